@@ -167,21 +167,9 @@ bool SweepCornerPositions(const VoxelIndex& index, const SurfaceCubeSet& set, co
     const auto slabs = static_cast<int64_t>(set.Box().span[0]);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t sx = 0; sx < slabs; ++sx) {
-        int32_t columnI = 0, columnJ = 0;
-        bool columnSet = false;
-        const VoxelIndex::Entry* cursor[4] = {};
-        const VoxelIndex::Entry* end[4] = {};
+        CubeCornerCursor cursor(index);
         set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            if (!columnSet || i != columnI || j != columnJ) {
-                columnSet = true;
-                columnI = i;
-                columnJ = j;
-                for (int c = 0; c < 4; ++c)
-                    index.ColumnEntries(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], cursor[c], end[c]);
-            }
-            int32_t* out = corners + 8 * static_cast<size_t>(placeOf[rank]);
-            for (int c = 0; c < 4; ++c)
-                VoxelIndex::PairAt(cursor[c], end[c], k, out[c], out[c + 4]);
+            cursor.Corners(i, j, k, corners + 8 * static_cast<size_t>(placeOf[rank]));
         });
     }
     return true;

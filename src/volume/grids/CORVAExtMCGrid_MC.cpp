@@ -23,7 +23,6 @@
 #include "volume/grids/DualMCGridSupport.h"
 #include "volume/grids/DualMCTable.h"
 
-using orvena::volume::DualMCCornerOffset;
 using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
@@ -127,22 +126,10 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
     for (int64_t sx = 0; sx < slabs; ++sx) {
         uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
         int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
-        int32_t columnI = 0, columnJ = 0;
-        bool columnSet = false;
-        const VoxelIndex::Entry* cursor[4] = {};
-        const VoxelIndex::Entry* end[4] = {};
+        CubeCornerCursor cursor(index);
         set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            if (!columnSet || i != columnI || j != columnJ) {
-                columnSet = true;
-                columnI = i;
-                columnJ = j;
-                for (int c = 0; c < 4; ++c)
-                    index.ColumnEntries(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], cursor[c], end[c]);
-            }
-            // Corners c and c + 4 share a column (CornerPositions).
             int32_t corners[8];
-            for (int c = 0; c < 4; ++c)
-                VoxelIndex::PairAt(cursor[c], end[c], k, corners[c], corners[c + 4]);
+            cursor.Corners(i, j, k, corners);
             const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
                                              mineSkipped);
             first[rank] = at;

@@ -18,6 +18,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/grids/CORVAExtMCGrid.h"
+#include "volume/grids/DualMCTable.h"
 
 class CORVAMonitor;
 
@@ -238,6 +239,37 @@ private:
     std::vector<uint32_t> m_start;
     // Every entry is written by Build: left uninitialised.
     std::unique_ptr<Entry[]> m_entries;
+};
+
+// The corner voxels of cubes met column by column and, within a column,
+// in ascending z (a sweep of a SurfaceCubeSet's slab): cursors walk up the
+// four voxel columns around the cube's column, each lookup going on from the
+// last. Dense VoxelIndex tables only.
+class CubeCornerCursor {
+public:
+    explicit CubeCornerCursor(const VoxelIndex& index) : m_index(index) {}
+    // CornerPositions of cube (i, j, k).
+    void Corners(int32_t i, int32_t j, int32_t k, int32_t corners[8])
+    {
+        if (!m_columnSet || i != m_i || j != m_j) {
+            m_columnSet = true;
+            m_i = i;
+            m_j = j;
+            for (int c = 0; c < 4; ++c)
+                m_index.ColumnEntries(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], m_cursor[c],
+                                      m_end[c]);
+        }
+        // Corners c and c + 4 share a column.
+        for (int c = 0; c < 4; ++c)
+            VoxelIndex::PairAt(m_cursor[c], m_end[c], k, corners[c], corners[c + 4]);
+    }
+
+private:
+    const VoxelIndex& m_index;
+    bool m_columnSet = false;
+    int32_t m_i = 0, m_j = 0;
+    const VoxelIndex::Entry* m_cursor[4] = {};
+    const VoxelIndex::Entry* m_end[4] = {};
 };
 
 template <class F>

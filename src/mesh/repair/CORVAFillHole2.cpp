@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
+#include "mesh/repair/FillHole2Support.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -25,6 +26,7 @@
 using orvena::document::AskEditParameters;
 using orvena::document::ObjectCommand;
 using orvena::document::RunObjectCommand;
+using orvena::mesh::fillhole::IsFlatTriangle;
 
 namespace {
 
@@ -210,32 +212,6 @@ void CORVAFillHole2::MeshFaceNormal(int point, float* normal) const
 // the mesh face at a border edge, else the triangle of the pair's split
 // (a + 1 for a pair two apart), as the table keeps it.
 const float* CORVAFillHole2::NeighbourNormal(int a, int b) const { return &m_vNormals[3 * Cell(a, b)]; }
-
-// The largest angle of a triangle exceeds MaxInteriorAngle when the cosine
-// of the angle at the longest edge lies below its cosine; coincident corners
-// leave the angles at 90 degrees and below, as the angle routine gives them.
-static bool IsFlatTriangle(const CORVAPt& A, const CORVAPt& B, const CORVAPt& C)
-{
-    const float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, bc[3] = {C.x - B.x, C.y - B.y, C.z - B.z},
-                ca[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
-    const float c2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-    const float a2 = bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2];
-    const float b2 = ca[0] * ca[0] + ca[1] * ca[1] + ca[2] * ca[2];
-    if (a2 == 0.0f || b2 == 0.0f || c2 == 0.0f)
-        return false;
-    static const float limit = std::cos(CORVAFillHole2::MaxInteriorAngle);
-    float longest = c2, x = a2, y = b2;
-    if (a2 >= b2 && a2 >= c2) {
-        longest = a2;
-        x = b2;
-        y = c2;
-    } else if (b2 >= c2) {
-        longest = b2;
-        x = a2;
-        y = c2;
-    }
-    return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
-}
 
 // The neighbour normal (of the pair (i, m), of (m, k), or of the closing
 // border edge) with the least dot product with `normal`: the largest angle

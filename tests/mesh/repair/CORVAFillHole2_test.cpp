@@ -12,6 +12,7 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMathCore.h"
 #include "mesh/repair/CORVAFillHole2.h"
+#include "mesh/repair/FillHole2Support.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace orvena::test;
+using orvena::mesh::fillhole::IsFlatTriangle;
 namespace dlg = orvena::platform::dlg;
 
 float Radius(const CORVAPt& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
@@ -52,8 +54,10 @@ int OpenEdgesAmong(const CObjTriMesh& mesh, const std::set<int32_t>& vertices)
 
 // The best-weight triangulation as a plain dynamic programme: every split of
 // every pair weighed in full (least largest dihedral angle, then least area,
-// the first split kept on a tie), each neighbour normal computed anew. The
-// patch triangles of a border, each rotated to start at its smallest index.
+// the first split kept on a tie), each neighbour normal computed anew, the
+// flatness penalty from the filler's own IsFlatTriangle (tested on its own
+// below). The patch triangles of a border, each rotated to start at its
+// smallest index.
 std::set<std::array<int, 3>> PlainBestWeight(const CObjTriMesh& mesh, const CObjPtCloud& border, int divisor)
 {
     const CORVAMathCore math;
@@ -73,28 +77,6 @@ std::set<std::array<int, 3>> PlainBestWeight(const CObjTriMesh& mesh, const CObj
         out[1] = t.ny;
         out[2] = t.nz;
     };
-    auto flat = [&](int a, int b, int c) {
-        const CORVAPt &A = p[static_cast<size_t>(a)], &B = p[static_cast<size_t>(b)], &C = p[static_cast<size_t>(c)];
-        const float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, bc[3] = {C.x - B.x, C.y - B.y, C.z - B.z},
-                    ca[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
-        const float c2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-        const float a2 = bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2];
-        const float b2 = ca[0] * ca[0] + ca[1] * ca[1] + ca[2] * ca[2];
-        if (a2 == 0.0f || b2 == 0.0f || c2 == 0.0f)
-            return false;
-        const float limit = std::cos(CORVAFillHole2::MaxInteriorAngle);
-        float longest = c2, x = a2, y = b2;
-        if (a2 >= b2 && a2 >= c2) {
-            longest = a2;
-            x = b2;
-            y = c2;
-        } else if (b2 >= c2) {
-            longest = b2;
-            x = a2;
-            y = c2;
-        }
-        return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
-    };
     std::vector<float> angles(static_cast<size_t>(n * n), 0.0f), areas(static_cast<size_t>(n * n), 0.0f);
     std::vector<int> splits(static_cast<size_t>(n * n), -1);
     auto at = [n](int i, int k) { return static_cast<size_t>(i * n + k); };
@@ -107,7 +89,7 @@ std::set<std::array<int, 3>> PlainBestWeight(const CObjTriMesh& mesh, const CObj
     auto weigh = [&](int i, int m, int k, float& angle, float& area) {
         const CORVAPt &A = p[static_cast<size_t>(i)], &B = p[static_cast<size_t>(m)], &C = p[static_cast<size_t>(k)];
         const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
-        area = math.ComputeTriangleArea(a, b, c) + (flat(i, m, k) ? CORVAFillHole2::DegeneratePenalty : 0.0f);
+        area = math.ComputeTriangleArea(a, b, c) + (IsFlatTriangle(A, B, C) ? CORVAFillHole2::DegeneratePenalty : 0.0f);
         float normal[3], other[3], worst[3];
         normalOf(i, m, k, normal);
         auto dot = [&](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
@@ -406,6 +388,35 @@ TEST_F(FillHole2Test, TriangulationMatchesThePlainDynamicProgramme)
             ++compared;
         }
         EXPECT_GT(compared, 0) << c.name;
+    }
+}
+
+// The flatness test behind the degenerate-triangle penalty, which the plain
+// programme above takes as it stands: true only where the largest angle
+// passes MaxInteriorAngle (179.5 degrees), wherever the longest edge lies.
+TEST(FillHole2FlatTriangle, FlagsOnlyAnglesPastTheInteriorLimit)
+{
+    struct Row {
+        const char* name;
+        float a[3], b[3], c[3];
+        bool flat;
+    };
+    const Row rows[] = {
+        {"equilateral", {0, 0, 0}, {1, 0, 0}, {0.5f, 0.8660254f, 0}, false},
+        {"right angle", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, false},
+        {"collinear, middle corner", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, true},
+        {"179.9 degrees", {0, 0, 0}, {1, 0.001f, 0}, {2, 0, 0}, true},
+        {"177.7 degrees", {0, 0, 0}, {1, 0.02f, 0}, {2, 0, 0}, false},
+        {"two corners the same", {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, false},
+        {"all corners the same", {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, false},
+    };
+    for (const Row& r : rows) {
+        const CORVAPt a = CORVAPt::At(r.a), b = CORVAPt::At(r.b), c = CORVAPt::At(r.c);
+        // Every rotation and both orientations: the longest edge in each place.
+        EXPECT_EQ(IsFlatTriangle(a, b, c), r.flat) << r.name;
+        EXPECT_EQ(IsFlatTriangle(b, c, a), r.flat) << r.name;
+        EXPECT_EQ(IsFlatTriangle(c, a, b), r.flat) << r.name;
+        EXPECT_EQ(IsFlatTriangle(c, b, a), r.flat) << r.name;
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the mesh benchmarks: the synthetic jaw at the lab sizes
 // (about 300 k triangles, and 1.3 M for the large case), the same jaw with
-// loose fragments around it, wall-clock timing, per-event statistics, peak
-// memory, pinning the process to one CPU, reading back the monitor's log and
-// the fingerprint of meshes that compares runs.
+// loose fragments around it, wall-clock timing, the best of repeated runs,
+// per-event statistics, peak memory, pinning the process to one CPU, reading
+// back the monitor's log and the fingerprint of meshes that compares runs.
 
 #include <dirent.h>
 #include <sched.h>
@@ -35,6 +35,20 @@ constexpr int kJawTriangles = 300000;
 constexpr int kLargeJawTriangles = 1300000;
 
 inline double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The best of `rounds` runs of f() (the machine is shared): the run with the
+// least `seconds`, the first of equals.
+template <class F>
+auto BestOf(int rounds, F f) -> decltype(f())
+{
+    auto best = f();
+    for (int round = 1; round < rounds; ++round) {
+        auto run = f();
+        if (run.seconds < best.seconds)
+            best = run;
+    }
+    return best;
+}
 
 // Median, 95th percentile and maximum of per-event times (milliseconds) of
 // a replayed stroke; all 0 without events.

@@ -3,6 +3,8 @@
 // for benchmarks built with orvena_bench_use_cgal.
 
 #include <cstddef>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
@@ -31,6 +33,29 @@ SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh, int* refused = nullptr)
     if (refused)
         *refused = failed;
     return sm;
+}
+
+// The border cycles of a surface mesh, each as its length (halfedges) and
+// one of its halfedges, the one met first in halfedge order; the cycles in
+// the order of those halfedges.
+template <class SurfaceMesh>
+std::vector<std::pair<int, typename SurfaceMesh::Halfedge_index>> BorderCycles(const SurfaceMesh& sm)
+{
+    using Halfedge = typename SurfaceMesh::Halfedge_index;
+    std::vector<std::pair<int, Halfedge>> cycles;
+    std::set<Halfedge> seen;
+    for (Halfedge h : sm.halfedges()) {
+        if (!sm.is_border(h) || seen.count(h))
+            continue;
+        int length = 0;
+        // Found by argument-dependent lookup where the caller's CGAL headers are.
+        for (Halfedge g : halfedges_around_face(h, sm)) {
+            seen.insert(g);
+            ++length;
+        }
+        cycles.push_back({length, h});
+    }
+    return cycles;
 }
 
 }   // namespace orvena::bench

@@ -1,8 +1,9 @@
 #pragma once
 // Holes of a given border length cut into the synthetic jaw, for the hole
-// filling benchmarks, and the measures that tell whether two fillers closed
-// them alike: open edges left, and how far the patch vertices lie from the
-// surface that was cut away.
+// filling benchmarks, the thread counts they compare, and the measures that
+// tell whether two fillers closed them alike: open edges left, how far the
+// patch vertices lie from the surface that was cut away, and the fingerprint
+// of a filled jaw.
 //
 // A hole grows from the triangle nearest a point on the ridge, one triangle
 // at a time, always the kept triangle next to the hole whose centre lies
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
@@ -37,6 +39,27 @@ struct JawHoleSite {
 // The three lab-sized holes: 120, 300 and 600 border edges, on the molars,
 // the premolars and over the front teeth.
 inline std::vector<JawHoleSite> JawHoleSites() { return {{120, -70.0}, {300, 65.0}, {600, -5.0}}; }
+
+// The jaw holes are filled on all processors and on one, in this order;
+// both must give the same mesh.
+inline constexpr int kJawHoleThreads[2] = {16, 1};
+
+// The triangles of every cut hole (from CutJawHoles), hole after hole.
+inline std::vector<int> AllCutTriangles(const std::vector<std::vector<int>>& removed)
+{
+    std::vector<int> all;
+    for (const std::vector<int>& r : removed)
+        all.insert(all.end(), r.begin(), r.end());
+    return all;
+}
+
+// The fingerprint of a filled jaw that compares thread counts and changes:
+// every point value, the triangles with their tags and normals.
+inline uint64_t FilledJawFingerprint(const CObjTriMesh& mesh)
+{
+    return MeshFingerprint::Of(mesh, MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                                         MeshFingerprint::TriangleNormal);
+}
 
 // The ridge point at an arch angle on the tilted jaw of MakeSyntheticJaw (its
 // arch x = 25 sin phi, y = 38 cos phi, ridge 22.8 mm high, tilted 12° about x).

@@ -21,8 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -245,14 +245,6 @@ struct JawRun {
     orvena::bench::Deviation deviation;
 };
 
-std::vector<int> AllCut(const std::vector<std::vector<int>>& removed)
-{
-    std::vector<int> all;
-    for (const std::vector<int>& r : removed)
-        all.insert(all.end(), r.begin(), r.end());
-    return all;
-}
-
 // With a null `jaw` no deviation is measured.
 JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::vector<int>& cut, float maxBorderMm)
 {
@@ -267,9 +259,7 @@ JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::
         run.patched += filler.GetHolePatch(i) ? 1 : 0;
     run.addedFaces = out.GetNumTriangles() - holed.GetNumTriangles();
     run.borderEdges = BorderEdges(out);
-    run.fingerprint = orvena::bench::MeshFingerprint::Of(out, orvena::bench::MeshFingerprint::AllPointValues |
-                                                                  orvena::bench::MeshFingerprint::TriangleTag |
-                                                                  orvena::bench::MeshFingerprint::TriangleNormal);
+    run.fingerprint = orvena::bench::FilledJawFingerprint(out);
     if (jaw)
         run.deviation = orvena::bench::DeviationFromCut(*jaw, cut,
                                                         orvena::bench::AddedVertices(out, holed.GetNumPoints()));
@@ -293,19 +283,11 @@ PeerRun FillPeer(const CObjTriMesh& mesh)
 {
     PeerRun run;
     SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(mesh, &run.skippedFaces);
-    std::vector<SMesh::Halfedge_index> borders;
-    std::set<SMesh::Halfedge_index> seen;
-    for (SMesh::Halfedge_index h : sm.halfedges()) {
-        if (!sm.is_border(h) || seen.count(h))
-            continue;
-        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm))
-            seen.insert(g);
-        borders.push_back(h);
-    }
+    const auto borders = orvena::bench::BorderCycles(sm);
     run.holes = static_cast<int>(borders.size());
     const int before = static_cast<int>(sm.number_of_faces());
     const auto start = Clock::now();
-    for (SMesh::Halfedge_index h : borders) {
+    for (const auto& [length, h] : borders) {
         std::vector<SMesh::Face_index> faces;
         std::vector<SMesh::Vertex_index> vertices;
         const auto result =
@@ -326,18 +308,7 @@ JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::
 {
     JawRun run;
     SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(holed);
-    std::vector<std::pair<int, SMesh::Halfedge_index>> borders;
-    std::set<SMesh::Halfedge_index> seen;
-    for (SMesh::Halfedge_index h : sm.halfedges()) {
-        if (!sm.is_border(h) || seen.count(h))
-            continue;
-        int length = 0;
-        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm)) {
-            seen.insert(g);
-            ++length;
-        }
-        borders.push_back({length, h});
-    }
+    std::vector<std::pair<int, SMesh::Halfedge_index>> borders = orvena::bench::BorderCycles(sm);
     std::sort(borders.begin(), borders.end());
     if (jaw && !borders.empty())
         borders.pop_back();
@@ -432,15 +403,11 @@ bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& ho
 {
     std::printf("%s\n", title);
     JawRun ours[2];
-    const int threads[2] = {16, 1};
+    const int* threads = orvena::bench::kJawHoleThreads;
     for (int k = 0; k < 2; ++k) {
         orvena::bench::PinProcess(threads[k]);
-        // Best of three: the machine is shared.
-        for (int round = 0; round < 3; ++round) {
-            const JawRun r = FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm);
-            if (round == 0 || r.seconds < ours[k].seconds)
-                ours[k] = r;
-        }
+        ours[k] =
+            orvena::bench::BestOf(3, [&] { return FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm); });
         const JawRun& r = ours[k];
         std::printf(
             "  CORVAFillHole::FillHoles %2d threads: result %d, %d/%d holes patched, %d faces added, %d border "
@@ -453,12 +420,7 @@ bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& ho
     std::printf("  1 and 16 threads give %s meshes; 16 threads %.2fx as fast as one\n", same ? "the same" : "DIFFERENT",
                 ours[1].seconds / ours[0].seconds);
 #ifdef ORVENA_HAVE_CGAL
-    JawRun peer;
-    for (int round = 0; round < 3; ++round) {
-        const JawRun r = FillJawPeer(holed, measured ? &jaw : nullptr, cut);
-        if (round == 0 || r.seconds < peer.seconds)
-            peer = r;
-    }
+    const JawRun peer = orvena::bench::BestOf(3, [&] { return FillJawPeer(holed, measured ? &jaw : nullptr, cut); });
     std::printf(
         "  CGAL triangulate_refine_and_fair_hole: %d/%d succeeded, %d faces added, %d border halfedges left, "
         "deviation mean %.3f max %.3f mm  %8.3f s\n",
@@ -478,7 +440,7 @@ int RunJawCases()
     const CObjTriMesh jaw = orvena::bench::MakeJaw();
     std::vector<std::vector<int>> removed;
     const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, orvena::bench::JawHoleSites(), removed);
-    const std::vector<int> cut = AllCut(removed);
+    const std::vector<int> cut = orvena::bench::AllCutTriangles(removed);
     std::printf(
         "\njaw %d triangles; holes of 120, 300 and 600 border edges cut (%zu triangles), %d border edges "
         "with the jaw's own\n",

@@ -16,26 +16,15 @@
 
 #include <GL/gl.h>
 
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWindow>
-
 #include <omp.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
-#include "app/CMainFrame.h"
-#include "app/CORVAQtApp.h"
-#include "app/CORVAViewWidget.h"
-#include "app/Startup.h"
+#include "MainWindowBench.h"
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
 #include "objects/CObjTriMesh.h"
@@ -44,26 +33,10 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::PaintOnce;
 using orvena::bench::Seconds;
 
 constexpr double kGoalSeconds = 0.6;
-
-void Finish(CORVAViewWidget* view)
-{
-    view->MakeCurrent();
-    glFinish();
-}
-
-// A paint request, then the event loop until the view has painted.
-bool PaintOnce(CORVAViewWidget* view)
-{
-    const int paintsBefore = view->GetPaintCount();
-    view->update();
-    const auto start = Clock::now();
-    while (view->GetPaintCount() == paintsBefore && Seconds(start) < 20.0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return view->GetPaintCount() != paintsBefore;
-}
 
 // FNV-1a over the view's colour buffer as it was last painted.
 uint64_t PixelHash(CORVAViewWidget* view)
@@ -107,12 +80,7 @@ double Median(std::vector<double> v)
 // Seconds per full render of the unchanged scene.
 double FrameSeconds(CORVAViewWidget* view, int frames)
 {
-    Finish(view);
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i)
-        PaintOnce(view);
-    Finish(view);
-    return Seconds(start) / frames;
+    return orvena::bench::PaintSeconds(view, frames, 0, [](int) {});
 }
 
 }   // namespace
@@ -122,40 +90,16 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
     const int rounds = std::max(options.rounds, 3);
-    QTemporaryDir home;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        ::setenv(v, (home.path().toStdString() + "/" + v).c_str(), 1);
-    orvena::app::ConfigureOpenGL();
-    QApplication qt(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-
-    // English, so that no message about the German catalogue waits for an answer.
-    QSettings(QSettings::IniFormat, QSettings::UserScope, "Norwick", "Lumidra base").setValue("Settings/Language", 0);
-    CORVAQtApp app;
-    app.SetShowSplash(false);
-    if (!app.InitInstance({})) {
-        std::printf("the program did not start (no display?); nothing measured\n");
+    orvena::bench::MainWindowSession session;
+    if (!session.Start(argc, argv))
         return 1;
-    }
-    CMainFrame* frame = app.GetMainFrame();
-    frame->showNormal();
-    frame->resize(1024, 800);
-    for (int i = 0; i < 300 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    CORVAViewWidget* view = frame->GetMainView();
-    PaintOnce(view);
-    if (!view->HasValidContext()) {
-        std::printf("no OpenGL context for the view; nothing measured\n");
-        return 1;
-    }
-    view->MakeCurrent();
+    CORVAQtApp& app = session.App();
+    CORVAViewWidget* view = session.View();
     std::printf("renderer: %s, view %d x %d, %d threads\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 view->width(), view->height(), omp_get_num_procs());
     CORVADoc* doc = app.GetDocument();
 
-    const std::string stl = home.path().toStdString() + "/jaw_large.stl";
+    const std::string stl = session.Home() + "/jaw_large.stl";
     {
         CObjTriMesh jaw = orvena::bench::MakeJaw(orvena::bench::kLargeJawTriangles);
         CORVAExportData exporter;
@@ -182,7 +126,7 @@ int main(int argc, char** argv)
     double before = 0.0, after = 0.0;
     for (int r = 0; r < rounds; ++r) {
         doc->OnClearAll();
-        PaintOnce(view);
+        PaintOnce(view, 20.0);
         const auto open = Clock::now();
         if (!app.LoadFileByName(stl)) {
             std::printf("could not open %s\n", stl.c_str());
@@ -190,9 +134,9 @@ int main(int argc, char** argv)
         }
         const double imported = Seconds(open);
         const auto importEnd = Clock::now();
-        if (!PaintOnce(view))
+        if (!PaintOnce(view, 20.0))
             std::printf("the view did not paint; the figures below are not paints\n");
-        Finish(view);
+        orvena::bench::FinishView(view);
         const double firstFrame = Seconds(importEnd);
         const uint64_t pixels = PixelHash(view);
         auto* mesh = static_cast<CObjTriMesh*>(doc->GetObjects().GetFirst());
@@ -204,8 +148,8 @@ int main(int argc, char** argv)
         const auto settleStart = Clock::now();
         while (view->HasPendingDrawWork() && Seconds(settleStart) < 30.0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        PaintOnce(view);
-        Finish(view);
+        PaintOnce(view, 20.0);
+        orvena::bench::FinishView(view);
         const double settle = Seconds(settleStart);
         if (last)
             after = FrameSeconds(view, 3);

@@ -50,18 +50,6 @@ namespace {
 
 constexpr int kBorderPoints = 1108;
 
-int OpenEdges(const CObjTriMesh& mesh)
-{
-    std::set<std::pair<int32_t, int32_t>> directed;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k)
-            directed.insert({t.Corner(k), t.Corner((k + 1) % 3)});
-    int open = 0;
-    for (const auto& [a, b] : directed)
-        open += directed.count({b, a}) == 0 ? 1 : 0;
-    return open;
-}
-
 // Removes the triangles nearest a direction, one by one, until the border of
 // the removed disc has kBorderPoints edges; the disc grows by one triangle at a
 // time, so the edge count passes through every value on its way.
@@ -144,7 +132,7 @@ OurRun FillOurs(CObjTriMesh& mesh)
     run.result = filler.FillLastHole(1);
     run.seconds = Seconds(start);
     run.addedFaces = mesh.GetNumTriangles() - before;
-    run.openEdges = OpenEdges(mesh);
+    run.openEdges = orvena::bench::CountOpenEdges(mesh);
     return run;
 }
 
@@ -158,7 +146,7 @@ OurRun FillAutomatic(const CObjTriMesh& mesh)
     run.result = filler.FillHoles(mesh, filled, 1, -1.0f, 0);
     run.seconds = Seconds(start);
     run.addedFaces = filled.GetNumTriangles() - mesh.GetNumTriangles();
-    run.openEdges = OpenEdges(filled);
+    run.openEdges = orvena::bench::CountOpenEdges(filled);
     return run;
 }
 
@@ -193,9 +181,7 @@ JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
     run.seconds = Seconds(start);
     run.addedFaces = mesh.GetNumTriangles() - before;
     run.openEdges = orvena::bench::CountOpenEdges(mesh);
-    run.fingerprint = orvena::bench::MeshFingerprint::Of(mesh, orvena::bench::MeshFingerprint::AllPointValues |
-                                                                   orvena::bench::MeshFingerprint::TriangleTag |
-                                                                   orvena::bench::MeshFingerprint::TriangleNormal);
+    run.fingerprint = orvena::bench::FilledJawFingerprint(mesh);
     run.deviation = orvena::bench::DeviationFromCut(jaw, cut, orvena::bench::AddedVertices(mesh, points));
     return run;
 }
@@ -219,20 +205,11 @@ PeerRun FillPeer(const CObjTriMesh& mesh)
     // The longest border cycle is the hole.
     SMesh::Halfedge_index best;
     int bestLength = 0;
-    std::set<SMesh::Halfedge_index> seen;
-    for (SMesh::Halfedge_index h : sm.halfedges()) {
-        if (!sm.is_border(h) || seen.count(h))
-            continue;
-        int length = 0;
-        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm)) {
-            seen.insert(g);
-            ++length;
-        }
+    for (const auto& [length, h] : orvena::bench::BorderCycles(sm))
         if (length > bestLength) {
             bestLength = length;
             best = h;
         }
-    }
     const int before = static_cast<int>(sm.number_of_faces());
     std::vector<SMesh::Face_index> faces;
     std::vector<SMesh::Vertex_index> vertices;
@@ -255,18 +232,9 @@ JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
     JawRun run;
     SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(holed);
     SMesh::Halfedge_index hole;
-    std::set<SMesh::Halfedge_index> seen;
-    for (SMesh::Halfedge_index h : sm.halfedges()) {
-        if (!sm.is_border(h) || seen.count(h))
-            continue;
-        int length = 0;
-        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm)) {
-            seen.insert(g);
-            ++length;
-        }
+    for (const auto& [length, h] : orvena::bench::BorderCycles(sm))
         if (length == borderEdges)
             hole = h;
-    }
     const int before = static_cast<int>(sm.number_of_faces());
     std::vector<SMesh::Face_index> faces;
     std::vector<SMesh::Vertex_index> vertices;
@@ -367,15 +335,10 @@ int RunJawCases()
         std::printf("hole of %d border edges (%zu triangles cut); the jaw's own border has %d open edges\n",
                     site.borderEdges, removed[0].size(), orvena::bench::CountOpenEdges(jaw));
         JawRun ours[2];
-        const int threads[2] = {16, 1};
+        const int* threads = orvena::bench::kJawHoleThreads;
         for (int k = 0; k < 2; ++k) {
             orvena::bench::PinProcess(threads[k]);
-            // Best of three: the machine is shared.
-            for (int round = 0; round < 3; ++round) {
-                const JawRun r = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
-                if (round == 0 || r.seconds < ours[k].seconds)
-                    ours[k] = r;
-            }
+            ours[k] = orvena::bench::BestOf(3, [&] { return FillJawOurs(holed, jaw, removed[0], site.borderEdges); });
             const JawRun& r = ours[k];
             std::printf(
                 "  FillOneHole %2d threads: result %d, %d faces added, %d open edges left, deviation mean "
@@ -386,12 +349,8 @@ int RunJawCases()
         orvena::bench::PinProcess(16);
         same = same && ours[0].fingerprint == ours[1].fingerprint;
 #ifdef ORVENA_HAVE_CGAL
-        JawRun peer;
-        for (int round = 0; round < 3; ++round) {
-            const JawRun r = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
-            if (round == 0 || r.seconds < peer.seconds)
-                peer = r;
-        }
+        const JawRun peer =
+            orvena::bench::BestOf(3, [&] { return FillJawPeer(holed, jaw, removed[0], site.borderEdges); });
         std::printf(
             "  CGAL triangulate_refine_and_fair_hole: success %d, %d faces added, %d border halfedges left, "
             "deviation mean %.3f max %.3f mm  %8.3f s\n",

@@ -10,24 +10,12 @@
 
 #include <GL/gl.h>
 
-#include <QApplication>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWindow>
-
-#include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/CMainFrame.h"
-#include "app/CORVAQtApp.h"
-#include "app/CORVAViewWidget.h"
-#include "app/Startup.h"
+#include "BenchSupport.h"
+#include "MainWindowBench.h"
 #include "document/CORVAExportData.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -36,45 +24,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-void Finish(CORVAViewWidget* view)
-{
-    view->MakeCurrent();
-    glFinish();
-}
-
-// One frame as the program gets it: a paint request, then the event loop
-// until the view has painted (Qt composes the window from the view's frame
-// buffer and may hold a paint back until the previous frame is on screen).
-bool PaintOnce(CORVAViewWidget* view)
-{
-    const int paintsBefore = view->GetPaintCount();
-    view->update();
-    const auto start = Clock::now();
-    while (view->GetPaintCount() == paintsBefore && Seconds(start) < 10.0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return view->GetPaintCount() != paintsBefore;
-}
-
-// Seconds per frame, after `warmup` frames that are not counted.
-double PaintSeconds(CORVAViewWidget* view, int frames, int warmup, const std::function<void(int)>& step)
-{
-    for (int i = 0; i < warmup; ++i) {
-        step(i);
-        PaintOnce(view);
-    }
-    Finish(view);
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-        step(i);
-        PaintOnce(view);
-    }
-    Finish(view);
-    return Seconds(start) / frames;
-}
+using orvena::bench::Clock;
+using orvena::bench::FinishView;
+using orvena::bench::PaintOnce;
+using orvena::bench::PaintSeconds;
+using orvena::bench::Seconds;
 
 // A rubber band as tools draw it over their cached frame.
 class RubberBand : public CORVAInteractionElement {
@@ -99,42 +53,18 @@ public:
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QTemporaryDir home;
-    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        ::setenv(v, (home.path().toStdString() + "/" + v).c_str(), 1);
-    orvena::app::ConfigureOpenGL();
-    QApplication qt(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-
-    // English, so that no message about the German catalogue waits for an answer.
-    QSettings(QSettings::IniFormat, QSettings::UserScope, "Norwick", "Lumidra base").setValue("Settings/Language", 0);
-    CORVAQtApp app;
-    app.SetShowSplash(false);
-    if (!app.InitInstance({})) {
-        std::printf("the program did not start (no display?); nothing measured\n");
+    orvena::bench::MainWindowSession session;
+    if (!session.Start(argc, argv))
         return 1;
-    }
-    CMainFrame* frame = app.GetMainFrame();
-    frame->showNormal();
-    frame->resize(1024, 800);
-    // Paints reach the screen only once the window is exposed.
-    for (int i = 0; i < 300 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    CORVAViewWidget* view = frame->GetMainView();
-    PaintOnce(view);
-    if (!view->HasValidContext()) {
-        std::printf("no OpenGL context for the view; nothing measured\n");
-        return 1;
-    }
-    view->MakeCurrent();
+    CORVAQtApp& app = session.App();
+    CMainFrame* frame = session.Frame();
+    CORVAViewWidget* view = session.View();
     std::printf("renderer: %s, view %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), view->width(),
                 view->height());
     CORVADoc* doc = app.GetDocument();
 
     // ---- open a 1 M-triangle STL and draw its first frame ----
-    const std::string stl = home.path().toStdString() + "/jaw_1m.stl";
+    const std::string stl = session.Home() + "/jaw_1m.stl";
     {
         CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(1000000);
         CORVAExportData exporter;
@@ -151,7 +81,7 @@ int main(int argc, char** argv)
     const double loaded = Seconds(open);
     if (!PaintOnce(view))
         std::printf("the view did not paint; the figures below are not paints\n");
-    Finish(view);
+    FinishView(view);
     const double firstFrame = Seconds(open);
     auto* jaw1m = static_cast<CObjTriMesh*>(doc->GetObjects().GetFirst());
     std::printf("open to first frame, %d triangles: %.3f s (reading %.3f s, drawing %.3f s; goal 1.5 s)\n",

@@ -146,58 +146,54 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
     const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
     std::unique_ptr<uint32_t[]> rankOfCube(new uint32_t[static_cast<size_t>(nCubes) + 1]);
     uint32_t* rankOf = rankOfCube.get();
-    std::vector<size_t> blockCount(static_cast<size_t>(threads) + 1, 0);
-    const int team = ForEachBlock(threads, nCubes, [&](int64_t me, int64_t begin, int64_t end) {
+    const int64_t blocks = LoopBlocks(threads, nCubes);
+    std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
+    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
         size_t n = 0;
         for (int64_t c = begin; c < end; ++c) {
             const uint32_t r = set.Rank(&cubes[3 * static_cast<size_t>(c)]);
             rankOf[c] = r;
             n += counts[r];
         }
-        blockCount[static_cast<size_t>(me) + 1] = n;
+        blockCount[static_cast<size_t>(block) + 1] = n;
     });
-    for (int b = 0; b < team; ++b)
-        blockCount[static_cast<size_t>(b) + 1] += blockCount[static_cast<size_t>(b)];
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockCount[b + 1] += blockCount[b];
     try {
-        mesh.m_vTriangles.resize(blockCount[static_cast<size_t>(team)]);
+        mesh.m_vTriangles.resize(blockCount[static_cast<size_t>(blocks)]);
     } catch (...) {
         return -1;
     }
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
-#pragma omp parallel num_threads(team)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        CORVAMathCore math;
-        // Blocks as in the counting pass (a smaller team takes several).
-        for (int64_t b = me; b < team; b += size) {
-            CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(b)];
-            for (int64_t c = nCubes * b / team; c < nCubes * (b + 1) / team; ++c) {
-                const uint32_t r = rankOf[c];
-                const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
-                for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
-                    tri->i0 = ids[0];
-                    tri->i1 = ids[1];
-                    tri->i2 = ids[2];
-                    const CORVAPt& p0 = points[ids[0]];
-                    const CORVAPt& p1 = points[ids[1]];
-                    const CORVAPt& p2 = points[ids[2]];
-                    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-                    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-                    float n[3];
-                    math.CrossProduct(u, v, n);
-                    math.Normalize(n[0], n[1], n[2]);
-                    tri->nx = n[0];
-                    tri->ny = n[1];
-                    tri->nz = n[2];
-                }
+    // Blocks as in the counting pass.
+    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
+        const CORVAMathCore math;
+        CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
+        for (int64_t c = begin; c < end; ++c) {
+            const uint32_t r = rankOf[c];
+            const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
+            for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
+                tri->i0 = ids[0];
+                tri->i1 = ids[1];
+                tri->i2 = ids[2];
+                const CORVAPt& p0 = points[ids[0]];
+                const CORVAPt& p1 = points[ids[1]];
+                const CORVAPt& p2 = points[ids[2]];
+                const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+                const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+                float n[3];
+                math.CrossProduct(u, v, n);
+                math.Normalize(n[0], n[1], n[2]);
+                tri->nx = n[0];
+                tri->ny = n[1];
+                tri->nz = n[2];
             }
         }
-    }
+    });
     vertexNormals = false;
-    if (team == 1) {
-        // One block: the triangles in order, as the one-thread pass of
+    if (threads == 1) {
+        // One thread: the triangles in order, as the one-thread pass of
         // CObjTriMesh::ComputeVertexNormals adds their normals up (the
         // points' normals are still 0).
         CORVAPt* vertices = mesh.m_vPoints.data();

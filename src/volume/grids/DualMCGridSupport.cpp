@@ -176,8 +176,20 @@ bool Failed(const std::atomic<int>& status) { return status.load(std::memory_ord
 
 // A thread is worth waking from about this many voxels, cubes or quads on.
 constexpr size_t kLoopGrain = 2048;
+// The blocks of list entries, voxels and voxel columns that the loops hand
+// out as threads come free, where the results do not depend on the order.
+constexpr int64_t kEntryBlock = 4096;
+constexpr int64_t kVoxelBlock = 8192;
+constexpr int64_t kColumnBlock = 512;
 
 int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count, kLoopGrain)); }
+
+int64_t LoopBlocks(int threads, int64_t count)
+{
+    if (threads <= 1)
+        return 1;
+    return std::clamp<int64_t>(count / static_cast<int64_t>(kLoopGrain), 1, 8 * int64_t(threads));
+}
 
 void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
@@ -232,7 +244,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         }
         // Store order within a column: filled in store order, sorted by z below.
     } else {
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
         for (int64_t p = 0; p < count; ++p)
             std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
                 .fetch_add(1, std::memory_order_relaxed);
@@ -240,7 +252,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
             start[c + 1] += start[c];
         std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
         uint32_t* next = cursor.data();
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, kVoxelBlock) num_threads(threads)
         for (int64_t p = 0; p < count; ++p) {
             const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
             const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
@@ -250,7 +262,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     // Ascending z, then store position (the first of equal coordinates is
     // the one the hash chain finds): the same table for any thread count.
     const auto columns64 = static_cast<int64_t>(columns);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, kColumnBlock) num_threads(threads)
     for (int64_t c = 0; c < columns64; ++c) {
         Entry* first = entries + start[c];
         Entry* last = entries + start[c + 1];
@@ -385,7 +397,10 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
         return EntryCubes(grid, axis, pos, first, last, around);
     };
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // The passes over the entries hand out blocks of kEntryBlock entries as
+    // threads come free (on a loaded machine some threads start late); bits
+    // and winners come out the same in any order.
+#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int32_t around[4][3];
         if (!cubesOf(e, around))
@@ -435,7 +450,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     if (!winner)
         throw std::bad_alloc();
     uint32_t* wins = winner.get();
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int32_t around[4][3];
         if (!cubesOf(e, around))
@@ -449,28 +464,33 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
             }
         }
     }
-    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
+    // Each block of entries keeps the cubes it wins apart (about one cube
+    // per crossed edge, so a third of the entries); the blocks are joined in
+    // their order.
+    const int64_t blocks = (count + kEntryBlock - 1) / kEntryBlock;
+    std::vector<std::vector<int32_t>> local(static_cast<size_t>(blocks));
     std::atomic<int> status{0};
-    // About one cube per crossed edge. Reserved before the threads start:
-    // large allocations do not run well side by side.
-    for (auto& l : local)
-        l.reserve(3 * static_cast<size_t>(nCubes / static_cast<uint32_t>(threads) + 64));
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
-        for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
-            int32_t around[4][3];
-            if (!cubesOf(e, around))
-                continue;
-            try {
+    const size_t reserve = 3 * (static_cast<size_t>(kEntryBlock) * nCubes / static_cast<size_t>(count) + 64);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        if (Failed(status))
+            continue;
+        // Filled here and moved to its place: the blocks' vectors lie side by
+        // side, and appending to them in place would share cache lines.
+        std::vector<int32_t> mine;
+        try {
+            mine.reserve(reserve);
+            for (int64_t e = b * kEntryBlock; e < std::min(count, (b + 1) * kEntryBlock); ++e) {
+                int32_t around[4][3];
+                if (!cubesOf(e, around))
+                    continue;
                 for (uint32_t o = 0; o < 4; ++o)
                     if (wins[cubeOf(around[o])] == ~(static_cast<uint32_t>(4 * e) + o))
                         mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
-            } catch (...) {
-                SetFailed(status);
             }
+            local[static_cast<size_t>(b)] = std::move(mine);
+        } catch (...) {
+            SetFailed(status);
         }
     }
     if (Failed(status))
@@ -485,8 +505,9 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
                                                       const std::array<int64_t, 4>& first)
 {
-    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
-    const int team = ForEachBlock(threads, static_cast<int64_t>(n), [&](int64_t me, int64_t begin, int64_t end) {
+    const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(blocks));
+    ForEachLoopBlock(threads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
         std::array<int64_t, 3> c = {0, 0, 0};
         for (int64_t p = begin; p < end; ++p) {
             const uint8_t mask = marks[p];
@@ -494,14 +515,14 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
             c[1] += (mask >> 1) & 1u;
             c[2] += mask >> 2;
         }
-        blockCounts[static_cast<size_t>(me)] = c;
+        blockCounts[static_cast<size_t>(block)] = c;
     });
-    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(blocks) + 1, {0, 0, 0, 0});
     offsets[0] = first;
-    for (int t = 0; t < team; ++t) {
-        const auto& c = blockCounts[static_cast<size_t>(t)];
-        const auto& o = offsets[static_cast<size_t>(t)];
-        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b) {
+        const auto& c = blockCounts[b];
+        const auto& o = offsets[b];
+        offsets[b + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
     }
     return offsets;
 }

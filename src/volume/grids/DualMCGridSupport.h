@@ -87,11 +87,29 @@ int ForEachBlock(int threads, int64_t count, F f)
     return team;
 }
 
+// The blocks a loop over `count` items on `threads` threads is cut into:
+// one on one thread, else up to eight per thread (of at least 2048 items),
+// handed out as threads come free, so that a thread held back on a loaded
+// machine delays only its own small blocks. The cut depends on the thread
+// count, the results of the loops that use it do not.
+int64_t LoopBlocks(int threads, int64_t count);
+
+// Runs f(block, begin, end) for the `blocks` blocks of [0, count), block b
+// being [count * b / blocks, count * (b + 1) / blocks), on up to `threads`
+// threads, each block handed to the next free thread.
+template <class F>
+void ForEachLoopBlock(int threads, int64_t blocks, int64_t count, F f)
+{
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b)
+        f(b, count * b / blocks, count * (b + 1) / blocks);
+}
+
 // Where each block of voxels writes the edges marked in `marks` (bit a:
-// the voxel's edge along axis a), the blocks being a thread team's shares
-// of the n voxels: per block the next list entry per axis (0 to 2) and the
+// the voxel's edge along axis a), the blocks being those of LoopBlocks over
+// the n voxels: per block the next list entry per axis (0 to 2) and the
 // next point (3), counted on from `first`; one more row holds the totals,
-// so the team had offsets.size() - 1 blocks.
+// so there were offsets.size() - 1 blocks.
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
                                                       const std::array<int64_t, 4>& first);
 
@@ -103,27 +121,22 @@ template <class Voxel, class Edge>
 void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& offsets, const uint8_t* marks, size_t n,
                       int32_t* const lists[3], Voxel voxel, Edge edge)
 {
-    const auto count = static_cast<int64_t>(n);
-    const auto team = static_cast<int64_t>(offsets.size()) - 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
-            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
-            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
-                const uint8_t mask = marks[p];
-                voxel(p);
-                if (mask == 0)
+    const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
+    ForEachLoopBlock(threads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            voxel(p);
+            if (mask == 0)
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                if (!(mask & (1u << a)))
                     continue;
-                for (int a = 0; a < 3; ++a) {
-                    if (!(mask & (1u << a)))
-                        continue;
-                    edge(p, a, at[3]++);
-                    lists[a][at[a]++] = static_cast<int32_t>(p);
-                }
+                edge(p, a, at[3]++);
+                lists[a][at[a]++] = static_cast<int32_t>(p);
             }
         }
-    }
+    });
 }
 
 // Store positions of the grid's voxels by coordinates. Built once per
@@ -288,11 +301,11 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
     }
     // Column (cx, cy) meets its +x neighbour column ny columns on and its +y
     // neighbour the next column; all three ascend in z, so one merge finds
-    // every neighbour.
+    // every neighbour. Blocks of columns go to the next free thread.
     const auto columns = static_cast<int64_t>(m_nx * m_ny);
     const Entry* entries = m_entries.get();
     const uint32_t* start = m_start.data();
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
     for (int64_t c = 0; c < columns; ++c) {
         const Entry* e = entries + start[c];
         const Entry* end = entries + start[c + 1];

@@ -96,13 +96,13 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
 // each cube's corners come from cursors that walk up the four voxel columns
 // around its column, its triangles are kept under its rank, and they are
-// copied into the mesh in the order of the cube list with their normals.
-// The triangles and their order are those of the cube-by-cube loop. On one
-// thread the vertex normals are added up on the way (vertexNormals true).
-// 0, or -1 when memory ran out.
-int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const std::vector<int32_t>& cubes,
-                       const uint8_t* outside, const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh,
-                       int32_t& skipped, bool& vertexNormals)
+// copied into the mesh in the order of the cube list with their normals,
+// and the vertex normals of CObjTriMesh::ComputeVertexNormals follow. The
+// triangles and their order are those of the cube-by-cube loop. 0, or -1
+// when memory ran out.
+int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex& index, const SurfaceCubeSet& set,
+                       const std::vector<int32_t>& cubes, const uint8_t* outside,
+                       const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -173,6 +173,8 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
         for (int64_t c = begin; c < end; ++c) {
             const uint32_t r = rankOf[c];
             const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
+            // From here on the cube's first triangle in the mesh.
+            first[r] = static_cast<uint32_t>(tri - out);
             for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
                 tri->i0 = ids[0];
                 tri->i1 = ids[1];
@@ -191,12 +193,11 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
             }
         }
     });
-    vertexNormals = false;
+    CORVAPt* vertices = mesh.m_vPoints.data();
     if (threads == 1) {
         // One thread: the triangles in order, as the one-thread pass of
         // CObjTriMesh::ComputeVertexNormals adds their normals up (the
         // points' normals are still 0).
-        CORVAPt* vertices = mesh.m_vPoints.data();
         const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
         for (const CORVAMeshTri* tri = out; tri < end; ++tri)
             for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
@@ -205,11 +206,58 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
                 p.ny += tri->ny;
                 p.nz += tri->nz;
             }
-        CORVAMathCore math;
+        const CORVAMathCore math;
         for (CORVAPt& p : mesh.m_vPoints)
             math.Normalize(p.nx, p.ny, p.nz);
-        vertexNormals = true;
+        return 0;
     }
+    // Several threads: each vertex gathers its triangles' normals in mesh
+    // order, the same sums. The vertex on the edge along axis a of the voxel
+    // with store position p (tag 3 p + a) is a corner only of triangles of
+    // the cubes around that edge, and each cube's triangles lie together
+    // from first[rank] on.
+    const auto nPoints = static_cast<int64_t>(mesh.m_vPoints.size());
+    ForEachLoopBlock(threads, LoopBlocks(threads, nPoints), nPoints, [&](int64_t, int64_t begin, int64_t end) {
+        const CORVAMathCore math;
+        for (int64_t v = begin; v < end; ++v) {
+            CORVAPt& point = vertices[v];
+            const CExtMCVoxel& voxel = voxels[static_cast<size_t>(point.tag / 3)];
+            const int a = point.tag % 3;
+            const int b = a == 0 ? 1 : 0;
+            const int c = a == 2 ? 1 : 2;
+            // The cubes' triangle ranges, ascending in the mesh.
+            uint32_t from[4], count[4];
+            int found = 0;
+            for (int o = 0; o < 4; ++o) {
+                int32_t cube[3] = {voxel.x, voxel.y, voxel.z};
+                cube[b] -= o == 1 || o == 2 ? 1 : 0;
+                cube[c] -= o >= 2 ? 1 : 0;
+                if (!set.Holds(cube))
+                    continue;
+                const uint32_t r = set.Rank(cube);
+                int k = found++;
+                for (; k > 0 && from[k - 1] > first[r]; --k) {
+                    from[k] = from[k - 1];
+                    count[k] = count[k - 1];
+                }
+                from[k] = first[r];
+                count[k] = counts[r];
+            }
+            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+            for (int k = 0; k < found; ++k)
+                for (const CORVAMeshTri* tri = out + from[k]; tri < out + from[k] + count[k]; ++tri)
+                    for (const int32_t corner : {tri->i0, tri->i1, tri->i2})
+                        if (corner == v) {
+                            sx += tri->nx;
+                            sy += tri->ny;
+                            sz += tri->nz;
+                        }
+            math.Normalize(sx, sy, sz);
+            point.nx = sx;
+            point.ny = sy;
+            point.nz = sz;
+        }
+    });
     return 0;
 }
 
@@ -351,10 +399,9 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
-    // Whether the sweep made the triangles, with their normals, and the
-    // vertex normals too.
+    // Whether the sweep made the triangles with their normals and the
+    // vertex normals.
     bool sweep = false;
-    bool vertexNormalsDone = false;
     if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
         return -1;
     const size_t nCubes = cubes.size() / 3;
@@ -376,8 +423,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
         if (sweep) {
             try {
-                if (SweepCubeTriangles(index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped,
-                                       vertexNormalsDone) != 0)
+                if (SweepCubeTriangles(voxels, index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped) != 0)
                     return -1;
             } catch (...) {
                 return -1;
@@ -392,10 +438,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     ComputeBoundingBoxInParallel(mesh);
     // The normals of UpdateNormals without creases.
-    if (!sweep)
+    if (!sweep) {
         mesh.ComputeTriangleNormals();
-    if (!vertexNormalsDone)
         mesh.ComputeVertexNormals();
+    }
     timers.Step("  Normals");
     timers.Finish("Tot meshing");
     return 0;

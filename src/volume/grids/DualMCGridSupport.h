@@ -388,6 +388,15 @@ public:
     bool Empty() const { return !m_bitmap; }
     uint32_t Count() const { return m_count; }
     const CubeBox& Box() const { return m_box; }
+    // Whether the cube is one of the set.
+    bool Holds(const int32_t* cube) const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (static_cast<uint64_t>(int64_t(cube[a]) - m_box.lo[a]) >= m_box.span[a])
+                return false;
+        const uint64_t bit = m_box.Bit(cube);
+        return ((m_bitmap.get()[bit >> 6] >> (bit & 63)) & 1u) != 0;
+    }
     // The number of a cube of the set.
     uint32_t Rank(const int32_t* cube) const
     {

@@ -30,7 +30,11 @@
 // (BenchSupport's MakeClosedJaw) by the same offsets and cells against
 // OpenVDB, with a fingerprint of each result (equal on 1 and 16 threads);
 // and the open 300 k jaw offset with the cut back at its border, as the tray
-// runs it.
+// runs it. That jaw's lower edge is saw-toothed (every border vertex moved
+// up or down by up to 0.5 mm on its own), so at this density its border
+// triangles fold back: at +2.0 about a third of the border's rays leave
+// through the offset's open rim, the cut refuses, and the reason it logs
+// is printed under the case.
 //
 // The goals come last: ours faster than the alpha wrap, and at most 0.7x
 // OpenVDB's time on 16 threads (the worst of the sphere's four cases and the
@@ -308,6 +312,15 @@ Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset
         GetMonitor()->FlushLog();
         if (result != 0) {
             std::printf("  %s offset failed (%d)\n", which == Ours::Parallel ? "slab-parallel" : "serial", result);
+            // The reason the cut gives, and the serial offset's lines after it.
+            bool why = false;
+            for (const std::string& line : LogLines(orvena::bench::MonitorLogSince(from))) {
+                why = why || line.rfind("Clipping failed", 0) == 0;
+                if (why && !line.empty())
+                    std::printf("    %s\n", line.c_str());
+                if (why && line.rfind("  ", 0) == 0)
+                    break;
+            }
             return {};
         }
         if (best.seconds < 0.0 || seconds < best.seconds) {

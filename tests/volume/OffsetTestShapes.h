@@ -33,4 +33,20 @@ inline CObjTriMesh TwoDomesLongerLoopUnreached()
     return domes;
 }
 
+// A dome of radius 4 (40 rings, 128 rim edges, rim about 0.2 mm apart)
+// whose rim vertices are raised and lowered in turn by `amplitudeMm`: from
+// about 0.3 mm on the border triangles fold back on their neighbours, as on
+// a scan's ragged lower edge; 0 leaves the smooth rim in z = 0.
+inline CObjTriMesh SawToothedDome(float amplitudeMm)
+{
+    CObjTriMesh dome = MakeHemisphere(40, 128, 4.0f);
+    int rim = 0;
+    for (CORVAPt& p : dome.m_vPoints)
+        if (p.z == 0.0f)
+            p.z += (rim++ % 2 == 0) ? -amplitudeMm : amplitudeMm;
+    dome.UpdateNormals();
+    dome.ComputeBoundingBox();
+    return dome;
+}
+
 }   // namespace orvena::test

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -140,6 +141,10 @@ public:
     // bounding box, adjacency and normals current, no crease normals) or -1;
     // may throw CCancelException.
     int CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t singleLoop);
+    // Why the last CutAndCollapse failed, for the log (the step that refused
+    // and, for the clip, how many border points found a foot on the offset
+    // surface); empty after a success.
+    const std::string& GetCutFailure() const { return m_sCutFailure; }
     int ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
                        CObjPtCloud& loop, float tiltAngle);
     int ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
@@ -194,6 +199,10 @@ private:
     // valid corners.
     int QueueCrossedNeighbours(int32_t index, std::vector<int32_t>& queue, int32_t& i, int32_t& j, int32_t& k,
                                bool valid[8], float values[8]);
+    // The failure text of CutAndCollapse after FindFootPoints refused, and
+    // after a cut along the foot points failed (`when`: which try or border).
+    void DescribeFootFailure();
+    void DescribeCutFailure(const char* when);
     // A node (or the cube whose smallest corner it is) of the current grid.
     struct GridNode {
         int32_t i, j, k;
@@ -233,4 +242,9 @@ private:
     // Set by the parallel offset before ComputeSlab; otherwise the slab's own
     // origin places its nodes.
     bool m_bNodeFrameSet = false;
+    // Set by the failing step of CutAndCollapse; the loop and foot-point
+    // counts of the last FindFootPoints.
+    std::string m_sCutFailure;
+    int m_nLastLoopPoints = 0;
+    int m_nLastFootPoints = 0;
 };

@@ -237,6 +237,9 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                 cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
             }
             if (cut != 0) {
+                // The cut's own lines were not logged: say here why it refused.
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("Clipping failed: %s\n", slabs[0].GetCutFailure().c_str());
                 if (!m_bQuiet)
                     AppOf(m_pApp)->SetProgress(0);
                 return -1;

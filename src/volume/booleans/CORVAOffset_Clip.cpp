@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -100,9 +101,11 @@ int PrepareLoop(const CObjTriMesh& source, CObjPtCloud& loop, float tiltAngle)
 int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t singleLoop)
 {
     ScopedStopwatch watch(m_pMonitor, "Clip and connect");
+    m_sCutFailure.clear();
     if (output)
         m_pOutputMesh = output;
     if (!m_pOutputMesh || !m_pSourceMesh) {
+        m_sCutFailure = "no offset surface or no source to cut";
         watch.Cancel();
         return -1;
     }
@@ -119,6 +122,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (collapser.CollapseShortEdges(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Edge collapse failed!!\n");
+        m_sCutFailure = "the short edges of the offset surface could not be collapsed";
         watch.Cancel();
         return -1;
     }
@@ -156,8 +160,12 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         clipped = ClipBetweenBoundaries(source, offsetMesh, m_fCellSize, scratch, loops, tiltAngle);
     }
     if (clipped != 0) {
-        if (m_pMonitor)
+        if (m_sCutFailure.empty())
+            m_sCutFailure = "the offset surface could not be cut at the border";
+        if (m_pMonitor) {
             m_pMonitor->Log("Clipping failed!!\n");
+            m_pMonitor->LogFormat("  %s\n", m_sCutFailure.c_str());
+        }
         watch.Cancel();
         return -1;
     }
@@ -166,6 +174,7 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     if (collapser.CollapseShortEdges(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Border collapse failed!!\n");
+        m_sCutFailure = "the short edges along the cut could not be collapsed";
         watch.Cancel();
         return -1;
     }
@@ -251,12 +260,19 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     }
 
     if (PrepareLoop(source, loop, tiltAngle) != 0) {
+        m_sCutFailure = "a border point names no corner of the source";
         watch.Cancel();
         return -1;
     }
 
     CObjPtCloud footPoints;
-    if (FindFootPoints(loop, offsetSurface, footPoints) != 0 || ResampleClosedPolylineLoop(footPoints, cellSize) != 0) {
+    if (FindFootPoints(loop, offsetSurface, footPoints) != 0) {
+        DescribeFootFailure();
+        watch.Cancel();
+        return -1;
+    }
+    if (ResampleClosedPolylineLoop(footPoints, cellSize) != 0) {
+        m_sCutFailure = "the curve of the border's foot points could not be resampled";
         watch.Cancel();
         return -1;
     }
@@ -272,6 +288,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     CObjTriMesh repaired;
     CORVARepairMesh repairer;
     if (repairer.RemoveSpikes(offsetSurface, repaired, kSpikeAngle, 0) != 0) {
+        DescribeCutFailure("the spikes of the offset surface could not be removed for a second try");
         watch.Cancel();
         return -1;
     }
@@ -281,6 +298,7 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     projected.Clear();
     if (retryClipper.ClipMeshWithCurve(repaired, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
         return 0;
+    DescribeCutFailure("also after removing its spikes");
     watch.Cancel();
     return -1;
 }
@@ -290,24 +308,28 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
 {
     ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
     if (loops.size() < 2 || !loops[0] || !loops[1]) {
+        m_sCutFailure = "fewer than two border loops";
         watch.Cancel();
         return -1;
     }
     CObjPtCloud feet[2];
     for (int i = 0; i < 2; ++i) {
         if (PrepareLoop(source, *loops[static_cast<size_t>(i)], tiltAngle) != 0) {
+            m_sCutFailure = "a border point names no corner of the source";
             watch.Cancel();
             return -1;
         }
     }
     for (int i = 0; i < 2; ++i) {
         if (FindFootPoints(*loops[static_cast<size_t>(i)], offsetSurface, feet[i]) != 0) {
+            DescribeFootFailure();
             watch.Cancel();
             return -1;
         }
     }
     for (CObjPtCloud& foot : feet) {
         if (ResampleClosedPolylineLoop(foot, cellSize) != 0) {
+            m_sCutFailure = "the curve of a border's foot points could not be resampled";
             watch.Cancel();
             return -1;
         }
@@ -318,6 +340,7 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     CObjPtCloud projected;
     CORVAClipMesh firstClipper;
     if (firstClipper.ClipMeshWithCurve(offsetSurface, feet[0], true, inside, outer, projected, 0, 0, cellSize) != 0) {
+        DescribeCutFailure("at the first border");
         watch.Cancel();
         return -1;
     }
@@ -325,6 +348,7 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
     projected.Clear();
     CORVAClipMesh secondClipper;
     if (secondClipper.ClipMeshWithCurve(inside, feet[1], true, result, outer, projected, 0, 0, cellSize) != 0) {
+        DescribeCutFailure("at the second border");
         watch.Cancel();
         return -1;
     }
@@ -334,6 +358,8 @@ int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetS
 int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints)
 {
     footPoints.ReservePoints(loop.GetNumPoints());
+    m_nLastLoopPoints = loop.GetNumPoints();
+    m_nLastFootPoints = 0;
     FinishMesh(offsetSurface);
     CORVAMeshGrid* grid = offsetSurface.GetMeshGrid(3.0f * offsetSurface.GetAverageEdgeLength());
     CObjTriMesh* source = m_pSourceMesh;
@@ -418,11 +444,14 @@ int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, C
                 foot(loop.m_vPoints[static_cast<size_t>(i)], around, feet[static_cast<size_t>(i)].data()));
     }
     for (int i = 0; i < loopCount; ++i) {
-        if (found[static_cast<size_t>(i)] < 0)
+        if (found[static_cast<size_t>(i)] < 0) {
+            m_nLastFootPoints = -1;
             return -1;
+        }
         if (found[static_cast<size_t>(i)] > 0)
             footPoints.AddPoint(CORVAPt::At(feet[static_cast<size_t>(i)].data()));
     }
+    m_nLastFootPoints = footPoints.GetNumPoints();
     if (m_pMonitor)
         m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", loop.GetNumPoints(), footPoints.GetNumPoints());
     if (footPoints.GetNumPoints() > 1) {
@@ -430,6 +459,30 @@ int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, C
         return 0;
     }
     return -1;
+}
+
+void CORVAOffset::DescribeFootFailure()
+{
+    if (m_nLastFootPoints < 0) {
+        m_sCutFailure = "a border vertex has no offset value or no triangle";
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%d of the border's %d points found a foot on the offset surface (2 needed)",
+                  m_nLastFootPoints, m_nLastLoopPoints);
+    m_sCutFailure = text;
+}
+
+void CORVAOffset::DescribeCutFailure(const char* when)
+{
+    // Rays that leave through the open rim or hit the far side give no foot:
+    // a curve with many such gaps runs off the surface and cannot split it.
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "the curve of the border's foot points did not split the offset surface %s (%d of the border's %d "
+                  "points found a foot on it)",
+                  when, m_nLastFootPoints, m_nLastLoopPoints);
+    m_sCutFailure = text;
 }
 
 void CORVAOffset::LimitNormalTilt(CObjPtCloud& polyline, float angle)

@@ -513,6 +513,54 @@ TEST(CORVAOffsetParallel, CutOfAClosedSourceSucceedsAndAFailedCutFails)
     offset.SetSlabCount(1);
     CObjTriMesh output;
     EXPECT_EQ(offset.OffsetMesh(domes, output, Cell, offsets, -1.0f, 1.0f, 1, 1), -1);
+    EXPECT_TRUE(log.Contains("Clipping failed: ")) << log.Text();
+}
+
+// A saw-toothed rim (border triangles folded back, as on a scan's ragged
+// lower edge) sends many border rays out through the offset's open rim: the
+// curve of the feet that remain cannot split the surface, the offset fails
+// and the log says which step refused and how many feet were found. The same
+// dome with a smooth rim is cut. Serial and slab-parallel alike.
+TEST(CORVAOffsetParallel, SawToothedBorderFailsTheCutAndLogsWhy)
+{
+    struct Row {
+        float amplitudeMm;
+        int expected;
+    };
+    for (const Row row : {Row{0.0f, 0}, Row{0.35f, -1}})
+        for (const bool parallel : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "amplitude " << row.amplitudeMm << (parallel ? ", slabs" : ", serial"));
+            CObjTriMesh dome = orvena::test::SawToothedDome(row.amplitudeMm);
+            const std::vector<float> offsets(static_cast<size_t>(dome.GetNumPoints()), 1.0f);
+            LogCapture log;
+            CObjTriMesh output;
+            int result;
+            if (parallel) {
+                CORVAOffsetParallel offset;
+                offset.m_pMonitor = log.Monitor();
+                offset.SetSlabCount(3);
+                result = offset.OffsetMesh(dome, output, 0.1f, offsets, -1.0f, 1.0f, 1, 1);
+            } else {
+                CORVAOffset offset;
+                offset.m_pMonitor = log.Monitor();
+                result = offset.OffsetMesh(dome, output, 0.1f, offsets, -1.0f, 1.0f, 1);
+                EXPECT_EQ(offset.GetCutFailure().empty(), row.expected == 0) << offset.GetCutFailure();
+            }
+            EXPECT_EQ(result, row.expected) << log.Text();
+            if (row.expected == 0) {
+                EXPECT_FALSE(log.Contains("Clipping failed")) << log.Text();
+                // Uncut, the rim curls down to z = -1 mm around the border.
+                float box[6];
+                output.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+                EXPECT_GT(box[4], -0.5f) << "not cut back at the rim";
+                continue;
+            }
+            const std::string why = parallel
+                                        ? "Clipping failed: the curve of the border's foot points did not split "
+                                        : "Clipping failed!!\n  the curve of the border's foot points did not split ";
+            EXPECT_TRUE(log.Contains(why)) << log.Text();
+            EXPECT_TRUE(log.Contains("of the border's 128 points found a foot on it)")) << log.Text();
+        }
 }
 
 // ---- seam helpers -----------------------------------------------------------------------------------

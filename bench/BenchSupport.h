@@ -2,10 +2,13 @@
 // Shared pieces of the mesh benchmarks: the synthetic jaw at the lab sizes
 // (about 300 k triangles, and 1.3 M for the large case), the same jaw with
 // loose fragments around it, wall-clock timing, the best of repeated runs,
-// per-event statistics, peak memory, pinning the process to one CPU, reading
-// back the monitor's log and the fingerprint of meshes that compares runs.
+// per-event statistics, peak memory, pinning the process to one CPU and
+// setting the thread counts to match, reading back the monitor's log (its
+// lines, numbers and stopwatch times, and the lines one timed call logged)
+// and the fingerprint of meshes that compares runs.
 
 #include <dirent.h>
+#include <omp.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/SyntheticJaw.h"
 
 namespace orvena::bench {
@@ -111,6 +115,60 @@ inline std::string MonitorLogSince(std::uintmax_t from)
     return text.str();
 }
 
+// The lines of a log without their CR LF ends.
+inline std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The integer after `key` in the first line that starts with it; -1 without
+// one.
+inline long long LogNumber(const std::string& log, const std::string& key)
+{
+    for (const std::string& line : LogLines(log))
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + key.size());
+    return -1;
+}
+
+// The seconds of the stopwatch `label` ("<label>: %.3f sec."); -1 without it.
+inline double LogSeconds(const std::string& log, const std::string& label)
+{
+    for (const std::string& line : LogLines(log))
+        if (line.rfind(label + ": ", 0) == 0)
+            return std::atof(line.c_str() + label.size() + 2);
+    return -1.0;
+}
+
+// One call timed on the wall clock, with its int result and the lines it
+// logged (the monitor's log is flushed before and after, outside the time).
+struct LoggedCall {
+    double seconds = 0.0;
+    int result = 0;
+    std::string log;
+};
+template <typename Call>
+LoggedCall TimeLogged(Call&& call)
+{
+    LoggedCall run;
+    GetMonitor()->FlushLog();
+    const std::uintmax_t from = MonitorLogSize();
+    const Clock::time_point start = Clock::now();
+    run.result = call();
+    run.seconds = Seconds(start);
+    GetMonitor()->FlushLog();
+    run.log = MonitorLogSince(from);
+    return run;
+}
+
 // High-water mark of the resident memory, in MB.
 inline double PeakMb()
 {
@@ -143,6 +201,15 @@ inline void PinProcess(int cpus)
         }
         closedir(dir);
     }
+}
+
+// The process on `cpus` processors (PinProcess), with OpenMP's team and the
+// mesh loops' thread count set to the same number.
+inline void UseThreads(int cpus)
+{
+    PinProcess(cpus);
+    omp_set_num_threads(cpus);
+    orvena::objects::SetMeshLoopThreadOverride(cpus);
 }
 
 // A fingerprint of meshes and point lists to compare runs (at one thread and

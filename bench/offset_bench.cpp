@@ -43,8 +43,6 @@
 // Usage: offset_bench [rounds (default 3) [ours: without the peers | jaw: the
 // jaws alone, with the peers]]
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,7 +50,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,7 +59,6 @@
 #include "mesh/repair/CORVAOffsetLoops.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/MeshObjectUtils.h"
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
@@ -104,38 +100,9 @@ struct Timing {
 
 // ---- the monitor's log ----------------------------------------------------------------------------------------
 
-// The log's lines without their CR LF ends.
-std::vector<std::string> LogLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The integer after `key` in the first line that starts with it; -1 without
-// one.
-long long LogNumber(const std::string& log, const std::string& key)
-{
-    for (const std::string& line : LogLines(log))
-        if (line.rfind(key, 0) == 0)
-            return std::atoll(line.c_str() + key.size());
-    return -1;
-}
-
-// The seconds of the stopwatch `label` ("<label>: %.3f sec."); -1 without it.
-double LogSeconds(const std::string& log, const std::string& label)
-{
-    for (const std::string& line : LogLines(log))
-        if (line.rfind(label + ": ", 0) == 0)
-            return std::atof(line.c_str() + label.size() + 2);
-    return -1.0;
-}
+using orvena::bench::LogLines;
+using orvena::bench::LogNumber;
+using orvena::bench::LogSeconds;
 
 // One line per slab from "part %d: estimated %d cubes" and "Part %d:
 // processed %d cubes, %.1f sec".
@@ -182,11 +149,11 @@ void PrintSlabs(const std::string& log)
 std::unique_ptr<tbb::global_control> g_tbbLimit;
 #endif
 
+// The process, OpenMP and the mesh loops on `threads` CPUs, and TBB (the
+// peer's threads) held to as many.
 void UseThreads(int threads)
 {
-    orvena::bench::PinProcess(threads);
-    omp_set_num_threads(threads);
-    orvena::objects::SetMeshLoopThreadOverride(threads);
+    orvena::bench::UseThreads(threads);
 #ifdef ORVENA_HAVE_OPENVDB
     g_tbbLimit.reset();
     g_tbbLimit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
@@ -295,39 +262,33 @@ Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset
     for (int round = 0; round < rounds; ++round) {
         CObjTriMesh source = mesh;
         CObjTriMesh output;
-        GetMonitor()->FlushLog();
-        const std::uintmax_t from = orvena::bench::MonitorLogSize();
-        const auto start = Clock::now();
-        int result = 0;
-        if (which == Ours::Parallel) {
-            CORVAOffsetParallel parallel;
-            parallel.SetQuiet(true);
-            result = parallel.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, 1, clipFlag);
-        } else {
+        const orvena::bench::LoggedCall run = orvena::bench::TimeLogged([&] {
+            if (which == Ours::Parallel) {
+                CORVAOffsetParallel parallel;
+                parallel.SetQuiet(true);
+                return parallel.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, 1, clipFlag);
+            }
             CORVAOffset serial;
             serial.SetQuiet(true);
-            result = serial.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, clipFlag);
-        }
-        const double seconds = Seconds(start);
-        GetMonitor()->FlushLog();
-        if (result != 0) {
-            std::printf("  %s offset failed (%d)\n", which == Ours::Parallel ? "slab-parallel" : "serial", result);
-            // The reason the cut gives, and the serial offset's lines after it.
-            bool why = false;
-            for (const std::string& line : LogLines(orvena::bench::MonitorLogSince(from))) {
-                why = why || line.rfind("Clipping failed", 0) == 0;
-                if (why && !line.empty())
+            return serial.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, clipFlag);
+        });
+        if (run.result != 0) {
+            std::printf("  %s offset failed (%d)\n", which == Ours::Parallel ? "slab-parallel" : "serial", run.result);
+            // The reason the cut gives: on its line ("Clipping failed: ...")
+            // or, from the serial offset, indented on the next.
+            bool after = false;
+            for (const std::string& line : LogLines(run.log)) {
+                if (line.rfind("Clipping failed", 0) == 0 || (after && line.rfind("  ", 0) == 0))
                     std::printf("    %s\n", line.c_str());
-                if (why && line.rfind("  ", 0) == 0)
-                    break;
+                after = line.rfind("Clipping failed", 0) == 0;
             }
             return {};
         }
-        if (best.seconds < 0.0 || seconds < best.seconds) {
-            best.seconds = seconds;
+        if (best.seconds < 0.0 || run.seconds < best.seconds) {
+            best.seconds = run.seconds;
             best.fingerprint = orvena::bench::MeshFingerprint::Of(output);
             best.triangles = output.GetNumTriangles();
-            best.log = orvena::bench::MonitorLogSince(from);
+            best.log = run.log;
             best.cells = LogNumber(best.log, "cubes = ");
         }
         if (clip && round == 0) {

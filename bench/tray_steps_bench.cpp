@@ -22,8 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include <omp.h>
 
@@ -34,9 +34,6 @@
 #include "tray/core/CORVAKerbixCore.h"
 
 namespace {
-
-using orvena::bench::Clock;
-using orvena::bench::Seconds;
 
 constexpr double kGoalSeconds = 2.5;
 constexpr double kWorkModelGoalSeconds = 2.0;
@@ -54,16 +51,11 @@ Step RunStep(int rounds, Call call)
 {
     Step best;
     for (int round = 0; round < rounds; ++round) {
-        GetMonitor()->FlushLog();
-        const std::uintmax_t from = orvena::bench::MonitorLogSize();
-        const Clock::time_point start = Clock::now();
-        const int result = call();
-        const double seconds = Seconds(start);
-        GetMonitor()->FlushLog();
-        if (seconds < best.seconds) {
-            best.seconds = seconds;
-            best.result = result;
-            best.log = orvena::bench::MonitorLogSince(from);
+        orvena::bench::LoggedCall run = orvena::bench::TimeLogged(call);
+        if (run.seconds < best.seconds) {
+            best.seconds = run.seconds;
+            best.result = run.result;
+            best.log = std::move(run.log);
         }
     }
     return best;
@@ -73,11 +65,7 @@ Step RunStep(int rounds, Call call)
 // sample count of the direction search ("Sample: %d out of %d points").
 void PrintStages(const std::string& log, int* samples)
 {
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : orvena::bench::LogLines(log)) {
         if (line.find(" sec.") != std::string::npos)
             std::printf("    %s\n", line.c_str());
         int n = 0, total = 0;

@@ -107,11 +107,11 @@ constexpr double kGoalMergeVsStencil = 0.5;     // our time / stencil pipeline's
 
 // ---- threads and memory ---------------------------------------------------------------------------------------
 
+// The process, OpenMP and the mesh loops on `threads` CPUs, and VTK's
+// threads held to as many.
 void UseThreads(int threads)
 {
-    orvena::bench::PinProcess(threads);
-    omp_set_num_threads(threads);
-    orvena::objects::SetMeshLoopThreadOverride(threads);
+    orvena::bench::UseThreads(threads);
 #ifdef ORVENA_HAVE_VTK
     orvena::bench::UseVtkThreads(threads);
 #endif

@@ -13,8 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -25,9 +25,6 @@
 #include "objects/CObjTriMesh.h"
 
 namespace {
-
-using orvena::bench::Clock;
-using orvena::bench::Seconds;
 
 constexpr float kThicknessMm = 0.5f;
 constexpr double kGoalMode0Seconds = 0.5;
@@ -50,17 +47,13 @@ Run RunMode(const CObjTriMesh& jaw, int mode, float level, int rounds)
         point.z = level;
         levelObject.AddVertex(point);
         CORVACreateModelNew creator;
-        GetMonitor()->FlushLog();
-        const std::uintmax_t from = orvena::bench::MonitorLogSize();
-        const Clock::time_point start = Clock::now();
-        const int result = creator.UnifyZLevel(model, mode, kThicknessMm, 0, levelObject);
-        const double seconds = Seconds(start);
-        GetMonitor()->FlushLog();
-        if (seconds < best.seconds) {
-            best.seconds = seconds;
-            best.result = result;
+        orvena::bench::LoggedCall run =
+            orvena::bench::TimeLogged([&] { return creator.UnifyZLevel(model, mode, kThicknessMm, 0, levelObject); });
+        if (run.seconds < best.seconds) {
+            best.seconds = run.seconds;
+            best.result = run.result;
             best.triangles = model.GetNumTriangles();
-            best.log = orvena::bench::MonitorLogSince(from);
+            best.log = std::move(run.log);
         }
     }
     return best;
@@ -69,9 +62,7 @@ Run RunMode(const CObjTriMesh& jaw, int mode, float level, int rounds)
 // The stage lines of the call, in the order they were logged.
 void PrintStages(const std::string& log)
 {
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line))
+    for (const std::string& line : orvena::bench::LogLines(log))
         if (line.rfind("Z-Level ", 0) == 0)
             std::printf("    %s\n", line.c_str());
 }

@@ -24,26 +24,43 @@ void CMultiDiffCheck::Init(int window, float limit, bool log)
     m_nBelow = 0;
 }
 
+void CMultiDiffCheck::AddValue(float value)
+{
+    if (m_vValues.empty())
+        return;
+    if (m_nValues > 0)
+        m_nLast = (m_nLast + 1) % m_vValues.size();
+    m_vValues[m_nLast] = value;
+    if (m_nValues < static_cast<int>(m_vValues.size()))
+        ++m_nValues;
+}
+
 int CMultiDiffCheck::Check(float value)
 {
+    if (m_vValues.empty())
+        return -1;
     if (std::fabs(value) < kZeroValue) {
         if (m_bLog)
             GetMonitor()->LogFormat("Stopped due to val < limit = %.2e\n", static_cast<double>(kZeroValue));
         return 0;
     }
-    // A check used without Init gets the default window.
-    if (m_vValues.empty())
-        m_vValues.assign(static_cast<size_t>(m_nWindow), 0.0f);
-    if (m_nValues > 0) {
-        const float previous = m_vValues[m_nLast];
-        const float q = (previous - value) / value;
-        if (m_bLog)
-            GetMonitor()->LogFormat("Diffquot: %f\n", static_cast<double>(q));
-        m_nBelow = q < m_fLimit ? m_nBelow + 1 : 0;
-        m_nLast = (m_nLast + 1) % m_vValues.size();
+    const bool first = m_nValues == 0;
+    const float previous = first ? 0.0f : m_vValues[m_nLast];
+    AddValue(value);
+    if (first)
+        return -1;
+    const float q = (previous - value) / value;
+    if (m_bLog)
+        GetMonitor()->LogFormat("Diffquot: %f\n", static_cast<double>(q));
+    // A quotient that is not a number is no small change.
+    if (!(q < m_fLimit)) {
+        m_nBelow = 0;
+        return -1;
     }
-    m_vValues[m_nLast] = value;
-    if (m_nValues < static_cast<int>(m_vValues.size()))
-        ++m_nValues;
-    return m_nBelow >= m_nWindow ? 0 : -1;
+    if (++m_nBelow < m_nWindow)
+        return -1;
+    m_nValues = 0;
+    m_nLast = 0;
+    m_nBelow = 0;
+    return 0;
 }

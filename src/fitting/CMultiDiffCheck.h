@@ -6,6 +6,11 @@
 //
 // Used by the least-squares fits and by the registration, which runs above
 // this library and shares this class.
+//
+// States: without buffer (before Init: never stops, stores nothing);
+// collecting. A stop through the run of small quotients empties the window,
+// so the same object starts a new run; a stop on a practically zero value
+// leaves the window as it was.
 
 #include <cstddef>
 #include <vector>
@@ -22,6 +27,9 @@ public:
     // 0 = stop, -1 = go on. Logs each quotient ("Diffquot: %f") and the early
     // stop while logging is on.
     int Check(float value);
+    // Puts a value into the window as Check does, without a test or a log
+    // line. Nothing happens before Init.
+    void AddValue(float value);
 
 private:
     int m_nWindow = 5;

@@ -69,26 +69,28 @@ bool AnyRightHandSide(const Grid& g, int last, bool includeZero)
     return false;
 }
 
+using Real = double;
+
 // Working tableau of the tableau method, 1-based as W[i][k], i = 1..m+2,
 // k = 1..n+1, stored by rows.
 struct Work {
-    float* w;
+    Real* w;
     int stride;
-    float& operator()(int i, int k) const { return w[static_cast<size_t>(i) * stride + k]; }
+    Real& operator()(int i, int k) const { return w[static_cast<size_t>(i) * stride + k]; }
 };
 
 // The candidate column with the largest value in row `row` (or magnitude in
 // absolute mode); the first one wins among equals. Returns the column (0
 // when there is none) and the signed value.
-int FindLargestCoefficient(const Work& W, int row, const std::vector<int>& columns, bool absolute, float& value)
+int FindLargestCoefficient(const Work& W, int row, const std::vector<int>& columns, bool absolute, Real& value)
 {
     int best = 0;
-    float bestKey = 0.0f;
+    Real bestKey = 0.0;
     value = 0.0f;
     for (size_t c = 0; c < columns.size(); ++c) {
         const int k = columns[c];
-        const float v = W(row, k + 1);
-        const float key = absolute ? std::fabs(v) : v;
+        const Real v = W(row, k + 1);
+        const Real key = absolute ? std::fabs(v) : v;
         if (c == 0 || key > bestKey) {
             best = k;
             bestKey = key;
@@ -104,20 +106,20 @@ int FindLargestCoefficient(const Work& W, int row, const std::vector<int>& colum
 int FindPivotRow(const Work& W, int m, int n, int kp, float tol)
 {
     int ip = 0;
-    float qBest = 0.0f;
+    Real qBest = 0.0;
     for (int i = 1; i <= m; ++i) {
-        const float a = W(i + 1, kp + 1);
+        const Real a = W(i + 1, kp + 1);
         if (!(a < -tol))
             continue;
-        const float q = -W(i + 1, 1) / a;
+        const Real q = -W(i + 1, 1) / a;
         if (ip == 0 || q < qBest) {
             ip = i;
             qBest = q;
         } else if (q == qBest) {
-            const float ap = W(ip + 1, kp + 1);
+            const Real ap = W(ip + 1, kp + 1);
             for (int k = 1; k <= n; ++k) {
-                const float qp = -W(ip + 1, k + 1) / ap;
-                const float qi = -W(i + 1, k + 1) / a;
+                const Real qp = -W(ip + 1, k + 1) / ap;
+                const Real qi = -W(i + 1, k + 1) / a;
                 if (qi != qp) {
                     if (qi < qp) {
                         ip = i;
@@ -135,21 +137,21 @@ int FindPivotRow(const Work& W, int m, int n, int kp, float tol)
 void Pivot(const Work& W, int lastRow, int n, int ip, int kp)
 {
     const int pr = ip + 1, pc = kp + 1;
-    const float p = 1.0f / W(pr, pc);
-    const float* pivotRow = &W(pr, 0);
+    const Real p = 1.0 / W(pr, pc);
+    const Real* pivotRow = &W(pr, 0);
     for (int ii = 1; ii <= lastRow; ++ii) {
         if (ii == pr)
             continue;
-        float* row = &W(ii, 0);
-        const float f = row[pc] * p;
+        Real* row = &W(ii, 0);
+        const Real f = row[pc] * p;
         row[pc] = f;
-        if (f == 0.0f)
+        if (f == 0.0)
             continue;
         for (int kk = 1; kk <= n + 1; ++kk)
             if (kk != pc)
                 row[kk] -= pivotRow[kk] * f;
     }
-    float* row = &W(pr, 0);
+    Real* row = &W(pr, 0);
     for (int kk = 1; kk <= n + 1; ++kk)
         if (kk != pc)
             row[kk] *= -p;
@@ -212,7 +214,7 @@ int CSimplex::Solve(CMathFloatMatrix& tableau, int freeCount, int lessCount, int
 
     const int m = R - freeCount - 1;
     const int stride = n + 2;
-    std::vector<float> w(static_cast<size_t>(m + 3) * stride, 0.0f);
+    std::vector<Real> w(static_cast<size_t>(m + 3) * stride, 0.0);
     const Work W{w.data(), stride};
     const Grid T{tableau.data, R, C};
     for (int i = 1; i <= m + 1; ++i)
@@ -234,9 +236,9 @@ int CSimplex::Solve(CMathFloatMatrix& tableau, int freeCount, int lessCount, int
     x.SetZero();
     for (int i = 1; i <= m; ++i)
         if (basic[i] <= n)
-            x.data[basic[i] - 1] = W(i + 1, 1);
+            x.data[basic[i] - 1] = static_cast<float>(W(i + 1, 1));
     RecoverFreeVariables(x);
-    objective = W(1, 1);
+    objective = static_cast<float>(W(1, 1));
     return status;
 }
 
@@ -314,7 +316,7 @@ void CSimplex::NormalizeRightHandSides(bool onlyNegative)
         Regroup(T, last, m_nLess, m_nGreater, m_nEqual);
 }
 
-int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) const
+int CSimplex::RunTableau(double* w, int m, int n, int* nonBasic, int* basic) const
 {
     const Work W{w, n + 2};
     const float tol = m_fTolerance;
@@ -337,7 +339,7 @@ int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) cons
     if (G + E > 0) {
         const int aux = m + 2;
         for (int k = 1; k <= n + 1; ++k) {
-            float sum = 0.0f;
+            Real sum = 0.0;
             for (int i = L + 1; i <= m; ++i)
                 sum += W(i + 1, k);
             W(aux, k) = -sum;
@@ -345,7 +347,7 @@ int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) cons
         // Per ≥ row: its artificial has not left the basis yet.
         std::vector<char> flagged(static_cast<size_t>(G) + 1, 1);
         for (;;) {
-            float bmax;
+            Real bmax;
             int kp = FindLargestCoefficient(W, aux, columns, false, bmax);
             int ip = 0;
             if (bmax <= tol && W(aux, 1) < -tol)
@@ -356,7 +358,7 @@ int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) cons
                 for (int i = L + G + 1; i <= m && ip == 0; ++i) {
                     if (basic[i] != n + i)
                         continue;
-                    float v;
+                    Real v;
                     const int k = FindLargestCoefficient(W, i + 1, columns, true, v);
                     if (k != 0 && v > 0.0f) {
                         ip = i;
@@ -383,11 +385,11 @@ int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) cons
             const int leaving = basic[ip];
             if (leaving >= n + L + G + 1) {
                 columns.erase(std::find(columns.begin(), columns.end(), kp));
-                W(aux, kp + 1) += 1.0f;
+                W(aux, kp + 1) += 1.0;
                 NegateColumn(W, m + 2, kp + 1);
             } else if (leaving >= n + L + 1 && flagged[static_cast<size_t>(leaving - n - L)]) {
                 flagged[static_cast<size_t>(leaving - n - L)] = 0;
-                W(aux, kp + 1) += 1.0f;
+                W(aux, kp + 1) += 1.0;
                 NegateColumn(W, m + 2, kp + 1);
             }
             std::swap(nonBasic[kp], basic[ip]);
@@ -395,7 +397,7 @@ int CSimplex::RunTableau(float* w, int m, int n, int* nonBasic, int* basic) cons
     }
 
     for (;;) {
-        float cmax;
+        Real cmax;
         const int kp = FindLargestCoefficient(W, 1, columns, false, cmax);
         if (kp == 0 || cmax <= 0.0f)
             return 0;

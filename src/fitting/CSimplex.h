@@ -1,7 +1,10 @@
 #pragma once
-// Two-phase dense tableau simplex for small linear programs in single
-// precision (the bounding circles and box solve their linearised steps with
-// it).
+// Two-phase dense tableau simplex for small linear programs held in a single
+// precision tableau (the bounding circles and box solve their linearised
+// steps with it). The exchange steps run on a double-precision copy: with a
+// thousand rows the rounding of single precision leaves phase 1 with
+// coefficients above the tolerance that are none, and a bounded program ends
+// as unbounded.
 //
 // The tableau (R rows × C columns, column-major CMathFloatMatrix) holds the
 // objective in row 0 (column 0 its constant, columns 1..C-1 the coefficients
@@ -79,7 +82,7 @@ public:
 private:
     int EliminateFreeVariables(bool regroup);
     void NormalizeRightHandSides(bool onlyNegative);
-    int RunTableau(float* w, int m, int n, int* nonBasic, int* basic) const;
+    int RunTableau(double* w, int m, int n, int* nonBasic, int* basic) const;
     void RecoverFreeVariables(CMathFloatVector& x) const;
     int RunSelfTest(CMathFloatMatrix& tableau, int freeCount, int lessCount, int greaterCount, int equalCount);
 

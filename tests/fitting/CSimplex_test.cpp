@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -117,6 +118,12 @@ const SolveCase kCases[] = {
     {"phase 2 takes a coefficient below the tolerance", {{{0, 1e-5f}, {3, -1}}, 0, 1, 0, 0}, 1e-4f, 0, {3}, 3e-5f},
     {"phase 1 stops at the tolerance", {{{0, -1}, {5e-5f, -5e-5f}}, 0, 0, 1, 0}, 1e-4f, 0, {0}, 0},
     {"a smaller tolerance lets phase 1 go on", {{{0, -1}, {5e-5f, -5e-5f}}, 0, 0, 1, 0}, 1e-6f, 0, {1}, -1},
+    {"an enclosing-circle step on four points",
+     {{{0, 0, 0, -1}, {1, -1, 0, -1}, {1, 1, 0, -1}, {1, 0, -1, -1}, {1, 0, 1, -1}}, 2, 0, 4, 0},
+     1e-4f,
+     0,
+     {0, 0, 1},
+     -1},
     {"unbounded: the basis where it stopped", {{{0, 1, 0}, {1, -1, 1}}, 0, 1, 0, 0}, 1e-4f, -2, {1, 0}, 1},
     {"unbounded after phase 1", {{{0, 1}, {1, -1}}, 0, 0, 1, 0}, 1e-4f, -2, {1}, 1},
     {"infeasible: the basis where it stopped", {{{0, 1}, {1, -1}, {2, -1}}, 0, 1, 1, 0}, 1e-4f, -3, {1}, 1},
@@ -145,6 +152,55 @@ TEST(CSimplex, RegroupingWhileEliminatingGivesTheSameResults)
         const Outcome a = SolveProgram(c.program, c.tolerance, false);
         ExpectOutcome(SolveProgram(c.program, c.tolerance, true), a.status, a.x, a.objective, c.name);
     }
+}
+
+// min x1 + x2 over a thousand random rows a x1 + b x2 >= c: phase 1 takes
+// about a thousand exchange steps over all rows. The optimum is checked
+// against the best feasible vertex of all pairs of rows and axes.
+TEST(CSimplex, AThousandGreaterRowsReachTheOptimum)
+{
+    constexpr int n = 1000;
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<float> coefficient(0.1f, 1.0f);
+    std::vector<float> a(n), b(n), c(n);
+    Rows rows{{0, -1, -1}};
+    for (int i = 0; i < n; ++i) {
+        a[i] = coefficient(random);
+        b[i] = coefficient(random);
+        c[i] = coefficient(random);
+        rows.push_back({c[i], -a[i], -b[i]});
+    }
+    auto feasible = [&](double x, double y) {
+        if (x < -1e-9 || y < -1e-9)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (a[i] * x + b[i] * y < c[i] - 1e-6)
+                return false;
+        return true;
+    };
+    double best = INFINITY;
+    for (int i = 0; i < n; ++i) {
+        for (double x : {static_cast<double>(c[i]) / a[i], 0.0}) {
+            const double y = x == 0.0 ? static_cast<double>(c[i]) / b[i] : 0.0;
+            if (x + y < best && feasible(x, y))
+                best = x + y;
+        }
+        for (int j = i + 1; j < n; ++j) {
+            const double det = static_cast<double>(a[i]) * b[j] - static_cast<double>(a[j]) * b[i];
+            if (std::fabs(det) < 1e-12)
+                continue;
+            const double x = (static_cast<double>(c[i]) * b[j] - static_cast<double>(c[j]) * b[i]) / det;
+            const double y = (static_cast<double>(a[i]) * c[j] - static_cast<double>(a[j]) * c[i]) / det;
+            if (x + y < best && feasible(x, y))
+                best = x + y;
+        }
+    }
+    const Outcome o = SolveProgram({rows, 0, 0, n, 0}, 1e-4f, false);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_NEAR(-o.objective, best, 1e-4);
+    EXPECT_NEAR(o.x[0] + o.x[1], best, 1e-4);
+    for (int i = 0; i < n; ++i)
+        EXPECT_GE(a[i] * o.x[0] + b[i] * o.x[1], c[i] - 1e-4f) << "row " << i;
 }
 
 TEST(CSimplex, PivotLimitEndsTheExchangeSteps)

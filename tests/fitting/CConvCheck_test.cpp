@@ -1,4 +1,6 @@
 #include "fitting/CConvCheck.h"
+#include "fitting/CMultiDiffCheck.h"
+#include "support/MonitorCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +79,25 @@ TEST(CConvCheck, InitStartsAfresh)
     EXPECT_EQ(check.Check(1.0f), -1);   // a first value again
     EXPECT_EQ(check.Check(1.0f), -1);
     EXPECT_EQ(check.Check(1.0f), 0);
+}
+
+TEST(ConvergenceChecks, LogTheirDifferencesOnlyWhenAsked)
+{
+    orvena::test::MonitorCapture capture;
+    for (bool log : {false, true}) {
+        capture.Clear();
+        CConvCheck conv;
+        conv.Init(0, 10, 5, 0.02f, log, false);
+        conv.Check(2.0f);
+        conv.Check(1.5f);
+        EXPECT_EQ(capture.Text(), log ? "Diff: 0.500000\n" : "") << log;
+
+        capture.Clear();
+        CMultiDiffCheck multi;
+        multi.Init(2, 1e-4f, log);
+        multi.Check(2.0f);
+        multi.Check(1.0f);
+        multi.Check(0.0f);
+        EXPECT_EQ(capture.Text(), log ? "Diffquot: 1.000000\nStopped due to val < limit = 1.00e-06\n" : "") << log;
+    }
 }

@@ -1,11 +1,12 @@
 #include "fitting/CConvCheck.h"
-#include "fitting/CMultiDiffCheck.h"
-#include "support/MonitorCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include "fitting/CMultiDiffCheck.h"
+#include "support/MonitorCapture.h"
 
 namespace {
 

@@ -480,6 +480,35 @@ void ClearNormalEquations(CMathSpMatrix& A, CMathSpMatrix& AtA, CMathSpMatrix& D
     AtP = CMathMatrix(0, 0);
 }
 
+// A three-dimensional scratch curve of degree p on the chord-length knots of
+// P; the fits build their result there and adopt it only on success.
+CCalcBSplineCurve& ChordLengthScratch(CObjBSplineCurve& scratch, int p, const CMathMatrix& P)
+{
+    scratch.SetDimension(3);
+    scratch.SetDegree(p);
+    CCalcBSplineCurve& calc = scratch.GetCalculator();
+    calc.SetChordLengthKnots(P);
+    return calc;
+}
+
+// One secant step of the tolerance fits' weight search: the weight at which
+// the largest residual d (of weight w) is expected to reach target, from the
+// bracket (wLow, dLow) … (wHigh, dHigh), which the step then narrows.
+double NextSecantWeight(double w, double d, double target, double& wLow, double& dLow, double& wHigh, double& dHigh)
+{
+    double next;
+    if (d >= target) {
+        next = wLow + (w - wLow) * (target - dLow) / (d - dLow);
+        wHigh = w;
+        dHigh = d;
+    } else {
+        next = dHigh > 0.0 ? w + (target - d) * (wHigh - w) / (dHigh - d) : (w + wHigh) / 2.0;
+        wLow = w;
+        dLow = d;
+    }
+    return next;
+}
+
 }   // namespace
 
 double CCalcBSplineCurve::EvaluateBasis(const CMathVector& knots, int p, int i, int b, double t)
@@ -645,10 +674,7 @@ int CCalcBSplineCurve::FitSmoothing(const CObjPointCloud& points, int p, int /*u
     if (!AllFinite(P))
         return kRefused;
     CObjBSplineCurve scratch;
-    scratch.SetDimension(3);
-    scratch.SetDegree(p);
-    CCalcBSplineCurve& calc = scratch.GetCalculator();
-    calc.SetChordLengthKnots(P);
+    CCalcBSplineCurve& calc = ChordLengthScratch(scratch, p, P);
     CMathSpMatrix A(0, 0, 0, 0), AtA(0, 0, 0, 0), DtGD(0, 0, 0, 0);
     CMathMatrix AtP(0, 0);
     calc.BuildNormalEquations(P, A, AtA, DtGD, AtP);
@@ -667,10 +693,7 @@ int CCalcBSplineCurve::FitSmoothingToTolerance(const CObjPointCloud& points, int
     if (!AllFinite(P))
         return kRefused;
     CObjBSplineCurve scratch;
-    scratch.SetDimension(3);
-    scratch.SetDegree(3);
-    CCalcBSplineCurve& calc = scratch.GetCalculator();
-    calc.SetChordLengthKnots(P);
+    CCalcBSplineCurve& calc = ChordLengthScratch(scratch, 3, P);
     CMathSpMatrix A(0, 0, 0, 0), AtA(0, 0, 0, 0), DtGD(0, 0, 0, 0);
     CMathMatrix AtP(0, 0);
     calc.BuildCubicNormalEquations(P, A, AtA, DtGD, AtP);
@@ -707,16 +730,7 @@ int CCalcBSplineCurve::FitSmoothingToTolerance(const CObjPointCloud& points, int
             return kRefused;
         if (d >= kToleranceBandLow * tolerance && d <= kToleranceBandHigh * tolerance)
             break;
-        double next;
-        if (d >= tolerance) {
-            next = wLow + (w - wLow) * (tolerance - dLow) / (d - dLow);
-            wHigh = w;
-            dHigh = d;
-        } else {
-            next = dHigh > 0.0 ? w + (tolerance - d) * (wHigh - w) / (dHigh - d) : (w + wHigh) / 2.0;
-            wLow = w;
-            dLow = d;
-        }
+        const double next = NextSecantWeight(w, d, tolerance, wLow, dLow, wHigh, dHigh);
         if (next > kMaxWeight || !(next > 0.0) || solve >= kMaxToleranceSolves)
             break;
         w = next;
@@ -734,10 +748,7 @@ int CCalcBSplineCurve::FitSmoothingDump(const CObjPointCloud& points, int /*unus
     if (!AllFinite(P))
         return kRefused;
     CObjBSplineCurve scratch;
-    scratch.SetDimension(3);
-    scratch.SetDegree(3);
-    CCalcBSplineCurve& calc = scratch.GetCalculator();
-    calc.SetChordLengthKnots(P);
+    CCalcBSplineCurve& calc = ChordLengthScratch(scratch, 3, P);
     CMathSpMatrix A(0, 0, 0, 0), AtA(0, 0, 0, 0), DtGD(0, 0, 0, 0);
     CMathMatrix AtP(0, 0);
     calc.BuildCubicNormalEquations(P, A, AtA, DtGD, AtP);
@@ -1078,10 +1089,7 @@ int CCalcBSplineCurve::FitFixedEndsToTolerance(const CObjPointCloud& points, int
     if (!AllFinite(P))
         return kRefused;
     CObjBSplineCurve scratch;
-    scratch.SetDimension(3);
-    scratch.SetDegree(3);
-    CCalcBSplineCurve& calc = scratch.GetCalculator();
-    calc.SetChordLengthKnots(P);
+    CCalcBSplineCurve& calc = ChordLengthScratch(scratch, 3, P);
     CMathMatrix AtA(0, 0), DtGD(0, 0), AtR(0, 0), DtGDEnds(0, 0);
     calc.BuildFixedEndsEquations(P, AtA, DtGD, AtR, DtGDEnds);
     CMathVector params(m), residuals(m);
@@ -1099,16 +1107,7 @@ int CCalcBSplineCurve::FitFixedEndsToTolerance(const CObjPointCloud& points, int
             return kRefused;
         if (d >= 0.81 * target && d <= 1.21 * target)
             break;
-        double next;
-        if (d >= target) {
-            next = wLow + (w - wLow) * (target - dLow) / (d - dLow);
-            wHigh = w;
-            dHigh = d;
-        } else {
-            next = dHigh > 0.0 ? w + (target - d) * (wHigh - w) / (dHigh - d) : (w + wHigh) / 2.0;
-            wLow = w;
-            dLow = d;
-        }
+        const double next = NextSecantWeight(w, d, target, wLow, dLow, wHigh, dHigh);
         if (!(next > 0.0 && next < 1.0) || solve >= kMaxToleranceSolves)
             break;
         w = next;

@@ -195,6 +195,27 @@ void NearestSegment(const CRegMathCore& core, const double p[3], const double* v
     }
 }
 
+// The 3 × 6 derivative block F of point i's foot into rows 3i … 3i + 2 and
+// columns firstColumn … firstColumn + 5 of J.
+void ScatterFootBlock(const CMathMatrix& F, int i, int firstColumn, CMathMatrix& J)
+{
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 6; ++col)
+            J.data[(3 * i + row) + static_cast<size_t>(firstColumn + col) * static_cast<size_t>(J.rows)] =
+                F.data[row + 3 * col];
+}
+
+// Point i's residual p − (A + t (B − A)) to its foot on segment k of the
+// polyline, and the foot's derivatives by the segment's two vertices.
+void SegmentFootRows(const CRegMathCore& core, const double p[3], const double* A, const double* B, double t, int i,
+                     int k, CMathVector& r, CMathMatrix& F, CMathMatrix& J)
+{
+    for (int c = 0; c < 3; ++c)
+        r.data[3 * i + c] = p[c] - (A[c] + t * (B[c] - A[c]));
+    core.FootPointJacobian(p, A, B, F);
+    ScatterFootBlock(F, i, 3 * k, J);
+}
+
 }   // namespace
 
 int CRegMathCore::PolylineResiduals(const CMathMatrix& X, const CMathVector& vertices, CMathVector& r,
@@ -211,13 +232,7 @@ int CRegMathCore::PolylineResiduals(const CMathMatrix& X, const CMathVector& ver
         NearestSegment(*this, p, vertices.data, m, k, t);
         const double* A = vertices.data + 3 * k;
         const double* B = A + 3;
-        for (int c = 0; c < 3; ++c)
-            r.data[3 * i + c] = p[c] - (A[c] + t * (B[c] - A[c]));
-        FootPointJacobian(p, A, B, F);
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 6; ++col)
-                J.data[(3 * i + row) + static_cast<size_t>(3 * k + col) * static_cast<size_t>(J.rows)] =
-                    F.data[row + 3 * col];
+        SegmentFootRows(*this, p, A, B, t, i, k, r, F, J);
     }
     return 0;
 }
@@ -245,13 +260,7 @@ int CRegMathCore::PolylineResidualsToVertex(const CMathMatrix& X, const CMathVec
             }
             continue;
         }
-        for (int c = 0; c < 3; ++c)
-            r.data[3 * i + c] = p[c] - (A[c] + t * (B[c] - A[c]));
-        FootPointJacobian(p, A, B, F);
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 6; ++col)
-                J.data[(3 * i + row) + static_cast<size_t>(3 * k + col) * static_cast<size_t>(J.rows)] =
-                    F.data[row + 3 * col];
+        SegmentFootRows(*this, p, A, B, t, i, k, r, F, J);
     }
     return 0;
 }
@@ -276,9 +285,7 @@ int CRegMathCore::LineFootJacobian(const CMathMatrix& X, const double a[3], cons
     for (int i = 0; i < n; ++i) {
         const double p[3] = {X.data[i], X.data[i + n], X.data[i + 2 * n]};
         FootPointJacobian(p, a, b, F);
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 6; ++col)
-                J.data[(3 * i + row) + static_cast<size_t>(col) * static_cast<size_t>(J.rows)] = F.data[row + 3 * col];
+        ScatterFootBlock(F, i, 0, J);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/CORVAMonitor.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCylinder.h"
+#include "fitting/FitSupport.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -278,11 +279,7 @@ int CCalcFitCone::ComputeJacobian(const std::vector<double>& params, const std::
             entries[2] = -p[0] * h / rho;
             entries[3] = -p[1] * h / rho;
         }
-        double* row = &m_vJacobian[static_cast<size_t>(i)];
-        size_t column = 0;
-        for (size_t k = 0; k < 6; ++k)
-            if (free[k])
-                row[stride * column++] = entries[k];
+        orvena::fitting::PutFreeEntries(&m_vJacobian[static_cast<size_t>(i)], stride, free, entries);
     }
     return usable < columns ? fitFailed : fitOk;
 }
@@ -422,12 +419,7 @@ int CCalcFitCone::FitConeToCloud(const std::vector<CORVAPt>& points, int useStar
     ResetFrame();
     if (points.size() < 6)
         return fitFailed;
-    m_vPoints.resize(3 * points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        m_vPoints[3 * i] = points[i].x;
-        m_vPoints[3 * i + 1] = points[i].y;
-        m_vPoints[3 * i + 2] = points[i].z;
-    }
+    orvena::fitting::CopyPointTriples(points, m_vPoints);
     std::vector<double> params(6, 0.0);
     const std::vector<bool> fixed(6, false);
     if (useStart) {

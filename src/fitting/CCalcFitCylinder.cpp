@@ -5,6 +5,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitCylinderDlg.h"
+#include "fitting/FitSupport.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -140,12 +141,7 @@ int CCalcFitCylinder::FitCircleAcrossDirection(const std::vector<double>& points
 int CCalcFitCylinder::GetCylinderForDirection(CObjPtCloud& cloud, const float* direction, float* axisPoint,
                                               float* secondPoint, float* radius, int keepRadius)
 {
-    m_vPoints.resize(3 * cloud.m_vPoints.size());
-    for (size_t i = 0; i < cloud.m_vPoints.size(); ++i) {
-        m_vPoints[3 * i] = cloud.m_vPoints[i].x;
-        m_vPoints[3 * i + 1] = cloud.m_vPoints[i].y;
-        m_vPoints[3 * i + 2] = cloud.m_vPoints[i].z;
-    }
+    orvena::fitting::CopyPointTriples(cloud.m_vPoints, m_vPoints);
     const double d[3] = {direction[0], direction[1], direction[2]};
     double a[3], b[3], r = *radius;
     if (FitCircleAcrossDirection(m_vPoints, d, a, b, &r, keepRadius) != fitOk)
@@ -178,12 +174,7 @@ int CCalcFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, int useStart, float
     ResetFrame();
     std::vector<double> params(5, 0.0);
     std::vector<bool> fixed(5, false);
-    m_vPoints.resize(3 * cloud.m_vPoints.size());
-    for (size_t i = 0; i < cloud.m_vPoints.size(); ++i) {
-        m_vPoints[3 * i] = cloud.m_vPoints[i].x;
-        m_vPoints[3 * i + 1] = cloud.m_vPoints[i].y;
-        m_vPoints[3 * i + 2] = cloud.m_vPoints[i].z;
-    }
+    orvena::fitting::CopyPointTriples(cloud.m_vPoints, m_vPoints);
     if (fixRadius == 1) {
         fixed[4] = true;
         params[4] = *radius;
@@ -385,11 +376,7 @@ int CCalcFitCylinder::ComputeJacobian(const std::vector<double>&, const std::vec
             continue;
         ++usable;
         const double entries[5] = {-p[0] / rho, -p[1] / rho, -p[0] * p[2] / rho, -p[1] * p[2] / rho, -1.0};
-        double* row = &m_vJacobian[static_cast<size_t>(i)];
-        size_t column = 0;
-        for (size_t k = 0; k < 5; ++k)
-            if (free[k])
-                row[stride * column++] = entries[k];
+        orvena::fitting::PutFreeEntries(&m_vJacobian[static_cast<size_t>(i)], stride, free, entries);
     }
     return usable < columns ? fitFailed : fitOk;
 }

@@ -7,6 +7,7 @@
 
 #include "core/CMathMatrix.h"
 #include "core/CORVAPoint.h"
+#include "core/Vec3.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 
@@ -17,11 +18,8 @@ constexpr double kEps = 2.220446049250313e-16;
 // π as the single-precision value the angle helpers use.
 constexpr double kPiF = 3.1415927410125732;
 
-template <typename T>
-T Dot3(const T* a, const T* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+using orvena::core::Cross3;
+using orvena::core::Dot3;
 
 void Corner(const CSTLDuplexPoint* p, float out[3]) { p->GetPosition(out[0], out[1], out[2]); }
 
@@ -31,12 +29,7 @@ void Corner(const CSTLDuplexPoint* p, float out[3]) { p->GetPosition(out[0], out
 
 int CRegMathCore::CrossProduct(const float a[3], const float b[3], float out[3]) const
 {
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
+    Cross3(a, b, out);
     return 0;
 }
 
@@ -102,12 +95,7 @@ double CRegMathCore::DotProduct(const double a[3], const double b[3]) const { re
 
 int CRegMathCore::CrossProduct(const double a[3], const double b[3], double out[3]) const
 {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
+    Cross3(a, b, out);
     return 0;
 }
 

@@ -23,6 +23,36 @@ using orvena::core::Dot3;
 
 void Corner(const CSTLDuplexPoint* p, float out[3]) { p->GetPosition(out[0], out[1], out[2]); }
 
+// v scaled to unit length unless its length is below eps; the length.
+template <typename T>
+T NormalizeAbove(T v[3], T eps)
+{
+    const T length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (std::fabs(length) >= eps)
+        for (int k = 0; k < 3; ++k)
+            v[k] /= length;
+    return length;
+}
+
+// Foot of p on the line through a and b at a + t (b - a), and the squared
+// distance to it; t = 0 when a and b coincide. In the precision of T.
+template <typename T>
+void FootOnLine(const T p[3], const T a[3], const T b[3], T& t, T foot[3], T& d2)
+{
+    const T d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const T u[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+    const T L = Dot3(d, d);
+    const T tt = L > T(0) ? Dot3(u, d) / L : T(0);
+    T f[3];
+    for (int k = 0; k < 3; ++k)
+        f[k] = a[k] + tt * d[k];
+    const T r[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
+    t = tt;
+    for (int k = 0; k < 3; ++k)
+        foot[k] = f[k];
+    d2 = Dot3(r, r);
+}
+
 }   // namespace
 
 // ---- single precision --------------------------------------------------------
@@ -35,57 +65,21 @@ int CRegMathCore::CrossProduct(const float a[3], const float b[3], float out[3])
 
 float CRegMathCore::DotProduct(const float a[3], const float b[3]) const { return Dot3(a, b); }
 
-float CRegMathCore::Normalize(float v[3]) const
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (std::fabs(length) >= kEpsF)
-        for (int k = 0; k < 3; ++k)
-            v[k] /= length;
-    return length;
-}
+float CRegMathCore::Normalize(float v[3]) const { return NormalizeAbove(v, kEpsF); }
 
-double CRegMathCore::Normalize(double v[3]) const
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (std::fabs(length) >= kEps)
-        for (int k = 0; k < 3; ++k)
-            v[k] /= length;
-    return length;
-}
+double CRegMathCore::Normalize(double v[3]) const { return NormalizeAbove(v, kEps); }
 
 int CRegMathCore::GetFootOnLine(const float p[3], const float a[3], const float b[3], float& t, float foot[3],
                                 float& d2) const
 {
-    const float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const float u[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const float L = Dot3(d, d);
-    const float tt = L > 0.0f ? Dot3(u, d) / L : 0.0f;
-    float f[3];
-    for (int k = 0; k < 3; ++k)
-        f[k] = a[k] + tt * d[k];
-    const float r[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
-    t = tt;
-    for (int k = 0; k < 3; ++k)
-        foot[k] = f[k];
-    d2 = Dot3(r, r);
+    FootOnLine(p, a, b, t, foot, d2);
     return 0;
 }
 
 int CRegMathCore::GetFootOnLine(const double p[3], const double a[3], const double b[3], double& t, double foot[3],
                                 double& d2) const
 {
-    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double u[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const double L = Dot3(d, d);
-    const double tt = L > 0.0 ? Dot3(u, d) / L : 0.0;
-    double f[3];
-    for (int k = 0; k < 3; ++k)
-        f[k] = a[k] + tt * d[k];
-    const double r[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
-    t = tt;
-    for (int k = 0; k < 3; ++k)
-        foot[k] = f[k];
-    d2 = Dot3(r, r);
+    FootOnLine(p, a, b, t, foot, d2);
     return 0;
 }
 

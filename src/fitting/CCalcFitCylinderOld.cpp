@@ -323,29 +323,16 @@ void CCalcFitCylinderOld::ParametersToCylinder(float* base, float* top, float* r
 
 int CCalcFitCylinderOld::TrimAxisToPoints(const CObjPointCloud& cloud, float* base, float* top) const
 {
-    CFitMath math;
-    float tMin = std::numeric_limits<float>::infinity(), tMax = -std::numeric_limits<float>::infinity();
-    float lowFoot[3], highFoot[3];
-    bool any = false;
-    for (const CORVAPoint* p : cloud.m_vPoints) {
-        if (!p)
-            continue;
-        const float q[3] = {p->x, p->y, p->z};
-        float t = 0.0f, foot[3], d2 = 0.0f;
-        math.ProjectPointOnLine(q, base, top, &t, foot, &d2);
-        if (!any || t < tMin) {
-            tMin = t;
-            Copy3(foot, lowFoot);
-        }
-        if (!any || t > tMax) {
-            tMax = t;
-            Copy3(foot, highFoot);
-        }
-        any = true;
-    }
-    if (any) {
-        Copy3(lowFoot, base);
-        Copy3(highFoot, top);
-    }
+    orvena::fitting::oldcylinder::TrimAxisToFeet(
+        cloud.m_vPoints,
+        [](const CORVAPoint* p, float* q) {
+            if (!p)
+                return false;
+            q[0] = p->x;
+            q[1] = p->y;
+            q[2] = p->z;
+            return true;
+        },
+        base, top);
     return 0;
 }

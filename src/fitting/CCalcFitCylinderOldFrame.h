@@ -2,8 +2,11 @@
 // The rotation and residual kernel shared by the iterations of
 // CCalcFitCylinderOld (its .cpp files only).
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "core/CFitMath.h"
 
 namespace orvena::fitting::oldcylinder {
 
@@ -118,6 +121,38 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
                 jacobian[3 * i + k + j * ld] = columns[j][k];
     }
     return e;
+}
+
+// base and top become the feet on the line base -> top of the points with
+// the smallest and the largest parameter along it; unchanged without points.
+// coords(point, q) writes a point's x y z and returns false for a point to
+// pass over.
+template <class Points, class Coords>
+void TrimAxisToFeet(const Points& points, Coords coords, float* base, float* top)
+{
+    CFitMath math;
+    float tMin = 0.0f, tMax = 0.0f, low[3], high[3];
+    bool any = false;
+    for (const auto& p : points) {
+        float q[3];
+        if (!coords(p, q))
+            continue;
+        float t = 0.0f, foot[3], d2 = 0.0f;
+        math.ProjectPointOnLine(q, base, top, &t, foot, &d2);
+        if (!any || t < tMin) {
+            tMin = t;
+            std::copy(foot, foot + 3, low);
+        }
+        if (!any || t > tMax) {
+            tMax = t;
+            std::copy(foot, foot + 3, high);
+        }
+        any = true;
+    }
+    if (any) {
+        std::copy(low, low + 3, base);
+        std::copy(high, high + 3, top);
+    }
 }
 
 }   // namespace orvena::fitting::oldcylinder

@@ -55,32 +55,6 @@ bool UnitAxis(const float* a, const float* b, float* d)
     return true;
 }
 
-template <class Points>
-void TrimToFeet(const Points& points, float* base, float* top)
-{
-    CFitMath math;
-    float tMin = 0.0f, tMax = 0.0f, low[3], high[3];
-    bool any = false;
-    for (const auto& p : points) {
-        const float q[3] = {p.x, p.y, p.z};
-        float t = 0.0f, foot[3], d2 = 0.0f;
-        math.ProjectPointOnLine(q, base, top, &t, foot, &d2);
-        if (!any || t < tMin) {
-            tMin = t;
-            Copy3(foot, low);
-        }
-        if (!any || t > tMax) {
-            tMax = t;
-            Copy3(foot, high);
-        }
-        any = true;
-    }
-    if (any) {
-        Copy3(low, base);
-        Copy3(high, top);
-    }
-}
-
 }   // namespace
 
 // ---- starts -------------------------------------------------------------------------------
@@ -567,7 +541,15 @@ int CCalcFitCylinderOld::ComputeCoveredArcs(const CObjPtCloud& cloud, CObjCylind
 
 int CCalcFitCylinderOld::TrimAxisToCloud(const CObjPtCloud& cloud, float* base, float* top) const
 {
-    TrimToFeet(cloud.m_vPoints, base, top);
+    orvena::fitting::oldcylinder::TrimAxisToFeet(
+        cloud.m_vPoints,
+        [](const CORVAPt& p, float* q) {
+            q[0] = p.x;
+            q[1] = p.y;
+            q[2] = p.z;
+            return true;
+        },
+        base, top);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CylinderSamples.h"
+#include "DriftingFit.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -244,36 +245,7 @@ TEST(CCalcFitCone, SameResultOnOneAndSixteenThreads)
         EXPECT_EQ(result[0][k], result[1][k]) << k;
 }
 
-namespace {
-
-// A cone fit whose steps, from the third on, turn the frame 4 degrees further
-// about its local X axis: the last evaluated iterate is worse than an earlier
-// one.
-class DriftingConeFit : public CCalcFitCone {
-public:
-    void ApplyStep(std::vector<double>& params, const std::vector<bool>& fixed,
-                   const std::vector<double>& step) override
-    {
-        CCalcFitCone::ApplyStep(params, fixed, step);
-        if (++steps < 3)
-            return;
-        const double c = std::cos(4.0 * kDegree), s = std::sin(4.0 * kDegree);
-        const double Rx[9] = {1, 0, 0, 0, c, -s, 0, s, c};
-        double R[9], t[3];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                R[3 * i + j] = Rx[3 * i] * m_dFrameRotation[j] + Rx[3 * i + 1] * m_dFrameRotation[3 + j] +
-                               Rx[3 * i + 2] * m_dFrameRotation[6 + j];
-            t[i] = Rx[3 * i] * m_dFrameTranslation[0] + Rx[3 * i + 1] * m_dFrameTranslation[1] +
-                   Rx[3 * i + 2] * m_dFrameTranslation[2];
-        }
-        std::copy(R, R + 9, m_dFrameRotation);
-        std::copy(t, t + 3, m_dFrameTranslation);
-    }
-    int steps = 0;
-};
-
-}   // namespace
+using DriftingConeFit = orvena::test::DriftingFit<CCalcFitCone>;
 
 TEST(CCalcFitCone, BestIterateKeepsItsAxis)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CylinderSamples.h"
+#include "DriftingFit.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -16,8 +17,6 @@ namespace {
 using orvena::test::DistanceFromLine;
 using orvena::test::LineAngleDegrees;
 using orvena::test::SampleCylinder;
-
-constexpr double kDegree = M_PI / 180.0;
 
 struct ThreadOverride {
     explicit ThreadOverride(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
@@ -246,33 +245,7 @@ TEST(CCalcFitCylinder, PointsFitReturnsCentroidFootAndObject)
     EXPECT_EQ(fit.m_vPoints.size(), 3000u);
 }
 
-// A cylinder fit whose steps, from the third on, tilt the axis further and
-// further away: the errors rise until the stop test ends the loop, so the
-// last evaluated iterate is worse than an earlier one.
-class DriftingCylinderFit : public CCalcFitCylinder {
-public:
-    void ApplyStep(std::vector<double>& params, const std::vector<bool>& fixed,
-                   const std::vector<double>& step) override
-    {
-        CCalcFitCylinder::ApplyStep(params, fixed, step);
-        if (++steps < 3)
-            return;
-        // Turn the frame 4 degrees about its local X axis through its origin.
-        const double c = std::cos(4.0 * kDegree), s = std::sin(4.0 * kDegree);
-        const double Rx[9] = {1, 0, 0, 0, c, -s, 0, s, c};
-        double R[9], t[3];
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                R[3 * i + j] = Rx[3 * i] * m_dFrameRotation[j] + Rx[3 * i + 1] * m_dFrameRotation[3 + j] +
-                               Rx[3 * i + 2] * m_dFrameRotation[6 + j];
-            t[i] = Rx[3 * i] * m_dFrameTranslation[0] + Rx[3 * i + 1] * m_dFrameTranslation[1] +
-                   Rx[3 * i + 2] * m_dFrameTranslation[2];
-        }
-        std::copy(R, R + 9, m_dFrameRotation);
-        std::copy(t, t + 3, m_dFrameTranslation);
-    }
-    int steps = 0;
-};
+using DriftingCylinderFit = orvena::test::DriftingFit<CCalcFitCylinder>;
 
 TEST(CCalcFitCylinder, BestIterateKeepsItsAxis)
 {

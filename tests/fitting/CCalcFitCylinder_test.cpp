@@ -161,17 +161,31 @@ TEST(CCalcFitCylinder, GivenStartAxisIsRefined)
     EXPECT_LT(LineAngleDegrees(d, axis), 0.05);
 }
 
+namespace {
+
+// FitCylinderToCloud refuses the cloud (from the axis a0 -> b0 of radius r0
+// when useStart) with -1 and leaves the axis and the radius as they were.
+void ExpectRefusedUntouched(CObjPtCloud& cloud, int useStart, const float* a0, const float* b0, float r0)
+{
+    CCalcFitCylinder fit;
+    float a[3] = {a0[0], a0[1], a0[2]}, b[3] = {b0[0], b0[1], b0[2]}, radius = r0;
+    EXPECT_EQ(fit.FitCylinderToCloud(cloud, useStart, a, b, &radius, 0), -1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a[k], a0[k]) << k;
+        EXPECT_EQ(b[k], b0[k]) << k;
+    }
+    EXPECT_EQ(radius, r0);
+}
+
+}   // namespace
+
 TEST(CCalcFitCylinder, StartAxisOfOnePointFails)
 {
     CObjPtCloud cloud;
     const double base[3] = {0.0, 0.0, 0.0}, axis[3] = {0.0, 1.0, 1.0};
     SampleCylinder(cloud, base, axis, 3.0, 8.0, 200, 0.002, 9);
-    CCalcFitCylinder fit;
-    float a[3] = {1.0f, 2.0f, 3.0f}, b[3] = {1.0f, 2.0f, 3.0f}, radius = 3.0f;
-    EXPECT_EQ(fit.FitCylinderToCloud(cloud, 1, a, b, &radius, 0), -1);
-    EXPECT_EQ(a[0], 1.0f);
-    EXPECT_EQ(b[2], 3.0f);
-    EXPECT_EQ(radius, 3.0f);
+    const float a[3] = {1.0f, 2.0f, 3.0f};
+    ExpectRefusedUntouched(cloud, 1, a, a, 3.0f);
 }
 
 TEST(CCalcFitCylinder, CircleForADirection)
@@ -212,14 +226,9 @@ TEST(CCalcFitCylinder, DegenerateCloudsFailWithOutputsUntouched)
     // Every direction sees the points of a line on a line or on one spot.
     for (int i = 0; i < 50; ++i)
         orvena::test::AppendPoint(line, std::vector<double>{static_cast<double>(i), 0.0, 0.0}.data());
-    for (CObjPtCloud* cloud : {&fewer, &line}) {
-        CCalcFitCylinder fit;
-        float a[3] = {5, 5, 5}, b[3] = {6, 6, 6}, radius = 1.0f;
-        EXPECT_EQ(fit.FitCylinderToCloud(*cloud, 0, a, b, &radius, 0), -1);
-        EXPECT_EQ(a[0], 5.0f);
-        EXPECT_EQ(b[0], 6.0f);
-        EXPECT_EQ(radius, 1.0f);
-    }
+    const float a[3] = {5, 5, 5}, b[3] = {6, 6, 6};
+    for (CObjPtCloud* cloud : {&fewer, &line})
+        ExpectRefusedUntouched(*cloud, 0, a, b, 1.0f);
 }
 
 TEST(CCalcFitCylinder, PointsFitReturnsCentroidFootAndObject)

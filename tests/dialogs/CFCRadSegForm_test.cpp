@@ -25,27 +25,9 @@ using orvena::ui::ControlName;
 
 QCheckBox* Box(QWidget* dialog) { return dialog->findChild<QCheckBox*>(ControlName(1260)); }
 
-// Acts on the form once it is the active modal window; a form that never
-// comes within two seconds fails the test.
 void WhenFormOpens(std::function<void(CFCRadSegForm*)> act, bool* seen)
 {
-    auto* timer = new QTimer;
-    auto* elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        *elapsed += 10;
-        if (auto* form = qobject_cast<CFCRadSegForm*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            *seen = true;
-            act(form);
-        } else if (*elapsed > 2000) {
-            timer->stop();
-        } else {
-            return;
-        }
-        timer->deleteLater();
-        delete elapsed;
-    });
-    timer->start(10);
+    orvena::test::WhenFormOpens<CFCRadSegForm>(std::move(act), seen);
 }
 
 struct FCRadSegFormTest : ::testing::Test {

@@ -33,27 +33,9 @@ W* Find(QWidget* dialog, int id)
     return dialog->findChild<W*>(ControlName(id));
 }
 
-// Acts on the form once it is the active modal window; a form that never
-// comes within two seconds fails the test.
 void WhenFormOpens(std::function<void(CMeshOrgForm*)> act, bool* seen)
 {
-    auto* timer = new QTimer;
-    auto* elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        *elapsed += 10;
-        if (auto* form = qobject_cast<CMeshOrgForm*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            *seen = true;
-            act(form);
-        } else if (*elapsed > 2000) {
-            timer->stop();
-        } else {
-            return;
-        }
-        timer->deleteLater();
-        delete elapsed;
-    });
-    timer->start(10);
+    orvena::test::WhenFormOpens<CMeshOrgForm>(std::move(act), seen);
 }
 
 struct MeshOrgFormTest : ::testing::Test {

@@ -4,6 +4,8 @@
 // histogram window registered as at start-up, waiting for windows, and a
 // main view that is a widget as the program's views are.
 
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -31,5 +33,30 @@ struct PanelDocument : ToolDocument {
     WidgetView view;
     CORVAAfxObject::ScopedOverride widgetRecord{&doc, &view, &app};
 };
+
+// Acts on the form of class Form once it is the active modal window; a form
+// that never comes within two seconds leaves *seen false, which the test
+// checks.
+template <class Form>
+void WhenFormOpens(std::function<void(Form*)> act, bool* seen)
+{
+    auto* timer = new QTimer;
+    auto* elapsed = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        *elapsed += 10;
+        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            *seen = true;
+            act(form);
+        } else if (*elapsed > 2000) {
+            timer->stop();
+        } else {
+            return;
+        }
+        timer->deleteLater();
+        delete elapsed;
+    });
+    timer->start(10);
+}
 
 }   // namespace orvena::test

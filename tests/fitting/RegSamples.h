@@ -67,6 +67,17 @@ inline void Frame(const double a[3], double e1[3], double e2[3])
     e2[2] = a[0] * e1[1] - a[1] * e1[0];
 }
 
+// The point at angle phi on the circle of radius r about `centre` in the
+// plane of the unit vectors e1, e2.
+inline std::array<double, 3> RingPoint(const double centre[3], const double e1[3], const double e2[3], double r,
+                                       double phi)
+{
+    std::array<double, 3> p;
+    for (int k = 0; k < 3; ++k)
+        p[static_cast<size_t>(k)] = centre[k] + r * (std::cos(phi) * e1[k] + std::sin(phi) * e2[k]);
+    return p;
+}
+
 // Points on a cylinder: axis through `base` along the unit `axis`, heights in
 // [0, height], angles over `arc` radians, radial noise uniform ±noise.
 inline std::vector<std::array<double, 3>> CylinderPoints(const double base[3], const double axis[3], double radius,
@@ -82,10 +93,8 @@ inline std::vector<std::array<double, 3>> CylinderPoints(const double base[3], c
         const double phi = arc * unit(rng);
         const double h = height * unit(rng);
         const double r = radius + noise * (2.0 * unit(rng) - 1.0);
-        std::array<double, 3> p;
-        for (int k = 0; k < 3; ++k)
-            p[static_cast<size_t>(k)] = base[k] + h * axis[k] + r * (std::cos(phi) * e1[k] + std::sin(phi) * e2[k]);
-        points.push_back(p);
+        const double centre[3] = {base[0] + h * axis[0], base[1] + h * axis[1], base[2] + h * axis[2]};
+        points.push_back(RingPoint(centre, e1, e2, r, phi));
     }
     return points;
 }
@@ -102,10 +111,7 @@ inline std::vector<std::array<double, 3>> CirclePoints(const double centre[3], c
     for (int i = 0; i < count; ++i) {
         const double phi = arc * i / count;
         const double r = radius + noise * (2.0 * unit(rng) - 1.0);
-        std::array<double, 3> p;
-        for (int k = 0; k < 3; ++k)
-            p[static_cast<size_t>(k)] = centre[k] + r * (std::cos(phi) * e1[k] + std::sin(phi) * e2[k]);
-        points.push_back(p);
+        points.push_back(RingPoint(centre, e1, e2, r, phi));
     }
     return points;
 }

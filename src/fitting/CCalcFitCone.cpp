@@ -334,18 +334,12 @@ void CCalcFitCone::ClipConeToPoints(const double* point, const double* direction
     const int n = GetPointCount();
     double tMin = std::numeric_limits<double>::infinity(), tMax = -tMin;
     double low[3] = {point[0], point[1], point[2]}, high[3] = {point[0], point[1], point[2]};
-    for (int i = 0; i < n; ++i) {
-        double t, foot[3];
-        m_MathCore.ProjectPointOnLineDouble(&m_vPoints[3 * static_cast<size_t>(i)], point, direction, &t, foot);
-        if (t < tMin) {
-            tMin = t;
-            std::copy(foot, foot + 3, low);
-        }
-        if (t > tMax) {
-            tMax = t;
-            std::copy(foot, foot + 3, high);
-        }
-    }
+    orvena::fitting::ExtremeFeet(
+        m_vPoints,
+        [&](const double* p, double* t, double* foot) {
+            m_MathCore.ProjectPointOnLineDouble(p, point, direction, t, foot);
+        },
+        tMin, tMax, low, high);
     if (n < 1)
         tMin = tMax = 0.0;
     const double tanTheta = std::tan(halfAngle);

@@ -233,24 +233,17 @@ std::unique_ptr<CORVAObject> CCalcFitCylinder::FitCylinderToPoints(const std::ve
 
 void CCalcFitCylinder::ClipAxisToPoints(double* a, double* b)
 {
-    const int n = GetPointCount();
-    if (n < 1)
+    if (GetPointCount() < 1)
         return;
     double tMin = std::numeric_limits<double>::infinity(), tMax = -tMin;
     double low[3] = {a[0], a[1], a[2]}, high[3] = {b[0], b[1], b[2]};
     const double A[3] = {a[0], a[1], a[2]}, B[3] = {b[0], b[1], b[2]};
-    for (int i = 0; i < n; ++i) {
-        double t, foot[3];
-        m_MathCore.ProjectPointOnLineThroughPointsDouble(&m_vPoints[3 * static_cast<size_t>(i)], A, B, &t, foot);
-        if (t < tMin) {
-            tMin = t;
-            std::copy(foot, foot + 3, low);
-        }
-        if (t > tMax) {
-            tMax = t;
-            std::copy(foot, foot + 3, high);
-        }
-    }
+    orvena::fitting::ExtremeFeet(
+        m_vPoints,
+        [&](const double* p, double* t, double* foot) {
+            m_MathCore.ProjectPointOnLineThroughPointsDouble(p, A, B, t, foot);
+        },
+        tMin, tMax, low, high);
     std::copy(low, low + 3, a);
     std::copy(high, high + 3, b);
 }

@@ -3,6 +3,7 @@
 // Helpers the axis fits (cylinder, cone) share; internal to the fitting
 // library.
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,27 @@ void PutFreeEntries(double* row, size_t stride, const bool (&free)[N], const dou
     for (size_t k = 0; k < N; ++k)
         if (free[k])
             row[stride * column++] = entries[k];
+}
+
+// The feet of the points (x y z triples) with the smallest and the largest
+// parameter t along an axis, project(point, &t, foot) giving each point's;
+// tMin, tMax, low and high keep what they held for no points.
+template <class Project>
+void ExtremeFeet(const std::vector<double>& xyz, Project project, double& tMin, double& tMax, double* low, double* high)
+{
+    const size_t n = xyz.size() / 3;
+    for (size_t i = 0; i < n; ++i) {
+        double t, foot[3];
+        project(&xyz[3 * i], &t, foot);
+        if (t < tMin) {
+            tMin = t;
+            std::copy(foot, foot + 3, low);
+        }
+        if (t > tMax) {
+            tMax = t;
+            std::copy(foot, foot + 3, high);
+        }
+    }
 }
 
 }   // namespace orvena::fitting

@@ -165,17 +165,7 @@ void CCalcFitCone::SetAxisFrame(const double* origin, const double* direction)
     m_MathCore.ComputeAlignmentTransformDouble(origin, zero, direction, zAxis, m_dFrameRotation, m_dFrameTranslation);
 }
 
-void CCalcFitCone::Centroid(double* centroid) const
-{
-    const size_t n = static_cast<size_t>(GetPointCount());
-    centroid[0] = centroid[1] = centroid[2] = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        for (size_t k = 0; k < 3; ++k)
-            centroid[k] += m_vPoints[3 * i + k];
-    if (n > 0)
-        for (size_t k = 0; k < 3; ++k)
-            centroid[k] /= static_cast<double>(n);
-}
+void CCalcFitCone::Centroid(double* centroid) const { orvena::fitting::PointCentroid(m_vPoints, centroid); }
 
 int CCalcFitCone::FitGaussianCone(const double* direction, double* apex, double* axisPoint, double* radius,
                                   double* halfAngle, double* meanDistance)
@@ -225,14 +215,9 @@ int CCalcFitCone::ComputeStartValues(std::vector<double>& params, const std::vec
                                                             &directions[3 * static_cast<size_t>(i)], scratch,
                                                             cones[static_cast<size_t>(i)]) == 0;
     }
-    int successes = 0, best = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!found[static_cast<size_t>(i)])
-            continue;
-        ++successes;
-        if (best < 0 || cones[static_cast<size_t>(i)].meanDistance < cones[static_cast<size_t>(best)].meanDistance)
-            best = i;
-    }
+    int successes = 0;
+    const int best = orvena::fitting::LowestFound(
+        found, [&](int i) { return cones[static_cast<size_t>(i)].meanDistance; }, successes);
     m_pMonitor->LogFormat("Ini: calculated %d/%d Gaussian cones in %.2f secs\n", successes, count,
                           m_pMonitor->GetElapsedTime(timer));
     if (best < 0)

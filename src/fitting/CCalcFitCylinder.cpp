@@ -217,12 +217,10 @@ std::unique_ptr<CORVAObject> CCalcFitCylinder::FitCylinderToPoints(const std::ve
         for (int k = 0; k < 3; ++k)
             d[k] = q[k] - p[k];
     }
-    double centroid[3] = {0.0, 0.0, 0.0};
-    for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            centroid[k] += points[3 * i + static_cast<size_t>(k)];
-    for (double& v : centroid)
-        v /= static_cast<double>(n);
+    // The fit succeeded, so there are points: the centroid of all of them,
+    // not of the iteration's sample.
+    double centroid[3];
+    orvena::fitting::PointCentroid(points, centroid);
     double p[3], q[3], t;
     AxisToWorld(params, p, q);
     m_MathCore.ProjectPointOnLineThroughPointsDouble(centroid, p, q, &t, axisPoint);
@@ -316,14 +314,9 @@ int CCalcFitCylinder::ComputeStartValues(std::vector<double>& params, const std:
                                                          &directions[3 * static_cast<size_t>(i)], keepRadius,
                                                          keptRadius, scratch, circles[static_cast<size_t>(i)]) == 0;
     }
-    int successes = 0, best = -1;
-    for (int i = 0; i < count; ++i) {
-        if (!found[static_cast<size_t>(i)])
-            continue;
-        ++successes;
-        if (best < 0 || circles[static_cast<size_t>(i)].score < circles[static_cast<size_t>(best)].score)
-            best = i;
-    }
+    int successes = 0;
+    const int best = orvena::fitting::LowestFound(
+        found, [&](int i) { return circles[static_cast<size_t>(i)].score; }, successes);
     m_pMonitor->LogFormat("Starting values: calculated %d/%d fit circles\n", successes, count);
     m_pMonitor->StopTimer(timer, "Starting values");
     if (best < 0)
@@ -332,13 +325,9 @@ int CCalcFitCylinder::ComputeStartValues(std::vector<double>& params, const std:
     const ScanCircle& circle = circles[static_cast<size_t>(best)];
     const double* d = &directions[3 * static_cast<size_t>(best)];
     const double second[3] = {circle.centre[0] + d[0], circle.centre[1] + d[1], circle.centre[2] + d[2]};
-    const size_t n = static_cast<size_t>(GetPointCount());
-    double centroid[3] = {0.0, 0.0, 0.0};
-    for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            centroid[k] += m_vPoints[3 * i + static_cast<size_t>(k)];
-    for (double& v : centroid)
-        v /= static_cast<double>(n);
+    // At least the parameter count of points reach the start values.
+    double centroid[3];
+    orvena::fitting::PointCentroid(m_vPoints, centroid);
     double foot[3], t;
     m_MathCore.ProjectPointOnLineThroughPointsDouble(centroid, circle.centre, second, &t, foot);
     double axis[3] = {d[0], d[1], d[2]};

@@ -54,4 +54,37 @@ void ExtremeFeet(const std::vector<double>& xyz, Project project, double& tMin, 
     }
 }
 
+// The mean of the points (x y z triples); 0 for no points.
+inline void PointCentroid(const std::vector<double>& xyz, double* centroid)
+{
+    const size_t n = xyz.size() / 3;
+    centroid[0] = centroid[1] = centroid[2] = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            centroid[k] += xyz[3 * i + k];
+    if (n > 0)
+        for (size_t k = 0; k < 3; ++k)
+            centroid[k] /= static_cast<double>(n);
+}
+
+// Of the slots of a start-value scan that found something, the one of the
+// lowest score(i), the first of equal ones (-1 when none did), walked in
+// slot order so that the thread count of the scan does not change it;
+// `successes` counts the slots that found something.
+template <class Score>
+int LowestFound(const std::vector<char>& found, Score score, int& successes)
+{
+    successes = 0;
+    int best = -1;
+    const int count = static_cast<int>(found.size());
+    for (int i = 0; i < count; ++i) {
+        if (!found[static_cast<size_t>(i)])
+            continue;
+        ++successes;
+        if (best < 0 || score(i) < score(best))
+            best = i;
+    }
+    return best;
+}
+
 }   // namespace orvena::fitting

@@ -464,6 +464,19 @@ int SolveSmoothingSystem(CObjBSplineCurve* curve, const CMathSpMatrix& AtA, cons
 
 bool ValidWeight(double w) { return w > 0.0 && w < 1.0; }
 
+// The tolerance fits refuse a curve-less calculator, five points or fewer,
+// and a tolerance that is not a finite positive distance.
+bool ValidToleranceFit(const CObjBSplineCurve* curve, int m, double tolerance)
+{
+    return curve && m > 5 && tolerance > 0.0 && std::isfinite(tolerance);
+}
+
+// Each point's chord-length parameter: knot 3 + i of the cubic scratch curve.
+void CopyPointParameters(const CObjBSplineCurve& scratch, int m, CMathVector& params)
+{
+    std::copy_n(scratch.GetKnotVector()->data + 3, m, params.data);
+}
+
 // The knots the smoothing systems are built on: SetChordLengthKnots of P for
 // degree p (m + 2p knots), at least p + 3 points of 3 coordinates.
 bool HasSmoothingKnots(const CObjBSplineCurve* curve, const CMathMatrix& P, int p)
@@ -687,7 +700,7 @@ int CCalcBSplineCurve::FitSmoothing(const CObjPointCloud& points, int p, int /*u
 int CCalcBSplineCurve::FitSmoothingToTolerance(const CObjPointCloud& points, int /*unused*/, double tolerance)
 {
     const int m = points.GetNumPoints();
-    if (!m_pCurve || m <= 5 || !(tolerance > 0.0) || !std::isfinite(tolerance))
+    if (!ValidToleranceFit(m_pCurve, m, tolerance))
         return kRefused;
     const CMathMatrix P(points);
     if (!AllFinite(P))
@@ -698,7 +711,7 @@ int CCalcBSplineCurve::FitSmoothingToTolerance(const CObjPointCloud& points, int
     CMathMatrix AtP(0, 0);
     calc.BuildCubicNormalEquations(P, A, AtA, DtGD, AtP);
     CMathVector params(m);
-    std::copy_n(scratch.GetKnotVector()->data + 3, m, params.data);
+    CopyPointParameters(scratch, m, params);
     CMathVector residuals(m);
 
     CORVAMonitor* monitor = m_pCurve->m_pMonitor;
@@ -1083,7 +1096,7 @@ int CCalcBSplineCurve::SolveFixedEndsSmoothing(const CMathMatrix& AtA, const CMa
 int CCalcBSplineCurve::FitFixedEndsToTolerance(const CObjPointCloud& points, int /*unused*/, double tolerance)
 {
     const int m = points.GetNumPoints();
-    if (!m_pCurve || m <= 5 || !(tolerance > 0.0) || !std::isfinite(tolerance))
+    if (!ValidToleranceFit(m_pCurve, m, tolerance))
         return kRefused;
     const CMathMatrix P(points);
     if (!AllFinite(P))
@@ -1093,7 +1106,7 @@ int CCalcBSplineCurve::FitFixedEndsToTolerance(const CObjPointCloud& points, int
     CMathMatrix AtA(0, 0), DtGD(0, 0), AtR(0, 0), DtGDEnds(0, 0);
     calc.BuildFixedEndsEquations(P, AtA, DtGD, AtR, DtGDEnds);
     CMathVector params(m), residuals(m);
-    std::copy_n(scratch.GetKnotVector()->data + 3, m, params.data);
+    CopyPointParameters(scratch, m, params);
     // The secant steps work on squared distances against tolerance².
     const double target = tolerance * tolerance;
     double wLow = 0.0, dLow = 0.0, wHigh = 1.0, dHigh = -1.0;

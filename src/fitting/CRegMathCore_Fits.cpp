@@ -216,10 +216,12 @@ void SegmentFootRows(const CRegMathCore& core, const double p[3], const double* 
     ScatterFootBlock(F, i, 3 * k, J);
 }
 
-}   // namespace
-
-int CRegMathCore::PolylineResiduals(const CMathMatrix& X, const CMathVector& vertices, CMathVector& r,
-                                    CMathMatrix& J) const
+// Residuals and derivatives of the points (rows of X) to their nearest
+// segments of the polyline; with toVertex, a point whose foot falls beyond
+// the segment's ends is measured to the nearer end vertex instead, with the
+// derivative 1 by that vertex.
+void PolylineRows(const CRegMathCore& core, const CMathMatrix& X, const CMathVector& vertices, bool toVertex,
+                  CMathVector& r, CMathMatrix& J)
 {
     const int n = X.rows;
     const int m = vertices.length / 3;
@@ -229,29 +231,10 @@ int CRegMathCore::PolylineResiduals(const CMathMatrix& X, const CMathVector& ver
         const double p[3] = {X.data[i], X.data[i + n], X.data[i + 2 * n]};
         int k;
         double t;
-        NearestSegment(*this, p, vertices.data, m, k, t);
+        NearestSegment(core, p, vertices.data, m, k, t);
         const double* A = vertices.data + 3 * k;
         const double* B = A + 3;
-        SegmentFootRows(*this, p, A, B, t, i, k, r, F, J);
-    }
-    return 0;
-}
-
-int CRegMathCore::PolylineResidualsToVertex(const CMathMatrix& X, const CMathVector& vertices, CMathVector& r,
-                                            CMathMatrix& J) const
-{
-    const int n = X.rows;
-    const int m = vertices.length / 3;
-    J.Fill(0.0);
-    CMathMatrix F(3, 6);
-    for (int i = 0; i < n; ++i) {
-        const double p[3] = {X.data[i], X.data[i + n], X.data[i + 2 * n]};
-        int k;
-        double t;
-        NearestSegment(*this, p, vertices.data, m, k, t);
-        const double* A = vertices.data + 3 * k;
-        const double* B = A + 3;
-        if (t < 0.0 || t > 1.0) {
+        if (toVertex && (t < 0.0 || t > 1.0)) {
             const int vertex = t < 0.0 ? k : k + 1;
             const double* V = vertices.data + 3 * vertex;
             for (int c = 0; c < 3; ++c) {
@@ -260,8 +243,23 @@ int CRegMathCore::PolylineResidualsToVertex(const CMathMatrix& X, const CMathVec
             }
             continue;
         }
-        SegmentFootRows(*this, p, A, B, t, i, k, r, F, J);
+        SegmentFootRows(core, p, A, B, t, i, k, r, F, J);
     }
+}
+
+}   // namespace
+
+int CRegMathCore::PolylineResiduals(const CMathMatrix& X, const CMathVector& vertices, CMathVector& r,
+                                    CMathMatrix& J) const
+{
+    PolylineRows(*this, X, vertices, false, r, J);
+    return 0;
+}
+
+int CRegMathCore::PolylineResidualsToVertex(const CMathMatrix& X, const CMathVector& vertices, CMathVector& r,
+                                            CMathMatrix& J) const
+{
+    PolylineRows(*this, X, vertices, true, r, J);
     return 0;
 }
 

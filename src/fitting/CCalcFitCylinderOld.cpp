@@ -13,6 +13,7 @@
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
+#include "core/Vec3.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "objects/CObjPointCloud.h"
@@ -27,7 +28,7 @@ using orvena::fitting::oldcylinder::Rotation;
 constexpr int kMinFitPoints = 6;
 constexpr int kMinUsedPoints = 7;
 
-void Copy3(const float* from, float* to) { std::copy(from, from + 3, to); }
+using orvena::core::Copy3;
 
 bool Finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 

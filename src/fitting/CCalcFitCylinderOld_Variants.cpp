@@ -13,6 +13,7 @@
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
+#include "core/Vec3.h"
 #include "fitting/CCalcFitCylinderOld.h"
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "fitting/CMultiDiffCheck.h"
@@ -30,7 +31,7 @@ using orvena::fitting::oldcylinder::Rotation;
 constexpr int kMinUsedPoints = 7;
 constexpr double kTwoPi = 2.0 * M_PI;
 
-void Copy3(const float* from, float* to) { std::copy(from, from + 3, to); }
+using orvena::core::Copy3;
 
 float Norm3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 

@@ -30,6 +30,8 @@ PACKAGES=(
   # least-squares and smoothing-spline peers of the fit benchmark (libceres-dev brings ATLAS, which takes the
   # system's libblas.so.3/liblapack.so.3 alternatives: the program's run path keeps reference LAPACK)
   libceres-dev python3-scipy
+  # the linear programming peer of the simplex benchmarks
+  libglpk-dev
   # Open3D for Python (timed from outside by the point-cloud border benchmark; run with /usr/bin/python3)
   python3-open3d
 )

@@ -3,6 +3,8 @@
 #include "objects/CObjPointCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
+CCalcFitQuadric::CCalcFitQuadric() : m_pOrigin(nullptr), m_pAxis(nullptr), m_pSize(nullptr), m_pCoefficients(nullptr) {}
+
 CCalcFitQuadric::CCalcFitQuadric(float* origin, float* axis, float* size, float* coefficients)
     : m_pOrigin(origin), m_pAxis(axis), m_pSize(size), m_pCoefficients(coefficients)
 {

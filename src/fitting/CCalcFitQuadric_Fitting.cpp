@@ -22,6 +22,9 @@
 #include "objects/CCalcFitQuadric.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CObjPointCloudHashGrid.h"
 
 namespace {
@@ -34,6 +37,11 @@ constexpr int kFailed = -1;
 constexpr int kMinPatchPoints = 6;
 // Neighbourhood of the origin, in average point distances.
 constexpr double kNeighbourhoodFactor = 3.5;
+// The diagnostic: sample step in units of the cloud's radius, the sample
+// grid's cell size and the nearest-sample reach in average sample distances.
+constexpr float kDiagnosticStepFactor = 0.01f;
+constexpr float kSampleGridFactor = 3.0f;
+constexpr float kNearestSampleFactor = 5.0f;
 // No sampled axis of an algebraic quadric takes more samples than this.
 constexpr double kMaxSamplesPerAxis = 100000.0;
 
@@ -393,4 +401,63 @@ int CCalcFitQuadric::SampleAlgebraicQuadric(float xmin, float xmax, float ymin, 
         p.nz = gz;
     }
     return kOk;
+}
+
+int CCalcFitQuadric::ShowAlgebraicQuadric(CObjPtCloud* cloud)
+{
+    if (!cloud)
+        return kFailed;
+    float record[9] = {};
+    if (FitAlgebraicQuadric(cloud, record) != kOk)
+        return kFailed;
+
+    cloud->ComputeBoundingBox();
+    float box[6];
+    cloud->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    float centre[3];
+    cloud->GetCenter(centre);
+    float largest2 = 0.0f;
+    for (const CORVAPt& p : cloud->m_vPoints) {
+        const float dx = p.x - centre[0], dy = p.y - centre[1], dz = p.z - centre[2];
+        largest2 = std::max(largest2, dx * dx + dy * dy + dz * dz);
+    }
+    const float R = std::sqrt(largest2);
+
+    CObjPtCloud samples;
+    if (SampleAlgebraicQuadric(box[0], box[1], box[2], box[3], box[4], box[5], record, kDiagnosticStepFactor * R,
+                               &samples) != kOk)
+        return kFailed;
+    CORVAView* view = orvena::document::ActiveViewOf(*this);
+    if (view)
+        view->AddTemporaryCloud(samples, 1, 0, 0);
+
+    // The sample normals met by the points, each taken as a position.
+    CObjPtCloud normals;
+    const float spacing = samples.GetAveragePointDistance();
+    if (spacing > 0.0f) {
+        const CORVACloudGrid* grid = samples.GetCloudGrid(kSampleGridFactor * spacing);
+        if (grid)
+            for (const CORVAPt& p : cloud->m_vPoints)
+                if (const CORVAPt* nearest = grid->FindNearestPoint(p.x, p.y, p.z, kNearestSampleFactor * spacing)) {
+                    const float n[3] = {nearest->nx, nearest->ny, nearest->nz};
+                    normals.AddPoint(CORVAPt::At(n));
+                }
+    }
+    normals.ComputeBoundingBox();
+    float planeCentre[3];
+    float planeNormal[3];
+    if (CCalcFitPlane().FitPlane(normals, planeCentre, planeNormal) != 0)
+        return kFailed;
+    if (view) {
+        const float end[3] = {centre[0] + R * planeNormal[0], centre[1] + R * planeNormal[1],
+                              centre[2] + R * planeNormal[2]};
+        view->AddMarkerLine(centre, end, 1.0f, 0);
+    }
+    return kOk;
+}
+
+int CCalcFitQuadric::FitQuadricToPtCloud(CObjPtCloud* cloud, float* /*origin*/, float* /*axis*/)
+{
+    ShowAlgebraicQuadric(cloud);
+    return kFailed;
 }

@@ -86,6 +86,18 @@ public:
     int SampleAlgebraicQuadric(float xmin, float xmax, float ymin, float ymax, float zmin, float zmax,
                                const float* record, float step, CObjPtCloud* target);
 
+    // Diagnostic for a CObjPtCloud: fits the algebraic quadric, shows its
+    // samples (step 0.01·R, R the largest distance of a point from the box
+    // centre) in the active view as a temporary cloud of points (size 1,
+    // palette colour 0), and a marker line from the centre along the normal
+    // of the plane of the sample normals nearest to the points (within 5
+    // average sample distances), R long. 0; -1 when the quadric or that
+    // plane cannot be fitted (nothing shown for a failed quadric).
+    int ShowAlgebraicQuadric(CObjPtCloud* cloud);
+    // Runs the diagnostic and returns -1 whatever it gives: a CObjPtCloud
+    // gets no height patch. The two arrays are not written.
+    int FitQuadricToPtCloud(CObjPtCloud* cloud, float* origin, float* axis);
+
 protected:
     float* m_pOrigin;
     float* m_pAxis;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "objects/CCalcFitQuadric.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
 
 namespace {
 
@@ -340,9 +342,10 @@ std::array<float, 9> SphereRecord(const float* centre, float radius)
     return {1 / k, 1 / k, 1 / k, 0, 0, 0, -2 * centre[0] / k, -2 * centre[1] / k, -2 * centre[2] / k};
 }
 
-void AddSphereSamples(CObjPtCloud& cloud, const float* centre, float radius)
+// Rings of 16 points at polar angles i·15° for i = 1 … lastRing.
+void AddSphereSamples(CObjPtCloud& cloud, const float* centre, float radius, int lastRing = 11)
 {
-    for (int i = 1; i < 12; ++i)
+    for (int i = 1; i <= lastRing; ++i)
         for (int j = 0; j < 16; ++j) {
             const float t = 3.1415927f * static_cast<float>(i) / 12.0f;
             const float f = 6.2831853f * static_cast<float>(j) / 16.0f;
@@ -454,6 +457,59 @@ TEST(CCalcFitQuadricAlgebraic, ThinBoxesTakeTwoSamplesAndBadStepsNone)
         EXPECT_EQ(calc.SampleAlgebraicQuadric(-1, 1, -1, 1, -1, 1, plane.data(), step, &untouched), -1) << step;
         EXPECT_EQ(untouched.GetNumPoints(), 0);
     }
+}
+
+TEST(CCalcFitQuadricAlgebraic, DiagnosticShowsSamplesAndTheNormalsAxisButFitsNothing)
+{
+    // A cap of a sphere down to 75° from its pole: the sample normals the
+    // points meet spread least along the pole direction.
+    const float centre[3] = {1, 2, 3};
+    CObjPtCloud cap;
+    AddSphereSamples(cap, centre, 2.0f, 5);
+    CORVAView view;
+    CCalcFitQuadric calc;
+    calc.m_pView = &view;
+    calc.m_pDoc = nullptr;
+    ASSERT_EQ(calc.ShowAlgebraicQuadric(&cap), 0);
+    ASSERT_EQ(view.GetTemporaryClouds().size(), 1u);
+    const CObjPtCloud& samples = *view.GetTemporaryClouds()[0];
+    EXPECT_GT(samples.GetNumPoints(), 1000);
+    EXPECT_FLOAT_EQ(samples.GetPointSize(), 1.0f);
+    ASSERT_EQ(view.GetMarkerLines().size(), 1u);
+    const auto& ends = view.GetMarkerLines()[0].ends;
+    float boxCentre[3];
+    cap.GetCenter(boxCentre);
+    float d[3], length2 = 0, largest2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(ends[static_cast<size_t>(k)], boxCentre[k]);
+        d[k] = ends[static_cast<size_t>(k) + 3] - ends[static_cast<size_t>(k)];
+        length2 += d[k] * d[k];
+    }
+    for (const CORVAPt& p : cap.m_vPoints)
+        largest2 = std::max(largest2, (p.x - boxCentre[0]) * (p.x - boxCentre[0]) +
+                                          (p.y - boxCentre[1]) * (p.y - boxCentre[1]) +
+                                          (p.z - boxCentre[2]) * (p.z - boxCentre[2]));
+    EXPECT_NEAR(std::sqrt(length2), std::sqrt(largest2), 1e-4f);
+    EXPECT_NEAR(std::fabs(d[2]) / std::sqrt(length2), 1.0f, 1e-3f);
+
+    // The command's form always fails and writes nothing.
+    float origin[3] = {7, 7, 7}, axis[3] = {7, 7, 7};
+    EXPECT_EQ(calc.FitQuadricToPtCloud(&cap, origin, axis), -1);
+    EXPECT_EQ(view.GetTemporaryClouds().size(), 2u);
+    EXPECT_EQ(origin[0], 7.0f);
+    EXPECT_EQ(axis[0], 7.0f);
+
+    // A flat cloud has no algebraic quadric: nothing is shown.
+    CObjPtCloud flat;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const float p[3] = {static_cast<float>(i), static_cast<float>(j), 0};
+            flat.AddPoint(CORVAPt::At(p));
+        }
+    EXPECT_EQ(calc.ShowAlgebraicQuadric(&flat), -1);
+    EXPECT_EQ(calc.FitQuadricToPtCloud(&flat, origin, axis), -1);
+    EXPECT_EQ(view.GetTemporaryClouds().size(), 2u);
+    EXPECT_EQ(view.GetMarkerLines().size(), 2u);
 }
 
 }   // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The revised simplex solver's basis matrix B = F·H·V in factorised form:
+// F and V from the last fresh LU factorisation, H a file of row-eta factors
+// (one per basis change, an identity with one row replaced) built by the
+// Forrest–Tomlin update. Solves B·x = b (FTRAN) and Bᵀ·x = b (BTRAN); vectors
+// are 1-based.
+
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "fitting/lp/CORVALUFactorization.h"
+
+class CORVABaseMatrix : public CORVABase {
+public:
+    static constexpr int kEtaCapacity = 50;
+
+    CORVABaseMatrix() = default;
+    ~CORVABaseMatrix() override;
+
+    int Create(int m);
+    int Factorize();
+    void Ftran(double* x, bool keep);
+    void Btran(double* x);
+    int Update(int j);
+    void SolveEtas(bool transposed, double* x);
+    void Free();
+
+    int order = 0;
+    int valid = 0;
+    int etaCapacity = kEtaCapacity;
+    int etaCount = 0;
+    std::vector<int> etaRow, etaStart, etaLength;
+    std::vector<int> freshRowOrder, freshRowPosition;
+    int spikeLength = -1;
+    std::vector<int> spikeIndex;
+    std::vector<double> spikeValue;
+    CORVALUFactorization lu;
+    bool created = false;
+
+private:
+    int Fail(bool storageFull);
+    void SolveFFresh(bool transposed, double* x);
+};

@@ -1,0 +1,408 @@
+// Selection rules of the revised simplex solver: primal pricing by projected
+// steepest edge, the two-pass Harris ratio test with bound flips, their dual
+// counterparts and the update of the edge weights (Goldfarb–Reid / Forrest–
+// Goldfarb recurrences in a reference space reset every 1000 updates).
+
+#include <cmath>
+#include <limits>
+
+#include "fitting/lp/CORVASimplexSolver.h"
+
+namespace {
+constexpr double kMachineEpsilon = 2.220446049250313e-16;
+// Ratio tests accept a pivot of at least this fraction of (1 + the largest |element|).
+constexpr double kRelativePivot = 1e-9;
+// Harris pass 2 widens the smallest relaxed ratio by this factor.
+constexpr double kHarrisExpansion = 1.0000000000000007;
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+constexpr int kWeightResetInterval = 1000;
+}   // namespace
+
+int CORVASimplexSolver::ChooseColumn(double tol)
+{
+    const int m = rowCount, n = columnCount;
+    const double s = sense ? -1.0 : 1.0;
+    auto scan = [&]() {
+        int best = 0;
+        double bestScore = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            const double d = s * reducedCost[j];
+            if (d == 0.0)
+                continue;
+            bool eligible = false;
+            switch (status[heading[m + j]]) {
+            case kAtFree:
+                eligible = d <= -tol || d >= tol;
+                break;
+            case kAtLower:
+                eligible = d <= -tol;
+                break;
+            case kAtUpper:
+                eligible = d >= tol;
+                break;
+            default:
+                break;
+            }
+            if (!eligible)
+                continue;
+            const double score = d * d / primalWeight[j];
+            if (!best || score > bestScore) {
+                best = j;
+                bestScore = score;
+            }
+        }
+        return best;
+    };
+    const int q = scan();
+    if (q) {
+        const int k = heading[m + q];
+        const double exact = cost[k] - ColumnDot(k, multiplier.data());
+        if (std::fabs(reducedCost[q] - exact) / (1.0 + std::fabs(exact)) <= 0.1 * tol) {
+            reducedCost[q] = exact;
+            enteringColumn = q;
+            return 0;
+        }
+    }
+    EvalBasicValues();
+    EvalMultipliers();
+    EvalReducedCosts();
+    enteringColumn = scan();
+    return 1;
+}
+
+void CORVASimplexSolver::ChooseRow(double tol)
+{
+    const int m = rowCount, q = enteringColumn;
+    const int kin = heading[m + q];
+    double* alpha = tableauColumn.data();
+    const double s = sense ? -1.0 : 1.0;
+    const bool negate = s * reducedCost[q] > 0.0;
+    if (negate)
+        for (int i = 1; i <= m; ++i)
+            alpha[i] = -alpha[i];
+    double largest = 0.0;
+    for (int i = 1; i <= m; ++i)
+        largest = std::max(largest, std::fabs(alpha[i]));
+    const double eps = (1.0 + largest) * kRelativePivot;
+    int p;
+    double thetaMin, best;
+    if (type[kin] == kDouble) {
+        p = -1;
+        thetaMin = upper[kin] - lower[kin] + tol;
+        best = 1.0;
+    } else {
+        p = 0;
+        thetaMin = kMaxDouble;
+        best = 0.0;
+    }
+    int statusOut = 0;
+    // Blocking bound of basic position i along +α: 0 none, else the status it would take.
+    auto blocking = [&](int i, double a) {
+        const int t = type[heading[i]];
+        if (t == kLower || (t == kDouble && a < 0.0))
+            return a <= -eps ? kAtLower : 0;
+        if (t == kUpper || (t == kDouble && a > 0.0))
+            return a >= eps ? kAtUpper : 0;
+        if (t == kFixed)
+            return std::fabs(a) >= eps ? kAtFixed : 0;
+        return 0;
+    };
+    for (int i = 1; i <= m; ++i) {
+        const double a = alpha[i];
+        if (a == 0.0)
+            continue;
+        const int st = blocking(i, a);
+        if (!st)
+            continue;
+        const int k = heading[i];
+        const double v = basicValue[i];
+        double theta;
+        if (st == kAtLower)
+            theta = (lower[k] - tol - v) / a;
+        else if (st == kAtUpper)
+            theta = (upper[k] + tol - v) / a;
+        else
+            theta = tol / std::fabs(a);
+        theta = std::max(theta, 0.0);
+        if (theta < thetaMin || (theta == thetaMin && std::fabs(a) > best)) {
+            p = i;
+            statusOut = st;
+            best = std::fabs(a);
+            thetaMin = theta;
+        }
+    }
+    if (tol != 0.0 && p != 0) {
+        const double thetaMax = thetaMin * kHarrisExpansion;
+        p = 0;
+        statusOut = 0;
+        if (type[kin] == kDouble && thetaMax >= upper[kin] - lower[kin]) {
+            p = -1;
+        } else {
+            best = 0.0;
+            for (int i = 1; i <= m; ++i) {
+                const double a = alpha[i];
+                if (a == 0.0)
+                    continue;
+                const int st = blocking(i, a);
+                if (!st)
+                    continue;
+                const int k = heading[i];
+                const double v = basicValue[i];
+                double theta;
+                if (st == kAtLower)
+                    theta = (lower[k] - v) / a;
+                else if (st == kAtUpper)
+                    theta = (upper[k] - v) / a;
+                else
+                    theta = 0.0;
+                theta = std::max(theta, 0.0);
+                if (theta <= thetaMax && std::fabs(a) > best) {
+                    p = i;
+                    statusOut = st;
+                    best = std::fabs(a);
+                }
+            }
+        }
+    }
+    if (negate)
+        for (int i = 1; i <= m; ++i)
+            alpha[i] = -alpha[i];
+    leavingRow = p;
+    leavingStatus = p > 0 ? statusOut : 0;
+}
+
+void CORVASimplexSolver::DualChooseRow(double tol)
+{
+    int best = 0, bestStatus = 0;
+    double bestScore = 0.0;
+    for (int i = 1; i <= rowCount; ++i) {
+        const int k = heading[i];
+        const int t = type[k];
+        const double v = basicValue[i];
+        if ((t == kLower || t == kDouble || t == kFixed) && (v - lower[k]) / (std::fabs(lower[k]) + 1.0) < -tol) {
+            const double score = (v - lower[k]) * (v - lower[k]) / dualWeight[i];
+            if (!best || score > bestScore) {
+                best = i;
+                bestStatus = kAtLower;
+                bestScore = score;
+            }
+        }
+        if ((t == kUpper || t == kDouble || t == kFixed) && (v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol) {
+            const double score = (v - upper[k]) * (v - upper[k]) / dualWeight[i];
+            if (!best || score > bestScore) {
+                best = i;
+                bestStatus = kAtUpper;
+                bestScore = score;
+            }
+        }
+    }
+    leavingRow = best;
+    leavingStatus = bestStatus;
+}
+
+void CORVASimplexSolver::DualChooseColumn(double tol)
+{
+    const int m = rowCount, n = columnCount;
+    double* t = tableauRow.data();
+    const double s = sense ? -1.0 : 1.0;
+    const bool negate = leavingStatus == kAtUpper;
+    if (negate)
+        for (int j = 1; j <= n; ++j)
+            t[j] = -t[j];
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j)
+        largest = std::max(largest, std::fabs(t[j]));
+    const double eps = (1.0 + largest) * kRelativePivot;
+    int q = 0;
+    double thetaMin = kMaxDouble, best = 0.0;
+    auto eligible = [&](int j) {
+        const double a = t[j];
+        switch (status[heading[m + j]]) {
+        case kAtFree:
+            return std::fabs(a) >= eps;
+        case kAtLower:
+            return a >= eps;
+        case kAtUpper:
+            return a <= -eps;
+        default:
+            return false;
+        }
+    };
+    for (int j = 1; j <= n; ++j) {
+        if (t[j] == 0.0 || !eligible(j))
+            continue;
+        const double d = s * reducedCost[j];
+        double theta;
+        switch (status[heading[m + j]]) {
+        case kAtFree:
+            theta = tol / std::fabs(t[j]);
+            break;
+        case kAtLower:
+            theta = (d + tol) / t[j];
+            break;
+        default:
+            theta = (d - tol) / t[j];
+            break;
+        }
+        theta = std::max(theta, 0.0);
+        if (theta < thetaMin || (theta == thetaMin && std::fabs(t[j]) > best)) {
+            q = j;
+            thetaMin = theta;
+            best = std::fabs(t[j]);
+        }
+    }
+    if (tol != 0.0 && q != 0) {
+        const double thetaMax = thetaMin * kHarrisExpansion;
+        q = 0;
+        best = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            if (t[j] == 0.0 || !eligible(j))
+                continue;
+            const double d = s * reducedCost[j];
+            double theta = status[heading[m + j]] == kAtFree ? 0.0 : d / t[j];
+            theta = std::max(theta, 0.0);
+            if (theta <= thetaMax && std::fabs(t[j]) > best) {
+                q = j;
+                best = std::fabs(t[j]);
+            }
+        }
+    }
+    if (negate)
+        for (int j = 1; j <= n; ++j)
+            t[j] = -t[j];
+    enteringColumn = q;
+}
+
+void CORVASimplexSolver::ResetReferenceSpace()
+{
+    const int m = rowCount, n = columnCount;
+    if (method == 2) {
+        for (int k = 1; k <= m + n; ++k)
+            referenceSpace[k] = status[k] == kBasic ? 1 : 0;
+        std::fill(dualWeight.begin(), dualWeight.end(), 1.0);
+    } else {
+        for (int k = 1; k <= m + n; ++k)
+            referenceSpace[k] = status[k] != kBasic ? 1 : 0;
+        std::fill(primalWeight.begin(), primalWeight.end(), 1.0);
+    }
+    weightResetCount = kWeightResetInterval;
+}
+
+void CORVASimplexSolver::UpdatePrimalWeights()
+{
+    const int m = rowCount, n = columnCount, p = leavingRow, q = enteringColumn;
+    const double* alpha = tableauColumn.data();
+    const double* t = tableauRow.data();
+    const double pivot = t[q];
+    const int kout = heading[p], kin = heading[m + q];
+    const bool outInR = referenceSpace[kout] != 0, inInR = referenceSpace[kin] != 0;
+    double* w = work.data();
+    double sigma = 0.0;
+    for (int i = 1; i <= m; ++i) {
+        if (i != p && referenceSpace[heading[i]] && alpha[i] != 0.0) {
+            w[i] = alpha[i];
+            sigma += alpha[i] * alpha[i];
+        } else {
+            w[i] = 0.0;
+        }
+    }
+    basisMatrix.Btran(w);
+    for (int j = 1; j <= n; ++j) {
+        if (j == q)
+            continue;
+        const int k = heading[m + j];
+        if (status[k] == kAtFixed) {
+            primalWeight[j] = 1.0;
+            continue;
+        }
+        double g = primalWeight[j];
+        double a = t[j];
+        const bool kInR = referenceSpace[k] != 0;
+        if (outInR)
+            g -= a * a;
+        if (kInR)
+            g -= 1.0;
+        if (a != 0.0) {
+            const double u = ColumnDot(k, w);
+            a /= pivot;
+            g += (2.0 * u + a * sigma) * a;
+        } else {
+            a = 0.0;
+        }
+        if (kInR)
+            g += 1.0;
+        if (inInR)
+            g += a * a;
+        primalWeight[j] = g < kMachineEpsilon ? 1.0 : g;
+    }
+    double g = outInR ? 1.0 : 0.0;
+    g += sigma / (pivot * pivot);
+    if (inInR)
+        g += 1.0 / (pivot * pivot);
+    primalWeight[q] = g < kMachineEpsilon ? 1.0 : g;
+    std::fill(w, w + m + 1, 0.0);
+}
+
+void CORVASimplexSolver::UpdateDualWeights()
+{
+    const int m = rowCount, n = columnCount, p = leavingRow, q = enteringColumn;
+    const double* alpha = tableauColumn.data();
+    const double* t = tableauRow.data();
+    const double pivot = alpha[p];
+    const int kout = heading[p], kin = heading[m + q];
+    const bool outInR = referenceSpace[kout] != 0, inInR = referenceSpace[kin] != 0;
+    double* w = work.data();
+    std::fill(w, w + m + 1, 0.0);
+    double sigma = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        if (j == q)
+            continue;
+        const int k = heading[m + j];
+        if (!referenceSpace[k])
+            continue;
+        sigma += t[j] * t[j];
+        if (t[j] == 0.0)
+            continue;
+        if (k <= m) {
+            w[k] += t[j];
+        } else {
+            const int c = k - m;
+            for (int e = columnStart[c]; e < columnStart[c + 1]; ++e)
+                w[columnRow[e]] -= t[j] * columnValue[e];
+        }
+    }
+    basisMatrix.Ftran(w, false);
+    for (int i = 1; i <= m; ++i) {
+        if (i == p)
+            continue;
+        const int k = heading[i];
+        if (type[k] == kFree) {
+            dualWeight[i] = 1.0;
+            continue;
+        }
+        double d = dualWeight[i];
+        double a = alpha[i];
+        const bool kInR = referenceSpace[k] != 0;
+        if (kInR)
+            d -= 1.0;
+        if (inInR)
+            d -= a * a;
+        if (a != 0.0) {
+            a /= pivot;
+            d += (2.0 * w[i] + a * sigma) * a;
+        } else {
+            a = 0.0;
+        }
+        if (kInR)
+            d += 1.0;
+        if (outInR)
+            d += a * a;
+        dualWeight[i] = d < kMachineEpsilon ? 1.0 : d;
+    }
+    double d = inInR ? 1.0 : 0.0;
+    d += sigma / (pivot * pivot);
+    if (outInR)
+        d += 1.0 / (pivot * pivot);
+    dualWeight[p] = d < kMachineEpsilon ? 1.0 : d;
+    std::fill(w, w + m + 1, 0.0);
+}

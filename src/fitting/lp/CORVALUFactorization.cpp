@@ -52,6 +52,8 @@ void CORVALUFactorization::AllocateWork()
     columnListed_.assign(n + 1, 0);
     columnSuhlOut_.assign(n + 1, 0);
     rowListed_.assign(n + 1, 0);
+    rowDone_.assign(n + 1, 0);
+    columnCount_.assign(n + 1, 0);
     columnIndexBuffer_.assign(n + 2, 0);
     columnValueBuffer_.assign(n + 2, 0.0);
     fillBuffer_.assign(n + 1, 0);
@@ -68,6 +70,8 @@ void CORVALUFactorization::FreeWork()
     std::vector<char>().swap(columnListed_);
     std::vector<char>().swap(columnSuhlOut_);
     std::vector<char>().swap(rowListed_);
+    std::vector<char>().swap(rowDone_);
+    std::vector<int>().swap(columnCount_);
 }
 
 void CORVALUFactorization::ResetIdentity()
@@ -171,7 +175,7 @@ void CORVALUFactorization::RowListRemove(int row)
 
 void CORVALUFactorization::ColumnListInsert(int column)
 {
-    const int c = vColumnLength[column];
+    const int c = columnCount_[column];
     columnPrev[column] = 0;
     columnNext[column] = columnsByCount[c];
     if (columnsByCount[c])
@@ -188,7 +192,7 @@ void CORVALUFactorization::ColumnListRemove(int column)
     if (prev)
         columnNext[prev] = next;
     else
-        columnsByCount[vColumnLength[column]] = next;
+        columnsByCount[columnCount_[column]] = next;
     if (next)
         columnPrev[next] = prev;
     columnListed_[column] = 0;
@@ -206,6 +210,20 @@ void CORVALUFactorization::RemoveFromColumn(int column, int row)
             return;
         }
     }
+}
+
+void CORVALUFactorization::CompactColumn(int column)
+{
+    const int start = vColumnStart[column];
+    int out = start;
+    for (int p = start; p < start + vColumnLength[column]; ++p) {
+        if (rowDone_[storageIndex[p]])
+            continue;
+        storageIndex[out] = storageIndex[p];
+        storageValue[out] = storageValue[p];
+        ++out;
+    }
+    vColumnLength[column] = out - start;
 }
 
 void CORVALUFactorization::RemoveFromRow(int row, int column)
@@ -300,6 +318,7 @@ int CORVALUFactorization::Initialize()
     std::fill(columnsByCount.begin(), columnsByCount.end(), 0);
     std::fill(rowListed_.begin(), rowListed_.end(), 0);
     std::fill(columnListed_.begin(), columnListed_.end(), 0);
+    std::fill(rowDone_.begin(), rowDone_.end(), 0);
     int pos = 1;
     double largest = 0.0;
     std::fill(mark.begin(), mark.end(), 0);   // row counts
@@ -354,6 +373,7 @@ int CORVALUFactorization::Initialize()
     }
     for (int j = 1; j <= n; ++j) {
         columnSuhlOut_[j] = 0;
+        columnCount_[j] = vColumnLength[j];
         ColumnListInsert(j);
     }
     return 0;
@@ -382,8 +402,12 @@ bool CORVALUFactorization::FindPivot(int& pivotRow, int& pivotColumn)
     const int n = size;
     if (int j = columnsByCount[1]) {
         pivotColumn = j;
-        pivotRow = storageIndex[vColumnStart[j]];
-        return true;
+        for (int p = vColumnStart[j]; p < vColumnStart[j] + vColumnLength[j]; ++p) {
+            if (!rowDone_[storageIndex[p]]) {
+                pivotRow = storageIndex[p];
+                return true;
+            }
+        }
     }
     if (int i = rowsByCount[1]) {
         pivotRow = i;
@@ -399,6 +423,8 @@ bool CORVALUFactorization::FindPivot(int& pivotRow, int& pivotColumn)
             const int start = vColumnStart[j];
             for (int p = start; p < start + vColumnLength[j]; ++p) {
                 const int i = storageIndex[p];
+                if (rowDone_[i])
+                    continue;
                 const int length = vRowLength[i];
                 if (length >= candLength)
                     continue;
@@ -441,7 +467,7 @@ bool CORVALUFactorization::FindPivot(int& pivotRow, int& pivotColumn)
             const int start = vRowStart[i];
             for (int p = start; p < start + vRowLength[i]; ++p) {
                 const int j = storageIndex[p];
-                const int length = vColumnLength[j];
+                const int length = columnCount_[j];
                 if (length >= candLength)
                     continue;
                 if (std::fabs(storageValue[p]) < pivotTolerance * rowMax[i])
@@ -495,19 +521,23 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
                 break;
             }
         }
+        rowDone_[p] = 1;
         for (int e = start; e < start + vRowLength[p]; ++e) {
             const int j = storageIndex[e];
             ColumnListRemove(j);
-            RemoveFromColumn(j, p);
+            --columnCount_[j];   // the pattern keeps row p until the column is compacted
             mark[j] = 1;
             work[j] = storageValue[e];
         }
-        RemoveFromColumn(q, p);
     }
     const double pivot = diagonal[p];
     int fLength = 0;
-    while (vColumnLength[q] > 0) {
-        const int i = storageIndex[vColumnStart[q]];
+    const int lengthQ = vColumnLength[q];
+    for (int offset = 0; offset < lengthQ; ++offset) {
+        // Column q does not change during its own elimination, but a defragmentation may move it.
+        const int i = storageIndex[vColumnStart[q] + offset];
+        if (rowDone_[i])
+            continue;
         RowListRemove(i);
         // Take v_iq out of row i and column q.
         double viq = 0.0;
@@ -524,13 +554,6 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
                 }
             }
         }
-        {
-            const int start = vColumnStart[q];
-            const int last = start + vColumnLength[q] - 1;
-            storageIndex[start] = storageIndex[last];
-            storageValue[start] = storageValue[last];
-            --vColumnLength[q];
-        }
         const double f = viq / pivot;
         // Update the entries row i shares with row p.
         int e = vRowStart[i];
@@ -545,6 +568,7 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
                     storageValue[e] = storageValue[last];
                     --vRowLength[i];
                     RemoveFromColumn(j, i);
+                    --columnCount_[j];
                     continue;
                 }
                 storageValue[e] = v;
@@ -592,6 +616,7 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
             const int slot = vColumnStart[j] + vColumnLength[j]++;
             storageIndex[slot] = i;
             storageValue[slot] = 0.0;
+            ++columnCount_[j];
         }
         rowMax[i] = -1.0;
         RowListInsert(i);
@@ -606,6 +631,8 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
         storageValue[storageEnd] = f;
         ++fLength;
     }
+    vColumnLength[q] = 0;
+    columnCount_[q] = 0;
     vColumnCapacity[q] = 0;
     ListRemove(n + q);
     fColumnStart[p] = storageEnd;
@@ -617,7 +644,9 @@ CORVALUFactorization::StepResult CORVALUFactorization::Eliminate(int p, int q)
             const int j = storageIndex[e];
             mark[j] = 0;
             work[j] = 0.0;
-            if (columnSuhlOut_[j] && vColumnLength[j] != 1)
+            if (vColumnLength[j] > 2 * columnCount_[j] + 8)
+                CompactColumn(j);
+            if (columnSuhlOut_[j] && columnCount_[j] != 1)
                 continue;
             columnSuhlOut_[j] = 0;
             ColumnListInsert(j);

@@ -88,6 +88,11 @@ private:
     std::vector<char> columnListed_;    // the column is in the count lists
     std::vector<char> columnSuhlOut_;   // taken out by Suhl's rule
     std::vector<char> rowListed_;
+    // While the elimination runs, a column's pattern may still name rows that
+    // have been pivoted (dropped lazily); columnCount_ is its active count.
+    std::vector<char> rowDone_;
+    std::vector<int> columnCount_;
+    void CompactColumn(int column);
     std::vector<int> columnIndexBuffer_;
     std::vector<double> columnValueBuffer_;
     std::vector<int> fillBuffer_;

@@ -26,7 +26,8 @@ using lp_samples::Problem;
 // Minimise t subject to |d_i − (r + a·u_i + b·v_i)| ≤ t, the linearised radial
 // deviations of points near a circle about a trial centre (u, v: the unit
 // direction from the centre; a, b: the centre's shift; r: the radius).
-Problem CircleFitLp(std::mt19937& rng, int points) {
+Problem CircleFitLp(std::mt19937& rng, int points)
+{
     std::uniform_real_distribution<double> angle(0.0, 6.283185307179586), noise(-0.02, 0.02);
     Problem p;
     p.m = 2 * points;
@@ -35,7 +36,7 @@ Problem CircleFitLp(std::mt19937& rng, int points) {
     p.rowType.resize(p.m);
     p.rowLower.assign(p.m, 0.0);
     p.rowUpper.assign(p.m, 0.0);
-    const double cx = 0.05, cy = -0.03, radius = 5.0;  // trial centre off the true one at the origin
+    const double cx = 0.05, cy = -0.03, radius = 5.0;   // trial centre off the true one at the origin
     for (int i = 0; i < points; ++i) {
         const double phi = angle(rng);
         const double x = (radius + noise(rng)) * std::cos(phi), y = (radius + noise(rng)) * std::sin(phi);
@@ -66,30 +67,39 @@ struct Run {
     int failures = 0;
 };
 
-Run SolveOurs(const Problem& p) {
+Run SolveOurs(const Problem& p)
+{
     const auto start = Clock::now();
     CORVASimplexSolver solver;
     lp_samples::Load(solver, p);
     std::vector<double> x;
     Run run;
-    if (solver.Solve(x, run.objective) != CORVASimplexSolver::kSolveOk) run.failures = 1;
+    if (solver.Solve(x, run.objective) != CORVASimplexSolver::kSolveOk)
+        run.failures = 1;
     run.micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     run.iterations = solver.basisChanges;
     return run;
 }
 
 #ifdef ORVENA_HAVE_GLPK
-int GlpkType(int type) {
+int GlpkType(int type)
+{
     switch (type) {
-    case 2: return GLP_LO;
-    case 3: return GLP_UP;
-    case 4: return GLP_DB;
-    case 5: return GLP_FX;
-    default: return GLP_FR;
+    case 2:
+        return GLP_LO;
+    case 3:
+        return GLP_UP;
+    case 4:
+        return GLP_DB;
+    case 5:
+        return GLP_FX;
+    default:
+        return GLP_FR;
     }
 }
 
-Run SolveGlpk(const Problem& p) {
+Run SolveGlpk(const Problem& p)
+{
     const auto start = Clock::now();
     glp_prob* lp = glp_create_prob();
     glp_set_obj_dir(lp, p.maximise ? GLP_MAX : GLP_MIN);
@@ -109,7 +119,8 @@ Run SolveGlpk(const Problem& p) {
     for (int i = 0; i < p.m; ++i) {
         for (int j = 0; j < p.n; ++j) {
             const double v = p.a[static_cast<size_t>(i) * p.n + j];
-            if (v == 0.0) continue;
+            if (v == 0.0)
+                continue;
             ia.push_back(i + 1);
             ja.push_back(j + 1);
             ar.push_back(v);
@@ -124,7 +135,8 @@ Run SolveGlpk(const Problem& p) {
     parm.r_test = GLP_RT_HAR;
     parm.presolve = GLP_OFF;
     Run run;
-    if (glp_simplex(lp, &parm) != 0 || glp_get_status(lp) != GLP_OPT) run.failures = 1;
+    if (glp_simplex(lp, &parm) != 0 || glp_get_status(lp) != GLP_OPT)
+        run.failures = 1;
     run.objective = glp_get_obj_val(lp);
     run.iterations = glp_get_it_cnt(lp);
     glp_delete_prob(lp);
@@ -138,7 +150,8 @@ struct Totals {
     double worstObjectiveGap = 0.0;
 };
 
-Totals RunFamily(const std::vector<Problem>& problems, int repeats) {
+Totals RunFamily(const std::vector<Problem>& problems, int repeats)
+{
     Totals totals;
     for (int r = 0; r < repeats; ++r) {
         for (const Problem& p : problems) {
@@ -151,9 +164,8 @@ Totals RunFamily(const std::vector<Problem>& problems, int repeats) {
             totals.peer.micros += peer.micros;
             totals.peer.iterations += peer.iterations;
             totals.peer.failures += peer.failures;
-            totals.worstObjectiveGap =
-                std::max(totals.worstObjectiveGap,
-                         std::fabs(ours.objective - peer.objective) / (1.0 + std::fabs(peer.objective)));
+            totals.worstObjectiveGap = std::max(totals.worstObjectiveGap, std::fabs(ours.objective - peer.objective) /
+                                                                              (1.0 + std::fabs(peer.objective)));
 #endif
         }
     }
@@ -165,22 +177,26 @@ Totals RunFamily(const std::vector<Problem>& problems, int repeats) {
     return totals;
 }
 
-void Print(const char* name, const Totals& t) {
-    std::printf("%-22s ours  %6lld basis changes %10.1f us/LP  failures %d\n", name, t.ours.iterations,
-                t.ours.micros, t.ours.failures);
+void Print(const char* name, const Totals& t)
+{
+    std::printf("%-22s ours  %6lld basis changes %10.1f us/LP  failures %d\n", name, t.ours.iterations, t.ours.micros,
+                t.ours.failures);
 #ifdef ORVENA_HAVE_GLPK
     std::printf("%-22s GLPK  %6lld iterations    %10.1f us/LP  failures %d  (objective gap %.1e)\n", name,
                 t.peer.iterations, t.peer.micros, t.peer.failures, t.worstObjectiveGap);
 #endif
 }
 
-}  // namespace
+}   // namespace
 
-int main() {
+int main()
+{
     std::mt19937 rng(2024u);
     std::vector<Problem> fits, sparse;
-    for (int i = 0; i < 20; ++i) fits.push_back(CircleFitLp(rng, 1000));
-    for (int i = 0; i < 6; ++i) sparse.push_back(lp_samples::RandomProblem(rng, 500, 500, 0.01, i % 2 == 1));
+    for (int i = 0; i < 20; ++i)
+        fits.push_back(CircleFitLp(rng, 1000));
+    for (int i = 0; i < 6; ++i)
+        sparse.push_back(lp_samples::RandomProblem(rng, 500, 500, 0.01, i % 2 == 1));
     const Totals fitTotals = RunFamily(fits, 5);
     const Totals sparseTotals = RunFamily(sparse, 2);
     Print("circle fit 2000 x 4", fitTotals);

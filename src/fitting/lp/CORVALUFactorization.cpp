@@ -86,6 +86,8 @@ void CORVALUFactorization::ResetIdentity()
         rowOrder[i] = rowPosition[i] = columnOrder[i] = columnPosition[i] = i;
     }
     fCount = vCount = 0;
+    fColumnRows_.clear();
+    fRowRows_.clear();
     storageBegin = 1;
     storageEnd = storageSize + 1;
     for (int node = 1; node <= 2 * n; ++node) {
@@ -748,6 +750,7 @@ int CORVALUFactorization::Attempt()
     DefragmentStorage();
     if (!BuildVColumns() || !BuildFRows())
         return 1;
+    ListFSteps();
     return 0;
 }
 
@@ -796,10 +799,9 @@ int CORVALUFactorization::Factorize()
 
 void CORVALUFactorization::SolveF(bool transposed, double* x)
 {
-    const int n = size;
+    // Only the elimination steps that produced multipliers, in pivot order.
     if (!transposed) {
-        for (int k = 1; k <= n; ++k) {
-            const int i = rowOrder[k];
+        for (const int i : fColumnRows_) {
             const double xi = x[i];
             if (xi == 0.0)
                 continue;
@@ -808,8 +810,8 @@ void CORVALUFactorization::SolveF(bool transposed, double* x)
                 x[storageIndex[e]] -= storageValue[e] * xi;
         }
     } else {
-        for (int k = n; k >= 1; --k) {
-            const int i = rowOrder[k];
+        for (auto it = fRowRows_.rbegin(); it != fRowRows_.rend(); ++it) {
+            const int i = *it;
             const double xi = x[i];
             if (xi == 0.0)
                 continue;
@@ -817,6 +819,19 @@ void CORVALUFactorization::SolveF(bool transposed, double* x)
             for (int e = start; e < start + fRowLength[i]; ++e)
                 x[storageIndex[e]] -= storageValue[e] * xi;
         }
+    }
+}
+
+void CORVALUFactorization::ListFSteps()
+{
+    fColumnRows_.clear();
+    fRowRows_.clear();
+    for (int k = 1; k <= size; ++k) {
+        const int i = rowOrder[k];
+        if (fColumnLength[i] > 0)
+            fColumnRows_.push_back(i);
+        if (fRowLength[i] > 0)
+            fRowRows_.push_back(i);
     }
 }
 

@@ -93,6 +93,9 @@ private:
     std::vector<char> rowDone_;
     std::vector<int> columnCount_;
     void CompactColumn(int column);
+    // Rows whose F column (F row) holds entries, in pivot order of the last factorisation.
+    std::vector<int> fColumnRows_, fRowRows_;
+    void ListFSteps();
     std::vector<int> columnIndexBuffer_;
     std::vector<double> columnValueBuffer_;
     std::vector<int> fillBuffer_;

@@ -249,7 +249,7 @@ int CORVASimplexSolver::WarmUp()
             return -1;
     }
     EvalBasicValues();
-    primalStatus = PrimalInfeasibility(kTol) != 0.0 ? kInfeasible : kFeasible;
+    primalStatus = PrimalInfeasible(kTol) ? kInfeasible : kFeasible;
     EvalMultipliers();
     EvalReducedCosts();
     dualStatus = DualInfeasibility(kTol) != 0.0 ? kInfeasible : kFeasible;
@@ -650,6 +650,31 @@ double CORVASimplexSolver::GivenInfeasibility(double tol)
     return value;
 }
 
+bool CORVASimplexSolver::GivenInfeasible(double tol)
+{
+    SwapSaved();
+    const bool value = PrimalInfeasible(tol);
+    SwapSaved();
+    return value;
+}
+
+// Whether PrimalInfeasibility(tol) would be nonzero, stopping at the first violation.
+bool CORVASimplexSolver::PrimalInfeasible(double tol) const
+{
+    for (int i = 1; i <= rowCount; ++i) {
+        const int k = heading[i];
+        const int t = type[k];
+        const double v = basicValue[i];
+        if ((t == kLower || t == kDouble || t == kFixed) && (lower[k] - v) / (std::fabs(lower[k]) + 1.0) > tol &&
+            lower[k] - v != 0.0)
+            return true;
+        if ((t == kUpper || t == kDouble || t == kFixed) && (v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol &&
+            v - upper[k] != 0.0)
+            return true;
+    }
+    return false;
+}
+
 void CORVASimplexSolver::RecomputeAll()
 {
     EvalBasicValues();
@@ -660,7 +685,7 @@ void CORVASimplexSolver::RecomputeAll()
 void CORVASimplexSolver::RefreshStatuses()
 {
     RecomputeAll();
-    primalStatus = PrimalInfeasibility(kTol) != 0.0 ? kInfeasible : kFeasible;
+    primalStatus = PrimalInfeasible(kTol) ? kInfeasible : kFeasible;
     dualStatus = DualInfeasibility(kTol) != 0.0 ? kInfeasible : kFeasible;
 }
 
@@ -705,13 +730,13 @@ int CORVASimplexSolver::FindFeasible()
     else
         std::fill(primalWeight.begin(), primalWeight.end(), 1.0);
     int result = kDone;
-    if (GivenInfeasibility(kTol) != 0.0) {
+    if (GivenInfeasible(kTol)) {
         for (;;) {
             if (iterationLimit == 0) {
                 result = kFailed;
                 break;
             }
-            if (ChooseColumn(kTol) && PrimalInfeasibility(kTol) != 0.0) {
+            if (ChooseColumn(kTol) && PrimalInfeasible(kTol)) {
                 result = kLostFeasibility;
                 break;
             }
@@ -760,12 +785,12 @@ int CORVASimplexSolver::FindFeasible()
                     break;
                 }
                 RecomputeAll();
-                if (PrimalInfeasibility(kTol) != 0.0) {
+                if (PrimalInfeasible(kTol)) {
                     result = kLostFeasibility;
                     break;
                 }
             }
-            if (GivenInfeasibility(kTol) == 0.0) {
+            if (!GivenInfeasible(kTol)) {
                 result = kDone;
                 break;
             }
@@ -821,7 +846,7 @@ int CORVASimplexSolver::PrimalOptimize()
                 result = kFailed;
                 break;
             }
-            if (ChooseColumn(kTol) && PrimalInfeasibility(kTol) != 0.0) {
+            if (ChooseColumn(kTol) && PrimalInfeasible(kTol)) {
                 result = kLostFeasibility;
                 break;
             }
@@ -858,7 +883,7 @@ int CORVASimplexSolver::PrimalOptimize()
                     return kFailed;
                 }
                 RecomputeAll();
-                if (PrimalInfeasibility(kTol) != 0.0) {
+                if (PrimalInfeasible(kTol)) {
                     result = kLostFeasibility;
                     break;
                 }

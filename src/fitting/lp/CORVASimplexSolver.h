@@ -120,5 +120,8 @@ private:
     void RecomputeAll();
     void RefreshStatuses();
     double ColumnDot(int k, const double* y) const;
+    bool PrimalInfeasible(double tol) const;
+    bool GivenInfeasible(double tol);
     int phaseOneEntries_ = 0;
+    std::vector<int> ratioCandidates_;   // position·8 + status of the blocking rows of the last ratio test
 };

@@ -74,12 +74,10 @@ void CORVASimplexSolver::ChooseRow(double tol)
 {
     const int m = rowCount, q = enteringColumn;
     const int kin = heading[m + q];
-    double* alpha = tableauColumn.data();
+    const double* alpha = tableauColumn.data();
     const double s = sense ? -1.0 : 1.0;
-    const bool negate = s * reducedCost[q] > 0.0;
-    if (negate)
-        for (int i = 1; i <= m; ++i)
-            alpha[i] = -alpha[i];
+    // An entering variable that decreases moves the basic variables by −α·θ: the test runs on σ·α.
+    const double sigma = s * reducedCost[q] > 0.0 ? -1.0 : 1.0;
     double largest = 0.0;
     for (int i = 1; i <= m; ++i)
         largest = std::max(largest, std::fabs(alpha[i]));
@@ -96,7 +94,7 @@ void CORVASimplexSolver::ChooseRow(double tol)
         best = 0.0;
     }
     int statusOut = 0;
-    // Blocking bound of basic position i along +α: 0 none, else the status it would take.
+    // Blocking bound of basic position i along +a: 0 none, else the status it would take.
     auto blocking = [&](int i, double a) {
         const int t = type[heading[i]];
         if (t == kLower || (t == kDouble && a < 0.0))
@@ -107,13 +105,16 @@ void CORVASimplexSolver::ChooseRow(double tol)
             return std::fabs(a) >= eps ? kAtFixed : 0;
         return 0;
     };
+    // Pass 1 remembers the blocking positions, the only ones pass 2 looks at.
+    ratioCandidates_.clear();
     for (int i = 1; i <= m; ++i) {
-        const double a = alpha[i];
-        if (a == 0.0)
+        if (alpha[i] == 0.0)
             continue;
+        const double a = sigma * alpha[i];
         const int st = blocking(i, a);
         if (!st)
             continue;
+        ratioCandidates_.push_back(i * 8 + st);
         const int k = heading[i];
         const double v = basicValue[i];
         double theta;
@@ -139,13 +140,9 @@ void CORVASimplexSolver::ChooseRow(double tol)
             p = -1;
         } else {
             best = 0.0;
-            for (int i = 1; i <= m; ++i) {
-                const double a = alpha[i];
-                if (a == 0.0)
-                    continue;
-                const int st = blocking(i, a);
-                if (!st)
-                    continue;
+            for (const int code : ratioCandidates_) {
+                const int i = code / 8, st = code % 8;
+                const double a = sigma * alpha[i];
                 const int k = heading[i];
                 const double v = basicValue[i];
                 double theta;
@@ -164,9 +161,6 @@ void CORVASimplexSolver::ChooseRow(double tol)
             }
         }
     }
-    if (negate)
-        for (int i = 1; i <= m; ++i)
-            alpha[i] = -alpha[i];
     leavingRow = p;
     leavingStatus = p > 0 ? statusOut : 0;
 }

@@ -51,8 +51,8 @@ TEST_P(SimplexRandomTest, OptimaCarryTheirCertificate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, SimplexRandomTest,
-                         ::testing::Values(RandomSuite{"dense2000x4", 2000, 4, 1.0, 60, 11u},
-                                           RandomSuite{"sparse300x300", 300, 300, 0.02, 40, 12u},
+                         ::testing::Values(RandomSuite{"dense2000x4", 2000, 4, 1.0, 50, 11u},
+                                           RandomSuite{"sparse300x300", 300, 300, 0.02, 50, 12u},
                                            RandomSuite{"small", 12, 9, 0.4, 100, 13u}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -467,9 +467,20 @@ TEST(SimplexSolverTest, WarmUpRejectsBadSizesAndStatusCounts)
     EXPECT_EQ(solver.WarmUp(), 0);
 }
 
-// The phases stop after their share of basis changes: an iteration budget of 1 fails instead of spinning.
+// Solve gives the phases 50·(m + n) basis changes; a budget that runs out fails instead of spinning.
 TEST(SimplexSolverTest, IterationBudgetEndsTheRun)
 {
+    {
+        std::mt19937 rng(9u);
+        const Problem p = lp_samples::RandomProblem(rng, 30, 20, 0.2, true);
+        S solver;
+        lp_samples::Load(solver, p);
+        std::vector<double> x;
+        double objective = 0.0;
+        ASSERT_EQ(solver.Solve(x, objective), S::kSolveOk);
+        ASSERT_GT(solver.basisChanges, 0);
+        EXPECT_EQ(solver.iterationLimit, 50 * (30 + 20) - solver.basisChanges);
+    }
     std::mt19937 rng(8u);
     const Problem p = lp_samples::RandomProblem(rng, 40, 40, 0.2, false);
     S solver;

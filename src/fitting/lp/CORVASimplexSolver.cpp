@@ -280,7 +280,7 @@ int CORVASimplexSolver::RunSimplex()
         if (r != kLostFeasibility)
             return kFailed;
     }
-    for (phaseOneEntries_ = 0; phaseOneEntries_ < kMaxPhaseOneEntries; ++phaseOneEntries_) {
+    for (phaseOneReentries_ = 0; phaseOneReentries_ <= kMaxPhaseOneReentries; ++phaseOneReentries_) {
         int r = FindFeasible();
         if (r == kDone) {
             r = PrimalOptimize();

@@ -29,7 +29,7 @@ public:
     // Results of Solve.
     static constexpr int kSolveOk = 0, kSolveFailed = -1, kSolveInfeasible = -2, kSolveUnbounded = -3;
     // Phase 1 is entered again at most this often per Solve after rounding lost feasibility.
-    static constexpr int kMaxPhaseOneEntries = 20;
+    static constexpr int kMaxPhaseOneReentries = 20;
     // Basis changes and bound flips per Solve: this factor times m + n.
     static constexpr int kBasisChangesPerVariable = 50;
 
@@ -122,6 +122,6 @@ private:
     double ColumnDot(int k, const double* y) const;
     bool PrimalInfeasible(double tol) const;
     bool GivenInfeasible(double tol);
-    int phaseOneEntries_ = 0;
+    int phaseOneReentries_ = 0;
     std::vector<int> ratioCandidates_;   // position·8 + status of the blocking rows of the last ratio test
 };

@@ -53,11 +53,11 @@ void CORVASimplexSolver::SetSize(int rows, int columns, int maximise)
         status[k] = kAtFree;
     rowStart.assign(m + 2, 1);
     columnStart.assign(n + 2, 1);
-    const size_t entries = static_cast<size_t>(m) * static_cast<size_t>(n) + 1;
-    rowColumn.assign(entries, 0);
-    rowValue.assign(entries, 0.0);
-    columnRow.assign(entries, 0);
-    columnValue.assign(entries, 0.0);
+    // The entry lists are sized by SetMatrix to the nonzeros it stores.
+    rowColumn.assign(1, 0);
+    rowValue.assign(1, 0.0);
+    columnRow.assign(1, 0);
+    columnValue.assign(1, 0.0);
     basicValue.assign(m + 1, 0.0);
     multiplier.assign(m + 1, 0.0);
     reducedCost.assign(n + 1, 0.0);
@@ -160,6 +160,12 @@ void CORVASimplexSolver::SetMatrix(const std::vector<double>& a)
     if (!arraysAllocated || a.size() < static_cast<size_t>(m) * static_cast<size_t>(n))
         return;
     // Zero entries are left out of the lists: they add nothing to any product.
+    const size_t count = static_cast<size_t>(m) * static_cast<size_t>(n);
+    const size_t nonzeros = count - static_cast<size_t>(std::count(a.begin(), a.begin() + count, 0.0));
+    rowColumn.assign(nonzeros + 1, 0);
+    rowValue.assign(nonzeros + 1, 0.0);
+    columnRow.assign(nonzeros + 1, 0);
+    columnValue.assign(nonzeros + 1, 0.0);
     int e = 1;
     for (int i = 1; i <= m; ++i) {
         rowStart[i] = e;

@@ -150,7 +150,6 @@ int CORVABaseMatrix::Update(int j)
         return Fail(false);
     if (etaCount >= etaCapacity)
         return Fail(false);
-    const int m = order;
     auto& index = lu.storageIndex;
     auto& value = lu.storageValue;
     // Old column j leaves the rows of V.
@@ -209,10 +208,16 @@ int CORVABaseMatrix::Update(int j)
     lu.columnOrder[k2] = j;
     lu.columnPosition[j] = k2;
     // Row i leaves V into the dense work vector.
+    // touched_ lists the columns where w may be nonzero, so that the new row is
+    // gathered and w cleared without a pass over all positions.
     double* w = lu.work.data();
+    int* seen = lu.mark.data();
+    touched_.clear();
     for (int e = lu.vRowStart[i]; e < lu.vRowStart[i] + lu.vRowLength[i]; ++e) {
         const int c = index[e];
         w[c] = value[e];
+        seen[c] = 1;
+        touched_.push_back(c);
         const int start = lu.vColumnStart[c];
         const int last = start + lu.vColumnLength[c] - 1;
         for (int p = start; p <= last; ++p) {
@@ -227,8 +232,10 @@ int CORVABaseMatrix::Update(int j)
     lu.vCount -= lu.vRowLength[i];
     lu.vRowLength[i] = 0;
     auto clearWork = [&] {
-        for (int k = k1; k <= m; ++k)
-            w[lu.columnOrder[k]] = 0.0;
+        for (const int c : touched_) {
+            w[c] = 0.0;
+            seen[c] = 0;
+        }
     };
     if (lu.storageEnd - lu.storageBegin < k2 - k1) {
         lu.DefragmentStorage();
@@ -247,8 +254,14 @@ int CORVABaseMatrix::Update(int j)
         w[c] = 0.0;
         const int r = lu.rowOrder[k];
         const double f = wc / lu.diagonal[r];
-        for (int e = lu.vRowStart[r]; e < lu.vRowStart[r] + lu.vRowLength[r]; ++e)
-            w[index[e]] -= f * value[e];
+        for (int e = lu.vRowStart[r]; e < lu.vRowStart[r] + lu.vRowLength[r]; ++e) {
+            const int c2 = index[e];
+            w[c2] -= f * value[e];
+            if (!seen[c2]) {
+                seen[c2] = 1;
+                touched_.push_back(c2);
+            }
+        }
         --lu.storageEnd;
         index[lu.storageEnd] = r;
         value[lu.storageEnd] = f;
@@ -265,12 +278,14 @@ int CORVABaseMatrix::Update(int j)
     int rowLength = 0;
     bool full = false;
     double big = 0.0;
-    for (int k = k2 + 1; k <= m; ++k) {
-        const int c = lu.columnOrder[k];
+    for (const int c : touched_) {
+        seen[c] = 0;
         const double wc = w[c];
         if (wc == 0.0)
             continue;
         w[c] = 0.0;
+        if (lu.columnPosition[c] <= k2)
+            continue;
         if (std::fabs(wc) < kDropTolerance || full)
             continue;
         if (lu.vColumnLength[c] >= lu.vColumnCapacity[c]) {

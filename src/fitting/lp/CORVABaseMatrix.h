@@ -39,5 +39,6 @@ public:
 
 private:
     int Fail(bool storageFull);
+    std::vector<int> touched_;
     void SolveFFresh(bool transposed, double* x);
 };

@@ -838,14 +838,16 @@ void CORVALUFactorization::ListFSteps()
 void CORVALUFactorization::SolveV(bool transposed, double* x)
 {
     const int n = size;
+    // Every position writes its result, so x needs no clearing first; work ends all zero.
     std::copy_n(x + 1, n, work.begin() + 1);
-    std::fill_n(x + 1, n, 0.0);
     if (!transposed) {
         for (int k = n; k >= 1; --k) {
             const int i = rowOrder[k], j = columnOrder[k];
             const double t = work[i];
-            if (t == 0.0)
+            if (t == 0.0) {
+                x[j] = 0.0;
                 continue;
+            }
             work[i] = 0.0;
             const double xj = t / diagonal[i];
             x[j] = xj;
@@ -857,8 +859,10 @@ void CORVALUFactorization::SolveV(bool transposed, double* x)
         for (int k = 1; k <= n; ++k) {
             const int i = rowOrder[k], j = columnOrder[k];
             const double t = work[j];
-            if (t == 0.0)
+            if (t == 0.0) {
+                x[i] = 0.0;
                 continue;
+            }
             work[j] = 0.0;
             const double xi = t / diagonal[i];
             x[i] = xi;

@@ -18,9 +18,7 @@ struct Problem {
     std::vector<double> cost;
 };
 
-// Bounds of one variable around its feasible value v; `slackSign` tells which
-// side a dual-feasible reduced cost of sign d allows (d > 0 needs a lower
-// bound, d < 0 an upper one).
+// Bounds of the given type around a variable's feasible value v (a fixed one at v).
 inline void RandomBounds(std::mt19937& rng, double v, int type, double& lower, double& upper)
 {
     std::uniform_real_distribution<double> gap(0.0, 2.0);

@@ -1,0 +1,437 @@
+#include "fitting/CORVAMinMaxFitBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
+#include "pointcloud/CORVARandom.h"
+
+// ---- result names ------------------------------------------------------------------
+
+CORVAMinMaxResultNames::CORVAMinMaxResultNames()
+    : m_names{{evOk, "evOk"},
+              {evInsufficientPts, "evInsufficientPts"},
+              {evDegeneratePtPos, "evDegeneratePtPos"},
+              {evWrongParameters, "evWrongParameters"},
+              {evCalculationFailed, "evCalculationFailed"},
+              {evExceptionalError, "evExceptionalError"},
+              {evWarning, "evWarning"}}
+{
+}
+
+const std::string& CORVAMinMaxResultNames::Name(int code) { return m_names[code]; }
+
+// ---- construction ------------------------------------------------------------------
+
+CORVAMinMaxFitBase::CORVAMinMaxFitBase() {}
+
+CORVAMinMaxFitBase::~CORVAMinMaxFitBase() {}
+
+void CORVAMinMaxFitBase::Log(const char* format, ...)
+{
+    if (!m_pMonitor)
+        return;
+    char buffer[CORVAMonitor::MaxFormattedLength + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    m_pMonitor->LogString(buffer);
+}
+
+void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
+{
+    const double* R = frame.m_dR;   // column by column: R[row + 3 * column]
+    out[0] = static_cast<float>(R[0] * p.x + R[3] * p.y + R[6] * p.z + frame.m_dTx);
+    out[1] = static_cast<float>(R[1] * p.x + R[4] * p.y + R[7] * p.z + frame.m_dTy);
+    out[2] = static_cast<float>(R[2] * p.x + R[5] * p.y + R[8] * p.z + frame.m_dTz);
+}
+
+// ---- default virtual operations ------------------------------------------------------
+
+CObjPtCloud* CORVAMinMaxFitBase::TransformToLocalFrame(CObjPtCloud& cloud, CObjPtCloud&) { return &cloud; }
+
+int CORVAMinMaxFitBase::GetMaxPointsPerLP() const { return 1000; }
+
+float CORVAMinMaxFitBase::GetTolerance() const { return 0.0f; }
+
+int CORVAMinMaxFitBase::ComputeSectorAngle(CObjPtCloud&, double&, double&) { return 0; }
+
+int CORVAMinMaxFitBase::ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType)
+{
+    if (params.empty())
+        return -1;
+    const std::vector<double> old = params;
+    for (size_t i = 1; i < x.size() && i - 1 < params.size(); ++i)
+        params[i - 1] = old[i - 1] + x[i];
+    if (fitType != fitChebyshev && !x.empty())
+        params.back() = old.back() + x[0];
+    const float c = ComputeObjective(cloud, fitType);
+    if (fitType != fitChebyshev)
+        params.back() = c;
+    objective = c;
+    return 0;
+}
+
+void CORVAMinMaxFitBase::AfterFit(CObjPtCloud&) {}
+
+void CORVAMinMaxFitBase::ShowLocalCloud(CObjPtCloud&) {}
+
+void CORVAMinMaxFitBase::ShowResult() {}
+
+int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
+
+// ---- objective and coverage ------------------------------------------------------------
+
+float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
+{
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    if (fitType == fitChebyshev) {
+        float worst = 0.0f;
+        for (const CORVAPt& p : points) {
+            const float position[3] = {p.x, p.y, p.z};
+            worst = std::max(worst, std::fabs(GetDistance(position, nullptr)));
+        }
+        return worst;
+    }
+    if (fitType != fitCircumscribing && fitType != fitInscribing)
+        return 0.0f;
+    float extreme = 0.0f;
+    bool first = true;
+    for (const CORVAPt& p : points) {
+        const float position[3] = {p.x, p.y, p.z};
+        const float d = GetDistance(position, nullptr);
+        if (first)
+            extreme = d;
+        else if (fitType == fitCircumscribing)
+            extreme = std::max(extreme, d);
+        else
+            extreme = std::min(extreme, d);
+        first = false;
+    }
+    const double last = params.empty() ? 0.0 : params.back();
+    return static_cast<float>(static_cast<double>(extreme) + last);
+}
+
+void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle)
+{
+    std::vector<float> polar;
+    polar.reserve(cloud.m_vPoints.size());
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        float q[3];
+        ToFrame(p, q);
+        const float dx = q[0] - cx;
+        const float dy = q[1] - cy;
+        const float rho = std::sqrt(dx * dx + dy * dy);
+        if (rho == 0.0f)
+            continue;
+        const float c = std::clamp(dx / rho, -1.0f, 1.0f);
+        const float a = std::acos(c);
+        polar.push_back(dy > 0.0f ? a : TwoPi - a);
+    }
+    std::sort(polar.begin(), polar.end());
+    float gap = -1.0f;
+    for (size_t i = 0; i < polar.size(); ++i) {
+        const float next = i + 1 < polar.size() ? polar[i + 1] : polar.front() + TwoPi;
+        gap = std::max(gap, next - polar[i]);
+    }
+    const float result = TwoPi - gap;
+    angle = result;
+    Log("sector angle = %f\xC2\xB0 (rad: = %f)\n", static_cast<double>(result * 180.0f / Pi),
+        static_cast<double>(result));
+}
+
+int CORVAMinMaxFitBase::CheckCloudCoverage(CObjPtCloud& cloud)
+{
+    CObjPtCloud compensated;
+    CObjPtCloud* g = &cloud;
+    if (!probeRadii.empty()) {
+        ApplyProbeRadius(cloud, compensated);
+        g = &compensated;
+    }
+    double angle = -1.0;
+    double angle2 = -1.0;
+    if (ComputeSectorAngle(*g, angle, angle2) != 0)
+        return evCalculationFailed;
+    return CheckCoverage(angle);
+}
+
+// ---- degeneracy tests ------------------------------------------------------------------
+
+bool CORVAMinMaxFitBase::AllPointsIdentical(CObjPtCloud& cloud)
+{
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    if (points.empty())
+        return false;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const CORVAPt& a = points[i];
+        const CORVAPt& b = points[i + 1];
+        if (a.x != b.x || a.y != b.y || a.z != b.z)
+            return false;
+    }
+    Log("All points identical!\n");
+    return true;
+}
+
+namespace {
+
+// Squared length of the fitted segment, negative rounding clamped to 0.
+float SquaredLength(const float* a, const float* b)
+{
+    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    return std::max(0.0f, dx * dx + dy * dy + dz * dz);
+}
+
+}   // namespace
+
+bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
+{
+    float a[3], b[3];
+    if (lineFit.FitLineSegment(cloud, a, b) != 0) {
+        Log("Check collinear: Fit line failed!\n");
+        return true;
+    }
+    const float l2 = SquaredLength(a, b);
+    if (!(l2 > 0.0f)) {
+        Log("Check collinear: Fit line length = 0!\n");
+        return true;
+    }
+    const float limit = 0.01f * std::sqrt(l2);
+    float worst = 0.0f;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        float t, foot[3];
+        worst = std::max(worst, m_MathCore.ProjectPointOnLineThroughPoints(position, a, b, &t, foot));
+    }
+    if (worst < limit) {
+        Log("All points collinear\n");
+        return true;
+    }
+    return false;
+}
+
+bool CORVAMinMaxFitBase::AllPointsCoplanar(CObjPtCloud& cloud)
+{
+    float a[3], b[3];
+    if (lineFit.FitLineSegment(cloud, a, b) != 0) {
+        Log("Check collinear: Fit line failed!\n");
+        return true;
+    }
+    const float l2 = SquaredLength(a, b);
+    if (!(l2 > 0.0f)) {
+        Log("Check collinear: Fit line length = 0!\n");
+        return true;
+    }
+    float centre[3], normal[3];
+    if (planeFit.FitPlane(cloud, centre, normal) != 0) {
+        Log("Check coplanar: Fit plane failed!\n");
+        return true;
+    }
+    const float limit = 0.01f * std::sqrt(l2);
+    float worst = 0.0f;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        worst = std::max(worst, m_MathCore.DistancePointPlane(position, centre, normal));
+    }
+    if (worst < limit) {
+        Log("All points coplanar\n");
+        return true;
+    }
+    return false;
+}
+
+int CORVAMinMaxFitBase::GetPerpendicular(const float* d, float* out)
+{
+    const float ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+    float v[3];
+    if (ax >= ay && ax >= az) {
+        v[0] = d[1];
+        v[1] = -d[0];
+        v[2] = 0.0f;
+    } else if (ay >= ax && ay >= az) {
+        v[0] = 0.0f;
+        v[1] = d[2];
+        v[2] = -d[1];
+    } else {
+        v[0] = -d[2];
+        v[1] = 0.0f;
+        v[2] = d[0];
+    }
+    if (m_MathCore.Normalize(v[0], v[1], v[2]) != 0)
+        return -1;
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    return 0;
+}
+
+// ---- deviations and the report record ------------------------------------------------------
+
+void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer)
+{
+    inner = 0.0f;
+    outer = 0.0f;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        const float d = GetDistance(position, nullptr);
+        if (d < 0.0f)
+            inner = std::min(inner, d);
+        else
+            outer = std::max(outer, d);
+    }
+    inner = std::fabs(inner);
+}
+
+void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output)
+{
+    CObjPtCloud compensated;
+    CObjPtCloud* g = &cloud;
+    if (!probeRadii.empty()) {
+        ApplyProbeRadius(cloud, compensated);
+        g = &compensated;
+    }
+    // The base writes no angle, so the record shows "not measured".
+    output.sectorAngle = -1.0;
+    output.sectorAngle2 = -1.0;
+    ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+
+    const std::vector<CORVAPt>& points = g->m_vPoints;
+    const size_t count = points.size();
+    output.distances.assign(count, 0.0);
+    output.directions.assign(3 * count, 0.0);
+    output.sumOfSquares = 0.0;
+    float minimum = 0.0f, maximum = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const float position[3] = {points[i].x, points[i].y, points[i].z};
+        float deviation[3] = {0.0f, 0.0f, 0.0f};
+        float d = GetDistance(position, deviation);
+        for (float& c : deviation)
+            c /= scale;
+        d /= scale;
+        const float h =
+            std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
+        if (h != 0.0f)
+            for (int k = 0; k < 3; ++k)
+                output.directions[3 * i + k] = deviation[k] / h;
+        output.distances[i] = h;
+        if (i == 0) {
+            output.innerIndex = 0;
+            output.outerIndex = 0;
+            minimum = maximum = d;
+        } else {
+            if (d < minimum) {
+                minimum = d;
+                output.innerIndex = static_cast<int32_t>(i);
+            }
+            if (d > maximum) {
+                maximum = d;
+                output.outerIndex = static_cast<int32_t>(i);
+            }
+        }
+        output.sumOfSquares += static_cast<double>(d) * d;
+    }
+    output.range = std::fabs(static_cast<double>(maximum) - minimum);
+    if (minimum > 0.0f) {
+        output.innerIndex = -1;
+        output.innerDeviation = -1.0;
+    } else {
+        output.innerDeviation = -static_cast<double>(minimum);
+    }
+    output.outerDeviation = maximum;
+    if (maximum < 0.0f) {
+        output.outerDeviation = -1.0;
+        output.outerIndex = -1;
+    }
+    int fixed = 0;
+    for (int32_t kind : paramKinds)
+        fixed += kind == kindFixed ? 1 : 0;
+    const long long freedom = static_cast<long long>(count) - static_cast<long long>(params.size()) + fixed;
+    output.stdDeviation = freedom > 0 ? std::sqrt(std::fabs(output.sumOfSquares / static_cast<double>(freedom))) : 0.0;
+    Log("variance = %f, standard deviation = %f\n", output.sumOfSquares, output.stdDeviation);
+    Log("extremal inner point = %d, deviation = %.8f\n", output.innerIndex, output.innerDeviation);
+    Log("extremal outer point = %d, deviation = %.8f\n", output.outerIndex, output.outerDeviation);
+    Log("range = %f\n", output.range);
+}
+
+// ---- sampling --------------------------------------------------------------------------------
+
+void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample)
+{
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const int count = static_cast<int>(points.size());
+    if (m < 0 || count == 0)
+        return;
+    const int h = m / 2;
+    if (static_cast<int>(sample.m_vPoints.size()) != m) {
+        sample.Clear();
+        sample.m_vPoints.reserve(static_cast<size_t>(m));
+        CORVARandom random(count - 1, count);
+        for (int i = 0; i < m; ++i)
+            sample.m_vPoints.push_back(points[static_cast<size_t>(random.Draw())]);
+    } else {
+        for (int i = h; i < m; ++i) {
+            CORVAPt& p = sample.m_vPoints[static_cast<size_t>(i)];
+            if (p.tag >= 0 && p.tag < count)
+                p = points[static_cast<size_t>(p.tag)];
+        }
+    }
+    sampleRanking.clear();
+    sampleRanking.reserve(points.size());
+    for (const CORVAPt& p : points) {
+        const float position[3] = {p.x, p.y, p.z};
+        sampleRanking.emplace_back(&p, std::fabs(GetDistance(position, nullptr)));
+    }
+    if (h <= 0)
+        return;
+    const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
+    // Ties go to the earlier point, so the sample does not depend on the
+    // sort's implementation.
+    std::partial_sort(sampleRanking.begin(), sampleRanking.begin() + static_cast<std::ptrdiff_t>(take),
+                      sampleRanking.end(), [](const auto& a, const auto& b) {
+                          return a.second != b.second ? a.second > b.second : a.first < b.first;
+                      });
+    for (size_t i = 0; i < take; ++i)
+        sample.m_vPoints[i] = *sampleRanking[i].first;
+}
+
+// ---- diagnostic logs ---------------------------------------------------------------------------
+
+void CORVAMinMaxFitBase::LogDistances(CObjPtCloud& cloud, int count)
+{
+    std::vector<std::pair<float, const CORVAPt*>> ranked;
+    ranked.reserve(cloud.m_vPoints.size());
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        ranked.emplace_back(std::fabs(GetDistance(position, nullptr)), &p);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    Log("Distances:\n");
+    const size_t shown = std::min(ranked.size(), static_cast<size_t>(std::max(count, 0)));
+    for (size_t i = 0; i < shown; ++i) {
+        Log("  %03d: %.15f\n", ranked[i].second->tag, static_cast<double>(ranked[i].first));
+        if (m_pView)
+            m_pView->AddMarkerPointAt(*ranked[i].second, 5.0f, 0);
+    }
+}
+
+void CORVAMinMaxFitBase::LogMatrix(const std::vector<double>& matrix, int rows, int columns)
+{
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const size_t k = static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
+            Log("%f  ", k < matrix.size() ? matrix[k] : 0.0);
+        }
+        Log("\n");
+    }
+    Log("\n");
+}
+
+void CORVAMinMaxFitBase::LogPoints(CObjPtCloud& cloud)
+{
+    for (const CORVAPt& p : cloud.m_vPoints)
+        Log("%4.3f  %4.3f  %4.3f\n", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Base of the min-max fits: a line, plane, circle, sphere, cylinder or cone
+// placed against a point cloud so that a largest deviation is smallest
+// (fit type 0 "Chebyshev", the minimum zone; 3 "Tangential", the same zone
+// delivered as its two bounding elements) or so that the element is the
+// smallest enclosing (1 "Circumscribing") or largest empty (2 "Inscribing")
+// one.
+//
+// The base holds what every primitive shares (constraint values and kinds,
+// parameters and their kinds, the working frame, the normalisation, the
+// probe radii), declares the virtual operations through which the per-cloud
+// procedure drives a primitive, and offers the shared pieces: the objective,
+// the angular coverage of a point set, the degeneracy tests, the sampling of
+// large clouds and the report record.
+//
+// Point coordinates and distances are 32-bit floats; parameters and LP data
+// are doubles. A fit object lives on the stack for one command and fits one
+// cloud at a time on the user-interface thread.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CCalcFitLine.h"
+#include "core/CCalcFitPlane.h"
+#include "core/CORVABase.h"
+#include "core/CORVAQTrafo.h"
+#include "fitting/CCalcFitCircle.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+class CObjPtCloud;
+class CORVAPt;
+
+// Result codes of the min-max fits; a positive code counts as success.
+enum : int {
+    evOk = 0,
+    evInsufficientPts = -1,
+    evDegeneratePtPos = -2,
+    evWrongParameters = -3,
+    evCalculationFailed = -4,
+    evExceptionalError = -5,
+    evWarning = 1,
+};
+
+// Code-to-name table of the fit command. Looking up a code that is not in
+// the table inserts it with an empty name.
+class CORVAMinMaxResultNames {
+public:
+    CORVAMinMaxResultNames();
+    const std::string& Name(int code);
+    size_t Size() const { return m_names.size(); }
+
+private:
+    std::map<int, std::string> m_names;
+};
+
+// Report record of one fit.
+class CORVAMinMaxOutput {
+public:
+    CORVAMinMaxOutput() = default;
+    virtual ~CORVAMinMaxOutput() = default;
+
+    // Per point: unsigned distance to the element (divided by the scale).
+    std::vector<double> distances;
+    // Three per point: the unit deviation vector, or 0, 0, 0.
+    std::vector<double> directions;
+    double sectorAngle = -1.0;
+    double sectorAngle2 = -1.0;
+    double sumOfSquares = -1.0;
+    double stdDeviation = -1.0;
+    // Largest minus smallest signed distance (the zone width).
+    double range = -1.0;
+    int32_t innerIndex = -1;
+    int32_t outerIndex = -1;
+    double innerDeviation = -1.0;
+    double outerDeviation = -1.0;
+};
+
+class CORVAMinMaxFitBase : public CORVABase {
+public:
+    // Fit types.
+    enum : int { fitChebyshev = 0, fitCircumscribing = 1, fitInscribing = 2, fitTangential = 3 };
+    // Constraint kinds (dialog) and parameter kinds (iteration).
+    enum : int { kindNone = 0, kindStart = 1, kindFixed = 2, kindNonNegative = 3 };
+    // Slots of the five-int constraint-kind array.
+    enum : int { groupPosition = 0, groupDirection1 = 1, groupDirection2 = 2, groupRadius = 3, groupAngle = 4 };
+    // Smallest accepted angular coverage: 200 degrees, pi as a float.
+    static constexpr double MinCoverage = 3.4906586011250815;
+    static constexpr float TwoPi = 6.2831855f;
+    static constexpr float Pi = 3.1415927f;
+
+    CORVAMinMaxFitBase();
+    ~CORVAMinMaxFitBase() override;
+
+    // ---- operations a primitive supplies or refines --------------------------
+
+    // The cloud to fit: the given one, or `work` filled with the points in the
+    // primitive's working frame; null when no frame can be found.
+    virtual CObjPtCloud* TransformToLocalFrame(CObjPtCloud& cloud, CObjPtCloud& work);
+    // Most points one linear program takes; above it the passes sample.
+    virtual int GetMaxPointsPerLP() const;
+    // Threshold of GetConstraintRow (points nearer the axis give no row).
+    virtual float GetTolerance() const;
+    // Angular coverage about the current element; 0, or nonzero on failure.
+    // The base writes nothing: callers start both angles at -1.
+    virtual int ComputeSectorAngle(CObjPtCloud& cloud, double& angle, double& angle2);
+    // Adds the LP solution to the parameters (x[i] to parameter i - 1; for
+    // fit types other than 0 x[0] to the last) and measures the objective
+    // into `objective` (for types other than 0 also into the last
+    // parameter); 0, or nonzero on failure.
+    virtual int ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType);
+    virtual void AfterFit(CObjPtCloud& cloud);
+    virtual void ShowLocalCloud(CObjPtCloud& cloud);
+    virtual void ShowResult();
+    // Takes the dialog's values and kinds; 0, or -3 for a combination the
+    // primitive does not support.
+    virtual int SetConstraints(const float* position, const float* direction1, const float* direction2, float radius,
+                               float angle, const int* kinds, int fitType) = 0;
+    // Writes the fitted element back into the caller's values (world
+    // coordinates) and logs it.
+    virtual void ReportResult(CObjPtCloud& cloud, int fitType, float* position, float* secondPoint, float* direction1,
+                              float* direction2, float& radius, float& angle, float& length) = 0;
+    // Sets params and paramKinds; 0 or a negative code.
+    virtual int ComputeInitialValues(CObjPtCloud& cloud) = 0;
+    // Point count and degeneracy checks; 0, -1 or -2.
+    virtual int CheckInput(CObjPtCloud& cloud) = 0;
+    // `out` = the cloud with every point moved by its probe radius.
+    virtual void ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out) = 0;
+    // Derivatives of the point's signed distance by the parameters (one
+    // entry per parameter); 0, or nonzero when the point gives no row.
+    virtual int GetConstraintRow(const float* point, std::vector<float>& row) = 0;
+    // Signed distance (negative inner, positive outer); the deviation
+    // vector, when asked for, in world orientation.
+    virtual float GetDistance(const float* point, float* deviation) = 0;
+    // -2 below MinCoverage, else 0.
+    virtual int CheckCoverage(double angle);
+    // Adds the result objects of a successful fit to the document.
+    virtual void CreateResultObjects(CObjPtCloud& source, int fitType) = 0;
+
+    // ---- shared operations -------------------------------------------------------
+
+    // Type 0: largest |distance| (0 for no points); type 1: largest distance
+    // plus the last parameter; type 2: smallest distance plus the last
+    // parameter; other types 0.
+    float ComputeObjective(CObjPtCloud& cloud, int fitType);
+    // Angular coverage of the points about (cx, cy) in the working frame
+    // (`frame`): 2 pi less the largest gap between polar angles; 7.2831855
+    // with no usable point. Logs the angle.
+    void ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle);
+    bool AllPointsIdentical(CObjPtCloud& cloud);
+    bool AllPointsCollinear(CObjPtCloud& cloud);
+    bool AllPointsCoplanar(CObjPtCloud& cloud);
+    // A unit vector perpendicular to `direction`; -1 (out untouched) when
+    // none can be normalised.
+    int GetPerpendicular(const float* direction, float* out);
+    // Largest deviations on the inner side (as a magnitude) and outer side.
+    void GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer);
+    // Fills the report record and logs it.
+    void ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output);
+    // Coverage test alone: -4 when the angle cannot be measured, else
+    // CheckCoverage of it.
+    int CheckCloudCoverage(CObjPtCloud& cloud);
+    // The sample of a pass: the m / 2 points of largest |distance| first,
+    // then random points drawn once per iteration (indices 0 .. count - 2,
+    // seeded with the count) whose coordinates follow the cloud.
+    void SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample);
+
+    // ---- diagnostic logs -------------------------------------------------------
+
+    // "Distances:" and the `count` points of largest |distance| by tag.
+    void LogDistances(CObjPtCloud& cloud, int count);
+    void LogMatrix(const std::vector<double>& matrix, int rows, int columns);
+    void LogPoints(CObjPtCloud& cloud);
+
+    // ---- data -----------------------------------------------------------------------
+
+    CORVAPtCloudFunc cloudFunc;
+    CCalcFitLine lineFit;
+    CCalcFitPlane planeFit;
+    CCalcFitCircle circleFit;
+    std::vector<float> probeRadii;
+    std::vector<double> constraintValues;
+    std::vector<int32_t> constraintKinds;
+    std::vector<double> params;
+    std::vector<int32_t> paramKinds;
+    CORVAQTrafo frame;
+    float tolerance = 0.0f;
+    std::vector<std::pair<const CORVAPt*, float>> sampleRanking;
+    float scale = 1.0f;
+    float shift[3] = {0.0f, 0.0f, 0.0f};
+    int32_t objectKind = 4;
+
+protected:
+    // p' = R p + t of `frame`, each coordinate formed in double.
+    void ToFrame(const CORVAPt& p, float* out) const;
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};

@@ -1,0 +1,346 @@
+// The min-max fit base: objective, step, angular coverage, degeneracy tests,
+// the perpendicular, the report record, sampling, result names and the
+// diagnostic logs, on the planar ring model of MinMaxSamples.h.
+
+#include "fitting/CORVAMinMaxFitBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MinMaxSamples.h"
+#include "objects/CObjPtCloud.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using orvena::test::FillCloud;
+using orvena::test::RingModel;
+using orvena::test::RingXY;
+
+constexpr double kTwoPiF = 6.2831854820251465;   // 2 pi as a float
+
+TEST(CORVAMinMaxFitBase, ObjectiveByFitType)
+{
+    // Distances from (0, 0) with r = 1: 1, 2, -0.5 (points at 2, 3 and 0.5).
+    CObjPtCloud cloud;
+    FillCloud(cloud, {{2, 0, 0}, {0, 3, 0}, {-0.5, 0, 0}});
+    RingModel model(0, 0, 1);
+    EXPECT_FLOAT_EQ(model.ComputeObjective(cloud, 0), 2.0f);
+    // Circumscribing: the largest distance from the centre whatever r is.
+    EXPECT_FLOAT_EQ(model.ComputeObjective(cloud, 1), 3.0f);
+    model.params[2] = 7.5;
+    EXPECT_FLOAT_EQ(model.ComputeObjective(cloud, 1), 3.0f);
+    EXPECT_FLOAT_EQ(model.ComputeObjective(cloud, 2), 0.5f);
+    EXPECT_FLOAT_EQ(model.ComputeObjective(cloud, 3), 0.0f);
+    CObjPtCloud empty;
+    EXPECT_FLOAT_EQ(model.ComputeObjective(empty, 0), 0.0f);
+}
+
+TEST(CORVAMinMaxFitBase, StepMovesEveryParameterColumnAndMeasuresTheObjective)
+{
+    CObjPtCloud cloud;
+    FillCloud(cloud, {{2, 0, 0}, {-2, 0, 0}, {0, 2, 0}});
+    {
+        // Chebyshev: x[0] is the zone change, x[1..3] the parameter steps.
+        RingModel model(0.5, 0, 1);
+        double z = -1.0;
+        ASSERT_EQ(model.ApplyStep(cloud, z, {-0.25, -0.5, 0.0, 1.0}, 0), 0);
+        EXPECT_EQ(model.params, (std::vector<double>{0.0, 0.0, 2.0}));
+        EXPECT_DOUBLE_EQ(z, 0.0);
+    }
+    {
+        // Circumscribing: x[0] moves the radius, which then becomes the
+        // measured objective.
+        RingModel model(0.5, 0, 1);
+        double z = -1.0;
+        ASSERT_EQ(model.ApplyStep(cloud, z, {3.0, -0.5, 0.0}, 1), 0);
+        EXPECT_DOUBLE_EQ(model.params[0], 0.0);
+        EXPECT_DOUBLE_EQ(model.params[2], 2.0);
+        EXPECT_DOUBLE_EQ(z, 2.0);
+    }
+}
+
+TEST(CORVAMinMaxFitBase, SectorAngleTable)
+{
+    struct Case {
+        const char* name;
+        int count;
+        double start, span;
+        double expected;
+    };
+    const double pi = M_PI;
+    const Case cases[] = {
+        {"12 even points", 12, 0.1, 2 * pi, 2 * pi * 11 / 12},
+        {"5 even points from the x axis", 5, 0.0, 2 * pi, 2 * pi * 4 / 5},
+        {"arc of 100 degrees", 11, 0.3, 100.0 * pi / 180.0 * 11 / 10, 100.0 * pi / 180.0},
+        {"arc across the x axis", 9, -0.4, 0.9, 0.8},
+        {"one point", 1, 1.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud;
+        RingXY(cloud, 3.0, -1.0, 2.0, c.count, c.start, c.span);
+        RingModel model(3.0, -1.0, 2.0);
+        double angle = -1.0;
+        model.ComputeSectorAngle2D(cloud, 3.0f, -1.0f, angle);
+        EXPECT_NEAR(angle, c.expected, 2e-6);
+    }
+    // No usable point (all at the centre): 2 pi + 1.
+    CObjPtCloud centre;
+    FillCloud(centre, {{3, -1, 0}, {3, -1, 5}});
+    RingModel model;
+    double angle = 0.0;
+    model.ComputeSectorAngle2D(centre, 3.0f, -1.0f, angle);
+    EXPECT_DOUBLE_EQ(angle, kTwoPiF + 1.0);
+}
+
+TEST(CORVAMinMaxFitBase, SectorAngleUsesTheFrameAndLogsDegreesInUtf8)
+{
+    orvena::test::LogCapture log;
+    // A half ring about the origin, moved by (10, 0, 0); the frame moves it
+    // back, so the coverage about (0, 0) is that of the half ring.
+    CObjPtCloud cloud;
+    RingXY(cloud, 10.0, 0.0, 1.0, 7, 0.0, M_PI * 7 / 6);
+    RingModel model;
+    model.m_pMonitor = log.Monitor();
+    model.frame.m_dTx = -10.0;
+    double angle = -1.0;
+    model.ComputeSectorAngle2D(cloud, 0.0f, 0.0f, angle);
+    EXPECT_NEAR(angle, M_PI, 2e-6);
+    EXPECT_TRUE(log.Contains("sector angle = 1")) << log.Text();
+    EXPECT_TRUE(log.Contains("\xC2\xB0 (rad: = 3.141")) << log.Text();
+}
+
+TEST(CORVAMinMaxFitBase, CoverageLimitIsInclusive)
+{
+    RingModel model;
+    EXPECT_EQ(model.CheckCoverage(3.4906586011250815), 0);
+    EXPECT_EQ(model.CheckCoverage(std::nextafter(3.4906586011250815, 0.0)), evDegeneratePtPos);
+    EXPECT_EQ(model.CheckCoverage(kTwoPiF), 0);
+}
+
+TEST(CORVAMinMaxFitBase, StandAloneCoverageOfAModelWithoutSectorAngleFails)
+{
+    // The base measures no angle; the test must then see the untouched start
+    // value -1 and refuse, not read an arbitrary angle.
+    CObjPtCloud cloud;
+    RingXY(cloud, 0, 0, 1, 36, 0, 2 * M_PI);
+    RingModel model;
+    EXPECT_EQ(model.CheckCloudCoverage(cloud), evDegeneratePtPos);
+}
+
+TEST(CORVAMinMaxFitBase, Perpendicular)
+{
+    RingModel model;
+    struct Case {
+        float d[3];
+        float expected[3];
+    };
+    const float h = static_cast<float>(M_SQRT1_2);
+    const Case cases[] = {
+        {{1, 1, 0}, {h, -h, 0}},   // x wins the tie
+        {{0, 2, 2}, {0, h, -h}},   // y wins the tie with z
+        {{0.5f, 1, -3}, {3 / std::sqrt(9.25f), 0, 0.5f / std::sqrt(9.25f)}},
+    };
+    for (const Case& c : cases) {
+        float out[3] = {9, 9, 9};
+        ASSERT_EQ(model.GetPerpendicular(c.d, out), 0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], c.expected[k], 1e-6f) << k;
+        EXPECT_NEAR(out[0] * c.d[0] + out[1] * c.d[1] + out[2] * c.d[2], 0.0f, 1e-6f);
+    }
+    const float zero[3] = {0, 0, 0};
+    float out[3] = {9, 8, 7};
+    EXPECT_EQ(model.GetPerpendicular(zero, out), -1);
+    EXPECT_EQ(out[0], 9.0f);
+    EXPECT_EQ(out[1], 8.0f);
+    EXPECT_EQ(out[2], 7.0f);
+}
+
+TEST(CORVAMinMaxFitBase, DegeneracyTests)
+{
+    orvena::test::LogCapture log;
+    RingModel model;
+    model.m_pMonitor = log.Monitor();
+    model.lineFit.m_pMonitor = log.Monitor();
+
+    CObjPtCloud one, empty, two, same;
+    FillCloud(one, {{1, 2, 3}});
+    FillCloud(two, {{1, 2, 3}, {1, 2, 3.5}});
+    FillCloud(same, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    EXPECT_TRUE(model.AllPointsIdentical(one));
+    EXPECT_TRUE(model.AllPointsIdentical(same));
+    EXPECT_FALSE(model.AllPointsIdentical(empty));
+    EXPECT_FALSE(model.AllPointsIdentical(two));
+    EXPECT_TRUE(log.Contains("All points identical!\n"));
+
+    // 41 points along a 10 mm line with a zigzag sideways scatter of the
+    // given fraction of its length (peak to the line).
+    auto scatter = [](CObjPtCloud& cloud, double fraction) {
+        for (int k = 0; k <= 40; ++k) {
+            const double s = (k % 2 ? 1.0 : -1.0) * fraction * 10.0;
+            orvena::test::AddPoint(cloud, 1.0 + 0.25 * k, 2.0 + 0.6 * s, 3.0 + 0.8 * s);
+        }
+    };
+    CObjPtCloud thin, wide;
+    scatter(thin, 0.005);
+    scatter(wide, 0.02);
+    log.Clear();
+    EXPECT_TRUE(model.AllPointsCollinear(thin));
+    EXPECT_TRUE(log.Contains("All points collinear\n"));
+    EXPECT_FALSE(model.AllPointsCollinear(wide));
+    EXPECT_TRUE(model.AllPointsCollinear(same));
+    EXPECT_TRUE(log.Contains("Check collinear: Fit line length = 0!\n") ||
+                log.Contains("Check collinear: Fit line failed!\n"));
+
+    // A flat ring is coplanar; the same ring with a point 1 mm off is not.
+    CObjPtCloud flat;
+    RingXY(flat, 0, 0, 5, 20, 0, 2 * M_PI);
+    EXPECT_TRUE(model.AllPointsCoplanar(flat));
+    flat.m_vPoints[3].z = 1.0f;
+    EXPECT_FALSE(model.AllPointsCoplanar(flat));
+}
+
+TEST(CORVAMinMaxFitBase, MaxDistancesAndReportRecord)
+{
+    orvena::test::LogCapture log;
+    // Distances from the circle (0, 0, 2): -0.5, 1, 0.25, -0.5, 1.
+    CObjPtCloud cloud;
+    FillCloud(cloud, {{1.5, 0, 0}, {0, 3, 0}, {-2.25, 0, 0}, {0, -1.5, 0}, {3, 0, 0}});
+    RingModel model(0, 0, 2);
+    model.m_pMonitor = log.Monitor();
+    float inner = 0, outer = 0;
+    model.GetMaxDistances(cloud, inner, outer);
+    EXPECT_FLOAT_EQ(inner, 0.5f);
+    EXPECT_FLOAT_EQ(outer, 1.0f);
+
+    CORVAMinMaxOutput out;
+    out.sectorAngle = 5.0;   // a reused record: the base measures no angle
+    model.paramKinds = {2, 0, 3};
+    model.ComputeOutput(cloud, out);
+    EXPECT_EQ(out.sectorAngle, -1.0);
+    EXPECT_EQ(out.sectorAngle2, -1.0);
+    EXPECT_EQ(out.innerIndex, 0);   // the first of equal minima
+    EXPECT_EQ(out.outerIndex, 1);
+    EXPECT_DOUBLE_EQ(out.innerDeviation, 0.5);
+    EXPECT_DOUBLE_EQ(out.outerDeviation, 1.0);
+    EXPECT_DOUBLE_EQ(out.range, 1.5);
+    EXPECT_DOUBLE_EQ(out.sumOfSquares, 0.25 + 1 + 0.0625 + 0.25 + 1);
+    // 5 points, 3 parameters, one fixed: 3 degrees of freedom.
+    EXPECT_DOUBLE_EQ(out.stdDeviation, std::sqrt(2.5625 / 3));
+    ASSERT_EQ(out.distances.size(), 5u);
+    EXPECT_DOUBLE_EQ(out.distances[2], 0.25);
+    EXPECT_DOUBLE_EQ(out.directions[6], -1.0);
+    EXPECT_DOUBLE_EQ(out.directions[9 + 1], 1.0);   // (0, -1.5) lies inside: its deviation points at +y
+    EXPECT_TRUE(log.Contains("extremal inner point = 0, deviation = 0.50000000\n"));
+    EXPECT_TRUE(log.Contains("range = 1.500000\n"));
+
+    // Every point outside: no inner point; a scale divides the deviations.
+    CObjPtCloud outside;
+    FillCloud(outside, {{3, 0, 0}, {0, 4, 0}, {-5, 0, 0}});
+    model.scale = 2.0f;
+    model.ComputeOutput(outside, out);
+    EXPECT_EQ(out.innerIndex, -1);
+    EXPECT_EQ(out.innerDeviation, -1.0);
+    EXPECT_EQ(out.outerIndex, 2);
+    EXPECT_DOUBLE_EQ(out.outerDeviation, 1.5);
+    EXPECT_DOUBLE_EQ(out.range, 1.0);
+    // 3 points, 3 parameters, one fixed: one degree of freedom.
+    EXPECT_DOUBLE_EQ(out.stdDeviation, std::sqrt(0.25 + 1 + 2.25));
+
+    // All inside: no outer point.
+    CObjPtCloud inside;
+    FillCloud(inside, {{1, 0, 0}, {0, 0.5, 0}});
+    model.scale = 1.0f;
+    model.ComputeOutput(inside, out);
+    EXPECT_EQ(out.outerIndex, -1);
+    EXPECT_EQ(out.outerDeviation, -1.0);
+    EXPECT_DOUBLE_EQ(out.innerDeviation, 1.5);
+    EXPECT_EQ(out.stdDeviation, 0.0);   // no degrees of freedom
+}
+
+TEST(CORVAMinMaxFitBase, SampleTakesTheWorstHalfAndKeepsItsRandomPart)
+{
+    // 50 points on the unit circle, point k moved out by k / 1000.
+    CObjPtCloud cloud;
+    for (int k = 0; k < 50; ++k) {
+        const double a = 2 * M_PI * k / 50, r = 1.0 + k / 1000.0;
+        orvena::test::AddPoint(cloud, r * std::cos(a), r * std::sin(a), 0.0);
+        cloud.m_vPoints.back().tag = k;
+    }
+    RingModel model(0, 0, 1);
+    CObjPtCloud sample;
+    model.SampleCloud(cloud, 10, sample);
+    ASSERT_EQ(sample.m_vPoints.size(), 10u);
+    // The five worst first, in descending order.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sample.m_vPoints[static_cast<size_t>(i)].tag, 49 - i);
+    std::vector<int> random;
+    for (size_t i = 5; i < 10; ++i) {
+        const int tag = sample.m_vPoints[i].tag;
+        EXPECT_GE(tag, 0);
+        EXPECT_LE(tag, 48);   // the last point is never drawn
+        random.push_back(tag);
+    }
+    // The same cloud gives the same sample.
+    CObjPtCloud again;
+    RingModel other(0, 0, 1);
+    other.SampleCloud(cloud, 10, again);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(again.m_vPoints[i].tag, sample.m_vPoints[i].tag);
+
+    // A later pass: the random points keep their identity and follow the
+    // cloud's coordinates; the worst half is chosen anew.
+    for (CORVAPt& p : cloud.m_vPoints)
+        p.z = 0.125f;
+    cloud.m_vPoints[0].x = 5.0f;
+    model.SampleCloud(cloud, 10, sample);
+    EXPECT_EQ(sample.m_vPoints[0].tag, 0);
+    for (size_t i = 5; i < 10; ++i) {
+        EXPECT_EQ(sample.m_vPoints[i].tag, random[i - 5]);
+        EXPECT_EQ(sample.m_vPoints[i].z, 0.125f);
+    }
+}
+
+TEST(CORVAMinMaxFitBase, ResultNames)
+{
+    CORVAMinMaxResultNames names;
+    const std::pair<int, const char*> known[] = {{0, "evOk"},
+                                                 {-1, "evInsufficientPts"},
+                                                 {-2, "evDegeneratePtPos"},
+                                                 {-3, "evWrongParameters"},
+                                                 {-4, "evCalculationFailed"},
+                                                 {-5, "evExceptionalError"},
+                                                 {1, "evWarning"}};
+    for (const auto& [code, name] : known)
+        EXPECT_EQ(names.Name(code), name);
+    EXPECT_EQ(names.Size(), 7u);
+    EXPECT_EQ(names.Name(-17), "");
+    EXPECT_EQ(names.Size(), 8u);
+}
+
+TEST(CORVAMinMaxFitBase, DiagnosticLogs)
+{
+    orvena::test::LogCapture log;
+    CObjPtCloud cloud;
+    FillCloud(cloud, {{1.5, 0, 0}, {0, 3, 0}, {-2.25, 0, 0}});
+    for (int k = 0; k < 3; ++k)
+        cloud.m_vPoints[static_cast<size_t>(k)].tag = k + 4;
+    RingModel model(0, 0, 2);
+    model.m_pMonitor = log.Monitor();
+    model.LogDistances(cloud, 2);
+    EXPECT_TRUE(log.Contains("Distances:\n  005: 1.000000000000000\n  004: 0.500000000000000\n")) << log.Text();
+    EXPECT_FALSE(log.Contains("006:"));
+    log.Clear();
+    model.LogMatrix({1, 2, 3, 4, 5, 6}, 2, 3);
+    EXPECT_EQ(log.Text(), "1.000000  2.000000  3.000000  \n4.000000  5.000000  6.000000  \n\n");
+    log.Clear();
+    model.LogPoints(cloud);
+    EXPECT_EQ(log.Text(), "1.500  0.000  0.000\n0.000  3.000  0.000\n-2.250  0.000  0.000\n");
+}
+
+}   // namespace

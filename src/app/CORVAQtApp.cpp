@@ -34,6 +34,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CFCRadSegForm.h"
+#include "dialogs/CFitObjectForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
@@ -258,6 +259,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterToolPanels();
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
+    dialogs::RegisterFitObjectForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

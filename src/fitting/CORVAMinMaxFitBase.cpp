@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/CORVAMonitor.h"
+#include "fitting/CFitObjectDlg.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVARandom.h"
@@ -396,6 +397,36 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
                       });
     for (size_t i = 0; i < take; ++i)
         sample.m_vPoints[i] = *sampleRanking[i].first;
+}
+
+// ---- dialog ----------------------------------------------------------------------------------
+
+int CORVAMinMaxFitBase::AskFitParameters(float* position, float* direction1, float* direction2, float& radius,
+                                         float& angle, int* kinds, float& probeRadius, int& fitType)
+{
+    CFitObjectDlg dialog;
+    dialog.m_nObjectKind = objectKind;
+    if (!dialog.DoModal())
+        return -1;
+    for (int k = 0; k < CFitObjectDlg::rowCount; ++k)
+        kinds[k] = dialog.m_nKinds[k];
+    auto copy = [](float* out, const double* in) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<float>(in[k]);
+    };
+    if (kinds[groupPosition] != kindNone)
+        copy(position, dialog.m_dPosition);
+    if (kinds[groupDirection1] != kindNone)
+        copy(direction1, dialog.m_dDirection1);
+    if (kinds[groupDirection2] != kindNone)
+        copy(direction2, dialog.m_dDirection2);
+    if (kinds[groupRadius] != kindNone)
+        radius = static_cast<float>(dialog.m_dRadius);
+    if (kinds[groupAngle] != kindNone)
+        angle = static_cast<float>(dialog.m_dHalfAngle * 0.017453292f);
+    probeRadius = static_cast<float>(dialog.m_dProbeRadius);
+    fitType = dialog.m_nFitType;
+    return 0;
 }
 
 // ---- diagnostic logs ---------------------------------------------------------------------------

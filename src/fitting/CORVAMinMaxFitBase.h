@@ -167,6 +167,13 @@ public:
     // seeded with the count) whose coordinates follow the cloud.
     void SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample);
 
+    // The fit dialog for `objectKind`, from its defaults. After OK (0) the
+    // five kinds, the probe radius and the fit type are written, and each
+    // value whose kind is not 0 (the angle as the half angle in degrees times
+    // 0.017453292); the others keep what the caller held. -1 after Cancel.
+    int AskFitParameters(float* position, float* direction1, float* direction2, float& radius, float& angle, int* kinds,
+                         float& probeRadius, int& fitType);
+
     // ---- diagnostic logs -------------------------------------------------------
 
     // "Distances:" and the `count` points of largest |distance| by tag.

@@ -1,5 +1,6 @@
 #include "fitting/CCalcMinMaxCircle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CORVAMonitor.h"
@@ -63,6 +64,15 @@ CObjPtCloud* CCalcMinMaxCircle::TransformToLocalFrame(CObjPtCloud& cloud, CObjPt
 {
     if (cloud.m_vPoints.empty())
         return nullptr;
+    if (cloud.m_vPoints.size() < 3) {
+        // No plane to find: the cloud goes on as it stands, and the input
+        // check reports too few points rather than a degenerate position.
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, m_fPlaneR);
+        m_fPlaneT[0] = m_fPlaneT[1] = m_fPlaneT[2] = 0.0f;
+        work = cloud;
+        return &work;
+    }
     float origin[3], normal[3];
     if (constraintKinds[slotD] != kindFixed) {
         if (planeFit.FitPlane(cloud, origin, normal) != 0)

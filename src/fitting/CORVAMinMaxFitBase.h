@@ -31,6 +31,7 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 class CObjPtCloud;
+class CORVAObject;
 class CORVAPt;
 
 // Result codes of the min-max fits; a positive code counts as success.
@@ -136,8 +137,34 @@ public:
     virtual float GetDistance(const float* point, float* deviation) = 0;
     // -2 below MinCoverage, else 0.
     virtual int CheckCoverage(double angle);
+    // Fit types 1 and 2: minimise (1) or maximise (2) the last parameter
+    // with every point inside (1) or outside (2); 0, -2 or -4.
+    virtual int MinMaxIterate(CObjPtCloud& cloud, int fitType);
     // Adds the result objects of a successful fit to the document.
     virtual void CreateResultObjects(CObjPtCloud& source, int fitType) = 0;
+
+    // ---- the fit of one cloud and the command ------------------------------
+
+    // Fits one cloud: constraints, working frame, checks, start values, the
+    // coverage test of fit types 1 and 2, the iteration, the result written
+    // back into the in/out values (world coordinates) and the report record.
+    // 0 or a negative result code; on failure the in/out values and the
+    // record are left as they were.
+    int MinMaxFitCloud(CObjPtCloud& cloud, float* position, float* secondPoint, float* direction1, float* direction2,
+                       float& radius, float& angle, float& length, const int* kinds, const std::vector<float>& probe,
+                       CORVAMinMaxOutput& output, int fitType);
+    // Fit types 0 and 3: the minimum zone by sequential LPs (two rows per
+    // point); at most 20 passes, stopped after 8 changes of the zone below
+    // 1e-6 in a row. 0, -2 or -4; on success params and frame hold the best
+    // iterate, on failure the last step.
+    int IterateChebyshev(CObjPtCloud& cloud);
+    // The same on the scaled LP: maximise t with |t d + g.y| <= 1, step
+    // y / t, zone 1 / t.
+    int IterateChebyshevScaled(CObjPtCloud& cloud);
+    // The command: the dialog once, then every selected object in order
+    // (undo step "Fit Object", wait cursor, "Fitting..." and "Ready"); a
+    // failure is reported per object with the result's name.
+    void MinMaxFitObjects(const std::vector<CORVAObject*>& selection);
 
     // ---- shared operations -------------------------------------------------------
 
@@ -198,9 +225,19 @@ public:
     float scale = 1.0f;
     float shift[3] = {0.0f, 0.0f, 0.0f};
     int32_t objectKind = 4;
+    // Statistics of the last iteration: LPs solved and the most rows of one.
+    int lpCount = 0;
+    int lpMaxRows = 0;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.
     void ToFrame(const CORVAPt& p, float* out) const;
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The cloud of a pass: `cloud`, or `out` filled by ApplyProbeRadius.
+    CObjPtCloud& Working(CObjPtCloud& cloud, CObjPtCloud& out);
+    // One column of the LP for a parameter by its kind.
+    static void ParameterColumn(int kind, double value, int& type, double& lower, double& upper);
+
+private:
+    int IterateZone(CObjPtCloud& cloud, bool scaled);
 };

@@ -1,0 +1,345 @@
+// The fit of one cloud and the two sequential-LP iterations of the min-max
+// fit base.
+
+#include <cmath>
+
+#include "core/CORVAMonitor.h"
+#include "fitting/CConvCheck.h"
+#include "fitting/CORVAMinMaxFitBase.h"
+#include "fitting/lp/CORVASimplexSolver.h"
+#include "objects/CObjPtCloud.h"
+
+namespace {
+
+constexpr int kPasses = 20;
+
+// The stop test of both iterations: 8 changes below 1e-6 in a row after
+// more than 3 values, or the 21st value.
+void InitConvergence(CConvCheck& check) { check.Init(3, 21, 8, 1e-6f, false, true); }
+
+}   // namespace
+
+CObjPtCloud& CORVAMinMaxFitBase::Working(CObjPtCloud& cloud, CObjPtCloud& out)
+{
+    if (probeRadii.empty())
+        return cloud;
+    ApplyProbeRadius(cloud, out);
+    return out;
+}
+
+void CORVAMinMaxFitBase::ParameterColumn(int kind, double value, int& type, double& lower, double& upper)
+{
+    lower = 0.0;
+    upper = 0.0;
+    if (kind == kindNone) {
+        type = CORVASimplexSolver::kFree;
+    } else if (kind == kindNonNegative) {
+        type = CORVASimplexSolver::kLower;
+        lower = -value;
+    } else {
+        // Fixed, and any kind an iteration does not know: the parameter stays.
+        type = CORVASimplexSolver::kFixed;
+    }
+}
+
+int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, float* secondPoint, float* direction1,
+                                       float* direction2, float& radius, float& angle, float& length, const int* kinds,
+                                       const std::vector<float>& probe, CORVAMinMaxOutput& output, int fitType)
+{
+    ScopedStopwatch watch(m_pMonitor, "Fitting");
+    auto fail = [&watch](int code) {
+        watch.Cancel();
+        return code;
+    };
+    CObjPtCloud copy;
+    copy = cloud;
+    copy.ComputeBoundingBox();
+    scale = 1.0f;
+    shift[0] = shift[1] = shift[2] = 0.0f;
+    Log("scale = %f, shift = %f  %f  %f\n", static_cast<double>(scale), static_cast<double>(shift[0]),
+        static_cast<double>(shift[1]), static_cast<double>(shift[2]));
+    probeRadii.resize(probe.size());
+    for (size_t i = 0; i < probe.size(); ++i)
+        probeRadii[i] = probe[i] * scale;
+    if (int r = SetConstraints(position, direction1, direction2, radius, angle, kinds, fitType); r != 0)
+        return fail(r);
+    CObjPtCloud scratch;
+    CObjPtCloud* f = TransformToLocalFrame(copy, scratch);
+    if (!f)
+        return fail(evDegeneratePtPos);
+    for (size_t i = 0; i < f->m_vPoints.size(); ++i)
+        f->m_vPoints[i].tag = static_cast<int32_t>(i);
+    if (int r = CheckInput(*f); r != 0)
+        return fail(r);
+    if (int r = ComputeInitialValues(*f); r != 0)
+        return fail(r);
+    if (fitType == fitCircumscribing || fitType == fitInscribing) {
+        CObjPtCloud compensated;
+        double sector = -1.0, sector2 = -1.0;
+        if (ComputeSectorAngle(Working(*f, compensated), sector, sector2) != 0)
+            return fail(evCalculationFailed);
+        if (int r = CheckCoverage(sector); r != 0)
+            return fail(r);
+    }
+    const int r = fitType == fitChebyshev || fitType == fitTangential ? IterateChebyshev(*f)
+                                                                      : MinMaxIterate(*f, fitType);
+    if (r != 0)
+        return fail(r);
+    ReportResult(*f, fitType, position, secondPoint, direction1, direction2, radius, angle, length);
+    ComputeOutput(*f, output);
+    AfterFit(cloud);
+    watch.Stop();
+    Log("\n");
+    return 0;
+}
+
+int CORVAMinMaxFitBase::IterateChebyshev(CObjPtCloud& cloud) { return IterateZone(cloud, false); }
+
+int CORVAMinMaxFitBase::IterateChebyshevScaled(CObjPtCloud& cloud) { return IterateZone(cloud, true); }
+
+int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
+{
+    lpCount = 0;
+    lpMaxRows = 0;
+    tolerance = GetTolerance();
+    CObjPtCloud compensated;
+    double z = ComputeObjective(Working(f, compensated), fitChebyshev);
+    double best = z;
+    int bestPass = -1;
+    std::vector<double> bestParams = params;
+    CORVAQTrafo bestFrame = frame;
+    const int maxPoints = GetMaxPointsPerLP();
+    const int count = static_cast<int>(f.m_vPoints.size());
+    Log("#points = %d, max = %d\n", count, maxPoints);
+    const bool sampling = maxPoints < count;
+    const int m = sampling ? maxPoints : count;
+    if (sampling)
+        Log("Sampling on\n");
+    const size_t n = params.size();
+    const int columns = static_cast<int>(n) + 1;
+    std::vector<int> columnType(n + 1);
+    std::vector<double> columnLower(n + 1), columnUpper(n + 1), cost(n + 1, 0.0);
+    std::vector<float> row(n, 0.0f);
+    std::vector<int> rowType;
+    std::vector<double> rowLower, rowUpper, matrix, x;
+    CConvCheck convergence;
+    InitConvergence(convergence);
+    CORVASimplexSolver solver;
+    CObjPtCloud sample;
+    for (int k = 0; k < kPasses; ++k) {
+        CObjPtCloud& g = Working(f, compensated);
+        CObjPtCloud* rows = &g;
+        if (sampling) {
+            SampleCloud(g, m, sample);
+            rows = &sample;
+        }
+        if (convergence.Check(static_cast<float>(z)) == 0)
+            break;
+        if (scaled) {
+            columnType[0] = CORVASimplexSolver::kFree;
+            columnLower[0] = columnUpper[0] = 0.0;
+        } else {
+            columnType[0] = CORVASimplexSolver::kLower;
+            columnLower[0] = -z;
+            columnUpper[0] = 0.0;
+        }
+        cost[0] = 1.0;
+        for (size_t j = 0; j < n; ++j) {
+            // The scaled LP's columns are y = t dp: a bound on dp alone does
+            // not hold, so a kept-non-negative parameter moves freely there.
+            const int kind = scaled && paramKinds[j] == kindNonNegative ? kindNone : paramKinds[j];
+            ParameterColumn(kind, params[j], columnType[j + 1], columnLower[j + 1], columnUpper[j + 1]);
+        }
+        rowType.clear();
+        rowLower.clear();
+        rowUpper.clear();
+        matrix.clear();
+        int skipped = 0;
+        for (const CORVAPt& p : rows->m_vPoints) {
+            const float q[3] = {p.x, p.y, p.z};
+            if (GetConstraintRow(q, row) != 0) {
+                ++skipped;
+                continue;
+            }
+            const double d = GetDistance(q, nullptr);
+            for (int sign : {1, -1}) {
+                rowType.push_back(CORVASimplexSolver::kUpper);
+                rowLower.push_back(0.0);
+                if (scaled) {
+                    rowUpper.push_back(1.0);
+                    matrix.push_back(sign * d);
+                } else {
+                    rowUpper.push_back(z - sign * d);
+                    matrix.push_back(-1.0);
+                }
+                for (size_t j = 0; j < n; ++j)
+                    matrix.push_back(sign * static_cast<double>(row[j]));
+            }
+        }
+        if (skipped > 0)
+            Log("%d points on axis\n", skipped);
+        const int rowCount = static_cast<int>(rowType.size());
+        if (rowCount < 2 * static_cast<int>(n))
+            return evDegeneratePtPos;
+        solver.SetSize(rowCount, columns, scaled ? 1 : 0);
+        solver.SetColumnBounds(columnType, columnLower, columnUpper);
+        solver.SetRowBounds(rowType, rowLower, rowUpper);
+        solver.SetObjective(cost);
+        solver.SetMatrix(matrix);
+        x.assign(n + 1, 0.0);
+        double objective = 0.0;
+        ++lpCount;
+        lpMaxRows = std::max(lpMaxRows, rowCount);
+        if (solver.Solve(x, objective) < 0)
+            return evCalculationFailed;
+        const double zOld = z;
+        if (scaled) {
+            const double t = x[0];
+            if (!(t > 0.0) || !std::isfinite(1.0 / t))
+                return evCalculationFailed;
+            x[0] = 1.0 / t - z;
+            for (size_t j = 1; j <= n; ++j)
+                x[j] /= t;
+        }
+        if (ApplyStep(*rows, z, x, fitChebyshev) != 0)
+            return evCalculationFailed;
+        if (sampling)
+            z = ComputeObjective(g, fitChebyshev);
+        if (z < best) {
+            best = z;
+            bestParams = params;
+            bestFrame = frame;
+            bestPass = k;
+        }
+        if (scaled)
+            Log("%d: z = %.8f, dz = %.8f, dObjVal = %.8f, delta Params =", k, zOld, z - zOld, objective);
+        else
+            Log("%02d: z = %.8f, dz = %.8f, dzSX = %.8f, delta Params =", k, zOld, z - zOld, x[0]);
+        for (size_t j = 1; j <= n; ++j)
+            Log("  %f", x[j]);
+        Log("\n");
+    }
+    Log("best objective value = %.8f, iter = %d\n", best, bestPass);
+    frame = bestFrame;
+    params = bestParams;
+    float inner = 0.0f, outer = 0.0f;
+    GetMaxDistances(Working(f, compensated), inner, outer);
+    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
+        static_cast<double>(outer));
+    return 0;
+}
+
+int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
+{
+    lpCount = 0;
+    lpMaxRows = 0;
+    if (params.empty())
+        return evWrongParameters;
+    tolerance = GetTolerance();
+    CObjPtCloud compensated;
+    double z = ComputeObjective(Working(f, compensated), fitType);
+    params.back() = z;
+    Log("objVal = %f, radius = %f\n", z, z);
+    double best = z;
+    int bestPass = -1;
+    std::vector<double> bestParams = params;
+    CORVAQTrafo bestFrame = frame;
+    const int maxPoints = GetMaxPointsPerLP();
+    const int count = static_cast<int>(f.m_vPoints.size());
+    Log("#points = %d, max = %d\n", count, maxPoints);
+    const bool sampling = maxPoints < count;
+    const int m = sampling ? maxPoints : count;
+    if (sampling)
+        Log("Sampling on\n");
+    const size_t n = params.size();
+    std::vector<int> columnType(n);
+    std::vector<double> columnLower(n), columnUpper(n), cost(n, 0.0);
+    std::vector<float> row(n, 0.0f);
+    std::vector<int> rowType;
+    std::vector<double> rowLower, rowUpper, matrix, x;
+    CConvCheck convergence;
+    InitConvergence(convergence);
+    CORVASimplexSolver solver;
+    CObjPtCloud sample;
+    for (int k = 0; k < kPasses; ++k) {
+        CObjPtCloud& g = Working(f, compensated);
+        CObjPtCloud* rows = &g;
+        if (sampling) {
+            SampleCloud(g, m, sample);
+            rows = &sample;
+        }
+        if (convergence.Check(static_cast<float>(z)) == 0)
+            break;
+        columnType[0] = CORVASimplexSolver::kLower;
+        columnLower[0] = -z;
+        columnUpper[0] = 0.0;
+        cost[0] = 1.0;
+        for (size_t j = 1; j < n; ++j)
+            ParameterColumn(paramKinds[j - 1], params[j - 1], columnType[j], columnLower[j], columnUpper[j]);
+        rowType.clear();
+        rowLower.clear();
+        rowUpper.clear();
+        matrix.clear();
+        int skipped = 0;
+        const double r = params.back();
+        for (const CORVAPt& p : rows->m_vPoints) {
+            const float q[3] = {p.x, p.y, p.z};
+            if (GetConstraintRow(q, row) != 0) {
+                ++skipped;
+                continue;
+            }
+            const float h = static_cast<float>(static_cast<double>(GetDistance(q, nullptr)) + r);
+            if (fitType == fitCircumscribing) {
+                rowType.push_back(CORVASimplexSolver::kUpper);
+                rowLower.push_back(0.0);
+                rowUpper.push_back(z - h);
+            } else {
+                rowType.push_back(CORVASimplexSolver::kLower);
+                rowLower.push_back(z - h);
+                rowUpper.push_back(0.0);
+            }
+            matrix.push_back(-1.0);
+            for (size_t j = 0; j + 1 < n; ++j)
+                matrix.push_back(row[j]);
+        }
+        if (skipped > 0)
+            Log("%d points on axis\n", skipped);
+        const int rowCount = static_cast<int>(rowType.size());
+        if (rowCount < static_cast<int>(n))
+            return evDegeneratePtPos;
+        solver.SetSize(rowCount, static_cast<int>(n), fitType == fitCircumscribing ? 0 : 1);
+        solver.SetColumnBounds(columnType, columnLower, columnUpper);
+        solver.SetRowBounds(rowType, rowLower, rowUpper);
+        solver.SetObjective(cost);
+        solver.SetMatrix(matrix);
+        x.assign(n, 0.0);
+        double objective = 0.0;
+        ++lpCount;
+        lpMaxRows = std::max(lpMaxRows, rowCount);
+        if (solver.Solve(x, objective) < 0)
+            return evCalculationFailed;
+        const double zOld = z;
+        if (ApplyStep(*rows, z, x, fitType) != 0)
+            return evCalculationFailed;
+        if (sampling)
+            z = ComputeObjective(g, fitType);
+        if ((fitType == fitCircumscribing && z < best) || (fitType != fitCircumscribing && z > best)) {
+            best = z;
+            bestParams = params;
+            bestFrame = frame;
+            bestPass = k;
+        }
+        Log("%d: z = %f, dz = %f, delta Params =", k, zOld, z - zOld);
+        for (size_t j = 1; j < n; ++j)
+            Log("  %f", x[j]);
+        Log("\n");
+    }
+    Log("best objective value = %.8f, iter = %d\n", best, bestPass);
+    frame = bestFrame;
+    params = bestParams;
+    float inner = 0.0f, outer = 0.0f;
+    GetMaxDistances(Working(f, compensated), inner, outer);
+    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
+        static_cast<double>(outer));
+    return 0;
+}

@@ -11,6 +11,8 @@
 #include "fitting/CCalcFitCone.h"
 #include "fitting/CCalcFitCylinder.h"
 #include "fitting/CCalcFitSphere.h"
+#include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxLine.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -150,6 +152,8 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::FitSphere] = {[](CORVADoc& doc) { CCalcFitSphere().FitObjects(doc.m_Selection1); }, true};
     table[cmd::FitCircle] = {[](CORVADoc& doc) { CCalcFitCircle().FitObjects(doc.m_Selection1); }, true};
     table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
+    table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
+    table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

@@ -106,6 +106,9 @@ constexpr int FitCylinder = 32837;
 constexpr int FitSphere = 32857;
 constexpr int FitCircle = 32866;
 constexpr int FitCone = 32924;
+// Min-max primitives of every selected cloud ("Fit Object", template 384).
+constexpr int MinMaxCircle = 32968;
+constexpr int MinMaxLine = 33264;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
 // bound by the volume library at start-up.
 constexpr int Remeshing = 33583;

@@ -32,6 +32,7 @@
 #include "objects/document/DocumentDialogs.h"
 #include "platform/DelaunayDialog.h"
 #include "platform/FitCurveDialogs.h"
+#include "platform/FitObjectDialogs.h"
 #include "platform/MeshOrgDialog.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
@@ -709,6 +710,54 @@ TEST_F(DispatchTest, FitCommandsFitTheCloudReportTheMeshAndUndo)
         EXPECT_EQ(doc.m_Objects.GetCount(), before);
         EXPECT_EQ(doc.m_Objects.FindById(resultId), nullptr);
         EXPECT_NE(doc.m_Objects.FindById(cloud->GetId()), nullptr);
+    }
+}
+
+// Minmax Circle and Minmax Line on a ring and a mesh: the Fit Object dialog
+// of the primitive, one result next to the cloud, the mesh reported with
+// the result's name, and Undo takes the result away again.
+TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    struct Row {
+        int id;
+        const char* dialogTitle;
+        int kind;
+        const char* status;
+    };
+    const Row rows[] = {{cmd::MinMaxCircle, "Fit Circle", kindCircle, "Chebyshev circle"},
+                        {cmd::MinMaxLine, "Fit Line", kindLine, "Chebyshev line"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        auto* cloud = new CObjPtCloud;
+        for (int i = 0; i < 24; ++i) {
+            const double t = 2 * M_PI * i / 24;
+            CORVAPt p;
+            p.x = static_cast<float>(1.0 + 3.0 * std::cos(t));
+            p.y = static_cast<float>(2.0 + 3.0 * std::sin(t));
+            cloud->m_vPoints.push_back(p);
+        }
+        cloud->SetName("Scan");
+        doc.AddObject(nullptr, cloud, 0);
+        auto* mesh = new CObjTriMesh;
+        mesh->SetName("Crown");
+        doc.AddObject(nullptr, mesh, 0);
+        const int before = doc.m_Objects.GetCount();
+        services.ui.ExpectDialog(orvena::platform::dlg::FitObjectTemplate, [&row](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.Title(), row.dialogTitle);
+            return true;
+        });
+        services.ui.ExpectMessage("Error in Fit Object Crown, val = evWrongParameters",
+                                  orvena::platform::MsgResult::Ok);
+        Run(row.id, {cloud, mesh});
+        EXPECT_TRUE(services.ui.Done());
+        ASSERT_EQ(doc.m_Objects.GetCount(), before + 1);
+        CORVAObject* result = doc.m_Objects.GetLast();
+        EXPECT_EQ(result->GetKind(), row.kind);
+        EXPECT_EQ(result->GetStatus(), row.status);
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.m_Objects.GetCount(), before);
     }
 }
 

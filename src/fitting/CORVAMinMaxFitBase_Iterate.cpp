@@ -337,8 +337,13 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
     Log("best objective value = %.8f, iter = %d\n", best, bestPass);
     frame = bestFrame;
     params = bestParams;
+    CObjPtCloud& g = Working(f, compensated);
+    // A sampled pass measured the size on its sample only: the element is
+    // sized over every point, so that it holds (1) or excludes (2) them all.
+    if (sampling)
+        params.back() = ComputeObjective(g, fitType);
     float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(Working(f, compensated), inner, outer);
+    GetMaxDistances(g, inner, outer);
     Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
         static_cast<double>(outer));
     return 0;

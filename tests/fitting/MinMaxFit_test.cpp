@@ -82,6 +82,10 @@ TEST(MinMaxFit, LargeCloudsAreSampledAndGiveTheSameResultTwice)
             EXPECT_TRUE(log.Contains("#points = 1500, max = 1000\n"));
             EXPECT_GT(fit.lpCount, 0);
             EXPECT_LE(fit.lpMaxRows, type == 0 ? 2000 : 1000);
+            // The circumscribing circle holds every point, sampled or not.
+            if (type == 1) {
+                EXPECT_LE(out.outerDeviation, 1e-6);
+            }
             params[run] = fit.params;
         }
         EXPECT_EQ(params[0], params[1]);

@@ -109,6 +109,37 @@ TEST(MinMaxFit, EveryPointRefusedGivesNoLp)
     }
 }
 
+// A step that fails ends the iteration with -4 and leaves the parameters at
+// that step, not at the best iterate.
+class FailingStep : public orvena::test::RingModel {
+public:
+    using RingModel::RingModel;
+    int ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType) override
+    {
+        RingModel::ApplyStep(cloud, objective, x, fitType);
+        afterStep = params;
+        return ++steps == failAt ? 1 : 0;
+    }
+    int steps = 0;
+    int failAt = 2;
+    std::vector<double> afterStep;
+};
+
+TEST(MinMaxFit, FailedStepKeepsTheLastParameters)
+{
+    CObjPtCloud cloud;
+    RingXY(cloud, 0, 0, 3, 40, 0.1, 2 * M_PI, 0.05, 9);
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        FailingStep model(0.4, -0.3, 3.0);
+        const int r = type == 0 ? model.IterateChebyshev(cloud) : model.MinMaxIterate(cloud, type);
+        EXPECT_EQ(r, evCalculationFailed);
+        EXPECT_EQ(model.steps, 2);
+        EXPECT_EQ(model.params, model.afterStep);
+        EXPECT_NE(model.params, (std::vector<double>{0.4, -0.3, 3.0}));
+    }
+}
+
 TEST(MinMaxFit, PointAtTheCentreGivesNoRow)
 {
     orvena::test::LogCapture log;

@@ -246,6 +246,14 @@ void CORVAViewWidget::TakeFocus()
 
 // ---- camera shortcuts ------------------------------------------------------------------------------
 
+void CORVAViewWidget::GetBottomLeftPanelCover(int& width, int& height) const
+{
+    const QRect panels = orvena::ui::DialogBase::BottomLeftPanels(this);
+    const bool covers = !panels.isEmpty() && panels.left() < this->width() && panels.bottom() >= 0;
+    width = covers ? std::clamp(panels.right() + 1, 0, this->width()) : 0;
+    height = covers ? std::clamp(this->height() - panels.top(), 0, this->height()) : 0;
+}
+
 void CORVAViewWidget::FitCameraToObjects() { FitCamera(); }
 
 void CORVAViewWidget::ResetView()

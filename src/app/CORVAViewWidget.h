@@ -59,6 +59,7 @@ public:
     void ShowHoverText(const std::string& text, int x, int y) override;
     void HideHoverText() override;
     void GetClientSize(int& width, int& height) const override;
+    void GetBottomLeftPanelCover(int& width, int& height) const override;
     bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr) override;
     void OnCursorModeChanged() override;
     // The pointer onto a client point (ignored where the platform cannot

@@ -653,6 +653,20 @@ int DialogBase::BottomLeftCover(const QWidget* view, int top, int bottom, int cl
     return cover;
 }
 
+QRect DialogBase::BottomLeftPanels(const QWidget* view)
+{
+    QRect panels;
+    if (!view)
+        return panels;
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<DialogBase*>(window);
+        if (dialog && dialog->isVisible() && dialog->m_dockView == view && dialog->m_dock == Dock::BottomLeft)
+            panels |= dialog->frameGeometry().translated(-origin);
+    }
+    return panels;
+}
+
 void DialogBase::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

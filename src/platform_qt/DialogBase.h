@@ -199,6 +199,9 @@ public:
     // `bottom` (view coordinates, top down), `clearance` pixels added; 0
     // when none reaches over it.
     static int BottomLeftCover(const QWidget* view, int top, int bottom, int clearance);
+    // The rectangle, in the view's coordinates (top down), around the shown
+    // dialogs docked at the view's bottom left; empty when there is none.
+    static QRect BottomLeftPanels(const QWidget* view);
     // Owned by the main window, kept on top of it, with a small title bar.
     void MakeToolWindow();
 

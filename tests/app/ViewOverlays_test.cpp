@@ -70,7 +70,7 @@ protected:
     void Next() { NextOnSyntheticJaw(); }
     // Every shown view: the box it fits, projected, against the logo and the
     // step icons as it draws them.
-    void ExpectModelClearOfTheOverlays(const std::string& when)
+    void ExpectModelClearOfTheOverlays(const std::string& when, bool panelClear = true)
     {
         SCOPED_TRACE(when);
         for (CORVAViewWidget* view : frame->GetViews()) {
@@ -122,6 +122,14 @@ protected:
                 const QRect frame = panel ? panel->frameGeometry().translated(-view->mapToGlobal(QPoint(0, 0)))
                                           : QRect();
                 const int room = gl.GetStepPositions()[8] + iconWidth - (frame.right() + 1 + 10);
+                // Nor does the panel cover the order where the view is wide
+                // enough to keep it clear (one view in this window).
+                if (panelClear && panel && panel->isVisible() && panel->DockView() == view) {
+                    ++panelModelChecks;
+                    const ClientRect panelRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+                    EXPECT_FALSE(model.Meets(panelRect))
+                        << "the wizard " << Describe(panelRect) << " covers the order " << Describe(model);
+                }
                 if (panel && panel->isVisible() && panel->DockView() == view && room >= 9 * 16) {
                     ++panelChecks;
                     const ClientRect panelRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
@@ -142,7 +150,8 @@ protected:
     }
 
     int shots = 0;
-    int panelChecks = 0;   // views where the panel was checked against the bar
+    int panelChecks = 0;        // views where the panel was checked against the bar
+    int panelModelChecks = 0;   // views where the panel was checked against the order
 };
 
 TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
@@ -158,7 +167,7 @@ TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
     orvena::test::Settle(100);
     frame->GetMainView()->OnCenterView();
     orvena::test::Settle(30);
-    ExpectModelClearOfTheOverlays("side views shown, Center View");
+    ExpectModelClearOfTheOverlays("side views shown, Center View", false);
     frame->HideSideViews();
     orvena::test::Settle(100);
     frame->GetMainView()->OnCenterView();
@@ -168,6 +177,7 @@ TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
     orvena::test::Settle(30);
     ExpectModelClearOfTheOverlays("one view, Reset View");
     EXPECT_GT(panelChecks, 0) << "the wizard's panel was never checked against the step bar";
+    EXPECT_GT(panelModelChecks, 0) << "the wizard's panel was never checked against the order";
 }
 
 }   // namespace

@@ -417,7 +417,7 @@ TEST(COpenGLFunc, FitSeedsWithTheElementAndWidensByVisibleObjects)
     EXPECT_NEAR(f.GetSceneRadius(), std::sqrt(400.0f + 16.0f + 4.0f), 1e-4f);
 }
 
-// The part of the window the logo and the step bar leave free, and a fit
+// The part of the window the logo, the step bar and a docked panel leave free, and a fit
 // into it: every corner of the document's box projects inside the part, in
 // any orientation, while the rotation centre stays the box's centre.
 TEST(COpenGLFunc, FitKeepsTheBoxInThePartTheLogoAndTheStepBarLeaveFree)
@@ -427,6 +427,7 @@ TEST(COpenGLFunc, FitKeepsTheBoxInThePartTheLogoAndTheStepBarLeaveFree)
         int width, height;
         bool logo, stepBar;
         PixelRect expected;
+        int panelWidth = 0, panelHeight = 0;   // docked at the bottom left
     };
     // The logo is 200 x 159 pixels, 20 from the right and bottom edges; the
     // step icons are 64 high, 40 above the bottom edge.
@@ -438,6 +439,10 @@ TEST(COpenGLFunc, FitKeepsTheBoxInThePartTheLogoAndTheStepBarLeaveFree)
         {"logo in a tall view: above it", 500, 900, true, false, {0, 189, 500, 900}},
         {"a small view: above the logo", 360, 360, true, false, {0, 189, 360, 360}},
         {"too small to keep them clear: the whole view", 260, 260, true, true, {0, 0, 260, 260}},
+        {"a tall panel: right of it, above the logo", 780, 727, true, true, {269, 189, 780, 727}, 259, 509},
+        {"a narrow view: above the panel", 400, 600, false, true, {0, 410, 400, 600}, 250, 400},
+        {"low and wide: between the panel and the logo", 1000, 300, true, false, {260, 0, 770, 300}, 250, 200},
+        {"a panel wider than the view: above it", 500, 900, false, true, {0, 410, 500, 900}, 600, 400},
     };
     const std::vector<std::array<float, 9>> orientations = {
         {1, 0, 0, 0, 1, 0, 0, 0, 1},                                                          // from above
@@ -459,7 +464,7 @@ TEST(COpenGLFunc, FitKeepsTheBoxInThePartTheLogoAndTheStepBarLeaveFree)
             f.SetLogo(std::move(logo));
         }
         f.Resize(c.width, c.height);
-        const PixelRect area = f.FreeArea(c.logo, c.stepBar);
+        const PixelRect area = f.FreeArea(c.logo, c.stepBar, c.panelWidth, c.panelHeight);
         EXPECT_EQ(std::tie(area.left, area.bottom, area.right, area.top),
                   std::tie(c.expected.left, c.expected.bottom, c.expected.right, c.expected.top));
         for (const auto& o : orientations) {

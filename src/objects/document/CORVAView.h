@@ -227,11 +227,19 @@ public:
     virtual void OnUpdate(int hint);
     // Fits the camera to the document and the tool's extent; while the
     // document holds the tray wizard, in the part of the view that the logo
-    // and the step bar, as this view shows them, leave free
-    // (COpenGLFunc::FitToDocument).
+    // and the step bar, as this view shows them, and the wizard's panel
+    // docked over the view leave free (COpenGLFunc::FitToDocument).
     void FitCamera();
     // That part (COpenGLFunc::FreeArea); the whole view outside the wizard.
     PixelRect FreeArea() const;
+    // The part of the view that shown panels docked at its bottom left cover,
+    // in view pixels from the left and from the bottom edge; 0 and 0 when
+    // none is docked there (the default: a view without a window system).
+    virtual void GetBottomLeftPanelCover(int& width, int& height) const
+    {
+        width = 0;
+        height = 0;
+    }
     // The client area changed: viewport, camera, and a recapture of a cached frame.
     void OnSize(int width, int height);
     // While a tool is current, lets the wizard place itself over the view again.

@@ -412,7 +412,10 @@ PixelRect CORVAView::FreeArea() const
 {
     // Outside the tray wizard the fit is the plain one, logo or not.
     const bool wizard = CurrentWorkflowStep() >= 0;
-    return m_OpenGL.FreeArea(wizard && m_bLogo != 0, wizard && m_bStepBar != 0);
+    int panelWidth = 0, panelHeight = 0;
+    if (wizard)
+        GetBottomLeftPanelCover(panelWidth, panelHeight);
+    return m_OpenGL.FreeArea(wizard && m_bLogo != 0, wizard && m_bStepBar != 0, panelWidth, panelHeight);
 }
 
 void CORVAView::OnSize(int width, int height)

@@ -514,25 +514,61 @@ void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element,
     UpdateCamera();
 }
 
-PixelRect COpenGLFunc::FreeArea(bool logoShown, bool stepBarShown) const
+PixelRect COpenGLFunc::FreeArea(bool logoShown, bool stepBarShown, int panelWidth, int panelHeight) const
 {
     const PixelRect whole{0, 0, m_nWidth, m_nHeight};
     const bool logo = logoShown && IsLogoLoaded();
-    if (!logo && !stepBarShown)
+    const bool panel = panelWidth > 0 && panelHeight > 0;
+    if (!logo && !stepBarShown && !panel)
         return whole;
-    int covered = 0;
-    if (logo)
-        covered = std::max(covered, kLogoMargin + m_Logo.height);
+    // What stands on the bottom edge: columns left to right, up to a height.
+    struct Block {
+        int left, right, height;
+    };
+    std::array<Block, 2> blocks{};
+    int count = 0;
+    // The step bar's row spans the window and takes the logo in.
     if (stepBarShown)
-        covered = std::max(covered, kStepBarBottom + IconHeight());
-    const PixelRect above{0, covered + kOverlayClearance, m_nWidth, m_nHeight};
-    PixelRect best = above;
-    if (logo && !stepBarShown) {
-        const PixelRect left{0, 0, m_nWidth - m_Logo.width - kLogoMargin - kOverlayClearance, m_nHeight};
-        if (std::min(left.Width(), left.Height()) > std::min(above.Width(), above.Height()))
-            best = left;
+        blocks[static_cast<size_t>(count++)] = {0, m_nWidth,
+                                                std::max(kStepBarBottom + IconHeight(),
+                                                         logo ? kLogoMargin + m_Logo.height : 0)};
+    else if (logo)
+        blocks[static_cast<size_t>(count++)] = {m_nWidth - m_Logo.width - kLogoMargin, m_nWidth,
+                                                kLogoMargin + m_Logo.height};
+    if (panel)
+        blocks[static_cast<size_t>(count++)] = {0, std::min(panelWidth, m_nWidth), std::min(panelHeight, m_nHeight)};
+    // Left edges: the window's, then right of each block; right edges: the
+    // window's, then left of each block. Each pair gives the part above
+    // every block it meets.
+    std::array<int, 3> lefts{0}, rights{m_nWidth};
+    for (int k = 0; k < count; ++k) {
+        lefts[static_cast<size_t>(k + 1)] = blocks[static_cast<size_t>(k)].right + kOverlayClearance;
+        rights[static_cast<size_t>(k + 1)] = blocks[static_cast<size_t>(k)].left - kOverlayClearance;
     }
-    if (3 * std::min(best.Width(), best.Height()) < std::min(m_nWidth, m_nHeight))
+    PixelRect best{0, 0, 0, 0};
+    bool found = false;
+    auto shorter = [](const PixelRect& r) { return std::min(r.Width(), r.Height()); };
+    for (int i = 0; i <= count; ++i)
+        for (int j = 0; j <= count; ++j) {
+            const int left = lefts[static_cast<size_t>(i)], right = rights[static_cast<size_t>(j)];
+            if (right <= left)
+                continue;
+            int bottom = 0;
+            for (int k = 0; k < count; ++k) {
+                const Block& b = blocks[static_cast<size_t>(k)];
+                if (b.left < right && b.right > left)
+                    bottom = std::max(bottom, b.height + kOverlayClearance);
+            }
+            const PixelRect part{left, bottom, right, m_nHeight};
+            if (part.Height() <= 0)
+                continue;
+            if (!found || shorter(part) > shorter(best) ||
+                (shorter(part) == shorter(best) && part.Width() > best.Width())) {
+                best = part;
+                found = true;
+            }
+        }
+    if (!found || 3 * shorter(best) < std::min(m_nWidth, m_nHeight))
         return whole;
     return best;
 }

@@ -135,13 +135,19 @@ public:
     // diagonal d projects to at most d along any screen axis, so it stays
     // inside the part in every orientation.
     void FitToDocument(CORVADoc* doc, CORVAInteractionElement* element, const PixelRect* area = nullptr);
-    // The larger part of the window that the logo and the step bar, when
-    // shown, leave free (10 pixels away from them): the window above both,
-    // or, without the step bar, the window left of the logo. The whole
-    // window when neither is shown, or when the free part's shorter side
-    // would be less than a third of the window's (the view is too small to
-    // keep them clear).
-    PixelRect FreeArea(bool logoShown, bool stepBarShown) const;
+    // The larger part of the window that the logo, the step bar and a panel
+    // docked at the bottom left, when shown, leave free (10 pixels away from
+    // them): a part reaching up to the top edge, from the left edge or the
+    // panel's right to the right edge or the logo's left, above what it
+    // meets; the step bar's row spans the window with the logo in it (the
+    // window above all of them, the window right of the panel above the bar
+    // and the logo, or, without the step bar, the window left of the logo);
+    // the one with the longest shorter side, the widest of those.
+    // The whole window when none is shown, or when the free part's shorter
+    // side would be less than a third of the window's (the view is too small
+    // to keep them clear). The panel is `panelWidth` pixels wide from the
+    // left edge and `panelHeight` high from the bottom edge (0: none).
+    PixelRect FreeArea(bool logoShown, bool stepBarShown, int panelWidth = 0, int panelHeight = 0) const;
     // The box (xmin, xmax, ymin, ymax, zmin, zmax) around the document's
     // visible objects and the tool's extent; false, box untouched, when there
     // is nothing to enclose.

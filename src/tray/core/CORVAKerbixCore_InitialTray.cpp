@@ -595,6 +595,17 @@ int Handles(const CObjTriMesh& mesh)
     return static_cast<int>(std::max(0L, (2 - loopCount - chi) / 2));
 }
 
+// The open loops of a surface.
+int BoundaryLoops(CObjTriMesh& mesh)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(mesh, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return count;
+}
+
 // Vertices a thread takes at a time in the wall searches.
 constexpr int WallSearchBlock = 512;
 
@@ -831,6 +842,23 @@ bool FoldsOver(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t, int 
     return a.nx * b.nx + a.ny * b.ny + a.nz * b.nz < FoldedDot;
 }
 
+// Whether an edge of `mesh` folds over its neighbour's; the normals must be
+// current.
+bool FoldsAnywhere(CObjTriMesh& mesh)
+{
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (!edges)
+        return false;
+    const int triangles = mesh.GetNumTriangles();
+    int folded = 0;
+#pragma omp parallel for schedule(static) reduction(+ : folded) if (triangles >= CObjTriMesh::ParallelThreshold)
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            folded += FoldsOver(mesh, *edges, t, k) ? 1 : 0;
+    return folded > 0;
+}
+
 // Where the outer offset's fronts meet in a deep notch, marching cubes can
 // leave a tangle of tiny triangles folded over each other (corners a few
 // hundredths apart); moving their vertices does not unfold them, as the
@@ -838,7 +866,9 @@ bool FoldsOver(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t, int 
 // loses the triangles at the corners of every folded edge, and
 // CloseOffsetHoles patches the hole as it does a pin hole. (Cuts a ring or
 // two wider gave, over the cusps' notches, patches that crossed the tray or
-// a tray that could not be built.) A spot whose cut would reach the rim
+// a tray that could not be built. A patch can meet the tangle's slivers
+// along the cut and fold against them, or stay open: the closed offset
+// then fills the notch instead.) A spot whose cut would reach the rim
 // stays. Returns the triangles cut out; the surface's normals must be
 // current.
 int CutOffsetFolds(CObjTriMesh& outer)
@@ -1716,7 +1746,18 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                     return Failure;
                 tray = std::move(closed);
             }
-            CutOffsetFolds(tray);
+            // Or they fold into a tangle in the notch, cut out and patched;
+            // a patch that folds or leaves the hole open there is redone on
+            // the closed offset, which fills the notch (when it can be made).
+            if (CutOffsetFolds(tray) > 0) {
+                CloseOffsetHoles(tray);
+                CObjTriMesh closed;
+                if ((FoldsAnywhere(tray) || BoundaryLoops(tray) > 1) &&
+                    ClosedOffset(spacerSurface, offsets, resolution, closed) == 0) {
+                    tray = std::move(closed);
+                    CutOffsetFolds(tray);
+                }
+            }
             CloseOffsetHoles(tray);
             RemoveRimEars(tray);
             outerTriangles = tray.GetNumTriangles();

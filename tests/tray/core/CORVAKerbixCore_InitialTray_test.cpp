@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -1081,6 +1083,79 @@ TEST_P(KerbixFamilyTrayTest, AtAZeroSpacerTheRimJoinNeitherFoldsNorThins)
 
 INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial", "UpperEdentulous"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The contour of the walk in the program over the dentate synthetic jaw,
+// drawn on its work model in path mode along the painted line (points x y
+// z, one a line); the edge thickness 1.5 goes into each point's normal.
+CObjPtCloud WalkContour()
+{
+    CObjPtCloud contour;
+    std::ifstream in(std::string(ORVENA_TRAY_FIXTURES) + "/jaw-walk-contour.xyz");
+    float p[3];
+    const float edge[3] = {1.5f, 0.0f, 0.0f};
+    while (in >> p[0] >> p[1] >> p[2])
+        contour.AddPoint(CORVAPt::At(p, 0, edge));
+    contour.ComputeBoundingBox();
+    return contour;
+}
+
+// The walk's contour as drawn, and as another hand draws it: starting
+// elsewhere on the loop (points) and shifted across the surface (mm).
+struct WalkContourCase {
+    const char* name;
+    int start;
+    float dx, dy;
+};
+
+class KerbixWalkTrayTest : public KerbixInitialTrayTest, public ::testing::WithParamInterface<WalkContourCase> {};
+
+// The dentate synthetic jaw with its painted line, the work model of its
+// order and the contour a technician drew on it: at a zero spacer, a 2 mm
+// wall and a 1.5 mm edge the outer offset's fronts meet in the notches
+// between the front crowns. The tray is closed, no edge of it folds, and
+// the design step finds no flaw in it.
+TEST_P(KerbixWalkTrayTest, TheContourOfAWalkOverTheDentateJawGivesASoundTray)
+{
+    CObjTriMesh jaw = MakeSyntheticJaw(20000);
+    PaintJawBorderLine(jaw, MakeJawContour(2000), 0.7f);
+    CObjTriMesh optDirModel, material, wax, work;
+    auto* optDir = new CObjPtCloud();
+    ASSERT_EQ(core.ComputeOptimalDirection(jaw, optDirModel, *optDir), 0);
+    ASSERT_EQ(core.ComputeBlockOut(optDirModel, *optDir, material, wax), 0);
+    ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+    doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+    optDir->SetName("OptDir");
+    doc.AddObject(nullptr, optDir, 0);
+    const CObjPtCloud drawn = WalkContour();
+    ASSERT_EQ(drawn.GetNumPoints(), 980);
+    const WalkContourCase& c = GetParam();
+    CObjPtCloud contour;
+    for (int i = 0; i < drawn.GetNumPoints(); ++i) {
+        CORVAPt p = drawn.m_vPoints[static_cast<size_t>((i + c.start) % drawn.GetNumPoints())];
+        p.x += c.dx;
+        p.y += c.dy;
+        contour.AddPoint(p);
+    }
+    contour.ComputeBoundingBox();
+    TrayRun run = Build(work, contour, 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+    const TrayFlaws flaws = InspectTray(run.tray, 0);
+    EXPECT_FALSE(flaws.failed);
+    for (const TrayFlawKind kind : flaws.Kinds())
+        ADD_FAILURE() << "flaw of kind " << static_cast<int>(kind) << ": " << flaws.Get(kind).count << " near ("
+                      << flaws.Get(kind).where[0] << ", " << flaws.Get(kind).where[1] << ", "
+                      << flaws.Get(kind).where[2] << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hands, KerbixWalkTrayTest,
+    ::testing::Values(WalkContourCase{"AsDrawn", 0, 0.0f, 0.0f}, WalkContourCase{"Start37", 37, 0.02f, -0.015f},
+                      WalkContourCase{"Start74", 74, 0.04f, -0.03f}, WalkContourCase{"Start185", 185, 0.04f, 0.0f}),
+    [](const ::testing::TestParamInfo<WalkContourCase>& info) { return std::string(info.param.name); });
 }   // namespace
 
 namespace {

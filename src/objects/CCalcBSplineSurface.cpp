@@ -107,25 +107,25 @@ std::vector<float> CCalcBSplineSurface::GetIsoCurveColumns(double t)
     return m_pSurface ? IsoCurvePolygon(*m_pSurface, t, false) : std::vector<float>();
 }
 
-std::unique_ptr<CObjBSplineSurface> CCalcBSplineSurface::MakeDerivativeU() const
+std::unique_ptr<CObjBSplineSurface> CCalcBSplineSurface::GetDerivativeSurfaceU() const
 {
     return m_pSurface ? Derivative(*m_pSurface, true) : nullptr;
 }
 
-std::unique_ptr<CObjBSplineSurface> CCalcBSplineSurface::MakeDerivativeV() const
+std::unique_ptr<CObjBSplineSurface> CCalcBSplineSurface::GetDerivativeSurfaceV() const
 {
     return m_pSurface ? Derivative(*m_pSurface, false) : nullptr;
 }
 
-void CCalcBSplineSurface::MakeDerivatives(int levels)
+void CCalcBSplineSurface::BuildDerivativeSurfaces(int levels)
 {
     if (!m_pSurface || levels <= 0)
         return;
     if (!m_pSurface->GetDerivativeU())
-        m_pSurface->SetDerivativeU(MakeDerivativeU());
+        m_pSurface->SetDerivativeU(GetDerivativeSurfaceU());
     if (!m_pSurface->GetDerivativeV())
-        m_pSurface->SetDerivativeV(MakeDerivativeV());
+        m_pSurface->SetDerivativeV(GetDerivativeSurfaceV());
     for (CObjBSplineSurface* d : {m_pSurface->GetDerivativeU(), m_pSurface->GetDerivativeV()})
         if (d)
-            d->GetCalculator().MakeDerivatives(levels - 1);
+            d->GetCalculator().BuildDerivativeSurfaces(levels - 1);
 }

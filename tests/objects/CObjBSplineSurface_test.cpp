@@ -78,7 +78,7 @@ TEST(CObjBSplineSurface, DerivativeSurfaces)
 {
     CObjBSplineSurface s(0);
     s.FillTestSurface();
-    s.GetCalculator().MakeDerivatives(1);
+    s.GetCalculator().BuildDerivativeSurfaces(1);
     CObjBSplineSurface* du = s.GetDerivativeU();
     CObjBSplineSurface* dv = s.GetDerivativeV();
     ASSERT_NE(du, nullptr);
@@ -101,7 +101,7 @@ TEST(CObjBSplineSurface, DerivativeSurfaces)
     EXPECT_NEAR(dv->GetControlZ()->data[0], 3 * (Z->data[4] - Z->data[0]) / (1.0 / 3.0), 1e-9);
     EXPECT_EQ(du->GetDerivativeU(), nullptr);
 
-    s.GetCalculator().MakeDerivatives(2);
+    s.GetCalculator().BuildDerivativeSurfaces(2);
     EXPECT_EQ(s.GetDerivativeU(), du);   // existing links are kept
     ASSERT_NE(du->GetDerivativeU(), nullptr);
     EXPECT_EQ(du->GetDerivativeU()->GetDegreeU(), 1);

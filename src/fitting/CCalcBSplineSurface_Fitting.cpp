@@ -1,0 +1,276 @@
+// The fitting library's members of CCalcBSplineSurface: basis functions, the
+// least-squares fits, point evaluation and the differential geometry.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/CMathMatrix.h"
+#include "core/CMathVector.h"
+#include "fitting/CRegMathCore.h"
+#include "objects/CCalcBSplineCurve.h"
+#include "objects/CCalcBSplineSurface.h"
+#include "objects/CObjBSplineCurve.h"
+#include "objects/CObjBSplineSurface.h"
+#include "objects/CObjPointCloud.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kRefused = 1;
+// Below this many points the basis rows are filled on one thread.
+constexpr int kParallelRows = 4096;
+// A direction whose parameter range is at most this share of the other's has
+// no extent (points on one line, up to the float noise of their coordinates).
+constexpr double kFlatShare = 1e-6;
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Clamped knots on [0, 1] for n control points of degree p: p + 1 zeros,
+// n − p − 1 uniform inner knots, p + 1 ones.
+CMathVector* ClampedKnots(int p, int n)
+{
+    auto* knots = new CMathVector(n + p + 1);
+    const int spans = n - p;
+    for (int k = 1; k < spans; ++k)
+        knots->data[p + k] = static_cast<double>(k) / spans;
+    for (int k = 0; k <= p; ++k)
+        knots->data[n + k] = 1.0;
+    return knots;
+}
+
+// Index s of the span [t_s, t_(s+1)) holding t on clamped knots of n control
+// points, degree p (the last span for t = 1); the basis functions not zero
+// there are s − p .. s.
+int FindSpan(const CMathVector& knots, int p, int n, double t)
+{
+    const double* u = knots.data;
+    if (t >= u[n])
+        return n - 1;
+    const double* first = u + p + 1;
+    const double* last = u + n;
+    return static_cast<int>(std::upper_bound(first, last, t) - u) - 1;
+}
+
+// The basis values of the n functions of degree p at t (zero outside their
+// support, which is not evaluated).
+void BasisRow(const CMathVector& knots, int p, int n, double t, std::vector<double>& values)
+{
+    std::fill(values.begin(), values.end(), 0.0);
+    const int s = FindSpan(knots, p, n, t);
+    for (int i = std::max(0, s - p); i <= std::min(s, n - 1); ++i)
+        values[static_cast<size_t>(i)] = CCalcBSplineSurface::EvaluateBasis(knots, p, i, p + 2, t);
+}
+
+// S(u, v) of a consistent surface through temporary curves: each row's curve
+// (degree v, v knots) at v, then the curve through those points (degree u,
+// u knots) at u. Zeros for null or inconsistent surfaces.
+Vec3 EvaluateSurface(const CObjBSplineSurface* s, double u, double v)
+{
+    if (!s || !s->IsConsistent())
+        return {0.0, 0.0, 0.0};
+    const CMathMatrix* net[3] = {s->GetControlX(), s->GetControlY(), s->GetControlZ()};
+    const int rows = net[0]->rows;
+    const int columns = net[0]->columns;
+    const CMathVector* knotsU = s->GetKnotsU();
+    const CMathVector* knotsV = s->GetKnotsV();
+
+    CObjBSplineCurve rowCurve(3, s->GetDegreeV(), columns, knotsV->length);
+    std::copy_n(knotsV->data, knotsV->length, rowCurve.GetKnotVector()->data);
+    CObjBSplineCurve uCurve(3, s->GetDegreeU(), rows, knotsU->length);
+    std::copy_n(knotsU->data, knotsU->length, uCurve.GetKnotVector()->data);
+    CMathMatrix* rowControl = rowCurve.GetControlPoints();
+    CMathMatrix* uControl = uCurve.GetControlPoints();
+    CMathVector point(3);
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j)
+            for (int c = 0; c < 3; ++c)
+                rowControl->data[j + c * columns] = net[c]->data[i + j * rows];
+        rowCurve.GetCalculator().Evaluate(v, point);
+        for (int c = 0; c < 3; ++c)
+            uControl->data[i + c * rows] = point.data[c];
+    }
+    uCurve.GetCalculator().Evaluate(u, point);
+    return {point.data[0], point.data[1], point.data[2]};
+}
+
+// a / |a|, or zeros when |a| is 0 (or not finite).
+Vec3 Unit(const Vec3& a)
+{
+    const double length = std::sqrt(Dot(a, a));
+    if (!(length > 0.0) || !std::isfinite(length))
+        return {0.0, 0.0, 0.0};
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+void Write(const Vec3& a, double& x, double& y, double& z)
+{
+    x = a[0];
+    y = a[1];
+    z = a[2];
+}
+
+}   // namespace
+
+double CCalcBSplineSurface::EvaluateBasis(const CMathVector& knots, int p, int i, int b, double t)
+{
+    return CCalcBSplineCurve::EvaluateBasis(knots, p, i, b, t);
+}
+
+int CCalcBSplineSurface::FitToPoints(const CObjPointCloud& points, int /*unused*/, int p, int q)
+{
+    return FitWithControlCounts(points, p, q, p + 1, q + 1);
+}
+
+int CCalcBSplineSurface::FitWithControlCounts(const CObjPointCloud& points, int p, int q, int nu, int nv)
+{
+    const int m = points.GetNumPoints();
+    if (!m_pSurface || p < 0 || q < 0 || nu < p + 1 || nv < q + 1 || m < 1)
+        return kRefused;
+    const int64_t unknowns = static_cast<int64_t>(nu) * nv;
+    if (unknowns * std::max<int64_t>(m, unknowns) > INT32_MAX)
+        return kRefused;
+
+    // Frame: line direction d, plane normal n, second axis n × d.
+    CRegMathCore reg;
+    double centroid[3] = {0.0, 0.0, 0.0};
+    double normal[3] = {0.0, 0.0, 0.0};
+    double direction[3] = {0.0, 0.0, 0.0};
+    reg.FitPlaneByEigenvectors(points, centroid, normal);
+    reg.FitLineToPoints(points, centroid, direction);
+    const Vec3 d = {direction[0], direction[1], direction[2]};
+    const Vec3 n = {normal[0], normal[1], normal[2]};
+    const Vec3 e = Cross(n, d);
+    if (!(Dot(e, e) > 0.5))
+        return kRefused;
+
+    const CMathMatrix P(points);
+    std::vector<double> u(static_cast<size_t>(m)), v(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k) {
+        const Vec3 r = {P.data[k], P.data[k + m], P.data[k + 2 * m]};
+        u[static_cast<size_t>(k)] = Dot(d, r);
+        v[static_cast<size_t>(k)] = Dot(e, r);
+    }
+    const auto [uMin, uMax] = std::minmax_element(u.begin(), u.end());
+    const auto [vMin, vMax] = std::minmax_element(v.begin(), v.end());
+    const double uLow = *uMin, uRange = *uMax - *uMin;
+    const double vLow = *vMin, vRange = *vMax - *vMin;
+    const double wider = std::max(uRange, vRange);
+    if (!std::isfinite(wider) || !(uRange > kFlatShare * wider) || !(vRange > kFlatShare * wider))
+        return kRefused;
+    for (int k = 0; k < m; ++k) {
+        u[static_cast<size_t>(k)] = std::clamp((u[static_cast<size_t>(k)] - uLow) / uRange, 0.0, 1.0);
+        v[static_cast<size_t>(k)] = std::clamp((v[static_cast<size_t>(k)] - vLow) / vRange, 0.0, 1.0);
+    }
+
+    CMathVector* knotsU = ClampedKnots(p, nu);
+    CMathVector* knotsV = ClampedKnots(q, nv);
+    const int columns = static_cast<int>(unknowns);
+    CMathMatrix B(m, columns);
+#pragma omp parallel if (m >= kParallelRows)
+    {
+        std::vector<double> bu(static_cast<size_t>(nu)), bv(static_cast<size_t>(nv));
+#pragma omp for schedule(static)
+        for (int k = 0; k < m; ++k) {
+            BasisRow(*knotsU, p, nu, u[static_cast<size_t>(k)], bu);
+            BasisRow(*knotsV, q, nv, v[static_cast<size_t>(k)], bv);
+            for (int i = 0; i < nu; ++i) {
+                if (bu[static_cast<size_t>(i)] == 0.0)
+                    continue;
+                for (int j = 0; j < nv; ++j)
+                    B.data[k + static_cast<size_t>(i * nv + j) * m] = bu[static_cast<size_t>(i)] *
+                                                                      bv[static_cast<size_t>(j)];
+            }
+        }
+    }
+
+    CMathMatrix X(0, 0);
+    if (B.SolveLeastSquaresMulti(&P, &X) != 0) {
+        delete knotsU;
+        delete knotsV;
+        return kRefused;
+    }
+    CMathMatrix* net[3] = {new CMathMatrix(nu, nv), new CMathMatrix(nu, nv), new CMathMatrix(nu, nv)};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j)
+                net[c]->data[i + j * nu] = X.data[(i * nv + j) + c * X.rows];
+    m_pSurface->SetDimension(3);
+    m_pSurface->SetDegreeU(p);
+    m_pSurface->SetDegreeV(q);
+    m_pSurface->SetKnotsU(knotsU);
+    m_pSurface->SetKnotsV(knotsV);
+    m_pSurface->SetControlX(net[0]);
+    m_pSurface->SetControlY(net[1]);
+    m_pSurface->SetControlZ(net[2]);
+    return kOk;
+}
+
+void CCalcBSplineSurface::Evaluate(double u, double v, double& x, double& y, double& z)
+{
+    Write(EvaluateSurface(m_pSurface, u, v), x, y, z);
+}
+
+void CCalcBSplineSurface::GetNormal(double u, double v, double& x, double& y, double& z)
+{
+    Vec3 normal = {0.0, 0.0, 0.0};
+    if (m_pSurface) {
+        BuildDerivativeSurfaces(1);
+        const Vec3 su = EvaluateSurface(m_pSurface->GetDerivativeU(), u, v);
+        const Vec3 sv = EvaluateSurface(m_pSurface->GetDerivativeV(), u, v);
+        normal = Unit(Cross(su, sv));
+    }
+    Write(normal, x, y, z);
+}
+
+void CCalcBSplineSurface::GetTangentU(double u, double v, double& x, double& y, double& z)
+{
+    Vec3 tangent = {0.0, 0.0, 0.0};
+    if (m_pSurface) {
+        BuildDerivativeSurfaces(1);
+        tangent = Unit(EvaluateSurface(m_pSurface->GetDerivativeU(), u, v));
+    }
+    Write(tangent, x, y, z);
+}
+
+void CCalcBSplineSurface::GetTangentV(double u, double v, double& x, double& y, double& z)
+{
+    Vec3 tangent = {0.0, 0.0, 0.0};
+    if (m_pSurface) {
+        BuildDerivativeSurfaces(1);
+        tangent = Unit(EvaluateSurface(m_pSurface->GetDerivativeV(), u, v));
+    }
+    Write(tangent, x, y, z);
+}
+
+double CCalcBSplineSurface::GetMeanCurvature(double u, double v)
+{
+    if (!m_pSurface)
+        return 0.0;
+    BuildDerivativeSurfaces(2);
+    const CObjBSplineSurface* du = m_pSurface->GetDerivativeU();
+    const CObjBSplineSurface* dv = m_pSurface->GetDerivativeV();
+    const Vec3 su = EvaluateSurface(du, u, v);
+    const Vec3 sv = EvaluateSurface(dv, u, v);
+    const Vec3 n = Unit(Cross(su, sv));
+    if (Dot(n, n) == 0.0)
+        return 0.0;
+    const Vec3 suu = EvaluateSurface(du ? du->GetDerivativeU() : nullptr, u, v);
+    const Vec3 suv = EvaluateSurface(du ? du->GetDerivativeV() : nullptr, u, v);
+    const Vec3 svv = EvaluateSurface(dv ? dv->GetDerivativeV() : nullptr, u, v);
+    const double E = Dot(su, su), F = Dot(su, sv), G = Dot(sv, sv);
+    const double L = Dot(n, suu), M = Dot(n, suv), N = Dot(n, svv);
+    const double det = E * G - F * F;
+    if (!(det > 0.0))
+        return 0.0;
+    return (E * N + G * L - 2.0 * F * M) / (2.0 * det);
+}

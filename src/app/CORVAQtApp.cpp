@@ -35,6 +35,7 @@
 #include "core/NumericLocale.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitObjectForm.h"
+#include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
@@ -260,6 +261,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
     dialogs::RegisterFitObjectForm();
+    dialogs::RegisterFitSurfaceForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

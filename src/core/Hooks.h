@@ -126,6 +126,9 @@
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Template 298 ("Fit Cylinder"): orvena::dialogs::RegisterFCRadSegForm (dialogs/CFCRadSegForm.h), called
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
+//   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
+//   dialog.
 // - Main window: orvena::ui::DialogBase::SetMainWindow (platform_qt/DialogBase.h). InstallQtServices
 //   (platform_qt/QtServices.cpp). Default: dialogs without a parent window.
 // - "Active view lookup": orvena::ui::DialogBase::SetActiveViewLookup (platform_qt/DialogBase.h).

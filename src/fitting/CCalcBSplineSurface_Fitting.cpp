@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CMathMatrix.h"
@@ -20,8 +21,9 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kRefused = 1;
-// Below this many points the basis rows are filled on one thread.
-constexpr int kParallelRows = 4096;
+// The final solve is dense in the control points (n² memory, n³ time): a net
+// of 64 × 64 is the largest fitted.
+constexpr int64_t kMaxControlPoints = 4096;
 // A direction whose parameter range is at most this share of the other's has
 // no extent (points on one line, up to the float noise of their coordinates).
 constexpr double kFlatShare = 1e-6;
@@ -137,7 +139,7 @@ int CCalcBSplineSurface::FitWithControlCounts(const CObjPointCloud& points, int 
     if (!m_pSurface || p < 0 || q < 0 || nu < p + 1 || nv < q + 1 || m < 1)
         return kRefused;
     const int64_t unknowns = static_cast<int64_t>(nu) * nv;
-    if (unknowns * std::max<int64_t>(m, unknowns) > INT32_MAX)
+    if (unknowns > kMaxControlPoints)
         return kRefused;
 
     // Frame: line direction d, plane normal n, second axis n × d.
@@ -172,46 +174,91 @@ int CCalcBSplineSurface::FitWithControlCounts(const CObjPointCloud& points, int 
         v[static_cast<size_t>(k)] = std::clamp((v[static_cast<size_t>(k)] - vLow) / vRange, 0.0, 1.0);
     }
 
-    CMathVector* knotsU = ClampedKnots(p, nu);
-    CMathVector* knotsV = ClampedKnots(q, nv);
+    std::unique_ptr<CMathVector> knotsU(ClampedKnots(p, nu));
+    std::unique_ptr<CMathVector> knotsV(ClampedKnots(q, nv));
     const int columns = static_cast<int>(unknowns);
-    CMathMatrix B(m, columns);
-#pragma omp parallel if (m >= kParallelRows)
+    // Triangular factor R of the basis matrix B (row k, column i·nv + j =
+    // N_(i,p)(u_k)·N_(j,q)(v_k)) by Givens rotations, one point at a time in
+    // the points' order, with Qᵀ·P beside it. A row's columns lie within
+    // p·nv + q of its first one, so R is banded: row r holds columns r .. r +
+    // band (R(r, r + k) at r·(band + 1) + k).
+    const int band = p * nv + q;
+    const size_t width = static_cast<size_t>(band) + 1;
+    std::vector<double> R(static_cast<size_t>(columns) * width, 0.0);
+    std::vector<double> rhs(static_cast<size_t>(columns) * 3, 0.0);
     {
+        // h: the point's row over all columns (zero outside [col, hEnd]);
+        // rowEnd[r]: the last column of row r of R that may be non-zero.
         std::vector<double> bu(static_cast<size_t>(nu)), bv(static_cast<size_t>(nv));
-#pragma omp for schedule(static)
+        std::vector<double> h(static_cast<size_t>(columns), 0.0);
+        std::vector<int> rowEnd(static_cast<size_t>(columns), -1);
         for (int k = 0; k < m; ++k) {
-            BasisRow(*knotsU, p, nu, u[static_cast<size_t>(k)], bu);
-            BasisRow(*knotsV, q, nv, v[static_cast<size_t>(k)], bv);
-            for (int i = 0; i < nu; ++i) {
-                if (bu[static_cast<size_t>(i)] == 0.0)
+            const double uk = u[static_cast<size_t>(k)], vk = v[static_cast<size_t>(k)];
+            BasisRow(*knotsU, p, nu, uk, bu);
+            BasisRow(*knotsV, q, nv, vk, bv);
+            const int iFirst = std::max(0, FindSpan(*knotsU, p, nu, uk) - p);
+            const int jFirst = std::max(0, FindSpan(*knotsV, q, nv, vk) - q);
+            const int first = iFirst * nv + jFirst;
+            int hEnd = first;
+            for (int i = iFirst; i <= std::min(iFirst + p, nu - 1); ++i)
+                for (int j = jFirst; j <= std::min(jFirst + q, nv - 1); ++j) {
+                    h[static_cast<size_t>(i * nv + j)] = bu[static_cast<size_t>(i)] * bv[static_cast<size_t>(j)];
+                    hEnd = std::max(hEnd, i * nv + j);
+                }
+            double z[3] = {P.data[k], P.data[k + m], P.data[k + 2 * m]};
+            for (int col = first; col <= hEnd; ++col) {
+                const double pivot = h[static_cast<size_t>(col)];
+                if (pivot == 0.0)
                     continue;
-                for (int j = 0; j < nv; ++j)
-                    B.data[k + static_cast<size_t>(i * nv + j) * m] = bu[static_cast<size_t>(i)] *
-                                                                      bv[static_cast<size_t>(j)];
+                h[static_cast<size_t>(col)] = 0.0;
+                double* r = R.data() + static_cast<size_t>(col) * width - static_cast<size_t>(col);   // r[c], c >= col
+                int& end = rowEnd[static_cast<size_t>(col)];
+                end = std::max(end, hEnd);
+                hEnd = end;
+                const double diagonal = std::sqrt(r[col] * r[col] + pivot * pivot);
+                const double cs = r[col] / diagonal, sn = pivot / diagonal;
+                r[col] = diagonal;
+                for (int e = col + 1; e <= end; ++e) {
+                    const double a = r[e], b = h[static_cast<size_t>(e)];
+                    r[e] = cs * a + sn * b;
+                    h[static_cast<size_t>(e)] = cs * b - sn * a;
+                }
+                double* c = rhs.data() + static_cast<size_t>(col) * 3;
+                for (int d = 0; d < 3; ++d) {
+                    const double a = c[d], b = z[d];
+                    c[d] = cs * a + sn * b;
+                    z[d] = cs * b - sn * a;
+                }
             }
         }
     }
-
-    CMathMatrix X(0, 0);
-    if (B.SolveLeastSquaresMulti(&P, &X) != 0) {
-        delete knotsU;
-        delete knotsV;
-        return kRefused;
+    // R·X = Qᵀ·P has the least-squares solutions of B·X = P; its minimum-norm
+    // one where R is rank-deficient.
+    CMathMatrix Rd(columns, columns), C(columns, 3), X(0, 0);
+    for (int r = 0; r < columns; ++r) {
+        for (int e = 0; e < static_cast<int>(width) && r + e < columns; ++e)
+            Rd.data[r + static_cast<size_t>(r + e) * columns] =
+                R[static_cast<size_t>(r) * width + static_cast<size_t>(e)];
+        for (int d = 0; d < 3; ++d)
+            C.data[r + d * columns] = rhs[static_cast<size_t>(r) * 3 + static_cast<size_t>(d)];
     }
-    CMathMatrix* net[3] = {new CMathMatrix(nu, nv), new CMathMatrix(nu, nv), new CMathMatrix(nu, nv)};
-    for (int c = 0; c < 3; ++c)
+    if (Rd.SolveLeastSquaresMulti(&C, &X) != 0)
+        return kRefused;
+    std::unique_ptr<CMathMatrix> net[3];
+    for (int c = 0; c < 3; ++c) {
+        net[c] = std::make_unique<CMathMatrix>(nu, nv);
         for (int i = 0; i < nu; ++i)
             for (int j = 0; j < nv; ++j)
                 net[c]->data[i + j * nu] = X.data[(i * nv + j) + c * X.rows];
+    }
     m_pSurface->SetDimension(3);
     m_pSurface->SetDegreeU(p);
     m_pSurface->SetDegreeV(q);
-    m_pSurface->SetKnotsU(knotsU);
-    m_pSurface->SetKnotsV(knotsV);
-    m_pSurface->SetControlX(net[0]);
-    m_pSurface->SetControlY(net[1]);
-    m_pSurface->SetControlZ(net[2]);
+    m_pSurface->SetKnotsU(knotsU.release());
+    m_pSurface->SetKnotsV(knotsV.release());
+    m_pSurface->SetControlX(net[0].release());
+    m_pSurface->SetControlY(net[1].release());
+    m_pSurface->SetControlZ(net[2].release());
     return kOk;
 }
 

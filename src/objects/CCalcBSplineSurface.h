@@ -67,13 +67,16 @@ public:
     // v_k = (n × d)·P_k, each scaled to [0, 1] by its smallest and largest
     // value. Knots: clamped, with nu − p − 1 (nv − q − 1) uniform inner knots.
     // The basis matrix B (row k, column i·nv + j = N_(i,p)(u_k)·N_(j,q)(v_k))
-    // is solved for x, y and z at once (CMathMatrix::SolveLeastSquaresMulti:
-    // minimum-norm solution where B is rank-deficient). The surface receives
+    // is reduced point by point to its banded triangular factor R by Givens
+    // rotations, and R·X = Qᵀ·P is solved for x, y and z at once
+    // (CMathMatrix::SolveLeastSquaresMulti): the least-squares solution of
+    // B·X = P, its minimum-norm one where B is rank-deficient (fewer points
+    // than control points, points missing from a span). The surface receives
     // dimension 3, the degrees, the knots and the net.
     // Refuses (1) for negative degrees, nu < p + 1 or nv < q + 1, an empty
-    // cloud, a basis matrix beyond 2^31 elements, points without extent in u
-    // or v (all on one line or one point: no parameters), a frame that cannot
-    // be found or a failed solve.
+    // cloud, more than 4,096 control points (nu·nv; the final solve is dense),
+    // points without extent in u or v (all on one line or one point: no
+    // parameters), a frame that cannot be found or a failed solve.
     int FitWithControlCounts(const CObjPointCloud& points, int p, int q, int nu, int nv);
 
     // The basis functions of CCalcBSplineCurve::EvaluateBasis on `knots`

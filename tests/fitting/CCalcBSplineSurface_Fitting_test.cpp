@@ -2,7 +2,6 @@
 // calculator, on point grids and small control nets built here.
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -222,20 +221,65 @@ TEST(BSplineSurfaceFit, EightByEightControlPointsReproduceASmoothBump)
     EXPECT_GT(LargestBumpError(patch), 0.1);
 }
 
-TEST(BSplineSurfaceFit, ManyPointsFitTheSameOnOneThreadAsOnSeveral)
+// The fit against the least-squares solve of the whole basis matrix, built
+// here from the fit's parameters: the grids' axes are x and y, so u and v are
+// x and y scaled to [0, 1] (up to the axes' signs, read from the corners).
+TEST(BSplineSurfaceFit, BandedReductionSolvesTheFullBasisSystem)
 {
-    // 4,800 points: the basis rows are filled in parallel.
-    const auto cloud = Cloud(Grid(80, 60, [](double x, double y) { return Bump(x, y) + 0.1 * x * y; }));
-    CObjBSplineSurface serial(0), parallel(0);
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    ASSERT_EQ(serial.GetCalculator().FitWithControlCounts(*cloud, 3, 2, 9, 7), 0);
-    omp_set_num_threads(std::max(threads, 4));
-    ASSERT_EQ(parallel.GetCalculator().FitWithControlCounts(*cloud, 3, 2, 9, 7), 0);
-    omp_set_num_threads(threads);
-    for (int i = 0; i < 9; ++i)
-        for (int j = 0; j < 7; ++j)
-            EXPECT_EQ(Control(serial, i, j), Control(parallel, i, j)) << i << ", " << j;
+    struct Case {
+        const char* what;
+        int rows, columns, p, q, nu, nv;
+    };
+    const Case cases[] = {
+        {"many points", 40, 30, 3, 2, 9, 7},
+        {"fewer points than control points (minimum norm)", 4, 3, 3, 3, 5, 4},
+        {"spans without points (minimum norm)", 3, 25, 2, 3, 8, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Point> points;
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.columns; ++j) {
+                const double x = -1.5 + 3.0 * i / (c.rows - 1), y = -1.0 + 2.0 * j / (c.columns - 1);
+                points.push_back({x, y, Bump(x, y) + 0.1 * x * y});
+            }
+        if (c.rows < c.columns)   // keep x the longer axis
+            for (Point& q : points)
+                q[0] *= 4.0 * c.columns / c.rows;
+        const auto cloud = Cloud(points);
+        CObjBSplineSurface s(0);
+        ASSERT_EQ(s.GetCalculator().FitWithControlCounts(*cloud, c.p, c.q, c.nu, c.nv), 0);
+        // The parameters from the fitted corners' orientation.
+        const bool flipU = Control(s, 0, 0)[0] > Control(s, c.nu - 1, 0)[0];
+        const bool flipV = Control(s, 0, 0)[1] > Control(s, 0, c.nv - 1)[1];
+        double xLow = 1e300, xHigh = -1e300, yLow = 1e300, yHigh = -1e300;
+        for (int k = 0; k < cloud->GetNumPoints(); ++k) {
+            const CORVAPoint& q = *cloud->GetPoint(k);
+            xLow = std::min(xLow, double(q.x)), xHigh = std::max(xHigh, double(q.x));
+            yLow = std::min(yLow, double(q.y)), yHigh = std::max(yHigh, double(q.y));
+        }
+        const int m = cloud->GetNumPoints(), n = c.nu * c.nv;
+        CMathMatrix B(m, n);
+        const CMathMatrix P(*cloud);
+        for (int k = 0; k < m; ++k) {
+            const CORVAPoint& q = *cloud->GetPoint(k);
+            double u = (q.x - xLow) / (xHigh - xLow), v = (q.y - yLow) / (yHigh - yLow);
+            u = flipU ? 1.0 - u : u;
+            v = flipV ? 1.0 - v : v;
+            for (int i = 0; i < c.nu; ++i)
+                for (int j = 0; j < c.nv; ++j)
+                    B.data[k + (i * c.nv + j) * m] =
+                        CCalcBSplineSurface::EvaluateBasis(*s.GetKnotsU(), c.p, i, c.p + 2, u) *
+                        CCalcBSplineSurface::EvaluateBasis(*s.GetKnotsV(), c.q, j, c.q + 2, v);
+        }
+        CMathMatrix X(0, 0);
+        ASSERT_EQ(B.SolveLeastSquaresMulti(&P, &X), 0);
+        for (int i = 0; i < c.nu; ++i)
+            for (int j = 0; j < c.nv; ++j)
+                ExpectNear(Control(s, i, j),
+                           {X.data[i * c.nv + j], X.data[i * c.nv + j + X.rows], X.data[i * c.nv + j + 2 * X.rows]},
+                           1e-6);
+    }
 }
 
 TEST(BSplineSurfaceFit, FewPointsGiveTheMinimumNormSolutionNotAFailure)
@@ -269,7 +313,8 @@ TEST(BSplineSurfaceFit, RefusalsLeaveTheSurfaceAsItWas)
         {"fewer control points than degree + 1 in u", grid, 3, 3, 3, 8},
         {"fewer control points than degree + 1 in v", grid, 3, 2, 6, 2},
         {"negative degree", grid, -1, 3, 4, 4},
-        {"a basis matrix beyond int sizes", grid, 3, 3, 50000, 50000},
+        {"more than 4,096 control points", grid, 3, 3, 65, 64},
+        {"a net of 2.5e9 control points", grid, 3, 3, 50000, 50000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

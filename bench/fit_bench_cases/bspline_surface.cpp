@@ -117,7 +117,7 @@ Peer RunScipy(const CObjPointCloud& cloud, const std::vector<double>& u, const s
 
 }   // namespace
 
-ORVENA_FIT_BENCH_CASE(bspline_surface, "<= 1")
+ORVENA_FIT_BENCH_CASE(bspline_surface, "<= 0.5")
 {
     std::printf("FitWithControlCounts %d x %d, degrees %d/%d, vs LSQBivariateSpline for x, y, z (same knots):\n",
                 kControl, kControl, kDegree, kDegree);

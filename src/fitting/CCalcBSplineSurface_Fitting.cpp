@@ -121,6 +121,79 @@ void Write(const Vec3& a, double& x, double& y, double& z)
     z = a[2];
 }
 
+constexpr int kPointsPerBlock = 4096;
+constexpr int kMaxBlocks = 16;
+
+// The banded triangular factor R of a least-squares system over `columns`
+// unknowns whose rows span at most band + 1 columns from their first, and Qᵀ
+// times the three right-hand sides. Row r of R holds columns r .. r + band
+// (R(r, r + e) at r·width + e); rowEnd[r] is its last column that may be
+// non-zero. h is the row being rotated in, over all columns, zero after each
+// RotateIn.
+struct BandFactor {
+    BandFactor(int columns, int band)
+        : width(static_cast<size_t>(band) + 1),
+          R(static_cast<size_t>(columns) * width, 0.0),
+          rhs(static_cast<size_t>(columns) * 3, 0.0),
+          h(static_cast<size_t>(columns), 0.0),
+          rowEnd(static_cast<size_t>(columns), -1)
+    {
+    }
+
+    // Rotates the row in h (columns first .. hEnd) with right-hand sides z
+    // into R, column by column.
+    void RotateIn(int first, int hEnd, double z[3])
+    {
+        for (int col = first; col <= hEnd; ++col) {
+            const double pivot = h[static_cast<size_t>(col)];
+            if (pivot == 0.0)
+                continue;
+            h[static_cast<size_t>(col)] = 0.0;
+            double* r = R.data() + static_cast<size_t>(col) * width - static_cast<size_t>(col);   // r[c], c >= col
+            int& end = rowEnd[static_cast<size_t>(col)];
+            end = std::max(end, hEnd);
+            hEnd = end;
+            const double diagonal = std::sqrt(r[col] * r[col] + pivot * pivot);
+            const double cs = r[col] / diagonal, sn = pivot / diagonal;
+            r[col] = diagonal;
+            for (int e = col + 1; e <= end; ++e) {
+                const double a = r[e], b = h[static_cast<size_t>(e)];
+                r[e] = cs * a + sn * b;
+                h[static_cast<size_t>(e)] = cs * b - sn * a;
+            }
+            double* c = rhs.data() + static_cast<size_t>(col) * 3;
+            for (int d = 0; d < 3; ++d) {
+                const double a = c[d], b = z[d];
+                c[d] = cs * a + sn * b;
+                z[d] = cs * b - sn * a;
+            }
+        }
+    }
+
+    // Rotates the rows of another factor of the same system in, in order.
+    void Absorb(const BandFactor& other)
+    {
+        const int columns = static_cast<int>(rowEnd.size());
+        for (int row = 0; row < columns; ++row) {
+            const int end = other.rowEnd[static_cast<size_t>(row)];
+            if (end < row)
+                continue;
+            const double* r = other.R.data() + static_cast<size_t>(row) * width - static_cast<size_t>(row);
+            for (int e = row; e <= end; ++e)
+                h[static_cast<size_t>(e)] = r[e];
+            double z[3] = {other.rhs[static_cast<size_t>(row) * 3], other.rhs[static_cast<size_t>(row) * 3 + 1],
+                           other.rhs[static_cast<size_t>(row) * 3 + 2]};
+            RotateIn(row, end, z);
+        }
+    }
+
+    size_t width;
+    std::vector<double> R;
+    std::vector<double> rhs;
+    std::vector<double> h;
+    std::vector<int> rowEnd;
+};
+
 }   // namespace
 
 double CCalcBSplineSurface::EvaluateBasis(const CMathVector& knots, int p, int i, int b, double t)
@@ -178,60 +251,45 @@ int CCalcBSplineSurface::FitWithControlCounts(const CObjPointCloud& points, int 
     std::unique_ptr<CMathVector> knotsV(ClampedKnots(q, nv));
     const int columns = static_cast<int>(unknowns);
     // Triangular factor R of the basis matrix B (row k, column i·nv + j =
-    // N_(i,p)(u_k)·N_(j,q)(v_k)) by Givens rotations, one point at a time in
-    // the points' order, with Qᵀ·P beside it. A row's columns lie within
-    // p·nv + q of its first one, so R is banded: row r holds columns r .. r +
-    // band (R(r, r + k) at r·(band + 1) + k).
+    // N_(i,p)(u_k)·N_(j,q)(v_k)) by Givens rotations, with Qᵀ·P beside it.
+    // Fixed blocks of points (their count set by the number of points alone)
+    // are reduced each on its own, in parallel, and the blocks' factors are
+    // then rotated into the first block's in block order: the same result for
+    // any number of threads.
     const int band = p * nv + q;
-    const size_t width = static_cast<size_t>(band) + 1;
-    std::vector<double> R(static_cast<size_t>(columns) * width, 0.0);
-    std::vector<double> rhs(static_cast<size_t>(columns) * 3, 0.0);
-    {
-        // h: the point's row over all columns (zero outside [col, hEnd]);
-        // rowEnd[r]: the last column of row r of R that may be non-zero.
+    const int blocks = std::clamp(m / kPointsPerBlock, 1, kMaxBlocks);
+    std::vector<BandFactor> factors;
+    factors.reserve(static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b)
+        factors.emplace_back(columns, band);
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (int b = 0; b < blocks; ++b) {
+        BandFactor& f = factors[static_cast<size_t>(b)];
         std::vector<double> bu(static_cast<size_t>(nu)), bv(static_cast<size_t>(nv));
-        std::vector<double> h(static_cast<size_t>(columns), 0.0);
-        std::vector<int> rowEnd(static_cast<size_t>(columns), -1);
-        for (int k = 0; k < m; ++k) {
+        const int kBegin = static_cast<int>(static_cast<int64_t>(m) * b / blocks);
+        const int kEnd = static_cast<int>(static_cast<int64_t>(m) * (b + 1) / blocks);
+        for (int k = kBegin; k < kEnd; ++k) {
             const double uk = u[static_cast<size_t>(k)], vk = v[static_cast<size_t>(k)];
             BasisRow(*knotsU, p, nu, uk, bu);
             BasisRow(*knotsV, q, nv, vk, bv);
             const int iFirst = std::max(0, FindSpan(*knotsU, p, nu, uk) - p);
             const int jFirst = std::max(0, FindSpan(*knotsV, q, nv, vk) - q);
-            const int first = iFirst * nv + jFirst;
-            int hEnd = first;
+            int hEnd = iFirst * nv + jFirst;
             for (int i = iFirst; i <= std::min(iFirst + p, nu - 1); ++i)
                 for (int j = jFirst; j <= std::min(jFirst + q, nv - 1); ++j) {
-                    h[static_cast<size_t>(i * nv + j)] = bu[static_cast<size_t>(i)] * bv[static_cast<size_t>(j)];
+                    f.h[static_cast<size_t>(i * nv + j)] = bu[static_cast<size_t>(i)] * bv[static_cast<size_t>(j)];
                     hEnd = std::max(hEnd, i * nv + j);
                 }
             double z[3] = {P.data[k], P.data[k + m], P.data[k + 2 * m]};
-            for (int col = first; col <= hEnd; ++col) {
-                const double pivot = h[static_cast<size_t>(col)];
-                if (pivot == 0.0)
-                    continue;
-                h[static_cast<size_t>(col)] = 0.0;
-                double* r = R.data() + static_cast<size_t>(col) * width - static_cast<size_t>(col);   // r[c], c >= col
-                int& end = rowEnd[static_cast<size_t>(col)];
-                end = std::max(end, hEnd);
-                hEnd = end;
-                const double diagonal = std::sqrt(r[col] * r[col] + pivot * pivot);
-                const double cs = r[col] / diagonal, sn = pivot / diagonal;
-                r[col] = diagonal;
-                for (int e = col + 1; e <= end; ++e) {
-                    const double a = r[e], b = h[static_cast<size_t>(e)];
-                    r[e] = cs * a + sn * b;
-                    h[static_cast<size_t>(e)] = cs * b - sn * a;
-                }
-                double* c = rhs.data() + static_cast<size_t>(col) * 3;
-                for (int d = 0; d < 3; ++d) {
-                    const double a = c[d], b = z[d];
-                    c[d] = cs * a + sn * b;
-                    z[d] = cs * b - sn * a;
-                }
-            }
+            f.RotateIn(iFirst * nv + jFirst, hEnd, z);
         }
     }
+    BandFactor& F = factors[0];
+    for (int b = 1; b < blocks; ++b)
+        F.Absorb(factors[static_cast<size_t>(b)]);
+    const std::vector<double>& R = F.R;
+    const std::vector<double>& rhs = F.rhs;
+    const size_t width = F.width;
     // R·X = Qᵀ·P has the least-squares solutions of B·X = P; its minimum-norm
     // one where R is rank-deficient.
     CMathMatrix Rd(columns, columns), C(columns, 3), X(0, 0);

@@ -2,6 +2,7 @@
 // calculator, on point grids and small control nets built here.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -232,6 +233,7 @@ TEST(BSplineSurfaceFit, BandedReductionSolvesTheFullBasisSystem)
     };
     const Case cases[] = {
         {"many points", 40, 30, 3, 2, 9, 7},
+        {"blocks of points reduced apart and joined", 150, 90, 3, 2, 9, 7},
         {"fewer points than control points (minimum norm)", 4, 3, 3, 3, 5, 4},
         {"spans without points (minimum norm)", 3, 25, 2, 3, 8, 6},
     };
@@ -280,6 +282,22 @@ TEST(BSplineSurfaceFit, BandedReductionSolvesTheFullBasisSystem)
                            {X.data[i * c.nv + j], X.data[i * c.nv + j + X.rows], X.data[i * c.nv + j + 2 * X.rows]},
                            1e-6);
     }
+}
+
+TEST(BSplineSurfaceFit, ManyPointsFitTheSameOnOneThreadAsOnSeveral)
+{
+    // 24,000 points: several blocks, reduced in parallel.
+    const auto cloud = Cloud(Grid(200, 120, [](double x, double y) { return Bump(x, y) + 0.1 * x * y; }));
+    CObjBSplineSurface serial(0), parallel(0);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    ASSERT_EQ(serial.GetCalculator().FitWithControlCounts(*cloud, 3, 3, 12, 9), 0);
+    omp_set_num_threads(std::max(threads, 4));
+    ASSERT_EQ(parallel.GetCalculator().FitWithControlCounts(*cloud, 3, 3, 12, 9), 0);
+    omp_set_num_threads(threads);
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 9; ++j)
+            EXPECT_EQ(Control(serial, i, j), Control(parallel, i, j)) << i << ", " << j;
 }
 
 TEST(BSplineSurfaceFit, FewPointsGiveTheMinimumNormSolutionNotAFailure)

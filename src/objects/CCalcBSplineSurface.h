@@ -67,8 +67,9 @@ public:
     // v_k = (n × d)·P_k, each scaled to [0, 1] by its smallest and largest
     // value. Knots: clamped, with nu − p − 1 (nv − q − 1) uniform inner knots.
     // The basis matrix B (row k, column i·nv + j = N_(i,p)(u_k)·N_(j,q)(v_k))
-    // is reduced point by point to its banded triangular factor R by Givens
-    // rotations, and R·X = Qᵀ·P is solved for x, y and z at once
+    // is reduced to its banded triangular factor R by Givens rotations (fixed
+    // blocks of points in parallel, joined in block order: the same result on
+    // any number of threads), and R·X = Qᵀ·P is solved for x, y and z at once
     // (CMathMatrix::SolveLeastSquaresMulti): the least-squares solution of
     // B·X = P, its minimum-norm one where B is rank-deficient (fewer points
     // than control points, points missing from a span). The surface receives

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Hooks.h"
@@ -13,6 +14,7 @@
 #include "fitting/CCalcFitSphere.h"
 #include "fitting/CCalcMinMaxCircle.h"
 #include "fitting/CCalcMinMaxLine.h"
+#include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -154,6 +156,20 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};
+    using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, ElementFit> elementFits[] = {{cmd::FitLine, &CORVAFitElements::FitLine},
+                                                      {cmd::FitPolyline, &CORVAFitElements::FitPolyline},
+                                                      {cmd::FitPlane, &CORVAFitElements::FitPlane},
+                                                      {cmd::FitQuadric, &CORVAFitElements::FitQuadric},
+                                                      {cmd::FitBSplineCurve, &CORVAFitElements::FitBSplineCurve},
+                                                      {cmd::FitSmoothBSplineCurve,
+                                                       &CORVAFitElements::FitSmoothBSplineCurve},
+                                                      {cmd::FitBSplineSurface, &CORVAFitElements::FitBSplineSurface},
+                                                      {cmd::FitBezierPatch, &CORVAFitElements::FitBezierPatch},
+                                                      {cmd::InterpolateBSplineCurve,
+                                                       &CORVAFitElements::InterpolateBSplineCurve}};
+    for (const auto& [id, method] : elementFits)
+        table[id] = {[method](CORVADoc& doc) { (CORVAFitElements().*method)(doc.m_Selection1); }, true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

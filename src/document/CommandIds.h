@@ -109,6 +109,16 @@ constexpr int FitCone = 32924;
 // Min-max primitives of every selected cloud ("Fit Object", template 384).
 constexpr int MinMaxCircle = 32968;
 constexpr int MinMaxLine = 33264;
+// One primitive or curve per selected object, added beside it (CORVAFitElements).
+constexpr int FitPlane = 32838;
+constexpr int FitLine = 32839;
+constexpr int FitBSplineCurve = 32859;
+constexpr int FitSmoothBSplineCurve = 32861;
+constexpr int FitPolyline = 32872;
+constexpr int FitBSplineSurface = 32895;
+constexpr int FitBezierPatch = 32897;
+constexpr int InterpolateBSplineCurve = 32899;
+constexpr int FitQuadric = 32973;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
 // bound by the volume library at start-up.
 constexpr int Remeshing = 33583;

@@ -33,6 +33,7 @@
 #include "platform/DelaunayDialog.h"
 #include "platform/FitCurveDialogs.h"
 #include "platform/FitObjectDialogs.h"
+#include "platform/FitSurfaceDialogs.h"
 #include "platform/MeshOrgDialog.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
@@ -780,6 +781,54 @@ TEST_F(DispatchTest, FitSplineCurveRunsOnThePrimarySelection)
     EXPECT_EQ(doc.m_Objects.GetLast()->GetKind(), kindSplineCurve);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit spline curve");
     EXPECT_EQ(views.hints, std::vector<int>{1});
+}
+
+// The element fits: each id reaches its command with the primary selection,
+// under the command's own undo label, and Undo takes the results out.
+TEST_F(DispatchTest, ElementFitCommandsRunOnThePrimarySelectionAndUndo)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* pointers = new CObjPointCloud(0, 1);
+    for (int i = 0; i < 12; ++i)
+        pointers->AddPoint(new CORVAPoint(static_cast<float>(i), static_cast<float>(std::sin(0.5 * i)),
+                                          static_cast<float>(0.1 * i * i)));
+    pointers->SetName("Picked");
+    doc.AddObject(nullptr, pointers, 0);
+    auto* mesh = new CObjTriMesh;
+    mesh->SetName("Crown");
+    doc.AddObject(nullptr, mesh, 0);
+    struct Row {
+        int id;
+        int templateId;   // 0: no dialog
+        const char* label;
+        const char* message;   // for the mesh; null: none
+        int added;
+    };
+    namespace dlg = orvena::platform::dlg;
+    const Row rows[] = {
+        {cmd::FitLine, 0, "Fit Line", "Error in Fit Line Object Crown", 1},
+        {cmd::FitPolyline, dlg::FitPolylineTemplate, "Fit Polyline", "Fitting failed", 1},
+        {cmd::FitPlane, 0, "Fit Plane", "Error in Fit Plane Object Crown", 1},
+        {cmd::FitQuadric, 0, "Fit Quadric", "Error in Fit Quadric Object Crown", 1},
+        {cmd::FitBSplineCurve, dlg::FitBSplineTemplate, "Fit B-Spline curve", nullptr, 2},
+        {cmd::FitSmoothBSplineCurve, dlg::FitSSpline2Template, "Fit B-Spline curve", nullptr, 2},
+        {cmd::FitBSplineSurface, dlg::FitBSplineSurfTemplate, "Fit B-Spline surface", nullptr, 2},
+        {cmd::FitBezierPatch, dlg::FitBezierTemplate, "Fit Bezier patch", nullptr, 2},
+        {cmd::InterpolateBSplineCurve, 0, "Interpolate B-Spline curve", nullptr, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        if (row.templateId)
+            services.ui.ExpectDialog(row.templateId, [](orvena::platform::DialogModel&) { return true; });
+        if (row.message)
+            services.ui.ExpectMessage(row.message, orvena::platform::MsgResult::Ok);
+        Run(row.id, {pointers, mesh});
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), row.label);
+        EXPECT_EQ(doc.m_Objects.GetCount(), 2 + row.added);
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.m_Objects.GetCount(), 2);
+    }
 }
 
 // Find Border on the primary selection; the segmentation gathers the

@@ -279,6 +279,13 @@ TEST_F(FitElementsTest, CurveCommandsShareTheirLabelAndTakeTheSourceBox)
              m.SetInt(dlg::FitSSpline2Degree, 4);
          },
          4},
+        // "&Constrained" fits degree 3 whatever degree was typed.
+        {&CORVAFitElements::FitSmoothBSplineCurve, dlg::FitSSpline2Template,
+         [](DialogModel& m) {
+             m.SetInt(dlg::FitSSpline2Degree, 4);
+             m.SetBool(dlg::FitSSpline2Constrained, true);
+         },
+         3},
         {&CORVAFitElements::FitSmoothingBSplineCurve, dlg::FitSSplineTemplate,
          [](DialogModel& m) {
              EXPECT_NEAR(m.GetFloat(dlg::FitSSplineTolerance), 0.1, 1e-6);

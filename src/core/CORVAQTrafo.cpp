@@ -121,3 +121,25 @@ CORVAQTrafo CORVAQTrafo::Compose(const CORVAQTrafo& other) const
     r.UpdateMatrix();
     return r;
 }
+
+void CORVAQTrafo::SetFromAnglesAndShift(double alpha, double beta, double cx, double cy, double cz)
+{
+    const double ca = std::cos(alpha), sa = std::sin(alpha), cb = std::cos(beta), sb = std::sin(beta);
+    SetFromMatrix(cb, sb * sa, sb * ca,    // column 0
+                  0.0, ca, -sa,            // column 1
+                  -sb, cb * sa, cb * ca,   // column 2
+                  0.0, 0.0, 0.0);
+    const double* R = m_dR;
+    m_dTx = -(R[0] * cx + R[3] * cy + R[6] * cz);
+    m_dTy = -(R[1] * cx + R[4] * cy + R[7] * cz);
+    m_dTz = -(R[2] * cx + R[5] * cy + R[8] * cz);
+}
+
+void CORVAQTrafo::InverseTransformPoint(float x, float y, float z, float& ox, float& oy, float& oz) const
+{
+    const double* R = m_dR;
+    const double dx = x - m_dTx, dy = y - m_dTy, dz = z - m_dTz;
+    ox = static_cast<float>(R[0] * dx + R[1] * dy + R[2] * dz);
+    oy = static_cast<float>(R[3] * dx + R[4] * dy + R[5] * dz);
+    oz = static_cast<float>(R[6] * dx + R[7] * dy + R[8] * dz);
+}

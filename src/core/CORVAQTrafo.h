@@ -31,6 +31,11 @@ public:
     // The transform that applies `other` first and this one second. The
     // product quaternion is not renormalised.
     CORVAQTrafo Compose(const CORVAQTrafo& other) const;
+    // The small frame step q -> R_S (q - c) with c = (cx, cy, cz) and
+    // R_S = Rx(-alpha) * Ry(-beta); translation -R_S c.
+    void SetFromAnglesAndShift(double alpha, double beta, double cx, double cy, double cz);
+    // p = R^T (q - t), as floats.
+    void InverseTransformPoint(float x, float y, float z, float& ox, float& oy, float& oz) const;
 
     // Quaternion w, x, y, z.
     double m_dQw, m_dQx, m_dQy, m_dQz;

@@ -1,0 +1,249 @@
+#include "fitting/CCalcMinMaxPlane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CORVAMonitor.h"
+#include "fitting/MinMaxFrame.h"
+#include "objects/CObjPlane.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/PrimitiveObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+
+using orvena::fitting::FrameAxisZ;
+using orvena::fitting::FrameOrigin;
+
+CCalcMinMaxPlane::CCalcMinMaxPlane()
+{
+    objectKind = 3;
+    params = {0.0, 0.0, 0.0};
+    paramKinds = {kindNone, kindNone, kindNone};
+    constraintValues = {0.0, 0.0, 1.0, 0.0, 0.0, 0.0};
+    constraintKinds.assign(6, kindNone);
+}
+
+CCalcMinMaxPlane::~CCalcMinMaxPlane() {}
+
+float CCalcMinMaxPlane::GetTolerance() const { return -1.0f; }
+
+void CCalcMinMaxPlane::Local(const float* p, float* q) const
+{
+    CORVAPt pt;
+    pt.x = p[0];
+    pt.y = p[1];
+    pt.z = p[2];
+    ToFrame(pt, q);
+}
+
+int CCalcMinMaxPlane::SetConstraints(const float* position, const float* direction1, const float*, float, float,
+                                     const int* kinds, int fitType)
+{
+    Log("Plane parameters: phiX, phiY, cZ\n");
+    if (fitType == fitCircumscribing || fitType == fitInscribing || fitType < 0 || fitType > fitTangential)
+        return evWrongParameters;
+    if (fitType == fitTangential && kinds[groupPosition] == kindFixed)
+        return evWrongParameters;
+    float d[3] = {direction1[0], direction1[1], direction1[2]};
+    if (kinds[groupDirection1] != kindNone && m_MathCore.Normalize(d[0], d[1], d[2]) != 0)
+        return evWrongParameters;
+    for (int k = 0; k < 3; ++k) {
+        constraintValues[slotD + k] = d[k];
+        constraintValues[slotB + k] = position[k];
+        constraintKinds[slotD + k] = kinds[groupDirection1];
+        constraintKinds[slotB + k] = kinds[groupPosition];
+    }
+    return 0;
+}
+
+int CCalcMinMaxPlane::CheckInput(CObjPtCloud& cloud)
+{
+    if (cloud.m_vPoints.size() < 3) {
+        Log("Too less points!\n");
+        return evInsufficientPts;
+    }
+    if (AllPointsIdentical(cloud) || AllPointsCollinear(cloud))
+        return evDegeneratePtPos;
+    return 0;
+}
+
+void CCalcMinMaxPlane::AlignFrame(CObjPtCloud&, float* point, float* normal)
+{
+    if (constraintKinds[slotD] != kindNone)
+        for (int k = 0; k < 3; ++k)
+            normal[k] = static_cast<float>(constraintValues[slotD + k]);
+    if (constraintKinds[slotB] != kindNone)
+        for (int k = 0; k < 3; ++k)
+            point[k] = (static_cast<float>(constraintValues[slotB + k]) - shift[k]) * scale;
+    const float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    float R[9], t[3];
+    m_MathCore.ComputeAlignmentTransform(point, zero, normal, up, R, t, false);
+    orvena::fitting::SetFrameRowMajor(frame, R, t);
+}
+
+int CCalcMinMaxPlane::ComputeInitialValues(CObjPtCloud& cloud)
+{
+    const int kindD = constraintKinds[slotD], kindB = constraintKinds[slotB];
+    paramKinds = {kindD, kindD, kindB};
+    float point[3], normal[3];
+    if (planeFit.FitPlane(cloud, point, normal) != 0)
+        return evDegeneratePtPos;
+    AlignFrame(cloud, point, normal);
+    if (!probeRadii.empty()) {
+        CObjPtCloud compensated;
+        ApplyProbeRadius(cloud, compensated);
+        if (planeFit.FitPlane(compensated, point, normal) != 0)
+            return evDegeneratePtPos;
+        AlignFrame(compensated, point, normal);
+    }
+    params = {0.0, 0.0, 0.0};
+    for (int32_t& kind : paramKinds)
+        if (kind == kindStart)
+            kind = kindNone;
+    Log("Initial values: C = %f  %f  %f, D = %f  %f  %f\n", static_cast<double>(point[0]),
+        static_cast<double>(point[1]), static_cast<double>(point[2]), static_cast<double>(normal[0]),
+        static_cast<double>(normal[1]), static_cast<double>(normal[2]));
+    return 0;
+}
+
+float CCalcMinMaxPlane::GetDistance(const float* point, float* deviation)
+{
+    float q[3];
+    Local(point, q);
+    if (deviation) {
+        float axis[3];
+        FrameAxisZ(frame, axis);
+        for (int k = 0; k < 3; ++k)
+            deviation[k] = q[2] * axis[k];
+    }
+    return q[2];
+}
+
+int CCalcMinMaxPlane::GetConstraintRow(const float* point, std::vector<float>& row)
+{
+    if (row.size() < 3)
+        return -1;
+    float q[3];
+    Local(point, q);
+    row[0] = -q[1];
+    row[1] = q[0];
+    row[2] = -1.0f;
+    return 0;
+}
+
+void CCalcMinMaxPlane::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
+{
+    out = cloud;
+    float axis[3];
+    FrameAxisZ(frame, axis);
+    for (size_t i = 0; i < out.m_vPoints.size(); ++i) {
+        CORVAPt& p = out.m_vPoints[i];
+        const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag)
+                                                                                          : i;
+        if (index >= probeRadii.size())
+            continue;
+        const float probe = probeRadii[index];
+        p.x -= probe * axis[0];
+        p.y -= probe * axis[1];
+        p.z -= probe * axis[2];
+    }
+}
+
+int CCalcMinMaxPlane::ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType)
+{
+    if (x.size() < 4)
+        return -1;
+    orvena::fitting::ApplyFrameStep(frame, x[1], x[2], 0.0, 0.0, x[3]);
+    objective = ComputeObjective(cloud, fitType);
+    return 0;
+}
+
+void CCalcMinMaxPlane::ReportResult(CObjPtCloud& cloud, int fitType, float* position, float* secondPoint,
+                                    float* direction1, float*, float&, float&, float&)
+{
+    float D[3];
+    for (int k = 0; k < 3; ++k)
+        D[k] = static_cast<float>(constraintValues[slotD + k]);
+    if (paramKinds[0] != kindFixed) {
+        FrameAxisZ(frame, D);
+        for (int k = 0; k < 3; ++k) {
+            constraintValues[slotD + k] = D[k];
+            direction1[k] = D[k];
+        }
+    }
+    float C[3];
+    for (int k = 0; k < 3; ++k)
+        C[k] = static_cast<float>(constraintValues[slotB + k]);
+    if (paramKinds[2] != kindFixed) {
+        float origin[3], centre[3], foot[3];
+        FrameOrigin(frame, origin);
+        cloud.GetCenter(centre);
+        m_MathCore.ProjectPointOnPlane(centre, origin, D, foot);
+        for (int k = 0; k < 3; ++k) {
+            C[k] = foot[k] / scale + shift[k];
+            constraintValues[slotB + k] = C[k];
+            position[k] = C[k];
+        }
+    }
+    if (fitType == fitTangential) {
+        CObjPtCloud compensated;
+        CObjPtCloud& g = Working(cloud, compensated);
+        float dMax = 0.0f, dMin = 0.0f;
+        for (const CORVAPt& p : g.m_vPoints) {
+            const float w[3] = {p.x / scale + shift[0], p.y / scale + shift[1], p.z / scale + shift[2]};
+            const float d = (w[0] - C[0]) * D[0] + (w[1] - C[1]) * D[1] + (w[2] - C[2]) * D[2];
+            dMax = std::max(dMax, d);
+            dMin = std::min(dMin, d);
+        }
+        float C1[3];
+        for (int k = 0; k < 3; ++k) {
+            m_fC2[k] = C[k] + dMin * D[k];
+            C1[k] = C[k] + dMax * D[k];
+            secondPoint[k] = m_fC2[k];
+            constraintValues[slotB + k] = C1[k];
+            position[k] = C1[k];
+        }
+        Log("C1 = %f  %f  %f, C2 = %f  %f  %f, D = %f  %f  %f\n", static_cast<double>(C1[0]),
+            static_cast<double>(C1[1]), static_cast<double>(C1[2]), static_cast<double>(m_fC2[0]),
+            static_cast<double>(m_fC2[1]), static_cast<double>(m_fC2[2]), static_cast<double>(D[0]),
+            static_cast<double>(D[1]), static_cast<double>(D[2]));
+        return;
+    }
+    Log("C = %f  %f  %f, D = %f  %f  %f\n", static_cast<double>(C[0]), static_cast<double>(C[1]),
+        static_cast<double>(C[2]), static_cast<double>(D[0]), static_cast<double>(D[1]), static_cast<double>(D[2]));
+}
+
+void CCalcMinMaxPlane::CreateResultObjects(CObjPtCloud& source, int fitType)
+{
+    if (!m_pDoc)
+        return;
+    float a = 0.0f, b = 0.0f;
+    for (const CORVAPt& p : source.m_vPoints) {
+        const float n[3] = {(p.x - shift[0]) * scale, (p.y - shift[1]) * scale, (p.z - shift[2]) * scale};
+        float q[3];
+        Local(n, q);
+        a = std::max(a, std::fabs(q[0]));
+        b = std::max(b, std::fabs(q[1]));
+    }
+    const std::vector<double>& v = constraintValues;
+    auto add = [&](const float* centre, const char* status) {
+        auto* plane = new CObjPlane(0);
+        plane->SetNormal(static_cast<float>(v[slotD]), static_cast<float>(v[slotD + 1]),
+                         static_cast<float>(v[slotD + 2]));
+        plane->SetCenter(centre[0], centre[1], centre[2]);
+        plane->SetRotationAngle(0.0f);
+        plane->SetDir1Length(2.0f * a / scale);
+        plane->SetDir2Length(2.0f * b / scale);
+        plane->ComputeBoundingBox();
+        m_pDoc->AddObject(&source, plane, 1);
+        plane->SetPointSize(orvena::objects::GetDefaultPointSize(m_pApp) + 1.0f);
+        plane->SetStatus(status);
+    };
+    const float B[3] = {static_cast<float>(v[slotB]), static_cast<float>(v[slotB + 1]),
+                        static_cast<float>(v[slotB + 2])};
+    if (fitType == fitTangential) {
+        add(B, "Tangential plane 1");
+        add(m_fC2, "Tangential plane 2");
+    } else {
+        add(B, "Chebyshev plane");
+    }
+}

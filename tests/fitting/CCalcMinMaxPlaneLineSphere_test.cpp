@@ -1,0 +1,555 @@
+// The min-max plane, 3-D line and sphere: the frame step, refusals, zones
+// of exact and noisy samples in arbitrary poses, fixed constraints, the
+// sphere's coverage test, and the plane and sphere commands through the
+// scripted UI.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "MinMaxSamples.h"
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAQTrafo.h"
+#include "fitting/CCalcMinMaxLine3D.h"
+#include "fitting/CCalcMinMaxPlane.h"
+#include "fitting/CCalcMinMaxSphere.h"
+#include "fitting/CFitObjectDlg.h"
+#include "objects/CObjPlane.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjSphere.h"
+#include "objects/document/CORVADoc.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+namespace dlg = orvena::platform::dlg;
+using orvena::test::AddPoint;
+using orvena::test::FillCloud;
+
+struct Values {
+    float position[3] = {0, 0, 0};
+    float second[3] = {0, 0, 0};
+    float direction1[3] = {0, 0, 1};
+    float direction2[3] = {1, 0, 0};
+    float radius = 1.0f, angle = 0.0f, length = 0.0f;
+    int kinds[5] = {0, 0, 0, 0, 0};
+};
+
+int Fit(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, Values& v, CORVAMinMaxOutput& out, int fitType)
+{
+    return fit.MinMaxFitCloud(cloud, v.position, v.second, v.direction1, v.direction2, v.radius, v.angle, v.length,
+                              v.kinds, {}, out, fitType);
+}
+
+double Dot(const float* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A grid of n x n points over a square of half side h in the plane through
+// c with unit normal nrm; heights +-amp in a checkerboard, so the thinnest
+// slab has width 2 amp and is normal to nrm.
+void Plate(CObjPtCloud& cloud, const double* c, const double* nrm, double h, int n, double amp)
+{
+    double u[3], v[3];
+    orvena::test::PlaneAxes(nrm, u, v);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double a = -h + 2 * h * i / (n - 1), b = -h + 2 * h * j / (n - 1);
+            const double z = (i + j) % 2 == 0 ? amp : -amp;
+            AddPoint(cloud, c[0] + a * u[0] + b * v[0] + z * nrm[0], c[1] + a * u[1] + b * v[1] + z * nrm[1],
+                     c[2] + a * u[2] + b * v[2] + z * nrm[2]);
+        }
+}
+
+// Rings of radius r about the axis through c along unit a, at heights
+// -len .. len.
+void Tube(CObjPtCloud& cloud, const double* c, const double* a, double r, double len, int rings, int perRing)
+{
+    double u[3], v[3];
+    orvena::test::PlaneAxes(a, u, v);
+    for (int i = 0; i < rings; ++i) {
+        const double t = -len + 2 * len * i / (rings - 1);
+        for (int k = 0; k < perRing; ++k) {
+            const double phi = 2 * M_PI * k / perRing + 0.37 * i;
+            double p[3];
+            for (int m = 0; m < 3; ++m)
+                p[m] = c[m] + t * a[m] + r * (std::cos(phi) * u[m] + std::sin(phi) * v[m]);
+            AddPoint(cloud, p[0], p[1], p[2]);
+        }
+    }
+}
+
+TEST(CORVAQTrafo, FrameStepMatchesItsFirstOrderRelations)
+{
+    // q -> R_S (q - c): to first order in the angles and shifts
+    // x' = x - cX - b z, y' = y - cY + a z, z' = z - cZ + b x - a y.
+    const double a = 1e-4, b = -2e-4, cx = 3e-4, cy = -2e-4, cz = 1e-4;
+    CORVAQTrafo step;
+    step.SetFromAnglesAndShift(a, b, cx, cy, cz);
+    const double q[3] = {2.0, -3.0, 5.0};
+    const double* R = step.m_dR;
+    double out[3];
+    for (int k = 0; k < 3; ++k)
+        out[k] = R[k] * q[0] + R[3 + k] * q[1] + R[6 + k] * q[2] +
+                 (k == 0   ? step.m_dTx
+                  : k == 1 ? step.m_dTy
+                           : step.m_dTz);
+    EXPECT_NEAR(out[0], q[0] - cx - b * q[2], 1e-7);
+    EXPECT_NEAR(out[1], q[1] - cy + a * q[2], 1e-7);
+    EXPECT_NEAR(out[2], q[2] - cz + b * q[0] - a * q[1], 1e-7);
+    // Exact for the angles alone: the columns as given.
+    step.SetFromAnglesAndShift(0.5, 0.25, 0, 0, 0);
+    const double ca = std::cos(0.5), sa = std::sin(0.5), cb = std::cos(0.25), sb = std::sin(0.25);
+    const double columns[9] = {cb, sb * sa, sb * ca, 0, ca, -sa, -sb, cb * sa, cb * ca};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(step.m_dR[k], columns[k], 1e-12) << k;
+    // The inverse undoes the transform.
+    CORVAQTrafo t;
+    t.SetRotationAboutAxis(1, 2, 3, 0, 0.6, 0.8, 0.7);
+    float x, y, z;
+    const double p[3] = {4, -1, 2};
+    const double* M = t.m_dR;
+    const double tp[3] = {M[0] * p[0] + M[3] * p[1] + M[6] * p[2] + t.m_dTx,
+                          M[1] * p[0] + M[4] * p[1] + M[7] * p[2] + t.m_dTy,
+                          M[2] * p[0] + M[5] * p[1] + M[8] * p[2] + t.m_dTz};
+    t.InverseTransformPoint(static_cast<float>(tp[0]), static_cast<float>(tp[1]), static_cast<float>(tp[2]), x, y, z);
+    EXPECT_NEAR(x, 4.0f, 1e-5f);
+    EXPECT_NEAR(y, -1.0f, 1e-5f);
+    EXPECT_NEAR(z, 2.0f, 1e-5f);
+}
+
+// ---- plane -------------------------------------------------------------------------------
+
+TEST(CCalcMinMaxPlane, Fits)
+{
+    orvena::test::LogCapture log;
+    double n[3] = {0.3, -0.5, 0.8};
+    orvena::test::Normalise(n);
+    const double c[3] = {12.0, -4.0, 7.5};
+    struct Case {
+        const char* name;
+        double amp;
+        int fitType;
+        int directionKind;
+        double expectedZone;
+    };
+    const Case cases[] = {
+        {"exact plane: zone 0", 0.0, 0, 0, 0.0},
+        {"checkerboard plate: zone 2 amp", 0.05, 0, 0, 0.1},
+        {"tangential planes of an exact plane coincide", 0.0, 3, 0, 0.0},
+        {"tangential planes bound the plate", 0.05, 3, 0, 0.1},
+        {"a fixed normal moves only cZ", 0.05, 0, 2, 0.1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CObjPtCloud cloud;
+        Plate(cloud, c, n, 10.0, 15, k.amp);
+        CCalcMinMaxPlane fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        v.kinds[CORVAMinMaxFitBase::groupDirection1] = k.directionKind;
+        for (int m = 0; m < 3; ++m)
+            v.direction1[m] = static_cast<float>(n[m]);
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, k.fitType), 0) << log.Text();
+        EXPECT_NEAR(out.range, k.expectedZone, 1e-5);
+        EXPECT_NEAR(std::fabs(Dot(v.direction1, n)), 1.0, 1e-6);
+        // The result plane passes through the plate's centre.
+        const float d = static_cast<float>(Dot(v.position, n) - (c[0] * n[0] + c[1] * n[1] + c[2] * n[2]));
+        if (k.fitType == 3) {
+            const float d2 = static_cast<float>(Dot(v.second, n) - (c[0] * n[0] + c[1] * n[1] + c[2] * n[2]));
+            EXPECT_NEAR(std::fabs(d - d2), k.expectedZone, 1e-5);
+            EXPECT_NEAR(d + d2, 0.0f, 1e-5f);
+        } else {
+            EXPECT_NEAR(d, 0.0f, 1e-5f);
+        }
+        if (k.directionKind == 2) {
+            EXPECT_EQ(fit.paramKinds, (std::vector<int32_t>{2, 2, 0}));
+            for (int m = 0; m < 3; ++m)
+                EXPECT_FLOAT_EQ(v.direction1[m], static_cast<float>(n[m]));
+        }
+    }
+}
+
+TEST(CCalcMinMaxPlane, FixedNormalAgainstTheTiltOfThePoints)
+{
+    // The plate is tilted against the given normal: only cZ moves, so the
+    // zone is the spread of the heights along the given normal.
+    orvena::test::LogCapture log;
+    const double n[3] = {0.0, 0.0, 1.0};
+    double tilted[3] = {0.05, 0.0, 1.0};
+    orvena::test::Normalise(tilted);
+    const double c[3] = {1.0, 2.0, 3.0};
+    CObjPtCloud cloud;
+    Plate(cloud, c, tilted, 5.0, 11, 0.0);
+    double lo = 1e30, hi = -1e30;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        lo = std::min(lo, static_cast<double>(p.z));
+        hi = std::max(hi, static_cast<double>(p.z));
+    }
+    CCalcMinMaxPlane fit;
+    fit.m_pMonitor = log.Monitor();
+    Values v;
+    v.kinds[CORVAMinMaxFitBase::groupDirection1] = 2;
+    CORVAMinMaxOutput out;
+    ASSERT_EQ(Fit(fit, cloud, v, out, 0), 0);
+    EXPECT_NEAR(out.range, hi - lo, 2e-5);
+    EXPECT_EQ(v.direction1[2], 1.0f);
+    EXPECT_NEAR(v.position[2], (hi + lo) / 2, 2e-5);
+    (void)n;
+}
+
+TEST(CCalcMinMaxPlane, Refusals)
+{
+    orvena::test::LogCapture log;
+    CObjPtCloud two, line, flat;
+    FillCloud(two, {{0, 0, 0}, {1, 0, 0}});
+    FillCloud(line, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
+    FillCloud(flat, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.1}});
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int fitType;
+        int positionKind;
+        float direction[3];
+        int directionKind;
+        int expected;
+    };
+    const Case cases[] = {
+        {"circumscribing", &flat, 1, 0, {0, 0, 1}, 0, evWrongParameters},
+        {"inscribing", &flat, 2, 0, {0, 0, 1}, 0, evWrongParameters},
+        {"tangential with a fixed position", &flat, 3, 2, {0, 0, 1}, 0, evWrongParameters},
+        {"a given normal of no length", &flat, 0, 0, {0, 0, 0}, 1, evWrongParameters},
+        {"two points", &two, 0, 0, {0, 0, 1}, 0, evInsufficientPts},
+        {"collinear points", &line, 0, 0, {0, 0, 1}, 0, evDegeneratePtPos},
+        {"tangential with a start position", &flat, 3, 1, {0, 0, 1}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.Clear();
+        CCalcMinMaxPlane fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        v.kinds[CORVAMinMaxFitBase::groupPosition] = k.positionKind;
+        v.kinds[CORVAMinMaxFitBase::groupDirection1] = k.directionKind;
+        std::copy(k.direction, k.direction + 3, v.direction1);
+        CORVAMinMaxOutput out;
+        EXPECT_EQ(Fit(fit, *k.cloud, v, out, k.fitType), k.expected);
+        EXPECT_TRUE(log.Contains("Plane parameters: phiX, phiY, cZ\n"));
+    }
+}
+
+// ---- 3-D line ----------------------------------------------------------------------------
+
+TEST(CCalcMinMaxLine3D, Fits)
+{
+    orvena::test::LogCapture log;
+    double a[3] = {0.2, 0.7, -0.4};
+    orvena::test::Normalise(a);
+    const double c[3] = {3.0, -1.0, 2.0};
+    struct Case {
+        const char* name;
+        bool pointOnAxis;
+        int positionKind;
+        int fitType;
+        int expected;
+    };
+    const Case cases[] = {
+        {"points on a cylinder", false, 0, 0, 0},
+        {"a point on the axis gives no row", true, 0, 0, 0},
+        {"a fixed position is kept", false, 2, 0, 0},
+        {"circumscribing is refused", false, 0, 1, evWrongParameters},
+        {"tangential is refused", false, 0, 3, evWrongParameters},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.Clear();
+        CObjPtCloud cloud;
+        Tube(cloud, c, a, 2.0, 6.0, 9, 12);
+        if (k.pointOnAxis)
+            AddPoint(cloud, c[0], c[1], c[2]);
+        CCalcMinMaxLine3D fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        v.kinds[CORVAMinMaxFitBase::groupPosition] = k.positionKind;
+        const float given[3] = {static_cast<float>(c[0] + 2 * a[0]), static_cast<float>(c[1] + 2 * a[1]),
+                                static_cast<float>(c[2] + 2 * a[2])};
+        std::copy(given, given + 3, v.position);
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, k.fitType), k.expected) << log.Text();
+        EXPECT_TRUE(log.Contains("3D line parameters: phiX, phiY, cX, cY\n"));
+        if (k.expected != 0)
+            continue;
+        EXPECT_NEAR(std::fabs(Dot(v.direction1, a)), 1.0, 1e-6);
+        EXPECT_NEAR(Dot(v.direction2, a), 0.0, 1e-6);
+        // The position lies on the axis; every point is within 2 of it.
+        const double w[3] = {v.position[0] - c[0], v.position[1] - c[1], v.position[2] - c[2]};
+        const double t = w[0] * a[0] + w[1] * a[1] + w[2] * a[2];
+        EXPECT_NEAR(std::hypot(std::hypot(w[0] - t * a[0], w[1] - t * a[1]), w[2] - t * a[2]), 0.0, 2e-5);
+        EXPECT_NEAR(out.range + 0.0, k.pointOnAxis ? 2.0 : 0.0, 2e-5);
+        EXPECT_EQ(log.Contains("1 points on axis\n"), k.pointOnAxis);
+        if (k.positionKind == 2) {
+            EXPECT_EQ(fit.paramKinds, (std::vector<int32_t>{0, 0, 2, 2}));
+            for (int m = 0; m < 3; ++m)
+                EXPECT_EQ(v.position[m], given[m]);
+        } else {
+            // The line spans the projection: it starts at the lowest ring.
+            EXPECT_NEAR(std::fabs(t), 6.0, 2e-5);
+            EXPECT_NEAR(v.length, 12.0f, 2e-5f);
+        }
+    }
+}
+
+TEST(CCalcMinMaxLine3D, Refusals)
+{
+    orvena::test::LogCapture log;
+    CObjPtCloud one, line, flat;
+    FillCloud(one, {{1, 2, 3}});
+    FillCloud(line, {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}, {3, 6, 9}});
+    FillCloud(flat, {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}, {2, 1, 0}});
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int expected;
+    };
+    const Case cases[] = {
+        {"one point", &one, evInsufficientPts},
+        {"points on a line lie within a plane", &line, evDegeneratePtPos},
+        {"points within a plane", &flat, evDegeneratePtPos},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCalcMinMaxLine3D fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        CORVAMinMaxOutput out;
+        EXPECT_EQ(Fit(fit, *k.cloud, v, out, 0), k.expected);
+    }
+}
+
+// ---- sphere -----------------------------------------------------------------------------
+
+TEST(CCalcMinMaxSphere, CoverageAndFits)
+{
+    orvena::test::LogCapture log;
+    const double c[3] = {5.0, -2.0, 1.0};
+    double axis[3] = {0.3, 0.4, 0.866};
+    orvena::test::Normalise(axis);
+    // Corners of a regular tetrahedron about c with circumradius sqrt(3) * 2.
+    CObjPtCloud tetra;
+    FillCloud(tetra, {{c[0] + 2, c[1] + 2, c[2] + 2},
+                      {c[0] + 2, c[1] - 2, c[2] - 2},
+                      {c[0] - 2, c[1] + 2, c[2] - 2},
+                      {c[0] - 2, c[1] - 2, c[2] + 2}});
+    CObjPtCloud hemisphere, whole;
+    orvena::test::SampleSphere(hemisphere, c, 3.0, axis, 400, M_PI / 2, 0.0, 5);
+    orvena::test::SampleSphere(whole, c, 3.0, axis, 600, M_PI, 0.0, 6);
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int fitType;
+        int expected;
+        double radius;
+        double coverageDegrees;
+        double coverageTolerance;
+    };
+    const double tetraR = 2.0 * std::sqrt(3.0);
+    const double tetraCoverage = 180.0 - std::acos(1.0 / std::sqrt(3.0)) * 180.0 / M_PI;
+    const Case cases[] = {
+        {"hemisphere, Chebyshev", &hemisphere, 0, 0, 3.0, 90.0, 0.5},
+        {"hemisphere, circumscribing", &hemisphere, 1, evDegeneratePtPos, 0, 0, 0},
+        {"hemisphere, inscribing", &hemisphere, 2, evDegeneratePtPos, 0, 0, 0},
+        {"tetrahedron, Chebyshev", &tetra, 0, 0, tetraR, tetraCoverage, 0.5},
+        {"tetrahedron, circumscribing", &tetra, 1, 0, tetraR, tetraCoverage, 0.5},
+        {"tetrahedron, inscribing", &tetra, 2, 0, tetraR, tetraCoverage, 0.5},
+        // Random points leave the thinnest slab a little off centre.
+        {"whole sphere, circumscribing", &whole, 1, 0, 3.0, 180.0, 12.0},
+        {"tangential is refused", &whole, 3, evWrongParameters, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.Clear();
+        CCalcMinMaxSphere fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, *k.cloud, v, out, k.fitType), k.expected) << log.Text();
+        EXPECT_TRUE(log.Contains("Sphere parameters: cX, cY, cZ, r\n"));
+        if (k.expected != 0)
+            continue;
+        EXPECT_NEAR(v.radius, k.radius, 2e-5);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_NEAR(v.position[m], c[m], 2e-5);
+        EXPECT_NEAR(out.range, 0.0, 1e-5);
+        EXPECT_NEAR(out.sectorAngle * 180.0 / M_PI, k.coverageDegrees, k.coverageTolerance);
+    }
+    // The hemisphere's refusal shows the angle it measured.
+    CCalcMinMaxSphere fit;
+    fit.m_pMonitor = log.Monitor();
+    log.Clear();
+    Values v;
+    CORVAMinMaxOutput out;
+    EXPECT_EQ(Fit(fit, hemisphere, v, out, 1), evDegeneratePtPos);
+    EXPECT_TRUE(log.Contains("sector angle = ")) << log.Text();
+}
+
+TEST(CCalcMinMaxSphere, FixedCentreLeavesOnlyTheRadius)
+{
+    orvena::test::LogCapture log;
+    const double c[3] = {-1.0, 4.0, 2.0};
+    const double axis[3] = {0.0, 0.0, 1.0};
+    CObjPtCloud cloud;
+    orvena::test::SampleSphere(cloud, c, 6.0, axis, 500, M_PI, 0.2, 9);
+    double lo = 1e30, hi = -1e30;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const double r =
+            std::sqrt((p.x - c[0]) * (p.x - c[0]) + (p.y - c[1]) * (p.y - c[1]) + (p.z - c[2]) * (p.z - c[2]));
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    struct Case {
+        const char* name;
+        int fitType;
+        double expected;
+    };
+    const Case cases[] = {
+        {"Chebyshev: mean of the extremes", 0, (lo + hi) / 2},
+        {"circumscribing: the largest distance", 1, hi},
+        {"inscribing: the smallest distance", 2, lo},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCalcMinMaxSphere fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        v.kinds[CORVAMinMaxFitBase::groupPosition] = 2;
+        for (int m = 0; m < 3; ++m)
+            v.position[m] = static_cast<float>(c[m]);
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, k.fitType), 0) << log.Text();
+        EXPECT_NEAR(v.radius, k.expected, 2e-5);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(v.position[m], static_cast<float>(c[m]));
+    }
+}
+
+TEST(CCalcMinMaxSphere, Refusals)
+{
+    orvena::test::LogCapture log;
+    CObjPtCloud three, flat;
+    FillCloud(three, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    FillCloud(flat, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}});
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int fitType;
+        int radiusKind;
+        int expected;
+    };
+    const Case cases[] = {
+        {"three points", &three, 0, 0, evInsufficientPts},
+        {"coplanar points", &flat, 0, 0, evDegeneratePtPos},
+        {"circumscribing with a fixed radius", &flat, 1, 2, evWrongParameters},
+        {"inscribing with a fixed radius", &flat, 2, 2, evWrongParameters},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCalcMinMaxSphere fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        v.kinds[CORVAMinMaxFitBase::groupRadius] = k.radiusKind;
+        CORVAMinMaxOutput out;
+        EXPECT_EQ(Fit(fit, *k.cloud, v, out, k.fitType), k.expected);
+    }
+}
+
+// ---- the commands --------------------------------------------------------------------
+
+class MinMaxPlaneSphereCommandTest : public ::testing::Test {
+protected:
+    MinMaxPlaneSphereCommandTest() : m_override(&doc, nullptr, nullptr) {}
+
+    void ScriptDialog(const std::string& title)
+    {
+        log.services.ui.ExpectDialog(dlg::FitObjectTemplate, [=](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.Title(), title);
+            return true;
+        });
+    }
+
+    // The zone width of the last fit, from its log line.
+    double LastRange() const
+    {
+        const std::string text = log.Text();
+        const size_t at = text.rfind("range = ");
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 8);
+    }
+
+    template <class T>
+    std::vector<T*> Objects()
+    {
+        std::vector<T*> out;
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            if (auto* t = dynamic_cast<T*>(o))
+                out.push_back(t);
+        return out;
+    }
+
+    orvena::test::LogCapture log;
+    CORVADoc doc;
+
+private:
+    CORVAAfxObject::ScopedOverride m_override;
+};
+
+TEST_F(MinMaxPlaneSphereCommandTest, ExactPlaneAndSphereGiveZoneZero)
+{
+    double n[3] = {-0.2, 0.9, 0.35};
+    orvena::test::Normalise(n);
+    const double c[3] = {40.0, 10.0, -20.0};
+    auto* plate = new CObjPtCloud;
+    Plate(*plate, c, n, 8.0, 40, 0.0);
+    plate->SetName("Plate");
+    doc.AddObject(nullptr, plate, 1);
+    ScriptDialog("Fit Plane");
+    CCalcMinMaxPlane plane;
+    plane.m_pMonitor = log.Monitor();
+    plane.MinMaxFitObjects({plate});
+    EXPECT_TRUE(log.services.ui.Done());
+    const double planeRange = LastRange();
+    EXPECT_GE(planeRange, 0.0);
+    EXPECT_LT(planeRange, 1e-5);
+    const auto planes = Objects<CObjPlane>();
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(planes[0]->GetStatus(), "Chebyshev plane");
+    float nx, ny, nz;
+    planes[0]->GetNormal(nx, ny, nz);
+    EXPECT_NEAR(std::fabs(nx * n[0] + ny * n[1] + nz * n[2]), 1.0, 1e-6);
+    // The rectangle about the plane's own axes covers the square of side 16.
+    for (float side : {planes[0]->GetDir1Length(), planes[0]->GetDir2Length()}) {
+        EXPECT_GE(side, 16.0f - 1e-3f);
+        EXPECT_LE(side, 16.0f * std::sqrt(2.0f) + 1e-3f);
+    }
+
+    auto* ball = new CObjPtCloud;
+    const double axis[3] = {0.0, 1.0, 0.0};
+    orvena::test::SampleSphere(*ball, c, 12.5, axis, 2000, M_PI, 0.0, 4);
+    ball->SetName("Ball");
+    doc.AddObject(nullptr, ball, 1);
+    ScriptDialog("Fit Sphere");
+    CCalcMinMaxSphere sphere;
+    sphere.m_pMonitor = log.Monitor();
+    sphere.MinMaxFitObjects({ball});
+    EXPECT_TRUE(log.services.ui.Done());
+    const double sphereRange = LastRange();
+    EXPECT_GE(sphereRange, 0.0);
+    EXPECT_LT(sphereRange, 1e-5);
+    const auto spheres = Objects<CObjSphere>();
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_EQ(spheres[0]->GetStatus(), "Chebyshev sphere");
+    EXPECT_NEAR(spheres[0]->GetRadius(), 12.5f, 2e-5f);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
+}
+
+}   // namespace

@@ -15,6 +15,9 @@
 #include "fitting/CCalcMinMaxCircle.h"
 #include "fitting/CCalcMinMaxLine.h"
 #include "fitting/CORVAFitElements.h"
+#include "fitting/CCalcMinMaxLine3D.h"
+#include "fitting/CCalcMinMaxPlane.h"
+#include "fitting/CCalcMinMaxSphere.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -170,6 +173,9 @@ std::map<int, Binding> BuiltInBindings()
                                                        &CORVAFitElements::InterpolateBSplineCurve}};
     for (const auto& [id, method] : elementFits)
         table[id] = {[method](CORVADoc& doc) { (CORVAFitElements().*method)(doc.m_Selection1); }, true};
+    table[cmd::MinMaxPlane] = {[](CORVADoc& doc) { CCalcMinMaxPlane().MinMaxFitObjects(doc.m_Selection1); }, true};
+    table[cmd::MinMaxSphere] = {[](CORVADoc& doc) { CCalcMinMaxSphere().MinMaxFitObjects(doc.m_Selection1); }, true};
+    table[cmd::MinMaxLine3D] = {[](CORVADoc& doc) { CCalcMinMaxLine3D().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

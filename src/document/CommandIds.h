@@ -109,6 +109,9 @@ constexpr int FitCone = 32924;
 // Min-max primitives of every selected cloud ("Fit Object", template 384).
 constexpr int MinMaxCircle = 32968;
 constexpr int MinMaxLine = 33264;
+constexpr int MinMaxPlane = 33265;
+constexpr int MinMaxSphere = 33266;
+constexpr int MinMaxLine3D = 33270;
 // One primitive or curve per selected object, added beside it (CORVAFitElements).
 constexpr int FitPlane = 32838;
 constexpr int FitLine = 32839;

@@ -762,6 +762,55 @@ TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
     }
 }
 
+// Minmax Plane, Minmax 3D Line and Minmax Sphere bind their primitives: the
+// Fit Object dialog of each, one result next to the cloud, Undo takes it
+// away again.
+TEST_F(DispatchTest, MinMaxPlaneLineAndSphereCommandsFitTheCloud)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    struct Row {
+        int id;
+        const char* dialogTitle;
+        int kind;
+        const char* status;
+    };
+    const Row rows[] = {{cmd::MinMaxPlane, "Fit Plane", kindPlane, "Chebyshev plane"},
+                        {cmd::MinMaxLine3D, "Fit Line 3D", kindLine, "Chebyshev line"},
+                        {cmd::MinMaxSphere, "Fit Sphere", kindSphere, "Chebyshev sphere"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        // Rings of radius 3 about the z axis at heights -2 .. 2 (on a
+        // cylinder), pulled onto a plane or a sphere by the row.
+        auto* cloud = new CObjPtCloud;
+        for (int k = 0; k < 5; ++k)
+            for (int i = 0; i < 16; ++i) {
+                const double t = 2 * M_PI * i / 16 + 0.2 * k, h = k - 2.0;
+                const double r = row.id == cmd::MinMaxSphere ? std::sqrt(9.0 - h * h) : 3.0;
+                CORVAPt p;
+                p.x = static_cast<float>(1.0 + r * std::cos(t));
+                p.y = static_cast<float>(2.0 + r * std::sin(t));
+                p.z = static_cast<float>(row.id == cmd::MinMaxPlane ? 0.1 * (1.0 + r * std::cos(t)) : h);
+                cloud->m_vPoints.push_back(p);
+            }
+        cloud->SetName("Scan");
+        doc.AddObject(nullptr, cloud, 0);
+        const int before = doc.m_Objects.GetCount();
+        services.ui.ExpectDialog(orvena::platform::dlg::FitObjectTemplate, [&row](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.Title(), row.dialogTitle);
+            return true;
+        });
+        Run(row.id, {cloud});
+        EXPECT_TRUE(services.ui.Done());
+        ASSERT_EQ(doc.m_Objects.GetCount(), before + 1);
+        CORVAObject* result = doc.m_Objects.GetLast();
+        EXPECT_EQ(result->GetKind(), row.kind);
+        EXPECT_EQ(result->GetStatus(), row.status);
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.m_Objects.GetCount(), before);
+    }
+}
+
 TEST_F(DispatchTest, FitSplineCurveRunsOnThePrimarySelection)
 {
     CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);

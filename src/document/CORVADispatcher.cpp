@@ -13,6 +13,7 @@
 #include "fitting/CCalcFitCylinder.h"
 #include "fitting/CCalcFitSphere.h"
 #include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxCylinder.h"
 #include "fitting/CCalcMinMaxLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CCalcMinMaxLine3D.h"
@@ -176,6 +177,8 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MinMaxPlane] = {[](CORVADoc& doc) { CCalcMinMaxPlane().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxSphere] = {[](CORVADoc& doc) { CCalcMinMaxSphere().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxLine3D] = {[](CORVADoc& doc) { CCalcMinMaxLine3D().MinMaxFitObjects(doc.m_Selection1); }, true};
+    table[cmd::MinMaxCylinder] = {[](CORVADoc& doc) { CCalcMinMaxCylinder().MinMaxFitObjects(doc.m_Selection1); },
+                                  true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

@@ -112,6 +112,7 @@ constexpr int MinMaxLine = 33264;
 constexpr int MinMaxPlane = 33265;
 constexpr int MinMaxSphere = 33266;
 constexpr int MinMaxLine3D = 33270;
+constexpr int MinMaxCylinder = 33242;
 // One primitive or curve per selected object, added beside it (CORVAFitElements).
 constexpr int FitPlane = 32838;
 constexpr int FitLine = 32839;

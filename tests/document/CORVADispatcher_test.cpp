@@ -714,9 +714,10 @@ TEST_F(DispatchTest, FitCommandsFitTheCloudReportTheMeshAndUndo)
     }
 }
 
-// Minmax Circle and Minmax Line on a ring and a mesh: the Fit Object dialog
-// of the primitive, one result next to the cloud, the mesh reported with
-// the result's name, and Undo takes the result away again.
+// Minmax Circle and Minmax Line on a ring, Minmax Cylinder on three stacked
+// rings, and a mesh: the Fit Object dialog of the primitive, one result next
+// to the cloud, the mesh reported with the result's name, and Undo takes the
+// result away again.
 TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
 {
     CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
@@ -725,9 +726,11 @@ TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
         const char* dialogTitle;
         int kind;
         const char* status;
+        double height;   // of the rings above each other
     };
-    const Row rows[] = {{cmd::MinMaxCircle, "Fit Circle", kindCircle, "Chebyshev circle"},
-                        {cmd::MinMaxLine, "Fit Line", kindLine, "Chebyshev line"}};
+    const Row rows[] = {{cmd::MinMaxCircle, "Fit Circle", kindCircle, "Chebyshev circle", 0.0},
+                        {cmd::MinMaxLine, "Fit Line", kindLine, "Chebyshev line", 0.0},
+                        {cmd::MinMaxCylinder, "Fit Cylinder", kindCylinder, "Chebyshev cylinder", 2.0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         auto* cloud = new CObjPtCloud;
@@ -736,6 +739,7 @@ TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
             CORVAPt p;
             p.x = static_cast<float>(1.0 + 3.0 * std::cos(t));
             p.y = static_cast<float>(2.0 + 3.0 * std::sin(t));
+            p.z = static_cast<float>(row.height * (i % 3));
             cloud->m_vPoints.push_back(p);
         }
         cloud->SetName("Scan");

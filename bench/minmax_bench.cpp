@@ -6,8 +6,11 @@
 // same process.
 //
 // Prints per fit our seconds, CGAL's seconds, the difference of the zone
-// width or radius, and last the ratio of our time to CGAL's (goal: at most
-// 1).
+// width or radius, and the ratio of our time to CGAL's (goal: at most 1).
+// Then the Chebyshev cylinder (CCalcMinMaxCylinder) on as many points of a
+// noisy cylinder (radius 5 mm, height 12 mm, uniform radial noise of
+// 0.02 mm, tilted axis): its seconds and zone width (goal: at most 0.5 s on
+// 16 threads).
 //
 // Usage: minmax_bench [points (default 100000)]
 
@@ -18,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxCylinder.h"
 #include "fitting/MinMaxSamples.h"
 #include "objects/CObjPtCloud.h"
 #ifdef ORVENA_HAVE_CGAL
@@ -35,9 +39,10 @@ struct OurFit {
     int code = 0;
 };
 
+template <class Fit = CCalcMinMaxCircle>
 OurFit RunOurs(CObjPtCloud& cloud, int fitType)
 {
-    CCalcMinMaxCircle fit;
+    Fit fit;
     fit.m_pMonitor = nullptr;
     float position[3] = {0, 0, 0}, second[3] = {0, 0, 0}, d1[3] = {0, 0, 1}, d2[3] = {1, 0, 0};
     float radius = 1.0f, angle = 0.0f, length = 0.0f;
@@ -49,6 +54,23 @@ OurFit RunOurs(CObjPtCloud& cloud, int fitType)
     r.seconds = Seconds(start);
     r.value = fitType == 0 ? out.range : radius;
     return r;
+}
+
+// Points on the cylinder of radius r about the axis through c along the unit
+// d (heights 0 .. height), with uniform radial noise.
+void NoisyCylinder(CObjPtCloud& cloud, const double* c, const double* d, double r, double height, int count,
+                   double noise, uint32_t seed)
+{
+    double u[3], v[3];
+    orvena::test::PlaneAxes(d, u, v);
+    orvena::test::UniformNoise rng(seed);
+    for (int k = 0; k < count; ++k) {
+        const double a = 2 * M_PI * rng.Unit(), h = height * rng.Unit(), rr = r + rng.Symmetric(noise);
+        double p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = c[i] + h * d[i] + rr * (std::cos(a) * u[i] + std::sin(a) * v[i]);
+        orvena::test::AddPoint(cloud, p[0], p[1], p[2]);
+    }
 }
 
 }   // namespace
@@ -79,5 +101,14 @@ int main(int argc, char** argv)
 #else
     (void)ratio;
 #endif
+    CObjPtCloud tube;
+    double c[3] = {1.0, -2.0, 0.5}, d[3] = {0.3, 0.2, 0.9};
+    orvena::test::Normalise(d);
+    NoisyCylinder(tube, c, d, 5.0, 12.0, count, 0.02, 23);
+    const OurFit cylinder = RunOurs<CCalcMinMaxCylinder>(tube, 0);
+    std::printf(
+        "Minmax cylinder (Chebyshev) on %d noisy points (radius 5 mm, noise 0.02 mm): %.4f s (code %d), zone "
+        "%.8f mm (goal <= 0.5 s)\n",
+        count, cylinder.seconds, cylinder.code, cylinder.value);
     return 0;
 }

@@ -228,7 +228,8 @@ public:
     // Fits the camera to the document and the tool's extent; while the
     // document holds the tray wizard, in the part of the view that the logo
     // and the step bar, as this view shows them, and the wizard's panel
-    // docked over the view leave free (COpenGLFunc::FitToDocument).
+    // docked over the view leave free
+    // (COpenGLFunc::FitToDocument).
     void FitCamera();
     // That part (COpenGLFunc::FreeArea); the whole view outside the wizard.
     PixelRect FreeArea() const;

@@ -211,12 +211,11 @@ void CCalcMinMaxLine::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
     const float c = static_cast<float>(std::cos(params[0])), s = static_cast<float>(std::sin(params[0]));
     for (size_t i = 0; i < out.m_vPoints.size(); ++i) {
         CORVAPt& p = out.m_vPoints[i];
-        const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag)
-                                                                                          : i;
-        if (index >= probeRadii.size())
+        const float* radius = ProbeRadiusOf(p, i);
+        if (!radius)
             continue;
-        p.x += probeRadii[index] * c;
-        p.y += probeRadii[index] * s;
+        p.x += *radius * c;
+        p.y += *radius * s;
     }
 }
 

@@ -28,31 +28,13 @@ int CCalcMinMaxLine3D::GetMaxPointsPerLP() const { return 500; }
 
 float CCalcMinMaxLine3D::GetTolerance() const { return 1e-7f; }
 
-void CCalcMinMaxLine3D::Local(const float* p, float* q) const
-{
-    CORVAPt pt;
-    pt.x = p[0];
-    pt.y = p[1];
-    pt.z = p[2];
-    ToFrame(pt, q);
-}
-
 int CCalcMinMaxLine3D::SetConstraints(const float* position, const float* direction1, const float*, float, float,
                                       const int* kinds, int fitType)
 {
     Log("3D line parameters: phiX, phiY, cX, cY\n");
     if (fitType != fitChebyshev)
         return evWrongParameters;
-    float d[3] = {direction1[0], direction1[1], direction1[2]};
-    if (kinds[groupDirection1] != kindNone && m_MathCore.Normalize(d[0], d[1], d[2]) != 0)
-        return evWrongParameters;
-    for (int k = 0; k < 3; ++k) {
-        constraintValues[slotD + k] = d[k];
-        constraintValues[slotB + k] = position[k];
-        constraintKinds[slotD + k] = kinds[groupDirection1];
-        constraintKinds[slotB + k] = kinds[groupPosition];
-    }
-    return 0;
+    return StoreAxisConstraints(position, direction1, kinds, slotD, slotB);
 }
 
 int CCalcMinMaxLine3D::CheckInput(CObjPtCloud& cloud)
@@ -66,49 +48,19 @@ int CCalcMinMaxLine3D::CheckInput(CObjPtCloud& cloud)
     return 0;
 }
 
-void CCalcMinMaxLine3D::AlignFrame(float* point, float* direction)
-{
-    if (constraintKinds[slotD] != kindNone)
-        for (int k = 0; k < 3; ++k)
-            direction[k] = static_cast<float>(constraintValues[slotD + k]);
-    if (constraintKinds[slotB] != kindNone)
-        for (int k = 0; k < 3; ++k)
-            point[k] = (static_cast<float>(constraintValues[slotB + k]) - shift[k]) * scale;
-    const float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-    float R[9], t[3];
-    m_MathCore.ComputeAlignmentTransform(point, zero, direction, up, R, t, false);
-    orvena::fitting::SetFrameRowMajor(frame, R, t);
-}
-
 int CCalcMinMaxLine3D::ComputeInitialValues(CObjPtCloud& cloud)
 {
     const int kindD = constraintKinds[slotD], kindB = constraintKinds[slotB];
     paramKinds = {kindD, kindD, kindB, kindB};
-    float point[3], direction[3];
-    if (lineFit.FitLine(cloud, point, direction) != 0)
-        return evDegeneratePtPos;
-    AlignFrame(point, direction);
-    if (!probeRadii.empty()) {
-        CObjPtCloud compensated;
-        ApplyProbeRadius(cloud, compensated);
-        if (lineFit.FitLine(compensated, point, direction) != 0)
-            return evDegeneratePtPos;
-        AlignFrame(point, direction);
-    }
-    params = {0.0, 0.0, 0.0, 0.0};
-    for (int32_t& kind : paramKinds)
-        if (kind == kindStart)
-            kind = kindNone;
-    Log("Initial values: C = %f  %f  %f, D = %f  %f  %f\n", static_cast<double>(point[0]),
-        static_cast<double>(point[1]), static_cast<double>(point[2]), static_cast<double>(direction[0]),
-        static_cast<double>(direction[1]), static_cast<double>(direction[2]));
-    return 0;
+    return StartInAxisFrame(
+        cloud, [this](CObjPtCloud& c, float* point, float* axis) { return lineFit.FitLine(c, point, axis); }, slotD,
+        slotB);
 }
 
 float CCalcMinMaxLine3D::GetDistance(const float* point, float* deviation)
 {
     float q[3];
-    Local(point, q);
+    ToFrame(point, q);
     if (deviation) {
         const float v[3] = {q[0], q[1], 0.0f};
         orvena::fitting::FrameRotateBack(frame, v, deviation);
@@ -119,7 +71,7 @@ float CCalcMinMaxLine3D::GetDistance(const float* point, float* deviation)
 int CCalcMinMaxLine3D::GetConstraintRow(const float* point, std::vector<float>& row)
 {
     float q[3];
-    Local(point, q);
+    ToFrame(point, q);
     const float rho2 = q[0] * q[0] + q[1] * q[1];
     if (rho2 < GetTolerance() || row.size() < 4)
         return -1;
@@ -139,14 +91,13 @@ void CCalcMinMaxLine3D::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
     GetPerpendicular(axis, fallback);
     for (size_t i = 0; i < out.m_vPoints.size(); ++i) {
         CORVAPt& p = out.m_vPoints[i];
-        const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag)
-                                                                                          : i;
-        if (index >= probeRadii.size())
+        const float* radius = ProbeRadiusOf(p, i);
+        if (!radius)
             continue;
-        const float probe = probeRadii[index];
+        const float probe = *radius;
         const float position[3] = {p.x, p.y, p.z};
         float q[3];
-        Local(position, q);
+        ToFrame(position, q);
         const float rho = std::sqrt(q[0] * q[0] + q[1] * q[1]);
         float u[3];
         if (rho > 0.0f) {
@@ -174,15 +125,7 @@ void CCalcMinMaxLine3D::ReportResult(CObjPtCloud& cloud, int, float* position, f
                                      float* direction2, float&, float&, float& length)
 {
     float D[3];
-    for (int k = 0; k < 3; ++k)
-        D[k] = static_cast<float>(constraintValues[slotD + k]);
-    if (paramKinds[0] != kindFixed) {
-        FrameAxisZ(frame, D);
-        for (int k = 0; k < 3; ++k) {
-            constraintValues[slotD + k] = D[k];
-            direction1[k] = D[k];
-        }
-    }
+    ReportAxisDirection(slotD, direction1, D);
     if (std::fabs(D[0]) > 0.5f) {
         direction2[0] = D[1];
         direction2[1] = -D[0];

@@ -31,8 +31,4 @@ public:
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;
 
     static constexpr int slotD = 0, slotB = 3;
-
-private:
-    void AlignFrame(float* point, float* direction);
-    void Local(const float* p, float* q) const;
 };

@@ -26,15 +26,6 @@ CCalcMinMaxPlane::~CCalcMinMaxPlane() {}
 
 float CCalcMinMaxPlane::GetTolerance() const { return -1.0f; }
 
-void CCalcMinMaxPlane::Local(const float* p, float* q) const
-{
-    CORVAPt pt;
-    pt.x = p[0];
-    pt.y = p[1];
-    pt.z = p[2];
-    ToFrame(pt, q);
-}
-
 int CCalcMinMaxPlane::SetConstraints(const float* position, const float* direction1, const float*, float, float,
                                      const int* kinds, int fitType)
 {
@@ -43,16 +34,7 @@ int CCalcMinMaxPlane::SetConstraints(const float* position, const float* directi
         return evWrongParameters;
     if (fitType == fitTangential && kinds[groupPosition] == kindFixed)
         return evWrongParameters;
-    float d[3] = {direction1[0], direction1[1], direction1[2]};
-    if (kinds[groupDirection1] != kindNone && m_MathCore.Normalize(d[0], d[1], d[2]) != 0)
-        return evWrongParameters;
-    for (int k = 0; k < 3; ++k) {
-        constraintValues[slotD + k] = d[k];
-        constraintValues[slotB + k] = position[k];
-        constraintKinds[slotD + k] = kinds[groupDirection1];
-        constraintKinds[slotB + k] = kinds[groupPosition];
-    }
-    return 0;
+    return StoreAxisConstraints(position, direction1, kinds, slotD, slotB);
 }
 
 int CCalcMinMaxPlane::CheckInput(CObjPtCloud& cloud)
@@ -66,49 +48,19 @@ int CCalcMinMaxPlane::CheckInput(CObjPtCloud& cloud)
     return 0;
 }
 
-void CCalcMinMaxPlane::AlignFrame(CObjPtCloud&, float* point, float* normal)
-{
-    if (constraintKinds[slotD] != kindNone)
-        for (int k = 0; k < 3; ++k)
-            normal[k] = static_cast<float>(constraintValues[slotD + k]);
-    if (constraintKinds[slotB] != kindNone)
-        for (int k = 0; k < 3; ++k)
-            point[k] = (static_cast<float>(constraintValues[slotB + k]) - shift[k]) * scale;
-    const float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-    float R[9], t[3];
-    m_MathCore.ComputeAlignmentTransform(point, zero, normal, up, R, t, false);
-    orvena::fitting::SetFrameRowMajor(frame, R, t);
-}
-
 int CCalcMinMaxPlane::ComputeInitialValues(CObjPtCloud& cloud)
 {
     const int kindD = constraintKinds[slotD], kindB = constraintKinds[slotB];
     paramKinds = {kindD, kindD, kindB};
-    float point[3], normal[3];
-    if (planeFit.FitPlane(cloud, point, normal) != 0)
-        return evDegeneratePtPos;
-    AlignFrame(cloud, point, normal);
-    if (!probeRadii.empty()) {
-        CObjPtCloud compensated;
-        ApplyProbeRadius(cloud, compensated);
-        if (planeFit.FitPlane(compensated, point, normal) != 0)
-            return evDegeneratePtPos;
-        AlignFrame(compensated, point, normal);
-    }
-    params = {0.0, 0.0, 0.0};
-    for (int32_t& kind : paramKinds)
-        if (kind == kindStart)
-            kind = kindNone;
-    Log("Initial values: C = %f  %f  %f, D = %f  %f  %f\n", static_cast<double>(point[0]),
-        static_cast<double>(point[1]), static_cast<double>(point[2]), static_cast<double>(normal[0]),
-        static_cast<double>(normal[1]), static_cast<double>(normal[2]));
-    return 0;
+    return StartInAxisFrame(
+        cloud, [this](CObjPtCloud& c, float* point, float* axis) { return planeFit.FitPlane(c, point, axis); }, slotD,
+        slotB);
 }
 
 float CCalcMinMaxPlane::GetDistance(const float* point, float* deviation)
 {
     float q[3];
-    Local(point, q);
+    ToFrame(point, q);
     if (deviation) {
         float axis[3];
         FrameAxisZ(frame, axis);
@@ -123,7 +75,7 @@ int CCalcMinMaxPlane::GetConstraintRow(const float* point, std::vector<float>& r
     if (row.size() < 3)
         return -1;
     float q[3];
-    Local(point, q);
+    ToFrame(point, q);
     row[0] = -q[1];
     row[1] = q[0];
     row[2] = -1.0f;
@@ -137,11 +89,10 @@ void CCalcMinMaxPlane::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
     FrameAxisZ(frame, axis);
     for (size_t i = 0; i < out.m_vPoints.size(); ++i) {
         CORVAPt& p = out.m_vPoints[i];
-        const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag)
-                                                                                          : i;
-        if (index >= probeRadii.size())
+        const float* radius = ProbeRadiusOf(p, i);
+        if (!radius)
             continue;
-        const float probe = probeRadii[index];
+        const float probe = *radius;
         p.x -= probe * axis[0];
         p.y -= probe * axis[1];
         p.z -= probe * axis[2];
@@ -161,15 +112,7 @@ void CCalcMinMaxPlane::ReportResult(CObjPtCloud& cloud, int fitType, float* posi
                                     float* direction1, float*, float&, float&, float&)
 {
     float D[3];
-    for (int k = 0; k < 3; ++k)
-        D[k] = static_cast<float>(constraintValues[slotD + k]);
-    if (paramKinds[0] != kindFixed) {
-        FrameAxisZ(frame, D);
-        for (int k = 0; k < 3; ++k) {
-            constraintValues[slotD + k] = D[k];
-            direction1[k] = D[k];
-        }
-    }
+    ReportAxisDirection(slotD, direction1, D);
     float C[3];
     for (int k = 0; k < 3; ++k)
         C[k] = static_cast<float>(constraintValues[slotB + k]);
@@ -220,7 +163,7 @@ void CCalcMinMaxPlane::CreateResultObjects(CObjPtCloud& source, int fitType)
     for (const CORVAPt& p : source.m_vPoints) {
         const float n[3] = {(p.x - shift[0]) * scale, (p.y - shift[1]) * scale, (p.z - shift[2]) * scale};
         float q[3];
-        Local(n, q);
+        ToFrame(n, q);
         a = std::max(a, std::fabs(q[0]));
         b = std::max(b, std::fabs(q[1]));
     }

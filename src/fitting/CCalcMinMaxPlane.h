@@ -32,9 +32,4 @@ public:
     float m_fC2[3] = {0, 0, 0};
 
     static constexpr int slotD = 0, slotB = 3;
-
-private:
-    // Frame from a point and a normal (normalised coordinates).
-    void AlignFrame(CObjPtCloud& cloud, float* point, float* normal);
-    void Local(const float* p, float* q) const;
 };

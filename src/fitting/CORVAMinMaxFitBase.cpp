@@ -52,6 +52,15 @@ void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
     out[2] = static_cast<float>(R[2] * p.x + R[5] * p.y + R[8] * p.z + frame.m_dTz);
 }
 
+void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const
+{
+    CORVAPt pt;
+    pt.x = p[0];
+    pt.y = p[1];
+    pt.z = p[2];
+    ToFrame(pt, out);
+}
+
 // ---- default virtual operations ------------------------------------------------------
 
 CObjPtCloud* CORVAMinMaxFitBase::TransformToLocalFrame(CObjPtCloud& cloud, CObjPtCloud&) { return &cloud; }
@@ -465,4 +474,10 @@ void CORVAMinMaxFitBase::LogPoints(CObjPtCloud& cloud)
 {
     for (const CORVAPt& p : cloud.m_vPoints)
         Log("%4.3f  %4.3f  %4.3f\n", static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
+}
+
+const float* CORVAMinMaxFitBase::ProbeRadiusOf(const CORVAPt& p, size_t i) const
+{
+    const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag) : i;
+    return index < probeRadii.size() ? &probeRadii[index] : nullptr;
 }

@@ -18,6 +18,7 @@
 // cloud at a time on the user-interface thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -232,11 +233,37 @@ public:
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.
     void ToFrame(const CORVAPt& p, float* out) const;
+    void ToFrame(const float* p, float* out) const;
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The cloud of a pass: `cloud`, or `out` filled by ApplyProbeRadius.
     CObjPtCloud& Working(CObjPtCloud& cloud, CObjPtCloud& out);
     // One column of the LP for a parameter by its kind.
     static void ParameterColumn(int kind, double value, int& type, double& lower, double& upper);
+    // The probe radius of point `i` of a cloud: the radius its tag indexes,
+    // else the one at its own index; null where neither exists.
+    const float* ProbeRadiusOf(const CORVAPt& p, size_t i) const;
+
+    // ---- primitives fitted in a frame whose z axis is their axis (plane, 3-D line) ----
+    // (CORVAMinMaxFitBase_Axis.cpp)
+
+    // The direction (normalised where its kind is not free) and the position
+    // into the constraint slots slotD.. and slotB.., with their groups'
+    // kinds; evWrongParameters for a direction that cannot be normalised.
+    int StoreAxisConstraints(const float* position, const float* direction, const int* kinds, int slotD, int slotB);
+    // The frame that takes `point` to the origin and `axis` to z, both in
+    // normalised coordinates; each is first replaced by its constraint where
+    // that is not free.
+    void AlignFrameToAxis(float* point, float* axis, int slotD, int slotB);
+    // The start of such a primitive: `fitAxis` gives a point and an axis of
+    // a cloud (nonzero where it cannot); the frame is aligned to them, again
+    // on the probe-compensated cloud where probe radii are given; then the
+    // parameters are 0, start kinds free, and the start is logged.
+    // evDegeneratePtPos where the axis fit fails.
+    int StartInAxisFrame(CObjPtCloud& cloud, const std::function<int(CObjPtCloud&, float*, float*)>& fitAxis, int slotD,
+                         int slotB);
+    // The frame's z axis as the result direction unless the direction was
+    // fixed: written to slotD.. and `direction`; `D` gets the direction either way.
+    void ReportAxisDirection(int slotD, float* direction, float* D);
 
 private:
     int IterateZone(CObjPtCloud& cloud, bool scaled);

@@ -1,5 +1,7 @@
 #include "platform/DialogModel.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace orvena::platform {
@@ -48,6 +50,18 @@ DialogField& DialogModel::AddInt(int controlId, std::string label, int value, in
     f.minimum = minimum;
     f.maximum = maximum;
     return f;
+}
+
+DialogField& DialogModel::AddWhole(int controlId, std::string label, uint32_t value)
+{
+    const int shown = static_cast<int>(std::min<uint32_t>(value, INT_MAX));
+    return AddInt(controlId, std::move(label), shown, 0, INT_MAX);
+}
+
+uint32_t DialogModel::GetWhole(int controlId) const
+{
+    const double v = GetFloat(controlId);
+    return v > 0.0 ? static_cast<uint32_t>(std::min(v, static_cast<double>(INT_MAX))) : 0u;
 }
 
 DialogField& DialogModel::AddBool(int controlId, std::string label, bool value)

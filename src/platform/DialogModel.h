@@ -4,6 +4,7 @@
 // to IUi::RunDialog and read the values back after OK. The Qt side binds its
 // controls to the fields by control id; tests answer with scripted values.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
     DialogField& AddFloat(int controlId, std::string label, double value, double minimum, double maximum);
     DialogField& AddInt(int controlId, std::string label, int value);
     DialogField& AddInt(int controlId, std::string label, int value, int minimum, int maximum);
+    // A whole number 0 .. INT_MAX (larger values are shown as INT_MAX).
+    DialogField& AddWhole(int controlId, std::string label, uint32_t value);
     DialogField& AddBool(int controlId, std::string label, bool value);
     DialogField& AddChoice(int controlId, std::string label, std::vector<std::string> choices, int selected);
     DialogField& AddText(int controlId, std::string label, std::string value);
@@ -57,6 +60,8 @@ public:
 
     double GetFloat(int controlId) const { return Field(controlId).number; }
     int GetInt(int controlId) const { return static_cast<int>(Field(controlId).number); }
+    // The field as a whole number: 0 for a negative entry, at most INT_MAX.
+    uint32_t GetWhole(int controlId) const;
     bool GetBool(int controlId) const { return Field(controlId).flag; }
     int GetChoice(int controlId) const { return Field(controlId).choice; }
     const std::string& GetText(int controlId) const { return Field(controlId).text; }

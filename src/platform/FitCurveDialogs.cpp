@@ -3,41 +3,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/AskThroughModel.h"
 #include "platform/Services.h"
 
 namespace orvena::platform {
 
-namespace {
-
-DialogField& AddWhole(DialogModel& m, int controlId, std::string label, uint32_t value)
-{
-    const int shown = static_cast<int>(std::min<uint32_t>(value, INT_MAX));
-    return m.AddInt(controlId, std::move(label), shown, 0, INT_MAX);
-}
-
-uint32_t GetWhole(const DialogModel& m, int controlId)
-{
-    const double v = m.GetFloat(controlId);
-    return v > 0.0 ? static_cast<uint32_t>(std::min(v, static_cast<double>(INT_MAX))) : 0u;
-}
-
-template <typename Request>
-bool Ask(Request& r)
-{
-    DialogModel m = MakeModel(r);
-    if (!Ui().RunDialog(m))
-        return false;
-    ReadModel(m, r);
-    return true;
-}
-
-}   // namespace
-
 DialogModel MakeModel(const FitBSplineRequest& r)
 {
     DialogModel m(dlg::FitBSplineTemplate, "Fitting Curve...");
-    AddWhole(m, dlg::FitBSplineDegree, "Degree:", r.degree);
-    AddWhole(m, dlg::FitBSplineControlPoints, "Number of control points:", r.controlPoints);
+    m.AddWhole(dlg::FitBSplineDegree, "Degree:", r.degree);
+    m.AddWhole(dlg::FitBSplineControlPoints, "Number of control points:", r.controlPoints);
     return m;
 }
 
@@ -59,14 +34,14 @@ DialogModel MakeModel(const TheoEdgesRequest& r)
 DialogModel MakeModel(const FitPolylineRequest& r)
 {
     DialogModel m(dlg::FitPolylineTemplate, "Fit Polyline...");
-    AddWhole(m, dlg::FitPolylinePoints, "Number of points:", r.points);
+    m.AddWhole(dlg::FitPolylinePoints, "Number of points:", r.points);
     return m;
 }
 
 DialogModel MakeModel(const FitSSpline2Request& r)
 {
     DialogModel m(dlg::FitSSpline2Template, "Fitting curve...");
-    AddWhole(m, dlg::FitSSpline2Degree, "Degree:", r.degree);
+    m.AddWhole(dlg::FitSSpline2Degree, "Degree:", r.degree);
     m.AddFloat(dlg::FitSSpline2Smoothing, "Smoothing:", r.smoothing);
     m.AddBool(dlg::FitSSpline2Constrained, "&Constrained", r.constrained != 0).enabled = false;
     return m;
@@ -74,8 +49,8 @@ DialogModel MakeModel(const FitSSpline2Request& r)
 
 void ReadModel(const DialogModel& m, FitBSplineRequest& r)
 {
-    r.degree = GetWhole(m, dlg::FitBSplineDegree);
-    r.controlPoints = GetWhole(m, dlg::FitBSplineControlPoints);
+    r.degree = m.GetWhole(dlg::FitBSplineDegree);
+    r.controlPoints = m.GetWhole(dlg::FitBSplineControlPoints);
 }
 
 void ReadModel(const DialogModel& m, FitSSplineRequest& r)
@@ -86,19 +61,19 @@ void ReadModel(const DialogModel& m, FitSSplineRequest& r)
 
 void ReadModel(const DialogModel& m, TheoEdgesRequest& r) { r.tolerance = m.GetFloat(dlg::FitSSplineTolerance); }
 
-void ReadModel(const DialogModel& m, FitPolylineRequest& r) { r.points = GetWhole(m, dlg::FitPolylinePoints); }
+void ReadModel(const DialogModel& m, FitPolylineRequest& r) { r.points = m.GetWhole(dlg::FitPolylinePoints); }
 
 void ReadModel(const DialogModel& m, FitSSpline2Request& r)
 {
-    r.degree = GetWhole(m, dlg::FitSSpline2Degree);
+    r.degree = m.GetWhole(dlg::FitSSpline2Degree);
     r.smoothing = m.GetFloat(dlg::FitSSpline2Smoothing);
     r.constrained = m.GetBool(dlg::FitSSpline2Constrained) ? 1 : 0;
 }
 
-bool AskFitBSpline(FitBSplineRequest& r) { return Ask(r); }
-bool AskFitSSpline(FitSSplineRequest& r) { return Ask(r); }
-bool AskTheoEdges(TheoEdgesRequest& r) { return Ask(r); }
-bool AskFitPolyline(FitPolylineRequest& r) { return Ask(r); }
-bool AskFitSSpline2(FitSSpline2Request& r) { return Ask(r); }
+bool AskFitBSpline(FitBSplineRequest& r) { return AskThroughModel(r); }
+bool AskFitSSpline(FitSSplineRequest& r) { return AskThroughModel(r); }
+bool AskTheoEdges(TheoEdgesRequest& r) { return AskThroughModel(r); }
+bool AskFitPolyline(FitPolylineRequest& r) { return AskThroughModel(r); }
+bool AskFitSSpline2(FitSSpline2Request& r) { return AskThroughModel(r); }
 
 }   // namespace orvena::platform

@@ -1,5 +1,6 @@
 #include "platform/StandardDialogs.h"
 
+#include "platform/AskThroughModel.h"
 #include "platform/Services.h"
 
 namespace orvena::platform {
@@ -142,26 +143,14 @@ void ReadModel(const DialogModel& m, ClipMeshRequest& r)
     r.normal[2] = static_cast<float>(m.GetFloat(dlg::ClipMeshNormalZ));
 }
 
-namespace {
-template <typename Request>
-bool Ask(Request& r)
-{
-    DialogModel m = MakeModel(r);
-    if (!Ui().RunDialog(m))
-        return false;
-    ReadModel(m, r);
-    return true;
-}
-}   // namespace
-
-bool AskSingleParam(SingleParamRequest& r) { return Ask(r); }
-bool AskKeepOldData(KeepOldDataRequest& r) { return Ask(r); }
-bool AskRenameObj(RenameObjRequest& r) { return Ask(r); }
-bool AskStringInput(StringInputRequest& r) { return Ask(r); }
-bool AskSortObj(SortObjRequest& r) { return Ask(r); }
-bool AskDoubleParam(DoubleParamRequest& r) { return Ask(r); }
-bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r) { return Ask(r); }
-bool AskClipMesh(ClipMeshRequest& r) { return Ask(r); }
-bool AskPreProcessPixelArray(PreProcessPixelArrayRequest& r) { return Ask(r); }
+bool AskSingleParam(SingleParamRequest& r) { return AskThroughModel(r); }
+bool AskKeepOldData(KeepOldDataRequest& r) { return AskThroughModel(r); }
+bool AskRenameObj(RenameObjRequest& r) { return AskThroughModel(r); }
+bool AskStringInput(StringInputRequest& r) { return AskThroughModel(r); }
+bool AskSortObj(SortObjRequest& r) { return AskThroughModel(r); }
+bool AskDoubleParam(DoubleParamRequest& r) { return AskThroughModel(r); }
+bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r) { return AskThroughModel(r); }
+bool AskClipMesh(ClipMeshRequest& r) { return AskThroughModel(r); }
+bool AskPreProcessPixelArray(PreProcessPixelArrayRequest& r) { return AskThroughModel(r); }
 
 }   // namespace orvena::platform

@@ -21,35 +21,14 @@
 
 namespace {
 
+using orvena::test::WhenFormOpens;
+
 using orvena::dialogs::CFitObjectForm;
 using orvena::ui::ControlName;
 namespace dlg = orvena::platform::dlg;
 
 QAbstractButton* Button(QWidget* d, int id) { return d->findChild<QAbstractButton*>(ControlName(id)); }
 QWidget* Widget(QWidget* d, int id) { return d->findChild<QWidget*>(ControlName(id)); }
-
-// Acts on the form once it is the active modal window; a form that never
-// comes within two seconds fails the test.
-void WhenFormOpens(std::function<void(CFitObjectForm*)> act, bool* seen)
-{
-    auto* timer = new QTimer;
-    auto* elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        *elapsed += 10;
-        if (auto* form = qobject_cast<CFitObjectForm*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            *seen = true;
-            act(form);
-        } else if (*elapsed > 2000) {
-            timer->stop();
-        } else {
-            return;
-        }
-        timer->deleteLater();
-        delete elapsed;
-    });
-    timer->start(10);
-}
 
 struct FitObjectFormTest : ::testing::Test {
     FitObjectFormTest() { orvena::dialogs::RegisterFitObjectForm(); }
@@ -62,7 +41,7 @@ TEST_F(FitObjectFormTest, ConeHandlersReachTheWidgets)
     CFitObjectDlg dialog;
     dialog.m_nObjectKind = 7;
     bool seen = false;
-    WhenFormOpens(
+    WhenFormOpens<CFitObjectForm>(
         [](CFitObjectForm* d) {
             EXPECT_EQ(d->windowTitle(), "Fit Cone");
             ASSERT_NE(Button(d, dlg::FitObjectCircumscribing), nullptr);
@@ -93,7 +72,7 @@ TEST_F(FitObjectFormTest, CircleValuesReturnOnOkOnly)
 {
     CFitObjectDlg dialog;
     bool seen = false;
-    WhenFormOpens(
+    WhenFormOpens<CFitObjectForm>(
         [](CFitObjectForm* d) {
             EXPECT_EQ(d->windowTitle(), "Fit Circle");
             EXPECT_FALSE(Button(d, dlg::FitObjectTangential)->isEnabled());
@@ -115,7 +94,7 @@ TEST_F(FitObjectFormTest, CircleValuesReturnOnOkOnly)
 
     CFitObjectDlg cancelled;
     seen = false;
-    WhenFormOpens(
+    WhenFormOpens<CFitObjectForm>(
         [](CFitObjectForm* d) {
             Button(d, dlg::FitObjectRadiusF)->click();
             Button(d, orvena::ui::IDCANCEL)->click();

@@ -23,6 +23,8 @@
 
 namespace {
 
+using orvena::test::WhenFormOpens;
+
 using orvena::dialogs::CFitBezierForm;
 using orvena::dialogs::CFitBSplineSurfForm;
 using orvena::ui::ControlName;
@@ -30,30 +32,6 @@ namespace dlg = orvena::platform::dlg;
 
 QLineEdit* Edit(QWidget* dialog, int id) { return dialog->findChild<QLineEdit*>(ControlName(id)); }
 void Click(QWidget* dialog, int id) { dialog->findChild<QAbstractButton*>(ControlName(id))->click(); }
-
-// Acts on the form once it is the active modal window; a form that never
-// comes within two seconds leaves `seen` false.
-template <typename Form>
-void WhenFormOpens(std::function<void(Form*)> act, bool* seen)
-{
-    auto* timer = new QTimer;
-    auto* elapsed = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        *elapsed += 10;
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            *seen = true;
-            act(form);
-        } else if (*elapsed > 2000) {
-            timer->stop();
-        } else {
-            return;
-        }
-        timer->deleteLater();
-        delete elapsed;
-    });
-    timer->start(10);
-}
 
 // The label texts of the form, top to bottom.
 std::vector<QString> Labels(QWidget* d)

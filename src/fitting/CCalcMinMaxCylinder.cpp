@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "core/CORVAMonitor.h"
+#include "fitting/CCalcFitCircle.h"
 #include "objects/CObjCylinder.h"
+#include "objects/CloudObjectUtils.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/PrimitiveObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -22,6 +25,47 @@ double AxisDistance(const CORVAPt& p, const double* a, const double* d)
 }
 
 bool Given(int kind) { return kind == CORVAMinMaxFitBase::kindStart || kind == CORVAMinMaxFitBase::kindFixed; }
+
+// Candidate directions from which one more thread of the direction search
+// pays (each is a transform, a circle and a score of up to 100 points), as
+// for the least-squares cylinder's start scan.
+constexpr size_t kSearchGrain = 256;
+// Fewer points give no circle: the search then runs on one thread.
+constexpr size_t kSearchLeastPoints = 3;
+
+// The least-squares circle of `cloud` seen along `direction`; `local`
+// receives the cloud in the direction's frame. It reads `cloud` only once
+// the cloud's average point distance is known (the transform copies it), so
+// threads with their own `local` and `circle` may share one cloud.
+int CircleAcross(const CORVAMathCore& math, CCalcFitCircle& circle, CObjPtCloud& cloud, CObjPtCloud& local,
+                 const float* direction, float* axisPoint, float& radius)
+{
+    if (cloud.m_vPoints.empty())
+        return -1;
+    const CORVAPt& first = cloud.m_vPoints.front();
+    const float origin[3] = {first.x, first.y, first.z};
+    const float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    float R[9], t[3];
+    math.ComputeAlignmentTransform(origin, zero, direction, up, R, t, false);
+    local.m_vPoints.clear();
+    orvena::objects::TransformCloud(cloud, local, R, t);
+    float centre[3] = {0, 0, 0}, r = 0.0f;
+    if (circle.FitCircleXY(local, centre, &r) != 0)
+        return -1;
+    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(r))
+        return -1;
+    math.InverseTransformPoint(centre, axisPoint, R, t);
+    radius = r;
+    return 0;
+}
+
+// One candidate of the direction search: its circle and score.
+struct SearchSlot {
+    double score = 0.0;
+    float axisPoint[3] = {0, 0, 0};
+    float radius = 0.0f;
+    bool fitted = false;
+};
 
 }   // namespace
 
@@ -126,31 +170,13 @@ int CCalcMinMaxCylinder::CheckInput(CObjPtCloud& cloud)
 int CCalcMinMaxCylinder::FitCircleAcrossDirection(CObjPtCloud& cloud, const float* direction, float* axisPoint,
                                                   float& radius)
 {
-    if (cloud.m_vPoints.empty())
-        return -1;
-    const CORVAPt& first = cloud.m_vPoints.front();
-    const float origin[3] = {first.x, first.y, first.z};
-    const float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-    float R[9], t[3];
-    m_MathCore.ComputeAlignmentTransform(origin, zero, direction, up, R, t, false);
-    m_LocalCloud.m_vPoints.clear();
-    cloudFunc.TransformCloud(cloud, m_LocalCloud, R, t);
-    float centre[3] = {0, 0, 0}, r = 0.0f;
-    if (circleFit.FitCircleXY(m_LocalCloud, centre, &r) != 0)
-        return -1;
-    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(r))
-        return -1;
-    m_MathCore.InverseTransformPoint(centre, axisPoint, R, t);
-    radius = r;
-    return 0;
+    return CircleAcross(m_MathCore, circleFit, cloud, m_LocalCloud, direction, axisPoint, radius);
 }
 
-int CCalcMinMaxCylinder::SearchInitialDirection(CObjPtCloud& cloud, double step, float* direction, float* axisPoint,
-                                                float& radius)
+std::vector<double> CCalcMinMaxCylinder::SearchDirections(double step)
 {
     const double pi = 3.14159265358979323846;
-    double best = std::numeric_limits<double>::infinity();
-    int fitted = 0, tried = 0;
+    std::vector<double> directions;
     for (int k = 0;; ++k) {
         const double theta = k * step;
         if (!(theta < pi / 2 + step / 2))
@@ -161,27 +187,72 @@ int CCalcMinMaxCylinder::SearchInitialDirection(CObjPtCloud& cloud, double step,
             const double phi = j * azimuthStep;
             if (!(phi < 2 * pi - azimuthStep / 2))
                 break;
-            ++tried;
-            const double dd[3] = {std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta)};
+            directions.push_back(std::cos(phi) * std::sin(theta));
+            directions.push_back(std::sin(phi) * std::sin(theta));
+            directions.push_back(std::cos(theta));
+        }
+    }
+    return directions;
+}
+
+int CCalcMinMaxCylinder::SearchInitialDirection(CObjPtCloud& cloud, double step, float* direction, float* axisPoint,
+                                                float& radius)
+{
+    const std::vector<double> directions = SearchDirections(step);
+    const int tried = static_cast<int>(directions.size() / 3);
+    std::vector<SearchSlot> slots(static_cast<size_t>(tried));
+    // The transform copies the average point distance of the cloud, which the
+    // cloud works out on the first request: asked here, before the threads,
+    // they only read the cloud.
+    cloud.GetAveragePointDistance();
+    const int threads = cloud.m_vPoints.size() < kSearchLeastPoints
+                            ? 1
+                            : orvena::objects::MeshLoopThreads(static_cast<size_t>(tried), kSearchGrain);
+    // Every candidate writes its own slot; the choice below walks the slots in
+    // candidate order, so the thread count does not change the winner.
+#pragma omp parallel num_threads(threads)
+    {
+        CCalcFitCircle circle;
+        CObjPtCloud local;
+#pragma omp for schedule(static)
+        for (int i = 0; i < tried; ++i) {
+            const double* dd = &directions[3 * static_cast<size_t>(i)];
             const float d[3] = {static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
-            float a[3], r = 0.0f;
-            if (FitCircleAcrossDirection(cloud, d, a, r) != 0)
+            SearchSlot& slot = slots[static_cast<size_t>(i)];
+            if (CircleAcross(m_MathCore, circle, cloud, local, d, slot.axisPoint, slot.radius) != 0)
                 continue;
-            ++fitted;
-            const double ad[3] = {a[0], a[1], a[2]};
+            slot.fitted = true;
+            const double ad[3] = {slot.axisPoint[0], slot.axisPoint[1], slot.axisPoint[2]};
             double score = 0.0;
             for (const CORVAPt& p : cloud.m_vPoints)
-                score += std::fabs(AxisDistance(p, ad, dd) - r);
-            if (score < best) {
-                best = score;
-                std::copy(d, d + 3, direction);
-                std::copy(a, a + 3, axisPoint);
-                radius = r;
-            }
+                score += std::fabs(AxisDistance(p, ad, dd) - slot.radius);
+            slot.score = score;
+        }
+    }
+    // Only a strictly smaller score replaces the best, so of equal scores the
+    // first candidate wins; a score that is not below infinity never does.
+    int fitted = 0, best = -1;
+    double bestScore = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < tried; ++i) {
+        const SearchSlot& slot = slots[static_cast<size_t>(i)];
+        if (!slot.fitted)
+            continue;
+        ++fitted;
+        if (slot.score < bestScore) {
+            bestScore = slot.score;
+            best = i;
         }
     }
     Log("Ini: calculated %d/%d fit circles\n", fitted, tried);
-    return fitted > 0 ? 0 : -1;
+    if (best < 0)
+        return -1;
+    const SearchSlot& winner = slots[static_cast<size_t>(best)];
+    for (int k = 0; k < 3; ++k) {
+        direction[k] = static_cast<float>(directions[3 * static_cast<size_t>(best) + static_cast<size_t>(k)]);
+        axisPoint[k] = winner.axisPoint[k];
+    }
+    radius = winner.radius;
+    return 0;
 }
 
 int CCalcMinMaxCylinder::ComputeInitialValues(CObjPtCloud& cloud)

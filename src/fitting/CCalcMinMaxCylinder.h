@@ -14,6 +14,8 @@
 // of directions (1.5 degrees apart): a least-squares circle across each
 // candidate, scored by the sum of the points' radial deviations.
 
+#include <vector>
+
 #include "fitting/CORVAMinMaxFitBase.h"
 #include "objects/CObjPtCloud.h"
 
@@ -47,8 +49,16 @@ public:
     // Candidate directions over the upper hemisphere `step` radians apart;
     // the one whose circle leaves the smallest sum of |distance from the
     // axis - radius| wins (the first of equal sums). 0, or -1 when no circle
-    // could be fitted.
+    // could be fitted (or none has a finite sum). The candidates run on the
+    // processors, each thread with its own scratch cloud and circle fit; the
+    // winner does not depend on the thread count.
     int SearchInitialDirection(CObjPtCloud& cloud, double step, float* direction, float* axisPoint, float& radius);
+    // The candidates of that search in their order, three doubles each:
+    // polar angles k step from 0 while below pi/2 + step/2, on each ring
+    // round(sin(theta) 2 pi / step) azimuths from 0 (one at the pole), the
+    // direction (cos phi sin theta, sin phi sin theta, cos theta). 9289
+    // directions at the 1.5-degree step.
+    static std::vector<double> SearchDirections(double step);
     // Projects the points onto the axis (B, D): the foot of the smallest line
     // parameter replaces B, that of the largest is written to `top`.
     void GetAxisEnds(CObjPtCloud& cloud, float* top);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "fitting/CCalcMinMaxCylinder.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "support/LogCapture.h"
@@ -21,6 +24,14 @@ namespace {
 
 const float kZero[3] = {0, 0, 0};
 const float kUp[3] = {0, 0, 1};
+
+// The thread count of the fitting loops for one scope.
+struct ThreadOverride {
+    explicit ThreadOverride(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
+    ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
+};
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct Pose {
     double c[3];   // a point of the axis
@@ -254,6 +265,93 @@ TEST(CCalcMinMaxCylinder, SearchTakesAtMostOneHundredPoints)
         EXPECT_EQ(fit.constraintValues[1], d[1]);
         EXPECT_EQ(fit.constraintValues[2], d[2]);
     }
+}
+
+// The search on 1 and on 16 threads gives the same winner, bit for bit, as
+// one circle after the other across the candidates in order (the first of
+// the smallest scores), and the candidates are the 9289 of the hemisphere.
+TEST(CCalcMinMaxCylinder, SearchIsTheSameOnAnyThreadCount)
+{
+    const std::vector<double> directions = CCalcMinMaxCylinder::SearchDirections(CCalcMinMaxCylinder::SearchStep);
+    ASSERT_EQ(directions.size(), 3u * 9289u);
+    EXPECT_EQ(directions[0], 0.0);
+    EXPECT_EQ(directions[2], 1.0);
+    const Pose poses[] = {{{0.5, -1.0, 2.0}, {0.4, 0.1, 0.9}}, {{-3.0, 2.0, 1.0}, {0.9, -0.3, 0.1}}};
+    for (const Pose& pose : poses) {
+        CObjPtCloud cloud;
+        SampleCylinder(cloud, pose, 4.0, 5.0, 100, 2 * M_PI, 0.05, 11);
+        cloud.ComputeBoundingBox();
+
+        // One candidate after the other through the circle of the class.
+        CCalcMinMaxCylinder serial;
+        float expectedD[3] = {0, 0, 0}, expectedA[3] = {0, 0, 0}, expectedR = 0.0f;
+        double best = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < directions.size(); i += 3) {
+            const float d[3] = {static_cast<float>(directions[i]), static_cast<float>(directions[i + 1]),
+                                static_cast<float>(directions[i + 2])};
+            float a[3], r = 0.0f;
+            ASSERT_EQ(serial.FitCircleAcrossDirection(cloud, d, a, r), 0);
+            double score = 0.0;
+            for (const CORVAPt& p : cloud.m_vPoints) {
+                const double v[3] = {p.x - static_cast<double>(a[0]), p.y - static_cast<double>(a[1]),
+                                     p.z - static_cast<double>(a[2])};
+                const double* dd = &directions[i];
+                const double c[3] = {v[1] * dd[2] - v[2] * dd[1], v[2] * dd[0] - v[0] * dd[2],
+                                     v[0] * dd[1] - v[1] * dd[0]};
+                score += std::fabs(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) - r);
+            }
+            if (score < best) {
+                best = score;
+                std::copy(d, d + 3, expectedD);
+                std::copy(a, a + 3, expectedA);
+                expectedR = r;
+            }
+        }
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            ThreadOverride over(threads);
+            orvena::test::LogCapture log;
+            CCalcMinMaxCylinder fit;
+            fit.m_pMonitor = log.Monitor();
+            float d[3], a[3], r = 0.0f;
+            ASSERT_EQ(fit.SearchInitialDirection(cloud, CCalcMinMaxCylinder::SearchStep, d, a, r), 0);
+            EXPECT_TRUE(log.Contains("Ini: calculated 9289/9289 fit circles\n"));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(SameBits(d[k], expectedD[k])) << k << ": " << d[k] << " " << expectedD[k];
+                EXPECT_TRUE(SameBits(a[k], expectedA[k])) << k << ": " << a[k] << " " << expectedA[k];
+            }
+            EXPECT_TRUE(SameBits(r, expectedR)) << r << " " << expectedR;
+        }
+        double axis[3] = {pose.d[0], pose.d[1], pose.d[2]};
+        orvena::test::Normalise(axis);
+        EXPECT_GT(std::fabs(expectedD[0] * axis[0] + expectedD[1] * axis[1] + expectedD[2] * axis[2]), std::cos(0.03));
+    }
+}
+
+// The whole fit of a noisy cloud that is sampled for the search and the
+// linear programs ends on the same cylinder on 1 and on 16 threads.
+TEST(CCalcMinMaxCylinder, FitIsTheSameOnAnyThreadCount)
+{
+    const Pose pose = {{1.0, -2.0, 0.5}, {0.3, 0.2, 0.9}};
+    CObjPtCloud cloud;
+    SampleCylinder(cloud, pose, 5.0, 12.0, 1000, 2 * M_PI, 0.02, 23);
+    const int kinds[5] = {0, 0, 0, 0, 0};
+    Fit fits[2];
+    for (int run = 0; run < 2; ++run) {
+        ThreadOverride over(run == 0 ? 1 : 16);
+        CCalcMinMaxCylinder fit;
+        fits[run] = RunFit(fit, cloud, 0, kinds);
+        ASSERT_EQ(fits[run].code, 0);
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(SameBits(fits[0].position[k], fits[1].position[k])) << k;
+        EXPECT_TRUE(SameBits(fits[0].direction[k], fits[1].direction[k])) << k;
+    }
+    EXPECT_TRUE(SameBits(fits[0].radius, fits[1].radius));
+    EXPECT_TRUE(SameBits(fits[0].length, fits[1].length));
+    EXPECT_EQ(fits[0].output.range, fits[1].output.range);
+    EXPECT_EQ(fits[0].output.distances, fits[1].output.distances);
+    EXPECT_LT(fits[0].output.range, 0.045);
 }
 
 // Types 1 and 2 end with the largest and smallest distance from the final

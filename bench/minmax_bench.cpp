@@ -9,14 +9,18 @@
 // width or radius, and the ratio of our time to CGAL's (goal: at most 1).
 // Then the Chebyshev cylinder (CCalcMinMaxCylinder) on as many points of a
 // noisy cylinder (radius 5 mm, height 12 mm, uniform radial noise of
-// 0.02 mm, tilted axis): its seconds and zone width (goal: at most 0.5 s on
-// 16 threads).
+// 0.02 mm, tilted axis) on 16 threads and on 1: seconds, zone width, the
+// seconds of the direction search alone (on the fit's 100-point sample) and
+// the fingerprint of the result (axis, radius, length and every point's
+// deviation), which must be the same on 1 and 16 threads; the best of three
+// runs each. The last line is the 16-thread time against the goal of 0.5 s.
 //
-// Usage: minmax_bench [points (default 100000)]
+// Usage: minmax_bench [points (default 100000)] [--cylinder (the cylinder alone)]
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -24,6 +28,7 @@
 #include "fitting/CCalcMinMaxCylinder.h"
 #include "fitting/MinMaxSamples.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAEditFunc.h"
 #ifdef ORVENA_HAVE_CGAL
 #include "fitting/MinMaxPeers.h"
 #endif
@@ -39,10 +44,9 @@ struct OurFit {
     int code = 0;
 };
 
-template <class Fit = CCalcMinMaxCircle>
 OurFit RunOurs(CObjPtCloud& cloud, int fitType)
 {
-    Fit fit;
+    CCalcMinMaxCircle fit;
     fit.m_pMonitor = nullptr;
     float position[3] = {0, 0, 0}, second[3] = {0, 0, 0}, d1[3] = {0, 0, 1}, d2[3] = {1, 0, 0};
     float radius = 1.0f, angle = 0.0f, length = 0.0f;
@@ -73,11 +77,60 @@ void NoisyCylinder(CObjPtCloud& cloud, const double* c, const double* d, double 
     }
 }
 
-}   // namespace
+struct CylinderRun {
+    double seconds = 0.0, searchSeconds = 0.0, zone = 0.0;
+    int code = 0;
+    uint64_t fingerprint = 0;
+};
 
-int main(int argc, char** argv)
+// The Chebyshev cylinder of `cloud` on `threads` threads, and its direction
+// search alone on the sample the fit searches.
+CylinderRun RunCylinder(CObjPtCloud& cloud, int threads)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    orvena::bench::UseThreads(threads);
+    CCalcMinMaxCylinder fit;
+    fit.m_pMonitor = nullptr;
+    float position[3] = {0, 0, 0}, second[3] = {0, 0, 0}, d1[3] = {0, 0, 1}, d2[3] = {1, 0, 0};
+    float radius = 1.0f, angle = 0.0f, length = 0.0f;
+    const int kinds[5] = {0, 0, 0, 0, 0};
+    CORVAMinMaxOutput out;
+    CylinderRun run;
+    auto start = Clock::now();
+    run.code = fit.MinMaxFitCloud(cloud, position, second, d1, d2, radius, angle, length, kinds, {}, out, 0);
+    run.seconds = Seconds(start);
+    run.zone = out.range;
+    // Result values as points: the axis, the radius and length, then every
+    // point's distance and deviation direction (all floats in the record).
+    std::vector<CORVAPt> values(3 + out.distances.size());
+    auto set = [](CORVAPt& p, double x, double y, double z) {
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        p.z = static_cast<float>(z);
+    };
+    set(values[0], position[0], position[1], position[2]);
+    set(values[1], d1[0], d1[1], d1[2]);
+    set(values[2], radius, length, out.range);
+    for (size_t i = 0; i < out.distances.size(); ++i) {
+        set(values[3 + i], out.directions[3 * i], out.directions[3 * i + 1], out.directions[3 * i + 2]);
+        values[3 + i].nx = static_cast<float>(out.distances[i]);
+    }
+    run.fingerprint = orvena::bench::MeshFingerprint(orvena::bench::MeshFingerprint::PointNormal).Add(values).Value();
+
+    CObjPtCloud sample;
+    CORVAEditFunc edit;
+    edit.SampleCloudRandomly(cloud, sample, CCalcMinMaxCylinder::SearchPoints);
+    CCalcMinMaxCylinder search;
+    search.m_pMonitor = nullptr;
+    float d[3], a[3], r = 0.0f;
+    start = Clock::now();
+    search.SearchInitialDirection(sample, CCalcMinMaxCylinder::SearchStep, d, a, r);
+    run.searchSeconds = Seconds(start);
+    return run;
+}
+
+// The circle against its two CGAL peers.
+void RunCircles(int count)
+{
     CObjPtCloud cloud;
     orvena::test::RingXY(cloud, 1.5, -2.0, 10.0, count, 0.0, 2 * M_PI, 0.05, 17);
     std::printf("Minmax circle on %d noisy ring points (radius 10 mm, noise 0.05 mm)\n", count);
@@ -101,14 +154,36 @@ int main(int argc, char** argv)
 #else
     (void)ratio;
 #endif
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 100000;
+    bool cylinderOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cylinder") == 0)
+            cylinderOnly = true;
+        else
+            count = std::atoi(argv[i]);
+    }
+    if (!cylinderOnly)
+        RunCircles(count);
     CObjPtCloud tube;
     double c[3] = {1.0, -2.0, 0.5}, d[3] = {0.3, 0.2, 0.9};
     orvena::test::Normalise(d);
     NoisyCylinder(tube, c, d, 5.0, 12.0, count, 0.02, 23);
-    const OurFit cylinder = RunOurs<CCalcMinMaxCylinder>(tube, 0);
-    std::printf(
-        "Minmax cylinder (Chebyshev) on %d noisy points (radius 5 mm, noise 0.02 mm): %.4f s (code %d), zone "
-        "%.8f mm (goal <= 0.5 s)\n",
-        count, cylinder.seconds, cylinder.code, cylinder.value);
+    std::printf("Minmax cylinder (Chebyshev) on %d noisy points (radius 5 mm, noise 0.02 mm)\n", count);
+    // The best of three runs each (the machine is shared); 1 thread last, as
+    // it pins the process to one processor.
+    const CylinderRun many = orvena::bench::BestOf(3, [&] { return RunCylinder(tube, 16); });
+    const CylinderRun one = orvena::bench::BestOf(3, [&] { return RunCylinder(tube, 1); });
+    for (const CylinderRun* run : {&many, &one})
+        std::printf("  %2d threads: %.4f s (code %d, direction search %.4f s), zone %.8f mm, fingerprint %016llx\n",
+                    run == &many ? 16 : 1, run->seconds, run->code, run->searchSeconds, run->zone,
+                    static_cast<unsigned long long>(run->fingerprint));
+    std::printf("Minmax cylinder: 16 threads %.4f s, 1 thread %.4f s, results %s (goal <= 0.5 s on 16 threads)\n",
+                many.seconds, one.seconds, many.fingerprint == one.fingerprint ? "identical" : "DIFFER");
     return 0;
 }

@@ -331,8 +331,12 @@ int CCalcMinMaxCylinder::ComputeInitialValues(CObjPtCloud& cloud)
 
 float CCalcMinMaxCylinder::GetDistance(const float* point, float* deviation)
 {
-    float q[3];
-    Local(point, q);
+    // The local x and y of Local, written out here: the framework measures
+    // every point of the cloud through this call several times a pass, and
+    // the local z is not needed.
+    const double* R = frame.m_dR;
+    const float q[2] = {static_cast<float>(R[0] * point[0] + R[3] * point[1] + R[6] * point[2] + frame.m_dTx),
+                        static_cast<float>(R[1] * point[0] + R[4] * point[1] + R[7] * point[2] + frame.m_dTy)};
     const float r = static_cast<float>(params[4]);
     const float rho = std::sqrt(q[0] * q[0] + q[1] * q[1]);
     if (deviation) {

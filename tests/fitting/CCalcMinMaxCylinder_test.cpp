@@ -328,6 +328,30 @@ TEST(CCalcMinMaxCylinder, SearchIsTheSameOnAnyThreadCount)
     }
 }
 
+// Without a single circle the search fails on any thread count: two points
+// (no circle, one thread) and five equal points (every circle singular).
+TEST(CCalcMinMaxCylinder, SearchWithoutCirclesFails)
+{
+    CObjPtCloud two, same;
+    orvena::test::FillCloud(two, {{0, 0, 0}, {1, 2, 3}});
+    orvena::test::FillCloud(same, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    for (CObjPtCloud* cloud : {&two, &same}) {
+        cloud->ComputeBoundingBox();
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(::testing::Message() << cloud->m_vPoints.size() << " points, " << threads << " threads");
+            ThreadOverride over(threads);
+            orvena::test::LogCapture log;
+            CCalcMinMaxCylinder fit;
+            fit.m_pMonitor = log.Monitor();
+            float d[3] = {7, 7, 7}, a[3] = {7, 7, 7}, r = 7.0f;
+            EXPECT_EQ(fit.SearchInitialDirection(*cloud, CCalcMinMaxCylinder::SearchStep, d, a, r), -1);
+            EXPECT_TRUE(log.Contains("Ini: calculated 0/9289 fit circles\n"));
+            EXPECT_EQ(d[0], 7.0f);
+            EXPECT_EQ(r, 7.0f);
+        }
+    }
+}
+
 // The whole fit of a noisy cloud that is sampled for the search and the
 // linear programs ends on the same cylinder on 1 and on 16 threads.
 TEST(CCalcMinMaxCylinder, FitIsTheSameOnAnyThreadCount)

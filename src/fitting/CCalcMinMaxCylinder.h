@@ -70,7 +70,8 @@ public:
     // Constraint slots.
     static constexpr int slotD = 0, slotB = 3, slotR = 6;
 
-    // The cloud turned into a candidate direction's frame (scratch).
+    // The cloud turned into a direction's frame by FitCircleAcrossDirection
+    // (scratch; the threads of the direction search have their own).
     CObjPtCloud m_LocalCloud;
     // Top point of the axis (world).
     float m_fTop[3] = {0, 0, 0};

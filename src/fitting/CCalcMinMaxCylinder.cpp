@@ -88,14 +88,6 @@ float CCalcMinMaxCylinder::GetTolerance() const
     return r * r;
 }
 
-void CCalcMinMaxCylinder::Local(const float* p, float* q) const
-{
-    const double* R = frame.m_dR;   // column by column: R[row + 3 * column]
-    q[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + frame.m_dTx);
-    q[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + frame.m_dTy);
-    q[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + frame.m_dTz);
-}
-
 void CCalcMinMaxCylinder::ToWorldVector(const float* v, float* out) const
 {
     const double* R = frame.m_dR;
@@ -357,7 +349,7 @@ float CCalcMinMaxCylinder::GetDistance(const float* point, float* deviation)
 int CCalcMinMaxCylinder::GetConstraintRow(const float* point, std::vector<float>& row)
 {
     float q[3];
-    Local(point, q);
+    ToFrame(point, q);
     const float rho2 = q[0] * q[0] + q[1] * q[1];
     // A point on the axis has no direction, whatever the tolerance.
     if (rho2 < tolerance || rho2 == 0.0f || row.size() < 4)
@@ -399,14 +391,13 @@ void CCalcMinMaxCylinder::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
     GetPerpendicular(axis, fallback);
     for (size_t i = 0; i < out.m_vPoints.size(); ++i) {
         CORVAPt& p = out.m_vPoints[i];
-        const size_t index = p.tag >= 0 && static_cast<size_t>(p.tag) < probeRadii.size() ? static_cast<size_t>(p.tag)
-                                                                                          : i;
-        if (index >= probeRadii.size())
+        const float* radius = ProbeRadiusOf(p, i);
+        if (!radius)
             continue;
-        const float probe = probeRadii[index];
+        const float probe = *radius;
         const float w[3] = {p.x, p.y, p.z};
         float q[3];
-        Local(w, q);
+        ToFrame(w, q);
         const float rho = std::sqrt(q[0] * q[0] + q[1] * q[1]);
         float move[3];
         if (rho > 0.0f) {
@@ -449,7 +440,7 @@ void CCalcMinMaxCylinder::ReportResult(CObjPtCloud& cloud, int, float* position,
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float w[3] = {p.x, p.y, p.z};
         float q[3];
-        Local(w, q);
+        ToFrame(w, q);
         if (first || q[2] < zmin)
             zmin = q[2];
         if (first || q[2] > zmax)
@@ -539,7 +530,7 @@ void CCalcMinMaxCylinder::ShowLocalCloud(CObjPtCloud& cloud)
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float w[3] = {p.x, p.y, p.z};
         float q[3];
-        Local(w, q);
+        ToFrame(w, q);
         CORVAPt l = p;
         l.x = q[0];
         l.y = q[1];

@@ -77,8 +77,6 @@ public:
     float m_fTop[3] = {0, 0, 0};
 
 private:
-    // Local coordinates of a point under `frame`.
-    void Local(const float* p, float* q) const;
     // World orientation of a local vector.
     void ToWorldVector(const float* v, float* out) const;
     // World point of a local point, un-normalised.

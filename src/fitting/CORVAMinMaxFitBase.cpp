@@ -46,19 +46,16 @@ void CORVAMinMaxFitBase::Log(const char* format, ...)
 
 void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
 {
-    const double* R = frame.m_dR;   // column by column: R[row + 3 * column]
-    out[0] = static_cast<float>(R[0] * p.x + R[3] * p.y + R[6] * p.z + frame.m_dTx);
-    out[1] = static_cast<float>(R[1] * p.x + R[4] * p.y + R[7] * p.z + frame.m_dTy);
-    out[2] = static_cast<float>(R[2] * p.x + R[5] * p.y + R[8] * p.z + frame.m_dTz);
+    const float q[3] = {p.x, p.y, p.z};
+    ToFrame(q, out);
 }
 
 void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const
 {
-    CORVAPt pt;
-    pt.x = p[0];
-    pt.y = p[1];
-    pt.z = p[2];
-    ToFrame(pt, out);
+    const double* R = frame.m_dR;
+    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + frame.m_dTx);
+    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + frame.m_dTy);
+    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + frame.m_dTz);
 }
 
 // ---- default virtual operations ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "fitting/CCalcFitCylinder.h"
 #include "fitting/CCalcFitSphere.h"
 #include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxCone.h"
 #include "fitting/CCalcMinMaxCylinder.h"
 #include "fitting/CCalcMinMaxLine.h"
 #include "fitting/CCalcMinMaxLine3D.h"
@@ -179,6 +180,7 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MinMaxLine3D] = {[](CORVADoc& doc) { CCalcMinMaxLine3D().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxCylinder] = {[](CORVADoc& doc) { CCalcMinMaxCylinder().MinMaxFitObjects(doc.m_Selection1); },
                                   true};
+    table[cmd::MinMaxCone] = {[](CORVADoc& doc) { CCalcMinMaxCone().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

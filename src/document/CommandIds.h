@@ -113,6 +113,7 @@ constexpr int MinMaxPlane = 33265;
 constexpr int MinMaxSphere = 33266;
 constexpr int MinMaxLine3D = 33270;
 constexpr int MinMaxCylinder = 33242;
+constexpr int MinMaxCone = 33267;
 // One primitive or curve per selected object, added beside it (CORVAFitElements).
 constexpr int FitPlane = 32838;
 constexpr int FitLine = 32839;

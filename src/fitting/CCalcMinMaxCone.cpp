@@ -168,6 +168,18 @@ CCalcMinMaxCone::CCalcMinMaxCone()
 
 CCalcMinMaxCone::~CCalcMinMaxCone() {}
 
+const CCalcMinMaxCone::Trig& CCalcMinMaxCone::HalfAngleTrig()
+{
+    if (m_trig.gamma != params[5]) {
+        const float gamma = static_cast<float>(params[5]);
+        m_trig.gamma = params[5];
+        m_trig.c = std::cos(gamma);
+        m_trig.s = std::sin(gamma);
+        m_trig.t = std::tan(gamma);
+    }
+    return m_trig;
+}
+
 bool CCalcMinMaxCone::ApexFixed() const { return constraintKinds[slotB] == kindFixed; }
 
 int CCalcMinMaxCone::GetMaxPointsPerLP() const { return 500; }
@@ -402,15 +414,16 @@ float CCalcMinMaxCone::GetDistance(const float* point, float* deviation)
 {
     float q[3];
     Local(point, q);
-    const float r0 = ApexFixed() ? 0.0f : static_cast<float>(params[4]);
-    const float gamma = static_cast<float>(params[5]);
-    const float c = std::cos(gamma), k = std::sin(gamma);
+    const bool apexFixed = ApexFixed();
+    const float r0 = apexFixed ? 0.0f : static_cast<float>(params[4]);
+    const Trig& trig = HalfAngleTrig();
+    const float c = trig.c, k = trig.s;
     const float rho2 = q[0] * q[0] + q[1] * q[1];
     const float rho = std::sqrt(rho2);
     const float s = (rho - r0) * c - q[2] * k;
     if (!deviation)
         return s;
-    const float za = ApexFixed() ? 0.0f : -r0 / std::tan(gamma);
+    const float za = apexFixed ? 0.0f : -r0 / trig.t;
     float v[3];
     float result = s;
     if (za > s * k + q[2]) {
@@ -443,8 +456,8 @@ int CCalcMinMaxCone::GetConstraintRow(const float* point, std::vector<float>& ro
     const float rho = std::sqrt(rho2);
     const bool apexFixed = ApexFixed();
     const float r0 = apexFixed ? 0.0f : static_cast<float>(params[4]);
-    const float gamma = static_cast<float>(params[5]);
-    const float c = std::cos(gamma), k = std::sin(gamma);
+    const Trig& trig = HalfAngleTrig();
+    const float c = trig.c, k = trig.s;
     row[0] = c * q[1] * q[2] / rho + k * q[1];
     row[1] = -c * q[0] * q[2] / rho - k * q[0];
     row[2] = -c * q[0] / rho;

@@ -106,6 +106,15 @@ public:
     float m_fTop[3] = {0, 0, 0};
 
 private:
+    // cos, sin and tan of the half-angle parameter, recomputed when it
+    // changes: the distance of every point of a pass needs them.
+    struct Trig {
+        double gamma = -1.0;
+        float c = 1.0f, s = 0.0f, t = 0.0f;
+    };
+    const Trig& HalfAngleTrig();
+    Trig m_trig;
+
     bool ApexFixed() const;
     void Local(const float* p, float* q) const;
     void ToWorldVector(const float* v, float* out) const;

@@ -13,7 +13,9 @@
 // seconds of the direction search alone (on the fit's 100-point sample) and
 // the fingerprint of the result (axis, radius, length and every point's
 // deviation), which must be the same on 1 and 16 threads; the best of three
-// runs each. The last line is the 16-thread time against the goal of 0.5 s.
+// runs each; its last line is the 16-thread time against the goal of 0.5 s.
+// Then the Chebyshev cone (CCalcMinMaxCone) on as many noisy cone points,
+// with the same goal.
 //
 // Usage: minmax_bench [points (default 100000)] [--cylinder (the cylinder alone)]
 
@@ -25,7 +27,9 @@
 
 #include "BenchSupport.h"
 #include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxCone.h"
 #include "fitting/CCalcMinMaxCylinder.h"
+#include "fitting/CylinderSamples.h"
 #include "fitting/MinMaxSamples.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -44,9 +48,10 @@ struct OurFit {
     int code = 0;
 };
 
+template <class Fit = CCalcMinMaxCircle>
 OurFit RunOurs(CObjPtCloud& cloud, int fitType)
 {
-    CCalcMinMaxCircle fit;
+    Fit fit;
     fit.m_pMonitor = nullptr;
     float position[3] = {0, 0, 0}, second[3] = {0, 0, 0}, d1[3] = {0, 0, 1}, d2[3] = {1, 0, 0};
     float radius = 1.0f, angle = 0.0f, length = 0.0f;
@@ -75,6 +80,24 @@ void NoisyCylinder(CObjPtCloud& cloud, const double* c, const double* d, double 
             p[i] = c[i] + h * d[i] + rr * (std::cos(a) * u[i] + std::sin(a) * v[i]);
         orvena::test::AddPoint(cloud, p[0], p[1], p[2]);
     }
+}
+
+// The Chebyshev cone (CCalcMinMaxCone) on `count` points of a noisy cone
+// (half-angle 25 degrees, 4 to 14 mm from the apex along a tilted axis,
+// Gaussian noise of 0.02 mm along the surface normal): its seconds and zone
+// width (goal: at most 0.5 s on 16 threads).
+void RunConeCase(int count)
+{
+    CObjPtCloud cone;
+    const double apex[3] = {-1.0, 2.0, 0.5};
+    double axis[3] = {0.2, -0.3, 0.9};
+    orvena::test::Normalise(axis);
+    orvena::test::SampleCone(cone, apex, axis, 0.43633231, 4.0, 14.0, count, 0.02, 29);
+    const OurFit fit = RunOurs<CCalcMinMaxCone>(cone, 0);
+    std::printf(
+        "Minmax cone (Chebyshev) on %d noisy points (half-angle 25 degrees, noise 0.02 mm): %.4f s (code %d), zone "
+        "%.8f mm (goal <= 0.5 s)\n",
+        count, fit.seconds, fit.code, fit.value);
 }
 
 struct CylinderRun {
@@ -185,5 +208,7 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(run->fingerprint));
     std::printf("Minmax cylinder: 16 threads %.4f s, 1 thread %.4f s, results %s (goal <= 0.5 s on 16 threads)\n",
                 many.seconds, one.seconds, many.fingerprint == one.fingerprint ? "identical" : "DIFFER");
+    if (!cylinderOnly)
+        RunConeCase(count);
     return 0;
 }

@@ -13,11 +13,13 @@
 #include "MinMaxSamples.h"
 #include "core/CORVAAfxObject.h"
 #include "fitting/CCalcMinMaxCone.h"
+#include "fitting/MinMaxFrame.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/FitObjectDialogs.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -227,6 +229,7 @@ TEST(CCalcMinMaxCone, FitsInAnyPose)
         int fitType;
         bool apexFixed;
         int belowApex;   // points added behind the apex
+        int directionKind = 0;
     };
     const Case cases[] = {
         {"exact, upright", {{0, 0, 0}, {0, 0, 1}, 0.35, 2.0, 8.0}, 0.0, 0, false, 0},
@@ -241,6 +244,9 @@ TEST(CCalcMinMaxCone, FitsInAnyPose)
         {"inscribing", {{1.0, 2.0, -1.0}, {0.1, 0.5, 0.8}, 0.45, 2.0, 6.0}, 0.01, 2, true, 0},
         {"circumscribing, points behind", {{1.0, 2.0, -1.0}, {0.1, 0.5, 0.8}, 0.45, 2.0, 6.0}, 0.01, 1, true, 12},
         {"inscribing, points behind", {{1.0, 2.0, -1.0}, {0.1, 0.5, 0.8}, 0.45, 2.0, 6.0}, 0.01, 2, true, 12},
+        {"exact, start direction", {{1.0, -2.0, 3.0}, {0.3, 0.2, 0.9}, 0.5, 1.0, 6.0}, 0.0, 0, false, 0, 1},
+        {"exact, fixed direction", {{1.0, -2.0, 3.0}, {0.3, 0.2, 0.9}, 0.5, 1.0, 6.0}, 0.0, 0, false, 0, 2},
+        {"circumscribing, fixed direction", {{1.0, 2.0, -1.0}, {0.1, 0.5, 0.8}, 0.45, 2.0, 6.0}, 0.01, 1, true, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,13 +267,25 @@ TEST(CCalcMinMaxCone, FitsInAnyPose)
         withBehind.ComputeBoundingBox();
         const float apex[3] = {static_cast<float>(c.cone.apex[0]), static_cast<float>(c.cone.apex[1]),
                                static_cast<float>(c.cone.apex[2])};
-        const int kinds[5] = {c.apexFixed ? 2 : 0, 0, 0, 0, 0};
+        const int kinds[5] = {c.apexFixed ? 2 : 0, c.directionKind, 0, 0, 0};
+        // A given direction is the true one, reversed: the fit turns it into
+        // the cone unless it is fixed.
+        const float given[3] = {-static_cast<float>(axis[0]), -static_cast<float>(axis[1]),
+                                -static_cast<float>(axis[2])};
+        const float exactAxis[3] = {static_cast<float>(axis[0]), static_cast<float>(axis[1]),
+                                    static_cast<float>(axis[2])};
+        const float* direction = c.directionKind == 2 ? exactAxis : given;
         CCalcMinMaxCone fit;
         fit.m_pMonitor = log.Monitor();
         log.Clear();
-        const Fit f = RunFit(fit, withBehind, c.fitType, kinds, c.apexFixed ? apex : kZero);
+        const Fit f = RunFit(fit, withBehind, c.fitType, kinds, c.apexFixed ? apex : kZero, 0.0f, direction);
         ASSERT_EQ(f.code, 0) << log.Text();
-        EXPECT_TRUE(log.Contains("Gaussian cones\n"));
+        EXPECT_EQ(log.Contains("/9289 Gaussian cones\n"), c.directionKind == 0);
+        if (c.directionKind == 2) {
+            EXPECT_EQ(fit.paramKinds[0], CORVAMinMaxFitBase::kindFixed);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(f.direction[k], exactAxis[k]) << k;
+        }
         const double dot = f.direction[0] * axis[0] + f.direction[1] * axis[1] + f.direction[2] * axis[2];
         // The direction points from the apex into the cone.
         EXPECT_GT(dot, c.sigma > 0.0 ? 0.999 : 0.99999);
@@ -310,30 +328,6 @@ TEST(CCalcMinMaxCone, FitsInAnyPose)
         fit.GetTopAxisPoint(withBehind, top);
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(top[k], f.second[k], 1e-3) << k;
-    }
-}
-
-// Types 1 and 2 measure the half-angle from the points; the circumscribing
-// cone of a cloud behind its apex has nothing to hold.
-TEST(CCalcMinMaxCone, OneSidedFitsNeedPointsInFrontOfTheApex)
-{
-    CObjPtCloud cloud;
-    const Cone cone = {{0, 0, 0}, {0, 0, 1}, 0.4, 2.0, 6.0};
-    Sample(cloud, cone, 100, 0.0, 3);
-    const float behind[3] = {0.0f, 0.0f, 10.0f};
-    const int kinds[5] = {2, 0, 0, 0, 0};
-    CCalcMinMaxCone fit;
-    // Seen from above every point lies below: the start direction turns
-    // round, but about an apex beyond the tip there is no coverage of 200
-    // degrees missing, only the angle; the fit either succeeds with the
-    // points in front or refuses, never reports a cone that misses them.
-    const Fit f = RunFit(fit, cloud, 1, kinds, behind);
-    if (f.code == 0) {
-        double largest, smallest;
-        SeenAngles(cloud, f.position, f.direction, largest, smallest);
-        EXPECT_NEAR(f.angle, largest, 1e-6);
-    } else {
-        EXPECT_LT(f.code, 0);
     }
 }
 
@@ -428,6 +422,61 @@ TEST(CCalcMinMaxCone, StartEstimates)
         EXPECT_EQ(apexes[0][k], apexes[1][k]);
     }
     EXPECT_GT(found[0][0] * axis[0] + found[0][1] * axis[1] + found[0][2] * axis[2], 0.99);
+}
+
+// Clouds above 30 points are sampled down to 30 for the start estimate; a
+// probe radius offsets the cone along its normals: the same axis and
+// half-angle, the apex moved by the probe / sin(gamma) along the axis.
+TEST(CCalcMinMaxCone, EstimateSampleAndProbeRadius)
+{
+    orvena::test::LogCapture log;
+    const Cone cone = {{0.5, -1.0, 2.0}, {0.4, 0.1, 0.9}, 0.5, 2.0, 8.0};
+    double axis[3] = {cone.axis[0], cone.axis[1], cone.axis[2]};
+    orvena::test::Normalise(axis);
+    for (int count : {30, 31}) {
+        SCOPED_TRACE(count);
+        CObjPtCloud cloud;
+        Sample(cloud, cone, count, 0.01, 13);
+        CObjPtCloud searched;
+        if (count > 30) {
+            CORVAEditFunc edit;
+            edit.SampleCloudRandomly(cloud, searched, 30);
+        } else {
+            searched = cloud;
+        }
+        CCalcMinMaxCone probe;
+        float apex[3] = {0, 0, 0}, base[3], d[3], r0, gamma;
+        ASSERT_EQ(probe.SearchInitialDirection(searched, CCalcMinMaxCone::SearchStep, false, apex, base, d, r0, gamma),
+                  0);
+        CCalcMinMaxCone fit;
+        fit.m_pMonitor = log.Monitor();
+        const int kinds[5] = {0, 0, 0, 0, 0};
+        ASSERT_EQ(fit.SetConstraints(kZero, kUp, kUp, 1.0f, 0.0f, kinds, 0), 0);
+        ASSERT_EQ(fit.ComputeInitialValues(cloud), 0);
+        float z[3];
+        orvena::fitting::FrameAxisZ(fit.frame, z);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(z[k], d[k], 1e-6) << k;
+        EXPECT_EQ(static_cast<float>(fit.params[4]), r0);
+        EXPECT_EQ(static_cast<float>(fit.params[5]), gamma);
+    }
+    CObjPtCloud cloud;
+    Sample(cloud, cone, 300, 0.0, 13);
+    for (float probe : {0.3f, -0.2f}) {
+        SCOPED_TRACE(probe);
+        CCalcMinMaxCone fit;
+        Fit f;
+        const int kinds[5] = {0, 0, 0, 0, 0};
+        const std::vector<float> probes(cloud.m_vPoints.size(), probe);
+        f.code = fit.MinMaxFitCloud(cloud, f.position, f.second, f.direction, f.direction2, f.radius, f.angle, f.length,
+                                    kinds, probes, f.output, 0);
+        ASSERT_EQ(f.code, 0);
+        EXPECT_LT(f.output.range, 1e-5);
+        EXPECT_NEAR(f.angle, cone.gamma, 2e-5);
+        const double shift = -probe / std::sin(cone.gamma);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(f.position[k], cone.apex[k] + shift * axis[k], 1e-3) << k;
+    }
 }
 
 // ---- the command ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CCalcFitCircle.h"
+#include "fitting/MinMaxDirections.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CloudObjectUtils.h"
 #include "objects/MeshObjectUtils.h"
@@ -165,32 +166,10 @@ int CCalcMinMaxCylinder::FitCircleAcrossDirection(CObjPtCloud& cloud, const floa
     return CircleAcross(m_MathCore, circleFit, cloud, m_LocalCloud, direction, axisPoint, radius);
 }
 
-std::vector<double> CCalcMinMaxCylinder::SearchDirections(double step)
-{
-    const double pi = 3.14159265358979323846;
-    std::vector<double> directions;
-    for (int k = 0;; ++k) {
-        const double theta = k * step;
-        if (!(theta < pi / 2 + step / 2))
-            break;
-        const int n = static_cast<int>(std::lround(std::sin(theta) * 2 * pi / step));
-        const double azimuthStep = n > 0 ? 2 * pi / n : 2 * pi;
-        for (int j = 0;; ++j) {
-            const double phi = j * azimuthStep;
-            if (!(phi < 2 * pi - azimuthStep / 2))
-                break;
-            directions.push_back(std::cos(phi) * std::sin(theta));
-            directions.push_back(std::sin(phi) * std::sin(theta));
-            directions.push_back(std::cos(theta));
-        }
-    }
-    return directions;
-}
-
 int CCalcMinMaxCylinder::SearchInitialDirection(CObjPtCloud& cloud, double step, float* direction, float* axisPoint,
                                                 float& radius)
 {
-    const std::vector<double> directions = SearchDirections(step);
+    const std::vector<double> directions = orvena::fitting::HemisphereDirections(step);
     const int tried = static_cast<int>(directions.size() / 3);
     std::vector<SearchSlot> slots(static_cast<size_t>(tried));
     // The transform copies the average point distance of the cloud, which the

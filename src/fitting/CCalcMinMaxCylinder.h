@@ -53,12 +53,6 @@ public:
     // processors, each thread with its own scratch cloud and circle fit; the
     // winner does not depend on the thread count.
     int SearchInitialDirection(CObjPtCloud& cloud, double step, float* direction, float* axisPoint, float& radius);
-    // The candidates of that search in their order, three doubles each:
-    // polar angles k step from 0 while below pi/2 + step/2, on each ring
-    // round(sin(theta) 2 pi / step) azimuths from 0 (one at the pole), the
-    // direction (cos phi sin theta, sin phi sin theta, cos theta). 9289
-    // directions at the 1.5-degree step.
-    static std::vector<double> SearchDirections(double step);
     // Projects the points onto the axis (B, D): the foot of the smallest line
     // parameter replaces B, that of the largest is written to `top`.
     void GetAxisEnds(CObjPtCloud& cloud, float* top);

@@ -13,6 +13,7 @@
 #include "MinMaxSamples.h"
 #include "core/CORVAAfxObject.h"
 #include "fitting/CCalcMinMaxCylinder.h"
+#include "fitting/MinMaxDirections.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -272,7 +273,7 @@ TEST(CCalcMinMaxCylinder, SearchTakesAtMostOneHundredPoints)
 // the smallest scores), and the candidates are the 9289 of the hemisphere.
 TEST(CCalcMinMaxCylinder, SearchIsTheSameOnAnyThreadCount)
 {
-    const std::vector<double> directions = CCalcMinMaxCylinder::SearchDirections(CCalcMinMaxCylinder::SearchStep);
+    const std::vector<double> directions = orvena::fitting::HemisphereDirections(CCalcMinMaxCylinder::SearchStep);
     ASSERT_EQ(directions.size(), 3u * 9289u);
     EXPECT_EQ(directions[0], 0.0);
     EXPECT_EQ(directions[2], 1.0);

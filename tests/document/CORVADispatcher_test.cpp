@@ -766,9 +766,9 @@ TEST_F(DispatchTest, MinMaxCommandsFitTheCloudAndReportTheMesh)
     }
 }
 
-// Minmax Plane, Minmax 3D Line and Minmax Sphere bind their primitives: the
-// Fit Object dialog of each, one result next to the cloud, Undo takes it
-// away again.
+// Minmax Plane, Minmax 3D Line, Minmax Sphere and Minmax Cone bind their
+// primitives: the Fit Object dialog of each, one result next to the cloud,
+// Undo takes it away again.
 TEST_F(DispatchTest, MinMaxPlaneLineAndSphereCommandsFitTheCloud)
 {
     CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
@@ -780,16 +780,19 @@ TEST_F(DispatchTest, MinMaxPlaneLineAndSphereCommandsFitTheCloud)
     };
     const Row rows[] = {{cmd::MinMaxPlane, "Fit Plane", kindPlane, "Chebyshev plane"},
                         {cmd::MinMaxLine3D, "Fit Line 3D", kindLine, "Chebyshev line"},
-                        {cmd::MinMaxSphere, "Fit Sphere", kindSphere, "Chebyshev sphere"}};
+                        {cmd::MinMaxSphere, "Fit Sphere", kindSphere, "Chebyshev sphere"},
+                        {cmd::MinMaxCone, "Fit Cone", kindCone, "Chebyshev cone"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         // Rings of radius 3 about the z axis at heights -2 .. 2 (on a
-        // cylinder), pulled onto a plane or a sphere by the row.
+        // cylinder), pulled onto a plane, a sphere or a cone by the row.
         auto* cloud = new CObjPtCloud;
         for (int k = 0; k < 5; ++k)
             for (int i = 0; i < 16; ++i) {
                 const double t = 2 * M_PI * i / 16 + 0.2 * k, h = k - 2.0;
-                const double r = row.id == cmd::MinMaxSphere ? std::sqrt(9.0 - h * h) : 3.0;
+                const double r = row.id == cmd::MinMaxSphere ? std::sqrt(9.0 - h * h)
+                                 : row.id == cmd::MinMaxCone ? 2.0 + 0.5 * h
+                                                             : 3.0;
                 CORVAPt p;
                 p.x = static_cast<float>(1.0 + r * std::cos(t));
                 p.y = static_cast<float>(2.0 + r * std::sin(t));

@@ -390,7 +390,10 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
     sampleRanking.reserve(points.size());
     for (const CORVAPt& p : points) {
         const float position[3] = {p.x, p.y, p.z};
-        sampleRanking.emplace_back(&p, std::fabs(GetDistance(position, nullptr)));
+        const float d = GetDistance(position, nullptr);
+        sampleRanking.emplace_back(&p, sampleFitType == fitCircumscribing ? d
+                                       : sampleFitType == fitInscribing   ? -d
+                                                                          : std::fabs(d));
     }
     if (h <= 0)
         return;

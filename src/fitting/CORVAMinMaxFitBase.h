@@ -190,7 +190,9 @@ public:
     // Coverage test alone: -4 when the angle cannot be measured, else
     // CheckCoverage of it.
     int CheckCloudCoverage(CObjPtCloud& cloud);
-    // The sample of a pass: the m / 2 points of largest |distance| first,
+    // The sample of a pass: the m / 2 points of largest |distance| first
+    // (for `sampleFitType` 1 the largest distance, for 2 the smallest: the
+    // side that constrains a one-sided fit),
     // then random points drawn once per iteration (indices 0 .. count - 2,
     // seeded with the count) whose coordinates follow the cloud.
     void SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sample);
@@ -229,6 +231,8 @@ public:
     // Statistics of the last iteration: LPs solved and the most rows of one.
     int lpCount = 0;
     int lpMaxRows = 0;
+    // The fit type whose constraining side SampleCloud ranks by.
+    int sampleFitType = fitChebyshev;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.

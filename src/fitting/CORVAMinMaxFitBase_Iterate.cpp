@@ -99,6 +99,7 @@ int CORVAMinMaxFitBase::IterateChebyshevScaled(CObjPtCloud& cloud) { return Iter
 
 int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
 {
+    sampleFitType = fitChebyshev;
     lpCount = 0;
     lpMaxRows = 0;
     tolerance = GetTolerance();
@@ -231,6 +232,7 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
 
 int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
 {
+    sampleFitType = fitType;
     lpCount = 0;
     lpMaxRows = 0;
     if (params.empty())

@@ -1,8 +1,9 @@
 #pragma once
 // CGAL's minimum-width annulus and smallest enclosing circle of the xy
-// coordinates of a cloud, exact arithmetic, for comparison with the min-max
-// circle fits.
+// coordinates of a cloud (exact arithmetic) and its smallest enclosing
+// sphere, for comparison with the min-max circle and sphere fits.
 
+#include <CGAL/Cartesian.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Gmpzf.h>
 #include <CGAL/Homogeneous.h>
@@ -10,6 +11,8 @@
 #include <CGAL/Min_circle_2.h>
 #include <CGAL/Min_circle_2_traits_2.h>
 #include <CGAL/Min_sphere_annulus_d_traits_2.h>
+#include <CGAL/Min_sphere_of_spheres_d.h>
+#include <CGAL/Min_sphere_of_spheres_d_traits_3.h>
 
 #include <cmath>
 #include <vector>
@@ -43,6 +46,17 @@ inline double PeerEnclosingRadius(const CObjPtCloud& cloud)
         points.emplace_back(p.x, p.y);
     CGAL::Min_circle_2<Traits> circle(points.begin(), points.end(), true);
     return std::sqrt(CGAL::to_double(circle.circle().squared_radius()));
+}
+
+// Radius of the smallest sphere holding the points.
+inline double PeerEnclosingSphereRadius(const CObjPtCloud& cloud)
+{
+    using Traits = CGAL::Min_sphere_of_spheres_d_traits_3<CGAL::Cartesian<double>, double>;
+    std::vector<Traits::Sphere> spheres;
+    for (const CORVAPt& p : cloud.m_vPoints)
+        spheres.emplace_back(CGAL::Cartesian<double>::Point_3(p.x, p.y, p.z), 0.0);
+    CGAL::Min_sphere_of_spheres_d<Traits> ball(spheres.begin(), spheres.end());
+    return CGAL::to_double(ball.radius());
 }
 
 }   // namespace orvena::test

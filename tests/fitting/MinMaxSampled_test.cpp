@@ -1,0 +1,107 @@
+// Clouds above the points-per-LP limit go through the sampled passes: the
+// circumscribing circle and sphere and the Chebyshev circle of noisy rings
+// and spheres reach the optimum that CGAL computes on every point.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "FitSamples.h"
+#include "MinMaxPeers.h"
+#include "MinMaxSamples.h"
+#include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxSphere.h"
+#include "objects/CObjPtCloud.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+struct Values {
+    float position[3] = {0, 0, 0};
+    float second[3] = {0, 0, 0};
+    float direction1[3] = {0, 0, 1};
+    float direction2[3] = {1, 0, 0};
+    float radius = 1.0f, angle = 0.0f, length = 0.0f;
+    int kinds[5] = {0, 0, 0, 0, 0};
+};
+
+int Fit(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, Values& v, CORVAMinMaxOutput& out, int fitType)
+{
+    return fit.MinMaxFitCloud(cloud, v.position, v.second, v.direction1, v.direction2, v.radius, v.angle, v.length,
+                              v.kinds, {}, out, fitType);
+}
+
+TEST(MinMaxSampled, RingsReachTheEnclosingCircleAndTheZone)
+{
+    struct Case {
+        double cx, cy, r;
+        int count;
+        double span, noise;
+        uint32_t seed;
+    };
+    // Whole rings and arcs of 220 and 300 degrees, thin and wide noise.
+    const Case cases[] = {
+        {1.5, -2.0, 10.0, 1500, 2 * M_PI, 0.05, 31},        {-4.0, 3.0, 6.0, 2500, 2 * M_PI, 0.2, 32},
+        {0.0, 0.0, 20.0, 5000, 2 * M_PI, 0.01, 33},         {2.0, 1.0, 8.0, 3000, 220 * M_PI / 180, 0.05, 34},
+        {7.0, -7.0, 12.0, 4000, 300 * M_PI / 180, 0.1, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        CObjPtCloud cloud;
+        orvena::test::RingXY(cloud, c.cx, c.cy, c.r, c.count, 0.3, c.span, c.noise, c.seed);
+        for (int type : {1, 0}) {
+            SCOPED_TRACE(type);
+            orvena::test::LogCapture log;
+            CCalcMinMaxCircle fit;
+            fit.m_pMonitor = log.Monitor();
+            Values v;
+            CORVAMinMaxOutput out;
+            ASSERT_EQ(Fit(fit, cloud, v, out, type), 0);
+            EXPECT_TRUE(log.Contains("Sampling on\n"));
+            EXPECT_LE(fit.lpMaxRows, type == 0 ? 2000 : 1000);
+            if (type == 1) {
+                EXPECT_NEAR(v.radius, orvena::test::PeerEnclosingRadius(cloud), 1e-5);
+                EXPECT_LT(out.outerDeviation, 1e-5);
+            } else {
+                EXPECT_NEAR(out.range, orvena::test::PeerZoneWidth(cloud), 1e-5);
+            }
+        }
+    }
+}
+
+TEST(MinMaxSampled, SpheresReachTheEnclosingSphere)
+{
+    struct Case {
+        double c[3], axis[3], r;
+        int count;
+        double cap, noise;
+        uint32_t seed;
+    };
+    // Whole spheres and a cap of 150 degrees, in tilted poses.
+    const Case cases[] = {
+        {{1.0, -2.0, 3.0}, {0, 0, 1}, 12.0, 1500, M_PI, 0.05, 41},
+        {{-5.0, 4.0, 0.5}, {0.3, 0.5, 0.81}, 6.0, 3000, M_PI, 0.2, 42},
+        {{0.0, 0.0, 0.0}, {1, 0, 0}, 20.0, 5000, M_PI, 0.01, 43},
+        {{2.0, 2.0, -1.0}, {0.6, 0.0, 0.8}, 9.0, 4000, 150 * M_PI / 180, 0.05, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        double axis[3] = {c.axis[0], c.axis[1], c.axis[2]};
+        orvena::test::Normalise(axis);
+        CObjPtCloud cloud;
+        orvena::test::SampleSphere(cloud, c.c, c.r, axis, c.count, c.cap, c.noise, c.seed);
+        orvena::test::LogCapture log;
+        CCalcMinMaxSphere fit;
+        fit.m_pMonitor = log.Monitor();
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 1), 0);
+        EXPECT_TRUE(log.Contains("Sampling on\n"));
+        EXPECT_LE(fit.lpMaxRows, 1000);
+        EXPECT_NEAR(v.radius, orvena::test::PeerEnclosingSphereRadius(cloud), 1e-5);
+        EXPECT_LT(out.outerDeviation, 1e-5);
+    }
+}
+
+}   // namespace

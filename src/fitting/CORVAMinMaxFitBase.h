@@ -270,5 +270,12 @@ protected:
     void ReportAxisDirection(int slotD, float* direction, float* D);
 
 private:
+    struct PassLp;
     int IterateZone(CObjPtCloud& cloud, bool scaled);
+    // The rows' cloud of a pass (`g`, or the sample refreshed from it), or
+    // null when the stop test, given the objective z, ends the iteration.
+    CObjPtCloud* BeginPass(CObjPtCloud& g, bool sampling, int m, double z, PassLp& lp);
+    // Hands the pass's LP to the solver and solves it into lp.x; the
+    // solver's result (negative on failure).
+    int SolvePass(PassLp& lp, bool maximise, double& objective);
 };

@@ -19,6 +19,66 @@ void InitConvergence(CConvCheck& check) { check.Init(3, 21, 8, 1e-6f, false, tru
 
 }   // namespace
 
+// The LP data, solver, sample and stop test of one iteration; the rows are
+// refilled every pass.
+struct CORVAMinMaxFitBase::PassLp {
+    PassLp(size_t columns, size_t parameters)
+        : columnType(columns), columnLower(columns), columnUpper(columns), cost(columns, 0.0), row(parameters, 0.0f)
+    {
+        InitConvergence(convergence);
+    }
+    void ClearRows()
+    {
+        rowType.clear();
+        rowLower.clear();
+        rowUpper.clear();
+        matrix.clear();
+    }
+    void AddRow(int type, double lower, double upper)
+    {
+        rowType.push_back(type);
+        rowLower.push_back(lower);
+        rowUpper.push_back(upper);
+    }
+    int Rows() const { return static_cast<int>(rowType.size()); }
+
+    std::vector<int> columnType;
+    std::vector<double> columnLower, columnUpper, cost;
+    // The row buffer of GetConstraintRow.
+    std::vector<float> row;
+    std::vector<int> rowType;
+    std::vector<double> rowLower, rowUpper, matrix, x;
+    CConvCheck convergence;
+    CORVASimplexSolver solver;
+    CObjPtCloud sample;
+};
+
+CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, PassLp& lp)
+{
+    CObjPtCloud* rows = &g;
+    if (sampling) {
+        SampleCloud(g, m, lp.sample);
+        rows = &lp.sample;
+    }
+    return lp.convergence.Check(static_cast<float>(z)) == 0 ? nullptr : rows;
+}
+
+int CORVAMinMaxFitBase::SolvePass(PassLp& lp, bool maximise, double& objective)
+{
+    const int rowCount = lp.Rows();
+    const int columns = static_cast<int>(lp.columnType.size());
+    lp.solver.SetSize(rowCount, columns, maximise ? 1 : 0);
+    lp.solver.SetColumnBounds(lp.columnType, lp.columnLower, lp.columnUpper);
+    lp.solver.SetRowBounds(lp.rowType, lp.rowLower, lp.rowUpper);
+    lp.solver.SetObjective(lp.cost);
+    lp.solver.SetMatrix(lp.matrix);
+    lp.x.assign(static_cast<size_t>(columns), 0.0);
+    objective = 0.0;
+    ++lpCount;
+    lpMaxRows = std::max(lpMaxRows, rowCount);
+    return lp.solver.Solve(lp.x, objective);
+}
+
 CObjPtCloud& CORVAMinMaxFitBase::Working(CObjPtCloud& cloud, CObjPtCloud& out)
 {
     if (probeRadii.empty())
@@ -117,24 +177,14 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     if (sampling)
         Log("Sampling on\n");
     const size_t n = params.size();
-    const int columns = static_cast<int>(n) + 1;
-    std::vector<int> columnType(n + 1);
-    std::vector<double> columnLower(n + 1), columnUpper(n + 1), cost(n + 1, 0.0);
-    std::vector<float> row(n, 0.0f);
-    std::vector<int> rowType;
-    std::vector<double> rowLower, rowUpper, matrix, x;
-    CConvCheck convergence;
-    InitConvergence(convergence);
-    CORVASimplexSolver solver;
-    CObjPtCloud sample;
+    PassLp lp(n + 1, n);
+    std::vector<int>& columnType = lp.columnType;
+    std::vector<double>&columnLower = lp.columnLower, &columnUpper = lp.columnUpper, &cost = lp.cost, &x = lp.x;
+    std::vector<float>& row = lp.row;
     for (int k = 0; k < kPasses; ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = &g;
-        if (sampling) {
-            SampleCloud(g, m, sample);
-            rows = &sample;
-        }
-        if (convergence.Check(static_cast<float>(z)) == 0)
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, lp);
+        if (!rows)
             break;
         if (scaled) {
             columnType[0] = CORVASimplexSolver::kFree;
@@ -151,10 +201,7 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             const int kind = scaled && paramKinds[j] == kindNonNegative ? kindNone : paramKinds[j];
             ParameterColumn(kind, params[j], columnType[j + 1], columnLower[j + 1], columnUpper[j + 1]);
         }
-        rowType.clear();
-        rowLower.clear();
-        rowUpper.clear();
-        matrix.clear();
+        lp.ClearRows();
         int skipped = 0;
         for (const CORVAPt& p : rows->m_vPoints) {
             const float q[3] = {p.x, p.y, p.z};
@@ -164,34 +211,23 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             }
             const double d = GetDistance(q, nullptr);
             for (int sign : {1, -1}) {
-                rowType.push_back(CORVASimplexSolver::kUpper);
-                rowLower.push_back(0.0);
                 if (scaled) {
-                    rowUpper.push_back(1.0);
-                    matrix.push_back(sign * d);
+                    lp.AddRow(CORVASimplexSolver::kUpper, 0.0, 1.0);
+                    lp.matrix.push_back(sign * d);
                 } else {
-                    rowUpper.push_back(z - sign * d);
-                    matrix.push_back(-1.0);
+                    lp.AddRow(CORVASimplexSolver::kUpper, 0.0, z - sign * d);
+                    lp.matrix.push_back(-1.0);
                 }
                 for (size_t j = 0; j < n; ++j)
-                    matrix.push_back(sign * static_cast<double>(row[j]));
+                    lp.matrix.push_back(sign * static_cast<double>(row[j]));
             }
         }
         if (skipped > 0)
             Log("%d points on axis\n", skipped);
-        const int rowCount = static_cast<int>(rowType.size());
-        if (rowCount < 2 * static_cast<int>(n))
+        if (lp.Rows() < 2 * static_cast<int>(n))
             return evDegeneratePtPos;
-        solver.SetSize(rowCount, columns, scaled ? 1 : 0);
-        solver.SetColumnBounds(columnType, columnLower, columnUpper);
-        solver.SetRowBounds(rowType, rowLower, rowUpper);
-        solver.SetObjective(cost);
-        solver.SetMatrix(matrix);
-        x.assign(n + 1, 0.0);
         double objective = 0.0;
-        ++lpCount;
-        lpMaxRows = std::max(lpMaxRows, rowCount);
-        if (solver.Solve(x, objective) < 0)
+        if (SolvePass(lp, scaled, objective) < 0)
             return evCalculationFailed;
         const double zOld = z;
         if (scaled) {
@@ -254,23 +290,14 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
     if (sampling)
         Log("Sampling on\n");
     const size_t n = params.size();
-    std::vector<int> columnType(n);
-    std::vector<double> columnLower(n), columnUpper(n), cost(n, 0.0);
-    std::vector<float> row(n, 0.0f);
-    std::vector<int> rowType;
-    std::vector<double> rowLower, rowUpper, matrix, x;
-    CConvCheck convergence;
-    InitConvergence(convergence);
-    CORVASimplexSolver solver;
-    CObjPtCloud sample;
+    PassLp lp(n, n);
+    std::vector<int>& columnType = lp.columnType;
+    std::vector<double>&columnLower = lp.columnLower, &columnUpper = lp.columnUpper, &cost = lp.cost, &x = lp.x;
+    std::vector<float>& row = lp.row;
     for (int k = 0; k < kPasses; ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = &g;
-        if (sampling) {
-            SampleCloud(g, m, sample);
-            rows = &sample;
-        }
-        if (convergence.Check(static_cast<float>(z)) == 0)
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, lp);
+        if (!rows)
             break;
         columnType[0] = CORVASimplexSolver::kLower;
         columnLower[0] = -z;
@@ -278,10 +305,7 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
         cost[0] = 1.0;
         for (size_t j = 1; j < n; ++j)
             ParameterColumn(paramKinds[j - 1], params[j - 1], columnType[j], columnLower[j], columnUpper[j]);
-        rowType.clear();
-        rowLower.clear();
-        rowUpper.clear();
-        matrix.clear();
+        lp.ClearRows();
         int skipped = 0;
         const double r = params.back();
         for (const CORVAPt& p : rows->m_vPoints) {
@@ -291,34 +315,20 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
                 continue;
             }
             const float h = static_cast<float>(static_cast<double>(GetDistance(q, nullptr)) + r);
-            if (fitType == fitCircumscribing) {
-                rowType.push_back(CORVASimplexSolver::kUpper);
-                rowLower.push_back(0.0);
-                rowUpper.push_back(z - h);
-            } else {
-                rowType.push_back(CORVASimplexSolver::kLower);
-                rowLower.push_back(z - h);
-                rowUpper.push_back(0.0);
-            }
-            matrix.push_back(-1.0);
+            if (fitType == fitCircumscribing)
+                lp.AddRow(CORVASimplexSolver::kUpper, 0.0, z - h);
+            else
+                lp.AddRow(CORVASimplexSolver::kLower, z - h, 0.0);
+            lp.matrix.push_back(-1.0);
             for (size_t j = 0; j + 1 < n; ++j)
-                matrix.push_back(row[j]);
+                lp.matrix.push_back(row[j]);
         }
         if (skipped > 0)
             Log("%d points on axis\n", skipped);
-        const int rowCount = static_cast<int>(rowType.size());
-        if (rowCount < static_cast<int>(n))
+        if (lp.Rows() < static_cast<int>(n))
             return evDegeneratePtPos;
-        solver.SetSize(rowCount, static_cast<int>(n), fitType == fitCircumscribing ? 0 : 1);
-        solver.SetColumnBounds(columnType, columnLower, columnUpper);
-        solver.SetRowBounds(rowType, rowLower, rowUpper);
-        solver.SetObjective(cost);
-        solver.SetMatrix(matrix);
-        x.assign(n, 0.0);
         double objective = 0.0;
-        ++lpCount;
-        lpMaxRows = std::max(lpMaxRows, rowCount);
-        if (solver.Solve(x, objective) < 0)
+        if (SolvePass(lp, fitType != fitCircumscribing, objective) < 0)
             return evCalculationFailed;
         const double zOld = z;
         if (ApplyStep(*rows, z, x, fitType) != 0)

@@ -273,8 +273,14 @@ private:
     struct PassLp;
     int IterateZone(CObjPtCloud& cloud, bool scaled);
     // The rows' cloud of a pass (`g`, or the sample refreshed from it), or
-    // null when the stop test, given the objective z, ends the iteration.
-    CObjPtCloud* BeginPass(CObjPtCloud& g, bool sampling, int m, double z, PassLp& lp);
+    // null when the stop test, given the objective z, ends the iteration; a
+    // sampled iteration ends only when the last LP held every point.
+    CObjPtCloud* BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp);
+    // Whether every point of g meets the rows it would give the pass's LP
+    // (about the current parameters, objective z) at its solution lp.x: the
+    // sample's LP is then the LP of all points. Otherwise the points most
+    // beyond their rows join the sample.
+    bool HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp);
     // Hands the pass's LP to the solver and solves it into lp.x; the
     // solver's result (negative on failure).
     int SolvePass(PassLp& lp, bool maximise, double& objective);

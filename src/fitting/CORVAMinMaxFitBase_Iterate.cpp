@@ -1,7 +1,9 @@
 // The fit of one cloud and the two sequential-LP iterations of the min-max
 // fit base.
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CConvCheck.h"
@@ -12,6 +14,14 @@
 namespace {
 
 constexpr int kPasses = 20;
+// A sampled iteration whose last LP did not hold every point goes on up to
+// this many passes.
+constexpr int kSampledPasses = 40;
+// Slack of a point's linearised rows, and the objective change below which
+// a pass counts as settled.
+constexpr double kSettled = 1e-6;
+// Most points that one sampled pass adds to the sample.
+constexpr int kJoining = 32;
 
 // The stop test of both iterations: 8 changes below 1e-6 in a row after
 // more than 3 values, or the 21st value.
@@ -51,16 +61,75 @@ struct CORVAMinMaxFitBase::PassLp {
     CConvCheck convergence;
     CORVASimplexSolver solver;
     CObjPtCloud sample;
+    // The sample's first worstCount points are the worst of each pass; of
+    // the others, `joined` were replaced by points that an LP step left
+    // outside (cyclically, from the first random slot on).
+    int worstCount = 0;
+    int joined = 0;
+    std::vector<std::pair<double, size_t>> violators;
 };
 
-CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, PassLp& lp)
+CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m, double z, bool holdsAll, PassLp& lp)
 {
     CObjPtCloud* rows = &g;
     if (sampling) {
         SampleCloud(g, m, lp.sample);
+        lp.worstCount = m / 2;
         rows = &lp.sample;
     }
-    return lp.convergence.Check(static_cast<float>(z)) == 0 ? nullptr : rows;
+    const bool stop = lp.convergence.Check(static_cast<float>(z)) == 0;
+    // A sample whose LP missed a binding point has not found the optimum,
+    // however settled the objective looks.
+    return stop && (!sampling || holdsAll) ? nullptr : rows;
+}
+
+bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp)
+{
+    const std::vector<double>& x = lp.x;
+    std::vector<float>& row = lp.row;
+    const size_t n = params.size();
+    const double r = params.back();
+    lp.violators.clear();
+    for (size_t i = 0; i < g.m_vPoints.size(); ++i) {
+        const CORVAPt& p = g.m_vPoints[i];
+        const float q[3] = {p.x, p.y, p.z};
+        if (GetConstraintRow(q, row) != 0)
+            continue;
+        const double d = GetDistance(q, nullptr);
+        double excess = 0.0;
+        if (fitType == fitChebyshev) {
+            double s = d;
+            for (size_t j = 0; j < n; ++j)
+                s += static_cast<double>(row[j]) * x[j + 1];
+            excess = std::fabs(s) - (z + x[0]);
+        } else {
+            const float h = static_cast<float>(d + r);
+            double s = -x[0];
+            for (size_t j = 0; j + 1 < n; ++j)
+                s += static_cast<double>(row[j]) * x[j + 1];
+            excess = fitType == fitCircumscribing ? s - (z - h) : (z - h) - s;
+        }
+        if (excess > kSettled)
+            lp.violators.emplace_back(excess, i);
+    }
+    if (lp.violators.empty())
+        return true;
+    // The points the step would leave farthest outside the zone join the
+    // sample for the rest of the iteration, in place of random points: the
+    // next LPs keep these rows, so the passes cannot swing back and forth
+    // between two sets of worst points.
+    const int slots = static_cast<int>(lp.sample.m_vPoints.size()) - lp.worstCount;
+    const size_t take = std::min(lp.violators.size(), static_cast<size_t>(std::max(0, std::min(kJoining, slots))));
+    std::partial_sort(lp.violators.begin(), lp.violators.begin() + static_cast<std::ptrdiff_t>(take),
+                      lp.violators.end(), [](const auto& a, const auto& b) {
+                          return a.first != b.first ? a.first > b.first : a.second < b.second;
+                      });
+    for (size_t k = 0; k < take; ++k) {
+        const size_t slot = static_cast<size_t>(lp.worstCount + lp.joined % slots);
+        lp.sample.m_vPoints[slot] = g.m_vPoints[lp.violators[k].second];
+        ++lp.joined;
+    }
+    return false;
 }
 
 int CORVAMinMaxFitBase::SolvePass(PassLp& lp, bool maximise, double& objective)
@@ -181,9 +250,10 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     std::vector<int>& columnType = lp.columnType;
     std::vector<double>&columnLower = lp.columnLower, &columnUpper = lp.columnUpper, &cost = lp.cost, &x = lp.x;
     std::vector<float>& row = lp.row;
-    for (int k = 0; k < kPasses; ++k) {
+    bool holdsAll = false;
+    for (int k = 0; k < (sampling && !holdsAll ? kSampledPasses : kPasses); ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = BeginPass(g, sampling, m, z, lp);
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
         if (!rows)
             break;
         if (scaled) {
@@ -238,6 +308,8 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             for (size_t j = 1; j <= n; ++j)
                 x[j] /= t;
         }
+        if (sampling)
+            holdsAll = HoldsEveryPoint(g, fitChebyshev, z, lp);
         if (ApplyStep(*rows, z, x, fitChebyshev) != 0)
             return evCalculationFailed;
         if (sampling)
@@ -255,6 +327,10 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         for (size_t j = 1; j <= n; ++j)
             Log("  %f", x[j]);
         Log("\n");
+        // The LP of every point would take the same step: the passes have
+        // reached its fixed point once the zone no longer shrinks.
+        if (sampling && holdsAll && z >= zOld - kSettled)
+            break;
     }
     Log("best objective value = %.8f, iter = %d\n", best, bestPass);
     frame = bestFrame;
@@ -294,9 +370,10 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
     std::vector<int>& columnType = lp.columnType;
     std::vector<double>&columnLower = lp.columnLower, &columnUpper = lp.columnUpper, &cost = lp.cost, &x = lp.x;
     std::vector<float>& row = lp.row;
-    for (int k = 0; k < kPasses; ++k) {
+    bool holdsAll = false;
+    for (int k = 0; k < (sampling && !holdsAll ? kSampledPasses : kPasses); ++k) {
         CObjPtCloud& g = Working(f, compensated);
-        CObjPtCloud* rows = BeginPass(g, sampling, m, z, lp);
+        CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
         if (!rows)
             break;
         columnType[0] = CORVASimplexSolver::kLower;
@@ -331,6 +408,8 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
         if (SolvePass(lp, fitType != fitCircumscribing, objective) < 0)
             return evCalculationFailed;
         const double zOld = z;
+        if (sampling)
+            holdsAll = HoldsEveryPoint(g, fitType, z, lp);
         if (ApplyStep(*rows, z, x, fitType) != 0)
             return evCalculationFailed;
         if (sampling)
@@ -345,6 +424,8 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
         for (size_t j = 1; j < n; ++j)
             Log("  %f", x[j]);
         Log("\n");
+        if (sampling && holdsAll && (fitType == fitCircumscribing ? z >= zOld - kSettled : z <= zOld + kSettled))
+            break;
     }
     Log("best objective value = %.8f, iter = %d\n", best, bestPass);
     frame = bestFrame;

@@ -1,6 +1,7 @@
 // Clouds above the points-per-LP limit go through the sampled passes: the
 // circumscribing circle and sphere and the Chebyshev circle of noisy rings
-// and spheres reach the optimum that CGAL computes on every point.
+// and spheres reach the optimum that CGAL computes on every point, and the
+// other sampled fits reach the optimum of the LPs over every point.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "MinMaxPeers.h"
 #include "MinMaxSamples.h"
 #include "fitting/CCalcMinMaxCircle.h"
+#include "fitting/CCalcMinMaxCylinder.h"
+#include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
 #include "objects/CObjPtCloud.h"
 #include "support/LogCapture.h"
@@ -101,6 +104,98 @@ TEST(MinMaxSampled, SpheresReachTheEnclosingSphere)
         EXPECT_LE(fit.lpMaxRows, 1000);
         EXPECT_NEAR(v.radius, orvena::test::PeerEnclosingSphereRadius(cloud), 1e-5);
         EXPECT_LT(out.outerDeviation, 1e-5);
+    }
+}
+
+// The same fit with every point in each LP.
+template <class Fit>
+class EveryPoint : public Fit {
+public:
+    int GetMaxPointsPerLP() const override { return 1 << 30; }
+};
+
+// Points on the cylinder of radius r about the axis through c along unit d
+// (heights 0 .. height), with uniform radial noise.
+void NoisyCylinder(CObjPtCloud& cloud, const double* c, const double* d, double r, double height, int count,
+                   double noise, uint32_t seed)
+{
+    double u[3], v[3];
+    orvena::test::PlaneAxes(d, u, v);
+    orvena::test::UniformNoise rng(seed);
+    for (int k = 0; k < count; ++k) {
+        const double a = 2 * M_PI * rng.Unit(), h = height * rng.Unit(), rr = r + rng.Symmetric(noise);
+        double p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = c[i] + h * d[i] + rr * (std::cos(a) * u[i] + std::sin(a) * v[i]);
+        orvena::test::AddPoint(cloud, p[0], p[1], p[2]);
+    }
+}
+
+// Points of the square of half side h in the plane through c with unit
+// normal nrm, with uniform noise along the normal.
+void NoisyPlate(CObjPtCloud& cloud, const double* c, const double* nrm, double h, int count, double noise,
+                uint32_t seed)
+{
+    double u[3], v[3];
+    orvena::test::PlaneAxes(nrm, u, v);
+    orvena::test::UniformNoise rng(seed);
+    for (int k = 0; k < count; ++k) {
+        const double a = rng.Symmetric(h), b = rng.Symmetric(h), w = rng.Symmetric(noise);
+        double p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = c[i] + a * u[i] + b * v[i] + w * nrm[i];
+        orvena::test::AddPoint(cloud, p[0], p[1], p[2]);
+    }
+}
+
+// Zone (type 0) or radius (types 1, 2) of a fit, and the most rows of one
+// of its LPs.
+template <class Primitive>
+double Value(CObjPtCloud& cloud, int type, int& rows)
+{
+    Primitive fit;
+    Values v;
+    CORVAMinMaxOutput out;
+    EXPECT_EQ(Fit(fit, cloud, v, out, type), 0);
+    rows = fit.lpMaxRows;
+    return type == 0 ? out.range : v.radius;
+}
+
+TEST(MinMaxSampled, SampledFitsMatchTheFitOfEveryPoint)
+{
+    CObjPtCloud ring, arc, ball, plate, tube;
+    orvena::test::RingXY(ring, 1.0, 2.0, 10.0, 2000, 0.0, 2 * M_PI, 0.05, 51);
+    orvena::test::RingXY(arc, -3.0, 0.5, 7.0, 1600, 0.2, 260 * M_PI / 180, 0.1, 52);
+    double centre[3] = {1.0, 2.0, -3.0}, axis[3] = {0.2, -0.4, 0.9};
+    orvena::test::Normalise(axis);
+    orvena::test::SampleSphere(ball, centre, 8.0, axis, 1500, M_PI, 0.05, 53);
+    NoisyPlate(plate, centre, axis, 20.0, 2000, 0.03, 54);
+    NoisyCylinder(tube, centre, axis, 5.0, 12.0, 1500, 0.02, 55);
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int type;
+        double (*sampled)(CObjPtCloud&, int, int&);
+        double (*whole)(CObjPtCloud&, int, int&);
+    };
+    const Case cases[] = {
+        {"inscribing circle", &ring, 2, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
+        {"inscribing circle of an arc", &arc, 2, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
+        {"circumscribing circle of an arc", &arc, 1, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
+        {"Chebyshev sphere", &ball, 0, Value<CCalcMinMaxSphere>, Value<EveryPoint<CCalcMinMaxSphere>>},
+        {"inscribing sphere", &ball, 2, Value<CCalcMinMaxSphere>, Value<EveryPoint<CCalcMinMaxSphere>>},
+        {"Chebyshev plane", &plate, 0, Value<CCalcMinMaxPlane>, Value<EveryPoint<CCalcMinMaxPlane>>},
+        {"Chebyshev cylinder", &tube, 0, Value<CCalcMinMaxCylinder>, Value<EveryPoint<CCalcMinMaxCylinder>>},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rows = 0, wholeRows = 0;
+        const double value = c.sampled(*c.cloud, c.type, rows);
+        const double reference = c.whole(*c.cloud, c.type, wholeRows);
+        const int count = static_cast<int>(c.cloud->m_vPoints.size());
+        EXPECT_LE(rows, c.type == 0 ? 2000 : 1000);
+        EXPECT_EQ(wholeRows, c.type == 0 ? 2 * count : count);
+        EXPECT_NEAR(value, reference, 1e-5);
     }
 }
 

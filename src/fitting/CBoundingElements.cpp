@@ -1,0 +1,308 @@
+#include "fitting/CBoundingElements.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/CMathFloatMatrix.h"
+#include "core/CMathFloatVector.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPoint.h"
+#include "objects/CObjPointCloud.h"
+
+namespace {
+
+constexpr int kRounds = 10;
+
+// Largest (enclosing) or smallest distance of the in-plane points from (cx, cy).
+float ExtremeDistance(const CMathFloatVector& coords, int n, float cx, float cy, bool largest)
+{
+    float best = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float du = coords.data[2 * i] - cx;
+        const float dv = coords.data[2 * i + 1] - cy;
+        const float d = std::sqrt(du * du + dv * dv);
+        if (i == 0 || (largest ? d > best : d < best))
+            best = d;
+    }
+    return best;
+}
+
+// Partial derivatives of BoxRotation by the three angles.
+void BoxRotationDerivatives(const float* angles, float* dx, float* dy, float* dz)
+{
+    const float sa = std::sin(angles[0]), ca = std::cos(angles[0]);
+    const float sb = std::sin(angles[1]), cb = std::cos(angles[1]);
+    const float sc = std::sin(angles[2]), cc = std::cos(angles[2]);
+    const float mx[9] = {0.0f,
+                         0.0f,
+                         0.0f,
+                         sb * ca * cc + sc * sa,
+                         sb * ca * sc - cc * sa,
+                         cb * ca,
+                         -sb * sa * cc + sc * ca,
+                         -sb * sa * sc - cc * ca,
+                         -cb * sa};
+    const float my[9] = {-cc * sb, -sc * sb,     -cb,          cb * sa * cc, cb * sa * sc,
+                         -sb * sa, cb * ca * cc, cb * ca * sc, -sb * ca};
+    const float mz[9] = {-sc * cb,
+                         cc * cb,
+                         0.0f,
+                         -sb * sa * sc - cc * ca,
+                         sb * sa * cc - sc * ca,
+                         0.0f,
+                         -sb * ca * sc + cc * sa,
+                         sb * ca * cc + sc * sa,
+                         0.0f};
+    for (int k = 0; k < 9; ++k) {
+        dx[k] = mx[k];
+        dy[k] = my[k];
+        dz[k] = mz[k];
+    }
+}
+
+}   // namespace
+
+CBoundingElements::CBoundingElements() = default;
+
+CBoundingElements::~CBoundingElements() = default;
+
+void CBoundingElements::BoxRotation(const float* angles, float* m)
+{
+    const float sa = std::sin(angles[0]), ca = std::cos(angles[0]);
+    const float sb = std::sin(angles[1]), cb = std::cos(angles[1]);
+    const float sc = std::sin(angles[2]), cc = std::cos(angles[2]);
+    m[0] = cc * cb;
+    m[1] = sc * cb;
+    m[2] = -sb;
+    m[3] = sb * sa * cc - sc * ca;
+    m[4] = sb * sa * sc + cc * ca;
+    m[5] = cb * sa;
+    m[6] = sb * ca * cc + sc * sa;
+    m[7] = sb * ca * sc - cc * sa;
+    m[8] = cb * ca;
+}
+
+bool CBoundingElements::PreparePlane(CObjPointCloud& cloud, CMathFloatVector& coords, float* normal, float* planeCentre)
+{
+    m_fTolerance = 0.01f * cloud.GetAveragePointDistance();
+    const int n = cloud.GetNumPoints();
+    if (n < 3)
+        return false;
+    coords = CMathFloatVector(2 * n);
+    return m_FitMath.GetPlaneCoordinates(cloud, &coords, normal, planeCentre) == 0;
+}
+
+void CBoundingElements::FinishCircle(const float* normal, const float* planeCentre, float cx, float cy, float r,
+                                     bool enclosing, float* centre, float* radius)
+{
+    m_FitMath.PlaneToSpace(normal, planeCentre, cx, cy, centre);
+    *radius = r;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("  3D result: %6.4f  %6.4f  %6.4f  %6.4f:\n**End fit %s circle**\n",
+                              static_cast<double>(centre[0]), static_cast<double>(centre[1]),
+                              static_cast<double>(centre[2]), static_cast<double>(r), enclosing ? "outer" : "inner");
+}
+
+int CBoundingElements::FitOuterCircle(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircle(cloud, true, normal, centre, radius);
+}
+
+int CBoundingElements::FitInnerCircle(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircle(cloud, false, normal, centre, radius);
+}
+
+int CBoundingElements::FitCircle(CObjPointCloud& cloud, bool enclosing, float* normal, float* centre, float* radius)
+{
+    if (m_pMonitor)
+        m_pMonitor->LogString(enclosing ? "**Start fit outer circle**\n" : "**Start fit inner circle**\n");
+    CMathFloatVector coords(0);
+    float planeNormal[3], planeCentre[3];
+    if (!PreparePlane(cloud, coords, planeNormal, planeCentre))
+        return 1;
+    const int n = cloud.GetNumPoints();
+
+    float cx = 0.0f, cy = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        cx += coords.data[2 * i];
+        cy += coords.data[2 * i + 1];
+    }
+    cx /= static_cast<float>(n);
+    cy /= static_cast<float>(n);
+    float r = ExtremeDistance(coords, n, cx, cy, enclosing);
+    float bestX = cx, bestY = cy, bestR = r;
+    m_Simplex.SetTolerance(m_fTolerance);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("  Simplex starting values = %6.4f  %6.4f  %6.4f:\n", static_cast<double>(cx),
+                              static_cast<double>(cy), static_cast<double>(r));
+
+    const int rows = n + 1;
+    CMathFloatMatrix tableau;
+    CMathFloatVector x(3);
+    for (int k = 0; k < kRounds; ++k) {
+        tableau.Resize(rows, 4);
+        float* t = tableau.data;
+        t[3 * rows] = enclosing ? -1.0f : 1.0f;
+        for (int i = 0; i < n; ++i) {
+            const float u = coords.data[2 * i], v = coords.data[2 * i + 1];
+            const float d2 = (cx - u) * (cx - u) + (cy - v) * (cy - v);
+            const float d = std::sqrt(d2);
+            t[i + 1] = d2;
+            t[i + 1 + rows] = cx - u;
+            t[i + 1 + 2 * rows] = cy - v;
+            t[i + 1 + 3 * rows] = -d;
+        }
+        float objective = 0.0f;
+        const int status = enclosing ? m_Simplex.Solve(tableau, 2, 0, n, 0, x, objective)
+                                     : m_Simplex.Solve(tableau, 2, n, 0, 0, x, objective);
+        if (status != 0 || !std::isfinite(x.data[0]) || !std::isfinite(x.data[1]))
+            break;
+        cx += x.data[0];
+        cy += x.data[1];
+        r = ExtremeDistance(coords, n, cx, cy, enclosing);
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("  %d: result: Center = %6.4f  %6.4f, radius = %6.4f:\n", k, static_cast<double>(cx),
+                                  static_cast<double>(cy), static_cast<double>(r));
+        if (enclosing ? r < bestR : r > bestR) {
+            bestX = cx;
+            bestY = cy;
+            bestR = r;
+        }
+    }
+
+    if (m_pMonitor)
+        m_pMonitor->LogFormat(enclosing ? "  min result: Center = %6.4f  %6.4f, radius = %6.4f:\n"
+                                        : "  max result: Center = %6.4f  %6.4f, radius = %6.4f:\n",
+                              static_cast<double>(bestX), static_cast<double>(bestY), static_cast<double>(bestR));
+    for (int k = 0; k < 3; ++k)
+        normal[k] = planeNormal[k];
+    FinishCircle(planeNormal, planeCentre, bestX, bestY, bestR, enclosing, centre, radius);
+    return 0;
+}
+
+int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, float* angles, float* lengths)
+{
+    const auto logBox = [this](const char* head, const float* c, const float* phi, const float* s, float v) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat(
+                "%sc = %6.4f  %6.4f  %6.4f, phi = %6.4f  %6.4f  %6.4f, b = %6.4f  %6.4f  %6.4f, "
+                "V = %6.4f\n",
+                head, static_cast<double>(c[0]), static_cast<double>(c[1]), static_cast<double>(c[2]),
+                static_cast<double>(phi[0]), static_cast<double>(phi[1]), static_cast<double>(phi[2]),
+                static_cast<double>(s[0]), static_cast<double>(s[1]), static_cast<double>(s[2]),
+                static_cast<double>(v));
+    };
+    if (m_pMonitor)
+        m_pMonitor->LogString("**Start fit minimum enclsoing box**\n");
+    m_fTolerance = 0.01f * cloud.GetAveragePointDistance();
+    const int n = cloud.GetNumPoints();
+    if (n < 3)
+        return 1;
+
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    cloud.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    float c[3] = {0.5f * (xmin + xmax), 0.5f * (ymin + ymax), 0.5f * (zmin + zmax)};
+    float phi[3] = {0.0f, 0.0f, 0.0f};
+    float s[3] = {xmax - xmin, ymax - ymin, zmax - zmin};
+    m_Simplex.SetTolerance(m_fTolerance);
+    logBox("      ", c, phi, s, s[0] * s[1] * s[2]);
+
+    const int rows = 6 * n + 2;
+    CMathFloatMatrix tableau;
+    CMathFloatVector x(10);
+    bool solved = false;
+    char head[32];
+    for (int k = 0; k < kRounds; ++k) {
+        float m[9], dx[9], dy[9], dz[9];
+        BoxRotation(phi, m);
+        BoxRotationDerivatives(phi, dx, dy, dz);
+        tableau.Resize(rows, 11);
+        float* t = tableau.data;
+        t[10 * rows] = -1.0f;
+        for (int i = 0; i < n; ++i) {
+            float p[3];
+            cloud.GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+            const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+            for (int j = 0; j < 3; ++j) {
+                const float* mj = m + 3 * j;
+                const float u = mj[0] * q[0] + mj[1] * q[1] + mj[2] * q[2];
+                const float w[3] = {dx[3 * j] * q[0] + dx[3 * j + 1] * q[1] + dx[3 * j + 2] * q[2],
+                                    dy[3 * j] * q[0] + dy[3 * j + 1] * q[1] + dy[3 * j + 2] * q[2],
+                                    dz[3 * j] * q[0] + dz[3 * j + 1] * q[1] + dz[3 * j + 2] * q[2]};
+                const int a = 1 + 6 * i + j;   // row A_j
+                const int b = a + 3;           // row B_j
+                t[a] = 0.5f * s[j] - u;
+                t[b] = 0.5f * s[j] + u;
+                for (int l = 0; l < 3; ++l) {
+                    t[a + (1 + l) * rows] = mj[l];
+                    t[b + (1 + l) * rows] = -mj[l];
+                    t[a + (4 + l) * rows] = -w[l];
+                    t[b + (4 + l) * rows] = w[l];
+                }
+                t[a + (7 + j) * rows] = 0.5f;
+                t[b + (7 + j) * rows] = 0.5f;
+            }
+        }
+        const int e = rows - 1;
+        t[e] = s[0] * s[1] * s[2];
+        t[e + 7 * rows] = s[1] * s[2];
+        t[e + 8 * rows] = s[0] * s[2];
+        t[e + 9 * rows] = s[0] * s[1];
+        t[e + 10 * rows] = -1.0f;
+
+        float objective = 0.0f;
+        if (m_Simplex.Solve(tableau, 9, 6 * n, 0, 1, x, objective) != 0)
+            break;
+        bool finite = true;
+        for (int l = 0; l < 10; ++l)
+            finite = finite && std::isfinite(x.data[l]);
+        if (!finite)
+            break;
+        for (int l = 0; l < 3; ++l) {
+            c[l] += x.data[l];
+            phi[l] += x.data[3 + l];
+            s[l] += x.data[6 + l];
+        }
+        solved = true;
+        std::snprintf(head, sizeof head, "  %d: ", k);
+        logBox(head, c, phi, s, x.data[9]);
+    }
+
+    if (solved) {
+        // The rotation is only linearised: points may stand out of the last
+        // box. Its orientation is kept, centre and sides fit the points.
+        float m[9];
+        BoxRotation(phi, m);
+        float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < n; ++i) {
+            float p[3];
+            cloud.GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+            const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+            for (int j = 0; j < 3; ++j) {
+                const float u = m[3 * j] * q[0] + m[3 * j + 1] * q[1] + m[3 * j + 2] * q[2];
+                if (i == 0 || u < lo[j])
+                    lo[j] = u;
+                if (i == 0 || u > hi[j])
+                    hi[j] = u;
+            }
+        }
+        float mid[3];
+        for (int j = 0; j < 3; ++j) {
+            mid[j] = 0.5f * (lo[j] + hi[j]);
+            s[j] = hi[j] - lo[j];
+        }
+        for (int l = 0; l < 3; ++l)
+            c[l] += m[l] * mid[0] + m[3 + l] * mid[1] + m[6 + l] * mid[2];
+        logBox("  box: ", c, phi, s, s[0] * s[1] * s[2]);
+    }
+
+    for (int l = 0; l < 3; ++l) {
+        centre[l] = c[l];
+        angles[l] = phi[l];
+        lengths[l] = s[l];
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogString("**End fit enclosing box**\n");
+    return 0;
+}

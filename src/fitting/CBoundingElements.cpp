@@ -306,3 +306,122 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
         m_pMonitor->LogString("**End fit enclosing box**\n");
     return 0;
 }
+
+int CBoundingElements::FitOuterCircleSingle(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircleSquared(cloud, true, SquaredRule::Single, normal, centre, radius);
+}
+
+int CBoundingElements::FitInnerCircleSingle(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircleSquared(cloud, false, SquaredRule::Single, normal, centre, radius);
+}
+
+int CBoundingElements::FitOuterCircleShrinking(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircleSquared(cloud, true, SquaredRule::Shrinking, normal, centre, radius);
+}
+
+int CBoundingElements::FitOuterCircleSquared(CObjPointCloud& cloud, float* normal, float* centre, float* radius)
+{
+    return FitCircleSquared(cloud, true, SquaredRule::BestOfTen, normal, centre, radius);
+}
+
+int CBoundingElements::FitCircleSquared(CObjPointCloud& cloud, bool enclosing, SquaredRule rule, float* normal,
+                                        float* centre, float* radius)
+{
+    if (m_pMonitor)
+        m_pMonitor->LogString(enclosing ? "**Start fit outer circle**\n" : "**Start fit inner circle**\n");
+    CMathFloatVector coords(0);
+    float planeNormal[3], planeCentre[3];
+    if (!PreparePlane(cloud, coords, planeNormal, planeCentre))
+        return 1;
+    const int n = cloud.GetNumPoints();
+
+    float cx = 0.0f, cy = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        cx += coords.data[2 * i];
+        cy += coords.data[2 * i + 1];
+    }
+    cx /= static_cast<float>(n);
+    cy /= static_cast<float>(n);
+    float r = ExtremeDistance(coords, n, cx, cy, enclosing);
+    float bestX = cx, bestY = cy, bestR = r;
+    m_Simplex.SetTolerance(m_fTolerance);
+    const bool single = rule == SquaredRule::Single;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat(single ? "  Simplex starting values = %6.2f  %6.2f  %6.2f:\n"
+                                     : "  Simplex starting values = %6.4f  %6.4f  %6.4f:\n",
+                              static_cast<double>(cx), static_cast<double>(cy), static_cast<double>(r));
+
+    // Single: columns a+, a-, b+, b-, rho (all non-negative); otherwise the
+    // free step dcx, dcy and rho. Rows d^2 - 2 (p - c).dc - rho, at most 0
+    // (enclosing) or at least 0 (inscribed).
+    const int columns = single ? 6 : 4;
+    const int rows = n + 1;
+    const int rounds = single ? 1 : (rule == SquaredRule::Shrinking ? 30 : kRounds);
+    CMathFloatMatrix tableau;
+    CMathFloatVector x(columns - 1);
+    for (int k = 0; k < rounds; ++k) {
+        tableau.Resize(rows, columns);
+        float* t = tableau.data;
+        t[(columns - 1) * rows] = enclosing ? -1.0f : 1.0f;
+        for (int i = 0; i < n; ++i) {
+            const float du = coords.data[2 * i] - cx, dv = coords.data[2 * i + 1] - cy;
+            t[i + 1] = du * du + dv * dv;
+            if (single) {
+                t[i + 1 + rows] = -2.0f * du;
+                t[i + 1 + 2 * rows] = 2.0f * du;
+                t[i + 1 + 3 * rows] = -2.0f * dv;
+                t[i + 1 + 4 * rows] = 2.0f * dv;
+            } else {
+                t[i + 1 + rows] = -2.0f * du;
+                t[i + 1 + 2 * rows] = -2.0f * dv;
+            }
+            t[i + 1 + (columns - 1) * rows] = -1.0f;
+        }
+        float objective = 0.0f;
+        const int freeCount = single ? 0 : 2;
+        const int status = enclosing ? m_Simplex.Solve(tableau, freeCount, 0, n, 0, x, objective)
+                                     : m_Simplex.Solve(tableau, freeCount, n, 0, 0, x, objective);
+        const float stepX = single ? x.data[0] - x.data[1] : x.data[0];
+        const float stepY = single ? x.data[2] - x.data[3] : x.data[1];
+        const bool usable = status == 0 && std::isfinite(stepX) && std::isfinite(stepY);
+        const float nx = usable ? cx + stepX : cx, ny = usable ? cy + stepY : cy;
+        const float nr = usable ? ExtremeDistance(coords, n, nx, ny, enclosing) : r;
+        if (m_pMonitor && rule == SquaredRule::Shrinking)
+            m_pMonitor->LogFormat("  %d: err = %d, simplex resulting values = %6.4f  %6.4f  %6.4f:\n", k, status,
+                                  static_cast<double>(nx), static_cast<double>(ny), static_cast<double>(nr));
+        else if (m_pMonitor && usable && !single)
+            m_pMonitor->LogFormat("  %d: result: Center = %6.4f  %6.4f, radius = %6.4f:\n", k, static_cast<double>(nx),
+                                  static_cast<double>(ny), static_cast<double>(nr));
+        if (!usable)
+            break;
+        if (rule == SquaredRule::Shrinking && !(nr < r))
+            break;
+        cx = nx;
+        cy = ny;
+        r = nr;
+        if (single || (enclosing ? r < bestR : r > bestR)) {
+            bestX = cx;
+            bestY = cy;
+            bestR = r;
+        }
+    }
+
+    if (m_pMonitor) {
+        if (single)
+            m_pMonitor->LogFormat("  Simplex resulting values = %6.2f  %6.2f  %6.2f:\n", static_cast<double>(bestX),
+                                  static_cast<double>(bestY), static_cast<double>(bestR));
+        else if (rule == SquaredRule::Shrinking)
+            m_pMonitor->LogFormat("  result= %6.4f  %6.4f  %6.4f:\n", static_cast<double>(bestX),
+                                  static_cast<double>(bestY), static_cast<double>(bestR));
+        else
+            m_pMonitor->LogFormat("  min result: Center = %6.4f  %6.4f, radius = %6.4f:\n", static_cast<double>(bestX),
+                                  static_cast<double>(bestY), static_cast<double>(bestR));
+    }
+    for (int k = 0; k < 3; ++k)
+        normal[k] = planeNormal[k];
+    FinishCircle(planeNormal, planeCentre, bestX, bestY, bestR, enclosing, centre, radius);
+    return 0;
+}

@@ -41,12 +41,29 @@ public:
     // written) below 3 points.
     int FitEnclosingBox(CObjPointCloud& cloud, float* centre, float* angles, float* lengths);
 
+    // Other linear programs for the circles, with the same arguments and
+    // results as the fits above. Their programs drop the square of the step
+    // from the squared distances, |p - c - dc|^2 ~ d^2 - 2 (p - c).dc; the
+    // radius is then the largest (smallest) distance from the new centre.
+    // One program about the middle of the points, the step split into
+    // non-negative parts per coordinate; the middle stays when it fails.
+    int FitOuterCircleSingle(CObjPointCloud& cloud, float* normal, float* centre, float* radius);
+    int FitInnerCircleSingle(CObjPointCloud& cloud, float* normal, float* centre, float* radius);
+    // Up to 30 programs; ends when the radius no longer shrinks (that step is
+    // not taken) or a program fails.
+    int FitOuterCircleShrinking(CObjPointCloud& cloud, float* normal, float* centre, float* radius);
+    // Ten rounds, best of the start and the rounds as FitOuterCircle.
+    int FitOuterCircleSquared(CObjPointCloud& cloud, float* normal, float* centre, float* radius);
+
     // Box rotation for the angles (nine floats, row by row): row j is box axis j.
     static void BoxRotation(const float* angles, float* m);
 
     float GetTolerance() const { return m_fTolerance; }
 
 private:
+    enum class SquaredRule { Single, Shrinking, BestOfTen };
+    int FitCircleSquared(CObjPointCloud& cloud, bool enclosing, SquaredRule rule, float* normal, float* centre,
+                         float* radius);
     int FitCircle(CObjPointCloud& cloud, bool enclosing, float* normal, float* centre, float* radius);
     // Tolerance, plane and plane coordinates; false below 3 points.
     bool PreparePlane(CObjPointCloud& cloud, CMathFloatVector& coords, float* normal, float* planeCentre);

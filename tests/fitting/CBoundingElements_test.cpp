@@ -210,6 +210,92 @@ TEST(BoundingElements, CirclesKeepTheBestOfTheStartAndTheRounds)
     }
 }
 
+// The circle programs on squared distances, on even circle points and on
+// irregular planar clouds in random poses: the circle comes back exactly,
+// the outer circles hold every point and the rules on their rounds hold
+// (never worse than the start, the shrinking rounds strictly shrinking).
+TEST(BoundingElements, SquaredDistanceCircleProgramsFollowTheirRules)
+{
+    struct Variant {
+        const char* name;
+        CircleFit fit;
+        bool enclosing;
+        bool neverWorse;   // keeps the start when the rounds do not improve on it
+    };
+    const Variant variants[] = {{"outer single", &CBoundingElements::FitOuterCircleSingle, true, false},
+                                {"inner single", &CBoundingElements::FitInnerCircleSingle, false, false},
+                                {"outer shrinking", &CBoundingElements::FitOuterCircleShrinking, true, true},
+                                {"outer squared", &CBoundingElements::FitOuterCircleSquared, true, true}};
+    std::mt19937 rng(17);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        {
+            const Pose pose = RandomPose(rng);
+            std::vector<Vec3> pts;
+            for (int i = 0; i < 24; ++i) {
+                const float a = 6.2831853f * static_cast<float>(i) / 24.0f;
+                pts.push_back(pose.Apply({3.0f * std::cos(a), 3.0f * std::sin(a), 0.0f}));
+            }
+            CObjPointCloud cloud(0, 1);
+            Fill(cloud, pts);
+            CBoundingElements fit;
+            float n[3], c[3], r = 0;
+            ASSERT_EQ((fit.*v.fit)(cloud, n, c, &r), 0);
+            EXPECT_NEAR(r, 3.0f, 1e-3f);
+            EXPECT_NEAR(Norm(Sub({c[0], c[1], c[2]}, pose.t)), 0.0f, 1e-3f);
+        }
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+            const Pose pose = RandomPose(rng);
+            std::vector<Vec3> pts;
+            Vec3 middle = {0, 0, 0};
+            for (int i = 0; i < 80; ++i) {
+                const float a = unit(rng), b = unit(rng);
+                pts.push_back(pose.Apply({4.0f * a + (a > 0.3f ? 2.0f : 0.0f), 2.0f * b, 0.0f}));
+                for (int k = 0; k < 3; ++k)
+                    middle[static_cast<size_t>(k)] += pts.back()[static_cast<size_t>(k)] / 80.0f;
+            }
+            float start = v.enclosing ? 0.0f : 1e30f;
+            for (const Vec3& p : pts)
+                start = v.enclosing ? std::max(start, Norm(Sub(p, middle))) : std::min(start, Norm(Sub(p, middle)));
+            CObjPointCloud cloud(0, 1);
+            Fill(cloud, pts);
+            orvena::test::MonitorCapture log;
+            CBoundingElements fit;
+            float n[3], c[3], r = 0;
+            ASSERT_EQ((fit.*v.fit)(cloud, n, c, &r), 0);
+            float extreme = v.enclosing ? 0.0f : 1e30f;
+            for (const Vec3& p : pts) {
+                const float d = Norm(Sub(p, {c[0], c[1], c[2]}));
+                extreme = v.enclosing ? std::max(extreme, d) : std::min(extreme, d);
+            }
+            const float eps = 1e-4f * start + 1e-5f;
+            EXPECT_NEAR(extreme, r, eps);
+            if (v.neverWorse) {
+                EXPECT_LE(r, start + eps);
+            }
+            if (v.fit == &CBoundingElements::FitOuterCircleShrinking) {
+                // Every accepted round's radius is below the one before (up
+                // to the four decimals of the log); the last logged round
+                // may be the one that did not shrink.
+                std::vector<double> radii;
+                for (size_t at = log.Text().find("err = 0,"); at != std::string::npos;
+                     at = log.Text().find("err = 0,", at + 1)) {
+                    double a = 0, b = 0, rr = 0;
+                    const size_t values = log.Text().find("values = ", at);
+                    ASSERT_EQ(std::sscanf(log.Text().c_str() + values, "values = %lf %lf %lf", &a, &b, &rr), 3);
+                    radii.push_back(rr);
+                }
+                ASSERT_FALSE(radii.empty());
+                for (size_t i = 1; i + 1 < radii.size(); ++i)
+                    EXPECT_LE(radii[i], radii[i - 1]);
+                EXPECT_NE(log.Text().find("  result= "), std::string::npos);
+            }
+        }
+    }
+}
+
 // Clouds whose first box program cannot be solved (no point off the middle
 // in a direction a turn would move): the start box stands, the middle and
 // extents of the cached bounding box with angles 0.

@@ -16,25 +16,38 @@
 // runs each; its last line is the 16-thread time against the goal of 0.5 s.
 // Then the Chebyshev cone (CCalcMinMaxCone) on as many noisy cone points,
 // with the same goal.
+// Then the enclosing box (CBoundingElements::FitEnclosingBox) on 10,000
+// points of a brick of 30 x 20 x 10 mm in a turned pose against CGAL's
+// oriented_bounding_box on the same points: the ratio of our box volume to
+// CGAL's and of our time to CGAL's (goal: at most 1), printed last.
 //
-// Usage: minmax_bench [points (default 100000)] [--cylinder (the cylinder alone)]
+// Usage: minmax_bench [ring, cylinder and cone points (default 100000)] [box points (default 10000)]
+//                     [--cylinder (the cylinder alone)]
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "fitting/CBoundingElements.h"
 #include "fitting/CCalcMinMaxCircle.h"
 #include "fitting/CCalcMinMaxCone.h"
 #include "fitting/CCalcMinMaxCylinder.h"
 #include "fitting/CylinderSamples.h"
 #include "fitting/MinMaxSamples.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAEditFunc.h"
 #ifdef ORVENA_HAVE_CGAL
 #include "fitting/MinMaxPeers.h"
+#endif
+#ifdef ORVENA_HAVE_CGAL_OBB
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/optimal_bounding_box.h>
 #endif
 
 namespace {
@@ -179,17 +192,103 @@ void RunCircles(int count)
 #endif
 }
 
+// Uniform points of a 30 x 20 x 10 brick, turned by (0.4, -0.7, 1.1) rad
+// about x, y, z and moved by (5, -3, 12).
+std::vector<std::array<double, 3>> BrickPoints(int count)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(-0.5, 0.5);
+    const double a = 0.4, b = -0.7, c = 1.1;
+    const double rx[9] = {1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)};
+    const double ry[9] = {std::cos(b), 0, std::sin(b), 0, 1, 0, -std::sin(b), 0, std::cos(b)};
+    const double rz[9] = {std::cos(c), -std::sin(c), 0, std::sin(c), std::cos(c), 0, 0, 0, 1};
+    double ryx[9], r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            ryx[3 * i + j] = 0;
+            for (int k = 0; k < 3; ++k)
+                ryx[3 * i + j] += ry[3 * i + k] * rx[3 * k + j];
+        }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[3 * i + j] = 0;
+            for (int k = 0; k < 3; ++k)
+                r[3 * i + j] += rz[3 * i + k] * ryx[3 * k + j];
+        }
+    std::vector<std::array<double, 3>> points(static_cast<size_t>(count));
+    for (auto& p : points) {
+        const double q[3] = {30 * unit(rng), 20 * unit(rng), 10 * unit(rng)};
+        p = {r[0] * q[0] + r[1] * q[1] + r[2] * q[2] + 5, r[3] * q[0] + r[4] * q[1] + r[5] * q[2] - 3,
+             r[6] * q[0] + r[7] * q[1] + r[8] * q[2] + 12};
+    }
+    return points;
+}
+
+// The enclosing box of `count` brick points against CGAL's oriented box.
+void RunBoxCase(int boxCount)
+{
+    const auto brick = BrickPoints(boxCount);
+    CObjPointCloud cloud3(0, 1);
+    for (const auto& p : brick)
+        cloud3.AddNewPoint(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+    cloud3.ComputeBoundingBox();
+    cloud3.GetAveragePointDistance();   // cached, as in the program after loading
+    CBoundingElements box;
+    box.m_pMonitor = nullptr;
+    float centre[3], angles[3], sides[3];
+    auto start = Clock::now();
+    const int code = box.FitEnclosingBox(cloud3, centre, angles, sides);
+    const double ourSeconds = Seconds(start);
+    const double ourVolume = static_cast<double>(sides[0]) * sides[1] * sides[2];
+    std::printf(
+        "Enclosing box on %d points of a turned 30 x 20 x 10 mm brick: ours %.4f s (code %d), "
+        "sides %.4f %.4f %.4f mm, volume %.3f mm^3\n",
+        boxCount, ourSeconds, code, sides[0], sides[1], sides[2], ourVolume);
+#ifdef ORVENA_HAVE_CGAL_OBB
+    using K = CGAL::Simple_cartesian<double>;
+    std::vector<K::Point_3> points;
+    for (const auto& p : brick)
+        points.emplace_back(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+    std::array<K::Point_3, 8> corners;
+    start = Clock::now();
+    CGAL::oriented_bounding_box(points, corners, CGAL::parameters::use_convex_hull(true));
+    const double peerSeconds = Seconds(start);
+    // The edges at corner 0: three mutually orthogonal corner vectors that add
+    // up to the longest one (the diagonal).
+    std::array<K::Vector_3, 7> v;
+    int diagonal = 0;
+    for (int i = 0; i < 7; ++i) {
+        v[static_cast<size_t>(i)] = corners[static_cast<size_t>(i + 1)] - corners[0];
+        if (v[static_cast<size_t>(i)].squared_length() > v[static_cast<size_t>(diagonal)].squared_length())
+            diagonal = i;
+    }
+    double peerVolume = 0.0;
+    const double scale = v[static_cast<size_t>(diagonal)].squared_length();
+    for (int ia = 0; ia < 7; ++ia)
+        for (int ib = ia + 1; ib < 7; ++ib)
+            for (int ic = ib + 1; ic < 7; ++ic) {
+                const K::Vector_3 &ea = v[static_cast<size_t>(ia)], &eb = v[static_cast<size_t>(ib)],
+                                  &ec = v[static_cast<size_t>(ic)];
+                if ((ea + eb + ec - v[static_cast<size_t>(diagonal)]).squared_length() < 1e-9 * scale)
+                    peerVolume = std::fabs(CGAL::determinant(ea, eb, ec));
+            }
+    std::printf("  CGAL oriented_bounding_box: %.4f s, volume %.3f mm^3\n", peerSeconds, peerVolume);
+    std::printf("enclosing box ours / CGAL: volume ratio %.4f, time ratio %.3f (goal <= 1)\n", ourVolume / peerVolume,
+                ourSeconds / peerSeconds);
+#endif
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    int count = 100000;
+    int count = 100000, boxCount = 10000, numbers = 0;
     bool cylinderOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cylinder") == 0)
             cylinderOnly = true;
         else
-            count = std::atoi(argv[i]);
+            (numbers++ == 0 ? count : boxCount) = std::atoi(argv[i]);
     }
     if (!cylinderOnly)
         RunCircles(count);
@@ -208,7 +307,9 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(run->fingerprint));
     std::printf("Minmax cylinder: 16 threads %.4f s, 1 thread %.4f s, results %s (goal <= 0.5 s on 16 threads)\n",
                 many.seconds, one.seconds, many.fingerprint == one.fingerprint ? "identical" : "DIFFER");
-    if (!cylinderOnly)
+    if (!cylinderOnly) {
         RunConeCase(count);
+        RunBoxCase(boxCount);
+    }
     return 0;
 }

@@ -164,7 +164,10 @@ std::map<int, Binding> BuiltInBindings()
     using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);
     const std::pair<int, ElementFit> elementFits[] = {{cmd::FitLine, &CORVAFitElements::FitLine},
                                                       {cmd::FitPolyline, &CORVAFitElements::FitPolyline},
+                                                      {cmd::FitInnerCircle, &CORVAFitElements::FitInnerCircle},
+                                                      {cmd::FitOuterCircle, &CORVAFitElements::FitOuterCircle},
                                                       {cmd::FitPlane, &CORVAFitElements::FitPlane},
+                                                      {cmd::FitEnclosingBox, &CORVAFitElements::FitEnclosingBox},
                                                       {cmd::FitQuadric, &CORVAFitElements::FitQuadric},
                                                       {cmd::FitBSplineCurve, &CORVAFitElements::FitBSplineCurve},
                                                       {cmd::FitSmoothBSplineCurve,

@@ -7,12 +7,15 @@
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAString.h"
+#include "fitting/CBoundingElements.h"
 #include "fitting/CCalcFitCylinderOld.h"
 #include "fitting/CFCRadSegDlg.h"
 #include "fitting/CORVASplineFunc.h"
 #include "objects/CCalcFitQuadric.h"
 #include "objects/CObjBSplineCurve.h"
 #include "objects/CObjBSplineSurface.h"
+#include "objects/CObjBox.h"
+#include "objects/CObjCircle.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPlane.h"
@@ -100,6 +103,33 @@ void AddFittedSurfaces(CORVADoc& doc, const std::vector<CORVAObject*>& selection
     }
 }
 
+using BoundingCircleFit = int (CBoundingElements::*)(CObjPointCloud&, float*, float*, float*);
+
+// The circle rows: point-pointer clouds only, "Fitting failed" for anything
+// else and for clouds below three points.
+void AddBoundingCircles(CORVADoc& doc, const std::vector<CORVAObject*>& selection, const char* label,
+                        BoundingCircleFit fit, const char* status)
+{
+    doc.BeginUndoStep(label);
+    orvena::platform::WaitCursor wait;
+    CBoundingElements bounding;
+    for (CORVAObject* object : selection) {
+        if (!object)
+            continue;
+        float normal[3] = {0.0f, 0.0f, 1.0f}, centre[3] = {0.0f, 0.0f, 0.0f}, radius = 0.0f;
+        CObjPointCloud* cloud = AsPointCloud(object);
+        if (!cloud || (bounding.*fit)(*cloud, normal, centre, &radius) != 0) {
+            Report("Fitting failed", *object);
+            continue;
+        }
+        CObjCircle* circle = AddBeside(doc, object, std::make_unique<CObjCircle>(), status);
+        circle->SetNormal(normal[0], normal[1], normal[2]);
+        circle->SetCenter(centre[0], centre[1], centre[2]);
+        circle->SetRadius(radius);
+        circle->ComputeBoundingBox();
+    }
+}
+
 }   // namespace
 
 CORVAFitElements::CORVAFitElements()
@@ -159,6 +189,42 @@ void CORVAFitElements::FitPolyline(const std::vector<CORVAObject*>& selection)
             continue;
         }
         AddBeside(*m_pDoc, object, std::move(polyline), "Fitted Polyline")->ComputeBoundingBox();
+    }
+}
+
+void CORVAFitElements::FitInnerCircle(const std::vector<CORVAObject*>& selection)
+{
+    if (m_pDoc)
+        AddBoundingCircles(*m_pDoc, selection, "Fit Inner Circle", &CBoundingElements::FitInnerCircle, "Inner circle");
+}
+
+void CORVAFitElements::FitOuterCircle(const std::vector<CORVAObject*>& selection)
+{
+    if (m_pDoc)
+        AddBoundingCircles(*m_pDoc, selection, "Fit Outer Circle", &CBoundingElements::FitOuterCircle, "Outer circle");
+}
+
+void CORVAFitElements::FitEnclosingBox(const std::vector<CORVAObject*>& selection)
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->BeginUndoStep("Fit Box");
+    orvena::platform::WaitCursor wait;
+    CBoundingElements bounding;
+    for (CORVAObject* object : selection) {
+        if (!object)
+            continue;
+        float centre[3] = {0.0f, 0.0f, 0.0f}, angles[3] = {0.0f, 0.0f, 0.0f}, lengths[3] = {0.0f, 0.0f, 0.0f};
+        CObjPointCloud* cloud = AsPointCloud(object);
+        if (!cloud || bounding.FitEnclosingBox(*cloud, centre, angles, lengths) != 0) {
+            Report("Fitting failed", *object);
+            continue;
+        }
+        CObjBox* box = AddBeside(*m_pDoc, object, std::make_unique<CObjBox>(0), "Enclosing Box");
+        box->SetCenter(centre[0], centre[1], centre[2]);
+        box->SetAngles(angles[0], angles[1], angles[2]);
+        box->SetLengths(lengths[0], lengths[1], lengths[2]);
+        box->ComputeBoundingBox();
     }
 }
 

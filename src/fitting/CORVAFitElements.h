@@ -1,7 +1,7 @@
 #pragma once
 // The fit commands that add one primitive or curve per selected object:
-// line, polyline, plane, quadric, B-spline curves, B-spline and Bezier
-// surfaces and the interpolating curve, with the older cylinder and the
+// line, polyline, inner and outer circle, plane, enclosing box, quadric,
+// B-spline curves, B-spline and Bezier surfaces and the interpolating curve, with the older cylinder and the
 // tolerance B-spline commands no menu reaches. Each command asks its dialog
 // (Cancel changes nothing), opens one undo step with its label, shows the
 // wait cursor and visits the selection in order; a failed object gets its
@@ -33,7 +33,14 @@ public:
 
     void FitLine(const std::vector<CORVAObject*>& selection);
     void FitPolyline(const std::vector<CORVAObject*>& selection);
+    // Largest inscribed and smallest enclosing circle of each point-pointer
+    // cloud in its least-squares plane (CBoundingElements).
+    void FitInnerCircle(const std::vector<CORVAObject*>& selection);
+    void FitOuterCircle(const std::vector<CORVAObject*>& selection);
     void FitPlane(const std::vector<CORVAObject*>& selection);
+    // Smallest enclosing box of each point-pointer cloud (CBoundingElements);
+    // the box holds every point of its cloud.
+    void FitEnclosingBox(const std::vector<CORVAObject*>& selection);
     void FitQuadric(const std::vector<CORVAObject*>& selection);
     void FitBSplineCurve(const std::vector<CORVAObject*>& selection);
     void FitSmoothBSplineCurve(const std::vector<CORVAObject*>& selection);

@@ -864,7 +864,10 @@ TEST_F(DispatchTest, ElementFitCommandsRunOnThePrimarySelectionAndUndo)
     const Row rows[] = {
         {cmd::FitLine, 0, "Fit Line", "Error in Fit Line Object Crown", 1},
         {cmd::FitPolyline, dlg::FitPolylineTemplate, "Fit Polyline", "Fitting failed", 1},
+        {cmd::FitInnerCircle, 0, "Fit Inner Circle", "Fitting failed", 1},
+        {cmd::FitOuterCircle, 0, "Fit Outer Circle", "Fitting failed", 1},
         {cmd::FitPlane, 0, "Fit Plane", "Error in Fit Plane Object Crown", 1},
+        {cmd::FitEnclosingBox, 0, "Fit Box", "Fitting failed", 1},
         {cmd::FitQuadric, 0, "Fit Quadric", "Error in Fit Quadric Object Crown", 1},
         {cmd::FitBSplineCurve, dlg::FitBSplineTemplate, "Fit B-Spline curve", nullptr, 2},
         {cmd::FitSmoothBSplineCurve, dlg::FitSSpline2Template, "Fit B-Spline curve", nullptr, 2},

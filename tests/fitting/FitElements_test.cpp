@@ -1,6 +1,7 @@
 // The fit commands that add one element per selected object (line, polyline,
-// plane, quadric, B-spline curves and surfaces, interpolation, the older
-// cylinder), with their dialogs and messages scripted.
+// inner and outer circle, plane, enclosing box, quadric, B-spline curves and
+// surfaces, interpolation, the older cylinder), with their dialogs and
+// messages scripted.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "fitting/CORVAFitElements.h"
 #include "objects/CObjBSplineCurve.h"
 #include "objects/CObjBSplineSurface.h"
+#include "objects/CObjBox.h"
+#include "objects/CObjCircle.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPlane.h"
@@ -32,6 +35,7 @@
 #include "platform/FitSurfaceDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -117,6 +121,25 @@ public:
 protected:
     CORVAAfxObject::ScopedOverride m_override;
 };
+
+// Largest distance by which a point of `points` stands out of the box, in
+// the box's own frame (negative: inside by that much).
+double WorstOutside(const CObjBox& box, const std::vector<CORVAPt>& points)
+{
+    float r[9];
+    box.GetRotation(r);
+    double worst = -1e30;
+    for (const CORVAPt& p : points) {
+        const double d[3] = {static_cast<double>(p.x) - box.m_fBoxCenter[0],
+                             static_cast<double>(p.y) - box.m_fBoxCenter[1],
+                             static_cast<double>(p.z) - box.m_fBoxCenter[2]};
+        for (int j = 0; j < 3; ++j) {
+            const double local = r[j] * d[0] + r[3 + j] * d[1] + r[6 + j] * d[2];
+            worst = std::max(worst, std::fabs(local) - 0.5 * box.m_fLengths[j]);
+        }
+    }
+    return worst;
+}
 
 const auto kParaboloid = [](double x, double y) { return 0.1 * (x * x + y * y); };
 const auto kFlat = [](double x, double y) { return 0.5 + 0.0 * (x + y); };
@@ -491,5 +514,79 @@ TEST_F(FitElementsTest, OtherCommandsByObjectKind)
             EXPECT_EQ(doc.GetObjects().GetCount(), sources);
         }
         (void)before;
+    }
+}
+
+// The bounding rows fit point-pointer clouds only: a cloud of its own points,
+// a mesh and a pointer cloud of two points each get "Fitting failed"; the
+// tilted ring of pointers gets its circle or box beside it, and Undo takes it
+// out again.
+TEST_F(FitElementsTest, BoundingCommandsFitPointerCloudsAndReportTheRest)
+{
+    // A ring of radius 3 about (1, 2, 3), 0.5 mm thick across its plane,
+    // turned 30 degrees about x.
+    const double c = std::cos(M_PI / 6), sn = std::sin(M_PI / 6);
+    std::vector<CORVAPt> ringPoints;
+    auto* ring = new CObjPointCloud(0, 1);
+    for (int i = 0; i < 48; ++i) {
+        const double a = 2.0 * M_PI * i / 48, h = (i % 2) ? 0.25 : -0.25;
+        const double x = 3.0 * std::cos(a), y = 3.0 * std::sin(a);
+        ring->AddPoint(NewPt(1.0 + x, 2.0 + c * y - sn * h, 3.0 + sn * y + c * h));
+        float p[3];
+        ring->GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+        CORVAPt q;
+        q.x = p[0];
+        q.y = p[1];
+        q.z = p[2];
+        ringPoints.push_back(q);
+    }
+    auto* pair = new CObjPointCloud(0, 1);
+    pair->AddPoint(NewPt(0, 0, 0));
+    pair->AddPoint(NewPt(1, 1, 1));
+    struct Row {
+        Command command;
+        const char* label;
+        int kind;
+        const char* status;
+    };
+    const Row rows[] = {{&CORVAFitElements::FitInnerCircle, "Fit Inner Circle", kindCircle, "Inner circle"},
+                        {&CORVAFitElements::FitOuterCircle, "Fit Outer Circle", kindCircle, "Outer circle"},
+                        {&CORVAFitElements::FitEnclosingBox, "Fit Box", kindBox, "Enclosing Box"}};
+    const std::vector<CORVAObject*> selection = {AddAlongLine<CObjPtCloud>("Scan"), Place(ring, "Ring"),
+                                                 AddMesh("Crown"), Place(pair, "Pair")};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        for (int k = 0; k < 3; ++k)
+            services.ui.ExpectMessage("Fitting failed");
+        (CORVAFitElements().*row.command)(selection);
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), row.label);
+        EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+        const std::vector<CORVAObject*> added = Added(4);
+        ASSERT_EQ(added.size(), 1u);
+        ASSERT_EQ(added[0]->GetKind(), row.kind);
+        EXPECT_EQ(added[0]->GetName(), "Ring");
+        EXPECT_EQ(added[0]->GetStatus(), row.status);
+        float b[6];
+        Box(*added[0], b);
+        EXPECT_LT(b[0], b[1]);
+        if (row.kind == kindCircle) {
+            const auto* circle = static_cast<const CObjCircle*>(added[0]);
+            float n[3], m[3];
+            circle->GetNormal(n[0], n[1], n[2]);
+            circle->GetCenter(m[0], m[1], m[2]);
+            EXPECT_NEAR(circle->GetRadius(), 3.0f, 2e-3f);
+            EXPECT_NEAR(std::fabs(n[1] * -sn + n[2] * c), 1.0f, 1e-4f);
+            EXPECT_NEAR(m[0], 1.0f, 2e-3f);
+            EXPECT_NEAR(m[1], 2.0f, 2e-3f);
+            EXPECT_NEAR(m[2], 3.0f, 2e-3f);
+        } else {
+            const auto* box = static_cast<const CObjBox*>(added[0]);
+            EXPECT_LE(WorstOutside(*box, ringPoints), 1e-5);
+            const float volume = box->m_fLengths[0] * box->m_fLengths[1] * box->m_fLengths[2];
+            EXPECT_LT(volume, 6.0f * 6.0f * 0.5f * 1.02f);   // the ring's square slab, nearly
+        }
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.GetObjects().GetCount(), 4);
     }
 }

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 #include "core/CMathFloatMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
+#include "fitting/ConvexHull.h"
 #include "objects/CObjPointCloud.h"
 
 namespace {
@@ -208,7 +211,23 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
     m_Simplex.SetTolerance(m_fTolerance);
     logBox("      ", c, phi, s, s[0] * s[1] * s[2]);
 
-    const int rows = 6 * n + 2;
+    // Every row is affine in its point, so a point inside the hull only
+    // repeats what the hull's vertices demand: the programs take those.
+    std::vector<float> xyz(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        float* p = xyz.data() + 3 * static_cast<size_t>(i);
+        cloud.GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+    }
+    std::vector<int> used;
+    if (m_bBoxProgramOnHull) {
+        used = orvena::fitting::ConvexHullVertices3D(xyz.data(), n);
+    } else {
+        used.resize(static_cast<size_t>(n));
+        std::iota(used.begin(), used.end(), 0);
+    }
+    const int count = static_cast<int>(used.size());
+
+    const int rows = 6 * count + 2;
     CMathFloatMatrix tableau;
     CMathFloatVector x(10);
     bool solved = false;
@@ -220,9 +239,8 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
         tableau.Resize(rows, 11);
         float* t = tableau.data;
         t[10 * rows] = -1.0f;
-        for (int i = 0; i < n; ++i) {
-            float p[3];
-            cloud.GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+        for (int i = 0; i < count; ++i) {
+            const float* p = xyz.data() + 3 * static_cast<size_t>(used[static_cast<size_t>(i)]);
             const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
             for (int j = 0; j < 3; ++j) {
                 const float* mj = m + 3 * j;
@@ -252,7 +270,7 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
         t[e + 10 * rows] = -1.0f;
 
         float objective = 0.0f;
-        if (m_Simplex.Solve(tableau, 9, 6 * n, 0, 1, x, objective) != 0)
+        if (m_Simplex.Solve(tableau, 9, 6 * count, 0, 1, x, objective) != 0)
             break;
         bool finite = true;
         for (int l = 0; l < 10; ++l)
@@ -276,8 +294,7 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
         BoxRotation(phi, m);
         float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
         for (int i = 0; i < n; ++i) {
-            float p[3];
-            cloud.GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+            const float* p = xyz.data() + 3 * static_cast<size_t>(i);
             const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
             for (int j = 0; j < 3; ++j) {
                 const float u = m[3 * j] * q[0] + m[3 * j + 1] * q[1] + m[3 * j + 2] * q[2];

@@ -55,6 +55,12 @@ public:
     // Ten rounds, best of the start and the rounds as FitOuterCircle.
     int FitOuterCircleSquared(CObjPointCloud& cloud, float* normal, float* centre, float* radius);
 
+    // The box programs take the rows of the points' hull vertices only (on,
+    // the default) or of every point; both programs have the same feasible
+    // steps, the hull's are far smaller. The final box is fitted to every
+    // point either way.
+    void SetBoxProgramOnHull(bool on) { m_bBoxProgramOnHull = on; }
+
     // Box rotation for the angles (nine floats, row by row): row j is box axis j.
     static void BoxRotation(const float* angles, float* m);
 
@@ -71,6 +77,7 @@ private:
                       float* centre, float* radius);
 
     float m_fTolerance = 1e-4f;
+    bool m_bBoxProgramOnHull = true;
     CFitMath m_FitMath;
     CSimplex m_Simplex;
 };

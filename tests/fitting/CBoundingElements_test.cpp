@@ -394,4 +394,56 @@ TEST(BoundingElements, BoxesOfRandomCloudsInRandomPosesEncloseEveryPoint)
     }
 }
 
+// The box programs over the hull's vertices and over every point: the same
+// feasible steps, so the same box up to rounding, on random clouds in random poses (the
+// brick also with most of its points inside, where the hull is a small
+// part of the cloud).
+TEST(BoundingElements, BoxProgramsOnTheHullGiveTheBoxOfAllPoints)
+{
+    struct Shape {
+        const char* name;
+        int count;
+        Vec3 half;
+        bool ellipsoid;
+    };
+    const Shape shapes[] = {{"brick", 400, {3, 2, 1}, false},
+                            {"ellipsoid", 200, {2.5f, 1.5f, 1}, true},
+                            {"rod", 150, {5, 0.5f, 0.4f}, false}};
+    std::mt19937 rng(53);
+    for (const Shape& shape : shapes) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(pass));
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+            const Pose pose = RandomPose(rng, 2.0f);
+            std::vector<Vec3> pts;
+            while (static_cast<int>(pts.size()) < shape.count) {
+                const Vec3 p = {unit(rng), unit(rng), unit(rng)};
+                if (shape.ellipsoid && Dot(p, p) > 1.0f)
+                    continue;
+                pts.push_back(pose.Apply({shape.half[0] * p[0], shape.half[1] * p[1], shape.half[2] * p[2]}));
+            }
+            CObjPointCloud cloud(0, 1);
+            Fill(cloud, pts);
+            float box[2][9];
+            std::string logs[2];
+            for (int onHull = 0; onHull < 2; ++onHull) {
+                orvena::test::MonitorCapture log;
+                CBoundingElements fit;
+                fit.SetBoxProgramOnHull(onHull == 1);
+                ASSERT_EQ(fit.FitEnclosingBox(cloud, box[onHull], box[onHull] + 3, box[onHull] + 6), 0);
+                logs[onHull] = log.Text();
+            }
+            // Both paths round their programs in floats, differently: the
+            // boxes agree to a few units of 1e-6 (mm and rad), not bit for bit.
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(box[1][k], box[0][k], 1e-5f) << k;
+            const double volume[2] = {static_cast<double>(box[0][6]) * box[0][7] * box[0][8],
+                                      static_cast<double>(box[1][6]) * box[1][7] * box[1][8]};
+            EXPECT_NEAR(volume[1] / volume[0], 1.0, 1e-5);
+            EXPECT_NE(logs[1].find("  9: c = "), std::string::npos);
+            EXPECT_NE(logs[0].find("  9: c = "), std::string::npos);
+        }
+    }
+}
+
 }   // namespace

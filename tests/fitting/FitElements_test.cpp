@@ -590,3 +590,32 @@ TEST_F(FitElementsTest, BoundingCommandsFitPointerCloudsAndReportTheRest)
         EXPECT_EQ(doc.GetObjects().GetCount(), 4);
     }
 }
+
+// Fit Box on scans: the vertices of synthetic jaws of 20,000 and 60,000
+// triangles (about 10,000 and 30,000 points) as point-pointer clouds. The box
+// holds every point, to float rounding of coordinates of about 60 mm, and is
+// never larger than the clouds' axis-aligned box it starts from.
+TEST_F(FitElementsTest, FitBoxEnclosesEveryPointOfAScan)
+{
+    for (int triangles : {20000, 60000}) {
+        SCOPED_TRACE(triangles);
+        const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(triangles);
+        auto* scan = new CObjPointCloud(0, 1);
+        for (const CORVAPt& p : jaw.m_vPoints)
+            scan->AddPoint(NewPt(p.x, p.y, p.z));
+        Place(scan, "Jaw");
+        const int before = doc.GetObjects().GetCount();
+        CORVAFitElements().FitEnclosingBox({scan});
+        EXPECT_TRUE(services.ui.Done());
+        const std::vector<CORVAObject*> added = Added(before);
+        ASSERT_EQ(added.size(), 1u);
+        ASSERT_EQ(added[0]->GetKind(), kindBox);
+        const auto* box = static_cast<const CObjBox*>(added[0]);
+        EXPECT_LE(WorstOutside(*box, jaw.m_vPoints), 2e-5);
+        float b[6];
+        Box(*scan, b);
+        const double axisAligned = static_cast<double>(b[1] - b[0]) * (b[3] - b[2]) * (b[5] - b[4]);
+        EXPECT_LE(static_cast<double>(box->m_fLengths[0]) * box->m_fLengths[1] * box->m_fLengths[2],
+                  axisAligned * (1.0 + 1e-6));
+    }
+}

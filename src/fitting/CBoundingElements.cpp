@@ -1,8 +1,10 @@
 #include "fitting/CBoundingElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "core/CMathFloatMatrix.h"
@@ -28,6 +30,66 @@ float ExtremeDistance(const CMathFloatVector& coords, int n, float cx, float cy,
             best = d;
     }
     return best;
+}
+
+// Circle programs on more points than this start from this many rows.
+constexpr int kActiveStart = 256;
+// Most rows one check adds.
+constexpr int kActiveAdd = 256;
+
+void AllRows(int n, std::vector<int>& rows)
+{
+    rows.resize(static_cast<size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
+}
+
+// The kActiveStart points farthest from (enclosing) or nearest to (cx, cy),
+// ascending.
+void FirstActiveRows(const CMathFloatVector& coords, int n, float cx, float cy, bool enclosing, std::vector<int>& rows)
+{
+    std::vector<std::pair<float, int>> keyed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float du = coords.data[2 * i] - cx, dv = coords.data[2 * i + 1] - cy;
+        const float d2 = du * du + dv * dv;
+        keyed[static_cast<size_t>(i)] = {enclosing ? -d2 : d2, i};
+    }
+    std::nth_element(keyed.begin(), keyed.begin() + kActiveStart, keyed.end());
+    rows.clear();
+    for (int k = 0; k < kActiveStart; ++k)
+        rows.push_back(keyed[static_cast<size_t>(k)].second);
+    std::sort(rows.begin(), rows.end());
+}
+
+// Adds (in index order) the rows not in `rows` that the step x breaks, the
+// kActiveAdd worst of them; false when it breaks none.
+bool AddBrokenRows(const CMathFloatVector& coords, int n, float cx, float cy, const float* x, bool enclosing,
+                   std::vector<int>& rows)
+{
+    std::vector<std::pair<float, int>> broken;
+    size_t next = 0;
+    for (int i = 0; i < n; ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        const float u = coords.data[2 * i], v = coords.data[2 * i + 1];
+        const float d2 = (cx - u) * (cx - u) + (cy - v) * (cy - v);
+        const float e = d2 + (cx - u) * x[0] + (cy - v) * x[1] - std::sqrt(d2) * x[2];
+        // The enclosing rows want e <= 0, the inscribed rows e >= 0.
+        const float excess = enclosing ? e : -e;
+        if (excess > 0.0f)
+            broken.emplace_back(-excess, i);
+    }
+    if (broken.empty())
+        return false;
+    if (broken.size() > static_cast<size_t>(kActiveAdd)) {
+        std::nth_element(broken.begin(), broken.begin() + kActiveAdd, broken.end());
+        broken.resize(static_cast<size_t>(kActiveAdd));
+    }
+    for (const auto& b : broken)
+        rows.push_back(b.second);
+    std::sort(rows.begin(), rows.end());
+    return true;
 }
 
 // Partial derivatives of BoxRotation by the three angles.
@@ -140,25 +202,41 @@ int CBoundingElements::FitCircle(CObjPointCloud& cloud, bool enclosing, float* n
         m_pMonitor->LogFormat("  Simplex starting values = %6.4f  %6.4f  %6.4f:\n", static_cast<double>(cx),
                               static_cast<double>(cy), static_cast<double>(r));
 
-    const int rows = n + 1;
     CMathFloatMatrix tableau;
     CMathFloatVector x(3);
+    std::vector<int> active;
     for (int k = 0; k < kRounds; ++k) {
-        tableau.Resize(rows, 4);
-        float* t = tableau.data;
-        t[3 * rows] = enclosing ? -1.0f : 1.0f;
-        for (int i = 0; i < n; ++i) {
-            const float u = coords.data[2 * i], v = coords.data[2 * i + 1];
-            const float d2 = (cx - u) * (cx - u) + (cy - v) * (cy - v);
-            const float d = std::sqrt(d2);
-            t[i + 1] = d2;
-            t[i + 1 + rows] = cx - u;
-            t[i + 1 + 2 * rows] = cy - v;
-            t[i + 1 + 3 * rows] = -d;
+        // Each round's program over a few rows first, rows its solution
+        // breaks added until it breaks none: then it solves the program of
+        // all points (every other row holds at its optimum).
+        if (m_bCircleProgramsOnActiveRows && n > kActiveStart)
+            FirstActiveRows(coords, n, cx, cy, enclosing, active);
+        else
+            AllRows(n, active);
+        int status = 0;
+        for (;;) {
+            const int m = static_cast<int>(active.size());
+            const int rows = m + 1;
+            tableau.Resize(rows, 4);
+            float* t = tableau.data;
+            t[3 * rows] = enclosing ? -1.0f : 1.0f;
+            for (int row = 0; row < m; ++row) {
+                const int i = active[static_cast<size_t>(row)];
+                const float u = coords.data[2 * i], v = coords.data[2 * i + 1];
+                const float d2 = (cx - u) * (cx - u) + (cy - v) * (cy - v);
+                const float d = std::sqrt(d2);
+                t[row + 1] = d2;
+                t[row + 1 + rows] = cx - u;
+                t[row + 1 + 2 * rows] = cy - v;
+                t[row + 1 + 3 * rows] = -d;
+            }
+            float objective = 0.0f;
+            status = enclosing ? m_Simplex.Solve(tableau, 2, 0, m, 0, x, objective)
+                               : m_Simplex.Solve(tableau, 2, m, 0, 0, x, objective);
+            if (status != 0 || !std::isfinite(x.data[0]) || !std::isfinite(x.data[1]) ||
+                !AddBrokenRows(coords, n, cx, cy, x.data, enclosing, active))
+                break;
         }
-        float objective = 0.0f;
-        const int status = enclosing ? m_Simplex.Solve(tableau, 2, 0, n, 0, x, objective)
-                                     : m_Simplex.Solve(tableau, 2, n, 0, 0, x, objective);
         if (status != 0 || !std::isfinite(x.data[0]) || !std::isfinite(x.data[1]))
             break;
         cx += x.data[0];

@@ -60,6 +60,12 @@ public:
     // steps, the hull's are far smaller. The final box is fitted to every
     // point either way.
     void SetBoxProgramOnHull(bool on) { m_bBoxProgramOnHull = on; }
+    // The circle programs of FitOuterCircle and FitInnerCircle on more than
+    // 256 points start from the 256 points farthest from (nearest to) the
+    // centre and add the rows their solution breaks until it breaks none
+    // (on, the default), or take every point's row at once. Both solve the
+    // same programs.
+    void SetCircleProgramsOnActiveRows(bool on) { m_bCircleProgramsOnActiveRows = on; }
 
     // Box rotation for the angles (nine floats, row by row): row j is box axis j.
     static void BoxRotation(const float* angles, float* m);
@@ -78,6 +84,7 @@ private:
 
     float m_fTolerance = 1e-4f;
     bool m_bBoxProgramOnHull = true;
+    bool m_bCircleProgramsOnActiveRows = true;
     CFitMath m_FitMath;
     CSimplex m_Simplex;
 };

@@ -446,4 +446,47 @@ TEST(BoundingElements, BoxProgramsOnTheHullGiveTheBoxOfAllPoints)
     }
 }
 
+// The circle programs from a few rows with the broken ones added, and over
+// every point at once: the same programs, so the same circles up to
+// rounding, on planar clouds of more points than the first rows in random
+// poses.
+TEST(BoundingElements, CircleProgramsOnActiveRowsGiveTheCirclesOfAllRows)
+{
+    struct Shape {
+        const char* name;
+        int count;
+        float sx, sy, hole;
+    };
+    const Shape shapes[] = {{"disc", 700, 3, 3, 0.0f}, {"ellipse", 500, 5, 2, 0.0f}, {"ring", 900, 4, 4, 0.6f}};
+    std::mt19937 rng(61);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::vector<Vec3> pts;
+        const Pose pose = RandomPose(rng);
+        while (static_cast<int>(pts.size()) < shape.count) {
+            const float a = unit(rng), b = unit(rng);
+            const float rr = a * a + b * b;
+            if (rr <= 1.0f && rr >= shape.hole * shape.hole)
+                pts.push_back(pose.Apply({shape.sx * a + (a > 0.5f ? 1.5f : 0.0f), shape.sy * b, 0.0f}));
+        }
+        CObjPointCloud cloud(0, 1);
+        Fill(cloud, pts);
+        for (CircleFit f : {&CBoundingElements::FitOuterCircle, &CBoundingElements::FitInnerCircle}) {
+            float result[2][7];
+            std::string logs[2];
+            for (int active = 0; active < 2; ++active) {
+                orvena::test::MonitorCapture log;
+                CBoundingElements fit;
+                fit.SetCircleProgramsOnActiveRows(active == 1);
+                ASSERT_EQ((fit.*f)(cloud, result[active], result[active] + 3, result[active] + 6), 0);
+                logs[active] = log.Text();
+            }
+            for (int k = 0; k < 7; ++k)
+                EXPECT_NEAR(result[1][k], result[0][k], 1e-5f) << k;
+            EXPECT_NE(logs[1].find("  9: result: Center"), std::string::npos);
+        }
+    }
+}
+
 }   // namespace

@@ -233,8 +233,14 @@ int CBoundingElements::FitCircle(CObjPointCloud& cloud, bool enclosing, float* n
             float objective = 0.0f;
             status = enclosing ? m_Simplex.Solve(tableau, 2, 0, m, 0, x, objective)
                                : m_Simplex.Solve(tableau, 2, m, 0, 0, x, objective);
-            if (status != 0 || !std::isfinite(x.data[0]) || !std::isfinite(x.data[1]) ||
-                !AddBrokenRows(coords, n, cx, cy, x.data, enclosing, active))
+            const bool usable = status == 0 && std::isfinite(x.data[0]) && std::isfinite(x.data[1]);
+            if (!usable && m < n) {
+                // The solver may fail on a few rows where it solves all of
+                // them: the round is decided on every row then.
+                AllRows(n, active);
+                continue;
+            }
+            if (!usable || !AddBrokenRows(coords, n, cx, cy, x.data, enclosing, active))
                 break;
         }
         if (status != 0 || !std::isfinite(x.data[0]) || !std::isfinite(x.data[1]))

@@ -1,14 +1,20 @@
 // The revised simplex solver against GLPK's primal simplex (projected steepest
 // edge, Harris ratio test, no presolve) on the same linear programs: the
 // zone-width LPs of a Chebyshev circle fit (1000 points, 2000 rows × 4
-// columns) and random sparse 500 × 500 LPs with every bound type. Prints
-// basis changes and µs per LP for both, the ratios last (goals: ≤ 0.5 on the
-// fit LPs, ≤ 1 on the sparse ones).
+// columns), the radius LPs of a circumscribing circle fit (1000 points, the
+// fit's sample size: 1000 ≤ rows × 3 columns, every row violated at the start,
+// so that phase 1 takes about one basis change per row) and random sparse
+// 500 × 500 LPs with every bound type. Prints basis changes and µs per LP for
+// each, the ratios last (goals: ≤ 0.5 on the fit LPs, ≤ 1 on the sparse ones).
+// An argument (circle, outer, sparse) runs that family alone, for profiling.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fitting/LpSamples.h"
@@ -60,12 +66,56 @@ Problem CircleFitLp(std::mt19937& rng, int points)
     return p;
 }
 
+// Minimise t subject to −t − a·u_i − b·v_i ≤ z − d_i, the linearised step of
+// a circumscribing circle about a trial centre (z: the largest distance d_i;
+// t ≥ −z the change of the radius; a, b: the centre's shift, free).
+Problem CircumscribingLp(std::mt19937& rng, int points)
+{
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586), noise(-0.02, 0.02);
+    Problem p;
+    p.m = points;
+    p.n = 3;
+    p.a.assign(static_cast<size_t>(p.m) * p.n, 0.0);
+    p.rowType.assign(p.m, 3);
+    p.rowLower.assign(p.m, 0.0);
+    p.rowUpper.assign(p.m, 0.0);
+    const double cx = 0.05, cy = -0.03, radius = 5.0;
+    std::vector<double> d(points);
+    double z = 0.0;
+    for (int i = 0; i < points; ++i) {
+        const double phi = angle(rng);
+        const double x = (radius + noise(rng)) * std::cos(phi), y = (radius + noise(rng)) * std::sin(phi);
+        const double dx = x - cx, dy = y - cy;
+        d[i] = std::hypot(dx, dy);
+        z = std::max(z, d[i]);
+        double* a = p.a.data() + static_cast<size_t>(i) * 3;
+        a[0] = -1.0;
+        a[1] = -dx / d[i];
+        a[2] = -dy / d[i];
+    }
+    for (int i = 0; i < points; ++i)
+        p.rowUpper[i] = z - d[i];
+    p.columnType = {2, 1, 1};
+    p.columnLower = {-z, 0.0, 0.0};
+    p.columnUpper = {0.0, 0.0, 0.0};
+    p.cost = {1.0, 0.0, 0.0};
+    return p;
+}
+
 struct Run {
     double micros = 0.0;
     long long iterations = 0;
     double objective = 0.0;
     int failures = 0;
+    std::uint64_t fingerprint = 1469598103934665603ULL;   // FNV-1a over the points, objectives and basis changes
 };
+
+void Fold(std::uint64_t& hash, const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ p[i]) * 1099511628211ULL;
+}
 
 Run SolveOurs(const Problem& p)
 {
@@ -78,6 +128,9 @@ Run SolveOurs(const Problem& p)
         run.failures = 1;
     run.micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     run.iterations = solver.basisChanges;
+    Fold(run.fingerprint, x.data(), x.size() * sizeof(double));
+    Fold(run.fingerprint, &run.objective, sizeof run.objective);
+    Fold(run.fingerprint, &run.iterations, sizeof run.iterations);
     return run;
 }
 
@@ -159,6 +212,8 @@ Totals RunFamily(const std::vector<Problem>& problems, int repeats)
             totals.ours.micros += ours.micros;
             totals.ours.iterations += ours.iterations;
             totals.ours.failures += ours.failures;
+            if (r == 0)
+                Fold(totals.ours.fingerprint, &ours.fingerprint, sizeof ours.fingerprint);
 #ifdef ORVENA_HAVE_GLPK
             const Run peer = SolveGlpk(p);
             totals.peer.micros += peer.micros;
@@ -179,8 +234,8 @@ Totals RunFamily(const std::vector<Problem>& problems, int repeats)
 
 void Print(const char* name, const Totals& t)
 {
-    std::printf("%-22s ours  %6lld basis changes %10.1f us/LP  failures %d\n", name, t.ours.iterations, t.ours.micros,
-                t.ours.failures);
+    std::printf("%-22s ours  %6lld basis changes %10.1f us/LP  failures %d  (results %016llx)\n", name,
+                t.ours.iterations, t.ours.micros, t.ours.failures, static_cast<unsigned long long>(t.ours.fingerprint));
 #ifdef ORVENA_HAVE_GLPK
     std::printf("%-22s GLPK  %6lld iterations    %10.1f us/LP  failures %d  (objective gap %.1e)\n", name,
                 t.peer.iterations, t.peer.micros, t.peer.failures, t.worstObjectiveGap);
@@ -189,21 +244,39 @@ void Print(const char* name, const Totals& t)
 
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool runCircle = only.empty() || only == "circle", runOuter = only.empty() || only == "outer",
+               runSparse = only.empty() || only == "sparse";
     std::mt19937 rng(2024u);
-    std::vector<Problem> fits, sparse;
+    std::vector<Problem> fits, sparse, outer;
     for (int i = 0; i < 20; ++i)
         fits.push_back(CircleFitLp(rng, 1000));
     for (int i = 0; i < 6; ++i)
         sparse.push_back(lp_samples::RandomProblem(rng, 500, 500, 0.01, i % 2 == 1));
-    const Totals fitTotals = RunFamily(fits, 5);
-    const Totals sparseTotals = RunFamily(sparse, 2);
-    Print("circle fit 2000 x 4", fitTotals);
-    Print("sparse 500 x 500", sparseTotals);
+    std::mt19937 outerRng(2025u);
+    for (int i = 0; i < 20; ++i)
+        outer.push_back(CircumscribingLp(outerRng, 1000));
+    Totals fitTotals, sparseTotals, outerTotals;
+    if (runCircle)
+        fitTotals = RunFamily(fits, 5);
+    if (runOuter)
+        outerTotals = RunFamily(outer, 5);
+    if (runSparse)
+        sparseTotals = RunFamily(sparse, 2);
+    if (runCircle)
+        Print("circle fit 2000 x 4", fitTotals);
+    if (runOuter)
+        Print("circumscribing 1000 x 3", outerTotals);
+    if (runSparse)
+        Print("sparse 500 x 500", sparseTotals);
 #ifdef ORVENA_HAVE_GLPK
-    std::printf("ratio ours/GLPK (time per LP): circle fit %.2f (goal <= 0.5), sparse %.2f (goal <= 1)\n",
-                fitTotals.ours.micros / fitTotals.peer.micros, sparseTotals.ours.micros / sparseTotals.peer.micros);
+    auto ratio = [](const Totals& t) { return t.peer.micros > 0.0 ? t.ours.micros / t.peer.micros : 0.0; };
+    std::printf(
+        "ratio ours/GLPK (time per LP): circle fit %.2f (goal <= 0.5), circumscribing %.2f (goal <= 0.5), "
+        "sparse %.2f (goal <= 1)\n",
+        ratio(fitTotals), ratio(outerTotals), ratio(sparseTotals));
 #else
     std::printf("GLPK not built in: no ratios\n");
 #endif

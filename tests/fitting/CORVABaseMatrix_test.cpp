@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -173,3 +175,78 @@ TEST(BaseMatrixTest, UpdatesGrowAFullStore)
 }
 
 }   // namespace
+
+// The sparse BTRAN gives the full solve's values bit for bit, and its pattern
+// holds every nonzero: on a slack basis with a few dense columns (the fits'
+// LPs, sparse results) and on a dense random basis (the full-pass fallback),
+// fresh and after updates.
+TEST(BaseMatrixTest, SparseBtranMatchesTheFullSolve)
+{
+    struct Case {
+        const char* name;
+        int m, denseColumns;
+        bool expectSparse;
+    };
+    const Case cases[] = {{"slack_basis_with_dense_columns", 400, 4, true}, {"dense_random_basis", 60, 60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11u);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::uniform_int_distribution<int> pick(1, c.m);
+        const int m = c.m;
+        Columns cols = Identity(m);
+        for (int j = 0; j < c.denseColumns; ++j) {
+            const int col = (j * 37) % m;
+            for (int i = 0; i < m; ++i)
+                cols.c[col][i] = i == col ? 2.0 + value(rng) : 0.3 * value(rng);
+        }
+        CORVABaseMatrix b;
+        ASSERT_EQ(b.Create(m), 0);
+        Attach(b, cols);
+        b.lu.requestedSize = 200000;
+        ASSERT_EQ(b.Factorize(), 0);
+        int sparseResults = 0, fullResults = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (int p = 1; p <= m; ++p) {
+                std::vector<double> full(m + 1, 0.0), sparse(m + 1, 0.0);
+                full[p] = sparse[p] = 1.0;
+                const int q = p % m + 1;   // a second nonzero every other row
+                if (p % 2 == 0)
+                    full[q] = sparse[q] = -0.5;
+                std::vector<int> pattern = {p};
+                if (p % 2 == 0)
+                    pattern.push_back(q);
+                b.Btran(full.data());
+                const bool listed = b.BtranSparse(sparse.data(), pattern);
+                for (int i = 1; i <= m; ++i)
+                    ASSERT_EQ(std::memcmp(&full[i], &sparse[i], sizeof(double)), 0) << "p " << p << " i " << i;
+                if (!listed) {
+                    ++fullResults;
+                    continue;
+                }
+                ++sparseResults;
+                ASSERT_TRUE(std::is_sorted(pattern.begin(), pattern.end()));
+                ASSERT_EQ(std::adjacent_find(pattern.begin(), pattern.end()), pattern.end());
+                size_t nonzeros = 0;
+                for (int i = 1; i <= m; ++i)
+                    nonzeros += full[i] != 0.0;
+                size_t listedNonzeros = 0;
+                for (const int i : pattern)
+                    listedNonzeros += full[i] != 0.0;
+                ASSERT_EQ(listedNonzeros, nonzeros) << "p " << p;
+            }
+            // Replace a column by a perturbed one: the next round runs through the update file.
+            const int j = pick(rng);
+            std::vector<double> column = cols.c[j - 1];
+            for (int i = 0; i < m; i += 7)
+                column[i] += 0.2 * value(rng);
+            ASSERT_EQ(Replace(b, cols, j, column), 0);
+        }
+        if (c.expectSparse) {
+            EXPECT_EQ(fullResults, 0);
+        } else {
+            EXPECT_GT(fullResults, 0);
+        }
+        EXPECT_GT(sparseResults + fullResults, 0);
+    }
+}

@@ -10,6 +10,7 @@ constexpr double kDropTolerance = 1e-15;
 // of its row and column, else the update counts as unstable.
 constexpr double kStabilityRatio = 1e-6;
 constexpr int kRowSlack = 10;
+constexpr int kSparseSkipsAfterFill = 8;
 }   // namespace
 
 CORVABaseMatrix::~CORVABaseMatrix() { Free(); }
@@ -24,6 +25,8 @@ void CORVABaseMatrix::Free()
     std::vector<int>().swap(freshRowPosition);
     std::vector<int>().swap(spikeIndex);
     std::vector<double>().swap(spikeValue);
+    std::vector<char>().swap(sparseMark_);
+    sparseSkips_ = 0;
     order = 0;
     valid = 0;
     etaCount = 0;
@@ -127,6 +130,47 @@ void CORVABaseMatrix::Btran(double* x)
     lu.SolveV(true, x);
     SolveEtas(true, x);
     SolveFFresh(true, x);
+}
+
+bool CORVABaseMatrix::BtranSparse(double* x, std::vector<int>& pattern)
+{
+    // After a result that filled in, the next few solves go the full way at once.
+    if (sparseSkips_ > 0) {
+        --sparseSkips_;
+        Btran(x);
+        return false;
+    }
+    sparseMark_.resize(order + 1, 0);
+    // Beyond about a fiftieth of the positions a full pass is cheaper than the heap.
+    if (!lu.SolveVTransposedSparse(x, pattern, sparseMark_, order / 50 + 4)) {
+        SolveEtas(true, x);
+        SolveFFresh(true, x);
+        sparseSkips_ = kSparseSkipsAfterFill;
+        return false;
+    }
+    for (const int i : pattern)
+        sparseMark_[i] = 1;
+    const auto& index = lu.storageIndex;
+    const auto& value = lu.storageValue;
+    for (int k = etaCount; k >= 1; --k) {
+        const double v = x[etaRow[k]];
+        if (v == 0.0)
+            continue;
+        const int start = etaStart[k];
+        for (int e = start; e < start + etaLength[k]; ++e) {
+            const int r = index[e];
+            x[r] -= value[e] * v;
+            if (!sparseMark_[r]) {
+                sparseMark_[r] = 1;
+                pattern.push_back(r);
+            }
+        }
+    }
+    lu.SolveFTransposedTracked(x, pattern, sparseMark_);
+    for (const int i : pattern)
+        sparseMark_[i] = 0;
+    std::sort(pattern.begin(), pattern.end());
+    return true;
 }
 
 int CORVABaseMatrix::Fail(bool storageFull)

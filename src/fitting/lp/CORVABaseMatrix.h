@@ -21,6 +21,11 @@ public:
     int Factorize();
     void Ftran(double* x, bool keep);
     void Btran(double* x);
+    // Btran for an x whose nonzeros are listed in pattern, the same values in
+    // fewer steps when the result is sparse. Returns true with pattern the
+    // rows where the result may be nonzero, in increasing order; false when
+    // the result filled in (x is complete, pattern unusable).
+    bool BtranSparse(double* x, std::vector<int>& pattern);
     int Update(int j);
     void SolveEtas(bool transposed, double* x);
     void Free();
@@ -40,5 +45,7 @@ public:
 private:
     int Fail(bool storageFull);
     std::vector<int> touched_;
+    std::vector<char> sparseMark_;
+    int sparseSkips_ = 0;
     void SolveFFresh(bool transposed, double* x);
 };

@@ -873,6 +873,95 @@ void CORVALUFactorization::SolveV(bool transposed, double* x)
     }
 }
 
+bool CORVALUFactorization::SolveVTransposedSparse(double* x, std::vector<int>& pattern, std::vector<char>& mark,
+                                                  int denseLimit)
+{
+    const int n = size;
+    // Positions waiting to be taken, smallest first; a column is marked while its position waits.
+    std::vector<int>& heap = positionHeap_;
+    heap.clear();
+    const auto later = std::greater<int>();
+    for (const int j : pattern) {
+        if (mark[j])
+            continue;
+        work[j] = x[j];
+        x[j] = 0.0;
+        mark[j] = 1;
+        heap.push_back(columnPosition[j]);
+        std::push_heap(heap.begin(), heap.end(), later);
+    }
+    pattern.clear();
+    int reached = static_cast<int>(heap.size());
+    int k = 0;
+    while (!heap.empty()) {
+        if (reached > denseLimit)
+            break;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        k = heap.back();
+        heap.pop_back();
+        const int i = rowOrder[k], j = columnOrder[k];
+        mark[j] = 0;
+        const double t = work[j];
+        if (t == 0.0)
+            continue;
+        work[j] = 0.0;
+        const double xi = t / diagonal[i];
+        x[i] = xi;
+        pattern.push_back(i);
+        const int start = vRowStart[i];
+        for (int e = start; e < start + vRowLength[i]; ++e) {
+            const int c = storageIndex[e];
+            work[c] -= storageValue[e] * xi;
+            if (!mark[c]) {
+                mark[c] = 1;
+                ++reached;
+                heap.push_back(columnPosition[c]);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+    }
+    if (heap.empty())
+        return true;
+    // Too many positions reached: the remaining ones (all after k) as SolveV takes them.
+    for (const int position : heap)
+        mark[columnOrder[position]] = 0;
+    heap.clear();
+    for (int q = k + 1; q <= n; ++q) {
+        const int i = rowOrder[q], j = columnOrder[q];
+        const double t = work[j];
+        if (t == 0.0) {
+            x[i] = 0.0;
+            continue;
+        }
+        work[j] = 0.0;
+        const double xi = t / diagonal[i];
+        x[i] = xi;
+        const int start = vRowStart[i];
+        for (int e = start; e < start + vRowLength[i]; ++e)
+            work[storageIndex[e]] -= storageValue[e] * xi;
+    }
+    return false;
+}
+
+void CORVALUFactorization::SolveFTransposedTracked(double* x, std::vector<int>& pattern, std::vector<char>& mark)
+{
+    for (auto it = fRowRows_.rbegin(); it != fRowRows_.rend(); ++it) {
+        const int i = *it;
+        const double xi = x[i];
+        if (xi == 0.0)
+            continue;
+        const int start = fRowStart[i];
+        for (int e = start; e < start + fRowLength[i]; ++e) {
+            const int r = storageIndex[e];
+            x[r] -= storageValue[e] * xi;
+            if (!mark[r]) {
+                mark[r] = 1;
+                pattern.push_back(r);
+            }
+        }
+    }
+}
+
 void CORVALUFactorization::Solve(bool transposed, double* x)
 {
     if (!transposed) {

@@ -26,6 +26,16 @@ public:
     int Factorize();
     void SolveF(bool transposed, double* x);
     void SolveV(bool transposed, double* x);
+    // Vᵀ·y = x for an x whose nonzeros are at the columns listed in pattern:
+    // visits only the positions the nonzeros reach, in the order SolveV takes
+    // them, so the values are the same. On return pattern lists the rows where
+    // y may be nonzero. Once more than denseLimit positions are reached the
+    // rest runs as SolveV does and the result is false (pattern then unusable).
+    // mark (size + 1 entries) must be all zero and is left so.
+    bool SolveVTransposedSparse(double* x, std::vector<int>& pattern, std::vector<char>& mark, int denseLimit);
+    // Fᵀ·y = x as SolveF(true, x) computes it, adding the rows it makes
+    // nonzero to pattern (rows marked in mark are already listed).
+    void SolveFTransposedTracked(double* x, std::vector<int>& pattern, std::vector<char>& mark);
     void Solve(bool transposed, double* x);
     int EnlargeRow(int row, int capacity);
     int EnlargeColumn(int column, int capacity);
@@ -99,4 +109,5 @@ private:
     std::vector<int> columnIndexBuffer_;
     std::vector<double> columnValueBuffer_;
     std::vector<int> fillBuffer_;
+    std::vector<int> positionHeap_;
 };

@@ -455,7 +455,9 @@ void CORVASimplexSolver::EvalInverseRow(int p)
 {
     std::fill(inverseRow.begin(), inverseRow.end(), 0.0);
     inverseRow[p] = 1.0;
-    basisMatrix.Btran(inverseRow.data());
+    // A row of B⁻¹ is mostly sparse in the fits' LPs: its nonzeros are kept for EvalRow and UpdateMultipliers.
+    inverseRowPattern_.assign(1, p);
+    inverseRowSparse_ = basisMatrix.BtranSparse(inverseRow.data(), inverseRowPattern_);
 }
 
 void CORVASimplexSolver::EvalRow()
@@ -463,10 +465,10 @@ void CORVASimplexSolver::EvalRow()
     const int m = rowCount;
     std::fill(tableauRow.begin(), tableauRow.end(), 0.0);
     double* t = tableauRow.data();
-    for (int i = 1; i <= m; ++i) {
+    auto addRow = [&](int i) {
         const double rho = inverseRow[i];
         if (rho == 0.0)
-            continue;
+            return;
         if (status[i] != kBasic)
             t[position[i] - m] -= rho;
         for (int e = rowStart[i]; e < rowStart[i + 1]; ++e) {
@@ -474,6 +476,14 @@ void CORVASimplexSolver::EvalRow()
             if (status[k] != kBasic)
                 t[position[k] - m] += rho * rowValue[e];
         }
+    };
+    // The nonzeros in increasing row order add up as the full pass does.
+    if (inverseRowSparse_) {
+        for (const int i : inverseRowPattern_)
+            addRow(i);
+    } else {
+        for (int i = 1; i <= m; ++i)
+            addRow(i);
     }
 }
 
@@ -562,6 +572,12 @@ void CORVASimplexSolver::UpdateBasicValues(double* objective)
 void CORVASimplexSolver::UpdateMultipliers()
 {
     const double f = reducedCost[enteringColumn] / tableauRow[enteringColumn];
+    if (inverseRowSparse_) {
+        for (const int i : inverseRowPattern_)
+            if (inverseRow[i] != 0.0)
+                multiplier[i] -= f * inverseRow[i];
+        return;
+    }
     for (int i = 1; i <= rowCount; ++i)
         if (inverseRow[i] != 0.0)
             multiplier[i] -= f * inverseRow[i];
@@ -610,6 +626,7 @@ void CORVASimplexSolver::AllocateWork(bool dual)
 {
     const int m = rowCount, n = columnCount;
     inverseRow.assign(m + 1, 0.0);
+    inverseRowSparse_ = false;
     tableauRow.assign(n + 1, 0.0);
     tableauColumn.assign(m + 1, 0.0);
     work.assign(m + n + 1, 0.0);
@@ -629,6 +646,7 @@ void CORVASimplexSolver::FreeWork()
         std::vector<double>().swap(*v);
     }
     std::vector<int>().swap(referenceSpace);
+    inverseRowSparse_ = false;
 }
 
 void CORVASimplexSolver::SwapSaved()

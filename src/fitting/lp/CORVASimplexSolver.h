@@ -123,5 +123,8 @@ private:
     bool PrimalInfeasible(double tol) const;
     bool GivenInfeasible(double tol);
     int phaseOneReentries_ = 0;
+    // The rows where inverseRow may be nonzero, in increasing order, while inverseRowSparse_.
+    std::vector<int> inverseRowPattern_;
+    bool inverseRowSparse_ = false;
     std::vector<int> ratioCandidates_;   // position·8 + status of the blocking rows of the last ratio test
 };

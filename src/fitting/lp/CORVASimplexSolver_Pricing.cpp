@@ -3,6 +3,7 @@
 // counterparts and the update of the edge weights (Goldfarb–Reid / Forrest–
 // Goldfarb recurrences in a reference space reset every 1000 updates).
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +15,27 @@ constexpr double kMachineEpsilon = 2.220446049250313e-16;
 constexpr double kRelativePivot = 1e-9;
 // Harris pass 2 widens the smallest relaxed ratio by this factor.
 constexpr double kHarrisExpansion = 1.0000000000000007;
+// num / a exceeds t for certain where |num| > t·|a|·(1 + 1e-12), whatever the rounding of the product.
+constexpr double kRatioSkipMargin = 1.0 + 1e-12;
+constexpr double kRatioSkipFloor = 1e-280;
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr int kWeightResetInterval = 1000;
+
+// max |v_i| (0 for none), in four independent chains: the maximum does not depend on the order.
+double LargestMagnitude(const double* v, int count)
+{
+    double l0 = 0.0, l1 = 0.0, l2 = 0.0, l3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        l0 = std::max(l0, std::fabs(v[i]));
+        l1 = std::max(l1, std::fabs(v[i + 1]));
+        l2 = std::max(l2, std::fabs(v[i + 2]));
+        l3 = std::max(l3, std::fabs(v[i + 3]));
+    }
+    for (; i < count; ++i)
+        l0 = std::max(l0, std::fabs(v[i]));
+    return std::max(std::max(l0, l1), std::max(l2, l3));
+}
 }   // namespace
 
 int CORVASimplexSolver::ChooseColumn(double tol)
@@ -78,9 +98,7 @@ void CORVASimplexSolver::ChooseRow(double tol)
     const double s = sense ? -1.0 : 1.0;
     // An entering variable that decreases moves the basic variables by −α·θ: the test runs on σ·α.
     const double sigma = s * reducedCost[q] > 0.0 ? -1.0 : 1.0;
-    double largest = 0.0;
-    for (int i = 1; i <= m; ++i)
-        largest = std::max(largest, std::fabs(alpha[i]));
+    const double largest = LargestMagnitude(alpha + 1, m);
     const double eps = (1.0 + largest) * kRelativePivot;
     int p;
     double thetaMin, best;
@@ -118,12 +136,16 @@ void CORVASimplexSolver::ChooseRow(double tol)
         const int k = heading[i];
         const double v = basicValue[i];
         double theta;
-        if (st == kAtLower)
-            theta = (lower[k] - tol - v) / a;
-        else if (st == kAtUpper)
-            theta = (upper[k] + tol - v) / a;
-        else
+        if (st == kAtLower || st == kAtUpper) {
+            const double num = st == kAtLower ? lower[k] - tol - v : upper[k] + tol - v;
+            // A ratio clearly above the smallest so far can neither win nor tie: skip its division
+            // (not near zero, where the quotient could underflow to a tie).
+            if (thetaMin > kRatioSkipFloor && (a > 0.0 ? num : -num) > thetaMin * std::fabs(a) * kRatioSkipMargin)
+                continue;
+            theta = num / a;
+        } else {
             theta = tol / std::fabs(a);
+        }
         theta = std::max(theta, 0.0);
         if (theta < thetaMin || (theta == thetaMin && std::fabs(a) > best)) {
             p = i;
@@ -143,6 +165,8 @@ void CORVASimplexSolver::ChooseRow(double tol)
             for (const int code : ratioCandidates_) {
                 const int i = code / 8, st = code % 8;
                 const double a = sigma * alpha[i];
+                if (!(std::fabs(a) > best))
+                    continue;
                 const int k = heading[i];
                 const double v = basicValue[i];
                 double theta;
@@ -153,7 +177,7 @@ void CORVASimplexSolver::ChooseRow(double tol)
                 else
                     theta = 0.0;
                 theta = std::max(theta, 0.0);
-                if (theta <= thetaMax && std::fabs(a) > best) {
+                if (theta <= thetaMax) {
                     p = i;
                     statusOut = st;
                     best = std::fabs(a);

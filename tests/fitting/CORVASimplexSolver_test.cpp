@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -201,6 +202,61 @@ TEST(SimplexSolverTest, CasesGiveTheirResultAndPoint)
             // The point written is phase 1's last one: it violates some bound.
             const auto cert = lp_samples::Check(c.problem, x, solver.multiplier);
             EXPECT_GT(cert.primalViolation, 1e-7);
+        }
+    }
+}
+
+// Phase 2 reports feasibility lost to rounding for its first `losses` runs, as
+// a cycle of rounding errors would; phase 1 counts how often it is entered.
+class LosingFeasibilitySolver : public CORVASimplexSolver {
+public:
+    int losses = 0;
+    int phaseOneEntries = 0, phaseTwoRuns = 0;
+    int FindFeasible() override
+    {
+        ++phaseOneEntries;
+        return CORVASimplexSolver::FindFeasible();
+    }
+    int PrimalOptimize() override
+    {
+        const int result = CORVASimplexSolver::PrimalOptimize();
+        return phaseTwoRuns++ < losses ? kLostFeasibility : result;
+    }
+};
+
+// Phase 1 is entered again after each loss, at most kMaxPhaseOneReentries
+// times: up to the cap the run ends at the optimum, one loss more fails with
+// −1 and x and the objective untouched.
+TEST(SimplexSolverTest, PhaseOneReentriesAreCapped)
+{
+    std::mt19937 rng(5u);
+    const Problem p = lp_samples::RandomProblem(rng, 40, 30, 0.2, true);
+    S reference;
+    lp_samples::Load(reference, p);
+    std::vector<double> xRef;
+    double objectiveRef = 0.0;
+    ASSERT_EQ(reference.Solve(xRef, objectiveRef), S::kSolveOk);
+    const int cap = S::kMaxPhaseOneReentries;
+    ASSERT_EQ(cap, 20);
+    struct Case {
+        int losses, result;
+    };
+    for (const Case c : {Case{0, S::kSolveOk}, Case{3, S::kSolveOk}, Case{cap, S::kSolveOk},
+                         Case{cap + 1, S::kSolveFailed}, Case{1000, S::kSolveFailed}}) {
+        SCOPED_TRACE(c.losses);
+        LosingFeasibilitySolver solver;
+        solver.losses = c.losses;
+        lp_samples::Load(solver, p);
+        std::vector<double> x = {123.0};
+        double objective = 456.0;
+        EXPECT_EQ(solver.Solve(x, objective), c.result);
+        EXPECT_EQ(solver.phaseOneEntries, 1 + std::min(c.losses, cap));
+        if (c.result == S::kSolveOk) {
+            EXPECT_EQ(x, xRef);
+            EXPECT_EQ(objective, objectiveRef);
+        } else {
+            EXPECT_EQ(x, std::vector<double>{123.0});
+            EXPECT_EQ(objective, 456.0);
         }
     }
 }

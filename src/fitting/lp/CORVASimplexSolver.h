@@ -67,8 +67,9 @@ public:
     void UpdateMultipliers();
     void UpdateReducedCosts(bool keepFixed);
     int ChangeBasis();
-    int FindFeasible();
-    int PrimalOptimize();
+    // Virtual so that a test can stand in for a phase (e.g. one that keeps losing feasibility).
+    virtual int FindFeasible();
+    virtual int PrimalOptimize();
     int DualOptimize();
     double GivenObjective();
     double GivenInfeasibility(double tol);

@@ -599,6 +599,34 @@ void CORVASimplexSolver::UpdateReducedCosts(bool keepFixed)
     }
 }
 
+void CORVASimplexSolver::AdvanceWeights()
+{
+    if (!steepestEdge)
+        return;
+    if (weightResetCount > 0) {
+        --weightResetCount;
+        if (method == 2)
+            UpdateDualWeights();
+        else
+            UpdatePrimalWeights();
+    } else {
+        ResetReferenceSpace();
+    }
+}
+
+void CORVASimplexSolver::StepPrimal()
+{
+    UpdateBasicValues(nullptr);
+    // A bound flip (leavingRow −1) keeps the basis: multipliers, reduced costs and weights stay.
+    if (leavingRow <= 0)
+        return;
+    EvalInverseRow(leavingRow);
+    EvalRow();
+    UpdateMultipliers();
+    UpdateReducedCosts(false);
+    AdvanceWeights();
+}
+
 int CORVASimplexSolver::ChangeBasis()
 {
     const int m = rowCount, q = enteringColumn, p = leavingRow;
@@ -775,22 +803,9 @@ int CORVASimplexSolver::FindFeasible()
                 result = kNoProgress;
                 break;
             }
-            UpdateBasicValues(nullptr);
+            StepPrimal();
             if (leavingRow > 0) {
-                const int p = leavingRow;
-                EvalInverseRow(p);
-                EvalRow();
-                UpdateMultipliers();
-                UpdateReducedCosts(false);
-                if (steepestEdge) {
-                    if (weightResetCount > 0) {
-                        --weightResetCount;
-                        UpdatePrimalWeights();
-                    } else {
-                        ResetReferenceSpace();
-                    }
-                }
-                const int k = heading[p];
+                const int k = heading[leavingRow];
                 if (type[k] != savedType[k]) {
                     const int wasStatus = leavingStatus;
                     type[k] = savedType[k];
@@ -884,21 +899,7 @@ int CORVASimplexSolver::PrimalOptimize()
                 result = kNoProgress;
                 break;
             }
-            UpdateBasicValues(nullptr);
-            if (leavingRow > 0) {
-                EvalInverseRow(leavingRow);
-                EvalRow();
-                UpdateMultipliers();
-                UpdateReducedCosts(false);
-                if (steepestEdge) {
-                    if (weightResetCount > 0) {
-                        --weightResetCount;
-                        UpdatePrimalWeights();
-                    } else {
-                        ResetReferenceSpace();
-                    }
-                }
-            }
+            StepPrimal();
             if (ChangeBasis() != 0) {
                 if (Invert() != 0) {
                     primalStatus = dualStatus = kUndefined;
@@ -1004,14 +1005,7 @@ int CORVASimplexSolver::DualOptimize()
             UpdateBasicValues(&objective);
             UpdateMultipliers();
             UpdateReducedCosts(false);
-            if (steepestEdge) {
-                if (weightResetCount > 0) {
-                    --weightResetCount;
-                    UpdateDualWeights();
-                } else {
-                    ResetReferenceSpace();
-                }
-            }
+            AdvanceWeights();
             if (type[heading[leavingRow]] == kFixed)
                 leavingStatus = kAtFixed;
             if (ChangeBasis() != 0) {

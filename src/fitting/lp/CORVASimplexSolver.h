@@ -84,6 +84,12 @@ public:
     void ResetReferenceSpace();
     void UpdatePrimalWeights();
     void UpdateDualWeights();
+    // After a basis change: the weight update of the running method (2 dual, else
+    // primal), or a reset of the reference space once its updates are used up.
+    void AdvanceWeights();
+    // The updates of a primal iteration once the ratio test has chosen: basic
+    // values, and unless the step is a bound flip the multipliers, reduced costs and weights.
+    void StepPrimal();
 
     int sense = 0;
     int rowCount = 0, columnCount = 0;

@@ -21,6 +21,39 @@ constexpr double kRatioSkipFloor = 1e-280;
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 constexpr int kWeightResetInterval = 1000;
 
+// One weight of the edge-weight recurrence: the old weight less the reference
+// terms of the old basis (in the order given, 0 where there is none), plus
+// (2·u + ā·σ)·ā with ā = a / pivot and u = cross() (only where a ≠ 0), plus
+// `unit` and, with newSquare, ā²; floored at the machine epsilon.
+template <class Cross>
+double RecurredWeight(double w, double drop1, double drop2, double a, double pivot, double sigma, Cross cross,
+                      double unit, bool newSquare)
+{
+    w -= drop1;
+    w -= drop2;
+    if (a != 0.0) {
+        const double u = cross();
+        a /= pivot;
+        w += (2.0 * u + a * sigma) * a;
+    } else {
+        a = 0.0;
+    }
+    w += unit;
+    if (newSquare)
+        w += a * a;
+    return w < kMachineEpsilon ? 1.0 : w;
+}
+
+// The weight of the pivot's own place: (1 if unit) + σ / π² (+ 1 / π² if square), floored.
+double PivotWeight(bool unit, double sigma, double pivot, bool square)
+{
+    double w = unit ? 1.0 : 0.0;
+    w += sigma / (pivot * pivot);
+    if (square)
+        w += 1.0 / (pivot * pivot);
+    return w < kMachineEpsilon ? 1.0 : w;
+}
+
 // max |v_i| (0 for none), in four independent chains: the maximum does not depend on the order.
 double LargestMagnitude(const double* v, int count)
 {
@@ -123,6 +156,8 @@ void CORVASimplexSolver::ChooseRow(double tol)
             return std::fabs(a) >= eps ? kAtFixed : 0;
         return 0;
     };
+    // The bound a blocking variable k reaches, widened outwards by `widen` (pass 1's tolerance, 0 in pass 2).
+    auto bound = [&](int k, int st, double widen) { return st == kAtLower ? lower[k] - widen : upper[k] + widen; };
     // Pass 1 remembers the blocking positions, the only ones pass 2 looks at.
     ratioCandidates_.clear();
     for (int i = 1; i <= m; ++i) {
@@ -137,7 +172,7 @@ void CORVASimplexSolver::ChooseRow(double tol)
         const double v = basicValue[i];
         double theta;
         if (st == kAtLower || st == kAtUpper) {
-            const double num = st == kAtLower ? lower[k] - tol - v : upper[k] + tol - v;
+            const double num = bound(k, st, tol) - v;
             // A ratio clearly above the smallest so far can neither win nor tie: skip its division
             // (not near zero, where the quotient could underflow to a tie).
             if (thetaMin > kRatioSkipFloor && (a > 0.0 ? num : -num) > thetaMin * std::fabs(a) * kRatioSkipMargin)
@@ -169,14 +204,7 @@ void CORVASimplexSolver::ChooseRow(double tol)
                     continue;
                 const int k = heading[i];
                 const double v = basicValue[i];
-                double theta;
-                if (st == kAtLower)
-                    theta = (lower[k] - v) / a;
-                else if (st == kAtUpper)
-                    theta = (upper[k] - v) / a;
-                else
-                    theta = 0.0;
-                theta = std::max(theta, 0.0);
+                const double theta = st == kAtFixed ? 0.0 : std::max((bound(k, st, 0.0) - v) / a, 0.0);
                 if (theta <= thetaMax) {
                     p = i;
                     statusOut = st;
@@ -333,31 +361,12 @@ void CORVASimplexSolver::UpdatePrimalWeights()
             primalWeight[j] = 1.0;
             continue;
         }
-        double g = primalWeight[j];
-        double a = t[j];
-        const bool kInR = referenceSpace[k] != 0;
-        if (outInR)
-            g -= a * a;
-        if (kInR)
-            g -= 1.0;
-        if (a != 0.0) {
-            const double u = ColumnDot(k, w);
-            a /= pivot;
-            g += (2.0 * u + a * sigma) * a;
-        } else {
-            a = 0.0;
-        }
-        if (kInR)
-            g += 1.0;
-        if (inInR)
-            g += a * a;
-        primalWeight[j] = g < kMachineEpsilon ? 1.0 : g;
+        const double a = t[j];
+        const double unit = referenceSpace[k] != 0 ? 1.0 : 0.0;
+        primalWeight[j] = RecurredWeight(
+            primalWeight[j], outInR ? a * a : 0.0, unit, a, pivot, sigma, [&] { return ColumnDot(k, w); }, unit, inInR);
     }
-    double g = outInR ? 1.0 : 0.0;
-    g += sigma / (pivot * pivot);
-    if (inInR)
-        g += 1.0 / (pivot * pivot);
-    primalWeight[q] = g < kMachineEpsilon ? 1.0 : g;
+    primalWeight[q] = PivotWeight(outInR, sigma, pivot, inInR);
     std::fill(w, w + m + 1, 0.0);
 }
 
@@ -398,29 +407,11 @@ void CORVASimplexSolver::UpdateDualWeights()
             dualWeight[i] = 1.0;
             continue;
         }
-        double d = dualWeight[i];
-        double a = alpha[i];
-        const bool kInR = referenceSpace[k] != 0;
-        if (kInR)
-            d -= 1.0;
-        if (inInR)
-            d -= a * a;
-        if (a != 0.0) {
-            a /= pivot;
-            d += (2.0 * w[i] + a * sigma) * a;
-        } else {
-            a = 0.0;
-        }
-        if (kInR)
-            d += 1.0;
-        if (outInR)
-            d += a * a;
-        dualWeight[i] = d < kMachineEpsilon ? 1.0 : d;
+        const double a = alpha[i];
+        const double unit = referenceSpace[k] != 0 ? 1.0 : 0.0;
+        dualWeight[i] = RecurredWeight(
+            dualWeight[i], unit, inInR ? a * a : 0.0, a, pivot, sigma, [&] { return w[i]; }, unit, outInR);
     }
-    double d = inInR ? 1.0 : 0.0;
-    d += sigma / (pivot * pivot);
-    if (outInR)
-        d += 1.0 / (pivot * pivot);
-    dualWeight[p] = d < kMachineEpsilon ? 1.0 : d;
+    dualWeight[p] = PivotWeight(inInR, sigma, pivot, outInR);
     std::fill(w, w + m + 1, 0.0);
 }

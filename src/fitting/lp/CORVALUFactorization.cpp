@@ -5,6 +5,8 @@
 #include <cstdint>
 
 namespace {
+// t / d, without the division for the unit diagonals of slack columns (t / 1 is t exactly).
+inline double Quotient(double t, double d) { return d == 1.0 ? t : t / d; }
 // Entries that fall below this magnitude during elimination are dropped.
 constexpr double kDropTolerance = 1e-15;
 // Growth of V beyond this factor over the input marks the factors unusable.
@@ -839,36 +841,44 @@ void CORVALUFactorization::SolveV(bool transposed, double* x)
 {
     const int n = size;
     // Every position writes its result, so x needs no clearing first; work ends all zero.
-    std::copy_n(x + 1, n, work.begin() + 1);
+    double* w = work.data();
+    const int* rows = rowOrder.data();
+    const int* columns = columnOrder.data();
+    const double* diag = diagonal.data();
+    const int* index = storageIndex.data();
+    const double* value = storageValue.data();
+    std::copy_n(x + 1, n, w + 1);
     if (!transposed) {
+        const int* start = vColumnStart.data();
+        const int* length = vColumnLength.data();
         for (int k = n; k >= 1; --k) {
-            const int i = rowOrder[k], j = columnOrder[k];
-            const double t = work[i];
+            const int i = rows[k], j = columns[k];
+            const double t = w[i];
             if (t == 0.0) {
                 x[j] = 0.0;
                 continue;
             }
-            work[i] = 0.0;
-            const double xj = t / diagonal[i];
+            w[i] = 0.0;
+            const double xj = Quotient(t, diag[i]);
             x[j] = xj;
-            const int start = vColumnStart[j];
-            for (int e = start; e < start + vColumnLength[j]; ++e)
-                work[storageIndex[e]] -= storageValue[e] * xj;
+            for (int e = start[j]; e < start[j] + length[j]; ++e)
+                w[index[e]] -= value[e] * xj;
         }
     } else {
+        const int* start = vRowStart.data();
+        const int* length = vRowLength.data();
         for (int k = 1; k <= n; ++k) {
-            const int i = rowOrder[k], j = columnOrder[k];
-            const double t = work[j];
+            const int i = rows[k], j = columns[k];
+            const double t = w[j];
             if (t == 0.0) {
                 x[i] = 0.0;
                 continue;
             }
-            work[j] = 0.0;
-            const double xi = t / diagonal[i];
+            w[j] = 0.0;
+            const double xi = Quotient(t, diag[i]);
             x[i] = xi;
-            const int start = vRowStart[i];
-            for (int e = start; e < start + vRowLength[i]; ++e)
-                work[storageIndex[e]] -= storageValue[e] * xi;
+            for (int e = start[i]; e < start[i] + length[i]; ++e)
+                w[index[e]] -= value[e] * xi;
         }
     }
 }
@@ -905,7 +915,7 @@ bool CORVALUFactorization::SolveVTransposedSparse(double* x, std::vector<int>& p
         if (t == 0.0)
             continue;
         work[j] = 0.0;
-        const double xi = t / diagonal[i];
+        const double xi = Quotient(t, diagonal[i]);
         x[i] = xi;
         pattern.push_back(i);
         const int start = vRowStart[i];
@@ -934,7 +944,7 @@ bool CORVALUFactorization::SolveVTransposedSparse(double* x, std::vector<int>& p
             continue;
         }
         work[j] = 0.0;
-        const double xi = t / diagonal[i];
+        const double xi = Quotient(t, diagonal[i]);
         x[i] = xi;
         const int start = vRowStart[i];
         for (int e = start; e < start + vRowLength[i]; ++e)

@@ -133,5 +133,5 @@ private:
     // The rows where inverseRow may be nonzero, in increasing order, while inverseRowSparse_.
     std::vector<int> inverseRowPattern_;
     bool inverseRowSparse_ = false;
-    std::vector<int> ratioCandidates_;   // position·8 + status of the blocking rows of the last ratio test
+    std::vector<int> ratioCandidates_;   // position·8 + status of the blocking rows (a buffer of the ratio test)
 };

@@ -145,9 +145,15 @@ void CORVASimplexSolver::ChooseRow(double tol)
         best = 0.0;
     }
     int statusOut = 0;
+    // Raw views: the candidate list's writes cannot then force reloads of the vectors.
+    const int* head = heading.data();
+    const int* types = type.data();
+    const double* lo = lower.data();
+    const double* up = upper.data();
+    const double* values = basicValue.data();
     // Blocking bound of basic position i along +a: 0 none, else the status it would take.
     auto blocking = [&](int i, double a) {
-        const int t = type[heading[i]];
+        const int t = types[head[i]];
         if (t == kLower || (t == kDouble && a < 0.0))
             return a <= -eps ? kAtLower : 0;
         if (t == kUpper || (t == kDouble && a > 0.0))
@@ -157,9 +163,12 @@ void CORVASimplexSolver::ChooseRow(double tol)
         return 0;
     };
     // The bound a blocking variable k reaches, widened outwards by `widen` (pass 1's tolerance, 0 in pass 2).
-    auto bound = [&](int k, int st, double widen) { return st == kAtLower ? lower[k] - widen : upper[k] + widen; };
+    auto bound = [&](int k, int st, double widen) { return st == kAtLower ? lo[k] - widen : up[k] + widen; };
     // Pass 1 remembers the blocking positions, the only ones pass 2 looks at.
-    ratioCandidates_.clear();
+    if (static_cast<int>(ratioCandidates_.size()) < m)
+        ratioCandidates_.resize(m);
+    int* candidates = ratioCandidates_.data();
+    int candidateCount = 0;
     for (int i = 1; i <= m; ++i) {
         if (alpha[i] == 0.0)
             continue;
@@ -167,9 +176,9 @@ void CORVASimplexSolver::ChooseRow(double tol)
         const int st = blocking(i, a);
         if (!st)
             continue;
-        ratioCandidates_.push_back(i * 8 + st);
-        const int k = heading[i];
-        const double v = basicValue[i];
+        candidates[candidateCount++] = i * 8 + st;
+        const int k = head[i];
+        const double v = values[i];
         double theta;
         if (st == kAtLower || st == kAtUpper) {
             const double num = bound(k, st, tol) - v;
@@ -197,13 +206,13 @@ void CORVASimplexSolver::ChooseRow(double tol)
             p = -1;
         } else {
             best = 0.0;
-            for (const int code : ratioCandidates_) {
-                const int i = code / 8, st = code % 8;
+            for (int c = 0; c < candidateCount; ++c) {
+                const int i = candidates[c] / 8, st = candidates[c] % 8;
                 const double a = sigma * alpha[i];
                 if (!(std::fabs(a) > best))
                     continue;
-                const int k = heading[i];
-                const double v = basicValue[i];
+                const int k = head[i];
+                const double v = values[i];
                 const double theta = st == kAtFixed ? 0.0 : std::max((bound(k, st, 0.0) - v) / a, 0.0);
                 if (theta <= thetaMax) {
                     p = i;

@@ -1032,7 +1032,9 @@ int CORVASimplexSolver::DualOptimize()
             final = kLostFeasibility;
             break;
         }
-        if (result == kDone) {
+        // No row left to choose, or dual feasibility lost to rounding: done once primal feasible, else
+        // another pass while the last one changed something and the budget lasts.
+        if (result == kDone || result == kLostFeasibility) {
             if (primalOk) {
                 final = kDone;
                 break;
@@ -1055,17 +1057,6 @@ int CORVASimplexSolver::DualOptimize()
                 final = kNoProgress;
             }
             break;
-        }
-        if (result == kLostFeasibility) {
-            if (primalOk) {
-                final = kDone;
-                break;
-            }
-            if (iterationLimit == 0 || basisChanges == passStart) {
-                final = kFailed;
-                break;
-            }
-            continue;
         }
         // Objective limit.
         if (primalOk) {

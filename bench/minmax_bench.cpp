@@ -101,6 +101,7 @@ void NoisyCylinder(CObjPtCloud& cloud, const double* c, const double* d, double 
 // width (goal: at most 0.5 s on 16 threads).
 void RunConeCase(int count)
 {
+    orvena::bench::UseThreads(16);   // the cylinder's case ends on one processor
     CObjPtCloud cone;
     const double apex[3] = {-1.0, 2.0, 0.5};
     double axis[3] = {0.2, -0.3, 0.9};

@@ -219,19 +219,32 @@ TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
     ASSERT_EQ(CORVAImportData().ReadSTL(exported.string(), written), 0);
     // The laboratory gets the reduced tray, not the full one.
     EXPECT_LT(written.GetNumTriangles(), mergedTriangles);
+    // The seconds of each check of the file, for the row's line beside the
+    // wizard's.
+    auto lap = std::chrono::steady_clock::now();
+    std::ostringstream checkSeconds;
+    const auto timed = [&](const char* what) {
+        const auto now = std::chrono::steady_clock::now();
+        checkSeconds << " " << what << " " << std::chrono::duration<double>(now - lap).count();
+        lap = now;
+    };
     EXPECT_EQ(SolidFaults(written, "family_tray"), "");
+    timed("solid");
     const GenusFigures genus = Genus(written);
     EXPECT_EQ(genus.parts, 1) << genus.Describe();
     EXPECT_EQ(genus.genus, 0) << genus.Describe();
+    timed("genus");
     const FoldFigures folds = FoldedEdges(written);
     EXPECT_EQ(folds.count, 0) << folds.Describe();
+    timed("folds");
     const ThicknessFigures thickness = ThinnestPiece(written);
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    timed("thickness");
 
     std::cout << "[ family   ] " << member.name << " " << row.name << ": scan " << jaw.mesh.GetNumTriangles()
               << ", work model " << workTriangles << ", initial tray " << initialTriangles << ", merged "
               << mergedTriangles << ", exported " << written.GetNumTriangles() << "; thinnest " << thickness.thinnest
-              << "; " << seconds << " s\n";
+              << "; " << seconds << " s; checks" << checkSeconds.str() << " s\n";
 }
 
 std::string CaseName(const ::testing::TestParamInfo<FamilyCase>& info)

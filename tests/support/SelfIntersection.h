@@ -1,13 +1,8 @@
 #pragma once
 // Self-intersection test of a triangle mesh by CGAL's exact predicates (a
-// test-only dependency: only the test programs that link CGAL include it),
-// for results that must not cross themselves.
-
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
-#include <CGAL/Surface_mesh.h>
-
-#include <vector>
+// test-only dependency: the test programs that link CGAL compile
+// SelfIntersection.cpp beside their own sources), for results that must not
+// cross themselves.
 
 #include "objects/CObjTriMesh.h"
 
@@ -15,22 +10,6 @@ namespace orvena::test {
 
 // 1 when two triangles of the mesh cross, 0 when none do, -1 when CGAL cannot
 // take the mesh (a non-manifold edge or vertex fan).
-inline int MeshSelfIntersects(const CObjTriMesh& mesh)
-{
-    using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
-    SurfaceMesh surface;
-    std::vector<SurfaceMesh::Vertex_index> vertices;
-    vertices.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        vertices.push_back(surface.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const auto face = surface.add_face(vertices[static_cast<size_t>(t.i0)], vertices[static_cast<size_t>(t.i1)],
-                                           vertices[static_cast<size_t>(t.i2)]);
-        if (face == SurfaceMesh::null_face())
-            return -1;
-    }
-    return CGAL::Polygon_mesh_processing::does_self_intersect(surface) ? 1 : 0;
-}
+int MeshSelfIntersects(const CObjTriMesh& mesh);
 
 }   // namespace orvena::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "tray/TrayResultChecks.h"
 
 namespace {
@@ -182,6 +183,36 @@ TEST(Genus, CountsPartsAndHandlesOfAClosedMesh)
         const GenusFigures figures = Genus(row.mesh);
         EXPECT_EQ(figures.parts, row.parts) << figures.Describe();
         EXPECT_EQ(figures.genus, row.genus) << figures.Describe();
+    }
+}
+
+// The exact oracle is built apart from the tests (optimised in a sanitized
+// build): it must still find a crossing, pass a clean solid and refuse a
+// mesh CGAL cannot take.
+TEST(MeshSelfIntersects, FindsCrossingsPassesCleanSolidsAndRefusesAMultiEdge)
+{
+    struct Row {
+        const char* what;
+        CObjTriMesh mesh;
+        int expected;
+    };
+    CObjTriMesh through = MakeSphere(8, 12);
+    for (CORVAPt& p : through.m_vPoints)
+        p.x += 1.0f;
+    CObjTriMesh apart = MakeSphere(8, 12);
+    for (CORVAPt& p : apart.m_vPoints)
+        p.x += 5.0f;
+    const Row rows[] = {
+        {"a cube", MakeCube(), 0},
+        {"a torus", MakeTorus(24, 12), 0},
+        {"two spheres apart", Joined(MakeSphere(8, 12), apart), 0},
+        {"two overlapping cubes", MakeOverlappingCubes(), 1},
+        {"a sphere through a sphere", Joined(MakeSphere(8, 12), through), 1},
+        {"three triangles on one edge", MakeThreeTrianglesOnOneEdge(), -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(MeshSelfIntersects(row.mesh), row.expected);
     }
 }
 

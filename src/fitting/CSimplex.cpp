@@ -1,6 +1,7 @@
 #include "fitting/CSimplex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -103,7 +104,7 @@ int FindLargestCoefficient(const Work& W, int row, const std::vector<int>& colum
 // The row with the smallest ratio among rows 1..m with an entry below -tol
 // in column kp; exact ties go to the row smaller in the ratios of the
 // following columns. 0 when no row qualifies.
-int FindPivotRow(const Work& W, int m, int n, int kp, float tol)
+int FindPivotRow(const Work& W, int m, int n, int kp, Real tol)
 {
     int ip = 0;
     Real qBest = 0.0;
@@ -131,6 +132,26 @@ int FindPivotRow(const Work& W, int m, int n, int kp, float tol)
         }
     }
     return ip;
+}
+
+// The leaving row for column kp: FindPivotRow with the absolute tolerance.
+// When that leaves no row although the column has entries, all of them below
+// the tolerance in magnitude (a variable of a much larger unit than the others,
+// such as a volume among lengths), the tolerance is taken relative to the
+// column's largest magnitude. A column whose largest magnitude is below the
+// resolution of the float input holds nothing but rounding. 0 when no row
+// qualifies either way: the objective is unbounded along the column.
+int FindLimitingRow(const Work& W, int m, int n, int kp, float tol)
+{
+    const int ip = FindPivotRow(W, m, n, kp, tol);
+    if (ip != 0)
+        return ip;
+    Real largest = 0.0;
+    for (int i = 1; i <= m; ++i)
+        largest = std::max(largest, std::fabs(W(i + 1, kp + 1)));
+    if (largest <= FLT_EPSILON || largest >= tol)
+        return 0;
+    return FindPivotRow(W, m, n, kp, static_cast<Real>(tol) * largest);
 }
 
 // Exchange step on rows 1..lastRow about the element (ip + 1, kp + 1).
@@ -375,7 +396,7 @@ int CSimplex::RunTableau(double* w, int m, int n, int* nonBasic, int* basic) con
             } else {
                 if (kp == 0)
                     return Unbounded;
-                ip = FindPivotRow(W, m, n, kp, tol);
+                ip = FindLimitingRow(W, m, n, kp, tol);
                 if (ip == 0)
                     return Unbounded;
             }
@@ -401,7 +422,7 @@ int CSimplex::RunTableau(double* w, int m, int n, int* nonBasic, int* basic) con
         const int kp = FindLargestCoefficient(W, 1, columns, false, cmax);
         if (kp == 0 || cmax <= 0.0f)
             return 0;
-        const int ip = FindPivotRow(W, m, n, kp, tol);
+        const int ip = FindLimitingRow(W, m, n, kp, tol);
         if (ip == 0)
             return Unbounded;
         if (++pivots > limit)

@@ -41,7 +41,9 @@
 #include "fitting/MinMaxSamples.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "support/SyntheticJaw.h"
 #ifdef ORVENA_HAVE_CGAL
 #include "fitting/MinMaxPeers.h"
 #endif
@@ -226,9 +228,9 @@ std::vector<std::array<double, 3>> BrickPoints(int count)
 }
 
 // The enclosing box of `count` brick points against CGAL's oriented box.
-void RunBoxCase(int boxCount)
+void RunBoxCase(const std::vector<std::array<double, 3>>& brick, const char* caption)
 {
-    const auto brick = BrickPoints(boxCount);
+    const int boxCount = static_cast<int>(brick.size());
     CObjPointCloud cloud3(0, 1);
     for (const auto& p : brick)
         cloud3.AddNewPoint(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
@@ -242,9 +244,9 @@ void RunBoxCase(int boxCount)
     const double ourSeconds = Seconds(start);
     const double ourVolume = static_cast<double>(sides[0]) * sides[1] * sides[2];
     std::printf(
-        "Enclosing box on %d points of a turned 30 x 20 x 10 mm brick: ours %.4f s (code %d), "
+        "Enclosing box on %d points of %s: ours %.4f s (code %d), "
         "sides %.4f %.4f %.4f mm, volume %.3f mm^3\n",
-        boxCount, ourSeconds, code, sides[0], sides[1], sides[2], ourVolume);
+        boxCount, caption, ourSeconds, code, sides[0], sides[1], sides[2], ourVolume);
 #ifdef ORVENA_HAVE_CGAL_OBB
     using K = CGAL::Simple_cartesian<double>;
     std::vector<K::Point_3> points;
@@ -274,8 +276,8 @@ void RunBoxCase(int boxCount)
                     peerVolume = std::fabs(CGAL::determinant(ea, eb, ec));
             }
     std::printf("  CGAL oriented_bounding_box: %.4f s, volume %.3f mm^3\n", peerSeconds, peerVolume);
-    std::printf("enclosing box ours / CGAL: volume ratio %.4f, time ratio %.3f (goal <= 1)\n", ourVolume / peerVolume,
-                ourSeconds / peerSeconds);
+    std::printf("enclosing box (%s) ours / CGAL: volume ratio %.4f, time ratio %.3f (goal <= 1)\n", caption,
+                ourVolume / peerVolume, ourSeconds / peerSeconds);
 #endif
 }
 
@@ -310,7 +312,13 @@ int main(int argc, char** argv)
                 many.seconds, one.seconds, many.fingerprint == one.fingerprint ? "identical" : "DIFFER");
     if (!cylinderOnly) {
         RunConeCase(count);
-        RunBoxCase(boxCount);
+        // The vertices of a jaw scan: a shell, most of its points on the hull.
+        const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(60000);
+        std::vector<std::array<double, 3>> jawPoints;
+        for (const CORVAPt& p : jaw.m_vPoints)
+            jawPoints.push_back({p.x, p.y, p.z});
+        RunBoxCase(jawPoints, "a jaw scan");
+        RunBoxCase(BrickPoints(boxCount), "a turned 30 x 20 x 10 mm brick");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "fitting/CBoundingElements.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -32,9 +33,10 @@ float ExtremeDistance(const CMathFloatVector& coords, int n, float cx, float cy,
     return best;
 }
 
-// Circle programs on more points than this start from this many rows.
+// Circle programs on more points than this start from this many rows, box
+// programs on more points from the rows of this many points.
 constexpr int kActiveStart = 256;
-// Most rows one check adds.
+// Most rows (circle) or points (box) one check adds.
 constexpr int kActiveAdd = 256;
 
 void AllRows(int n, std::vector<int>& rows)
@@ -90,6 +92,31 @@ bool AddBrokenRows(const CMathFloatVector& coords, int n, float cx, float cy, co
         rows.push_back(b.second);
     std::sort(rows.begin(), rows.end());
     return true;
+}
+
+// The kActiveStart of the points `used` (indices into the xyz array) nearest
+// to a face of the box of centre c, rotation m and sides s, as positions in
+// `used`, ascending.
+void NearestToFaces(const std::vector<float>& xyz, const std::vector<int>& used, const float* c, const float* m,
+                    const float* s, std::vector<int>& rows)
+{
+    const int count = static_cast<int>(used.size());
+    std::vector<std::pair<float, int>> keyed(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const float* p = xyz.data() + 3 * static_cast<size_t>(used[static_cast<size_t>(i)]);
+        const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
+        float gap = FLT_MAX;
+        for (int j = 0; j < 3; ++j) {
+            const float u = m[3 * j] * q[0] + m[3 * j + 1] * q[1] + m[3 * j + 2] * q[2];
+            gap = std::min(gap, 0.5f * s[j] - std::fabs(u));
+        }
+        keyed[static_cast<size_t>(i)] = {gap, i};
+    }
+    std::nth_element(keyed.begin(), keyed.begin() + kActiveStart, keyed.end());
+    rows.clear();
+    for (int k = 0; k < kActiveStart; ++k)
+        rows.push_back(keyed[static_cast<size_t>(k)].second);
+    std::sort(rows.begin(), rows.end());
 }
 
 // Partial derivatives of BoxRotation by the three angles.
@@ -311,19 +338,18 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
     }
     const int count = static_cast<int>(used.size());
 
-    const int rows = 6 * count + 2;
     CMathFloatMatrix tableau;
     CMathFloatVector x(10);
     bool solved = false;
     char head[32];
+    std::vector<int> active;
     for (int k = 0; k < kRounds; ++k) {
         float m[9], dx[9], dy[9], dz[9];
         BoxRotation(phi, m);
         BoxRotationDerivatives(phi, dx, dy, dz);
-        tableau.Resize(rows, 11);
-        float* t = tableau.data;
-        t[10 * rows] = -1.0f;
-        for (int i = 0; i < count; ++i) {
+        // The six rows of point i for the current box: the right-hand side,
+        // then the coefficients of x1..x9 (x10 has none in these rows).
+        const auto pointRows = [&](int i, float(*r)[10]) {
             const float* p = xyz.data() + 3 * static_cast<size_t>(used[static_cast<size_t>(i)]);
             const float q[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
             for (int j = 0; j < 3; ++j) {
@@ -332,34 +358,92 @@ int CBoundingElements::FitEnclosingBox(CObjPointCloud& cloud, float* centre, flo
                 const float w[3] = {dx[3 * j] * q[0] + dx[3 * j + 1] * q[1] + dx[3 * j + 2] * q[2],
                                     dy[3 * j] * q[0] + dy[3 * j + 1] * q[1] + dy[3 * j + 2] * q[2],
                                     dz[3 * j] * q[0] + dz[3 * j + 1] * q[1] + dz[3 * j + 2] * q[2]};
-                const int a = 1 + 6 * i + j;   // row A_j
-                const int b = a + 3;           // row B_j
-                t[a] = 0.5f * s[j] - u;
-                t[b] = 0.5f * s[j] + u;
+                float* a = r[j];       // row A_j
+                float* b = r[j + 3];   // row B_j
+                std::fill(a, a + 10, 0.0f);
+                std::fill(b, b + 10, 0.0f);
+                a[0] = 0.5f * s[j] - u;
+                b[0] = 0.5f * s[j] + u;
                 for (int l = 0; l < 3; ++l) {
-                    t[a + (1 + l) * rows] = mj[l];
-                    t[b + (1 + l) * rows] = -mj[l];
-                    t[a + (4 + l) * rows] = -w[l];
-                    t[b + (4 + l) * rows] = w[l];
+                    a[1 + l] = mj[l];
+                    b[1 + l] = -mj[l];
+                    a[4 + l] = -w[l];
+                    b[4 + l] = w[l];
                 }
-                t[a + (7 + j) * rows] = 0.5f;
-                t[b + (7 + j) * rows] = 0.5f;
+                a[7 + j] = 0.5f;
+                b[7 + j] = 0.5f;
             }
+        };
+        // Each round's program over the points nearest to the box's faces
+        // first, the points whose rows its solution breaks added until it
+        // breaks none: then it solves the program of all points (every
+        // other row holds at its optimum).
+        if (m_bBoxProgramsOnActiveRows && count > kActiveStart)
+            NearestToFaces(xyz, used, c, m, s, active);
+        else
+            AllRows(count, active);
+        bool usable = false;
+        for (;;) {
+            const int points = static_cast<int>(active.size());
+            const int rows = 6 * points + 2;
+            tableau.Resize(rows, 11);
+            float* t = tableau.data;
+            t[10 * rows] = -1.0f;
+            float r[6][10];
+            for (int i = 0; i < points; ++i) {
+                pointRows(active[static_cast<size_t>(i)], r);
+                for (int row = 0; row < 6; ++row)
+                    for (int l = 0; l < 10; ++l)
+                        t[1 + 6 * i + row + l * rows] = r[row][l];
+            }
+            const int e = rows - 1;
+            t[e] = s[0] * s[1] * s[2];
+            t[e + 7 * rows] = s[1] * s[2];
+            t[e + 8 * rows] = s[0] * s[2];
+            t[e + 9 * rows] = s[0] * s[1];
+            t[e + 10 * rows] = -1.0f;
+            float objective = 0.0f;
+            usable = m_Simplex.Solve(tableau, 9, 6 * points, 0, 1, x, objective) == 0;
+            for (int l = 0; l < 10; ++l)
+                usable = usable && std::isfinite(x.data[l]);
+            if (!usable && points < count) {
+                // The solver may fail on some points where it solves all of
+                // them: the round is decided on every point then.
+                AllRows(count, active);
+                continue;
+            }
+            if (!usable)
+                break;
+            // The points whose rows the step breaks, the kActiveAdd worst.
+            std::vector<std::pair<float, int>> broken;
+            size_t next = 0;
+            for (int i = 0; i < count; ++i) {
+                if (next < active.size() && active[next] == i) {
+                    ++next;
+                    continue;
+                }
+                pointRows(i, r);
+                float worst = 0.0f;
+                for (int row = 0; row < 6; ++row) {
+                    float v = r[row][0];
+                    for (int l = 1; l < 10; ++l)
+                        v += r[row][l] * x.data[l - 1];
+                    worst = std::min(worst, v);
+                }
+                if (worst < 0.0f)
+                    broken.emplace_back(worst, i);
+            }
+            if (broken.empty())
+                break;
+            if (broken.size() > static_cast<size_t>(kActiveAdd)) {
+                std::nth_element(broken.begin(), broken.begin() + kActiveAdd, broken.end());
+                broken.resize(static_cast<size_t>(kActiveAdd));
+            }
+            for (const auto& b : broken)
+                active.push_back(b.second);
+            std::sort(active.begin(), active.end());
         }
-        const int e = rows - 1;
-        t[e] = s[0] * s[1] * s[2];
-        t[e + 7 * rows] = s[1] * s[2];
-        t[e + 8 * rows] = s[0] * s[2];
-        t[e + 9 * rows] = s[0] * s[1];
-        t[e + 10 * rows] = -1.0f;
-
-        float objective = 0.0f;
-        if (m_Simplex.Solve(tableau, 9, 6 * count, 0, 1, x, objective) != 0)
-            break;
-        bool finite = true;
-        for (int l = 0; l < 10; ++l)
-            finite = finite && std::isfinite(x.data[l]);
-        if (!finite)
+        if (!usable)
             break;
         for (int l = 0; l < 3; ++l) {
             c[l] += x.data[l];

@@ -66,6 +66,12 @@ public:
     // (on, the default), or take every point's row at once. Both solve the
     // same programs.
     void SetCircleProgramsOnActiveRows(bool on) { m_bCircleProgramsOnActiveRows = on; }
+    // The box programs on more than 256 points (of the hull, or all) start
+    // from the rows of the 256 points nearest to the box's faces and add the
+    // points whose rows their solution breaks until it breaks none (on, the
+    // default), or take every point's rows at once. Both solve the same
+    // programs.
+    void SetBoxProgramsOnActiveRows(bool on) { m_bBoxProgramsOnActiveRows = on; }
 
     // Box rotation for the angles (nine floats, row by row): row j is box axis j.
     static void BoxRotation(const float* angles, float* m);
@@ -85,6 +91,7 @@ private:
     float m_fTolerance = 1e-4f;
     bool m_bBoxProgramOnHull = true;
     bool m_bCircleProgramsOnActiveRows = true;
+    bool m_bBoxProgramsOnActiveRows = true;
     CFitMath m_FitMath;
     CSimplex m_Simplex;
 };

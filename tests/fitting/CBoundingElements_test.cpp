@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "objects/CObjPointCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "support/MonitorCapture.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -394,10 +396,10 @@ TEST(BoundingElements, BoxesOfRandomCloudsInRandomPosesEncloseEveryPoint)
     }
 }
 
-// The box programs over the hull's vertices and over every point: the same
-// feasible steps, so the same box up to rounding, on random clouds in random poses (the
-// brick also with most of its points inside, where the hull is a small
-// part of the cloud).
+// The box programs over the hull's vertices and over every point (each
+// program with all its rows at once): the same feasible steps, so the same
+// box up to rounding, on random clouds in random poses (the brick also with
+// most of its points inside, where the hull is a small part of the cloud).
 TEST(BoundingElements, BoxProgramsOnTheHullGiveTheBoxOfAllPoints)
 {
     struct Shape {
@@ -430,6 +432,7 @@ TEST(BoundingElements, BoxProgramsOnTheHullGiveTheBoxOfAllPoints)
                 orvena::test::MonitorCapture log;
                 CBoundingElements fit;
                 fit.SetBoxProgramOnHull(onHull == 1);
+                fit.SetBoxProgramsOnActiveRows(false);
                 ASSERT_EQ(fit.FitEnclosingBox(cloud, box[onHull], box[onHull] + 3, box[onHull] + 6), 0);
                 logs[onHull] = log.Text();
             }
@@ -442,6 +445,44 @@ TEST(BoundingElements, BoxProgramsOnTheHullGiveTheBoxOfAllPoints)
             EXPECT_NEAR(volume[1] / volume[0], 1.0, 1e-5);
             EXPECT_NE(logs[1].find("  9: c = "), std::string::npos);
             EXPECT_NE(logs[0].find("  9: c = "), std::string::npos);
+        }
+    }
+}
+
+// The box programs from the rows of a few points with the broken ones added,
+// and with every point's rows at once, on clouds whose points are all hull
+// vertices, more of them than the first points: the same programs, so the
+// same box, up to the solver's tolerance (each solution holds its rows to
+// within it, so the two may stop a little apart).
+TEST(BoundingElements, BoxProgramsOnActiveRowsGiveTheBoxOfAllRows)
+{
+    std::mt19937 rng(67);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    for (const Vec3 half : {Vec3{3, 2, 1}, Vec3{2, 2, 0.5f}}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(std::to_string(half[2]) + " " + std::to_string(pass));
+            const Pose pose = RandomPose(rng, 2.0f);
+            std::vector<Vec3> pts;
+            for (int i = 0; i < 400; ++i) {
+                Vec3 d = {g(rng), g(rng), g(rng)};
+                const float len = Norm(d);
+                pts.push_back(pose.Apply({half[0] * d[0] / len, half[1] * d[1] / len, half[2] * d[2] / len}));
+            }
+            CObjPointCloud cloud(0, 1);
+            Fill(cloud, pts);
+            float box[2][9];
+            for (int active = 0; active < 2; ++active) {
+                orvena::test::MonitorCapture log;
+                CBoundingElements fit;
+                fit.SetBoxProgramsOnActiveRows(active == 1);
+                ASSERT_EQ(fit.FitEnclosingBox(cloud, box[active], box[active] + 3, box[active] + 6), 0);
+                EXPECT_NE(log.Text().find("  9: c = "), std::string::npos);
+            }
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(box[1][k], box[0][k], 1e-4f) << k;
+            const double volume[2] = {static_cast<double>(box[0][6]) * box[0][7] * box[0][8],
+                                      static_cast<double>(box[1][6]) * box[1][7] * box[1][8]};
+            EXPECT_NEAR(volume[1] / volume[0], 1.0, 1e-4);
         }
     }
 }
@@ -485,6 +526,47 @@ TEST(BoundingElements, CircleProgramsOnActiveRowsGiveTheCirclesOfAllRows)
             for (int k = 0; k < 7; ++k)
                 EXPECT_NEAR(result[1][k], result[0][k], 1e-5f) << k;
             EXPECT_NE(logs[1].find("  9: result: Center"), std::string::npos);
+        }
+    }
+}
+
+// Boxes of scanned jaws (the vertices of synthetic jaws of three sizes, in
+// two poses): every program of the ten rounds is solved, and the box holds
+// every point and is no larger than the axis-parallel start box.
+TEST(BoundingElements, BoxesOfJawScansSolveEveryProgram)
+{
+    std::mt19937 rng(71);
+    for (int triangles : {4000, 20000, 60000}) {
+        const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(triangles);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(std::to_string(triangles) + " " + std::to_string(pass));
+            const Pose pose = pass == 0 ? Pose{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}} : RandomPose(rng, 20.0f);
+            std::vector<Vec3> pts;
+            for (const CORVAPt& p : jaw.m_vPoints)
+                pts.push_back(pose.Apply({p.x, p.y, p.z}));
+            CObjPointCloud cloud(0, 1);
+            Fill(cloud, pts);
+            float xmin, xmax, ymin, ymax, zmin, zmax;
+            cloud.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+            const float startVolume = (xmax - xmin) * (ymax - ymin) * (zmax - zmin);
+            orvena::test::MonitorCapture log;
+            CBoundingElements fit;
+            float c[3], a[3], s[3], m[9];
+            ASSERT_EQ(fit.FitEnclosingBox(cloud, c, a, s), 0);
+            EXPECT_NE(log.Text().find("  9: c = "), std::string::npos) << log.Text();
+            CBoundingElements::BoxRotation(a, m);
+            float reach = 0.0f;
+            for (const Vec3& p : pts)
+                reach = std::max({reach, std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
+            const float eps = 4.0f * FLT_EPSILON * reach;
+            for (const Vec3& p : pts) {
+                const Vec3 q = Sub(p, {c[0], c[1], c[2]});
+                for (int j = 0; j < 3; ++j) {
+                    const float u = m[3 * j] * q[0] + m[3 * j + 1] * q[1] + m[3 * j + 2] * q[2];
+                    ASSERT_LE(std::fabs(u), 0.5f * s[j] + eps);
+                }
+            }
+            EXPECT_LE(s[0] * s[1] * s[2], startVolume * (1.0f + 1e-4f));
         }
     }
 }

@@ -1,0 +1,146 @@
+#pragma once
+// Shared machinery of the region-growing detectors (CORVADetectCylinder,
+// CORVADetectPlane, CORVADetectSphere): the 3 x 3 single-precision SVD of a
+// region's six sums, the store of the normals a detection estimates, and the
+// depth-first growth through a cloud's grid.
+//
+// Point marks during a growth: below 1 not yet examined, 1 not yet examined
+// with a valid normal, 2 examined without a usable normal (or rejected before
+// its normal was looked at), 3 examined with a valid normal or a member of
+// the initial region. A point marked above 1 is not examined again.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVACloudGrid.h"
+
+namespace orvena::fitting {
+
+// Left singular vectors U (column-major, columns in descending order of the
+// singular values) and the singular values of the symmetric matrix given by
+// its six sums xx, xy, xz, yy, yz, zz; sgesvd with workspace 100. 0, or the
+// routine's status.
+int SymmetricSvd3(const float* sums, float* U, float* sigma);
+
+// The normals one detection estimated, kept apart from the cloud's records,
+// which keep the normals they had. A point without an estimate reads its
+// record's normal.
+class RegionNormals {
+public:
+    void Reset(const CObjPtCloud& cloud)
+    {
+        m_pFirst = cloud.m_vPoints.data();
+        m_nCount = cloud.m_vPoints.size();
+        m_pNormals.reset(new float[3 * m_nCount]);
+        m_vValid.assign(m_nCount, 0);
+    }
+    bool Has(const CORVAPt* p) const { return Index(p) < m_nCount && m_vValid[Index(p)] != 0; }
+    void Set(const CORVAPt* p, const float* n)
+    {
+        const size_t i = Index(p);
+        float* out = m_pNormals.get() + 3 * i;
+        out[0] = n[0];
+        out[1] = n[1];
+        out[2] = n[2];
+        m_vValid[i] = 1;
+    }
+    // The estimate when there is one, else the record's own normal.
+    const float* Get(const CORVAPt* p) const { return Has(p) ? m_pNormals.get() + 3 * Index(p) : &p->nx; }
+    // Estimates the normal of p with the points within the radius
+    // (CObjPtCloud::EstimateNormalAtPoint) and keeps it: 0, or -1.
+    int Estimate(CObjPtCloud& cloud, const CORVAPt* p, float radius)
+    {
+        float n[3];
+        if (cloud.EstimateNormalAtPoint(static_cast<int>(Index(p)), radius, n) != 0)
+            return -1;
+        Set(p, n);
+        return 0;
+    }
+    // A copy of the record carrying the estimated normal where there is one.
+    CORVAPt Copy(const CORVAPt* p) const
+    {
+        CORVAPt copy = *p;
+        if (Has(p)) {
+            const float* n = m_pNormals.get() + 3 * Index(p);
+            copy.nx = n[0];
+            copy.ny = n[1];
+            copy.nz = n[2];
+        }
+        return copy;
+    }
+
+private:
+    size_t Index(const CORVAPt* p) const { return static_cast<size_t>(p - m_pFirst); }
+
+    const CORVAPt* m_pFirst = nullptr;
+    size_t m_nCount = 0;
+    std::unique_ptr<float[]> m_pNormals;
+    std::vector<uint8_t> m_vValid;
+};
+
+// Appends copies of the points (with the estimated normals, when a store is
+// given) to the cloud and recomputes its bounding box.
+void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals* normals, CObjPtCloud& cloud);
+
+// The depth-first growth of a cloud region. `members` are the region's
+// points; `distanceFirst(q)` (plane) is asked before the normal is looked at,
+// `passes(q, n)` holds the kind's tests, `accept(q, n)` adds q to the region
+// and updates its shape. -1 when fewer than 3 members start the growth.
+template <class DistanceFirst, class Passes, class Accept>
+int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*>& members, RegionNormals& normals,
+                    DistanceFirst&& distanceFirst, Passes&& passes, Accept&& accept)
+{
+    std::vector<CORVAPt*> stack(members.begin(), members.end());
+    for (CORVAPt* p : stack)
+        p->tag = 3;
+    if (stack.size() < 3)
+        return -1;
+    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+    if (!grid)
+        return -1;
+    std::vector<CORVAPt*> neighbours;
+    neighbours.reserve(256);
+    while (!stack.empty()) {
+        const CORVAPt* top = stack.back();
+        stack.pop_back();
+        neighbours.clear();
+        grid->GetPointsInRadius(top->x, top->y, top->z, neighbours, radius);
+        for (CORVAPt* q : neighbours) {
+            if (q->tag > 1)
+                continue;
+            const bool known = q->tag == 1;
+            q->tag = known ? 3 : 2;
+            if (!distanceFirst(*q))
+                continue;
+            if (!known) {
+                if (normals.Estimate(cloud, q, radius) != 0)
+                    continue;
+                q->tag = 3;
+            }
+            const float* n = normals.Get(q);
+            if (!passes(*q, n))
+                continue;
+            accept(q, n);
+            stack.push_back(q);
+        }
+    }
+    return 0;
+}
+
+// The initial region of a cloud detection: the points within the initial
+// radius of the seed whose normal can be estimated with the grow radius, in
+// the grid's order; the estimates go to the store.
+void CollectInitialRegion(CObjPtCloud& cloud, int seed, float growRadius, float initialRadius, RegionNormals& normals,
+                          std::vector<CORVAPt*>& out);
+
+// Shared start of the cloud detections: the average point distance (computed
+// when unknown), the grid of 3 x that distance, every mark set to 0 and the
+// normal store sized. -1 (nothing changed) for a seed outside the cloud or
+// when no grid can be had.
+int PrepareCloudDetection(CObjPtCloud& cloud, int seed, RegionNormals& normals);
+
+}   // namespace orvena::fitting

@@ -9,11 +9,14 @@
 // its normal was looked at), 3 examined with a valid normal or a member of
 // the initial region. A point marked above 1 is not examined again.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/CCalcFitPlane.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -60,6 +63,16 @@ public:
         Set(p, n);
         return 0;
     }
+    // The same estimate from the points within the radius of p, found by
+    // the caller in the grid's order: a plane through at least 5 of them.
+    int EstimateFrom(const CORVAPt* p, const std::vector<CORVAPt*>& around)
+    {
+        float centre[3], n[3];
+        if (around.size() < kMinNeighbours || m_Fit.FitPlaneToPointList(around, centre, n) != 0)
+            return -1;
+        Set(p, n);
+        return 0;
+    }
     // A copy of the record carrying the estimated normal where there is one.
     CORVAPt Copy(const CORVAPt* p) const
     {
@@ -76,10 +89,14 @@ public:
 private:
     size_t Index(const CORVAPt* p) const { return static_cast<size_t>(p - m_pFirst); }
 
+    // Fewest points of a normal estimate (as CObjPtCloud::EstimateNormalAtPoint).
+    static constexpr size_t kMinNeighbours = 5;
+
     const CORVAPt* m_pFirst = nullptr;
     size_t m_nCount = 0;
     std::unique_ptr<float[]> m_pNormals;
     std::vector<uint8_t> m_vValid;
+    CCalcFitPlane m_Fit;
 };
 
 // Appends copies of the points (with the estimated normals, when a store is
@@ -90,25 +107,45 @@ void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals*
 // points; `distanceFirst(q)` (plane) is asked before the normal is looked at,
 // `passes(q, n)` holds the kind's tests, `accept(q, n)` adds q to the region
 // and updates its shape. -1 when fewer than 3 members start the growth.
+//
+// A normal is estimated from the points within the grow radius of q, which
+// are also the candidates once q is taken from the stack: the list is kept
+// with q's stack entry (a stack of its own, as entries leave in reverse
+// order) and asked of the grid only once.
 template <class DistanceFirst, class Passes, class Accept>
 int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*>& members, RegionNormals& normals,
                     DistanceFirst&& distanceFirst, Passes&& passes, Accept&& accept)
 {
-    std::vector<CORVAPt*> stack(members.begin(), members.end());
-    for (CORVAPt* p : stack)
+    struct Entry {
+        CORVAPt* point;
+        size_t first;   // its neighbours in `lists`, or npos for none
+    };
+    constexpr size_t npos = static_cast<size_t>(-1);
+    std::vector<Entry> stack;
+    stack.reserve(std::max<size_t>(members.size(), 1000));
+    for (CORVAPt* p : members) {
         p->tag = 3;
+        stack.push_back({p, npos});
+    }
     if (stack.size() < 3)
         return -1;
     const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
     if (!grid)
         return -1;
-    std::vector<CORVAPt*> neighbours;
+    std::vector<CORVAPt*> lists, neighbours, around;
+    lists.reserve(1 << 16);
     neighbours.reserve(256);
+    around.reserve(256);
     while (!stack.empty()) {
-        const CORVAPt* top = stack.back();
+        const Entry top = stack.back();
         stack.pop_back();
         neighbours.clear();
-        grid->GetPointsInRadius(top->x, top->y, top->z, neighbours, radius);
+        if (top.first != npos) {
+            neighbours.assign(lists.begin() + static_cast<std::ptrdiff_t>(top.first), lists.end());
+            lists.resize(top.first);
+        } else {
+            grid->GetPointsInRadius(top.point->x, top.point->y, top.point->z, neighbours, radius);
+        }
         for (CORVAPt* q : neighbours) {
             if (q->tag > 1)
                 continue;
@@ -116,8 +153,10 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
             q->tag = known ? 3 : 2;
             if (!distanceFirst(*q))
                 continue;
+            around.clear();
             if (!known) {
-                if (normals.Estimate(cloud, q, radius) != 0)
+                grid->GetPointsInRadius(q->x, q->y, q->z, around, radius);
+                if (normals.EstimateFrom(q, around) != 0)
                     continue;
                 q->tag = 3;
             }
@@ -125,7 +164,12 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
             if (!passes(*q, n))
                 continue;
             accept(q, n);
-            stack.push_back(q);
+            if (known) {
+                stack.push_back({q, npos});
+            } else {
+                stack.push_back({q, lists.size()});
+                lists.insert(lists.end(), around.begin(), around.end());
+            }
         }
     }
     return 0;

@@ -106,6 +106,8 @@ constexpr int FitCylinder = 32837;
 constexpr int FitSphere = 32857;
 constexpr int FitCircle = 32866;
 constexpr int FitCone = 32924;
+// Near-parallel straight lines in every selected cloud ("Detect Line", template 409).
+constexpr int DetectLines = 33337;
 // Min-max primitives of every selected cloud ("Fit Object", template 384).
 constexpr int MinMaxCircle = 32968;
 constexpr int MinMaxLine = 33264;

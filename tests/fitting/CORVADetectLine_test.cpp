@@ -195,3 +195,62 @@ TEST_F(DetectLinesCommand, ReportsFailedCloudsAndCancel)
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(doc.GetObjects().GetCount(), 6);
 }
+
+// A point exactly at the maximum distance from the line stays out of its
+// region; just inside the limit it joins.
+TEST(CORVADetectLine, DistanceLimitIsStrict)
+{
+    struct Case {
+        float maxDistance;
+        size_t members;
+    };
+    const Case cases[] = {{0.25f, 40}, {0.2501f, 41}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxDistance);
+        CObjPtCloud cloud;
+        for (int i = 0; i < 40; ++i)
+            orvena::test::AddPoint(cloud, 0.125 * i, 0.0, 0.0);
+        orvena::test::AddPoint(cloud, 2.5, 0.25, 0.0);
+        cloud.ComputeBoundingBox();
+        CORVADetectLine detector;
+        std::vector<float> lines;
+        std::vector<std::unique_ptr<CObjPtCloud>> clouds;
+        ASSERT_EQ(detector.DetectLineRegions(cloud, 0.3f, 0.3f, 10, c.maxDistance, lines, clouds), 0);
+        ASSERT_EQ(clouds.size(), 1u);
+        EXPECT_EQ(static_cast<size_t>(clouds[0]->GetNumPoints()), c.members);
+    }
+}
+
+// The region operations no command reaches.
+TEST(CORVADetectLine, RegionOperations)
+{
+    CObjPtCloud cloud;
+    for (int i = 0; i < 5; ++i)
+        orvena::test::AddPoint(cloud, i, 0.0, 0.0);
+    orvena::test::AddPoint(cloud, 2.0, 0.5, 0.0);
+    std::vector<CORVAPt*> all;
+    cloud.GetPointPointers(all);
+
+    CORVADetectLine::COneRegion region;
+    EXPECT_EQ(region.AddPoints({all[0], all[1]}), -1);
+    region.Clear();
+    // Points marked 1 are left out: two remain, too few.
+    all[2]->tag = all[3]->tag = 1;
+    EXPECT_EQ(region.AddPoints({all[1], all[2], all[3], all[4]}), -1);
+    region.Clear();
+    all[2]->tag = all[3]->tag = 0;
+    ASSERT_EQ(region.AddPoints(all), 0);
+    EXPECT_NEAR(std::fabs(region.m_fDirection[0]), 1.0f, 1e-3f);
+    // The mean lies at y = 0.5 / 6; the off point is farthest.
+    EXPECT_NEAR(region.MaxDistance(), 0.5f - 0.5f / 6.0f, 1e-3f);
+    all[5]->tag = -1;
+    region.RemoveMarked(-1);
+    EXPECT_EQ(region.m_vPoints.size(), 5u);
+    EXPECT_EQ(all[5]->tag, 0);
+    CObjPtCloud copy;
+    region.CopyToCloud(copy);
+    EXPECT_EQ(copy.GetNumPoints(), 5);
+    region.Clear();
+    EXPECT_TRUE(region.m_vPoints.empty());
+    EXPECT_EQ(region.m_fScatter[0], 0.0f);
+}

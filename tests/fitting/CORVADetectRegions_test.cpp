@@ -246,6 +246,16 @@ TEST(CORVADetectPlane, DetectsFromSeed)
         EXPECT_EQ(log.Text().empty(), c.quiet != 0);
         if (!c.quiet) {
             EXPECT_TRUE(log.Contains("Points in final region: " + std::to_string(region.GetNumPoints()) + "\n"));
+            // The final ring adds points the growth left: near the edge, on
+            // the plane within half the region's deviation.
+            const std::string key = "Points after growing: ";
+            const size_t at = log.Text().find(key);
+            ASSERT_NE(at, std::string::npos);
+            const int grown = std::stoi(log.Text().substr(at + key.size()));
+            if (c.noise > 0.0)
+                EXPECT_GT(region.GetNumPoints(), grown);
+            else
+                EXPECT_GE(region.GetNumPoints(), grown);
         }
         // Stops at the edge: the whole top face and at most the first rows of
         // the side face, which lie near the plane; the ring adds nothing that

@@ -17,9 +17,12 @@
 // untimed.
 //
 // Prints region sizes, the fitted primitives and times; the ratios last.
+//
+// Usage: region_detect_bench [pin]   (pin: twenty pin picks alone)
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -206,10 +209,17 @@ Run RunCgal(const Input& input, const Region& makeRegion, int seed, float radius
 
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     Scan scan = MakeScan();
     const float a = scan.cloud.m_fAvgPointDistance;
+    // "pin": only repeated pin picks (for profiling).
+    if (argc > 1 && std::string(argv[1]) == "pin") {
+        CObjPtCloud cloud(scan.cloud);
+        for (int round = 0; round < 20; ++round)
+            std::printf("pin pick %.1f ms\n", 1000.0 * RunOurs(cloud, kCylinder, scan.pinSeed).seconds);
+        return 0;
+    }
     std::printf("scan: %d points, average distance %.4f mm; plate %d, cylinder %d, hemisphere %d, pin %d points\n",
                 scan.cloud.GetNumPoints(), a, scan.plateCount, scan.cylinderCount, scan.sphereCount, scan.pinCount);
     std::printf("grow radius %.4f, initial radius %.4f, deviation %.3f mm, angle %.0f degrees\n", 3 * a, 5 * a,

@@ -24,6 +24,7 @@ namespace {
 
 using orvena::test::AddCylinderMantle;
 using orvena::test::AddPlanePatch;
+using orvena::test::AddScannedPoint;
 using orvena::test::AddSphereCap;
 using orvena::test::LineAngleDegrees;
 using orvena::test::NearestIndex;
@@ -453,4 +454,89 @@ TEST(CORVADetectSphere, RegionSphereAndSingularScatter)
     EXPECT_EQ(flatRegion.SetPoints(flatPoints), -1);
     EXPECT_EQ(flatRegion.m_fRadius, 0.0f);
     EXPECT_TRUE(std::isfinite(flatRegion.m_fCentre[0]));
+}
+
+namespace {
+
+// A block's top face z = 0 with two drilled holes of radius 1 (walls 3 deep)
+// and a spherical cap of radius 2 rising 1 above it, 0.1 apart with noise.
+struct DrilledBlock {
+    const double holes[2][2] = {{2.5, 3.0}, {5.5, 3.0}};
+    const double capCentre[3] = {8.5, 3.0, -1.0};
+    const double capRadius = 2.0;
+    CObjPtCloud cloud;
+
+    DrilledBlock()
+    {
+        orvena::test::UniformNoise rng(31);
+        for (int i = 0; i <= 110; ++i)
+            for (int j = 0; j <= 60; ++j) {
+                const double x = 0.1 * i, y = 0.1 * j;
+                bool out = false;
+                for (const auto& h : holes)
+                    out = out || std::hypot(x - h[0], y - h[1]) < 1.05;
+                out = out || std::hypot(x - capCentre[0], y - capCentre[1]) < std::sqrt(3.0);
+                if (!out) {
+                    const double p[3] = {x, y, rng.Symmetric(0.003)};
+                    orvena::test::AddScannedPoint(cloud, p);
+                }
+            }
+        const double down[3] = {0, 0, 1};
+        for (int k = 0; k < 2; ++k) {
+            const double base[3] = {holes[k][0], holes[k][1], -3.0};
+            AddCylinderMantle(cloud, base, down, 1.0, 2.9, 0.1, 0.003, 40 + k);
+        }
+        const double up[3] = {0, 0, 1};
+        AddSphereCap(cloud, capCentre, capRadius, up, std::acos(0.5), 0.1, 0.003, 50);
+        Finish(cloud);
+    }
+};
+
+}   // namespace
+
+// Picks on the block: both holes, the top face and the cap within 0.5 degrees
+// and 0.01 mm; the picked cloud keeps its normals.
+TEST(CORVADetectRegions, DrilledBlockWithCap)
+{
+    DrilledBlock block;
+    const float angle = 20.0f * kDeg;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const double wall[3] = {block.holes[k][0] + 1.0, block.holes[k][1], -1.5};
+        CObjPtCloud region;
+        CObjCylinder cylinder(0);
+        ASSERT_EQ(CORVADetectCylinder().DetectFromPoint(block.cloud, NearestIndex(block.cloud, wall), 0.35f, 0.35f,
+                                                        0.03f, angle, region, cylinder),
+                  0);
+        const double axis[3] = {0, 0, 1};
+        const float* a = cylinder.m_fBaseCenter;
+        const float* b = cylinder.m_fTopCenter;
+        const float dir[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        EXPECT_LT(LineAngleDegrees(axis, dir), 0.5);
+        const double centre[3] = {block.holes[k][0], block.holes[k][1], 0.0};
+        EXPECT_LT(DistanceFromAxis(a, b, centre), 0.01);
+        EXPECT_NEAR(cylinder.GetRadius(), 1.0f, 0.01f);
+    }
+    {
+        const double top[3] = {0.5, 0.5, 0.0};
+        CObjPtCloud region;
+        CObjPlane plane(0);
+        ASSERT_EQ(CORVADetectPlane().DetectFromPoint(block.cloud, NearestIndex(block.cloud, top), 0.35f, 0.35f, 0.03f,
+                                                     angle, region, plane, 0),
+                  0);
+        const double up[3] = {0, 0, 1};
+        EXPECT_LT(LineAngleDegrees(up, plane.m_fNormal), 0.5);
+        EXPECT_NEAR(plane.m_fPlaneCenter[2], 0.0f, 0.01f);
+    }
+    {
+        const double pole[3] = {block.capCentre[0], block.capCentre[1], 1.0};
+        CObjPtCloud region;
+        CObjSphere sphere(0);
+        ASSERT_EQ(CORVADetectSphere().DetectFromPoint(block.cloud, NearestIndex(block.cloud, pole), 0.35f, 0.5f, 0.03f,
+                                                      angle, region, sphere),
+                  0);
+        EXPECT_TRUE(orvena::test::Near3(sphere.m_fSphereCenter, block.capCentre, 0.01));
+        EXPECT_NEAR(sphere.GetRadius(), block.capRadius, 0.01);
+    }
+    EXPECT_TRUE(NormalsUntouched(block.cloud));
 }

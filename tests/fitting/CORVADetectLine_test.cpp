@@ -22,17 +22,17 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-struct LineSpec {
+struct LineSample {
     double start[3];
     double direction[3];   // unit
     int count;
 };
 
 // 0.1 apart along each line, with 0.005 noise across it.
-void AddLines(CObjPtCloud& cloud, const std::vector<LineSpec>& lines)
+void AddLines(CObjPtCloud& cloud, const std::vector<LineSample>& lines)
 {
     orvena::test::UniformNoise rng(9);
-    for (const LineSpec& l : lines)
+    for (const LineSample& l : lines)
         for (int i = 0; i < l.count; ++i) {
             double u[3], v[3];
             orvena::test::PlaneAxes(l.direction, u, v);
@@ -44,7 +44,7 @@ void AddLines(CObjPtCloud& cloud, const std::vector<LineSpec>& lines)
     cloud.ComputeBoundingBox();
 }
 
-LineSpec Along(double z, double degrees, int count = 60)
+LineSample Along(double z, double degrees, int count = 60)
 {
     return {{0.0, 0.0, z}, {std::cos(degrees * kDeg), std::sin(degrees * kDeg), 0.0}, count};
 }
@@ -63,7 +63,7 @@ TEST(CORVADetectLine, FindLinesKeepsTheFirstLargestParallelGroup)
 {
     struct Case {
         const char* name;
-        std::vector<LineSpec> lines;
+        std::vector<LineSample> lines;
         int minPoints;
         int expected;
         std::vector<double> keptZ;   // the kept lines' heights, in order
@@ -129,7 +129,7 @@ class DetectLinesCommand : public ::testing::Test {
 public:
     DetectLinesCommand() : m_override(&doc, nullptr, nullptr) {}
 
-    CObjPtCloud* AddCloud(const std::vector<LineSpec>& lines)
+    CObjPtCloud* AddCloud(const std::vector<LineSample>& lines)
     {
         auto* cloud = new CObjPtCloud;
         AddLines(*cloud, lines);

@@ -28,6 +28,7 @@
 
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "pointcloud/RecordBox.h"
 
 template <class T, class P>
 class CTriangCloud {
@@ -65,20 +66,7 @@ public:
     // grid. Without points only the widening applies to the stored box.
     void ComputeBoundingBox()
     {
-        if (!m_vPoints.empty()) {
-            const P* first = m_vPoints.front();
-            m_fXMin = m_fXMax = first->x;
-            m_fYMin = m_fYMax = first->y;
-            m_fZMin = m_fZMax = first->z;
-            for (const P* p : m_vPoints) {
-                m_fXMin = std::min(m_fXMin, p->x);
-                m_fXMax = std::max(m_fXMax, p->x);
-                m_fYMin = std::min(m_fYMin, p->y);
-                m_fYMax = std::max(m_fYMax, p->y);
-                m_fZMin = std::min(m_fZMin, p->z);
-                m_fZMax = std::max(m_fZMax, p->z);
-            }
-        }
+        orvena::pointcloud::ComputeRecordBox(m_vPoints, m_fXMin, m_fXMax, m_fYMin, m_fYMax, m_fZMin, m_fZMax);
         const auto widen = [](float& lo, float& hi) {
             if (hi - lo < 1e-6f) {
                 hi += 1e-4f;

@@ -1,0 +1,313 @@
+#pragma once
+// Normals, curvature values and their smoothing on a CPointCloud of the
+// user's point records (requirements in pointcloud/CPointCloud.h).
+//
+// The per-record passes run on all processors above
+// CObjTriMesh::ParallelThreshold records: each record writes only its own
+// members (its neighbour list, normal, curvature) from data the pass does not
+// change, and the sums of the log lines are formed afterwards in record order,
+// so results and logs are the same for any thread count. Progress comes from
+// the calling thread only.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/CCalcFitPlane.h"
+#include "core/CORVABase.h"
+#include "core/CORVAMonitor.h"
+#include "core/Lapack.h"
+#include "objects/MeshObjectUtils.h"
+#include "platform/Services.h"
+#include "pointcloud/CPointCloud.h"
+
+template <class P>
+class CTemplatePointCloudFunc : public CORVABase {
+public:
+    using Cloud = CPointCloud<P>;
+
+    // Records with fewer neighbours get no normal.
+    static constexpr int MinNeighbours = 6;
+    // nx of a record without a normal; any nx below MissingNormalLimit reads
+    // as missing.
+    static constexpr float NoNormal = -10.0f;
+    static constexpr float MissingNormalLimit = -5.0f;
+    static constexpr float NoCurvature = -1.0f;
+    // Grid cells are this many search radii wide: a query then touches at
+    // most two cells per axis.
+    static constexpr float CellFactor = 2.01f;
+
+    ~CTemplatePointCloudFunc() override {}
+
+    static bool HasNormal(const P& p) { return !(p.nx < MissingNormalLimit); }
+
+    // Centroid (float mean) and the unit normal of the plane through the
+    // records: the left singular vector of the smallest singular value of the
+    // unnormalised scatter matrix (double, LAPACK dgesvd), with the sign the
+    // decomposition gives. 0 on success; -1 for an empty list, a failed
+    // decomposition or a result that is not finite (outputs then untouched).
+    int FitNormalSVD(const std::vector<P*>& records, float* centroid, float* normal) const
+    {
+        const size_t n = records.size();
+        if (n == 0)
+            return -1;
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (const P* p : records) {
+            sx += p->x;
+            sy += p->y;
+            sz += p->z;
+        }
+        const float fn = static_cast<float>(n);
+        const float c[3] = {sx / fn, sy / fn, sz / fn};
+        double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
+        for (const P* p : records) {
+            const float dx = p->x - c[0], dy = p->y - c[1], dz = p->z - c[2];
+            xx += dx * dx;
+            xy += dx * dy;
+            xz += dx * dz;
+            yy += dy * dy;
+            yz += dy * dz;
+            zz += dz * dz;
+        }
+        double A[9] = {xx, xy, xz, xy, yy, yz, xz, yz, zz};
+        double s[3], U[9], vt[1], work[100];
+        const int three = 3, one = 1, lwork = 100;
+        int info = 0;
+        dgesvd_("A", "N", &three, &three, A, &three, s, U, &three, vt, &one, work, &lwork, &info, 1, 1);
+        const float m[3] = {static_cast<float>(U[6]), static_cast<float>(U[7]), static_cast<float>(U[8])};
+        if (info != 0 || !std::isfinite(m[0]) || !std::isfinite(m[1]) || !std::isfinite(m[2]) || !std::isfinite(c[0]) ||
+            !std::isfinite(c[1]) || !std::isfinite(c[2]))
+            return -1;
+        for (int a = 0; a < 3; ++a) {
+            centroid[a] = c[a];
+            normal[a] = m[a];
+        }
+        return 0;
+    }
+
+    // Appends to every record's neighbour list the records within r (mm),
+    // then gives each record the normal of its neighbourhood (none with fewer
+    // than 6 neighbours, or when all of them lie within r / 500 of the fitted
+    // plane) and the mean of sqrt(|n_p - n_q|² / d²) over its neighbours with
+    // a normal beyond r / 100 (n_q turned when the normals are more than 90°
+    // apart). Minimum and maximum of the valid values out (-1 and 0 without
+    // any). The grid is (re)built for cells of 2.01 r and deleted at the end.
+    // Throws std::invalid_argument for a radius that is not positive and
+    // finite, with the records unchanged.
+    void CalculateNormalsAndCurvature(Cloud& cloud, float r, float& minimum, float& maximum)
+    {
+        if (!std::isfinite(r) || !(r > 0.0f))
+            throw std::invalid_argument("search radius must be a positive number");
+        maximum = 0.0f;
+        ScopedStopwatch watch(m_pMonitor, "*** Calculate Curvature");
+        orvena::platform::Status().SetText(0, "Calculating normals");
+        const float cell = CellFactor * r;
+        const typename Cloud::HashGrid* grid = cloud.GetHashGrid();
+        if (!grid || grid->GetCellSize() * 0.99f > cell || cell > grid->GetCellSize() * 1.01f)
+            grid = cloud.BuildHashGrid(cell);
+
+        std::vector<P*>& records = cloud.m_vPoints;
+        const auto n = static_cast<int64_t>(records.size());
+        // Per record: 0 normal, 1 planar, 2 too few neighbours, 3 failed fit.
+        std::vector<uint8_t> outcome(static_cast<size_t>(n), 0);
+        const float planeLimit = r / 500.0f;
+        ForEachRecord(n, [&](int64_t i) {
+            P& p = *records[static_cast<size_t>(i)];
+            grid->CollectPointsInBox(p.x, p.y, p.z, p.neighbours, r);
+            if (static_cast<int>(p.neighbours.size()) < MinNeighbours) {
+                outcome[static_cast<size_t>(i)] = 2;
+                p.nx = NoNormal;
+                return;
+            }
+            float c[3], m[3];
+            if (FitNormalSVD(p.neighbours, c, m) != 0) {
+                outcome[static_cast<size_t>(i)] = 3;
+                p.nx = NoNormal;
+                return;
+            }
+            const float mc = m[0] * c[0] + m[1] * c[1] + m[2] * c[2];
+            for (const P* q : p.neighbours)
+                if (std::fabs(m[0] * q->x + m[1] * q->y + m[2] * q->z - mc) > planeLimit) {
+                    p.nx = m[0];
+                    p.ny = m[1];
+                    p.nz = m[2];
+                    return;
+                }
+            outcome[static_cast<size_t>(i)] = 1;
+            p.nx = NoNormal;
+        });
+        int64_t neighbourTotal = 0;
+        int planar = 0, tooFew = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            neighbourTotal += static_cast<int64_t>(records[static_cast<size_t>(i)]->neighbours.size());
+            planar += outcome[static_cast<size_t>(i)] == 1;
+            tooFew += outcome[static_cast<size_t>(i)] == 2;
+        }
+        orvena::platform::Status().SetProgress(0);
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Average neighbours per point: %f\n",
+                                  n > 0 ? static_cast<double>(neighbourTotal) / static_cast<double>(n) : 0.0);
+        cloud.DeleteSearchStructures();
+
+        orvena::platform::Status().SetText(0, "Calculating curvature");
+        ComputeCurvatureValues(cloud, r);
+        int valid = 0;
+        double validTotal = 0.0;
+        minimum = -1.0f;
+        for (const P* p : records) {
+            if (!(p->curvature >= 0.0f))
+                continue;
+            if (valid == 0 || p->curvature < minimum)
+                minimum = p->curvature;
+            maximum = std::max(maximum, p->curvature);
+            validTotal += static_cast<double>(p->curvature);
+            ++valid;
+        }
+        orvena::platform::Status().SetProgress(0);
+        if (m_pMonitor) {
+            m_pMonitor->LogFormat("Points having not enough neigbours for nrv-calculation: %d\n", tooFew);
+            m_pMonitor->LogFormat("Points having all neigbours on one plane (Scanline): %d\n", planar);
+            m_pMonitor->LogFormat("Points where calculation of curvature failed: %d\n",
+                                  static_cast<int>(n) - valid - planar - tooFew);
+            m_pMonitor->LogFormat("Average curvature (just valid points): %f\n",
+                                  valid > 0 ? validTotal / valid : validTotal);
+        }
+    }
+
+    // The curvature pass of CalculateNormalsAndCurvature on the neighbour
+    // lists and normals the records hold now: a record without a normal, or
+    // without a neighbour with a normal beyond r / 100, gets -1.
+    void ComputeCurvatureValues(Cloud& cloud, float r)
+    {
+        std::vector<P*>& records = cloud.m_vPoints;
+        const auto n = static_cast<int64_t>(records.size());
+        const float nearLimit2 = (r / 100.0f) * (r / 100.0f);
+        ForEachRecord(n, [&](int64_t i) {
+            P& p = *records[static_cast<size_t>(i)];
+            if (!HasNormal(p)) {
+                p.curvature = NoCurvature;
+                return;
+            }
+            float sum = 0.0f;
+            int count = 0;
+            for (const P* q : p.neighbours) {
+                if (!HasNormal(*q))
+                    continue;
+                const float dx = q->x - p.x, dy = q->y - p.y, dz = q->z - p.z;
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                if (!(d2 > nearLimit2))
+                    continue;
+                float ex = p.nx - q->nx, ey = p.ny - q->ny, ez = p.nz - q->nz;
+                float D = ex * ex + ey * ey + ez * ez;
+                if (D > 2.0f) {
+                    ex = p.nx + q->nx;
+                    ey = p.ny + q->ny;
+                    ez = p.nz + q->nz;
+                    D = ex * ex + ey * ey + ez * ez;
+                }
+                sum += std::sqrt(D / d2);
+                ++count;
+            }
+            p.curvature = count > 0 ? sum / static_cast<float>(count) : NoCurvature;
+        });
+    }
+
+    // `passes` rounds of: a record with 6 or more neighbours of which 6 or
+    // more have a valid value takes their mean (itself included); every other
+    // record keeps its value. Minimum (-1 without valid values) and maximum
+    // (0 without) of the valid values out. `radius` is not used.
+    void SmoothCurvature(Cloud& cloud, int passes, float radius, float& minimum, float& maximum)
+    {
+        (void)radius;
+        ScopedStopwatch watch(m_pMonitor, "*** Smooth Curvature");
+        std::vector<P*>& records = cloud.m_vPoints;
+        const auto n = static_cast<int64_t>(records.size());
+        std::vector<float> values(static_cast<size_t>(n));
+        for (int pass = 1; pass <= passes; ++pass) {
+            orvena::platform::Status().SetText(0, FormatPass(pass, passes));
+            ForEachRecord(n, [&](int64_t i) {
+                const P& p = *records[static_cast<size_t>(i)];
+                float value = p.curvature;
+                if (static_cast<int>(p.neighbours.size()) >= MinNeighbours) {
+                    float sum = 0.0f;
+                    int count = 0;
+                    for (const P* q : p.neighbours)
+                        if (q->curvature >= 0.0f) {
+                            sum += q->curvature;
+                            ++count;
+                        }
+                    if (count >= MinNeighbours)
+                        value = sum / static_cast<float>(count);
+                }
+                values[static_cast<size_t>(i)] = value;
+            });
+            for (int64_t i = 0; i < n; ++i)
+                records[static_cast<size_t>(i)]->curvature = values[static_cast<size_t>(i)];
+        }
+        minimum = -1.0f;
+        maximum = 0.0f;
+        bool first = true;
+        for (const P* p : records) {
+            if (!(p->curvature >= 0.0f))
+                continue;
+            if (first || p->curvature < minimum)
+                minimum = p->curvature;
+            first = false;
+            maximum = std::max(maximum, p->curvature);
+        }
+        orvena::platform::Status().SetProgress(0);
+    }
+
+    // The plane fits of the users.
+    CCalcFitPlane m_FitPlane;
+
+private:
+    static std::string FormatPass(int pass, int passes)
+    {
+        return "Smoothing curvature values " + std::to_string(pass) + "/" + std::to_string(passes);
+    }
+
+    // body(i) for i = 0 .. n - 1, statically scheduled; the calling thread
+    // reports progress per mille over its block. An exception stops the
+    // remaining iterations and is rethrown after the loop.
+    template <class Body>
+    static void ForEachRecord(int64_t n, Body&& body)
+    {
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max<int64_t>(n, 0)));
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads)
+        {
+            const int t = omp_get_thread_num();
+            const int64_t count = omp_get_num_threads();
+            const int64_t first = n * t / count, last = n * (t + 1) / count;
+            int reported = -1;
+            for (int64_t i = first; i < last && !failed.load(std::memory_order_relaxed); ++i) {
+                try {
+                    body(i);
+                } catch (...) {
+#pragma omp critical(point_cloud_func_failure)
+                    if (!failure)
+                        failure = std::current_exception();
+                    failed.store(true);
+                }
+                if (t == 0) {
+                    const int permille = static_cast<int>((i - first) * 1000 / std::max<int64_t>(last - first, 1));
+                    if (permille != reported) {
+                        reported = permille;
+                        orvena::platform::Status().SetProgress(permille);
+                    }
+                }
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+};

@@ -97,6 +97,10 @@ public:
     // source has none cached), which is also returned (-1 below two points).
     // The target's has-normals flag stays as it was.
     float ConvertPointCloudToPtCloud(CObjPointCloud& source, CObjPtCloud& target);
+    // Appends a new point at every source position, in order, and gives the
+    // target the source's object colour, mosaic index, point size and display
+    // mode; the target's bounding box is recomputed. Visibility stays.
+    void ConvertPtCloudToPointCloud(const CObjPtCloud& source, CObjPointCloud& target);
     // The section of the cloud with the plane through P with normal N (any
     // length): the points inside the slab |(P - p) . N| < halfWidth are split
     // by side; each point pairs with its nearest point of the other side

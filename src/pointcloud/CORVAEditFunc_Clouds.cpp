@@ -167,6 +167,18 @@ float CORVAEditFunc::ConvertPointCloudToPtCloud(CObjPointCloud& source, CObjPtCl
     return distance;
 }
 
+void CORVAEditFunc::ConvertPtCloudToPointCloud(const CObjPtCloud& source, CObjPointCloud& target)
+{
+    target.m_vPoints.reserve(target.m_vPoints.size() + source.m_vPoints.size());
+    for (const CORVAPt& p : source.m_vPoints)
+        target.AddNewPoint(p.x, p.y, p.z);
+    target.SetColor(source.GetColor());
+    target.SetMosaicIndex(source.GetMosaicIndex());
+    target.SetPointSize(source.GetPointSize());
+    target.SetDisplayMode(source.GetDisplayMode());
+    target.ComputeBoundingBox();
+}
+
 int CORVAEditFunc::FindCrossingPartner(CObjPtCloud& scratch, int index, float radius)
 {
     CORVAPt& p = scratch.m_vPoints[static_cast<size_t>(index)];

@@ -1,4 +1,4 @@
-// The conversion of an indexed cloud (kind 17) into a record cloud (kind 1).
+// The conversions between indexed clouds (kind 17) and record clouds (kind 1).
 
 #include <gtest/gtest.h>
 
@@ -70,6 +70,38 @@ TEST(ConvertPointCloudToPtCloud, ASinglePointHasNoAverageDistance)
     EXPECT_EQ(edit.ConvertPointCloudToPtCloud(source, target), -1.0f);
     EXPECT_EQ(target.GetNumPoints(), 1);
     EXPECT_EQ(target.m_fAvgPointDistance, -1.0f);
+}
+
+TEST(ConvertPtCloudToPointCloud, CopiesPointsAndLookAndSetsTheBox)
+{
+    CObjPtCloud source;
+    source.m_vPoints = {CORVAPt(), CORVAPt(), CORVAPt()};
+    for (int i = 0; i < 3; ++i) {
+        source.m_vPoints[static_cast<size_t>(i)].x = float(i);
+        source.m_vPoints[static_cast<size_t>(i)].z = -2.0f * float(i);
+    }
+    source.SetColor(0x00654321u);
+    source.SetMosaicIndex(7);
+    source.SetPointSize(2.5f);
+    source.SetDisplayMode(dispPolyline);
+    source.SetVisible(0);
+    CObjPointCloud target(0, 1);
+    target.AddNewPoint(9.0f, 9.0f, 9.0f);   // kept: the points are appended
+    CORVAEditFunc().ConvertPtCloudToPointCloud(source, target);
+    ASSERT_EQ(target.GetNumPoints(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(target.GetPoint(i + 1)->x, float(i));
+        EXPECT_EQ(target.GetPoint(i + 1)->z, -2.0f * float(i));
+    }
+    EXPECT_EQ(target.GetColor(), 0x00654321u);
+    EXPECT_EQ(target.GetMosaicIndex(), 7);
+    EXPECT_FLOAT_EQ(target.GetPointSize(), 2.5f);
+    EXPECT_EQ(target.GetDisplayMode(), dispPolyline);
+    EXPECT_EQ(target.GetVisible(), 1) << "visibility is the caller's";
+    float box[6];
+    target.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_EQ(box[0], 0.0f);
+    EXPECT_EQ(box[1], 9.0f);
 }
 
 }   // namespace

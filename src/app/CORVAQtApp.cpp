@@ -34,6 +34,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CFCRadSegForm.h"
+#include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
@@ -260,6 +261,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterToolPanels();
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
+    dialogs::RegisterFitDetectCylinderForm();
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
     document::RegisterToolDispatch();

@@ -19,6 +19,7 @@
 #include "fitting/CCalcMinMaxLine3D.h"
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
+#include "fitting/CDetectCylinder.h"
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
@@ -160,6 +161,7 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::FitSphere] = {[](CORVADoc& doc) { CCalcFitSphere().FitObjects(doc.m_Selection1); }, true};
     table[cmd::FitCircle] = {[](CORVADoc& doc) { CCalcFitCircle().FitObjects(doc.m_Selection1); }, true};
     table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
+    table[cmd::DetectCylinders] = {[](CORVADoc& doc) { CDetectCylinder().DetectCylinders(doc.m_Selection1); }, true};
     table[cmd::DetectLines] = {[](CORVADoc& doc) { CORVADetectLine().DetectLines(doc.m_Selection1); }, true};
     table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};

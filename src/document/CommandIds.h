@@ -127,6 +127,7 @@ constexpr int FitBezierPatch = 32897;
 constexpr int InterpolateBSplineCurve = 32899;
 constexpr int FitInnerCircle = 32960;
 constexpr int FitOuterCircle = 32961;
+constexpr int DetectCylinders = 32962;
 constexpr int FitEnclosingBox = 32969;
 constexpr int FitQuadric = 32973;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),

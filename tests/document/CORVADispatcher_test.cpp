@@ -714,6 +714,40 @@ TEST_F(DispatchTest, FitCommandsFitTheCloudReportTheMeshAndUndo)
     }
 }
 
+// Detect Cylinder through its id: the factor dialog, then the cylinder and
+// its hidden clouds beside the cloud, and Undo takes them away; a mesh in
+// the selection is passed over.
+TEST_F(DispatchTest, DetectCylindersAddsTheCylinderAndItsClouds)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* cloud = new CObjPtCloud;
+    const double origin[3] = {1.0, -1.0, 2.0};
+    for (int j = 0; j <= 40; ++j)
+        for (int i = 0; i < 100; ++i) {
+            const double a = 2.0 * M_PI * i / 100;
+            const double p[3] = {origin[0] + 4.0 * std::cos(a), origin[1] + 4.0 * std::sin(a), 0.25 * j};
+            orvena::test::AppendPoint(*cloud, p);
+        }
+    cloud->SetName("Scan");
+    doc.AddObject(nullptr, cloud, 0);
+    auto* mesh = new CObjTriMesh;
+    doc.AddObject(nullptr, mesh, 0);
+    const int before = doc.m_Objects.GetCount();
+    services.ui.ExpectDialog(276, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Automated Cylinder Detection");
+        return true;
+    });
+    views.hints.clear();
+    Run(cmd::DetectCylinders, {cloud, mesh});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Detect Cylinder");
+    ASSERT_GE(doc.m_Objects.GetCount(), before + 3);
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "FitCloud 1");
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), before);
+}
+
 // Minmax Circle and Minmax Line on a ring, Minmax Cylinder on three stacked
 // rings, and a mesh: the Fit Object dialog of the primitive, one result next
 // to the cloud, the mesh reported with the result's name, and Undo takes the

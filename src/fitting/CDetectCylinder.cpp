@@ -1,0 +1,540 @@
+#include "fitting/CDetectCylinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <utility>
+
+#include "core/CFloatHistogram.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPoint.h"
+#include "fitting/CFitDetectCylinderDlg.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjPointCloud.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/ObjectCommand.h"
+#include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
+
+namespace {
+
+constexpr int kSectors = 10;
+// Preview and accepted regions in the view: point size 1, palette colours.
+constexpr int kPreviewPalette = 14;
+constexpr int kRegionPalette = 0;
+constexpr uint32_t kCylinderColour = 255;
+
+std::string Numbered(const std::string& label, int number) { return label + " " + std::to_string(number); }
+
+void SetStatus(const std::string& text) { orvena::platform::Status().SetText(0, text); }
+
+// Largest value over the start sectors q whose flag and that of q + 1 are set:
+// 1 + the flagged sectors following without a gap from q + 2 to q + 10.
+int SliceValue(const bool* flags)
+{
+    int best = 0;
+    for (int q = 0; q < kSectors; ++q) {
+        if (!flags[q] || !flags[(q + 1) % kSectors])
+            continue;
+        int count = 0;
+        for (int j = q + 2; j <= q + kSectors && flags[j % kSectors]; ++j)
+            ++count;
+        best = std::max(best, 1 + count);
+    }
+    return best;
+}
+
+}   // namespace
+
+CDetectCylinder::CDetectCylinder() : m_pWorkingCloud(std::make_unique<Cloud>(true)) {}
+
+CDetectCylinder::~CDetectCylinder() {}
+
+float CDetectCylinder::AxisDistance(const CylDetPoint& p, const float* base, const float* top) const
+{
+    const float q[3] = {p.x, p.y, p.z};
+    float t = 0.0f, foot[3], d2 = 0.0f;
+    m_FitMath.ProjectPointOnLine(q, base, top, &t, foot, &d2);
+    return std::sqrt(d2);
+}
+
+CDetectCylinder::Cloud::HashGrid* CDetectCylinder::BuildWorkingCloud(const CObjPointCloud& cloud, Cloud& records,
+                                                                     float a)
+{
+    records.m_vPoints.reserve(records.m_vPoints.size() + static_cast<size_t>(cloud.GetNumPoints()));
+    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+        const CORVAPoint* p = cloud.GetPoint(i);
+        records.CreatePoint(p->x, p->y, p->z);
+    }
+    records.ComputeBoundingBox();
+    SetStatus("Gridding cloud...");
+    return records.BuildHashGrid(CTemplatePointCloudFunc<CylDetPoint>::CellFactor * a);
+}
+
+float CDetectCylinder::GetMinCurvature(const Cloud& records) const
+{
+    const double dx = double(records.m_fXMax) - records.m_fXMin, dy = double(records.m_fYMax) - records.m_fYMin,
+                 dz = double(records.m_fZMax) - records.m_fZMin;
+    const double g = std::sqrt(std::min({dx * dx + dy * dy, dx * dx + dz * dz, dy * dy + dz * dz}));
+    return static_cast<float>(1.0 / g);
+}
+
+float CDetectCylinder::GetMaxCurvature(float d) const { return 1.0f / (5.0f * d); }
+
+int CDetectCylinder::ComputeCurvatureHistogram(Cloud& records, CFloatHistogram& histogram, float a, float d)
+{
+    if (!std::isfinite(a) || !(a > 0.0f))
+        return -1;
+    m_PointCloudFunc.m_pMonitor = m_pMonitor;
+    float lo = 0.0f, hi = 0.0f;
+    m_PointCloudFunc.CalculateNormalsAndCurvature(records, a, lo, hi);
+    m_PointCloudFunc.SmoothCurvature(records, SmoothingPasses, a, lo, hi);
+    // A flat box (infinite lower bound), a point distance of no length or a
+    // lower bound at or above the upper one leave no histogram to build.
+    const float lower = GetMinCurvature(records);
+    if (!std::isfinite(d) || !(d > 0.0f))
+        return -1;
+    const float upper = GetMaxCurvature(d);
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower < upper))
+        return -1;
+    histogram.Init(lower, upper, HistogramBins);
+    for (const CylDetPoint* p : records.m_vPoints)
+        if (p->curvature > lower && p->curvature < upper)
+            histogram.AddValue(p->curvature);
+    histogram.Smooth(HistogramSmoothing);
+    return 0;
+}
+
+void CDetectCylinder::ExtractCurvatureBand(Cloud& records, Cloud& band, float lower, float upper)
+{
+    band.Clear();
+    for (CylDetPoint* p : records.m_vPoints)
+        if (p->curvature > lower && p->curvature < upper) {
+            p->state = 2;
+            band.m_vPoints.push_back(p);
+        }
+    band.ComputeBoundingBox();
+}
+
+bool CDetectCylinder::ExtractNextRegion(Cloud& band, Cloud& region, float a)
+{
+    (void)a;
+    region.Clear();
+    if (band.GetNumPoints() < MinRegionSize)
+        return false;
+    const auto seed = std::find_if(band.m_vPoints.begin(), band.m_vPoints.end(),
+                                   [](const CylDetPoint* p) { return p->state == 2; });
+    if (seed == band.m_vPoints.end())
+        return false;
+    std::vector<CylDetPoint*> stack{*seed};
+    (*seed)->state = 3;
+    region.m_vPoints.push_back(*seed);
+    while (!stack.empty()) {
+        CylDetPoint* p = stack.back();
+        stack.pop_back();
+        for (CylDetPoint* q : p->neighbours)
+            if (q->state == 2) {
+                q->state = 3;
+                stack.push_back(q);
+                region.m_vPoints.push_back(q);
+            }
+    }
+    return true;
+}
+
+int CDetectCylinder::GreatCircleFilter(Cloud& region, Cloud& greatCircle, float fraction, float distance, float* axis)
+{
+    greatCircle.Clear();
+    if (region.GetNumPoints() < 3)
+        return 1;
+    CCalcFitPlane& plane = m_PointCloudFunc.m_FitPlane;
+    const auto fitNormals = [&plane](const std::vector<CylDetPoint*>& records, float* c, float* v) {
+        std::vector<CORVAPoint> normals;
+        normals.reserve(records.size());
+        for (const CylDetPoint* p : records)
+            normals.emplace_back(p->nx, p->ny, p->nz);
+        std::vector<CORVAPoint*> list;
+        list.reserve(normals.size());
+        for (CORVAPoint& n : normals)
+            list.push_back(&n);
+        return plane.FitPlaneToObjPointCloud(list, c, v);
+    };
+    const auto near = [&plane, distance](const CylDetPoint* p, const float* c, const float* v) {
+        const float n[3] = {p->nx, p->ny, p->nz};
+        int side = 0;
+        float foot[3], h = 0.0f;
+        plane.GetPlaneDistance(n, c, v, &side, foot, &h);
+        return std::sqrt(h) < distance;
+    };
+    float c[3], v[3];
+    // A Gauss image without a plane (normals that are not finite) is no
+    // cylinder's.
+    if (fitNormals(region.m_vPoints, c, v) != 0)
+        return 1;
+    std::vector<CylDetPoint*> kept;
+    for (CylDetPoint* p : region.m_vPoints)
+        if (near(p, c, v))
+            kept.push_back(p);
+    if (static_cast<int>(kept.size()) < MinRegionSize)
+        return 1;
+    greatCircle.m_vPoints = kept;
+    if (fitNormals(kept, c, v) != 0)
+        return 1;
+    const auto count = std::count_if(kept.begin(), kept.end(), [&](const CylDetPoint* p) { return near(p, c, v); });
+    std::copy(v, v + 3, axis);
+    return static_cast<float>(count) / static_cast<float>(kept.size()) < fraction ? 1 : 0;
+}
+
+int CDetectCylinder::CountPointsInBand(const Cloud& cloud, const float* base, const float* top, float radius,
+                                       float halfWidth) const
+{
+    int count = 0;
+    for (const CylDetPoint* p : cloud.m_vPoints) {
+        const float h = AxisDistance(*p, base, top);
+        count += radius - halfWidth < h && h < radius + halfWidth;
+    }
+    return count;
+}
+
+float CDetectCylinder::ComputeRadialCoverage(const Cloud& cloud, const float* base, const float* top, float radius,
+                                             float sliceLength) const
+{
+    const float axis[3] = {top[0] - base[0], top[1] - base[1], top[2] - base[2]};
+    float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (m_FitMath.GetRotationToZ(axis, R) != 0 || !std::isfinite(sliceLength) || !(sliceLength > 0.0f))
+        return 0.0f;
+    const double length = std::fabs(double(axis[0]) * R[6] + double(axis[1]) * R[7] + double(axis[2]) * R[8]);
+    const double slices = std::ceil(length / sliceLength);
+    if (!(slices >= 1.0))
+        return 0.0f;
+    // Slices are kept only where records are: (slice, sector) of every
+    // record far enough from the axis, sorted, then read slice by slice.
+    const double last = std::min(slices, 4e18) - 1.0;
+    std::vector<std::pair<uint64_t, int>> marks;
+    marks.reserve(cloud.m_vPoints.size());
+    const double minRho = 0.01 * double(radius);
+    for (const CylDetPoint* p : cloud.m_vPoints) {
+        const float d[3] = {p->x - base[0], p->y - base[1], p->z - base[2]};
+        const float x = R[0] * d[0] + R[1] * d[1] + R[2] * d[2];
+        const float y = R[3] * d[0] + R[4] * d[1] + R[5] * d[2];
+        const float z = R[6] * d[0] + R[7] * d[1] + R[8] * d[2];
+        const double level = std::trunc(double(std::fabs(z) / sliceLength));
+        if (!std::isfinite(level))
+            continue;
+        const double rho = std::sqrt(double(x) * x + double(y) * y);
+        if (!(rho >= minRho))
+            continue;
+        double theta = std::asin(std::clamp(double(x) / rho, -1.0, 1.0));
+        if (y < 0.0f)
+            theta = std::numbers::pi - theta;
+        const double sector = std::floor((theta + std::numbers::pi / 2) * kSectors / (2 * std::numbers::pi));
+        // A record at the top end (a whole number of slices, or a little
+        // beyond through rounding) counts in the last slice.
+        marks.emplace_back(static_cast<uint64_t>(std::min(level, last)),
+                           static_cast<int>(std::clamp(sector, 0.0, double(kSectors - 1))));
+    }
+    std::sort(marks.begin(), marks.end());
+    int best = 0;
+    for (size_t i = 0; i < marks.size();) {
+        bool flags[kSectors] = {};
+        const uint64_t slice = marks[i].first;
+        for (; i < marks.size() && marks[i].first == slice; ++i)
+            flags[marks[i].second] = true;
+        best = std::max(best, SliceValue(flags));
+    }
+    return static_cast<float>(best * 2.0 * std::numbers::pi / kSectors);
+}
+
+void CDetectCylinder::GrowRegionOnCylinder(Cloud& records, Cloud& grown, float a, const float* base, const float* top,
+                                           float radius, float halfWidth, Cloud& seeds)
+{
+    (void)records;
+    (void)a;
+    grown.Clear();
+    const auto onSurface = [&](const CylDetPoint& p) {
+        const float h = AxisDistance(p, base, top);
+        return radius - halfWidth < h && h < radius + halfWidth;
+    };
+    std::vector<CylDetPoint*> stack;
+    for (CylDetPoint* p : seeds.m_vPoints)
+        if (onSurface(*p)) {
+            p->state = 3;
+            stack.push_back(p);
+        }
+    grown.m_vPoints = stack;
+    while (!stack.empty()) {
+        CylDetPoint* p = stack.back();
+        stack.pop_back();
+        for (CylDetPoint* q : p->neighbours) {
+            if (q->state == 3)
+                continue;
+            q->state = 3;
+            if (onSurface(*q)) {
+                stack.push_back(q);
+                grown.m_vPoints.push_back(q);
+            }
+        }
+    }
+}
+
+void CDetectCylinder::CopyToPointCloudObject(const Cloud& records, CObjPointCloud& target) const
+{
+    target.m_vPoints.reserve(target.m_vPoints.size() + records.m_vPoints.size());
+    for (const CylDetPoint* p : records.m_vPoints)
+        target.AddNewPoint(p->x, p->y, p->z);
+    target.ComputeBoundingBox();
+}
+
+CObjPointCloud* CDetectCylinder::AddCloudObject(std::vector<std::unique_ptr<CObjPointCloud>>& clouds,
+                                                const Cloud& records, const std::string& label, int number)
+{
+    auto object = std::make_unique<CObjPointCloud>(0, 1);
+    CopyToPointCloudObject(records, *object);
+    object->SetStatus(Numbered(label, number));
+    clouds.push_back(std::move(object));
+    return clouds.back().get();
+}
+
+int CDetectCylinder::FitAndRefineCylinder(const Cloud& cloud, const float* axis, float* base, float* top, float* radius)
+{
+    CObjPointCloud object(0, 1);
+    CopyToPointCloudObject(cloud, object);
+    float b[3], t[3], r = 0.0f;
+    if (m_FitCylinder.FitCylinderToObject(object, axis, b, t, &r) != 0)
+        return 1;
+    if (m_FitCylinder.RefineCylinder(object, b, t, &r) != 0)
+        return 1;
+    std::copy(b, b + 3, base);
+    std::copy(t, t + 3, top);
+    *radius = r;
+    return 0;
+}
+
+int CDetectCylinder::FitCylinderObject(CObjPointCloud& region, CObjCylinder& cylinder)
+{
+    float b[3], t[3], r = 0.0f;
+    const int rc = m_FitCylinder.FitCylinder(region, b, t, &r);
+    if (rc != 0)
+        return rc;
+    cylinder.SetBaseCenter(b[0], b[1], b[2]);
+    cylinder.SetTopCenter(t[0], t[1], t[2]);
+    cylinder.SetRadius(r);
+    cylinder.ComputeBoundingBox();
+    return 0;
+}
+
+void CDetectCylinder::LogStatistics(const Statistics& s) const
+{
+    if (!m_pMonitor)
+        return;
+    m_pMonitor->Log("\nStatistics:\n");
+    m_pMonitor->LogFormat("  # segmentations by region growing: %d\n", s.regions);
+    m_pMonitor->LogFormat("  # segmentations deleted by gc-filter: %d\n", s.greatCircle);
+    m_pMonitor->LogFormat("  # segmentations deleted by fit error1: %d\n", s.fit1);
+    m_pMonitor->LogFormat("  # segmentations deleted by radius check: %d\n", s.radius);
+    m_pMonitor->LogFormat("  # segmentations deleted by tolerance check: %d\n", s.tolerance);
+    m_pMonitor->LogFormat("  # segmentations deleted by radial check1: %d\n", s.radial1);
+    m_pMonitor->LogFormat("  # segmentations deleted by fit error2: %d\n", s.fit2);
+    m_pMonitor->LogFormat("  # segmentations deleted by radial check2: %d\n", s.radial2);
+    m_pMonitor->LogFormat("  # succesfull fittings: %d\n", s.found);
+}
+
+CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
+    CObjPointCloud& cloud, float a, float d, std::vector<std::unique_ptr<CObjCylinder>>& cylinders,
+    std::vector<std::unique_ptr<CObjPointCloud>>& clouds)
+{
+    orvena::platform::WaitCursor wait;
+    const auto log = [this](const char* format, auto... args) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat(format, args...);
+    };
+    if (m_pMonitor)
+        m_pMonitor->Log("*** Automated Cylinder detection. ***\n\n");
+    SetStatus("Automated cylinder detection");
+    log("Cloud %s, %d points, avgptdist: %f\n", cloud.GetDisplayName().c_str(), cloud.GetNumPoints(), double(d));
+    log("SearchRadFac: %.3f\n", double(a / d));
+
+    CORVAView* view = orvena::document::ActiveViewOf(*this);
+    const int visible = cloud.GetVisible();
+    if (visible && view) {
+        cloud.SetVisible(0);
+        CObjPointCloud preview(0, 1);
+        CORVAEditFunc().ThinPointCloud(cloud, preview, 3);
+        view->AddTemporaryPointCloud(preview, 1, kPreviewPalette);
+        view->RedrawNow();
+    }
+    // The view and the source's visibility come back on every way out.
+    struct Restore {
+        CObjPointCloud& cloud;
+        int visible;
+        CORVAView* view;
+        ~Restore()
+        {
+            cloud.SetVisible(visible);
+            if (view)
+                view->ClearTemporaryClouds();
+        }
+    } restore{cloud, visible, view};
+
+    Statistics stats;
+    ScopedStopwatch watch(m_pMonitor, "\n*** Automated Cylinder Detection");
+    Cloud records(true), band(false), region(false), greatCircle(false), grown(false);
+    CFloatHistogram histogram;
+    std::vector<float> peaks, lows, highs;
+    const bool usable = std::isfinite(a) && a > 0.0f && std::isfinite(d) && d > 0.0f;
+    if (usable) {
+        BuildWorkingCloud(cloud, records, a);
+        if (ComputeCurvatureHistogram(records, histogram, a, d) == 0)
+            histogram.FindPeakIntervals(peaks, lows, highs, PeakNeighbourhood);
+    }
+    const int K = static_cast<int>(peaks.size());
+    for (int k = 1; k <= K; ++k) {
+        const float lower = lows[static_cast<size_t>(k - 1)], upper = highs[static_cast<size_t>(k - 1)];
+        for (CylDetPoint* p : records.m_vPoints)
+            p->state = 1;
+        ExtractCurvatureBand(records, band, lower, upper);
+        log("\n");
+        char text[128];
+        std::snprintf(text, sizeof text, "Analyzing local maximum %d/%d at %f (%d points)\n", k, K,
+                      double(peaks[static_cast<size_t>(k - 1)]), band.GetNumPoints());
+        SetStatus(text);
+        if (m_pMonitor)
+            m_pMonitor->Log(text);
+        AddCloudObject(clouds, band, "Maximum", k);
+
+        int n = 0;
+        while (ExtractNextRegion(band, region, a)) {
+            if (region.GetNumPoints() < MinRegionSize)
+                continue;
+            ++stats.regions;
+            ++n;
+            log("  Region %d (%d Points): ", n, region.GetNumPoints());
+            float axis[3] = {0.0f, 0.0f, 1.0f};
+            if (GreatCircleFilter(region, greatCircle, 0.6f, 0.2f, axis) != 0) {
+                log("Filtered by Great Circle\n");
+                ++stats.greatCircle;
+                continue;
+            }
+            log("GC to %d Points, ", greatCircle.GetNumPoints());
+            float b[3], t[3], r = 0.0f;
+            if (FitAndRefineCylinder(greatCircle, axis, b, t, &r) != 0) {
+                log("1st fitting failed\n");
+                ++stats.fit1;
+                continue;
+            }
+            if (double(r) < 0.25 / double(upper) || double(r) > 0.75 / double(lower)) {
+                log("Cylinder radius check failed\n");
+                ++stats.radius;
+                continue;
+            }
+            const float w = std::min(3.0f * d, 0.05f * r);
+            if (greatCircle.GetNumPoints() == 0 || CountPointsInBand(greatCircle, b, t, r, w) < MinRegionSize) {
+                log("Band check failed\n");
+                ++stats.tolerance;
+                continue;
+            }
+            if (ComputeRadialCoverage(greatCircle, b, t, r, 10.0f * d) < MinCoverage) {
+                log("1st radial check failed\n");
+                ++stats.radial1;
+                continue;
+            }
+            GrowRegionOnCylinder(records, grown, a, b, t, r, std::min(d, 0.1f * r), greatCircle);
+            log("Growed to %d Points, ", grown.GetNumPoints());
+            float v[3] = {t[0] - b[0], t[1] - b[1], t[2] - b[2]};
+            if (m_pMathCore->Normalize(v[0], v[1], v[2]) != 0)
+                continue;
+            if (FitAndRefineCylinder(grown, v, b, t, &r) != 0) {
+                log("2nd fitting failed\n");
+                ++stats.fit2;
+                continue;
+            }
+            if (ComputeRadialCoverage(grown, b, t, r, 10.0f * d) < MinCoverage) {
+                log("2nd radial check failed\n");
+                ++stats.radial2;
+                continue;
+            }
+            log("fitting succeeded\n");
+            ++stats.found;
+            CObjPointCloud* fitCloud = AddCloudObject(clouds, grown, "FitCloud", stats.found);
+            if (view) {
+                view->AddTemporaryPointCloud(*fitCloud, 1, kRegionPalette);
+                view->RedrawNow();
+            }
+            auto cylinder = std::make_unique<CObjCylinder>(0);
+            cylinder->SetBaseCenter(b[0], b[1], b[2]);
+            cylinder->SetTopCenter(t[0], t[1], t[2]);
+            cylinder->SetRadius(r);
+            cylinder->ComputeBoundingBox();
+            cylinders.push_back(std::move(cylinder));
+        }
+    }
+    LogStatistics(stats);
+    watch.Stop();
+    SetStatus("Ready");
+    return stats;
+}
+
+void CDetectCylinder::DetectCylinders(const std::vector<CORVAObject*>& selection)
+{
+    CFitDetectCylinderDlg dialog;
+    dialog.m_fSearchRadiusFactor = DefaultRadiusFactor;
+    if (!dialog.DoModal())
+        return;
+    const float f = dialog.m_fSearchRadiusFactor;
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Detect Cylinder");
+    orvena::platform::WaitCursor wait;
+    CObjPointCloud temporary(0, 1);
+    for (CORVAObject* object : selection) {
+        if (!object)
+            continue;
+        auto* pointCloud = dynamic_cast<CObjPointCloud*>(object);
+        CObjPointCloud* work = pointCloud;
+        if (!work) {
+            const auto* records = dynamic_cast<const CObjPtCloud*>(object);
+            if (!records)
+                continue;
+            for (CORVAPoint* p : temporary.m_vPoints)
+                delete p;
+            temporary.RemoveAllPoints();
+            temporary.DeleteGrids();
+            temporary.m_fAvgPointDistance = -1.0f;
+            temporary.m_fSpacingEstimate = -1.0f;
+            CORVAEditFunc().ConvertPtCloudToPointCloud(*records, temporary);
+            temporary.SetVisible(object->GetVisible());
+            work = &temporary;
+        }
+        const float d = work->GetAveragePointDistance();
+        std::vector<std::unique_ptr<CObjCylinder>> cylinders;
+        std::vector<std::unique_ptr<CObjPointCloud>> clouds;
+        DetectCylindersInCloud(*work, d * f, d, cylinders, clouds);
+        if (!m_pDoc)
+            continue;
+        int i = 0;
+        for (std::unique_ptr<CObjCylinder>& cylinder : cylinders) {
+            CObjCylinder* added = cylinder.release();
+            m_pDoc->AddObject(object, added, 1);
+            added->SetStatus(Numbered("Detected cylinder", ++i));
+            added->SetColor(kCylinderColour);
+        }
+        for (std::unique_ptr<CObjPointCloud>& result : clouds) {
+            const std::string status = result->GetStatus();
+            CORVAObject* added = nullptr;
+            if (pointCloud) {
+                added = result.release();
+            } else {
+                auto converted = std::make_unique<CObjPtCloud>();
+                CORVAEditFunc().ConvertPointCloudToPtCloud(*result, *converted);
+                result.reset();
+                added = converted.release();
+            }
+            m_pDoc->AddObject(object, added, 1);
+            added->SetStatus(status);
+            added->SetVisible(0);
+        }
+    }
+}

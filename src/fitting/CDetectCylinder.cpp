@@ -301,8 +301,16 @@ CObjPointCloud* CDetectCylinder::AddCloudObject(std::vector<std::unique_ptr<CObj
 
 int CDetectCylinder::FitAndRefineCylinder(const Cloud& cloud, const float* axis, float* base, float* top, float* radius)
 {
-    CObjPointCloud object(0, 1);
-    CopyToPointCloudObject(cloud, object);
+    // The positions in one block, lent to a cloud that does not own them.
+    std::vector<CORVAPoint> positions;
+    positions.reserve(cloud.m_vPoints.size());
+    for (const CylDetPoint* p : cloud.m_vPoints)
+        positions.emplace_back(p->x, p->y, p->z);
+    CObjPointCloud object(0, 0);
+    object.m_vPoints.reserve(positions.size());
+    for (CORVAPoint& p : positions)
+        object.AddPoint(&p);
+    object.ComputeBoundingBox();
     float b[3], t[3], r = 0.0f;
     if (m_FitCylinder.FitCylinderToObject(object, axis, b, t, &r) != 0)
         return 1;

@@ -34,7 +34,9 @@ class CORVAObject;
 class CDetectCylinder : public CORVABase {
 public:
     struct CylDetPoint {
-        CylDetPoint(float px, float py, float pz) : x(px), y(py), z(pz) { neighbours.reserve(25); }
+        // The neighbour list is sized once, when the normal computation
+        // fills it.
+        CylDetPoint(float px, float py, float pz) : x(px), y(py), z(pz) {}
         float x, y, z;
         float nx = 0.0f, ny = 0.0f, nz = 0.0f;
         float curvature = -1.0f;

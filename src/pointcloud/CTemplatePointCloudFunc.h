@@ -118,9 +118,17 @@ public:
         // Per record: 0 normal, 1 planar, 2 too few neighbours, 3 failed fit.
         std::vector<uint8_t> outcome(static_cast<size_t>(n), 0);
         const float planeLimit = r / 500.0f;
+        // One list per thread of the loop (ForEachRecord's team).
+        std::vector<std::vector<P*>> scratch(static_cast<size_t>(LoopThreads(n)));
         ForEachRecord(n, [&](int64_t i) {
             P& p = *records[static_cast<size_t>(i)];
-            grid->CollectPointsInBox(p.x, p.y, p.z, p.neighbours, r);
+            // Collected apart and appended at their final size: one
+            // allocation per list, made by the thread that fills it.
+            std::vector<P*>& found = scratch[static_cast<size_t>(omp_get_thread_num())];
+            found.clear();
+            grid->CollectPointsInBox(p.x, p.y, p.z, found, r);
+            p.neighbours.reserve(p.neighbours.size() + found.size());
+            p.neighbours.insert(p.neighbours.end(), found.begin(), found.end());
             if (static_cast<int>(p.neighbours.size()) < MinNeighbours) {
                 outcome[static_cast<size_t>(i)] = 2;
                 p.nx = NoNormal;
@@ -274,13 +282,18 @@ private:
         return "Smoothing curvature values " + std::to_string(pass) + "/" + std::to_string(passes);
     }
 
+    static int LoopThreads(int64_t n)
+    {
+        return std::max(orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max<int64_t>(n, 0))), 1);
+    }
+
     // body(i) for i = 0 .. n - 1, statically scheduled; the calling thread
     // reports progress per mille over its block. An exception stops the
     // remaining iterations and is rethrown after the loop.
     template <class Body>
     static void ForEachRecord(int64_t n, Body&& body)
     {
-        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max<int64_t>(n, 0)));
+        const int threads = LoopThreads(n);
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
 #pragma omp parallel num_threads(threads)

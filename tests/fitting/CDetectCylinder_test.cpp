@@ -156,6 +156,68 @@ TEST(CDetectCylinder, RunsOnSampledSurfaces)
     }
 }
 
+// The top of a block, 40 x 40 mm at z = 0, with two drilled holes (radius
+// 3 at (12, 20), radius 4 at (28, 20), 8 mm deep, flat bottoms) and a
+// spherical cap (sphere radius 6, base radius 4 at (20, 33)), sampled at
+// 0.25 mm with 0.005 mm of noise.
+std::vector<CORVAPoint> BlockWithHolesAndCap()
+{
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> jitter(-0.005, 0.005);
+    const double h = 0.25;
+    struct Hole {
+        double x, y, r;
+    };
+    const Hole holes[] = {{12, 20, 3}, {28, 20, 4}};
+    const double capX = 20, capY = 33, capBase = 4, sphere = 6, depth = 8;
+    const double capCentreZ = -std::sqrt(sphere * sphere - capBase * capBase);
+    std::vector<CORVAPoint> out;
+    const auto add = [&](double x, double y, double z) {
+        out.emplace_back(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z + jitter(rng)));
+    };
+    for (int i = 0; i <= 160; ++i)
+        for (int j = 0; j <= 160; ++j) {
+            const double x = i * h, y = j * h;
+            bool open = false;
+            for (const Hole& o : holes)
+                open = open || std::hypot(x - o.x, y - o.y) <= o.r;
+            const double rc = std::hypot(x - capX, y - capY);
+            if (open)
+                continue;
+            add(x, y, rc < capBase ? capCentreZ + std::sqrt(sphere * sphere - rc * rc) : 0.0);
+        }
+    for (const Hole& o : holes) {
+        const int around = static_cast<int>(std::round(2 * kPi * o.r / h));
+        for (int k = 1; k <= static_cast<int>(depth / h); ++k)
+            for (int i = 0; i < around; ++i) {
+                const double a = 2 * kPi * (i + 0.5 * (k % 2)) / around;
+                add(o.x + o.r * std::cos(a), o.y + o.r * std::sin(a), -k * h);
+            }
+        for (int i = -16; i <= 16; ++i)
+            for (int j = -16; j <= 16; ++j)
+                if (std::hypot(i * h, j * h) < o.r - 0.5 * h)
+                    add(o.x + i * h, o.y + j * h, -depth - h);
+    }
+    return out;
+}
+
+TEST(CDetectCylinder, FindsBothHolesOfTheBlock)
+{
+    const RunResult run = Detect(BlockWithHolesAndCap());
+    struct Hole {
+        double x, y, r;
+    };
+    for (const Hole& hole : {Hole{12, 20, 3}, Hole{28, 20, 4}}) {
+        SCOPED_TRACE(hole.r);
+        int matched = 0;
+        for (const auto& c : run.cylinders)
+            if (std::fabs(c->GetRadius() - hole.r) < 0.01 && AxisAngleToZDegrees(*c) < 0.5 &&
+                AxisOffset(*c, hole.x, hole.y) < 0.01)
+                ++matched;
+        EXPECT_GE(matched, 1) << run.log;
+    }
+}
+
 TEST(CDetectCylinder, CloudsWithoutACurvatureRangeGiveOnlyTheStatistics)
 {
     std::vector<CORVAPoint> line, flat, single, coincident;

@@ -409,9 +409,11 @@ CDetectCylinder::Statistics CDetectCylinder::DetectCylindersInCloud(
         char text[128];
         std::snprintf(text, sizeof text, "Analyzing local maximum %d/%d at %f (%d points)\n", k, K,
                       double(peaks[static_cast<size_t>(k - 1)]), band.GetNumPoints());
-        SetStatus(text);
         if (m_pMonitor)
             m_pMonitor->Log(text);
+        std::string status = text;
+        status.pop_back();   // the status bar shows one line
+        SetStatus(status);
         AddCloudObject(clouds, band, "Maximum", k);
 
         int n = 0;

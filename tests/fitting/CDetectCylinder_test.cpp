@@ -216,6 +216,9 @@ TEST(CDetectCylinder, FindsBothHolesOfTheBlock)
                 ++matched;
         EXPECT_GE(matched, 1) << run.log;
     }
+    // The short rings along the holes' edges give radii outside their bands.
+    EXPECT_GT(run.stats.radius, 0);
+    EXPECT_NE(run.log.find("Cylinder radius check failed\n"), std::string::npos);
 }
 
 TEST(CDetectCylinder, CloudsWithoutACurvatureRangeGiveOnlyTheStatistics)

@@ -386,6 +386,58 @@ TEST(CDetectCylinder, GrowthFollowsTheSurfaceAndTakesWhatItVisits)
     EXPECT_EQ(p[6]->state, 1) << "beyond it: not reached";
 }
 
+TEST(CDetectCylinder, GreatCircleFilterKeepsNormalsOnOneGreatCircle)
+{
+    // Normals around the axis (1, 1, 0) / sqrt 2, as a cylinder along it has
+    // them; spread over the sphere; or too few.
+    struct Case {
+        const char* name;
+        int records;
+        bool spread;
+        int result;
+        int kept;
+    };
+    const Case cases[] = {
+        {"a great circle", 100, false, 0, 100},
+        {"normals all over the sphere", 400, true, 1, -1},
+        {"two records", 2, false, 1, 0},
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cloud region(true), greatCircle(false);
+        const double e1[3] = {1 / std::sqrt(2.0), -1 / std::sqrt(2.0), 0}, e2[3] = {0, 0, 1};
+        for (int i = 0; i < c.records; ++i) {
+            Rec* p = region.CreatePoint(0.0f, 0.0f, 0.0f);
+            double n[3];
+            if (c.spread) {
+                do {
+                    n[0] = u(rng), n[1] = u(rng), n[2] = u(rng);
+                } while (std::hypot(n[0], n[1], n[2]) > 1.0 || std::hypot(n[0], n[1], n[2]) < 0.1);
+            } else {
+                const double a = 2 * kPi * i / c.records;
+                for (int k = 0; k < 3; ++k)
+                    n[k] = std::cos(a) * e1[k] + std::sin(a) * e2[k];
+            }
+            const double l = std::hypot(n[0], n[1], n[2]);
+            p->nx = static_cast<float>(n[0] / l);
+            p->ny = static_cast<float>(n[1] / l);
+            p->nz = static_cast<float>(n[2] / l);
+        }
+        CDetectCylinder detect;
+        float axis[3] = {0, 0, 0};
+        EXPECT_EQ(detect.GreatCircleFilter(region, greatCircle, 0.6f, 0.2f, axis), c.result);
+        if (c.kept >= 0) {
+            EXPECT_EQ(greatCircle.GetNumPoints(), c.kept);
+        }
+        if (c.result == 0) {
+            const float along = std::fabs(axis[0] + axis[1]) / std::sqrt(2.0f);
+            EXPECT_NEAR(along, 1.0f, 1e-4f) << "the axis is the circle's normal";
+        }
+    }
+}
+
 TEST(CDetectCylinder, FitCylinderObjectNeedsSixPoints)
 {
     CDetectCylinder detect;

@@ -15,14 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CORVAAfxObject.h"
+#include "FitCommandTest.h"
 #include "core/CORVAPoint.h"
 #include "fitting/CFitDetectCylinderDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/document/CORVADoc.h"
-#include "platform/testing/TestDoubles.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -454,34 +452,7 @@ TEST(CDetectCylinder, FitCylinderObjectNeedsSixPoints)
     EXPECT_LT(AxisAngleToZDegrees(cylinder), 0.1);
 }
 
-class DetectCylindersCommand : public ::testing::Test {
-public:
-    DetectCylindersCommand() : m_override(&doc, nullptr, nullptr) {}
-
-    template <class T>
-    T* Place(T* object, const std::string& name)
-    {
-        object->SetName(name);
-        object->ComputeBoundingBox();
-        doc.AddObject(nullptr, object, 1);
-        return object;
-    }
-    std::vector<CORVAObject*> Added(int before) const
-    {
-        std::vector<CORVAObject*> out;
-        int i = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
-            if (i >= before)
-                out.push_back(o);
-        return out;
-    }
-
-    orvena::platform::testing::TestServices services;
-    CORVADoc doc;
-
-protected:
-    CORVAAfxObject::ScopedOverride m_override;
-};
+using DetectCylindersCommand = orvena::test::FitCommandTest;
 
 TEST_F(DetectCylindersCommand, ResultCloudsTakeTheKindOfTheirSource)
 {

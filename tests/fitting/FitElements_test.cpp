@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "FitCommandTest.h"
 #include "FitSamples.h"
 #include "core/CMathMatrix.h"
 #include "core/CORVAAfxObject.h"
@@ -50,10 +51,8 @@ CORVAPoint* NewPt(double x, double y, double z)
     return new CORVAPoint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
 }
 
-class FitElementsTest : public ::testing::Test {
+class FitElementsTest : public orvena::test::FitCommandTest {
 public:
-    FitElementsTest() : m_override(&doc, nullptr, nullptr) {}
-
     // z = f(x, y) sampled on an n x n grid over [-2, 2]^2.
     template <class F>
     CObjPtCloud* AddCloud(const std::string& name, int n, F f)
@@ -96,30 +95,6 @@ public:
         return Place(cloud, name);
     }
     CObjTriMesh* AddMesh(const std::string& name, CObjTriMesh* mesh = new CObjTriMesh) { return Place(mesh, name); }
-    template <class T>
-    T* Place(T* object, const std::string& name)
-    {
-        object->SetName(name);
-        object->ComputeBoundingBox();
-        doc.AddObject(nullptr, object, 1);
-        return object;
-    }
-    // Objects added after the first `before` ones.
-    std::vector<CORVAObject*> Added(int before) const
-    {
-        std::vector<CORVAObject*> out;
-        int i = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
-            if (i >= before)
-                out.push_back(o);
-        return out;
-    }
-
-    orvena::platform::testing::TestServices services;
-    CORVADoc doc;
-
-protected:
-    CORVAAfxObject::ScopedOverride m_override;
 };
 
 // Largest distance by which a point of `points` stands out of the box, in

@@ -359,6 +359,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRetentionOffsetPanel();
     case 651:
         return BuildAttachHandlePanel();
+    case 285:
+        return BuildFitDetectCylPickPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -104,6 +104,8 @@ CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
 // The attach handle tool's panel, template 651 (CKerbixAttachHandlePanel.cpp).
 CToolPanel* BuildAttachHandlePanel();
+// The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
+CToolPanel* BuildFitDetectCylPickPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

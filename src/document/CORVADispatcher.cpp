@@ -20,6 +20,7 @@
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
 #include "fitting/CDetectCylinder.h"
+#include "fitting/CFitDetectCylPickDlg.h"
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
@@ -163,6 +164,17 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
     table[cmd::DetectCylinders] = {[](CORVADoc& doc) { CDetectCylinder().DetectCylinders(doc.m_Selection1); }, true};
     table[cmd::DetectLines] = {[](CORVADoc& doc) { CORVADetectLine().DetectLines(doc.m_Selection1); }, true};
+    for (const auto& [id, mode] : {std::pair{cmd::PickCylinder, CFitDetectCylPickDlg::ModeCylinder},
+                                   std::pair{cmd::PickPlane, CFitDetectCylPickDlg::ModePlane},
+                                   std::pair{cmd::PickSphere, CFitDetectCylPickDlg::ModeSphere}})
+        table[id] = {[mode](CORVADoc& doc) {
+                         auto* tool = new CFitDetectCylPickDlg;
+                         tool->SetObjectList(doc.m_Selection1);
+                         tool->SetMode(mode);
+                         tool->Create(CFitDetectCylPickDlg::IDD);
+                         tool->ShowWindow();
+                     },
+                     false};
     table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};
     using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);

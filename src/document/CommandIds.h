@@ -108,6 +108,11 @@ constexpr int FitCircle = 32866;
 constexpr int FitCone = 32924;
 // Near-parallel straight lines in every selected cloud ("Detect Line", template 409).
 constexpr int DetectLines = 33337;
+// A cylinder, a plane or a sphere grown from every picked point (the picking
+// detection tool, template 285, in mode 1, 2 or 3).
+constexpr int PickCylinder = 32964;
+constexpr int PickPlane = 33101;
+constexpr int PickSphere = 33103;
 // Min-max primitives of every selected cloud ("Fit Object", template 384).
 constexpr int MinMaxCircle = 32968;
 constexpr int MinMaxLine = 33264;

@@ -55,7 +55,7 @@ public:
     // ---- services to tools ----
     // The element set last with SetInteractionElement (null: none).
     CORVAInteractionElement* GetInteractionElement() const { return m_pElement; }
-    void SetHiddenObject(int id);
+    void SetHiddenObject(int id) override;
     void SetSelectedObjects(const std::vector<uint32_t>& ids) override;
     void SetModellingMode2D() { m_nModellingMode = 1; }
     void SetModellingMode3D() { m_nModellingMode = 2; }

@@ -88,6 +88,11 @@ public:
         ++elementChanges;
     }
     void SetSelectedObjects(const std::vector<uint32_t>& ids) override { selected = ids; }
+    void SetHiddenObject(int id) override
+    {
+        for (RecordingView& v : views)
+            v.SetHiddenObject(id);
+    }
 
     // The tool all three views route to (they always agree here).
     CORVAInteractionElement* Current() const { return views[0].GetInteractionElement(); }

@@ -33,6 +33,8 @@ public:
     // The objects the three views highlight (selection pass), by id.
     virtual void SetSelectedObjects(const std::vector<uint32_t>& ids) { (void)ids; }
     void ClearSelectedObjects() { SetSelectedObjects({}); }
+    // The one document object (by id, -1 for none) that all three views leave undrawn.
+    virtual void SetHiddenObject(int id) { (void)id; }
     // Asks the tool that runs in the active view whether the document may
     // close (true when no tool runs).
     virtual bool CanCloseCurrentTool();

@@ -361,6 +361,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildAttachHandlePanel();
     case 285:
         return BuildFitDetectCylPickPanel();
+    case 286:
+        return BuildFitDetectCylNominalPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -106,6 +106,8 @@ CToolPanel* BuildRetentionOffsetPanel();
 CToolPanel* BuildAttachHandlePanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();
+// The nominal cylinder tool's panel, template 286 (CFitDetectCylNominalPanel.cpp).
+CToolPanel* BuildFitDetectCylNominalPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

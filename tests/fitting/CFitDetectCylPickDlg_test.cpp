@@ -16,6 +16,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -287,6 +288,29 @@ TEST_F(PickToolTest, AMeshIsConvertedOnce)
     tool->DeleteCloudCache();
     EXPECT_EQ(tool->GetCachedCloud(1), nullptr);
     EXPECT_EQ(tool->GetCacheSize(), 2u);
+    tool->OnCancel();
+}
+
+// A click in the view picks the mesh vertex under it: the view's pick runs one
+// detection, seeded at that vertex.
+TEST_F(PickToolTest, AClickInTheViewRunsOneDetection)
+{
+    orvena::test::GLContext gl{100, 100};
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    // The 20 x 20 grid over [0, 20]^2 fills the view; client (50, 50) shows (10, 10).
+    tools.views.Main().LookDownZ(10.0f, 10.0f, 10.0f, 100, 100);
+    auto* mesh = new CObjTriMesh(orvena::test::MakeGrid(20, 20));
+    mesh->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, mesh, 0);
+    Tool* tool = Open(Tool::ModePlane, {mesh});
+    tool->PickAndNotify(50, 50, MouseKeyLeft);
+    ASSERT_EQ(tool->GetNumPending(), 1u);
+    EXPECT_EQ(tool->GetSource(0), mesh);
+    auto* plane = dynamic_cast<CObjPlane*>(tool->GetPrimitive(0));
+    ASSERT_NE(plane, nullptr);
+    EXPECT_NEAR(std::fabs(plane->m_fNormal[2]), 1.0f, 1e-4f);
+    EXPECT_GT(tool->GetRegionCloud(0)->GetNumPoints(), 4);
     tool->OnCancel();
 }
 

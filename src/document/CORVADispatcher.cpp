@@ -20,6 +20,7 @@
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
 #include "fitting/CDetectCylinder.h"
+#include "fitting/CFitDetectCylNominalDlg.h"
 #include "fitting/CFitDetectCylPickDlg.h"
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
@@ -35,6 +36,7 @@
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
+#include "objects/CObjCylinder.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -175,6 +177,18 @@ std::map<int, Binding> BuiltInBindings()
                          tool->ShowWindow();
                      },
                      false};
+    table[cmd::NominalCylinder] = TwoStage(cmd::NominalCylinder, {"Select Nominal Cylinders", kindCylinder, 0, false},
+                                           [](CORVADoc& doc) {
+                                               std::vector<CObjCylinder*> nominals;
+                                               for (CORVAObject* object : doc.m_Selection2)
+                                                   if (object && object->GetKind() == kindCylinder)
+                                                       nominals.push_back(static_cast<CObjCylinder*>(object));
+                                               auto* tool = new CFitDetectCylNominalDlg;
+                                               tool->SetObjectList(doc.m_Selection1);
+                                               tool->SetNominalCylinders(nominals);
+                                               tool->Create(CFitDetectCylNominalDlg::IDD);
+                                               tool->ShowWindow();
+                                           });
     table[cmd::MinMaxCircle] = {[](CORVADoc& doc) { CCalcMinMaxCircle().MinMaxFitObjects(doc.m_Selection1); }, true};
     table[cmd::MinMaxLine] = {[](CORVADoc& doc) { CCalcMinMaxLine().MinMaxFitObjects(doc.m_Selection1); }, true};
     using ElementFit = void (CORVAFitElements::*)(const std::vector<CORVAObject*>&);

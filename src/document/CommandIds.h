@@ -113,6 +113,9 @@ constexpr int DetectLines = 33337;
 constexpr int PickCylinder = 32964;
 constexpr int PickPlane = 33101;
 constexpr int PickSphere = 33103;
+// A cylinder fitted to the points beside each chosen nominal cylinder (the
+// nominal cylinder tool, template 286); the cylinders are chosen first.
+constexpr int NominalCylinder = 32963;
 // Min-max primitives of every selected cloud ("Fit Object", template 384).
 constexpr int MinMaxCircle = 32968;
 constexpr int MinMaxLine = 33264;

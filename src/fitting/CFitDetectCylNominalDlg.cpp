@@ -9,6 +9,7 @@
 #include "core/CORVAPoint.h"
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
+#include "fitting/CDetectCylinder.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -23,10 +24,15 @@ CFitDetectCylNominalDlg::CylinderFit g_fit;
 constexpr const char* kNotNumericText = "Please enter only numeric values!";
 constexpr uint32_t kCylinderColour = 0x0000FF;
 
+// The installed fit, else the detection's fitting step.
 CFitDetectCylNominalDlg::CylinderFit CurrentFit()
 {
     std::lock_guard lock(g_fitMutex);
-    return g_fit;
+    if (g_fit)
+        return g_fit;
+    return [](CObjPointCloud& points, CObjCylinder& cylinder) {
+        return CDetectCylinder().FitCylinderObject(points, cylinder);
+    };
 }
 
 void SetHidden(CORVADoc* doc, int id)

@@ -16,8 +16,8 @@
 // of the points it was fitted to; a nominal cylinder whose fit fails adds
 // nothing and the numbering goes on without a gap. The deviations and
 // nominal indices are the tool's own: the cloud's points stay unchanged.
-// The cylinder fit is installed with SetCylinderFit; without one no
-// cylinder is fitted.
+// The cylinders are fitted by the cylinder detection's fitting step, or by
+// the fit installed with SetCylinderFit.
 //
 // User-interface thread only.
 
@@ -41,7 +41,8 @@ public:
 
     // Fits the cylinder to the points; 0 on success.
     using CylinderFit = std::function<int(CObjPointCloud& points, CObjCylinder& cylinder)>;
-    // Installs the fit of every tool; returns the one it replaces.
+    // Installs the fit of every tool (none: the cylinder detection's fitting
+    // step); returns the one it replaces.
     static CylinderFit SetCylinderFit(CylinderFit fit);
 
     CFitDetectCylNominalDlg();

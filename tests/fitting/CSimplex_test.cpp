@@ -64,6 +64,13 @@ Outcome SolveProgram(const Program& p, float tolerance, bool regroup)
     return o;
 }
 
+// The rows followed by `count` copies of `row`.
+Rows WithRows(Rows rows, int count, const std::vector<float>& row)
+{
+    rows.insert(rows.end(), static_cast<size_t>(count), row);
+    return rows;
+}
+
 struct SolveCase {
     const char* name;
     Program program;
@@ -134,27 +141,7 @@ const SolveCase kCases[] = {
      {1024},
      1024},
     {"phase 1 limits a column of entries below the tolerance",
-     {{{0, -1},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024},
-       {1, -1.0f / 1024}},
-      0,
-      0,
-      16,
-      0},
+     {WithRows({{0, -1}}, 16, {1, -1.0f / 1024}), 0, 0, 16, 0},
      0.01f,
      0,
      {1024},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RegionSamples.h"
+#include "core/CORVAString.h"
 #include "fitting/CFitDetectCylPickDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPlane.h"
@@ -18,6 +19,7 @@
 #include "objects/CObjTriMesh.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
+#include "support/TestSupport.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -330,6 +332,75 @@ TEST_F(PickToolTest, AFieldWithoutANumberRefusesThePick)
         EXPECT_EQ(tool->GetNumPending(), 1u);
         tool->OnCancel();
     }
+}
+
+// Picks in the tool on a drilled block with a spherical cap: both holes in
+// cylinder mode, the top face in plane mode and the cap in sphere mode, each
+// within 0.5 degrees and 0.01 mm; the picked cloud keeps its normals.
+TEST(PickToolOnABlock, FindsBothHolesTheTopAndTheCap)
+{
+    ToolDocument tools;
+    const orvena::test::DrilledBlock block;
+    auto* cloud = new CObjPtCloud;
+    cloud->m_vPoints = block.cloud.m_vPoints;
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    const double spacing = cloud->GetAveragePointDistance();
+    ASSERT_GT(spacing, 0.0);
+    // Radii and deviations in units of the average point distance, as the
+    // fields take them.
+    const auto run = [&](int mode, const std::vector<std::vector<double>>& seeds, double initial) {
+        auto* tool = new Tool;
+        tool->SetObjectList({cloud});
+        tool->SetMode(mode);
+        tool->Create(Tool::IDD);
+        auto* w = tool->GetWindow();
+        w->SetItemText(Tool::IDC_INITIAL_RADIUS, StrPrintf("%.4f", initial / spacing));
+        w->SetItemText(Tool::IDC_GROW_RADIUS, StrPrintf("%.4f", 0.35 / spacing));
+        w->SetItemText(Tool::IDC_MAX_DEVIATION, StrPrintf("%.4f", 0.03 / spacing));
+        w->SetItemText(Tool::IDC_MAX_ANGLE, "20");
+        for (const std::vector<double>& seed : seeds) {
+            const float hit[3] = {0, 0, 0};
+            tool->OnObjectPicked(cloud, NearestIndex(*cloud, seed.data()), -1, hit, 0);
+        }
+        EXPECT_EQ(tool->GetNumPending(), seeds.size());
+        tool->OnOK();
+    };
+    run(Tool::ModeCylinder,
+        {{block.holes[0][0] + 1.0, block.holes[0][1], -1.5}, {block.holes[1][0] + 1.0, block.holes[1][1], -1.5}}, 0.35);
+    run(Tool::ModePlane, {{0.5, 0.5, 0.0}}, 0.35);
+    run(Tool::ModeSphere, {{block.capCentre[0], block.capCentre[1], 1.0}}, 0.5);
+
+    std::vector<CObjCylinder*> cylinders;
+    std::vector<CObjPlane*> planes;
+    std::vector<CObjSphere*> spheres;
+    for (CORVAObject* o : DocumentObjects(tools.doc)) {
+        if (auto* c = dynamic_cast<CObjCylinder*>(o))
+            cylinders.push_back(c);
+        if (auto* p = dynamic_cast<CObjPlane*>(o))
+            planes.push_back(p);
+        if (auto* q = dynamic_cast<CObjSphere*>(o))
+            spheres.push_back(q);
+    }
+    ASSERT_EQ(cylinders.size(), 2u);
+    ASSERT_EQ(planes.size(), 1u);
+    ASSERT_EQ(spheres.size(), 1u);
+    const double up[3] = {0, 0, 1};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const float* a = cylinders[static_cast<size_t>(k)]->m_fBaseCenter;
+        const float* b = cylinders[static_cast<size_t>(k)]->m_fTopCenter;
+        const float dir[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        EXPECT_LT(orvena::test::LineAngleDegrees(up, dir), 0.5);
+        const double centre[3] = {block.holes[k][0], block.holes[k][1], 0.0};
+        EXPECT_LT(orvena::test::DistanceFromAxis(a, b, centre), 0.01);
+        EXPECT_NEAR(cylinders[static_cast<size_t>(k)]->GetRadius(), 1.0f, 0.01f);
+    }
+    EXPECT_LT(orvena::test::LineAngleDegrees(up, planes[0]->m_fNormal), 0.5);
+    EXPECT_NEAR(planes[0]->m_fPlaneCenter[2], 0.0f, 0.01f);
+    EXPECT_TRUE(orvena::test::Near3(spheres[0]->m_fSphereCenter, block.capCentre, 0.01));
+    EXPECT_NEAR(spheres[0]->GetRadius(), block.capRadius, 0.01);
+    EXPECT_TRUE(NormalsUntouched(*cloud));
 }
 
 }   // namespace

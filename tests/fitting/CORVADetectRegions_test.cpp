@@ -26,6 +26,8 @@ using orvena::test::AddCylinderMantle;
 using orvena::test::AddPlanePatch;
 using orvena::test::AddScannedPoint;
 using orvena::test::AddSphereCap;
+using orvena::test::DistanceFromAxis;
+using orvena::test::DrilledBlock;
 using orvena::test::LineAngleDegrees;
 using orvena::test::NearestIndex;
 using orvena::test::ScannerNormal;
@@ -44,16 +46,6 @@ bool NormalsUntouched(const CObjPtCloud& cloud)
         if (p.nx != ScannerNormal[0] || p.ny != ScannerNormal[1] || p.nz != ScannerNormal[2])
             return false;
     return true;
-}
-
-// Distance of p from the line through a along the direction b - a.
-double DistanceFromAxis(const float* a, const float* b, const double* p)
-{
-    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const double e[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-    const double c[3] = {e[1] * d[2] - e[2] * d[1], e[2] * d[0] - e[0] * d[2], e[0] * d[1] - e[1] * d[0]};
-    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / l;
 }
 
 // A tilted cylinder of radius 2 standing on a plate it does not touch.
@@ -455,44 +447,6 @@ TEST(CORVADetectSphere, RegionSphereAndSingularScatter)
     EXPECT_EQ(flatRegion.m_fRadius, 0.0f);
     EXPECT_TRUE(std::isfinite(flatRegion.m_fCentre[0]));
 }
-
-namespace {
-
-// A block's top face z = 0 with two drilled holes of radius 1 (walls 3 deep)
-// and a spherical cap of radius 2 rising 1 above it, 0.1 apart with noise.
-struct DrilledBlock {
-    const double holes[2][2] = {{2.5, 3.0}, {5.5, 3.0}};
-    const double capCentre[3] = {8.5, 3.0, -1.0};
-    const double capRadius = 2.0;
-    CObjPtCloud cloud;
-
-    DrilledBlock()
-    {
-        orvena::test::UniformNoise rng(31);
-        for (int i = 0; i <= 110; ++i)
-            for (int j = 0; j <= 60; ++j) {
-                const double x = 0.1 * i, y = 0.1 * j;
-                bool out = false;
-                for (const auto& h : holes)
-                    out = out || std::hypot(x - h[0], y - h[1]) < 1.05;
-                out = out || std::hypot(x - capCentre[0], y - capCentre[1]) < std::sqrt(3.0);
-                if (!out) {
-                    const double p[3] = {x, y, rng.Symmetric(0.003)};
-                    orvena::test::AddScannedPoint(cloud, p);
-                }
-            }
-        const double down[3] = {0, 0, 1};
-        for (int k = 0; k < 2; ++k) {
-            const double base[3] = {holes[k][0], holes[k][1], -3.0};
-            AddCylinderMantle(cloud, base, down, 1.0, 2.9, 0.1, 0.003, 40 + k);
-        }
-        const double up[3] = {0, 0, 1};
-        AddSphereCap(cloud, capCentre, capRadius, up, std::acos(0.5), 0.1, 0.003, 50);
-        Finish(cloud);
-    }
-};
-
-}   // namespace
 
 // Picks on the block: both holes, the top face and the cap within 0.5 degrees
 // and 0.01 mm; the picked cloud keeps its normals.

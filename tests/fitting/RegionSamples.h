@@ -116,4 +116,50 @@ inline double LineAngleDegrees(const double* a, const float* b)
     return std::acos(std::min(1.0, c)) * 180.0 / M_PI;
 }
 
+// Distance of p from the line through a along the direction b - a.
+inline double DistanceFromAxis(const float* a, const float* b, const double* p)
+{
+    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double e[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+    const double c[3] = {e[1] * d[2] - e[2] * d[1], e[2] * d[0] - e[0] * d[2], e[0] * d[1] - e[1] * d[0]};
+    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / l;
+}
+
+// A block 11 x 6 mm with its top face at z = 0, two holes of radius 1 drilled
+// 2.9 mm deep and a spherical cap of radius 2 rising 1 mm above the top; about
+// 0.1 mm between points, 0.003 mm of noise, scanner normals.
+struct DrilledBlock {
+    const double holes[2][2] = {{2.5, 3.0}, {5.5, 3.0}};
+    const double capCentre[3] = {8.5, 3.0, -1.0};
+    const double capRadius = 2.0;
+    CObjPtCloud cloud;
+
+    DrilledBlock()
+    {
+        UniformNoise rng(31);
+        for (int i = 0; i <= 110; ++i)
+            for (int j = 0; j <= 60; ++j) {
+                const double x = 0.1 * i, y = 0.1 * j;
+                bool out = false;
+                for (const auto& h : holes)
+                    out = out || std::hypot(x - h[0], y - h[1]) < 1.05;
+                out = out || std::hypot(x - capCentre[0], y - capCentre[1]) < std::sqrt(3.0);
+                if (!out) {
+                    const double p[3] = {x, y, rng.Symmetric(0.003)};
+                    AddScannedPoint(cloud, p);
+                }
+            }
+        const double down[3] = {0, 0, 1};
+        for (int k = 0; k < 2; ++k) {
+            const double base[3] = {holes[k][0], holes[k][1], -3.0};
+            AddCylinderMantle(cloud, base, down, 1.0, 2.9, 0.1, 0.003, 40 + k);
+        }
+        const double up[3] = {0, 0, 1};
+        AddSphereCap(cloud, capCentre, capRadius, up, std::acos(0.5), 0.1, 0.003, 50);
+        cloud.ComputeBoundingBox();
+        cloud.m_fAvgPointDistance = -1.0f;
+    }
+};
+
 }   // namespace orvena::test

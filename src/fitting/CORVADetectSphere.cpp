@@ -35,16 +35,7 @@ void CORVADetectSphere::COneRegion::AddPoint(CORVAPt* point)
     const float k = n * (n - 1.0f) / ((n + 1.0f) * (n + 1.0f)) * dd;
     for (int a = 0; a < 3; ++a)
         m_fThird[a] += k * d[a] - (trace * d[a] + 2.0f * Cd[a]) / (n + 1.0f);
-    const float w = n / (n + 1.0f);
-    m_fScatter[0] += w * d[0] * d[0];
-    m_fScatter[1] += w * d[0] * d[1];
-    m_fScatter[2] += w * d[0] * d[2];
-    m_fScatter[3] += w * d[1] * d[1];
-    m_fScatter[4] += w * d[1] * d[2];
-    m_fScatter[5] += w * d[2] * d[2];
-    m_fMean[0] = (n * m_fMean[0] + point->x) / (n + 1.0f);
-    m_fMean[1] = (n * m_fMean[1] + point->y) / (n + 1.0f);
-    m_fMean[2] = (n * m_fMean[2] + point->z) / (n + 1.0f);
+    orvena::fitting::AddToRunningScatter(m_fScatter, m_fMean, m_vPoints.size(), *point);
     m_vPoints.push_back(point);
 }
 

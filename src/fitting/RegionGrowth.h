@@ -23,6 +23,24 @@
 
 namespace orvena::fitting {
 
+// Adds `point` to the scatter sums about the running mean (xx, xy, xz, yy,
+// yz, zz) of the `count` points before it, and moves the mean to it.
+inline void AddToRunningScatter(float* scatter, float* mean, size_t count, const CORVAPt& point)
+{
+    const float n = static_cast<float>(count);
+    const float d[3] = {point.x - mean[0], point.y - mean[1], point.z - mean[2]};
+    const float w = n / (n + 1.0f);
+    scatter[0] += w * d[0] * d[0];
+    scatter[1] += w * d[0] * d[1];
+    scatter[2] += w * d[0] * d[2];
+    scatter[3] += w * d[1] * d[1];
+    scatter[4] += w * d[1] * d[2];
+    scatter[5] += w * d[2] * d[2];
+    mean[0] = (n * mean[0] + point.x) / (n + 1.0f);
+    mean[1] = (n * mean[1] + point.y) / (n + 1.0f);
+    mean[2] = (n * mean[2] + point.z) / (n + 1.0f);
+}
+
 // Left singular vectors U (column-major, columns in descending order of the
 // singular values) and the singular values of the symmetric matrix given by
 // its six sums xx, xy, xz, yy, yz, zz; sgesvd with workspace 100. 0, or the

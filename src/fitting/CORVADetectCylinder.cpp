@@ -96,24 +96,17 @@ int CORVADetectCylinder::DetectFromPoint(CObjPtCloud& cloud, int seed, float gro
 {
     orvena::platform::WaitCursor wait;
     RegionNormals normals;
-    if (orvena::fitting::PrepareCloudDetection(cloud, seed, normals) != 0)
-        return -1;
     COneRegion region;
-    region.m_pNormals = &normals;
     CCalcFitCylinder fit;
-    std::vector<CORVAPt*> initial;
-    orvena::fitting::CollectInitialRegion(cloud, seed, growRadius, initialRadius, normals, initial);
-    if (initial.size() < 3)
+    const int grown = orvena::fitting::GrowRegionFromSeed(
+        cloud, seed, growRadius, initialRadius, region, normals, false,
+        [&] {
+            region.ComputeAxis();
+            return region.FitCylinder();
+        },
+        [&] { return GrowRegion(cloud, growRadius, maxDeviation, maxAngle, region, normals); });
+    if (grown != 0)
         return -1;
-    for (CORVAPt* p : initial)
-        region.AddPoint(p);
-    region.ComputeAxis();
-    if (region.FitCylinder() != 0)
-        return -1;
-    GetMonitor()->LogFormat("Points in initial region: %d\n", static_cast<int>(initial.size()));
-    if (GrowRegion(cloud, growRadius, maxDeviation, maxAngle, region, normals) != 0)
-        return -1;
-    GetMonitor()->LogFormat("Points after growing: %d\n", static_cast<int>(region.m_vPoints.size()));
 
     region.CopyToCloud(regionCloud);
     float base[3] = {region.m_fBase[0], region.m_fBase[1], region.m_fBase[2]};

@@ -117,24 +117,17 @@ int CORVADetectPlane::DetectCloud(CObjPtCloud& cloud, int seed, float growRadius
 {
     orvena::platform::WaitCursor wait;
     RegionNormals normals;
-    if (orvena::fitting::PrepareCloudDetection(cloud, seed, normals) != 0)
-        return -1;
     COneRegion region;
-    region.m_pNormals = &normals;
     CCalcFitPlane fit;
-    std::vector<CORVAPt*> initial;
-    orvena::fitting::CollectInitialRegion(cloud, seed, growRadius, initialRadius, normals, initial);
-    if (initial.size() < 3)
+    const int grown = orvena::fitting::GrowRegionFromSeed(
+        cloud, seed, growRadius, initialRadius, region, normals, quiet != 0,
+        [&] {
+            region.ComputeNormal();
+            return 0;
+        },
+        [&] { return GrowRegion(cloud, growRadius, maxDistance, maxAngle, region, normals); });
+    if (grown != 0)
         return -1;
-    for (CORVAPt* p : initial)
-        region.AddPoint(p);
-    region.ComputeNormal();
-    if (!quiet)
-        GetMonitor()->LogFormat("Points in initial region: %d\n", static_cast<int>(initial.size()));
-    if (GrowRegion(cloud, growRadius, maxDistance, maxAngle, region, normals) != 0)
-        return -1;
-    if (!quiet)
-        GetMonitor()->LogFormat("Points after growing: %d\n", static_cast<int>(region.m_vPoints.size()));
 
     const float d = MaxRegionDistance(region);
     for (CORVAPt& p : cloud.m_vPoints)

@@ -101,24 +101,14 @@ int CORVADetectSphere::DetectFromPoint(CObjPtCloud& cloud, int seed, float growR
 {
     orvena::platform::WaitCursor wait;
     RegionNormals normals;
-    if (orvena::fitting::PrepareCloudDetection(cloud, seed, normals) != 0)
-        return -1;
     COneRegion region;
-    region.m_pNormals = &normals;
     CCalcFitSphere fit;
-    std::vector<CORVAPt*> initial;
-    orvena::fitting::CollectInitialRegion(cloud, seed, growRadius, initialRadius, normals, initial);
-    if (initial.size() < 3)
-        return -1;
-    for (CORVAPt* p : initial)
-        region.AddPoint(p);
     // A flat initial region determines no sphere.
-    if (region.ComputeSphere() != 0)
+    const int grown = orvena::fitting::GrowRegionFromSeed(
+        cloud, seed, growRadius, initialRadius, region, normals, false, [&] { return region.ComputeSphere(); },
+        [&] { return GrowRegion(cloud, growRadius, maxDeviation, maxAngle, region, normals); });
+    if (grown != 0)
         return -1;
-    GetMonitor()->LogFormat("Points in initial region: %d\n", static_cast<int>(initial.size()));
-    if (GrowRegion(cloud, growRadius, maxDeviation, maxAngle, region, normals) != 0)
-        return -1;
-    GetMonitor()->LogFormat("Points after growing: %d\n", static_cast<int>(region.m_vPoints.size()));
 
     region.CopyToCloud(regionCloud);
     float centre[3], radius;

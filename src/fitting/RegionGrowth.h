@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
+#include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -204,5 +205,34 @@ void CollectInitialRegion(CObjPtCloud& cloud, int seed, float growRadius, float 
 // normal store sized. -1 (nothing changed) for a seed outside the cloud or
 // when no grid can be had.
 int PrepareCloudDetection(CObjPtCloud& cloud, int seed, RegionNormals& normals);
+
+// The common start of a detection from a seed: the cloud prepared for it,
+// the initial region around the seed given to `region` (at least three
+// points), its first shape taken (`shape`, 0 when the region determines one),
+// the counts of the initial and the grown region logged unless `quiet`, the
+// region grown (`grow`, 0 on success). 0, or -1 when a step fails.
+template <class Region, class Shape, class Grow>
+int GrowRegionFromSeed(CObjPtCloud& cloud, int seed, float growRadius, float initialRadius, Region& region,
+                       RegionNormals& normals, bool quiet, Shape shape, Grow grow)
+{
+    if (PrepareCloudDetection(cloud, seed, normals) != 0)
+        return -1;
+    region.m_pNormals = &normals;
+    std::vector<CORVAPt*> initial;
+    CollectInitialRegion(cloud, seed, growRadius, initialRadius, normals, initial);
+    if (initial.size() < 3)
+        return -1;
+    for (CORVAPt* p : initial)
+        region.AddPoint(p);
+    if (shape() != 0)
+        return -1;
+    if (!quiet)
+        GetMonitor()->LogFormat("Points in initial region: %d\n", static_cast<int>(initial.size()));
+    if (grow() != 0)
+        return -1;
+    if (!quiet)
+        GetMonitor()->LogFormat("Points after growing: %d\n", static_cast<int>(region.m_vPoints.size()));
+    return 0;
+}
 
 }   // namespace orvena::fitting

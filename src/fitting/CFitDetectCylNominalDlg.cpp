@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include "core/CORVAPoint.h"
 #include "core/CORVAString.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-std::mutex g_fitMutex;
 CFitDetectCylNominalDlg::CylinderFit g_fit;
 
 constexpr const char* kNotNumericText = "Please enter only numeric values!";
@@ -27,7 +26,6 @@ constexpr uint32_t kCylinderColour = 0x0000FF;
 // The installed fit, else the detection's fitting step.
 CFitDetectCylNominalDlg::CylinderFit CurrentFit()
 {
-    std::lock_guard lock(g_fitMutex);
     if (g_fit)
         return g_fit;
     return [](CObjPointCloud& points, CObjCylinder& cylinder) {
@@ -47,7 +45,6 @@ void SetHidden(CORVADoc* doc, int id)
 
 CFitDetectCylNominalDlg::CylinderFit CFitDetectCylNominalDlg::SetCylinderFit(CylinderFit fit)
 {
-    std::lock_guard lock(g_fitMutex);
     std::swap(fit, g_fit);
     return fit;
 }

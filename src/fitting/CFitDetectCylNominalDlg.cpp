@@ -20,7 +20,6 @@ namespace {
 
 CFitDetectCylNominalDlg::CylinderFit g_fit;
 
-constexpr const char* kNotNumericText = "Please enter only numeric values!";
 constexpr uint32_t kCylinderColour = 0x0000FF;
 
 // The installed fit, else the detection's fitting step.
@@ -217,7 +216,7 @@ void CFitDetectCylNominalDlg::OnOK()
     float searchRadius = 0.0f;
     const CToolWindow* w = GetWindow();
     if (w && !NumericLocale::ParseFloat(w->GetItemText(IDC_SEARCH_RADIUS), searchRadius)) {
-        orvena::platform::Ui().Message(kNotNumericText, orvena::platform::MsgButtons::Ok);
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
         return;
     }
     if (m_pDoc)

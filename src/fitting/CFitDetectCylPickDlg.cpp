@@ -21,7 +21,6 @@ namespace {
 // String 129, the key hint of the picking tools (status pane 1).
 constexpr int kPickHintString = 129;
 constexpr const char* kPickHintText = "LMB to pick, mouse to transform view, DoubleClick LMB to end";
-constexpr const char* kNotNumericText = "Please enter only numeric values!";
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kGrowRadius = 3.5f;
@@ -104,7 +103,7 @@ bool CFitDetectCylPickDlg::ReadParameters(Parameters& parameters) const
                       NumericLocale::ParseFloat(w->GetItemText(IDC_MAX_DEVIATION), parameters.maxDeviation) &&
                       NumericLocale::ParseFloat(w->GetItemText(IDC_MAX_ANGLE), parameters.maxAngle);
     if (!read) {
-        orvena::platform::Ui().Message(kNotNumericText, orvena::platform::MsgButtons::Ok);
+        orvena::platform::Ui().Message(orvena::platform::NotNumericMessage, orvena::platform::MsgButtons::Ok);
         return false;
     }
     parameters.maxAngle *= kDegreesToRadians;

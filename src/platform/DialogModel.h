@@ -12,6 +12,10 @@
 
 namespace orvena::platform {
 
+// The data exchange's refusal of a field whose text is not a number (shown by
+// the dialogs and by the tools that read their own fields).
+constexpr const char* NotNumericMessage = "Please enter only numeric values!";
+
 enum class FieldKind { Float, Int, Bool, Choice, Text };
 
 struct DialogField {

@@ -31,6 +31,8 @@
 // `delete this` inside an event handler). Tool dialogs dock at the top right
 // (or bottom left) corner of a view in screen coordinates.
 
+#include "platform/DialogModel.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -52,7 +54,7 @@ constexpr int IDCANCEL = 2;
 
 // Messages of the data exchange (English; shown through the language
 // catalogue, context "DialogBase").
-constexpr const char* NotNumericMessage = "Please enter only numeric values!";
+constexpr const char* NotNumericMessage = orvena::platform::NotNumericMessage;
 constexpr const char* RangeMessageFormat = "Please enter a number between %.3f and %.3f";
 // The two messages as shown, the bounds written in the program's numeric locale.
 std::string NotNumericText();

@@ -748,6 +748,36 @@ TEST_F(DispatchTest, DetectCylindersAddsTheCylinderAndItsClouds)
     EXPECT_EQ(doc.m_Objects.GetCount(), before);
 }
 
+// Detect Lines through its id: the line dialog, two parallel lines with
+// their region clouds after the cloud, and Undo takes them away.
+TEST_F(DispatchTest, DetectLinesAddsTheParallelLines)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* cloud = new CObjPtCloud;
+    for (int line = 0; line < 2; ++line)
+        for (int i = 0; i < 60; ++i) {
+            const double p[3] = {0.1 * i, 0.0, 1.0 * line};
+            orvena::test::AppendPoint(*cloud, p);
+        }
+    cloud->SetName("Scan");
+    doc.AddObject(nullptr, cloud, 0);
+    const int before = doc.m_Objects.GetCount();
+    services.ui.ExpectDialog(409, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Detect Line");
+        return true;
+    });
+    Run(cmd::DetectLines, {cloud});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Detect Lines");
+    int lines = 0;
+    for (CORVAObject* o = doc.m_Objects.GetFirst(); o; o = o->GetNext())
+        lines += o->GetKind() == kindLine;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(doc.m_Objects.GetCount(), before + 4);
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), before);
+}
+
 // Minmax Circle and Minmax Line on a ring, Minmax Cylinder on three stacked
 // rings, and a mesh: the Fit Object dialog of the primitive, one result next
 // to the cloud, the mesh reported with the result's name, and Undo takes the

@@ -51,6 +51,9 @@
 //   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/meshing/CORVAMeshPoints.h),
 //   restored by ~CORVAQtApp; the mesh tests install the same in their global environment, the
 //   point-cloud tests install stand-ins. Empty: BuildFromCloud fails for an unordered cloud.
+// - "Confidence display": CORVAScanSimulation::SetConfidenceDisplay (pointcloud/CORVAScanSimulation.h). No
+//   library fills it (meant for the per-point value display CDisplayConfValDlg of the inspection tools); tests
+//   install stand-ins. Empty: DisplayConfidenceValues gathers the values and opens nothing.
 //
 // mesh
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/meshing/CORVAMeshing.h). No library

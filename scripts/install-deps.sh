@@ -27,6 +27,8 @@ PACKAGES=(
   # peers for benchmarks and interop tests only; never linked into the program
   libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
   libvtk9-dev libmeshoptimizer-dev libopenvdb-dev
+  # Embree 3's ray queries, beside CGAL's, for the scan simulation benchmark
+  libembree-dev
   # least-squares and smoothing-spline peers of the fit benchmark (libceres-dev brings ATLAS, which takes the
   # system's libblas.so.3/liblapack.so.3 alternatives: the program's run path keeps reference LAPACK)
   libceres-dev python3-scipy

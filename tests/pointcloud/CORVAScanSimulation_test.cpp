@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,9 @@ TEST_F(ScanSimulationTest, DefaultsCastOneRayPerPixelOfTheWindowOntoAHeadOnPlane
     CObjPtCloud cloud;
     ASSERT_EQ(Simulate(sim, TiltedPlane(20, 20, 4, 4, 0, -5), cloud), 0);
     ASSERT_EQ(cloud.GetNumPoints(), 480000);
-    EXPECT_TRUE(log.Contains("480000 rays, 480000 hits, "));
+    EXPECT_TRUE(
+        std::regex_search(log.Text(), std::regex("480000 rays, 480000 hits, [0-9]+ threads, [0-9]+\\.[0-9]{2} sec\n")))
+        << log.Text();
     // Every confidence is 1 - 2·deviation / pi, the deviation from head-on
     // being the ray's own angle to the axis (at most 2.5 degrees here).
     const double f = sim.GetFocalDistance();

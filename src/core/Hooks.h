@@ -116,6 +116,14 @@
 // - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/booleans/CORVAIntersection.h). Tests
 //   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //
+// registration
+// - "Prep-line finder": CORVAFeatureDetection::SetPrepLineFinder (registration/features/CORVAFeatureDetection.h).
+//   No library fills it (meant for the matching library's preparation-line finder); tests install stand-ins.
+//   Empty: DetectPrepline opens no dialog and changes nothing.
+// - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
+//   No library fills them (meant for the sharp-edge tools of the analysis library); tests install
+//   recording stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+//
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
 //   (tray/core/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser

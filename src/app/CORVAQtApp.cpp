@@ -33,6 +33,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
@@ -262,6 +263,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
     dialogs::RegisterFitDetectCylinderForm();
+    dialogs::RegisterDetectPreplineForm();
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
     document::RegisterToolDispatch();

@@ -137,6 +137,8 @@
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Template 298 ("Fit Cylinder"): orvena::dialogs::RegisterFCRadSegForm (dialogs/CFCRadSegForm.h), called
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Template 203 ("Detect Prepline"): orvena::dialogs::RegisterDetectPreplineForm (dialogs/CDetectPreplineForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
 //   dialog.

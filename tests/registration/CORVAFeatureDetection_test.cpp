@@ -416,10 +416,12 @@ TEST_F(FeatureDetectionTest, FilletExperimentsStopWithoutAFitOrAnInnerPeak)
 
 // The end points of a fillet from one smoothing fit, σ and the first end
 // point's chord parameter appended to their files, and the working curve's
-// normal equations: all in the user's data folder.
+// normal equations: all in the user's data folder, made for a user who has
+// none yet.
 TEST_F(FeatureDetectionTest, FindFilletEndPointsAppendsSigmaAndTheChordParameter)
 {
     CObjPointCloud* profile = AddCloud(FilletProfile(), "Profile");
+    std::filesystem::remove_all(capture.services.env.UserDataFolder());
     CORVAFeatureDetection().FindFilletEndPoints(*profile, 3, 0.1f);
 
     const std::vector<CORVAObject*> objects = Objects();

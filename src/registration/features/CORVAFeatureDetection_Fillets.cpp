@@ -34,11 +34,21 @@ constexpr int kResamplePoints = 100;
 constexpr double kDumpWeight = 0.001;
 constexpr int kCubic = 3;
 
+// The user's data folder, made when it is missing (a failure shows when a
+// file is written there).
+std::filesystem::path DataFolder()
+{
+    const std::filesystem::path folder = orvena::platform::Env().UserDataFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
 // Appends one line to the named file in the user's data folder; false (and
 // a log line) when it could not be written.
 bool AppendToDataFile(CORVAMonitor* monitor, const char* name, const std::string& line)
 {
-    const std::filesystem::path path = orvena::platform::Env().UserDataFolder() / name;
+    const std::filesystem::path path = DataFolder() / name;
     FILE* file = std::fopen(path.string().c_str(), "a");
     bool written = file && std::fputs(line.c_str(), file) >= 0;
     if (file && std::fclose(file) != 0)
@@ -183,8 +193,9 @@ void CORVAFeatureDetection::FindFilletEndPoints(CObjPointCloud& profile, int p, 
     const CurvePoint start = PointAndTangent(*curve, before);
     const CurvePoint end = PointAndTangent(*curve, after);
     const double t1 = ChordParameterOnProfile(profile, m_MathCore, start.position);
-    // The working curve writes its normal equations; the curve itself is
-    // not kept.
+    // The working curve writes its normal equations into the data folder;
+    // the curve itself is not kept.
+    DataFolder();
     CObjBSplineCurve working(0);
     working.GetCalculator().FitSmoothingDump(profile, kCubic, kDumpWeight);
     AppendToDataFile(m_pMonitor, "sigma.dat", NumericLocale::Format("%lf\n", static_cast<double>(sigma)));

@@ -229,7 +229,8 @@ TEST_F(FeatureDetectionTest, DetectPreplineAddsTheCutAndThePrepline)
 }
 
 // A failed search, and a success without a single prep-line point, add
-// nothing and leave the cloud as it was; the undo step stays open, empty.
+// nothing and leave the cloud as it was and selected; the undo step stays
+// open, empty.
 TEST_F(FeatureDetectionTest, DetectPreplineThatFindsNoLineAddsNothing)
 {
     struct Case {
@@ -240,6 +241,7 @@ TEST_F(FeatureDetectionTest, DetectPreplineThatFindsNoLineAddsNothing)
     };
     const Case cases[] = {{"finder fails", false, 5, 5}, {"success without prep-line points", true, 5, 0}};
     CObjPointCloud* stump = AddCloud(Stump(), "Stump");
+    doc.m_Selection1 = {stump};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<FinderCall> calls;
@@ -251,6 +253,7 @@ TEST_F(FeatureDetectionTest, DetectPreplineThatFindsNoLineAddsNothing)
         EXPECT_EQ(calls.size(), 1u);
         EXPECT_EQ(Objects(), std::vector<CORVAObject*>{stump});
         EXPECT_EQ(stump->GetNumPoints(), 200);
+        EXPECT_EQ(doc.m_Selection1, std::vector<CORVAObject*>{stump});
         EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Detect Prepline");
         EXPECT_EQ(capture.services.status.WaitCursorDepth(), 0);
     }

@@ -189,20 +189,12 @@ void CORVASortPoints::AssignInputPoints(CObjPtCloud& sorted, CObjPtCloud& input,
         const int j = FindNearestSegment(p, nearest->tag, sorted);
         Placement placement{0, 0.0f, static_cast<int>(i)};
         if (j == 0) {
-            const float g = ProjectOnDirectionXY(p, S[0], S[0], S[1]);
+            const float g = ProjectOnSegment2D(p, S[0], S[1]);
             placement.key = g < 0.0f ? 0 : 2;
             placement.parameter = g;
         } else if (j == m - 1) {
-            const CORVAPt& before = S[static_cast<size_t>(m - 2)];
-            const CORVAPt& last = S[static_cast<size_t>(m - 1)];
-            const float beyond = ProjectOnDirectionXY(p, last, before, last);
-            if (beyond >= 0.0f) {
-                placement.key = 2 * m;
-                placement.parameter = beyond;
-            } else {
-                placement.key = 2 * (m - 1);
-                placement.parameter = ProjectOnDirectionXY(p, before, before, last);
-            }
+            placement.key = 2 * ClassifyAtLastVertex(p, S[static_cast<size_t>(m - 2)], S[static_cast<size_t>(m - 1)],
+                                                     placement.parameter);
         } else {
             ClassifyAtVertex(p, S[static_cast<size_t>(j - 1)], S[static_cast<size_t>(j)], S[static_cast<size_t>(j + 1)],
                              j, placement);
@@ -210,6 +202,23 @@ void CORVASortPoints::AssignInputPoints(CObjPtCloud& sorted, CObjPtCloud& input,
         placements.push_back(placement);
     }
     EmitOrderedPoints(placements, input, output);
+}
+
+float CORVASortPoints::ProjectOnSegment2D(const CORVAPt& p, const CORVAPt& a, const CORVAPt& b)
+{
+    return ProjectOnDirectionXY(p, a, a, b);
+}
+
+int CORVASortPoints::ClassifyAtLastVertex(const CORVAPt& p, const CORVAPt& previous, const CORVAPt& last,
+                                          float& parameter)
+{
+    const float beyond = ProjectOnDirectionXY(p, last, previous, last);
+    if (beyond >= 0.0f) {
+        parameter = beyond;
+        return last.tag + 1;
+    }
+    parameter = ProjectOnSegment2D(p, previous, last);
+    return last.tag;
 }
 
 int CORVASortPoints::FindNearestSegment(const CORVAPt& p, int nearest, const CObjPtCloud& sorted)

@@ -51,6 +51,16 @@ public:
     // samples' tags become their indices. Nothing below 2 samples.
     void AssignInputPoints(CObjPtCloud& sorted, CObjPtCloud& input, CObjPtCloud& output, float radius);
 
+    // Signed length of the projection of p - a on the unit direction from a
+    // to b, in the XY plane; 0 when a and b coincide in XY.
+    float ProjectOnSegment2D(const CORVAPt& p, const CORVAPt& a, const CORVAPt& b);
+    // Segment bin of a point near the last vertex V (whose tag is its index
+    // m - 1 in the sorted polyline) reached from P: V's tag + 1, the bin
+    // beyond the end, with the parameter beyond V when that is not negative;
+    // else V's tag, the last segment's bin, with the parameter along that
+    // segment from P.
+    int ClassifyAtLastVertex(const CORVAPt& p, const CORVAPt& previous, const CORVAPt& last, float& parameter);
+
 private:
     // Bin of a point: segment bin B_k has key 2k, corner bin C_j key 2j + 1,
     // so that ascending keys give the output order B_0, B_1, C_1, B_2, ...

@@ -218,4 +218,45 @@ TEST(SortPoints, JoinChainsMergesAtTheClosestPairOfEnds)
     }
 }
 
+// The projection on a segment's direction in the XY plane, and the choice
+// between the last segment and the bin beyond the end at the last vertex.
+TEST(SortPoints, ProjectionsAtTheEndsWorkInTheXYPlane)
+{
+    struct Projection {
+        const char* name;
+        CORVAPt p, a, b;
+        float expected;
+    };
+    const std::vector<Projection> projections = {
+        {"along x, heights ignored", Pt(3, 4, 9), Pt(1, 1, 0), Pt(5, 1, 7), 2.0f},
+        {"diagonal", Pt(2, 0, 5), Pt(0, 0, 0), Pt(1, 1, 0), std::sqrt(2.0f)},
+        {"before the start", Pt(-1, 1, 0), Pt(0, 0, 0), Pt(2, 0, 0), -1.0f},
+        {"ends one above the other", Pt(3, 3, 0), Pt(1, 1, 0), Pt(1, 1, 5), 0.0f},
+    };
+    CORVASortPoints sorter;
+    for (const Projection& row : projections)
+        EXPECT_NEAR(sorter.ProjectOnSegment2D(row.p, row.a, row.b), row.expected, 1e-6f) << row.name;
+
+    struct AtLast {
+        const char* name;
+        CORVAPt p;
+        int bin;
+        float parameter;
+    };
+    // Last segment from (0, 0) to (2, 0); the last vertex is number 5.
+    const CORVAPt previous = Pt(0, 0, 0, 4), last = Pt(2, 0, 0, 5);
+    const std::vector<AtLast> rows = {
+        {"beyond the end", Pt(3, 1, 0), 6, 1.0f},
+        {"on the perpendicular through the end", Pt(2, 0.5f, 0), 6, 0.0f},
+        {"beyond the end, high above", Pt(2.5f, 0, 10), 6, 0.5f},
+        {"along the last segment", Pt(1.5f, 1, 0), 5, 1.5f},
+        {"behind the segment's start", Pt(-0.5f, 0, 0), 5, -0.5f},
+    };
+    for (const AtLast& row : rows) {
+        float parameter = -99.0f;
+        EXPECT_EQ(sorter.ClassifyAtLastVertex(row.p, previous, last, parameter), row.bin) << row.name;
+        EXPECT_NEAR(parameter, row.parameter, 1e-6f) << row.name;
+    }
+}
+
 }   // namespace

@@ -40,6 +40,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "pointcloud/CORVASortPoints.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::IntersectMeshWithLines, {"Select Line", kindPtCloud, 0, false}, [](CORVADoc& doc) {
             CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2, FirstOf(doc.m_Selection1));
         });
+    table[cmd::SortPoints] = {[](CORVADoc& doc) { CORVASortPoints().SortCommand(doc.m_Selection1); }, true};
     table[cmd::FitSplineCurve] =
         TwoStage(cmd::FitSplineCurve, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
             CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));

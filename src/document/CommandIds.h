@@ -93,6 +93,8 @@ constexpr int RepairMesh = 33550;
 constexpr int Delaunay = 33557;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
+// Every selected cloud ordered along its curve into a polyline ("Sort").
+constexpr int SortPoints = 32905;
 constexpr int FitSplineCurve = 33593;
 // Ordered scanner clouds: "Mesh Pixelarray" and "Preprocess Pixelarray".
 constexpr int MeshPixelArray = 33105;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAMonitor.h"
+#include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -87,6 +90,29 @@ int CORVASortPoints::SortCloudInPlane(CObjPtCloud& input, CObjPtCloud& output, f
     SortCloud(local, sorted, maxStep, sampleRadius);
     cloudFunc.TransformCloudInverse(sorted, output, R, t);
     return 0;
+}
+
+void CORVASortPoints::SortCommand(const std::vector<CORVAObject*>& clouds)
+{
+    orvena::document::ObjectCommand command{
+        .undoLabel = "Sort",
+        .showsStatus = false,
+        .resultStatus = "Sorted",
+        .failureMessage = "Error in Sort Object %s",
+        .finishResult = [](CORVAObject& result) { result.SetDisplayMode(dispPolyline); },
+    };
+    orvena::document::RunObjectCommand<CObjPtCloud>(*this, command, clouds,
+                                                    [this](CObjPtCloud& cloud) -> std::unique_ptr<CORVAObject> {
+                                                        const float d = cloud.GetAveragePointDistance();
+                                                        auto result = std::make_unique<CObjPtCloud>();
+                                                        if (SortCloudInPlane(cloud, *result, CommandMaxStepFactor * d,
+                                                                             CommandSampleRadiusFactor * d) != 0)
+                                                            return nullptr;
+                                                        // The points keep their normals, so the result keeps the flag
+                                                        // that says they are valid.
+                                                        result->m_bHasNormals = cloud.m_bHasNormals;
+                                                        return result;
+                                                    });
 }
 
 void CORVASortPoints::BuildNearestNeighbourChains(CObjPtCloud& samples, CObjPtCloud& output, float maxStep)

@@ -17,6 +17,7 @@
 
 #include "core/CORVABase.h"
 
+class CORVAObject;
 class CObjPtCloud;
 class CORVAPt;
 
@@ -37,6 +38,14 @@ public:
     // mapped back. -1 with the output unchanged when no plane fits (fewer
     // than 3 points).
     int SortCloudInPlane(CObjPtCloud& input, CObjPtCloud& output, float maxStep, float sampleRadius);
+
+    // The command "Sort": every point cloud of the list is sorted in its
+    // plane with maximum step 15 d and sample radius 5 d (d its average point
+    // distance) and replaced by the result, status text "Sorted", shown as a
+    // polyline; one undo step "Sort" for all. A cloud without a plane (fewer
+    // than 3 points) stays and gets the message "Error in Sort Object
+    // <name>"; other objects are passed over. User-interface thread only.
+    void SortCommand(const std::vector<CORVAObject*>& clouds);
 
     // Chains the samples (whose cached grid the caller has built) by nearest
     // unchained neighbours within the maximum step, joins the chains and
@@ -60,6 +69,10 @@ public:
     // else V's tag, the last segment's bin, with the parameter along that
     // segment from P.
     int ClassifyAtLastVertex(const CORVAPt& p, const CORVAPt& previous, const CORVAPt& last, float& parameter);
+
+    // Lengths of the command, in average point distances.
+    static constexpr float CommandMaxStepFactor = 15.0f;
+    static constexpr float CommandSampleRadiusFactor = 5.0f;
 
 private:
     // Bin of a point: segment bin B_k has key 2k, corner bin C_j key 2j + 1,

@@ -19,21 +19,14 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/PointSets.h"
 
 namespace {
 
 namespace cmd = orvena::document::cmd;
 
-CORVAPt Point(float x, float y, float z, int32_t tag)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nz = 1.0f;
-    p.tag = tag;
-    return p;
-}
+// A point with the normal +z.
+CORVAPt Point(float x, float y, float z, int32_t tag) { return orvena::test::MakePt(x, y, z, 0.0f, 0.0f, 1.0f, tag); }
 
 // A quarter circle of radius 10 mm in the plane z = x, 0.2 mm apart along the
 // arc, in random order; each point's tag is its place along the arc.

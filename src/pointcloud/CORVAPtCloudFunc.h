@@ -252,6 +252,28 @@ public:
 
     // ---- normals (CORVAPtCloudFunc_Normals.cpp) ---------------------------
 
+    // Tags written by ComputeNormals.
+    static constexpr int32_t TagNormalEstimated = 0;
+    static constexpr int32_t TagTooFewNeighbours = -1;
+    // Radius of the orientation graph, in average point distances.
+    static constexpr float OrientationRadiusFactor = 2.8f;
+
+    // Every point in index order gets the normal of the least-squares plane
+    // through the points within the radius (at least 5 of them) and tag
+    // TagNormalEstimated; a point with fewer neighbours gets
+    // TagTooFewNeighbours and keeps its normal. With `orient` the estimated
+    // normals are made consistent along the minimum spanning tree of the
+    // neighbourhood graph (radius OrientationRadiusFactor x the average point
+    // distance) and turned outward as OrientNormalsOutward does; the points
+    // without an estimate are neither in the graph nor turned.
+    void ComputeNormals(CObjPtCloud& cloud, float radius, uint8_t orient);
+    // The same estimate over the source, which keeps its points and tags:
+    // every point with an estimate is appended to the target with its
+    // position, colour and tag and the estimated normal, the others are
+    // left out. With `orient` the whole target is oriented as ComputeNormals
+    // orients its cloud, the graph over the target's points whose tags are
+    // not negative and with the target's own average point distance.
+    void ComputeNormalsToCloud(CObjPtCloud& source, CObjPtCloud& target, float radius, uint8_t orient);
     // Turns all normals outward when most of them face in: 50 rays from the
     // centre of the stored bounding box (the same directions on every call)
     // meet the box, and from each box point the cloud point nearest to it
@@ -318,6 +340,10 @@ private:
     // False (nothing changed) when its lists could not be made.
     bool RunSpaceSamplingParallel(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid, float radius,
                                   const SampleRule& rule);
+    // The orientation of the estimated normals: along the spanning tree of
+    // the points whose tags are not negative, then outward. Returns
+    // OrientNormalsOutward's result (0 when every normal was negated).
+    int OrientEstimatedNormals(CObjPtCloud& cloud);
     // Writes the normal of SpaceSample's normal mode into the sample.
     void ApplyNormalMode(const std::vector<CORVAPt*>& neighbours, int normalMode, CORVAPt& sample);
 };

@@ -274,6 +274,27 @@ public:
     // orients its cloud, the graph over the target's points whose tags are
     // not negative and with the target's own average point distance.
     void ComputeNormalsToCloud(CObjPtCloud& source, CObjPtCloud& target, float radius, uint8_t orient);
+
+    // Local geometry at a point of a cloud.
+    // Whether the point lies at or below the top `fraction` of the listed
+    // points' height range along its normal (heights from the rotation
+    // that turns the normal onto +Z); true for an empty list.
+    bool IsBelowTopFraction(const CORVAPt& point, const std::vector<CORVAPt*>& points, float fraction);
+    // Principal curvatures of the surface at the point from the normal
+    // curvatures towards its neighbours (Taubin, "Estimating the tensor of
+    // curvature of a surface from a polyhedral approximation", 1995).
+    // Neighbours closer than the minimum distance, and those straight along
+    // the normal, are left out. The curvature of smaller magnitude comes
+    // first; each comes with its unit direction in the tangent plane. A
+    // curvature is positive where the surface bends towards the normal
+    // (1/R on a sphere whose normals point to its centre). -1 with nothing
+    // written: no normal (x below -5, or no direction), fewer than 3
+    // neighbours, a failed eigen-decomposition, or not exactly one
+    // eigenvector of the tensor within 60 degrees of the normal.
+    int ComputePrincipalCurvatures(const CORVAPt& point, const std::vector<CORVAPt*>& neighbours, float minDistance,
+                                   float& firstCurvature, float& secondCurvature, float* firstDirection,
+                                   float* secondDirection);
+
     // Turns all normals outward when most of them face in: 50 rays from the
     // centre of the stored bounding box (the same directions on every call)
     // meet the box, and from each box point the cloud point nearest to it

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -269,4 +270,198 @@ TEST(ComputeNormals, ToCloudAppendsTheEstimatedPointsAndKeepsTheSource)
         }
         EXPECT_NE(target.GetAveragePointDistance(), 42.0f);
     }
+}
+
+TEST(IsBelowTopFraction, ComparesTheHeightAlongTheNormalWithTheTopOfTheRange)
+{
+    // Eleven points 1 mm apart along the unit normal (0, 0.6, 0.8), shifted
+    // sideways; the range of heights is 0 to 10.
+    const float normal[3] = {0.0f, 0.6f, 0.8f};
+    std::vector<CORVAPt> column;
+    for (int i = 0; i <= 10; ++i) {
+        const float h = static_cast<float>(i);
+        column.push_back(MakePt(3.0f * static_cast<float>(i % 3), h * normal[1] + 0.8f * static_cast<float>(i % 2),
+                                h * normal[2] - 0.6f * static_cast<float>(i % 2)));
+    }
+    std::vector<CORVAPt*> points;
+    for (CORVAPt& p : column)
+        points.push_back(&p);
+    struct Row {
+        float height;
+        float fraction;
+        bool below;
+    };
+    const Row rows[] = {
+        {7.9f, 0.2f, true},  {8.1f, 0.2f, false}, {9.9f, 0.0f, true}, {10.1f, 0.0f, false},
+        {0.1f, 1.0f, false}, {-1.0f, 1.0f, true}, {4.9f, 0.5f, true}, {5.1f, 0.5f, false},
+    };
+    CORVAPtCloudFunc func;
+    for (const Row& row : rows) {
+        const CORVAPt p = MakePt(-2.0f, row.height * normal[1], row.height * normal[2], normal[0], normal[1],
+                                 normal[2]);
+        EXPECT_EQ(func.IsBelowTopFraction(p, points, row.fraction), row.below)
+            << "height " << row.height << ", fraction " << row.fraction;
+    }
+    EXPECT_TRUE(func.IsBelowTopFraction(MakePt(0, 0, 100, 0, 0, 1), {}, 0.5f));
+}
+
+namespace {
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Unit(Vec a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
+CORVAPt PtAt(Vec p, Vec n = {0, 0, 0})
+{
+    return MakePt(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), static_cast<float>(n.x),
+                  static_cast<float>(n.y), static_cast<float>(n.z));
+}
+
+// Points of a surface around a point of it: 24 directions evenly round the
+// normal at a distance of about rho, plus the point itself and a copy 1 µm
+// away for the minimum distance to leave out.
+struct Patch {
+    CORVAPt point;
+    std::vector<CORVAPt> points;
+    std::vector<CORVAPt*> Refs()
+    {
+        std::vector<CORVAPt*> refs;
+        for (CORVAPt& p : points)
+            refs.push_back(&p);
+        return refs;
+    }
+};
+
+// Sphere of radius R about c at the unit direction u.
+Patch SpherePatch(Vec c, double R, Vec u, bool inward, double rho)
+{
+    const Vec e1 = Unit(Cross(u, {0, 0, 1})), e2 = Cross(u, e1);
+    Patch patch;
+    patch.point = PtAt(c + R * u, (inward ? -1.0 : 1.0) * u);
+    patch.points.push_back(patch.point);
+    patch.points.push_back(PtAt(c + R * u + 0.001 * e1));
+    const double alpha = rho / R;
+    for (int k = 0; k < 24; ++k) {
+        const double phi = 2.0 * std::numbers::pi * k / 24.0;
+        const Vec along = std::cos(phi) * e1 + std::sin(phi) * e2;
+        patch.points.push_back(PtAt(c + R * (std::cos(alpha) * u + std::sin(alpha) * along)));
+    }
+    return patch;
+}
+
+// Cylinder of radius R about the axis through c along a, at the radial
+// direction r (perpendicular to a).
+Patch CylinderPatch(Vec c, Vec a, double R, Vec r, double rho)
+{
+    const Vec b = Cross(a, r);
+    Patch patch;
+    patch.point = PtAt(c + R * r, -1.0 * r);
+    patch.points.push_back(patch.point);
+    patch.points.push_back(PtAt(c + R * r + 0.001 * a));
+    for (int k = 0; k < 24; ++k) {
+        const double phi = 2.0 * std::numbers::pi * k / 24.0 + 0.1;
+        const double s = rho * std::cos(phi), h = rho * std::sin(phi);
+        patch.points.push_back(PtAt(c + R * (std::cos(s / R) * r + std::sin(s / R) * b) + h * a));
+    }
+    return patch;
+}
+
+double DotF(const float* d, Vec v) { return d[0] * v.x + d[1] * v.y + d[2] * v.z; }
+
+}   // namespace
+
+TEST(ComputePrincipalCurvatures, SphereAndCylinder)
+{
+    const Vec centre{1, -2, 0.5};
+    struct Row {
+        const char* name;
+        Patch patch;
+        double first, second, tolerance;
+    };
+    const Vec u = Unit({1, 2, 2});
+    const Vec axis = Unit({1, 1, 3});
+    const Vec radial = Unit(Cross(axis, {1, 0, 0}));
+    std::vector<Row> rows;
+    rows.push_back({"sphere, normals to the centre", SpherePatch(centre, 4.0, u, true, 0.4), 0.25, 0.25, 1e-4});
+    rows.push_back({"sphere, normals away from it", SpherePatch(centre, 4.0, u, false, 0.4), -0.25, -0.25, 1e-4});
+    rows.push_back({"cylinder", CylinderPatch(centre, axis, 3.0, radial, 0.2), 0.0, 1.0 / 3.0, 0.005});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CORVAPtCloudFunc func;
+        float k1 = -7.0f, k2 = -7.0f, d1[3] = {}, d2[3] = {};
+        const std::vector<CORVAPt*> refs = row.patch.Refs();
+        ASSERT_EQ(func.ComputePrincipalCurvatures(row.patch.point, refs, 0.01f, k1, k2, d1, d2), 0);
+        EXPECT_NEAR(k1, row.first, row.tolerance);
+        EXPECT_NEAR(k2, row.second, row.tolerance);
+        // Unit directions across each other in the tangent plane.
+        const Vec n{row.patch.point.nx, row.patch.point.ny, row.patch.point.nz};
+        EXPECT_NEAR(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2], 1.0, 1e-5);
+        EXPECT_NEAR(d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2], 1.0, 1e-5);
+        EXPECT_NEAR(DotF(d1, n), 0.0, 1e-4);
+        EXPECT_NEAR(DotF(d2, n), 0.0, 1e-4);
+        EXPECT_NEAR(d1[0] * d2[0] + d1[1] * d2[1] + d1[2] * d2[2], 0.0, 1e-4);
+    }
+    // On the cylinder the flat direction is the axis.
+    Patch cylinder = rows.back().patch;
+    CORVAPtCloudFunc func;
+    float k1, k2, d1[3], d2[3];
+    ASSERT_EQ(func.ComputePrincipalCurvatures(cylinder.point, cylinder.Refs(), 0.01f, k1, k2, d1, d2), 0);
+    EXPECT_NEAR(std::fabs(DotF(d1, axis)), 1.0, 1e-3);
+    EXPECT_NEAR(std::fabs(DotF(d2, Cross(axis, radial))), 1.0, 1e-3);
+}
+
+TEST(ComputePrincipalCurvatures, FailsWithoutANormalNeighboursOrAClearTangentPlane)
+{
+    struct Row {
+        const char* name;
+        CORVAPt point;
+        std::vector<CORVAPt> neighbours;
+    };
+    const std::vector<CORVAPt> ring = {MakePt(1, 0, 0), MakePt(0, 1, 0), MakePt(-1, 0, 0), MakePt(0, -1, 0.1f)};
+    const std::vector<Row> rows = {
+        {"no normal (x below -5)", MakePt(0, 0, 0, -10, 0, 0), ring},
+        {"zero normal", MakePt(0, 0, 0), ring},
+        {"not finite normal", MakePt(0, 0, 0, 0, NAN, 1), ring},
+        // Two neighbours beyond the minimum distance; the others are the
+        // point itself, a near copy and one straight above it.
+        {"two neighbours",
+         MakePt(0, 0, 0, 0, 0, 1),
+         {MakePt(0, 0, 0), MakePt(0.001f, 0, 0), MakePt(0, 0, 1), MakePt(1, 0, 0), MakePt(0, 1, 0)}},
+        // Every neighbour lies in the tangent plane along y: the tensor is 0,
+        // and of its eigenvectors (the axes) both x and z lie within 60
+        // degrees of the normal; which one is the normal's is not known.
+        {"two eigenvectors near the normal",
+         MakePt(0, 0, 0, 0.6f, 0, 0.8f),
+         {MakePt(0, 1, 0), MakePt(0, -1, 0), MakePt(0, 2, 0), MakePt(0, -2.5f, 0)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CORVAPt> points = row.neighbours;
+        std::vector<CORVAPt*> refs;
+        for (CORVAPt& p : points)
+            refs.push_back(&p);
+        float k1 = -7.0f, k2 = -7.0f, d1[3] = {-7, -7, -7}, d2[3] = {-7, -7, -7};
+        CORVAPtCloudFunc func;
+        EXPECT_EQ(func.ComputePrincipalCurvatures(row.point, refs, 0.01f, k1, k2, d1, d2), -1);
+        EXPECT_EQ(k1, -7.0f);
+        EXPECT_EQ(k2, -7.0f);
+        EXPECT_EQ(d1[0], -7.0f);
+        EXPECT_EQ(d2[2], -7.0f);
+    }
+    // The same neighbours about a normal along an axis: a flat patch.
+    std::vector<CORVAPt> flat = {MakePt(0, 1, 0), MakePt(0, -1, 0), MakePt(0, 2, 0), MakePt(0, 0, 1)};
+    std::vector<CORVAPt*> refs;
+    for (CORVAPt& p : flat)
+        refs.push_back(&p);
+    float k1, k2, d1[3], d2[3];
+    CORVAPtCloudFunc func;
+    ASSERT_EQ(func.ComputePrincipalCurvatures(MakePt(0, 0, 0, 1, 0, 0), refs, 0.01f, k1, k2, d1, d2), 0);
+    EXPECT_EQ(k1, 0.0f);
+    EXPECT_EQ(k2, 0.0f);
+    EXPECT_EQ(d1[0], 0.0f);
+    EXPECT_EQ(d2[0], 0.0f);
 }

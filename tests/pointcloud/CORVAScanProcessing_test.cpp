@@ -186,11 +186,15 @@ TEST_F(ScanProcessingTest, TwoCopiesOfAScanMergeToOnePointPerPosition)
 }
 
 // Overlapping scans with flipped normals (below the 0.5 dot limit) and zero
-// normals, against the brute-force greedy rule in list order.
-TEST_F(ScanProcessingTest, MergingIsTheGreedyRuleInListOrder)
+// normals, against the brute-force greedy rule in list order; near the
+// origin and 20 m away from it, where rounding is coarse.
+class MergingRule : public ScanProcessingTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(MergingRule, IsTheGreedyRuleInListOrder)
 {
-    CObjPtCloud a = WavyScan(14, 16, 0.5f, 0.0f, 0.0f, 11);
-    CObjPtCloud b = WavyScan(14, 16, 0.5f, 2.13f, 1.07f, 12);
+    const float offset = GetParam();
+    CObjPtCloud a = WavyScan(14, 16, 0.5f, offset, offset, 11);
+    CObjPtCloud b = WavyScan(14, 16, 0.5f, offset + 2.13f, offset + 1.07f, 12);
     for (size_t i = 0; i < a.m_vPoints.size(); i += 17) {
         a.m_vPoints[i].nx = -a.m_vPoints[i].nx;
         a.m_vPoints[i].ny = -a.m_vPoints[i].ny;
@@ -209,13 +213,15 @@ TEST_F(ScanProcessingTest, MergingIsTheGreedyRuleInListOrder)
         CObjPtCloud result;
         ASSERT_EQ(f.MergeScansByCylinders({&a, &b}, result, c.radius, c.halfLength), 0);
         const std::vector<CORVAPt> expected = ReferenceGreedy(all, c.radius, c.halfLength, true);
-        ExpectSamePoints(result.m_vPoints, expected, 1e-5f);
+        ExpectSamePoints(result.m_vPoints, expected, offset > 0.0f ? 4e-3f : 1e-5f);
         // A zero normal makes no point and joins none: every merged normal is
         // a unit vector of the flipped or unflipped side.
         for (const CORVAPt& p : result.m_vPoints)
             EXPECT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-5f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ScanProcessing, MergingRule, ::testing::Values(0.0f, 20000.0f));
 
 TEST_F(ScanProcessingTest, AZeroNormalIsNeverListed)
 {

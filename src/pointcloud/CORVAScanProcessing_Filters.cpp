@@ -116,22 +116,29 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
     const double slack = 1e-5 * (magnitude + reach + grid.GetCellSize());
     const double reach2 = (reach + slack) * (reach + slack);
     const int32_t* const indices = grid.GetPointIndices().data();
-    for (int i = lo[0]; i <= hi[0]; ++i)
-        for (int j = lo[1]; j <= hi[1]; ++j)
+    // Squared gaps between the centre and the cells' slabs along each axis
+    // (the cell boxes as GetCellBounds gives them).
+    float bounds[6];
+    grid.GetBounds(bounds);
+    const float size = grid.GetCellSize();
+    const double centre[3] = {c.x, c.y, c.z};
+    auto slabGap2 = [&](int axis, int index) {
+        const double low = bounds[2 * axis] + static_cast<float>(index) * size;
+        const double high = bounds[2 * axis] + static_cast<float>(index + 1) * size;
+        const double gap = std::max(0.0, std::max(low - centre[axis], centre[axis] - high));
+        return gap * gap;
+    };
+    for (int i = lo[0]; i <= hi[0]; ++i) {
+        const double gi = slabGap2(0, i);
+        for (int j = lo[1]; j <= hi[1]; ++j) {
+            const double gij = gi + slabGap2(1, j);
+            if (gij > reach2)
+                continue;
             for (int k = lo[2]; k <= hi[2]; ++k) {
+                if (gij + slabGap2(2, k) > reach2)
+                    continue;
                 const CORVACloudGrid::Cell* cell = grid.FindCell(i, j, k);
                 if (!cell)
-                    continue;
-                float boxLo[3], boxHi[3];
-                grid.GetCellBounds(*cell, boxLo, boxHi);
-                const double centre[3] = {c.x, c.y, c.z};
-                double gap2 = 0.0;
-                for (int a = 0; a < 3; ++a) {
-                    const double below = boxLo[a] - centre[a], above = centre[a] - boxHi[a];
-                    const double gap = std::max(0.0, std::max(below, above));
-                    gap2 += gap * gap;
-                }
-                if (gap2 > reach2)
                     continue;
                 const int32_t* const last = indices + cell->first + cell->count;
                 for (const int32_t* e = indices + cell->first; e < last; ++e) {
@@ -157,6 +164,8 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
                         out.push_back(*e);
                 }
             }
+        }
+    }
 }
 
 // Greedy consumption in list order over `count` candidates: a candidate not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "support/SyntheticJaw.h"
 
 using orvena::test::LogCapture;
 using orvena::test::SeededRandom;
@@ -282,6 +284,60 @@ TEST_F(ScanProcessingTest, CylinderFiltersGiveTheOneThreadResultOnAnyThreadCount
         ExpectIdenticalClouds(sampledMean[k], sampledMean[0]);
         ExpectIdenticalClouds(sampledSeed[k], sampledSeed[0]);
     }
+}
+
+// Two scans cut from the synthetic jaw, overlapping across the middle of the
+// arch, the second one's points a little off the first one's (another pose).
+TEST_F(ScanProcessingTest, OverlappingJawScansMergeIntoOneLayer)
+{
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(60000);
+    CObjPtCloud left, right;
+    SeededRandom u(5);
+    for (const CORVAPt& v : jaw.m_vPoints) {
+        if (v.x < 6.0f)
+            left.AddPoint(v);
+        if (v.x > -6.0f) {
+            CORVAPt p = v;
+            p.x += u.Uniform(-0.02f, 0.02f);
+            p.y += u.Uniform(-0.02f, 0.02f);
+            right.AddPoint(p);
+        }
+    }
+    left.ComputeBoundingBox();
+    right.ComputeBoundingBox();
+    const float spacing = left.GetAveragePointDistance();
+    const float r = 1.5f * spacing, L = 0.2f;
+
+    CObjPtCloud merged[2];
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        ASSERT_EQ(f.MergeScansByCylinders({&left, &right}, merged[k], r, L), 0);
+    }
+    ExpectIdenticalClouds(merged[1], merged[0]);
+    const CObjPtCloud& result = merged[0];
+    EXPECT_EQ(result.m_bHasNormals, 1);
+
+    // Every scan point is near a merged point, and the overlap holds one
+    // layer: about as many merged points per scan point there as elsewhere.
+    CObjPtCloud probe = result;
+    probe.ComputeBoundingBox();
+    const CORVACloudGrid grid(&probe, 2.0f * r);
+    const float reach = 2.0f * std::sqrt(r * r + L * L);
+    size_t far = 0;
+    for (const CObjPtCloud* scan : {&left, &right})
+        for (const CORVAPt& p : scan->m_vPoints)
+            far += grid.FindNearestPoint(p.x, p.y, p.z, reach) ? 0 : 1;
+    EXPECT_EQ(far, 0u);
+    auto countIn = [](const std::vector<CORVAPt>& points, float lo, float hi) {
+        return static_cast<double>(
+            std::count_if(points.begin(), points.end(), [&](const CORVAPt& p) { return p.x >= lo && p.x < hi; }));
+    };
+    const double overlap = countIn(result.m_vPoints, -4.0f, 4.0f) / countIn(left.m_vPoints, -4.0f, 4.0f);
+    const double single = countIn(result.m_vPoints, 10.0f, 18.0f) / countIn(right.m_vPoints, 10.0f, 18.0f);
+    EXPECT_LT(overlap, 1.3 * single);
+    for (const CORVAPt& p : result.m_vPoints)
+        EXPECT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
 }
 
 // ---- cylinder sampling ----------------------------------------------------------------

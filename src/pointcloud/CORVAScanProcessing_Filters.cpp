@@ -83,14 +83,46 @@ void MergePoints(At at, const int32_t* first, const int32_t* last, CORVAPt& out)
     }
 }
 
+// Position and normal of a grid entry.
+struct PackedPoint {
+    float x, y, z, nx, ny, nz;
+};
+
+// Positions and normals of the grid's points in the grid's own order (entry
+// e of GetPointIndices at 6·e), so that a query reads each cell's points one
+// after the other.
+// A grid that files more points than its cloud or list now holds answers no
+// query (AppendNormalCylinder tests the same), and packs nothing.
+template <class PointOf>
+void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, std::vector<float>& packed)
+{
+    const std::vector<int32_t>& indices = grid.GetPointIndices();
+    const int64_t n = static_cast<int64_t>(indices.size());
+    packed.clear();
+    if (indices.size() > livePoints)
+        return;
+    packed.resize(6 * indices.size());
+#pragma omp parallel for num_threads(LoopThreads(n)) schedule(static)
+    for (int64_t e = 0; e < n; ++e) {
+        const CORVAPt& p = pointOf(indices[static_cast<size_t>(e)]);
+        float* q = &packed[6 * static_cast<size_t>(e)];
+        q[0] = p.x;
+        q[1] = p.y;
+        q[2] = p.z;
+        q[3] = p.nx;
+        q[4] = p.ny;
+        q[5] = p.nz;
+    }
+}
+
 // The grid's normal-cylinder query (GetListPointIndicesInNormalCylinder)
 // with the segment set up once per query: the same cells in the same order,
 // each cell's points in index order, and the same single-precision
 // arithmetic for the segment test, so the same indices in the same order.
+// `packed` holds the grid's points as PackGridPoints gives them.
 // Cells and points farther from the centre than the cylinder's rims (with a
 // wide margin for rounding) are passed over before the exact test.
-template <class PointOf>
-void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, const CORVAPt& c,
+void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const float* packed, const CORVAPt& c,
                           float radius, float halfLength, float minDot, std::vector<int32_t>& out)
 {
     if (!(radius >= 0.0f) || static_cast<size_t>(grid.GetPointCount()) > livePoints)
@@ -140,9 +172,10 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
                 const CORVACloudGrid::Cell* cell = grid.FindCell(i, j, k);
                 if (!cell)
                     continue;
-                const int32_t* const last = indices + cell->first + cell->count;
-                for (const int32_t* e = indices + cell->first; e < last; ++e) {
-                    const CORVAPt& p = pointOf(*e);
+                const int32_t last = cell->first + cell->count;
+                for (int32_t e = cell->first; e < last; ++e) {
+                    const float* const q = packed + 6 * static_cast<size_t>(e);
+                    const PackedPoint p{q[0], q[1], q[2], q[3], q[4], q[5]};
                     if (!(p.nx * axis[0] + p.ny * axis[1] + p.nz * axis[2] >= minDot))
                         continue;
                     const double dx = static_cast<double>(p.x) - c.x, dy = static_cast<double>(p.y) - c.y,
@@ -161,7 +194,7 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
                     const float d[3] = {p.x - f[0], p.y - f[1], p.z - f[2]};
                     const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                     if (t >= 0.0f && t <= 1.0f && dist <= radius)
-                        out.push_back(*e);
+                        out.push_back(indices[e]);
                 }
             }
         }
@@ -240,9 +273,12 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             const int t = omp_get_thread_num();
             const int team = omp_get_num_threads();
             const int64_t lo = a + size * t / team, hi = a + size * (t + 1) / team;
+            // Filled as a local vector: the vectors' headers side by side in
+            // `buffers` would share cache lines between the threads.
+            std::vector<int32_t> buffer;
+            buffer.swap(buffers[static_cast<size_t>(t)]);
+            buffer.clear();
             try {
-                std::vector<int32_t>& buffer = buffers[static_cast<size_t>(t)];
-                buffer.clear();
                 for (int64_t i = lo; i < hi; ++i) {
                     Where& w = where[static_cast<size_t>(i - a)];
                     w.buffer = -1;
@@ -257,6 +293,7 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             } catch (...) {
                 SetStatusFromCurrentException(status);
             }
+            buffers[static_cast<size_t>(t)].swap(buffer);
         }
         if (status.load() != 0)
             break;
@@ -349,14 +386,18 @@ void BuildNeighbourTable(int64_t count, Query&& query, NeighbourTable& table)
         const int t = omp_get_thread_num();
         const int team = omp_get_num_threads();
         const int64_t lo = count * t / team, hi = count * (t + 1) / team;
-        try {
-            std::vector<int32_t>& buffer = buffers[static_cast<size_t>(t)];
-            for (int64_t i = lo; i < hi; ++i) {
-                query(i, buffer);
-                table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(buffer.size());
+        {
+            // A local vector while it grows (see ConsumeInListOrder).
+            std::vector<int32_t> buffer;
+            try {
+                for (int64_t i = lo; i < hi; ++i) {
+                    query(i, buffer);
+                    table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(buffer.size());
+                }
+            } catch (...) {
+                SetStatusFromCurrentException(status);
             }
-        } catch (...) {
-            SetStatusFromCurrentException(status);
+            buffers[static_cast<size_t>(t)].swap(buffer);
         }
 #pragma omp barrier
 #pragma omp single
@@ -585,12 +626,14 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
         const float cell = 2.0f * std::sqrt(radius * radius + halfLength * halfLength);
         const CORVACloudGrid grid(&candidates, cell);
         CORVAPt* const* const list = candidates.data();
+        std::vector<float> packed;
+        PackGridPoints(
+            grid, candidates.size(), [list](int32_t j) -> const CORVAPt& { return *list[j]; }, packed);
         status = ConsumeInListOrder(
             count, LoopThreads(count),
             [&](int64_t i, std::vector<int32_t>& out) {
-                AppendNormalCylinder(
-                    grid, candidates.size(), [list](int32_t j) -> const CORVAPt& { return *list[j]; }, *list[i], radius,
-                    halfLength, kCylinderNormalLimit, out);
+                AppendNormalCylinder(grid, candidates.size(), packed.data(), *list[i], radius, halfLength,
+                                     kCylinderNormalLimit, out);
             },
             [&](int64_t, const int32_t* first, const int32_t* last) {
                 CORVAPt point;
@@ -619,13 +662,15 @@ void CORVAScanProcessing::SpaceSampleByCylinders(CObjPtCloud& input, CObjPtCloud
     if (!grid || count >= int64_t(std::numeric_limits<int32_t>::max()))
         return;
     const CORVAPt* const points = input.m_vPoints.data();
+    std::vector<float> packed;
+    PackGridPoints(
+        *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, packed);
     std::vector<CORVAPt> made;
     const int status = ConsumeInListOrder(
         count, LoopThreads(count),
         [&](int64_t i, std::vector<int32_t>& out) {
-            AppendNormalCylinder(
-                *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, points[i],
-                radius, halfLength, kCylinderNormalLimit, out);
+            AppendNormalCylinder(*grid, input.m_vPoints.size(), packed.data(), points[i], radius, halfLength,
+                                 kCylinderNormalLimit, out);
         },
         [&](int64_t i, const int32_t* first, const int32_t* last) {
             if (meanFlag != kSampleMean)
@@ -676,12 +721,15 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
     NeighbourTable table;
     const CORVAPt* const base = output.m_vPoints.data();
     const int64_t n = static_cast<int64_t>(output.m_vPoints.size());
+    std::vector<float> packed;
+    if (grid)
+        PackGridPoints(
+            *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, packed);
     BuildNeighbourTable(
         grid ? n : 0,
         [&](int64_t i, std::vector<int32_t>& out) {
-            AppendNormalCylinder(
-                *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, base[i],
-                radius, halfLength, normalLimit, out);
+            AppendNormalCylinder(*grid, output.m_vPoints.size(), packed.data(), base[i], radius, halfLength,
+                                 normalLimit, out);
         },
         table);
     if (!grid)

@@ -27,9 +27,12 @@ constexpr int kStatusCancelled = 2;
 constexpr int kStatusFailed = 3;
 // Below this many points the serial loops are as quick.
 constexpr int64_t kParallelPoints = 20000;
-// Candidates per round of the parallel greedy loop: the neighbourhoods of a
-// round are held until the round is consumed.
+// Candidates per round of the parallel greedy loop, and the neighbour
+// entries a round may hold (shared out among the threads; a round ends early
+// where a thread's share is full). The neighbourhoods of a round are held
+// until the round is consumed.
 constexpr int64_t kRoundCandidates = int64_t(1) << 17;
+constexpr int64_t kRoundEntries = int64_t(1) << 25;
 
 void SetStatus(std::atomic<int>& status, int code)
 {
@@ -225,10 +228,11 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    if (threads <= 1) {
+    // The serial loop from candidate `from` on.
+    auto runSerial = [&](int64_t from) {
         try {
             std::vector<int32_t> list;
-            for (int64_t i = 0; i < count; ++i) {
+            for (int64_t i = from; i < count; ++i) {
                 if (consumed[static_cast<size_t>(i)])
                     continue;
                 list.clear();
@@ -244,7 +248,9 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             SetStatusFromCurrentException(status);
         }
         return status.load();
-    }
+    };
+    if (threads <= 1)
+        return runSerial(0);
 
     // Where a candidate's neighbourhood lies: entries [begin, end) of thread
     // `buffer`'s list, -1 when it was not computed (consumed before its
@@ -265,7 +271,8 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    for (int64_t a = 0; a < count && status.load() == 0; a += round) {
+    int64_t next = 0;
+    for (int64_t a = 0; a < count && status.load() == 0; a = next) {
         const int64_t b = std::min(count, a + round);
         const int64_t size = b - a;
 #pragma omp parallel num_threads(threads)
@@ -278,12 +285,14 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             std::vector<int32_t> buffer;
             buffer.swap(buffers[static_cast<size_t>(t)]);
             buffer.clear();
+            const size_t budget = static_cast<size_t>(kRoundEntries / team);
+            for (int64_t i = lo; i < hi; ++i)
+                where[static_cast<size_t>(i - a)].buffer = -1;
             try {
-                for (int64_t i = lo; i < hi; ++i) {
+                for (int64_t i = lo; i < hi && buffer.size() < budget; ++i) {
                     Where& w = where[static_cast<size_t>(i - a)];
-                    w.buffer = -1;
                     if (status.load(std::memory_order_relaxed) != 0)
-                        continue;
+                        break;
                     if (consumed[static_cast<size_t>(i)])
                         continue;
                     const size_t begin = buffer.size();
@@ -298,10 +307,21 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         if (status.load() != 0)
             break;
 
+        // The round ends before the first candidate still needed whose
+        // neighbourhood did not fit into its thread's share of the budget;
+        // neighbourhoods that large make the serial loop the quicker one
+        // for the rest.
         chosen.clear();
+        next = b;
         for (int64_t i = a; i < b; ++i) {
             const Where& w = where[static_cast<size_t>(i - a)];
-            if (consumed[static_cast<size_t>(i)] || w.buffer < 0 || w.begin == w.end)
+            if (consumed[static_cast<size_t>(i)])
+                continue;
+            if (w.buffer < 0) {
+                next = i;
+                break;
+            }
+            if (w.begin == w.end)
                 continue;
             const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
             for (uint32_t e = w.begin; e < w.end; ++e)
@@ -333,6 +353,8 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         // A round whose points were not all made leaves none of them.
         if (status.load() != 0)
             out.resize(at);
+        else if (next < b)
+            return runSerial(next);
     }
     return status.load();
 }
@@ -434,9 +456,11 @@ struct SmoothingStart {
     std::vector<float> direction;   // 3 per point, along normals only
 };
 
-// The two passes of HC Laplacian smoothing with both weights zero, the
-// deviation limit and the in-order normal and tag pass. `positions` holds 3
-// floats per point and becomes the smoothed positions.
+// HC Laplacian smoothing (Vollmer, Mencl and Müller, 1999) with both
+// weights zero: per iteration the neighbourhood means q and the differences
+// b = q - p, then p = q - mean of b over the neighbourhood, all points from
+// the same q and b; then the deviation limit and the in-order normal and tag
+// pass. The passes work on a packed copy of the positions.
 void RunHCSmoothing(CObjPtCloud& output, const NeighbourTable& table, int iterations, float maxDeviation,
                     const SmoothingStart& start, bool alongNormals, const CORVAMathCore& math)
 {

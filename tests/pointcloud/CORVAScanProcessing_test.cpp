@@ -340,6 +340,27 @@ TEST_F(ScanProcessingTest, OverlappingJawScansMergeIntoOneLayer)
         EXPECT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
 }
 
+// Neighbourhoods of thousands of points (a dense column of points along its
+// normals) fill the parallel loop's budget long before a round ends; the
+// loop then goes on serially, with the same result.
+TEST_F(ScanProcessingTest, LargeNeighbourhoodsGiveTheOneThreadResult)
+{
+    CObjPtCloud column;
+    for (int i = 0; i < 25000; ++i)
+        column.AddPoint(Point(0.0f, 0.0f, 0.001f * static_cast<float>(i), 0.0f, 0.0f, 1.0f));
+    column.ComputeBoundingBox();
+    CObjPtCloud merged[2];
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        ASSERT_EQ(f.MergeScansByCylinders({&column}, merged[k], 1.0f, 5.0f), 0);
+    }
+    ExpectIdenticalClouds(merged[1], merged[0]);
+    // Seeds at 0, 5.001, 10.002, 15.003 and 20.004 mm.
+    ASSERT_EQ(merged[0].m_vPoints.size(), 5u);
+    EXPECT_NEAR(merged[0].m_vPoints[1].z, (0.001f + 10.001f) / 2.0f, 1e-3f);
+}
+
 // ---- cylinder sampling ----------------------------------------------------------------
 
 TEST_F(ScanProcessingTest, CylinderSamplingIsTheGreedyRuleAndIgnoresTheDotLimitArgument)

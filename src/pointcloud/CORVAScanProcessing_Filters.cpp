@@ -17,6 +17,7 @@
 #include "pointcloud/PtCloudFuncSupport.h"
 
 using orvena::pointcloud::FinishOutput;
+using orvena::pointcloud::IsFinitePoint;
 using orvena::pointcloud::PrepareCloudGrid;
 using orvena::pointcloud::ProcessorThreads;
 
@@ -648,16 +649,37 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
     {
         // The sphere around a cylinder of radius r and half-length L.
         const float cell = 2.0f * std::sqrt(radius * radius + halfLength * halfLength);
-        const CORVACloudGrid grid(&candidates, cell);
+        // A candidate whose coordinates are not finite lies in no cylinder
+        // and finds none. It is left out of the grid, whose bounds it would
+        // spoil (a first point that is not a number, or an infinite one,
+        // would hide every other point from the queries).
+        std::vector<CORVAPt*> filed;
+        std::vector<int32_t> candidateOf;
+        filed.reserve(candidates.size());
+        for (int64_t i = 0; i < count; ++i)
+            if (IsFinitePoint(*candidates[static_cast<size_t>(i)]))
+                filed.push_back(candidates[static_cast<size_t>(i)]);
+        if (filed.size() < candidates.size()) {
+            candidateOf.reserve(filed.size());
+            for (int64_t i = 0; i < count; ++i)
+                if (IsFinitePoint(*candidates[static_cast<size_t>(i)]))
+                    candidateOf.push_back(static_cast<int32_t>(i));
+        }
+        const CORVACloudGrid grid(&filed, cell);
         CORVAPt* const* const list = candidates.data();
         std::vector<float> packed;
         PackGridPoints(
-            grid, candidates.size(), [list](int32_t j) -> const CORVAPt& { return *list[j]; }, packed);
+            grid, filed.size(), [&filed](int32_t j) -> const CORVAPt& { return *filed[static_cast<size_t>(j)]; },
+            packed);
         status = ConsumeInListOrder(
             count, LoopThreads(count),
             [&](int64_t i, std::vector<int32_t>& out) {
-                AppendNormalCylinder(grid, candidates.size(), packed.data(), *list[i], radius, halfLength,
+                const size_t begin = out.size();
+                AppendNormalCylinder(grid, filed.size(), packed.data(), *list[i], radius, halfLength,
                                      kCylinderNormalLimit, out);
+                if (!candidateOf.empty())
+                    for (size_t e = begin; e < out.size(); ++e)
+                        out[e] = candidateOf[static_cast<size_t>(out[e])];
             },
             [&](int64_t, const int32_t* first, const int32_t* last) {
                 CORVAPt point;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "PtCloudTestSupport.h"
@@ -244,6 +245,31 @@ TEST_F(ScanProcessingTest, AZeroNormalIsNeverListed)
     ASSERT_EQ(sampled.m_vPoints.size(), 2u);
     EXPECT_FLOAT_EQ(sampled.m_vPoints[0].x, 0.0f);
     EXPECT_FLOAT_EQ(sampled.m_vPoints[1].x, 0.2f);
+}
+
+// A point that is not a number ahead of the list, or an infinite one, makes
+// no point and hides none of the others.
+TEST_F(ScanProcessingTest, PointsOffTheNumbersChangeNothingElse)
+{
+    const CObjPtCloud scan = WavyScan(10, 12, 0.5f, 0.0f, 0.0f, 91);
+    CObjPtCloud spoiled;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    spoiled.AddPoint(Point(nan, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
+    for (size_t i = 0; i < scan.m_vPoints.size(); ++i) {
+        spoiled.AddPoint(scan.m_vPoints[i]);
+        if (i == 40)
+            spoiled.AddPoint(Point(1.0f, inf, 0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    CObjPtCloud clean = scan, expected, result;
+    ASSERT_EQ(f.MergeScansByCylinders({&clean}, expected, 0.8f, 0.3f), 0);
+    ASSERT_EQ(f.MergeScansByCylinders({&spoiled}, result, 0.8f, 0.3f), 0);
+    ASSERT_GT(expected.m_vPoints.size(), 10u);
+    ExpectSamePoints(result.m_vPoints, expected.m_vPoints, 0.0f);
+
+    CObjPtCloud sampledClean, sampledSpoiled;
+    f.SpaceSampleByCylinders(clean, sampledClean, 0.8f, 0.3f, 1, 0.5f);
+    f.SpaceSampleByCylinders(spoiled, sampledSpoiled, 0.8f, 0.3f, 1, 0.5f);
+    ExpectSamePoints(sampledSpoiled.m_vPoints, sampledClean.m_vPoints, 0.0f);
 }
 
 TEST_F(ScanProcessingTest, MergingIntoOneOfTheListedCloudsAppendsAfterItsPoints)

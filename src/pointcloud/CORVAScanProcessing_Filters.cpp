@@ -57,6 +57,23 @@ void SetStatusFromCurrentException(std::atomic<int>& status)
 // that pays, else one.
 int LoopThreads(int64_t count) { return count < kParallelPoints ? 1 : std::max(1, ProcessorThreads()); }
 
+// Position sum / divisor and the normalised normal sum (a zero sum gives a
+// zero normal) into `out`.
+void StoreMean(const double* p, const double* n, double divisor, CORVAPt& out)
+{
+    out.x = static_cast<float>(p[0] / divisor);
+    out.y = static_cast<float>(p[1] / divisor);
+    out.z = static_cast<float>(p[2] / divisor);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0.0) {
+        out.nx = static_cast<float>(n[0] / length);
+        out.ny = static_cast<float>(n[1] / length);
+        out.nz = static_cast<float>(n[2] / length);
+    } else {
+        out.nx = out.ny = out.nz = 0.0f;
+    }
+}
+
 // Merged point of the points at(first[0]) .. at(last[-1]): mean position and
 // normalised normal sum, summed in double precision in list order; colour
 // and tag of `out` untouched. The list is not empty.
@@ -74,17 +91,7 @@ void MergePoints(At at, const int32_t* first, const int32_t* last, CORVAPt& out)
         n[2] += q.nz;
     }
     const double count = static_cast<double>(last - first);
-    out.x = static_cast<float>(p[0] / count);
-    out.y = static_cast<float>(p[1] / count);
-    out.z = static_cast<float>(p[2] / count);
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0) {
-        out.nx = static_cast<float>(n[0] / length);
-        out.ny = static_cast<float>(n[1] / length);
-        out.nz = static_cast<float>(n[2] / length);
-    } else {
-        out.nx = out.ny = out.nz = 0.0f;
-    }
+    StoreMean(p, n, count, out);
 }
 
 // Position and normal of a grid entry.
@@ -825,18 +832,7 @@ int CORVAScanProcessing::WeightedMeanPointOfIndices(const std::vector<CORVAPt*>&
     }
     if (weights <= 0)
         return -1;
-    const double sum = static_cast<double>(weights);
-    out.x = static_cast<float>(p[0] / sum);
-    out.y = static_cast<float>(p[1] / sum);
-    out.z = static_cast<float>(p[2] / sum);
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0) {
-        out.nx = static_cast<float>(n[0] / length);
-        out.ny = static_cast<float>(n[1] / length);
-        out.nz = static_cast<float>(n[2] / length);
-    } else {
-        out.nx = out.ny = out.nz = 0.0f;
-    }
+    StoreMean(p, n, static_cast<double>(weights), out);
     out.tag = static_cast<int32_t>(weights / static_cast<int64_t>(indices.size()));
     return 0;
 }

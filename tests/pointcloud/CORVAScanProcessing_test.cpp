@@ -591,6 +591,21 @@ TEST_F(ScanProcessingTest, DeviationLimitAtAndBeyondTheMove)
     }
 }
 
+// Normals longer than 1 (as some scan files carry them) widen the
+// neighbourhoods, but a point still moves to the foot of its target on its
+// normal line, not past it.
+TEST_F(ScanProcessingTest, SmoothingAlongNormalsProjectsOntoNormalsOfAnyLength)
+{
+    CObjPtCloud pair;
+    pair.AddPoint(Point(0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f));
+    pair.AddPoint(Point(1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f));
+    pair.ComputeBoundingBox();
+    CObjPtCloud output;
+    ASSERT_EQ(f.SmoothCloudHCAlongNormals(pair, 0.1f, 1.5f, 1, -1.0f, 0.5f, output), 0);
+    EXPECT_FLOAT_EQ(output.m_vPoints[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(output.m_vPoints[1].x, 0.5f);
+}
+
 TEST_F(ScanProcessingTest, SmoothingAlongNormalsMovesOnlyAlongTheInputNormals)
 {
     CObjPtCloud scan = WavyScan(16, 16, 0.25f, 0.0f, 0.0f, 61);

@@ -413,11 +413,11 @@ TEST_F(ScanProcessingTest, CylinderSamplingIsTheGreedyRuleAndIgnoresTheDotLimitA
 TEST_F(ScanProcessingTest, CylinderSamplingIntoItselfAppendsTheSamples)
 {
     CObjPtCloud scan = WavyScan(8, 8, 0.5f, 0.0f, 0.0f, 41);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
-    const std::vector<CORVAPt> expected = ReferenceGreedy(original, 0.9f, 0.3f, true);
+    const std::vector<CORVAPt> before = scan.m_vPoints;
+    const std::vector<CORVAPt> expected = ReferenceGreedy(before, 0.9f, 0.3f, true);
     f.SpaceSampleByCylinders(scan, scan, 0.9f, 0.3f, 1, 0.5f);
-    ASSERT_EQ(scan.m_vPoints.size(), original.size() + expected.size());
-    ExpectSamePoints(std::vector<CORVAPt>(scan.m_vPoints.begin() + static_cast<long>(original.size()),
+    ASSERT_EQ(scan.m_vPoints.size(), before.size() + expected.size());
+    ExpectSamePoints(std::vector<CORVAPt>(scan.m_vPoints.begin() + static_cast<long>(before.size()),
                                           scan.m_vPoints.end()),
                      expected, 1e-5f);
     EXPECT_EQ(scan.GetCachedCloudGrid(), nullptr);

@@ -39,6 +39,7 @@
 class CORVACloudGrid;
 class CORVAObject;
 class CObjPtCloud;
+class CObjTriMesh;
 
 class CORVAPtCloudFunc : public CORVABase {
 public:
@@ -296,6 +297,31 @@ public:
     // sample index; what it throws stops the loop. Empty by default.
     using LOPLoopFault = std::function<void(int loop, int index)>;
     static void SetLOPFaultForTests(LOPLoopFault fault);
+
+    // ---- two-dimensional convex hull (CORVAPtCloudFunc_Hull.cpp) ---------
+
+    // The convex hull of the cloud as seen along the view direction (from the
+    // view centre towards the eye): the points are moved into the frame that
+    // takes the object's centre to the origin and the direction onto +Z,
+    // flattened to z = 0 and scanned by ConvexHull2D; the hull's records are
+    // appended to the result with their positions mapped back, so they lie
+    // in the plane through the centre across the direction, counter-clockwise
+    // as the viewer sees them from the lowest point of the view on. -1 (result
+    // untouched) for an object that is not a point cloud or has no finite
+    // point.
+    int ConvexHullInViewPlane(CORVAObject& object, const float* viewDirection, CObjPtCloud& result);
+    // The same for the vertices of a mesh.
+    int ConvexHullOfMeshInViewPlane(CObjTriMesh& mesh, const float* viewDirection, CObjPtCloud& result);
+    // Graham scan in the XY plane from the start point s (lowest y, then
+    // lowest x, then first), the others ordered by the angle of s -> p from
+    // +X (a copy of s counts as 90 degrees; equal angles by point index).
+    // Each point is tested against every edge from the stack's top down to
+    // the second one, and one entry leaves the top per edge it lies strictly
+    // right of; collinear points and copies of s can stay, and the two bottom
+    // entries always stay. Appends copies of the stacked records, s first;
+    // points that are not finite take no part. -1 (result untouched) without
+    // a finite point.
+    int ConvexHull2D(CObjPtCloud& cloud, CObjPtCloud& result);
 
     // ---- connected parts -----------------------------------------------
     // (CORVAPtCloudFunc_Parts.cpp) Two points belong to one part when a

@@ -51,6 +51,8 @@
 //   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/meshing/CORVAMeshPoints.h),
 //   restored by ~CORVAQtApp; the mesh tests install the same in their global environment, the
 //   point-cloud tests install stand-ins. Empty: BuildFromCloud fails for an unordered cloud.
+// - LOP loop fault: CORVAPtCloudFunc::SetLOPFaultForTests (pointcloud/CORVAPtCloudFunc.h). Tests only (an
+//   exception thrown into one body of the LOP filter's loops). Default: none.
 //
 // mesh
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/meshing/CORVAMeshing.h). No library

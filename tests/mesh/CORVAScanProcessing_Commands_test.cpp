@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "mesh/meshing/CORVAMeshing.h"
 #include "objects/CObjPtCloud.h"
@@ -24,6 +25,7 @@
 #include "pointcloud/CORVAScanProcessing.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -468,6 +470,16 @@ TEST_F(ScanCommandTest, AddMeshNormalsDropsPointsFartherThanTwoMillimetres)
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Add Mesh Normals");
 }
 
+TEST_F(ScanCommandTest, TransferMeshNormalsFromAMeshWithoutTrianglesTransfersNone)
+{
+    auto scan = PlanePatch(3, 0.1f, 0.0f, 0.0f, false);
+    CObjTriMesh empty;
+    CObjPtCloud result;
+    EXPECT_EQ(sp.TransferMeshNormals(*scan, empty, 2.0f, result), 0);
+    EXPECT_EQ(result.GetNumPoints(), 0);
+    EXPECT_TRUE(log.Contains("Calculated 0/9 normals"));
+}
+
 // The rough-mesh path with a stand-in mesher: one scan always gets its own
 // mesh; a merged mesh that fails ends the command; a failing scan mesh is
 // reported and the next scan goes on.
@@ -556,6 +568,40 @@ TEST_F(ScanCommandTest, BuildRoughMeshRefusesARadiusThatIsNotPositive)
     EXPECT_EQ(calls, 0);
     CObjPtCloud result;
     EXPECT_EQ(sp.AddNormalsFromMesh(*single, result, nullptr, 2.0f, -10.0f, standIn), -1);
+}
+
+// ---- the frame ------------------------------------------------------------------------
+
+// While a command works the view shows its wait state; at the end the state
+// is back, the progress bar at 0 and the status "Ready".
+TEST_F(ScanCommandTest, CommandsHoldTheViewsWaitStateAndResetTheProgress)
+{
+    RecordingView view;
+    sp.m_pView = &view;
+    CObjPtCloud* cloud = Add(PlanePatch(4, 0.1f, 0.0f, 0.0f, true), "Cloud");
+    CObjTriMesh* mesh = Add(std::make_unique<CObjTriMesh>(MakeGrid(3, 3)), "Mesh");
+    std::vector<int> modesSeen;
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
+    services.ui.ExpectMessage("Error meshing cloud");
+    sp.MeshClouds({cloud},
+                  [&](CORVAMeshing&, CObjPtCloud&, float, float, float, int32_t, CObjTriMesh&, int32_t, uint8_t) {
+                      modesSeen.push_back(view.cursorMode);
+                      return -1;
+                  });
+    services.ui.ExpectDialog(dlg::SPFilterMeshTemplate, [](DialogModel&) { return true; });
+    sp.FilterMesh({mesh}, [&](CObjTriMesh& source, CObjTriMesh& target, int, float, int) {
+        modesSeen.push_back(view.cursorMode);
+        CORVAApp::GetCurrent()->SetProgress(500);
+        target = source;
+        return 0;
+    });
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(modesSeen, (std::vector<int>{2, 2}));
+    EXPECT_EQ(view.cursorMode, 0);
+    ASSERT_FALSE(services.status.Progress().empty());
+    EXPECT_EQ(services.status.Progress().back(), 0);
+    EXPECT_EQ(services.status.GetText(0), "Ready");
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
 }
 
 // ---- the pipeline ---------------------------------------------------------------------

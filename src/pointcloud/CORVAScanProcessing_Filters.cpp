@@ -83,20 +83,104 @@ void MergePoints(At at, const int32_t* first, const int32_t* last, CORVAPt& out)
     }
 }
 
+// The grid's normal-cylinder query (GetListPointIndicesInNormalCylinder)
+// with the segment set up once per query: the same cells in the same order,
+// each cell's points in index order, and the same single-precision
+// arithmetic for the segment test, so the same indices in the same order.
+// Cells and points farther from the centre than the cylinder's rims (with a
+// wide margin for rounding) are passed over before the exact test.
+template <class PointOf>
+void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, const CORVAPt& c,
+                          float radius, float halfLength, float minDot, std::vector<int32_t>& out)
+{
+    if (!(radius >= 0.0f) || static_cast<size_t>(grid.GetPointCount()) > livePoints)
+        return;
+    const float axis[3] = {c.nx, c.ny, c.nz};
+    float A[3], B[3];
+    A[0] = c.x - halfLength * axis[0];
+    A[1] = c.y - halfLength * axis[1];
+    A[2] = c.z - halfLength * axis[2];
+    B[0] = c.x + halfLength * axis[0];
+    B[1] = c.y + halfLength * axis[1];
+    B[2] = c.z + halfLength * axis[2];
+    const float half = std::sqrt(radius * radius + halfLength * halfLength);
+    int lo[3], hi[3];
+    grid.GetCellRange(c.x, c.y, c.z, half, lo, hi);
+    const float ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float L2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    // Every point the exact test accepts lies within `reach` of the centre,
+    // up to rounding of the order of the coordinates' magnitude, which the
+    // slack covers many times over.
+    const double magnitude = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    const double reach = static_cast<double>(radius) + 0.5 * std::sqrt(static_cast<double>(L2));
+    const double slack = 1e-5 * (magnitude + reach + grid.GetCellSize());
+    const double reach2 = (reach + slack) * (reach + slack);
+    const int32_t* const indices = grid.GetPointIndices().data();
+    // Squared gaps between the centre and the cells' slabs along each axis
+    // (the cell boxes as GetCellBounds gives them).
+    float bounds[6];
+    grid.GetBounds(bounds);
+    const float size = grid.GetCellSize();
+    const double centre[3] = {c.x, c.y, c.z};
+    auto slabGap2 = [&](int axis, int index) {
+        const double low = bounds[2 * axis] + static_cast<float>(index) * size;
+        const double high = bounds[2 * axis] + static_cast<float>(index + 1) * size;
+        const double gap = std::max(0.0, std::max(low - centre[axis], centre[axis] - high));
+        return gap * gap;
+    };
+    for (int i = lo[0]; i <= hi[0]; ++i) {
+        const double gi = slabGap2(0, i);
+        for (int j = lo[1]; j <= hi[1]; ++j) {
+            const double gij = gi + slabGap2(1, j);
+            if (gij > reach2)
+                continue;
+            for (int k = lo[2]; k <= hi[2]; ++k) {
+                if (gij + slabGap2(2, k) > reach2)
+                    continue;
+                const CORVACloudGrid::Cell* cell = grid.FindCell(i, j, k);
+                if (!cell)
+                    continue;
+                const int32_t* const last = indices + cell->first + cell->count;
+                for (const int32_t* e = indices + cell->first; e < last; ++e) {
+                    const CORVAPt& p = pointOf(*e);
+                    if (!(p.nx * axis[0] + p.ny * axis[1] + p.nz * axis[2] >= minDot))
+                        continue;
+                    const double dx = static_cast<double>(p.x) - c.x, dy = static_cast<double>(p.y) - c.y,
+                                 dz = static_cast<double>(p.z) - c.z;
+                    if (dx * dx + dy * dy + dz * dz > reach2)
+                        continue;
+                    const float ap[3] = {p.x - A[0], p.y - A[1], p.z - A[2]};
+                    float t = 0.0f;
+                    float f[3] = {A[0], A[1], A[2]};
+                    if (L2 != 0.0f) {
+                        t = (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / L2;
+                        f[0] = A[0] + t * ab[0];
+                        f[1] = A[1] + t * ab[1];
+                        f[2] = A[2] + t * ab[2];
+                    }
+                    const float d[3] = {p.x - f[0], p.y - f[1], p.z - f[2]};
+                    const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                    if (t >= 0.0f && t <= 1.0f && dist <= radius)
+                        out.push_back(*e);
+                }
+            }
+        }
+    }
+}
+
 // Greedy consumption in list order over `count` candidates: a candidate not
 // yet consumed whose neighbourhood (query(i, list) appends its indices) is
 // not empty gives make(i, first, last) and consumes every index listed. The
 // made points are appended to `out` in candidate order; the result is the
 // loop status (0 when it ran through).
 //
-// On several threads the candidates go in rounds. Each thread takes a
-// contiguous share of the round and runs the greedy rule over it alone,
-// computing neighbourhoods only for the candidates that its own earlier seeds
-// have not consumed. One pass in list order then consumes exactly as the
-// serial loop does, computing the few neighbourhoods the shares skipped but
-// that the true order needs (near the share boundaries); the points of the
-// chosen seeds are then made on all threads. A neighbourhood depends only on
-// its candidate, never on what is consumed, so the outcome is the serial one.
+// On several threads the candidates go in rounds. The neighbourhoods of the
+// round's candidates that no earlier round consumed are computed on all
+// threads; one pass in list order then consumes exactly as the serial loop
+// does, and the chosen seeds' points are made on all threads. A
+// neighbourhood depends only on its candidate, never on what is consumed, so
+// the outcome is the serial one; the price is the neighbourhoods of the
+// candidates that an earlier seed of the same round consumes.
 template <class Query, class Make>
 int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, std::vector<CORVAPt>& out)
 {
@@ -129,9 +213,9 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         return status.load();
     }
 
-    // Where a candidate's neighbourhood lies: entries [begin, end) of buffer
-    // `buffer` (the threads' buffers, then the serial pass's), -1 when it was
-    // not computed.
+    // Where a candidate's neighbourhood lies: entries [begin, end) of thread
+    // `buffer`'s list, -1 when it was not computed (consumed before its
+    // round).
     struct Where {
         int32_t buffer;
         uint32_t begin, end;
@@ -139,18 +223,15 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
     const int64_t round = std::min<int64_t>(count, kRoundCandidates);
     std::vector<std::vector<int32_t>> buffers;
     std::vector<Where> where;
-    std::vector<uint8_t> shareConsumed;
     std::vector<int32_t> chosen;
     try {
-        buffers.resize(static_cast<size_t>(threads) + 1);
+        buffers.resize(static_cast<size_t>(threads));
         where.resize(static_cast<size_t>(round));
-        shareConsumed.resize(static_cast<size_t>(round));
         chosen.reserve(static_cast<size_t>(round));
     } catch (...) {
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    std::vector<int32_t>& serial = buffers[static_cast<size_t>(threads)];
     for (int64_t a = 0; a < count && status.load() == 0; a += round) {
         const int64_t b = std::min(count, a + round);
         const int64_t size = b - a;
@@ -162,22 +243,16 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             try {
                 std::vector<int32_t>& buffer = buffers[static_cast<size_t>(t)];
                 buffer.clear();
-                std::fill(shareConsumed.begin() + (lo - a), shareConsumed.begin() + (hi - a), uint8_t(0));
                 for (int64_t i = lo; i < hi; ++i) {
                     Where& w = where[static_cast<size_t>(i - a)];
                     w.buffer = -1;
                     if (status.load(std::memory_order_relaxed) != 0)
                         continue;
-                    if (consumed[static_cast<size_t>(i)] || shareConsumed[static_cast<size_t>(i - a)])
+                    if (consumed[static_cast<size_t>(i)])
                         continue;
                     const size_t begin = buffer.size();
                     query(i, buffer);
                     w = {t, static_cast<uint32_t>(begin), static_cast<uint32_t>(buffer.size())};
-                    for (size_t e = begin; e < buffer.size(); ++e) {
-                        const int64_t j = buffer[e];
-                        if (j > i && j < hi)
-                            shareConsumed[static_cast<size_t>(j - a)] = 1;
-                    }
                 }
             } catch (...) {
                 SetStatusFromCurrentException(status);
@@ -187,27 +262,14 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             break;
 
         chosen.clear();
-        try {
-            serial.clear();
-            for (int64_t i = a; i < b; ++i) {
-                if (consumed[static_cast<size_t>(i)])
-                    continue;
-                Where& w = where[static_cast<size_t>(i - a)];
-                if (w.buffer < 0) {
-                    const size_t begin = serial.size();
-                    query(i, serial);
-                    w = {threads, static_cast<uint32_t>(begin), static_cast<uint32_t>(serial.size())};
-                }
-                if (w.begin == w.end)
-                    continue;
-                const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
-                for (uint32_t e = w.begin; e < w.end; ++e)
-                    consumed[static_cast<size_t>(list[e])] = 1;
-                chosen.push_back(static_cast<int32_t>(i - a));
-            }
-        } catch (...) {
-            SetStatusFromCurrentException(status);
-            break;
+        for (int64_t i = a; i < b; ++i) {
+            const Where& w = where[static_cast<size_t>(i - a)];
+            if (consumed[static_cast<size_t>(i)] || w.buffer < 0 || w.begin == w.end)
+                continue;
+            const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
+            for (uint32_t e = w.begin; e < w.end; ++e)
+                consumed[static_cast<size_t>(list[e])] = 1;
+            chosen.push_back(static_cast<int32_t>(i - a));
         }
 
         const size_t at = out.size();
@@ -526,7 +588,9 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
         status = ConsumeInListOrder(
             count, LoopThreads(count),
             [&](int64_t i, std::vector<int32_t>& out) {
-                grid.GetListPointIndicesInNormalCylinder(*list[i], out, radius, halfLength, kCylinderNormalLimit);
+                AppendNormalCylinder(
+                    grid, candidates.size(), [list](int32_t j) -> const CORVAPt& { return *list[j]; }, *list[i], radius,
+                    halfLength, kCylinderNormalLimit, out);
             },
             [&](int64_t, const int32_t* first, const int32_t* last) {
                 CORVAPt point;
@@ -559,7 +623,9 @@ void CORVAScanProcessing::SpaceSampleByCylinders(CObjPtCloud& input, CObjPtCloud
     const int status = ConsumeInListOrder(
         count, LoopThreads(count),
         [&](int64_t i, std::vector<int32_t>& out) {
-            grid->GetListPointIndicesInNormalCylinder(points[i], out, radius, halfLength, kCylinderNormalLimit);
+            AppendNormalCylinder(
+                *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, points[i],
+                radius, halfLength, kCylinderNormalLimit, out);
         },
         [&](int64_t i, const int32_t* first, const int32_t* last) {
             if (meanFlag != kSampleMean)
@@ -613,7 +679,9 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
     BuildNeighbourTable(
         grid ? n : 0,
         [&](int64_t i, std::vector<int32_t>& out) {
-            grid->GetListPointIndicesInNormalCylinder(base[i], out, radius, halfLength, normalLimit);
+            AppendNormalCylinder(
+                *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, base[i],
+                radius, halfLength, normalLimit, out);
         },
         table);
     if (!grid)

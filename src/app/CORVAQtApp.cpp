@@ -38,6 +38,7 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
@@ -264,6 +265,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitDetectCylinderForm();
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
+    dialogs::RegisterPointCloudParamForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

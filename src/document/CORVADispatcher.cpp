@@ -40,6 +40,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
 
@@ -287,6 +288,17 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
             CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
         });
+    table[cmd::RemoveOutliers] = {[](CORVADoc& doc) { CORVAPtCloudFunc().RemoveOutliersCommand(doc.m_Selection1); },
+                                  true};
+    table[cmd::SpaceSampling] = {[](CORVADoc& doc) { CORVAPtCloudFunc().SpaceSamplingCommand(doc.m_Selection1); },
+                                 true};
+    table[cmd::CurvatureSampling] = {[](CORVADoc& doc) {
+                                         CORVAPtCloudFunc().CurvatureSamplingCommand(doc.m_Selection1);
+                                     },
+                                     true};
+    table[cmd::ReverseOrder] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ReverseOrderCommand(doc.m_Selection1); }, true};
+    table[cmd::LOPFilter] = {[](CORVADoc& doc) { CORVAPtCloudFunc().LOPFilterCommand(doc.m_Selection1); }, true};
+    table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -150,5 +150,12 @@ constexpr int FindBorder = 33223;
 // Scans (indexed clouds) divided by the nominal surfaces picked next
 // ("Segmentation Using Patches").
 constexpr int SegmentationUsingPatches = 33033;
+// The point-cloud commands of CORVAPtCloudFunc on every selected object.
+constexpr int RemoveOutliers = 33097;
+constexpr int SpaceSampling = 33124;
+constexpr int CurvatureSampling = 33401;
+constexpr int ReverseOrder = 33322;
+constexpr int LOPFilter = 33456;
+constexpr int ConvexHull2D = 33547;
 
 }   // namespace orvena::document::cmd

@@ -38,6 +38,7 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
@@ -266,6 +267,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
     dialogs::RegisterScanProcessingForms();
+    dialogs::RegisterPointCloudParamForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -161,5 +161,12 @@ constexpr int FillScanHoles = 33563;
 constexpr int ReduceScanMesh = 33564;
 constexpr int AddMeshNormals = 33568;
 constexpr int AddScanNormals = 33577;
+// The point-cloud commands of CORVAPtCloudFunc on every selected object.
+constexpr int RemoveOutliers = 33097;
+constexpr int SpaceSampling = 33124;
+constexpr int CurvatureSampling = 33401;
+constexpr int ReverseOrder = 33322;
+constexpr int LOPFilter = 33456;
+constexpr int ConvexHull2D = 33547;
 
 }   // namespace orvena::document::cmd

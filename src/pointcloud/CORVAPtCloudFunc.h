@@ -323,6 +323,40 @@ public:
     // a finite point.
     int ConvexHull2D(CObjPtCloud& cloud, CObjPtCloud& result);
 
+    // ---- point-cloud commands (src/mesh/topology/CORVAPtCloudFunc_Commands.cpp) ----
+    // Defined in the mesh library: Remove Outliers takes meshes as well. Each
+    // asks for its parameters (Cancel: nothing happens, no undo step), opens
+    // one undo step, runs on every selected object in selection order and
+    // adds each result to the document beside its source or, with "Keep old
+    // data" off, in its place.
+
+    // "Remove Outliers": clouds keep the parts of at least the minimum size
+    // grown with grow radius x average point distance, meshes their
+    // edge-connected parts of at least that many triangles ("Outliers
+    // removed"). Other kinds get "Error in Remove Outliers Object <name>".
+    void RemoveOutliersCommand(const std::vector<CORVAObject*>& selection);
+    // "Space Sampling" of every cloud with sample radius x average point
+    // distance, samples at their neighbourhood's mean with "Smoothing:"
+    // ("Space sampled"); a failed sampling adds nothing.
+    void SpaceSamplingCommand(const std::vector<CORVAObject*>& selection);
+    // "Curvature Sampling": every cloud with its points moved to equal arc
+    // length steps ("Sampled"); the size asked for is not used.
+    void CurvatureSamplingCommand(const std::vector<CORVAObject*>& selection);
+    // "Reverse Order": a copy of every cloud with its points reversed
+    // ("Reversed").
+    void ReverseOrderCommand(const std::vector<CORVAObject*>& selection);
+    // "LOP filter" of every cloud ("Filtered"), under the active view's wait
+    // cursor; a failed filter adds nothing.
+    void LOPFilterCommand(const std::vector<CORVAObject*>& selection);
+    // "Convex Hull 2D": the hull of every cloud or mesh as seen in the active
+    // view, a closed polyline ("Convex Hull", display mode 5); "Keep old
+    // data" starts checked. Other kinds and failures get "Error calculating
+    // convex hull!".
+    void ConvexHull2DCommand(const std::vector<CORVAObject*>& selection);
+    // "Sampling": n points of every line, spline curve, circle or ellipse as
+    // a closed polyline ("Sampled"); other kinds are passed over.
+    void SampleCurvesCommand(const std::vector<CORVAObject*>& selection);
+
     // ---- connected parts -----------------------------------------------
     // (CORVAPtCloudFunc_Parts.cpp) Two points belong to one part when a
     // chain of steps no longer than the radius joins them.

@@ -607,8 +607,8 @@ TEST_F(ScanCommandTest, CommandsHoldTheViewsWaitStateAndResetTheProgress)
 // ---- the pipeline ---------------------------------------------------------------------
 
 // Two overlapping jaw scans with normals pass through Merge Scans and all
-// four stages of Filter Cloud; the hull seen from above encloses the merged,
-// thinned cloud. Undo after the merge brings the scans back.
+// four stages of Filter Cloud, and Convex Hull encloses the merged, thinned
+// cloud in a closed polyline. Undo after the merge brings the scans back.
 TEST_F(ScanCommandTest, JawScansMergeFilterAndHull)
 {
     std::vector<std::unique_ptr<CObjPtCloud>> scans = JawScans(20000);
@@ -668,10 +668,21 @@ TEST_F(ScanCommandTest, JawScansMergeFilterAndHull)
     for (const CORVAPt& p : filtered->m_vPoints)
         ASSERT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-3f);
 
-    // The hull along z: a closed convex loop with every point inside.
-    const float up[3] = {0.0f, 0.0f, 1.0f};
-    CObjPtCloud hull;
-    ASSERT_EQ(CORVAPtCloudFunc().ConvexHullInViewPlane(*filtered, up, hull), 0);
+    // Convex Hull seen along z (no view): a closed convex loop beside the
+    // cloud with every point inside.
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Convex Hull 2D");
+        EXPECT_TRUE(m.GetBool(dlg::KeepOldDataCheck));
+        return true;
+    });
+    CORVAPtCloudFunc().ConvexHull2DCommand({filtered});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(ObjectsOf(doc).size(), 2u);
+    auto* hullObject = dynamic_cast<CObjPtCloud*>(ObjectsOf(doc)[1]);
+    ASSERT_NE(hullObject, nullptr);
+    EXPECT_EQ(hullObject->GetStatus(), "Convex Hull");
+    EXPECT_TRUE(hullObject->m_cDrawFlags & CObjPtCloud::drawClosed);
+    const CObjPtCloud& hull = *hullObject;
     const int n = hull.GetNumPoints();
     ASSERT_GE(n, 3);
     for (int k = 0; k < n; ++k) {

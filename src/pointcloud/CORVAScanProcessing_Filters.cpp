@@ -17,6 +17,7 @@
 #include "pointcloud/PtCloudFuncSupport.h"
 
 using orvena::pointcloud::FinishOutput;
+using orvena::pointcloud::IsFinitePoint;
 using orvena::pointcloud::PrepareCloudGrid;
 using orvena::pointcloud::ProcessorThreads;
 
@@ -27,9 +28,12 @@ constexpr int kStatusCancelled = 2;
 constexpr int kStatusFailed = 3;
 // Below this many points the serial loops are as quick.
 constexpr int64_t kParallelPoints = 20000;
-// Candidates per round of the parallel greedy loop: the neighbourhoods of a
-// round are held until the round is consumed.
+// Candidates per round of the parallel greedy loop, and the neighbour
+// entries a round may hold (shared out among the threads; a round ends early
+// where a thread's share is full). The neighbourhoods of a round are held
+// until the round is consumed.
 constexpr int64_t kRoundCandidates = int64_t(1) << 17;
+constexpr int64_t kRoundEntries = int64_t(1) << 25;
 
 void SetStatus(std::atomic<int>& status, int code)
 {
@@ -53,6 +57,23 @@ void SetStatusFromCurrentException(std::atomic<int>& status)
 // that pays, else one.
 int LoopThreads(int64_t count) { return count < kParallelPoints ? 1 : std::max(1, ProcessorThreads()); }
 
+// Position sum / divisor and the normalised normal sum (a zero sum gives a
+// zero normal) into `out`.
+void StoreMean(const double* p, const double* n, double divisor, CORVAPt& out)
+{
+    out.x = static_cast<float>(p[0] / divisor);
+    out.y = static_cast<float>(p[1] / divisor);
+    out.z = static_cast<float>(p[2] / divisor);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0.0) {
+        out.nx = static_cast<float>(n[0] / length);
+        out.ny = static_cast<float>(n[1] / length);
+        out.nz = static_cast<float>(n[2] / length);
+    } else {
+        out.nx = out.ny = out.nz = 0.0f;
+    }
+}
+
 // Merged point of the points at(first[0]) .. at(last[-1]): mean position and
 // normalised normal sum, summed in double precision in list order; colour
 // and tag of `out` untouched. The list is not empty.
@@ -70,16 +91,38 @@ void MergePoints(At at, const int32_t* first, const int32_t* last, CORVAPt& out)
         n[2] += q.nz;
     }
     const double count = static_cast<double>(last - first);
-    out.x = static_cast<float>(p[0] / count);
-    out.y = static_cast<float>(p[1] / count);
-    out.z = static_cast<float>(p[2] / count);
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0) {
-        out.nx = static_cast<float>(n[0] / length);
-        out.ny = static_cast<float>(n[1] / length);
-        out.nz = static_cast<float>(n[2] / length);
-    } else {
-        out.nx = out.ny = out.nz = 0.0f;
+    StoreMean(p, n, count, out);
+}
+
+// Position and normal of a grid entry.
+struct PackedPoint {
+    float x, y, z, nx, ny, nz;
+};
+
+// Positions and normals of the grid's points in the grid's own order (entry
+// e of GetPointIndices at 6·e), so that a query reads each cell's points one
+// after the other.
+// A grid that files more points than its cloud or list now holds answers no
+// query (AppendNormalCylinder tests the same), and packs nothing.
+template <class PointOf>
+void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, std::vector<float>& packed)
+{
+    const std::vector<int32_t>& indices = grid.GetPointIndices();
+    const int64_t n = static_cast<int64_t>(indices.size());
+    packed.clear();
+    if (indices.size() > livePoints)
+        return;
+    packed.resize(6 * indices.size());
+#pragma omp parallel for num_threads(LoopThreads(n)) schedule(static)
+    for (int64_t e = 0; e < n; ++e) {
+        const CORVAPt& p = pointOf(indices[static_cast<size_t>(e)]);
+        float* q = &packed[6 * static_cast<size_t>(e)];
+        q[0] = p.x;
+        q[1] = p.y;
+        q[2] = p.z;
+        q[3] = p.nx;
+        q[4] = p.ny;
+        q[5] = p.nz;
     }
 }
 
@@ -87,10 +130,10 @@ void MergePoints(At at, const int32_t* first, const int32_t* last, CORVAPt& out)
 // with the segment set up once per query: the same cells in the same order,
 // each cell's points in index order, and the same single-precision
 // arithmetic for the segment test, so the same indices in the same order.
+// `packed` holds the grid's points as PackGridPoints gives them.
 // Cells and points farther from the centre than the cylinder's rims (with a
 // wide margin for rounding) are passed over before the exact test.
-template <class PointOf>
-void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, const CORVAPt& c,
+void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const float* packed, const CORVAPt& c,
                           float radius, float halfLength, float minDot, std::vector<int32_t>& out)
 {
     if (!(radius >= 0.0f) || static_cast<size_t>(grid.GetPointCount()) > livePoints)
@@ -140,9 +183,10 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
                 const CORVACloudGrid::Cell* cell = grid.FindCell(i, j, k);
                 if (!cell)
                     continue;
-                const int32_t* const last = indices + cell->first + cell->count;
-                for (const int32_t* e = indices + cell->first; e < last; ++e) {
-                    const CORVAPt& p = pointOf(*e);
+                const int32_t last = cell->first + cell->count;
+                for (int32_t e = cell->first; e < last; ++e) {
+                    const float* const q = packed + 6 * static_cast<size_t>(e);
+                    const PackedPoint p{q[0], q[1], q[2], q[3], q[4], q[5]};
                     if (!(p.nx * axis[0] + p.ny * axis[1] + p.nz * axis[2] >= minDot))
                         continue;
                     const double dx = static_cast<double>(p.x) - c.x, dy = static_cast<double>(p.y) - c.y,
@@ -161,7 +205,7 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, PointOf
                     const float d[3] = {p.x - f[0], p.y - f[1], p.z - f[2]};
                     const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
                     if (t >= 0.0f && t <= 1.0f && dist <= radius)
-                        out.push_back(*e);
+                        out.push_back(indices[e]);
                 }
             }
         }
@@ -192,10 +236,11 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    if (threads <= 1) {
+    // The serial loop from candidate `from` on.
+    auto runSerial = [&](int64_t from) {
         try {
             std::vector<int32_t> list;
-            for (int64_t i = 0; i < count; ++i) {
+            for (int64_t i = from; i < count; ++i) {
                 if (consumed[static_cast<size_t>(i)])
                     continue;
                 list.clear();
@@ -211,7 +256,9 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             SetStatusFromCurrentException(status);
         }
         return status.load();
-    }
+    };
+    if (threads <= 1)
+        return runSerial(0);
 
     // Where a candidate's neighbourhood lies: entries [begin, end) of thread
     // `buffer`'s list, -1 when it was not computed (consumed before its
@@ -232,7 +279,8 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    for (int64_t a = 0; a < count && status.load() == 0; a += round) {
+    int64_t next = 0;
+    for (int64_t a = 0; a < count && status.load() == 0; a = next) {
         const int64_t b = std::min(count, a + round);
         const int64_t size = b - a;
 #pragma omp parallel num_threads(threads)
@@ -240,14 +288,19 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             const int t = omp_get_thread_num();
             const int team = omp_get_num_threads();
             const int64_t lo = a + size * t / team, hi = a + size * (t + 1) / team;
+            // Filled as a local vector: the vectors' headers side by side in
+            // `buffers` would share cache lines between the threads.
+            std::vector<int32_t> buffer;
+            buffer.swap(buffers[static_cast<size_t>(t)]);
+            buffer.clear();
+            const size_t budget = static_cast<size_t>(kRoundEntries / team);
+            for (int64_t i = lo; i < hi; ++i)
+                where[static_cast<size_t>(i - a)].buffer = -1;
             try {
-                std::vector<int32_t>& buffer = buffers[static_cast<size_t>(t)];
-                buffer.clear();
-                for (int64_t i = lo; i < hi; ++i) {
+                for (int64_t i = lo; i < hi && buffer.size() < budget; ++i) {
                     Where& w = where[static_cast<size_t>(i - a)];
-                    w.buffer = -1;
                     if (status.load(std::memory_order_relaxed) != 0)
-                        continue;
+                        break;
                     if (consumed[static_cast<size_t>(i)])
                         continue;
                     const size_t begin = buffer.size();
@@ -257,14 +310,26 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             } catch (...) {
                 SetStatusFromCurrentException(status);
             }
+            buffers[static_cast<size_t>(t)].swap(buffer);
         }
         if (status.load() != 0)
             break;
 
+        // The round ends before the first candidate still needed whose
+        // neighbourhood did not fit into its thread's share of the budget;
+        // neighbourhoods that large make the serial loop the quicker one
+        // for the rest.
         chosen.clear();
+        next = b;
         for (int64_t i = a; i < b; ++i) {
             const Where& w = where[static_cast<size_t>(i - a)];
-            if (consumed[static_cast<size_t>(i)] || w.buffer < 0 || w.begin == w.end)
+            if (consumed[static_cast<size_t>(i)])
+                continue;
+            if (w.buffer < 0) {
+                next = i;
+                break;
+            }
+            if (w.begin == w.end)
                 continue;
             const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
             for (uint32_t e = w.begin; e < w.end; ++e)
@@ -296,6 +361,8 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         // A round whose points were not all made leaves none of them.
         if (status.load() != 0)
             out.resize(at);
+        else if (next < b)
+            return runSerial(next);
     }
     return status.load();
 }
@@ -349,14 +416,18 @@ void BuildNeighbourTable(int64_t count, Query&& query, NeighbourTable& table)
         const int t = omp_get_thread_num();
         const int team = omp_get_num_threads();
         const int64_t lo = count * t / team, hi = count * (t + 1) / team;
-        try {
-            std::vector<int32_t>& buffer = buffers[static_cast<size_t>(t)];
-            for (int64_t i = lo; i < hi; ++i) {
-                query(i, buffer);
-                table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(buffer.size());
+        {
+            // A local vector while it grows (see ConsumeInListOrder).
+            std::vector<int32_t> buffer;
+            try {
+                for (int64_t i = lo; i < hi; ++i) {
+                    query(i, buffer);
+                    table.start[static_cast<size_t>(i) + 1] = static_cast<int64_t>(buffer.size());
+                }
+            } catch (...) {
+                SetStatusFromCurrentException(status);
             }
-        } catch (...) {
-            SetStatusFromCurrentException(status);
+            buffers[static_cast<size_t>(t)].swap(buffer);
         }
 #pragma omp barrier
 #pragma omp single
@@ -393,9 +464,11 @@ struct SmoothingStart {
     std::vector<float> direction;   // 3 per point, along normals only
 };
 
-// The two passes of HC Laplacian smoothing with both weights zero, the
-// deviation limit and the in-order normal and tag pass. `positions` holds 3
-// floats per point and becomes the smoothed positions.
+// HC Laplacian smoothing (Vollmer, Mencl and Müller, 1999) with both
+// weights zero: per iteration the neighbourhood means q and the differences
+// b = q - p, then p = q - mean of b over the neighbourhood, all points from
+// the same q and b; then the deviation limit and the in-order normal and tag
+// pass. The passes work on a packed copy of the positions.
 void RunHCSmoothing(CObjPtCloud& output, const NeighbourTable& table, int iterations, float maxDeviation,
                     const SmoothingStart& start, bool alongNormals, const CORVAMathCore& math)
 {
@@ -583,14 +656,37 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
     {
         // The sphere around a cylinder of radius r and half-length L.
         const float cell = 2.0f * std::sqrt(radius * radius + halfLength * halfLength);
-        const CORVACloudGrid grid(&candidates, cell);
+        // A candidate whose coordinates are not finite lies in no cylinder
+        // and finds none. It is left out of the grid, whose bounds it would
+        // spoil (a first point that is not a number, or an infinite one,
+        // would hide every other point from the queries).
+        std::vector<CORVAPt*> filed;
+        std::vector<int32_t> candidateOf;
+        filed.reserve(candidates.size());
+        for (int64_t i = 0; i < count; ++i)
+            if (IsFinitePoint(*candidates[static_cast<size_t>(i)]))
+                filed.push_back(candidates[static_cast<size_t>(i)]);
+        if (filed.size() < candidates.size()) {
+            candidateOf.reserve(filed.size());
+            for (int64_t i = 0; i < count; ++i)
+                if (IsFinitePoint(*candidates[static_cast<size_t>(i)]))
+                    candidateOf.push_back(static_cast<int32_t>(i));
+        }
+        const CORVACloudGrid grid(&filed, cell);
         CORVAPt* const* const list = candidates.data();
+        std::vector<float> packed;
+        PackGridPoints(
+            grid, filed.size(), [&filed](int32_t j) -> const CORVAPt& { return *filed[static_cast<size_t>(j)]; },
+            packed);
         status = ConsumeInListOrder(
             count, LoopThreads(count),
             [&](int64_t i, std::vector<int32_t>& out) {
-                AppendNormalCylinder(
-                    grid, candidates.size(), [list](int32_t j) -> const CORVAPt& { return *list[j]; }, *list[i], radius,
-                    halfLength, kCylinderNormalLimit, out);
+                const size_t begin = out.size();
+                AppendNormalCylinder(grid, filed.size(), packed.data(), *list[i], radius, halfLength,
+                                     kCylinderNormalLimit, out);
+                if (!candidateOf.empty())
+                    for (size_t e = begin; e < out.size(); ++e)
+                        out[e] = candidateOf[static_cast<size_t>(out[e])];
             },
             [&](int64_t, const int32_t* first, const int32_t* last) {
                 CORVAPt point;
@@ -619,13 +715,15 @@ void CORVAScanProcessing::SpaceSampleByCylinders(CObjPtCloud& input, CObjPtCloud
     if (!grid || count >= int64_t(std::numeric_limits<int32_t>::max()))
         return;
     const CORVAPt* const points = input.m_vPoints.data();
+    std::vector<float> packed;
+    PackGridPoints(
+        *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, packed);
     std::vector<CORVAPt> made;
     const int status = ConsumeInListOrder(
         count, LoopThreads(count),
         [&](int64_t i, std::vector<int32_t>& out) {
-            AppendNormalCylinder(
-                *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, points[i],
-                radius, halfLength, kCylinderNormalLimit, out);
+            AppendNormalCylinder(*grid, input.m_vPoints.size(), packed.data(), points[i], radius, halfLength,
+                                 kCylinderNormalLimit, out);
         },
         [&](int64_t i, const int32_t* first, const int32_t* last) {
             if (meanFlag != kSampleMean)
@@ -676,12 +774,15 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
     NeighbourTable table;
     const CORVAPt* const base = output.m_vPoints.data();
     const int64_t n = static_cast<int64_t>(output.m_vPoints.size());
+    std::vector<float> packed;
+    if (grid)
+        PackGridPoints(
+            *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, packed);
     BuildNeighbourTable(
         grid ? n : 0,
         [&](int64_t i, std::vector<int32_t>& out) {
-            AppendNormalCylinder(
-                *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, base[i],
-                radius, halfLength, normalLimit, out);
+            AppendNormalCylinder(*grid, output.m_vPoints.size(), packed.data(), base[i], radius, halfLength,
+                                 normalLimit, out);
         },
         table);
     if (!grid)
@@ -731,18 +832,7 @@ int CORVAScanProcessing::WeightedMeanPointOfIndices(const std::vector<CORVAPt*>&
     }
     if (weights <= 0)
         return -1;
-    const double sum = static_cast<double>(weights);
-    out.x = static_cast<float>(p[0] / sum);
-    out.y = static_cast<float>(p[1] / sum);
-    out.z = static_cast<float>(p[2] / sum);
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0.0) {
-        out.nx = static_cast<float>(n[0] / length);
-        out.ny = static_cast<float>(n[1] / length);
-        out.nz = static_cast<float>(n[2] / length);
-    } else {
-        out.nx = out.ny = out.nz = 0.0f;
-    }
+    StoreMean(p, n, static_cast<double>(weights), out);
     out.tag = static_cast<int32_t>(weights / static_cast<int64_t>(indices.size()));
     return 0;
 }

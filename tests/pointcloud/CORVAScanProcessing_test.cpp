@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "PtCloudTestSupport.h"
@@ -246,6 +247,31 @@ TEST_F(ScanProcessingTest, AZeroNormalIsNeverListed)
     EXPECT_FLOAT_EQ(sampled.m_vPoints[1].x, 0.2f);
 }
 
+// A point that is not a number ahead of the list, or an infinite one, makes
+// no point and hides none of the others.
+TEST_F(ScanProcessingTest, PointsOffTheNumbersChangeNothingElse)
+{
+    const CObjPtCloud scan = WavyScan(10, 12, 0.5f, 0.0f, 0.0f, 91);
+    CObjPtCloud spoiled;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    spoiled.AddPoint(Point(nan, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
+    for (size_t i = 0; i < scan.m_vPoints.size(); ++i) {
+        spoiled.AddPoint(scan.m_vPoints[i]);
+        if (i == 40)
+            spoiled.AddPoint(Point(1.0f, inf, 0.0f, 0.0f, 0.0f, 1.0f));
+    }
+    CObjPtCloud clean = scan, expected, result;
+    ASSERT_EQ(f.MergeScansByCylinders({&clean}, expected, 0.8f, 0.3f), 0);
+    ASSERT_EQ(f.MergeScansByCylinders({&spoiled}, result, 0.8f, 0.3f), 0);
+    ASSERT_GT(expected.m_vPoints.size(), 10u);
+    ExpectSamePoints(result.m_vPoints, expected.m_vPoints, 0.0f);
+
+    CObjPtCloud sampledClean, sampledSpoiled;
+    f.SpaceSampleByCylinders(clean, sampledClean, 0.8f, 0.3f, 1, 0.5f);
+    f.SpaceSampleByCylinders(spoiled, sampledSpoiled, 0.8f, 0.3f, 1, 0.5f);
+    ExpectSamePoints(sampledSpoiled.m_vPoints, sampledClean.m_vPoints, 0.0f);
+}
+
 TEST_F(ScanProcessingTest, MergingIntoOneOfTheListedCloudsAppendsAfterItsPoints)
 {
     CObjPtCloud a = WavyScan(6, 6, 0.5f, 0.0f, 0.0f, 3);
@@ -340,6 +366,27 @@ TEST_F(ScanProcessingTest, OverlappingJawScansMergeIntoOneLayer)
         EXPECT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
 }
 
+// Neighbourhoods of thousands of points (a dense column of points along its
+// normals) fill the parallel loop's budget long before a round ends; the
+// loop then goes on serially, with the same result.
+TEST_F(ScanProcessingTest, LargeNeighbourhoodsGiveTheOneThreadResult)
+{
+    CObjPtCloud column;
+    for (int i = 0; i < 25000; ++i)
+        column.AddPoint(Point(0.0f, 0.0f, 0.001f * static_cast<float>(i), 0.0f, 0.0f, 1.0f));
+    column.ComputeBoundingBox();
+    CObjPtCloud merged[2];
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        ASSERT_EQ(f.MergeScansByCylinders({&column}, merged[k], 1.0f, 5.0f), 0);
+    }
+    ExpectIdenticalClouds(merged[1], merged[0]);
+    // Seeds at 0, 5.001, 10.002, 15.003 and 20.004 mm.
+    ASSERT_EQ(merged[0].m_vPoints.size(), 5u);
+    EXPECT_NEAR(merged[0].m_vPoints[1].z, (0.001f + 10.001f) / 2.0f, 1e-3f);
+}
+
 // ---- cylinder sampling ----------------------------------------------------------------
 
 TEST_F(ScanProcessingTest, CylinderSamplingIsTheGreedyRuleAndIgnoresTheDotLimitArgument)
@@ -366,11 +413,11 @@ TEST_F(ScanProcessingTest, CylinderSamplingIsTheGreedyRuleAndIgnoresTheDotLimitA
 TEST_F(ScanProcessingTest, CylinderSamplingIntoItselfAppendsTheSamples)
 {
     CObjPtCloud scan = WavyScan(8, 8, 0.5f, 0.0f, 0.0f, 41);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
-    const std::vector<CORVAPt> expected = ReferenceGreedy(original, 0.9f, 0.3f, true);
+    const std::vector<CORVAPt> before = scan.m_vPoints;
+    const std::vector<CORVAPt> expected = ReferenceGreedy(before, 0.9f, 0.3f, true);
     f.SpaceSampleByCylinders(scan, scan, 0.9f, 0.3f, 1, 0.5f);
-    ASSERT_EQ(scan.m_vPoints.size(), original.size() + expected.size());
-    ExpectSamePoints(std::vector<CORVAPt>(scan.m_vPoints.begin() + static_cast<long>(original.size()),
+    ASSERT_EQ(scan.m_vPoints.size(), before.size() + expected.size());
+    ExpectSamePoints(std::vector<CORVAPt>(scan.m_vPoints.begin() + static_cast<long>(before.size()),
                                           scan.m_vPoints.end()),
                      expected, 1e-5f);
     EXPECT_EQ(scan.GetCachedCloudGrid(), nullptr);
@@ -542,6 +589,21 @@ TEST_F(ScanProcessingTest, DeviationLimitAtAndBeyondTheMove)
             EXPECT_EQ(output.m_vPoints[1].z, 0.0f);
         }
     }
+}
+
+// Normals longer than 1 (as some scan files carry them) widen the
+// neighbourhoods, but a point still moves to the foot of its target on its
+// normal line, not past it.
+TEST_F(ScanProcessingTest, SmoothingAlongNormalsProjectsOntoNormalsOfAnyLength)
+{
+    CObjPtCloud pair;
+    pair.AddPoint(Point(0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f));
+    pair.AddPoint(Point(1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f));
+    pair.ComputeBoundingBox();
+    CObjPtCloud output;
+    ASSERT_EQ(f.SmoothCloudHCAlongNormals(pair, 0.1f, 1.5f, 1, -1.0f, 0.5f, output), 0);
+    EXPECT_FLOAT_EQ(output.m_vPoints[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(output.m_vPoints[1].x, 0.5f);
 }
 
 TEST_F(ScanProcessingTest, SmoothingAlongNormalsMovesOnlyAlongTheInputNormals)

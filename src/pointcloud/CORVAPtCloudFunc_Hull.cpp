@@ -8,6 +8,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/CloudObjectUtils.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -244,21 +245,6 @@ void ScanHull(const CORVAMathCore& math, const float* xs, const float* ys, const
     hull.assign(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(top + 1));
 }
 
-// p -> R·p + t as TransformCloud computes it.
-inline void TransformAsCloud(const CORVAPt& p, CORVAPt& out, const float* R, const float* t)
-{
-    const float x = p.x, y = p.y, z = p.z;
-    const float nx = p.nx, ny = p.ny, nz = p.nz;
-    out.x = R[0] * x + R[1] * y + R[2] * z + t[0];
-    out.y = R[3] * x + R[4] * y + R[5] * z + t[1];
-    out.z = R[6] * x + R[7] * y + R[8] * z + t[2];
-    out.nx = R[0] * nx + R[1] * ny + R[2] * nz;
-    out.ny = R[3] * nx + R[4] * ny + R[5] * nz;
-    out.nz = R[6] * nx + R[7] * ny + R[8] * nz;
-    out.colour = p.colour;
-    out.tag = p.tag;
-}
-
 }   // namespace
 
 int CORVAPtCloudFunc::ConvexHull2D(CObjPtCloud& cloud, CObjPtCloud& result)
@@ -302,7 +288,7 @@ int CORVAPtCloudFunc::ConvexHullInViewPlane(CORVAObject& object, const float* vi
     std::vector<float> xs(n), ys(n);
     auto flatten = [&](size_t i) {
         CORVAPt q;
-        TransformAsCloud(points[i], q, R, t);
+        orvena::objects::TransformCloudPoint(points[i], q, R, t);
         xs[i] = q.x;
         ys[i] = q.y;
     };
@@ -322,7 +308,7 @@ int CORVAPtCloudFunc::ConvexHullInViewPlane(CORVAObject& object, const float* vi
     result.ReservePoints(result.GetNumPoints() + static_cast<int>(hull.size()));
     for (size_t i : hull) {
         CORVAPt q;
-        TransformAsCloud(points[i], q, R, t);
+        orvena::objects::TransformCloudPoint(points[i], q, R, t);
         q.z = 0.0f;
         TransformPointInverse(q, q, R, t);
         result.AddPoint(q);

@@ -3,7 +3,8 @@
 // iterations, the repulsion (0 to 0.5; a value outside is refused and the
 // dialog stays open), the sample and search radii in millimetres and "Keep
 // old data". Every member is 0 after construction; the command presets
-// them, runs DoModal and reads them back after OK.
+// them, runs DoModal and reads them back after OK. A model that comes back
+// from the user interface with the repulsion out of range counts as Cancel.
 //
 // User-interface thread only.
 

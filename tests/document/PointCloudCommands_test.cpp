@@ -261,6 +261,26 @@ TEST_F(PointCloudCommandTest, CancelChangesNothing)
     }
 }
 
+// A repulsion outside 0 ... 0.5 that reaches the command (a user interface
+// without the dialog's range check) counts as Cancel: nothing runs.
+TEST_F(PointCloudCommandTest, LOPFilterTakesNoRepulsionOutOfRange)
+{
+    CObjPtCloud* source = NoisyPatch();
+    doc.AddObject(nullptr, source, 0);
+    doc.m_Undo.Clear();
+    for (const double repulsion : {0.6, -0.1}) {
+        services.ui.ExpectDialog(CLOPFilterParamDlg::IDD, [repulsion](DialogModel& m) {
+            m.SetFloat(CLOPFilterParamDlg::IDC_REPULSION, repulsion);
+            return true;
+        });
+        Run(cmd::LOPFilter, {source});
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+        std::string label;
+        EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
+    }
+}
+
 // With "Keep old data" on (preset from "KOD"), results go beside their
 // sources; Remove Outliers keeps the large parts of a mesh and reports an
 // object of another kind by name.

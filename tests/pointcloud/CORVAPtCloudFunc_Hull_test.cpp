@@ -183,8 +183,9 @@ TEST_F(HullTest, EmptyAndNonFiniteInput)
 // In the view plane: random points in a box seen along two axes and a
 // diagonal. The hull lies in the plane through the centre across the view
 // direction, runs counter-clockwise as the viewer sees it, and encloses the
-// flattened cloud; a mesh gives the hull of its vertices, and a cube seen
-// along its diagonal six corners.
+// flattened cloud; a flat patch seen edge-on gives points of its trace; a
+// mesh gives the hull of its vertices, and a cube seen along its diagonal
+// six corners.
 TEST_F(HullTest, HullInTheViewPlane)
 {
     CObjTriMesh cube = orvena::test::MakeCube(2.0f);
@@ -225,6 +226,27 @@ TEST_F(HullTest, HullInTheViewPlane)
             }
         }
     }
+    // A flat patch seen edge-on: every hull point on the patch's trace in
+    // the view plane, the two ends of the trace among them.
+    CObjPtCloud patch;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i)
+            patch.AddPoint(Pt(0.5f * i, 0.5f * j, 2.0f));
+    patch.ComputeBoundingBox();
+    const float alongY[3] = {0, 1, 0};
+    CObjPtCloud trace;
+    ASSERT_EQ(f.ConvexHullInViewPlane(patch, alongY, trace), 0);
+    ASSERT_GE(trace.GetNumPoints(), 2);
+    float xmin = 1e9f, xmax = -1e9f;
+    for (const CORVAPt& p : trace.m_vPoints) {
+        EXPECT_NEAR(p.z, 2.0f, 1e-5f);
+        EXPECT_NEAR(p.y, 1.25f, 1e-5f);   // the plane through the centre
+        xmin = std::min(xmin, p.x);
+        xmax = std::max(xmax, p.x);
+    }
+    EXPECT_NEAR(xmin, 0.0f, 1e-5f);
+    EXPECT_NEAR(xmax, 2.5f, 1e-5f);
+
     CObjPtCloud cubeCorners, fromMesh, hull6;
     for (const CORVAPt& p : cube.m_vPoints)
         cubeCorners.AddPoint(p);

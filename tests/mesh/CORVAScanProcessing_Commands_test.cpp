@@ -15,6 +15,8 @@
 #include "core/CORVAApp.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "mesh/meshing/CORVAMeshing.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -388,6 +390,34 @@ TEST_F(ScanCommandTest, FilterMeshWithEveryStepOffCopiesAndAFailingStepAddsNothi
     sp.FilterMesh({mesh});
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(ObjectsOf(doc).size(), 2u);
+}
+
+// Smoothing, then the spike filter on its result, then the part removal on
+// that: the same mesh as the three operations called in turn.
+TEST_F(ScanCommandTest, FilterOneMeshChainsSmoothingSpikesAndParts)
+{
+    CObjTriMesh source = MakeSpikeGrid(8, 3.0f);
+    const float angle = 65.0f * 0.017453292f;
+    CObjTriMesh smoothed, despiked, expected;
+    smoothed = source;
+    for (CORVAPt& p : smoothed.m_vPoints)
+        p.z *= 0.5f;
+    ASSERT_EQ(CORVARepairMesh().RemoveSpikes(smoothed, despiked, angle, 0), 0);
+    ASSERT_EQ(CORVAMeshFunc().RemoveOutlierParts(despiked, expected, -1), 0);
+    const auto halve = [](CObjTriMesh& in, CObjTriMesh& out, int, float, int) {
+        out = in;
+        for (CORVAPt& p : out.m_vPoints)
+            p.z *= 0.5f;
+        return 0;
+    };
+    CObjTriMesh result;
+    ASSERT_EQ(sp.FilterOneMesh(source, 2, 0.01f, angle, -1, result, halve), 0);
+    ASSERT_EQ(result.GetNumPoints(), expected.GetNumPoints());
+    ASSERT_EQ(result.GetNumTriangles(), expected.GetNumTriangles());
+    for (int k = 0; k < result.GetNumPoints(); ++k) {
+        EXPECT_EQ(result.m_vPoints[k].x, expected.m_vPoints[k].x) << k;
+        EXPECT_EQ(result.m_vPoints[k].z, expected.m_vPoints[k].z) << k;
+    }
 }
 
 // A small-part removal that cannot run is a failed filter, not an empty mesh.

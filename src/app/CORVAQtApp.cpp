@@ -39,6 +39,8 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CPointCloudParamForms.h"
+#include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
@@ -266,6 +268,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterDetectPreplineForm();
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
+    dialogs::RegisterScanProcessingForms();
+    dialogs::RegisterPointCloudParamForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

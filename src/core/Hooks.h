@@ -54,6 +54,8 @@
 // - "Confidence display": CORVAScanSimulation::SetConfidenceDisplay (pointcloud/CORVAScanSimulation.h). No
 //   library fills it (meant for the per-point value display CDisplayConfValDlg of the inspection tools); tests
 //   install stand-ins. Empty: DisplayConfidenceValues gathers the values and opens nothing.
+// - LOP loop fault: CORVAPtCloudFunc::SetLOPFaultForTests (pointcloud/CORVAPtCloudFunc.h). Tests only (an
+//   exception thrown into one body of the LOP filter's loops). Default: none.
 //
 // mesh
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/meshing/CORVAMeshing.h). No library
@@ -139,6 +141,9 @@
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Template 203 ("Detect Prepline"): orvena::dialogs::RegisterDetectPreplineForm (dialogs/CDetectPreplineForm.h),
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Templates 337 ("Remove Outliers"), 350 ("Space Sampling") and 443 ("LOP Filter"):
+//   orvena::dialogs::RegisterPointCloudParamForms (dialogs/CPointCloudParamForms.h), called by
+//   CORVAQtApp::InitInstance; without it the models get the generic dialog.
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
 //   dialog.

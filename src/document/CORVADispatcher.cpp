@@ -40,6 +40,8 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "pointcloud/CORVAScanProcessing.h"
 #include "pointcloud/CORVASortPoints.h"
 
 namespace {
@@ -289,6 +291,27 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
             CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
         });
+    // Scan processing. Mesh Cloud, Filter Mesh and Add Normals wait for the
+    // cloud meshing and the limited HC smoothing of meshes.
+    table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
+    table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};
+    table[cmd::FillScanHoles] = {[](CORVADoc& doc) { CORVAScanProcessing().FillHoles(doc.m_Selection1); }, true};
+    table[cmd::ReduceScanMesh] = {[](CORVADoc& doc) { CORVAScanProcessing().ReduceMesh(doc.m_Selection1); }, true};
+    table[cmd::AddMeshNormals] =
+        TwoStage(cmd::AddMeshNormals, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
+            CORVAScanProcessing().AddMeshNormals(doc.m_Selection1, FirstOf(doc.m_Selection2));
+        });
+    table[cmd::RemoveOutliers] = {[](CORVADoc& doc) { CORVAPtCloudFunc().RemoveOutliersCommand(doc.m_Selection1); },
+                                  true};
+    table[cmd::SpaceSampling] = {[](CORVADoc& doc) { CORVAPtCloudFunc().SpaceSamplingCommand(doc.m_Selection1); },
+                                 true};
+    table[cmd::CurvatureSampling] = {[](CORVADoc& doc) {
+                                         CORVAPtCloudFunc().CurvatureSamplingCommand(doc.m_Selection1);
+                                     },
+                                     true};
+    table[cmd::ReverseOrder] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ReverseOrderCommand(doc.m_Selection1); }, true};
+    table[cmd::LOPFilter] = {[](CORVADoc& doc) { CORVAPtCloudFunc().LOPFilterCommand(doc.m_Selection1); }, true};
+    table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -152,5 +152,23 @@ constexpr int FindBorder = 33223;
 // Scans (indexed clouds) divided by the nominal surfaces picked next
 // ("Segmentation Using Patches").
 constexpr int SegmentationUsingPatches = 33033;
+// Scan processing (CORVAScanProcessing): merge the selected scans into one
+// cloud, filter clouds, mesh clouds, filter meshes, fill holes, reduce
+// meshes, normals from a mesh picked next, normals from rough meshes.
+constexpr int MergeScans = 33559;
+constexpr int FilterScanClouds = 33560;
+constexpr int MeshScanClouds = 33561;
+constexpr int FilterScanMesh = 33562;
+constexpr int FillScanHoles = 33563;
+constexpr int ReduceScanMesh = 33564;
+constexpr int AddMeshNormals = 33568;
+constexpr int AddScanNormals = 33577;
+// The point-cloud commands of CORVAPtCloudFunc on every selected object.
+constexpr int RemoveOutliers = 33097;
+constexpr int SpaceSampling = 33124;
+constexpr int CurvatureSampling = 33401;
+constexpr int ReverseOrder = 33322;
+constexpr int LOPFilter = 33456;
+constexpr int ConvexHull2D = 33547;
 
 }   // namespace orvena::document::cmd

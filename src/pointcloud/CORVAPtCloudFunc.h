@@ -24,10 +24,12 @@
 //   never found as neighbours.
 //
 // Threads: one instance per thread (its scratch lists are shared by its
-// members). Only SpaceSampleParallel and FindBorderPointsInList run parallel
-// loops of their own; everything else runs on the calling thread.
+// members). Only SpaceSampleParallel, FindBorderPointsInList and LOPFilter
+// run parallel loops of their own; everything else runs on the calling
+// thread.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,7 @@
 class CORVACloudGrid;
 class CORVAObject;
 class CObjPtCloud;
+class CObjTriMesh;
 
 class CORVAPtCloudFunc : public CORVABase {
 public:
@@ -306,6 +309,97 @@ public:
     // Rays of OrientNormalsOutward.
     static constexpr int OutwardTestRays = 50;
 
+    // ---- LOP filter (CORVAPtCloudFunc_LOP.cpp) ----------------------------
+    // Locally optimal projection: a space sample of the input (sample
+    // radius) is projected onto the input by a Gaussian-weighted mean, then
+    // moved `iterations` - 1 times to A + repulsion·R, the attraction A
+    // towards the input points and the repulsion R from the other samples,
+    // both within the search radius h under the weight exp(-r² / (h/4)²).
+    // With the input's normals flag 1 only neighbours whose normal has at
+    // least 0.5 dot product with the sample's count.
+    //
+    // The result is replaced by the samples (their mean normals, default
+    // colour, tag 0) with only their positions moved, and takes the input's
+    // normals flag; the input's tags end at 0. Every sample moves from the
+    // frozen state of the previous step, so the result is the same for any
+    // thread count. Logs "LOP: %d threads" and the stopwatch "LOP".
+    //
+    // -1 when the search radius is not positive and finite or the repulsion
+    // is not finite (result untouched), when fewer than half of the samples have two input
+    // neighbours (result emptied), or when a loop body threw (result as
+    // far as it got). Progress per mille of the iterations, 0 at the end.
+    int LOPFilter(CObjPtCloud& input, float sampleRadius, float searchRadius, float repulsion, int iterations,
+                  CObjPtCloud& result);
+    // The same on the calling thread alone, without the normal test: samples
+    // of SpaceSample (mean position, zero normals), and the result's normals
+    // flag is that of the samples (0). The input keeps its tags.
+    int LOPFilterSerial(CObjPtCloud& input, float sampleRadius, float searchRadius, float repulsion, int iterations,
+                        CObjPtCloud& result);
+    // For tests only: called at the start of every loop body of the LOP
+    // filter with the loop (0 the projection, k the k-th iteration) and the
+    // sample index; what it throws stops the loop. Empty by default.
+    using LOPLoopFault = std::function<void(int loop, int index)>;
+    static void SetLOPFaultForTests(LOPLoopFault fault);
+
+    // ---- two-dimensional convex hull (CORVAPtCloudFunc_Hull.cpp) ---------
+
+    // The convex hull of the cloud as seen along the view direction (from the
+    // view centre towards the eye): the points are moved into the frame that
+    // takes the object's centre to the origin and the direction onto +Z,
+    // flattened to z = 0 and scanned by ConvexHull2D; the hull's records are
+    // appended to the result with their positions mapped back, so they lie
+    // in the plane through the centre across the direction, counter-clockwise
+    // as the viewer sees them from the lowest point of the view on. -1 (result
+    // untouched) for an object that is not a point cloud or has no finite
+    // point.
+    int ConvexHullInViewPlane(CORVAObject& object, const float* viewDirection, CObjPtCloud& result);
+    // The same for the vertices of a mesh.
+    int ConvexHullOfMeshInViewPlane(CObjTriMesh& mesh, const float* viewDirection, CObjPtCloud& result);
+    // Graham scan in the XY plane from the start point s (lowest y, then
+    // lowest x, then first), the others ordered by the angle of s -> p from
+    // +X (a copy of s counts as 90 degrees; equal angles by point index).
+    // Each point is tested against every edge from the stack's top down to
+    // the second one, and one entry leaves the top per edge it lies strictly
+    // right of; collinear points and copies of s can stay, and the two bottom
+    // entries always stay. Appends copies of the stacked records, s first;
+    // points that are not finite take no part. -1 (result untouched) without
+    // a finite point.
+    int ConvexHull2D(CObjPtCloud& cloud, CObjPtCloud& result);
+
+    // ---- point-cloud commands (src/mesh/topology/CORVAPtCloudFunc_Commands.cpp) ----
+    // Defined in the mesh library: Remove Outliers takes meshes as well. Each
+    // asks for its parameters (Cancel: nothing happens, no undo step), opens
+    // one undo step, runs on every selected object in selection order and
+    // adds each result to the document beside its source or, with "Keep old
+    // data" off, in its place.
+
+    // "Remove Outliers": clouds keep the parts of at least the minimum size
+    // grown with grow radius x average point distance, meshes their
+    // edge-connected parts of at least that many triangles ("Outliers
+    // removed"). Other kinds get "Error in Remove Outliers Object <name>".
+    void RemoveOutliersCommand(const std::vector<CORVAObject*>& selection);
+    // "Space Sampling" of every cloud with sample radius x average point
+    // distance, samples at their neighbourhood's mean with "Smoothing:"
+    // ("Space sampled"); a failed sampling adds nothing.
+    void SpaceSamplingCommand(const std::vector<CORVAObject*>& selection);
+    // "Curvature Sampling": every cloud with its points moved to equal arc
+    // length steps ("Sampled"); the size asked for is not used.
+    void CurvatureSamplingCommand(const std::vector<CORVAObject*>& selection);
+    // "Reverse Order": a copy of every cloud with its points reversed
+    // ("Reversed").
+    void ReverseOrderCommand(const std::vector<CORVAObject*>& selection);
+    // "LOP filter" of every cloud ("Filtered"), under the active view's wait
+    // cursor; a failed filter adds nothing.
+    void LOPFilterCommand(const std::vector<CORVAObject*>& selection);
+    // "Convex Hull 2D": the hull of every cloud or mesh as seen in the active
+    // view, a closed polyline ("Convex Hull", display mode 5); "Keep old
+    // data" starts checked. Other kinds and failures get "Error calculating
+    // convex hull!".
+    void ConvexHull2DCommand(const std::vector<CORVAObject*>& selection);
+    // "Sampling": n points of every line, spline curve, circle or ellipse as
+    // a closed polyline ("Sampled"); other kinds are passed over.
+    void SampleCurvesCommand(const std::vector<CORVAObject*>& selection);
+
     // ---- connected parts -----------------------------------------------
     // (CORVAPtCloudFunc_Parts.cpp) Two points belong to one part when a
     // chain of steps no longer than the radius joins them.
@@ -365,6 +459,9 @@ private:
     // the points whose tags are not negative, then outward. Returns
     // OrientNormalsOutward's result (0 when every normal was negated).
     int OrientEstimatedNormals(CObjPtCloud& cloud);
+    // The steps of both LOP filters after the sampling.
+    int RunLOP(CObjPtCloud& input, CObjPtCloud& work, float searchRadius, float repulsion, int iterations,
+               float normalLimit, int threads, CObjPtCloud& result);
     // Writes the normal of SpaceSample's normal mode into the sample.
     void ApplyNormalMode(const std::vector<CORVAPt*>& neighbours, int normalMode, CORVAPt& sample);
 };

@@ -44,6 +44,10 @@ public:
     int MeshCloud(CObjPtCloud& cloud, float searchRadius, float maxAngle, float relativeRadius, int32_t limitRadius,
                   CObjTriMesh& mesh, int32_t postprocess, uint8_t quiet);
 
+    // MeshCloud takes the cloud's normals into account when set; off in a
+    // new mesher.
+    uint8_t m_bUseNormals = 0;
+
     // Installs the joining (an empty function removes it). Thread-safe; the
     // library that provides it calls it once at start-up, tests install
     // stand-ins.

@@ -221,6 +221,8 @@ void CORVASmoother::SmoothMeshOnSurface(CObjTriMesh& input, CObjTriMesh& output,
     WriteMovedOutput(input, output, src);
 }
 
+int CORVASmoother::SmoothMeshHCLimited(CObjTriMesh&, CObjTriMesh&, int, float, int) { return -1; }
+
 void CORVASmoother::SmoothMeshHC(CObjTriMesh& input, CObjTriMesh& output, int passLimit)
 {
     if (input.m_fAverageEdgeLength < 0.0f && orvena::mesh::HasValidCorners(input))

@@ -96,6 +96,10 @@ public:
     // average edge length (computed into the input's cache when missing).
     // The output's vertex tags end equal to their indices.
     void SmoothMeshHC(CObjTriMesh& input, CObjTriMesh& output, int passLimit);
+    // HC smoothing of the input into the output with the number of
+    // iterations, no vertex moving farther than the distance limit (mm); 0 on
+    // success. Not built yet: always -1 with both meshes left as they are.
+    int SmoothMeshHCLimited(CObjTriMesh& input, CObjTriMesh& output, int iterations, float distanceLimit, int flag);
     // Vertex normals only: each vertex with neighbours gets the normalised sum
     // of its neighbours' normals (a zero sum stays zero), `passes` times.
     // Positions, face normals and caches stay as copied. Shows the wait cursor.

@@ -234,9 +234,12 @@ TEST_F(HullTest, HullInTheViewPlane)
             patch.AddPoint(Pt(0.5f * i, 0.5f * j, 2.0f));
     patch.ComputeBoundingBox();
     const float alongY[3] = {0, 1, 0};
-    CObjPtCloud trace;
+    // A point already in the result stays where it is; the hull follows it.
+    CObjPtCloud trace = CloudOf({{7, 8, 9}});
     ASSERT_EQ(f.ConvexHullInViewPlane(patch, alongY, trace), 0);
-    ASSERT_GE(trace.GetNumPoints(), 2);
+    ASSERT_GE(trace.GetNumPoints(), 3);
+    EXPECT_EQ(Positions(trace).front(), (V3{7, 8, 9}));
+    trace.m_vPoints.erase(trace.m_vPoints.begin());
     float xmin = 1e9f, xmax = -1e9f;
     for (const CORVAPt& p : trace.m_vPoints) {
         EXPECT_NEAR(p.z, 2.0f, 1e-5f);

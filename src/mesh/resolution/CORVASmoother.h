@@ -4,7 +4,7 @@
 // topic: mesh smoothing (CORVASmoother.cpp), polylines and spline
 // resampling (_Polylines), the pyramid filter (_Pyramid), vertex fairing
 // and local smoothing (_Fairing), general smoothing with vertex checks
-// (_General).
+// (_General), point and triangle clouds (_Clouds).
 //
 // Conventions of every operation:
 // - Input and output are separate arguments and the output may be the input
@@ -39,6 +39,8 @@
 #include "objects/CObjSplineCurve.h"
 #include "objects/CObjTriMesh.h"
 
+class CObjPointCloud;
+class CObjTriangCloud;
 class CORVAMeshTri;
 
 class CORVASmoother : public CORVABase {
@@ -232,6 +234,48 @@ public:
     // 0, or -1 with the output untouched when no curvature estimate is
     // available (see VertexCurvature.h).
     int SmoothHighCurvatureVertices(CObjTriMesh& input, CObjTriMesh& output, int passes, float radius, float threshold);
+
+    // ---- point clouds (CORVASmoother_Clouds.cpp) ----------------------------------------
+    // Neighbour lists are built once per call from the positions before
+    // smoothing. The HC pass (alpha 0, beta 0.5) is the one of SmoothMeshHC:
+    // p = neighbour mean, b = p - q, candidate p - (0.5 b + 0.5 mean of the
+    // neighbours' b). An empty input gives an empty output. Single-threaded.
+
+    // Indexed clouds: the output gets new points at the input positions;
+    // neighbours are the other points within the radius; a point with at
+    // least 5 of them gets the normal of their least-squares plane and its
+    // candidate goes to the foot on the normal line through its input
+    // position, any other point stays at its input position. Stops once the
+    // mean displacement of a pass is at most 0.001 x the input's average
+    // point distance, after at most passLimit + 1 passes. The output points'
+    // marks end equal to their indices; its grids are deleted.
+    void SmoothPointCloudByPlaneFit(CObjPointCloud& input, CObjPointCloud& output, float radius, int passLimit);
+    // Plain clouds: output = input; neighbours are the points within the
+    // radius (the point itself among them); each point's normal becomes the
+    // normal of their least-squares plane (tag 1) or stays (tag -1 when no
+    // plane fits); exactly `passes` HC passes, each candidate put on the
+    // normal line through the input position (tag -1: the input position).
+    // Status texts unless quiet. The output's average point distance is -1
+    // and its search grids are deleted afterwards.
+    void SmoothCloudAlongNormals(CObjPtCloud& input, CObjPtCloud& output, float radius, int passes, bool quiet);
+    // Triangle clouds: the output becomes a deep copy; neighbours are the
+    // distinct corners of a point's triangles; unconstrained HC passes with
+    // the stop rule of SmoothPointCloudByPlaneFit. A point without
+    // neighbours keeps its position. The output points' states end equal to
+    // their indices.
+    void SmoothTriangCloudHC(CObjTriangCloud& input, CObjTriangCloud& output, int passLimit);
+    // Taubin smoothing of an indexed cloud: per iteration a lambda step and a
+    // mu step, each moving every point by the factor times the mean offset
+    // of the other points within the radius (Jacobi).
+    void SmoothPointCloudLambdaMu(CObjPointCloud& input, float radius, float lambda, float mu, int iterations,
+                                  CObjPointCloud& output);
+    // As SmoothCloudAlongNormals, but along the input's normals (used as
+    // given when normalsGiven, else estimated with a radius of 3.5 x the
+    // average point distance, leaving out the points without an estimate),
+    // and no point moves farther than `limit` from its input position along
+    // its normal. Always 0.
+    int SmoothCloudWithLimit(CObjPtCloud& input, CObjPtCloud& output, float radius, int passes, float limit,
+                             bool normalsGiven);
 
     CRegMathCore regMath;
     // The last curve the polyline resamplers fitted.

@@ -67,43 +67,6 @@ void SetDisplayModes(CORVADoc& doc, int mode)
             p->SetDisplayMode(mode);
 }
 
-// Takes the object out of the list into the undo step. Only an object still
-// in the list moves: a companion that was selected too is taken once.
-void TakeOut(CORVADoc& doc, const CORVAObject* object)
-{
-    if (!object || doc.m_Objects.FindById(object->GetId()) != object)
-        return;
-    if (CORVAObject* removed = doc.m_Objects.RemoveById(object->GetId()))
-        doc.m_Undo.AddRemovedObject(removed);
-}
-
-// A retention area takes the offset of its group (same tag) with it, a
-// telescopic crown its wall-thickness and no-go bodies. Nothing is deleted:
-// Undo brings every object back.
-void DeleteObjects(CORVADoc& doc)
-{
-    orvena::platform::WaitCursor wait;
-    doc.m_Undo.BeginStep("Delete Objects");
-    const std::vector<CORVAObject*> selection = doc.m_Selection1;
-    for (CORVAObject* object : selection) {
-        if (!object || doc.m_Objects.FindById(object->GetId()) != object)
-            continue;
-        const std::string name = object->GetName();
-        const std::string tag = object->GetTag();
-        CORVAObject* q = nullptr;
-        CORVAObject* s = nullptr;
-        if (name == "RetentionArea" && !tag.empty())
-            q = doc.m_Objects.FindByNameAndTag("RetentionOffset", tag);
-        if (name == "Telescopic Crown" && !tag.empty()) {
-            q = doc.m_Objects.FindByNameAndTag("MinWallThicknessDone", tag);
-            s = doc.m_Objects.FindByNameAndTag("GapNoGo", tag);
-        }
-        TakeOut(doc, object);
-        TakeOut(doc, q);
-        TakeOut(doc, s);
-    }
-}
-
 CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
 
 // A command on two sets of objects. At stage 1 (the first set stored in
@@ -136,7 +99,6 @@ Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)>
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
-    table[cmd::DeleteObjects] = {DeleteObjects, true};
     table[cmd::ShowObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 1); }, true};
     table[cmd::HideObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 0); }, true};
     const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},     {cmd::MeshesWireframe, 4},
@@ -314,6 +276,18 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
+    // The edit functions on the selection, with the dispatcher's document.
+    using EditCommand = void (CORVAEditFunc::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, EditCommand> editCommands[] = {{cmd::DeleteObjects, &CORVAEditFunc::OnDeleteObjects},
+                                                        {cmd::LaplacianSmoothing, &CORVAEditFunc::OnLaplacianSmoothing},
+                                                        {cmd::GaussianSmoothing, &CORVAEditFunc::OnGaussianSmoothing}};
+    for (const auto& [id, command] : editCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVAEditFunc func;
+                         func.m_pDoc = &doc;
+                         (func.*command)(doc.m_Selection1);
+                     },
+                     true};
     return table;
 }
 

@@ -170,5 +170,8 @@ constexpr int CurvatureSampling = 33401;
 constexpr int ReverseOrder = 33322;
 constexpr int LOPFilter = 33456;
 constexpr int ConvexHull2D = 33547;
+// The smoothing commands of CORVAEditFunc.
+constexpr int LaplacianSmoothing = 32914;
+constexpr int GaussianSmoothing = 32915;
 
 }   // namespace orvena::document::cmd

@@ -25,8 +25,9 @@
 // samples, thinning, plane sections, the conversion between the two cloud
 // classes, the empty result objects). The mesh library, in src/mesh/repair/:
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
-// mesh's adjacency) and CORVAEditFunc_View.cpp (the view alignment); a
-// program without the mesh library cannot call them.
+// mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
+// CORVAEditFunc_Smoothing.cpp (the smoothing, deletion and orthogonal-plane
+// commands); a program without the mesh library cannot call them.
 
 #include <cstdint>
 #include <memory>
@@ -117,6 +118,30 @@ public:
     // 15 a CObjTriangCloud and 17 a CObjPointCloud, both with id 0 and
     // owning their points; null for every other kind.
     static std::unique_ptr<CORVAObject> CreateEmptyResult(int kind);
+
+    // ---- smoothing, deletion and orthogonal planes (CORVAEditFunc_Smoothing.cpp) -------
+
+    // "Smooth Laplace", then, in the undo step "Smoothing", per object:
+    // clouds along their fitted normals (radius = factor x average point
+    // distance), meshes and triangle clouds by HC smoothing (the iterations
+    // as pass limit), indexed clouds by plane fits; other kinds are passed
+    // over. The radius field is disabled unless a cloud is selected.
+    void OnLaplacianSmoothing(const std::vector<CORVAObject*>& objects);
+    // The Gaussian dialog, then, in the undo step "Smooth": indexed clouds by
+    // Taubin smoothing with the dialog's values, triangle clouds by HC
+    // smoothing of 20 passes whatever the dialog holds; every other kind gets
+    // "Error in Smooth Object <name>" and stays.
+    void OnGaussianSmoothing(const std::vector<CORVAObject*>& objects);
+    // Takes the objects out into the undo step "Delete Objects", a
+    // "RetentionArea" with the "RetentionOffset" of its tag, a "Telescopic
+    // Crown" with the "MinWallThicknessDone" and "GapNoGo" of its tag.
+    // Nothing is destroyed: Undo brings every object back.
+    void OnDeleteObjects(const std::vector<CORVAObject*>& objects);
+    // Planes (named "Plane", status "XY1", "XZ2", ...) evenly spaced through
+    // the bounding box of the visible objects, as many of each family as the
+    // dialog asks, in the undo step "Orthogonal Planes". With no visible
+    // object it ends without dialog or undo step.
+    void OnOrthogonalPlanes();
 
     // ---- view alignment ----------------------------------------------------------------
 

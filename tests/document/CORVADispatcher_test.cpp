@@ -1046,3 +1046,23 @@ TEST(DocumentHooks, EmptySlotsSayInTheLogWhenUsed)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(DispatchTest, SmoothingCommandsOpenTheirDialogsAndCancelLeavesAll)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* mesh = new CObjTriMesh(orvena::test::MakeCube());
+    doc.AddObject(nullptr, mesh, 0);
+    for (const auto& [id, templateId] :
+         {std::pair{cmd::LaplacianSmoothing, 402}, std::pair{cmd::GaussianSmoothing, 300}}) {
+        services.ui.ExpectDialog(templateId, [](orvena::platform::DialogModel&) { return false; });
+        Run(id, {mesh});
+        EXPECT_TRUE(services.ui.Done()) << id;
+        std::string label;
+        EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
+        EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+    }
+}
+
+}   // namespace

@@ -30,6 +30,7 @@
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/repair/CORVACloudRay.h"
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
@@ -288,6 +289,13 @@ std::map<int, Binding> BuiltInBindings()
                          (func.*command)(doc.m_Selection1);
                      },
                      true};
+    // The mesh is the first object of the first set, the clouds the second set.
+    table[cmd::ShootCloudRay] = TwoStage(cmd::ShootCloudRay, {"Select Cloud", kindPtCloud, 0, false},
+                                         [](CORVADoc& doc) {
+                                             CORVACloudRay ray;
+                                             ray.m_pDoc = &doc;
+                                             ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
+                                         });
     return table;
 }
 

@@ -173,5 +173,7 @@ constexpr int ConvexHull2D = 33547;
 // The smoothing commands of CORVAEditFunc.
 constexpr int LaplacianSmoothing = 32914;
 constexpr int GaussianSmoothing = 32915;
+// The split of clouds into their visible and hidden points past a mesh.
+constexpr int ShootCloudRay = 33522;
 
 }   // namespace orvena::document::cmd

@@ -11,6 +11,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -42,6 +43,9 @@ int CORVACloudRay::SeparateVisiblePoints(const CObjPtCloud& cloud, CObjPtCloud& 
     const int n = cloud.GetNumPoints();
     if (n == 0)
         return 0;
+    // A triangle corner outside the point list has no position to test against.
+    if (!orvena::mesh::HasValidCorners(mesh))
+        return -1;
     if (mesh.m_fAverageEdgeLength < 0.0f)
         mesh.ComputeAverageEdgeLength();
     const CORVAMeshGrid* grid = mesh.GetMeshGrid(GridCellFactor * mesh.m_fAverageEdgeLength);
@@ -66,8 +70,14 @@ int CORVACloudRay::SeparateVisiblePoints(const CObjPtCloud& cloud, CObjPtCloud& 
     }
     if (status.load() != 0)
         return -1;
+    size_t hiddenCount = 0;
+    for (uint8_t h : hidden)
+        hiddenCount += h;
+    visible.m_vPoints.reserve(visible.m_vPoints.size() + static_cast<size_t>(n) - hiddenCount);
+    invisible.m_vPoints.reserve(invisible.m_vPoints.size() + hiddenCount);
     for (int i = 0; i < n; ++i)
-        (hidden[static_cast<size_t>(i)] ? invisible : visible).AddPoint(cloud.m_vPoints[static_cast<size_t>(i)]);
+        (hidden[static_cast<size_t>(i)] ? invisible : visible)
+            .m_vPoints.push_back(cloud.m_vPoints[static_cast<size_t>(i)]);
     return 0;
 }
 

@@ -45,7 +45,9 @@ public:
     // `direction` (unit vector toward the eye) meets no triangle of the mesh,
     // and to `invisible` every other point, both in source order. Builds the
     // mesh's grid with cell size 3 x its average edge length when missing.
-    // 0, or -1 when the test failed: both outputs are then left as they were.
+    // 0, or -1 when the test failed (a triangle corner outside the mesh's
+    // points, or an error in the ray loop): both outputs are then left as
+    // they were.
     int SeparateVisiblePoints(const CObjPtCloud& cloud, CObjPtCloud& visible, CObjPtCloud& invisible, CObjTriMesh& mesh,
                               const float direction[3]);
 };

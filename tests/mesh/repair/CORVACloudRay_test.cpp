@@ -205,4 +205,20 @@ TEST_F(ShootCloudRayTest, KeepOldDataViewTurnsAndCancel)
     EXPECT_EQ(static_cast<CObjPtCloud*>(objects[2])->GetNumPoints(), 196);
 }
 
+TEST_F(ShootCloudRayTest, AFailedSplitIsReportedAddsNothingAndKeepsTheCloud)
+{
+    CObjPtCloud* below = AddCloud(Layer(-1.0f, 1.0f), "Below");
+    plate->m_vTriangles[3].i2 = plate->GetNumPoints() + 5;
+    CObjPtCloud visible, invisible;
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(ray.SeparateVisiblePoints(*below, visible, invisible, *plate, up), -1);
+    EXPECT_EQ(visible.GetNumPoints() + invisible.GetNumPoints(), 0);
+
+    Answer(true, false);
+    log.services.ui.ExpectMessage("Error in Separate visible and invisible cloud Object Below");
+    ray.OnShootCloudRay(plate, {below});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{plate, below}));
+}
+
 }   // namespace

@@ -41,6 +41,7 @@
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CScanProcessingForms.h"
+#include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
@@ -270,6 +271,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitSurfaceForms();
     dialogs::RegisterScanProcessingForms();
     dialogs::RegisterPointCloudParamForms();
+    dialogs::RegisterSmoothingForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

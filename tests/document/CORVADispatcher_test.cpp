@@ -1066,3 +1066,51 @@ TEST_F(DispatchTest, SmoothingCommandsOpenTheirDialogsAndCancelLeavesAll)
 }
 
 }   // namespace
+
+namespace {
+
+class ViewSetWithView : public CORVAViewSet {
+public:
+    CORVAView* GetActiveView() override { return &view; }
+    CORVAView view;
+};
+
+// With one cloud in the document the second stage follows at once: the
+// mesh (first set) hides the cloud's points under it from the view.
+TEST(DispatchShootCloudRay, SplitsTheOnlyCloudPastTheFirstSelectedMesh)
+{
+    TestServices services;
+    ViewSetWithView views;
+    CORVADoc doc;
+    doc.SetViewSet(&views);
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    const float r[3] = {1.0f, 0.0f, 0.0f}, u[3] = {0.0f, 1.0f, 0.0f}, e[3] = {0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(views.view.SetViewAxes(r, u, e));
+    auto* plate = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
+    doc.AddObject(nullptr, plate, 0);
+    auto* cloud = new CObjPtCloud;
+    for (float x : {-1.0f, 1.5f, 2.5f, 6.0f}) {
+        CORVAPt p;
+        p.x = x;
+        p.y = 2.0f;
+        p.z = -1.0f;
+        cloud->AddPoint(p);
+    }
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Shoot Cloud Ray");
+        return true;
+    });
+    doc.m_nCommandId = cmd::ShootCloudRay;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({plate});
+    DispatchCommand(&doc);
+    EXPECT_TRUE(services.ui.Done());
+    std::vector<std::string> names;
+    for (const CORVAObject* p = doc.m_Objects.GetFirst(); p; p = p->GetNext())
+        names.push_back(p->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"", "Visible Cloud 0", "Invisible Cloud 0"}));
+}
+
+}   // namespace

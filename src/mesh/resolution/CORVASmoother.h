@@ -273,7 +273,7 @@ public:
     // given when normalsGiven, else estimated with a radius of 3.5 x the
     // average point distance, leaving out the points without an estimate),
     // and no point moves farther than `limit` from its input position along
-    // its normal. Always 0.
+    // its normal (a negative limit counts by its magnitude). Always 0.
     int SmoothCloudWithLimit(CObjPtCloud& input, CObjPtCloud& output, float radius, int passes, float limit,
                              bool normalsGiven);
 

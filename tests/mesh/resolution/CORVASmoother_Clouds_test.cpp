@@ -138,7 +138,7 @@ TEST(SmoothCloudAlongNormals, PassCountsAndEmptyInput)
 
 TEST(SmoothCloudWithLimit, NoPointLeavesItsLimitAlongItsNormal)
 {
-    for (float limit : {0.0f, 0.002f, 0.02f, 5.0f}) {
+    for (float limit : {0.0f, 0.002f, 0.02f, -0.02f, 5.0f}) {
         for (int passes : {1, 30}) {
             CObjPtCloud input = NoisyPlane(8, 0.2f), output;
             EXPECT_EQ(CORVASmoother().SmoothCloudWithLimit(input, output, 1.6f, passes, limit, true), 0);
@@ -147,7 +147,7 @@ TEST(SmoothCloudWithLimit, NoPointLeavesItsLimitAlongItsNormal)
                 const float n[3] = {0.0f, 0.0f, 1.0f};
                 float off, t;
                 LineOffset(input.m_vPoints[i], output.m_vPoints[i], n, off, t);
-                EXPECT_LE(std::fabs(t), limit * (1.0f + 1e-5f) + 1e-7f) << limit << " " << i;
+                EXPECT_LE(std::fabs(t), std::fabs(limit) * (1.0f + 1e-5f) + 1e-7f) << limit << " " << i;
                 EXPECT_LT(off, 1e-5f);
             }
         }

@@ -10,6 +10,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/resolution/SmootherSupport.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -19,6 +20,9 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
+
+using orvena::mesh::smoothing::ReadPositions;
+using orvena::mesh::smoothing::WritePositions;
 
 // Hash-grid cell size of the indexed-cloud smoothers in radii.
 constexpr float HashGridRadiusFactor = 2.01f;
@@ -134,16 +138,6 @@ void SetStatus(CORVAApp* app, const std::string& text)
 {
     if (app)
         app->SetStatusText(text, 0);
-}
-
-void ReadCloudPositions(const std::vector<CORVAPt>& points, std::vector<float>& out)
-{
-    out.resize(3 * points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        out[3 * i] = points[i].x;
-        out[3 * i + 1] = points[i].y;
-        out[3 * i + 2] = points[i].z;
-    }
 }
 
 // The output's points within the radius of each of its points (itself
@@ -278,7 +272,7 @@ void CORVASmoother::SmoothCloudAlongNormals(CObjPtCloud& input, CObjPtCloud& out
     if (&output != &input)
         output = input;
     std::vector<float> o;
-    ReadCloudPositions(output.m_vPoints, o);
+    ReadPositions(output.m_vPoints, o);
     const int n = output.GetNumPoints();
     SetStatus(app, "Gridding cloud...");
     SetStatus(app, "Calculating neighbors...");
@@ -322,12 +316,7 @@ void CORVASmoother::SmoothCloudAlongNormals(CObjPtCloud& input, CObjPtCloud& out
         SetStatus(app, StrPrintf("Iteration %d", pass));
         HCPass(lists, HCRules{}, q, p, b, constrain);
     }
-    for (int i = 0; i < n; ++i) {
-        CORVAPt& pt = output.m_vPoints[static_cast<size_t>(i)];
-        pt.x = q[3 * static_cast<size_t>(i)];
-        pt.y = q[3 * static_cast<size_t>(i) + 1];
-        pt.z = q[3 * static_cast<size_t>(i) + 2];
-    }
+    WritePositions(q, output.m_vPoints);
     output.ComputeBoundingBox();
     output.m_fAvgPointDistance = -1.0f;
     output.DeleteSearchGrids();
@@ -430,7 +419,7 @@ int CORVASmoother::SmoothCloudWithLimit(CObjPtCloud& input, CObjPtCloud& output,
     if (&output != source)
         output = *source;
     std::vector<float> o, normals;
-    ReadCloudPositions(output.m_vPoints, o);
+    ReadPositions(output.m_vPoints, o);
     normals.resize(o.size());
     for (size_t i = 0; i < output.m_vPoints.size(); ++i) {
         normals[3 * i] = output.m_vPoints[i].nx;
@@ -473,12 +462,7 @@ int CORVASmoother::SmoothCloudWithLimit(CObjPtCloud& input, CObjPtCloud& output,
         HCPass(lists, HCRules{}, q, p, b, constrain);
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, StrPrintf("%d iterations", passes < 0 ? 0 : passes));
-    for (int i = 0; i < n; ++i) {
-        CORVAPt& pt = output.m_vPoints[static_cast<size_t>(i)];
-        pt.x = q[3 * static_cast<size_t>(i)];
-        pt.y = q[3 * static_cast<size_t>(i) + 1];
-        pt.z = q[3 * static_cast<size_t>(i) + 2];
-    }
+    WritePositions(q, output.m_vPoints);
     output.ComputeBoundingBox();
     output.m_fAvgPointDistance = -1.0f;
     output.DeleteSearchGrids();

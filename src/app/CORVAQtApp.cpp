@@ -52,6 +52,8 @@
 #include "platform_qt/QtProfile.h"
 #include "platform_qt/QtServices.h"
 #include "platform_qt/QtUi.h"
+#include "registration/alignment/AlignmentToolCommand.h"
+#include "registration/alignment/CAlignInteractiveDlg.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
@@ -277,6 +279,16 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The insertion direction tool reads undercut depths out in the side views.
     CCastInsertionDirDlg::SetSideViewSwitch([this](bool show) {
+        if (!m_pMainFrame)
+            return;
+        if (show)
+            m_pMainFrame->ShowSideViews();
+        else
+            m_pMainFrame->HideSideViews();
+    });
+    // The interactive alignment tool (33273) shows the side views while it runs.
+    registration::RegisterInteractiveTransformation();
+    CAlignInteractiveDlg::SetSideViewSwitch([this](bool show) {
         if (!m_pMainFrame)
             return;
         if (show)

@@ -123,6 +123,12 @@
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
 //   No library fills them (meant for the sharp-edge tools of the analysis library); tests install
 //   recording stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+// - "Command 33273" ("Interactive Transformation"): bound by
+//   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),
+//   called by CORVAQtApp::InitInstance.
+// - "Alignment side views": CAlignInteractiveDlg::SetSideViewSwitch (registration/alignment/CAlignInteractiveDlg.h).
+//   Filled by CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install
+//   recording stand-ins. Default: the interactive alignment tool runs with the side views as they are.
 //
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests

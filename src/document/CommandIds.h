@@ -152,5 +152,8 @@ constexpr int FindBorder = 33223;
 // Scans (indexed clouds) divided by the nominal surfaces picked next
 // ("Segmentation Using Patches").
 constexpr int SegmentationUsingPatches = 33033;
+// The chosen meshes and clouds turned and shifted by hand ("Interactive
+// Transformation"), bound by the registration library at start-up.
+constexpr int InteractiveTransformation = 33273;
 
 }   // namespace orvena::document::cmd

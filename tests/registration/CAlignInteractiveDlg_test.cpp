@@ -8,6 +8,7 @@
 
 #include "registration/alignment/CAlignInteractiveDlg.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/DrawColours.h"
 #include "registration/alignment/AlignmentToolCommand.h"
+#include "support/GLContext.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
@@ -318,6 +320,45 @@ TEST_F(AlignInteractiveTest, ReferencesAreDrawnWithEveryChannelDividedByThree)
         EXPECT_EQ(reference->m_nScanGridSize, kRaster);
         td.doc.GetObjects().DeleteAll();
     }
+}
+
+// The view's point pass draws a white reference cloud grey while the tool
+// runs and white again after it.
+TEST_F(AlignInteractiveTest, AWhiteReferenceIsDrawnEightyFiveGrey)
+{
+    orvena::test::GLContext gl(32, 32);
+    if (!gl.IsValid())
+        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    CObjTriMesh* jaw = AddJaw();
+    jaw->SetVisible(1);
+    auto* reference = new CObjPtCloud;
+    CORVAPt centre;
+    reference->AddPoint(centre);
+    reference->ComputeBoundingBox();
+    td.doc.AddObject(nullptr, reference, 0);
+    reference->SetColor(0x00FFFFFFu);
+    reference->SetDisplayMode(dispPoints);
+    reference->SetPointSize(9.0f);
+    td.views.Main().SetDocument(&td.doc);
+    const auto drawn = [&] {
+        gl.SetupOrtho(-1.0, 1.0, -1.0, 1.0);
+        td.views.Main().DrawUnshadedPass(1);
+        glFinish();
+        return gl.ReadPixel(16, 16);
+    };
+    Open({jaw}, {reference});
+    ASSERT_TRUE(Running());
+    const auto during = drawn();
+    EXPECT_EQ(during[0], 85);
+    EXPECT_EQ(during[1], 85);
+    EXPECT_EQ(during[2], 85);
+    Key(Tool::KeyEscape);
+    const auto after = drawn();
+    EXPECT_EQ(after[0], 255);
+    EXPECT_EQ(after[1], 255);
+    EXPECT_EQ(after[2], 255);
+    td.views.Main().SetDocument(nullptr);
 }
 
 TEST_F(AlignInteractiveTest, HiddenOthersComeBackAsTheyWere)

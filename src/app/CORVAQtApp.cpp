@@ -39,6 +39,7 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
@@ -288,6 +289,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     });
     // The interactive alignment tool (33273) shows the side views while it runs.
     registration::RegisterInteractiveTransformation();
+    // The window of the point-pair pre-registration dialog.
+    dialogs::RegisterPreRegPtsPanel();
     CAlignInteractiveDlg::SetSideViewSwitch([this](bool show) {
         if (!m_pMainFrame)
             return;

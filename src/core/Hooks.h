@@ -130,8 +130,9 @@
 //   Filled by CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install
 //   recording stand-ins. Default: the interactive alignment tool runs with the side views as they are.
 // - "Point-pair pre-registration dialog": CPreRegPtsDlg::SetRunner (registration/alignment/CPreRegPtsDlg.h).
-//   No library fills it (no command reaches the dialog); tests install scripted runners. Empty: DoModal
-//   ends with Cancel at once, so the pre-registration by picked points moves nothing.
+//   Filled by orvena::dialogs::RegisterPreRegPtsPanel (dialogs/CPreRegPtsPanel.h, called by
+//   CORVAQtApp::InitInstance) with the window CPreRegPtsPanel; tests install scripted runners. Empty:
+//   DoModal ends with Cancel at once, so the pre-registration by picked points moves nothing.
 //
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests

@@ -278,27 +278,22 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CCastRetentionAreaDlg::RegisterRetentionAreaTool();
     // The occlusal rim tool after the rim curve (type 19).
     CKerbixBiteRimDlg::RegisterBiteRimTool();
-    // The insertion direction tool reads undercut depths out in the side views.
-    CCastInsertionDirDlg::SetSideViewSwitch([this](bool show) {
+    // The insertion direction tool reads undercut depths out in the side views,
+    // the interactive alignment tool shows them while it runs.
+    const auto sideViews = [this](bool show) {
         if (!m_pMainFrame)
             return;
         if (show)
             m_pMainFrame->ShowSideViews();
         else
             m_pMainFrame->HideSideViews();
-    });
-    // The interactive alignment tool (33273) shows the side views while it runs.
+    };
+    CCastInsertionDirDlg::SetSideViewSwitch(sideViews);
+    CAlignInteractiveDlg::SetSideViewSwitch(sideViews);
+    // "Interactive Transformation" (33273) and the window of the point-pair
+    // pre-registration dialog.
     registration::RegisterInteractiveTransformation();
-    // The window of the point-pair pre-registration dialog.
     dialogs::RegisterPreRegPtsPanel();
-    CAlignInteractiveDlg::SetSideViewSwitch([this](bool show) {
-        if (!m_pMainFrame)
-            return;
-        if (show)
-            m_pMainFrame->ShowSideViews();
-        else
-            m_pMainFrame->HideSideViews();
-    });
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

@@ -294,6 +294,25 @@ TEST_F(AlignInteractiveTest, NothingToCopyLeavesThePreviousUndoStepAlone)
     }
 }
 
+// Without objects the pivot stays a point (the origin), the steps move
+// nothing and the end leaves the document and its undo step alone.
+TEST_F(AlignInteractiveTest, NoObjectsMovesNothing)
+{
+    CObjPtCloud* other = AddScan();
+    Open({});
+    ASSERT_TRUE(Running());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(tool->GetPivot()[k], 0.0f);
+    RotateDrag(500, 400, 540, 420);
+    MoveDrag(500, 400, 540, 420);
+    Key(Tool::KeyReturn);
+    EXPECT_TRUE(InDocument(other));
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(other->m_nScanGridSize, kRaster);
+    std::string label;
+    EXPECT_EQ(td.doc.m_Undo.GetLabel(label), -1);
+}
+
 // ---- references, others and role marks ------------------------------------------------
 
 TEST_F(AlignInteractiveTest, ReferencesAreDrawnWithEveryChannelDividedByThree)

@@ -53,7 +53,7 @@ TEST(InteractiveTransformation, EnterKeepsTheTurnedCopyAndEscapeLeavesTheJawAsIt
     doc->AddObject(nullptr, jaw, 1);
     jaw->SetStatus("Imported");
     doc->UpdateAllViews(0);
-    const std::vector<float> original = Coordinates(*jaw);
+    const std::vector<float> before = Coordinates(*jaw);
     ASSERT_FALSE(frame->AreSideViewsShown());
 
     const auto open = [&]() -> Tool* {
@@ -79,13 +79,13 @@ TEST(InteractiveTransformation, EnterKeepsTheTurnedCopyAndEscapeLeavesTheJawAsIt
     EXPECT_FALSE(frame->AreSideViewsShown());
     EXPECT_TRUE(InDocument(doc, copy));
     EXPECT_EQ(copy->GetStatus(), "Orientated");
-    EXPECT_NE(Coordinates(*copy), original);
+    EXPECT_NE(Coordinates(*copy), before);
 
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
     orvena::test::Settle();
     ASSERT_TRUE(InDocument(doc, jaw));
     EXPECT_FALSE(InDocument(doc, copy));
-    EXPECT_EQ(Coordinates(*jaw), original);
+    EXPECT_EQ(Coordinates(*jaw), before);
 
     tool = open();
     ASSERT_NE(tool, nullptr);
@@ -99,7 +99,7 @@ TEST(InteractiveTransformation, EnterKeepsTheTurnedCopyAndEscapeLeavesTheJawAsIt
     ASSERT_TRUE(InDocument(doc, jaw));
     EXPECT_EQ(doc->GetObjects().GetCount(), 1);
     EXPECT_EQ(jaw->GetStatus(), "Imported");
-    EXPECT_EQ(Coordinates(*jaw), original);
+    EXPECT_EQ(Coordinates(*jaw), before);
 }
 
 }   // namespace

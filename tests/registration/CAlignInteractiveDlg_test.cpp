@@ -1,6 +1,6 @@
 // The interactive alignment tool driven headless through the views' protocol
 // on a cut of the synthetic jaw seen from above: Enter keeps the copies and
-// Undo brings the originals back, Escape restores them exactly, Enter without
+// Undo brings the sources back, Escape restores them exactly, Enter without
 // a step and a selection with nothing to copy, the darkened references, the
 // hidden others, the role marks and their return, the turning drags of the
 // navigation modes, the Ctrl turns and moves, the plain move with its pivot,
@@ -171,7 +171,7 @@ public:
 
 // ---- keeping and throwing away ---------------------------------------------------------
 
-TEST_F(AlignInteractiveTest, EnterAfterAStepKeepsTheOrientatedCopiesAndUndoBringsTheOriginalsBack)
+TEST_F(AlignInteractiveTest, EnterAfterAStepKeepsTheOrientatedCopiesAndUndoBringsTheSourcesBack)
 {
     CObjTriMesh* jaw = AddJaw();
     CObjPtCloud* scan = AddScan();
@@ -210,12 +210,12 @@ TEST_F(AlignInteractiveTest, EnterAfterAStepKeepsTheOrientatedCopiesAndUndoBring
     EXPECT_EQ(CountStatus("Orientated"), 0);
     EXPECT_EQ(PoseOf(*jaw).values, jawPose.values);
     EXPECT_EQ(PoseOf(*scan).values, scanPose.values);
-    // The originals waited in the undo step with their own values, not the role mark.
+    // The sources waited in the undo step with their own values, not the role mark.
     EXPECT_EQ(scan->m_nScanGridSize, kRaster);
     EXPECT_EQ(jaw->m_nScanGridSize, -1);
 }
 
-TEST_F(AlignInteractiveTest, EscapeAfterSeveralStepsRestoresTheOriginalsExactly)
+TEST_F(AlignInteractiveTest, EscapeAfterSeveralStepsRestoresTheSourcesExactly)
 {
     CObjTriMesh* jaw = AddJaw();
     CObjPtCloud* scan = AddScan();

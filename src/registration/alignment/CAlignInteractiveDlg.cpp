@@ -1,6 +1,6 @@
 // The interactive transformation tool: the copies made on opening, the
 // turning and shifting steps of the drag slots, and the end that keeps the
-// copies or brings the originals back.
+// copies or brings the sources back.
 #include "registration/alignment/CAlignInteractiveDlg.h"
 
 #include <algorithm>
@@ -444,7 +444,7 @@ void CAlignInteractiveDlg::PostNcDestroy()
     if (m_bStarted && m_pDoc) {
         for (const auto& [object, visible] : m_vSavedVisibility)
             object->SetVisible(visible);
-        // Every object, the originals waiting in the undo step too, gets its
+        // Every object, the sources waiting in the undo step too, gets its
         // own value back; a copy gets its source's.
         for (const auto& [object, value] : m_vSavedAuxiliary)
             object->m_nScanGridSize = value;
@@ -454,7 +454,7 @@ void CAlignInteractiveDlg::PostNcDestroy()
         for (CORVAObject* reference : m_vReferenceObjects)
             if (reference && colour < m_vSavedColours.size())
                 reference->SetColor(m_vSavedColours[colour++]);
-        // Cancelling the tool's own step: the copies leave, the originals
+        // Cancelling the tool's own step: the copies leave, the sources
         // come back; when the step recorded nothing the user's previous
         // step stays untouched.
         if (!m_bMoved || !m_bFinish)

@@ -4,7 +4,7 @@
 // the new pose, Escape throws it away. The tool works on copies: on opening
 // every chosen mesh (kind 2) and cloud (kind 1) is replaced in the document
 // by a copy (status "Orientated", or "Aligned" outside orientate mode) whose
-// original waits in the tool's undo step ("Orientate Mesh" or "Aligning");
+// source waits in the tool's undo step ("Orientate Mesh" or "Aligning");
 // each drag step moves the copies by one incremental rigid transform about
 // the pivot, the mean centre of the chosen objects.
 //
@@ -25,12 +25,12 @@
 // While the tool runs the auxiliary integer (m_nScanGridSize) of every
 // document object marks its role: 0 other object, 1 moved copy, 2 reference
 // object (drawn with every colour channel divided by 3); with m_bHideOthers
-// the others are hidden. The end gives every object, the originals in the
+// the others are hidden. The end gives every object, the sources in the
 // undo step included, its own auxiliary integer back (a copy its source's),
 // and the references their colours and the others their visibility.
 // Enter after at least one step keeps the copies (Edit/Undo brings the
-// originals back); Escape, and Enter without a step, cancel the tool's undo
-// step, so the originals come back untouched and the previous undo step is
+// sources back); Escape, and Enter without a step, cancel the tool's undo
+// step, so the sources come back untouched and the previous undo step is
 // kept when the tool recorded nothing.
 //
 // User-interface thread only.

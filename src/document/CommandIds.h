@@ -175,5 +175,8 @@ constexpr int LaplacianSmoothing = 32914;
 constexpr int GaussianSmoothing = 32915;
 // The split of clouds into their visible and hidden points past a mesh.
 constexpr int ShootCloudRay = 33522;
+// The chosen meshes and clouds turned and shifted by hand ("Interactive
+// Transformation"), bound by the registration library at start-up.
+constexpr int InteractiveTransformation = 33273;
 
 }   // namespace orvena::document::cmd

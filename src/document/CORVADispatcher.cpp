@@ -314,6 +314,11 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
+    // Edit functions: kind conversions.
+    table[cmd::OldToNewCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewCloud(doc.m_Selection1); }, true};
+    table[cmd::NewToOldCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldCloud(doc.m_Selection1); }, true};
+    table[cmd::OldToNewMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewMesh(doc.m_Selection1); }, true};
+    table[cmd::NewToOldMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldMesh(doc.m_Selection1); }, true};
     return table;
 }
 

@@ -170,5 +170,15 @@ constexpr int CurvatureSampling = 33401;
 constexpr int ReverseOrder = 33322;
 constexpr int LOPFilter = 33456;
 constexpr int ConvexHull2D = 33547;
+// Edit functions on the selection (CORVAEditFunc): the conversions between
+// the cloud classes and between the mesh classes, unpolygonizing, noise and
+// match data.
+constexpr int OldToNewCloud = 33108;
+constexpr int NewToOldCloud = 33109;
+constexpr int OldToNewMesh = 33110;
+constexpr int NewToOldMesh = 33111;
+constexpr int Unpolygonize = 32929;
+constexpr int AddNoise = 32918;
+constexpr int GenerateMatchData = 32931;
 
 }   // namespace orvena::document::cmd

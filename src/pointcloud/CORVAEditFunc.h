@@ -25,10 +25,13 @@
 // samples, thinning, plane sections, the conversion between the two cloud
 // classes, the empty result objects). The mesh library, in src/mesh/repair/:
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
-// mesh's adjacency) and CORVAEditFunc_View.cpp (the view alignment); a
-// program without the mesh library cannot call them.
+// mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
+// CORVAEditFunc_Conversions.cpp (the copies between the two mesh classes and
+// the four conversion commands); a program without the mesh library cannot
+// call them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,7 @@ class CORVAObject;
 class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
+class CObjTriangCloud;
 
 class CORVAEditFunc : public CORVABase {
 public:
@@ -118,6 +122,33 @@ public:
     // owning their points; null for every other kind.
     static std::unique_ptr<CORVAObject> CreateEmptyResult(int kind);
 
+    // ---- conversions between the cloud classes and the mesh classes -------------------
+
+    // Appends a vertex per triangle-cloud point in list order (position only,
+    // normal 0, default colour, tag 0) and a triangle per source triangle in
+    // list order on those vertices; each source point's state is left holding
+    // its list index. The mesh takes the source's stored bounding box, its
+    // adjacency is built and its normals computed without creases.
+    void ConvertTriangCloudToTriMesh(CObjTriangCloud& source, CObjTriMesh& target);
+    // Appends a point per vertex and a triangle per mesh triangle (in order,
+    // with the triangle's stored normal), each registered with its three
+    // corners; the cloud takes the mesh's stored bounding box and computes
+    // its shortest side.
+    void ConvertTriMeshToTriangCloud(const CObjTriMesh& source, CObjTriangCloud& target);
+
+    // The commands put, for every listed object of their source kind in list
+    // order, a converted object at the end of the document's list in its
+    // place: the new object (a new id) takes the old one's name, status
+    // text, colour, mosaic index, point size, display mode and visibility,
+    // and the old object is destroyed, not kept. Other kinds are passed over
+    // silently. A conversion cannot be undone: the undo step is emptied,
+    // whether anything was converted or not. The destroyed objects leave the
+    // document's selections.
+    void OnOldToNewCloud(const std::vector<CORVAObject*>& objects);   // indexed cloud to point cloud
+    void OnNewToOldCloud(const std::vector<CORVAObject*>& objects);   // point cloud to indexed cloud
+    void OnOldToNewMesh(const std::vector<CORVAObject*>& objects);    // triangle cloud to mesh
+    void OnNewToOldMesh(const std::vector<CORVAObject*>& objects);    // mesh to triangle cloud
+
     // ---- view alignment ----------------------------------------------------------------
 
     // Turns the active view to look along the object's axis: cylinder and
@@ -135,6 +166,9 @@ public:
     void AlignViewToDirection(const float direction[3]);
 
 private:
+    // The frame of the four conversion commands.
+    void ConvertSelection(const std::vector<CORVAObject*>& objects, int sourceKind,
+                          const std::function<std::unique_ptr<CORVAObject>(CORVAObject&)>& convert);
     // In the scratch cloud of a section, whose tags hold the sides (+-1 not
     // yet paired, +-2 taken as a partner): the point of the other side
     // within `radius` of point `index` nearest to it (first found on ties),

@@ -1,8 +1,7 @@
 #pragma once
-// The parameter dialogs of the scaling and noise edit commands as Qt-free
-// requests: "Scale" (three factors about the centroid and "Keep old data")
-// and "Add Noise" (a distance in mm, the axes it moves and "Keep old data").
-// Each request becomes a DialogModel with the dialog's template and control
+// The parameter dialog of the noise edit command as a Qt-free request: "Add
+// Noise" (a distance in mm, the axes it moves and "Keep old data"). The
+// request becomes a DialogModel with the dialog's template and control
 // ids, goes through Ui().RunDialog, and is read back only after OK; a value
 // that does not parse keeps the dialog open with the kit's standard message.
 //
@@ -15,13 +14,6 @@
 namespace orvena::platform {
 
 namespace dlg {
-// Scale: factors X, Y, Z.
-constexpr int ShrinkStretchTemplate = 232;
-constexpr int ShrinkStretchFactorX = 1166;
-constexpr int ShrinkStretchFactorY = 1167;
-constexpr int ShrinkStretchFactorZ = 1168;
-constexpr int ShrinkStretchKeepOldData = 1087;
-constexpr int ShrinkStretchPreview = 1159;
 // Add Noise: the distance and the axes it moves.
 constexpr int AddNoiseTemplate = 370;
 constexpr int AddNoiseKeepOldData = 1087;
@@ -31,23 +23,15 @@ constexpr int AddNoiseZ = 1090;
 constexpr int AddNoiseDistance = 1137;
 }   // namespace dlg
 
-struct ShrinkStretchRequest {
-    float factor[3] = {1.0f, 1.0f, 1.0f};
-    int keepOldData = 0;
-};
-
 struct AddNoiseRequest {
     float distance = 1.0f;   // mm
     int axis[3] = {1, 1, 0};
     int keepOldData = 0;
 };
 
-DialogModel MakeModel(const ShrinkStretchRequest& r);
 DialogModel MakeModel(const AddNoiseRequest& r);
-void ReadModel(const DialogModel& m, ShrinkStretchRequest& r);
 void ReadModel(const DialogModel& m, AddNoiseRequest& r);
 
-bool AskShrinkStretch(ShrinkStretchRequest& r);
 bool AskAddNoise(AddNoiseRequest& r);
 
 }   // namespace orvena::platform

@@ -1,6 +1,7 @@
 #include "pointcloud/CEditRotate.h"
 
 #include <cmath>
+#include <memory>
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAPoint.h"
@@ -8,6 +9,9 @@
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/ObjectCommand.h"
+#include "pointcloud/CEditTransformDlgs.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 
@@ -153,4 +157,72 @@ void CEditRotate::TranslatePointCloudCopy(const CObjPointCloud& source, CObjPoin
         target.AddNewPoint(x + t[0], y + t[1], z + t[2]);
     }
     target.ComputeBoundingBox();
+}
+
+namespace {
+
+bool IsTransformed(const CORVAObject& object)
+{
+    const int kind = object.GetKind();
+    return kind == kindPtCloud || kind == kindTriMesh || kind == kindPointCloud;
+}
+
+}   // namespace
+
+void CEditRotate::OnRotate(const std::vector<CORVAObject*>& objects)
+{
+    CEditRotateDlg dialog;
+    dialog.m_pObjects = &objects;
+    dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    if (!dialog.DoModal())
+        return;
+    const float angle = dialog.m_fAngle;
+    const float* P1 = dialog.m_fPoint1;
+    const float* P2 = dialog.m_fPoint2;
+    const orvena::document::ObjectCommand command{.undoLabel = "Rotate",
+                                                  .resultStatus = "Rotated",
+                                                  .keepOldData = dialog.m_nKeepOldData != 0};
+    orvena::document::RunObjectCommand(*this, command, objects, IsTransformed,
+                                       [&](CORVAObject& source) -> std::unique_ptr<CORVAObject> {
+                                           std::unique_ptr<CORVAObject> result =
+                                               CORVAEditFunc::CreateEmptyResult(source.GetKind());
+                                           int code = 0;
+                                           if (auto* cloud = dynamic_cast<CObjPtCloud*>(&source))
+                                               code = RotateCloudCopy(*cloud, dynamic_cast<CObjPtCloud&>(*result), P1,
+                                                                      P2, angle);
+                                           else if (auto* mesh = dynamic_cast<CObjTriMesh*>(&source))
+                                               code = RotateMeshCopy(*mesh, dynamic_cast<CObjTriMesh&>(*result), P1, P2,
+                                                                     angle);
+                                           else
+                                               code = RotatePointCloudCopy(dynamic_cast<CObjPointCloud&>(source),
+                                                                           dynamic_cast<CObjPointCloud&>(*result), P1,
+                                                                           P2, angle);
+                                           return code == 0 ? std::move(result) : nullptr;
+                                       });
+}
+
+void CEditRotate::OnTranslate(const std::vector<CORVAObject*>& objects)
+{
+    CEditTranslateDlg dialog;
+    dialog.m_pObjects = &objects;
+    dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    if (!dialog.DoModal())
+        return;
+    const float* t = dialog.m_fValue;
+    const orvena::document::ObjectCommand command{.undoLabel = "Translate",
+                                                  .resultStatus = "Translated",
+                                                  .keepOldData = dialog.m_nKeepOldData != 0};
+    orvena::document::RunObjectCommand(*this, command, objects, IsTransformed,
+                                       [&](CORVAObject& source) -> std::unique_ptr<CORVAObject> {
+                                           std::unique_ptr<CORVAObject> result =
+                                               CORVAEditFunc::CreateEmptyResult(source.GetKind());
+                                           if (auto* cloud = dynamic_cast<CObjPtCloud*>(&source))
+                                               TranslateCloudCopy(*cloud, dynamic_cast<CObjPtCloud&>(*result), t);
+                                           else if (auto* mesh = dynamic_cast<CObjTriMesh*>(&source))
+                                               TranslateMeshCopy(*mesh, dynamic_cast<CObjTriMesh&>(*result), t);
+                                           else
+                                               TranslatePointCloudCopy(dynamic_cast<CObjPointCloud&>(source),
+                                                                       dynamic_cast<CObjPointCloud&>(*result), t);
+                                           return result;
+                                       });
 }

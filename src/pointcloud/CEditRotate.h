@@ -11,10 +11,21 @@
 // recompute its bounding box; they touch neither the document nor the undo
 // step.
 //
-// Stack object; any thread, one object per thread.
+// OnRotate and OnTranslate are the commands on a list of objects (no menu
+// command reaches them): their dialog, then one undo step "Rotate" or
+// "Translate" with a new object per cloud, mesh and indexed cloud, added as
+// its source's successor (kept beside it when "Keep old data" is on) with
+// the status "Rotated" or "Translated"; other kinds are passed over, and a
+// rotation about two equal points adds nothing.
+//
+// Stack object; the rotations and translations on any thread, one object
+// per thread; the commands on the user-interface thread.
+
+#include <vector>
 
 #include "core/CORVABase.h"
 
+class CORVAObject;
 class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
@@ -54,4 +65,7 @@ public:
     void TranslateMeshCopy(const CObjTriMesh& source, CObjTriMesh& target, const float t[3]);
     // Appends a new point per source point at p + t.
     void TranslatePointCloudCopy(const CObjPointCloud& source, CObjPointCloud& target, const float t[3]);
+
+    void OnRotate(const std::vector<CORVAObject*>& objects);
+    void OnTranslate(const std::vector<CORVAObject*>& objects);
 };

@@ -18,6 +18,7 @@
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 #include "pointcloud/CEditRotate.h"
+#include "pointcloud/CEditTransformDlgs.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVARandom.h"
 
@@ -283,14 +284,15 @@ bool IsOneOf(const CORVAObject& object, std::initializer_list<int> kinds)
 
 void CORVAEditFunc::OnScale(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::ShrinkStretchRequest request;
-    request.keepOldData = orvena::document::KeepOldDataPreset(*this);
-    if (!orvena::platform::AskShrinkStretch(request))
+    CEditShrinkStretchDlg dialog;
+    dialog.m_pObjects = &objects;
+    dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    if (!dialog.DoModal())
         return;
-    const float sx = request.factor[0], sy = request.factor[1], sz = request.factor[2];
+    const float sx = dialog.m_fValue[0], sy = dialog.m_fValue[1], sz = dialog.m_fValue[2];
     const ObjectCommand command{.undoLabel = "Scale",
                                 .resultStatus = "Scaled",
-                                .keepOldData = request.keepOldData != 0,
+                                .keepOldData = dialog.m_nKeepOldData != 0,
                                 .reportsUnhandledKinds = true,
                                 .copiesDisplayMode = true};
     orvena::document::RunObjectCommand(

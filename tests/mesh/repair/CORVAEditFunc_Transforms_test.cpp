@@ -24,6 +24,7 @@
 #include "platform/EditTransformDialogs.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "pointcloud/CEditTransformDlgs.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVARandom.h"
 #include "support/MeshShapes.h"
@@ -223,7 +224,7 @@ protected:
 TEST_F(TransformCommandTest, CancelInAnyDialogChangesNothing)
 {
     CObjTriMesh* mesh = Add(std::make_unique<CObjTriMesh>(MakeCube()), "Mesh");
-    const std::vector<int> templates = {dlg::ShrinkStretchTemplate, dlg::KeepOldDataTemplate, dlg::AddNoiseTemplate,
+    const std::vector<int> templates = {CEditShrinkStretchDlg::IDD, dlg::KeepOldDataTemplate, dlg::AddNoiseTemplate,
                                         dlg::DoubleParamTemplate};
     for (int id : templates)
         services.ui.ExpectDialog(id, [](DialogModel&) { return false; });
@@ -235,6 +236,38 @@ TEST_F(TransformCommandTest, CancelInAnyDialogChangesNothing)
     EXPECT_EQ(ListOf(doc), std::vector<CORVAObject*>{mesh});
     std::string label;
     EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
+}
+
+TEST_F(TransformCommandTest, ScaleTakesEveryCloudAndMeshKindAndReportsOthers)
+{
+    CObjTriMesh* mesh = Add(std::make_unique<CObjTriMesh>(MakeCube(2.0f)), "Die");
+    auto triangles = std::make_unique<CObjTriangCloud>(0, true);
+    CORVAEditFunc().ConvertTriMeshToTriangCloud(*mesh, *triangles);
+    CObjTriangCloud* old = Add(std::move(triangles), "Old mesh");
+    auto* cylinder = Add(std::make_unique<CObjCylinder>(0), "Cyl");
+    services.ui.ExpectDialog(CEditShrinkStretchDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Scale");
+        EXPECT_EQ(m.GetFloat(CEditShrinkStretchDlg::FactorEdit[1]), 1.0);
+        m.SetFloat(CEditShrinkStretchDlg::FactorEdit[0], 2.0);
+        return true;
+    });
+    services.ui.ExpectMessage("Error in Scale Object Cyl");
+    CORVAEditFunc().OnScale({mesh, old, cylinder});
+    EXPECT_TRUE(services.ui.Done());
+    const std::vector<CORVAObject*> objects = ListOf(doc);
+    ASSERT_EQ(objects.size(), 3u);
+    auto* scaledMesh = dynamic_cast<CObjTriMesh*>(objects[1]);
+    auto* scaledOld = dynamic_cast<CObjTriangCloud*>(objects[2]);
+    ASSERT_NE(scaledMesh, nullptr);
+    ASSERT_NE(scaledOld, nullptr);
+    EXPECT_EQ(scaledMesh->GetStatus(), "Scaled");
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    scaledMesh->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    EXPECT_FLOAT_EQ(xmax - xmin, 4.0f);
+    EXPECT_FLOAT_EQ(ymax - ymin, 2.0f);
+    scaledOld->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    EXPECT_FLOAT_EQ(xmax - xmin, 4.0f);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Scale");
 }
 
 TEST_F(TransformCommandTest, UnpolygonizeReplacesMeshesByCloudsAndUndoBringsThemBack)

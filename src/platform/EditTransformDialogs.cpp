@@ -24,6 +24,25 @@ void ReadModel(const DialogModel& m, AddNoiseRequest& r)
     r.distance = static_cast<float>(m.GetFloat(dlg::AddNoiseDistance));
 }
 
+DialogModel MakeModel(const FlipCoordsRequest& r)
+{
+    DialogModel m(dlg::FlipCoordsTemplate, "Flip");
+    m.AddBool(dlg::FlipCoordsX, "X", r.flip[0] != 0);
+    m.AddBool(dlg::FlipCoordsY, "Y", r.flip[1] != 0);
+    m.AddBool(dlg::FlipCoordsZ, "Z", r.flip[2] != 0);
+    m.AddBool(dlg::FlipCoordsKeepOldData, "Keep old data", r.keepOldData != 0);
+    return m;
+}
+
+void ReadModel(const DialogModel& m, FlipCoordsRequest& r)
+{
+    r.flip[0] = m.GetBool(dlg::FlipCoordsX) ? 1 : 0;
+    r.flip[1] = m.GetBool(dlg::FlipCoordsY) ? 1 : 0;
+    r.flip[2] = m.GetBool(dlg::FlipCoordsZ) ? 1 : 0;
+    r.keepOldData = m.GetBool(dlg::FlipCoordsKeepOldData) ? 1 : 0;
+}
+
 bool AskAddNoise(AddNoiseRequest& r) { return AskThroughModel(r); }
+bool AskFlipCoords(FlipCoordsRequest& r) { return AskThroughModel(r); }
 
 }   // namespace orvena::platform

@@ -1,7 +1,7 @@
 #pragma once
-// The parameter dialog of the noise edit command as a Qt-free request: "Add
-// Noise" (a distance in mm, the axes it moves and "Keep old data"). The
-// request becomes a DialogModel with the dialog's template and control
+// Parameter dialogs of the edit commands as Qt-free requests: "Add Noise"
+// (a distance in mm, the axes it moves and "Keep old data") and "Flip" (the
+// coordinates to negate and "Keep old data"). A request becomes a DialogModel with the dialog's template and control
 // ids, goes through Ui().RunDialog, and is read back only after OK; a value
 // that does not parse keeps the dialog open with the kit's standard message.
 //
@@ -21,6 +21,12 @@ constexpr int AddNoiseX = 1088;
 constexpr int AddNoiseY = 1089;
 constexpr int AddNoiseZ = 1090;
 constexpr int AddNoiseDistance = 1137;
+// Flip: "Coordinates to flip:" X, Y, Z.
+constexpr int FlipCoordsTemplate = 383;
+constexpr int FlipCoordsX = 1005;
+constexpr int FlipCoordsY = 1006;
+constexpr int FlipCoordsZ = 1007;
+constexpr int FlipCoordsKeepOldData = 1087;
 }   // namespace dlg
 
 struct AddNoiseRequest {
@@ -29,9 +35,19 @@ struct AddNoiseRequest {
     int keepOldData = 0;
 };
 
+// All clear at construction; the flip command presets Z, and keep-old-data
+// from the "KOD" setting.
+struct FlipCoordsRequest {
+    int flip[3] = {0, 0, 0};
+    int keepOldData = 0;
+};
+
 DialogModel MakeModel(const AddNoiseRequest& r);
+DialogModel MakeModel(const FlipCoordsRequest& r);
 void ReadModel(const DialogModel& m, AddNoiseRequest& r);
+void ReadModel(const DialogModel& m, FlipCoordsRequest& r);
 
 bool AskAddNoise(AddNoiseRequest& r);
+bool AskFlipCoords(FlipCoordsRequest& r);
 
 }   // namespace orvena::platform

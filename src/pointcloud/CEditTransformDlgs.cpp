@@ -71,6 +71,8 @@ CORVAView* ActiveView(CORVADoc* doc)
     return nullptr;
 }
 
+CEditPreviewDlg* g_running = nullptr;
+
 }   // namespace
 
 // ---- the shared frame -----------------------------------------------------------------
@@ -187,7 +189,7 @@ bool CEditPreviewDlg::DoModal()
     OnInitDialog();
     orvena::platform::DialogModel model(m_nTemplate, m_strCaption);
     for (int id : EditIds()) {
-        orvena::platform::DialogField& field = model.AddFloat(id, "", ReadField(id).value_or(0.0f));
+        orvena::platform::DialogField& field = model.AddFloat(id, EditLabel(id), ReadField(id).value_or(0.0f));
         field.onChange = [this, id](const orvena::platform::DialogField& f) {
             OnKillFocus(id, Format("%f", static_cast<float>(f.number)));
         };
@@ -196,7 +198,10 @@ bool CEditPreviewDlg::DoModal()
     model.AddBool(PreviewCheck, "Preview", m_nPreview != 0).onChange = [this](const orvena::platform::DialogField& f) {
         OnPreview(f.flag);
     };
+    CEditPreviewDlg* const outer = g_running;
+    g_running = this;
     const bool accepted = orvena::platform::Ui().RunDialog(model);
+    g_running = outer;
     if (accepted) {
         for (int id : EditIds())
             SetText(id, Format("%f", static_cast<float>(model.GetFloat(id))));
@@ -207,9 +212,19 @@ bool CEditPreviewDlg::DoModal()
     return accepted && OnOK();
 }
 
+CEditPreviewDlg* CEditPreviewDlg::Running() { return g_running; }
+
 // ---- Rotate ---------------------------------------------------------------------------
 
-CEditRotateDlg::CEditRotateDlg() : CEditPreviewDlg(IDD, "Rotate") {}
+CEditRotateDlg::CEditRotateDlg() : CEditPreviewDlg(IDD, "Rotate")
+{
+    // The fields show the members until the dialog sets them.
+    SetText(AngleEdit, Format("%g", m_fAngle));
+    for (int k = 0; k < 3; ++k) {
+        SetText(Point1Edit[k], Format("%g", m_fPoint1[k]));
+        SetText(Point2Edit[k], Format("%g", m_fPoint2[k]));
+    }
+}
 
 void CEditRotateDlg::OnInitDialog()
 {
@@ -298,6 +313,28 @@ std::vector<int> CEditRotateDlg::EditIds() const
     return {AngleEdit, Point1Edit[0], Point1Edit[1], Point1Edit[2], Point2Edit[0], Point2Edit[1], Point2Edit[2]};
 }
 
+std::vector<CEditPreviewDlg::SpinSpec> CEditRotateDlg::Spins() const
+{
+    std::vector<SpinSpec> spins = {{AngleSpin, AngleEdit, -10000, 10000}};
+    for (int k = 0; k < 3; ++k)
+        spins.push_back({Point1Spin[k], Point1Edit[k], -10000, 10000});
+    for (int k = 0; k < 3; ++k)
+        spins.push_back({Point2Spin[k], Point2Edit[k], -10000, 10000});
+    return spins;
+}
+
+std::string CEditRotateDlg::EditLabel(int editId) const
+{
+    static const char* axes[3] = {"X:", "Y:", "Z:"};
+    for (int k = 0; k < 3; ++k) {
+        if (editId == Point1Edit[k])
+            return std::string("Axis Point 1 ") + axes[k];
+        if (editId == Point2Edit[k])
+            return std::string("Axis Point2 ") + axes[k];
+    }
+    return "Rotation Angle (degrees):";
+}
+
 bool CEditRotateDlg::OnOK()
 {
     const std::optional<float> angle = ReadField(AngleEdit);
@@ -366,6 +403,23 @@ bool CEditAxesDlg::BeginPreview()
 }
 
 std::vector<int> CEditAxesDlg::EditIds() const { return {m_edits[0], m_edits[1], m_edits[2]}; }
+
+std::vector<CEditPreviewDlg::SpinSpec> CEditAxesDlg::Spins() const
+{
+    std::vector<SpinSpec> spins;
+    for (int k = 0; k < 3; ++k)
+        spins.push_back({m_spins[k], m_edits[k], -32767, 32767});
+    return spins;
+}
+
+std::string CEditAxesDlg::EditLabel(int editId) const
+{
+    static const char* axes[3] = {"X:", "Y:", "Z:"};
+    for (int k = 0; k < 3; ++k)
+        if (editId == m_edits[k])
+            return axes[k];
+    return {};
+}
 
 bool CEditAxesDlg::OnOK()
 {

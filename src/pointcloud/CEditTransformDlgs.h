@@ -21,7 +21,10 @@
 // points, show no markers. The markers go when the dialog is destroyed.
 //
 // The opener sets m_pObjects and m_nKeepOldData, runs DoModal and reads the
-// value members after OK. User-interface thread only.
+// value members after OK. While DoModal runs, Running() names the dialog, so
+// that a window registered for its template can drive its handlers (without
+// one the platform's generic dialog shows the fields). User-interface thread
+// only.
 
 #include <array>
 #include <map>
@@ -59,6 +62,22 @@ public:
     virtual bool OnOK() = 0;
     // Runs the dialog: OnInitDialog, the window, OnOK; true for OK.
     bool DoModal();
+    // The dialog whose DoModal runs; null outside.
+    static CEditPreviewDlg* Running();
+
+    int TemplateId() const { return m_nTemplate; }
+    // The edits in the window's order, and the spins with their paired edit
+    // and range.
+    virtual std::vector<int> EditIds() const = 0;
+    struct SpinSpec {
+        int spinId;
+        int editId;
+        int minimum;
+        int maximum;
+    };
+    virtual std::vector<SpinSpec> Spins() const = 0;
+    // The text before an edit.
+    virtual std::string EditLabel(int editId) const = 0;
 
     void SetText(int id, const std::string& text) { m_texts[id] = text; }
     std::string GetText(int id) const;
@@ -81,8 +100,6 @@ protected:
     // Per object, before its points (Scale takes its centroid here).
     virtual void BeginObject(const std::vector<std::array<float, 3>>& points) { (void)points; }
     virtual std::array<float, 3> NewPosition(const std::array<float, 3>& p) const = 0;
-    // The edits of the model, in order.
-    virtual std::vector<int> EditIds() const = 0;
 
     CORVAView* m_pView = nullptr;
     CORVADoc* m_pDoc = nullptr;
@@ -120,7 +137,11 @@ protected:
     bool Previews(int kind) const override;
     bool BeginPreview() override;
     std::array<float, 3> NewPosition(const std::array<float, 3>& p) const override;
+
+public:
     std::vector<int> EditIds() const override;
+    std::vector<SpinSpec> Spins() const override;
+    std::string EditLabel(int editId) const override;
 
 private:
     float m_R[3][3] = {};
@@ -144,8 +165,13 @@ protected:
     bool StepValue(int spinId, int direction) override;
     bool Previews(int kind) const override;
     bool BeginPreview() override;
-    std::vector<int> EditIds() const override;
 
+public:
+    std::vector<int> EditIds() const override;
+    std::vector<SpinSpec> Spins() const override;
+    std::string EditLabel(int editId) const override;
+
+protected:
     int m_edits[3];
     int m_spins[3];
     float m_fParam[3] = {0.0f, 0.0f, 0.0f};

@@ -37,6 +37,14 @@ CEditTransformForm::CEditTransformForm(CEditPreviewDlg& dialog, platform::Dialog
                 [this, editId] { m_dialog.OnKillFocus(editId, GetItemText(editId)); });
         ++row;
     }
+    if (dialog.TemplateId() == CEditRotateDlg::IDD) {
+        // Picking the axis points in the view is not offered: both buttons stay disabled.
+        for (int id : {CEditRotateDlg::PickPoint1Button, CEditRotateDlg::PickPoint2Button}) {
+            AddControl({id, Ctl::Button, "Pick!", row, id == CEditRotateDlg::PickPoint1Button ? 0 : 1});
+            EnableControl(id, false);
+        }
+        ++row;
+    }
     AddControl({CEditPreviewDlg::KeepOldDataCheck, Ctl::Check, "Keep old data", row, 0, 1, 2});
     AddControl({CEditPreviewDlg::PreviewCheck, Ctl::Check, "Preview", row + 1, 0, 1, 2});
     AddOkCancel();

@@ -120,6 +120,8 @@ public:
     static constexpr int Point2Edit[3] = {1024, 1025, 1026};
     static constexpr int Point1Spin[3] = {1163, 1164, 1165};
     static constexpr int Point2Spin[3] = {1160, 1161, 1162};
+    // "Pick!" under each axis point: disabled, without a handler.
+    static constexpr int PickPoint1Button = 1178, PickPoint2Button = 1177;
 
     CEditRotateDlg();
     // Angle "0.0", preview on; point 1 at the centroid of all points of the

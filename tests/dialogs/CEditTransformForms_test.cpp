@@ -90,6 +90,8 @@ TEST_F(TransformFormTest, RotateAngleSpinWrapsBelowZero)
         [&](QWidget* f) {
             EXPECT_EQ(f->windowTitle(), "Rotate");
             EXPECT_TRUE(Find<QCheckBox>(f, CEditPreviewDlg::PreviewCheck)->isChecked());
+            for (int id : {CEditRotateDlg::PickPoint1Button, CEditRotateDlg::PickPoint2Button})
+                EXPECT_FALSE(Find<QAbstractButton>(f, id)->isEnabled()) << id;
             Find<QSpinBox>(f, CEditRotateDlg::AngleSpin)->setValue(-1);
             EXPECT_EQ(Find<QLineEdit>(f, CEditRotateDlg::AngleEdit)->text(), "359.0");
             Find<QLineEdit>(f, CEditRotateDlg::Point1Edit[2])->setText("1");

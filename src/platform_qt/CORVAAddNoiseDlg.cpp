@@ -26,9 +26,12 @@ CORVAAddNoiseDlg::CORVAAddNoiseDlg(QWidget* parent) : DialogBase(IDD, parent), m
 bool CORVAAddNoiseDlg::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    if (m_pView) {
-        DockTo(m_pView, Dock::TopRight);
-        move(x() - 3, y());
+    QWidget* main = MainWindow();
+    if (main && m_pView) {
+        adjustSize();
+        const QRect mainFrame = main->frameGeometry();
+        const QPoint viewTop = m_pView->mapToGlobal(QPoint(0, 0));
+        move(mainFrame.x() + mainFrame.width() - frameGeometry().width() - 3, viewTop.y() - 1);
     }
     return true;
 }

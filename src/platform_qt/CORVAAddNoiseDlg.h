@@ -2,9 +2,9 @@
 // "Add Noise" (template 370): the distance in mm by which points may move,
 // the axes they move along and "Keep old data". The caller presets the
 // members, runs DoModal and reads them back after OK; a distance that does
-// not parse keeps the dialog open with the kit's message. The dialog docks
-// at the top right of the active view, 3 pixels inside the main window's
-// right edge.
+// not parse keeps the dialog open with the kit's message. The dialog moves
+// to the top of the active view (1 pixel above it), its right edge 3 pixels
+// inside the main window's right edge.
 
 #include <QPointer>
 

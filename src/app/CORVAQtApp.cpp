@@ -34,6 +34,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditTransformForms.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
@@ -273,6 +274,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitObjectForm();
     dialogs::RegisterFitSurfaceForms();
     dialogs::RegisterScanProcessingForms();
+    dialogs::RegisterEditTransformForms();
     dialogs::RegisterPointCloudParamForms();
     dialogs::RegisterSmoothingForms();
     document::RegisterToolDispatch();

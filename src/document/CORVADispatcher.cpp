@@ -296,6 +296,16 @@ std::map<int, Binding> BuiltInBindings()
                                              ray.m_pDoc = &doc;
                                              ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
                                          });
+    // Edit functions: kind conversions.
+    table[cmd::OldToNewCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewCloud(doc.m_Selection1); }, true};
+    table[cmd::NewToOldCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldCloud(doc.m_Selection1); }, true};
+    table[cmd::OldToNewMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewMesh(doc.m_Selection1); }, true};
+    table[cmd::NewToOldMesh] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldMesh(doc.m_Selection1); }, true};
+    // Edit functions: unpolygonizing, noise and match data.
+    table[cmd::Unpolygonize] = {[](CORVADoc& doc) { CORVAEditFunc().OnUnpolygonize(doc.m_Selection1); }, true};
+    table[cmd::AddNoise] = {[](CORVADoc& doc) { CORVAEditFunc().OnAddNoise(doc.m_Selection1); }, true};
+    table[cmd::GenerateMatchData] = {[](CORVADoc& doc) { CORVAEditFunc().OnGenerateMatchData(doc.m_Selection1); },
+                                     true};
     return table;
 }
 

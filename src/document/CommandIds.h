@@ -178,5 +178,15 @@ constexpr int ShootCloudRay = 33522;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;
+// Edit functions on the selection (CORVAEditFunc): the conversions between
+// the cloud classes and between the mesh classes, unpolygonizing, noise and
+// match data.
+constexpr int OldToNewCloud = 33108;
+constexpr int NewToOldCloud = 33109;
+constexpr int OldToNewMesh = 33110;
+constexpr int NewToOldMesh = 33111;
+constexpr int Unpolygonize = 32929;
+constexpr int AddNoise = 32918;
+constexpr int GenerateMatchData = 32931;
 
 }   // namespace orvena::document::cmd

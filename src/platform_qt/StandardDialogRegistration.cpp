@@ -7,6 +7,7 @@
 #include "platform_qt/CDelaunayForm.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
+#include "platform_qt/CORVAAddNoiseDlg.h"
 #include "platform_qt/CPreProcessPixelArrayDlg.h"
 #include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CRenameObjDlg.h"
@@ -140,6 +141,23 @@ void RegisterStandardDialogs()
             return false;
         m.SetChoice(dlg::DelaunayMaxMinAngle, d.method);
         m.SetBool(dlg::DelaunayKeepOldData, d.keepOldData != 0);
+        return true;
+    });
+    // The noise dialog of the edit functions.
+    RegisterDialog(dlg::AddNoiseTemplate, [](DialogModel& m, QWidget* parent) {
+        CORVAAddNoiseDlg d(parent);
+        d.keepOldData = m.GetBool(dlg::AddNoiseKeepOldData) ? 1 : 0;
+        d.axisX = m.GetBool(dlg::AddNoiseX) ? 1 : 0;
+        d.axisY = m.GetBool(dlg::AddNoiseY) ? 1 : 0;
+        d.axisZ = m.GetBool(dlg::AddNoiseZ) ? 1 : 0;
+        d.distance = static_cast<float>(m.GetFloat(dlg::AddNoiseDistance));
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetBool(dlg::AddNoiseKeepOldData, d.keepOldData != 0);
+        m.SetBool(dlg::AddNoiseX, d.axisX != 0);
+        m.SetBool(dlg::AddNoiseY, d.axisY != 0);
+        m.SetBool(dlg::AddNoiseZ, d.axisZ != 0);
+        m.SetFloat(dlg::AddNoiseDistance, d.distance);
         return true;
     });
 }

@@ -27,9 +27,13 @@
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
 // mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
 // CORVAEditFunc_Smoothing.cpp (the smoothing, deletion and orthogonal-plane
-// commands); a program without the mesh library cannot call them.
+// commands), CORVAEditFunc_Conversions.cpp (the copies between the two mesh
+// classes and the four conversion commands) and CORVAEditFunc_Transforms.cpp
+// (scaling, unpolygonizing, noise and match data with their commands); a
+// program without the mesh library cannot call them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +43,7 @@ class CORVAObject;
 class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
+class CObjTriangCloud;
 
 class CORVAEditFunc : public CORVABase {
 public:
@@ -143,6 +148,89 @@ public:
     // object it ends without dialog or undo step.
     void OnOrthogonalPlanes();
 
+    // ---- conversions between the cloud classes and the mesh classes -------------------
+
+    // Appends a vertex per triangle-cloud point in list order (position only,
+    // normal 0, default colour, tag 0) and a triangle per source triangle in
+    // list order on those vertices; each source point's state is left holding
+    // its list index. The mesh takes the source's stored bounding box, its
+    // adjacency is built and its normals computed without creases.
+    void ConvertTriangCloudToTriMesh(CObjTriangCloud& source, CObjTriMesh& target);
+    // Appends a point per vertex and a triangle per mesh triangle (in order,
+    // with the triangle's stored normal), each registered with its three
+    // corners; the cloud takes the mesh's stored bounding box and computes
+    // its shortest side.
+    void ConvertTriMeshToTriangCloud(const CObjTriMesh& source, CObjTriangCloud& target);
+
+    // The commands put, for every listed object of their source kind in list
+    // order, a converted object at the end of the document's list in its
+    // place: the new object (a new id) takes the old one's name, status
+    // text, colour, mosaic index, point size, display mode and visibility,
+    // and the old object is destroyed, not kept. Other kinds are passed over
+    // silently. A conversion cannot be undone: the undo step is emptied,
+    // whether anything was converted or not. The destroyed objects leave the
+    // document's selections.
+    void OnOldToNewCloud(const std::vector<CORVAObject*>& objects);   // indexed cloud to point cloud
+    void OnNewToOldCloud(const std::vector<CORVAObject*>& objects);   // point cloud to indexed cloud
+    void OnOldToNewMesh(const std::vector<CORVAObject*>& objects);    // triangle cloud to mesh
+    void OnNewToOldMesh(const std::vector<CORVAObject*>& objects);    // mesh to triangle cloud
+
+    // ---- scaling, unpolygonizing, noise and match data ---------------------------------
+
+    // The source's positions scaled component by component about its
+    // centroid c (the mean of its points): c + (sx (x - cx), sy (y - cy),
+    // sz (z - cz)). A source without points leaves the result as it was.
+    // Clouds: appended points with the source normals, the default colour
+    // and tag 0 (the has-normals flag stays). Meshes: the same vertices and
+    // the triangles unchanged, stored face normals included. Triangle clouds:
+    // a deep copy moved point by point. Indexed clouds: new points. Each
+    // result's bounding box is recomputed.
+    void ScaleCloud(const CObjPtCloud& source, CObjPtCloud& result, float sx, float sy, float sz);
+    void ScaleMesh(const CObjTriMesh& source, CObjTriMesh& result, float sx, float sy, float sz);
+    void ScaleIndexedCloud(const CObjPointCloud& source, CObjPointCloud& result, float sx, float sy, float sz);
+    void ScaleTriangCloud(CObjTriangCloud& source, CObjTriangCloud& result, float sx, float sy, float sz);
+    // Appends a plain point (normal 0, default colour, tag 0) per triangle
+    // cloud point in list order and recomputes the bounding box; the
+    // has-normals flag stays.
+    void CopyTriangCloudPointsToCloud(const CObjTriangCloud& source, CObjPtCloud& cloud);
+    // Seeds the random generator with the clock's seconds, then: result =
+    // the source's points, each coordinate of an axis whose flag is 1 moved
+    // by distance x (r - 16383.5) / 16383.5 for the next draw r (axes in the
+    // order x, y, z), so never by more than the distance. The cloud variant
+    // empties the result first and keeps colours and tags; the mesh variant
+    // copies the mesh, zeroes vertex normals, colours and tags, and rebuilds
+    // the adjacency and normals. Neither recomputes the bounding box. Calls
+    // within one second draw the same offsets.
+    void AddNoiseToCloud(const CObjPtCloud& source, CObjPtCloud& result, float distance, int32_t x, int32_t y,
+                         int32_t z);
+    void AddNoiseToMesh(const CObjTriMesh& source, CObjTriMesh& result, float distance, int32_t x, int32_t y,
+                        int32_t z);
+    // A copy of the source moved by a random translation T (u1, u2, u3) and
+    // turned by the random angle u4 0.75 A + 0.25 A degrees (between -A/2 and
+    // A) about the axis through the source's centroid c and c + (u5, u6, u7),
+    // u(r) = (r - 16383) / 16383 for the next draws of the generator as it
+    // stands (the caller seeds it). A cloud without points or a mesh without
+    // triangles leaves the result empty. The point-cloud copies carry zero
+    // normals; the mesh copy has fresh normals and adjacency.
+    void MakeMatchDataCloud(const CObjPtCloud& source, CObjPtCloud& result, float T, float A);
+    void MakeMatchDataMesh(const CObjTriMesh& source, CObjTriMesh& result, float T, float A);
+    void MakeMatchDataIndexedCloud(const CObjPointCloud& source, CObjPointCloud& result, float T, float A);
+
+    // The edit commands on every listed object, each one undo step:
+    // "Scale" (dialog "Scale", every kind above, status "Scaled"; no menu
+    // command reaches it), "Unpolygonize" (meshes and triangle clouds to
+    // plain clouds, status "Unpolygonized"), "Add Noise" (clouds and meshes,
+    // other kinds passed over silently, status "Noisy") and "Create Match
+    // Data" (dialog "Generate Match Data": translation in average point
+    // distances or edge lengths and an angle in degrees; clouds, meshes and
+    // indexed clouds; status "Match Data"; the generator seeded once with the
+    // clock's seconds). Scale, Unpolygonize and Create Match Data report
+    // every other kind with "Error in <undo text> Object <name>".
+    void OnScale(const std::vector<CORVAObject*>& objects);
+    void OnUnpolygonize(const std::vector<CORVAObject*>& objects);
+    void OnAddNoise(const std::vector<CORVAObject*>& objects);
+    void OnGenerateMatchData(const std::vector<CORVAObject*>& objects);
+
     // ---- view alignment ----------------------------------------------------------------
 
     // Turns the active view to look along the object's axis: cylinder and
@@ -160,6 +248,9 @@ public:
     void AlignViewToDirection(const float direction[3]);
 
 private:
+    // The frame of the four conversion commands.
+    void ConvertSelection(const std::vector<CORVAObject*>& objects, int sourceKind,
+                          const std::function<std::unique_ptr<CORVAObject>(CORVAObject&)>& convert);
     // In the scratch cloud of a section, whose tags hold the sides (+-1 not
     // yet paired, +-2 taken as a partner): the point of the other side
     // within `radius` of point `index` nearest to it (first found on ties),

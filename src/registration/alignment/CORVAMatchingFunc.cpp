@@ -1,4 +1,4 @@
-#include "registration/matching/CORVAMatchingFunc.h"
+#include "registration/alignment/CORVAMatchingFunc.h"
 
 #include <cmath>
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
-#include "registration/matching/CORVAMatchingFunc.h"
+#include "registration/alignment/CORVAMatchingFunc.h"
 
 class CORVAObject;
 class CObjLine;

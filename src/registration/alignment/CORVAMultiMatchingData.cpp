@@ -1,4 +1,4 @@
-#include "registration/matching/CORVAMultiMatchingData.h"
+#include "registration/alignment/CORVAMultiMatchingData.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "registration/matching/CORVAMultiMatching.h"
+#include "registration/alignment/CORVAMultiMatching.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
-#include "registration/matching/CORVAMultiMatchingData.h"
+#include "registration/alignment/CORVAMultiMatchingData.h"
 
 namespace {
 

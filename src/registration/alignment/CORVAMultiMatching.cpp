@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/CFloatHistogram.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -393,6 +394,24 @@ void CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t
         m_pDoc->AddObject(line, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+}
+
+void CORVAMultiMatching::ShowConvergenceHistograms(const std::vector<float>& values, int32_t lastLevel1)
+{
+    const auto last = static_cast<int32_t>(values.size()) - 1;
+    const struct {
+        const char* title;
+        int32_t first, last;
+    } plots[2] = {{"Matching Convergence Level1", 0, lastLevel1},
+                  {"Matching Convergence Level2", lastLevel1 + 1, last}};
+    for (const auto& plot : plots) {
+        std::unique_ptr<IHistogramWindow> window = CFloatHistogram::MakeWindow(plot.title);
+        if (!window)
+            continue;
+        window->SetCurve(values, plot.first, plot.last);
+        // The window owns itself once created.
+        window.release()->Create();
+    }
 }
 
 void CORVAMultiMatching::LogTransform(const CORVAObject& object, const float* t, const float* R)

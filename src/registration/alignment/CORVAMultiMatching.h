@@ -96,6 +96,10 @@ public:
     void AdjustAllParts(CORVAMultiMatchingData& data, float& average, int32_t parts);
     // The level table of a precision (any other value: 20 iterations).
     static LevelSchedule GetLevelSchedule(int32_t precision);
+    // Two plot windows of the average distances of a run: "Matching
+    // Convergence Level1" over entries 0 to lastLevel1, "Matching Convergence
+    // Level2" over the rest.
+    void ShowConvergenceHistograms(const std::vector<float>& values, int32_t lastLevel1);
     // Name, "Rotationsmatrix:", the three rows, "Translationsvektor:", t.
     void LogTransform(const CORVAObject& object, const float* t, const float* R);
 

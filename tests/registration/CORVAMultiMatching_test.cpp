@@ -135,6 +135,7 @@ TEST(CORVAMultiMatching, ShiftedCloudComesBackAndTheFixedCopyStays)
 
         const std::vector<CORVAObject*> now = DocumentObjects(s.tool.doc);
         ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(matcher.m_vReplacements, now);
         for (CORVAObject* o : now) {
             EXPECT_EQ(o->GetStatus(), "Matched");
             EXPECT_EQ(o->GetVisible(), 1);
@@ -181,6 +182,32 @@ TEST(CORVAMultiMatching, DisjointThirdCloudStaysWhereItIs)
     EXPECT_LT(Rms(static_cast<CObjPtCloud*>(now[1])->m_vPoints, s.truth[1]), 0.005);
     EXPECT_EQ(Rms(static_cast<CObjPtCloud*>(now[2])->m_vPoints, thirdAt), 0.0);
     EXPECT_EQ(now[2]->GetStatus(), "Matched");
+}
+
+// What a tool does with lock bits for one run: the scans keep their raster
+// sizes in the auxiliary integer; the tool sets 56 for the run, then gives
+// every object and its copy its own value back.
+TEST(CORVAMultiMatching, LockBitsForOneRunLeaveRasterSizesToTheCopies)
+{
+    MatchSetup s;
+    s.AddMoved(Cut(-40.0f, 15.0f), CORVAQTrafo());
+    s.AddMoved(Cut(-15.0f, 40.0f), Move(0.0, 0.3, -0.2, 0.1));
+    const int32_t raster[2] = {(480 << 16) | 640, (600 << 16) | 800};
+    for (int i = 0; i < 2; ++i)
+        s.objects[static_cast<size_t>(i)]->m_nScanGridSize = 56;
+    CORVAMultiMatching matcher;
+    matcher.m_bLog = false;
+    ASSERT_EQ(matcher.MatchObjects(s.objects, 10.0f, 3.5f, 500, 1, 10, 0), 0);
+    for (int i = 0; i < 2; ++i) {
+        s.objects[static_cast<size_t>(i)]->m_nScanGridSize = raster[i];
+        ASSERT_NE(matcher.m_vReplacements[static_cast<size_t>(i)], nullptr);
+        matcher.m_vReplacements[static_cast<size_t>(i)]->m_nScanGridSize = raster[i];
+    }
+    EXPECT_LT(Rms(static_cast<CObjPtCloud*>(matcher.m_vReplacements[1])->m_vPoints, s.truth[1]), 0.005);
+    const std::vector<CORVAObject*> now = DocumentObjects(s.tool.doc);
+    EXPECT_EQ(now[1]->m_nScanGridSize, raster[1]);
+    s.tool.doc.m_Undo.Undo();
+    EXPECT_EQ(DocumentObjects(s.tool.doc)[0]->m_nScanGridSize, raster[0]);
 }
 
 TEST(CORVAMultiMatching, RotationLocksTranslateOnly)
@@ -354,6 +381,7 @@ TEST(CORVAMultiMatching, FarApartObjectsGiveNothingToMatchEvenWithLoggingOff)
     const int32_t rc = matcher.MatchObjects(s.objects, 10.0f, 3.5f, 500, 1, 10, 0);
     GetMonitor()->m_bLogging = true;
     EXPECT_EQ(rc, CORVAMultiMatching::kNothingToMatch);
+    EXPECT_EQ(matcher.m_vReplacements, std::vector<CORVAObject*>(2, nullptr));
     EXPECT_NE(s.tool.LogText().find("JUST SINGLE OBJECTS, NO MATCHING!!!!\n"), std::string::npos);
     // Nothing replaced, everything shown again, no markers left.
     EXPECT_EQ(DocumentObjects(s.tool.doc), s.objects);

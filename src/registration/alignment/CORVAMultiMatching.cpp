@@ -140,7 +140,8 @@ int32_t CORVAMultiMatching::UniversalMatching(const std::vector<CORVAObject*>& o
             }
         }
     }
-    data.GetTransforms(transforms);
+    if (transforms)
+        data.GetTransforms(transforms);
     SetStatusText("Ready");
     return 0;
 }
@@ -198,6 +199,7 @@ int32_t CORVAMultiMatching::MatchObjects(const std::vector<CORVAObject*>& object
                                          int32_t fixedIndex)
 {
     std::vector<CORVAObject*> working, temporaries;
+    m_vReplacements.assign(objects.size(), nullptr);
     if (objects.size() < 2 || fixedIndex < 0 || fixedIndex >= static_cast<int32_t>(objects.size()))
         return kNothingToMatch;
     if (m_pDoc)
@@ -215,6 +217,7 @@ int32_t CORVAMultiMatching::MatchScans(const std::vector<CORVAObject*>& objects,
                                        int32_t sampleCount, int32_t precision, int32_t minPairs, int32_t fixedIndex)
 {
     std::vector<CORVAObject*> working, temporaries;
+    m_vReplacements.assign(objects.size(), nullptr);
     if (objects.size() < 2 || fixedIndex < 0 || fixedIndex >= static_cast<int32_t>(objects.size()))
         return kNothingToMatch;
     if (m_pDoc)
@@ -277,13 +280,13 @@ int32_t CORVAMultiMatching::MatchWorking(const std::vector<CORVAObject*>& object
         const float* t = T + 9;
         switch (object->GetKind()) {
         case kindPtCloud:
-            ReplaceByTransformedCloud(static_cast<CObjPtCloud*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedCloud(static_cast<CObjPtCloud*>(object), t, R, "Matched");
             break;
         case kindTriMesh:
-            ReplaceByTransformedMesh(static_cast<CObjTriMesh*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedMesh(static_cast<CObjTriMesh*>(object), t, R, "Matched");
             break;
         case kindPointCloud:
-            ReplaceByTransformedPointCloud(static_cast<CObjPointCloud*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedPointCloud(static_cast<CObjPointCloud*>(object), t, R, "Matched");
             break;
         default:
             break;
@@ -296,8 +299,8 @@ int32_t CORVAMultiMatching::MatchWorking(const std::vector<CORVAObject*>& object
 
 // ---- replace operations ----------------------------------------------------------
 
-void CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R,
-                                                   const std::string& status)
+CObjPtCloud* CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R,
+                                                           const std::string& status)
 {
     auto* copy = new CObjPtCloud;
     copy->ReservePoints(cloud->GetNumPoints());
@@ -325,10 +328,11 @@ void CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const flo
         m_pDoc->AddObject(cloud, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t, const float* R,
-                                                        const std::string& status)
+CObjPointCloud* CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t,
+                                                                   const float* R, const std::string& status)
 {
     auto* copy = new CObjPointCloud(0, 1);
     for (const CORVAPoint* p : cloud->m_vPoints) {
@@ -341,10 +345,11 @@ void CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, c
         m_pDoc->AddObject(cloud, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R,
-                                                  const std::string& status)
+CObjTriMesh* CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R,
+                                                          const std::string& status)
 {
     auto* copy = new CObjTriMesh;
     copy->m_vPoints.reserve(mesh->m_vPoints.size());
@@ -377,10 +382,11 @@ void CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float
         m_pDoc->AddObject(mesh, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R,
-                                                  const std::string& status)
+CObjLine* CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R,
+                                                       const std::string& status)
 {
     auto* copy = new CObjLine(0);
     float p[3], q[3];
@@ -394,6 +400,7 @@ void CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t
         m_pDoc->AddObject(line, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
 void CORVAMultiMatching::ShowConvergenceHistograms(const std::vector<float>& values, int32_t lastLevel1)

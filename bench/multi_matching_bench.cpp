@@ -30,7 +30,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/CObjPtCloud.h"
-#include "registration/alignment/CORVAMultiMatching.h"
+#include "registration/matching/CORVAMultiMatching.h"
 
 #ifdef ORVENA_HAVE_NANOFLANN
 #include <nanoflann.hpp>

@@ -28,7 +28,7 @@
 // - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). No library
 //   fills it (meant for the histogram dialog); tests install doubles. Empty: ShowWindow,
 //   ShowAreas and ShowAreasByWidth open no window, nor does CFloatHistogram::MakeWindow
-//   (CORVAMultiMatching::ShowConvergenceHistograms, registration/alignment).
+//   (CORVAMultiMatching::ShowConvergenceHistograms, registration/matching).
 //
 // platform
 // - Platform services: orvena::platform::InstallServices (platform/Services.h). CORVAQtApp::InitInstance

@@ -1,7 +1,7 @@
 // The adjustment of part transforms: Gauss–Newton steps on pair matrices
 // built in code, locks, the stop test, the statistics and the log line.
 
-#include "registration/alignment/CORVAMatchingFunc.h"
+#include "registration/matching/CORVAMatchingFunc.h"
 
 #include <gtest/gtest.h>
 

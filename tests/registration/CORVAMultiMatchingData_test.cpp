@@ -1,7 +1,7 @@
 // The matching records: parts from the projections, parameter updates about
 // the run's centre, transforms out, the listings, and the fixed-point data.
 
-#include "registration/alignment/CORVAMultiMatchingData.h"
+#include "registration/matching/CORVAMultiMatchingData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Universal Matching of scans cut from the synthetic jaw and moved by known
 // transforms: through the document (MatchObjects, MatchScans) and directly.
 
-#include "registration/alignment/CORVAMultiMatching.h"
+#include "registration/matching/CORVAMultiMatching.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAEditFunc.h"
-#include "registration/alignment/CORVAMultiMatchingData.h"
+#include "registration/matching/CORVAMultiMatchingData.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 

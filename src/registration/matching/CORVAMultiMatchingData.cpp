@@ -1,4 +1,4 @@
-#include "registration/alignment/CORVAMultiMatchingData.h"
+#include "registration/matching/CORVAMultiMatchingData.h"
 
 #include <cmath>
 

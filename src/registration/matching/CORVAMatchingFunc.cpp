@@ -1,4 +1,4 @@
-#include "registration/alignment/CORVAMatchingFunc.h"
+#include "registration/matching/CORVAMatchingFunc.h"
 
 #include <cmath>
 

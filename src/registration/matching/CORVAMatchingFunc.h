@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/CORVABase.h"
-#include "registration/alignment/CORVAMatchMatrixElement.h"
-#include "registration/alignment/CStoreMatrix.h"
+#include "registration/matching/CORVAMatchMatrixElement.h"
+#include "registration/matching/CStoreMatrix.h"
 
 class CMathFloatMatrix;
 class CMathFloatVector;

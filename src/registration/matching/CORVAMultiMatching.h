@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
-#include "registration/alignment/CORVAMatchingFunc.h"
+#include "registration/matching/CORVAMatchingFunc.h"
 
 class CORVAObject;
 class CObjLine;

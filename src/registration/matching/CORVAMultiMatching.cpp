@@ -1,4 +1,4 @@
-#include "registration/alignment/CORVAMultiMatching.h"
+#include "registration/matching/CORVAMultiMatching.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
-#include "registration/alignment/CORVAMultiMatchingData.h"
+#include "registration/matching/CORVAMultiMatchingData.h"
 
 namespace {
 

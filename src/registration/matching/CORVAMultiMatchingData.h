@@ -22,8 +22,8 @@
 #include "core/CORVABase.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/CObjPtCloud.h"
-#include "registration/alignment/CORVAMatchMatrixElement.h"
-#include "registration/alignment/CStoreMatrix.h"
+#include "registration/matching/CORVAMatchMatrixElement.h"
+#include "registration/matching/CStoreMatrix.h"
 
 class CORVAObject;
 class CORVACloudGrid;

@@ -12,7 +12,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
-#include "registration/alignment/CORVAMultiMatchingData.h"
+#include "registration/matching/CORVAMultiMatchingData.h"
 
 namespace {
 

@@ -534,9 +534,15 @@ TEST(CORVAMultiMatchingHelpers, AdjustAllPartsMovesEveryPartAndReportsTheMean)
     EXPECT_GT(average, 0.0f);
     EXPECT_LT(average, 0.2f);
     EXPECT_NE(data.m_vRecords[1].m_pSample->m_vPoints[0].x, before);
+    EXPECT_TRUE(tool.services.status.Texts(0).empty());
+    // With the log on, the average also goes to the status bar.
+    matcher.m_bLog = true;
+    data.FindCorrespondences(false);
+    data.BuildParts();
+    matcher.AdjustAllParts(data, average, 1);
     const std::vector<std::string> texts = tool.services.status.Texts(0);
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back().rfind("Average point distance: ", 0), 0u);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Average point distance: ", 0), 0u);
 }
 
 TEST(CORVAMultiMatchingHelpers, SampleMarkersAndPairLines)

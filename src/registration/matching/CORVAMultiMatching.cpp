@@ -75,7 +75,9 @@ void CORVAMultiMatching::AdjustAllParts(CORVAMultiMatchingData& data, float& ave
         data.ApplyUpdate(j, parameters);
     }
     average = parts > 0 ? sum / static_cast<float>(parts) : 0.0f;
-    if (m_bLog && m_pMonitor)
+    if (!m_bLog)
+        return;
+    if (m_pMonitor)
         m_pMonitor->LogFormat("Resulting average point distance: %f\n", static_cast<double>(average));
     char text[96];
     std::snprintf(text, sizeof text, "Average point distance: %f\n", static_cast<double>(average));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -304,6 +306,39 @@ TEST(CORVAMultiMatching, LocalPlaneFeetAreTheCloudsOwnWithoutTouchingIt)
             ASSERT_EQ(mine.nx, p.nx);
             ASSERT_EQ(mine.ny, p.ny);
         }
+}
+
+// The projections are searched in parallel above a few thousand samples; the
+// pairs, in sample order, are the same on one thread and on many, for clouds
+// with estimated and with their own normals and for a mesh.
+TEST(CORVAMultiMatching, SamePairsOnOneAndOnManyThreads)
+{
+    std::unique_ptr<CObjPtCloud> a(Cut(-40.0f, 15.0f)), b(Cut(-15.0f, 40.0f));
+    std::unique_ptr<CObjTriMesh> m(CutMesh(-25.0f, 25.0f));
+    m->UpdateNormals();
+    b->Transform(Move(1.0, 0.3, -0.2, 0.1));
+    m->Transform(Move(-0.5, -0.2, 0.1, 0.2));
+    const int threads = omp_get_max_threads();
+    for (float normalFactor : {3.5f, -1.0f}) {
+        SCOPED_TRACE(normalFactor);
+        std::vector<std::vector<float>> pairs[2];
+        for (int run = 0; run < 2; ++run) {
+            omp_set_num_threads(run == 0 ? 1 : std::max(threads, 4));
+            CORVAMultiMatchingData data;
+            data.Prepare({a.get(), b.get(), m.get()}, normalFactor, 4500, 10, false);
+            data.SetSearchRadii(10.0f);
+            EXPECT_GT(data.FindCorrespondences(false), 100);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < r; ++c) {
+                    const auto* e = data.m_Projections.Get(r, c);
+                    ASSERT_NE(e, nullptr) << r << c;
+                    pairs[run].push_back(e->m_vSamples);
+                    pairs[run].push_back(e->m_vTargets);
+                }
+        }
+        omp_set_num_threads(threads);
+        EXPECT_EQ(pairs[0], pairs[1]);
+    }
 }
 
 TEST(CORVAMultiMatching, LevelSchedulesOfThePrecisions)

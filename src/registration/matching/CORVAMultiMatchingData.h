@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/CCalcFitPlane.h"
 #include "core/CORVABase.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/CObjPtCloud.h"
@@ -25,6 +26,8 @@
 #include "registration/matching/CStoreMatrix.h"
 
 class CORVAObject;
+class CORVACloudGrid;
+class CORVAMeshGrid;
 class CMathFloatVector;
 
 class CORVAMultiMatchingData : public CORVABase {
@@ -48,6 +51,16 @@ public:
         // Object frame to common frame, accumulated over the run.
         CORVAQTrafo m_Trafo;
         uint8_t m_nLocks = 0;
+
+        // The run's own store of a cloud's normals while they are estimated
+        // (normal factor 0 or more): per point the state (7 not yet, 8
+        // estimated, 9 too few neighbours) and the normal. The cloud's own
+        // normals and tags are never written.
+        std::vector<uint8_t> m_vNormalState;
+        std::vector<float> m_vNormals;
+        // The object's search grid (owned by the object), fetched once.
+        CORVACloudGrid* m_pCloudGrid = nullptr;
+        CORVAMeshGrid* m_pMeshGrid = nullptr;
     };
 
     // The pairs of one row object's samples projected onto a column object,
@@ -117,6 +130,34 @@ public:
     // their feet.
     void ShowPairLines(int32_t row);
 
+    // ---- the run (CORVAMultiMatchingData_Pairs.cpp) ---------------------------
+
+    // Records, centre, lock bits (low byte of each object's auxiliary
+    // integer), spacings, samples and search grids of the objects (clouds
+    // and meshes; other kinds get no sample). Minimum pairs at least 3.
+    void Prepare(const std::vector<CORVAObject*>& objects, float normalFactor, int32_t sampleCount, int32_t minPairs,
+                 bool log);
+    // Rebuilds the projections: each object onto its predecessor (and the
+    // last onto the first from three objects on), or every later object onto
+    // every earlier one. Returns the average pairs per stored projection.
+    int32_t FindCorrespondences(bool singleProjections);
+    // Pairs of record `row`'s samples projected onto object `column`, both
+    // lists in the common frame; true when they reach the minimum pairs.
+    bool FindPairs(int32_t row, int32_t column, std::vector<float>& samples, std::vector<float>& targets);
+
+    // The steps of FindPairs, in object `column`'s own frame: the foot of q on
+    // the tangent plane of its nearest cloud point within the radius, the
+    // normal estimated from the points within normalRadius when first needed;
+    // false when there is none or the foot lies farther than sqrt(limit2)
+    // from that point.
+    bool IsNearLocalPlane(int32_t column, const float* q, float radius, float normalRadius, float limit2, float* foot);
+    // The same on the nearest point whose own normal has a dot product of at
+    // least 0.5 with n.
+    bool FindFootWithNormal(int32_t column, const float* q, const float* n, float radius, float limit2, float* foot);
+    // The nearest point of the nearest mesh triangle within the radius, when
+    // it lies inside the triangle.
+    bool FindFootOnMesh(int32_t column, const float* q, float radius, float* foot);
+
     // Appends the coordinates of `points` minus the run's centre to `out`.
     void CopyCentredCoordinates(const std::vector<float>& points, CMathFloatVector& out) const;
 
@@ -133,6 +174,11 @@ public:
     CStorePtrMatrix<ProjMatrixElement> m_Projections;
     // Row r, column c: the radius for projecting onto object c.
     CStoreMatrix<float> m_SearchRadii;
+
+private:
+    // Scratch of the normal estimates.
+    std::vector<CORVAPt*> m_vNeighbours;
+    CCalcFitPlane m_PlaneFit;
 };
 
 // The two clouds of a pre-registration by corresponding points: part 0 the

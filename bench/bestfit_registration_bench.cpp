@@ -8,7 +8,9 @@
 // gets the fewest iterations (of 5, 10, ... 200) that bring it to ours. Ours is timed cold (the nominal's search grid
 // built inside the call, as Open3D builds its k-d tree) and warm (grid cached
 // on the nominal, as in the program). Then PreRegisterByAngles with the
-// callers' settings (12 angles, factor 20, 200 samples, 20 iterations).
+// callers' settings (12 angles, factor 20, 200 samples, 20 iterations),
+// cold and warm. All on every processor, Open3D's ICP too. Each figure is
+// the best of three runs.
 // Ratio (ours cold / Open3D, mesh nominal) on the last line; goal <= 0.5.
 
 #include <algorithm>
@@ -71,6 +73,8 @@ double ReturnRms(const CObjPtCloud& samples, const float* T, const float* R, con
     return std::sqrt(sum / static_cast<double>(std::max(samples.GetNumPoints(), 1)));
 }
 
+constexpr int kRounds = 3;
+
 Run RunOurs(CORVAObject* nominal, CObjPtCloud& scan)
 {
     Run run;
@@ -106,13 +110,21 @@ int main(int argc, char** argv)
     CObjPtCloud vertices;
     CORVAEditFunc().CopyMeshPointsToCloud(jaw, vertices);
 
-    // Cold: fresh copies without search grids.
+    // Every figure is the best of kRounds runs (the machine is shared). Cold:
+    // a fresh copy without search grids each round (copied outside the
+    // clock); warm: the copy whose grid the last cold round left.
     CObjTriMesh jawCold = jaw;
     CObjPtCloud verticesCold = vertices;
-    const Run meshCold = RunOurs(&jawCold, scan);
-    const Run meshWarm = RunOurs(&jawCold, scan);
-    const Run cloudCold = RunOurs(&verticesCold, scan);
-    const Run cloudWarm = RunOurs(&verticesCold, scan);
+    const Run meshCold = BestOf(kRounds, [&] {
+        jawCold = jaw;
+        return RunOurs(&jawCold, scan);
+    });
+    const Run meshWarm = BestOf(kRounds, [&] { return RunOurs(&jawCold, scan); });
+    const Run cloudCold = BestOf(kRounds, [&] {
+        verticesCold = vertices;
+        return RunOurs(&verticesCold, scan);
+    });
+    const Run cloudWarm = BestOf(kRounds, [&] { return RunOurs(&verticesCold, scan); });
     // The same 500 samples as ours draw (the sampler is seeded by the size).
     CObjPtCloud samples;
     CORVAEditFunc().SampleCloudRandomly(scan, samples, 500);
@@ -136,14 +148,19 @@ int main(int argc, char** argv)
         }
         float Rout[9], tout[3];
         for (const bool warm : {false, true}) {
-            CObjTriMesh fresh = jaw;
-            CObjTriMesh* nominal = warm ? &jawCold : &fresh;
-            CORVARegiMatching matcher;
-            auto start = Clock::now();
-            const int result = matcher.PreRegisterByAngles(nominal, &scan, P, Pm, N, Nm, 12, 20.0f, 200, 20, 3, false,
-                                                           false, Rout, tout);
+            const Run run = BestOf(kRounds, [&] {
+                CObjTriMesh fresh = jaw;
+                CObjTriMesh* nominal = warm ? &jawCold : &fresh;
+                CORVARegiMatching matcher;
+                Run r;
+                auto start = Clock::now();
+                r.pairs = matcher.PreRegisterByAngles(nominal, &scan, P, Pm, N, Nm, 12, 20.0f, 200, 20, 3, false, false,
+                                                      Rout, tout);
+                r.seconds = Seconds(start);
+                return r;
+            });
             std::printf("PreRegisterByAngles (%s grid): %.4f s, result %d (goal < 0.3 s)\n", warm ? "warm" : "cold",
-                        Seconds(start), result);
+                        run.seconds, run.pairs);
         }
     }
 
@@ -163,13 +180,17 @@ int main(int argc, char** argv)
     std::vector<int> limits = {5, 10, 15, 20, 30, 40, 60, 80, 100, 150, 200};
     std::vector<double> peerTimes, peerErrors;
     for (int maxIter : limits) {
-        auto start = Clock::now();
-        auto result =
-            pipelines::registration::RegistrationICP(source, target, radius, Eigen::Matrix4d::Identity(),
-                                                     pipelines::registration::TransformationEstimationPointToPlane(),
-                                                     pipelines::registration::ICPConvergenceCriteria(1e-12, 1e-12,
-                                                                                                     maxIter));
-        peerTimes.push_back(Seconds(start));
+        pipelines::registration::RegistrationResult result;
+        double best = 1e30;
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = Clock::now();
+            result = pipelines::registration::RegistrationICP(
+                source, target, radius, Eigen::Matrix4d::Identity(),
+                pipelines::registration::TransformationEstimationPointToPlane(),
+                pipelines::registration::ICPConvergenceCriteria(1e-12, 1e-12, maxIter));
+            best = std::min(best, Seconds(start));
+        }
+        peerTimes.push_back(best);
         float T[12];
         for (int c = 0; c < 3; ++c)
             for (int r = 0; r < 3; ++r)

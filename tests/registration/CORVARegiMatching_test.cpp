@@ -444,3 +444,145 @@ TEST(CORVARegiMatching, PreRegisterSinglePick)
     EXPECT_LT(WorstReturn(jaw.m_vPoints, copy->m_vPoints, identity), 0.1f);
     EXPECT_EQ(td.services.status.Progress().back(), 0);
 }
+
+// Principal axes: the jaw turned by 40° and moved is laid back onto itself
+// by its frame; a mesh of one vertex has none; only meshes are accepted, and
+// each measured mesh is replaced by its "Pre-Registrated" copy.
+TEST(CORVARegiMatching, PrincipalAxes)
+{
+    orvena::test::ToolDocument td;
+    const float axis[3] = {0.0f, 0.6f, 0.8f};
+    const float shift[3] = {4.0f, 1.0f, -2.0f};
+    const Motion move = MakeMotion(axis, 40.0f, JawCentre(), shift);
+    CObjTriMesh nominalMesh = Jaw();
+    CObjTriMesh turned = Jaw();
+    MovePoints(turned.m_vPoints, move);
+    turned.ComputeBoundingBox();
+    CORVARegiMatching matcher;
+    Motion found{};
+    ASSERT_EQ(matcher.ComputePrincipalAxesTransform(nominalMesh, turned, found.R, found.t), 0);
+    EXPECT_LT(WorstReturn(Jaw().m_vPoints, turned.m_vPoints, found), 0.01f);
+
+    CObjTriMesh lonely;
+    lonely.m_vPoints.resize(1);
+    float c[3], a1[3], a2[3], a3[3];
+    EXPECT_EQ(matcher.ComputePrincipalFrame(lonely, c, a1, a2, a3), -1);
+
+    CObjTriMesh* nominal = AddNamed(td.doc, Jaw(), "Nominal");
+    CObjTriMesh* measured = AddNamed(td.doc, turned, "Scan");
+    CObjPtCloud* cloud = AddNamed(td.doc, CloudOf({{1, 2, 3}}), "Cloud");
+    EXPECT_EQ(matcher.PreRegisterByPrincipalAxes({nominal}, {measured, cloud}), -3);
+    EXPECT_EQ(Named(td.doc, "Scan"), measured);
+    ASSERT_EQ(matcher.PreRegisterByPrincipalAxes({nominal}, {measured}), 0);
+    auto* copy = dynamic_cast<CObjTriMesh*>(Named(td.doc, "Scan"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetStatus(), "Pre-Registrated");
+    Motion identity{};
+    identity.R[0] = identity.R[4] = identity.R[8] = 1.0f;
+    EXPECT_LT(WorstReturn(Jaw().m_vPoints, copy->m_vPoints, identity), 0.01f);
+}
+
+// The transform-only and in-place forms: RegisterClouds hands out the last
+// measured object's transform and changes nothing; RegisterCloudsInPlace
+// moves the cloud itself; RegisterMultipleMeasured gives the angle tests'
+// transform and PreRegisterMultipleInPlace moves the mesh itself.
+TEST(CORVARegiMatching, TransformOnlyAndInPlaceForms)
+{
+    orvena::test::ToolDocument td;
+    const float axis[3] = {0.36f, 0.48f, 0.8f};
+    const float shift[3] = {0.3f, -0.2f, 0.15f};
+    const Motion move = MakeMotion(axis, 3.0f, JawCentre(), shift);
+    CObjPtCloud scan;
+    CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
+    const std::vector<CORVAPt> original = scan.m_vPoints;
+    MovePoints(scan.m_vPoints, move);
+    scan.ComputeBoundingBox();
+    const std::vector<CORVAPt> moved = scan.m_vPoints;
+    {
+        CORVARegiMatching matcher;
+        Motion found{};
+        float distance = -1.0f;
+        int pairs = -1;
+        ASSERT_EQ(matcher.RegisterClouds(&Jaw(), {&scan}, 10.0f, 500, 200, 15, 1, distance, pairs, found.R, found.t),
+                  0);
+        EXPECT_GT(pairs, 200);
+        EXPECT_LT(WorstReturn(original, scan.m_vPoints, found), 0.05f);
+        EXPECT_TRUE(SameBits(scan.m_vPoints, moved));
+    }
+    {
+        CORVARegiMatching matcher;
+        ASSERT_EQ(matcher.RegisterCloudsInPlace(&Jaw(), {&scan}, 10.0f, 500, 200, 15, 2), 0);
+        Motion identity{};
+        identity.R[0] = identity.R[4] = identity.R[8] = 1.0f;
+        EXPECT_LT(WorstReturn(original, scan.m_vPoints, identity), 0.05f);
+    }
+    {
+        const CObjTriMesh& jaw = Jaw();
+        const CORVAPt& pick = jaw.m_vPoints[jaw.m_vPoints.size() / 3];
+        const float P[3] = {pick.x, pick.y, pick.z};
+        const float N[3] = {pick.nx, pick.ny, pick.nz};
+        const float far[3] = {5.0f, -3.0f, 2.0f};
+        const Motion turn = MakeMotion(N, 90.0f, P, far);
+        CObjTriMesh turned = jaw;
+        MovePoints(turned.m_vPoints, turn);
+        turned.ComputeBoundingBox();
+        float Pm[3], Nm[3];
+        const float zero[3] = {0, 0, 0};
+        Apply(turn.R, turn.t, P, Pm);
+        Apply(turn.R, zero, N, Nm);
+        CORVARegiMatching matcher;
+        Motion found{};
+        ASSERT_EQ(matcher.RegisterMultipleMeasured(&Jaw(), {&turned}, P, Pm, N, Nm, found.R, found.t), 0);
+        EXPECT_LT(WorstReturn(jaw.m_vPoints, turned.m_vPoints, found), 0.1f);
+        ASSERT_EQ(matcher.PreRegisterMultipleInPlace(&Jaw(), {&turned}, P, Pm, N, Nm), 0);
+        Motion identity{};
+        identity.R[0] = identity.R[4] = identity.R[8] = 1.0f;
+        EXPECT_LT(WorstReturn(jaw.m_vPoints, turned.m_vPoints, identity), 0.1f);
+    }
+}
+
+// A jaw scan moved by 30° and 5 mm: one pick pair, the single-pick
+// pre-registration and the best fit with the inspection's settings bring it
+// back within 0.01 mm RMS; its normals are its own, turned with it, and the
+// nominal's are untouched.
+TEST(CORVARegiMatching, PickThenBestFitReturnsAScanMovedFar)
+{
+    orvena::test::ToolDocument td;
+    const float axis[3] = {0.6f, 0.0f, 0.8f};
+    const float shift[3] = {5.0f, 0.0f, 0.0f};
+    const Motion move = MakeMotion(axis, 30.0f, JawCentre(), shift);
+    CObjTriMesh* nominal = AddNamed(td.doc, Jaw(), "Nominal");
+    const std::vector<CORVAPt> nominalBefore = nominal->m_vPoints;
+    CObjPtCloud scan;
+    CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
+    const std::vector<CORVAPt> original = scan.m_vPoints;
+    MovePoints(scan.m_vPoints, move);
+    scan.ComputeBoundingBox();
+    CObjPtCloud* measured = AddNamed(td.doc, scan, "Scan");
+    const CORVAPt& pick = Jaw().m_vPoints[Jaw().m_vPoints.size() / 2];
+    const float P[3] = {pick.x, pick.y, pick.z};
+    const float N[3] = {pick.nx, pick.ny, pick.nz};
+    float Pm[3], Nm[3];
+    const float zero[3] = {0, 0, 0};
+    Apply(move.R, move.t, P, Pm);
+    Apply(move.R, zero, N, Nm);
+
+    CORVARegiMatching matcher;
+    ASSERT_EQ(matcher.PreRegisterSinglePick({nominal}, {measured}, P, Pm, N, Nm), 0);
+    CORVAObject* preRegistered = Named(td.doc, "Scan");
+    ASSERT_EQ(matcher.Registration({nominal}, {preRegistered}, {}, 10.0f, 500, 200, 15, 1), 0);
+    auto* result = dynamic_cast<CObjPtCloud*>(Named(td.doc, "Scan"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetStatus(), "Registrated");
+    double sum = 0.0;
+    float worstNormal = 0.0f;
+    for (size_t i = 0; i < original.size(); ++i) {
+        const CORVAPt& a = original[i];
+        const CORVAPt& b = result->m_vPoints[i];
+        sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+        worstNormal = std::max(worstNormal, std::fabs(a.nx * b.nx + a.ny * b.ny + a.nz * b.nz - 1.0f));
+    }
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(original.size())), 0.01);
+    EXPECT_LT(worstNormal, 1e-3f);
+    EXPECT_TRUE(SameBits(nominal->m_vPoints, nominalBefore));
+}

@@ -14,7 +14,8 @@
 // 9 floats are row by row. Results: 0, or -3 (no pairs, no successful angle,
 // incompatible kinds).
 //
-// Registration and PreRegisterSinglePick edit the document: each measured object is replaced by a moved copy
+// Registration, PreRegisterSinglePick and PreRegisterByPrincipalAxes edit
+// the document: each measured object is replaced by a moved copy
 // ("Registrated", "Pre-Registrated") inside the undo step they begin. The
 // other operations only hand out transforms; those named ...InPlace move the
 // measured objects themselves. No operation writes the nominal's points,
@@ -85,6 +86,21 @@ public:
                      float& averageDistance, int& pairs, float* rotation, float* translation);
     // Positions only: p -> R·p + t (R row by row); normals stay.
     void TransformCloudPositions(CObjPtCloud& cloud, const float* rotation, const float* translation) const;
+
+    // ---- principal axes ---------------------------------------------------------------------
+
+    // Centre and three axes of a mesh (see CORVARegiMatching_PrincipalAxes.cpp);
+    // -1 below 2 vertices or when the decomposition fails. Logs the singular
+    // values, the axes' dot products with the mean normal and the area split,
+    // and marks the axes and the normal in the view.
+    int ComputePrincipalFrame(CObjTriMesh& mesh, float* centre, float* axis1, float* axis2, float* axis3);
+    // The transform laying the measured mesh's frame onto the nominal's
+    // (R row by row); -1 when a frame fails.
+    int ComputePrincipalAxesTransform(CObjTriMesh& nominal, CObjTriMesh& measured, float* rotation, float* translation);
+    // Meshes only (else -3, nothing changed): each measured mesh replaced by
+    // its "Pre-Registrated" copy; -1 when a frame fails.
+    int PreRegisterByPrincipalAxes(const std::vector<CORVAObject*>& nominals,
+                                   const std::vector<CORVAObject*>& measured);
 
 private:
     // Replaces a cloud, mesh or indexed cloud by its moved copy (R row by row).

@@ -17,6 +17,7 @@
 #include "RegistrationCases.h"
 #include "core/CMathFloatVector.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -585,4 +586,59 @@ TEST(CORVARegiMatching, PickThenBestFitReturnsAScanMovedFar)
     EXPECT_LT(std::sqrt(sum / static_cast<double>(original.size())), 0.01);
     EXPECT_LT(worstNormal, 1e-3f);
     EXPECT_TRUE(SameBits(nominal->m_vPoints, nominalBefore));
+}
+
+// Indexed point clouds on both sides are registered through temporary
+// copies: the measured one is replaced by an indexed "Registrated" copy, the
+// nominal one is left as it was. With the show flag the measured objects are
+// hidden during the run and visible again after it, also after a failure.
+TEST(CORVARegiMatching, IndexedCloudsAndShowFlag)
+{
+    orvena::test::ToolDocument td;
+    const float axis[3] = {0.36f, 0.48f, 0.8f};
+    const float shift[3] = {0.3f, -0.2f, 0.15f};
+    const Motion move = MakeMotion(axis, 3.0f, JawCentre(), shift);
+    CObjPtCloud scan;
+    CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
+    const std::vector<CORVAPt> original = scan.m_vPoints;
+    MovePoints(scan.m_vPoints, move);
+    scan.ComputeBoundingBox();
+    auto* nominal = new CObjPointCloud(0, 1);
+    CORVAEditFunc().ConvertPtCloudToPointCloud(JawCloud(), *nominal);
+    nominal->ComputeBoundingBox();
+    nominal->SetName("Nominal");
+    td.doc.AddObject(nullptr, nominal, 0);
+    auto* measured = new CObjPointCloud(0, 1);
+    CORVAEditFunc().ConvertPtCloudToPointCloud(scan, *measured);
+    measured->ComputeBoundingBox();
+    measured->SetName("Scan");
+    td.doc.AddObject(nullptr, measured, 0);
+
+    CORVARegiMatching matcher;
+    matcher.m_bShow = true;
+    matcher.m_bLog = false;
+    ASSERT_EQ(matcher.Registration({nominal}, {measured}, {}, 10.0f, 500, 200, 15, 1), 0);
+    auto* copy = dynamic_cast<CObjPointCloud*>(Named(td.doc, "Scan"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, measured);
+    EXPECT_EQ(copy->GetStatus(), "Registrated");
+    EXPECT_EQ(copy->GetVisible(), 1);
+    ASSERT_EQ(copy->GetNumPoints(), static_cast<int>(original.size()));
+    float worst = 0.0f;
+    for (int i = 0; i < copy->GetNumPoints(); ++i) {
+        const CORVAPoint* p = copy->GetPoint(i);
+        const CORVAPt& o = original[static_cast<size_t>(i)];
+        worst = std::max(worst, std::sqrt((p->x - o.x) * (p->x - o.x) + (p->y - o.y) * (p->y - o.y) +
+                                          (p->z - o.z) * (p->z - o.z)));
+    }
+    EXPECT_LT(worst, 0.05f);
+    EXPECT_EQ(Named(td.doc, "Nominal"), nominal);
+
+    CObjTriMesh* square = AddNamed(td.doc, TwoTriangleSquare(5.0f), "Square");
+    CObjPtCloud far = CloudOf({{0, 0, 50}, {1, 0, 50}, {0, 1, 50}, {1, 1, 50}, {2, 1, 50}});
+    far.m_fAvgPointDistance = 1.0f;
+    CObjPtCloud* lost = AddNamed(td.doc, far, "Far");
+    EXPECT_EQ(matcher.Registration({square}, {lost}, {}, 5.0f, 5, 200, 3, 1), -3);
+    EXPECT_EQ(lost->GetVisible(), 1);
+    EXPECT_EQ(matcher.Registration({square}, {lost, nullptr}, {}, 5.0f, 5, 200, 3, 1), -3);
 }

@@ -3,6 +3,7 @@
 // temporary clouds, several nominal (or measured) objects merged into one
 // temporary, and on success every measured object (and every further object
 // of the best fit) replaced by its moved copy inside the undo step begun.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ int CORVARegiMatching::Registration(const std::vector<CORVAObject*>& nominals,
         orvena::platform::Ui().Message("Incompatible nominal types");
         return NoPairs;
     }
-    if (measured.empty())
+    // Nothing to register (an empty list, a missing object): nothing changes.
+    if (measured.empty() || std::find(measured.begin(), measured.end(), nullptr) != measured.end())
         return NoPairs;
     m_pDoc->BeginUndoStep("Registration");
     orvena::platform::WaitCursor wait;

@@ -16,12 +16,6 @@ constexpr int kSingleLevelWindow = 50;
 constexpr int kFirstLevelWindow = 5;
 constexpr int kSecondLevelWindow = 40;
 
-void SetStatus(CORVAApp* app, const std::string& text)
-{
-    if (app)
-        app->SetStatusText(text, 0);
-}
-
 // A line written while the monitor's logging is switched off, too.
 void LogEvenWhenOff(CORVAMonitor* monitor, const char* text)
 {
@@ -72,10 +66,10 @@ int CORVARegiMatching::RunBestFit(CORVAObject* nominal, const std::vector<CORVAO
         m_pMonitor->LogString("\n*******  Best Fit Registration\n\n");
         m_pMonitor->LogString("*** Preparing clouds\n");
     }
-    SetStatus(m_pApp, "Preparing clouds...");
+    SetStatus("Preparing clouds...");
     data.Prepare(nominal, measured, samples, minimumPairs, log);
 
-    SetStatus(m_pApp, "Matching...");
+    SetStatus("Matching...");
     m_nLevel = 1;
     if (log)
         m_pMonitor->LogString("\n--- Level 1 ---\n");
@@ -87,7 +81,7 @@ int CORVARegiMatching::RunBestFit(CORVAObject* nominal, const std::vector<CORVAO
         pairs = n;
         if (n < 0) {
             LogEvenWhenOff(m_pMonitor, "NO OVERLAPPING, NO REGISTRATION!!!!\n");
-            SetStatus(m_pApp, "Ready");
+            SetStatus("Ready");
             return NoPairs;
         }
         if (log)
@@ -108,8 +102,14 @@ int CORVARegiMatching::RunBestFit(CORVAObject* nominal, const std::vector<CORVAO
         data.SetSearchRadii(1.0f);
     }
     data.GetTransforms(transforms);
-    SetStatus(m_pApp, "Ready");
+    SetStatus("Ready");
     return 0;
+}
+
+void CORVARegiMatching::SetStatus(const std::string& text)
+{
+    if (m_pApp)
+        m_pApp->SetStatusText(text, 0);
 }
 
 int CORVARegiMatching::AdjustAndApply(CRegiMatchingData& data, float& averageDistance)
@@ -122,7 +122,7 @@ int CORVARegiMatching::AdjustAndApply(CRegiMatchingData& data, float& averageDis
         m_pMonitor->LogFormat("Resulting average point distance: %f\n", static_cast<double>(averageDistance));
         char text[64];
         std::snprintf(text, sizeof text, "Average point distance: %f\n", static_cast<double>(averageDistance));
-        SetStatus(m_pApp, text);
+        SetStatus(text);
     }
     return 0;
 }

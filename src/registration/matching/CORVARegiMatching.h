@@ -110,6 +110,12 @@ private:
     void MoveInPlace(const std::vector<CORVAObject*>& objects, const float* rotation, const float* translation);
     // Row-major rotation and the translation from 12 floats (columns, then t).
     static void RowMajorRotation(const float* columns, float* rotation, float* translation);
+    // Mode 1: one level, any other: two; with the matcher's show and log flags.
+    int RunBestFitOfMode(int mode, CORVAObject* nominal, const std::vector<CORVAObject*>& measured, float factor,
+                         int samples, int maxIterations, int minimumPairs, float* transforms, float& averageDistance,
+                         int& pairs);
+    // Status text of pane 0.
+    void SetStatus(const std::string& text);
     int RunBestFit(CORVAObject* nominal, const std::vector<CORVAObject*>& measured, float factor, int samples,
                    int maxIterations, int minimumPairs, bool show, bool log, bool twoLevels, float* transforms,
                    float& averageDistance, int& pairs);

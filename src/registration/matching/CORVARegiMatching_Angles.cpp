@@ -21,12 +21,6 @@ constexpr int kKindTriMesh = 2;
 // A full turn in single precision.
 constexpr float kFullTurn = 6.2831855f;
 
-void SetStatus(CORVAApp* app, const std::string& text)
-{
-    if (app)
-        app->SetStatusText(text, 0);
-}
-
 // Progress of test i of n in per mille, rounded half away from zero; a
 // single test reports the end of the bar.
 int AngleProgressPermille(int i, int n)
@@ -89,7 +83,7 @@ int CORVARegiMatching::PreRegisterByAngles(CORVAObject* nominal, CORVAObject* me
     m_Adjustment.m_bLog = log;
     m_pMonitor->LogString("\n*******  Pre-Registration\n\n");
     m_pMonitor->LogString("*** Preparing clouds\n");
-    SetStatus(m_pApp, "Preparing clouds...");
+    SetStatus("Preparing clouds...");
 
     // Start transform, written straight into the outputs.
     m_MathCore.ComputeAlignmentTransform(measuredPoint, nominalPoint, measuredNormal, nominalNormal, rotation,
@@ -114,7 +108,7 @@ int CORVARegiMatching::PreRegisterByAngles(CORVAObject* nominal, CORVAObject* me
 
     CRegiMatchingData data;
     data.PrepareSingle(nominal, spacing, minimumPairs, log);
-    SetStatus(m_pApp, "Pre-Registratrion...");
+    SetStatus("Pre-Registratrion...");
     data.SetSearchRadii(factor);
 
     float stepR[9];
@@ -144,7 +138,7 @@ int CORVARegiMatching::PreRegisterByAngles(CORVAObject* nominal, CORVAObject* me
         TransformCloudPositions(working, stepR, stepT);
     }
     if (bestPairs < 0) {
-        SetStatus(m_pApp, "Ready");
+        SetStatus("Ready");
         return NoPairs;
     }
     if (m_bLog)
@@ -155,6 +149,6 @@ int CORVARegiMatching::PreRegisterByAngles(CORVAObject* nominal, CORVAObject* me
                                         turnT);
     m_MathCore.ConcatenateTransform(rotation, translation, turnR, turnT);
     m_MathCore.ConcatenateTransform(rotation, translation, bestR, bestT);
-    SetStatus(m_pApp, "Ready");
+    SetStatus("Ready");
     return 0;
 }

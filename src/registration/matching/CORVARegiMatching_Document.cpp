@@ -100,6 +100,14 @@ void CORVARegiMatching::ReplaceByTransformed(CORVAObject* object, const float* r
     }
 }
 
+int CORVARegiMatching::RunBestFitOfMode(int mode, CORVAObject* nominal, const std::vector<CORVAObject*>& measured,
+                                        float factor, int samples, int maxIterations, int minimumPairs,
+                                        float* transforms, float& averageDistance, int& pairs)
+{
+    return RunBestFit(nominal, measured, factor, samples, maxIterations, minimumPairs, m_bShow, m_bLog, mode != 1,
+                      transforms, averageDistance, pairs);
+}
+
 int CORVARegiMatching::Registration(const std::vector<CORVAObject*>& nominals,
                                     const std::vector<CORVAObject*>& measured, const std::vector<CORVAObject*>& further,
                                     float factor, int samples, int maxIterations, int minimumPairs, int mode)
@@ -130,11 +138,8 @@ int CORVARegiMatching::Registration(const std::vector<CORVAObject*>& nominals,
     int pairs = 0;
     int result = NoPairs;
     if (nominal) {
-        result = mode == 1
-                     ? BestFitRegistration(nominal, workingMeasured, factor, samples, maxIterations, minimumPairs,
-                                           m_bShow, m_bLog, transforms.data(), distance, pairs)
-                     : BestFitRegistrationTwoLevels(nominal, workingMeasured, factor, samples, maxIterations,
-                                                    minimumPairs, m_bShow, m_bLog, transforms.data(), distance, pairs);
+        result = RunBestFitOfMode(mode, nominal, workingMeasured, factor, samples, maxIterations, minimumPairs,
+                                  transforms.data(), distance, pairs);
     }
     mergedNominal.reset();
     temporaries.Clear();
@@ -170,11 +175,8 @@ int CORVARegiMatching::RegisterClouds(CORVAObject* nominal, const std::vector<CO
             object->SetVisible(0);
     ScopedStopwatch stopwatch(m_pMonitor, "\n*** Total Time");
     std::vector<float> transforms(12 * measured.size());
-    const int result = mode == 1 ? BestFitRegistration(nominal, measured, factor, samples, maxIterations, minimumPairs,
-                                                       m_bShow, m_bLog, transforms.data(), averageDistance, pairs)
-                                 : BestFitRegistrationTwoLevels(nominal, measured, factor, samples, maxIterations,
-                                                                minimumPairs, m_bShow, m_bLog, transforms.data(),
-                                                                averageDistance, pairs);
+    const int result = RunBestFitOfMode(mode, nominal, measured, factor, samples, maxIterations, minimumPairs,
+                                        transforms.data(), averageDistance, pairs);
     if (result != 0) {
         stopwatch.Cancel();
         if (m_bShow)
@@ -210,11 +212,8 @@ int CORVARegiMatching::RegisterCloudsInPlace(CORVAObject* nominal, const std::ve
     std::vector<float> transforms(12 * measured.size());
     float distance = 0.0f;
     int pairs = 0;
-    const int result = mode == 1 ? BestFitRegistration(nominal, measured, factor, samples, maxIterations, minimumPairs,
-                                                       m_bShow, m_bLog, transforms.data(), distance, pairs)
-                                 : BestFitRegistrationTwoLevels(nominal, measured, factor, samples, maxIterations,
-                                                                minimumPairs, m_bShow, m_bLog, transforms.data(),
-                                                                distance, pairs);
+    const int result = RunBestFitOfMode(mode, nominal, measured, factor, samples, maxIterations, minimumPairs,
+                                        transforms.data(), distance, pairs);
     if (result != 0)
         return result;
     for (size_t j = 0; j < measured.size(); ++j) {

@@ -72,7 +72,7 @@ TEST(CORVARegiMatching, BestFitReturnsMovedJawAndLeavesTheNominalAsItWas)
         CObjPtCloud measuredCloud;
         CORVAMeshFunc().SampleSurfaceRandom(Jaw(), measuredCloud, 40000);
         std::vector<CORVAPt>& points = c.measuredIsMesh ? measuredMesh.m_vPoints : measuredCloud.m_vPoints;
-        const std::vector<CORVAPt> original = points;
+        const std::vector<CORVAPt> unmoved = points;
         MovePoints(points, move);
         const std::vector<CORVAPt> moved = points;
         measuredMesh.ComputeBoundingBox();
@@ -90,7 +90,7 @@ TEST(CORVARegiMatching, BestFitReturnsMovedJawAndLeavesTheNominalAsItWas)
         ASSERT_EQ(result, 0);
         EXPECT_GT(pairs, 200);
         EXPECT_LT(distance, 0.05f);
-        EXPECT_LT(WorstReturn(original, moved, FromColumns(T)), 0.05f);
+        EXPECT_LT(WorstReturn(unmoved, moved, FromColumns(T)), 0.05f);
         EXPECT_TRUE(SameBits(nominalCloud.m_vPoints, nominalBefore));
         EXPECT_TRUE(SameBits(points, moved));
     }
@@ -198,7 +198,7 @@ TEST(CORVARegiMatching, PreRegisterByAnglesFindsTheTurn)
     const float shift[3] = {5.0f, -3.0f, 2.0f};
     const Motion move = MakeMotion(N, 90.0f, P, shift);
     CObjTriMesh measured = jaw;
-    const std::vector<CORVAPt> original = measured.m_vPoints;
+    const std::vector<CORVAPt> unmoved = measured.m_vPoints;
     MovePoints(measured.m_vPoints, move);
     measured.ComputeBoundingBox();
     float Pm[3], Nm[3];
@@ -213,7 +213,7 @@ TEST(CORVARegiMatching, PreRegisterByAnglesFindsTheTurn)
     Motion found{};
     std::memcpy(found.R, R, sizeof R);
     std::memcpy(found.t, t, sizeof t);
-    EXPECT_LT(WorstReturn(original, measured.m_vPoints, found), 0.1f);
+    EXPECT_LT(WorstReturn(unmoved, measured.m_vPoints, found), 0.1f);
     std::string expected;
     for (int a = 0; a < 360; a += 30)
         expected += "Testing angle: " + std::to_string(a) + "\n";
@@ -343,7 +343,7 @@ TEST(CORVARegiMatching, RegistrationRefusesMixedNominalKinds)
 
 // A scan moved by 3° and 0.4 mm is replaced by a "Registrated" copy back on
 // the nominal cloud, which keeps its normals and tags; the further object
-// follows by the same transform, and Undo brings both originals back.
+// follows by the same transform, and Undo brings both replaced objects back.
 TEST(CORVARegiMatching, RegistrationReplacesMeasuredAndFurtherObjects)
 {
     orvena::test::ToolDocument td;
@@ -356,11 +356,11 @@ TEST(CORVARegiMatching, RegistrationReplacesMeasuredAndFurtherObjects)
     CObjPtCloud* nominal = AddNamed(td.doc, nominalCloud, "Nominal");
     CObjPtCloud scan;
     CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
+    const std::vector<CORVAPt> unmoved = scan.m_vPoints;
     MovePoints(scan.m_vPoints, move);
     scan.ComputeBoundingBox();
     CObjPtCloud* measured = AddNamed(td.doc, scan, "Scan");
-    CObjPtCloud marker = CloudOf({{original[0].x, original[0].y, original[0].z}});
+    CObjPtCloud marker = CloudOf({{unmoved[0].x, unmoved[0].y, unmoved[0].z}});
     MovePoints(marker.m_vPoints, move);
     marker.ComputeBoundingBox();
     CObjPtCloud* further = AddNamed(td.doc, marker, "Marker");
@@ -373,11 +373,11 @@ TEST(CORVARegiMatching, RegistrationReplacesMeasuredAndFurtherObjects)
     EXPECT_EQ(copy->GetStatus(), "Registrated");
     Motion identity{};
     identity.R[0] = identity.R[4] = identity.R[8] = 1.0f;
-    EXPECT_LT(WorstReturn(original, copy->m_vPoints, identity), 0.05f);
+    EXPECT_LT(WorstReturn(unmoved, copy->m_vPoints, identity), 0.05f);
     auto* movedMarker = dynamic_cast<CObjPtCloud*>(Named(td.doc, "Marker"));
     ASSERT_NE(movedMarker, nullptr);
     EXPECT_EQ(movedMarker->GetStatus(), "Registrated");
-    EXPECT_LT(WorstReturn({original[0]}, movedMarker->m_vPoints, identity), 0.05f);
+    EXPECT_LT(WorstReturn({unmoved[0]}, movedMarker->m_vPoints, identity), 0.05f);
     EXPECT_TRUE(SameBits(nominal->m_vPoints, nominalCloud.m_vPoints));
 
     td.doc.m_Undo.Undo();
@@ -495,7 +495,7 @@ TEST(CORVARegiMatching, TransformOnlyAndInPlaceForms)
     const Motion move = MakeMotion(axis, 3.0f, JawCentre(), shift);
     CObjPtCloud scan;
     CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
+    const std::vector<CORVAPt> unmoved = scan.m_vPoints;
     MovePoints(scan.m_vPoints, move);
     scan.ComputeBoundingBox();
     const std::vector<CORVAPt> moved = scan.m_vPoints;
@@ -507,7 +507,7 @@ TEST(CORVARegiMatching, TransformOnlyAndInPlaceForms)
         ASSERT_EQ(matcher.RegisterClouds(&Jaw(), {&scan}, 10.0f, 500, 200, 15, 1, distance, pairs, found.R, found.t),
                   0);
         EXPECT_GT(pairs, 200);
-        EXPECT_LT(WorstReturn(original, scan.m_vPoints, found), 0.05f);
+        EXPECT_LT(WorstReturn(unmoved, scan.m_vPoints, found), 0.05f);
         EXPECT_TRUE(SameBits(scan.m_vPoints, moved));
     }
     {
@@ -515,7 +515,7 @@ TEST(CORVARegiMatching, TransformOnlyAndInPlaceForms)
         ASSERT_EQ(matcher.RegisterCloudsInPlace(&Jaw(), {&scan}, 10.0f, 500, 200, 15, 2), 0);
         Motion identity{};
         identity.R[0] = identity.R[4] = identity.R[8] = 1.0f;
-        EXPECT_LT(WorstReturn(original, scan.m_vPoints, identity), 0.05f);
+        EXPECT_LT(WorstReturn(unmoved, scan.m_vPoints, identity), 0.05f);
     }
     {
         const CObjTriMesh& jaw = Jaw();
@@ -556,7 +556,7 @@ TEST(CORVARegiMatching, PickThenBestFitReturnsAScanMovedFar)
     const std::vector<CORVAPt> nominalBefore = nominal->m_vPoints;
     CObjPtCloud scan;
     CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
+    const std::vector<CORVAPt> unmoved = scan.m_vPoints;
     MovePoints(scan.m_vPoints, move);
     scan.ComputeBoundingBox();
     CObjPtCloud* measured = AddNamed(td.doc, scan, "Scan");
@@ -577,13 +577,13 @@ TEST(CORVARegiMatching, PickThenBestFitReturnsAScanMovedFar)
     EXPECT_EQ(result->GetStatus(), "Registrated");
     double sum = 0.0;
     float worstNormal = 0.0f;
-    for (size_t i = 0; i < original.size(); ++i) {
-        const CORVAPt& a = original[i];
+    for (size_t i = 0; i < unmoved.size(); ++i) {
+        const CORVAPt& a = unmoved[i];
         const CORVAPt& b = result->m_vPoints[i];
         sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
         worstNormal = std::max(worstNormal, std::fabs(a.nx * b.nx + a.ny * b.ny + a.nz * b.nz - 1.0f));
     }
-    EXPECT_LT(std::sqrt(sum / static_cast<double>(original.size())), 0.01);
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(unmoved.size())), 0.01);
     EXPECT_LT(worstNormal, 1e-3f);
     EXPECT_TRUE(SameBits(nominal->m_vPoints, nominalBefore));
 }
@@ -600,7 +600,7 @@ TEST(CORVARegiMatching, IndexedCloudsAndShowFlag)
     const Motion move = MakeMotion(axis, 3.0f, JawCentre(), shift);
     CObjPtCloud scan;
     CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
-    const std::vector<CORVAPt> original = scan.m_vPoints;
+    const std::vector<CORVAPt> unmoved = scan.m_vPoints;
     MovePoints(scan.m_vPoints, move);
     scan.ComputeBoundingBox();
     auto* nominal = new CObjPointCloud(0, 1);
@@ -623,11 +623,11 @@ TEST(CORVARegiMatching, IndexedCloudsAndShowFlag)
     EXPECT_NE(copy, measured);
     EXPECT_EQ(copy->GetStatus(), "Registrated");
     EXPECT_EQ(copy->GetVisible(), 1);
-    ASSERT_EQ(copy->GetNumPoints(), static_cast<int>(original.size()));
+    ASSERT_EQ(copy->GetNumPoints(), static_cast<int>(unmoved.size()));
     float worst = 0.0f;
     for (int i = 0; i < copy->GetNumPoints(); ++i) {
         const CORVAPoint* p = copy->GetPoint(i);
-        const CORVAPt& o = original[static_cast<size_t>(i)];
+        const CORVAPt& o = unmoved[static_cast<size_t>(i)];
         worst = std::max(worst, std::sqrt((p->x - o.x) * (p->x - o.x) + (p->y - o.y) * (p->y - o.y) +
                                           (p->z - o.z) * (p->z - o.z)));
     }

@@ -76,16 +76,16 @@ inline Motion FromColumns(const float* T)
 
 // Largest distance between where the found transform takes the moved points
 // and where they came from.
-inline float WorstReturn(const std::vector<CORVAPt>& original, const std::vector<CORVAPt>& moved, const Motion& found)
+inline float WorstReturn(const std::vector<CORVAPt>& unmoved, const std::vector<CORVAPt>& moved, const Motion& found)
 {
     float worst = 0.0f;
-    for (size_t i = 0; i < original.size(); ++i) {
+    for (size_t i = 0; i < unmoved.size(); ++i) {
         const float in[3] = {moved[i].x, moved[i].y, moved[i].z};
         float o[3];
         Apply(found.R, found.t, in, o);
-        const float d = std::sqrt((o[0] - original[i].x) * (o[0] - original[i].x) +
-                                  (o[1] - original[i].y) * (o[1] - original[i].y) +
-                                  (o[2] - original[i].z) * (o[2] - original[i].z));
+        const float d = std::sqrt((o[0] - unmoved[i].x) * (o[0] - unmoved[i].x) +
+                                  (o[1] - unmoved[i].y) * (o[1] - unmoved[i].y) +
+                                  (o[2] - unmoved[i].z) * (o[2] - unmoved[i].z));
         worst = std::max(worst, d);
     }
     return worst;

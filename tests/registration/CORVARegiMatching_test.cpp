@@ -642,3 +642,42 @@ TEST(CORVARegiMatching, IndexedCloudsAndShowFlag)
     EXPECT_EQ(lost->GetVisible(), 1);
     EXPECT_EQ(matcher.Registration({square}, {lost, nullptr}, {}, 5.0f, 5, 200, 3, 1), -3);
 }
+
+// Angles whose tests find no pairs leave the later tests where they belong:
+// a patch beside the end of a rectangle pairs only once turned by 180° about
+// the picked normal, and that turn is the result.
+TEST(CORVARegiMatching, FailedAnglesDoNotShiftLaterOnes)
+{
+    MonitorCapture capture;
+    CObjTriMesh rectangle;
+    for (const auto& [x, y] : {std::pair{-30.0f, -10.0f}, {10.0f, -10.0f}, {10.0f, 10.0f}, {-30.0f, 10.0f}}) {
+        CORVAPt p;
+        p.x = x;
+        p.y = y;
+        p.nz = 1.0f;
+        rectangle.m_vPoints.push_back(p);
+    }
+    rectangle.m_vTriangles.emplace_back(0, 1, 2);
+    rectangle.m_vTriangles.emplace_back(0, 2, 3);
+    rectangle.ComputeBoundingBox();
+    CObjPtCloud patch;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            patch.AddPoint(CloudOf({{12.0f + 0.3f * static_cast<float>(i), -3.0f + 0.3f * static_cast<float>(j), 0.0f}})
+                               .m_vPoints[0]);
+    patch.ComputeBoundingBox();
+    const float P[3] = {0.0f, 0.0f, 0.0f};
+    const float N[3] = {0.0f, 0.0f, 1.0f};
+    CORVARegiMatching matcher;
+    Motion found{};
+    ASSERT_EQ(matcher.PreRegisterByAngles(&rectangle, &patch, P, P, N, N, 12, 20.0f, 200, 5, 3, false, true, found.R,
+                                          found.t),
+              0);
+    EXPECT_TRUE(capture.Contains("Best angle: 180, ncpt: 200\n")) << capture.Text().substr(capture.Text().find("Best"));
+    const float far[3] = {15.0f, 1.0f, 0.0f};
+    float out[3];
+    Apply(found.R, found.t, far, out);
+    EXPECT_NEAR(out[0], -15.0f, 1e-3f);
+    EXPECT_NEAR(out[1], -1.0f, 1e-3f);
+    EXPECT_NEAR(out[2], 0.0f, 1e-3f);
+}

@@ -170,5 +170,9 @@ constexpr int CurvatureSampling = 33401;
 constexpr int ReverseOrder = 33322;
 constexpr int LOPFilter = 33456;
 constexpr int ConvexHull2D = 33547;
+// Edit functions: split indexed clouds into their connected parts, reverse
+// cylinders and lines.
+constexpr int SplitClouds = 33075;
+constexpr int ReverseDirection = 33612;
 
 }   // namespace orvena::document::cmd

@@ -25,8 +25,11 @@
 // samples, thinning, plane sections, the conversion between the two cloud
 // classes, the empty result objects). The mesh library, in src/mesh/repair/:
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
-// mesh's adjacency) and CORVAEditFunc_View.cpp (the view alignment); a
-// program without the mesh library cannot call them.
+// mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
+// CORVAEditFunc_Parts.cpp (splitting, reversing and copying commands); a
+// program without the mesh library cannot call them. The splitting of an
+// indexed cloud into its connected parts is in the pointcloud library
+// (CORVAEditFunc_Split.cpp).
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +38,9 @@
 #include "core/CORVABase.h"
 
 class CORVAObject;
+class CORVAPoint;
 class CObjPointCloud;
+class CObjPointCloudHashGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 
@@ -110,6 +115,37 @@ public:
     // point in the slab the output is left as it was, bounding box included.
     int SectionCloudByPlane(const CObjPtCloud& cloud, CObjPtCloud& output, const float P[3], const float N[3],
                             float halfWidth);
+
+    // ---- connected parts of indexed clouds -----------------------------------------------
+
+    // Splits the cloud into the parts that chains of points closer than
+    // `radius` (strictly) connect: parts in the order of their first point in
+    // the cloud, each one's points (new points at the same positions) in
+    // depth-first visiting order, with their bounding boxes. The list is
+    // appended to. The cloud's points are unchanged but for their marks,
+    // which are all 0 afterwards; the cloud gets a hash grid when it had none.
+    // A negative or NaN radius connects nothing; an empty cloud gives no part.
+    void SplitCloudIntoParts(CObjPointCloud& cloud, std::vector<std::unique_ptr<CObjPointCloud>>& parts, float radius);
+    // The growing loop of SplitCloudIntoParts on its own: empties the stack
+    // (points of the grid's cloud whose marks the caller already set to 0)
+    // into `output`, pushing every neighbour within `radius` whose mark is 1
+    // after setting it to 0, then recomputes the output's bounding box.
+    void CollectConnectedPoints(CObjPointCloud& output, std::vector<CORVAPoint*>& stack, CObjPointCloudHashGrid& grid,
+                                float radius);
+
+    // ---- commands on the selection (src/mesh) -----------------------------------------
+
+    // "Split Clouds": every selected indexed cloud with at least two parts at
+    // the asked multiple of its average point distance is replaced by its
+    // parts ("Part 1", "Part 2", ...; the cloud stays with "Keep old data").
+    // A cloud of one part, and objects of other kinds, stay as they are.
+    void OnSplitClouds(const std::vector<CORVAObject*>& selection);
+    // "Reverse Direction": cylinders with base and top swapped and lines with
+    // start and end swapped; other kinds are passed over.
+    void OnReverseDirection(const std::vector<CORVAObject*>& selection);
+    // "Copy Objects": every object that can be copied adds its copy to the
+    // document in one undo step. Returns 0.
+    int CopyObjects(const std::vector<CORVAObject*>& selection);
 
     // ---- the edit command pattern ------------------------------------------------------
 

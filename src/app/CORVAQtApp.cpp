@@ -34,6 +34,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditRotateBlqForm.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
@@ -270,6 +271,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitSurfaceForms();
     dialogs::RegisterScanProcessingForms();
     dialogs::RegisterPointCloudParamForms();
+    // "BLQ Rotate" of the rotation of a cloud series.
+    dialogs::RegisterEditRotateBlqForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

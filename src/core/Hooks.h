@@ -144,6 +144,8 @@
 //   Templates 337 ("Remove Outliers"), 350 ("Space Sampling") and 443 ("LOP Filter"):
 //   orvena::dialogs::RegisterPointCloudParamForms (dialogs/CPointCloudParamForms.h), called by
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.
+//   Template 335 ("BLQ Rotate"): orvena::dialogs::RegisterEditRotateBlqForm (dialogs/CEditRotateBlqForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
 //   dialog.

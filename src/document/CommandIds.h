@@ -171,7 +171,8 @@ constexpr int ReverseOrder = 33322;
 constexpr int LOPFilter = 33456;
 constexpr int ConvexHull2D = 33547;
 // Edit functions: split indexed clouds into their connected parts, reverse
-// cylinders and lines.
+// cylinders and lines, turn the clouds of a numbered series.
+constexpr int RotateClouds = 33089;
 constexpr int SplitClouds = 33075;
 constexpr int ReverseDirection = 33612;
 

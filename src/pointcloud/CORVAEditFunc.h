@@ -26,7 +26,8 @@
 // classes, the empty result objects). The mesh library, in src/mesh/repair/:
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
 // mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
-// CORVAEditFunc_Parts.cpp (splitting, reversing and copying commands); a
+// CORVAEditFunc_Parts.cpp (splitting, reversing, copying and series rotation
+// commands); a
 // program without the mesh library cannot call them. The splitting of an
 // indexed cloud into its connected parts is in the pointcloud library
 // (CORVAEditFunc_Split.cpp).
@@ -135,6 +136,12 @@ public:
 
     // ---- commands on the selection (src/mesh) -----------------------------------------
 
+    // "Rotate Clouds": every selected record cloud named "ducks<k>-3d" is
+    // replaced by its copy turned by (k - 1) times the asked angle step about
+    // the vertical axis through the asked X and Z (the copies carry no
+    // normals). A name without an index takes the previous cloud's (1 for the
+    // first). Other kinds stay as they are.
+    void OnRotateClouds(const std::vector<CORVAObject*>& selection);
     // "Split Clouds": every selected indexed cloud with at least two parts at
     // the asked multiple of its average point distance is replaced by its
     // parts ("Part 1", "Part 2", ...; the cloud stays with "Keep old data").

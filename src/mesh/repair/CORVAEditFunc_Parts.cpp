@@ -1,19 +1,26 @@
 // The edit commands that split indexed clouds into their parts, reverse
-// cylinders and lines, and copy objects.
+// cylinders and lines, copy objects and turn a numbered series of clouds.
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPointCloud.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
+#include "pointcloud/CEditRotateBlqDlg.h"
 #include "pointcloud/CORVAEditFunc.h"
 
 using orvena::document::ObjectCommand;
@@ -51,7 +58,95 @@ std::unique_ptr<CORVAObject> ReversedLine(const CObjLine& source)
     return result;
 }
 
+// Presets of the rotation of a series: the axis position.
+constexpr float kSeriesAxisX = 160.0f;
+constexpr float kSeriesAxisZ = 736.0f;
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// The index that a name of the form "ducks<k>-3d" carries; false when the
+// name does not begin with "ducks" and a number.
+bool ReadSeriesIndex(const std::string& name, int& index)
+{
+    int k = 0;
+    if (std::sscanf(name.c_str(), "ducks%d-3d", &k) != 1)
+        return false;
+    index = k;
+    return true;
+}
+
+// Appends the source's points turned by `angle` (radians) about the vertical
+// axis through (x, 0, z) as new records: normal 0, default colour, tag 0;
+// recomputes the target's bounding box. -1 (target untouched) when the angle
+// or the axis is not finite.
+int RotateSeriesCloud(const CObjPtCloud& source, CObjPtCloud& target, float x, float z, float angle)
+{
+    if (!std::isfinite(angle) || !std::isfinite(x) || !std::isfinite(z))
+        return -1;
+    const float P[3] = {x, 0.0f, z};
+    const float axis[3] = {0.0f, 1.0f, 0.0f};
+    float R[9], t[3];
+    CORVAMathCore().ComputeRotationAboutAxis(P, axis, angle, R, t);
+    target.m_vPoints.reserve(target.m_vPoints.size() + source.m_vPoints.size());
+    for (const CORVAPt& p : source.m_vPoints) {
+        const float q[3] = {R[0] * p.x + R[1] * p.y + R[2] * p.z + t[0], R[3] * p.x + R[4] * p.y + R[5] * p.z + t[1],
+                            R[6] * p.x + R[7] * p.y + R[8] * p.z + t[2]};
+        target.m_vPoints.push_back(CORVAPt::At(q));
+    }
+    target.ComputeBoundingBox();
+    return 0;
+}
+
 }   // namespace
+
+void CORVAEditFunc::OnRotateClouds(const std::vector<CORVAObject*>& selection)
+{
+    if (selection.empty())
+        return;
+    CEditRotateBlqDlg dlg;
+    dlg.m_fDeltaAngle = 360.0f / static_cast<float>(selection.size());
+    dlg.m_fX = kSeriesAxisX;
+    dlg.m_fZ = kSeriesAxisZ;
+    if (!dlg.DoModal())
+        return;
+    const float delta = dlg.m_fDeltaAngle, x = dlg.m_fX, z = dlg.m_fZ;
+    if (CORVAView* view = orvena::document::ActiveViewOf(*this)) {
+        const float P1[3] = {x, 0.0f, z};
+        view->AddMarkerPoint(P1, 3.0f, 0);
+    }
+    CORVADoc* doc = m_pDoc;
+    if (doc)
+        doc->BeginUndoStep("Rotate Clouds");
+    {
+        orvena::platform::WaitCursor wait;
+        // A name without an index takes the one before it; the first such name 1.
+        int index = 1;
+        for (size_t i = 0; doc && i < selection.size(); ++i) {
+            auto* cloud = dynamic_cast<CObjPtCloud*>(selection[i]);
+            if (!cloud)
+                continue;
+            ReadSeriesIndex(cloud->GetName(), index);
+            const float angle = static_cast<float>(index - 1) * delta;
+            auto result = std::make_unique<CObjPtCloud>();
+            const int error = RotateSeriesCloud(*cloud, *result, x, z, angle * kDegreesToRadians);
+            if (m_pMonitor) {
+                m_pMonitor->Log(cloud->GetName() + ": Extracted index: " + std::to_string(index) + "\n");
+                m_pMonitor->LogFormat("Dir: %.3f  %.3f  %.3f, angle: %.3f, fix: %.3f  0  %.3f\n", 0.0, 1.0, 0.0,
+                                      static_cast<double>(angle), static_cast<double>(x), static_cast<double>(z));
+            }
+            if (error != 0) {
+                orvena::platform::Ui().Message("Error in " + cloud->GetName() + " Object " + cloud->GetName());
+                continue;
+            }
+            CObjPtCloud* added = result.release();
+            doc->AddObject(cloud, added, 0);
+            added->SetStatus("Rotated");
+            added->SetDisplayMode(cloud->GetDisplayMode());
+        }
+    }
+    if (doc)
+        doc->UpdateAllViews(1);
+    ShowStatus(*this, "Ready");
+}
 
 void CORVAEditFunc::OnSplitClouds(const std::vector<CORVAObject*>& selection)
 {

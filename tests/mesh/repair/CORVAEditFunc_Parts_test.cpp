@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "pointcloud/CEditRotateBlqDlg.h"
 #include "pointcloud/CORVAEditFunc.h"
 
 namespace {
@@ -235,6 +237,93 @@ TEST_F(EditPartsCommandTest, CopyObjectsAddsCopiesInOneUndoStep)
     EXPECT_EQ(services.status.Texts(0).back(), "Ready");
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+}
+
+// Points (160 + 10, y, 736) turned about the vertical axis through
+// (160, 0, 736) by 0, 90, 180 and 270 degrees land on these x and z.
+TEST_F(EditPartsCommandTest, RotateCloudsTurnsEachCloudByItsIndex)
+{
+    using Blq = CEditRotateBlqDlg;
+    struct Case {
+        const char* name;
+        float x, z;   // where (170, y, 736) ends
+    };
+    const Case cases[] = {
+        {"ducks1-3d", 170.0f, 736.0f}, {"ducks3-3d", 150.0f, 736.0f},
+        {"scan", 150.0f, 736.0f},   // no index: the one before
+        {"ducks2-3d", 160.0f, 726.0f}, {"ducks4-3d", 160.0f, 746.0f},
+    };
+    std::vector<CORVAObject*> selection;
+    std::vector<CObjPtCloud*> sources;
+    for (const Case& c : cases) {
+        CObjPtCloud* cloud = Records(1);
+        cloud->m_vPoints[0].x = 170.0f;
+        cloud->m_vPoints[0].y = 5.0f;
+        cloud->m_vPoints[0].z = 736.0f;
+        cloud->m_vPoints[0].nz = 1.0f;
+        cloud->SetDisplayMode(dispPolyline);
+        sources.push_back(Add(cloud, c.name));
+        selection.push_back(cloud);
+    }
+    auto* line = Add(new CObjLine(0), "Axis");   // another kind: passed over
+    selection.push_back(line);
+    services.ui.ExpectDialog(Blq::IDD, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "BLQ Rotate");
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(Blq::IDC_DELTA_ANGLE)), 60.0f);   // 360 / 6 objects
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(Blq::IDC_X)), 160.0f);
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(Blq::IDC_Z)), 736.0f);
+        m.SetFloat(Blq::IDC_DELTA_ANGLE, 90.0);
+        return true;
+    });
+    CORVAEditFunc().OnRotateClouds(selection);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Rotate Clouds");
+    ASSERT_EQ(doc.GetObjects().GetCount(), 6);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), line);
+    CORVAObject* object = line->GetNext();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* rotated = dynamic_cast<CObjPtCloud*>(object);
+        ASSERT_NE(rotated, nullptr);
+        EXPECT_EQ(rotated->GetName(), c.name);
+        EXPECT_EQ(rotated->GetStatus(), "Rotated");
+        EXPECT_EQ(rotated->GetDisplayMode(), dispPolyline);
+        ASSERT_EQ(rotated->GetNumPoints(), 1);
+        const CORVAPt& p = rotated->m_vPoints[0];
+        EXPECT_NEAR(p.x, c.x, 1e-3f);
+        EXPECT_NEAR(p.y, 5.0f, 1e-5f);
+        EXPECT_NEAR(p.z, c.z, 1e-3f);
+        EXPECT_EQ(p.nz, 0.0f);
+        object = object->GetNext();
+    }
+    doc.m_Undo.Undo();
+    ASSERT_EQ(doc.GetObjects().GetCount(), 6);
+    for (CObjPtCloud* source : sources) {
+        EXPECT_EQ(doc.GetObjects().FindById(source->GetId()), source);
+        EXPECT_EQ(source->m_vPoints[0].x, 170.0f);
+    }
+}
+
+TEST_F(EditPartsCommandTest, RotateCloudsCancelAndAnUnusableAngle)
+{
+    using Blq = CEditRotateBlqDlg;
+    CObjPtCloud* cloud = Add(Records(3), "ducks2-3d");
+    doc.BeginUndoStep("Earlier");
+    services.ui.ExpectDialog(Blq::IDD, [](orvena::platform::DialogModel&) { return false; });
+    CORVAEditFunc().OnRotateClouds({cloud});
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
+    EXPECT_EQ(doc.GetObjects().GetFirst(), cloud);
+    // An angle that is no number: the message, and the cloud stays.
+    services.ui.ExpectDialog(Blq::IDD, [](orvena::platform::DialogModel& m) {
+        m.SetFloat(Blq::IDC_DELTA_ANGLE, std::nan(""));
+        return true;
+    });
+    services.ui.ExpectMessage("Error in ducks2-3d Object ducks2-3d");
+    CORVAEditFunc().OnRotateClouds({cloud});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), cloud);
+    EXPECT_EQ(cloud->m_vPoints[2].x, 2.0f);
 }
 
 }   // namespace

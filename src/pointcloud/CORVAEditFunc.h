@@ -33,7 +33,9 @@
 // (CORVAEditFunc_Split.cpp).
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -153,6 +155,25 @@ public:
     // "Copy Objects": every object that can be copied adds its copy to the
     // document in one undo step. Returns 0.
     int CopyObjects(const std::vector<CORVAObject*>& selection);
+
+    // ---- scanner calibration values (src/mesh) -----------------------------------------
+
+    // "Registrydaten laden": reads the Velkor calibration values of a
+    // registry export chosen in an open-file dialog into
+    // GetVelkorCalibration() and keeps the file's folder as the "DataPath"
+    // setting. A file that cannot be read gives "Fehler beim Laden der
+    // Registrydaten" and changes nothing.
+    void OnLoadVelkorRegistryData();
+    // The value of the line "<name>"="<value>" of a registry export whose
+    // name equals `name` (letter case ignored), lower-cased and without its
+    // quotes, searched from the start of the stream: 0, or -1 (output empty)
+    // when no line has that name. Lines too short to hold both pairs of
+    // quotes are passed over; line ends (LF or CR LF) are not part of a value.
+    int FindRegistryValue(std::istream& file, const std::string& name, std::string& value);
+    // Reads `count` numbers separated by ";" from a registry value, in the
+    // numeric locale of files; true with every number in `out` when all of
+    // them were read, else false with `out` untouched.
+    static bool ParseRegistryFloats(const std::string& value, float* out, int count);
 
     // ---- the edit command pattern ------------------------------------------------------
 

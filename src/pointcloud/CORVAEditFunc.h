@@ -156,6 +156,34 @@ public:
     // document in one undo step. Returns 0.
     int CopyObjects(const std::vector<CORVAObject*>& selection);
 
+    // ---- polylines and planes ----------------------------------------------------------
+
+    // The target (emptied first) receives the polyline's points with points
+    // spacing apart inserted along every segment at least `spacing` long
+    // (the last inserted point less than `spacing` before the segment's end),
+    // then its bounding box is recomputed. A polyline of fewer than two points
+    // leaves the target as it was; a spacing that is not a positive number
+    // inserts nothing.
+    void ResamplePolyline(const CObjPointCloud& polyline, CObjPointCloud& target, float spacing);
+    // Appends a copy of every source point moved onto the nearest of the
+    // document's planes whose centre lies within 20 mm of it (the first on
+    // ties); -1 as soon as a point has no such plane (its copy appended
+    // unmoved), else 0 with the target's bounding box recomputed.
+    int ProjectCloudOntoNearestPlanes(const CObjPtCloud& source, CObjPtCloud& target);
+
+    // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
+
+    // "Gaussian Sphere": every selected record cloud and mesh is replaced by
+    // the cloud of its unit normals (4 average point distances or edge
+    // lengths for the estimates). Other kinds are passed over.
+    void OnGaussianSphere(const std::vector<CORVAObject*>& selection);
+    // Appends the estimated, consistently oriented normal (radius) of every
+    // cloud point that has one as a point of the result. The cloud keeps its
+    // own normals and tags.
+    void CloudNormalsToSphere(const CObjPtCloud& cloud, CObjPtCloud& result, float radius);
+    // The mesh's normal cloud (radius) with each point moved to its normal.
+    void MeshNormalsToSphere(CObjTriMesh& mesh, CObjPtCloud& result, float radius);
+
     // ---- scanner calibration values (src/mesh) -----------------------------------------
 
     // "Registrydaten laden": reads the Velkor calibration values of a

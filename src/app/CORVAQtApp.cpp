@@ -39,6 +39,7 @@
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
+#include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -273,6 +274,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterPointCloudParamForms();
     // "BLQ Rotate" of the rotation of a cloud series.
     dialogs::RegisterEditRotateBlqForm();
+    // The image-stack parameter dialogs and the file-type choice.
+    dialogs::RegisterImageStackForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -1,0 +1,61 @@
+#pragma once
+// The forms of the image-stack parameter dialogs and of the file-type
+// choice (platform/ImageStackDialogs.h): "Build 2D Pointcloud" (289),
+// "Image Parameters" (287), "Re-Sample Voxelmodel" (361, each resolution
+// held to 2 ... 10000: a value outside is refused with the range message and
+// the dialog stays open) and "File Types" (446, a list in which several
+// entries may be chosen). RegisterImageStackForms() makes them the windows
+// of the templates' models.
+//
+// User-interface thread only.
+
+#include <string>
+#include <vector>
+
+#include "platform_qt/DialogBase.h"
+
+namespace orvena::dialogs {
+
+class CBuild2DPointCloudForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CBuild2DPointCloudForm(QWidget* parent = nullptr);
+
+    float threshold = 0.0f;   // percent
+};
+
+class CImageParamsForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CImageParamsForm(QWidget* parent = nullptr);
+
+    float pixelSize = 0.0f;   // mm
+    float sliceDistance = 0.0f;
+};
+
+class CResizeVoxelModelForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CResizeVoxelModelForm(QWidget* parent = nullptr);
+
+    int xResolution = 0;
+    int yResolution = 0;
+    int zResolution = 0;
+};
+
+class CORVAFileTypesForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CORVAFileTypesForm(QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+    // The entries shown, in order, and after OK one flag per entry (1 chosen).
+    std::vector<std::string> texts;
+    std::vector<int> chosen;
+};
+
+// Installs the four forms as the dialog factories of their templates.
+void RegisterImageStackForms();
+
+}   // namespace orvena::dialogs

@@ -1,0 +1,89 @@
+#pragma once
+// Qt-free models of the parameter dialogs of the image-stack commands and of
+// the file-type choice. Each class works as the edit dialogs do: the command
+// presets the members, runs DoModal (true for OK, the members then hold the
+// answers; Cancel leaves them) and reads them back. Tests script them through
+// the platform's user interface by template and control id.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DialogModel.h"
+
+// "Build 2D Pointcloud" (template 289): the threshold in percent.
+class CBuild2DPointCloudDlg {
+public:
+    static constexpr int IDD = 289;
+    static constexpr int IDC_THRESHOLD = 1017;
+    static constexpr const char* Title = "Build 2D Pointcloud";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    float m_fThreshold = 0.0f;   // percent
+};
+
+// "Image Parameters" (template 287): pixel size and slice distance (mm).
+class CImageParamsDlg {
+public:
+    static constexpr int IDD = 287;
+    static constexpr int IDC_PIXEL_SIZE = 1008;
+    static constexpr int IDC_SLICE_DISTANCE = 1009;
+    static constexpr const char* Title = "Image Parameters";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    float m_fPixelSize = 0.0f;
+    float m_fSliceDistance = 0.0f;
+};
+
+// "Re-Sample Voxelmodel" (template 361): the x, y and z resolution in
+// pixels, each 2 to 10000 (a value outside is refused with the range message
+// and the dialog stays open).
+class CResizeVoxelModelDlg {
+public:
+    static constexpr int IDD = 361;
+    static constexpr int IDC_X_RESOLUTION = 1010;
+    static constexpr int IDC_Y_RESOLUTION = 1011;
+    static constexpr int IDC_Z_RESOLUTION = 1012;
+    static constexpr int MinResolution = 2;
+    static constexpr int MaxResolution = 10000;
+    static constexpr const char* Title = "Re-Sample Voxelmodel";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    int32_t m_nXResolution = 0;
+    int32_t m_nYResolution = 0;
+    int32_t m_nZResolution = 0;
+};
+
+// "File Types" (template 446): a list of file-type texts, several of which
+// may be chosen. The model's list field holds the texts as its choices and
+// the chosen entries in its text, one character per entry ('1' chosen, '0'
+// not). OK sets the flag of every chosen entry; the others keep theirs.
+class CORVAFileTypesDlg {
+public:
+    static constexpr int IDD = 446;
+    static constexpr int IDC_LIST = 1138;
+    static constexpr const char* Title = "File Types";
+
+    // Both lists belong to the command and outlive the dialog; the flag list
+    // has one entry per text.
+    CORVAFileTypesDlg(const std::vector<std::string>* texts, std::vector<int>* flags);
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+private:
+    const std::vector<std::string>* m_pTexts;
+    std::vector<int>* m_pFlags;
+};

@@ -171,6 +171,16 @@ public:
     // unmoved), else 0 with the target's bounding box recomputed.
     int ProjectCloudOntoNearestPlanes(const CObjPtCloud& source, CObjPtCloud& target);
 
+    // ---- the polygon cut (src/mesh) ----------------------------------------------------
+
+    // Cuts the mesh by the polygon (its points read in the active view's
+    // screen plane): mode 0 keeps the triangles whose three corners lie
+    // outside, mode 1 those whose three corners lie inside; the others and
+    // the vertices no triangle uses any more are removed. Other modes, and the
+    // lack of an active view or of polygon points, leave the mesh as it was.
+    // Triangle tags become 0; vertex tags stay. Returns 0.
+    int CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon);
+
     // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
 
     // "Gaussian Sphere": every selected record cloud and mesh is replaced by

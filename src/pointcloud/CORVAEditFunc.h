@@ -181,6 +181,27 @@ public:
     // Triangle tags become 0; vertex tags stay. Returns 0.
     int CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon);
 
+    // ---- developer timing runs (src/mesh) ----------------------------------------------
+
+    // target = source; its adjacency rebuilt on one thread and then on all
+    // processors, each under a stopwatch. The OpenMP thread count stays at
+    // the number of processors. Returns 0.
+    int TimeMeshEdges(const CObjTriMesh& source, CObjTriMesh& target);
+    // Appends the crossings of gridCount x gridCount vertical segments over
+    // the mesh's bounding box (at the interior points of a grid of
+    // gridCount + 1 steps per side, from the box's bottom to its top) with
+    // the mesh, found through the mesh's current grid, as point records:
+    // threads 0 on the calling thread, else in a parallel loop of that many
+    // threads (at least 1). The crossings come segment by segment in grid
+    // order, whatever the thread count. `seconds` gets the run's time.
+    // -1 (result untouched) without a mesh grid, with gridCount below 1 or
+    // when an exception ended the loop, else 0.
+    int CastRayGrid(CObjTriMesh& mesh, int threads, CObjPtCloud& result, double& seconds, int gridCount = 1000);
+    // CastRayGrid on 0, 1, 6 and 12 threads (the grid built at the average
+    // edge length, the result emptied before each run), their times in a
+    // message box (-1 for a failed run). Returns the last run's result.
+    int TimeRayGrid(CObjTriMesh& mesh, CObjPtCloud& result);
+
     // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
 
     // "Gaussian Sphere": every selected record cloud and mesh is replaced by

@@ -146,8 +146,8 @@
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.
 //   Template 335 ("BLQ Rotate"): orvena::dialogs::RegisterEditRotateBlqForm (dialogs/CEditRotateBlqForm.h),
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
-//   Templates 289 ("Build 2D Pointcloud"), 287 ("Image Parameters"), 361 ("Re-Sample Voxelmodel") and 446
-//   ("File Types"): orvena::dialogs::RegisterImageStackForms (dialogs/CImageStackForms.h), called by
+//   Templates 289 ("Build 2D Pointcloud"), 287 ("Image Parameters"), 380 ("Build 3D Mesh"), 361 ("Re-Sample
+//   Voxelmodel") and 446 ("File Types"): orvena::dialogs::RegisterImageStackForms (dialogs/CImageStackForms.h), called by
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic

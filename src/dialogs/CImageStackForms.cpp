@@ -1,9 +1,15 @@
 #include "dialogs/CImageStackForms.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+
+#include <filesystem>
 
 #include "platform/DialogModel.h"
 #include "platform/ImageStackDialogs.h"
+#include "platform/Services.h"
 #include "platform_qt/DialogRegistry.h"
 
 namespace orvena::dialogs {
@@ -57,6 +63,154 @@ CResizeVoxelModelForm::CResizeVoxelModelForm(QWidget* parent) : DialogBase(CResi
     BindInt(D::IDC_X_RESOLUTION, xResolution, D::MinResolution, D::MaxResolution);
     BindInt(D::IDC_Y_RESOLUTION, yResolution, D::MinResolution, D::MaxResolution);
     BindInt(D::IDC_Z_RESOLUTION, zResolution, D::MinResolution, D::MaxResolution);
+}
+
+CBuild3DMeshNewForm::CBuild3DMeshNewForm(QWidget* parent) : DialogBase(CBuild3DMeshNewDlg::IDD, parent)
+{
+    using D = CBuild3DMeshNewDlg;
+    setWindowTitle(QString::fromUtf8(D::Title));
+    AddControls({
+        {0, Ctl::Static, "From:", 0, 0},
+        {D::IDC_FROM, Ctl::Combo, "", 0, 1},
+        {0, Ctl::Static, "To:", 0, 2},
+        {D::IDC_TO, Ctl::Combo, "", 0, 3},
+        {0, Ctl::Static, "Threshold:", 1, 0},
+        {D::IDC_THRESHOLD, Ctl::Edit, "", 1, 1},
+        {0, Ctl::Static, "%", 1, 2},
+        {0, Ctl::Static, "Closed in XY:", 2, 0},
+        {D::IDC_CLOSED_XY, Ctl::Check, "", 2, 1},
+        {0, Ctl::Static, "Closed in Z:", 2, 2},
+        {D::IDC_CLOSED_Z, Ctl::Check, "", 2, 3},
+        {0, Ctl::Static, "Skipping XY:", 3, 0},
+        {D::IDC_SKIP_XY, Ctl::Edit, "", 3, 1},
+        {0, Ctl::Static, "Pixel", 3, 2},
+        {0, Ctl::Static, "Skipping Z:", 4, 0},
+        {D::IDC_SKIP_Z, Ctl::Edit, "", 4, 1},
+        {0, Ctl::Static, "Pixel", 4, 2},
+        {0, Ctl::Static, "Enabled:", 5, 0},
+        {D::IDC_REDUCTION, Ctl::Check, "", 5, 1},
+        {0, Ctl::Static, "Tolerance:", 6, 0},
+        {D::IDC_TOLERANCE, Ctl::Edit, "", 6, 1},
+        {0, Ctl::Static, "mm", 6, 2},
+        {0, Ctl::Static, "Max. Sidelength:", 7, 0},
+        {D::IDC_MAX_SIDE_LENGTH, Ctl::Edit, "", 7, 1},
+        {0, Ctl::Static, "mm", 7, 2},
+        {0, Ctl::Static, "Triangle Quality:", 8, 0},
+        {D::IDC_TRIANGLE_QUALITY, Ctl::Edit, "", 8, 1},
+        {0, Ctl::Static, "Size of Block:", 9, 0},
+        {D::IDC_BLOCK_SIZE, Ctl::Edit, "", 9, 1},
+        {0, Ctl::Static, "Triangles", 9, 2},
+        {0, Ctl::Static, "Enabled:", 10, 0},
+        {D::IDC_SEQUENTIAL, Ctl::Check, "", 10, 1},
+        {0, Ctl::Static, "Filename:", 11, 0},
+        {D::IDC_FILE_NAME, Ctl::Edit, "", 11, 1, 1, 2},
+        {D::IDC_BROWSE, Ctl::Button, "Browse", 11, 3},
+        {0, Ctl::Static, "Size of Buffer:", 12, 0},
+        {D::IDC_BUFFER_SIZE, Ctl::Edit, "", 12, 1},
+        {0, Ctl::Static, "Triangles", 12, 2},
+        {D::IDC_KEEP_OLD_DATA, Ctl::Check, "Keep old data", 13, 0, 1, 2},
+    });
+    AddOkCancel();
+    BindComboIndex(D::IDC_FROM, firstImage);
+    BindComboIndex(D::IDC_TO, lastImage);
+    BindCheck(D::IDC_KEEP_OLD_DATA, keepOldData);
+    BindFloat(D::IDC_THRESHOLD, threshold);
+    BindCheck(D::IDC_CLOSED_XY, closedXY);
+    BindCheck(D::IDC_CLOSED_Z, closedZ);
+    BindInt(D::IDC_SKIP_XY, skipXY);
+    BindInt(D::IDC_SKIP_Z, skipZ);
+    BindInt(D::IDC_BLOCK_SIZE, blockSize);
+    BindInt(D::IDC_BUFFER_SIZE, bufferSize);
+    BindCheck(D::IDC_REDUCTION, reduction);
+    BindCheck(D::IDC_SEQUENTIAL, sequential);
+    BindText(D::IDC_FILE_NAME, fileName);
+    BindFloat(D::IDC_TOLERANCE, tolerance);
+    BindFloat(D::IDC_MAX_SIDE_LENGTH, maxSideLength);
+    BindFloat(D::IDC_TRIANGLE_QUALITY, triangleQuality);
+    OnCommand(D::IDC_REDUCTION, [this] { OnReduction(); });
+    OnCommand(D::IDC_SEQUENTIAL, [this] { OnSequential(); });
+    OnCommand(D::IDC_BROWSE, [this] { OnBrowse(); });
+}
+
+bool CBuild3DMeshNewForm::OnInitDialog()
+{
+    using D = CBuild3DMeshNewDlg;
+    for (int id : {D::IDC_FROM, D::IDC_TO})
+        if (auto* combo = Control<QComboBox>(id)) {
+            combo->clear();
+            for (const std::string& entry : D::ImageEntries(numImages))
+                combo->addItem(QString::fromStdString(entry));
+        }
+    firstImage = 0;
+    lastImage = numImages - 1;
+    DialogBase::OnInitDialog();
+    OnReduction();
+    OnSequential();
+    return true;
+}
+
+void CBuild3DMeshNewForm::OnReduction()
+{
+    using D = CBuild3DMeshNewDlg;
+    auto* check = Control<QCheckBox>(D::IDC_REDUCTION);
+    const bool on = check && check->isChecked();
+    for (int id : {D::IDC_TRIANGLE_QUALITY, D::IDC_MAX_SIDE_LENGTH, D::IDC_TOLERANCE, D::IDC_BLOCK_SIZE})
+        EnableControl(id, on);
+    auto* other = Control<QCheckBox>(D::IDC_SEQUENTIAL);
+    if (on && other && other->isChecked()) {
+        other->setChecked(false);
+        OnSequential();
+    }
+}
+
+void CBuild3DMeshNewForm::OnSequential()
+{
+    using D = CBuild3DMeshNewDlg;
+    auto* check = Control<QCheckBox>(D::IDC_SEQUENTIAL);
+    const bool on = check && check->isChecked();
+    for (int id : {D::IDC_FILE_NAME, D::IDC_BROWSE, D::IDC_BUFFER_SIZE})
+        EnableControl(id, on);
+    auto* other = Control<QCheckBox>(D::IDC_REDUCTION);
+    if (on && other && other->isChecked()) {
+        other->setChecked(false);
+        OnReduction();
+    }
+}
+
+void CBuild3DMeshNewForm::OnBrowse()
+{
+    auto* edit = Control<QLineEdit>(CBuild3DMeshNewDlg::IDC_FILE_NAME);
+    if (!edit)
+        return;
+    orvena::platform::FileDialogRequest request;
+    request.title = "Output File";
+    request.filters = {{"STL-Files (*.stl)", "*.stl"}};
+    request.defaultExtension = "stl";
+    request.fileName = edit->text().toStdString();   // the whole text, however long
+    request.folder = std::filesystem::path(initialFolder);
+    request.promptOverwrite = true;
+    request.pathMustExist = true;
+    std::filesystem::path chosen;
+    if (orvena::platform::Ui().SaveFile(request, chosen))
+        edit->setText(QString::fromStdString(chosen.string()));
+}
+
+void CBuild3DMeshNewForm::OnOK()
+{
+    using D = CBuild3DMeshNewDlg;
+    auto* from = Control<QComboBox>(D::IDC_FROM);
+    auto* to = Control<QComboBox>(D::IDC_TO);
+    const int first = from ? from->currentIndex() : 0;
+    const int last = to ? to->currentIndex() : 0;
+    if (last - first > 0) {
+        DialogBase::OnOK();
+        return;
+    }
+    orvena::platform::Ui().Message(D::InvalidSelectionMessage);
+    if (from)
+        from->setCurrentIndex(0);
+    if (to)
+        to->setCurrentIndex(to->count() - 1);
 }
 
 CORVAFileTypesForm::CORVAFileTypesForm(QWidget* parent) : DialogBase(CORVAFileTypesDlg::IDD, parent)
@@ -120,6 +274,45 @@ void RegisterImageStackForms()
         m.SetInt(D::IDC_X_RESOLUTION, d.xResolution);
         m.SetInt(D::IDC_Y_RESOLUTION, d.yResolution);
         m.SetInt(D::IDC_Z_RESOLUTION, d.zResolution);
+        return true;
+    });
+    orvena::ui::RegisterDialog(CBuild3DMeshNewDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {
+        using D = CBuild3DMeshNewDlg;
+        CBuild3DMeshNewForm d(parent);
+        d.numImages = static_cast<int>(m.Field(D::IDC_FROM).choices.size());
+        d.keepOldData = m.GetBool(D::IDC_KEEP_OLD_DATA) ? 1 : 0;
+        d.threshold = static_cast<float>(m.GetFloat(D::IDC_THRESHOLD));
+        d.closedXY = m.GetBool(D::IDC_CLOSED_XY) ? 1 : 0;
+        d.closedZ = m.GetBool(D::IDC_CLOSED_Z) ? 1 : 0;
+        d.skipXY = m.GetInt(D::IDC_SKIP_XY);
+        d.skipZ = m.GetInt(D::IDC_SKIP_Z);
+        d.blockSize = m.GetInt(D::IDC_BLOCK_SIZE);
+        d.bufferSize = m.GetInt(D::IDC_BUFFER_SIZE);
+        d.reduction = m.GetBool(D::IDC_REDUCTION) ? 1 : 0;
+        d.sequential = m.GetBool(D::IDC_SEQUENTIAL) ? 1 : 0;
+        d.fileName = m.GetText(D::IDC_FILE_NAME);
+        d.tolerance = static_cast<float>(m.GetFloat(D::IDC_TOLERANCE));
+        d.maxSideLength = static_cast<float>(m.GetFloat(D::IDC_MAX_SIDE_LENGTH));
+        d.triangleQuality = static_cast<float>(m.GetFloat(D::IDC_TRIANGLE_QUALITY));
+        d.initialFolder = m.Field(D::IDC_BROWSE).text;
+        if (d.DoModal() != orvena::ui::IDOK)
+            return false;
+        m.Field(D::IDC_FROM).choice = d.firstImage;
+        m.Field(D::IDC_TO).choice = d.lastImage;
+        m.SetBool(D::IDC_KEEP_OLD_DATA, d.keepOldData != 0);
+        m.SetFloat(D::IDC_THRESHOLD, d.threshold);
+        m.SetBool(D::IDC_CLOSED_XY, d.closedXY != 0);
+        m.SetBool(D::IDC_CLOSED_Z, d.closedZ != 0);
+        m.SetInt(D::IDC_SKIP_XY, d.skipXY);
+        m.SetInt(D::IDC_SKIP_Z, d.skipZ);
+        m.SetInt(D::IDC_BLOCK_SIZE, d.blockSize);
+        m.SetInt(D::IDC_BUFFER_SIZE, d.bufferSize);
+        m.SetBool(D::IDC_REDUCTION, d.reduction != 0);
+        m.SetBool(D::IDC_SEQUENTIAL, d.sequential != 0);
+        m.Field(D::IDC_FILE_NAME).text = d.fileName;
+        m.SetFloat(D::IDC_TOLERANCE, d.tolerance);
+        m.SetFloat(D::IDC_MAX_SIDE_LENGTH, d.maxSideLength);
+        m.SetFloat(D::IDC_TRIANGLE_QUALITY, d.triangleQuality);
         return true;
     });
     orvena::ui::RegisterDialog(CORVAFileTypesDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {

@@ -1,7 +1,7 @@
 #pragma once
 // The forms of the image-stack parameter dialogs and of the file-type
 // choice (platform/ImageStackDialogs.h): "Build 2D Pointcloud" (289),
-// "Image Parameters" (287), "Re-Sample Voxelmodel" (361, each resolution
+// "Image Parameters" (287), "Build 3D Mesh" (380), "Re-Sample Voxelmodel" (361, each resolution
 // held to 2 ... 10000: a value outside is refused with the range message and
 // the dialog stays open) and "File Types" (446, a list in which several
 // entries may be chosen). RegisterImageStackForms() makes them the windows
@@ -43,6 +43,34 @@ public:
     int zResolution = 0;
 };
 
+// "Build 3D Mesh" (380): the reduction and the sequential storing switch
+// each other off; "Browse" asks for the output file.
+class CBuild3DMeshNewForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CBuild3DMeshNewForm(QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+    int numImages = 0;
+    int firstImage = 0;
+    int lastImage = 0;
+    int keepOldData = 0;
+    float threshold = 0.0f;
+    int closedXY = 0, closedZ = 0;
+    int skipXY = 0, skipZ = 0;
+    int blockSize = 0, bufferSize = 0;
+    int reduction = 0, sequential = 0;
+    std::string fileName;
+    float tolerance = 0.0f, maxSideLength = 0.0f, triangleQuality = 0.0f;
+    std::string initialFolder;
+
+private:
+    void OnReduction();
+    void OnSequential();
+    void OnBrowse();
+};
+
 class CORVAFileTypesForm : public orvena::ui::DialogBase {
     Q_OBJECT
 public:
@@ -55,7 +83,7 @@ public:
     std::vector<int> chosen;
 };
 
-// Installs the four forms as the dialog factories of their templates.
+// Installs the five forms as the dialog factories of their templates.
 void RegisterImageStackForms();
 
 }   // namespace orvena::dialogs

@@ -64,6 +64,60 @@ void CResizeVoxelModelDlg::ReadModel(const orvena::platform::DialogModel& model)
 
 bool CResizeVoxelModelDlg::DoModal() { return RunThroughModel(*this); }
 
+std::vector<std::string> CBuild3DMeshNewDlg::ImageEntries(int count)
+{
+    std::vector<std::string> entries;
+    for (int k = 1; k <= count; ++k)
+        entries.push_back("Image " + std::to_string(k) + " of " + std::to_string(count));
+    return entries;
+}
+
+orvena::platform::DialogModel CBuild3DMeshNewDlg::MakeModel() const
+{
+    orvena::platform::DialogModel model(IDD, Title);
+    const std::vector<std::string> entries = ImageEntries(m_nNumImages);
+    model.AddChoice(IDC_FROM, "From:", entries, 0);
+    model.AddChoice(IDC_TO, "To:", entries, m_nNumImages - 1);
+    model.AddBool(IDC_KEEP_OLD_DATA, "Keep old data", m_nKeepOldData != 0);
+    model.AddFloat(IDC_THRESHOLD, "Threshold:", m_fThreshold);
+    model.AddBool(IDC_CLOSED_XY, "Closed in XY:", m_nClosedXY != 0);
+    model.AddBool(IDC_CLOSED_Z, "Closed in Z:", m_nClosedZ != 0);
+    model.AddInt(IDC_SKIP_XY, "Skipping XY:", m_nSkipXY);
+    model.AddInt(IDC_SKIP_Z, "Skipping Z:", m_nSkipZ);
+    model.AddInt(IDC_BLOCK_SIZE, "Size of Block:", m_nBlockSize);
+    model.AddInt(IDC_BUFFER_SIZE, "Size of Buffer:", m_nBufferSize);
+    model.AddBool(IDC_REDUCTION, "Enabled:", m_nReduction != 0);
+    model.AddBool(IDC_SEQUENTIAL, "Enabled:", m_nSequential != 0);
+    model.AddText(IDC_FILE_NAME, "Filename:", m_strFileName);
+    model.AddFloat(IDC_TOLERANCE, "Tolerance:", m_fTolerance);
+    model.AddFloat(IDC_MAX_SIDE_LENGTH, "Max. Sidelength:", m_fMaxSideLength);
+    model.AddFloat(IDC_TRIANGLE_QUALITY, "Triangle Quality:", m_fTriangleQuality);
+    model.AddText(IDC_BROWSE, "Browse", m_strInitialFolder);
+    return model;
+}
+
+void CBuild3DMeshNewDlg::ReadModel(const orvena::platform::DialogModel& model)
+{
+    m_nFirstImage = model.Field(IDC_FROM).choice;
+    m_nLastImage = model.Field(IDC_TO).choice;
+    m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
+    m_fThreshold = static_cast<float>(model.GetFloat(IDC_THRESHOLD));
+    m_nClosedXY = model.GetBool(IDC_CLOSED_XY) ? 1 : 0;
+    m_nClosedZ = model.GetBool(IDC_CLOSED_Z) ? 1 : 0;
+    m_nSkipXY = model.GetInt(IDC_SKIP_XY);
+    m_nSkipZ = model.GetInt(IDC_SKIP_Z);
+    m_nBlockSize = model.GetInt(IDC_BLOCK_SIZE);
+    m_nBufferSize = model.GetInt(IDC_BUFFER_SIZE);
+    m_nReduction = model.GetBool(IDC_REDUCTION) ? 1 : 0;
+    m_nSequential = model.GetBool(IDC_SEQUENTIAL) ? 1 : 0;
+    m_strFileName = model.GetText(IDC_FILE_NAME);
+    m_fTolerance = static_cast<float>(model.GetFloat(IDC_TOLERANCE));
+    m_fMaxSideLength = static_cast<float>(model.GetFloat(IDC_MAX_SIDE_LENGTH));
+    m_fTriangleQuality = static_cast<float>(model.GetFloat(IDC_TRIANGLE_QUALITY));
+}
+
+bool CBuild3DMeshNewDlg::DoModal() { return RunThroughModel(*this); }
+
 CORVAFileTypesDlg::CORVAFileTypesDlg(const std::vector<std::string>* texts, std::vector<int>* flags)
     : m_pTexts(texts), m_pFlags(flags)
 {

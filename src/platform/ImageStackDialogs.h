@@ -65,6 +65,65 @@ public:
     int32_t m_nZResolution = 0;
 };
 
+// "Build 3D Mesh" (template 380): the image range of a stack ("From:" and
+// "To:", one entry "Image <k> of <n>" per image), the threshold in percent,
+// the closing and skipping of the volume, and either the reduction
+// (tolerance, maximal side length, triangle quality, block size) or the
+// sequential storing (file name, buffer size), never both. The model's two
+// range fields are choices whose selections are the first and last index;
+// "Browse" carries the initial folder as its text. The form refuses a range whose last image does not follow the first with
+// "Invalid Selection!" and puts both back to the whole stack.
+class CBuild3DMeshNewDlg {
+public:
+    static constexpr int IDD = 380;
+    static constexpr int IDC_FROM = 1243;
+    static constexpr int IDC_TO = 1244;
+    static constexpr int IDC_KEEP_OLD_DATA = 1015;
+    static constexpr int IDC_THRESHOLD = 1017;
+    static constexpr int IDC_CLOSED_XY = 1395;
+    static constexpr int IDC_CLOSED_Z = 1397;
+    static constexpr int IDC_SKIP_XY = 1394;
+    static constexpr int IDC_SKIP_Z = 1396;
+    static constexpr int IDC_BLOCK_SIZE = 1185;
+    static constexpr int IDC_BUFFER_SIZE = 1189;
+    static constexpr int IDC_REDUCTION = 1423;
+    static constexpr int IDC_SEQUENTIAL = 1426;
+    static constexpr int IDC_FILE_NAME = 1427;
+    static constexpr int IDC_BROWSE = 1422;
+    static constexpr int IDC_TOLERANCE = 1424;
+    static constexpr int IDC_MAX_SIDE_LENGTH = 1425;
+    static constexpr int IDC_TRIANGLE_QUALITY = 1184;
+    static constexpr const char* Title = "Build 3D Mesh";
+    static constexpr const char* InvalidSelectionMessage = "Invalid Selection!";
+
+    // The entries of the range fields: "Image 1 of n" ... "Image n of n".
+    static std::vector<std::string> ImageEntries(int count);
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    int32_t m_nNumImages = 0;    // set by the command
+    int32_t m_nFirstImage = 0;   // answers, 0-based
+    int32_t m_nLastImage = 0;
+    int32_t m_nKeepOldData = 0;
+    float m_fThreshold = 0.0f;   // percent
+    int32_t m_nClosedXY = 0;
+    int32_t m_nClosedZ = 0;
+    int32_t m_nSkipXY = 0;   // pixels
+    int32_t m_nSkipZ = 0;
+    int32_t m_nBlockSize = 0;    // triangles
+    int32_t m_nBufferSize = 0;   // triangles
+    int32_t m_nReduction = 0;
+    int32_t m_nSequential = 0;
+    std::string m_strFileName;
+    float m_fTolerance = 0.0f;       // mm
+    float m_fMaxSideLength = 0.0f;   // mm
+    float m_fTriangleQuality = 0.0f;
+    // Where "Browse" starts; the application's folder, set by the command.
+    std::string m_strInitialFolder;
+};
+
 // "File Types" (template 446): a list of file-type texts, several of which
 // may be chosen. The model's list field holds the texts as its choices and
 // the chosen entries in its text, one character per entry ('1' chosen, '0'

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -120,6 +122,81 @@ TEST_F(ImageStackFormsTest, ThresholdAndImageParametersComeBack)
     EXPECT_TRUE(paramsSeen);
     EXPECT_FLOAT_EQ(params.m_fPixelSize, 0.085f);
     EXPECT_FLOAT_EQ(params.m_fSliceDistance, 0.2f);
+}
+
+// The image range needs two images at least: the same image twice is
+// refused and both combos go back to the whole stack; reduction and
+// sequential storing switch each other off.
+TEST_F(ImageStackFormsTest, Build3DMeshRefusesASingleImageAndKeepsOneOutputMode)
+{
+    using D = CBuild3DMeshNewDlg;
+    D dlg;
+    dlg.m_nNumImages = 5;
+    dlg.m_fThreshold = 40.0f;
+    dlg.m_nSkipXY = 1;
+    dlg.m_nSkipZ = 1;
+    dlg.m_nBlockSize = 1000000;
+    dlg.m_nBufferSize = 3000000;
+    dlg.m_fTolerance = 0.05f;
+    dlg.m_fTriangleQuality = 0.05f;
+    dlg.m_fMaxSideLength = -1.0f;
+    dlg.m_strFileName = "/data/out.stl";
+    std::vector<std::string> messages;
+    bool seen = false, stayedOpen = false;
+    using Form = orvena::dialogs::CBuild3DMeshNewForm;
+    orvena::test::WhenFormOpens<Form>(
+        [&](Form* d) {
+            EXPECT_EQ(d->windowTitle(), "Build 3D Mesh");
+            auto* from = Find<QComboBox>(d, D::IDC_FROM);
+            auto* to = Find<QComboBox>(d, D::IDC_TO);
+            ASSERT_EQ(from->count(), 5);
+            EXPECT_EQ(from->itemText(1), "Image 2 of 5");
+            EXPECT_EQ(from->currentIndex(), 0);
+            EXPECT_EQ(to->currentIndex(), 4);
+            // Both off: neither group's fields can be edited.
+            EXPECT_FALSE(Find<QLineEdit>(d, D::IDC_TOLERANCE)->isEnabled());
+            EXPECT_FALSE(Find<QLineEdit>(d, D::IDC_FILE_NAME)->isEnabled());
+            auto* reduction = Find<QCheckBox>(d, D::IDC_REDUCTION);
+            auto* sequential = Find<QCheckBox>(d, D::IDC_SEQUENTIAL);
+            sequential->click();
+            EXPECT_TRUE(Find<QLineEdit>(d, D::IDC_FILE_NAME)->isEnabled());
+            reduction->click();
+            EXPECT_TRUE(reduction->isChecked());
+            EXPECT_FALSE(sequential->isChecked());
+            EXPECT_TRUE(Find<QLineEdit>(d, D::IDC_TOLERANCE)->isEnabled());
+            EXPECT_FALSE(Find<QLineEdit>(d, D::IDC_FILE_NAME)->isEnabled());
+            EXPECT_FALSE(Find<QAbstractButton>(d, D::IDC_BROWSE)->isEnabled());
+            // From 3 to 3: refused, both combos reset.
+            bool boxSeen = false;
+            orvena::test::WhenFormOpens<QMessageBox>(
+                [&](QMessageBox* box) {
+                    messages.push_back(box->text().toStdString());
+                    box->button(QMessageBox::Ok)->click();
+                },
+                &boxSeen);
+            from->setCurrentIndex(2);
+            to->setCurrentIndex(2);
+            ClickOk(d);
+            EXPECT_TRUE(boxSeen);
+            stayedOpen = d->isVisible();
+            EXPECT_EQ(from->currentIndex(), 0);
+            EXPECT_EQ(to->currentIndex(), 4);
+            from->setCurrentIndex(1);
+            to->setCurrentIndex(3);
+            ClickOk(d);
+        },
+        &seen);
+    ASSERT_TRUE(dlg.DoModal());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Invalid Selection!"}));
+    EXPECT_EQ(dlg.m_nFirstImage, 1);
+    EXPECT_EQ(dlg.m_nLastImage, 3);
+    EXPECT_EQ(dlg.m_nReduction, 1);
+    EXPECT_EQ(dlg.m_nSequential, 0);
+    EXPECT_EQ(dlg.m_nBlockSize, 1000000);
+    EXPECT_FLOAT_EQ(dlg.m_fThreshold, 40.0f);
+    EXPECT_EQ(dlg.m_strFileName, "/data/out.stl");
 }
 
 // The texts in list order; OK sets the flags of the chosen entries only,

@@ -65,6 +65,73 @@ CResizeVoxelModelForm::CResizeVoxelModelForm(QWidget* parent) : DialogBase(CResi
     BindInt(D::IDC_Z_RESOLUTION, zResolution, D::MinResolution, D::MaxResolution);
 }
 
+namespace {
+
+// Fills the range combos with one entry per image, "From:" at the first and
+// "To:" at the last.
+void FillRangeCombos(QComboBox* from, QComboBox* to, int count)
+{
+    for (QComboBox* combo : {from, to})
+        if (combo) {
+            combo->clear();
+            for (const std::string& entry : CBuild3DMeshNewDlg::ImageEntries(count))
+                combo->addItem(QString::fromStdString(entry));
+        }
+}
+
+// The refusal of a range: the message, then both combos back to the whole stack.
+void RefuseRange(QComboBox* from, QComboBox* to)
+{
+    orvena::platform::Ui().Message(CBuild3DMeshNewDlg::InvalidSelectionMessage);
+    if (from)
+        from->setCurrentIndex(0);
+    if (to)
+        to->setCurrentIndex(to->count() - 1);
+}
+
+}   // namespace
+
+CBuild3DPointCloudForm::CBuild3DPointCloudForm(QWidget* parent) : DialogBase(CBuild3DPointCloudDlg::IDD, parent)
+{
+    using D = CBuild3DPointCloudDlg;
+    setWindowTitle(QString::fromUtf8(D::Title));
+    AddControls({
+        {0, Ctl::Static, "From:", 0, 0},
+        {D::IDC_FROM, Ctl::Combo, "", 0, 1},
+        {0, Ctl::Static, "To:", 0, 2},
+        {D::IDC_TO, Ctl::Combo, "", 0, 3},
+        {0, Ctl::Static, "Threshold:", 1, 0},
+        {D::IDC_THRESHOLD, Ctl::Edit, "", 1, 1},
+        {0, Ctl::Static, "%", 1, 2},
+        {D::IDC_KEEP_OLD_DATA, Ctl::Check, "Keep old data", 2, 0, 1, 2},
+    });
+    AddOkCancel();
+    BindComboIndex(D::IDC_FROM, firstImage);
+    BindComboIndex(D::IDC_TO, lastImage);
+    BindInt(D::IDC_THRESHOLD, threshold, 0, 2147483647);
+    BindCheck(D::IDC_KEEP_OLD_DATA, keepOldData);
+}
+
+bool CBuild3DPointCloudForm::OnInitDialog()
+{
+    FillRangeCombos(Control<QComboBox>(CBuild3DPointCloudDlg::IDC_FROM),
+                    Control<QComboBox>(CBuild3DPointCloudDlg::IDC_TO), numImages);
+    firstImage = 0;
+    lastImage = numImages - 1;
+    return DialogBase::OnInitDialog();
+}
+
+void CBuild3DPointCloudForm::OnOK()
+{
+    auto* from = Control<QComboBox>(CBuild3DPointCloudDlg::IDC_FROM);
+    auto* to = Control<QComboBox>(CBuild3DPointCloudDlg::IDC_TO);
+    if ((to ? to->currentIndex() : 0) >= (from ? from->currentIndex() : 0)) {
+        DialogBase::OnOK();
+        return;
+    }
+    RefuseRange(from, to);
+}
+
 CBuild3DMeshNewForm::CBuild3DMeshNewForm(QWidget* parent) : DialogBase(CBuild3DMeshNewDlg::IDD, parent)
 {
     using D = CBuild3DMeshNewDlg;
@@ -135,12 +202,7 @@ CBuild3DMeshNewForm::CBuild3DMeshNewForm(QWidget* parent) : DialogBase(CBuild3DM
 bool CBuild3DMeshNewForm::OnInitDialog()
 {
     using D = CBuild3DMeshNewDlg;
-    for (int id : {D::IDC_FROM, D::IDC_TO})
-        if (auto* combo = Control<QComboBox>(id)) {
-            combo->clear();
-            for (const std::string& entry : D::ImageEntries(numImages))
-                combo->addItem(QString::fromStdString(entry));
-        }
+    FillRangeCombos(Control<QComboBox>(D::IDC_FROM), Control<QComboBox>(D::IDC_TO), numImages);
     firstImage = 0;
     lastImage = numImages - 1;
     DialogBase::OnInitDialog();
@@ -206,11 +268,7 @@ void CBuild3DMeshNewForm::OnOK()
         DialogBase::OnOK();
         return;
     }
-    orvena::platform::Ui().Message(D::InvalidSelectionMessage);
-    if (from)
-        from->setCurrentIndex(0);
-    if (to)
-        to->setCurrentIndex(to->count() - 1);
+    RefuseRange(from, to);
 }
 
 CORVAFileTypesForm::CORVAFileTypesForm(QWidget* parent) : DialogBase(CORVAFileTypesDlg::IDD, parent)
@@ -274,6 +332,20 @@ void RegisterImageStackForms()
         m.SetInt(D::IDC_X_RESOLUTION, d.xResolution);
         m.SetInt(D::IDC_Y_RESOLUTION, d.yResolution);
         m.SetInt(D::IDC_Z_RESOLUTION, d.zResolution);
+        return true;
+    });
+    orvena::ui::RegisterDialog(CBuild3DPointCloudDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {
+        using D = CBuild3DPointCloudDlg;
+        CBuild3DPointCloudForm d(parent);
+        d.numImages = static_cast<int>(m.Field(D::IDC_FROM).choices.size());
+        d.threshold = m.GetInt(D::IDC_THRESHOLD);
+        d.keepOldData = m.GetBool(D::IDC_KEEP_OLD_DATA) ? 1 : 0;
+        if (d.DoModal() != orvena::ui::IDOK)
+            return false;
+        m.Field(D::IDC_FROM).choice = d.firstImage;
+        m.Field(D::IDC_TO).choice = d.lastImage;
+        m.SetInt(D::IDC_THRESHOLD, d.threshold);
+        m.SetBool(D::IDC_KEEP_OLD_DATA, d.keepOldData != 0);
         return true;
     });
     orvena::ui::RegisterDialog(CBuild3DMeshNewDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {

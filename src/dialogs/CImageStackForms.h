@@ -1,7 +1,7 @@
 #pragma once
 // The forms of the image-stack parameter dialogs and of the file-type
 // choice (platform/ImageStackDialogs.h): "Build 2D Pointcloud" (289),
-// "Image Parameters" (287), "Build 3D Mesh" (380), "Re-Sample Voxelmodel" (361, each resolution
+// "Image Parameters" (287), "Build 3D Pointcloud" (288), "Build 3D Mesh" (380), "Re-Sample Voxelmodel" (361, each resolution
 // held to 2 ... 10000: a value outside is refused with the range message and
 // the dialog stays open) and "File Types" (446, a list in which several
 // entries may be chosen). RegisterImageStackForms() makes them the windows
@@ -41,6 +41,21 @@ public:
     int xResolution = 0;
     int yResolution = 0;
     int zResolution = 0;
+};
+
+// "Build 3D Pointcloud" (288): a single image is a range.
+class CBuild3DPointCloudForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CBuild3DPointCloudForm(QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+    int numImages = 0;
+    int firstImage = 0;
+    int lastImage = 0;
+    int threshold = 0;   // percent, 0 or more
+    int keepOldData = 0;
 };
 
 // "Build 3D Mesh" (380): the reduction and the sequential storing switch
@@ -83,7 +98,7 @@ public:
     std::vector<int> chosen;
 };
 
-// Installs the five forms as the dialog factories of their templates.
+// Installs the six forms as the dialog factories of their templates.
 void RegisterImageStackForms();
 
 }   // namespace orvena::dialogs

@@ -118,6 +118,28 @@ void CBuild3DMeshNewDlg::ReadModel(const orvena::platform::DialogModel& model)
 
 bool CBuild3DMeshNewDlg::DoModal() { return RunThroughModel(*this); }
 
+orvena::platform::DialogModel CBuild3DPointCloudDlg::MakeModel() const
+{
+    orvena::platform::DialogModel model(IDD, Title);
+    const std::vector<std::string> entries = CBuild3DMeshNewDlg::ImageEntries(m_nNumImages);
+    model.AddChoice(IDC_FROM, "From:", entries, 0);
+    model.AddChoice(IDC_TO, "To:", entries, m_nNumImages - 1);
+    model.AddWhole(IDC_THRESHOLD, "Threshold:", m_nThreshold);
+    model.AddBool(IDC_KEEP_OLD_DATA, "Keep old data", m_nKeepOldData != 0);
+    return model;
+}
+
+void CBuild3DPointCloudDlg::ReadModel(const orvena::platform::DialogModel& model)
+{
+    m_nFirstImage = model.Field(IDC_FROM).choice;
+    m_nLastImage = model.Field(IDC_TO).choice;
+    const int threshold = model.GetInt(IDC_THRESHOLD);
+    m_nThreshold = threshold > 0 ? static_cast<uint32_t>(threshold) : 0u;
+    m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
+}
+
+bool CBuild3DPointCloudDlg::DoModal() { return RunThroughModel(*this); }
+
 CORVAFileTypesDlg::CORVAFileTypesDlg(const std::vector<std::string>* texts, std::vector<int>* flags)
     : m_pTexts(texts), m_pFlags(flags)
 {

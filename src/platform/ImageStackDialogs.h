@@ -65,6 +65,30 @@ public:
     int32_t m_nZResolution = 0;
 };
 
+// "Build 3D Pointcloud" (template 288): the image range ("From:" and "To:"
+// as in "Build 3D Mesh"; a single image is a range), the threshold in
+// percent and "Keep old data". The form refuses a last image before the
+// first with "Invalid Selection!" and puts both back to the whole stack.
+class CBuild3DPointCloudDlg {
+public:
+    static constexpr int IDD = 288;
+    static constexpr int IDC_FROM = 1243;
+    static constexpr int IDC_TO = 1244;
+    static constexpr int IDC_THRESHOLD = 1017;
+    static constexpr int IDC_KEEP_OLD_DATA = 1015;
+    static constexpr const char* Title = "Build 3D Pointcloud";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    int32_t m_nNumImages = 0;    // set by the command
+    int32_t m_nFirstImage = 0;   // answers, 0-based
+    int32_t m_nLastImage = 0;
+    uint32_t m_nThreshold = 0;   // percent
+    int32_t m_nKeepOldData = 0;
+};
+
 // "Build 3D Mesh" (template 380): the image range of a stack ("From:" and
 // "To:", one entry "Image <k> of <n>" per image), the threshold in percent,
 // the closing and skipping of the volume, and either the reduction

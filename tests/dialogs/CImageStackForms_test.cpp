@@ -199,6 +199,49 @@ TEST_F(ImageStackFormsTest, Build3DMeshRefusesASingleImageAndKeepsOneOutputMode)
     EXPECT_EQ(dlg.m_strFileName, "/data/out.stl");
 }
 
+// A single image is a range here; a last image before the first is refused.
+TEST_F(ImageStackFormsTest, Build3DPointCloudTakesASingleImage)
+{
+    using D = CBuild3DPointCloudDlg;
+    D dlg;
+    dlg.m_nNumImages = 4;
+    dlg.m_nThreshold = 30;
+    std::vector<std::string> messages;
+    bool seen = false;
+    using Form = orvena::dialogs::CBuild3DPointCloudForm;
+    orvena::test::WhenFormOpens<Form>(
+        [&](Form* d) {
+            EXPECT_EQ(d->windowTitle(), "Build 3D Pointcloud");
+            auto* from = Find<QComboBox>(d, D::IDC_FROM);
+            auto* to = Find<QComboBox>(d, D::IDC_TO);
+            EXPECT_EQ(to->currentText(), "Image 4 of 4");
+            EXPECT_EQ(Find<QLineEdit>(d, D::IDC_THRESHOLD)->text(), "30");
+            bool boxSeen = false;
+            orvena::test::WhenFormOpens<QMessageBox>(
+                [&](QMessageBox* box) {
+                    messages.push_back(box->text().toStdString());
+                    box->button(QMessageBox::Ok)->click();
+                },
+                &boxSeen);
+            from->setCurrentIndex(3);
+            to->setCurrentIndex(1);
+            ClickOk(d);
+            EXPECT_TRUE(boxSeen);
+            EXPECT_EQ(from->currentIndex(), 0);
+            EXPECT_EQ(to->currentIndex(), 3);
+            from->setCurrentIndex(2);
+            to->setCurrentIndex(2);
+            ClickOk(d);
+        },
+        &seen);
+    ASSERT_TRUE(dlg.DoModal());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Invalid Selection!"}));
+    EXPECT_EQ(dlg.m_nFirstImage, 2);
+    EXPECT_EQ(dlg.m_nLastImage, 2);
+    EXPECT_EQ(dlg.m_nThreshold, 30u);
+}
+
 // The texts in list order; OK sets the flags of the chosen entries only,
 // and with nothing chosen every flag stays clear.
 TEST_F(ImageStackFormsTest, FileTypesSetTheFlagsOfTheChosenEntries)

@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSlider>
 
 #include <filesystem>
 
+#include "core/NumericLocale.h"
 #include "platform/DialogModel.h"
 #include "platform/ImageStackDialogs.h"
 #include "platform/Services.h"
@@ -14,6 +16,7 @@
 
 namespace orvena::dialogs {
 
+using orvena::ui::ControlSpec;
 using orvena::ui::Ctl;
 
 CBuild2DPointCloudForm::CBuild2DPointCloudForm(QWidget* parent) : DialogBase(CBuild2DPointCloudDlg::IDD, parent)
@@ -90,6 +93,98 @@ void RefuseRange(QComboBox* from, QComboBox* to)
 }
 
 }   // namespace
+
+CBuild3DMeshForm::CBuild3DMeshForm(QWidget* parent) : DialogBase(CBuild3DMeshDlg::IDD, parent)
+{
+    using D = CBuild3DMeshDlg;
+    setWindowTitle(QString::fromUtf8(D::Title));
+    AddControls({
+        {0, Ctl::Static, "From:", 0, 0},
+        {D::IDC_FROM, Ctl::Combo, "", 0, 1},
+        {0, Ctl::Static, "To:", 0, 2},
+        {D::IDC_TO, Ctl::Combo, "", 0, 3},
+        {0, Ctl::Static, "Threshold:", 1, 0},
+        {D::IDC_THRESHOLD, Ctl::Edit, "", 1, 1},
+        {0, Ctl::Static, "%", 1, 2},
+        {0, Ctl::Static, "Enabled::", 2, 0},
+        {D::IDC_REDUCTION, Ctl::Check, "", 2, 1},
+        {0, Ctl::Static, "Triangle Quality:", 3, 0},
+        {D::IDC_TRIANGLE_QUALITY, Ctl::Edit, "", 3, 1},
+        ControlSpec(D::IDC_QUALITY_SLIDER, Ctl::Slider, "", 3, 2, 1, 2).Range(0, 250),
+        {0, Ctl::Static, "Feature Angle:", 4, 0},
+        {D::IDC_FEATURE_ANGLE, Ctl::Edit, "", 4, 1},
+        {0, Ctl::Static, "degrees", 4, 2},
+        {0, Ctl::Static, "Tolerance:", 5, 0},
+        {D::IDC_TOLERANCE, Ctl::Edit, "", 5, 1},
+        {0, Ctl::Static, "mm", 5, 2},
+        {0, Ctl::Static, "Size of Block:", 6, 0},
+        {D::IDC_BLOCK_SIZE, Ctl::Edit, "", 6, 1},
+        {0, Ctl::Static, "Triangles", 6, 2},
+        {D::IDC_KEEP_OLD_DATA, Ctl::Check, "Keep old data", 7, 0, 1, 2},
+    });
+    AddOkCancel();
+    BindComboIndex(D::IDC_FROM, firstImage);
+    BindComboIndex(D::IDC_TO, lastImage);
+    BindCheck(D::IDC_KEEP_OLD_DATA, keepOldData);
+    BindFloat(D::IDC_TRIANGLE_QUALITY, triangleQuality, 0.0, 0.25);
+    BindFloat(D::IDC_FEATURE_ANGLE, featureAngle, 0.0, 180.0);
+    BindFloat(D::IDC_TOLERANCE, tolerance, 0.0, 100000.0);
+    BindInt(D::IDC_BLOCK_SIZE, blockSize, 1, 1000000);
+    BindCheck(D::IDC_REDUCTION, reduction);
+    BindFloat(D::IDC_THRESHOLD, threshold);
+    OnCommand(D::IDC_REDUCTION, [this] { OnReduction(); });
+    OnCommand(D::IDC_QUALITY_SLIDER, [this] {
+        auto* slider = Control<QSlider>(CBuild3DMeshDlg::IDC_QUALITY_SLIDER);
+        auto* edit = Control<QLineEdit>(CBuild3DMeshDlg::IDC_TRIANGLE_QUALITY);
+        if (!slider || !edit)
+            return;
+        edit->setText(QString::fromStdString(NumericLocale::Format("%.3f", slider->value() * 0.001)));
+    });
+    if (auto* edit = Control<QLineEdit>(D::IDC_TRIANGLE_QUALITY))
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            auto* slider = Control<QSlider>(CBuild3DMeshDlg::IDC_QUALITY_SLIDER);
+            auto* field = Control<QLineEdit>(CBuild3DMeshDlg::IDC_TRIANGLE_QUALITY);
+            double value = 0.0;
+            if (slider && field && NumericLocale::ParseDouble(field->text().toStdString(), value))
+                slider->setValue(static_cast<int>(value * 1000.0));
+        });
+}
+
+bool CBuild3DMeshForm::OnInitDialog()
+{
+    using D = CBuild3DMeshDlg;
+    FillRangeCombos(Control<QComboBox>(D::IDC_FROM), Control<QComboBox>(D::IDC_TO), numImages);
+    firstImage = 0;
+    lastImage = numImages - 1;
+    DialogBase::OnInitDialog();
+    if (auto* slider = Control<QSlider>(D::IDC_QUALITY_SLIDER)) {
+        const QSignalBlocker block(slider);
+        slider->setValue(static_cast<int>(triangleQuality * 1000.0f));
+    }
+    OnReduction();
+    return true;
+}
+
+void CBuild3DMeshForm::OnReduction()
+{
+    using D = CBuild3DMeshDlg;
+    auto* check = Control<QCheckBox>(D::IDC_REDUCTION);
+    const bool on = check && check->isChecked();
+    for (int id :
+         {D::IDC_TOLERANCE, D::IDC_FEATURE_ANGLE, D::IDC_BLOCK_SIZE, D::IDC_TRIANGLE_QUALITY, D::IDC_QUALITY_SLIDER})
+        EnableControl(id, on);
+}
+
+void CBuild3DMeshForm::OnOK()
+{
+    auto* from = Control<QComboBox>(CBuild3DMeshDlg::IDC_FROM);
+    auto* to = Control<QComboBox>(CBuild3DMeshDlg::IDC_TO);
+    if ((to ? to->currentIndex() : 0) - (from ? from->currentIndex() : 0) > 0) {
+        DialogBase::OnOK();
+        return;
+    }
+    RefuseRange(from, to);
+}
 
 CBuild3DPointCloudForm::CBuild3DPointCloudForm(QWidget* parent) : DialogBase(CBuild3DPointCloudDlg::IDD, parent)
 {
@@ -332,6 +427,30 @@ void RegisterImageStackForms()
         m.SetInt(D::IDC_X_RESOLUTION, d.xResolution);
         m.SetInt(D::IDC_Y_RESOLUTION, d.yResolution);
         m.SetInt(D::IDC_Z_RESOLUTION, d.zResolution);
+        return true;
+    });
+    orvena::ui::RegisterDialog(CBuild3DMeshDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {
+        using D = CBuild3DMeshDlg;
+        CBuild3DMeshForm d(parent);
+        d.numImages = static_cast<int>(m.Field(D::IDC_FROM).choices.size());
+        d.keepOldData = m.GetBool(D::IDC_KEEP_OLD_DATA) ? 1 : 0;
+        d.triangleQuality = static_cast<float>(m.GetFloat(D::IDC_TRIANGLE_QUALITY));
+        d.featureAngle = static_cast<float>(m.GetFloat(D::IDC_FEATURE_ANGLE));
+        d.tolerance = static_cast<float>(m.GetFloat(D::IDC_TOLERANCE));
+        d.blockSize = m.GetInt(D::IDC_BLOCK_SIZE);
+        d.reduction = m.GetBool(D::IDC_REDUCTION) ? 1 : 0;
+        d.threshold = static_cast<float>(m.GetFloat(D::IDC_THRESHOLD));
+        if (d.DoModal() != orvena::ui::IDOK)
+            return false;
+        m.Field(D::IDC_FROM).choice = d.firstImage;
+        m.Field(D::IDC_TO).choice = d.lastImage;
+        m.SetBool(D::IDC_KEEP_OLD_DATA, d.keepOldData != 0);
+        m.SetFloat(D::IDC_TRIANGLE_QUALITY, d.triangleQuality);
+        m.SetFloat(D::IDC_FEATURE_ANGLE, d.featureAngle);
+        m.SetFloat(D::IDC_TOLERANCE, d.tolerance);
+        m.SetInt(D::IDC_BLOCK_SIZE, d.blockSize);
+        m.SetBool(D::IDC_REDUCTION, d.reduction != 0);
+        m.SetFloat(D::IDC_THRESHOLD, d.threshold);
         return true;
     });
     orvena::ui::RegisterDialog(CBuild3DPointCloudDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {

@@ -1,7 +1,7 @@
 #pragma once
 // The forms of the image-stack parameter dialogs and of the file-type
 // choice (platform/ImageStackDialogs.h): "Build 2D Pointcloud" (289),
-// "Image Parameters" (287), "Build 3D Pointcloud" (288), "Build 3D Mesh" (380), "Re-Sample Voxelmodel" (361, each resolution
+// "Image Parameters" (287), "Build 3D Pointcloud" (288), "Build 3D Mesh" (290 and 380), "Re-Sample Voxelmodel" (361, each resolution
 // held to 2 ... 10000: a value outside is refused with the range message and
 // the dialog stays open) and "File Types" (446, a list in which several
 // entries may be chosen). RegisterImageStackForms() makes them the windows
@@ -41,6 +41,30 @@ public:
     int xResolution = 0;
     int yResolution = 0;
     int zResolution = 0;
+};
+
+// "Build 3D Mesh" (290): the triangle quality's slider and field follow
+// each other; the reduction's fields are enabled only while it is checked.
+class CBuild3DMeshForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CBuild3DMeshForm(QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+    int numImages = 0;
+    int firstImage = 0;
+    int lastImage = 0;
+    int keepOldData = 0;
+    float triangleQuality = 0.0f;
+    float featureAngle = 0.0f;
+    float tolerance = 0.0f;
+    int blockSize = 0;
+    int reduction = 0;
+    float threshold = 0.0f;
+
+private:
+    void OnReduction();
 };
 
 // "Build 3D Pointcloud" (288): a single image is a range.
@@ -98,7 +122,7 @@ public:
     std::vector<int> chosen;
 };
 
-// Installs the six forms as the dialog factories of their templates.
+// Installs the seven forms as the dialog factories of their templates.
 void RegisterImageStackForms();
 
 }   // namespace orvena::dialogs

@@ -118,6 +118,37 @@ void CBuild3DMeshNewDlg::ReadModel(const orvena::platform::DialogModel& model)
 
 bool CBuild3DMeshNewDlg::DoModal() { return RunThroughModel(*this); }
 
+orvena::platform::DialogModel CBuild3DMeshDlg::MakeModel() const
+{
+    orvena::platform::DialogModel model(IDD, Title);
+    const std::vector<std::string> entries = CBuild3DMeshNewDlg::ImageEntries(m_nNumImages);
+    model.AddChoice(IDC_FROM, "From:", entries, 0);
+    model.AddChoice(IDC_TO, "To:", entries, m_nNumImages - 1);
+    model.AddBool(IDC_KEEP_OLD_DATA, "Keep old data", m_nKeepOldData != 0);
+    model.AddFloat(IDC_TRIANGLE_QUALITY, "Triangle Quality:", m_fTriangleQuality, 0.0, 0.25);
+    model.AddFloat(IDC_FEATURE_ANGLE, "Feature Angle:", m_fFeatureAngle, 0.0, 180.0);
+    model.AddFloat(IDC_TOLERANCE, "Tolerance:", m_fTolerance, 0.0, 100000.0);
+    model.AddInt(IDC_BLOCK_SIZE, "Size of Block:", m_nBlockSize, 1, 1000000);
+    model.AddBool(IDC_REDUCTION, "Enabled::", m_nReduction != 0);
+    model.AddFloat(IDC_THRESHOLD, "Threshold:", m_fThreshold);
+    return model;
+}
+
+void CBuild3DMeshDlg::ReadModel(const orvena::platform::DialogModel& model)
+{
+    m_nFirstImage = model.Field(IDC_FROM).choice;
+    m_nLastImage = model.Field(IDC_TO).choice;
+    m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
+    m_fTriangleQuality = static_cast<float>(model.GetFloat(IDC_TRIANGLE_QUALITY));
+    m_fFeatureAngle = static_cast<float>(model.GetFloat(IDC_FEATURE_ANGLE));
+    m_fTolerance = static_cast<float>(model.GetFloat(IDC_TOLERANCE));
+    m_nBlockSize = model.GetInt(IDC_BLOCK_SIZE);
+    m_nReduction = model.GetBool(IDC_REDUCTION) ? 1 : 0;
+    m_fThreshold = static_cast<float>(model.GetFloat(IDC_THRESHOLD));
+}
+
+bool CBuild3DMeshDlg::DoModal() { return RunThroughModel(*this); }
+
 orvena::platform::DialogModel CBuild3DPointCloudDlg::MakeModel() const
 {
     orvena::platform::DialogModel model(IDD, Title);

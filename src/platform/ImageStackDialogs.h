@@ -89,6 +89,43 @@ public:
     int32_t m_nKeepOldData = 0;
 };
 
+// "Build 3D Mesh" (template 290), the older form: the image range as in
+// template 380 (refused unless it spans two images), the threshold, and the
+// reduction with its triangle quality (0 ... 0.25, also on a slider of
+// 0 ... 250 thousandths), feature angle (0 ... 180 degrees), tolerance
+// (0 ... 100000 mm) and block size (1 ... 1000000 triangles), whose fields
+// are enabled only while "Enabled::" is checked.
+class CBuild3DMeshDlg {
+public:
+    static constexpr int IDD = 290;
+    static constexpr int IDC_FROM = 1243;
+    static constexpr int IDC_TO = 1244;
+    static constexpr int IDC_KEEP_OLD_DATA = 1015;
+    static constexpr int IDC_TOLERANCE = 1208;
+    static constexpr int IDC_FEATURE_ANGLE = 1126;
+    static constexpr int IDC_BLOCK_SIZE = 1185;
+    static constexpr int IDC_REDUCTION = 1006;
+    static constexpr int IDC_TRIANGLE_QUALITY = 1184;
+    static constexpr int IDC_QUALITY_SLIDER = 1067;
+    static constexpr int IDC_THRESHOLD = 1017;
+    static constexpr const char* Title = "Build 3D Mesh";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    int32_t m_nNumImages = 0;
+    int32_t m_nFirstImage = 0;
+    int32_t m_nLastImage = 0;
+    int32_t m_nKeepOldData = 0;
+    float m_fTriangleQuality = 0.0f;
+    float m_fFeatureAngle = 0.0f;   // degrees
+    float m_fTolerance = 0.0f;      // mm
+    int32_t m_nBlockSize = 0;       // triangles
+    int32_t m_nReduction = 0;
+    float m_fThreshold = 0.0f;   // percent
+};
+
 // "Build 3D Mesh" (template 380): the image range of a stack ("From:" and
 // "To:", one entry "Image <k> of <n>" per image), the threshold in percent,
 // the closing and skipping of the volume, and either the reduction

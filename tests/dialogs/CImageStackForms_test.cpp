@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSlider>
 
 #include <string>
 #include <vector>
@@ -197,6 +198,61 @@ TEST_F(ImageStackFormsTest, Build3DMeshRefusesASingleImageAndKeepsOneOutputMode)
     EXPECT_EQ(dlg.m_nBlockSize, 1000000);
     EXPECT_FLOAT_EQ(dlg.m_fThreshold, 40.0f);
     EXPECT_EQ(dlg.m_strFileName, "/data/out.stl");
+}
+
+// The slider shows the triangle quality in thousandths and both follow each
+// other; the reduction's fields wait for its check; a quality above 0.25 is
+// refused.
+TEST_F(ImageStackFormsTest, OlderBuild3DMeshTiesSliderAndQuality)
+{
+    using D = CBuild3DMeshDlg;
+    D dlg;
+    dlg.m_nNumImages = 3;
+    dlg.m_fTriangleQuality = 0.05f;
+    dlg.m_fFeatureAngle = 30.0f;
+    dlg.m_fTolerance = 0.1f;
+    dlg.m_nBlockSize = 1000;
+    std::vector<std::string> messages;
+    bool seen = false;
+    using Form = orvena::dialogs::CBuild3DMeshForm;
+    orvena::test::WhenFormOpens<Form>(
+        [&](Form* d) {
+            auto* slider = Find<QSlider>(d, D::IDC_QUALITY_SLIDER);
+            auto* quality = Find<QLineEdit>(d, D::IDC_TRIANGLE_QUALITY);
+            EXPECT_EQ(slider->maximum(), 250);
+            EXPECT_EQ(slider->value(), 50);
+            EXPECT_FALSE(slider->isEnabled());
+            EXPECT_FALSE(Find<QLineEdit>(d, D::IDC_TOLERANCE)->isEnabled());
+            Find<QCheckBox>(d, D::IDC_REDUCTION)->click();
+            EXPECT_TRUE(slider->isEnabled());
+            EXPECT_TRUE(Find<QLineEdit>(d, D::IDC_FEATURE_ANGLE)->isEnabled());
+            slider->setValue(120);
+            EXPECT_EQ(quality->text(), "0.120");
+            quality->setText("0.2");
+            emit quality->editingFinished();
+            EXPECT_EQ(slider->value(), 200);
+            bool boxSeen = false;
+            orvena::test::WhenFormOpens<QMessageBox>(
+                [&](QMessageBox* box) {
+                    messages.push_back(box->text().toStdString());
+                    box->button(QMessageBox::Ok)->click();
+                },
+                &boxSeen);
+            quality->setText("0.3");
+            ClickOk(d);
+            EXPECT_TRUE(boxSeen);
+            quality->setText("0.2");
+            ClickOk(d);
+        },
+        &seen);
+    ASSERT_TRUE(dlg.DoModal());
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("0.25"), std::string::npos) << messages[0];
+    EXPECT_FLOAT_EQ(dlg.m_fTriangleQuality, 0.2f);
+    EXPECT_EQ(dlg.m_nReduction, 1);
+    EXPECT_EQ(dlg.m_nFirstImage, 0);
+    EXPECT_EQ(dlg.m_nLastImage, 2);
 }
 
 // A single image is a range here; a last image before the first is refused.

@@ -36,7 +36,7 @@ PACKAGES=(
   libglpk-dev
   # Open3D for Python (timed from outside by the point-cloud border benchmark; run with /usr/bin/python3)
   python3-open3d
-  # Open3D's C++ library, the point-to-plane ICP peer of the best-fit registration benchmark
+  # Open3D's C++ library, the peer of the best-fit registration and cloud splitting benchmarks
   libopen3d-dev
 )
 

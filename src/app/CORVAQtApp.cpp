@@ -34,11 +34,13 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditRotateBlqForm.h"
 #include "dialogs/CEditTransformForms.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
+#include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
@@ -277,6 +279,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterEditTransformForms();
     dialogs::RegisterPointCloudParamForms();
     dialogs::RegisterSmoothingForms();
+    // "BLQ Rotate" of the rotation of a cloud series.
+    dialogs::RegisterEditRotateBlqForm();
+    // The image-stack parameter dialogs and the file-type choice.
+    dialogs::RegisterImageStackForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

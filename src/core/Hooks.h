@@ -155,6 +155,11 @@
 //   Templates 337 ("Remove Outliers"), 350 ("Space Sampling") and 443 ("LOP Filter"):
 //   orvena::dialogs::RegisterPointCloudParamForms (dialogs/CPointCloudParamForms.h), called by
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.
+//   Template 335 ("BLQ Rotate"): orvena::dialogs::RegisterEditRotateBlqForm (dialogs/CEditRotateBlqForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Templates 289 ("Build 2D Pointcloud"), 287 ("Image Parameters"), 288 ("Build 3D Pointcloud"), 290 and 380 ("Build 3D Mesh"), 361 ("Re-Sample
+//   Voxelmodel") and 446 ("File Types"): orvena::dialogs::RegisterImageStackForms (dialogs/CImageStackForms.h), called by
+//   CORVAQtApp::InitInstance; without it the models get the generic dialog.
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
 //   dialog.

@@ -275,6 +275,11 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::ReverseOrder] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ReverseOrderCommand(doc.m_Selection1); }, true};
     table[cmd::LOPFilter] = {[](CORVADoc& doc) { CORVAPtCloudFunc().LOPFilterCommand(doc.m_Selection1); }, true};
     table[cmd::ConvexHull2D] = {[](CORVADoc& doc) { CORVAPtCloudFunc().ConvexHull2DCommand(doc.m_Selection1); }, true};
+    // Splitting indexed clouds into parts, reversing cylinders and lines and
+    // turning a numbered series of clouds.
+    table[cmd::RotateClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnRotateClouds(doc.m_Selection1); }, true};
+    table[cmd::SplitClouds] = {[](CORVADoc& doc) { CORVAEditFunc().OnSplitClouds(doc.m_Selection1); }, true};
+    table[cmd::ReverseDirection] = {[](CORVADoc& doc) { CORVAEditFunc().OnReverseDirection(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     // The edit functions on the selection, with the dispatcher's document.

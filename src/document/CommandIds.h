@@ -188,5 +188,10 @@ constexpr int NewToOldMesh = 33111;
 constexpr int Unpolygonize = 32929;
 constexpr int AddNoise = 32918;
 constexpr int GenerateMatchData = 32931;
+// Edit functions: split indexed clouds into their connected parts, reverse
+// cylinders and lines, turn the clouds of a numbered series.
+constexpr int RotateClouds = 33089;
+constexpr int SplitClouds = 33075;
+constexpr int ReverseDirection = 33612;
 
 }   // namespace orvena::document::cmd

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "platform_qt/CChooseObjDlg.h"
+#include "platform_qt/CORVAColorDlg.h"
 #include "platform_qt/COutputWndDlg.h"
 #include "platform_qt/DialogRegistry.h"
 
@@ -245,7 +246,7 @@ QColor QtUi::FromColorWord(uint32_t color)
 bool QtUi::ChooseColor(uint32_t& color)
 {
     return OnGuiThread([&] {
-        QColorDialog dialog(FromColorWord(color), DialogParent());
+        orvena::ui::CORVAColorDlg dialog(FromColorWord(color), DialogParent());
         dialog.setOption(QColorDialog::DontUseNativeDialog, true);
         if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
             return false;

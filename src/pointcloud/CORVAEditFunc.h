@@ -28,19 +28,26 @@
 // mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
 // CORVAEditFunc_Smoothing.cpp (the smoothing, deletion and orthogonal-plane
 // commands), CORVAEditFunc_Conversions.cpp (the copies between the two mesh
-// classes and the four conversion commands) and CORVAEditFunc_Transforms.cpp
-// (scaling, unpolygonizing, noise and match data with their commands); a
-// program without the mesh library cannot call them.
+// classes and the four conversion commands), CORVAEditFunc_Transforms.cpp
+// (scaling, unpolygonizing, noise and match data with their commands) and
+// CORVAEditFunc_Parts.cpp (splitting, reversing, copying and series rotation
+// commands); a program without the mesh library cannot call them. The
+// splitting of an indexed cloud into its connected parts is in the pointcloud
+// library (CORVAEditFunc_Split.cpp).
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
 
 class CORVAObject;
+class CORVAPoint;
 class CObjPointCloud;
+class CObjPointCloudHashGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 class CObjTriangCloud;
@@ -116,6 +123,121 @@ public:
     // point in the slab the output is left as it was, bounding box included.
     int SectionCloudByPlane(const CObjPtCloud& cloud, CObjPtCloud& output, const float P[3], const float N[3],
                             float halfWidth);
+
+    // ---- connected parts of indexed clouds -----------------------------------------------
+
+    // Splits the cloud into the parts that chains of points closer than
+    // `radius` (strictly) connect: parts in the order of their first point in
+    // the cloud, each one's points (new points at the same positions) in
+    // depth-first visiting order, with their bounding boxes. The list is
+    // appended to. The cloud's points are unchanged but for their marks,
+    // which are all 0 afterwards; the cloud gets a hash grid when it had none.
+    // A negative or NaN radius connects nothing; an empty cloud gives no part.
+    void SplitCloudIntoParts(CObjPointCloud& cloud, std::vector<std::unique_ptr<CObjPointCloud>>& parts, float radius);
+    // The growing loop of SplitCloudIntoParts on its own: empties the stack
+    // (points of the grid's cloud whose marks the caller already set to 0)
+    // into `output`, pushing every neighbour within `radius` whose mark is 1
+    // after setting it to 0, then recomputes the output's bounding box.
+    void CollectConnectedPoints(CObjPointCloud& output, std::vector<CORVAPoint*>& stack, CObjPointCloudHashGrid& grid,
+                                float radius);
+
+    // ---- commands on the selection (src/mesh) -----------------------------------------
+
+    // "Rotate Clouds": every selected record cloud named "ducks<k>-3d" is
+    // replaced by its copy turned by (k - 1) times the asked angle step about
+    // the vertical axis through the asked X and Z (the copies carry no
+    // normals). A name without an index takes the previous cloud's (1 for the
+    // first). Other kinds stay as they are.
+    void OnRotateClouds(const std::vector<CORVAObject*>& selection);
+    // "Split Clouds": every selected indexed cloud with at least two parts at
+    // the asked multiple of its average point distance is replaced by its
+    // parts ("Part 1", "Part 2", ...; the cloud stays with "Keep old data").
+    // A cloud of one part, and objects of other kinds, stay as they are.
+    void OnSplitClouds(const std::vector<CORVAObject*>& selection);
+    // "Reverse Direction": cylinders with base and top swapped and lines with
+    // start and end swapped; other kinds are passed over.
+    void OnReverseDirection(const std::vector<CORVAObject*>& selection);
+    // "Copy Objects": every object that can be copied adds its copy to the
+    // document in one undo step. Returns 0.
+    int CopyObjects(const std::vector<CORVAObject*>& selection);
+
+    // ---- polylines and planes ----------------------------------------------------------
+
+    // The target (emptied first) receives the polyline's points with points
+    // spacing apart inserted along every segment at least `spacing` long
+    // (the last inserted point less than `spacing` before the segment's end),
+    // then its bounding box is recomputed. A polyline of fewer than two points
+    // leaves the target as it was; a spacing that is not a positive number
+    // inserts nothing.
+    void ResamplePolyline(const CObjPointCloud& polyline, CObjPointCloud& target, float spacing);
+    // Appends a copy of every source point moved onto the nearest of the
+    // document's planes whose centre lies within 20 mm of it (the first on
+    // ties); -1 as soon as a point has no such plane (its copy appended
+    // unmoved), else 0 with the target's bounding box recomputed.
+    int ProjectCloudOntoNearestPlanes(const CObjPtCloud& source, CObjPtCloud& target);
+
+    // ---- the polygon cut (src/mesh) ----------------------------------------------------
+
+    // Cuts the mesh by the polygon (its points read in the active view's
+    // screen plane): mode 0 keeps the triangles whose three corners lie
+    // outside, mode 1 those whose three corners lie inside; the others and
+    // the vertices no triangle uses any more are removed. Other modes, and the
+    // lack of an active view or of polygon points, leave the mesh as it was.
+    // Triangle tags become 0; vertex tags stay. Returns 0.
+    int CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon);
+
+    // ---- developer timing runs (src/mesh) ----------------------------------------------
+
+    // target = source; its adjacency rebuilt on one thread and then on all
+    // processors, each under a stopwatch. The OpenMP thread count stays at
+    // the number of processors. Returns 0.
+    int TimeMeshEdges(const CObjTriMesh& source, CObjTriMesh& target);
+    // Appends the crossings of gridCount x gridCount vertical segments over
+    // the mesh's bounding box (at the interior points of a grid of
+    // gridCount + 1 steps per side, from the box's bottom to its top) with
+    // the mesh, found through the mesh's current grid, as point records:
+    // threads 0 on the calling thread, else in a parallel loop of that many
+    // threads (at least 1). The crossings come segment by segment in grid
+    // order, whatever the thread count. `seconds` gets the run's time.
+    // -1 (result untouched) without a mesh grid, with gridCount below 1 or
+    // when an exception ended the loop, else 0.
+    int CastRayGrid(CObjTriMesh& mesh, int threads, CObjPtCloud& result, double& seconds, int gridCount = 1000);
+    // CastRayGrid on 0, 1, 6 and 12 threads (the grid built at the average
+    // edge length, the result emptied before each run), their times in a
+    // message box (-1 for a failed run). Returns the last run's result.
+    int TimeRayGrid(CObjTriMesh& mesh, CObjPtCloud& result);
+
+    // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
+
+    // "Gaussian Sphere": every selected record cloud and mesh is replaced by
+    // the cloud of its unit normals (4 average point distances or edge
+    // lengths for the estimates). Other kinds are passed over.
+    void OnGaussianSphere(const std::vector<CORVAObject*>& selection);
+    // Appends the estimated, consistently oriented normal (radius) of every
+    // cloud point that has one as a point of the result. The cloud keeps its
+    // own normals and tags.
+    void CloudNormalsToSphere(const CObjPtCloud& cloud, CObjPtCloud& result, float radius);
+    // The mesh's normal cloud (radius) with each point moved to its normal.
+    void MeshNormalsToSphere(CObjTriMesh& mesh, CObjPtCloud& result, float radius);
+
+    // ---- scanner calibration values (src/mesh) -----------------------------------------
+
+    // "Registrydaten laden": reads the Velkor calibration values of a
+    // registry export chosen in an open-file dialog into
+    // GetVelkorCalibration() and keeps the file's folder as the "DataPath"
+    // setting. A file that cannot be read gives "Fehler beim Laden der
+    // Registrydaten" and changes nothing.
+    void OnLoadVelkorRegistryData();
+    // The value of the line "<name>"="<value>" of a registry export whose
+    // name equals `name` (letter case ignored), lower-cased and without its
+    // quotes, searched from the start of the stream: 0, or -1 (output empty)
+    // when no line has that name. Lines too short to hold both pairs of
+    // quotes are passed over; line ends (LF or CR LF) are not part of a value.
+    int FindRegistryValue(std::istream& file, const std::string& name, std::string& value);
+    // Reads `count` numbers separated by ";" from a registry value, in the
+    // numeric locale of files; true with every number in `out` when all of
+    // them were read, else false with `out` untouched.
+    static bool ParseRegistryFloats(const std::string& value, float* out, int count);
 
     // ---- the edit command pattern ------------------------------------------------------
 

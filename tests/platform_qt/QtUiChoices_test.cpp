@@ -12,6 +12,7 @@
 
 #include "QtTestSupport.h"
 #include "platform_qt/CChooseObjDlg.h"
+#include "platform_qt/DialogBase.h"
 #include "platform_qt/QtUi.h"
 
 namespace {
@@ -108,6 +109,36 @@ TEST_F(QtUiChoicesTest, ColourDialogConvertsColourWordsBothWays)
     cancel.Start();
     EXPECT_FALSE(Ui().ChooseColor(color));
     EXPECT_EQ(color, 0x0080FFu);
+}
+
+// The chooser opens with its right edge on the active view's right edge and
+// its top on the view's top, and goes back there after a change of its size.
+TEST_F(QtUiChoicesTest, ColourDialogSitsAtTheActiveViewsTopRight)
+{
+    QWidget main;
+    main.setGeometry(60, 50, 1000, 760);
+    QWidget view(&main);
+    view.setGeometry(20, 30, 700, 600);
+    main.show();
+    ASSERT_TRUE(orvena::test::WaitExposed(&main));
+    orvena::ui::DialogBase::SetActiveViewLookup([&] { return &view; });
+    const QPoint viewTopRight = view.mapToGlobal(QPoint(view.width() - 1, 0));
+    uint32_t color = 0xFFFFFF;
+    ModalScript script;
+    script.Then(Is<QColorDialog>(), [&](QWidget* w) {
+        EXPECT_EQ(w->frameGeometry().right(), viewTopRight.x());
+        EXPECT_EQ(w->frameGeometry().top(), viewTopRight.y());
+        w->resize(w->width() + 40, w->height() + 10);
+        QApplication::processEvents();
+        EXPECT_EQ(w->frameGeometry().right(), viewTopRight.x());
+        EXPECT_EQ(w->frameGeometry().top(), viewTopRight.y());
+        static_cast<QColorDialog*>(w)->reject();
+    });
+    script.Start();
+    EXPECT_FALSE(Ui().ChooseColor(color));
+    orvena::ui::DialogBase::SetActiveViewLookup(nullptr);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(color, 0xFFFFFFu);
 }
 
 }   // namespace

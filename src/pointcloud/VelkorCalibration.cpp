@@ -1,0 +1,7 @@
+#include "pointcloud/VelkorCalibration.h"
+
+VelkorCalibrationData& GetVelkorCalibration()
+{
+    static VelkorCalibrationData record;
+    return record;
+}

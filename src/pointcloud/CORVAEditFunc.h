@@ -23,10 +23,13 @@
 // mesh library can use the cloud helpers. The pointcloud library, in
 // src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
 // samples, thinning, plane sections, the conversion between the two cloud
-// classes, the empty result objects). The mesh library, in src/mesh/repair/:
-// CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
-// mesh's adjacency) and CORVAEditFunc_View.cpp (the view alignment); a
-// program without the mesh library cannot call them.
+// classes, the empty result objects) and CORVAEditFunc_Sections.cpp (the
+// sections, merging and samples of indexed and triangle clouds). The mesh
+// library, in src/mesh/repair/: CORVAEditFunc.cpp (the mirror copies of
+// clouds and meshes, which rebuild a mesh's adjacency),
+// CORVAEditFunc_Commands.cpp (the commands on the selection) and
+// CORVAEditFunc_View.cpp (the view alignment); a program without the mesh
+// library cannot call them.
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +39,10 @@
 
 class CORVAObject;
 class CObjPointCloud;
+class CObjPointCloudGrid;
 class CObjPtCloud;
 class CObjTriMesh;
+class CObjTriangCloud;
 
 class CORVAEditFunc : public CORVABase {
 public:
@@ -111,7 +116,70 @@ public:
     int SectionCloudByPlane(const CObjPtCloud& cloud, CObjPtCloud& output, const float P[3], const float N[3],
                             float halfWidth);
 
+    // ---- sections, merging and sampling of indexed and triangle clouds ----------------
+    // (CORVAEditFunc_Sections.cpp)
+
+    // SectionCloudByPlane for indexed clouds: new points in the output for
+    // the points exactly on the plane and for the crossings of the pairs.
+    // Returns 1 when the output holds points afterwards, else 0; an empty
+    // slab returns before any grid is built.
+    int SectionIndexedCloudByPlane(const CObjPointCloud& cloud, CObjPointCloud& output, const float P[3],
+                                   const float N[3], float halfWidth);
+    // Appends, per triangle, the crossings of its edges BA, CA and CB whose
+    // corners lie strictly on opposite sides of the plane (an edge shared by
+    // two triangles gives its crossing twice; a corner on the plane gives
+    // nothing), then recomputes the output's box. 1 when the output holds
+    // points, else 0.
+    int SectionTriangCloudByPlane(const CObjTriangCloud& cloud, CObjPointCloud& output, const float P[3],
+                                  const float N[3]);
+    // In a section's scratch cloud (marks: the sides, +-1 not yet paired,
+    // +-2 taken as a partner), whose grid is built: the nearest point of the
+    // other side within `radius` of point `index` (first found on ties).
+    // Returns 1 with its position (its mark becomes +-2), 255 when there is
+    // none or the point's mark is not +-1.
+    int FindCrossingPartnerIndexed(CObjPointCloud& scratch, CObjPointCloudGrid& grid, int index, float radius,
+                                   float position[3]);
+    // Appends the mean of every occupied cell of the source's hash grid (the
+    // existing one, else one built with this cell size), then sets the
+    // output's box from its points.
+    void SampleIndexedCloudByGrid(CObjPointCloud& source, CObjPointCloud& output, float cellSize);
+    // n random source points as new points (seeded with the point count m,
+    // index = (first x 32768 + second draw) mod m); n >= m or >= 2^30 copies
+    // every point in order. Without repetition the source's marks end -1
+    // for the points not drawn and 1 for the drawn ones. The box is recomputed.
+    void SampleIndexedCloudRandomly(CObjPointCloud& source, CObjPointCloud& output, int sampleSize, bool repetition);
+    // A new point for every point of every cloud, clouds in list order; the
+    // output's box becomes the union of the clouds' stored boxes (the
+    // output's own when the list is empty).
+    void MergeIndexedClouds(CObjPointCloud& output, const std::vector<CObjPointCloud*>& clouds);
+
     // ---- the edit command pattern ------------------------------------------------------
+
+    // Commands on the selection (src/mesh/repair/CORVAEditFunc_Commands.cpp).
+    // Each asks for its parameters first (Cancel: nothing changes, no undo
+    // step) and runs in one undo step.
+
+    // Cuts every selected cloud (1), mesh (2), triangle cloud (15) and
+    // indexed cloud (17) with every plane (kind 4) in list order: one result
+    // per object and plane with a section ("Intersection"; a mesh gives one
+    // polyline per section curve, "Cross section %d" counted from 1). Without
+    // "Keep old data" every selected object leaves, cut or not.
+    void OnCrossSection(const std::vector<CORVAObject*>& objects, const std::vector<CORVAObject*>& planes);
+    // Every step-th point of each indexed cloud ("Thinned"); other kinds are
+    // passed over.
+    void OnThin(const std::vector<CORVAObject*>& objects);
+    // All selected clouds (all of kind 1, or all of kind 17) into one
+    // ("Merged"); mixed kinds end at "Incompatible types" before any undo step.
+    void OnMergeClouds(const std::vector<CORVAObject*>& objects);
+    // The mean of every occupied grid cell of each cloud (1, 17), the cell a
+    // multiple of the average point distance ("Grid Sampled").
+    void OnGridSampling(const std::vector<CORVAObject*>& objects);
+    // Each polyline (1) resampled to a point count ("Sampled"), closed ones
+    // as closed.
+    void OnSamplePolyline(const std::vector<CORVAObject*>& objects);
+    // A random subset of each cloud (1, 17) or of a mesh's vertices (2)
+    // ("Random Sampled").
+    void OnRandomSampling(const std::vector<CORVAObject*>& objects);
 
     // The empty result for a source kind: 1 a CObjPtCloud, 2 a CObjTriMesh,
     // 15 a CObjTriangCloud and 17 a CObjPointCloud, both with id 0 and

@@ -34,6 +34,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditSectionForms.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
@@ -270,6 +271,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterFitSurfaceForms();
     dialogs::RegisterScanProcessingForms();
     dialogs::RegisterPointCloudParamForms();
+    dialogs::RegisterEditSectionForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -23,8 +23,10 @@
 // mesh library can use the cloud helpers. The pointcloud library, in
 // src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
 // samples, thinning, plane sections, the conversion between the two cloud
-// classes, the empty result objects) and CORVAEditFunc_Sections.cpp (the
-// sections, merging and samples of indexed and triangle clouds). The mesh
+// classes, the empty result objects), CORVAEditFunc_Sections.cpp (the
+// sections, merging and samples of indexed and triangle clouds) and
+// CORVAEditFunc_Polylines.cpp (joined polylines, turned clouds, tagged
+// samples). The mesh
 // library, in src/mesh/repair/: CORVAEditFunc.cpp (the mirror copies of
 // clouds and meshes, which rebuild a mesh's adjacency),
 // CORVAEditFunc_Commands.cpp (the commands on the selection) and
@@ -154,6 +156,36 @@ public:
     void MergeIndexedClouds(CObjPointCloud& output, const std::vector<CObjPointCloud*>& clouds);
 
     // ---- the edit command pattern ------------------------------------------------------
+
+    // ---- operations on polylines and tagged clouds (CORVAEditFunc_Polylines.cpp) -------
+
+    // The random sample of SampleCloudRandomly restricted to the source
+    // points whose tag exceeds 10 (at most their number is drawn; the draws
+    // are seeded with the source's point count); a size from
+    // CopyAllSampleSize on copies every point, tagged or not. The output
+    // takes the source's has-normals flag; its box is recomputed.
+    void SampleTaggedPointsRandomly(const CObjPtCloud& source, CObjPtCloud& output, int sampleSize);
+    // Turns the points in place so that the unit direction D becomes the z
+    // axis (new x: (Dx Dz, Dy Dz, -(Dx^2 + Dy^2)) normalised, new y: (-Dy,
+    // Dx, 0) normalised); a D within 1e-5 of +-z leaves the coordinates.
+    // Sets the bounding box. RotateCloudFromDirection is the inverse turn.
+    void RotateCloudToDirection(CObjPointCloud& cloud, const float D[3]);
+    void RotateCloudFromDirection(CObjPointCloud& cloud, const float D[3]);
+    // Joins the polylines into one: while more than one is left, the two
+    // whose ends lie nearest (start or end of the one to start or end of the
+    // other, squared distance, first found on ties) become one new polyline
+    // (one of them reversed where needed) that goes to the end of the list;
+    // the two are deleted. The list owns its polylines; null entries are
+    // dropped.
+    void JoinPolylines(std::vector<CObjPointCloud*>& polylines);
+    // Replaces q by the crossing of the segment p-q with the plane through P
+    // with normal N. False, q unchanged, for a segment parallel to the plane
+    // (no crossing to give).
+    bool IntersectSegmentWithPlane(const float p[3], const float P[3], const float N[3], float q[3]);
+    // Fits a plane to the points (src/mesh/repair/CORVAEditFunc.cpp): 1 with
+    // its unit normal when every point lies within 1e-4 of it, else 0 (the
+    // normal then as fitted, or untouched when no plane could be fitted).
+    int ArePointsCoplanar(const CObjPointCloud& cloud, float normal[3]);
 
     // Commands on the selection (src/mesh/repair/CORVAEditFunc_Commands.cpp).
     // Each asks for its parameters first (Cancel: nothing changes, no undo

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,6 +424,33 @@ TEST_F(SectionCommandTest, RandomSamplingOfAnIndexedCloudMarksTheDrawnPointsAndC
         drawn += p->mark == 1 ? 1 : 0;
     }
     EXPECT_EQ(drawn, 10);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(ArePointsCoplanar, HoldsThePointsToATenThousandthOfTheFittedPlane)
+{
+    struct Case {
+        float offset;   // of the last point from the plane z = 1
+        int coplanar;
+    };
+    for (const Case& c : {Case{0.0f, 1}, Case{5e-5f, 1}, Case{1e-3f, 0}}) {
+        CObjPointCloud cloud(0, 1);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                cloud.AddNewPoint(static_cast<float>(i), static_cast<float>(j), 1.0f);
+        cloud.GetPoint(15)->z += c.offset;
+        cloud.ComputeBoundingBox();
+        float normal[3] = {0, 0, 0};
+        EXPECT_EQ(CORVAEditFunc().ArePointsCoplanar(cloud, normal), c.coplanar) << c.offset;
+        EXPECT_NEAR(std::fabs(normal[2]), 1.0f, 1e-3f) << c.offset;
+    }
+    CObjPointCloud empty(0, 1);
+    float untouched[3] = {7, 7, 7};
+    EXPECT_EQ(CORVAEditFunc().ArePointsCoplanar(empty, untouched), 0);
+    EXPECT_EQ(untouched[0], 7.0f);
 }
 
 }   // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,56 @@ TEST_F(SectionCommandTest, CrossSectionOfMeshesAsksToKeepWithTheCheckOnAndCancel
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(Objects(), before);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "");
+}
+
+TEST_F(SectionCommandTest, CrossSectionNumbersTheCurvesOfEachMeshAndPlaneFromOne)
+{
+    // A plane through the torus' axis cuts its tube twice; a second plane
+    // misses it and adds nothing.
+    CObjTriMesh* torus = Add(std::make_unique<CObjTriMesh>(orvena::test::MakeTorus(32, 12)), "Torus");
+    auto through = std::make_unique<CObjPlane>(0);
+    through->SetNormal(1.0f, 0.0f, 0.0f);
+    CObjPlane* cut = Add(std::move(through), "Through");
+    CObjPlane* miss = Add(Plane(5.0f), "Miss");
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
+    edit.OnCrossSection({torus}, {cut, miss, cut});
+    const std::vector<CORVAObject*> objects = Objects();
+    std::vector<std::string> statuses;
+    std::set<int> mosaic;
+    for (size_t i = 3; i < objects.size(); ++i) {
+        statuses.push_back(objects[i]->GetStatus());
+        mosaic.insert(objects[i]->GetMosaicIndex());
+        EXPECT_EQ(objects[i]->GetName(), "Torus");
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Cross section 1", "Cross section 2", "Cross section 1", "Cross section 2"}));
+    EXPECT_EQ(mosaic.size(), 4u);
+}
+
+TEST_F(SectionCommandTest, SampleSizesBeyondAnyCountCopyEveryPointAndANonNumberDrawsNone)
+{
+    struct Case {
+        double value;
+        int points;
+    };
+    for (const Case& c : {Case{1e20, 25}, Case{-1e20, 0}, Case{std::nan(""), 0}, Case{24.9, 24}}) {
+        CORVADoc local;
+        CORVAAfxObject::ScopedOverride scope{&local, nullptr, nullptr};
+        CObjPointCloud* indexed = IndexedOf(*Grid(5, 0.0f)).release();
+        local.AddObject(nullptr, indexed, 0);
+        services.ui.ExpectDialog(dlg::SingleParamTemplate, [&c](DialogModel& m) {
+            m.SetFloat(dlg::SingleParamValue, c.value);
+            return true;
+        });
+        CORVAEditFunc().OnRandomSampling({indexed});
+        auto* result = dynamic_cast<CObjPointCloud*>(local.GetObjects().GetFirst());
+        ASSERT_NE(result, nullptr) << c.value;
+        ASSERT_EQ(result->GetNumPoints(), c.points) << c.value;
+        if (c.points == 25) {
+            for (int i = 0; i < 25; ++i)
+                EXPECT_EQ(result->GetPoint(i)->x, static_cast<float>(i % 5));
+        }
+    }
 }
 
 // ---- Thin -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -259,6 +260,41 @@ TEST_F(SectionCommandTest, SampleSizesBeyondAnyCountCopyEveryPointAndANonNumberD
             for (int i = 0; i < 25; ++i)
                 EXPECT_EQ(result->GetPoint(i)->x, static_cast<float>(i % 5));
         }
+    }
+}
+
+// ---- Cancel ---------------------------------------------------------------------------
+
+TEST_F(SectionCommandTest, CancelInAnyDialogChangesNothingAndBeginsNoUndoStep)
+{
+    CObjPtCloud* cloud = Add(CrossingCloud(), "Cloud");
+    CObjPtCloud* other = Add(Grid(3, 0.0f), "Other");
+    CObjPointCloud* indexed = Add(IndexedOf(*Grid(3, 0.0f)), "Indexed");
+    CObjPlane* plane = Add(Plane(0.0f), "Plane");
+    doc.BeginUndoStep("Earlier");
+    const std::vector<CORVAObject*> before = Objects();
+    struct Case {
+        const char* command;
+        int dialog;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"Cross Section", CEditIsectDlg::IDD, [&] { edit.OnCrossSection({cloud}, {plane}); }},
+        {"Thin", CThinObjDlg::IDD, [&] { edit.OnThin({indexed}); }},
+        {"Merge", dlg::KeepOldDataTemplate,
+         [&] {
+             edit.OnMergeClouds({cloud, other});
+         }},
+        {"Grid Sampling", dlg::SingleParamTemplate, [&] { edit.OnGridSampling({cloud}); }},
+        {"Sampling", dlg::SingleParamTemplate, [&] { edit.OnSamplePolyline({cloud}); }},
+        {"Random Sampling", dlg::SingleParamTemplate, [&] { edit.OnRandomSampling({cloud}); }},
+    };
+    for (const Case& c : cases) {
+        services.ui.ExpectDialog(c.dialog, [](DialogModel&) { return false; });
+        c.run();
+        EXPECT_TRUE(services.ui.Done()) << c.command;
+        EXPECT_EQ(Objects(), before) << c.command;
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier") << c.command;
     }
 }
 

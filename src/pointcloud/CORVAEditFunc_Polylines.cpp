@@ -38,6 +38,27 @@ bool FrameOf(const float D[3], float X[3], float Y[3])
     return true;
 }
 
+// Into the frame (X, Y, D) of D, or back out of it.
+void TurnCloud(CObjPointCloud& cloud, const float D[3], bool back)
+{
+    float X[3], Y[3];
+    if (FrameOf(D, X, Y)) {
+        const float* axes[3] = {X, Y, D};
+        for (CORVAPoint* p : cloud.m_vPoints) {
+            if (!p)
+                continue;
+            const float v[3] = {p->x, p->y, p->z};
+            float r[3];
+            for (int k = 0; k < 3; ++k)
+                r[k] = back ? v[0] * X[k] + v[1] * Y[k] + v[2] * D[k]
+                            : axes[k][0] * v[0] + axes[k][1] * v[1] + axes[k][2] * v[2];
+            p->SetCoords(r[0], r[1], r[2]);
+        }
+        cloud.DeleteGrids();
+    }
+    cloud.ComputeBoundingBox();
+}
+
 float Distance2(const CORVAPoint& a, const CORVAPoint& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -77,37 +98,9 @@ void CORVAEditFunc::SampleTaggedPointsRandomly(const CObjPtCloud& source, CObjPt
     output.ComputeBoundingBox();
 }
 
-void CORVAEditFunc::RotateCloudToDirection(CObjPointCloud& cloud, const float D[3])
-{
-    float X[3], Y[3];
-    if (FrameOf(D, X, Y)) {
-        for (CORVAPoint* p : cloud.m_vPoints) {
-            if (!p)
-                continue;
-            const float x = p->x, y = p->y, z = p->z;
-            p->SetCoords(x * X[0] + y * X[1] + z * X[2], x * Y[0] + y * Y[1] + z * Y[2],
-                         x * D[0] + y * D[1] + z * D[2]);
-        }
-        cloud.DeleteGrids();
-    }
-    cloud.ComputeBoundingBox();
-}
+void CORVAEditFunc::RotateCloudToDirection(CObjPointCloud& cloud, const float D[3]) { TurnCloud(cloud, D, false); }
 
-void CORVAEditFunc::RotateCloudFromDirection(CObjPointCloud& cloud, const float D[3])
-{
-    float X[3], Y[3];
-    if (FrameOf(D, X, Y)) {
-        for (CORVAPoint* p : cloud.m_vPoints) {
-            if (!p)
-                continue;
-            const float x = p->x, y = p->y, z = p->z;
-            p->SetCoords(x * X[0] + y * Y[0] + z * D[0], x * X[1] + y * Y[1] + z * D[1],
-                         x * X[2] + y * Y[2] + z * D[2]);
-        }
-        cloud.DeleteGrids();
-    }
-    cloud.ComputeBoundingBox();
-}
+void CORVAEditFunc::RotateCloudFromDirection(CObjPointCloud& cloud, const float D[3]) { TurnCloud(cloud, D, true); }
 
 void CORVAEditFunc::JoinPolylines(std::vector<CObjPointCloud*>& polylines)
 {

@@ -189,7 +189,11 @@ void CORVAEditFunc::SampleIndexedCloudRandomly(CObjPointCloud& source, CObjPoint
         if (p)
             output.AddNewPoint(p->x, p->y, p->z);
     };
-    if (sampleSize >= count || sampleSize >= CopyAllSampleSize) {
+    // Empty slots of a borrowing cloud cannot be drawn: with no more points
+    // than the sample asks for, every point is copied.
+    const auto present =
+        static_cast<int>(std::count_if(source.m_vPoints.begin(), source.m_vPoints.end(), [](auto* p) { return p; }));
+    if (sampleSize >= present || sampleSize >= CopyAllSampleSize) {
         output.m_vPoints.reserve(before + static_cast<size_t>(count));
         for (const CORVAPoint* p : source.m_vPoints)
             append(p);

@@ -255,3 +255,21 @@ TEST(SampleIndexedCloudByGrid, UsesAnExistingHashGridsCellSize)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(SampleIndexedCloudRandomly, EmptySlotsOfABorrowingCloudAreNeverWaitedFor)
+{
+    // Five slots, two empty: a sample of four cannot find a fourth point
+    // and takes the three there are.
+    CORVAPoint a(1, 0, 0), b(2, 0, 0), c(3, 0, 0);
+    CObjPointCloud borrowing(0, 0);
+    for (CORVAPoint* p : {&a, static_cast<CORVAPoint*>(nullptr), &b, static_cast<CORVAPoint*>(nullptr), &c})
+        borrowing.m_vPoints.push_back(p);
+    CObjPointCloud out(0, 1);
+    CORVAEditFunc().SampleIndexedCloudRandomly(borrowing, out, 4, false);
+    EXPECT_EQ(PointsOf(out).size(), 3u);
+    borrowing.RemoveAllPoints();
+}
+
+}   // namespace

@@ -178,6 +178,16 @@ public:
     // the two are deleted. The list owns its polylines; null entries are
     // dropped.
     void JoinPolylines(std::vector<CObjPointCloud*>& polylines);
+    // Writes the cloud's points as new points to the output in the order of
+    // the guide polyline: each point goes with its nearest guide vertex
+    // within `radius` (points without one are dropped), then with the
+    // nearest guide segment around it in x and y, deciding at corners
+    // between the incoming and the outgoing one, and is ordered by its
+    // parameter along that segment (CORVASortPoints::AssignInputPoints on
+    // copies of the points). Nothing for a guide of fewer than two vertices
+    // or a radius that is not positive. The output's box is recomputed.
+    void SortPointsAlongPolyline(const CObjPointCloud& guide, const CObjPointCloud& cloud, CObjPointCloud& output,
+                                 float radius);
     // Replaces q by the crossing of the segment p-q with the plane through P
     // with normal N. False, q unchanged, for a segment parallel to the plane
     // (no crossing to give).

@@ -12,6 +12,7 @@
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVARandom.h"
+#include "pointcloud/CORVASortPoints.h"
 
 namespace {
 
@@ -57,6 +58,22 @@ void TurnCloud(CObjPointCloud& cloud, const float D[3], bool back)
         cloud.DeleteGrids();
     }
     cloud.ComputeBoundingBox();
+}
+
+// Copies of the positions, tag 0.
+void CopyPositions(const CObjPointCloud& from, CObjPtCloud& to)
+{
+    to.m_vPoints.reserve(from.m_vPoints.size());
+    for (const CORVAPoint* p : from.m_vPoints) {
+        if (!p)
+            continue;
+        CORVAPt q;
+        q.x = p->x;
+        q.y = p->y;
+        q.z = p->z;
+        to.AddPoint(q);
+    }
+    to.ComputeBoundingBox();
 }
 
 float Distance2(const CORVAPoint& a, const CORVAPoint& b)
@@ -172,6 +189,28 @@ void CORVAEditFunc::JoinPolylines(std::vector<CObjPointCloud*>& polylines)
         list.push_back(joined);
     }
     polylines = list;
+}
+
+void CORVAEditFunc::SortPointsAlongPolyline(const CObjPointCloud& guide, const CObjPointCloud& cloud,
+                                            CObjPointCloud& output, float radius)
+{
+    const size_t before = output.m_vPoints.size();
+    if (radius > 0.0f && guide.GetNumPoints() >= 2) {
+        CObjPtCloud sorted, input, placed;
+        CopyPositions(guide, sorted);
+        CopyPositions(cloud, input);
+        sorted.GetCloudGrid(radius);
+        CORVASortPoints().AssignInputPoints(sorted, input, placed, radius);
+        output.m_vPoints.reserve(before + placed.m_vPoints.size());
+        for (const CORVAPt& p : placed.m_vPoints)
+            output.AddNewPoint(p.x, p.y, p.z);
+    }
+    if (output.m_vPoints.size() != before) {
+        output.DeleteGrids();
+        output.m_fAvgPointDistance = -1.0f;
+        output.m_fSpacingEstimate = -1.0f;
+    }
+    output.ComputeBoundingBox();
 }
 
 bool CORVAEditFunc::IntersectSegmentWithPlane(const float p[3], const float P[3], const float N[3], float q[3])

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAPoint.h"
@@ -144,6 +146,39 @@ TEST(IntersectSegmentWithPlane, GivesTheCrossingAndRefusesAParallelSegment)
     EXPECT_FALSE(CORVAEditFunc().IntersectSegmentWithPlane(p, P, N, parallel));
     EXPECT_EQ(parallel[0], 5.0f);
     EXPECT_EQ(parallel[2], 0.0f);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(SortPointsAlongPolyline, OrdersThePointsAlongTheGuideAndDropsTheFarOnes)
+{
+    // An L-shaped guide: along x to (4, 0), then up to (4, 4).
+    std::unique_ptr<CObjPointCloud> guide(
+        Polyline({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}}));
+    // Points near the guide in shuffled order, one far from it.
+    std::unique_ptr<CObjPointCloud> cloud(Polyline({{4.1f, 3.5f, 0},
+                                                    {0.5f, 0.1f, 0},
+                                                    {3.9f, 1.5f, 0},
+                                                    {10, 10, 0},
+                                                    {2.5f, -0.1f, 0},
+                                                    {1.5f, 0.1f, 0},
+                                                    {4.1f, 2.5f, 0}}));
+    CObjPointCloud out(0, 1);
+    CORVAEditFunc().SortPointsAlongPolyline(*guide, *cloud, out, 1.0f);
+    std::vector<std::pair<float, float>> order;
+    for (const CORVAPoint* p : out.m_vPoints)
+        order.emplace_back(p->x, p->y);
+    EXPECT_EQ(order, (std::vector<std::pair<float, float>>{
+                         {0.5f, 0.1f}, {1.5f, 0.1f}, {2.5f, -0.1f}, {3.9f, 1.5f}, {4.1f, 2.5f}, {4.1f, 3.5f}}));
+
+    // A guide of one vertex or no radius places nothing.
+    std::unique_ptr<CObjPointCloud> single(Polyline({{0, 0, 0}}));
+    CObjPointCloud none(0, 1);
+    CORVAEditFunc().SortPointsAlongPolyline(*single, *cloud, none, 1.0f);
+    CORVAEditFunc().SortPointsAlongPolyline(*guide, *cloud, none, 0.0f);
+    EXPECT_EQ(none.GetNumPoints(), 0);
 }
 
 }   // namespace

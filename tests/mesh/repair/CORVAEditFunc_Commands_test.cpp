@@ -57,7 +57,8 @@ std::unique_ptr<CObjPtCloud> Grid(int n, float z, bool normals = false)
 std::unique_ptr<CObjPtCloud> CrossingCloud()
 {
     auto cloud = Grid(4, 0.1f);
-    for (const CORVAPt& p : Grid(4, -0.1f)->m_vPoints)
+    const auto below = Grid(4, -0.1f);
+    for (const CORVAPt& p : below->m_vPoints)
         cloud->AddPoint(p);
     cloud->ComputeBoundingBox();
     return cloud;

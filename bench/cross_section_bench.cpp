@@ -58,15 +58,15 @@ std::unique_ptr<CObjPtCloud> ScanSheet()
     return cloud;
 }
 
-struct PlaneSpec {
+struct PlaneSetup {
     float P[3];
     float N[3];
 };
 
 // Planes across the sheet along x, each a little tilted.
-std::vector<PlaneSpec> Planes()
+std::vector<PlaneSetup> Planes()
 {
-    std::vector<PlaneSpec> planes;
+    std::vector<PlaneSetup> planes;
     const float length = kSpacing * static_cast<float>(kColumns);
     for (int i = 0; i < kPlanes; ++i) {
         const float x = length * (static_cast<float>(i) + 0.5f) / static_cast<float>(kPlanes);
@@ -79,7 +79,7 @@ std::vector<PlaneSpec> Planes()
 // The plain pairing: points of the slab |s| < d by side, hashed into cells
 // of 2d; each point of a side not yet taken pairs with the nearest point of
 // the other side within 2d, and the crossing is kept.
-size_t PeerSection(const std::vector<CORVAPt>& points, const PlaneSpec& plane, float d, std::vector<CORVAPt>& out)
+size_t PeerSection(const std::vector<CORVAPt>& points, const PlaneSetup& plane, float d, std::vector<CORVAPt>& out)
 {
     struct Slab {
         float x, y, z;
@@ -147,7 +147,7 @@ size_t PeerSection(const std::vector<CORVAPt>& points, const PlaneSpec& plane, f
 int main()
 {
     orvena::platform::testing::TestServices services;
-    const std::vector<PlaneSpec> specs = Planes();
+    const std::vector<PlaneSetup> setups = Planes();
     const double pairs = static_cast<double>(kColumns) * kRows * kPlanes;
 
     double ours = 1e30;
@@ -159,7 +159,7 @@ int main()
         CObjPtCloud* cloud = ScanSheet().release();
         doc.AddObject(nullptr, cloud, 0);
         std::vector<CORVAObject*> planes;
-        for (const PlaneSpec& s : specs) {
+        for (const PlaneSetup& s : setups) {
             auto* plane = new CObjPlane(0);
             plane->SetCenter(s.P[0], s.P[1], s.P[2]);
             plane->SetNormal(s.N[0], s.N[1], s.N[2]);
@@ -187,7 +187,7 @@ int main()
     for (int round = 0; round < 3; ++round) {
         const Clock::time_point start = Clock::now();
         std::vector<CORVAPt> out;
-        for (const PlaneSpec& s : specs)
+        for (const PlaneSetup& s : setups)
             PeerSection(sheet->m_vPoints, s, halfWidth, out);
         peer = std::min(peer, Since(start));
         peerPoints = out.size();

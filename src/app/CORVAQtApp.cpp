@@ -35,6 +35,7 @@
 #include "core/NumericLocale.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditRotateBlqForm.h"
+#include "dialogs/CEditSectionForms.h"
 #include "dialogs/CEditTransformForms.h"
 #include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CFitDetectCylinderForm.h"
@@ -283,6 +284,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterEditRotateBlqForm();
     // The image-stack parameter dialogs and the file-type choice.
     dialogs::RegisterImageStackForms();
+    dialogs::RegisterEditSectionForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

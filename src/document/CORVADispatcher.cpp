@@ -254,6 +254,19 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
             CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
         });
+    // Edit commands that derive new clouds; merging needs two clouds.
+    table[cmd::CrossSection] = TwoStage(cmd::CrossSection, {"Select Planes", kindPlane, 0, false}, [](CORVADoc& doc) {
+        CORVAEditFunc().OnCrossSection(doc.m_Selection1, doc.m_Selection2);
+    });
+    table[cmd::ThinObjects] = {[](CORVADoc& doc) { CORVAEditFunc().OnThin(doc.m_Selection1); }, true};
+    table[cmd::MergeClouds] = {[](CORVADoc& doc) {
+                                   if (doc.m_Selection1.size() > 1)
+                                       CORVAEditFunc().OnMergeClouds(doc.m_Selection1);
+                               },
+                               true};
+    table[cmd::GridSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnGridSampling(doc.m_Selection1); }, true};
+    table[cmd::SamplePolyline] = {[](CORVADoc& doc) { CORVAEditFunc().OnSamplePolyline(doc.m_Selection1); }, true};
+    table[cmd::RandomSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnRandomSampling(doc.m_Selection1); }, true};
     // Scan processing. Mesh Cloud, Filter Mesh and Add Normals wait for the
     // cloud meshing and the limited HC smoothing of meshes.
     table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};

@@ -194,4 +194,14 @@ constexpr int RotateClouds = 33089;
 constexpr int SplitClouds = 33075;
 constexpr int ReverseDirection = 33612;
 
+// Edit commands that derive new clouds (CORVAEditFunc): cross sections with
+// the planes picked next, thinning, merging, grid, polyline and random
+// sampling.
+constexpr int CrossSection = 32936;
+constexpr int ThinObjects = 32823;
+constexpr int MergeClouds = 32841;
+constexpr int GridSampling = 33123;
+constexpr int SamplePolyline = 33431;
+constexpr int RandomSampling = 32988;
+
 }   // namespace orvena::document::cmd

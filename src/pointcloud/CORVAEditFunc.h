@@ -23,17 +23,21 @@
 // mesh library can use the cloud helpers. The pointcloud library, in
 // src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
 // samples, thinning, plane sections, the conversion between the two cloud
-// classes, the empty result objects). The mesh library, in src/mesh/repair/:
+// classes, the empty result objects), CORVAEditFunc_Sections.cpp (the
+// sections, merging and samples of indexed and triangle clouds),
+// CORVAEditFunc_Polylines.cpp (joined polylines, turned clouds, tagged
+// samples) and CORVAEditFunc_Split.cpp (the splitting of an indexed cloud
+// into its connected parts). The mesh library, in src/mesh/repair/:
 // CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
-// mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment) and
-// CORVAEditFunc_Smoothing.cpp (the smoothing, deletion and orthogonal-plane
-// commands), CORVAEditFunc_Conversions.cpp (the copies between the two mesh
-// classes and the four conversion commands), CORVAEditFunc_Transforms.cpp
-// (scaling, unpolygonizing, noise and match data with their commands) and
-// CORVAEditFunc_Parts.cpp (splitting, reversing, copying and series rotation
-// commands); a program without the mesh library cannot call them. The
-// splitting of an indexed cloud into its connected parts is in the pointcloud
-// library (CORVAEditFunc_Split.cpp).
+// mesh's adjacency), CORVAEditFunc_View.cpp (the view alignment),
+// CORVAEditFunc_Commands.cpp (the section, thinning, merging and sampling
+// commands), CORVAEditFunc_Smoothing.cpp (the smoothing, deletion and
+// orthogonal-plane commands), CORVAEditFunc_Conversions.cpp (the copies
+// between the two mesh classes and the four conversion commands),
+// CORVAEditFunc_Transforms.cpp (scaling, unpolygonizing, noise and match data
+// with their commands) and CORVAEditFunc_Parts.cpp (splitting, reversing,
+// copying and series rotation commands); a program without the mesh library
+// cannot call them.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +52,7 @@ class CORVAObject;
 class CORVAPoint;
 class CObjPointCloud;
 class CObjPointCloudHashGrid;
+class CObjPointCloudGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 class CObjTriangCloud;
@@ -239,7 +244,110 @@ public:
     // them were read, else false with `out` untouched.
     static bool ParseRegistryFloats(const std::string& value, float* out, int count);
 
+    // ---- sections, merging and sampling of indexed and triangle clouds ----------------
+    // (CORVAEditFunc_Sections.cpp)
+
+    // SectionCloudByPlane for indexed clouds: new points in the output for
+    // the points exactly on the plane and for the crossings of the pairs.
+    // Returns 1 when the output holds points afterwards, else 0; an empty
+    // slab returns before any grid is built.
+    int SectionIndexedCloudByPlane(const CObjPointCloud& cloud, CObjPointCloud& output, const float P[3],
+                                   const float N[3], float halfWidth);
+    // Appends, per triangle, the crossings of its edges BA, CA and CB whose
+    // corners lie strictly on opposite sides of the plane (an edge shared by
+    // two triangles gives its crossing twice; a corner on the plane gives
+    // nothing), then recomputes the output's box. 1 when the output holds
+    // points, else 0.
+    int SectionTriangCloudByPlane(const CObjTriangCloud& cloud, CObjPointCloud& output, const float P[3],
+                                  const float N[3]);
+    // In a section's scratch cloud (marks: the sides, +-1 not yet paired,
+    // +-2 taken as a partner), whose grid is built: the nearest point of the
+    // other side within `radius` of point `index` (first found on ties).
+    // Returns 1 with its position (its mark becomes +-2), 255 when there is
+    // none or the point's mark is not +-1.
+    int FindCrossingPartnerIndexed(CObjPointCloud& scratch, CObjPointCloudGrid& grid, int index, float radius,
+                                   float position[3]);
+    // Appends the mean of every occupied cell of the source's hash grid (the
+    // existing one, else one built with this cell size), then sets the
+    // output's box from its points.
+    void SampleIndexedCloudByGrid(CObjPointCloud& source, CObjPointCloud& output, float cellSize);
+    // n random source points as new points (seeded with the point count m,
+    // index = (first x 32768 + second draw) mod m); n >= m or >= 2^30 copies
+    // every point in order. Without repetition the source's marks end -1
+    // for the points not drawn and 1 for the drawn ones. The box is recomputed.
+    void SampleIndexedCloudRandomly(CObjPointCloud& source, CObjPointCloud& output, int sampleSize, bool repetition);
+    // A new point for every point of every cloud, clouds in list order; the
+    // output's box becomes the union of the clouds' stored boxes (the
+    // output's own when the list is empty).
+    void MergeIndexedClouds(CObjPointCloud& output, const std::vector<CObjPointCloud*>& clouds);
+
     // ---- the edit command pattern ------------------------------------------------------
+
+    // ---- operations on polylines and tagged clouds (CORVAEditFunc_Polylines.cpp) -------
+
+    // The random sample of SampleCloudRandomly restricted to the source
+    // points whose tag exceeds 10 (at most their number is drawn; the draws
+    // are seeded with the source's point count); a size from
+    // CopyAllSampleSize on copies every point, tagged or not. The output
+    // takes the source's has-normals flag; its box is recomputed.
+    void SampleTaggedPointsRandomly(const CObjPtCloud& source, CObjPtCloud& output, int sampleSize);
+    // Turns the points in place so that the unit direction D becomes the z
+    // axis (new x: (Dx Dz, Dy Dz, -(Dx^2 + Dy^2)) normalised, new y: (-Dy,
+    // Dx, 0) normalised); a D within 1e-5 of +-z leaves the coordinates.
+    // Sets the bounding box. RotateCloudFromDirection is the inverse turn.
+    void RotateCloudToDirection(CObjPointCloud& cloud, const float D[3]);
+    void RotateCloudFromDirection(CObjPointCloud& cloud, const float D[3]);
+    // Joins the polylines into one: while more than one is left, the two
+    // whose ends lie nearest (start or end of the one to start or end of the
+    // other, squared distance, first found on ties) become one new polyline
+    // (one of them reversed where needed) that goes to the end of the list;
+    // the two are deleted. The list owns its polylines; null entries are
+    // dropped.
+    void JoinPolylines(std::vector<CObjPointCloud*>& polylines);
+    // Writes the cloud's points as new points to the output in the order of
+    // the guide polyline: each point goes with its nearest guide vertex
+    // within `radius` (points without one are dropped), then with the
+    // nearest guide segment around it in x and y, deciding at corners
+    // between the incoming and the outgoing one, and is ordered by its
+    // parameter along that segment (CORVASortPoints::AssignInputPoints on
+    // copies of the points). Nothing for a guide of fewer than two vertices
+    // or a radius that is not positive. The output's box is recomputed.
+    void SortPointsAlongPolyline(const CObjPointCloud& guide, const CObjPointCloud& cloud, CObjPointCloud& output,
+                                 float radius);
+    // Replaces q by the crossing of the segment p-q with the plane through P
+    // with normal N. False, q unchanged, for a segment parallel to the plane
+    // (no crossing to give).
+    bool IntersectSegmentWithPlane(const float p[3], const float P[3], const float N[3], float q[3]);
+    // Fits a plane to the points (src/mesh/repair/CORVAEditFunc.cpp): 1 with
+    // its unit normal when every point lies within 1e-4 of it, else 0 (the
+    // normal then as fitted, or untouched when no plane could be fitted).
+    int ArePointsCoplanar(const CObjPointCloud& cloud, float normal[3]);
+
+    // Commands on the selection (src/mesh/repair/CORVAEditFunc_Commands.cpp).
+    // Each asks for its parameters first (Cancel: nothing changes, no undo
+    // step) and runs in one undo step.
+
+    // Cuts every selected cloud (1), mesh (2), triangle cloud (15) and
+    // indexed cloud (17) with every plane (kind 4) in list order: one result
+    // per object and plane with a section ("Intersection"; a mesh gives one
+    // polyline per section curve, "Cross section %d" counted from 1). Without
+    // "Keep old data" every selected object leaves, cut or not.
+    void OnCrossSection(const std::vector<CORVAObject*>& objects, const std::vector<CORVAObject*>& planes);
+    // Every step-th point of each indexed cloud ("Thinned"); other kinds are
+    // passed over.
+    void OnThin(const std::vector<CORVAObject*>& objects);
+    // All selected clouds (all of kind 1, or all of kind 17) into one
+    // ("Merged"); mixed kinds end at "Incompatible types" before any undo step.
+    void OnMergeClouds(const std::vector<CORVAObject*>& objects);
+    // The mean of every occupied grid cell of each cloud (1, 17), the cell a
+    // multiple of the average point distance ("Grid Sampled").
+    void OnGridSampling(const std::vector<CORVAObject*>& objects);
+    // Each polyline (1) resampled to a point count ("Sampled"), closed ones
+    // as closed.
+    void OnSamplePolyline(const std::vector<CORVAObject*>& objects);
+    // A random subset of each cloud (1, 17) or of a mesh's vertices (2)
+    // ("Random Sampled").
+    void OnRandomSampling(const std::vector<CORVAObject*>& objects);
 
     // The empty result for a source kind: 1 a CObjPtCloud, 2 a CObjTriMesh,
     // 15 a CObjTriangCloud and 17 a CObjPointCloud, both with id 0 and

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -22,6 +23,7 @@
 #include "fitting/CylinderSamples.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjLine.h"
+#include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -37,6 +39,8 @@
 #include "platform/MeshOrgDialog.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "pointcloud/CEditIsectDlg.h"
+#include "pointcloud/CThinObjDlg.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -998,6 +1002,56 @@ TEST_F(DispatchTest, FindBorderAndSegmentationReachTheirCommands)
     EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "Splitted");
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Segmentation");
     EXPECT_FALSE(views.hints.empty());
+}
+
+// Cross sections gather the planes before they cut; merging clouds needs two;
+// the other cloud-deriving commands run on the selection with their dialogs.
+TEST_F(DispatchTest, CloudDerivingEditCommandsReachTheirCommands)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* cloud = new CObjPtCloud;
+    for (const float z : {0.1f, -0.1f})
+        for (int i = 0; i < 4; ++i) {
+            CORVAPt p;
+            p.x = static_cast<float>(i);
+            p.z = z;
+            cloud->m_vPoints.push_back(p);
+        }
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    auto* plane = new CObjPlane(0);
+    plane->SetNormal(0.0f, 0.0f, 1.0f);
+    doc.AddObject(nullptr, plane, 0);
+    // The single plane is taken at once.
+    services.ui.ExpectDialog(CEditIsectDlg::IDD, [](orvena::platform::DialogModel& m) {
+        m.SetBool(CEditIsectDlg::IDC_KEEP_OLD_DATA, true);
+        return true;
+    });
+    Run(cmd::CrossSection, {cloud});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 3);
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "Intersection");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Cross Section");
+
+    Run(cmd::MergeClouds, {cloud});   // one cloud: no dialog
+    EXPECT_TRUE(services.ui.Done());
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Merge Clouds");
+        m.SetBool(orvena::platform::dlg::KeepOldDataCheck, true);
+        return true;
+    });
+    Run(cmd::MergeClouds, {cloud, doc.m_Objects.GetLast()});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "Merged");
+
+    for (const auto& [id, templateId] : {std::pair{cmd::ThinObjects, CThinObjDlg::IDD},
+                                         std::pair{cmd::GridSampling, orvena::platform::dlg::SingleParamTemplate},
+                                         std::pair{cmd::SamplePolyline, orvena::platform::dlg::SingleParamTemplate},
+                                         std::pair{cmd::RandomSampling, orvena::platform::dlg::SingleParamTemplate}}) {
+        services.ui.ExpectDialog(templateId, [](orvena::platform::DialogModel&) { return false; });
+        Run(id, {cloud});
+        EXPECT_TRUE(services.ui.Done()) << id;
+    }
 }
 
 TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)

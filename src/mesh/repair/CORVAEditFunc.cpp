@@ -1,13 +1,20 @@
 #include "pointcloud/CORVAEditFunc.h"
 
+#include <cmath>
 #include <utility>
 
+#include "core/CORVAPoint.h"
+#include "fitting/CRegMathCore.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
+
+// Points within this distance of their fitted plane count as on it.
+constexpr float kCoplanarTolerance = 1e-4f;
 
 struct Flips {
     bool x, y, z;
@@ -75,4 +82,25 @@ void CORVAEditFunc::FlipMeshCoordinates(CObjTriMesh& source, CObjTriMesh& target
         for (CORVAMeshTri& t : target.m_vTriangles)
             std::swap(t.i1, t.i2);
     }
+}
+
+int CORVAEditFunc::ArePointsCoplanar(const CObjPointCloud& cloud, float normal[3])
+{
+    float centroid[3], fitted[3];
+    if (CRegMathCore().FitPlaneToPoints(cloud, centroid, fitted) != 0)
+        return 0;
+    const float length = std::sqrt(fitted[0] * fitted[0] + fitted[1] * fitted[1] + fitted[2] * fitted[2]);
+    if (!(length > 0.0f))
+        return 0;
+    for (int k = 0; k < 3; ++k)
+        normal[k] = fitted[k] / length;
+    for (const CORVAPoint* p : cloud.m_vPoints) {
+        if (!p)
+            continue;
+        const float d = (p->x - centroid[0]) * normal[0] + (p->y - centroid[1]) * normal[1] +
+                        (p->z - centroid[2]) * normal[2];
+        if (!(std::fabs(d) <= kCoplanarTolerance))
+            return 0;
+    }
+    return 1;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/CORVAApp.h"
-#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjCylinder.h"
@@ -20,6 +19,7 @@
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
+#include "pointcloud/CEditRotate.h"
 #include "pointcloud/CEditRotateBlqDlg.h"
 #include "pointcloud/CORVAEditFunc.h"
 
@@ -61,7 +61,6 @@ std::unique_ptr<CORVAObject> ReversedLine(const CObjLine& source)
 // Presets of the rotation of a series: the axis position.
 constexpr float kSeriesAxisX = 160.0f;
 constexpr float kSeriesAxisZ = 736.0f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // The index that a name of the form "ducks<k>-3d" carries; false when the
 // name does not begin with "ducks" and a number.
@@ -72,28 +71,6 @@ bool ReadSeriesIndex(const std::string& name, int& index)
         return false;
     index = k;
     return true;
-}
-
-// Appends the source's points turned by `angle` (radians) about the vertical
-// axis through (x, 0, z) as new records: normal 0, default colour, tag 0;
-// recomputes the target's bounding box. -1 (target untouched) when the angle
-// or the axis is not finite.
-int RotateSeriesCloud(const CObjPtCloud& source, CObjPtCloud& target, float x, float z, float angle)
-{
-    if (!std::isfinite(angle) || !std::isfinite(x) || !std::isfinite(z))
-        return -1;
-    const float P[3] = {x, 0.0f, z};
-    const float axis[3] = {0.0f, 1.0f, 0.0f};
-    float R[9], t[3];
-    CORVAMathCore().ComputeRotationAboutAxis(P, axis, angle, R, t);
-    target.m_vPoints.reserve(target.m_vPoints.size() + source.m_vPoints.size());
-    for (const CORVAPt& p : source.m_vPoints) {
-        const float q[3] = {R[0] * p.x + R[1] * p.y + R[2] * p.z + t[0], R[3] * p.x + R[4] * p.y + R[5] * p.z + t[1],
-                            R[6] * p.x + R[7] * p.y + R[8] * p.z + t[2]};
-        target.m_vPoints.push_back(CORVAPt::At(q));
-    }
-    target.ComputeBoundingBox();
-    return 0;
 }
 
 }   // namespace
@@ -127,7 +104,10 @@ void CORVAEditFunc::OnRotateClouds(const std::vector<CORVAObject*>& selection)
             ReadSeriesIndex(cloud->GetName(), index);
             const float angle = static_cast<float>(index - 1) * delta;
             auto result = std::make_unique<CObjPtCloud>();
-            const int error = RotateSeriesCloud(*cloud, *result, x, z, angle * kDegreesToRadians);
+            const float P1[3] = {x, 0.0f, z}, P2[3] = {x, 1.0f, z};
+            const int error = std::isfinite(angle) && std::isfinite(x) && std::isfinite(z)
+                                  ? CEditRotate().RotateCloudCopy(*cloud, *result, P1, P2, angle)
+                                  : -1;
             if (m_pMonitor) {
                 m_pMonitor->Log(cloud->GetName() + ": Extracted index: " + std::to_string(index) + "\n");
                 m_pMonitor->LogFormat("Dir: %.3f  %.3f  %.3f, angle: %.3f, fix: %.3f  0  %.3f\n", 0.0, 1.0, 0.0,

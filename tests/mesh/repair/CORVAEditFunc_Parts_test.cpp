@@ -246,12 +246,12 @@ TEST_F(EditPartsCommandTest, RotateCloudsTurnsEachCloudByItsIndex)
     using Blq = CEditRotateBlqDlg;
     struct Case {
         const char* name;
-        float x, z;   // where (170, y, 736) ends
+        float x, z;   // where (170, y, 736) ends, turned about the direction (160, 0, 736) - (160, 1, 736)
     };
     const Case cases[] = {
         {"ducks1-3d", 170.0f, 736.0f}, {"ducks3-3d", 150.0f, 736.0f},
         {"scan", 150.0f, 736.0f},   // no index: the one before
-        {"ducks2-3d", 160.0f, 726.0f}, {"ducks4-3d", 160.0f, 746.0f},
+        {"ducks2-3d", 160.0f, 746.0f}, {"ducks4-3d", 160.0f, 726.0f},
     };
     std::vector<CORVAObject*> selection;
     std::vector<CObjPtCloud*> sources;

@@ -173,5 +173,11 @@ constexpr int ConvexHull2D = 33547;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;
+// "Match Pointclouds" on the selected clouds and meshes: multiple
+// projections, single projections, and scans matched through their vertices;
+// bound by the registration library at start-up.
+constexpr int MatchObjects = 33071;
+constexpr int MatchObjectsSingle = 33135;
+constexpr int MatchScans = 33558;
 
 }   // namespace orvena::document::cmd

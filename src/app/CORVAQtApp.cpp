@@ -62,6 +62,7 @@
 #include "platform_qt/QtUi.h"
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
+#include "registration/alignment/MatchToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
@@ -309,6 +310,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Interactive Transformation" (33273) and the window of the point-pair
     // pre-registration dialog.
     registration::RegisterInteractiveTransformation();
+    // "Match Pointclouds" (33071, 33135, 33558).
+    registration::RegisterMatchCommands();
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();

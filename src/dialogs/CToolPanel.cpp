@@ -363,6 +363,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFitDetectCylPickPanel();
     case 286:
         return BuildFitDetectCylNominalPanel();
+    case 204:
+        return BuildUniMatchPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

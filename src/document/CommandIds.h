@@ -203,5 +203,11 @@ constexpr int MergeClouds = 32841;
 constexpr int GridSampling = 33123;
 constexpr int SamplePolyline = 33431;
 constexpr int RandomSampling = 32988;
+// "Match Pointclouds" on the selected clouds and meshes: multiple
+// projections, single projections, and scans matched through their vertices;
+// bound by the registration library at start-up.
+constexpr int MatchObjects = 33071;
+constexpr int MatchObjectsSingle = 33135;
+constexpr int MatchScans = 33558;
 
 }   // namespace orvena::document::cmd

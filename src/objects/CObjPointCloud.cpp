@@ -64,6 +64,14 @@ void CObjPointCloud::RemoveAllPoints()
     m_fAvgPointDistance = -1.0f;
 }
 
+void CObjPointCloud::ClearPoints()
+{
+    if (m_bOwnsPoints)
+        for (CORVAPoint* point : m_vPoints)
+            delete point;
+    RemoveAllPoints();
+}
+
 int CObjPointCloud::AssignPointPointers(const CObjPointCloud& other)
 {
     if (other.m_vPoints.size() < m_vPoints.size())

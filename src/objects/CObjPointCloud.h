@@ -43,6 +43,9 @@ public:
     // Empties the list without deleting any point and resets both cached
     // spacing values; the search structures stay.
     void RemoveAllPoints();
+    // Empties the list like RemoveAllPoints; a cloud that owns its points
+    // deletes them first.
+    void ClearPoints();
     // Entry i of this list := entry i of the other, for every i of this list.
     // The other list must be at least as long (checked: a shorter source
     // changes nothing and returns -1). 0 on success.

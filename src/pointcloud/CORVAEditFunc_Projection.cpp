@@ -29,7 +29,7 @@ void CORVAEditFunc::ResamplePolyline(const CObjPointCloud& polyline, CObjPointCl
     const int n = polyline.GetNumPoints();
     if (n < 2)
         return;
-    target.RemoveAllPoints();
+    target.ClearPoints();
     const bool inserts = spacing > 0.0f && std::isfinite(spacing);
     for (int i = 0; i + 1 < n; ++i) {
         const CORVAPoint& a = *polyline.GetPoint(i);

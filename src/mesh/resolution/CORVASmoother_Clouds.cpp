@@ -175,7 +175,7 @@ void CopyPositionsToPointCloud(CObjPointCloud& input, CObjPointCloud& output, st
         positions[3 * static_cast<size_t>(i) + 1] = pt->y;
         positions[3 * static_cast<size_t>(i) + 2] = pt->z;
     }
-    output.RemoveAllPoints();
+    output.ClearPoints();
     for (int i = 0; i < n; ++i)
         output.AddNewPoint(positions[3 * static_cast<size_t>(i)], positions[3 * static_cast<size_t>(i) + 1],
                            positions[3 * static_cast<size_t>(i) + 2]);

@@ -199,7 +199,8 @@ TEST_F(EditSmoothingTest, LaplacianWithKeepOldDataAddsBesideTheSource)
     CObjPointCloud* indexed = nullptr;
     {
         auto cloud = std::make_unique<CObjPointCloud>(0, 1);
-        for (const CORVAPt& p : WavyCloud(6)->m_vPoints)
+        const auto wavy = WavyCloud(6);
+        for (const CORVAPt& p : wavy->m_vPoints)
             cloud->AddNewPoint(p.x, p.y, p.z);
         cloud->ComputeBoundingBox();
         indexed = Add(std::move(cloud), "Indexed");

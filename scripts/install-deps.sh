@@ -36,6 +36,8 @@ PACKAGES=(
   libglpk-dev
   # Open3D for Python (timed from outside by the point-cloud border benchmark; run with /usr/bin/python3)
   python3-open3d
+  # Open3D's C++ library, the point-to-plane ICP peer of the best-fit registration benchmark
+  libopen3d-dev
 )
 
 missing=()

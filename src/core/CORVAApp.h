@@ -253,6 +253,10 @@ public:
     // 100 x the list position of the wizard's user-defined material entry; -1
     // until a wizard fills its material list.
     int32_t m_nUserDefinedMaterialCode = -1;
+    // Matching statistics of the program's run: the adjustment iterations of
+    // all part adjustments together, and the number of adjustments made.
+    int32_t m_nMatchingIterations = 0;
+    float m_fMatchingAdjustments = 0.0f;
 
     // What the tools hand each other (the manual insertion rotation).
     CSharedData m_SharedData;

@@ -336,16 +336,7 @@ float CFloatHistogram::ComputeOtsuThreshold() const
 void CFloatHistogram::OpenWindow(const std::string& title, const std::vector<float>* peaks,
                                  const std::vector<float>* lows, const std::vector<float>* highs) const
 {
-    HistogramWindowFactory factory;
-    {
-        std::lock_guard<std::mutex> lock(g_factoryMutex);
-        factory = g_windowFactory;
-    }
-    if (!factory) {
-        orvena::hooks::ReportNotInstalled("Histogram window factory");
-        return;
-    }
-    std::unique_ptr<IHistogramWindow> window = factory(title);
+    std::unique_ptr<IHistogramWindow> window = MakeWindow(title);
     if (!window)
         return;
     window->SetHistogram(m_fMinimum, m_fMaximum, m_fBinWidth,
@@ -383,6 +374,20 @@ void CFloatHistogram::ShowAreasByWidth(std::string title, float halfWidth) const
     if (ReportIfEmpty())
         return;
     ShowAreas(std::move(title), HalfWindowFromWidth(halfWidth));
+}
+
+std::unique_ptr<IHistogramWindow> CFloatHistogram::MakeWindow(const std::string& title)
+{
+    HistogramWindowFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        factory = g_windowFactory;
+    }
+    if (!factory) {
+        orvena::hooks::ReportNotInstalled("Histogram window factory");
+        return nullptr;
+    }
+    return factory(title);
 }
 
 HistogramWindowFactory CFloatHistogram::SetWindowFactory(HistogramWindowFactory factory)

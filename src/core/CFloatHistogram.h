@@ -27,6 +27,9 @@ public:
     virtual void SetHistogram(float minimum, float maximum, float binWidth, std::vector<int32_t> counts) = 0;
     // Three equally long columns for the window's table; switches the table on.
     virtual void SetTableColumns(std::vector<float> first, std::vector<float> second, std::vector<float> third) = 0;
+    // A curve of values to plot over the index range [first, last] of the
+    // list; a window without curves ignores it.
+    virtual void SetCurve(std::vector<float> /*values*/, int /*first*/, int /*last*/) {}
     // Creates the modeless window without a parent and shows it. The caller
     // gives the object up with this call: from then on the window deletes
     // itself when the user closes it.
@@ -114,6 +117,9 @@ public:
     // Where plot windows come from; returns the factory it replaces. Set once
     // at start-up by the application (tests install doubles).
     static HistogramWindowFactory SetWindowFactory(HistogramWindowFactory factory);
+    // A window from the factory for callers that plot curves; null (the
+    // missing factory reported) when there is none.
+    static std::unique_ptr<IHistogramWindow> MakeWindow(const std::string& title);
 
     // Whether ComputeOtsuThreshold moves the split to the middle of the two
     // classes' mean bins. On by default; process-wide.

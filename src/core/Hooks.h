@@ -27,7 +27,8 @@
 //   but leave the table empty.
 // - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). No library
 //   fills it (meant for the histogram dialog); tests install doubles. Empty: ShowWindow,
-//   ShowAreas and ShowAreasByWidth open no window.
+//   ShowAreas and ShowAreasByWidth open no window, nor does CFloatHistogram::MakeWindow
+//   (CORVAMultiMatching::ShowConvergenceHistograms, registration/matching).
 //
 // platform
 // - Platform services: orvena::platform::InstallServices (platform/Services.h). CORVAQtApp::InitInstance

@@ -39,7 +39,7 @@ public:
     // The core's table of peaks and their intervals: drawn as marks.
     void SetTableColumns(std::vector<float> first, std::vector<float> second, std::vector<float> third) override;
     // Values over the index range [first, last].
-    void SetCurve(std::vector<float> values, int first, int last);
+    void SetCurve(std::vector<float> values, int first, int last) override;
     // y over x (equal lengths).
     void SetXYCurve(std::vector<float> x, std::vector<float> y);
     // Creates the window modeless and shows it; it owns itself from here on.

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/CFloatHistogram.h"
+#include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAQTrafo.h"
+#include "objects/CObjLine.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -131,6 +137,7 @@ TEST(CORVAMultiMatching, ShiftedCloudComesBackAndTheFixedCopyStays)
 
         const std::vector<CORVAObject*> now = DocumentObjects(s.tool.doc);
         ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(matcher.m_vReplacements, now);
         for (CORVAObject* o : now) {
             EXPECT_EQ(o->GetStatus(), "Matched");
             EXPECT_EQ(o->GetVisible(), 1);
@@ -177,6 +184,32 @@ TEST(CORVAMultiMatching, DisjointThirdCloudStaysWhereItIs)
     EXPECT_LT(Rms(static_cast<CObjPtCloud*>(now[1])->m_vPoints, s.truth[1]), 0.005);
     EXPECT_EQ(Rms(static_cast<CObjPtCloud*>(now[2])->m_vPoints, thirdAt), 0.0);
     EXPECT_EQ(now[2]->GetStatus(), "Matched");
+}
+
+// What a tool does with lock bits for one run: the scans keep their raster
+// sizes in the auxiliary integer; the tool sets 56 for the run, then gives
+// every object and its copy its own value back.
+TEST(CORVAMultiMatching, LockBitsForOneRunLeaveRasterSizesToTheCopies)
+{
+    MatchSetup s;
+    s.AddMoved(Cut(-40.0f, 15.0f), CORVAQTrafo());
+    s.AddMoved(Cut(-15.0f, 40.0f), Move(0.0, 0.3, -0.2, 0.1));
+    const int32_t raster[2] = {(480 << 16) | 640, (600 << 16) | 800};
+    for (int i = 0; i < 2; ++i)
+        s.objects[static_cast<size_t>(i)]->m_nScanGridSize = 56;
+    CORVAMultiMatching matcher;
+    matcher.m_bLog = false;
+    ASSERT_EQ(matcher.MatchObjects(s.objects, 10.0f, 3.5f, 500, 1, 10, 0), 0);
+    for (int i = 0; i < 2; ++i) {
+        s.objects[static_cast<size_t>(i)]->m_nScanGridSize = raster[i];
+        ASSERT_NE(matcher.m_vReplacements[static_cast<size_t>(i)], nullptr);
+        matcher.m_vReplacements[static_cast<size_t>(i)]->m_nScanGridSize = raster[i];
+    }
+    EXPECT_LT(Rms(static_cast<CObjPtCloud*>(matcher.m_vReplacements[1])->m_vPoints, s.truth[1]), 0.005);
+    const std::vector<CORVAObject*> now = DocumentObjects(s.tool.doc);
+    EXPECT_EQ(now[1]->m_nScanGridSize, raster[1]);
+    s.tool.doc.m_Undo.Undo();
+    EXPECT_EQ(DocumentObjects(s.tool.doc)[0]->m_nScanGridSize, raster[0]);
 }
 
 TEST(CORVAMultiMatching, RotationLocksTranslateOnly)
@@ -275,6 +308,39 @@ TEST(CORVAMultiMatching, LocalPlaneFeetAreTheCloudsOwnWithoutTouchingIt)
         }
 }
 
+// The projections are searched in parallel above a few thousand samples; the
+// pairs, in sample order, are the same on one thread and on many, for clouds
+// with estimated and with their own normals and for a mesh.
+TEST(CORVAMultiMatching, SamePairsOnOneAndOnManyThreads)
+{
+    std::unique_ptr<CObjPtCloud> a(Cut(-40.0f, 15.0f)), b(Cut(-15.0f, 40.0f));
+    std::unique_ptr<CObjTriMesh> m(CutMesh(-25.0f, 25.0f));
+    m->UpdateNormals();
+    b->Transform(Move(1.0, 0.3, -0.2, 0.1));
+    m->Transform(Move(-0.5, -0.2, 0.1, 0.2));
+    const int threads = omp_get_max_threads();
+    for (float normalFactor : {3.5f, -1.0f}) {
+        SCOPED_TRACE(normalFactor);
+        std::vector<std::vector<float>> pairs[2];
+        for (int run = 0; run < 2; ++run) {
+            omp_set_num_threads(run == 0 ? 1 : std::max(threads, 4));
+            CORVAMultiMatchingData data;
+            data.Prepare({a.get(), b.get(), m.get()}, normalFactor, 4500, 10, false);
+            data.SetSearchRadii(10.0f);
+            EXPECT_GT(data.FindCorrespondences(false), 100);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < r; ++c) {
+                    const auto* e = data.m_Projections.Get(r, c);
+                    ASSERT_NE(e, nullptr) << r << c;
+                    pairs[run].push_back(e->m_vSamples);
+                    pairs[run].push_back(e->m_vTargets);
+                }
+        }
+        omp_set_num_threads(threads);
+        EXPECT_EQ(pairs[0], pairs[1]);
+    }
+}
+
 TEST(CORVAMultiMatching, LevelSchedulesOfThePrecisions)
 {
     struct Case {
@@ -350,6 +416,7 @@ TEST(CORVAMultiMatching, FarApartObjectsGiveNothingToMatchEvenWithLoggingOff)
     const int32_t rc = matcher.MatchObjects(s.objects, 10.0f, 3.5f, 500, 1, 10, 0);
     GetMonitor()->m_bLogging = true;
     EXPECT_EQ(rc, CORVAMultiMatching::kNothingToMatch);
+    EXPECT_EQ(matcher.m_vReplacements, std::vector<CORVAObject*>(2, nullptr));
     EXPECT_NE(s.tool.LogText().find("JUST SINGLE OBJECTS, NO MATCHING!!!!\n"), std::string::npos);
     // Nothing replaced, everything shown again, no markers left.
     EXPECT_EQ(DocumentObjects(s.tool.doc), s.objects);
@@ -396,6 +463,201 @@ TEST(CORVAMultiMatching, MatchScansOnMeshesGivesMatchedMeshes)
     const auto* moved = static_cast<CObjTriMesh*>(now[1]);
     EXPECT_EQ(moved->m_vTriangles.size(), b->m_vTriangles.size());
     EXPECT_LT(Rms(moved->m_vPoints, truth), 0.005);
+}
+
+// ---- the helpers nothing in the program calls yet ----------------------------------
+
+TEST(CORVAMultiMatchingHelpers, ReplaceOperationsMoveCopiesInPlaceOfTheObjects)
+{
+    orvena::test::ToolDocument tool;
+    // A quarter turn about z (row by row) and a shift.
+    const float R[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    const float t[3] = {1, 2, 3};
+    auto* cloud = new CObjPtCloud;
+    CORVAPt p;
+    p.x = 1.0f;
+    p.nx = 1.0f;
+    p.tag = 9;
+    p.colour = 0x123456;
+    cloud->AddPoint(p);
+    cloud->SetName("Scan");
+    auto* indexed = new CObjPointCloud(0, 1);
+    indexed->AddNewPoint(0.0f, 1.0f, 0.0f);
+    indexed->SetName("Indexed");
+    auto* line = new CObjLine(0);
+    line->SetStartPoint(1, 0, 0);
+    line->SetEndPoint(0, 0, 1);
+    for (CORVAObject* o : std::vector<CORVAObject*>{cloud, indexed, line}) {
+        o->ComputeBoundingBox();
+        tool.doc.AddObject(nullptr, o, 0);
+    }
+    tool.doc.BeginUndoStep("Matching");
+    CORVAMultiMatching matcher;
+    matcher.ReplaceByTransformedCloud(cloud, t, R, "Matched");
+    matcher.ReplaceByTransformedPointCloud(indexed, t, R, "Matched");
+    matcher.ReplaceByTransformedLine(line, t, R, "Matched");
+    const std::vector<CORVAObject*> now = DocumentObjects(tool.doc);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(tool.doc.m_Undo.GetRemovedObjects().size(), 3u);
+    const auto* c = static_cast<CObjPtCloud*>(now[0]);
+    EXPECT_EQ(c->GetName(), "Scan");
+    EXPECT_EQ(c->GetStatus(), "Matched");
+    // Without the normals flag the normals are 0; the tag stays, the colour is
+    // the default.
+    EXPECT_FLOAT_EQ(c->m_vPoints[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(c->m_vPoints[0].y, 3.0f);
+    EXPECT_FLOAT_EQ(c->m_vPoints[0].z, 3.0f);
+    EXPECT_EQ(c->m_vPoints[0].nx, 0.0f);
+    EXPECT_EQ(c->m_vPoints[0].tag, 9);
+    EXPECT_EQ(c->m_vPoints[0].colour, CORVAPt::DefaultColour);
+    const auto* ic = static_cast<CObjPointCloud*>(now[1]);
+    ASSERT_EQ(ic->GetNumPoints(), 1);
+    float x, y, z;
+    ic->GetPoint(0)->GetCoords(x, y, z);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, 2.0f);
+    EXPECT_FLOAT_EQ(z, 3.0f);
+    const auto* l = static_cast<CObjLine*>(now[2]);
+    l->GetStartPoint(x, y, z);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, 3.0f);
+    l->GetEndPoint(x, y, z);
+    EXPECT_FLOAT_EQ(z, 4.0f);
+    EXPECT_EQ(l->GetStatus(), "Matched");
+}
+
+TEST(CORVAMultiMatchingHelpers, ConvertPointCloudsCopiesIndexedCloudsWithTheirAuxiliaryInteger)
+{
+    CObjPointCloud indexed(0, 1);
+    for (int i = 0; i < 4; ++i)
+        indexed.AddNewPoint(float(i), 0.0f, 0.0f);
+    indexed.ComputeBoundingBox();
+    indexed.m_nScanGridSize = 56;
+    CObjPtCloud plain;
+    CORVAMultiMatching matcher;
+    std::vector<CORVAObject*> working, temporaries;
+    matcher.ConvertPointClouds({&plain, &indexed}, working, temporaries);
+    ASSERT_EQ(working.size(), 2u);
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(working[0], &plain);
+    EXPECT_EQ(working[1], temporaries[0]);
+    EXPECT_EQ(working[1]->GetKind(), kindPtCloud);
+    EXPECT_EQ(working[1]->m_nScanGridSize, 56);
+    EXPECT_EQ(static_cast<CObjPtCloud*>(working[1])->GetNumPoints(), 4);
+    for (CORVAObject* o : temporaries)
+        delete o;
+}
+
+TEST(CORVAMultiMatchingHelpers, AdjustAllPartsMovesEveryPartAndReportsTheMean)
+{
+    orvena::test::ToolDocument tool;
+    std::unique_ptr<CObjPtCloud> a(Cut(-40.0f, 15.0f)), b(Cut(-15.0f, 40.0f));
+    b->Transform(Move(0.0, 0.2, 0.0, 0.0));
+    CORVAMultiMatchingData data;
+    data.Prepare({a.get(), b.get()}, 3.5f, 300, 10, false);
+    // Free to move (the clouds' auxiliary integers are -1: every bit set).
+    for (auto& r : data.m_vRecords)
+        r.m_nLocks = 0;
+    data.SetSearchRadii(10.0f);
+    data.FindCorrespondences(false);
+    ASSERT_EQ(data.BuildParts(), 1);
+    const float before = data.m_vRecords[1].m_pSample->m_vPoints[0].x;
+    CORVAMultiMatching matcher;
+    matcher.m_bLog = false;
+    float average = -1.0f;
+    matcher.AdjustAllParts(data, average, 1);
+    EXPECT_GT(average, 0.0f);
+    EXPECT_LT(average, 0.2f);
+    EXPECT_NE(data.m_vRecords[1].m_pSample->m_vPoints[0].x, before);
+    EXPECT_TRUE(tool.services.status.Texts(0).empty());
+    // With the log on, the average also goes to the status bar.
+    matcher.m_bLog = true;
+    data.FindCorrespondences(false);
+    data.BuildParts();
+    matcher.AdjustAllParts(data, average, 1);
+    const std::vector<std::string> texts = tool.services.status.Texts(0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Average point distance: ", 0), 0u);
+}
+
+TEST(CORVAMultiMatchingHelpers, SampleMarkersAndPairLines)
+{
+    orvena::test::ToolDocument tool;
+    std::unique_ptr<CObjPtCloud> a(Cut(-40.0f, 15.0f)), b(Cut(-15.0f, 40.0f));
+    CORVAMultiMatchingData data;
+    data.Prepare({a.get(), b.get()}, 3.5f, 100, 10, false);
+    data.SetSearchRadii(10.0f);
+    data.FindCorrespondences(false);
+    data.ShowSamplePoints();
+    EXPECT_EQ(tool.views.Main().GetMarkerPoints().size(), 200u);
+    data.ShowPairLines(-1);
+    const auto* e = data.m_Projections.Get(1, 0);
+    ASSERT_NE(e, nullptr);
+    const auto& lines = tool.views.Main().GetMarkerLines();
+    ASSERT_EQ(lines.size(), e->m_vSamples.size() / 3);
+    EXPECT_EQ(lines[0].ends[0], e->m_vSamples[0]);
+    EXPECT_EQ(lines[0].ends[3], e->m_vTargets[0]);
+    data.ShowPairLines(0);
+    EXPECT_TRUE(tool.views.Main().GetMarkerLines().empty());
+}
+
+TEST(CORVAMultiMatchingHelpers, ConvergencePlotsAndTransformListing)
+{
+    struct Plot {
+        std::string title;
+        std::vector<float> values;
+        int first = -1, last = -1;
+        bool created = false;
+    };
+    static std::vector<Plot>* plots = nullptr;
+    struct Window : IHistogramWindow {
+        Plot plot;
+        void SetHistogram(float, float, float, std::vector<int32_t>) override {}
+        void SetTableColumns(std::vector<float>, std::vector<float>, std::vector<float>) override {}
+        void SetCurve(std::vector<float> values, int first, int last) override
+        {
+            plot.values = std::move(values);
+            plot.first = first;
+            plot.last = last;
+        }
+        void Create() override
+        {
+            plot.created = true;
+            plots->push_back(plot);
+            delete this;
+        }
+    };
+    std::vector<Plot> made;
+    plots = &made;
+    HistogramWindowFactory previous = CFloatHistogram::SetWindowFactory([](const std::string& title) {
+        auto w = std::make_unique<Window>();
+        w->plot.title = title;
+        return std::unique_ptr<IHistogramWindow>(std::move(w));
+    });
+    CORVAMultiMatching matcher;
+    matcher.ShowConvergenceHistograms({0.5f, 0.4f, 0.3f, 0.1f, 0.05f}, 2);
+    CFloatHistogram::SetWindowFactory(previous);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].title, "Matching Convergence Level1");
+    EXPECT_EQ(made[0].first, 0);
+    EXPECT_EQ(made[0].last, 2);
+    EXPECT_EQ(made[1].title, "Matching Convergence Level2");
+    EXPECT_EQ(made[1].first, 3);
+    EXPECT_EQ(made[1].last, 4);
+    EXPECT_EQ(made[1].values.size(), 5u);
+
+    orvena::test::ToolDocument tool;
+    tool.CaptureLog();
+    CObjPtCloud cloud;
+    cloud.SetName("Scan 2");
+    const float R[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+    const float t[3] = {0.5f, -1.0f, 2.0f};
+    CORVAMultiMatching listing;
+    listing.LogTransform(cloud, t, R);
+    EXPECT_EQ(tool.LogText(),
+              "Scan 2\nRotationsmatrix:\n1.00000000\t0.00000000\t0.00000000\n"
+              "0.00000000\t0.00000000\t-1.00000000\n0.00000000\t1.00000000\t0.00000000\n"
+              "\nTranslationsvektor:\n0.50000000\t-1.00000000\t2.00000000\n\n\n");
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/CFloatHistogram.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -74,7 +75,9 @@ void CORVAMultiMatching::AdjustAllParts(CORVAMultiMatchingData& data, float& ave
         data.ApplyUpdate(j, parameters);
     }
     average = parts > 0 ? sum / static_cast<float>(parts) : 0.0f;
-    if (m_bLog && m_pMonitor)
+    if (!m_bLog)
+        return;
+    if (m_pMonitor)
         m_pMonitor->LogFormat("Resulting average point distance: %f\n", static_cast<double>(average));
     char text[96];
     std::snprintf(text, sizeof text, "Average point distance: %f\n", static_cast<double>(average));
@@ -139,7 +142,8 @@ int32_t CORVAMultiMatching::UniversalMatching(const std::vector<CORVAObject*>& o
             }
         }
     }
-    data.GetTransforms(transforms);
+    if (transforms)
+        data.GetTransforms(transforms);
     SetStatusText("Ready");
     return 0;
 }
@@ -197,6 +201,7 @@ int32_t CORVAMultiMatching::MatchObjects(const std::vector<CORVAObject*>& object
                                          int32_t fixedIndex)
 {
     std::vector<CORVAObject*> working, temporaries;
+    m_vReplacements.assign(objects.size(), nullptr);
     if (objects.size() < 2 || fixedIndex < 0 || fixedIndex >= static_cast<int32_t>(objects.size()))
         return kNothingToMatch;
     if (m_pDoc)
@@ -214,6 +219,7 @@ int32_t CORVAMultiMatching::MatchScans(const std::vector<CORVAObject*>& objects,
                                        int32_t sampleCount, int32_t precision, int32_t minPairs, int32_t fixedIndex)
 {
     std::vector<CORVAObject*> working, temporaries;
+    m_vReplacements.assign(objects.size(), nullptr);
     if (objects.size() < 2 || fixedIndex < 0 || fixedIndex >= static_cast<int32_t>(objects.size()))
         return kNothingToMatch;
     if (m_pDoc)
@@ -276,13 +282,13 @@ int32_t CORVAMultiMatching::MatchWorking(const std::vector<CORVAObject*>& object
         const float* t = T + 9;
         switch (object->GetKind()) {
         case kindPtCloud:
-            ReplaceByTransformedCloud(static_cast<CObjPtCloud*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedCloud(static_cast<CObjPtCloud*>(object), t, R, "Matched");
             break;
         case kindTriMesh:
-            ReplaceByTransformedMesh(static_cast<CObjTriMesh*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedMesh(static_cast<CObjTriMesh*>(object), t, R, "Matched");
             break;
         case kindPointCloud:
-            ReplaceByTransformedPointCloud(static_cast<CObjPointCloud*>(object), t, R, "Matched");
+            m_vReplacements[i] = ReplaceByTransformedPointCloud(static_cast<CObjPointCloud*>(object), t, R, "Matched");
             break;
         default:
             break;
@@ -295,8 +301,8 @@ int32_t CORVAMultiMatching::MatchWorking(const std::vector<CORVAObject*>& object
 
 // ---- replace operations ----------------------------------------------------------
 
-void CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R,
-                                                   const std::string& status)
+CObjPtCloud* CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R,
+                                                           const std::string& status)
 {
     auto* copy = new CObjPtCloud;
     copy->ReservePoints(cloud->GetNumPoints());
@@ -324,10 +330,11 @@ void CORVAMultiMatching::ReplaceByTransformedCloud(CObjPtCloud* cloud, const flo
         m_pDoc->AddObject(cloud, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t, const float* R,
-                                                        const std::string& status)
+CObjPointCloud* CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t,
+                                                                   const float* R, const std::string& status)
 {
     auto* copy = new CObjPointCloud(0, 1);
     for (const CORVAPoint* p : cloud->m_vPoints) {
@@ -340,10 +347,11 @@ void CORVAMultiMatching::ReplaceByTransformedPointCloud(CObjPointCloud* cloud, c
         m_pDoc->AddObject(cloud, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R,
-                                                  const std::string& status)
+CObjTriMesh* CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R,
+                                                          const std::string& status)
 {
     auto* copy = new CObjTriMesh;
     copy->m_vPoints.reserve(mesh->m_vPoints.size());
@@ -376,10 +384,11 @@ void CORVAMultiMatching::ReplaceByTransformedMesh(CObjTriMesh* mesh, const float
         m_pDoc->AddObject(mesh, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
 }
 
-void CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R,
-                                                  const std::string& status)
+CObjLine* CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R,
+                                                       const std::string& status)
 {
     auto* copy = new CObjLine(0);
     float p[3], q[3];
@@ -393,6 +402,25 @@ void CORVAMultiMatching::ReplaceByTransformedLine(CObjLine* line, const float* t
         m_pDoc->AddObject(line, copy, 0);
     copy->SetStatus(status);
     copy->ComputeBoundingBox();
+    return copy;
+}
+
+void CORVAMultiMatching::ShowConvergenceHistograms(const std::vector<float>& values, int32_t lastLevel1)
+{
+    const auto last = static_cast<int32_t>(values.size()) - 1;
+    const struct {
+        const char* title;
+        int32_t first, last;
+    } plots[2] = {{"Matching Convergence Level1", 0, lastLevel1},
+                  {"Matching Convergence Level2", lastLevel1 + 1, last}};
+    for (const auto& plot : plots) {
+        std::unique_ptr<IHistogramWindow> window = CFloatHistogram::MakeWindow(plot.title);
+        if (!window)
+            continue;
+        window->SetCurve(values, plot.first, plot.last);
+        // The window owns itself once created.
+        window.release()->Create();
+    }
 }
 
 void CORVAMultiMatching::LogTransform(const CORVAObject& object, const float* t, const float* R)

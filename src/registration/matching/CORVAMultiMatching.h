@@ -84,18 +84,23 @@ public:
                        std::vector<CORVAObject*>& temporaries);
 
     // A moved copy (p -> R·p + t, R row by row) added to the document in
-    // place of the object, with the status text.
-    void ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R, const std::string& status);
-    void ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t, const float* R,
-                                        const std::string& status);
-    void ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R, const std::string& status);
-    void ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R, const std::string& status);
+    // place of the object, with the status text; returns the copy.
+    CObjPtCloud* ReplaceByTransformedCloud(CObjPtCloud* cloud, const float* t, const float* R,
+                                           const std::string& status);
+    CObjPointCloud* ReplaceByTransformedPointCloud(CObjPointCloud* cloud, const float* t, const float* R,
+                                                   const std::string& status);
+    CObjTriMesh* ReplaceByTransformedMesh(CObjTriMesh* mesh, const float* t, const float* R, const std::string& status);
+    CObjLine* ReplaceByTransformedLine(CObjLine* line, const float* t, const float* R, const std::string& status);
 
     // One adjustment of every part and the update of its samples; the
     // average of the parts' distances into `average`.
     void AdjustAllParts(CORVAMultiMatchingData& data, float& average, int32_t parts);
     // The level table of a precision (any other value: 20 iterations).
     static LevelSchedule GetLevelSchedule(int32_t precision);
+    // Two plot windows of the average distances of a run: "Matching
+    // Convergence Level1" over entries 0 to lastLevel1, "Matching Convergence
+    // Level2" over the rest.
+    void ShowConvergenceHistograms(const std::vector<float>& values, int32_t lastLevel1);
     // Name, "Rotationsmatrix:", the three rows, "Translationsvektor:", t.
     void LogTransform(const CORVAObject& object, const float* t, const float* R);
 
@@ -105,6 +110,11 @@ public:
     bool m_bShow = true;
     bool m_bLog = true;
     bool m_bSingleProjections = false;
+    // After MatchObjects or MatchScans, position by position: the copy that
+    // replaced each object, null where the object stayed (other kinds, or a
+    // failed run). A tool that set lock bits in the auxiliary integers for
+    // the run gives the copies their objects' own values back through it.
+    std::vector<CORVAObject*> m_vReplacements;
 
 private:
     int32_t MatchWorking(const std::vector<CORVAObject*>& objects, std::vector<CORVAObject*>& working,

@@ -3,6 +3,7 @@
 // plane on clouds, nearest interior triangle point on meshes).
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAMonitor.h"
@@ -21,6 +22,11 @@ namespace {
 constexpr uint8_t kNormalToEstimate = 7;
 constexpr uint8_t kNormalValid = 8;
 constexpr uint8_t kNormalFailed = 9;
+// Marked while a search estimates it.
+constexpr uint8_t kNormalEstimating = 10;
+// Below this many samples a projection is searched on one thread: at the
+// match tool's 500 the threads cost more than they save.
+constexpr int kParallelMinSamples = 4096;
 // A local plane needs this many neighbours (as the clouds' own estimate).
 constexpr size_t kMinNeighbours = 5;
 
@@ -43,6 +49,19 @@ void ToCommonFrame(const CORVAQTrafo& T, const float* q, float* p)
     const double t[3] = {T.m_dTx, T.m_dTy, T.m_dTz};
     for (int k = 0; k < 3; ++k)
         p[k] = static_cast<float>(T.m_dR[k] * q[0] + T.m_dR[k + 3] * q[1] + T.m_dR[k + 6] * q[2] + t[k]);
+}
+
+// The plane through the neighbours within the radius, as the cloud's own
+// estimate makes it; the state it leaves.
+uint8_t EstimateNormal(const CORVACloudGrid& grid, const CORVAPt& point, float radius, CCalcFitPlane& fit,
+                       std::vector<CORVAPt*>& neighbours, float* normal)
+{
+    neighbours.clear();
+    grid.GetPointsInRadius(point.x, point.y, point.z, neighbours, radius);
+    float centre[3];
+    return neighbours.size() >= kMinNeighbours && fit.FitPlaneToPointList(neighbours, centre, normal) == 0
+               ? kNormalValid
+               : kNormalFailed;
 }
 
 float SquaredDistance(const float* a, const float* b)
@@ -159,7 +178,7 @@ bool CORVAMultiMatchingData::FindPairs(int32_t row, int32_t column, std::vector<
                                        std::vector<float>& targets)
 {
     const OneMatchRecord& r = m_vRecords[static_cast<size_t>(row)];
-    const OneMatchRecord& c = m_vRecords[static_cast<size_t>(column)];
+    OneMatchRecord& c = m_vRecords[static_cast<size_t>(column)];
     if (!r.m_pSample || !c.m_pObject)
         return false;
     const float radius = m_SearchRadii.At(row, column);
@@ -168,30 +187,86 @@ bool CORVAMultiMatchingData::FindPairs(int32_t row, int32_t column, std::vector<
     const float limit2 = (2.0f * s) * (2.0f * s);
     const bool cloud = c.m_pObject->GetKind() == kindPtCloud;
     const bool mesh = c.m_pObject->GetKind() == kindTriMesh;
-    const size_t count = r.m_pSample->m_vPoints.size();
-    samples.reserve(3 * count);
-    targets.reserve(3 * count);
-    for (const CORVAPt& sample : r.m_pSample->m_vPoints) {
+    const bool estimate = cloud && normalRadius >= 0.0f;
+    const std::vector<CORVAPt>& points = r.m_pSample->m_vPoints;
+    const int count = static_cast<int>(points.size());
+    const bool parallel = count >= kParallelMinSamples;
+
+    // Per sample, in object c's own frame: the foot (NaN where there is
+    // none) or, while normals are estimated, the nearest cloud point.
+    std::vector<float> query(3 * points.size()), feet(3 * points.size(), std::nanf(""));
+    std::vector<int32_t> nearest(points.size(), -1);
+    const CORVAPt* first = cloud ? static_cast<const CObjPtCloud*>(c.m_pObject)->m_vPoints.data() : nullptr;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int k = 0; k < count; ++k) {
+        const CORVAPt& sample = points[static_cast<size_t>(k)];
         const float p[3] = {sample.x, sample.y, sample.z};
-        float q[3], foot[3];
+        float* q = &query[3 * static_cast<size_t>(k)];
+        float* foot = &feet[3 * static_cast<size_t>(k)];
         ToObjectFrame(c.m_Trafo, p, q);
-        bool found = false;
-        if (cloud && normalRadius < 0.0f) {
-            const float np[3] = {sample.nx, sample.ny, sample.nz};
-            float nq[3];
-            TurnToObjectFrame(c.m_Trafo, np, nq);
-            found = FindFootWithNormal(column, q, nq, radius, limit2, foot);
+        if (estimate) {
+            if (c.m_pCloudGrid)
+                if (const CORVAPt* point = c.m_pCloudGrid->FindNearestPoint(q[0], q[1], q[2], radius))
+                    nearest[static_cast<size_t>(k)] = static_cast<int32_t>(point - first);
         } else if (cloud) {
-            found = IsNearLocalPlane(column, q, radius, normalRadius, limit2, foot);
+            const float np[3] = {sample.nx, sample.ny, sample.nz};
+            float nq[3], f[3];
+            TurnToObjectFrame(c.m_Trafo, np, nq);
+            if (FindFootWithNormal(column, q, nq, radius, limit2, f))
+                std::copy(f, f + 3, foot);
         } else if (mesh) {
-            found = FindFootOnMesh(column, q, radius, foot);
+            float f[3];
+            if (FindFootOnMesh(column, q, radius, f))
+                std::copy(f, f + 3, foot);
         }
-        if (!found)
+    }
+
+    if (estimate && !c.m_vNormalState.empty()) {
+        // The points met for the first time get their normal, each once.
+        std::vector<int32_t> fresh;
+        for (int32_t index : nearest)
+            if (index >= 0 && c.m_vNormalState[static_cast<size_t>(index)] == kNormalToEstimate) {
+                c.m_vNormalState[static_cast<size_t>(index)] = kNormalEstimating;
+                fresh.push_back(index);
+            }
+        const int freshCount = static_cast<int>(fresh.size());
+#pragma omp parallel if (freshCount >= kParallelMinSamples)
+        {
+            CCalcFitPlane fit;
+            std::vector<CORVAPt*> neighbours;
+#pragma omp for schedule(dynamic, 16)
+            for (int k = 0; k < freshCount; ++k) {
+                const auto index = static_cast<size_t>(fresh[static_cast<size_t>(k)]);
+                c.m_vNormalState[index] = EstimateNormal(*c.m_pCloudGrid, first[index], normalRadius, fit, neighbours,
+                                                         &c.m_vNormals[3 * index]);
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const int32_t index = nearest[static_cast<size_t>(k)];
+            if (index < 0 || c.m_vNormalState[static_cast<size_t>(index)] != kNormalValid)
+                continue;
+            const CORVAPt& point = first[index];
+            const float P[3] = {point.x, point.y, point.z};
+            float* foot = &feet[3 * static_cast<size_t>(k)];
+            float f[3];
+            m_MathCore.ProjectPointOnPlane(&query[3 * static_cast<size_t>(k)], P,
+                                           &c.m_vNormals[3 * static_cast<size_t>(index)], f);
+            if (SquaredDistance(P, f) <= limit2)
+                std::copy(f, f + 3, foot);
+        }
+    }
+
+    samples.reserve(3 * points.size());
+    targets.reserve(3 * points.size());
+    for (int k = 0; k < count; ++k) {
+        const float* foot = &feet[3 * static_cast<size_t>(k)];
+        if (std::isnan(foot[0]))
             continue;
+        const CORVAPt& sample = points[static_cast<size_t>(k)];
         float target[3];
         ToCommonFrame(c.m_Trafo, foot, target);
         targets.insert(targets.end(), target, target + 3);
-        samples.insert(samples.end(), p, p + 3);
+        samples.insert(samples.end(), {sample.x, sample.y, sample.z});
     }
     return static_cast<int32_t>(targets.size() / 3) >= m_nMinPairs;
 }
@@ -224,17 +299,8 @@ bool CORVAMultiMatchingData::IsNearLocalPlane(int32_t column, const float* q, fl
     const auto index = static_cast<size_t>(point - cloud->m_vPoints.data());
     uint8_t& state = c.m_vNormalState[index];
     float* normal = &c.m_vNormals[3 * index];
-    if (state == kNormalToEstimate) {
-        // The plane through the neighbours, as the cloud's own estimate makes
-        // it, kept in the run's store.
-        m_vNeighbours.clear();
-        c.m_pCloudGrid->GetPointsInRadius(point->x, point->y, point->z, m_vNeighbours, normalRadius);
-        float centre[3];
-        state = m_vNeighbours.size() >= kMinNeighbours &&
-                        m_PlaneFit.FitPlaneToPointList(m_vNeighbours, centre, normal) == 0
-                    ? kNormalValid
-                    : kNormalFailed;
-    }
+    if (state == kNormalToEstimate)
+        state = EstimateNormal(*c.m_pCloudGrid, *point, normalRadius, m_PlaneFit, m_vNeighbours, normal);
     if (state != kNormalValid)
         return false;
     const float P[3] = {point->x, point->y, point->z};

@@ -40,6 +40,7 @@
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CPointCloudParamForms.h"
+#include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
@@ -54,6 +55,8 @@
 #include "platform_qt/QtProfile.h"
 #include "platform_qt/QtServices.h"
 #include "platform_qt/QtUi.h"
+#include "registration/alignment/AlignmentToolCommand.h"
+#include "registration/alignment/CAlignInteractiveDlg.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
@@ -279,15 +282,22 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CCastRetentionAreaDlg::RegisterRetentionAreaTool();
     // The occlusal rim tool after the rim curve (type 19).
     CKerbixBiteRimDlg::RegisterBiteRimTool();
-    // The insertion direction tool reads undercut depths out in the side views.
-    CCastInsertionDirDlg::SetSideViewSwitch([this](bool show) {
+    // The insertion direction tool reads undercut depths out in the side views,
+    // the interactive alignment tool shows them while it runs.
+    const auto sideViews = [this](bool show) {
         if (!m_pMainFrame)
             return;
         if (show)
             m_pMainFrame->ShowSideViews();
         else
             m_pMainFrame->HideSideViews();
-    });
+    };
+    CCastInsertionDirDlg::SetSideViewSwitch(sideViews);
+    CAlignInteractiveDlg::SetSideViewSwitch(sideViews);
+    // "Interactive Transformation" (33273) and the window of the point-pair
+    // pre-registration dialog.
+    registration::RegisterInteractiveTransformation();
+    dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

@@ -126,6 +126,16 @@
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
 //   No library fills them (meant for the sharp-edge tools of the analysis library); tests install
 //   recording stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+// - "Command 33273" ("Interactive Transformation"): bound by
+//   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),
+//   called by CORVAQtApp::InitInstance.
+// - "Alignment side views": CAlignInteractiveDlg::SetSideViewSwitch (registration/alignment/CAlignInteractiveDlg.h).
+//   Filled by CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install
+//   recording stand-ins. Default: the interactive alignment tool runs with the side views as they are.
+// - "Point-pair pre-registration dialog": CPreRegPtsDlg::SetRunner (registration/alignment/CPreRegPtsDlg.h).
+//   Filled by orvena::dialogs::RegisterPreRegPtsPanel (dialogs/CPreRegPtsPanel.h, called by
+//   CORVAQtApp::InitInstance) with the window CPreRegPtsPanel; tests install scripted runners. Empty:
+//   DoModal ends with Cancel at once, so the pre-registration by picked points moves nothing.
 //
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests

@@ -170,5 +170,8 @@ constexpr int CurvatureSampling = 33401;
 constexpr int ReverseOrder = 33322;
 constexpr int LOPFilter = 33456;
 constexpr int ConvexHull2D = 33547;
+// The chosen meshes and clouds turned and shifted by hand ("Interactive
+// Transformation"), bound by the registration library at start-up.
+constexpr int InteractiveTransformation = 33273;
 
 }   // namespace orvena::document::cmd

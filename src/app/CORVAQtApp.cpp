@@ -57,6 +57,7 @@
 #include "platform_qt/QtUi.h"
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
+#include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
@@ -297,6 +298,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Interactive Transformation" (33273) and the window of the point-pair
     // pre-registration dialog.
     registration::RegisterInteractiveTransformation();
+    // "Best Fit" (33072), "Single Pick" (33066) and "Inspection" (33217).
+    registration::RegisterRegistrationTools();
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();

@@ -173,5 +173,10 @@ constexpr int ConvexHull2D = 33547;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;
+// The registration tools on the selection (measured) and the nominal objects
+// chosen next, bound by the registration library at start-up.
+constexpr int SinglePickRegistration = 33066;
+constexpr int BestFitRegistration = 33072;
+constexpr int Inspection = 33217;
 
 }   // namespace orvena::document::cmd

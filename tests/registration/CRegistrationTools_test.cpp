@@ -307,6 +307,44 @@ TEST_F(RegistrationToolsTest, SinglePickReportsAFailedPreRegistration)
     EXPECT_EQ(CountStatus(td.doc, "Pre-Registrated"), 0);
 }
 
+// A scan moved by 30° and 5 mm: one pick on it and one on the jaw at the
+// same spot pre-register it through the normals estimated there; the tool
+// closes and the copy lies near the jaw.
+TEST_F(RegistrationToolsTest, SinglePickPreRegistersAScanMovedFar)
+{
+    const float axis[3] = {0.6f, 0.0f, 0.8f};
+    const float shift[3] = {5.0f, 0.0f, 0.0f};
+    const Motion move = MakeMotion(axis, 30.0f, JawCentre(), shift);
+    CObjTriMesh* nominal = AddNamed(td.doc, Jaw(), "Nominal");
+    CObjPtCloud scan;
+    CORVAMeshFunc().SampleSurfaceRandom(Jaw(), scan, 40000);
+    const std::vector<CORVAPt> unmoved = scan.m_vPoints;
+    MovePoints(scan.m_vPoints, move);
+    CObjPtCloud* measured = AddNamed(td.doc, scan, "Scan");
+    const size_t pick = unmoved.size() / 2;
+    auto* tool = Command<CRegSinglePickDlg>(cmd::SinglePickRegistration, {measured});
+    ASSERT_NE(tool, nullptr);
+    const CORVAPt& m = measured->m_vPoints[pick];
+    const float measuredHit[3] = {m.x, m.y, m.z};
+    tool->OnObjectPicked(measured, static_cast<int>(pick), -1, measuredHit, 0);
+    ASSERT_EQ(tool->GetStep(), CRegSinglePickDlg::StepNominal);
+    const float nominalHit[3] = {unmoved[pick].x, unmoved[pick].y, unmoved[pick].z};
+    tool->OnObjectPicked(nominal, 0, -1, nominalHit, 0);
+    EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_TRUE(Messages().empty());
+    auto* copy = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByStatus("Pre-Registrated"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetName(), "Scan");
+    EXPECT_FALSE(InDocument(td.doc, measured));
+    double sum = 0.0;
+    for (size_t i = 0; i < unmoved.size(); ++i) {
+        const CORVAPt& a = unmoved[i];
+        const CORVAPt& b = copy->m_vPoints[i];
+        sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+    }
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(unmoved.size())), 1.0);
+}
+
 // ---- inspection -------------------------------------------------------------------------------
 
 struct MovedScan {

@@ -57,6 +57,7 @@
 #include "platform_qt/QtUi.h"
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
+#include "registration/alignment/MatchToolCommands.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
@@ -300,6 +301,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterInteractiveTransformation();
     // "Best Fit" (33072), "Single Pick" (33066) and "Inspection" (33217).
     registration::RegisterRegistrationTools();
+    // "Match Pointclouds" (33071, 33135, 33558).
+    registration::RegisterMatchCommands();
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();

@@ -139,6 +139,9 @@
 //   Filled by orvena::dialogs::RegisterPreRegPtsPanel (dialogs/CPreRegPtsPanel.h, called by
 //   CORVAQtApp::InitInstance) with the window CPreRegPtsPanel; tests install scripted runners. Empty:
 //   DoModal ends with Cancel at once, so the pre-registration by picked points moves nothing.
+// - "Older cloud matcher": CPointCloudMatchDlg::SetMatcher (registration/alignment/CPointCloudMatchDlg.h).
+//   No library fills it (the older matcher's MatchClouds; nothing opens the dialog); tests install
+//   doubles. Empty: OK logs and runs nothing.
 //
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests

@@ -367,6 +367,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildBestFitPanel();
     case 379:
         return BuildInspectionPanel();
+    case 204:
+        return BuildUniMatchPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -14,7 +14,7 @@
 //   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
 //   "Retention Area" (holes and stops), 601 "Retention Beads", 505
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
-//   642, the tray wizard (CKerbixWizardPanel.h).
+//   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
@@ -113,6 +113,8 @@ CToolPanel* BuildInspectionPanel();
 CToolPanel* BuildFitDetectCylPickPanel();
 // The nominal cylinder tool's panel, template 286 (CFitDetectCylNominalPanel.cpp).
 CToolPanel* BuildFitDetectCylNominalPanel();
+// 204 "Match Pointclouds" (CUniMatchPanel.cpp).
+CToolPanel* BuildUniMatchPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -178,5 +178,11 @@ constexpr int InteractiveTransformation = 33273;
 constexpr int SinglePickRegistration = 33066;
 constexpr int BestFitRegistration = 33072;
 constexpr int Inspection = 33217;
+// "Match Pointclouds" on the selected clouds and meshes: multiple
+// projections, single projections, and scans matched through their vertices;
+// bound by the registration library at start-up.
+constexpr int MatchObjects = 33071;
+constexpr int MatchObjectsSingle = 33135;
+constexpr int MatchScans = 33558;
 
 }   // namespace orvena::document::cmd

@@ -1,17 +1,23 @@
 // Pre-registration by corresponding points: the closed-form start, the
-// refinement with and without locks, the dropped start and the refusals.
+// refinement with and without locks, the dropped start and the refusals;
+// the pre-registration of document objects through the point-pair dialog.
 
 #include "registration/matching/CORVAFixPtMatching.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "registration/alignment/CPreRegPtsDlg.h"
 #include "support/MonitorCapture.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -230,6 +236,110 @@ TEST(CORVAFixPtMatching, PairDistanceAndTheRefinementWithoutStart)
     const Motion shift{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 3}};
     EXPECT_LT(Deviation(out, shift), 1e-4f);
     EXPECT_EQ(matcher.PreRegister(two, two, false, out, 0, false), 0);
+}
+
+// The dialog played by a runner: the picked clouds, the objects to move
+// along and "Delete partial clouds" as the user leaves them.
+class SelectedPointsTest : public ::testing::Test {
+public:
+    void TearDown() override { CPreRegPtsDlg::SetRunner(nullptr); }
+    template <class T>
+    T* Add(T* object, const char* name)
+    {
+        td.doc.AddObject(nullptr, object, 0);
+        object->SetName(name);
+        return object;
+    }
+    void Answer(int result, CObjPtCloud* source, CObjPtCloud* destination, std::vector<CORVAObject*> along,
+                int deletePartial)
+    {
+        CPreRegPtsDlg::SetRunner([=, this](CPreRegPtsDlg& dlg) {
+            presetDelete = dlg.m_nDeletePartialClouds;
+            dlg.m_pSourceCloud = source;
+            dlg.m_pDestinationCloud = destination;
+            dlg.m_vObjectsToTransform = along;
+            dlg.m_nDeletePartialClouds = deletePartial;
+            return result;
+        });
+    }
+    std::vector<CORVAObject*> Objects()
+    {
+        std::vector<CORVAObject*> list;
+        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            list.push_back(o);
+        return list;
+    }
+
+    orvena::test::ToolDocument td;
+    int presetDelete = -1;
+};
+
+TEST_F(SelectedPointsTest, MovesTheSourceAndTheObjectsAlongInOneStep)
+{
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    const float shift[3] = {2.0f, -3.0f, 4.0f};
+    const Motion m = Turn(centre, axis, 90.0f, shift);
+    for (const int deletePartial : {0, 1}) {
+        SCOPED_TRACE(deletePartial);
+        for (CORVAObject* o : Objects())
+            delete td.doc.GetObjects().RemoveById(o->GetId());
+        td.CaptureLog();
+        CObjPtCloud* source = Add(new CObjPtCloud(Cloud(kPicks)), "Source picks");
+        CObjPtCloud* destination = Add(new CObjPtCloud(Moved(*source, m)), "Destination picks");
+        CObjPtCloud* scan = Add(new CObjPtCloud(Cloud({{1, 1, 1}, {2, 0, 0}})), "Scan");
+        auto* lonely = Add(new CObjTriMesh, "Mesh left alone");
+        Answer(CPreRegPtsDlg::IDOK, source, destination, {scan}, deletePartial);
+        CORVAFixPtMatching matcher;
+        ASSERT_EQ(matcher.PreRegisterSelectedPoints(), 0);
+        EXPECT_EQ(presetDelete, 1);
+
+        const std::vector<CORVAObject*> now = Objects();
+        std::string label;
+        EXPECT_EQ(td.doc.m_Undo.GetLabel(label), 1);
+        EXPECT_EQ(label, "Pre-Registration");
+        EXPECT_NE(std::find(now.begin(), now.end(), lonely), now.end());
+        EXPECT_EQ(std::find(now.begin(), now.end(), scan), now.end());
+        EXPECT_EQ(std::find(now.begin(), now.end(), source), now.end());
+        const bool destinationKept = std::find(now.begin(), now.end(), destination) != now.end();
+        EXPECT_EQ(destinationKept, deletePartial == 0);
+        // The scan's copy moved by the motion of the picks.
+        const CObjPtCloud* moved = nullptr;
+        for (CORVAObject* o : now)
+            if (o->GetName() == "Scan")
+                moved = static_cast<const CObjPtCloud*>(o);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->GetStatus(), "Pre-Registrated");
+        const CObjPtCloud expected = Moved(*scan, m);
+        EXPECT_LT(matcher.ComputePairDistance(*moved, expected), 1e-4f);
+        EXPECT_NE(td.LogText().find("rotMat[1][0] = "), std::string::npos);
+        EXPECT_NE(td.LogText().find("A = 90.0\xB0"), std::string::npos);
+        td.doc.m_Undo.Undo();
+        EXPECT_EQ(Objects().size(), 4u);
+    }
+}
+
+TEST_F(SelectedPointsTest, CancelAndARefusedStartChangeNothing)
+{
+    CObjPtCloud* source = Add(new CObjPtCloud(Cloud({kPicks[0], kPicks[0], kPicks[2]})), "Source picks");
+    CObjPtCloud* destination = Add(new CObjPtCloud(Cloud({kPicks[0], kPicks[1], kPicks[2]})), "Destination picks");
+    td.doc.BeginUndoStep("Earlier");
+    td.doc.m_Undo.AddCreatedObjectId(static_cast<int>(source->GetId()));
+    const std::vector<CORVAObject*> before = Objects();
+    struct Case {
+        int result;
+        int32_t code;
+    };
+    for (const Case& c : {Case{CPreRegPtsDlg::IDCANCEL, -2}, Case{CPreRegPtsDlg::IDOK, -3}}) {
+        SCOPED_TRACE(c.code);
+        Answer(c.result, source, destination, {}, 1);
+        CORVAFixPtMatching matcher;
+        EXPECT_EQ(matcher.PreRegisterSelectedPoints(), c.code);
+        EXPECT_EQ(Objects(), before);
+        std::string label;
+        EXPECT_EQ(td.doc.m_Undo.GetLabel(label), 1);
+        EXPECT_EQ(label, "Earlier");
+    }
 }
 
 }   // namespace

@@ -439,6 +439,36 @@ TEST(CORVAMultiMatching, FewerThanTwoObjectsOrABadFixedIndexChangeNothing)
     EXPECT_EQ(s.objects[0]->GetVisible(), 1);
 }
 
+// Objects without a spacing (a single point) get no search grid and give no
+// pairs; an empty list has nothing to match. Transforms stay unwritten.
+TEST(CORVAMultiMatching, ObjectsWithoutSpacingOrNoObjectsGiveNothingToMatch)
+{
+    std::unique_ptr<CObjPtCloud> a(Cut(-40.0f, 15.0f));
+    CObjPtCloud single;
+    single.AddPoint(a->m_vPoints[0]);
+    single.ComputeBoundingBox();
+    a->m_nScanGridSize = single.m_nScanGridSize = 0;
+    struct Case {
+        const char* name;
+        std::vector<CORVAObject*> objects;
+    };
+    const Case cases[] = {{"single point", {a.get(), &single}},
+                          {"single point first", {&single, a.get()}},
+                          {"none", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAMultiMatching matcher;
+        matcher.m_bLog = false;
+        std::vector<float> T(24, 7.0f);
+        float distance = 0.0f;
+        int32_t pairs = 0;
+        EXPECT_EQ(matcher.UniversalMatching(c.objects, 10.0f, 3.5f, 500, 1, 10, false, false, T.data(), distance,
+                                            pairs),
+                  CORVAMultiMatching::kNothingToMatch);
+        EXPECT_EQ(T, std::vector<float>(24, 7.0f));
+    }
+}
+
 TEST(CORVAMultiMatching, MatchScansOnMeshesGivesMatchedMeshes)
 {
     MatchSetup s;

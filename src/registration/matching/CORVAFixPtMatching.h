@@ -37,4 +37,13 @@ public:
     // onto D0→D1 and then about it onto the farthest further pair. 0, or -1
     // (outputs unwritten).
     int32_t ComputeStartTransform(const CObjPtCloud& source, const CObjPtCloud& destination, float* R, float* t) const;
+    // The point-pair pre-registration of document objects through the
+    // dialog "Pre-registration using selected points" ("Delete partial
+    // clouds" preset on), in one undo step "Pre-Registration": the source
+    // cloud and the objects chosen to move along replaced by moved copies
+    // "Pre-Registrated" (clouds, meshes, lines, indexed clouds), or the two
+    // picked clouds taken out when the dialog says so. 0, -2 on Cancel, or
+    // the failure of PreRegister (nothing changed). Defined with the dialog
+    // (alignment/CORVAFixPtMatching_SelectedPoints.cpp).
+    int32_t PreRegisterSelectedPoints();
 };

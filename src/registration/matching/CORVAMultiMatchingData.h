@@ -54,8 +54,8 @@ public:
 
         // The run's own store of a cloud's normals while they are estimated
         // (normal factor 0 or more): per point the state (7 not yet, 8
-        // estimated, 9 too few neighbours) and the normal. The cloud's own
-        // normals and tags are never written.
+        // estimated, 9 too few neighbours, 10 while a search estimates it)
+        // and the normal. The cloud's own normals and tags are never written.
         std::vector<uint8_t> m_vNormalState;
         std::vector<float> m_vNormals;
         // The object's search grid (owned by the object), fetched once.

@@ -16,6 +16,7 @@
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -250,6 +251,52 @@ TEST_F(RegistrationToolsTest, BestFitRefusesFieldsThatAreNoNumbers)
     EXPECT_EQ(CountStatus(td.doc, "Registrated"), 1);
     EXPECT_FALSE(InDocument(td.doc, measured));
     EXPECT_TRUE(InDocument(td.doc, nominal));
+}
+
+// OK with "Fixed Radius:" on and two lines chosen: the measured cloud and
+// the chosen cloud are replaced by "Registrated" copies moved alike, the
+// chosen cylinder stays where it is, the unchosen cloud too.
+TEST_F(RegistrationToolsTest, BestFitMovesTheChosenCloudsAlong)
+{
+    CObjPtCloud* nominal = AddNamed(td.doc, JawCloud(), "Nominal");
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    const float shift[3] = {0.2f, 0.1f, 0.0f};
+    const Motion move = MakeMotion(axis, 1.0f, JawCentre(), shift);
+    CObjPtCloud moved = JawCloud();
+    MovePoints(moved.m_vPoints, move);
+    CObjPtCloud* measured = AddNamed(td.doc, moved, "Measured");
+    CObjPtCloud* along = AddNamed(td.doc, SmallCloud(5.0f), "Along");
+    CObjPtCloud* left = AddNamed(td.doc, SmallCloud(7.0f), "Left");
+    auto* cylinder = new CObjCylinder(0);
+    cylinder->SetRadius(1.0f);
+    td.doc.AddObject(nullptr, cylinder, 0);
+    CBestFitDlg* tool = OpenBestFit({nominal}, {measured});
+    ASSERT_TRUE(tool->HasListPart());
+    tool->OnMore();
+    const float hit[3] = {0.0f, 0.0f, 0.0f};
+    tool->OnObjectPicked(along, 0, -1, hit, 0);
+    tool->OnObjectPicked(cylinder, 0, -1, hit, CBestFitDlg::kCtrlFlag);
+    tool->GetWindow()->SetCheck(CBestFitDlg::IDC_FIXED_RADIUS, 1);
+    tool->OnCommand(CBestFitDlg::IDC_FIXED_RADIUS, NotifyClicked);
+    EXPECT_EQ(tool->GetMode(), 1);
+    const CORVAPt before = along->m_vPoints[0];
+    tool->OnOK();
+    EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_EQ(CountStatus(td.doc, "Registrated"), 2);
+    EXPECT_FALSE(InDocument(td.doc, along));
+    EXPECT_TRUE(InDocument(td.doc, left));
+    EXPECT_TRUE(InDocument(td.doc, cylinder));
+    auto* alongCopy = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("Along"));
+    ASSERT_NE(alongCopy, nullptr);
+    // The inverse of the motion, applied to the point the cloud had.
+    float back[3];
+    const float p[3] = {before.x, before.y, before.z};
+    const float shifted[3] = {p[0] - move.t[0], p[1] - move.t[1], p[2] - move.t[2]};
+    for (int r = 0; r < 3; ++r)
+        back[r] = move.R[r] * shifted[0] + move.R[3 + r] * shifted[1] + move.R[6 + r] * shifted[2];
+    EXPECT_NEAR(alongCopy->m_vPoints[0].x, back[0], 0.01f);
+    EXPECT_NEAR(alongCopy->m_vPoints[0].y, back[1], 0.01f);
+    EXPECT_NEAR(alongCopy->m_vPoints[0].z, back[2], 0.01f);
 }
 
 // ---- single pick ------------------------------------------------------------------------------

@@ -21,13 +21,14 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/DialogBase.h"
+#include "registration/RegistrationCases.h"
 #include "registration/tools/CInspectionMetaDlg.h"
 #include "resources/CommandIds.h"
-#include "support/SyntheticJaw.h"
 
 namespace {
 
 using Tool = CInspectionMetaDlg;
+using namespace orvena::test::registration;
 
 bool InDocument(CORVADoc* doc, const CORVAObject* object)
 {
@@ -35,26 +36,6 @@ bool InDocument(CORVADoc* doc, const CORVAObject* object)
         if (o == object)
             return true;
     return false;
-}
-
-// Rotation row by row by `degrees` about the unit axis through c, then the shift.
-void Move(std::vector<CORVAPt>& points, const float axis[3], float degrees, const float c[3], const float shift[3])
-{
-    const float a = degrees * 3.14159265f / 180.0f;
-    const float co = std::cos(a), s = std::sin(a), k = 1.0f - co;
-    const float x = axis[0], y = axis[1], z = axis[2];
-    const float R[9] = {co + x * x * k,    x * y * k - z * s, x * z * k + y * s, y * x * k + z * s, co + y * y * k,
-                        y * z * k - x * s, z * x * k - y * s, z * y * k + x * s, co + z * z * k};
-    for (CORVAPt& p : points) {
-        const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-        const float n[3] = {p.nx, p.ny, p.nz};
-        p.x = R[0] * d[0] + R[1] * d[1] + R[2] * d[2] + c[0] + shift[0];
-        p.y = R[3] * d[0] + R[4] * d[1] + R[5] * d[2] + c[1] + shift[1];
-        p.z = R[6] * d[0] + R[7] * d[1] + R[8] * d[2] + c[2] + shift[2];
-        p.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
-        p.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
-        p.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
-    }
 }
 
 TEST(Inspection, ThreePicksAndTheBestFitBringAMovedScanBackOntoTheJaw)
@@ -65,7 +46,7 @@ TEST(Inspection, ThreePicksAndTheBestFitBringAMovedScanBackOntoTheJaw)
     CORVADoc* doc = running->app->GetDocument();
     CMainFrame* frame = running->app->GetMainFrame();
     frame->resize(900, 600);
-    auto* jaw = new CObjTriMesh(orvena::test::MakeSyntheticJaw(40000));
+    auto* jaw = new CObjTriMesh(Jaw());
     jaw->SetName("Jaw");
     jaw->ComputeBoundingBox();
     doc->AddObject(nullptr, jaw, 1);
@@ -73,12 +54,9 @@ TEST(Inspection, ThreePicksAndTheBestFitBringAMovedScanBackOntoTheJaw)
     auto* scan = new CObjPtCloud;
     CORVAMeshFunc().SampleSurfaceRandom(*jaw, *scan, 40000);
     const std::vector<CORVAPt> unmoved = scan->m_vPoints;
-    float b[6];
-    jaw->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    const float centre[3] = {0.5f * (b[0] + b[1]), 0.5f * (b[2] + b[3]), 0.5f * (b[4] + b[5])};
     const float axis[3] = {0.6f, 0.0f, 0.8f};
     const float shift[3] = {5.0f, 0.0f, 0.0f};
-    Move(scan->m_vPoints, axis, 30.0f, centre, shift);
+    MovePoints(scan->m_vPoints, MakeMotion(axis, 30.0f, JawCentre(), shift));
     scan->ComputeBoundingBox();
     scan->SetName("Scan");
     doc->AddObject(nullptr, scan, 1);
@@ -133,12 +111,7 @@ TEST(Inspection, ThreePicksAndTheBestFitBringAMovedScanBackOntoTheJaw)
     }
     EXPECT_LT(std::sqrt(sum / static_cast<double>(n)), 0.01);
     EXPECT_LT(worstNormal, 1e-3f);
-    ASSERT_EQ(jaw->m_vPoints.size(), jawBefore.size());
-    for (size_t i = 0; i < jawBefore.size(); ++i) {
-        ASSERT_EQ(jaw->m_vPoints[i].x, jawBefore[i].x);
-        ASSERT_EQ(jaw->m_vPoints[i].nx, jawBefore[i].nx);
-        ASSERT_EQ(jaw->m_vPoints[i].nz, jawBefore[i].nz);
-    }
+    EXPECT_TRUE(SameBits(jaw->m_vPoints, jawBefore));
     tool->DestroyWindow();
     orvena::test::Settle();
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));

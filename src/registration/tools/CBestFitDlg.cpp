@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <initializer_list>
 
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
+#include "document/ObjectKindFilter.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
@@ -16,19 +16,6 @@
 #include "registration/matching/CORVARegiMatching.h"
 
 namespace {
-
-struct FilterEntry {
-    const char* text;
-    int value;
-    std::initializer_list<int> kinds;
-};
-
-const FilterEntry kFilters[] = {
-    {"All Objects", 0, {}},          {"Pointclouds", 1, {1, 17}},
-    {"Triangle Meshes", 2, {2, 15}}, {"Geometric Primitives", 3, {3, 4, 5, 7, 8, 9, 11, 12}},
-    {"Curves", 4, {5, 6, 8, 9}},     {"Surfaces", 5, {3, 4, 7, 10, 11, 12, 13}},
-    {"CT-Imagestack", 6, {14}},
-};
 
 // A whole decimal integer (blanks around it allowed).
 bool ParseInt(const std::string& text, int& value)
@@ -66,19 +53,13 @@ int LeadingNumber(const std::string& text)
 
 }   // namespace
 
+using orvena::document::tools::KindCategoryCount;
+using orvena::document::tools::KindCategoryName;
+using orvena::document::tools::KindInCategory;
+
 CBestFitDlg::CBestFitDlg() : CInteractionDlg(IDD) { pickMode = PickModeObjects; }
 
 CBestFitDlg::~CBestFitDlg() = default;
-
-bool CBestFitDlg::KindInFilter(int kind, int filter)
-{
-    if (filter == 0)
-        return true;
-    for (const FilterEntry& entry : kFilters)
-        if (entry.value == filter)
-            return std::find(entry.kinds.begin(), entry.kinds.end(), kind) != entry.kinds.end();
-    return false;
-}
 
 void CBestFitDlg::SetObjectLists(const std::vector<CORVAObject*>& nominals, const std::vector<CORVAObject*>& measured)
 {
@@ -226,12 +207,12 @@ void CBestFitDlg::FillFilterList()
         return;
     w->SetCheck(IDC_IGNORE_HIDDEN, 1);
     w->ResetContent(IDC_SHOW);
-    for (const FilterEntry& entry : kFilters) {
-        const bool listed = entry.value == 0 || std::any_of(m_Others.begin(), m_Others.end(), [&](CORVAObject* o) {
-                                return o && KindInFilter(o->GetKind(), entry.value);
+    for (int category = 0; category < KindCategoryCount; ++category) {
+        const bool listed = category == 0 || std::any_of(m_Others.begin(), m_Others.end(), [&](CORVAObject* o) {
+                                return o && KindInCategory(category, o->GetKind());
                             });
         if (listed)
-            w->AddItem(IDC_SHOW, entry.text, entry.value);
+            w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, category), category);
     }
     w->SetCurrentItem(IDC_SHOW, 0);
     m_nFilter = w->GetItemData(IDC_SHOW, 0);
@@ -251,7 +232,7 @@ void CBestFitDlg::FillObjectList()
         const bool visible = other->GetVisible() != 0;
         if (!visible && ignoreHidden)
             continue;
-        if (m_nFilter != 0 && !KindInFilter(other->GetKind(), m_nFilter))
+        if (!KindInCategory(m_nFilter, other->GetKind()))
             continue;
         w->AddItem(IDC_OBJECTS, other->GetDisplayName(), other->GetId());
         if (visible)

@@ -73,8 +73,6 @@ public:
     void OnGridSamplesChanged();
     void FillFilterList();
     void FillObjectList();
-    // Whether an object of the kind belongs to a "Show:" category (0: all).
-    static bool KindInFilter(int kind, int filter);
 
     bool HasListPart() const { return m_bListPart; }
     bool IsExpanded() const { return m_bExpanded; }

@@ -392,6 +392,31 @@ TEST_F(RegistrationToolsTest, SinglePickPreRegistersAScanMovedFar)
     EXPECT_LT(std::sqrt(sum / static_cast<double>(unmoved.size())), 1.0);
 }
 
+// The stored picks run again on their own: -1 after the registration's
+// message when the measured kinds disagree, 0 with the views redrawn when
+// they agree; the tool stays open either way.
+TEST_F(RegistrationToolsTest, SinglePickRunsItsStoredPicks)
+{
+    CObjTriMesh* nominal = AddNamed(td.doc, TwoTriangleSquare(5.0f), "Nominal");
+    CObjTriMesh* mesh = AddNamed(td.doc, TwoTriangleSquare(4.0f), "MeasuredMesh");
+    CObjPtCloud* cloud = AddNamed(td.doc, SmallCloud(0.0f), "MeasuredCloud");
+    auto* tool = new CRegSinglePickDlg;
+    tool->SetObjectList({mesh, cloud});
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    tool->SetObjectLists({nominal}, {mesh, cloud});
+    td.services.ui.ExpectMessage("Incompatible measured types");
+    EXPECT_EQ(tool->RunStoredPicks(), -1);
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_TRUE(InDocument(td.doc, mesh));
+    tool->SetObjectLists({nominal}, {mesh});
+    const int updates = td.views.updates;
+    EXPECT_EQ(tool->RunStoredPicks(), 0);
+    EXPECT_GT(td.views.updates, updates);
+    EXPECT_EQ(CountStatus(td.doc, "Pre-Registrated"), 1);
+    EXPECT_EQ(td.views.Current(), tool);
+    tool->DestroyWindow();
+}
+
 // ---- inspection -------------------------------------------------------------------------------
 
 struct MovedScan {
@@ -595,6 +620,43 @@ TEST_F(RegistrationToolsTest, InspectionKeepsIndexedCloudsMeasured)
     EXPECT_EQ(measured[1]->GetName(), "Scan");
     EXPECT_TRUE(InDocument(td.doc, indexed));
     EXPECT_TRUE(std::find(measured.begin(), measured.end(), later) == measured.end());
+    tool->DestroyWindow();
+}
+
+// Meshes only: the principal-axes pre-registration's copies become the
+// measured objects, each moved 15 mm along the view's right vector; with a
+// cloud among the measured objects nothing happens.
+TEST_F(RegistrationToolsTest, InspectionAlignsMeshesByTheirPrincipalAxes)
+{
+    CObjTriMesh* nominal = AddNamed(td.doc, Jaw(), "Nominal");
+    CObjTriMesh turned = Jaw();
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    const float shift[3] = {1.0f, 2.0f, 0.0f};
+    MovePoints(turned.m_vPoints, MakeMotion(axis, 10.0f, JawCentre(), shift));
+    CObjTriMesh* measured = AddNamed(td.doc, turned, "Measured");
+    CObjPtCloud* cloud = AddNamed(td.doc, SmallCloud(0.0f), "Cloud");
+    auto* tool = new CInspectionMetaDlg;
+    tool->Create(CInspectionMetaDlg::IDD);
+    tool->SetObjectLists({nominal}, {measured, cloud});
+    tool->AlignByPrincipalAxes();
+    EXPECT_EQ(tool->GetMeasured(), (std::vector<CORVAObject*>{measured, cloud}));
+    EXPECT_EQ(CountStatus(td.doc, "Pre-Registrated"), 0);
+    tool->SetObjectLists({nominal}, {measured});
+    tool->AlignByPrincipalAxes();
+    ASSERT_EQ(tool->GetMeasured().size(), 1u);
+    auto* copy = dynamic_cast<CObjTriMesh*>(tool->GetMeasured()[0]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetStatus(), "Pre-Registrated");
+    EXPECT_FALSE(InDocument(td.doc, measured));
+    float right[3];
+    td.views.Main().GetOpenGL().GetRightVector(right);
+    // The copy's centre lies 15 mm along the right vector from the nominal's.
+    float b[6], c[6];
+    copy->ComputeBoundingBox();
+    copy->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    nominal->GetBoundingBox(c[0], c[1], c[2], c[3], c[4], c[5]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(0.5f * (b[2 * k] + b[2 * k + 1]) - 0.5f * (c[2 * k] + c[2 * k + 1]), 15.0f * right[k], 1.0f) << k;
     tool->DestroyWindow();
 }
 

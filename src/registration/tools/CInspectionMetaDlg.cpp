@@ -2,11 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -32,6 +34,9 @@ constexpr int kBestFitSamples = 500;
 constexpr int kBestFitIterations = 200;
 constexpr int kBestFitMinimumPairs = 15;
 constexpr int kBestFitMode = 1;
+
+// How far the principal-axes alignment moves its copies aside (mm).
+constexpr float kPrincipalAxesShift = 15.0f;
 
 }   // namespace
 
@@ -254,6 +259,32 @@ void CInspectionMetaDlg::OnBestFitRegistration()
     if (matcher.Registration(m_Nominals, m_Measured, {}, kBestFitFactor, kBestFitSamples, kBestFitIterations,
                              kBestFitMinimumPairs, kBestFitMode) == 0)
         m_Measured = copies.Map(m_Measured);
+    RedrawAll();
+}
+
+void CInspectionMetaDlg::AlignByPrincipalAxes()
+{
+    const auto meshes = [](const std::vector<CORVAObject*>& list) {
+        return !list.empty() &&
+               std::all_of(list.begin(), list.end(), [](CORVAObject* o) { return o && o->GetKind() == kindTriMesh; });
+    };
+    if (!meshes(m_Measured) || !meshes(m_Nominals))
+        return;
+    orvena::registration::ReplacedCopies copies(m_pDoc);
+    CORVARegiMatching matcher;
+    if (matcher.PreRegisterByPrincipalAxes(m_Nominals, m_Measured) != 0)
+        return;
+    m_Measured = copies.Map(m_Measured);
+    float right[3] = {1.0f, 0.0f, 0.0f};
+    if (m_pView)
+        m_pView->GetOpenGL().GetRightVector(right);
+    const float identity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const float t[3] = {kPrincipalAxesShift * right[0], kPrincipalAxesShift * right[1], kPrincipalAxesShift * right[2]};
+    for (CORVAObject* object : m_Measured)
+        if (object && object->GetKind() == kindTriMesh) {
+            auto* mesh = static_cast<CObjTriMesh*>(object);
+            CORVAMeshFunc().TransformCopyParallel(*mesh, *mesh, identity, t);
+        }
     RedrawAll();
 }
 

@@ -79,6 +79,11 @@ public:
     // 0, or the pre-registration's failure code.
     int PreRegisterFixedPoints();
 
+    // Meshes only on both sides (else nothing happens): a pre-registration by
+    // the principal axes, its copies as the measured objects, each moved on
+    // by 15 mm along the view's right vector. No control reaches it.
+    void AlignByPrincipalAxes();
+
     int EstimateCloudPickNormal(CObjPtCloud& cloud, const float position[3], float normal[3]) const;
     int EstimateMeshPickNormal(CObjTriMesh& mesh, int triangle, const float position[3], float normal[3]) const;
 

@@ -317,6 +317,30 @@ TEST_F(UniMatchTest, PicksAndTheFilterChooseTheFixedEntry)
     EXPECT_TRUE(td.views.selected.empty());
 }
 
+TEST_F(UniMatchTest, MatchScansReplacesMeshesByMatchedMeshes)
+{
+    // Meshes go through their vertices; each is replaced by a moved mesh.
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+    for (const double shift : {0.0, 0.3}) {
+        auto* mesh = new CObjTriMesh(jaw);
+        mesh->Transform(Move(0.0, shift, -shift, 0.0));
+        mesh->ComputeBoundingBox();
+        td.doc.AddObject(nullptr, mesh, 0);
+        objects.push_back(mesh);
+    }
+    Open(orvena::document::cmd::MatchScans);
+    ASSERT_TRUE(tool->m_bScans);
+    tool->OnOK();
+    tool = nullptr;
+    const std::vector<CORVAObject*> now = DocumentObjects();
+    ASSERT_EQ(now.size(), 2u);
+    for (CORVAObject* o : now) {
+        EXPECT_EQ(o->GetKind(), kindTriMesh);
+        EXPECT_EQ(o->GetStatus(), "Matched");
+    }
+    EXPECT_LT(Rms(static_cast<CObjTriMesh*>(now[1])->m_vPoints, jaw.m_vPoints), 0.01);
+}
+
 TEST_F(UniMatchTest, TheDispatcherOpensTheToolForItsThreeCommands)
 {
     orvena::registration::RegisterMatchCommands();

@@ -63,6 +63,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
+#include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
@@ -310,6 +311,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Interactive Transformation" (33273) and the window of the point-pair
     // pre-registration dialog.
     registration::RegisterInteractiveTransformation();
+    // "Best Fit" (33072), "Single Pick" (33066) and "Inspection" (33217).
+    registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
     dialogs::RegisterPreRegPtsPanel();

@@ -129,6 +129,9 @@
 // - "Command 33273" ("Interactive Transformation"): bound by
 //   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),
 //   called by CORVAQtApp::InitInstance.
+// - "Commands 33066, 33072, 33217" ("Single Pick", "Best Fit", "Inspection"): bound by
+//   orvena::registration::RegisterRegistrationTools (registration/tools/RegistrationToolCommands.h),
+//   called by CORVAQtApp::InitInstance.
 // - "Alignment side views": CAlignInteractiveDlg::SetSideViewSwitch (registration/alignment/CAlignInteractiveDlg.h).
 //   Filled by CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install
 //   recording stand-ins. Default: the interactive alignment tool runs with the side views as they are.

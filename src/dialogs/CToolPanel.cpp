@@ -363,6 +363,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFitDetectCylPickPanel();
     case 286:
         return BuildFitDetectCylNominalPanel();
+    case 182:
+        return BuildBestFitPanel();
+    case 379:
+        return BuildInspectionPanel();
     case 204:
         return BuildUniMatchPanel();
     case CKerbixWizardDlg::TemplateId:

@@ -15,6 +15,7 @@
 //   "Retention Area" (holes and stops), 601 "Retention Beads", 505
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
+//   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -104,6 +105,10 @@ CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
 // The attach handle tool's panel, template 651 (CKerbixAttachHandlePanel.cpp).
 CToolPanel* BuildAttachHandlePanel();
+// The registration tools' panels, templates 182 (best fit) and 379
+// (inspection) (CRegistrationToolPanels.cpp).
+CToolPanel* BuildBestFitPanel();
+CToolPanel* BuildInspectionPanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();
 // The nominal cylinder tool's panel, template 286 (CFitDetectCylNominalPanel.cpp).

@@ -203,6 +203,11 @@ constexpr int MergeClouds = 32841;
 constexpr int GridSampling = 33123;
 constexpr int SamplePolyline = 33431;
 constexpr int RandomSampling = 32988;
+// The registration tools on the selection (measured) and the nominal objects
+// chosen next, bound by the registration library at start-up.
+constexpr int SinglePickRegistration = 33066;
+constexpr int BestFitRegistration = 33072;
+constexpr int Inspection = 33217;
 // "Match Pointclouds" on the selected clouds and meshes: multiple
 // projections, single projections, and scans matched through their vertices;
 // bound by the registration library at start-up.

@@ -15,6 +15,9 @@ namespace orvena::platform {
 // The data exchange's refusal of a field whose text is not a number (shown by
 // the dialogs and by the tools that read their own fields).
 constexpr const char* NotNumericMessage = "Please enter only numeric values!";
+// Its refusal of a number outside the field's range (the bounds with three
+// decimals).
+constexpr const char* RangeMessageFormat = "Please enter a number between %.3f and %.3f";
 
 enum class FieldKind { Float, Int, Bool, Choice, Text };
 

@@ -55,7 +55,7 @@ constexpr int IDCANCEL = 2;
 // Messages of the data exchange (English; shown through the language
 // catalogue, context "DialogBase").
 constexpr const char* NotNumericMessage = orvena::platform::NotNumericMessage;
-constexpr const char* RangeMessageFormat = "Please enter a number between %.3f and %.3f";
+constexpr const char* RangeMessageFormat = orvena::platform::RangeMessageFormat;
 // The two messages as shown, the bounds written in the program's numeric locale.
 std::string NotNumericText();
 std::string RangeText(double minimum, double maximum);

@@ -639,8 +639,8 @@ void CPreplineDlg::OnOffsetKillFocus()
     float value = 0.0f;
     const bool read = NumericLocale::ParseFloat(window->GetItemText(IdOffset), value);
     if (!read || !std::isfinite(value) || std::fabs(value) > m_fOffsetRange) {
-        ShowMessage(NumericLocale::Format("Please enter a number between %.3f and %.3f",
-                                          static_cast<double>(-m_fOffsetRange), static_cast<double>(m_fOffsetRange)));
+        ShowMessage(NumericLocale::Format(orvena::platform::RangeMessageFormat, static_cast<double>(-m_fOffsetRange),
+                                          static_cast<double>(m_fOffsetRange)));
         ShowOffsetText(m_fOffset);
         return;
     }

@@ -126,7 +126,7 @@ void CORVAMeshFunc::TestGridCommand(const std::vector<CORVAObject*>& objects)
         return;
     const float resolution = request.value;
     if (!(resolution >= MinTestGridResolution && resolution <= MaxTestGridResolution)) {
-        orvena::platform::Ui().Message(StrPrintf("Please enter a number between %.3f and %.3f",
+        orvena::platform::Ui().Message(StrPrintf(orvena::platform::RangeMessageFormat,
                                                  static_cast<double>(MinTestGridResolution),
                                                  static_cast<double>(MaxTestGridResolution)));
         return;

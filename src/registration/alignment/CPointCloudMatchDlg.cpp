@@ -29,7 +29,7 @@ MatcherSlot& Slot()
 std::string RangeMessage(double minimum, double maximum)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "Please enter a number between %.3f and %.3f", minimum, maximum);
+    std::snprintf(text, sizeof text, orvena::platform::RangeMessageFormat, minimum, maximum);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -202,6 +203,13 @@ std::string UndoLabel(const CORVADoc& doc)
 
 int KindSlot(int kind) { return kind == kCloud ? 0 : kind == kIndexed ? 1 : kind == kTriang ? 2 : 3; }
 
+std::string Lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
 // One fresh document per command and kind.
 class Walk {
 public:
@@ -226,7 +234,7 @@ public:
                 EXPECT_EQ(m.Title(), title);
             }
             for (auto& field : m.Fields())
-                if (field.label == "Keep old data")
+                if (Lower(field.label) == "keep old data")
                     field.flag = false;
             return true;
         });
@@ -354,6 +362,107 @@ TEST(EditCommandsWalk, EachCommandOnEachKindNamesItsResultsAndUndoesInOneStep)
             doc.m_Undo.Undo();
             EXPECT_EQ(Snapshot(doc), before);
         }
+}
+
+// What each dialog shows when it opens, and Cancel leaving the document and
+// the undo step as they were.
+TEST(EditCommandsWalk, DialogsOpenWithTheirTextsAndDefaultsAndCancelChangesNothing)
+{
+    const struct {
+        const char* command;
+        int id;
+        int kind;
+        int dialog;
+        int control;
+        const char* label;   // nullptr: not checked
+        double value;        // a number, or for a check 1 (on) / 0 (off)
+        const char* text;    // a text field's value instead of a number
+        bool enabled;
+    } cases[] = {
+        {"Thin", cmd::ThinObjects, kIndexed, CThinObjDlg::IDD, CThinObjDlg::IDC_THIN_FACTOR, nullptr, 3, nullptr, true},
+        {"Cross Section", cmd::CrossSection, kCloud, CEditIsectDlg::IDD, CEditIsectDlg::IDC_NEIGHBORHOOD, nullptr, 1,
+         nullptr, true},
+        {"Cross Section", cmd::CrossSection, kMesh, dlg::KeepOldDataTemplate, dlg::KeepOldDataCheck, nullptr, 1,
+         nullptr, true},
+        {"Grid Sampling", cmd::GridSampling, kCloud, dlg::SingleParamTemplate, dlg::SingleParamValue,
+         "Gridbox size:", 3, nullptr, true},
+        {"Grid Sampling", cmd::GridSampling, kCloud, dlg::SingleParamTemplate, dlg::SingleParamUnit, nullptr, 0,
+         "* average Pointdistance", true},
+        {"Sample Polyline", cmd::SamplePolyline, kCloud, dlg::SingleParamTemplate, dlg::SingleParamValue,
+         "Number of points:", 16, nullptr, true},
+        {"Sample Polyline", cmd::SamplePolyline, kCloud, dlg::SingleParamTemplate, dlg::SingleParamUnit, nullptr, 0,
+         "           ", true},
+        {"Random Sampling", cmd::RandomSampling, kIndexed, dlg::SingleParamTemplate, dlg::SingleParamValue,
+         "Size of Sample:", 16, nullptr, true},
+        {"Random Sampling", cmd::RandomSampling, kMesh, dlg::SingleParamTemplate, dlg::SingleParamValue, nullptr, 10000,
+         nullptr, true},
+        {"Random Sampling", cmd::RandomSampling, kMesh, dlg::SingleParamTemplate, dlg::SingleParamUnit, nullptr, 0,
+         "Points", true},
+        {"Split Clouds", cmd::SplitClouds, kIndexed, dlg::SingleParamTemplate, dlg::SingleParamValue,
+         "Search radius:", 2, nullptr, true},
+        {"Split Clouds", cmd::SplitClouds, kIndexed, dlg::SingleParamTemplate, dlg::SingleParamUnit, nullptr, 0,
+         "* avg. ptdistance", true},
+        {"Add Noise", cmd::AddNoise, kCloud, dlg::AddNoiseTemplate, dlg::AddNoiseDistance, "Distance:", 1, nullptr,
+         true},
+        {"Add Noise", cmd::AddNoise, kCloud, dlg::AddNoiseTemplate, dlg::AddNoiseX, nullptr, 1, nullptr, true},
+        {"Add Noise", cmd::AddNoise, kCloud, dlg::AddNoiseTemplate, dlg::AddNoiseY, nullptr, 1, nullptr, true},
+        {"Add Noise", cmd::AddNoise, kCloud, dlg::AddNoiseTemplate, dlg::AddNoiseZ, nullptr, 0, nullptr, true},
+        {"Laplacian Smoothing", cmd::LaplacianSmoothing, kCloud, CSmoothLaplaceDlg::IDD,
+         CSmoothLaplaceDlg::IDC_SEARCH_RADIUS, nullptr, 3.5, nullptr, true},
+        {"Laplacian Smoothing", cmd::LaplacianSmoothing, kMesh, CSmoothLaplaceDlg::IDD,
+         CSmoothLaplaceDlg::IDC_SEARCH_RADIUS, nullptr, 0, nullptr, false},
+        {"Laplacian Smoothing", cmd::LaplacianSmoothing, kMesh, CSmoothLaplaceDlg::IDD,
+         CSmoothLaplaceDlg::IDC_ITERATIONS, nullptr, 10, nullptr, true},
+        {"Gaussian Smoothing", cmd::GaussianSmoothing, kIndexed, CSmoothGaussDlg::IDD,
+         CSmoothGaussDlg::IDC_SEARCH_RADIUS, nullptr, 3.5, nullptr, true},
+        {"Gaussian Smoothing", cmd::GaussianSmoothing, kIndexed, CSmoothGaussDlg::IDD,
+         CSmoothGaussDlg::IDC_POSITIVE_SCALE, nullptr, 0.33, nullptr, true},
+        {"Gaussian Smoothing", cmd::GaussianSmoothing, kIndexed, CSmoothGaussDlg::IDD,
+         CSmoothGaussDlg::IDC_NEGATIVE_SCALE, nullptr, -0.34, nullptr, true},
+        {"Gaussian Smoothing", cmd::GaussianSmoothing, kIndexed, CSmoothGaussDlg::IDD, CSmoothGaussDlg::IDC_ITERATIONS,
+         nullptr, 20, nullptr, true},
+        {"Rotate Clouds", cmd::RotateClouds, kCloud, CEditRotateBlqDlg::IDD, CEditRotateBlqDlg::IDC_DELTA_ANGLE,
+         nullptr, 360, nullptr, true},
+        {"Rotate Clouds", cmd::RotateClouds, kCloud, CEditRotateBlqDlg::IDD, CEditRotateBlqDlg::IDC_X, nullptr, 160,
+         nullptr, true},
+        {"Rotate Clouds", cmd::RotateClouds, kCloud, CEditRotateBlqDlg::IDD, CEditRotateBlqDlg::IDC_Z, nullptr, 736,
+         nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " on a " + KindName(c.kind) + ", control " + std::to_string(c.control));
+        orvena::platform::testing::TestServices services;
+        Walk walk(services);
+        CORVAObject* source = MakeFixture(c.kind);
+        walk.doc.AddObject(nullptr, source, 0);
+        auto* plane = new CObjPlane(0);
+        plane->SetNormal(1.0f, 0.0f, 0.0f);
+        plane->ComputeBoundingBox();
+        walk.doc.AddObject(nullptr, plane, 0);
+        const std::vector<ObjectState> before = Snapshot(walk.doc);
+
+        DialogModel shown;
+        services.ui.ExpectDialog(c.dialog, [&shown](DialogModel& m) {
+            shown = m;
+            return false;
+        });
+        walk.Dispatch(c.id, {source});
+        EXPECT_TRUE(services.ui.Done());
+        const orvena::platform::DialogField* field = shown.Find(c.control);
+        ASSERT_NE(field, nullptr);
+        if (c.label) {
+            EXPECT_EQ(field->label, c.label);
+        }
+        if (c.text) {
+            EXPECT_EQ(field->text, c.text);
+        } else if (field->kind == orvena::platform::FieldKind::Bool) {
+            EXPECT_EQ(field->flag, c.value != 0);
+        } else {
+            EXPECT_NEAR(field->number, c.value, 1e-6);
+        }
+        EXPECT_EQ(field->enabled, c.enabled);
+        EXPECT_EQ(Snapshot(walk.doc), before);
+        EXPECT_EQ(UndoLabel(walk.doc), "");
+    }
 }
 
 // The cross section cuts with the one plane of the document, x = the middle

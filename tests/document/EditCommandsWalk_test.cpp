@@ -194,6 +194,15 @@ std::string UndoText(int id)
     return "";
 }
 
+// Whether a command's results take the source's display mode.
+bool CopiesDisplayMode(int id)
+{
+    const int copying[] = {cmd::ThinObjects,       cmd::GridSampling,      cmd::SamplePolyline,
+                           cmd::AddNoise,          cmd::GenerateMatchData, cmd::LaplacianSmoothing,
+                           cmd::GaussianSmoothing, cmd::RotateClouds,      cmd::SplitClouds};
+    return std::find(std::begin(copying), std::end(copying), id) != std::end(copying);
+}
+
 // The label of the document's undo step, "" when it holds nothing.
 std::string UndoLabel(const CORVADoc& doc)
 {
@@ -338,6 +347,7 @@ TEST(EditCommandsWalk, EachCommandOnEachKindNamesItsResultsAndUndoesInOneStep)
             doc.AddObject(nullptr, source, 0);
             source->SetName("ducks2-3d");
             source->SetStatus("Scan");
+            source->SetDisplayMode(dispPolylineWithPoints);
             const std::vector<ObjectState> before = Snapshot(doc);
 
             if (c.dialog)
@@ -352,6 +362,10 @@ TEST(EditCommandsWalk, EachCommandOnEachKindNamesItsResultsAndUndoesInOneStep)
             for (const auto& [k, status] : c.results[KindSlot(kind)])
                 expected.push_back({k, "ducks2-3d", status});
             EXPECT_EQ(walk.NewObjects(before), expected);
+            if (CopiesDisplayMode(c.id))
+                for (const CORVAObject* p = doc.m_Objects.GetFirst(); p; p = p->GetNext()) {
+                    EXPECT_EQ(p->GetDisplayMode(), dispPolylineWithPoints) << p->GetStatus();
+                }
             // With the keep check off a source with results leaves the
             // document; the delete command takes it out without one.
             if (!expected.empty() || c.id == cmd::DeleteObjects) {
@@ -500,6 +514,9 @@ TEST(EditCommandsWalk, CrossSectionOfEachKindWithOnePlane)
         walk.Dispatch(cmd::CrossSection, {source});
         EXPECT_TRUE(services.ui.Done());
         EXPECT_EQ(walk.NewObjects(before), std::vector<Result>{c.result});
+        if (c.kind == kMesh) {
+            EXPECT_EQ(walk.doc.m_Objects.GetLast()->GetDisplayMode(), dispPolyline);
+        }
         EXPECT_EQ(walk.doc.m_Objects.FindById(before[0].id), nullptr) << "the source leaves with the keep check off";
         EXPECT_EQ(UndoLabel(walk.doc), "Cross Section");
 
@@ -522,6 +539,7 @@ TEST(EditCommandsWalk, MergeCloudsOfEachKind)
         walk.doc.AddObject(nullptr, second, 0);
         first->SetName("ducks2-3d");
         second->SetName("ducks3-3d");
+        first->SetDisplayMode(dispPolylineWithPoints);
         const std::vector<ObjectState> before = Snapshot(walk.doc);
 
         walk.AnswerOk(dlg::KeepOldDataTemplate, "Merge Clouds");
@@ -536,6 +554,7 @@ TEST(EditCommandsWalk, MergeCloudsOfEachKind)
         EXPECT_EQ(walk.NewObjects(before), expected);
         if (merged) {
             EXPECT_EQ(UndoLabel(walk.doc), "Merge");
+            EXPECT_EQ(walk.doc.m_Objects.GetLast()->GetDisplayMode(), dispPolylineWithPoints);
         }
 
         walk.doc.m_Undo.Undo();

@@ -372,6 +372,10 @@ TEST(EditCommandsWalk, EachCommandOnEachKindNamesItsResultsAndUndoesInOneStep)
                 EXPECT_EQ(doc.m_Objects.FindById(before[0].id), nullptr);
                 EXPECT_EQ(UndoLabel(doc), UndoText(c.id));
             }
+            // A kind that the command does not handle keeps its object.
+            if (expected.empty() && c.id != cmd::DeleteObjects) {
+                EXPECT_EQ(Snapshot(doc), before);
+            }
 
             doc.m_Undo.Undo();
             EXPECT_EQ(Snapshot(doc), before);
@@ -555,6 +559,9 @@ TEST(EditCommandsWalk, MergeCloudsOfEachKind)
         if (merged) {
             EXPECT_EQ(UndoLabel(walk.doc), "Merge");
             EXPECT_EQ(walk.doc.m_Objects.GetLast()->GetDisplayMode(), dispPolylineWithPoints);
+        } else {
+            EXPECT_EQ(Snapshot(walk.doc), before);
+            EXPECT_EQ(UndoLabel(walk.doc), "");
         }
 
         walk.doc.m_Undo.Undo();

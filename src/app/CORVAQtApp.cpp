@@ -33,6 +33,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditRotateBlqForm.h"
 #include "dialogs/CEditSectionForms.h"
@@ -285,6 +286,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The image-stack parameter dialogs and the file-type choice.
     dialogs::RegisterImageStackForms();
     dialogs::RegisterEditSectionForms();
+    // "Cut" of the polygon cut of meshes.
+    dialogs::RegisterCutObjForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

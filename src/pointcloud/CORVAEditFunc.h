@@ -190,6 +190,14 @@ public:
     // lack of an active view or of polygon points, leave the mesh as it was.
     // Triangle tags become 0; vertex tags stay. Returns 0.
     int CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon);
+    // "Cut" (the mode preset "Inside"), then, in the undo step "Cut", every
+    // selected mesh is replaced by its cut by the polygon in the active
+    // view's plane (status "Cut"); other kinds stay as they are. The mesh is
+    // never kept beside its cut. "Split" keeps both sides: the mesh is
+    // replaced by its outside part and its inside part (the triangles that
+    // cross the polygon belong to neither). Without an active
+    // view or polygon points the command ends before its dialog.
+    void OnCutMeshesByPolygon(const std::vector<CORVAObject*>& selection, const CObjPtCloud& polygon);
 
     // ---- developer timing runs (src/mesh) ----------------------------------------------
 

@@ -181,6 +181,29 @@ public:
     // unmoved), else 0 with the target's bounding box recomputed.
     int ProjectCloudOntoNearestPlanes(const CObjPtCloud& source, CObjPtCloud& target);
 
+    // ---- ordering into a polyline (CORVAEditFunc_Sort.cpp) --------------------------
+
+    // Orders a cloud lying in the plane z = const: its grid-cell means (cell
+    // gridSize) are chained to their nearest free neighbour within
+    // maxDistance, chain after chain, and the chains joined into one
+    // polyline. With useAllPoints every source point, sorted along that
+    // polyline (within sqrt(3) gridSize of a vertex), is appended to the
+    // target as a new point; else the polyline's vertices are. The source's
+    // grids are dropped. An empty source leaves the target as it was.
+    void SortPlanarCloudByNearest(CObjPointCloud& source, CObjPointCloud& target, float maxDistance, float gridSize,
+                                  int useAllPoints);
+    // Appends the source's points (new points) in polyline order: chains of
+    // nearest free neighbours within maxDistance (the search grid's cell
+    // gridSize) that end where the next step would be longer than the one
+    // before, joined into one polyline. Every source point is appended once.
+    void SortCloudByNearest(const CObjPointCloud& source, CObjPointCloud& target, float maxDistance, float gridSize);
+    // "Sort By Nearest" (maximum distance 15 and grid size 5 average point
+    // distances, "Use all points" on), then, in the undo step "Sort", every
+    // selected indexed cloud is replaced by its points in polyline order
+    // ("Sorted", shown as a polyline); a planar cloud is sorted in its own
+    // plane. The source's points are not moved. Other kinds stay.
+    void OnSortByNearest(const std::vector<CORVAObject*>& selection);
+
     // ---- the polygon cut (src/mesh) ----------------------------------------------------
 
     // Cuts the mesh by the polygon (its points read in the active view's

@@ -35,6 +35,7 @@
 #include "core/NumericLocale.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditFlipCoordsForm.h"
 #include "dialogs/CEditRotateBlqForm.h"
 #include "dialogs/CEditSectionForms.h"
 #include "dialogs/CEditTransformForms.h"
@@ -288,6 +289,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterEditSectionForms();
     // "Cut" of the polygon cut of meshes.
     dialogs::RegisterCutObjForm();
+    // "Flip" of the coordinate flip.
+    dialogs::RegisterEditFlipCoordsForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

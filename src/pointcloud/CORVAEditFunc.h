@@ -188,7 +188,8 @@ public:
     // maxDistance, chain after chain, and the chains joined into one
     // polyline. With useAllPoints every source point, sorted along that
     // polyline (within sqrt(3) gridSize of a vertex), is appended to the
-    // target as a new point; else the polyline's vertices are. The source's
+    // target as a new point; else the polyline's vertices are. Points that
+    // all fall into one cell are appended in their own order. The source's
     // grids are dropped. An empty source leaves the target as it was.
     void SortPlanarCloudByNearest(CObjPointCloud& source, CObjPointCloud& target, float maxDistance, float gridSize,
                                   int useAllPoints);

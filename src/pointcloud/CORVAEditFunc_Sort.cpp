@@ -76,11 +76,17 @@ void CORVAEditFunc::SortPlanarCloudByNearest(CObjPointCloud& source, CObjPointCl
     std::vector<CObjPointCloud*> chains = BuildChains(scratch, *scratch.GetHashGrid(gridSize), maxDistance, false);
     TakeJoinedOrder(*this, chains, scratch);
     scratch.DeleteGrids();
-    if (useAllPoints)
+    if (useAllPoints && scratch.GetNumPoints() < 2) {
+        // All points in one cell give no polyline to sort along: they are
+        // kept in their own order rather than dropped.
+        for (const CORVAPoint* p : source.m_vPoints)
+            target.AddNewPoint(p->x, p->y, p->z);
+    } else if (useAllPoints) {
         SortPointsAlongPolyline(scratch, source, target, 1.7320508f * gridSize);
-    else
+    } else {
         for (const CORVAPoint* p : scratch.m_vPoints)
             target.AddNewPoint(p->x, p->y, p->z);
+    }
     target.DeleteGrids();
     target.m_fAvgPointDistance = -1.0f;
     target.ComputeBoundingBox();

@@ -40,7 +40,13 @@ void CORVAEditFunc::OnSortByNearest(const std::vector<CORVAObject*>& selection)
         const float gridSize = request.gridSize * spacing;
         auto result = std::make_unique<CObjPointCloud>(0, 1);
         float normal[3] = {0.0f, 0.0f, 1.0f};
-        if (source.GetNumPoints() > 0 && ArePointsCoplanar(source, normal) == 1) {
+        if (!(spacing > 0.0f)) {
+            // A single point, or points all at one place, are in order as
+            // they are; distances of no length would lose them.
+            for (const CORVAPoint* p : source.m_vPoints)
+                result->AddNewPoint(p->x, p->y, p->z);
+            result->ComputeBoundingBox();
+        } else if (ArePointsCoplanar(source, normal) == 1) {
             // Sorted in the plane on a turned copy: the source's points stay
             // where they are.
             CObjPointCloud turned(0, 1);

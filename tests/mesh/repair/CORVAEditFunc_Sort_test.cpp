@@ -101,6 +101,19 @@ TEST(SortByNearest, PlanarSortKeepsAllPointsOrOnePerGridCell)
     }
 }
 
+// Points that all fall into one grid cell give no polyline to sort along;
+// "Use all points" still keeps every one of them.
+TEST(SortByNearest, PlanarSortOfOneCellKeepsItsPoints)
+{
+    CObjPointCloud source(0, 1);
+    for (int i = 0; i < 5; ++i)
+        source.AddNewPoint(0.01f * static_cast<float>(i), 0.0f, 0.0f);
+    source.ComputeBoundingBox();
+    CObjPointCloud target(0, 1);
+    CORVAEditFunc().SortPlanarCloudByNearest(source, target, 30.0f, 10.0f, 1);
+    EXPECT_EQ(target.GetNumPoints(), 5);
+}
+
 class SortCommandTest : public ::testing::Test {
 protected:
     std::vector<CORVAObject*> Objects() const
@@ -176,6 +189,32 @@ TEST_F(SortCommandTest, ReplacesIndexedCloudsByTheirSortedPointsInOneUndoStep)
         for (const CORVAPoint* p : cloud->m_vPoints)
             now.insert(now.end(), {p->x, p->y, p->z});
         EXPECT_EQ(now, before);
+    }
+}
+
+// Clouds without a point distance (one point, or all points at one place)
+// keep every point instead of losing them to a reach of no length.
+TEST_F(SortCommandTest, CloudsWithoutAPointDistanceKeepTheirPoints)
+{
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        CORVADoc local;
+        CORVAAfxObject::ScopedOverride scope{&local, nullptr, nullptr};
+        auto* cloud = new CObjPointCloud(0, 1);
+        for (int i = 0; i < n; ++i)
+            cloud->AddNewPoint(1.0f, 2.0f, 3.0f);
+        cloud->ComputeBoundingBox();
+        local.AddObject(nullptr, cloud, 0);
+        services.ui.ExpectDialog(dlg::SortObjTemplate, [](DialogModel&) { return true; });
+        CORVAEditFunc().OnSortByNearest({cloud});
+        EXPECT_TRUE(services.ui.Done());
+        CORVAObject* first = local.GetObjects().GetFirst();
+        auto* sorted = dynamic_cast<CObjPointCloud*>(first);
+        ASSERT_NE(sorted, nullptr);
+        EXPECT_NE(sorted, cloud);
+        ASSERT_EQ(sorted->GetNumPoints(), n);
+        EXPECT_EQ(sorted->GetPoint(0)->z, 3.0f);
+        EXPECT_EQ(sorted->GetStatus(), "Sorted");
     }
 }
 

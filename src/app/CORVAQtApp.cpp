@@ -33,7 +33,9 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
+#include "dialogs/CEditFlipCoordsForm.h"
 #include "dialogs/CEditRotateBlqForm.h"
 #include "dialogs/CEditSectionForms.h"
 #include "dialogs/CEditTransformForms.h"
@@ -287,6 +289,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The image-stack parameter dialogs and the file-type choice.
     dialogs::RegisterImageStackForms();
     dialogs::RegisterEditSectionForms();
+    // "Cut" of the polygon cut of meshes.
+    dialogs::RegisterCutObjForm();
+    // "Flip" of the coordinate flip.
+    dialogs::RegisterEditFlipCoordsForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -181,6 +181,30 @@ public:
     // unmoved), else 0 with the target's bounding box recomputed.
     int ProjectCloudOntoNearestPlanes(const CObjPtCloud& source, CObjPtCloud& target);
 
+    // ---- ordering into a polyline (CORVAEditFunc_Sort.cpp) --------------------------
+
+    // Orders a cloud lying in the plane z = const: its grid-cell means (cell
+    // gridSize) are chained to their nearest free neighbour within
+    // maxDistance, chain after chain, and the chains joined into one
+    // polyline. With useAllPoints every source point, sorted along that
+    // polyline (within sqrt(3) gridSize of a vertex), is appended to the
+    // target as a new point; else the polyline's vertices are. Points that
+    // all fall into one cell are appended in their own order. The source's
+    // grids are dropped. An empty source leaves the target as it was.
+    void SortPlanarCloudByNearest(CObjPointCloud& source, CObjPointCloud& target, float maxDistance, float gridSize,
+                                  int useAllPoints);
+    // Appends the source's points (new points) in polyline order: chains of
+    // nearest free neighbours within maxDistance (the search grid's cell
+    // gridSize) that end where the next step would be longer than the one
+    // before, joined into one polyline. Every source point is appended once.
+    void SortCloudByNearest(const CObjPointCloud& source, CObjPointCloud& target, float maxDistance, float gridSize);
+    // "Sort By Nearest" (maximum distance 15 and grid size 5 average point
+    // distances, "Use all points" on), then, in the undo step "Sort", every
+    // selected indexed cloud is replaced by its points in polyline order
+    // ("Sorted", shown as a polyline); a planar cloud is sorted in its own
+    // plane. The source's points are not moved. Other kinds stay.
+    void OnSortByNearest(const std::vector<CORVAObject*>& selection);
+
     // ---- the polygon cut (src/mesh) ----------------------------------------------------
 
     // Cuts the mesh by the polygon (its points read in the active view's
@@ -190,6 +214,14 @@ public:
     // lack of an active view or of polygon points, leave the mesh as it was.
     // Triangle tags become 0; vertex tags stay. Returns 0.
     int CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon);
+    // "Cut" (the mode preset "Inside"), then, in the undo step "Cut", every
+    // selected mesh is replaced by its cut by the polygon in the active
+    // view's plane (status "Cut"); other kinds stay as they are. The mesh is
+    // never kept beside its cut. "Split" keeps both sides: the mesh is
+    // replaced by its outside part and its inside part (the triangles that
+    // cross the polygon belong to neither). Without an active
+    // view or polygon points the command ends before its dialog.
+    void OnCutMeshesByPolygon(const std::vector<CORVAObject*>& selection, const CObjPtCloud& polygon);
 
     // ---- developer timing runs (src/mesh) ----------------------------------------------
 

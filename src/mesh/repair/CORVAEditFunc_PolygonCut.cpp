@@ -1,13 +1,18 @@
 // Cutting meshes by a polygon drawn in the plane of the active view.
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAMathCore.h"
+#include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/COpenGLFunc.h"
+#include "objects/document/ObjectCommand.h"
+#include "pointcloud/CCutObjDlg.h"
 #include "pointcloud/CORVAEditFunc.h"
 
 int CORVAEditFunc::CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjPtCloud& polygon)
@@ -48,4 +53,42 @@ int CORVAEditFunc::CutMeshByViewPolygon(CObjTriMesh& mesh, int mode, const CObjP
     mesh.PurgeDeletedTriangles();
     mesh.ComputeBoundingBox();
     return 0;
+}
+
+void CORVAEditFunc::OnCutMeshesByPolygon(const std::vector<CORVAObject*>& selection, const CObjPtCloud& polygon)
+{
+    // Without a view plane or a polygon there is no cut to ask for.
+    if (!m_pView || polygon.m_vPoints.empty())
+        return;
+    CCutObjDlg dlg;
+    dlg.m_nCutMode = CCutObjDlg::ModeInside;
+    if (!dlg.DoModal())
+        return;
+    const int mode = dlg.m_nCutMode;
+    if (mode != CCutObjDlg::ModeInside && mode != CCutObjDlg::ModeOutside && mode != CCutObjDlg::ModeSplit)
+        return;
+    CORVADoc* doc = m_pDoc;
+    const orvena::document::ObjectCommand command{.undoLabel = "Cut",
+                                                  .showsStatus = false,
+                                                  .resultStatus = "Cut",
+                                                  .copiesDisplayMode = true};
+    const auto isMesh = [](const CORVAObject& object) { return object.GetKind() == kindTriMesh; };
+    const auto cut = [&](CORVAObject& object) -> std::unique_ptr<CORVAObject> {
+        auto& source = static_cast<CObjTriMesh&>(object);
+        if (mode == CCutObjDlg::ModeSplit) {
+            // The inside part goes beside the source, which the outside part
+            // then replaces.
+            auto inside = std::make_unique<CObjTriMesh>(source);
+            CutMeshByViewPolygon(*inside, CCutObjDlg::ModeOutside, polygon);
+            CORVAObject* added = inside.release();
+            doc->AddObject(&source, added, 1);
+            added->SetStatus("Cut");
+            added->SetDisplayMode(source.GetDisplayMode());
+        }
+        auto result = std::make_unique<CObjTriMesh>(source);
+        CutMeshByViewPolygon(*result, mode == CCutObjDlg::ModeSplit ? CCutObjDlg::ModeInside : mode, polygon);
+        return result;
+    };
+    orvena::document::ScopedViewWaitCursor viewWait(orvena::document::ActiveViewOf(*this));
+    orvena::document::RunObjectCommand(*this, command, selection, isMesh, cut);
 }

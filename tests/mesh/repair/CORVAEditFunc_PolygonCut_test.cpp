@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -9,6 +12,8 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
+#include "platform/testing/TestDoubles.h"
+#include "pointcloud/CCutObjDlg.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "support/MeshShapes.h"
 
@@ -109,6 +114,115 @@ TEST_F(PolygonCutTest, ThePolygonIsReadInTheViewPlane)
     EXPECT_EQ(mesh.GetNumTriangles(), 8);
     for (const CORVAPt& p : mesh.m_vPoints)
         EXPECT_TRUE(p.x == 1.0f || p.x == 2.0f);
+}
+
+// ---- the command --------------------------------------------------------------------------
+
+using orvena::platform::DialogModel;
+
+class PolygonCutCommandTest : public PolygonCutTest {
+protected:
+    std::vector<CORVAObject*> Objects() const
+    {
+        std::vector<CORVAObject*> objects;
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            objects.push_back(o);
+        return objects;
+    }
+    CObjTriMesh* AddGrid(const std::string& name)
+    {
+        auto* mesh = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
+        mesh->SetName(name);
+        mesh->SetDisplayMode(3);
+        doc.AddObject(nullptr, mesh, 0);
+        return mesh;
+    }
+
+    orvena::platform::testing::TestServices services;
+};
+
+// The mode of the dialog picks the side that stays; "Split" keeps both
+// sides as two meshes. The other kinds stay, and Undo brings back the mesh.
+TEST_F(PolygonCutCommandTest, EachModeReplacesTheMeshesByTheirCutsInOneUndoStep)
+{
+    struct Case {
+        int mode;
+        std::vector<int> triangles;   // of the results, in document order
+    } cases[] = {
+        {CCutObjDlg::ModeInside, {16}},     // those without a corner inside
+        {CCutObjDlg::ModeOutside, {2}},     // the middle cell
+        {CCutObjDlg::ModeSplit, {2, 16}},   // the inside part beside, then the outside part
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CORVADoc local;
+        CORVAAfxObject::ScopedOverride scope{&local, &view, nullptr};
+        auto* mesh = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
+        mesh->SetName("Jaw");
+        mesh->SetDisplayMode(3);
+        local.AddObject(nullptr, mesh, 0);
+        auto* cloud = new CObjPtCloud(Square(0.0f));
+        local.AddObject(nullptr, cloud, 0);
+        services.ui.ExpectDialog(CCutObjDlg::IDD, [&c](DialogModel& m) {
+            EXPECT_EQ(m.GetChoice(CCutObjDlg::IDC_INSIDE), CCutObjDlg::ModeInside);
+            m.SetChoice(CCutObjDlg::IDC_INSIDE, c.mode);
+            return true;
+        });
+        CORVAEditFunc().OnCutMeshesByPolygon({mesh, cloud}, Square(0.0f));
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(local.m_Undo.GetStepLabel(), "Cut");
+        std::vector<int> triangles;
+        bool cloudStays = false;
+        for (CORVAObject* o = local.GetObjects().GetFirst(); o; o = o->GetNext()) {
+            if (o == cloud) {
+                cloudStays = true;
+                continue;
+            }
+            EXPECT_NE(o, mesh);   // never kept beside its cut
+            auto* cut = dynamic_cast<CObjTriMesh*>(o);
+            ASSERT_NE(cut, nullptr);
+            EXPECT_EQ(cut->GetStatus(), "Cut");
+            EXPECT_EQ(cut->GetDisplayMode(), 3);
+            triangles.push_back(cut->GetNumTriangles());
+        }
+        EXPECT_TRUE(cloudStays);
+        EXPECT_EQ(cloud->GetNumPoints(), 4);
+        EXPECT_EQ(triangles, c.triangles);
+        local.m_Undo.Undo();
+        std::vector<CORVAObject*> after;
+        for (CORVAObject* o = local.GetObjects().GetFirst(); o; o = o->GetNext())
+            after.push_back(o);
+        std::sort(after.begin(), after.end());
+        std::vector<CORVAObject*> before{mesh, cloud};
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(mesh->GetNumTriangles(), 32);
+    }
+}
+
+// Cancel, and an answer without a mode, change nothing and begin no undo
+// step; without a view plane or polygon points no dialog is shown.
+TEST_F(PolygonCutCommandTest, CancelNoModeNoViewAndNoPolygonChangeNothing)
+{
+    CObjTriMesh* mesh = AddGrid("Jaw");
+    doc.BeginUndoStep("Earlier");
+    services.ui.ExpectDialog(CCutObjDlg::IDD, [](DialogModel&) { return false; });
+    CORVAEditFunc().OnCutMeshesByPolygon({mesh}, Square(0.0f));
+    services.ui.ExpectDialog(CCutObjDlg::IDD, [](DialogModel& m) {
+        m.SetChoice(CCutObjDlg::IDC_INSIDE, -1);
+        return true;
+    });
+    CORVAEditFunc().OnCutMeshesByPolygon({mesh}, Square(0.0f));
+    CORVAEditFunc().OnCutMeshesByPolygon({mesh}, CObjPtCloud());
+    {
+        CORVAAfxObject::ScopedOverride noView{&doc, nullptr, nullptr};
+        CORVAEditFunc().OnCutMeshesByPolygon({mesh}, Square(0.0f));
+    }
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
+    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{mesh});
+    EXPECT_EQ(mesh->GetNumTriangles(), 32);
+    EXPECT_EQ(mesh->GetStatus(), "");
 }
 
 }   // namespace

@@ -117,6 +117,8 @@ TEST_F(RegistrationPanelsTest, InspectionPanelKeysActOnThePickingOnly)
     }
     tool->DestroyWindow();
     EXPECT_EQ(tools.views.Current(), nullptr);
+    // The ended tool is deleted from the event loop.
+    orvena::test::Settle();
 }
 
 TEST_F(RegistrationPanelsTest, BestFitPanelExpandsFillsTheOverlapAndRefusesText)
@@ -147,6 +149,7 @@ TEST_F(RegistrationPanelsTest, BestFitPanelExpandsFillsTheOverlapAndRefusesText)
     EXPECT_EQ(tools.views.Current(), tool);
     Find<QAbstractButton>(panel, orvena::ui::IDCANCEL)->click();
     EXPECT_EQ(tools.views.Current(), nullptr);
+    orvena::test::Settle();
 }
 
 }   // namespace

@@ -346,8 +346,7 @@ TEST_F(AlignInteractiveTest, ReferencesAreDrawnWithEveryChannelDividedByThree)
 TEST_F(AlignInteractiveTest, AWhiteReferenceIsDrawnEightyFiveGrey)
 {
     orvena::test::GLContext gl(32, 32);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     CObjTriMesh* jaw = AddJaw();
     jaw->SetVisible(1);

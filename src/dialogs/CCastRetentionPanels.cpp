@@ -92,9 +92,7 @@ CToolPanel* BuildRingRetentionPanel()
 {
     using Tool = CCastRetentionAreaTZDlg;
     constexpr const char* kContext = "CCastRetentionAreaTZDlg";
-    auto* p = new CToolPanel(Tool::TemplateId, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(CastText(kContext, "Retention Area"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::TemplateId, CastText(kContext, "Retention Area"));
     AddField(p, kContext, Tool::IdXDiameter, "X-Diameter:", 0);
     AddField(p, kContext, Tool::IdYDiameter, "Y-Diameter:", 1);
     AddField(p, kContext, Tool::IdHoleDiameter, "Hole Diameter:", 2);
@@ -123,9 +121,7 @@ CToolPanel* BuildRetentionBeadsPanel()
 {
     using Tool = CCastRetentionBeadsDlg;
     constexpr const char* kContext = "CCastRetentionBeadsDlg";
-    auto* p = new CToolPanel(Tool::TemplateId, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(CastText(kContext, "Retention Beads"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::TemplateId, CastText(kContext, "Retention Beads"));
     AddField(p, kContext, Tool::IdDiameter, "Diameter:", 0);
     AddButton(p, kContext, Tool::IdOk, "OK", 1, 0, true);
     AddButton(p, kContext, Tool::IdCancel, "Cancel", 1, 1, false);
@@ -141,9 +137,7 @@ CToolPanel* BuildRetentionOffsetPanel()
 {
     using Tool = CCastRetentionOffsetDlg;
     constexpr const char* kContext = "CCastRetentionOffsetDlg";
-    auto* p = new CToolPanel(Tool::TemplateId, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(CastText(kContext, "Retention Offset"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::TemplateId, CastText(kContext, "Retention Offset"));
     AddField(p, kContext, Tool::IdOffset, "Offset:", 0);
     AddButton(p, kContext, Tool::IdOk, "OK", 1, 0, true);
     AddButton(p, kContext, Tool::IdCancel, "Cancel", 1, 1, false);

@@ -16,9 +16,7 @@ CToolPanel* BuildFitDetectCylNominalPanel()
 {
     using Tool = CFitDetectCylNominalDlg;
     using orvena::ui::Ctl;
-    auto* p = new CToolPanel(Tool::IDD, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(QString::fromLatin1(Tool::Title));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::IDD, QString::fromLatin1(Tool::Title));
     auto* group = static_cast<QGroupBox*>(p->AddControl({1240, Ctl::Group, "Region Range", 0, 0, 1, 3}));
     auto* grid = new QGridLayout(group);
     auto* slider = new QSlider(Qt::Horizontal, group);

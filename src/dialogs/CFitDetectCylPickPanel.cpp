@@ -10,14 +10,7 @@ CToolPanel* BuildFitDetectCylPickPanel()
 {
     using Tool = CFitDetectCylPickDlg;
     using orvena::ui::Ctl;
-    auto* p = new CToolPanel(Tool::IDD, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(QStringLiteral("Detect Cylinder Using Picked Point"));
-    p->MakeToolWindow();
-    const auto add = [p](const orvena::ui::ControlSpec& spec) {
-        p->AddControl(spec);
-        if (spec.id != 0)
-            p->ForwardControl(spec.id);
-    };
+    auto* p = CToolPanel::Create(Tool::IDD, QStringLiteral("Detect Cylinder Using Picked Point"));
     struct Row {
         const char* label;
         int field;
@@ -31,11 +24,11 @@ CToolPanel* BuildFitDetectCylPickPanel()
     int row = 0;
     for (const Row& r : rows) {
         p->AddControl({0, Ctl::Static, r.label, row, 0});
-        add({r.field, Ctl::Edit, "", row, 1});
+        p->AddForwarded({r.field, Ctl::Edit, "", row, 1});
         p->AddControl({r.unitId, Ctl::Static, r.unit, row, 2});
         ++row;
     }
-    add({Tool::IDC_UNDO, Ctl::Button, "Undo", row, 0});
+    p->AddForwarded({Tool::IDC_UNDO, Ctl::Button, "Undo", row, 0});
     p->AddControl({orvena::ui::IDOK, Ctl::DefButton, "OK", row, 1});
     p->AddControl({orvena::ui::IDCANCEL, Ctl::Button, "Cancel", row, 2});
     return p;

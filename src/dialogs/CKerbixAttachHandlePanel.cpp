@@ -23,9 +23,7 @@ QString HandleText(const char* english) { return QCoreApplication::translate("CK
 CToolPanel* BuildAttachHandlePanel()
 {
     using Tool = CKerbixAttachHandleDlg;
-    auto* p = new CToolPanel(Tool::Template, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(HandleText("Attach Adapter"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::Template, HandleText("Attach Adapter"));
     QGridLayout* grid = p->Grid();
     auto* label = new QLabel(HandleText("Adapter:"), p);
     grid->addWidget(label, 0, 0);

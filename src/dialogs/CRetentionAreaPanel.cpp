@@ -27,9 +27,7 @@ CToolPanel* BuildRetentionAreaPanel(int templateId)
 {
     using Tool = CCastRetentionAreaDlg;
     const bool holeArea = templateId == Tool::TemplateHoleArea;
-    auto* p = new CToolPanel(templateId, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(AreaText(holeArea ? "Hole Area" : "Retention Area"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(templateId, AreaText(holeArea ? "Hole Area" : "Retention Area"));
     QGridLayout* grid = p->Grid();
     struct Field {
         int id;

@@ -41,6 +41,22 @@ using orvena::ui::ToStd;
 
 CToolPanel::CToolPanel(int templateId, QWidget* parent) : DialogBase(templateId, parent) {}
 
+CToolPanel* CToolPanel::Create(int templateId, const QString& caption)
+{
+    auto* p = new CToolPanel(templateId, MainWindow());
+    p->setWindowTitle(caption);
+    p->MakeToolWindow();
+    return p;
+}
+
+QWidget* CToolPanel::AddForwarded(const orvena::ui::ControlSpec& spec)
+{
+    QWidget* widget = AddControl(spec);
+    if (spec.id != 0)
+        ForwardControl(spec.id);
+    return widget;
+}
+
 void CToolPanel::OnOK()
 {
     if (m_pTool)
@@ -172,17 +188,10 @@ QWidget* Owner() { return orvena::ui::DialogBase::MainWindow(); }
 
 CToolPanel* NewPanel(int templateId, const char* caption)
 {
-    auto* p = new CToolPanel(templateId, Owner());
-    p->setWindowTitle(QString::fromLatin1(caption));
-    p->MakeToolWindow();
-    return p;
+    return CToolPanel::Create(templateId, QString::fromLatin1(caption));
 }
 
-void Add(CToolPanel* p, const orvena::ui::ControlSpec& spec)
-{
-    p->AddControl(spec);
-    p->ForwardControl(spec.id);
-}
+void Add(CToolPanel* p, const orvena::ui::ControlSpec& spec) { p->AddForwarded(spec); }
 
 // The collapsible "Filter" group of the selection and information panels.
 void AddFilterGroup(CToolPanel* p, int row, bool withSingleObjects)

@@ -38,6 +38,9 @@ class CToolPanel : public orvena::ui::DialogBase {
 public:
     // An empty panel for the template; BuildToolPanel adds the controls.
     explicit CToolPanel(int templateId, QWidget* parent = nullptr);
+    // A new panel for the template with its caption, a tool window on top of
+    // the main window.
+    static CToolPanel* Create(int templateId, const QString& caption);
 
     // The tool that hears the panel; null once its window is gone (also
     // while the tool is being destroyed: panels that override it touch only
@@ -57,6 +60,8 @@ public:
     // selection and text changes, slider moves (NotifyScroll) and an edit
     // field's loss of the keyboard focus (NotifyKillFocus, after its changes).
     void ForwardControl(int id);
+    // AddControl, then ForwardControl for a control with an id.
+    QWidget* AddForwarded(const orvena::ui::ControlSpec& spec);
 
     // Key presses anywhere in the panel go to the filter first (Windows
     // virtual-key code); true keeps the key from the focused control and from

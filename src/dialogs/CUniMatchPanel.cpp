@@ -19,20 +19,13 @@ CToolPanel* BuildUniMatchPanel()
 {
     using Tool = CUniMatchDlg;
     using orvena::ui::Ctl;
-    auto* p = new CToolPanel(Tool::IDD, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(QStringLiteral("Match Pointclouds"));
-    p->MakeToolWindow();
-    const auto add = [p](const orvena::ui::ControlSpec& spec) {
-        p->AddControl(spec);
-        if (spec.id != 0)
-            p->ForwardControl(spec.id);
-    };
+    auto* p = CToolPanel::Create(Tool::IDD, QStringLiteral("Match Pointclouds"));
     p->AddControl({0, Ctl::Static, "Initial searchradius:", 0, 0});
-    add({Tool::IDC_SEARCH_RADIUS, Ctl::Edit, "", 0, 1});
+    p->AddForwarded({Tool::IDC_SEARCH_RADIUS, Ctl::Edit, "", 0, 1});
     p->AddControl({0, Ctl::Static, "* avg. ptdistance", 0, 2});
     p->AddControl({orvena::ui::IDOK, Ctl::DefButton, "OK", 1, 0});
     p->AddControl({orvena::ui::IDCANCEL, Ctl::Button, "Cancel", 1, 1});
-    add({Tool::IDC_MORE, Ctl::Button, "More >>", 1, 2});
+    p->AddForwarded({Tool::IDC_MORE, Ctl::Button, "More >>", 1, 2});
 
     // A label or an edit field of a group, registered under its id.
     const auto inGroup = [p](QGridLayout* grid, int id, QWidget* widget, int row, int column, int span = 1) {

@@ -67,9 +67,7 @@ void InstallWheelToView(CToolPanel* panel)
 CToolPanel* BuildWaxLayerPanel()
 {
     using Tool = CORVAMeshModellingIIDlg;
-    auto* p = new CToolPanel(Tool::TemplateId, orvena::ui::DialogBase::MainWindow());
-    p->setWindowTitle(WaxText("Alter Wax Layer"));
-    p->MakeToolWindow();
+    auto* p = CToolPanel::Create(Tool::TemplateId, WaxText("Alter Wax Layer"));
     QGridLayout* grid = p->Grid();
     const auto label = [p, grid](int id, const char* text, int row, int column) {
         auto* l = new QLabel(WaxText(text), p);

@@ -160,15 +160,19 @@ void CORVAMultiMatching::RestoreVisibility(const std::vector<CORVAObject*>& obje
     }
 }
 
-void CORVAMultiMatching::ConvertPointClouds(const std::vector<CORVAObject*>& objects,
-                                            std::vector<CORVAObject*>& working, std::vector<CORVAObject*>& temporaries)
+namespace {
+
+// `working` becomes `objects` with every object of `kind` replaced by a cloud
+// made from it by `convert`; the clouds also go to `temporaries`, which own them.
+template <class Convert>
+void ReplaceByClouds(const std::vector<CORVAObject*>& objects, int kind, std::vector<CORVAObject*>& working,
+                     std::vector<CORVAObject*>& temporaries, Convert convert)
 {
     working.clear();
     for (CORVAObject* object : objects) {
-        if (object && object->GetKind() == kindPointCloud) {
+        if (object && object->GetKind() == kind) {
             auto* copy = new CObjPtCloud;
-            CORVAEditFunc edit;
-            edit.ConvertPointCloudToPtCloud(*static_cast<CObjPointCloud*>(object), *copy);
+            convert(*object, *copy);
             copy->m_nScanGridSize = object->m_nScanGridSize;
             temporaries.push_back(copy);
             working.push_back(copy);
@@ -178,22 +182,22 @@ void CORVAMultiMatching::ConvertPointClouds(const std::vector<CORVAObject*>& obj
     }
 }
 
+}   // namespace
+
+void CORVAMultiMatching::ConvertPointClouds(const std::vector<CORVAObject*>& objects,
+                                            std::vector<CORVAObject*>& working, std::vector<CORVAObject*>& temporaries)
+{
+    ReplaceByClouds(objects, kindPointCloud, working, temporaries, [](CORVAObject& object, CObjPtCloud& copy) {
+        CORVAEditFunc().ConvertPointCloudToPtCloud(static_cast<CObjPointCloud&>(object), copy);
+    });
+}
+
 void CORVAMultiMatching::ConvertMeshes(const std::vector<CORVAObject*>& objects, std::vector<CORVAObject*>& working,
                                        std::vector<CORVAObject*>& temporaries)
 {
-    working.clear();
-    for (CORVAObject* object : objects) {
-        if (object && object->GetKind() == kindTriMesh) {
-            auto* copy = new CObjPtCloud;
-            CORVAEditFunc edit;
-            edit.CopyMeshPointsToCloud(*static_cast<CObjTriMesh*>(object), *copy);
-            copy->m_nScanGridSize = object->m_nScanGridSize;
-            temporaries.push_back(copy);
-            working.push_back(copy);
-        } else {
-            working.push_back(object);
-        }
-    }
+    ReplaceByClouds(objects, kindTriMesh, working, temporaries, [](CORVAObject& object, CObjPtCloud& copy) {
+        CORVAEditFunc().CopyMeshPointsToCloud(static_cast<CObjTriMesh&>(object), copy);
+    });
 }
 
 int32_t CORVAMultiMatching::MatchObjects(const std::vector<CORVAObject*>& objects, float searchFactor,

@@ -302,6 +302,34 @@ TEST(CORVAConnectPolylines, BridgesOnePairPerSegmentOfTheBandBorder)
     }
 }
 
+// With the rim right above the polyline and no refinement needed, the strip
+// starts with the bridges as they were found: (p, rim above p, rim above q)
+// and (q, p, rim above q) for the first pair p, q of each segment.
+TEST(CORVAConnectPolylines, BridgesJoinEachPairToTheRimPointsAboveIt)
+{
+    const CObjTriMesh disc = MakeDisc(2, 15, 5.0f);
+    const CObjPtCloud polyline = MakeCircle(15, 5.0f, -0.5f);
+    CObjTriMesh out;
+    ASSERT_EQ(CORVAConnectPolylines().ConnectPolyline(disc, polyline, out), 0);
+    ExpectConnected(disc, polyline, out);
+    ASSERT_GE(out.GetNumTriangles(), disc.GetNumTriangles() + 16);
+    const auto corner = [&out](int t, int k) -> const CORVAPt& {
+        return out.m_vPoints[static_cast<size_t>(out.m_vTriangles[static_cast<size_t>(t)].Corner(k))];
+    };
+    const auto above = [](const CORVAPt& rim, const CORVAPt& p) {
+        return rim.x == p.x && rim.y == p.y && rim.z == 0.0f && p.z == -0.5f;
+    };
+    for (int b = 0; b < 8; ++b) {
+        const int t = disc.GetNumTriangles() + 2 * b;
+        const CORVAPt &p = corner(t, 0), &rimP = corner(t, 1), &rimQ = corner(t, 2);
+        const CORVAPt &q = corner(t + 1, 0), &p2 = corner(t + 1, 1), &rimQ2 = corner(t + 1, 2);
+        EXPECT_TRUE(above(rimP, p)) << "bridge " << b;
+        EXPECT_TRUE(above(rimQ, q)) << "bridge " << b;
+        EXPECT_EQ(&p2, &p) << "bridge " << b;
+        EXPECT_EQ(&rimQ2, &rimQ) << "bridge " << b;
+    }
+}
+
 TEST(CORVAConnectPolylines, NearestLoopPointIsTheFirstOfTheClosest)
 {
     CObjPtCloud loop;

@@ -25,6 +25,7 @@
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
+#include "mesh/meshing/CORVAConnectPolylines.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
@@ -324,6 +325,12 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::AddNoise] = {[](CORVADoc& doc) { CORVAEditFunc().OnAddNoise(doc.m_Selection1); }, true};
     table[cmd::GenerateMatchData] = {[](CORVADoc& doc) { CORVAEditFunc().OnGenerateMatchData(doc.m_Selection1); },
                                      true};
+    // The mesh is the first object of the first set; the polyline, one
+    // object chosen from the others, the second set.
+    table[cmd::ConnectPolyline] =
+        TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
+            CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+        });
     return table;
 }
 

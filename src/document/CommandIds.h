@@ -214,5 +214,7 @@ constexpr int Inspection = 33217;
 constexpr int MatchObjects = 33071;
 constexpr int MatchObjectsSingle = 33135;
 constexpr int MatchScans = 33558;
+// The selected mesh extended up to the polyline picked next ("Connect Polyline").
+constexpr int ConnectPolyline = 33536;
 
 }   // namespace orvena::document::cmd

@@ -987,4 +987,26 @@ CObjTriMesh MakeDomeWithDip(int rings, int segments, float radius, float dipRadi
     return mesh;
 }
 
+CObjTriMesh MakeDisc(int rings, int segments, float radius)
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0, 0, 0);
+    for (int r = 1; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float a = 2.0f * Pi * static_cast<float>(s) / static_cast<float>(segments);
+            const float ringRadius = radius * static_cast<float>(r) / static_cast<float>(rings);
+            AddPoint(mesh, ringRadius * std::cos(a), ringRadius * std::sin(a), 0);
+        }
+    const auto at = [segments](int r, int s) { return r == 0 ? 0 : 1 + (r - 1) * segments + s % segments; };
+    for (int s = 0; s < segments; ++s)
+        AddTriangle(mesh, 0, at(1, s), at(1, s + 1));
+    for (int r = 2; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            AddTriangle(mesh, at(r - 1, s), at(r, s), at(r, s + 1));
+            AddTriangle(mesh, at(r - 1, s), at(r, s + 1), at(r - 1, s + 1));
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

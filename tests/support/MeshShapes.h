@@ -249,4 +249,11 @@ CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float
 // from the axis), so the dip is smooth and deepest (depth) at the pole.
 CObjTriMesh MakeDomeWithDip(int rings, int segments, float radius, float dipRadius, float depth);
 
+// Flat disc in z = 0 about the origin, facing +z: the centre vertex 0 and
+// `rings` rings of `segments` vertices (ring r at radius r / rings of
+// `radius`, vertex s at angle 2π s / segments); its one border is the outer
+// ring, counter-clockwise seen from above. 1 + rings · segments vertices,
+// (2 · rings - 1) · segments triangles.
+CObjTriMesh MakeDisc(int rings, int segments, float radius);
+
 }   // namespace orvena::test

@@ -214,5 +214,8 @@ constexpr int Inspection = 33217;
 constexpr int MatchObjects = 33071;
 constexpr int MatchObjectsSingle = 33135;
 constexpr int MatchScans = 33558;
+// "Mesh Slices": a stump's circular slices meshed up from its preparation
+// line (CStructuredTriangulation).
+constexpr int MeshSlices = 32935;
 
 }   // namespace orvena::document::cmd

@@ -251,6 +251,15 @@ std::map<int, Binding> BuiltInBindings()
                                      doc.UpdateAllViews(1);
                                  },
                                  false};
+    // The triangulator lives on the heap: on success the point-moving tool
+    // takes it over, on every other path it is deleted here.
+    table[cmd::MeshSlices] = {[](CORVADoc& doc) {
+                                  auto triangulator = std::make_unique<CStructuredTriangulation>();
+                                  triangulator->m_pDoc = &doc;
+                                  if (triangulator->OnMeshSlices(doc.m_Selection1))
+                                      static_cast<void>(triangulator.release());
+                              },
+                              true};
     table[cmd::FindBorder] = {[](CORVADoc& doc) { CORVAFindBorder().FindBorderCommand(doc.m_Selection1); }, true};
     table[cmd::SegmentationUsingPatches] =
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
@@ -326,15 +335,6 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::AddNoise] = {[](CORVADoc& doc) { CORVAEditFunc().OnAddNoise(doc.m_Selection1); }, true};
     table[cmd::GenerateMatchData] = {[](CORVADoc& doc) { CORVAEditFunc().OnGenerateMatchData(doc.m_Selection1); },
                                      true};
-    // The triangulator lives on the heap: on success the point-moving tool
-    // takes it over, on every other path it is deleted here.
-    table[cmd::MeshSlices] = {[](CORVADoc& doc) {
-                                  auto triangulator = std::make_unique<CStructuredTriangulation>();
-                                  triangulator->m_pDoc = &doc;
-                                  if (triangulator->OnMeshSlices(doc.m_Selection1))
-                                      static_cast<void>(triangulator.release());
-                              },
-                              true};
     return table;
 }
 

@@ -94,6 +94,15 @@
 //   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:
 //   CORVASmoother::SmoothHighCurvatureVertices fails with -1 and logs that it has no estimate.
 //
+// mesh (slice meshing)
+// - "Slice prep-line finder": orvena::mesh::SetSlicePrepLineFinderFactory (mesh/meshing/SlicePrepLineFinder.h).
+//   No library fills it (meant for the matching library's preparation-line finder); tests install scripted
+//   finders. Empty: "Mesh Slices" (32935) tells the user that the finder is missing and adds nothing.
+// - "Prep-line point tool": CStructuredTriangulation::SetPointToolOpener (mesh/meshing/CStructuredTriangulation.h).
+//   No library fills it (meant for the point-moving tool of the curve tools, which takes over the
+//   triangulator); tests install scripted tools. Empty: "Mesh Slices" adds its triangle cloud and deletes the
+//   triangulator, so no correction follows.
+//
 // analysis
 // - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/meshing/CStructuredTriangulation.h"
 #include "mesh/repair/CORVACloudRay.h"
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
@@ -250,6 +252,15 @@ std::map<int, Binding> BuiltInBindings()
                                      doc.UpdateAllViews(1);
                                  },
                                  false};
+    // The triangulator lives on the heap: on success the point-moving tool
+    // takes it over, on every other path it is deleted here.
+    table[cmd::MeshSlices] = {[](CORVADoc& doc) {
+                                  auto triangulator = std::make_unique<CStructuredTriangulation>();
+                                  triangulator->m_pDoc = &doc;
+                                  if (triangulator->OnMeshSlices(doc.m_Selection1))
+                                      static_cast<void>(triangulator.release());
+                              },
+                              true};
     table[cmd::FindBorder] = {[](CORVADoc& doc) { CORVAFindBorder().FindBorderCommand(doc.m_Selection1); }, true};
     table[cmd::SegmentationUsingPatches] =
         TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {

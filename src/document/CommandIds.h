@@ -147,6 +147,9 @@ constexpr int Remeshing = 33583;
 constexpr int MeshPolylinesBestWeight = 33581;
 // Band between two or three selected closed polylines ("Mesh Polylines").
 constexpr int MeshPolylines = 33321;
+// "Mesh Slices": a stump's circular slices meshed up from its preparation
+// line (CStructuredTriangulation).
+constexpr int MeshSlices = 32935;
 // Longest border loop of every selected point cloud ("Find Border").
 constexpr int FindBorder = 33223;
 // Scans (indexed clouds) divided by the nominal surfaces picked next

@@ -57,6 +57,15 @@ class CObjPtCloud;
 class CObjTriMesh;
 class CObjTriangCloud;
 
+// A point ordered by a key: its position, the sort key (the parameter of
+// the point along the polyline segment it is sorted onto) and the used flag
+// that marks it visited (0 not yet, 1 visited).
+struct CORVAKeyedPoint {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float sortKey = 0.0f;
+    int32_t used = 0;
+};
+
 class CORVAEditFunc : public CORVABase {
 public:
     // Sample sizes from this value on copy every point in source order.
@@ -336,6 +345,10 @@ public:
     // the two are deleted. The list owns its polylines; null entries are
     // dropped.
     void JoinPolylines(std::vector<CObjPointCloud*>& polylines);
+    // -1 when the first point's sort key is smaller, 1 when it is larger, 0
+    // otherwise (equal keys, or a key that is not a number): points of equal
+    // keys have no defined order between them. Null pointers are not allowed.
+    static int CompareSortKeys(const CORVAKeyedPoint* first, const CORVAKeyedPoint* second);
     // Writes the cloud's points as new points to the output in the order of
     // the guide polyline: each point goes with its nearest guide vertex
     // within `radius` (points without one are dropped), then with the

@@ -252,6 +252,20 @@ public:
     // edge length, the result emptied before each run), their times in a
     // message box (-1 for a failed run). Returns the last run's result.
     int TimeRayGrid(CObjTriMesh& mesh, CObjPtCloud& result);
+    // A check of the double-precision arithmetic the geometric predicates
+    // rest on, logged as two counts. First, for every triangle edge (A to B,
+    // B to C, C to A), the cross product and the difference of its two end
+    // positions taken in both orders: an edge counts when a component of the
+    // one is not exactly the negation of the other ("%d of %d edges not
+    // antisymmetric!"). Second, for every edge of each of the first
+    // min(triangle count, 10000) triangles against every one of those
+    // triangles, the orientation product of the edge with each of the
+    // triangle's three edges, det(b - a, c - a, d - a) for the edge a-b and the
+    // triangle edge c-d, is evaluated a second time with the two segments
+    // exchanged, det(d - c, a - c, b - c); exactly both have one sign, and a
+    // pair whose signs differ counts ("%d of %d products not symmetric!").
+    // The mesh is not changed. Returns -1.
+    int CheckOrientationSymmetry(const CObjTriMesh& mesh);
 
     // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
 

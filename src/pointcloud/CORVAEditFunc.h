@@ -19,7 +19,7 @@
 // Stack object; one thread at a time (the random samplers share a scratch
 // index list).
 //
-// Members live in two libraries, so that the fits and detectors below the
+// Members live in three libraries, so that the fits and detectors below the
 // mesh library can use the cloud helpers. The pointcloud library, in
 // src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
 // samples, thinning, plane sections, the conversion between the two cloud
@@ -37,7 +37,9 @@
 // CORVAEditFunc_Transforms.cpp (scaling, unpolygonizing, noise and match data
 // with their commands) and CORVAEditFunc_Parts.cpp (splitting, reversing,
 // copying and series rotation commands); a program without the mesh library
-// cannot call them.
+// cannot call them. The import of Velkor raw scans, which needs the document's
+// reader and the point-pair registration, lives in the registration library
+// (src/registration/matching/CORVAEditFunc_VelkorImport.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -279,6 +281,31 @@ public:
     void CloudNormalsToSphere(const CObjPtCloud& cloud, CObjPtCloud& result, float radius);
     // The mesh's normal cloud (radius) with each point moved to its normal.
     void MeshNormalsToSphere(CObjTriMesh& mesh, CObjPtCloud& result, float radius);
+
+    // ---- Velkor raw scans (src/registration/matching/CORVAEditFunc_VelkorImport.cpp) ----
+    // Above the mesh library: the reader of the document library and the
+    // point-pair registration; a program without the registration library
+    // cannot call them.
+
+    // "Import Velkor Rohdaten" (several files, starting in the "DataPath"
+    // folder), then the "Preprocess Pixelarray" values (mask 3, skip 2), then,
+    // in the undo step "Make Meshes", every chosen file meshed by
+    // MeshVelkorRawData and added with its cloud as source ("Meshed", shown
+    // as a mesh; the cloud stays with "Keep old data"). A file that gives no
+    // mesh shows "<path> kann nicht zugeordnet werden" and adds nothing.
+    // Cancel in either dialog changes nothing.
+    void OnImportVelkorRawData();
+    // Reads the raw file as a height grid, finds the document's first
+    // unlocked object named as the file without its last four characters
+    // (".dat"), which must be a point cloud (kind 1) of as many points,
+    // preprocesses the grid (mask, skip) and meshes it into `mesh`, then
+    // registers the mesh onto the cloud by up to 100 distinct point pairs
+    // (indices drawn in 0 .. m - 2 by a generator seeded with the point count
+    // m, at most m - 1 of them): vertices, vertex and triangle normals moved,
+    // box recomputed, mesh grid dropped. Returns the cloud, or null when
+    // the file cannot be read, no cloud matches or meshing or registration
+    // fails (the mesh then holds no registered result).
+    CORVAObject* MeshVelkorRawData(const std::string& path, CObjTriMesh& mesh, int smoothingMask, int skipPixels);
 
     // ---- scanner calibration values (src/mesh) -----------------------------------------
 

@@ -13,6 +13,7 @@
 #include "pointcloud/CORVAEditFunc.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ TEST(CastRayGrid, EveryThreadCountGivesTheSameCrossingsInGridOrder)
         ASSERT_EQ(func.CastRayGrid(mesh, threads, parallel, seconds, 40), 0) << threads;
         EXPECT_EQ(Coordinates(parallel), Coordinates(serial)) << threads;
     }
+    // Pinned to one processor, as under taskset, eight threads take turns.
+    const orvena::test::OneProcessor pinned;
+    CObjPtCloud onOne;
+    ASSERT_EQ(func.CastRayGrid(mesh, 8, onOne, seconds, 40), 0);
+    EXPECT_EQ(Coordinates(onOne), Coordinates(serial));
 }
 
 TEST(CastRayGrid, WithoutAGridNothingIsCast)

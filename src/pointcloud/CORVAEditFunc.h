@@ -19,7 +19,7 @@
 // Stack object; one thread at a time (the random samplers share a scratch
 // index list).
 //
-// Members live in two libraries, so that the fits and detectors below the
+// Members live in three libraries, so that the fits and detectors below the
 // mesh library can use the cloud helpers. The pointcloud library, in
 // src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
 // samples, thinning, plane sections, the conversion between the two cloud
@@ -37,7 +37,9 @@
 // CORVAEditFunc_Transforms.cpp (scaling, unpolygonizing, noise and match data
 // with their commands) and CORVAEditFunc_Parts.cpp (splitting, reversing,
 // copying and series rotation commands); a program without the mesh library
-// cannot call them.
+// cannot call them. The import of Velkor raw scans, which needs the document's
+// reader and the point-pair registration, lives in the registration library
+// (src/registration/matching/CORVAEditFunc_VelkorImport.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +58,15 @@ class CObjPointCloudGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 class CObjTriangCloud;
+
+// A point ordered by a key: its position, the sort key (the parameter of
+// the point along the polyline segment it is sorted onto) and the used flag
+// that marks it visited (0 not yet, 1 visited).
+struct CORVAKeyedPoint {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float sortKey = 0.0f;
+    int32_t used = 0;
+};
 
 class CORVAEditFunc : public CORVABase {
 public:
@@ -243,6 +254,20 @@ public:
     // edge length, the result emptied before each run), their times in a
     // message box (-1 for a failed run). Returns the last run's result.
     int TimeRayGrid(CObjTriMesh& mesh, CObjPtCloud& result);
+    // A check of the double-precision arithmetic the geometric predicates
+    // rest on, logged as two counts. First, for every triangle edge (A to B,
+    // B to C, C to A), the cross product and the difference of its two end
+    // positions taken in both orders: an edge counts when a component of the
+    // one is not exactly the negation of the other ("%d of %d edges not
+    // antisymmetric!"). Second, for every edge of each of the first
+    // min(triangle count, 10000) triangles against every one of those
+    // triangles, the orientation product of the edge with each of the
+    // triangle's three edges, det(b - a, c - a, d - a) for the edge a-b and the
+    // triangle edge c-d, is evaluated a second time with the two segments
+    // exchanged, det(d - c, a - c, b - c); exactly both have one sign, and a
+    // pair whose signs differ counts ("%d of %d products not symmetric!").
+    // The mesh is not changed. Returns -1.
+    int CheckOrientationSymmetry(const CObjTriMesh& mesh);
 
     // ---- the Gaussian sphere (src/mesh) ------------------------------------------------
 
@@ -256,6 +281,31 @@ public:
     void CloudNormalsToSphere(const CObjPtCloud& cloud, CObjPtCloud& result, float radius);
     // The mesh's normal cloud (radius) with each point moved to its normal.
     void MeshNormalsToSphere(CObjTriMesh& mesh, CObjPtCloud& result, float radius);
+
+    // ---- Velkor raw scans (src/registration/matching/CORVAEditFunc_VelkorImport.cpp) ----
+    // Above the mesh library: the reader of the document library and the
+    // point-pair registration; a program without the registration library
+    // cannot call them.
+
+    // "Import Velkor Rohdaten" (several files, starting in the "DataPath"
+    // folder), then the "Preprocess Pixelarray" values (mask 3, skip 2), then,
+    // in the undo step "Make Meshes", every chosen file meshed by
+    // MeshVelkorRawData and added with its cloud as source ("Meshed", shown
+    // as a mesh; the cloud stays with "Keep old data"). A file that gives no
+    // mesh shows "<path> kann nicht zugeordnet werden" and adds nothing.
+    // Cancel in either dialog changes nothing.
+    void OnImportVelkorRawData();
+    // Reads the raw file as a height grid, finds the document's first
+    // unlocked object named as the file without its last four characters
+    // (".dat"), which must be a point cloud (kind 1) of as many points,
+    // preprocesses the grid (mask, skip) and meshes it into `mesh`, then
+    // registers the mesh onto the cloud by up to 100 distinct point pairs
+    // (indices drawn in 0 .. m - 2 by a generator seeded with the point count
+    // m, at most m - 1 of them): vertices, vertex and triangle normals moved,
+    // box recomputed, mesh grid dropped. Returns the cloud, or null when
+    // the file cannot be read, no cloud matches or meshing or registration
+    // fails (the mesh then holds no registered result).
+    CORVAObject* MeshVelkorRawData(const std::string& path, CObjTriMesh& mesh, int smoothingMask, int skipPixels);
 
     // ---- scanner calibration values (src/mesh) -----------------------------------------
 
@@ -336,6 +386,10 @@ public:
     // the two are deleted. The list owns its polylines; null entries are
     // dropped.
     void JoinPolylines(std::vector<CObjPointCloud*>& polylines);
+    // -1 when the first point's sort key is smaller, 1 when it is larger, 0
+    // otherwise (equal keys, or a key that is not a number): points of equal
+    // keys have no defined order between them. Null pointers are not allowed.
+    static int CompareSortKeys(const CORVAKeyedPoint* first, const CORVAKeyedPoint* second);
     // Writes the cloud's points as new points to the output in the order of
     // the guide polyline: each point goes with its nearest guide vertex
     // within `radius` (points without one are dropped), then with the

@@ -213,6 +213,15 @@ void CORVAEditFunc::SortPointsAlongPolyline(const CObjPointCloud& guide, const C
     output.ComputeBoundingBox();
 }
 
+int CORVAEditFunc::CompareSortKeys(const CORVAKeyedPoint* first, const CORVAKeyedPoint* second)
+{
+    if (first->sortKey < second->sortKey)
+        return -1;
+    if (first->sortKey > second->sortKey)
+        return 1;
+    return 0;
+}
+
 bool CORVAEditFunc::IntersectSegmentWithPlane(const float p[3], const float P[3], const float N[3], float q[3])
 {
     const float den = (q[0] - p[0]) * N[0] + (q[1] - p[1]) * N[1] + (q[2] - p[2]) * N[2];

@@ -102,8 +102,7 @@ TEST_F(ObjectReaderTest, RawBinaryMeshesReadWhatTheWritersWrite)
 TEST_F(ObjectReaderTest, TexturedBinaryMeshCarriesItsTextureBlock)
 {
     GLContext gl(8, 8);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     CObjTriMesh source = MakeTetrahedron();
     source.m_bHasTexture = 1;
@@ -249,8 +248,7 @@ std::string OnePixelBmp()
 TEST_F(ObjectReaderTest, TexturedVrml)
 {
     GLContext gl(8, 8);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     Write("skin.bmp", OnePixelBmp());
     CObjTriMesh mesh;

@@ -70,8 +70,7 @@ protected:
     void SetUp() override
     {
         m_gl = std::make_unique<GLContext>(kSize, kSize);
-        if (!m_gl->IsValid())
-            GTEST_SKIP() << "no headless OpenGL context: " << m_gl->Error();
+        ASSERT_TRUE(m_gl->IsValid()) << m_gl->Error();
         glViewport(0, 0, kSize, kSize);
         app.m_bAxesTriad = 0;   // the triad's red X axis would count as the object
         app.m_Settings.m_nSplit = 1;

@@ -281,6 +281,30 @@ TEST_F(QtUiTest, TwoValueDialogShowsTheCallersTextsAndReturnsBothValues)
     EXPECT_EQ(r.keepOldData, 0);
 }
 
+TEST_F(QtUiTest, TwoValueDialogWithoutLabelTextsShowsEmptyLabels)
+{
+    NumericLocale::Scope english(NumericLocale::English);
+    DoubleParamRequest r;
+    r.title = "Two Values";
+    r.first = 1.5f;
+    ModalScript script;
+    script.Then(Is<CDoubleParamDlg>(), [&](QWidget* d) {
+        Settle();
+        for (int id : {1003, 1004, 1523, 1524}) {
+            auto* label = d->findChild<QLabel*>(ControlName(id));
+            ASSERT_NE(label, nullptr) << id;
+            EXPECT_EQ(label->text(), "") << id;
+        }
+        EXPECT_EQ(Edit(d, 1182)->text(), "1.5");
+        EXPECT_EQ(Edit(d, 1183)->text(), "0");
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskDoubleParam(r));
+    EXPECT_FLOAT_EQ(r.first, 1.5f);
+    EXPECT_FLOAT_EQ(r.second, 0.0f);
+}
+
 TEST_F(QtUiTest, SkinnyTriangleDialogReturnsBothLimits)
 {
     NumericLocale::Scope english(NumericLocale::English);

@@ -148,6 +148,28 @@ TEST(IntersectSegmentWithPlane, GivesTheCrossingAndRefusesAParallelSegment)
     EXPECT_EQ(parallel[2], 0.0f);
 }
 
+TEST(CompareSortKeys, OrdersByKeyAloneAndCallsEqualKeysEqual)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float first, second;
+        int result;
+    };
+    const Case cases[] = {
+        {1.0f, 2.0f, -1},  {2.0f, 1.0f, 1}, {-3.0f, -3.0f, 0}, {0.0f, -0.0f, 0},
+        {1e-30f, 0.0f, 1}, {nan, 1.0f, 0},  {1.0f, nan, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " vs " << c.second);
+        // Position and used flag play no part.
+        const CORVAKeyedPoint a{5.0f, 0.0f, 0.0f, c.first, 1}, b{-5.0f, 9.0f, 1.0f, c.second, 0};
+        EXPECT_EQ(CORVAEditFunc::CompareSortKeys(&a, &b), c.result);
+        EXPECT_EQ(CORVAEditFunc::CompareSortKeys(&b, &a), -c.result);
+    }
+    const CORVAKeyedPoint same{1.0f, 2.0f, 3.0f, 0.5f, 0};
+    EXPECT_EQ(CORVAEditFunc::CompareSortKeys(&same, &same), 0);
+}
+
 }   // namespace
 
 namespace {

@@ -139,7 +139,7 @@ void GLTest::SetUp()
         std::string why = m_gl->Error();
         delete m_gl;
         m_gl = nullptr;
-        GTEST_SKIP() << "no headless OpenGL context: " << why;
+        GTEST_FAIL() << "no headless OpenGL context: " << why;
     }
 }
 

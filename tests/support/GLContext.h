@@ -2,7 +2,7 @@
 // A headless OpenGL context for drawing tests: EGL on Mesa's surfaceless
 // platform with a pbuffer of the requested size and a compatibility profile,
 // so every GL 1.x call works and pixels can be read back. Where no EGL display
-// can be had the context is invalid and the fixture skips the test.
+// can be had the context is invalid and the test fails.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ private:
     std::string m_error;
 };
 
-// Fixture: a current 64 x 64 context, or the test is skipped.
+// Fixture: a current 64 x 64 context, or the test fails.
 class GLTest : public ::testing::Test {
 protected:
     static constexpr int kSize = 64;

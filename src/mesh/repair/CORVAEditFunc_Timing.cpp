@@ -1,5 +1,6 @@
 // Developer timing runs: the adjacency build and a grid of vertical segments
-// cast through a mesh, on one and on several threads.
+// cast through a mesh, on one and on several threads; and a check of the
+// double-precision arithmetic under the orientation tests.
 
 #include <omp.h>
 
@@ -124,4 +125,81 @@ int CORVAEditFunc::TimeRayGrid(CObjTriMesh& mesh, CObjPtCloud& result)
                   times[1], times[2], times[3]);
     orvena::platform::Ui().Message(text);
     return last;
+}
+
+namespace {
+
+struct Vec3d {
+    double x, y, z;
+};
+
+Vec3d Position(const CObjTriMesh& mesh, int32_t index)
+{
+    const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(index)];
+    return {p.x, p.y, p.z};
+}
+
+Vec3d Minus(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+Vec3d Cross(const Vec3d& a, const Vec3d& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Every component of b exactly the negation of a's (a NaN never is).
+bool IsNegation(const Vec3d& a, const Vec3d& b) { return a.x == -b.x && a.y == -b.y && a.z == -b.z; }
+
+// The orientation of d against the plane through the segment a-b and c:
+// det(b - a, c - a, d - a).
+double Orientation(const Vec3d& a, const Vec3d& b, const Vec3d& c, const Vec3d& d)
+{
+    const Vec3d n = Cross(Minus(b, a), Minus(c, a));
+    const Vec3d w = Minus(d, a);
+    return n.x * w.x + n.y * w.y + n.z * w.z;
+}
+
+int Sign(double value) { return (value > 0.0) - (value < 0.0); }
+
+}   // namespace
+
+int CORVAEditFunc::CheckOrientationSymmetry(const CObjTriMesh& mesh)
+{
+    const std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
+    const auto edge = [&mesh](const CORVAMeshTri& t, int k, Vec3d& from, Vec3d& to) {
+        from = Position(mesh, t.Corner(k));
+        to = Position(mesh, t.Corner((k + 1) % 3));
+    };
+    long long edges = 0;
+    for (const CORVAMeshTri& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            Vec3d a, b;
+            edge(t, k, a, b);
+            if (!IsNegation(Cross(a, b), Cross(b, a)) || !IsNegation(Minus(a, b), Minus(b, a)))
+                ++edges;
+        }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d of %d edges not antisymmetric!\n", static_cast<int>(edges),
+                              static_cast<int>(3 * triangles.size()));
+
+    const size_t count = std::min<size_t>(triangles.size(), 10000);
+    long long differing = 0, products = 0;
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            Vec3d a, b;
+            edge(triangles[i], k, a, b);
+            for (size_t j = 0; j < count; ++j)
+                for (int l = 0; l < 3; ++l) {
+                    Vec3d c, d;
+                    edge(triangles[j], l, c, d);
+                    // Both orders of the segments give the same determinant
+                    // in exact arithmetic.
+                    if (Sign(Orientation(a, b, c, d)) != Sign(Orientation(c, d, a, b)))
+                        ++differing;
+                    ++products;
+                }
+        }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d of %d products not symmetric!\n", static_cast<int>(differing),
+                              static_cast<int>(products));
+    return -1;
 }

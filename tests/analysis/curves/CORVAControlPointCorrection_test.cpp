@@ -780,8 +780,7 @@ protected:
     void SetUp() override
     {
         gl = std::make_unique<orvena::test::GLContext>(kSize, kSize);
-        if (!gl->IsValid())
-            GTEST_SKIP() << "no headless OpenGL context: " << gl->Error();
+        ASSERT_TRUE(gl->IsValid()) << gl->Error();
         gl->MakeCurrent();
         view.LookDownZ(0.0f, 0.0f, kHalf, kSize, kSize);
     }

@@ -380,8 +380,7 @@ TEST_F(PathFixture, TheLivePathIsOrangeWithTheWeightingPinkWithoutAndTheStartMar
     // A camera of 0.2 mm per pixel and a frame of the same size.
     constexpr int kSize = 400;
     orvena::test::GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     main().LookDownZ(0.0f, 18.0f, 40.0f, kSize, kSize);
     Open(15);

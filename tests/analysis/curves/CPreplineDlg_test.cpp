@@ -1230,8 +1230,7 @@ TEST_F(CurveToolTest, OverlaysShowTheStrokeTheMarkerAndTheLighterCurveWhileCorre
 {
     constexpr int kSize = 400;
     orvena::test::GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     td.views.Main().LookDownZ(kCentreX, kCentreY, kHalfView, kSize, kSize);
     // 'y' yellow, 'l' light yellow, 'o' orange, 'b' blue, '-' none, around a world point.

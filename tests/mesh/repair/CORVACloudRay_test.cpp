@@ -7,7 +7,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/StandardDialogs.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -87,8 +90,12 @@ TEST(SeparateVisiblePoints, OneThreadAndAllThreadsGiveTheSameClouds)
     const float direction[3] = {0.3f, 0.1f, 0.948683f};
     std::vector<std::vector<int32_t>> runs;
     const int all = omp_get_max_threads();
-    for (int threads : {1, all}) {
-        omp_set_num_threads(threads);
+    for (int threads : {1, all, -all}) {
+        // A negative count: all threads pinned to one processor, as under taskset.
+        std::optional<orvena::test::OneProcessor> pinned;
+        if (threads < 0)
+            pinned.emplace();
+        omp_set_num_threads(std::abs(threads));
         CObjPtCloud visible, invisible;
         ASSERT_EQ(CORVACloudRay().SeparateVisiblePoints(*cloud, visible, invisible, plate, direction), 0);
         std::vector<int32_t> tags = Tags(visible);
@@ -99,6 +106,7 @@ TEST(SeparateVisiblePoints, OneThreadAndAllThreadsGiveTheSameClouds)
     }
     omp_set_num_threads(all);
     EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 class ShootCloudRayTest : public ::testing::Test {

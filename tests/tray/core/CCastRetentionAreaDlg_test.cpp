@@ -902,8 +902,7 @@ TEST_F(RetentionToolTest, TheOverlayShowsThePatternOverTheRegionOnly)
     constexpr int kSize = 64;
     constexpr float kHalf = 8.0f;
     orvena::test::GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kSize, kSize);
     const auto pixelAt = [&](float x, float y) {

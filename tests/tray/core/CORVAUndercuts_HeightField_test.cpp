@@ -11,7 +11,7 @@
 #include "core/CCancelException.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
-#include "tray/OneProcessor.h"
+#include "support/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAUndercuts.h"
 

@@ -12,8 +12,8 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/OneProcessor.h"
 #include "support/SyntheticJaw.h"
-#include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAUndercuts.h"
 

@@ -510,8 +510,7 @@ class InsertionDirOverlayTest : public InsertionDirTest {};
 TEST_F(InsertionDirOverlayTest, UndercutVerticesShowRedAndFreeOnesTheModelColour)
 {
     orvena::test::GLContext gl(64, 64);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     Standard(kUp);
     model->SetColor(0xFF0000);   // blue: red in the low byte

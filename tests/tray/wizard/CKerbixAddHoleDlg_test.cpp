@@ -535,8 +535,7 @@ TEST(AddHoleTool, TheHoverSitsOnTheWallAndMovesOnlyAfterATenthOfAMillimetreTimes
 TEST(AddHoleTool, TheFootprintShowsTheDiscAndForHolesTheRingOfTheOuterDiameter)
 {
     orvena::test::GLContext gl(64, 64);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     for (const Tool::Mode mode : {Tool::ModeHoles, Tool::ModeGingivaStops}) {
         SCOPED_TRACE(mode == Tool::ModeHoles ? "holes" : "stops");

@@ -348,8 +348,7 @@ TEST_F(AlterBeadingToolTest, ALocalThicknessThatIsNoNumberOrOutOfRangeMarksNothi
 TEST_F(AlterBeadingToolTest, OverlayDrawsTheSegmentsAndOnlyCommittedEndsBlue)
 {
     orvena::test::GLContext gl(64, 64);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     // The circle of radius 20 around the origin; 0.75 mm per pixel.
     td.views.Main().LookDownZ(0.0f, 0.0f, 24.0f, 64, 64);

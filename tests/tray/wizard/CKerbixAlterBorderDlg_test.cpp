@@ -392,8 +392,7 @@ TEST_F(AlterBorderToolTest, ClosingTheDocumentAsksToEndTheToolFirst)
 TEST_F(AlterBorderToolTest, OverlayDrawsTheSectionGreenAndEarlierEndsBlue)
 {
     orvena::test::GLContext gl(64, 64);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     // The square runs from 0 to 25 in x and y; 2 pixels per millimetre.
     td.views.Main().LookDownZ(12.5f, 12.5f, 16.0f, 64, 64);

@@ -494,8 +494,7 @@ TEST_F(EngraveTest, TheOverlayDrawsTheTextSolidLighterWhileHovered)
     constexpr int kSize = 64;
     constexpr float kHalf = 8.0f;
     orvena::test::GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_NE(Open(), nullptr);
     PickAt(0.0f, 0.0f);
     ASSERT_TRUE(tool->IsPlaced());

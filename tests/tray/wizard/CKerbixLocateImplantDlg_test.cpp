@@ -722,8 +722,7 @@ TEST_F(LocateImplantTest, OverlayDrawsTheHandlesRedAndTheHighlightedYellow)
     // 8 mm across: the 10-pixel markers (1.25 mm) at B and T stay apart.
     constexpr float kHalf = 4.0f;
     orvena::test::GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     Open();
     PickPost(0);

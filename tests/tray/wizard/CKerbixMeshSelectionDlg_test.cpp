@@ -322,8 +322,7 @@ TEST_F(MeshSelectionTest, CloseQuestionGoesToTheWizardElseMessage393Vetoes)
 TEST_F(MeshSelectionTest, OverlayShowsPaintedVerticesRedAndTheBrushDisc)
 {
     orvena::test::GLContext gl(64, 64);
-    if (!gl.IsValid())
-        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     ASSERT_TRUE(gl.MakeCurrent());
     Standard();
     material->SetColor(0x00FF00);   // green

@@ -771,8 +771,7 @@ TEST_F(KerbixInteractionTest, OverlayDrawsThePreviewAndThePickedPoints)
 {
     constexpr int kPixels = 64;
     GLContext gl(kPixels, kPixels);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     OpenAt(4);
     const auto pixelAt = [&](float x, float y) {

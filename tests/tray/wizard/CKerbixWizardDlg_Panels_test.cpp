@@ -713,8 +713,7 @@ TEST_F(KerbixPanelsTest, BoundarySegmentsAreDrawnInTheirColours)
     constexpr int kSize = 64;
     constexpr float kHalf = 8.0f;
     GLContext gl(kSize, kSize);
-    if (!gl.IsValid())
-        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
     gl.MakeCurrent();
     Open(5);
     td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kSize, kSize);

@@ -1,6 +1,6 @@
 #pragma once
 // Pins the calling thread to the processor it runs on for the object's
-// lifetime, so that the processor count the analyser's parallel loops ask
+// lifetime, so that the processor count that parallel loops ask
 // for (omp_get_num_procs) is 1, as under `taskset -c N`; the previous
 // affinity comes back at the end.
 

@@ -504,6 +504,15 @@ TEST(CSmoothPolylineDlg, AnswersGiveTheLimitOnlyForTheArithmeticMeanWithOn)
         EXPECT_EQ(d.m_nClosed, row.accepted ? 1 : 0);
         EXPECT_TRUE(services.ui.Done());
     }
+
+    // The field is read in the program's numeric locale.
+    NumericLocale::Scope german{NumericLocale::German};
+    D::Controls controls;
+    controls.on = true;
+    controls.limitText = "0,5";
+    float limit = 0.0f;
+    ASSERT_TRUE(D::LimitFromControls(controls, limit));
+    EXPECT_FLOAT_EQ(limit, 0.5f);
 }
 
 TEST(MeshParamDialogs, CancelLeavesTheMembers)

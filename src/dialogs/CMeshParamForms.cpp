@@ -629,8 +629,9 @@ void RegisterMeshParamForms()
         m.SetInt(Poly::IDC_ITERATIONS, d.iterations);
         // The model carries the type and, for a limit, "On" with its number.
         m.SetChoice(Poly::IDC_ARITHMETIC, d.type);
-        m.SetBool(Poly::IDC_LIMIT_ON, d.limit >= 0.0f);
-        m.SetText(Poly::IDC_LIMIT, d.limit >= 0.0f ? NumericLocale::Format("%.9g", d.limit) : std::string());
+        const bool limited = d.limit != -1.0f;
+        m.SetBool(Poly::IDC_LIMIT_ON, limited);
+        m.SetText(Poly::IDC_LIMIT, limited ? NumericLocale::Format("%.9g", d.limit) : std::string());
         return true;
     });
     RegisterDialog(Sub::IDD, [=](platform::DialogModel& m, QWidget* parent) {

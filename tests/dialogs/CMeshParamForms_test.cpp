@@ -372,6 +372,12 @@ TEST_F(MeshParamFormsTest, SmoothPolylineSwitchesTheLimitByOnAndTheMean)
              type(d, "0.5");
          },
          P::ArithmeticMean, 0.5f},
+        {"a negative limit as typed",
+         [&](DialogBase* d) {
+             Click(d, P::IDC_LIMIT_ON);
+             type(d, "-2");
+         },
+         P::ArithmeticMean, -2.0f},
         {"On cleared after typing",
          [&](DialogBase* d) {
              Click(d, P::IDC_LIMIT_ON);

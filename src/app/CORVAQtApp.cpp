@@ -45,6 +45,7 @@
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CMeshParamForms.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -293,6 +294,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCutObjForm();
     // "Flip" of the coordinate flip.
     dialogs::RegisterEditFlipCoordsForm();
+    // The parameter dialogs of mesh smoothing, reduction and mesh difference.
+    dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -158,6 +158,9 @@
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Template 203 ("Detect Prepline"): orvena::dialogs::RegisterDetectPreplineForm (dialogs/CDetectPreplineForm.h),
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Template 230 ("Mesh Unstructured Points"): orvena::dialogs::RegisterTriangulationMSTForm
+//   (dialogs/CTriangulationMSTForm.h), called by CORVAQtApp::InitInstance; without it the model gets the
+//   generic dialog.
 //   Templates 337 ("Remove Outliers"), 350 ("Space Sampling") and 443 ("LOP Filter"):
 //   orvena::dialogs::RegisterPointCloudParamForms (dialogs/CPointCloudParamForms.h), called by
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.

@@ -116,6 +116,8 @@
 //   makes its checks and shows their messages, then opens nothing.
 // - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/booleans/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.
+// - "Command 32885" ("Mesh Cloud", implicit-surface meshing): bound by the same
+//   orvena::volume::RegisterVolumeDispatch.
 // - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/booleans/CORVAIntersection.h). Tests
 //   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //

@@ -36,9 +36,12 @@ constexpr int SeedCount = 20;
 constexpr size_t StackReserve = 100000;
 // Triangles between two "Building Triangles" reports.
 constexpr int TriangleReportStep = 136;
-// Points per block of the tangent-plane loop between two progress steps
-// (at least; a block is also at least a thousandth of the cloud).
-constexpr int32_t PlaneBlockMinimum = 256;
+// Points per block of the tangent-plane loop between two progress steps (at
+// least; a block is also at least a fiftieth of the cloud): each block is one
+// parallel region, and many small ones cost more than their work on a busy
+// machine.
+constexpr int32_t PlaneBlockMinimum = 4096;
+constexpr int32_t PlaneBlocksAtMost = 50;
 // More nodes per axis than this and the node indices could overflow.
 constexpr double MaxNodesPerAxis = 1.0e9;
 
@@ -189,7 +192,7 @@ void CORVAMeshPoints::CalcIsoSurface(CObjPtCloud& cloud, float planeRadius, CObj
     // block after block so that the progress bar moves between blocks; the
     // planes are then taken in point order.
     std::vector<TangentPlane> planes(static_cast<size_t>(n));
-    const int32_t block = std::max(PlaneBlockMinimum, n / 1000 + 1);
+    const int32_t block = std::max(PlaneBlockMinimum, n / PlaneBlocksAtMost + 1);
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
     for (int32_t start = 0; start < n; start += block) {

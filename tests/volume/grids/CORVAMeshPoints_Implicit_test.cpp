@@ -92,22 +92,29 @@ double MeanOutwardCosine(const CObjTriMesh& mesh, float cx, float cy, float cz)
     return mesh.m_vTriangles.empty() ? 0.0 : sum / static_cast<double>(mesh.m_vTriangles.size());
 }
 
-// Runs `run` from a progress of 0 and returns which of its progress calls
-// (from 1) is the first of the neighbourhood graph: the one after the
-// tangent planes' loop has set the bar back to 0. 0 when there is none.
-int GraphProgressCall(orvena::platform::testing::RecordingStatus& status, const std::function<void()>& run)
+// The progress calls that reach the status bar while the tangent planes of
+// (a copy of) the cloud are fitted, from a progress of 0. A run from 0
+// makes as many before its neighbourhood graph's first call.
+int TangentPlaneProgressCalls(orvena::platform::testing::RecordingStatus& status, const CObjPtCloud& cloud)
 {
+    CObjPtCloud copy;
+    copy.AppendCloud(cloud);
+    copy.ComputeBoundingBox();
+    copy.ComputeAveragePointDistance();
     CORVAApp::GetCurrent()->SetProgress(0);
-    const size_t before = status.Progress().size();
-    run();
-    const std::vector<int> progress = status.Progress();
-    bool risen = false;
-    for (size_t n = before; n < progress.size(); ++n) {
-        risen = risen || progress[n] > 0;
-        if (risen && progress[n] == 0)
-            return n + 1 < progress.size() ? static_cast<int>(n + 1 - before) + 1 : 0;
-    }
-    return 0;
+    const int before = status.ProgressCalls();
+    CObjPtCloud planes;
+    CORVAMeshPoints().CalcIsoSurface(copy, 3.5f * copy.m_fAvgPointDistance, planes, 0.5f);
+    return status.ProgressCalls() - before;
+}
+
+// Escape at the first progress call of the neighbourhood graph of a run
+// that starts now.
+void EscapeInTheGraph(orvena::platform::testing::RecordingStatus& status, const CObjPtCloud& cloud)
+{
+    const int planeCalls = TangentPlaneProgressCalls(status, cloud);
+    CORVAApp::GetCurrent()->SetProgress(0);
+    status.EscapeAtCall(status.ProgressCalls() + planeCalls + 1);
 }
 
 int CountParts(CObjTriMesh& mesh)
@@ -385,24 +392,23 @@ TEST(ImplicitMeshing, RunsThatCannotWorkLeaveTheMeshEmpty)
 
 TEST(ImplicitMeshing, EscapeInTheGraphEndsTheRunWithAnEmptyMesh)
 {
+    // Enough points for the tangent planes to move the progress bar too.
     CObjPtCloud cloud;
-    AddSpherePoints(cloud, 3000, 5.0f, 0.0f, 0.0f, 0.0f);
+    AddSpherePoints(cloud, 10000, 5.0f, 0.0f, 0.0f, 0.0f);
     Finish(cloud);
     LogCapture log;
+    ASSERT_GT(TangentPlaneProgressCalls(log.services.status, cloud), 1);
+    EscapeInTheGraph(log.services.status, cloud);
+    const size_t textsBefore = log.services.status.Texts(0).size();
     CObjTriMesh mesh;
-    const int graphCall = GraphProgressCall(log.services.status, [&] { MeshWithDefaults(cloud, mesh); });
-    ASSERT_GT(graphCall, 0);
-    ASSERT_GT(mesh.GetNumTriangles(), 0);
-    mesh.m_vTriangles.clear();
-    mesh.m_vPoints.clear();
-
-    CORVAApp::GetCurrent()->SetProgress(0);
-    log.services.status.EscapeAtCall(log.services.status.ProgressCalls() + graphCall);
     EXPECT_THROW(MeshWithDefaults(cloud, mesh), CCancelException);
     EXPECT_EQ(mesh.GetNumTriangles(), 0);
     EXPECT_EQ(log.services.status.Progress().back(), 0);
-    EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
+    const std::vector<std::string> texts = log.services.status.Texts(0);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(textsBefore), texts.end()),
+              (std::vector<std::string>{"Calculating iso-surfaces....", "Building riemannian graph....", "Ready"}));
     // The next run is whole again.
+    log.services.status.EscapeAtCall(0);
     MeshWithDefaults(cloud, mesh);
     EXPECT_TRUE(CheckMesh(mesh).closed);
 }
@@ -509,16 +515,8 @@ TEST_F(MeshCloudCommandTest, KeepOldDataKeepsTheCloudAndTheSmoothingFactorIsHeld
 TEST_F(MeshCloudCommandTest, EscapeLeavesThatCloudAndMeshesTheNextOne)
 {
     CObjPtCloud* first = AddCloud(3000, 5.0f, "First");
-    // Where the first cloud's graph begins, from a run that keeps the cloud.
-    Answer(true, 0.5f, true);
-    const int graphCall = GraphProgressCall(log.services.status,
-                                            [&] { CORVAMeshPoints().OnMeshCloudImplicit({first}); });
-    ASSERT_GT(graphCall, 0);
-    doc.m_Undo.Undo();
-    ASSERT_EQ(Objects(), std::vector<CORVAObject*>{first});
     CObjPtCloud* second = AddCloud(1500, 3.0f, "Second");
-    CORVAApp::GetCurrent()->SetProgress(0);
-    log.services.status.EscapeAtCall(log.services.status.ProgressCalls() + graphCall);
+    EscapeInTheGraph(log.services.status, *first);
     Answer(true);
     CORVAMeshPoints().OnMeshCloudImplicit({first, second});
     EXPECT_TRUE(log.services.ui.Done());

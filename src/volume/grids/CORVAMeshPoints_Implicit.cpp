@@ -27,10 +27,13 @@
 #include "pointcloud/CRiemannianGraph.h"
 #include "volume/grids/CMCGrid.h"
 #include "volume/grids/CMarchingCubes33.h"
+#include "volume/grids/MarchingCubeWalk.h"
 
 namespace {
 
-constexpr float Sqrt3 = 1.7320508f;
+using orvena::volume::CubeCornerOffset;
+using orvena::volume::CubeFaces;
+using orvena::volume::Sqrt3;
 // Seeds tried per run, and the work stack's first capacity.
 constexpr int SeedCount = 20;
 constexpr size_t StackReserve = 100000;
@@ -45,26 +48,12 @@ constexpr int32_t PlaneBlocksAtMost = 50;
 // More nodes per axis than this and the node indices could overflow.
 constexpr double MaxNodesPerAxis = 1.0e9;
 
-// Cube corners as offsets from the lowest node, in marching-cubes order.
-constexpr int32_t CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-
-// The faces in the order they are examined, with the step to the cube behind each.
-struct CubeFace {
-    int corners[4];
-    int32_t step[3];
-};
-constexpr CubeFace Faces[6] = {
-    {{0, 3, 4, 7}, {-1, 0, 0}}, {{1, 2, 5, 6}, {1, 0, 0}},  {{0, 1, 4, 5}, {0, -1, 0}},
-    {{2, 3, 6, 7}, {0, 1, 0}},  {{0, 1, 2, 3}, {0, 0, -1}}, {{4, 5, 6, 7}, {0, 0, 1}},
-};
-
 CORVAApp* AppOf(const CORVABase& base) { return base.m_pApp ? base.m_pApp : CORVAApp::GetCurrent(); }
 
 // The face's four values and validity bytes out of the cube's eight.
 bool CubeFaceCrossed(int face, const uint8_t valid[8], const float values[8], float cellSize)
 {
-    const int* c = Faces[face].corners;
+    const int* c = CubeFaces[face].corners;
     const float faceValues[4] = {values[c[0]], values[c[1]], values[c[2]], values[c[3]]};
     const uint8_t faceValid[4] = {valid[c[0]], valid[c[1]], valid[c[2]], valid[c[3]]};
     return CORVAMeshPoints::FaceCrossed(faceValues, faceValid, cellSize);
@@ -332,7 +321,7 @@ void CORVAMeshPoints::RunMarchingCubes(CObjTriMesh& mesh, float cubeSize, float 
             for (int face = 0; face < 6; ++face) {
                 if (!CubeFaceCrossed(face, valid, values, cubeSize))
                     continue;
-                const int32_t* step = Faces[face].step;
+                const int32_t* step = CubeFaces[face].step;
                 CMCGridCell* next = GetNodeCell(i + step[0], j + step[1], k + step[2]);
                 if (next && next->state == 0) {
                     next->state = 1;
@@ -423,7 +412,8 @@ int CORVAMeshPoints::GetCubeCornerValues(int32_t i, int32_t j, int32_t k, uint8_
 {
     int count = 0;
     for (int c = 0; c < 8; ++c) {
-        const CMCGridCell* cell = GetNodeCell(i + CornerOffset[c][0], j + CornerOffset[c][1], k + CornerOffset[c][2]);
+        const CMCGridCell* cell = GetNodeCell(i + CubeCornerOffset[c][0], j + CubeCornerOffset[c][1],
+                                              k + CubeCornerOffset[c][2]);
         valid[c] = cell ? 1 : 0;
         values[c] = cell ? cell->value : 0.0f;
         count += valid[c];
@@ -442,7 +432,7 @@ bool CORVAMeshPoints::IsCubeCrossed(int32_t i, int32_t j, int32_t k)
     float values[8];
     GetCubeCornerValues(i, j, k, valid, values);
     for (int face = 0; face < 6; ++face) {
-        const int* c = Faces[face].corners;
+        const int* c = CubeFaces[face].corners;
         const float faceValues[4] = {values[c[0]], values[c[1]], values[c[2]], values[c[3]]};
         const uint8_t faceValid[4] = {valid[c[0]], valid[c[1]], valid[c[2]], valid[c[3]]};
         if (IsFaceCrossed(faceValues, faceValid))

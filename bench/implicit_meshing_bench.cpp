@@ -148,6 +148,7 @@ int main(int argc, char** argv)
     std::printf("  ours, 16 threads    %8.3f s  %8d triangles  %8d vertices  peak %.0f MB  (same mesh: %s)\n",
                 many.seconds, many.triangles, many.vertices, orvena::bench::PeakMb(),
                 many.checksum == one.checksum && many.triangles == one.triangles ? "yes" : "NO");
+    std::printf("  mesh checksum %016llx\n", static_cast<unsigned long long>(many.checksum));
     if (phases) {
         std::printf("  step times in %s\n", GetMonitor()->GetLogFilePath().c_str());
         GetMonitor()->m_bLogging = false;

@@ -457,6 +457,15 @@ void CORVAMeshPoints::AddCubeTriangles(CObjTriMesh& mesh, int32_t i, int32_t j, 
         tri.i0 = m_vCubeVertices[static_cast<size_t>(cubeTri.i0)];
         tri.i1 = m_vCubeVertices[static_cast<size_t>(cubeTri.i1)];
         tri.i2 = m_vCubeVertices[static_cast<size_t>(cubeTri.i2)];
+        // The face normal: the outward orientation's rays meet only
+        // triangles that have one.
+        float normal[3];
+        m_pMathCore->ComputeTriangleNormal(&mesh.m_vPoints[static_cast<size_t>(tri.i0)].x,
+                                           &mesh.m_vPoints[static_cast<size_t>(tri.i1)].x,
+                                           &mesh.m_vPoints[static_cast<size_t>(tri.i2)].x, normal);
+        tri.nx = normal[0];
+        tri.ny = normal[1];
+        tri.nz = normal[2];
         mesh.m_vTriangles.push_back(tri);
     }
 }

@@ -300,6 +300,42 @@ TEST(ImplicitMeshing, ASphereBecomesOneClosedOutwardMesh)
     }
 }
 
+TEST(ImplicitMeshing, TheMeshFacesOutwardWhicheverSideTheTreeRootPicks)
+{
+    // The orientation along the spanning tree starts from the root's plane,
+    // whose side is arbitrary: in one of these point orders the tangent
+    // planes come out facing inward and the mesh must be turned.
+    struct Row {
+        const char* what;
+        bool reversed;
+        int rotate;   // points moved from the front to the back
+    };
+    const Row rows[] = {{"spiral order", false, 0},
+                        {"reversed", true, 0},
+                        {"rotated by 1", false, 1},
+                        {"rotated by 2", false, 2},
+                        {"reversed, rotated by 1", true, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CObjPtCloud spiral;
+        AddSpherePoints(spiral, 2000, 4.0f, 0.0f, 0.0f, 0.0f);
+        std::vector<CORVAPt> points = spiral.m_vPoints;
+        if (row.reversed)
+            std::reverse(points.begin(), points.end());
+        std::rotate(points.begin(), points.begin() + row.rotate, points.end());
+        CObjPtCloud cloud;
+        for (const CORVAPt& p : points)
+            cloud.AddPoint(p);
+        Finish(cloud);
+        LogCapture log;
+        CObjTriMesh mesh;
+        MeshWithDefaults(cloud, mesh);
+        ASSERT_TRUE(CheckMesh(mesh).closed);
+        EXPECT_GT(SignedVolume(mesh), 0.0);
+        EXPECT_GT(MeanOutwardCosine(mesh, 0.0f, 0.0f, 0.0f), 0.95);
+    }
+}
+
 TEST(ImplicitMeshing, AHemisphereGivesAnOpenOutwardMesh)
 {
     CObjPtCloud cloud;

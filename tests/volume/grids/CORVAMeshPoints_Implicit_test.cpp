@@ -221,6 +221,23 @@ TEST(ImplicitMeshing, TangentPointsMoveTowardTheirCentroidsBySmoothing)
                 EXPECT_EQ(t.x, p.x);
                 EXPECT_EQ(t.y, p.y);
                 EXPECT_EQ(t.z, p.z);
+            } else if (smoothing == 1.0f) {
+                // On the mean of the points within the plane radius, found by brute force.
+                const float r = 3.5f * d;
+                double sum[3] = {0.0, 0.0, 0.0};
+                int count = 0;
+                for (const CORVAPt& q : cloud.m_vPoints) {
+                    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+                    if (dx * dx + dy * dy + dz * dz <= r * r) {
+                        sum[0] += q.x;
+                        sum[1] += q.y;
+                        sum[2] += q.z;
+                        ++count;
+                    }
+                }
+                EXPECT_NEAR(t.x, sum[0] / count, 1e-4);
+                EXPECT_NEAR(t.y, sum[1] / count, 1e-4);
+                EXPECT_NEAR(t.z, sum[2] / count, 1e-4);
             }
             // The centroid of a cap lies inside the sphere, so the point moves in.
             const double r =

@@ -51,6 +51,7 @@
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
+#include "dialogs/CTriangulationMSTForm.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
@@ -284,6 +285,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterScanProcessingForms();
     dialogs::RegisterEditTransformForms();
     dialogs::RegisterPointCloudParamForms();
+    // "Mesh Unstructured Points" of the implicit-surface meshing (32885).
+    dialogs::RegisterTriangulationMSTForm();
     dialogs::RegisterSmoothingForms();
     // "BLQ Rotate" of the rotation of a cloud series.
     dialogs::RegisterEditRotateBlqForm();

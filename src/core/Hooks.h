@@ -125,6 +125,8 @@
 //   makes its checks and shows their messages, then opens nothing.
 // - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/booleans/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.
+// - "Command 32885" ("Mesh Cloud", implicit-surface meshing): bound by the same
+//   orvena::volume::RegisterVolumeDispatch.
 // - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/booleans/CORVAIntersection.h). Tests
 //   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //
@@ -167,6 +169,9 @@
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 //   Template 203 ("Detect Prepline"): orvena::dialogs::RegisterDetectPreplineForm (dialogs/CDetectPreplineForm.h),
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Template 230 ("Mesh Unstructured Points"): orvena::dialogs::RegisterTriangulationMSTForm
+//   (dialogs/CTriangulationMSTForm.h), called by CORVAQtApp::InitInstance; without it the model gets the
+//   generic dialog.
 //   Templates 337 ("Remove Outliers"), 350 ("Space Sampling") and 443 ("LOP Filter"):
 //   orvena::dialogs::RegisterPointCloudParamForms (dialogs/CPointCloudParamForms.h), called by
 //   CORVAQtApp::InitInstance; without it the models get the generic dialog.

@@ -143,6 +143,9 @@ constexpr int FitQuadric = 32973;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
 // bound by the volume library at start-up.
 constexpr int Remeshing = 33583;
+// Implicit-surface meshing of every selected cloud ("Mesh Cloud", template
+// 230), bound by the volume library at start-up.
+constexpr int MeshCloudImplicit = 32885;
 // Band between two closed polylines by best-weight filling ("Mesh Polylines").
 constexpr int MeshPolylinesBestWeight = 33581;
 // Band between two or three selected closed polylines ("Mesh Polylines").

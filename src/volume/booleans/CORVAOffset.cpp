@@ -18,25 +18,13 @@
 #include "pointcloud/CORVARandom.h"
 #include "volume/grids/CMCGrid.h"
 #include "volume/grids/CMarchingCubes33.h"
+#include "volume/grids/MarchingCubeWalk.h"
 
 namespace {
 
-constexpr float Sqrt3 = 1.7320508f;
-
-// Corner offsets of a cube from its smallest node, in marching-cubes order.
-constexpr int32_t CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                        {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-
-// Cube faces in the order they are followed: their corners and the step to
-// the neighbouring cube across them.
-struct CubeFace {
-    int corners[4];
-    int32_t step[3];
-};
-constexpr CubeFace Faces[6] = {
-    {{0, 3, 4, 7}, {-1, 0, 0}}, {{1, 2, 5, 6}, {1, 0, 0}},  {{0, 1, 4, 5}, {0, -1, 0}},
-    {{2, 3, 6, 7}, {0, 1, 0}},  {{0, 1, 2, 3}, {0, 0, -1}}, {{4, 5, 6, 7}, {0, 0, 1}},
-};
+using orvena::volume::CubeCornerOffset;
+using orvena::volume::CubeFaces;
+using orvena::volume::Sqrt3;
 
 // Progress is reported at most once per this many new triangles.
 constexpr int TriangleReportStep = 136;
@@ -327,7 +315,7 @@ bool CORVAOffset::CubeHasCrossingFace(int32_t i, int32_t j, int32_t k)
 
 bool CORVAOffset::CubeFaceCrossed(int face, const bool valid[8], const float values[8]) const
 {
-    const int* c = Faces[face].corners;
+    const int* c = CubeFaces[face].corners;
     const float faceValues[4] = {values[c[0]], values[c[1]], values[c[2]], values[c[3]]};
     const bool faceValid[4] = {valid[c[0]], valid[c[1]], valid[c[2]], valid[c[3]]};
     return FaceHasCrossing(faceValues, faceValid);
@@ -344,7 +332,7 @@ int CORVAOffset::QueueCrossedNeighbours(int32_t index, std::vector<int32_t>& que
     for (int face = 0; face < 6; ++face) {
         if (!CubeFaceCrossed(face, valid, values))
             continue;
-        const int32_t* step = Faces[face].step;
+        const int32_t* step = CubeFaces[face].step;
         CMCGridCell* next = FindOrAddNode(i + step[0], j + step[1], k + step[2]);
         if (next && next->state == 0) {
             next->state = 1;
@@ -371,7 +359,8 @@ int CORVAOffset::GetCornerValues(int32_t i, int32_t j, int32_t k, bool valid[8],
 {
     int count = 0;
     for (int c = 0; c < 8; ++c) {
-        const CMCGridCell* cell = FindOrAddNode(i + CornerOffset[c][0], j + CornerOffset[c][1], k + CornerOffset[c][2]);
+        const CMCGridCell* cell = FindOrAddNode(i + CubeCornerOffset[c][0], j + CubeCornerOffset[c][1],
+                                                k + CubeCornerOffset[c][2]);
         valid[c] = cell != nullptr;
         values[c] = cell ? cell->value : 0.0f;
         count += valid[c] ? 1 : 0;
@@ -382,8 +371,8 @@ int CORVAOffset::GetCornerValues(int32_t i, int32_t j, int32_t k, bool valid[8],
 int CORVAOffset::GetStoredCornerValues(int32_t i, int32_t j, int32_t k, float values[8])
 {
     for (int c = 0; c < 8; ++c) {
-        const CMCGridCell* cell = m_pGrid->FindCell(i + CornerOffset[c][0], j + CornerOffset[c][1],
-                                                    k + CornerOffset[c][2]);
+        const CMCGridCell* cell = m_pGrid->FindCell(i + CubeCornerOffset[c][0], j + CubeCornerOffset[c][1],
+                                                    k + CubeCornerOffset[c][2]);
         if (!cell)
             return -1;
         values[c] = cell->value;

@@ -2,6 +2,7 @@
 
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
+#include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/document/CORVADoc.h"
 #include "volume/grids/CORVADualContour.h"
 
@@ -11,6 +12,8 @@ void RegisterVolumeDispatch()
 {
     namespace cmd = orvena::document::cmd;
     CORVADispatcher::Register(cmd::Remeshing, [](CORVADoc& doc) { CORVADualContour().OnRemeshing(doc.m_Selection1); });
+    CORVADispatcher::Register(cmd::MeshCloudImplicit,
+                              [](CORVADoc& doc) { CORVAMeshPoints().OnMeshCloudImplicit(doc.m_Selection1); });
 }
 
 }   // namespace orvena::volume

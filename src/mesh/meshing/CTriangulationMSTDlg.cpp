@@ -1,0 +1,42 @@
+#include "mesh/meshing/CTriangulationMSTDlg.h"
+
+#include "platform/Services.h"
+
+CTriangulationMSTDlg::CTriangulationMSTDlg() {}
+
+CTriangulationMSTDlg::~CTriangulationMSTDlg() {}
+
+orvena::platform::DialogModel CTriangulationMSTDlg::MakeModel() const
+{
+    orvena::platform::DialogModel model(IDD, Title);
+    model.AddFloat(IDC_RIEMANN_RADIUS, "Riemann Radius:", m_fRiemannRadius);
+    model.AddFloat(IDC_PLANE_RADIUS, "Plane Radius:", m_fPlaneRadius);
+    model.AddFloat(IDC_CUBE_SIZE, "Cubesize:", m_fCubeSize);
+    model.AddFloat(IDC_PROJECTION_RADIUS, "Projection Radius:", m_fProjectionRadius);
+    model.AddFloat(IDC_SMOOTHING_FACTOR, "Smoothing Factor:", m_fSmoothingFactor, MinSmoothing, MaxSmoothing);
+    model.AddBool(IDC_KEEP_OLD_DATA, "Keep old data", m_nKeepOldData != 0);
+    return model;
+}
+
+void CTriangulationMSTDlg::ReadModel(const orvena::platform::DialogModel& model)
+{
+    m_fRiemannRadius = static_cast<float>(model.GetFloat(IDC_RIEMANN_RADIUS));
+    m_fPlaneRadius = static_cast<float>(model.GetFloat(IDC_PLANE_RADIUS));
+    m_fCubeSize = static_cast<float>(model.GetFloat(IDC_CUBE_SIZE));
+    m_fProjectionRadius = static_cast<float>(model.GetFloat(IDC_PROJECTION_RADIUS));
+    m_fSmoothingFactor = static_cast<float>(model.GetFloat(IDC_SMOOTHING_FACTOR));
+    m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
+}
+
+bool CTriangulationMSTDlg::DoModal()
+{
+    orvena::platform::DialogModel model = MakeModel();
+    if (!orvena::platform::Ui().RunDialog(model))
+        return false;
+    // The dialog kit keeps itself open on a value out of range; a model
+    // answered without it is held to the same range.
+    if (model.FirstOutOfRange())
+        return false;
+    ReadModel(model);
+    return true;
+}

@@ -196,6 +196,24 @@ TEST(CORVAMeshing, SphereIsMeshedAlmostClosedAndOutward)
     }
 }
 
+TEST(CORVAMeshing, AStaleBoundingBoxHidesNoPoint)
+{
+    // The cloud is moved after its box was computed: the grid still finds
+    // every point, and the mesh is the one of the box kept up to date.
+    CObjPtCloud fresh = SphereCloud(1500, 5.0f, true);
+    CObjPtCloud moved = SphereCloud(1500, 5.0f, true);
+    for (CObjPtCloud* cloud : {&fresh, &moved})
+        for (CORVAPt& p : cloud->m_vPoints)
+            p.x += 40.0f;
+    fresh.ComputeBoundingBox();
+    Meshed a = Mesh(fresh);
+    Meshed b = Mesh(moved);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    EXPECT_EQ(b.mesh.GetNumTriangles(), a.mesh.GetNumTriangles());
+    EXPECT_EQ(b.mesh.GetNumPoints(), fresh.GetNumPoints());
+}
+
 TEST(CORVAMeshing, TwoFarClustersGiveTwoParts)
 {
     orvena::test::MonitorCapture log;

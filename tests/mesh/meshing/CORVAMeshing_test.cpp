@@ -214,6 +214,32 @@ TEST(CORVAMeshing, AStaleBoundingBoxHidesNoPoint)
     EXPECT_EQ(b.mesh.GetNumPoints(), fresh.GetNumPoints());
 }
 
+TEST(CORVAMeshing, PointsAtOnePositionMakeNoFlatTriangle)
+{
+    // A small fan in z = 0, once as it is and once with point 0 twice (the
+    // copy right behind it). The copy spans no direction from its twin: the
+    // seed at 0 does not take it as its nearest point, no candidate is taken
+    // at an edge's own end, and the fan is meshed as without the copy.
+    const std::vector<std::array<float, 3>> fan = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}};
+    std::vector<std::array<float, 3>> doubled = fan;
+    doubled.insert(doubled.begin() + 1, fan[0]);
+    int triangles[2] = {0, 0}, vertices[2] = {0, 0};
+    for (int withCopy = 0; withCopy < 2; ++withCopy) {
+        CObjPtCloud cloud;
+        for (const auto& p : withCopy ? doubled : fan)
+            cloud.AddPoint(MakePt(p[0], p[1], p[2]));
+        CObjTriMesh mesh;
+        CORVAMeshing mesher;
+        ASSERT_EQ(mesher.MeshCloud(cloud, 2.5f, kMaxAngle, -1.0f, 0, mesh, 0, 1), 0) << withCopy;
+        ExpectValid(mesh);
+        triangles[withCopy] = mesh.GetNumTriangles();
+        vertices[withCopy] = mesh.GetNumPoints();
+    }
+    EXPECT_EQ(triangles[1], triangles[0]);
+    EXPECT_EQ(vertices[1], vertices[0]);
+    EXPECT_GE(triangles[0], 4);
+}
+
 TEST(CORVAMeshing, TwoFarClustersGiveTwoParts)
 {
     orvena::test::MonitorCapture log;

@@ -296,6 +296,21 @@ TEST(CORVAMeshing, EscapeDoesNotStopTheMeshing)
     EXPECT_EQ(mesh.GetNumTriangles(), quiet.mesh.GetNumTriangles());
 }
 
+TEST(CORVAMeshing, AQuietRunTouchesNeitherProgressNorStatus)
+{
+    orvena::test::MonitorCapture log;
+    CObjPtCloud cloud = SphereCloud(1000, 10.0f, true);
+    CObjTriMesh mesh;
+    CORVAMeshing mesher;
+    ASSERT_EQ(mesher.MeshCloud(cloud, 4.0f * cloud.GetAveragePointDistance(), kMaxAngle, -1.0f, 0, mesh, 1, 1), 0);
+    EXPECT_TRUE(log.services.status.Progress().empty());
+    EXPECT_TRUE(log.services.status.Texts(0).empty());
+    EXPECT_FALSE(log.Contains("Using normals")) << log.Text();
+    EXPECT_FALSE(log.Contains("Cloud: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("Building grid: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("part 0: ")) << log.Text();
+}
+
 // ---- single steps --------------------------------------------------------------
 
 // A mesher set up on a cloud as MeshCloud sets itself up, every point free.

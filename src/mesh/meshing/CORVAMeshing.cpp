@@ -135,6 +135,9 @@ int CORVAMeshing::MeshCloud(CObjPtCloud& cloud, float searchRadius, float maxAng
         CORVAMeshFunc meshFunc;
         if (mesh.GetNumTriangles() > 0 && meshFunc.ClearSingleVertexConnections(mesh, mesh) != 0 && monitor)
             monitor->Log("Clear single vertex connection failed!\n");
+        // The holes the front left behind close with the same machinery.
+        if (mesh.GetNumTriangles() > 0)
+            CloseBorders();
     }
 
     m_Edges.Clear();

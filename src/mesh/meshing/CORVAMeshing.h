@@ -9,6 +9,8 @@
 // orders are fixed (seeds by point index, front by (angle, from, to), ties to
 // the first point met in the grid's visiting order).
 //
+// The same front closes the borders a meshing leaves (CloseBorders).
+//
 // Also the joining of meshes into one (MergeMeshList); it runs an installed
 // implementation (SetMergeMeshListImplementation), and while none is
 // installed it logs so and fails.
@@ -29,6 +31,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshTri;
 class CORVACloudGrid;
 class CORVAObject;
 
@@ -191,9 +194,10 @@ public:
     // rule 120 degrees), relative radius > 0 searches a front edge's
     // candidate within relativeRadius x its length (cut to the search radius
     // when limitRadius is 1), postprocess 1 clears single-vertex connections
-    // afterwards, quiet 1 leaves out the normals and summary lines, status
-    // and progress. Parts of fewer than 3 triangles are removed. Returns 0
-    // when the mesh has triangles and points, else -1 with the mesh empty.
+    // and closes the borders afterwards (CloseBorders), quiet 1 leaves out
+    // the normals and summary lines, status and progress. Parts of fewer
+    // than 3 triangles are removed. Returns 0 when the mesh has triangles
+    // and points, else -1 with the mesh empty.
     // The cloud's tags are overwritten (see the file comment); its bounding
     // box is recomputed. Escape does not cancel it. Set m_bUseNormals and
     // m_fNormalThreshold before the call when the cloud carries normals.
@@ -256,6 +260,37 @@ public:
     int32_t m_nProgressLow = 0;
     int32_t m_nProgressHigh = 100;
 
+    // ---- border closing ----
+    // (CORVAMeshing_Borders.cpp)
+
+    // Closes the border loops of the output mesh (m_pMesh) with the front
+    // machinery, within the search radius and up to a straight angle; each
+    // loop is logged "Border %d: %d points: " and "Filled" or "Not filled".
+    // Point normals are not used (m_bUseNormals is left 0).
+    void CloseBorders();
+    // Binds the mesh as output and makes the internal cloud of its used
+    // vertices the cloud being meshed (a vertex's tag holds its cloud index,
+    // the cloud point's tag the vertex index); every edge of the mesh enters
+    // the front set, so that its border edges are front edges.
+    void InitFrontFromMesh(CObjTriMesh& mesh, float radius, float angle);
+    // Fills one border loop (points tagged with the edge codes of the loop's
+    // open edges), offering the extra points as new vertices. 0 when the
+    // patch closes the loop exactly (its open edges are as many as the loop
+    // has points); otherwise -1 with the mesh, the records and the internal
+    // cloud as before the call.
+    int FillBorder(CObjPtCloud& loop, CObjPtCloud& extra);
+    // The fill candidate of the front edge a -> b (the triangle behind it
+    // has the unit normal N): the point seeing the edge under the largest
+    // angle (folded ones ranked below all others) whose triangle crosses no
+    // mesh triangle nearby; NoCandidate when there is none.
+    int32_t FindFillCandidate(int32_t a, int32_t b, const float* N);
+    // The point seeing the edge under the largest angle, without the
+    // empty-sphere and crossing tests; NoCandidate when there is none.
+    int32_t FindQuickCandidate(int32_t a, int32_t b, const float* n);
+    // target = the output mesh's triangles from index `first` on, with their
+    // vertices once each; empty when there are none.
+    void ExtractTrianglesFrom(int32_t first, CObjTriMesh& target);
+
     // Installs the joining (an empty function removes it). Thread-safe; the
     // library that provides it calls it once at start-up, tests install
     // stand-ins.
@@ -263,6 +298,18 @@ public:
     static bool HasMergeMeshListImplementation();
 
 private:
+    // The vertex counter of a cloud point that is a vertex of the output
+    // mesh, -1 for a point that is none.
+    int32_t VertexCounterOf(int32_t point) const;
+    // Corners of tri whose tag is below 0 join the internal cloud (the copy
+    // tagged with the vertex index, the vertex with the new cloud index).
+    void AddCornersToInternalCloud(CObjTriMesh& mesh, const CORVAMeshTri& tri);
+    // Unless a record a -> b says the edge was searched without result:
+    // fills m_vNeighbours with the points within the search radius of the
+    // edge's middle and D, K with the half-space D . q >= K on the open side
+    // of the edge (the triangle behind it has the unit normal n).
+    bool BeginCandidateSearch(int32_t a, int32_t b, const float* n, float* D, float& K);
+
     // Parts started since the last reset (deleted parts count too).
     int32_t m_nPartNumber = 0;
     CORVACloudGrid* m_pGrid = nullptr;

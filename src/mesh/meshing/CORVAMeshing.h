@@ -9,7 +9,8 @@
 // orders are fixed (seeds by point index, front by (angle, from, to), ties to
 // the first point met in the grid's visiting order).
 //
-// The same front closes the borders a meshing leaves (CloseBorders).
+// The same front closes the borders a meshing leaves (CloseBorders) and
+// grows a mesh's borders over a sample cloud (PatchMeshWithCloud).
 //
 // Also the joining of meshes into one (MergeMeshList); it runs an installed
 // implementation (SetMergeMeshListImplementation), and while none is
@@ -260,8 +261,8 @@ public:
     int32_t m_nProgressLow = 0;
     int32_t m_nProgressHigh = 100;
 
-    // ---- border closing ----
-    // (CORVAMeshing_Borders.cpp)
+    // ---- border closing and patch meshing ----
+    // (CORVAMeshing_Borders.cpp, CORVAMeshing_Patch.cpp)
 
     // Closes the border loops of the output mesh (m_pMesh) with the front
     // machinery, within the search radius and up to a straight angle; each
@@ -291,6 +292,27 @@ public:
     // vertices once each; empty when there are none.
     void ExtractTrianglesFrom(int32_t first, CObjTriMesh& target);
 
+    // Grows the open border of `mesh` over the samples into `output` (a copy
+    // of the mesh plus the new triangles; output may be mesh): border edges
+    // whose two ends have a border-cloud point within 0.001 x the average
+    // point distance stay open; samples within half an average edge length
+    // of an open edge, and with exclude 1 those whose nearest mesh feature
+    // is not on the border, are not used. Search radius in mm, angle in
+    // radians; use normals, the normal threshold and the progress range are
+    // set by the caller. Returns 0. Escape at a progress step throws
+    // CCancelException (output then holds the partial result). The samples'
+    // tags end -2 (not used) or -1 (offered).
+    int PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border, float radius,
+                           float maxAngle, CObjTriMesh& output);
+    // The preparation of PatchMeshWithCloud, with its progress from `from`
+    // to `to` (fractions of the bar).
+    void InitPatchFront(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border,
+                        CObjTriMesh& output, float from, float to);
+
+    // Patch meshing: output vertex -> internal-cloud index; stitching: zone
+    // vertex -> merged vertex.
+    std::vector<int32_t> m_vVertexMap;
+
     // Installs the joining (an empty function removes it). Thread-safe; the
     // library that provides it calls it once at start-up, tests install
     // stand-ins.
@@ -301,9 +323,23 @@ private:
     // The vertex counter of a cloud point that is a vertex of the output
     // mesh, -1 for a point that is none.
     int32_t VertexCounterOf(int32_t point) const;
+    // Works through the front until it is empty, each front edge closed by
+    // FindCandidate's point; beforeEntry (when set) runs before each entry.
+    void AdvanceFront(const std::function<void()>& beforeEntry);
+    // Progress of the patch meshing as a fraction of the bar; Escape throws
+    // CCancelException.
+    void ReportPatchProgress(float fraction);
+    // For every open edge i -> j of the mesh (adjacency current) that
+    // held(i, j) does not keep open: the candidate of the front record
+    // j -> i (cloud indices through map, or the vertex indices without one)
+    // is searched and the record's front entry rekeyed.
+    void SearchOpenEdgeCandidates(CObjTriMesh& mesh, const std::vector<int32_t>* map,
+                                  const std::function<bool(int32_t, int32_t)>& held);
     // Corners of tri whose tag is below 0 join the internal cloud (the copy
     // tagged with the vertex index, the vertex with the new cloud index).
     void AddCornersToInternalCloud(CObjTriMesh& mesh, const CORVAMeshTri& tri);
+    // Every vertex tag = the number of open edges at the vertex.
+    void CountOpenEdgesOnVertexTags(CObjTriMesh& mesh);
     // Unless a record a -> b says the edge was searched without result:
     // fills m_vNeighbours with the points within the search radius of the
     // edge's middle and D, K with the half-space D . q >= K on the open side

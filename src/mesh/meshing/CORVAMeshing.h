@@ -9,12 +9,10 @@
 // orders are fixed (seeds by point index, front by (angle, from, to), ties to
 // the first point met in the grid's visiting order).
 //
-// The same front closes the borders a meshing leaves (CloseBorders) and
-// grows a mesh's borders over a sample cloud (PatchMeshWithCloud).
-//
-// Also the joining of meshes into one (MergeMeshList); it runs an installed
-// implementation (SetMergeMeshListImplementation), and while none is
-// installed it logs so and fails.
+// The same front closes the borders a meshing leaves (CloseBorders), grows
+// a mesh's borders over a sample cloud (PatchMeshWithCloud) and stitches
+// meshes that lie side by side along x at the planes between them
+// (MergeMeshList).
 //
 // Tags during and after MeshCloud: a cloud point's tag is -1 while free, the
 // index of the mesh vertex made from it while its part grows, and -2 once
@@ -38,15 +36,11 @@ class CORVAObject;
 
 class CORVAMeshing : public CORVABase {
 public:
-    // The joining looks for meeting surfaces within this many average edge
-    // lengths and joins them up to this angle (degrees) between their normals.
+    // The stitching of a mesh list searches within this many average edge
+    // lengths of the first mesh and joins up to this angle (degrees) at the
+    // base of its triangles.
     static constexpr float MergeDistanceFactor = 4.0f;
     static constexpr float MergeAngleLimitDeg = 120.0f;
-
-    // The joining behind MergeMeshList: the meshing object, the meshes, the
-    // output mesh. Returns 0 on success, anything else on failure.
-    using MergeMeshListImplementation =
-        std::function<int(CORVAMeshing& meshing, const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out)>;
 
     // Point tags of the cloud being meshed.
     static constexpr int32_t TagFree = -1;
@@ -184,11 +178,6 @@ public:
     CORVAMeshing(const CORVAMeshing&) = delete;
     CORVAMeshing& operator=(const CORVAMeshing&) = delete;
 
-    // Fills out with the meshes joined into one where they meet. 0 on
-    // success; non-zero on failure, and always while no joining is installed
-    // (out is then left as it was).
-    int MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
-
     // Advancing-front meshing of `cloud` into `mesh` (emptied first): search
     // radius in mm (as a rule 4 x the average point distance), maximum angle
     // in radians (the limit of both base angles of every new triangle, as a
@@ -261,8 +250,8 @@ public:
     int32_t m_nProgressLow = 0;
     int32_t m_nProgressHigh = 100;
 
-    // ---- border closing and patch meshing ----
-    // (CORVAMeshing_Borders.cpp, CORVAMeshing_Patch.cpp)
+    // ---- border closing, patch meshing and stitching ----
+    // (CORVAMeshing_Borders.cpp, CORVAMeshing_Patch.cpp, CORVAMeshing_Stitch.cpp)
 
     // Closes the border loops of the output mesh (m_pMesh) with the front
     // machinery, within the search radius and up to a straight angle; each
@@ -309,15 +298,32 @@ public:
     void InitPatchFront(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border,
                         CObjTriMesh& output, float from, float to);
 
+    // The meshes merged into out and stitched at the planes halfway between
+    // the sorted lower and the sorted upper x ends of their bounding boxes,
+    // within 4 x the first mesh's average edge length, up to 120 degrees.
+    // 0; -1 (out untouched) for an empty list or a mesh that cannot be
+    // merged (a corner outside its points).
+    int MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
+    // Merges the meshes into output, then joins the open borders near each
+    // plane x = planes[i] with triangles between vertices that were already
+    // on open edges. The merged vertices' tags end as border flags (1 on an
+    // open edge of the merge, else 0). 0; -1 when the merge fails.
+    int MergeMeshesAtNearPlanes(const std::vector<CObjTriMesh*>& meshes, const std::vector<float>& planes, float radius,
+                                float maxAngle, CObjTriMesh& output);
+    // zone = the merged triangles whose three vertices lie strictly within
+    // 2 x the search radius of a plane in x (each copied once, for the first
+    // such plane); map[i] = the merged index of zone vertex i.
+    void ExtractPlaneZones(CObjTriMesh& merged, const std::vector<float>& planes, std::vector<int32_t>& map,
+                           CObjTriMesh& zone);
+    // The front of the stitching over the zone (m_pMesh) and its cloud
+    // (m_pCloud): only vertices on open edges of the merged mesh may be used.
+    void InitStitchFront(CObjTriMesh& merged, const std::vector<int32_t>& map);
+
     // Patch meshing: output vertex -> internal-cloud index; stitching: zone
     // vertex -> merged vertex.
     std::vector<int32_t> m_vVertexMap;
-
-    // Installs the joining (an empty function removes it). Thread-safe; the
-    // library that provides it calls it once at start-up, tests install
-    // stand-ins.
-    static void SetMergeMeshListImplementation(MergeMeshListImplementation implementation);
-    static bool HasMergeMeshListImplementation();
+    // x of the separating planes of the last stitching.
+    std::vector<float> m_vPlanePositions;
 
 private:
     // The vertex counter of a cloud point that is a vertex of the output

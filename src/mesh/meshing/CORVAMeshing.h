@@ -288,7 +288,8 @@ public:
     // of an open edge, and with exclude 1 those whose nearest mesh feature
     // is not on the border, are not used. Search radius in mm, angle in
     // radians; use normals, the normal threshold and the progress range are
-    // set by the caller. Returns 0. Escape at a progress step throws
+    // set by the caller. Returns 0; -1, with everything untouched, for a
+    // mesh with a corner outside its points. Escape at a progress step throws
     // CCancelException (output then holds the partial result). The samples'
     // tags end -2 (not used) or -1 (offered).
     int PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border, float radius,

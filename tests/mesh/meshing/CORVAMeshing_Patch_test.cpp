@@ -184,6 +184,19 @@ TEST(CORVAMeshingPatch, WithoutSamplesOrOpenEdgesTheOutputIsTheCopy)
     }
 }
 
+TEST(CORVAMeshingPatch, AMeshWithACornerOutsideItsPointsIsRefusedAndNothingChanges)
+{
+    CObjTriMesh mesh = MakeGrid(4, 4);
+    mesh.m_vTriangles[5].i2 = 25;
+    CObjPtCloud samples = Columns({5.0f});
+    CObjPtCloud border;
+    CObjTriMesh out = MakeTetrahedron();
+    Patching p;
+    EXPECT_EQ(p.Run(mesh, samples, 1, border, out), -1);
+    EXPECT_EQ(out.GetNumTriangles(), 4);
+    EXPECT_EQ(Tags(samples), std::vector<int>(5, 0));
+}
+
 TEST(CORVAMeshingPatch, EscapeAtAProgressStepLeavesWithTheCancelException)
 {
     for (const int call : {1, 3, 8}) {

@@ -119,6 +119,33 @@ TEST(CORVAMeshingStitch, TheGapBetweenTwoSlabsIsClosedByTrianglesBetweenTheirBor
     }
 }
 
+TEST(CORVAMeshingStitch, ThinSlabsWhoseVerticesAllLieOnTheBorderAreStitchedOnlyAcrossTheGap)
+{
+    for (const float height : {0.25f, 0.5f, 0.75f}) {
+        CObjTriMesh left = Slab(0.0f, 9.25f, 0.25f);
+        CObjTriMesh right = Slab(9.75f, 20.0f, 0.25f);
+        for (CObjTriMesh* m : {&left, &right}) {
+            *m = WithoutTriangles(*m, [&](int t) {
+                for (int k = 0; k < 3; ++k)
+                    if (m->m_vPoints[m->m_vTriangles[t].Corner(k)].y > height + 0.01f)
+                        return true;
+                return false;
+            });
+            m->ComputeBoundingBox();
+        }
+        std::vector<CObjTriMesh*> list{&left, &right};
+        CORVAMeshing meshing;
+        CObjTriMesh out;
+        ASSERT_EQ(meshing.MergeMeshList(list, out), 0);
+        const int rows = static_cast<int>(height / 0.25f + 0.5f);
+        EXPECT_EQ(out.GetNumTriangles(), left.GetNumTriangles() + right.GetNumTriangles() + 2 * rows) << height;
+        const MeshCheck check = CheckMesh(out);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate)
+            << height << ": " << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, 2 * (79 + rows)) << height;
+    }
+}
+
 TEST(CORVAMeshingStitch, MeshesWithoutTrianglesNearAPlaneAreOnlyMerged)
 {
     CObjTriMesh left = Slab(0.0f, 2.0f, 0.25f);

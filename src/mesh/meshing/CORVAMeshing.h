@@ -53,4 +53,37 @@ public:
     // stand-ins.
     static void SetMergeMeshListImplementation(MergeMeshListImplementation implementation);
     static bool HasMergeMeshListImplementation();
+
+    // ---- from a raw scan to a clean mesh (CORVAMeshing_Pipeline.cpp) -------------------------
+
+    // The smoothing of a pipeline run: smoothing levels 1 to 3 smooth the
+    // cloud with these settings (radius in average point distances, passes,
+    // move limit in mm); any other level leaves it as it is.
+    struct SmoothingPreset {
+        float radiusFactor = 0.0f;
+        int32_t iterations = 0;
+        float moveLimit = 0.0f;
+    };
+    // False (preset untouched) for a level without smoothing.
+    static bool GetSmoothingPreset(int32_t smoothing, SmoothingPreset& preset);
+
+    // The whole way from a raw scan cloud to a clean mesh, each stage timed in
+    // the log: space sampling with the sample radius in mm (below 0: none),
+    // smoothing by its level, advancing-front meshing with 4 average point
+    // distances and 120 degrees, single-vertex connections split, holes up to
+    // maxHoleArea (mm²) filled, small parts dropped (SplitParts with the
+    // split limit), then reduction to the tolerance in mm (below 0: none).
+    // The cloud is only read (its search caches may be built). 0 with the
+    // result in mesh (which the caller hands in empty); -1 at the first stage
+    // that fails or when nothing is left, mesh then as it was.
+    int MeshCloudMeta(CObjPtCloud& cloud, CObjTriMesh& mesh, float sampleRadius, int32_t smoothing, float tolerance,
+                      float maxHoleArea, int32_t splitLimit);
+    // Drops the edge-connected parts of the mesh with fewer points than the
+    // greater of 5 and the limit (a limit below 0 stands for the point count of
+    // the largest part, so only parts of that size stay); the others are
+    // oriented outwards by ray shooting unless m_bUseNormals is set. The parts
+    // are merged back in the order of their lowest triangle; logs the number of
+    // parts dropped when there were two or more. A mesh that cannot be split
+    // (a corner outside its points) is left as it is.
+    void SplitParts(CObjTriMesh& mesh, int32_t splitLimit);
 };

@@ -28,6 +28,7 @@
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
+#include "mesh/meshing/CORVAMeshing.h"
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVACloudRay.h"
@@ -324,6 +325,11 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::AddNoise] = {[](CORVADoc& doc) { CORVAEditFunc().OnAddNoise(doc.m_Selection1); }, true};
     table[cmd::GenerateMatchData] = {[](CORVADoc& doc) { CORVAEditFunc().OnGenerateMatchData(doc.m_Selection1); },
                                      true};
+    // Cloud meshing on the selected clouds.
+    for (const int id : {cmd::MeshCloud, cmd::MeshCloudMeshing})
+        table[id] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloud(doc.m_Selection1); }, true};
+    table[cmd::InterpolateCloud] = {[](CORVADoc& doc) { CORVAMeshing().OnInterpolateCloud(doc.m_Selection1); }, true};
+    table[cmd::MeshCloudMeta] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloudMeta(doc.m_Selection1); }, true};
     return table;
 }
 

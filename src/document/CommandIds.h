@@ -215,4 +215,13 @@ constexpr int MatchObjects = 33071;
 constexpr int MatchObjectsSingle = 33135;
 constexpr int MatchScans = 33558;
 
+// Cloud meshing (CORVAMeshing) on the selected clouds: advancing-front
+// meshing under two ids, interpolation with closed borders, the meshing
+// pipeline, and the selected mesh patched with the cloud picked next.
+constexpr int MeshCloud = 33196;
+constexpr int MeshCloudMeshing = 33233;
+constexpr int InterpolateCloud = 33204;
+constexpr int MeshCloudMeta = 33276;
+constexpr int PatchMesh = 33261;
+
 }   // namespace orvena::document::cmd

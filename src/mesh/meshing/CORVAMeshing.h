@@ -11,6 +11,7 @@
 
 #include "core/CORVABase.h"
 
+class CORVAObject;
 class CObjPtCloud;
 class CObjTriMesh;
 
@@ -54,7 +55,8 @@ public:
     static void SetMergeMeshListImplementation(MergeMeshListImplementation implementation);
     static bool HasMergeMeshListImplementation();
 
-    // ---- from a raw scan to a clean mesh (CORVAMeshing_Pipeline.cpp) -------------------------
+    // ---- from a raw scan to a clean mesh, and the meshing commands ----------------------
+    // (CORVAMeshing_Pipeline.cpp, CORVAMeshing_Commands.cpp)
 
     // The smoothing of a pipeline run: smoothing levels 1 to 3 smooth the
     // cloud with these settings (radius in average point distances, passes,
@@ -86,4 +88,19 @@ public:
     // parts dropped when there were two or more. A mesh that cannot be split
     // (a corner outside its points) is left as it is.
     void SplitParts(CObjTriMesh& mesh, int32_t splitLimit);
+
+    // The commands on the selection: each asks for its parameters ("Keep old
+    // data" preset from the setting "KOD"), and Cancel changes nothing. On OK,
+    // one undo step "Mesh Clouds" ("Patch Mesh"), one new mesh "Meshed" per
+    // cloud with the cloud as its source, a message for every cloud that
+    // failed and the loop going on. Objects of other kinds are passed over.
+    // "Mesh Cloud": MeshCloud with the radius in average point distances and
+    // the cloud's normals when it has them.
+    void OnMeshCloud(const std::vector<CORVAObject*>& clouds);
+    // "Interpolate Cloud": MeshCloud with its closing of borders, the search
+    // radius in mm, without the cloud's normals.
+    void OnInterpolateCloud(const std::vector<CORVAObject*>& clouds);
+    // "Mesh Cloud Meta": MeshCloudMeta with the sample radius in average
+    // point distances.
+    void OnMeshCloudMeta(const std::vector<CORVAObject*>& clouds);
 };

@@ -1,0 +1,215 @@
+// The cloud meshing commands through the scripted user interface: their
+// dialogs with the presets, Cancel, the results with Undo, and a cloud that
+// fails among others.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "mesh/meshing/CMeshMetaDlg.h"
+#include "mesh/meshing/CMeshOrgDlg.h"
+#include "mesh/meshing/CORVAMeshing.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/StandardDialogs.h"
+#include "platform/testing/TestDoubles.h"
+#include "support/MeshShapes.h"
+#include "support/PointSets.h"
+
+namespace {
+
+using orvena::platform::DialogModel;
+using orvena::test::CheckMesh;
+using orvena::test::MakePt;
+namespace dlg = orvena::platform::dlg;
+
+// n points spread evenly over the sphere of the given radius (a golden-angle
+// spiral), with outward normals when asked.
+CObjPtCloud* SphereCloud(int n, float radius, bool normals)
+{
+    auto* cloud = new CObjPtCloud();
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / n;
+        const double r = std::sqrt(1.0 - z * z);
+        const double a = golden * i;
+        const float nx = static_cast<float>(r * std::cos(a)), ny = static_cast<float>(r * std::sin(a));
+        const float nz = static_cast<float>(z);
+        cloud->AddPoint(normals ? MakePt(radius * nx, radius * ny, radius * nz, nx, ny, nz)
+                                : MakePt(radius * nx, radius * ny, radius * nz));
+    }
+    cloud->m_bHasNormals = normals ? 1 : 0;
+    cloud->ComputeBoundingBox();
+    return cloud;
+}
+
+// One point alone: nothing to mesh.
+CObjPtCloud* LonelyPoint()
+{
+    auto* cloud = new CObjPtCloud();
+    cloud->AddPoint(MakePt(0.0f, 0.0f, 0.0f));
+    cloud->ComputeBoundingBox();
+    return cloud;
+}
+
+class CloudMeshingCommandTest : public ::testing::Test {
+protected:
+    CloudMeshingCommandTest() : savedKod(CORVAApp::GetCurrent()->m_Settings.m_nKOD) {}
+    ~CloudMeshingCommandTest() override { CORVAApp::GetCurrent()->m_Settings.m_nKOD = savedKod; }
+
+    CObjPtCloud* Add(CObjPtCloud* cloud, const std::string& name)
+    {
+        cloud->SetName(name);
+        doc.AddObject(nullptr, cloud, 0);
+        return cloud;
+    }
+    std::vector<CObjTriMesh*> Meshes()
+    {
+        std::vector<CObjTriMesh*> meshes;
+        for (CORVAObject* object = doc.GetObjects().GetFirst(); object; object = object->GetNext())
+            if (auto* mesh = dynamic_cast<CObjTriMesh*>(object))
+                meshes.push_back(mesh);
+        return meshes;
+    }
+    std::string UndoLabel()
+    {
+        std::string label;
+        doc.m_Undo.GetLabel(label);
+        return label;
+    }
+    // The state a cancelled command must leave: the objects, the earlier
+    // step, no status text.
+    void ExpectUntouched(int objects)
+    {
+        EXPECT_EQ(doc.GetObjects().GetCount(), objects);
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
+        EXPECT_TRUE(services.status.Texts(0).empty());
+    }
+
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    int savedKod;
+};
+
+// ---- Cancel and the presets ----------------------------------------------------------------
+
+TEST_F(CloudMeshingCommandTest, EveryDialogShowsItsPresetsAndCancelChangesNothing)
+{
+    CObjPtCloud* cloud = Add(SphereCloud(400, 5.0f, false), "Scan");
+    doc.BeginUndoStep("Earlier");
+    for (const int kod : {0, 1}) {
+        CORVAApp::GetCurrent()->m_Settings.m_nKOD = kod;
+        services.ui.ExpectDialog(CMeshOrgDlg::IDD, [kod](DialogModel& m) {
+            EXPECT_EQ(m.Title(), "Mesh Cloud");
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_SEARCH_RADIUS), 4.0);
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_MAX_ANGLE), 120.0);
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_RELATIVE_RADIUS), -1.0);
+            EXPECT_FALSE(m.GetBool(CMeshOrgDlg::IDC_LIMITED_RADIUS));
+            EXPECT_FALSE(m.GetBool(CMeshOrgDlg::IDC_POSTPROCESSING));
+            EXPECT_EQ(m.GetBool(CMeshOrgDlg::IDC_KEEP_OLD_DATA), kod == 1);
+            return false;
+        });
+        services.ui.ExpectDialog(dlg::SingleParamTemplate, [kod](DialogModel& m) {
+            EXPECT_EQ(m.Title(), "Interpolate Cloud");
+            EXPECT_EQ(m.Field(dlg::SingleParamValue).label, "Search Radius:");
+            EXPECT_EQ(m.GetText(dlg::SingleParamUnit), "mm              ");
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::SingleParamValue)), 0.6f);
+            EXPECT_EQ(m.GetBool(dlg::SingleParamKeepOldData), kod == 1);
+            return false;
+        });
+        services.ui.ExpectDialog(CMeshMetaDlg::IDD, [kod](DialogModel& m) {
+            EXPECT_EQ(m.Title(), "Mesh Cloud");
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CMeshMetaDlg::IDC_SAMPLE_RADIUS)), 1.0f);
+            EXPECT_EQ(m.GetInt(CMeshMetaDlg::IDC_SMOOTHING), 1);
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CMeshMetaDlg::IDC_TOLERANCE)), 0.005f);
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CMeshMetaDlg::IDC_MAX_HOLE_SIZE)), 7.0f);
+            EXPECT_EQ(m.GetInt(CMeshMetaDlg::IDC_SPLIT_LIMIT), 1000);
+            EXPECT_EQ(m.GetBool(CMeshMetaDlg::IDC_KEEP_OLD_DATA), kod == 1);
+            return false;
+        });
+        CORVAMeshing meshing;
+        meshing.OnMeshCloud({cloud});
+        meshing.OnInterpolateCloud({cloud});
+        meshing.OnMeshCloudMeta({cloud});
+        EXPECT_TRUE(services.ui.Done());
+        ExpectUntouched(1);
+    }
+}
+
+// A smoothing level outside 0 to 3 that comes back from the user interface
+// is refused: the command ends as on Cancel.
+TEST_F(CloudMeshingCommandTest, MeshCloudMetaRefusesASmoothingLevelOutOfRange)
+{
+    CObjPtCloud* cloud = Add(SphereCloud(400, 5.0f, false), "Scan");
+    doc.BeginUndoStep("Earlier");
+    for (const int level : {4, -1}) {
+        services.ui.ExpectDialog(CMeshMetaDlg::IDD, [level](DialogModel& m) {
+            m.SetInt(CMeshMetaDlg::IDC_SMOOTHING, level);
+            return true;
+        });
+        CORVAMeshing().OnMeshCloudMeta({cloud});
+    }
+    EXPECT_TRUE(services.ui.Done());
+    ExpectUntouched(1);
+}
+
+// ---- failures ------------------------------------------------------------------------------
+
+// A cloud that cannot be meshed gets its message and no result; with one
+// cloud the message has no number. The step holds nothing.
+TEST_F(CloudMeshingCommandTest, ALonelyCloudFailsWithTheMessageOfOneCloud)
+{
+    CObjPtCloud* lonely = Add(LonelyPoint(), "Lonely");
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    services.ui.ExpectDialog(CMeshMetaDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    CORVAMeshing meshing;
+    meshing.OnMeshCloud({lonely});
+    meshing.OnInterpolateCloud({lonely});
+    meshing.OnMeshCloudMeta({lonely});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), lonely);
+    EXPECT_EQ(UndoLabel(), "");
+    const std::vector<std::string> texts = services.status.Texts(0);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Meshing...");
+    EXPECT_EQ(texts.back(), "Ready");
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+}
+
+// Several clouds: the clouds are counted from 0 among the selected clouds
+// (other objects are passed over), and the loop goes on after a failure.
+TEST_F(CloudMeshingCommandTest, FailuresAmongSeveralCloudsNameTheCloudByItsPlace)
+{
+    CObjPtCloud* first = Add(LonelyPoint(), "First");
+    CObjPtCloud* second = Add(LonelyPoint(), "Second");
+    auto* mesh = new CObjTriMesh(orvena::test::MakeCube());
+    doc.AddObject(nullptr, mesh, 0);
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud 0");
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud 0");
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    services.ui.ExpectDialog(CMeshMetaDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    services.ui.ExpectMessage("Error meshing cloud");
+    CORVAMeshing meshing;
+    meshing.OnMeshCloud({mesh, first, second});
+    meshing.OnInterpolateCloud({first, mesh, second});
+    meshing.OnMeshCloudMeta({first, second, mesh});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 3);
+}
+
+}   // namespace

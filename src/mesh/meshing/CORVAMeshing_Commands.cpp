@@ -77,6 +77,7 @@ void CORVAMeshing::OnMeshCloud(const std::vector<CORVAObject*>& objects)
                                                     clouds, [&](CObjPtCloud& cloud) -> std::unique_ptr<CObjTriMesh> {
                                                         const float spacing = cloud.GetAveragePointDistance();
                                                         m_bUseNormals = cloud.m_bHasNormals;
+                                                        m_fNormalThreshold = 0.0f;
                                                         auto mesh = std::make_unique<CObjTriMesh>();
                                                         if (MeshCloud(cloud, spacing * factor, angle, relativeRadius,
                                                                       limitRadius, *mesh, postprocess, 0) != 0)

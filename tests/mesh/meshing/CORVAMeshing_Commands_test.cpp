@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "CloudMeshingTestSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "mesh/meshing/CMeshMetaDlg.h"
@@ -25,37 +25,14 @@ namespace {
 
 using orvena::platform::DialogModel;
 using orvena::test::CheckMesh;
-using orvena::test::MakePt;
 namespace dlg = orvena::platform::dlg;
 
-// n points spread evenly over the sphere of the given radius (a golden-angle
-// spiral), with outward normals when asked.
 CObjPtCloud* SphereCloud(int n, float radius, bool normals)
 {
-    auto* cloud = new CObjPtCloud();
-    const double golden = M_PI * (3.0 - std::sqrt(5.0));
-    for (int i = 0; i < n; ++i) {
-        const double z = 1.0 - (2.0 * i + 1.0) / n;
-        const double r = std::sqrt(1.0 - z * z);
-        const double a = golden * i;
-        const float nx = static_cast<float>(r * std::cos(a)), ny = static_cast<float>(r * std::sin(a));
-        const float nz = static_cast<float>(z);
-        cloud->AddPoint(normals ? MakePt(radius * nx, radius * ny, radius * nz, nx, ny, nz)
-                                : MakePt(radius * nx, radius * ny, radius * nz));
-    }
-    cloud->m_bHasNormals = normals ? 1 : 0;
-    cloud->ComputeBoundingBox();
-    return cloud;
+    return new CObjPtCloud(orvena::test::SphereSamples(n, radius, normals));
 }
 
-// One point alone: nothing to mesh.
-CObjPtCloud* LonelyPoint()
-{
-    auto* cloud = new CObjPtCloud();
-    cloud->AddPoint(MakePt(0.0f, 0.0f, 0.0f));
-    cloud->ComputeBoundingBox();
-    return cloud;
-}
+CObjPtCloud* LonelyPoint() { return new CObjPtCloud(orvena::test::LonelyPoint()); }
 
 class CloudMeshingCommandTest : public ::testing::Test {
 protected:
@@ -210,6 +187,100 @@ TEST_F(CloudMeshingCommandTest, FailuresAmongSeveralCloudsNameTheCloudByItsPlace
     meshing.OnMeshCloudMeta({first, second, mesh});
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(doc.GetObjects().GetCount(), 3);
+}
+
+// ---- results and Undo ----------------------------------------------------------------------
+
+// Two clouds of which the second fails: one mesh "Meshed" in place of the
+// first, in display mode 12, then the message with 1; one undo step brings
+// the cloud back. The cloud's normals are used when it has them.
+TEST_F(CloudMeshingCommandTest, MeshCloudReplacesTheCloudByItsMeshAndUndoBringsItBack)
+{
+    CObjPtCloud* ball = Add(SphereCloud(2000, 10.0f, true), "Ball");
+    CObjPtCloud* lonely = Add(LonelyPoint(), "Lonely");
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    CORVAMeshing meshing;
+    meshing.OnMeshCloud({ball, lonely});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(meshing.m_bUseNormals, 0) << "the last cloud has no normals";
+    const std::vector<CObjTriMesh*> meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(meshes[0]->GetName(), "Ball");
+    EXPECT_EQ(meshes[0]->GetStatus(), "Meshed");
+    EXPECT_EQ(meshes[0]->GetDisplayMode(), 12);
+    EXPECT_GE(meshes[0]->GetNumPoints(), 1900);
+    const orvena::test::MeshCheck check = CheckMesh(*meshes[0]);
+    EXPECT_TRUE(check.indicesInRange && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(UndoLabel(), "Mesh Clouds");
+    const std::vector<std::string> texts = services.status.Texts(0);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Meshing...");
+    EXPECT_EQ(texts.back(), "Ready");
+
+    doc.m_Undo.Undo();
+    EXPECT_TRUE(Meshes().empty());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    meshing.OnMeshCloud({ball});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(meshing.m_bUseNormals, 1) << "the ball's normals are used";
+    EXPECT_EQ(Meshes().size(), 1u);
+}
+
+// "Interpolate Cloud" takes its radius in mm, closes the borders and leaves
+// the cloud's normals aside; with "Keep old data" the cloud stays.
+TEST_F(CloudMeshingCommandTest, InterpolateCloudMeshesWithTheRadiusInMillimetresAndKeepsTheCloud)
+{
+    CObjPtCloud* ball = Add(SphereCloud(2000, 10.0f, true), "Ball");
+    const float radius = 4.0f * ball->GetAveragePointDistance();
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, [radius](DialogModel& m) {
+        m.SetFloat(dlg::SingleParamValue, radius);
+        m.SetBool(dlg::SingleParamKeepOldData, true);
+        return true;
+    });
+    CORVAMeshing meshing;
+    meshing.m_bUseNormals = 1;
+    meshing.OnInterpolateCloud({ball});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(meshing.m_bUseNormals, 0);
+    const std::vector<CObjTriMesh*> meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2) << "the cloud is kept";
+    EXPECT_EQ(meshes[0]->GetStatus(), "Meshed");
+    EXPECT_EQ(meshes[0]->GetDisplayMode(), 12);
+    const orvena::test::MeshCheck check = CheckMesh(*meshes[0]);
+    EXPECT_TRUE(check.indicesInRange && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(*meshes[0]), 0.0);
+    doc.m_Undo.Undo();
+    EXPECT_TRUE(Meshes().empty());
+    EXPECT_EQ(doc.GetObjects().GetFirst(), ball);
+}
+
+// "Mesh Cloud Meta" with its presets: one closed outward mesh per cloud, the
+// failing cloud reported without its number.
+TEST_F(CloudMeshingCommandTest, MeshCloudMetaGivesAClosedOutwardMeshAndReportsAFailureWithoutNumber)
+{
+    CObjPtCloud* lonely = Add(LonelyPoint(), "Lonely");
+    CObjPtCloud* scan = Add(new CObjPtCloud(orvena::test::SphereSamples(6000, 10.0f, false, 0.02f)), "Scan");
+    services.ui.ExpectDialog(CMeshMetaDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    CORVAMeshing().OnMeshCloudMeta({lonely, scan});
+    EXPECT_TRUE(services.ui.Done());
+    const std::vector<CObjTriMesh*> meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->GetName(), "Scan");
+    EXPECT_EQ(meshes[0]->GetStatus(), "Meshed");
+    EXPECT_EQ(meshes[0]->GetDisplayMode(), 12);
+    const orvena::test::MeshCheck check = CheckMesh(*meshes[0]);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(*meshes[0]), 0.0);
+    EXPECT_EQ(UndoLabel(), "Mesh Clouds");
+    doc.m_Undo.Undo();
+    EXPECT_TRUE(Meshes().empty());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
 }
 
 }   // namespace

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "CloudMeshingTestSupport.h"
 #include "mesh/meshing/CORVAMeshing.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
@@ -20,6 +22,7 @@ namespace {
 using orvena::test::CheckMesh;
 using orvena::test::LogCapture;
 using orvena::test::SignedVolume;
+using orvena::test::SphereSamples;
 
 // ---- smoothing levels --------------------------------------------------------------------
 
@@ -157,6 +160,14 @@ TEST(CORVAMeshingPipeline, SplitPartsTurnsInwardPartsOutUnlessNormalsAreUsed)
     }
 }
 
+float MaxX(const CObjTriMesh& mesh)
+{
+    float x = -1e30f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        x = std::max(x, p.x);
+    return x;
+}
+
 // ---- the stages of a run -----------------------------------------------------------------
 
 TEST(CORVAMeshingPipeline, AnEmptyCloudFailsAfterSamplingAndLeavesTheMesh)
@@ -174,6 +185,128 @@ TEST(CORVAMeshingPipeline, AnEmptyCloudFailsAfterSamplingAndLeavesTheMesh)
         EXPECT_FALSE(log.Contains("Smooth")) << log.Text();
         EXPECT_FALSE(log.Contains("Complete meshing")) << log.Text();
     }
+}
+
+struct PipelineRun {
+    int result = 0;
+    CObjTriMesh mesh;
+    std::string log;
+};
+
+PipelineRun MeshMeta(CObjPtCloud& cloud, float sampleFactor, int smoothing, float tolerance, float maxHole,
+                     int splitLimit)
+{
+    LogCapture log;
+    CORVAMeshing meshing;
+    meshing.m_pMonitor = log.Monitor();
+    PipelineRun run;
+    const float sampleRadius = sampleFactor < 0.0f ? -1.0f : sampleFactor * cloud.GetAveragePointDistance();
+    run.result = meshing.MeshCloudMeta(cloud, run.mesh, sampleRadius, smoothing, tolerance, maxHole, splitLimit);
+    run.log = log.Text();
+    return run;
+}
+
+bool Has(const PipelineRun& run, const std::string& text) { return run.log.find(text) != std::string::npos; }
+
+// Without sampling, smoothing and reduction the cloud itself is meshed: its
+// points stay where they are, every stage but those three is timed, holes
+// are closed and the mesh faces outwards. The input cloud keeps its points
+// and tags.
+TEST(CORVAMeshingPipeline, WithoutSamplingSmoothingAndReductionTheCloudItselfIsMeshedClosed)
+{
+    CObjPtCloud cloud = SphereSamples(3000, 10.0f);
+    for (CORVAPt& p : cloud.m_vPoints)
+        p.tag = 5;
+    const PipelineRun run = MeshMeta(cloud, -1.0f, 0, -1.0f, 7.0f, -1);
+    ASSERT_EQ(run.result, 0) << run.log;
+    for (const char* line :
+         {"Input cloud: 3000 points\n", "No Sampling\n", "No Smoothing\n",
+          "Meshing: ", "Clear single vertex connections: ", "Splitting: ", "No Reducing\n", "\nComplete meshing: "})
+        EXPECT_TRUE(Has(run, line)) << line << " in\n" << run.log;
+    for (const char* absent : {"Sampling: ", "Smoothing: ", "Splitting: deleted"})
+        EXPECT_FALSE(Has(run, absent)) << absent;
+    const orvena::test::MeshCheck check = CheckMesh(run.mesh);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate &&
+                check.unusedVertices == 0)
+        << check.Describe();
+    EXPECT_GT(SignedVolume(run.mesh), 0.0);
+    ASSERT_NE(run.mesh.GetMeshEdges(), nullptr) << "the edge tables are built";
+    EXPECT_LE(run.mesh.GetNumPoints(), 3000 + 3000 / 10);
+    ASSERT_EQ(cloud.GetNumPoints(), 3000);
+    for (const CORVAPt& p : cloud.m_vPoints)
+        ASSERT_EQ(p.tag, 5);
+    // Every cloud point is a vertex, unmoved.
+    int onSphere = 0;
+    for (const CORVAPt& p : run.mesh.m_vPoints)
+        onSphere += std::abs(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 10.0f) < 1e-4f ? 1 : 0;
+    EXPECT_GE(onSphere, 3000 * 99 / 100);
+}
+
+// The command's presets on a noisy scan: sampled, smoothed, meshed, closed
+// and reduced into one outward mesh with fewer points than the cloud.
+TEST(CORVAMeshingPipeline, TheCommandsPresetsGiveOneClosedOutwardMesh)
+{
+    CObjPtCloud cloud = SphereSamples(6000, 10.0f, false, 0.02f);
+    const PipelineRun run = MeshMeta(cloud, 1.0f, 1, 0.005f, 7.0f, 1000);
+    ASSERT_EQ(run.result, 0) << run.log;
+    for (const char* line : {"Sampled cloud: ", "Sampling: ", "Smoothed cloud: ", "Smoothing: ", "Meshing: ",
+                             "Splitting: ", "\nComplete meshing: "})
+        EXPECT_TRUE(Has(run, line)) << line << " in\n" << run.log;
+    EXPECT_FALSE(Has(run, "No Reducing"));
+    const orvena::test::MeshCheck check = CheckMesh(run.mesh);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.indicesInRange) << check.Describe();
+    EXPECT_GT(SignedVolume(run.mesh), 0.0);
+    EXPECT_LT(run.mesh.GetNumPoints(), cloud.GetNumPoints());
+    EXPECT_GT(run.mesh.GetNumPoints(), 100);
+}
+
+// Smoothing levels outside 1 to 3 mesh the sampled cloud unsmoothed: the
+// same mesh as level 0.
+TEST(CORVAMeshingPipeline, SmoothingFourMeshesAsNone)
+{
+    CObjPtCloud cloud = SphereSamples(2000, 10.0f, false, 0.02f);
+    const PipelineRun none = MeshMeta(cloud, -1.0f, 0, -1.0f, 7.0f, 1000);
+    const PipelineRun four = MeshMeta(cloud, -1.0f, 4, -1.0f, 7.0f, 1000);
+    ASSERT_EQ(none.result, 0);
+    ASSERT_EQ(four.result, 0);
+    EXPECT_TRUE(Has(four, "No Smoothing\n"));
+    ASSERT_EQ(four.mesh.GetNumTriangles(), none.mesh.GetNumTriangles());
+    for (int i = 0; i < four.mesh.GetNumPoints(); ++i)
+        ASSERT_EQ(four.mesh.m_vPoints[static_cast<size_t>(i)].x, none.mesh.m_vPoints[static_cast<size_t>(i)].x) << i;
+}
+
+// Two far clusters: a split limit below 0 keeps the larger only; a limit
+// that no part reaches leaves nothing and the run fails with the output
+// untouched.
+TEST(CORVAMeshingPipeline, SplitLimitsOnTwoFarClusters)
+{
+    CObjPtCloud cloud = SphereSamples(2000, 10.0f);
+    CObjPtCloud small = SphereSamples(500, 5.0f, false, 0.0f, {100.0f, 0.0f, 0.0f});
+    cloud.AppendCloud(small);
+    const PipelineRun largest = MeshMeta(cloud, -1.0f, 0, -1.0f, 7.0f, -1);
+    ASSERT_EQ(largest.result, 0);
+    EXPECT_TRUE(Has(largest, "Splitting: deleted 1 parts\n")) << largest.log;
+    EXPECT_LT(MaxX(largest.mesh), 50.0f);
+    const PipelineRun both = MeshMeta(cloud, -1.0f, 0, -1.0f, 7.0f, 3);
+    ASSERT_EQ(both.result, 0);
+    EXPECT_TRUE(Has(both, "Splitting: deleted 0 parts\n")) << both.log;
+    EXPECT_GT(MaxX(both.mesh), 50.0f);
+    const PipelineRun none = MeshMeta(cloud, -1.0f, 0, -1.0f, 7.0f, 100000);
+    EXPECT_EQ(none.result, -1);
+    EXPECT_EQ(none.mesh.GetNumPoints(), 0);
+    EXPECT_FALSE(Has(none, "Complete meshing"));
+}
+
+// A cloud the mesher cannot mesh fails the run at that stage; nothing is
+// logged for the failure.
+TEST(CORVAMeshingPipeline, ACloudThatCannotBeMeshedFailsAtTheMeshing)
+{
+    CObjPtCloud cloud = orvena::test::LonelyPoint();
+    const PipelineRun run = MeshMeta(cloud, -1.0f, 0, 0.005f, 7.0f, 1000);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.mesh.GetNumPoints(), 0);
+    EXPECT_FALSE(Has(run, "Clear single vertex connections")) << run.log;
+    EXPECT_FALSE(Has(run, "Complete meshing"));
 }
 
 }   // namespace

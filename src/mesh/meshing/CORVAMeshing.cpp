@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "core/Hooks.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
@@ -16,23 +13,12 @@
 
 namespace {
 
-// Failure code of MergeMeshList while nothing is installed.
-constexpr int NotInstalled = -1;
 constexpr int Success = 0;
 constexpr int Failure = -1;
 // The cloud grid's cell size in average point distances.
 constexpr float GridCellFactor = 3.0f;
 // Triangles reserved per cloud point.
 constexpr float TrianglesPerPoint = 2.5f;
-
-std::mutex g_mergeMutex;
-std::shared_ptr<const CORVAMeshing::MergeMeshListImplementation> g_merge;
-
-std::shared_ptr<const CORVAMeshing::MergeMeshListImplementation> CurrentMerge()
-{
-    std::lock_guard<std::mutex> lock(g_mergeMutex);
-    return g_merge;
-}
 
 inline float Dot(const float* a, const CORVAPt& p) { return a[0] * p.x + a[1] * p.y + a[2] * p.z; }
 
@@ -43,29 +29,6 @@ inline float NormalDot(const CORVAPt& p, const float* n) { return p.nx * n[0] + 
 CORVAMeshing::CORVAMeshing() = default;
 
 CORVAMeshing::~CORVAMeshing() { delete m_pOwnedObject; }
-
-int CORVAMeshing::MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out)
-{
-    // Not held during the joining: the shared pointer keeps the function
-    // alive if it is replaced meanwhile.
-    const std::shared_ptr<const MergeMeshListImplementation> merge = CurrentMerge();
-    if (!merge) {
-        orvena::hooks::ReportNotInstalled("Mesh-list merge");
-        return NotInstalled;
-    }
-    return (*merge)(*this, meshes, out);
-}
-
-void CORVAMeshing::SetMergeMeshListImplementation(MergeMeshListImplementation implementation)
-{
-    std::shared_ptr<const MergeMeshListImplementation> next;
-    if (implementation)
-        next = std::make_shared<const MergeMeshListImplementation>(std::move(implementation));
-    std::lock_guard<std::mutex> lock(g_mergeMutex);
-    g_merge = std::move(next);
-}
-
-bool CORVAMeshing::HasMergeMeshListImplementation() { return CurrentMerge() != nullptr; }
 
 // ---- cloud meshing ---------------------------------------------------------------
 
@@ -135,6 +98,9 @@ int CORVAMeshing::MeshCloud(CObjPtCloud& cloud, float searchRadius, float maxAng
         CORVAMeshFunc meshFunc;
         if (mesh.GetNumTriangles() > 0 && meshFunc.ClearSingleVertexConnections(mesh, mesh) != 0 && monitor)
             monitor->Log("Clear single vertex connection failed!\n");
+        // The holes the front left behind close with the same machinery.
+        if (mesh.GetNumTriangles() > 0)
+            CloseBorders();
     }
 
     m_Edges.Clear();

@@ -9,9 +9,10 @@
 // orders are fixed (seeds by point index, front by (angle, from, to), ties to
 // the first point met in the grid's visiting order).
 //
-// Also the joining of meshes into one (MergeMeshList); it runs an installed
-// implementation (SetMergeMeshListImplementation), and while none is
-// installed it logs so and fails.
+// The same front closes the borders a meshing leaves (CloseBorders), grows
+// a mesh's borders over a sample cloud (PatchMeshWithCloud) and stitches
+// meshes that lie side by side along x at the planes between them
+// (MergeMeshList).
 //
 // Tags during and after MeshCloud: a cloud point's tag is -1 while free, the
 // index of the mesh vertex made from it while its part grows, and -2 once
@@ -29,20 +30,17 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshTri;
 class CORVACloudGrid;
 class CORVAObject;
 
 class CORVAMeshing : public CORVABase {
 public:
-    // The joining looks for meeting surfaces within this many average edge
-    // lengths and joins them up to this angle (degrees) between their normals.
+    // The stitching of a mesh list searches within this many average edge
+    // lengths of the first mesh and joins up to this angle (degrees) at the
+    // base of its triangles.
     static constexpr float MergeDistanceFactor = 4.0f;
     static constexpr float MergeAngleLimitDeg = 120.0f;
-
-    // The joining behind MergeMeshList: the meshing object, the meshes, the
-    // output mesh. Returns 0 on success, anything else on failure.
-    using MergeMeshListImplementation =
-        std::function<int(CORVAMeshing& meshing, const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out)>;
 
     // Point tags of the cloud being meshed.
     static constexpr int32_t TagFree = -1;
@@ -180,20 +178,16 @@ public:
     CORVAMeshing(const CORVAMeshing&) = delete;
     CORVAMeshing& operator=(const CORVAMeshing&) = delete;
 
-    // Fills out with the meshes joined into one where they meet. 0 on
-    // success; non-zero on failure, and always while no joining is installed
-    // (out is then left as it was).
-    int MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
-
     // Advancing-front meshing of `cloud` into `mesh` (emptied first): search
     // radius in mm (as a rule 4 x the average point distance), maximum angle
     // in radians (the limit of both base angles of every new triangle, as a
     // rule 120 degrees), relative radius > 0 searches a front edge's
     // candidate within relativeRadius x its length (cut to the search radius
     // when limitRadius is 1), postprocess 1 clears single-vertex connections
-    // afterwards, quiet 1 leaves out the normals and summary lines, status
-    // and progress. Parts of fewer than 3 triangles are removed. Returns 0
-    // when the mesh has triangles and points, else -1 with the mesh empty.
+    // and closes the borders afterwards (CloseBorders), quiet 1 leaves out
+    // the normals and summary lines, status and progress. Parts of fewer
+    // than 3 triangles are removed. Returns 0 when the mesh has triangles
+    // and points, else -1 with the mesh empty.
     // The cloud's tags are overwritten (see the file comment); its bounding
     // box is recomputed. Escape does not cancel it. Set m_bUseNormals and
     // m_fNormalThreshold before the call when the cloud carries normals.
@@ -256,11 +250,80 @@ public:
     int32_t m_nProgressLow = 0;
     int32_t m_nProgressHigh = 100;
 
-    // Installs the joining (an empty function removes it). Thread-safe; the
-    // library that provides it calls it once at start-up, tests install
-    // stand-ins.
-    static void SetMergeMeshListImplementation(MergeMeshListImplementation implementation);
-    static bool HasMergeMeshListImplementation();
+    // ---- border closing, patch meshing and stitching ----
+    // (CORVAMeshing_Borders.cpp, CORVAMeshing_Patch.cpp, CORVAMeshing_Stitch.cpp)
+
+    // Closes the border loops of the output mesh (m_pMesh) with the front
+    // machinery, within the search radius and up to a straight angle; each
+    // loop is logged "Border %d: %d points: " and "Filled" or "Not filled".
+    // Point normals are not used (m_bUseNormals is left 0).
+    void CloseBorders();
+    // Binds the mesh as output and makes the internal cloud of its used
+    // vertices the cloud being meshed (a vertex's tag holds its cloud index,
+    // the cloud point's tag the vertex index); every edge of the mesh enters
+    // the front set, so that its border edges are front edges.
+    void InitFrontFromMesh(CObjTriMesh& mesh, float radius, float angle);
+    // Fills one border loop (points tagged with the edge codes of the loop's
+    // open edges), offering the extra points as new vertices. 0 when the
+    // patch closes the loop exactly (its open edges are as many as the loop
+    // has points); otherwise -1 with the mesh, the records and the internal
+    // cloud as before the call.
+    int FillBorder(CObjPtCloud& loop, CObjPtCloud& extra);
+    // The fill candidate of the front edge a -> b (the triangle behind it
+    // has the unit normal N): the point seeing the edge under the largest
+    // angle (folded ones ranked below all others) whose triangle crosses no
+    // mesh triangle nearby; NoCandidate when there is none.
+    int32_t FindFillCandidate(int32_t a, int32_t b, const float* N);
+    // The point seeing the edge under the largest angle, without the
+    // empty-sphere and crossing tests; NoCandidate when there is none.
+    int32_t FindQuickCandidate(int32_t a, int32_t b, const float* n);
+    // target = the output mesh's triangles from index `first` on, with their
+    // vertices once each; empty when there are none.
+    void ExtractTrianglesFrom(int32_t first, CObjTriMesh& target);
+
+    // Grows the open border of `mesh` over the samples into `output` (a copy
+    // of the mesh plus the new triangles; output may be mesh): border edges
+    // whose two ends have a border-cloud point within 0.001 x the average
+    // point distance stay open; samples within half an average edge length
+    // of an open edge, and with exclude 1 those whose nearest mesh feature
+    // is not on the border, are not used. Search radius in mm, angle in
+    // radians; use normals, the normal threshold and the progress range are
+    // set by the caller. Returns 0. Escape at a progress step throws
+    // CCancelException (output then holds the partial result). The samples'
+    // tags end -2 (not used) or -1 (offered).
+    int PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border, float radius,
+                           float maxAngle, CObjTriMesh& output);
+    // The preparation of PatchMeshWithCloud, with its progress from `from`
+    // to `to` (fractions of the bar).
+    void InitPatchFront(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border,
+                        CObjTriMesh& output, float from, float to);
+
+    // The meshes merged into out and stitched at the planes halfway between
+    // the sorted lower and the sorted upper x ends of their bounding boxes,
+    // within 4 x the first mesh's average edge length, up to 120 degrees.
+    // 0; -1 (out untouched) for an empty list or a mesh that cannot be
+    // merged (a corner outside its points).
+    int MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
+    // Merges the meshes into output, then joins the open borders near each
+    // plane x = planes[i] with triangles between vertices that were already
+    // on open edges. The merged vertices' tags end as border flags (1 on an
+    // open edge of the merge, else 0). 0; -1 when the merge fails.
+    int MergeMeshesAtNearPlanes(const std::vector<CObjTriMesh*>& meshes, const std::vector<float>& planes, float radius,
+                                float maxAngle, CObjTriMesh& output);
+    // zone = the merged triangles whose three vertices lie strictly within
+    // 2 x the search radius of a plane in x (each copied once, for the first
+    // such plane); map[i] = the merged index of zone vertex i.
+    void ExtractPlaneZones(CObjTriMesh& merged, const std::vector<float>& planes, std::vector<int32_t>& map,
+                           CObjTriMesh& zone);
+    // The front of the stitching over the zone (m_pMesh) and its cloud
+    // (m_pCloud): only vertices on open edges of the merged mesh may be used.
+    void InitStitchFront(CObjTriMesh& merged, const std::vector<int32_t>& map);
+
+    // Patch meshing: output vertex -> internal-cloud index; stitching: zone
+    // vertex -> merged vertex.
+    std::vector<int32_t> m_vVertexMap;
+    // x of the separating planes of the last stitching.
+    std::vector<float> m_vPlanePositions;
 
     // ---- from a raw scan to a clean mesh, and the meshing commands ----------------------
     // (CORVAMeshing_Pipeline.cpp, CORVAMeshing_Commands.cpp)
@@ -312,6 +375,32 @@ public:
     void OnMeshCloudMeta(const std::vector<CORVAObject*>& clouds);
 
 private:
+    // The vertex counter of a cloud point that is a vertex of the output
+    // mesh, -1 for a point that is none.
+    int32_t VertexCounterOf(int32_t point) const;
+    // Works through the front until it is empty, each front edge closed by
+    // FindCandidate's point; beforeEntry (when set) runs before each entry.
+    void AdvanceFront(const std::function<void()>& beforeEntry);
+    // Progress of the patch meshing as a fraction of the bar; Escape throws
+    // CCancelException.
+    void ReportPatchProgress(float fraction);
+    // For every open edge i -> j of the mesh (adjacency current) that
+    // held(i, j) does not keep open: the candidate of the front record
+    // j -> i (cloud indices through map, or the vertex indices without one)
+    // is searched and the record's front entry rekeyed.
+    void SearchOpenEdgeCandidates(CObjTriMesh& mesh, const std::vector<int32_t>* map,
+                                  const std::function<bool(int32_t, int32_t)>& held);
+    // Corners of tri whose tag is below 0 join the internal cloud (the copy
+    // tagged with the vertex index, the vertex with the new cloud index).
+    void AddCornersToInternalCloud(CObjTriMesh& mesh, const CORVAMeshTri& tri);
+    // Every vertex tag = the number of open edges at the vertex.
+    void CountOpenEdgesOnVertexTags(CObjTriMesh& mesh);
+    // Unless a record a -> b says the edge was searched without result:
+    // fills m_vNeighbours with the points within the search radius of the
+    // edge's middle and D, K with the half-space D . q >= K on the open side
+    // of the edge (the triangle behind it has the unit normal n).
+    bool BeginCandidateSearch(int32_t a, int32_t b, const float* n, float* D, float& K);
+
     // Parts started since the last reset (deleted parts count too).
     int32_t m_nPartNumber = 0;
     CORVACloudGrid* m_pGrid = nullptr;

@@ -330,6 +330,18 @@ std::map<int, Binding> BuiltInBindings()
         table[id] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloud(doc.m_Selection1); }, true};
     table[cmd::InterpolateCloud] = {[](CORVADoc& doc) { CORVAMeshing().OnInterpolateCloud(doc.m_Selection1); }, true};
     table[cmd::MeshCloudMeta] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloudMeta(doc.m_Selection1); }, true};
+    // Patch Mesh: with one selected mesh it asks for the cloud of samples.
+    const Binding patchMesh = TwoStage(cmd::PatchMesh, {"Select Cloud", kindPtCloud, 1, true}, [](CORVADoc& doc) {
+        CORVAMeshing().OnPatchMesh(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+    });
+    table[cmd::PatchMesh] = {[patchMesh](CORVADoc& doc) {
+                                 const bool oneMesh = doc.m_Selection1.size() == 1 && doc.m_Selection1[0] &&
+                                                      doc.m_Selection1[0]->GetKind() == kindTriMesh;
+                                 if (doc.m_nSelectionSlot == 1 && !oneMesh)
+                                     return;
+                                 patchMesh.handler(doc);
+                             },
+                             false};
     return table;
 }
 

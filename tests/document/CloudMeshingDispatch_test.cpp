@@ -1,6 +1,7 @@
 // The cloud meshing commands reached through the dispatcher's table: each id
-// opens its command's dialog on the selected clouds, and Cancel leaves the
-// document and the last undo step as they were.
+// opens its command's dialog on the selected clouds (Patch Mesh after its
+// second stage), and Cancel leaves the document and the last undo step as
+// they were.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 #include "mesh/meshing/CMeshMetaDlg.h"
 #include "mesh/meshing/CMeshOrgDlg.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -54,6 +57,41 @@ TEST(CloudMeshingDispatch, EachIdOpensItsDialogAndCancelLeavesTheDocument)
     }
     EXPECT_EQ(doc.m_Objects.GetCount(), 1);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
+}
+
+// Patch Mesh works in two stages: with one selected mesh it asks for a cloud
+// (the only one is taken at once) and then opens its dialog; a selection that
+// is not one mesh asks for nothing.
+TEST(CloudMeshingDispatch, PatchMeshAsksForTheCloudAfterOneMesh)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* mesh = new CObjTriMesh(orvena::test::MakeGrid(2, 2));
+    doc.AddObject(nullptr, mesh, 0);
+    auto* cloud = new CObjPtCloud();
+    CORVAPt p{};
+    cloud->AddPoint(p);
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    ASSERT_TRUE(CORVADispatcher::IsRegistered(cmd::PatchMesh));
+    const auto run = [&](std::vector<CORVAObject*> selection) {
+        doc.m_nCommandId = cmd::PatchMesh;
+        doc.m_nSelectionSlot = 1;
+        doc.StoreSelection(selection);
+        EXPECT_TRUE(CORVADispatcher::Dispatch(doc));
+    };
+    run({cloud});
+    run({mesh, cloud});
+    EXPECT_TRUE(services.ui.Dialogs().empty());
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Patch Mesh");
+        return false;
+    });
+    run({mesh});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Selection2, (std::vector<CORVAObject*>{cloud}));
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
 }
 
 }   // namespace

@@ -362,7 +362,7 @@ public:
     // The commands on the selection: each asks for its parameters ("Keep old
     // data" preset from the setting "KOD"), and Cancel changes nothing. On OK,
     // one undo step "Mesh Clouds" ("Patch Mesh"), one new mesh "Meshed" per
-    // cloud with the cloud as its source, a message for every cloud that
+    // cloud (mesh) with it as its source, a message for every cloud that
     // failed and the loop going on. Objects of other kinds are passed over.
     // "Mesh Cloud": MeshCloud with the radius in average point distances and
     // the cloud's normals when it has them (threshold 0).
@@ -370,6 +370,12 @@ public:
     // "Interpolate Cloud": MeshCloud with post-processing (clean-up and
     // closed borders), the search radius in mm, without the cloud's normals.
     void OnInterpolateCloud(const std::vector<CORVAObject*>& clouds);
+    // "Patch Mesh": the mesh (a CObjTriMesh) grown over the cloud (a
+    // CObjPtCloud) as samples, the radius in average edge lengths, with the
+    // samples' normals; the result takes the mesh's display mode. Escape
+    // during the patch ends the command without a result or a message.
+    // Objects of other kinds end it before its dialog.
+    void OnPatchMesh(CORVAObject* mesh, CORVAObject* cloud);
     // "Mesh Cloud Meta": MeshCloudMeta with the sample radius in average
     // point distances.
     void OnMeshCloudMeta(const std::vector<CORVAObject*>& clouds);

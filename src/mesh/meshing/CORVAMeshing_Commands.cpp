@@ -1,16 +1,20 @@
 // The cloud meshing commands: "Mesh Cloud", "Interpolate Cloud" and the
-// meshing pipeline's "Mesh Cloud", each on the selected clouds.
+// meshing pipeline's "Mesh Cloud", each on the selected clouds, and "Patch
+// Mesh" on a mesh and a cloud.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CCancelException.h"
+#include "core/CORVAApp.h"
 #include "mesh/meshing/CMeshMetaDlg.h"
 #include "mesh/meshing/CMeshOrgDlg.h"
 #include "mesh/meshing/CORVAMeshing.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/ObjectCommand.h"
+#include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 
 namespace {
@@ -21,6 +25,8 @@ constexpr float DegToRad = Pi / 180.0f;
 // the search radius preset in mm.
 constexpr float InterpolateMaxAngle = 2.0943952f;
 constexpr float InterpolateRadiusPreset = 0.6f;
+// "Patch Mesh" grows the mesh over the samples with their normals.
+constexpr float PatchNormalThreshold = 0.2f;
 // Display mode of a new mesh (smooth shaded).
 constexpr int MeshedDisplayMode = 12;
 
@@ -128,5 +134,55 @@ void CORVAMeshing::OnMeshCloudMeta(const std::vector<CORVAObject*>& objects)
                                                                           dlg.m_fMaxHoleSize, dlg.m_nSplitLimit) != 0)
                                                             return nullptr;
                                                         return mesh;
+                                                    });
+}
+
+void CORVAMeshing::OnPatchMesh(CORVAObject* meshObject, CORVAObject* cloudObject)
+{
+    auto* mesh = dynamic_cast<CObjTriMesh*>(meshObject);
+    auto* samples = dynamic_cast<CObjPtCloud*>(cloudObject);
+    if (!mesh || !samples)
+        return;
+    CMeshOrgDlg dlg;
+    dlg.m_strCaption = "Patch Mesh";
+    dlg.m_fSearchRadius = 2.0f;
+    dlg.m_fMaxAngle = 120.0f;
+    dlg.m_nPostProcessing = 0;
+    dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    if (!dlg.DoModal())
+        return;
+    const float factor = dlg.m_fSearchRadius;
+    const float angle = dlg.m_fMaxAngle * DegToRad;
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    // The failure message is shown here: Escape ends the command without one.
+    orvena::document::ObjectCommand command{.undoLabel = "Patch Mesh",
+                                            .statusText = MeshStatusText,
+                                            .resultStatus = MeshedStatus,
+                                            .keepOldData = dlg.m_nKeepOldData != 0,
+                                            .copiesDisplayMode = true};
+    orvena::document::RunObjectCommand<CObjTriMesh>(*this, command, {mesh},
+                                                    [&](CObjTriMesh& source) -> std::unique_ptr<CObjTriMesh> {
+                                                        const float edge = source.GetAverageEdgeLength();
+                                                        m_fNormalThreshold = PatchNormalThreshold;
+                                                        m_bUseNormals = 1;
+                                                        auto patched = std::make_unique<CObjTriMesh>();
+                                                        CObjPtCloud border;
+                                                        int result = -1;
+                                                        bool cancelled = false;
+                                                        try {
+                                                            result = PatchMeshWithCloud(source, *samples, 1, border,
+                                                                                        edge * factor, angle, *patched);
+                                                        } catch (const CCancelException&) {
+                                                            cancelled = true;
+                                                        }
+                                                        if (app)
+                                                            app->SetProgress(0);
+                                                        if (cancelled)
+                                                            return nullptr;
+                                                        if (result != 0) {
+                                                            orvena::platform::Ui().Message(MeshFailure);
+                                                            return nullptr;
+                                                        }
+                                                        return patched;
                                                     });
 }

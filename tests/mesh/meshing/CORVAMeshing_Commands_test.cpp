@@ -1,6 +1,6 @@
-// The cloud meshing commands through the scripted user interface: their
-// dialogs with the presets, Cancel, the results with Undo, and a cloud that
-// fails among others.
+// The cloud meshing commands and Patch Mesh through the scripted user
+// interface: their dialogs with the presets, Cancel, the results with Undo,
+// a cloud that fails among others, and Escape during the patch.
 
 #include <gtest/gtest.h>
 
@@ -280,6 +280,114 @@ TEST_F(CloudMeshingCommandTest, MeshCloudMetaGivesAClosedOutwardMeshAndReportsAF
     EXPECT_EQ(UndoLabel(), "Mesh Clouds");
     doc.m_Undo.Undo();
     EXPECT_TRUE(Meshes().empty());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+}
+
+// ---- Patch Mesh ----------------------------------------------------------------------------
+
+// A 10 x 10 grid in z = 0 and samples that continue it to x = 14.
+struct PatchScene {
+    CObjTriMesh* mesh = nullptr;
+    CObjPtCloud* samples = nullptr;
+};
+
+class PatchMeshCommandTest : public CloudMeshingCommandTest {
+protected:
+    PatchScene AddScene()
+    {
+        PatchScene scene;
+        scene.mesh = new CObjTriMesh(orvena::test::MakeGrid(10, 10));
+        scene.mesh->SetName("Grid");
+        scene.mesh->SetDisplayMode(6);
+        doc.AddObject(nullptr, scene.mesh, 0);
+        auto* samples = new CObjPtCloud();
+        for (int j = 0; j <= 10; ++j)
+            for (int i = 11; i <= 14; ++i)
+                samples->AddPoint(
+                    orvena::test::MakePt(static_cast<float>(i), static_cast<float>(j), 0.0f, 0.0f, 0.0f, 1.0f));
+        samples->m_bHasNormals = 1;
+        samples->ComputeBoundingBox();
+        scene.samples = Add(samples, "Samples");
+        return scene;
+    }
+};
+
+TEST_F(PatchMeshCommandTest, PresetsCancelResultAndUndo)
+{
+    const PatchScene scene = AddScene();
+    doc.BeginUndoStep("Earlier");
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Patch Mesh");
+        EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_SEARCH_RADIUS), 2.0);
+        EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_MAX_ANGLE), 120.0);
+        EXPECT_FALSE(m.GetBool(CMeshOrgDlg::IDC_POSTPROCESSING));
+        EXPECT_FALSE(m.GetBool(CMeshOrgDlg::IDC_KEEP_OLD_DATA));
+        return false;
+    });
+    CORVAMeshing().OnPatchMesh(scene.mesh, scene.samples);
+    EXPECT_TRUE(services.ui.Done());
+    ExpectUntouched(2);
+
+    // The relative radius, the limited radius and the post-processing of the
+    // dialog are not used.
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, [](DialogModel& m) {
+        m.SetFloat(CMeshOrgDlg::IDC_RELATIVE_RADIUS, 0.01);
+        m.SetBool(CMeshOrgDlg::IDC_LIMITED_RADIUS, true);
+        m.SetBool(CMeshOrgDlg::IDC_POSTPROCESSING, true);
+        return true;
+    });
+    CORVAMeshing meshing;
+    meshing.OnPatchMesh(scene.mesh, scene.samples);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(meshing.m_bUseNormals, 1);
+    EXPECT_FLOAT_EQ(meshing.m_fNormalThreshold, 0.2f);
+    const std::vector<CObjTriMesh*> meshes = Meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    CObjTriMesh* patched = meshes[0];
+    EXPECT_NE(patched, scene.mesh);
+    EXPECT_EQ(patched->GetName(), "Grid");
+    EXPECT_EQ(patched->GetStatus(), "Meshed");
+    EXPECT_EQ(patched->GetDisplayMode(), 6);
+    EXPECT_GT(patched->GetNumTriangles(), 200);
+    EXPECT_GT(patched->GetNumPoints(), 121);
+    const orvena::test::MeshCheck check = CheckMesh(*patched);
+    EXPECT_TRUE(check.indicesInRange && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2) << "the mesh goes into the step, the samples stay";
+    EXPECT_EQ(UndoLabel(), "Patch Mesh");
+    EXPECT_EQ(services.status.Progress().back(), 0);
+    EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{scene.mesh}));
+}
+
+// Escape during the patch: the new mesh is dropped without a message, the
+// progress goes back to 0 and the document keeps its objects.
+TEST_F(PatchMeshCommandTest, EscapeEndsWithoutResultOrMessage)
+{
+    const PatchScene scene = AddScene();
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    services.status.EscapeAtCall(1);
+    CORVAMeshing().OnPatchMesh(scene.mesh, scene.samples);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_TRUE(services.ui.Messages().empty());
+    EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{scene.mesh}));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    ASSERT_FALSE(services.status.Progress().empty());
+    EXPECT_EQ(services.status.Progress().back(), 0);
+    EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+}
+
+// Objects of the wrong kinds end the command before its dialog.
+TEST_F(PatchMeshCommandTest, WrongKindsDoNothing)
+{
+    const PatchScene scene = AddScene();
+    CORVAMeshing meshing;
+    meshing.OnPatchMesh(scene.samples, scene.mesh);
+    meshing.OnPatchMesh(scene.mesh, nullptr);
+    meshing.OnPatchMesh(nullptr, scene.samples);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_TRUE(services.ui.Dialogs().empty());
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
 }
 

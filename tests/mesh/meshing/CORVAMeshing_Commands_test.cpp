@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "mesh/meshing/CMeshMetaDlg.h"
 #include "mesh/meshing/CMeshOrgDlg.h"
 #include "mesh/meshing/CORVAMeshing.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -281,6 +283,47 @@ TEST_F(CloudMeshingCommandTest, MeshCloudMetaGivesAClosedOutwardMeshAndReportsAF
     doc.m_Undo.Undo();
     EXPECT_TRUE(Meshes().empty());
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+}
+
+// A scan with a small gap (the points within 1.5 mm of its top left out)
+// meshed by "Mesh Cloud": without post-processing the gap stays open; with it
+// the result is one valid, closed, outward mesh.
+TEST_F(CloudMeshingCommandTest, MeshCloudWithPostProcessingClosesTheSmallHolesOfAScan)
+{
+    const CObjPtCloud full = orvena::test::SphereSamples(5000, 10.0f, false, 0.03f);
+    auto* scan = new CObjPtCloud();
+    for (const CORVAPt& p : full.m_vPoints)
+        if (std::hypot(p.x, p.y, p.z - 10.0f) > 1.5f)
+            scan->AddPoint(p);
+    scan->ComputeBoundingBox();
+    Add(scan, "Scan");
+    for (const bool postprocess : {false, true}) {
+        services.ui.ExpectDialog(CMeshOrgDlg::IDD, [postprocess](DialogModel& m) {
+            m.SetBool(CMeshOrgDlg::IDC_POSTPROCESSING, postprocess);
+            m.SetBool(CMeshOrgDlg::IDC_KEEP_OLD_DATA, true);
+            return true;
+        });
+        CORVAMeshing().OnMeshCloud({scan});
+        EXPECT_TRUE(services.ui.Done());
+        const std::vector<CObjTriMesh*> meshes = Meshes();
+        ASSERT_EQ(meshes.size(), 1u);
+        CObjTriMesh& mesh = *meshes[0];
+        const orvena::test::MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.indicesInRange &&
+                    check.noDegenerate)
+            << check.Describe();
+        EXPECT_GT(orvena::test::SignedVolume(mesh), 0.0);
+        std::vector<CObjTriMesh*> parts;
+        ASSERT_EQ(CORVAMeshFunc().GetConnectedParts(mesh, parts), 0);
+        EXPECT_EQ(parts.size(), 1u);
+        for (CObjTriMesh* part : parts)
+            delete part;
+        if (postprocess)
+            EXPECT_TRUE(check.closed) << check.Describe();
+        else
+            EXPECT_GT(check.boundaryEdges, 0) << "the gap is wider than the front bridges";
+        doc.m_Undo.Undo();
+    }
 }
 
 // ---- Patch Mesh ----------------------------------------------------------------------------

@@ -235,6 +235,23 @@ TEST(CORVAMeshing, PostprocessingAndLoggingOfALoudRun)
     EXPECT_TRUE(mesher.m_Edges.EdgeRecords.empty());
 }
 
+TEST(CORVAMeshing, EscapeDoesNotStopTheMeshing)
+{
+    CObjPtCloud reference = SphereCloud(1000, 10.0f, true);
+    Meshed quiet = Mesh(reference);
+    ASSERT_EQ(quiet.result, 0);
+
+    orvena::test::MonitorCapture log;
+    log.services.status.EscapeAtCall(2);
+    CObjPtCloud cloud = SphereCloud(1000, 10.0f, true);
+    CObjTriMesh mesh;
+    CORVAMeshing mesher;
+    ASSERT_EQ(mesher.MeshCloud(cloud, 4.0f * cloud.GetAveragePointDistance(), kMaxAngle, -1.0f, 0, mesh, 0, 0), 0);
+    EXPECT_GT(log.services.status.Progress().size(), 2u);
+    EXPECT_EQ(log.services.status.Progress().back(), 0);
+    EXPECT_EQ(mesh.GetNumTriangles(), quiet.mesh.GetNumTriangles());
+}
+
 // ---- single steps --------------------------------------------------------------
 
 // A mesher set up on a cloud as MeshCloud sets itself up, every point free.

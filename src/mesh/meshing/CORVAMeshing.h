@@ -288,7 +288,8 @@ public:
     // of an open edge, and with exclude 1 those whose nearest mesh feature
     // is not on the border, are not used. Search radius in mm, angle in
     // radians; use normals, the normal threshold and the progress range are
-    // set by the caller. Returns 0. Escape at a progress step throws
+    // set by the caller. Returns 0; -1, with everything untouched, for a
+    // mesh with a corner outside its points. Escape at a progress step throws
     // CCancelException (output then holds the partial result). The samples'
     // tags end -2 (not used) or -1 (offered).
     int PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border, float radius,
@@ -319,8 +320,9 @@ public:
     // (m_pCloud): only vertices on open edges of the merged mesh may be used.
     void InitStitchFront(CObjTriMesh& merged, const std::vector<int32_t>& map);
 
-    // Patch meshing: output vertex -> internal-cloud index; stitching: zone
-    // vertex -> merged vertex.
+    // Border closing and patch meshing: output vertex -> internal-cloud
+    // index (-1 for a vertex no triangle uses); stitching: zone vertex ->
+    // merged vertex.
     std::vector<int32_t> m_vVertexMap;
     // x of the separating planes of the last stitching.
     std::vector<float> m_vPlanePositions;
@@ -406,6 +408,14 @@ private:
     // edge's middle and D, K with the half-space D . q >= K on the open side
     // of the edge (the triangle behind it has the unit normal n).
     bool BeginCandidateSearch(int32_t a, int32_t b, const float* n, float* D, float& K);
+
+    // Vertices whose counter the last fill may have left above 0; all other
+    // counters are 0 while m_bFillCountersClean is set.
+    std::vector<int32_t> m_vFillTouched;
+    bool m_bFillCountersClean = false;
+    // Set while a fill searches its loop's first candidates: the counter of
+    // a vertex then reads as its cloud index, as if each vertex tag held it.
+    bool m_bCountersAreCloudIndices = false;
 
     // Parts started since the last reset (deleted parts count too).
     int32_t m_nPartNumber = 0;

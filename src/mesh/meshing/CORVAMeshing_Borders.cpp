@@ -4,14 +4,16 @@
 //
 // Tags while the borders close: an internal-cloud point made from a mesh
 // vertex carries that vertex's index, an extra point -1 until it becomes a
-// vertex; a mesh vertex carries its internal-cloud index between fills and
-// its vertex counter during one (2 on the loop being filled, 0 elsewhere, so
-// that no fill reaches into another loop).
+// vertex (m_vVertexMap holds the way back, vertex to point); a mesh vertex
+// carries its internal-cloud index after InitFrontFromMesh and its vertex
+// counter from the first fill on (2 on the loop being filled, 0 elsewhere,
+// so that no fill reaches into another loop).
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -64,7 +66,9 @@ bool SegmentsCrossInPlane(const float* p1, const float* p2, const float* q1, con
 int32_t CORVAMeshing::VertexCounterOf(int32_t point) const
 {
     const int32_t vertex = m_pCloud->m_vPoints[point].tag;
-    return vertex >= 0 ? m_pMesh->m_vPoints[vertex].tag : -1;
+    if (vertex < 0)
+        return -1;
+    return m_bCountersAreCloudIndices ? point : m_pMesh->m_vPoints[vertex].tag;
 }
 
 void CORVAMeshing::CloseBorders()
@@ -124,6 +128,11 @@ void CORVAMeshing::InitFrontFromMesh(CObjTriMesh& mesh, float radius, float angl
             mesh.m_vPoints[tri.Corner(k)].tag = points[k];
     }
     m_InternalCloud.ComputeBoundingBox();
+    m_vVertexMap.resize(static_cast<size_t>(nVertices));
+    for (int v = 0; v < nVertices; ++v)
+        m_vVertexMap[v] = mesh.m_vPoints[v].tag;
+    m_bFillCountersClean = false;
+    m_vFillTouched.clear();
 }
 
 void CORVAMeshing::AddCornersToInternalCloud(CObjTriMesh& mesh, const CORVAMeshTri& tri)
@@ -155,9 +164,20 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
         cloud.AddPoint(copy);
     }
     m_Edges.EdgeHeads.resize(static_cast<size_t>(cloud.GetNumPoints()), -1);
-    for (int p = 0; p < cloud.GetNumPoints(); ++p)
-        if (cloud.m_vPoints[p].tag >= 0)
-            mesh.m_vPoints[cloud.m_vPoints[p].tag].tag = p;
+    // Every vertex counter starts at 0 (inside): once for all vertices, and
+    // from then on only where the last fill changed one, so that a fill costs
+    // what its loop costs, not what the mesh costs.
+    if (!m_bFillCountersClean) {
+        for (const CORVAPt& point : cloud.m_vPoints)
+            if (point.tag >= 0)
+                mesh.m_vPoints[point.tag].tag = 0;
+        m_bFillCountersClean = true;
+    } else {
+        for (const int32_t v : m_vFillTouched)
+            if (v < P)
+                mesh.m_vPoints[v].tag = 0;
+    }
+    m_vFillTouched.clear();
     CORVACloudGrid* grid = nullptr;
     if (nExtra > 0) {
         cloud.DeleteSearchGrids();
@@ -173,6 +193,9 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
     // Each loop's edges are entered here, before its own fill: the front
     // built for all loops is drained by the first fill, which drops the
     // entries of the loops still waiting.
+    // The first candidates are searched while each vertex tag holds its
+    // cloud index, before the counters of the loop are set.
+    m_bCountersAreCloudIndices = true;
     const int nTriangles = mesh.GetNumTriangles();
     std::vector<int32_t> loopCorners;
     loopCorners.reserve(static_cast<size_t>(loop.GetNumPoints()));
@@ -183,8 +206,8 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
         const CORVAMeshTri& tri = mesh.m_vTriangles[code / 3];
         const int k = code % 3;
         loopCorners.push_back(tri.Corner(k));
-        const int32_t h = mesh.m_vPoints[tri.Corner(k)].tag;
-        const int32_t f = mesh.m_vPoints[tri.Corner((k + 1) % 3)].tag;
+        const int32_t h = m_vVertexMap[tri.Corner(k)];
+        const int32_t f = m_vVertexMap[tri.Corner((k + 1) % 3)];
         if (h < 0 || f < 0)
             continue;
         const int32_t record = m_Edges.FindEdge(f, h);
@@ -197,11 +220,13 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
         m_Edges.SetCandidate(f, h, FindFillCandidate(f, h, normal));
     }
 
+    m_bCountersAreCloudIndices = false;
+
     // 3. Vertex counters: 2 on the loop, 0 elsewhere.
-    for (const int32_t v : loopCorners)
-        mesh.m_vPoints[v].tag = -1;
-    for (CORVAPt& vertex : mesh.m_vPoints)
-        vertex.tag = vertex.tag < 0 ? 2 : 0;
+    for (const int32_t v : loopCorners) {
+        mesh.m_vPoints[v].tag = 2;
+        m_vFillTouched.push_back(v);
+    }
 
     // 4. The fill.
     m_Edges.m_vTriangleList.clear();
@@ -221,6 +246,11 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
         AddTriangle(a, b, c);
     }
 
+    // The fill changed the counters at the corners of its triangles only.
+    for (int t = T; t < mesh.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            m_vFillTouched.push_back(mesh.m_vTriangles[t].Corner(k));
+
     // 5. and 6. The patch stays when it closes the loop exactly.
     CObjTriMesh patch;
     ExtractTrianglesFrom(T, patch);
@@ -231,6 +261,10 @@ int CORVAMeshing::FillBorder(CObjPtCloud& loop, CObjPtCloud& extra)
             openEdges += neighbour < 0 ? 1 : 0;
     }
     if (patch.GetNumTriangles() > 0 && openEdges == loop.GetNumPoints()) {
+        m_vVertexMap.resize(static_cast<size_t>(mesh.GetNumPoints()), -1);
+        for (int p = nCloudBefore; p < cloud.GetNumPoints(); ++p)
+            if (cloud.m_vPoints[p].tag >= 0)
+                m_vVertexMap[cloud.m_vPoints[p].tag] = p;
         mesh.DeleteMeshEdges();
         mesh.DeleteMeshGrid();
         mesh.m_fAverageEdgeLength = -1.0f;
@@ -411,16 +445,16 @@ void CORVAMeshing::ExtractTrianglesFrom(int32_t first, CObjTriMesh& target)
         return;
     const int k = nTriangles - first;
     target.ReserveTrianglesAndPoints(k, 2 * k);
-    std::vector<int32_t> map(static_cast<size_t>(mesh.GetNumPoints()), -1);
+    // Output vertex -> target vertex, for the few vertices of the patch.
+    std::unordered_map<int32_t, int32_t> map;
+    map.reserve(static_cast<size_t>(2 * k));
     for (int t = first; t < nTriangles; ++t) {
         CORVAMeshTri tri = mesh.m_vTriangles[t];
         for (int c = 0; c < 3; ++c) {
-            int32_t& mapped = map[tri.Corner(c)];
-            if (mapped < 0) {
-                mapped = target.GetNumPoints();
+            const auto [it, added] = map.try_emplace(tri.Corner(c), target.GetNumPoints());
+            if (added)
                 target.AddVertex(mesh.m_vPoints[tri.Corner(c)]);
-            }
-            tri.SetCorner(c, mapped);
+            tri.SetCorner(c, it->second);
         }
         target.m_vTriangles.push_back(tri);
     }

@@ -15,6 +15,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAMeshing.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -37,6 +38,9 @@ void CORVAMeshing::ReportPatchProgress(float fraction) { ThrowIfCancelled(m_pApp
 int CORVAMeshing::PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, int32_t exclude, CObjPtCloud& border,
                                      float radius, float maxAngle, CObjTriMesh& output)
 {
+    // A corner outside the points would index past them in every step.
+    if (!orvena::mesh::HasValidCorners(mesh))
+        return -1;
     const float lo = static_cast<float>(m_nProgressLow) * 0.001f;
     const float hi = static_cast<float>(m_nProgressHigh) * 0.001f;
     const float mid = lo + (hi - lo) / 2.0f;

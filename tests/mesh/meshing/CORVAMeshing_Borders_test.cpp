@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,65 @@ TEST(CORVAMeshingBorders, MeshCloudWithPostprocessingClosesTheHolesItLeavesIntoO
         EXPECT_EQ(meshing.m_bUseNormals, 0);
         EXPECT_EQ(Count(log.Text(), "Filled\n"), row.filled) << row.gap << "\n" << log.Text();
     }
+}
+
+}   // namespace
+
+namespace {
+
+// The fill candidate of the edge from (0, 0, 0) to (2, 0, 0), the open side
+// y > 0, with one free point at (1, 1.5, 0) and an obstacle triangle whose
+// first corner (1, 0.5, 0) lies inside the candidate's circumcircle and
+// whose edges cross the candidate triangle's edges seen from above.
+int32_t FillCandidateWithObstacle(float tiltDeg, float lift, float shift)
+{
+    const float c = std::cos(tiltDeg * 3.1415927f / 180.0f), s = std::sin(tiltDeg * 3.1415927f / 180.0f);
+    // The obstacle turned about the x axis through its first corner.
+    const auto corner = [&](float x, float y) {
+        const float dy = y - 0.5f;
+        return V3{x + shift, 0.5f + c * dy, lift + s * dy};
+    };
+    CObjTriMesh mesh =
+        MeshFrom({{0, 0, 0}, {1, -1, 0}, {2, 0, 0}, corner(1.0f, 0.5f), corner(3.0f, 0.6f), corner(3.0f, 1.0f)},
+                 {{0, 1, 2}, {3, 4, 5}});
+    CORVAMeshing meshing;
+    meshing.InitFrontFromMesh(mesh, 3.0f, 3.1415927f);
+    CORVAPt q;
+    q.x = 1.0f;
+    q.y = 1.5f;
+    q.tag = CORVAMeshing::TagFree;
+    CObjPtCloud& cloud = meshing.m_InternalCloud;
+    cloud.AddPoint(q);
+    meshing.m_Edges.EdgeHeads.push_back(-1);
+    cloud.m_fAvgPointDistance = -1.0f;
+    cloud.ComputeBoundingBox();
+    meshing.SetGrid(cloud.BuildCloudGrid(3.0f * cloud.GetAveragePointDistance()));
+    // Vertex counters: the edge's triangle on the loop, the obstacle inside.
+    for (int v = 0; v < mesh.GetNumPoints(); ++v)
+        mesh.m_vPoints[v].tag = v < 3 ? 2 : 0;
+    meshing.m_Edges.EdgeRecords[meshing.m_Edges.FindEdge(0, 2)].opposite = CORVAMeshing::NotSearched;
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    return meshing.FindFillCandidate(0, 2, up);
+}
+
+TEST(CORVAMeshingBorders, OnlyANearbyTriangleCloseToThePlaneOfTheNewTriangleAndCrossingItRejectsACandidate)
+{
+    struct Row {
+        const char* what;
+        float tiltDeg, lift, shift;
+        int32_t candidate;
+    };
+    const Row rows[] = {
+        {"crossing in the plane", 0.0f, 0.0f, 0.0f, -1},
+        {"tilted by 20 degrees", 20.0f, 0.0f, 0.0f, -1},
+        {"tilted by 45 degrees", 45.0f, 0.0f, 0.0f, 6},
+        {"a little above", 0.0f, 0.2f, 0.0f, -1},
+        {"half a point distance and more above", 0.0f, 0.9f, 0.0f, 6},
+        {"as far below", 0.0f, -0.9f, 0.0f, 6},
+        {"far away", 0.0f, 0.0f, 50.0f, 6},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FillCandidateWithObstacle(row.tiltDeg, row.lift, row.shift), row.candidate) << row.what;
 }
 
 }   // namespace

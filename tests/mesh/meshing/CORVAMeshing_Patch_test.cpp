@@ -72,6 +72,16 @@ TEST(CORVAMeshingPatch, TheBorderGrowsOverTheSamplesAndTheSampleTagsTellWhichWer
     tags.pop_back();
     EXPECT_EQ(tags, std::vector<int>(10, -1));
     EXPECT_TRUE(p.log.Contains("In: 32 tris, 11 sample points, 0 border points, out: 48 tris\n")) << p.log.Text();
+    // The offered samples' copies in the working cloud name the vertices
+    // made from them.
+    const CObjPtCloud& working = p.meshing.m_InternalCloud;
+    ASSERT_EQ(working.GetNumPoints(), 25 + 10);
+    for (int i = 25; i < working.GetNumPoints(); ++i) {
+        const int v = working.m_vPoints[i].tag;
+        ASSERT_TRUE(v >= 25 && v < out.GetNumPoints()) << i;
+        EXPECT_EQ(out.m_vPoints[v].x, working.m_vPoints[i].x);
+        EXPECT_EQ(out.m_vPoints[v].y, working.m_vPoints[i].y);
+    }
     // The input mesh is copied, not changed.
     EXPECT_EQ(mesh.GetNumTriangles(), 32);
 }
@@ -182,6 +192,19 @@ TEST(CORVAMeshingPatch, WithoutSamplesOrOpenEdgesTheOutputIsTheCopy)
         for (const int value : p.log.services.status.Progress())
             EXPECT_TRUE(value >= 0 && value <= 100) << value;   // the default range, 0 to 100 per mille
     }
+}
+
+TEST(CORVAMeshingPatch, AMeshWithACornerOutsideItsPointsIsRefusedAndNothingChanges)
+{
+    CObjTriMesh mesh = MakeGrid(4, 4);
+    mesh.m_vTriangles[5].i2 = 25;
+    CObjPtCloud samples = Columns({5.0f});
+    CObjPtCloud border;
+    CObjTriMesh out = MakeTetrahedron();
+    Patching p;
+    EXPECT_EQ(p.Run(mesh, samples, 1, border, out), -1);
+    EXPECT_EQ(out.GetNumTriangles(), 4);
+    EXPECT_EQ(Tags(samples), std::vector<int>(5, 0));
 }
 
 TEST(CORVAMeshingPatch, EscapeAtAProgressStepLeavesWithTheCancelException)

@@ -61,27 +61,33 @@ TEST(CORVAMeshingStitch, PlanesLieBetweenTheSortedLowerAndUpperEnds)
 
 TEST(CORVAMeshingStitch, ATriangleEntersTheZoneStrictlyInsideOnceForTheFirstPlane)
 {
-    // Search radius 1: the zone of a plane p is 2 mm on either side, open.
+    // Search radius 1: the zone of a plane p is 2 mm on either side, open;
+    // the planes 9.5 and 11 give the zones (7.5, 11.5) and (9, 13).
     CObjTriMesh merged = MeshFrom({{7.6f, 0, 0},
                                    {8.0f, 0, 0},
-                                   {8.0f, 1, 0},   // a triangle inside (7.5, 11.5)
+                                   {8.0f, 1, 0},   // inside the first zone
                                    {7.5f, 0, 0},
-                                   {7.5f, 1, 0},   // one on the lower limit
-                                   {11.0f, 0, 0},
+                                   {7.5f, 1, 0},   // on the first zone's lower limit
+                                   {10.0f, 0, 0},
+                                   {10.5f, 0, 0},
+                                   {10.5f, 1, 0},   // inside both zones
                                    {12.0f, 0, 0},
-                                   {12.0f, 1, 0},   // one inside both zones
+                                   {12.5f, 0, 0},
+                                   {12.5f, 1, 0},   // inside the second zone
                                    {20.0f, 0, 0},
                                    {21.0f, 0, 0},
-                                   {21.0f, 1, 0}},   // one in neither
-                                  {{0, 1, 2}, {3, 1, 4}, {5, 6, 7}, {8, 9, 10}});
+                                   {21.0f, 1, 0}},   // in neither
+                                  {{0, 1, 2}, {3, 1, 4}, {5, 6, 7}, {8, 9, 10}, {11, 12, 13}});
+    merged.m_vTriangles[2].tag = 7;
     CORVAMeshing meshing;
     meshing.m_fSearchRadius = 1.0f;
     std::vector<int32_t> map;
     CObjTriMesh zone;
     meshing.ExtractPlaneZones(merged, {9.5f, 11.0f}, map, zone);
-    ASSERT_EQ(zone.GetNumTriangles(), 2);
-    EXPECT_EQ(map, (std::vector<int32_t>{0, 1, 2, 5, 6, 7}));
+    ASSERT_EQ(zone.GetNumTriangles(), 3);
+    EXPECT_EQ(map, (std::vector<int32_t>{0, 1, 2, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(zone.m_vTriangles[1].i0, 3);
+    EXPECT_EQ(zone.m_vTriangles[1].tag, 7);   // copied with its tag
     EXPECT_EQ(merged.m_vPoints[3].tag, -1);   // the triangle on the limit stays out
     EXPECT_EQ(merged.m_vPoints[7].tag, 5);
     EXPECT_EQ(CheckMesh(zone).unusedVertices, 0);
@@ -116,6 +122,33 @@ TEST(CORVAMeshingStitch, TheGapBetweenTwoSlabsIsClosedByTrianglesBetweenTheirBor
     for (const CORVAPt& p : out.m_vPoints) {
         const bool onBorder = p.x == 0.0f || p.x == 9.25f || p.x == 9.75f || p.x == 20.0f || p.y == 0.0f || p.y == 5.0f;
         ASSERT_EQ(p.tag, onBorder ? 1 : 0) << p.x << ", " << p.y;
+    }
+}
+
+TEST(CORVAMeshingStitch, ThinSlabsWhoseVerticesAllLieOnTheBorderAreStitchedOnlyAcrossTheGap)
+{
+    for (const float height : {0.25f, 0.5f, 0.75f}) {
+        CObjTriMesh left = Slab(0.0f, 9.25f, 0.25f);
+        CObjTriMesh right = Slab(9.75f, 20.0f, 0.25f);
+        for (CObjTriMesh* m : {&left, &right}) {
+            *m = WithoutTriangles(*m, [&](int t) {
+                for (int k = 0; k < 3; ++k)
+                    if (m->m_vPoints[m->m_vTriangles[t].Corner(k)].y > height + 0.01f)
+                        return true;
+                return false;
+            });
+            m->ComputeBoundingBox();
+        }
+        std::vector<CObjTriMesh*> list{&left, &right};
+        CORVAMeshing meshing;
+        CObjTriMesh out;
+        ASSERT_EQ(meshing.MergeMeshList(list, out), 0);
+        const int rows = static_cast<int>(height / 0.25f + 0.5f);
+        EXPECT_EQ(out.GetNumTriangles(), left.GetNumTriangles() + right.GetNumTriangles() + 2 * rows) << height;
+        const MeshCheck check = CheckMesh(out);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate)
+            << height << ": " << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, 2 * (79 + rows)) << height;
     }
 }
 

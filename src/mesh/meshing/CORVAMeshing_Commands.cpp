@@ -11,6 +11,7 @@
 #include "mesh/meshing/CMeshMetaDlg.h"
 #include "mesh/meshing/CMeshOrgDlg.h"
 #include "mesh/meshing/CORVAMeshing.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/ObjectCommand.h"
@@ -162,7 +163,11 @@ void CORVAMeshing::OnPatchMesh(CORVAObject* meshObject, CORVAObject* cloudObject
                                             .copiesDisplayMode = true};
     orvena::document::RunObjectCommand<CObjTriMesh>(*this, command, {mesh},
                                                     [&](CObjTriMesh& source) -> std::unique_ptr<CObjTriMesh> {
-                                                        const float edge = source.GetAverageEdgeLength();
+                                                        // A mesh with a corner outside its points has no edge length to
+                                                        // read; the patch refuses it.
+                                                        const float edge = orvena::mesh::HasValidCorners(source)
+                                                                               ? source.GetAverageEdgeLength()
+                                                                               : 0.0f;
                                                         m_fNormalThreshold = PatchNormalThreshold;
                                                         m_bUseNormals = 1;
                                                         auto patched = std::make_unique<CObjTriMesh>();

@@ -434,4 +434,19 @@ TEST_F(PatchMeshCommandTest, WrongKindsDoNothing)
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
 }
 
+// A mesh with a corner outside its points cannot be patched: the message,
+// no result, the document as it was.
+TEST_F(PatchMeshCommandTest, AMeshWithACornerOutsideItsPointsFailsWithTheMessage)
+{
+    const PatchScene scene = AddScene();
+    scene.mesh->m_vTriangles.emplace_back(0, 1, 500);
+    services.ui.ExpectDialog(CMeshOrgDlg::IDD, nullptr);
+    services.ui.ExpectMessage("Error meshing cloud");
+    CORVAMeshing().OnPatchMesh(scene.mesh, scene.samples);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{scene.mesh}));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(services.status.Progress().back(), 0);
+}
+
 }   // namespace

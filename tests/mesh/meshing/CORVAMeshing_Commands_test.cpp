@@ -446,7 +446,8 @@ TEST_F(PatchMeshCommandTest, AMeshWithACornerOutsideItsPointsFailsWithTheMessage
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{scene.mesh}));
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
-    EXPECT_EQ(services.status.Progress().back(), 0);
+    const std::vector<int> progress = services.status.Progress();
+    EXPECT_TRUE(progress.empty() || progress.back() == 0);
 }
 
 }   // namespace

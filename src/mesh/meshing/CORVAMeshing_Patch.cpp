@@ -49,6 +49,8 @@ int CORVAMeshing::PatchMeshWithCloud(CObjTriMesh& mesh, CObjPtCloud& samples, in
     ScopedStopwatch ini(m_pMonitor, "Ini meshing");
     m_fSearchRadius = radius;
     m_fMaxAngle = maxAngle;
+    // A run cancelled before leaves its count behind.
+    m_nPointsAdded = 0;
 
     InitPatchFront(mesh, samples, exclude, border, output, lo, mid);
     ini.Stop();

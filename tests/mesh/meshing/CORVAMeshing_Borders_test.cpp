@@ -11,6 +11,7 @@
 
 #include "mesh/MeshFuncTestSupport.h"
 #include "mesh/meshing/CORVAMeshing.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
@@ -260,6 +261,47 @@ TEST(CORVAMeshingBorders, OnlyANearbyTriangleCloseToThePlaneOfTheNewTriangleAndC
     };
     for (const Row& row : rows)
         EXPECT_EQ(FillCandidateWithObstacle(row.tiltDeg, row.lift, row.shift), row.candidate) << row.what;
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CORVAMeshingBorders, ExtraPointsBecomeVerticesOfAFillAndLeaveAgainWithARejectedOne)
+{
+    struct Row {
+        float radius;
+        int result, addedPoints, addedTriangles;
+    };
+    // A hole of 2 x 2 cells whose middle vertex is offered as an extra
+    // point: a fan of 8 triangles around it; with a search radius shorter
+    // than every edge nothing is built and the point goes again.
+    for (const Row row : {Row{1.6f, 0, 1, 8}, Row{0.5f, -1, 0, 0}}) {
+        CObjTriMesh mesh = GridWithHoles(4, 4, {{1, 1, 2, 2}});
+        const int points = mesh.GetNumPoints(), triangles = mesh.GetNumTriangles();
+        CORVAMeshing meshing;
+        meshing.InitFrontFromMesh(mesh, row.radius, 3.1415927f);
+        const int cloudPoints = meshing.m_InternalCloud.GetNumPoints();
+        mesh.EnsureMeshEdges();
+        std::vector<CObjPtCloud*> loops;
+        CORVAMeshFunc().GetMeshBoundaries(mesh, loops, -1);
+        ASSERT_EQ(loops.size(), 2u);
+        CObjPtCloud extra;
+        CORVAPt middle;
+        middle.x = 2.0f;
+        middle.y = 2.0f;
+        middle.nz = 1.0f;
+        extra.AddPoint(middle);
+        const int r = meshing.FillBorder(*loops[1], extra);
+        DeleteAll(loops);
+        EXPECT_EQ(r, row.result) << row.radius;
+        EXPECT_EQ(mesh.GetNumPoints(), points + row.addedPoints);
+        EXPECT_EQ(mesh.GetNumTriangles(), triangles + row.addedTriangles);
+        EXPECT_EQ(meshing.m_InternalCloud.GetNumPoints(), cloudPoints + row.addedPoints);
+        const MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, row.result == 0 ? 16 : 24);
+    }
 }
 
 }   // namespace

@@ -209,7 +209,19 @@ TEST(CORVAMeshingPatch, AMeshWithACornerOutsideItsPointsIsRefusedAndNothingChang
 
 TEST(CORVAMeshingPatch, EscapeAtAProgressStepLeavesWithTheCancelException)
 {
-    for (const int call : {1, 3, 8}) {
+    int calls = 0;
+    {
+        CObjTriMesh mesh = MakeGrid(4, 4);
+        CObjPtCloud samples = Columns({5.0f, 6.0f});
+        CObjPtCloud border;
+        CObjTriMesh out;
+        Patching p;
+        p.meshing.m_nProgressHigh = 1000;
+        p.Run(mesh, samples, 1, border, out);
+        calls = p.log.services.status.ProgressCalls();
+    }
+    // In the preparation, and in the front loop once samples were added.
+    for (const int call : {1, 3, calls - 1, calls}) {
         CObjTriMesh mesh = MakeGrid(4, 4);
         CObjPtCloud samples = Columns({5.0f, 6.0f});
         CObjPtCloud border;
@@ -220,6 +232,13 @@ TEST(CORVAMeshingPatch, EscapeAtAProgressStepLeavesWithTheCancelException)
         p.log.services.status.EscapeAtCall(call);
         EXPECT_THROW(p.Run(mesh, samples, 1, border, out), CCancelException) << call;
         EXPECT_EQ(p.log.services.status.ProgressCalls(), call);
+        // The same mesher runs again from the start of its range.
+        p.log.services.status.EscapeAtCall(-1);
+        CObjTriMesh again;
+        EXPECT_EQ(p.Run(mesh, samples, 1, border, again), 0);
+        EXPECT_EQ(again.GetNumTriangles(), 48);
+        for (const int value : p.log.services.status.Progress())
+            EXPECT_LE(value, 1000);
     }
 }
 

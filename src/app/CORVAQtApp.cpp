@@ -46,6 +46,7 @@
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
+#include "dialogs/CMeshParamForms.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -296,6 +297,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterEditFlipCoordsForm();
     // "Mesh Cloud" of the cloud meshing pipeline.
     dialogs::RegisterMeshMetaForm();
+    // The parameter dialogs of mesh smoothing, reduction and mesh difference.
+    dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

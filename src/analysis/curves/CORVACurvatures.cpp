@@ -841,8 +841,7 @@ CObjTriMesh* FirstMesh(const std::vector<CORVAObject*>& selection)
 void CORVACurvatures::PlotCurvature(const std::vector<CORVAObject*>& selection)
 {
     CSpiderCurvatureDlg dialog;
-    dialog.m_nSections = 4;
-    dialog.m_fLength = 0.8f;
+    dialog.Preset();
     CObjTriMesh* mesh = FirstMesh(selection);
     if (!mesh || !dialog.DoModal())
         return;

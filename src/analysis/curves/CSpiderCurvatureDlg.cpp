@@ -7,6 +7,12 @@ CSpiderCurvatureDlg::CSpiderCurvatureDlg() {}
 
 CSpiderCurvatureDlg::~CSpiderCurvatureDlg() {}
 
+void CSpiderCurvatureDlg::Preset()
+{
+    m_fLength = 0.8f;
+    m_nSections = 4;
+}
+
 bool CSpiderCurvatureDlg::DoModal()
 {
     orvena::platform::DialogModel model(IDD, m_strTitle);

@@ -6,6 +6,35 @@ CMeshOrgDlg::CMeshOrgDlg() {}
 
 CMeshOrgDlg::~CMeshOrgDlg() {}
 
+void CMeshOrgDlg::PresetFindBorder(int keepOldData)
+{
+    m_fSearchRadius = 4.0f;
+    m_fMaxAngle = 120.0f;
+    m_strCaption = "Find Border";
+    m_nPostProcessing = 1;
+    m_nKeepOldData = keepOldData;
+}
+
+void CMeshOrgDlg::PresetMeshCloud(int keepOldData)
+{
+    m_fSearchRadius = 4.0f;
+    m_fMaxAngle = 120.0f;
+    m_fRelativeRadius = -1.0f;
+    m_nLimitedRadius = 0;
+    m_strCaption = "Mesh Cloud";
+    m_nPostProcessing = 0;
+    m_nKeepOldData = keepOldData;
+}
+
+void CMeshOrgDlg::PresetPatchMesh(int keepOldData)
+{
+    m_fSearchRadius = 2.0f;
+    m_fMaxAngle = 120.0f;
+    m_strCaption = "Patch Mesh";
+    m_nPostProcessing = 0;
+    m_nKeepOldData = keepOldData;
+}
+
 std::string CMeshOrgDlg::GetTitle() const { return m_strCaption.empty() ? DefaultCaption : m_strCaption; }
 
 orvena::platform::DialogModel CMeshOrgDlg::MakeModel() const

@@ -29,6 +29,18 @@ public:
     CMeshOrgDlg();
     virtual ~CMeshOrgDlg();
 
+    // The presets of the commands that open the dialog, "Keep old data" as
+    // given (the keep-old-data setting). Border finding: "Find Border",
+    // 4 point distances, 120 degrees, post-processing set.
+    void PresetFindBorder(int keepOldData);
+    // Advancing-front meshing of clouds: "Mesh Cloud", 4 point distances,
+    // 120 degrees, relative radius off (-1), radius not limited, no
+    // post-processing.
+    void PresetMeshCloud(int keepOldData);
+    // Patch meshing of a mesh: "Patch Mesh", 2 point distances, 120 degrees,
+    // no post-processing.
+    void PresetPatchMesh(int keepOldData);
+
     // The window title: the caption when one is set, else "Mesh Cloud".
     std::string GetTitle() const;
     // The members as the dialog's fields, keyed by control id.

@@ -662,11 +662,7 @@ int CORVAFindBorder::FindBorder(CObjPtCloud* cloud, float radius, float maxAngle
 void CORVAFindBorder::FindBorderCommand(const std::vector<CORVAObject*>& selection)
 {
     CMeshOrgDlg dlg;
-    dlg.m_strCaption = "Find Border";
-    dlg.m_fSearchRadius = 4.0f;
-    dlg.m_fMaxAngle = 120.0f;
-    dlg.m_nPostProcessing = 1;
-    dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    dlg.PresetFindBorder(orvena::document::KeepOldDataPreset(*this));
     if (!dlg.DoModal())
         return;
     const float factor = dlg.m_fSearchRadius;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -76,6 +78,42 @@ TEST(CMeshOrgDlg, FieldsCarryThePresetsAndOkTakesTheAnswersBack)
     EXPECT_FALSE(dlg.DoModal());
     EXPECT_EQ(dlg.m_fSearchRadius, 2.5f);
     EXPECT_TRUE(services.ui.Done());
+}
+
+}   // namespace
+
+namespace {
+
+// The three commands' presets, as the dialog then shows them.
+TEST(CMeshOrgDlg, PresetsOfTheBorderFindingTheCloudMeshingAndThePatchMeshing)
+{
+    struct Row {
+        const char* title;
+        void (CMeshOrgDlg::*preset)(int);
+        float searchRadius;
+        float relativeRadius;   // 0 where the command leaves it
+        bool postProcessing;
+    };
+    const Row rows[] = {
+        {"Find Border", &CMeshOrgDlg::PresetFindBorder, 4.0f, 0.0f, true},
+        {"Mesh Cloud", &CMeshOrgDlg::PresetMeshCloud, 4.0f, -1.0f, false},
+        {"Patch Mesh", &CMeshOrgDlg::PresetPatchMesh, 2.0f, 0.0f, false},
+    };
+    for (const Row& row : rows) {
+        for (const int keep : {0, 1}) {
+            SCOPED_TRACE(std::string(row.title) + (keep ? ", keep" : ""));
+            CMeshOrgDlg dlg;
+            (dlg.*row.preset)(keep);
+            const DialogModel m = dlg.MakeModel();
+            EXPECT_EQ(m.Title(), row.title);
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_SEARCH_RADIUS), row.searchRadius);
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_MAX_ANGLE), 120.0);
+            EXPECT_EQ(m.GetFloat(CMeshOrgDlg::IDC_RELATIVE_RADIUS), row.relativeRadius);
+            EXPECT_FALSE(m.GetBool(CMeshOrgDlg::IDC_LIMITED_RADIUS));
+            EXPECT_EQ(m.GetBool(CMeshOrgDlg::IDC_POSTPROCESSING), row.postProcessing);
+            EXPECT_EQ(m.GetBool(CMeshOrgDlg::IDC_KEEP_OLD_DATA), keep == 1);
+        }
+    }
 }
 
 }   // namespace

@@ -64,13 +64,7 @@ orvena::document::ObjectCommand MeshCommand(bool keepOldData, std::string failur
 void CORVAMeshing::OnMeshCloud(const std::vector<CORVAObject*>& objects)
 {
     CMeshOrgDlg dlg;
-    dlg.m_strCaption = "Mesh Cloud";
-    dlg.m_fSearchRadius = 4.0f;
-    dlg.m_fMaxAngle = 120.0f;
-    dlg.m_fRelativeRadius = -1.0f;
-    dlg.m_nLimitedRadius = 0;
-    dlg.m_nPostProcessing = 0;
-    dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    dlg.PresetMeshCloud(orvena::document::KeepOldDataPreset(*this));
     if (!dlg.DoModal())
         return;
     const std::vector<CORVAObject*> clouds = CloudsOf(objects);
@@ -146,11 +140,7 @@ void CORVAMeshing::OnPatchMesh(CORVAObject* meshObject, CORVAObject* cloudObject
     if (!mesh || !samples)
         return;
     CMeshOrgDlg dlg;
-    dlg.m_strCaption = "Patch Mesh";
-    dlg.m_fSearchRadius = 2.0f;
-    dlg.m_fMaxAngle = 120.0f;
-    dlg.m_nPostProcessing = 0;
-    dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    dlg.PresetPatchMesh(orvena::document::KeepOldDataPreset(*this));
     if (!dlg.DoModal())
         return;
     const float factor = dlg.m_fSearchRadius;

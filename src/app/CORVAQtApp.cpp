@@ -44,6 +44,7 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CImageStackForms.h"
+#include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
 #include "dialogs/CPointCloudParamForms.h"
@@ -297,6 +298,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCutObjForm();
     // "Flip" of the coordinate flip.
     dialogs::RegisterEditFlipCoordsForm();
+    // "Mesh Cloud" of the cloud meshing pipeline.
+    dialogs::RegisterMeshMetaForm();
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();

@@ -30,6 +30,7 @@
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
+#include "mesh/meshing/CORVAMeshing.h"
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/meshing/CStructuredTriangulation.h"
@@ -345,6 +346,23 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // Cloud meshing on the selected clouds.
+    for (const int id : {cmd::MeshCloud, cmd::MeshCloudMeshing})
+        table[id] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloud(doc.m_Selection1); }, true};
+    table[cmd::InterpolateCloud] = {[](CORVADoc& doc) { CORVAMeshing().OnInterpolateCloud(doc.m_Selection1); }, true};
+    table[cmd::MeshCloudMeta] = {[](CORVADoc& doc) { CORVAMeshing().OnMeshCloudMeta(doc.m_Selection1); }, true};
+    // Patch Mesh: with one selected mesh it asks for the cloud of samples.
+    const Binding patchMesh = TwoStage(cmd::PatchMesh, {"Select Cloud", kindPtCloud, 1, true}, [](CORVADoc& doc) {
+        CORVAMeshing().OnPatchMesh(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+    });
+    table[cmd::PatchMesh] = {[patchMesh](CORVADoc& doc) {
+                                 const bool oneMesh = doc.m_Selection1.size() == 1 && doc.m_Selection1[0] &&
+                                                      doc.m_Selection1[0]->GetKind() == kindTriMesh;
+                                 if (doc.m_nSelectionSlot == 1 && !oneMesh)
+                                     return;
+                                 patchMesh.handler(doc);
+                             },
+                             false};
     return table;
 }
 

@@ -223,4 +223,13 @@ constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
 
+// Cloud meshing (CORVAMeshing) on the selected clouds: advancing-front
+// meshing under two ids, interpolation with closed borders, the meshing
+// pipeline, and the selected mesh patched with the cloud picked next.
+constexpr int MeshCloud = 33196;
+constexpr int MeshCloudMeshing = 33233;
+constexpr int InterpolateCloud = 33204;
+constexpr int MeshCloudMeta = 33276;
+constexpr int PatchMesh = 33261;
+
 }   // namespace orvena::document::cmd

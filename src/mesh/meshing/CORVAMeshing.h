@@ -327,6 +327,61 @@ public:
     // x of the separating planes of the last stitching.
     std::vector<float> m_vPlanePositions;
 
+    // ---- from a raw scan to a clean mesh, and the meshing commands ----------------------
+    // (CORVAMeshing_Pipeline.cpp, CORVAMeshing_Commands.cpp)
+
+    // The smoothing of a pipeline run: smoothing levels 1 to 3 smooth the
+    // cloud with these settings (radius in average point distances, passes,
+    // move limit in mm); any other level leaves it as it is.
+    struct SmoothingPreset {
+        float radiusFactor = 0.0f;
+        int32_t iterations = 0;
+        float moveLimit = 0.0f;
+    };
+    // False (preset untouched) for a level without smoothing.
+    static bool GetSmoothingPreset(int32_t smoothing, SmoothingPreset& preset);
+
+    // The whole way from a raw scan cloud to a clean mesh, each stage timed in
+    // the log: space sampling with the sample radius in mm (below 0: none),
+    // smoothing by its level, advancing-front meshing with 4 average point
+    // distances and 120 degrees, single-vertex connections split, holes up to
+    // maxHoleArea (mm²) filled, small parts dropped (SplitParts with the
+    // split limit), then reduction to the tolerance in mm (below 0: none).
+    // The cloud is only read (its search caches may be built). 0 with the
+    // result in mesh (which the caller hands in empty); -1 at the first stage
+    // that fails or when nothing is left, mesh then as it was.
+    int MeshCloudMeta(CObjPtCloud& cloud, CObjTriMesh& mesh, float sampleRadius, int32_t smoothing, float tolerance,
+                      float maxHoleArea, int32_t splitLimit);
+    // Drops the edge-connected parts of the mesh with fewer points than the
+    // greater of 5 and the limit (a limit below 0 stands for the point count of
+    // the largest part, so only parts of that size stay); the others are
+    // oriented outwards by ray shooting unless m_bUseNormals is set. The parts
+    // are merged back in the order of their lowest triangle; logs the number of
+    // parts dropped when there were two or more. A mesh that cannot be split
+    // (a corner outside its points) is left as it is.
+    void SplitParts(CObjTriMesh& mesh, int32_t splitLimit);
+
+    // The commands on the selection: each asks for its parameters ("Keep old
+    // data" preset from the setting "KOD"), and Cancel changes nothing. On OK,
+    // one undo step "Mesh Clouds" ("Patch Mesh"), one new mesh "Meshed" per
+    // cloud (mesh) with it as its source, a message for every cloud that
+    // failed and the loop going on. Objects of other kinds are passed over.
+    // "Mesh Cloud": MeshCloud with the radius in average point distances and
+    // the cloud's normals when it has them (threshold 0).
+    void OnMeshCloud(const std::vector<CORVAObject*>& clouds);
+    // "Interpolate Cloud": MeshCloud with post-processing (clean-up and
+    // closed borders), the search radius in mm, without the cloud's normals.
+    void OnInterpolateCloud(const std::vector<CORVAObject*>& clouds);
+    // "Patch Mesh": the mesh (a CObjTriMesh) grown over the cloud (a
+    // CObjPtCloud) as samples, the radius in average edge lengths, with the
+    // samples' normals; the result takes the mesh's display mode. Escape
+    // during the patch ends the command without a result or a message.
+    // Objects of other kinds end it before its dialog.
+    void OnPatchMesh(CORVAObject* mesh, CORVAObject* cloud);
+    // "Mesh Cloud Meta": MeshCloudMeta with the sample radius in average
+    // point distances.
+    void OnMeshCloudMeta(const std::vector<CORVAObject*>& clouds);
+
 private:
     // The vertex counter of a cloud point that is a vertex of the output
     // mesh, -1 for a point that is none.

@@ -195,6 +195,35 @@ public:
     int SharpenMesh(const CObjTriMesh& source, float radius, float angle, int minSize, float filletDistance,
                     int vertexPasses, CObjTriMesh& result);
 
+    // ---- further variants (CORVAMeshSharpening_Variants.cpp) ----
+
+    // The two-stage filter moving only the listed vertices (all without a
+    // list), with no displacement limit and no timer. 0 or -1.
+    int FilterMeshOnVertices(const CObjTriMesh& source, const std::vector<int32_t>* vertices, float angle,
+                             int normalPasses, int vertexPasses, CObjTriMesh& result);
+    // Tags the listed vertices 1 and the others 0 (every vertex 1 without a
+    // list; indices outside the points are passed over), then
+    // UpdateVertices without repairs.
+    int UpdateListedVertices(CObjTriMesh& mesh, int passes, float maxDisplacement,
+                             const std::vector<int32_t>* vertices);
+    // Tags the corners of the triangles 1 and the other points 0, then
+    // UpdateVertices without limit or repairs.
+    int UpdateMeshVertices(CObjTriMesh& mesh, int passes);
+    // Copy of source whose triangles tagged 1 get normals inpainted from the
+    // others (InpaintMarkedNormals), then the triangles' corners moved to
+    // them over vertexPasses. 0 or -1.
+    int RepairMarkedNormals(const CObjTriMesh& source, int vertexPasses, CObjTriMesh& result);
+    // The triangles tagged 1 on entry take, pass by pass from their resolved
+    // rim inwards, the area-weighted mean normal of the resolved triangles
+    // of their vertex ring (at most 30 passes, five after all are resolved).
+    // Flags the marked triangles; triangle tags end 0. 0 (-1 for a corner
+    // outside the points).
+    int InpaintMarkedNormals(CObjTriMesh& mesh);
+    // Appends the triangles within radius (mm) of the point, through the
+    // mesh grid of 1.5 × the average edge length (triangles whose tag is not
+    // 0 are not reported).
+    void GatherTrianglesInRadius(CObjTriMesh& mesh, const float* point, float radius, std::vector<int32_t>& out);
+
     // Neighbourhoods: triangle t's triangle indices are
     // m_neighbours[m_neighbourStart[t] .. m_neighbourEnd[t]).
     std::vector<int32_t> m_neighbours;

@@ -116,6 +116,10 @@ public:
     // - point tags: 2 for a vertex whose triangles are all feature triangles,
     //   1 for another corner of a feature triangle, 0 for the rest;
     // - triangle tags: 1 for the triangles that passed the test, else 0.
+    // The test runs on all processors, each gathering with marks of its own
+    // (never the triangle tags), and gives the same members and tags for
+    // any thread count; the dropping of small parts and the classing of the
+    // vertices run on the calling thread.
 
     // Radius in mm, angle in radians, minSize in triangles (compared as an
     // unsigned count: 0 drops no part, a negative value drops them all).

@@ -544,6 +544,35 @@ TEST(SharpenMesh, TurnsTheFilletsOfACubeIntoSharpEdges)
     EXPECT_EQ(out.m_fAverageEdgeLength, -1.0f);
 }
 
+TEST(SharpenMesh, ShowsItsStepsAndProgressOnlyWhenAsked)
+{
+    for (const bool show : {true, false}) {
+        LogCapture log;
+        ThreadOverride threads(8);
+        CObjTriMesh cube = MakeFilletedCube(12, 1.0f, 0.4f);
+        CORVAMeshSharpening sharp;
+        sharp.m_pMonitor = log.Monitor();
+        sharp.m_showProgress = show;
+        CObjTriMesh out;
+        const float radius = 3.0f * AverageEdge(cube);
+        ASSERT_EQ(sharp.SharpenMesh(cube, radius, Deg30, 10, radius, 4, out), 0);
+        const std::vector<int> progress = log.services.status.Progress();
+        if (!show) {
+            EXPECT_TRUE(progress.empty());
+            EXPECT_TRUE(log.services.status.Texts(0).empty());
+            continue;
+        }
+        EXPECT_EQ(log.services.status.Texts(0),
+                  (std::vector<std::string>{"Calculating feature faces...", "Filtering normals...",
+                                            "Rectifying normals...", "Calculating sharp edge points...",
+                                            "Averaging fillet normals...", "Updating vertices..."}));
+        ASSERT_FALSE(progress.empty());
+        for (int value : progress)
+            EXPECT_TRUE(value >= 0 && value <= 1000) << value;
+        EXPECT_EQ(progress.back(), 0);
+    }
+}
+
 TEST(SharpenMesh, GivesTheSameMeshOnOneAndOnAllThreadsAndInPlace)
 {
     CObjTriMesh cube = MakeFilletedCube(12, 1.0f, 0.4f);

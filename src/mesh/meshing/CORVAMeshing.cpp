@@ -343,8 +343,10 @@ int32_t CORVAMeshing::FindCandidate(int32_t a, int32_t b, const float* N)
 
     // Empty-sphere test: a point strictly inside the smallest sphere through
     // a, b and c (on the open side of the edge) blocks it; one on the sphere
-    // does not.
-    const float R2 = R * R;
+    // does not. "On" allows for the rounding of the centre and radius: the
+    // four corners of a lattice cell lie on one circle, and in floats the
+    // fourth one lands a few units of the last place inside or outside.
+    const float R2 = R * R * (1.0f - SphereTolerance);
     for (CORVAPt* q : m_vNeighbours) {
         const int32_t index = static_cast<int32_t>(q - base);
         if (index == a || index == b || index == c || q->tag == TagUsedUp)

@@ -52,6 +52,10 @@ public:
     static constexpr int32_t AngleNone = 180;
     // Parts with fewer triangles are removed again.
     static constexpr int MinPartTriangles = 3;
+    // Relative share of the squared radius within which a point counts as
+    // on the empty sphere (and so does not block): the rounding of float
+    // circumcentres, never a real gap between points.
+    static constexpr float SphereTolerance = 1e-5f;
 
     // The front-edge set: the ordered front the mesher works through, and a
     // table of directed edges chained per start point. Point indices are

@@ -354,6 +354,36 @@ TEST(CORVAMeshing, EmptySphereTestIsStrict)
     EXPECT_EQ(f.mesher.FindCandidate(0, 1, kUp), 2);
 }
 
+// Lattice clouds put four points on every cell's circle; a point on the
+// sphere must not block even where the rounding of the centre puts it a few
+// units of the last place inside. Flat and tilted lattices mesh whole.
+TEST(CORVAMeshing, LatticesOfCocircularPointsMeshWhole)
+{
+    const struct {
+        int n;
+        float spacing;
+        float tilt;   // z rise per x step
+        float x0, y0;
+    } rows[] = {{5, 1.0f, 0.0f, 0.0f, 0.0f},
+                {10, 1.0f, 0.0f, 0.0f, 0.0f},
+                {12, 0.25f, 0.0f, 13.7f, -4.1f},
+                {10, 0.5f, 0.3f, 101.3f, 57.9f}};
+    for (const auto& row : rows) {
+        CObjPtCloud cloud;
+        const float len = std::sqrt(1.0f + row.tilt * row.tilt);
+        for (int j = 0; j < row.n; ++j)
+            for (int i = 0; i < row.n; ++i)
+                cloud.AddPoint(MakePt(row.x0 + i * row.spacing, row.y0 + j * row.spacing, row.tilt * i * row.spacing,
+                                      -row.tilt / len, 0.0f, 1.0f / len));
+        cloud.ComputeBoundingBox();
+        Meshed m = Mesh(cloud);
+        ASSERT_EQ(m.result, 0) << row.n;
+        EXPECT_EQ(m.mesh.GetNumTriangles(), 2 * (row.n - 1) * (row.n - 1)) << row.n << " " << row.spacing;
+        EXPECT_EQ(m.mesh.GetNumPoints(), row.n * row.n) << row.n;
+        ExpectValid(m.mesh);
+    }
+}
+
 TEST(CORVAMeshing, CandidateRows)
 {
     // Edge (0, 0, 0) -> (3, 0, 0), normal +z: candidates lie at y >= 0.

@@ -80,6 +80,7 @@ TEST(CloudMeshing, MeshCloudMetaMeshesTheScanWithItsFormAndUndoBringsTheCloudBac
         if (auto* d = qobject_cast<orvena::dialogs::CMeshMetaForm*>(QApplication::activeModalWidget())) {
             QDialog* dialog = d;
             ++forms;
+            orvena::test::ShootScreen("cloud-meshing-form", dialog);
             dialog->accept();
         }
     });
@@ -102,6 +103,7 @@ TEST(CloudMeshing, MeshCloudMetaMeshesTheScanWithItsFormAndUndoBringsTheCloudBac
 
     CMainFrame* frame = running->app->GetMainFrame();
     orvena::test::Settle(50);
+    orvena::test::ShootScreen("cloud-meshing-result", frame);
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
     EXPECT_EQ(OnlyMesh(doc), nullptr);
     EXPECT_EQ(doc->m_Objects.GetFirst(), ball);

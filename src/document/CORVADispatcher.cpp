@@ -37,6 +37,7 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVAMeshReducer.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -342,6 +343,13 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // The quadric reducer on the whole selection.
+    table[cmd::ReduceMeshQuadric] = {[](CORVADoc& doc) {
+                                         CORVAMeshReducer reducer;
+                                         reducer.m_pDoc = &doc;
+                                         reducer.OnReduceMesh(doc.m_Selection1);
+                                     },
+                                     true};
     return table;
 }
 

@@ -219,5 +219,7 @@ constexpr int MatchObjectsSingle = 33135;
 constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
+// "Reduce Mesh" of the quadric reducer on the selected meshes (no menu entry).
+constexpr int ReduceMeshQuadric = 33216;
 
 }   // namespace orvena::document::cmd

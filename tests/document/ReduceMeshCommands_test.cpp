@@ -159,6 +159,17 @@ TEST_F(ReduceMeshCommandsTest, EveryMeshGoesToAQuarterOfTheFirstOnesCountUntilUn
     EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), (std::vector<CORVAObject*>{small, large}));
     EXPECT_EQ(services.status.Texts(0).back(), "Ready");
     EXPECT_EQ(services.status.Progress().back(), 0);
+    // The second mesh comes out as when reduced alone by a fresh reducer.
+    CORVAMeshReducer alone;
+    alone.m_nPlacementMode = CORVAMeshReducer::PlaceOptimalPosition;
+    CObjTriMesh expected;
+    ASSERT_EQ(alone.Reduce(*large, expected, 100, 0, 0), 0);
+    const CObjTriMesh* second = MeshNamed("Large", "Reduced");
+    ASSERT_EQ(second->GetNumPoints(), expected.GetNumPoints());
+    for (int i = 0; i < expected.GetNumPoints(); ++i) {
+        const CORVAPt &p = second->m_vPoints[static_cast<size_t>(i)], &q = expected.m_vPoints[static_cast<size_t>(i)];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << i;
+    }
 
     doc.m_Undo.Undo();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Cloud/", "Small/", "Large/"}));

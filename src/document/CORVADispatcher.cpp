@@ -38,6 +38,7 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVAMeshReducer.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -363,6 +364,13 @@ std::map<int, Binding> BuiltInBindings()
                                  patchMesh.handler(doc);
                              },
                              false};
+    // The quadric reducer on the whole selection.
+    table[cmd::ReduceMeshQuadric] = {[](CORVADoc& doc) {
+                                         CORVAMeshReducer reducer;
+                                         reducer.m_pDoc = &doc;
+                                         reducer.OnReduceMesh(doc.m_Selection1);
+                                     },
+                                     true};
     return table;
 }
 

@@ -222,6 +222,8 @@ constexpr int MatchObjectsSingle = 33135;
 constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
+// "Reduce Mesh" of the quadric reducer on the selected meshes (no menu entry).
+constexpr int ReduceMeshQuadric = 33216;
 
 // Cloud meshing (CORVAMeshing) on the selected clouds: advancing-front
 // meshing under two ids, interpolation with closed borders, the meshing

@@ -36,6 +36,7 @@
 
 class CObjTriMesh;
 class CORVAMonitor;
+class CORVAObject;
 
 // Symmetric 4x4 error quadric Q = [A b; b^T c] of the homogeneous point
 // (x, y, z, 1), stored as q11 (xx), q12 (xy), q13 (xz), q22 (yy), q23 (yz),
@@ -84,6 +85,13 @@ public:
     ~CORVAMeshReducer() override;
     CORVAMeshReducer(const CORVAMeshReducer&) = delete;
     CORVAMeshReducer& operator=(const CORVAMeshReducer&) = delete;
+
+    // "Reduce Mesh" (CORVAMeshReducer_Command.cpp): the dialog preset from the
+    // first selected mesh (a quarter of its triangles), then every selected
+    // mesh reduced to that one count into a new mesh ("Reduced"). Objects
+    // that are not triangle meshes are passed over; without a mesh nothing
+    // is asked.
+    void OnReduceMesh(const std::vector<CORVAObject*>& objects);
 
     // Reduces source to at most `target` triangles into result, which should
     // come empty (source is only read; result may be source). Non-zero borderFlag lets border

@@ -37,6 +37,8 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -342,6 +344,28 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // The smoother's commands and the slab reducer's "Reduce Mesh", each on
+    // an algorithm object of its own with the dispatcher's document.
+    using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, SmootherCommand> smootherCommands[] = {{cmd::SmoothPolyline, &CORVASmoother::OnSmoothPolyline},
+                                                                {cmd::SmoothCloud, &CORVASmoother::OnSmoothCloud},
+                                                                {cmd::SmoothMesh, &CORVASmoother::OnSmoothMesh},
+                                                                {cmd::SmoothMeshCurvature,
+                                                                 &CORVASmoother::OnSmoothMeshCurvature},
+                                                                {cmd::PyramidFilter, &CORVASmoother::OnPyramidFilter}};
+    for (const auto& [id, command] : smootherCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVASmoother smoother;
+                         smoother.m_pDoc = &doc;
+                         (smoother.*command)(doc.m_Selection1);
+                     },
+                     true};
+    table[cmd::ReduceMeshTolerance] = {[](CORVADoc& doc) {
+                                           CReduceSTLFunc reducer;
+                                           reducer.m_pDoc = &doc;
+                                           reducer.OnReduceMesh(doc.m_Selection1);
+                                       },
+                                       true};
     return table;
 }
 

@@ -27,6 +27,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 
+class CORVAObject;
 class CObjTriMesh;
 
 class CORVAMeshDecimation : public CORVABase {
@@ -79,6 +80,17 @@ public:
     int Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit, float maxEdgeLengthMm,
                  uint8_t options, CObjTriMesh& output, const std::vector<uint8_t>& keep = {});
 
+    // "Reduce Mesh" on the selection: asks for the tolerance (preset 0.1 x
+    // the first selected mesh's average edge length), the fixed boundary
+    // (off) and the longest side (-1), then in one undo step replaces every
+    // selected mesh by its Decimate result (CommandPasses passes, no
+    // luminance limit), status "Decimated". A failed mesh stays and shows
+    // "Reducing <name> failed!"; one left by Escape stays silently; other
+    // kinds of object are passed over. Cancel changes nothing. Defined with
+    // the mesh commands (mesh/resolution/CReduceSTLFunc_Commands.cpp), as it
+    // needs their dialog.
+    void OnReduceMesh(const std::vector<CORVAObject*>& objects);
+    static constexpr int CommandPasses = 3;
     // Luminance of a point colour 0x00RRGGBB: min(255, 0.2126 R + 0.7152 G +
     // 0.0722 B), truncated.
     static int PointLuminance(const CORVAPt& point);

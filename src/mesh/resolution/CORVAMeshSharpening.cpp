@@ -10,12 +10,17 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/resolution/SharpeningSupport.h"
 #include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
+
+using orvena::mesh::sharpening::FinishFilteredMesh;
+using orvena::mesh::sharpening::ReadStatus;
+using orvena::mesh::sharpening::SetFailed;
 
 namespace {
 
@@ -39,21 +44,6 @@ struct CVertexFans {
     std::vector<int64_t> offset;
     std::vector<int32_t> entries;
 };
-
-// Shared status word of a parallel loop: 0, or -1 once a body failed.
-int ReadStatus(const int& status)
-{
-    int value;
-#pragma omp atomic read
-    value = status;
-    return value;
-}
-
-void SetFailed(int& status)
-{
-#pragma omp atomic write
-    status = -1;
-}
 
 // Runs passes firstPass .. lastPass - 1 over `count` elements on a team of
 // `threads`: body(pass, begin, end) computes elements begin .. end - 1 of one
@@ -397,8 +387,8 @@ inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b
 // The neighbourhood of triangle i: the triangles around its three corners,
 // in corner order and each vertex's ascending order, each kept the first time
 // it is met (the triangle itself among them).
-void GatherNeighbourhood(const CORVAMeshEdges& edges, const std::vector<CORVAMeshTri>& triangles, size_t i,
-                         std::vector<int32_t>& ring)
+void GatherRing(const CORVAMeshEdges& edges, const std::vector<CORVAMeshTri>& triangles, size_t i,
+                std::vector<int32_t>& ring)
 {
     ring.clear();
     const CORVAMeshTri* base = triangles.data();
@@ -417,6 +407,16 @@ void GatherNeighbourhood(const CORVAMeshEdges& edges, const std::vector<CORVAMes
 }   // namespace
 
 CORVAMeshSharpening::CORVAMeshSharpening() {}
+
+void CORVAMeshSharpening::GatherVertexRing(CObjTriMesh& mesh, int triangle, std::vector<int32_t>& out)
+{
+    const CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
+    if (!edges || triangle < 0 || triangle >= mesh.GetNumTriangles())
+        return;
+    std::vector<int32_t> ring;
+    GatherRing(*edges, mesh.m_vTriangles, static_cast<size_t>(triangle), ring);
+    out.insert(out.end(), ring.begin(), ring.end());
+}
 
 CORVAMeshSharpening::~CORVAMeshSharpening() {}
 
@@ -452,13 +452,7 @@ int CORVAMeshSharpening::FilterMesh(const CObjTriMesh& source, float angle, int 
         watch.Cancel();
         return -1;
     }
-    result.m_fAverageEdgeLength = -1.0f;
-    result.m_fMinEdgeLength = -1.0f;
-    result.m_bCenterValid = 0;
-    result.DeleteMeshGrid();
-    result.ComputeBoundingBox();
-    result.RebuildMeshEdges();
-    result.UpdateNormalsFromAdjacency();
+    FinishFilteredMesh(result);
     watch.Stop();
     return 0;
 }
@@ -513,7 +507,7 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
                     if (ReadStatus(status) != 0)
                         break;
                     try {
-                        GatherNeighbourhood(*edges, triangles, static_cast<size_t>(i), ring);
+                        GatherRing(*edges, triangles, static_cast<size_t>(i), ring);
                         if (phase == 0)
                             offsets[static_cast<size_t>(i) + 1] = static_cast<int64_t>(ring.size());
                         else

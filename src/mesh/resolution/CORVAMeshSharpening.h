@@ -101,6 +101,133 @@ public:
     // neighbour that agrees best with their new shape.
     int RemoveFoldOvers(CORVAHalfEdgeStructure& structure, const std::vector<CHalfEdge*>& list, float angle);
 
+    // ---- feature detection (CORVAMeshSharpening_Features.cpp) ----
+    //
+    // A feature triangle lies where the surface bends by more than an angle θ
+    // within a search radius: some normal of its radius neighbourhood is θ/2
+    // or more off the neighbourhood's mean normal, and two of them are θ or
+    // more apart. After DetectFeatureFaces:
+    // - m_faceFlags: 1 for the feature triangles (less those of feature parts
+    //   dropped for their size), else 0;
+    // - neighbourhood lists: the radius neighbourhood (itself first) of every
+    //   triangle that passed the test, dropped parts included; an empty range
+    //   for the others. Each triangle's range is read through its start and
+    //   end; the ranges lie in index order;
+    // - point tags: 2 for a vertex whose triangles are all feature triangles,
+    //   1 for another corner of a feature triangle, 0 for the rest;
+    // - triangle tags: 1 for the triangles that passed the test, else 0.
+    // The test runs on all processors, each gathering with marks of its own
+    // (never the triangle tags), and gives the same members and tags for
+    // any thread count; the dropping of small parts and the classing of the
+    // vertices run on the calling thread.
+
+    // Radius in mm, angle in radians, minSize in triangles (compared as an
+    // unsigned count: 0 drops no part, a negative value drops them all).
+    // 0; -1 when the parallel pass failed or a corner lies outside the
+    // points.
+    int DetectFeatureFaces(CObjTriMesh& mesh, float radius, float angle, int minSize);
+    // Flood over edge neighbours from `triangle`: a neighbour joins when it
+    // does not face away from the triangle (dot of the normals >= 0) and one
+    // of its corners or its centroid lies closer than sqrt(radius2) to the
+    // triangle's centroid. A triangle is marked when it is taken from the
+    // stack, so one pushed twice before its first visit is appended twice.
+    // `centroids` holds 3 floats per triangle; `marks` (one byte per
+    // triangle, all 0) are this gathering's own and come back 0. Needs the
+    // mesh's adjacency tables (without them the list holds `triangle` only).
+    void GatherNeighbourhood(const CObjTriMesh& mesh, int triangle, float radius2, const std::vector<float>& centroids,
+                             std::vector<int32_t>& stack, std::vector<uint8_t>& marks, std::vector<int32_t>& out);
+    // Smallest dot product of a listed normal with the normalised sum of the
+    // listed normals (duplicates counted as often as listed); 1 for an empty
+    // list or a zero sum.
+    float MinDotToMeanNormal(const CObjTriMesh& mesh, const std::vector<int32_t>& list);
+    // Smallest dot product of the normals of two entries; 1 below two.
+    float MinPairwiseDot(const CObjTriMesh& mesh, const std::vector<int32_t>& list);
+    // Appends the flagged triangles edge-connected to `triangle` through
+    // flagged triangles whose tag is not 1, tagging them 1; nothing when
+    // `triangle` is unflagged or tagged 1 already.
+    void GatherFeaturePart(CObjTriMesh& mesh, int triangle, std::vector<int32_t>& stack, std::vector<int32_t>& out);
+    // Evens out the vertices tagged 2 on the surface (10 passes in place,
+    // CORVASmoother::SmoothMeshOnSurface); the other vertices stay. 0.
+    int SmoothFeaturePoints(CObjTriMesh& mesh);
+
+    // ---- feature normal sharpening (CORVAMeshSharpening_Features.cpp) ----
+    //
+    // The steps read the members as DetectFeatureFaces leaves them and give
+    // the feature triangles target normals from the settled surface beside
+    // them; UpdateVertices then moves the feature vertices onto them. Inside
+    // FilterFeatureNormals and RectifyNormals a flag of 0 means settled; both
+    // restore m_faceFlags at their end. Their queues keep each queued
+    // triangle's entry index in its tag: afterwards a taken triangle's tag is
+    // -1, a never queued one's -2. Each step returns -1 only when a corner
+    // lies outside the points.
+
+    // The edge neighbour a triangle takes its reference normal from: the
+    // cheapest of its neighbours in edge order (cost 1 for a flagged one,
+    // else (1 - n_i·n_t) / 2; ties go to the earlier edge). The cost, or -1
+    // (neighbour -1) without edge neighbours.
+    float BestNeighbour(CObjTriMesh& mesh, int triangle, int& neighbour);
+    // Feature triangles, cheapest first, take the (n_j·ref - cos θ)²-weighted
+    // mean of the settled normals n_j of their neighbourhood, ref being their
+    // best neighbour's normal.
+    int FilterFeatureNormals(CObjTriMesh& mesh, float angle);
+    // One triangle's replacement in FilterFeatureNormals: true when a
+    // settled neighbour counted and the normal was replaced.
+    bool FilterFeatureNormal(CObjTriMesh& mesh, int triangle, int source, float cosAngle);
+    // Two or more edge neighbours whose normals make a dot below cosAngle.
+    bool IsIrregular(CObjTriMesh& mesh, int triangle, float cosAngle);
+    // The key of RectifyNormals: 1 - n_src·n_t with src the best neighbour;
+    // false (nothing written) without a neighbour or for a negative key.
+    bool RectifyKey(CObjTriMesh& mesh, int triangle, int& source, double& key);
+    // Irregular feature triangles, least turn first, take their best
+    // neighbour's normal; one that has become regular by its turn stays.
+    int RectifyNormals(CObjTriMesh& mesh, float angle);
+    // Finds sharp-edge points (the corner nearest to each tested triangle's
+    // centroid among its neighbours turned by θ or more) and averages, over
+    // 10 passes, the normals of the triangles within filletDistance (mm) of
+    // one around their corners. Nothing for a distance of 0 or less.
+    int AverageFilletNormals(CObjTriMesh& mesh, float angle, float filletDistance);
+    // Appends the triangles around the triangle's three corners, in corner
+    // order, each once (the triangle itself among them): the averaging
+    // neighbourhood of the fillet step.
+    void GatherVertexRing(CObjTriMesh& mesh, int triangle, std::vector<int32_t>& out);
+    // The whole sequence on a copy of source (which may be result): feature
+    // detection, smoothing of the absolute feature points, the two normal
+    // steps, the fillet step when filletDistance > 0, and the vertex update
+    // of the feature corners with repairs and no limit; the result then has
+    // its caches dropped and its box, adjacency and normals recomputed. 0;
+    // -1 when the detection or the vertex update failed.
+    int SharpenMesh(const CObjTriMesh& source, float radius, float angle, int minSize, float filletDistance,
+                    int vertexPasses, CObjTriMesh& result);
+
+    // ---- further variants (CORVAMeshSharpening_Variants.cpp) ----
+
+    // The two-stage filter moving only the listed vertices (all without a
+    // list), with no displacement limit and no timer. 0 or -1.
+    int FilterMeshOnVertices(const CObjTriMesh& source, const std::vector<int32_t>* vertices, float angle,
+                             int normalPasses, int vertexPasses, CObjTriMesh& result);
+    // Tags the listed vertices 1 and the others 0 (every vertex 1 without a
+    // list; indices outside the points are passed over), then
+    // UpdateVertices without repairs.
+    int UpdateListedVertices(CObjTriMesh& mesh, int passes, float maxDisplacement,
+                             const std::vector<int32_t>* vertices);
+    // Tags the corners of the triangles 1 and the other points 0, then
+    // UpdateVertices without limit or repairs.
+    int UpdateMeshVertices(CObjTriMesh& mesh, int passes);
+    // Copy of source whose triangles tagged 1 get normals inpainted from the
+    // others (InpaintMarkedNormals), then the triangles' corners moved to
+    // them over vertexPasses. 0 or -1.
+    int RepairMarkedNormals(const CObjTriMesh& source, int vertexPasses, CObjTriMesh& result);
+    // The triangles tagged 1 on entry take, pass by pass from their resolved
+    // rim inwards, the area-weighted mean normal of the resolved triangles
+    // of their vertex ring (at most 30 passes, five after all are resolved).
+    // Flags the marked triangles; triangle tags end 0. 0 (-1 for a corner
+    // outside the points).
+    int InpaintMarkedNormals(CObjTriMesh& mesh);
+    // Appends the triangles within radius (mm) of the point, through the
+    // mesh grid of 1.5 × the average edge length (triangles whose tag is not
+    // 0 are not reported).
+    void GatherTrianglesInRadius(CObjTriMesh& mesh, const float* point, float radius, std::vector<int32_t>& out);
+
     // Neighbourhoods: triangle t's triangle indices are
     // m_neighbours[m_neighbourStart[t] .. m_neighbourEnd[t]).
     std::vector<int32_t> m_neighbours;
@@ -114,4 +241,9 @@ public:
 private:
     void ShowStatus(const char* text);
     void ShowProgress(int permille);
+    // m_faceFlags[t], 0 beyond its end.
+    bool Flagged(size_t t) const { return t < m_faceFlags.size() && m_faceFlags[t] != 0; }
+    // The neighbourhood range of t, empty when the lists were not made for
+    // a mesh of `triangles` triangles.
+    bool NeighbourRange(size_t t, size_t triangles, int32_t& begin, int32_t& end) const;
 };

@@ -37,6 +37,7 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/topology/CORVAFindBorder.h"
@@ -344,8 +345,9 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
-    // The smoother's commands and the slab reducer's "Reduce Mesh", each on
-    // an algorithm object of its own with the dispatcher's document.
+    // The smoother's commands, "Sharpen Mesh", "Filter Mesh" and the slab
+    // reducer's "Reduce Mesh", each on an algorithm object of its own with
+    // the dispatcher's document.
     using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
     const std::pair<int, SmootherCommand> smootherCommands[] = {{cmd::SmoothPolyline, &CORVASmoother::OnSmoothPolyline},
                                                                 {cmd::SmoothCloud, &CORVASmoother::OnSmoothCloud},
@@ -358,6 +360,19 @@ std::map<int, Binding> BuiltInBindings()
                          CORVASmoother smoother;
                          smoother.m_pDoc = &doc;
                          (smoother.*command)(doc.m_Selection1);
+                     },
+                     true};
+    using SharpeningCommand = void (CORVAMeshSharpening::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, SharpeningCommand> sharpeningCommands[] = {{cmd::SharpenMesh,
+                                                                     &CORVAMeshSharpening::OnSharpenMesh},
+                                                                    {cmd::FilterMesh,
+                                                                     &CORVAMeshSharpening::OnFilterMesh}};
+    for (const auto& [id, command] : sharpeningCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVAMeshSharpening sharpening;
+                         sharpening.m_pDoc = &doc;
+                         sharpening.m_showProgress = true;
+                         (sharpening.*command)(doc.m_Selection1);
                      },
                      true};
     table[cmd::ReduceMeshTolerance] = {[](CORVADoc& doc) {

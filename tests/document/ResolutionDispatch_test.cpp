@@ -1,4 +1,4 @@
-// The smoothing and reduction commands reached through the dispatcher's
+// The smoothing, reduction, sharpening and filter commands reached through the dispatcher's
 // table: each opens its dialog on the document's selection, Cancel leaves
 // everything as it was, and OK comes back with one Undo.
 #include <gtest/gtest.h>
@@ -9,7 +9,9 @@
 #include "core/CORVAAfxObject.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
+#include "mesh/dialogs/CFilterMeshDlg.h"
 #include "mesh/dialogs/CReduceSTLDlg.h"
+#include "mesh/dialogs/CSharpenMeshDlg.h"
 #include "mesh/dialogs/CSmoothPolylineDlg.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -70,7 +72,9 @@ TEST_F(ResolutionDispatchTest, EveryCommandOpensItsDialogAndCancelChangesNothing
                                         {cmd::SmoothMesh, CSmoothLaplaceDlg::IDD},
                                         {cmd::SmoothMeshCurvature, CSmoothLaplaceDlg::IDD},
                                         {cmd::PyramidFilter, orvena::platform::dlg::DoubleParamTemplate},
-                                        {cmd::ReduceMeshTolerance, CReduceSTLDlg::IDD}};
+                                        {cmd::ReduceMeshTolerance, CReduceSTLDlg::IDD},
+                                        {cmd::SharpenMesh, CSharpenMeshDlg::IDD},
+                                        {cmd::FilterMesh, CFilterMeshDlg::IDD}};
     const std::vector<CORVAObject*> before = Objects();
     for (const auto& [id, dialog] : rows) {
         SCOPED_TRACE(id);

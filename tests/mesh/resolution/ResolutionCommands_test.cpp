@@ -16,8 +16,11 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/dialogs/CFilterMeshDlg.h"
 #include "mesh/dialogs/CReduceSTLDlg.h"
+#include "mesh/dialogs/CSharpenMeshDlg.h"
 #include "mesh/dialogs/CSmoothPolylineDlg.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/resolution/VertexCurvature.h"
@@ -29,6 +32,7 @@
 #include "platform/CQRXSmoothingDlg.h"
 #include "platform/StandardDialogs.h"
 #include "pointcloud/CSmoothLaplaceDlg.h"
+#include "support/FilletedCube.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -249,6 +253,33 @@ TEST_F(ResolutionCommandTest, CancelChangesNothingAndTheKeepCheckFollowsTheSetti
              EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CReduceSTLDlg::IDC_TOLERANCE)), 0.1f * edge);
              EXPECT_FALSE(m.GetBool(CReduceSTLDlg::IDC_FIXED_BOUNDARY));
              EXPECT_EQ(m.GetFloat(CReduceSTLDlg::IDC_MAX_SIDE_LENGTH), -1.0);
+         }},
+        {"Sharpen Mesh", CSharpenMeshDlg::IDD, CSharpenMeshDlg::IDC_KEEP_OLD_DATA,
+         [](ResolutionCommandTest& t, const std::vector<CORVAObject*>& s) {
+             CORVAMeshSharpening f;
+             t.Share(f);
+             f.OnSharpenMesh(s);
+         },
+         [](DialogModel& m) {
+             EXPECT_EQ(m.Title(), "Sharpen mesh");
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CSharpenMeshDlg::IDC_SEARCH_RADIUS)), 3.0f);
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CSharpenMeshDlg::IDC_MIN_ANGLE)), 30.0f);
+             EXPECT_EQ(m.GetInt(CSharpenMeshDlg::IDC_MIN_SIZE), 100);
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CSharpenMeshDlg::IDC_FILLET_SIZE)), -1.0f);
+             EXPECT_EQ(m.GetInt(CSharpenMeshDlg::IDC_ITERATIONS), 50);
+         }},
+        {"Filter Mesh", CFilterMeshDlg::IDD, CFilterMeshDlg::IDC_KEEP_OLD_DATA,
+         [](ResolutionCommandTest& t, const std::vector<CORVAObject*>& s) {
+             CORVAMeshSharpening f;
+             t.Share(f);
+             f.OnFilterMesh(s);
+         },
+         [](DialogModel& m) {
+             EXPECT_EQ(m.Title(), "Filter Meshes");
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CFilterMeshDlg::IDC_TOLERANCE)), -1.0f);
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CFilterMeshDlg::IDC_MIN_ANGLE)), 45.0f);
+             EXPECT_EQ(m.GetInt(CFilterMeshDlg::IDC_NORMAL_ITERATIONS), 20);
+             EXPECT_EQ(m.GetInt(CFilterMeshDlg::IDC_VERTEX_ITERATIONS), 10);
          }},
     };
     // The polyline first: the tolerance preset comes from the first mesh.
@@ -606,6 +637,108 @@ TEST_F(ResolutionCommandTest, TwoPassReductionSplitsTheToleranceAndTheProgress)
     EXPECT_EQ(progress.back(), 1000);
     for (int p : progress)
         EXPECT_TRUE(p >= 0 && p <= 1000) << p;
+}
+
+// A mesh whose corner lies outside its points: every step on it fails.
+CObjTriMesh* BrokenMesh()
+{
+    auto* mesh = new CObjTriMesh(orvena::test::MakeGrid(3, 3));
+    mesh->m_vTriangles[2].i2 = 500;
+    return mesh;
+}
+
+// "Sharpen Mesh" turns a filleted cube's edges sharp; a cloud in the
+// selection is passed over, a broken mesh is reported by its place, and
+// with "Keep old data" both sources stay beside the result.
+TEST_F(ResolutionCommandTest, SharpenMeshMakesTheFilletsSharpAndReportsAFailureByPlace)
+{
+    CObjTriMesh fillet = orvena::test::MakeFilletedCube(24, 1.0f, 0.3f);
+    for (size_t i = 0; i < fillet.m_vPoints.size(); ++i)
+        fillet.m_vPoints[i].colour = static_cast<uint32_t>(i);
+    const CObjTriMesh input = fillet;
+    CObjTriMesh* cube = AddMesh(fillet, "Cube");
+    CObjPtCloud* cloud = Add(BumpyCloud(), "Cloud");
+    CObjTriMesh* broken = Add(BrokenMesh(), "Broken");
+    services.ui.ExpectDialog(CSharpenMeshDlg::IDD, [](DialogModel& m) {
+        m.SetInt(CSharpenMeshDlg::IDC_ITERATIONS, 400);
+        m.SetBool(CSharpenMeshDlg::IDC_KEEP_OLD_DATA, true);
+        return true;
+    });
+    services.ui.ExpectMessage("Error sharpening mesh 2");
+    CORVAMeshSharpening sharpening;
+    Share(sharpening);
+    sharpening.OnSharpenMesh({cube, cloud, broken});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(UndoLabel(), "Sharpen Mesh");
+    const std::vector<CORVAObject*> after = Objects();
+    ASSERT_EQ(after.size(), 4u);
+    auto* sharp = dynamic_cast<CObjTriMesh*>(after[3]);
+    ASSERT_TRUE(sharp && sharp != cube);
+    EXPECT_EQ(sharp->GetName(), "Cube");
+    EXPECT_EQ(sharp->GetStatus(), "Sharpened");
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*sharp);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+    // The fillet vertices lie about 0.05 inside the cube's faces; sharpened
+    // they come close to them.
+    auto filletGap = [&input](const CObjTriMesh& mesh) {
+        double sum = 0.0;
+        int count = 0;
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const CORVAPt& q = input.m_vPoints[p.colour];
+            if ((std::fabs(q.x) > 0.7f) + (std::fabs(q.y) > 0.7f) + (std::fabs(q.z) > 0.7f) < 2)
+                continue;
+            sum += std::fabs(1.0f - std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}));
+            ++count;
+        }
+        return count ? sum / count : 0.0;
+    };
+    EXPECT_GT(filletGap(input), 0.03);
+    EXPECT_LT(filletGap(*sharp), 0.2 * filletGap(input));
+    const std::vector<std::string> texts = services.status.Texts(0);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Sharpening mesh..."), texts.end());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Ready");
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Sorted(Objects()), Sorted({cube, cloud, broken}));
+}
+
+// "Filter Mesh": the first mesh fails and is named 0, the second is
+// filtered as FilterMesh makes it; the texts of the sharpening and the
+// "Sun filter" time are shown; without "Keep old data" the source leaves.
+TEST_F(ResolutionCommandTest, FilterMeshGoesOnAfterAFailureAndLogsTheSunFilter)
+{
+    CObjTriMesh* broken = Add(BrokenMesh(), "Broken");
+    CObjTriMesh* ball = AddMesh(BumpySphere(), "Ball");
+    CObjTriMesh expected;
+    CORVAMeshSharpening().FilterMesh(CObjTriMesh(*ball), 0.5f, 5, 4, 0.02f, expected);
+    services.ui.ExpectDialog(CFilterMeshDlg::IDD, [](DialogModel& m) {
+        m.SetFloat(CFilterMeshDlg::IDC_MIN_ANGLE, 0.5 / 0.017453292);
+        m.SetInt(CFilterMeshDlg::IDC_NORMAL_ITERATIONS, 5);
+        m.SetInt(CFilterMeshDlg::IDC_VERTEX_ITERATIONS, 4);
+        m.SetFloat(CFilterMeshDlg::IDC_TOLERANCE, 0.02);
+        m.SetBool(CFilterMeshDlg::IDC_KEEP_OLD_DATA, false);
+        return true;
+    });
+    services.ui.ExpectMessage("Error filtering mesh 0");
+    log.Clear();
+    CORVAMeshSharpening sharpening;
+    Share(sharpening);
+    sharpening.OnFilterMesh({broken, ball});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(UndoLabel(), "Filter Mesh");
+    EXPECT_TRUE(Listed(broken));
+    EXPECT_FALSE(Listed(ball));
+    auto* filtered = dynamic_cast<CObjTriMesh*>(Named("Ball"));
+    ASSERT_NE(filtered, nullptr);
+    EXPECT_EQ(filtered->GetStatus(), "Filtered");
+    EXPECT_EQ(Positions(filtered->m_vPoints), Positions(expected.m_vPoints));
+    EXPECT_TRUE(log.Contains("Sun filter")) << log.Text();
+    const std::vector<std::string> texts = services.status.Texts(0);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Sharpening mesh..."), texts.end());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Ready");
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Sorted(Objects()), Sorted({broken, ball}));
 }
 
 }   // namespace

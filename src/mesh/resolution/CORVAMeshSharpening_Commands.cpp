@@ -5,6 +5,7 @@
 #include "mesh/dialogs/CFilterMeshDlg.h"
 #include "mesh/dialogs/CSharpenMeshDlg.h"
 #include "mesh/resolution/CORVAMeshSharpening.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/ObjectCommand.h"
@@ -42,6 +43,10 @@ void CORVAMeshSharpening::OnSharpenMesh(const std::vector<CORVAObject*>& objects
                                 .copiesDisplayMode = true};
     RunObjectCommand(*this, command, objects, IsMesh, [&](CORVAObject& source) -> std::unique_ptr<CORVAObject> {
         auto& mesh = static_cast<CObjTriMesh&>(source);
+        // A corner outside the points: the detection would fail, and there
+        // is no edge length to measure.
+        if (!orvena::mesh::HasValidCorners(mesh))
+            return nullptr;
         const float average = mesh.GetAverageEdgeLength();
         auto result = std::make_unique<CObjTriMesh>();
         if (SharpenMesh(mesh, average * radiusFactor, angle, minSize, average * filletFactor, passes, *result) != 0)

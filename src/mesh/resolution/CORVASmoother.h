@@ -299,12 +299,14 @@ public:
     void OnSmoothMesh(const std::vector<CORVAObject*>& objects);
     // "Smooth Laplace": SmoothHighCurvatureVertices with the radius factor
     // times each mesh's average edge length and threshold
-    // CurvatureCommandThreshold; a mesh without a curvature estimate gets no
-    // result and a message.
+    // CurvatureCommandThreshold; a mesh without a curvature estimate, or
+    // with a corner outside its points, gets no result and the message
+    // "Smoothing <name> failed!".
     void OnSmoothMeshCurvature(const std::vector<CORVAObject*>& objects);
     // "Pyramid Filter": PyramidFilter with the height factor times each mesh's
     // average edge length and the group size truncated to an integer; status
-    // "Filtered".
+    // "Filtered". A mesh with a corner outside its points gets no result and
+    // the message "Filtering <name> failed!".
     void OnPyramidFilter(const std::vector<CORVAObject*>& objects);
     static constexpr float CurvatureCommandThreshold = 0.2f;
 

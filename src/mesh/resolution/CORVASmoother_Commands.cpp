@@ -5,6 +5,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/dialogs/CSmoothPolylineDlg.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -149,6 +150,9 @@ void CORVASmoother::OnSmoothMeshCurvature(const std::vector<CORVAObject*>& objec
                                 .copiesDisplayMode = true};
     RunObjectCommand(*this, command, objects, IsMesh, [&](CORVAObject& source) -> std::unique_ptr<CORVAObject> {
         auto& mesh = static_cast<CObjTriMesh&>(source);
+        // A corner outside the points: no edge length to measure.
+        if (!orvena::mesh::HasValidCorners(mesh))
+            return nullptr;
         const float radius = factor * mesh.GetAverageEdgeLength();
         auto result = std::make_unique<CObjTriMesh>();
         // -1: no curvature estimate, the result was not written.
@@ -176,9 +180,13 @@ void CORVASmoother::OnPyramidFilter(const std::vector<CORVAObject*>& objects)
                                 .statusText = "Filtering...",
                                 .resultStatus = "Filtered",
                                 .keepOldData = request.keepOldData != 0,
+                                .failureMessage = "Filtering %s failed!",
                                 .copiesDisplayMode = true};
     RunObjectCommand(*this, command, objects, IsMesh, [&](CORVAObject& source) -> std::unique_ptr<CORVAObject> {
         auto& mesh = static_cast<CObjTriMesh&>(source);
+        // A corner outside the points: no edge length to measure.
+        if (!orvena::mesh::HasValidCorners(mesh))
+            return nullptr;
         const float height = factor * mesh.GetAverageEdgeLength();
         auto result = std::make_unique<CObjTriMesh>();
         PyramidFilter(mesh, height, groupSize, *result);

@@ -11,6 +11,7 @@
 #include "core/CORVABase.h"
 #include "mesh/dialogs/CReduceSTLDlg.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
@@ -26,11 +27,12 @@ namespace {
 
 bool IsMesh(const CORVAObject& object) { return object.GetKind() == kindTriMesh; }
 
-// The average edge length of the first selected mesh (0 without one).
+// The average edge length of the first selected mesh that has one (a mesh
+// with a corner outside its points has none); 0 without such a mesh.
 float FirstMeshEdgeLength(const std::vector<CORVAObject*>& objects)
 {
     for (CORVAObject* object : objects)
-        if (object && IsMesh(*object))
+        if (object && IsMesh(*object) && orvena::mesh::HasValidCorners(*static_cast<CObjTriMesh*>(object)))
             return static_cast<CObjTriMesh*>(object)->GetAverageEdgeLength();
     return 0.0f;
 }

@@ -741,4 +741,63 @@ TEST_F(ResolutionCommandTest, FilterMeshGoesOnAfterAFailureAndLogsTheSunFilter)
     EXPECT_EQ(Sorted(Objects()), Sorted({broken, ball}));
 }
 
+// The commands that measure a mesh's edges report a mesh with a corner
+// outside its points instead of reading beyond them, and go on.
+TEST_F(ResolutionCommandTest, MeasuringCommandsReportABrokenMeshAndGoOn)
+{
+    using Run = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
+    struct Row {
+        const char* name;
+        int dialog;
+        const char* message;
+        Run run;
+    };
+    const Row rows[] = {{"Pyramid Filter", dlg::DoubleParamTemplate, "Filtering Broken failed!",
+                         &CORVASmoother::OnPyramidFilter},
+                        {"Smooth Mesh Curvature", CSmoothLaplaceDlg::IDD, "Smoothing Broken failed!",
+                         &CORVASmoother::OnSmoothMeshCurvature}};
+    const auto saved =
+        orvena::mesh::SetVertexCurvatureFunction([](CObjTriMesh& m, std::vector<float>& v, float, float) {
+            v.assign(m.m_vPoints.size(), 0.0f);
+            return 0;
+        });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CORVADoc local;
+        CORVAAfxObject::ScopedOverride scope{&local, nullptr, nullptr};
+        CObjTriMesh* broken = BrokenMesh();
+        broken->SetName("Broken");
+        local.AddObject(nullptr, broken, 0);
+        auto* good = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
+        good->SetName("Good");
+        local.AddObject(nullptr, good, 0);
+        services.ui.ExpectDialog(row.dialog, [](DialogModel&) { return true; });
+        services.ui.ExpectMessage(row.message);
+        CORVASmoother smoother;
+        smoother.m_pDoc = &local;
+        (smoother.*row.run)({broken, good});
+        EXPECT_TRUE(services.ui.Done());
+        std::vector<CORVAObject*> after;
+        for (CORVAObject* o = local.GetObjects().GetFirst(); o; o = o->GetNext())
+            after.push_back(o);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_NE(std::find(after.begin(), after.end(), broken), after.end());
+        EXPECT_EQ(std::find(after.begin(), after.end(), good), after.end());
+    }
+    orvena::mesh::SetVertexCurvatureFunction(saved);
+
+    // The reduction's tolerance preset passes over the broken first mesh.
+    CObjTriMesh* broken = Add(BrokenMesh(), "Broken");
+    CObjTriMesh* grid = AddMesh(orvena::test::MakeGrid(4, 4), "Grid");
+    const float edge = CObjTriMesh(orvena::test::MakeGrid(4, 4)).GetAverageEdgeLength();
+    services.ui.ExpectDialog(CReduceSTLDlg::IDD, [edge](DialogModel& m) {
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CReduceSTLDlg::IDC_TOLERANCE)), 0.1f * edge);
+        return false;
+    });
+    CReduceSTLFunc reducer;
+    Share(reducer);
+    reducer.OnReduceMesh({broken, grid});
+    EXPECT_TRUE(services.ui.Done());
+}
+
 }   // namespace

@@ -161,6 +161,25 @@ TEST(DetectFeatureFaces, MarksTheFilletsAndClassesTheirVertices)
     EXPECT_TRUE(log.Contains("Deleted 0 parts having less than 100 tris, totally deleted: 0 tris\n"));
 }
 
+TEST(DetectFeatureFaces, FindsNoFeatureWhereEachNeighbourhoodIsTheTriangleAlone)
+{
+    // A radius below every corner's distance from the centroids: each
+    // neighbourhood holds its triangle only, and both measures are 1.
+    CObjTriMesh cube = FilletedCube();
+    CORVAMeshSharpening sharp;
+    ASSERT_EQ(sharp.DetectFeatureFaces(cube, 1e-4f, Deg30, 0), 0);
+    EXPECT_EQ(std::count(sharp.m_faceFlags.begin(), sharp.m_faceFlags.end(), 1), 0);
+    std::vector<float> centroids(3 * cube.m_vTriangles.size());
+    for (size_t t = 0; t < cube.m_vTriangles.size(); ++t)
+        cube.GetTriangleCenter(static_cast<int>(t), &centroids[3 * t]);
+    std::vector<int32_t> stack, list;
+    std::vector<uint8_t> marks(cube.m_vTriangles.size(), 0);
+    sharp.GatherNeighbourhood(cube, 17, 1e-8f, centroids, stack, marks, list);
+    EXPECT_EQ(list, std::vector<int32_t>{17});
+    EXPECT_FLOAT_EQ(sharp.MinDotToMeanNormal(cube, list), 1.0f);
+    EXPECT_EQ(sharp.MinPairwiseDot(cube, list), 1.0f);
+}
+
 TEST(DetectFeatureFaces, GivesTheSameResultOnOneAndOnAllThreads)
 {
     CObjTriMesh cube = FilletedCube();

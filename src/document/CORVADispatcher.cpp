@@ -39,6 +39,9 @@
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
 #include "mesh/resolution/CORVAMeshReducer.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -371,6 +374,42 @@ std::map<int, Binding> BuiltInBindings()
                                          reducer.OnReduceMesh(doc.m_Selection1);
                                      },
                                      true};
+    // The smoother's commands, "Sharpen Mesh", "Filter Mesh" and the slab
+    // reducer's "Reduce Mesh", each on an algorithm object of its own with
+    // the dispatcher's document.
+    using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, SmootherCommand> smootherCommands[] = {{cmd::SmoothPolyline, &CORVASmoother::OnSmoothPolyline},
+                                                                {cmd::SmoothCloud, &CORVASmoother::OnSmoothCloud},
+                                                                {cmd::SmoothMesh, &CORVASmoother::OnSmoothMesh},
+                                                                {cmd::SmoothMeshCurvature,
+                                                                 &CORVASmoother::OnSmoothMeshCurvature},
+                                                                {cmd::PyramidFilter, &CORVASmoother::OnPyramidFilter}};
+    for (const auto& [id, command] : smootherCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVASmoother smoother;
+                         smoother.m_pDoc = &doc;
+                         (smoother.*command)(doc.m_Selection1);
+                     },
+                     true};
+    using SharpeningCommand = void (CORVAMeshSharpening::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, SharpeningCommand> sharpeningCommands[] = {{cmd::SharpenMesh,
+                                                                     &CORVAMeshSharpening::OnSharpenMesh},
+                                                                    {cmd::FilterMesh,
+                                                                     &CORVAMeshSharpening::OnFilterMesh}};
+    for (const auto& [id, command] : sharpeningCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVAMeshSharpening sharpening;
+                         sharpening.m_pDoc = &doc;
+                         sharpening.m_showProgress = true;
+                         (sharpening.*command)(doc.m_Selection1);
+                     },
+                     true};
+    table[cmd::ReduceMeshTolerance] = {[](CORVADoc& doc) {
+                                           CReduceSTLFunc reducer;
+                                           reducer.m_pDoc = &doc;
+                                           reducer.OnReduceMesh(doc.m_Selection1);
+                                       },
+                                       true};
     return table;
 }
 

@@ -234,4 +234,17 @@ constexpr int InterpolateCloud = 33204;
 constexpr int MeshCloudMeta = 33276;
 constexpr int PatchMesh = 33261;
 
+// The smoothing commands of the smoother on the selected polylines, clouds
+// and meshes.
+constexpr int SmoothPolyline = 33136;
+constexpr int SmoothCloud = 33278;
+constexpr int SmoothMesh = 33316;
+constexpr int SmoothMeshCurvature = 33395;
+constexpr int PyramidFilter = 33441;
+// "Reduce Mesh" of the slab reducer on the selected meshes.
+constexpr int ReduceMeshTolerance = 32874;
+// "Sharpen Mesh" and "Filter Mesh" on the selected meshes.
+constexpr int SharpenMesh = 33454;
+constexpr int FilterMesh = 33455;
+
 }   // namespace orvena::document::cmd

@@ -27,6 +27,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 
+class CORVAObject;
 class CObjTriMesh;
 
 class CORVAMeshDecimation : public CORVABase {
@@ -79,6 +80,38 @@ public:
     int Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit, float maxEdgeLengthMm,
                  uint8_t options, CObjTriMesh& output, const std::vector<uint8_t>& keep = {});
 
+    // "Reduce Mesh" on the selection: asks for the tolerance (preset 0.1 x
+    // the first selected mesh's average edge length), the fixed boundary
+    // (off) and the longest side (-1), then in one undo step replaces every
+    // selected mesh by its Decimate result (CommandPasses passes, no
+    // luminance limit), status "Decimated". A failed mesh stays and shows
+    // "Reducing <name> failed!"; one left by Escape stays silently; other
+    // kinds of object are passed over. Cancel changes nothing. Defined with
+    // the mesh commands (mesh/resolution/CReduceSTLFunc_Commands.cpp), as it
+    // needs their dialog.
+    void OnReduceMesh(const std::vector<CORVAObject*>& objects);
+    static constexpr int CommandPasses = 3;
+    // Fills the ring (vertex indices of the working mesh in ring order, at
+    // least 3) of `vertex` with the triangulation whose smallest interior
+    // angle is largest, as seen along the unit planeNormal through
+    // planePoint: rings of 4 and 5 corners are searched exhaustively, larger
+    // ones clipped greedily by their best ear down to five. Every triangle
+    // must keep the tracked points (the vertex and the points its triangles
+    // stand for) within the tolerance, no new edge may already be carried by
+    // two triangles outside the ring, and no side may exceed the edge limit.
+    // The result is taken when its smallest angle (radians) is above
+    // currentAngle or at least the angle floor (m_fMinAngleFloor); then its
+    // corners, three per triangle, are appended to output and true is
+    // returned; on false nothing changed. Reads the working mesh and its
+    // vertex rings (SetWorkingMeshForTests outside a reduction).
+    bool RetriangulateRingOptimal(int32_t vertex, const std::vector<int32_t>& ring, std::vector<int32_t>& output,
+                                  const float* planePoint, const float* planeNormal, float currentAngle,
+                                  const std::vector<CORVAPt*>& tracked);
+    // Smallest interior angle of a triangle in radians (0 for a zero side).
+    static float SmallestAngle(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c);
+    // For tests: makes `mesh` the working mesh with its vertex rings, the
+    // tolerance and the edge limit (0 or less: none) of a reduction.
+    void SetWorkingMeshForTests(CObjTriMesh& mesh, float toleranceMm, float maxEdgeLengthMm);
     // Luminance of a point colour 0x00RRGGBB: min(255, 0.2126 R + 0.7152 G +
     // 0.0722 B), truncated.
     static int PointLuminance(const CORVAPt& point);
@@ -292,6 +325,16 @@ private:
         L* m_data = nullptr;
         size_t m_size = 0;
     };
+
+    // The ring retriangulation (CORVAMeshDecimation_Ring.cpp).
+    struct RingSearch;
+    void WeighRingEdges(RingSearch& s) const;
+    float TriangulateRing(RingSearch& s, const int32_t* P, int n, int32_t* out) const;
+    float RingTriangleError(RingSearch& s, int32_t a, int32_t b, int32_t c) const;
+    bool IsRingDiagonal(const RingSearch& s, const int32_t* P, int n, int i, int j) const;
+    bool CheckRingEdges(const RingSearch& s, const std::vector<int32_t>& triangles) const;
+    // The triangles around u that have w as a corner and not `avoided`.
+    int CountTrianglesAvoiding(int32_t u, int32_t w, int32_t avoided) const;
 
     int Reduce(int passLimit);
     void BuildVertexRings();

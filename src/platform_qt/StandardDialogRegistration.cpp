@@ -9,6 +9,7 @@
 #include "platform_qt/CKODDlg.h"
 #include "platform_qt/CORVAAddNoiseDlg.h"
 #include "platform_qt/CPreProcessPixelArrayDlg.h"
+#include "platform_qt/CQRXSmoothingForm.h"
 #include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CRenameObjDlg.h"
 #include "platform_qt/CSingleParamInputDlg.h"
@@ -158,6 +159,21 @@ void RegisterStandardDialogs()
         m.SetBool(dlg::AddNoiseY, d.axisY != 0);
         m.SetBool(dlg::AddNoiseZ, d.axisZ != 0);
         m.SetFloat(dlg::AddNoiseDistance, d.distance);
+        return true;
+    });
+    // "Smooth Cloud", the cloud smoothing with a limit.
+    RegisterDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m, QWidget* parent) {
+        CQRXSmoothingForm d(parent);
+        d.searchRadius = static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_SEARCH_RADIUS));
+        d.iterations = m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS);
+        d.limit = static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_LIMIT));
+        d.keepOldData = m.GetBool(CQRXSmoothingDlg::IDC_KEEP_OLD_DATA) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetFloat(CQRXSmoothingDlg::IDC_SEARCH_RADIUS, d.searchRadius);
+        m.SetInt(CQRXSmoothingDlg::IDC_ITERATIONS, d.iterations);
+        m.SetFloat(CQRXSmoothingDlg::IDC_LIMIT, d.limit);
+        m.SetBool(CQRXSmoothingDlg::IDC_KEEP_OLD_DATA, d.keepOldData != 0);
         return true;
     });
 }

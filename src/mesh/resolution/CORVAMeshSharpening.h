@@ -38,6 +38,7 @@
 class CHalfEdge;
 class CHalfEdgeVertex;
 class CORVAHalfEdgeStructure;
+class CORVAObject;
 class CObjTriMesh;
 
 class CORVAMeshSharpening : public CORVABase {
@@ -227,6 +228,26 @@ public:
     // mesh grid of 1.5 × the average edge length (triangles whose tag is not
     // 0 are not reported).
     void GatherTrianglesInRadius(CObjTriMesh& mesh, const float* point, float radius, std::vector<int32_t>& out);
+
+    // ---- commands on the selection (CORVAMeshSharpening_Commands.cpp) ----
+    //
+    // Each asks for its parameters ("Keep old data" preset from the
+    // keep-old-data setting) and after OK runs one undo step: every selected
+    // mesh gets its result, added with the mesh as source (replaced unless
+    // kept) and the source's display mode; other kinds of object are passed
+    // over. A mesh a step failed on stays, with the message naming its place
+    // in the selection (from 0). Cancel changes nothing and begins no undo
+    // step.
+
+    // "Sharpen mesh": SharpenMesh with the radius and the fillet size in
+    // multiples of each mesh's average edge length; status "Sharpened",
+    // failure "Error sharpening mesh <i>". Shows "Sharpening mesh..." with
+    // progress on, "Ready" at the end.
+    void OnSharpenMesh(const std::vector<CORVAObject*>& objects);
+    // "Filter Meshes": FilterMesh with the tolerance as the displacement
+    // limit; status "Filtered", failure "Error filtering mesh <i>". With
+    // progress on it shows "Sharpening mesh..." and "Ready".
+    void OnFilterMesh(const std::vector<CORVAObject*>& objects);
 
     // Neighbourhoods: triangle t's triangle indices are
     // m_neighbours[m_neighbourStart[t] .. m_neighbourEnd[t]).

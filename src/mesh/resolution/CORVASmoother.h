@@ -4,7 +4,8 @@
 // topic: mesh smoothing (CORVASmoother.cpp), polylines and spline
 // resampling (_Polylines), the pyramid filter (_Pyramid), vertex fairing
 // and local smoothing (_Fairing), general smoothing with vertex checks
-// (_General), point and triangle clouds (_Clouds).
+// (_General), point and triangle clouds (_Clouds), the commands on the
+// selection (_Commands).
 //
 // Conventions of every operation:
 // - Input and output are separate arguments and the output may be the input
@@ -39,6 +40,7 @@
 #include "objects/CObjSplineCurve.h"
 #include "objects/CObjTriMesh.h"
 
+class CORVAObject;
 class CObjPointCloud;
 class CObjTriangCloud;
 class CORVAMeshTri;
@@ -276,6 +278,37 @@ public:
     // its normal (a negative limit counts by its magnitude). Always 0.
     int SmoothCloudWithLimit(CObjPtCloud& input, CObjPtCloud& output, float radius, int passes, float limit,
                              bool normalsGiven);
+
+    // ---- commands on the selection (CORVASmoother_Commands.cpp) ------------------------
+    // Each asks for its parameters ("Keep old data" preset from the
+    // keep-old-data setting), and after OK runs one undo step: every selected
+    // object of the kind the operation takes gets its result, added with the
+    // object as source (replaced unless kept) and the source's display mode;
+    // objects of another kind are passed over. Cancel changes nothing and
+    // begins no undo step.
+
+    // "Smooth Polyline": SmoothPolyline (median mode 2, arithmetic 1) on every
+    // polyline; status "Smoothed", the closed draw flag as chosen. A polyline
+    // with fewer points than the mask needs gets no result and a message.
+    void OnSmoothPolyline(const std::vector<CORVAObject*>& objects);
+    // "Smooth Cloud": SmoothCloudWithLimit with the radius factor times each
+    // cloud's average point distance; status "Smoothed".
+    void OnSmoothCloud(const std::vector<CORVAObject*>& objects);
+    // "Smooth Laplace" without a radius: SmoothMeshLaplacian on every mesh,
+    // border vertices fixed; status "Smoothed".
+    void OnSmoothMesh(const std::vector<CORVAObject*>& objects);
+    // "Smooth Laplace": SmoothHighCurvatureVertices with the radius factor
+    // times each mesh's average edge length and threshold
+    // CurvatureCommandThreshold; a mesh without a curvature estimate, or
+    // with a corner outside its points, gets no result and the message
+    // "Smoothing <name> failed!".
+    void OnSmoothMeshCurvature(const std::vector<CORVAObject*>& objects);
+    // "Pyramid Filter": PyramidFilter with the height factor times each mesh's
+    // average edge length and the group size truncated to an integer; status
+    // "Filtered". A mesh with a corner outside its points gets no result and
+    // the message "Filtering <name> failed!".
+    void OnPyramidFilter(const std::vector<CORVAObject*>& objects);
+    static constexpr float CurvatureCommandThreshold = 0.2f;
 
     CRegMathCore regMath;
     // The last curve the polyline resamplers fitted.

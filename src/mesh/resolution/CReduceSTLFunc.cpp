@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -121,6 +122,36 @@ CReduceSTLFunc::~CReduceSTLFunc() {}
 int CReduceSTLFunc::ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
                                float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm)
 {
+    return ReduceMeshWith(input, output, toleranceMm, minimalQuality, [&](Cloud* cloud) {
+        m_fProgressStart = 0.0f;
+        m_fProgressEnd = 1000.0f;
+        ReduceCloud(cloud, toleranceMm, featureCosine, minimalQuality, fixedBoundary, iterations, maxEdgeLengthMm,
+                    true);
+    });
+}
+
+int CReduceSTLFunc::ReduceMeshTwoPass(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm,
+                                      float featureCosine, float minimalQuality, int fixedBoundary, int iterations,
+                                      float maxEdgeLengthMm)
+{
+    const float firstTolerance = 0.5f * toleranceMm;
+    const float firstCosine = 0.5f * featureCosine;
+    return ReduceMeshWith(input, output, toleranceMm, minimalQuality, [&](Cloud* cloud) {
+        // A first pass over the slabs alone with half of the tolerance and of
+        // the feature cosine, then the rest of the passes with the seams.
+        m_fProgressStart = 0.0f;
+        m_fProgressEnd = TwoPassSplitProgress;
+        ReduceCloud(cloud, firstTolerance, firstCosine, minimalQuality, fixedBoundary, 1, maxEdgeLengthMm, false);
+        m_fProgressStart = TwoPassSplitProgress;
+        m_fProgressEnd = 1000.0f;
+        ReduceCloud(cloud, toleranceMm - firstTolerance, featureCosine - firstCosine, minimalQuality, fixedBoundary,
+                    iterations - 1, maxEdgeLengthMm, true);
+    });
+}
+
+int CReduceSTLFunc::ReduceMeshWith(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm,
+                                   float minimalQuality, const std::function<void(Cloud*)>& passes)
+{
     CORVAMonitor* monitor = m_pMonitor;
     const int timer = monitor ? monitor->StartTimer() : 0;
     if (m_bLogging && monitor) {
@@ -141,10 +172,7 @@ int CReduceSTLFunc::ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, fl
             if (m_bLogging && monitor)
                 monitor->StopTimer(cloudTimer, "Template cloud");
         }
-        m_fProgressStart = 0.0f;
-        m_fProgressEnd = 1000.0f;
-        ReduceCloud(cloud.get(), toleranceMm, featureCosine, minimalQuality, fixedBoundary, iterations, maxEdgeLengthMm,
-                    true);
+        passes(cloud.get());
         m_CloudFunc.WriteToMesh(*cloud, result);
         m_pCloud = nullptr;
         // Releasing the cloud's records is one free per list: a helper

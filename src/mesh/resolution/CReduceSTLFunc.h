@@ -13,12 +13,14 @@
 // edge limit.
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/CORVABase.h"
 #include "pointcloud/CTriangCloud.h"
 
+class CORVAObject;
 class CObjTriMesh;
 
 class CReduceSTLFunc : public CORVABase {
@@ -90,6 +92,23 @@ public:
     // points). On failure the output is left as it was.
     int ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
                    float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
+    // As ReduceMesh in two stages on the same cloud: one pass over the slabs
+    // without the seams with half the tolerance and half the feature cosine
+    // (progress 0 .. 800), then iterations - 1 passes with the seams and the
+    // other halves (800 .. 1000). Results, logs and clean-up as ReduceMesh.
+    int ReduceMeshTwoPass(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
+                          float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
+    static constexpr float TwoPassSplitProgress = 800.0f;
+    // "Reduce Mesh" on the selection: asks for the tolerance (preset 0.1 x
+    // the first selected mesh's average edge length), the quality, the
+    // fixed boundary and the longest side, then in one undo step replaces
+    // every selected mesh by its ReduceMesh result (50 passes, feature cosine
+    // 0, a quarter of the entered quality). A failed mesh stays and shows
+    // "Reducing <name> failed!"; one left by Escape stays silently; other
+    // kinds of object are passed over. Cancel changes nothing.
+    void OnReduceMesh(const std::vector<CORVAObject*>& objects);
+    static constexpr int CommandIterations = 50;
+
     // The same reduction without the clean-up (normals and tags zero); every
     // exception, the cancel included, passes to the caller, with the output
     // not yet written. Returns true.
@@ -168,6 +187,11 @@ public:
 
 private:
     struct RingScratch;
+
+    // ReduceMesh's frame around `passes` on the converted cloud: timing and
+    // logs, the conversion back, the clean-up, the cancel and failure codes.
+    int ReduceMeshWith(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float minimalQuality,
+                       const std::function<void(Cloud*)>& passes);
 
     // Fills m_vParts with `parts` slabs along the axis (0 x, 1 y, 2 z) and
     // the seam part last.

@@ -1,61 +1,36 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "core/RingTriangulation.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
 
 namespace {
 
 using Point = CReduceSTLFunc::CReducePoint;
 
-struct V3 {
-    double x, y, z;
-};
+using orvena::core::ring::Cross;
+using orvena::core::ring::Dot;
+using orvena::core::ring::SquaredDistanceToSegment;
+using orvena::core::ring::Sub;
+using V3 = orvena::core::ring::V3;
 
 V3 Sub(const Point* a, const Point* b) { return {double(a->x) - b->x, double(a->y) - b->y, double(a->z) - b->z}; }
-V3 Sub(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 Pos(const Point* p) { return {p->x, p->y, p->z}; }
-
-double SquaredDistanceToSegment(const V3& p, const V3& a, const V3& b)
-{
-    const V3 ab = Sub(b, a), ap = Sub(p, a);
-    const double len = Dot(ab, ab);
-    double t = len > 0.0 ? Dot(ap, ab) / len : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const V3 d = {ap.x - t * ab.x, ap.y - t * ab.y, ap.z - t * ab.z};
-    return Dot(d, d);
-}
 
 }   // namespace
 
-struct CReduceSTLFunc::RingScratch {
+struct CReduceSTLFunc::RingScratch : orvena::core::ring::Plane {
     const CReducePoint* point;
     const std::vector<CReducePoint*>* ring;
     const std::vector<CReducePoint*>* tracked;
     int c;
-    V3 m;
-    V3 origin;
     std::vector<double> weights;
     std::vector<float> dense;
     std::unordered_map<uint64_t, float> sparse;
     std::unordered_map<const CReducePoint*, int> positions;
     std::vector<CReducePoint*> work, triangles, clipping;
 
-    // Foot of p along m in the ring plane.
-    V3 Project(const V3& p) const
-    {
-        const double h = Dot(Sub(p, origin), m);
-        return {p.x - h * m.x, p.y - h * m.y, p.z - h * m.z};
-    }
-    // Border hits count as hits; all points already lie in the ring plane.
-    bool InProjected(const V3& s, const V3& a, const V3& b, const V3& c) const
-    {
-        const double o1 = Dot(m, Cross(Sub(b, a), Sub(s, a)));
-        const double o2 = Dot(m, Cross(Sub(c, b), Sub(s, b)));
-        const double o3 = Dot(m, Cross(Sub(a, c), Sub(s, c)));
-        return (o1 >= 0.0 && o2 >= 0.0 && o3 >= 0.0) || (o1 <= 0.0 && o2 <= 0.0 && o3 <= 0.0);
-    }
     int Position(const CReducePoint* p) const
     {
         if (positions.empty()) {
@@ -207,72 +182,10 @@ void CReduceSTLFunc::WeighRingEdges(RingScratch& s) const
 
 float CReduceSTLFunc::TriangulatePolygon(RingScratch& s, CReducePoint* const* P, int n, CReducePoint** out) const
 {
-    if (n == 3) {
-        out[0] = P[0];
-        out[1] = P[1];
-        out[2] = P[2];
-        if (TriangleError(s, P[0], P[1], P[2]) > m_fTolerance)
-            return -1.0f;
-        return TriangleQuality(P[0], P[1], P[2]);
-    }
-    if (n == 4 || n == 5) {
-        CReducePoint* scratch[9];
-        CReducePoint* sub[4];
-        bool taken = false;
-        float best = -1.0f;
-        for (int i = 0; i <= n - 3; ++i) {
-            if (!IsValidDiagonal(s, P, n, i, i + 2))
-                continue;
-            CReducePoint* ear[3] = {P[i], P[i + 1], P[i + 2]};
-            const float d = TriangulatePolygon(s, ear, 3, scratch);
-            if (taken && !(d > best))
-                continue;
-            for (int k = 0; k < n - 1; ++k)
-                sub[k] = P[(i + 2 + k) % n];
-            const float e = TriangulatePolygon(s, sub, n - 1, scratch + 3);
-            const float r = std::min(d, e);
-            if (r > 0.0f && (!taken || r > best)) {
-                std::copy(scratch, scratch + 3 * (n - 2), out);
-                best = r;
-                taken = true;
-            }
-        }
-        return taken ? best : -1.0f;
-    }
-
-    // Larger polygons: clip the best-quality valid ear until five corners
-    // remain, then search the pentagon exhaustively.
-    std::vector<CReducePoint*>& Q = s.clipping;
-    Q.assign(P, P + n);
-    float clippedWorst = 1.0f;
-    bool anyClipped = false;
-    CReducePoint** clipped = out + 9;
-    while (Q.size() > 5) {
-        const int m = static_cast<int>(Q.size());
-        int chosen = -1;
-        float chosenQuality = 0.0f;
-        for (int e = 0; e < m; ++e) {
-            const int prev = (e + m - 1) % m, next = (e + 1) % m;
-            if (!IsValidDiagonal(s, Q.data(), m, prev, next))
-                continue;
-            const float q = TriangleQuality(Q[prev], Q[e], Q[next]);
-            if (chosen < 0 || q > chosenQuality) {
-                chosen = e;
-                chosenQuality = q;
-            }
-        }
-        if (chosen < 0)
-            return -1.0f;
-        clipped[0] = Q[(chosen + m - 1) % m];
-        clipped[1] = Q[chosen];
-        clipped[2] = Q[(chosen + 1) % m];
-        clipped += 3;
-        clippedWorst = anyClipped ? std::min(clippedWorst, chosenQuality) : chosenQuality;
-        anyClipped = true;
-        Q.erase(Q.begin() + chosen);
-    }
-    const float pentagon = TriangulatePolygon(s, Q.data(), 5, out);
-    return std::min(clippedWorst, pentagon);
+    return orvena::core::TriangulateRingPolygon<CReducePoint*>(
+        P, n, out, m_fTolerance, s.clipping, TriangleQuality,
+        [&](const CReducePoint* a, const CReducePoint* b, const CReducePoint* c) { return TriangleError(s, a, b, c); },
+        [&](CReducePoint* const* Q, int m, int i, int j) { return IsValidDiagonal(s, Q, m, i, j); });
 }
 
 float CReduceSTLFunc::TriangleError(RingScratch& s, const CReducePoint* a, const CReducePoint* b,
@@ -330,26 +243,10 @@ float CReduceSTLFunc::InteriorError(const RingScratch& s, const CReducePoint* a,
 
 bool CReduceSTLFunc::IsValidDiagonal(const RingScratch& s, CReducePoint* const* P, int n, int i, int j) const
 {
-    const int lo = std::min(i, j), hi = std::max(i, j);
-    const V3 d = Sub(P[lo], P[hi]);
-    if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0)
-        return false;
-    const V3 split = Cross(s.m, d);
-    const auto side = [&](int k) { return Dot(split, Sub(P[k % n], P[lo])); };
-    const double h = side(lo + 1);
-    if (h == 0.0)
-        return false;
-    for (int k = lo + 1; k < hi; ++k) {
-        const double v = side(k);
-        if (v == 0.0 || (v > 0.0) != (h > 0.0))
-            return false;
-    }
-    for (int k = hi + 1; k < lo + n; ++k) {
-        const double v = side(k);
-        if (v == 0.0 || (v > 0.0) == (h > 0.0))
-            return false;
-    }
-    return true;
+    const double m[3] = {s.m.x, s.m.y, s.m.z};
+    return orvena::core::SplitsRing(m, P, n, i, j, [](const CReducePoint* p) {
+        return std::array<double, 3>{p->x, p->y, p->z};
+    });
 }
 
 bool CReduceSTLFunc::CheckNewEdges(const RingScratch& s, const std::vector<CReducePoint*>& triangles) const

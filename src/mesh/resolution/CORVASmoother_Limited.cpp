@@ -1,0 +1,357 @@
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/CCancelException.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/resolution/SmootherSupport.h"
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+
+using orvena::mesh::smoothing::BuildOneRing;
+using orvena::mesh::smoothing::FinishMovedMesh;
+using orvena::mesh::smoothing::MarkFreeVertices;
+using orvena::mesh::smoothing::OneRing;
+using orvena::mesh::smoothing::PassThreads;
+using orvena::mesh::smoothing::ReadPositions;
+using orvena::mesh::smoothing::WritePositions;
+
+namespace {
+
+// Shared status of the iterations: 0 while all is well, 3 after Escape or a
+// failure in any loop step.
+constexpr int StatusFailed = 3;
+
+// Loop steps (vertices) a thread takes between two looks at the status and
+// two progress reports. Each vertex is computed on its own, so the size
+// changes nothing but how soon the team stops after Escape.
+constexpr int StepChunk = 1024;
+
+// Progress of the preparation and where the iterations start from.
+constexpr int PreparedProgress = 100;
+
+struct HCOptions {
+    int iterations = 0;
+    // > 0: new positions are pulled back to within this of the input
+    // triangles around the vertex.
+    float limit = 0.0f;
+    bool backCorrection = false;
+    // A step against the input vertex normal keeps only its tangent part.
+    bool outward = false;
+    // Progress at the end of the iterations (per mille).
+    int progressEnd = 1000;
+};
+
+// Runs one phase of an iteration over the vertices on the team: statically
+// scheduled chunks, each of which first reads the status (after a flush) and
+// does nothing once it is set, then counts its steps in the program-wide
+// critical section. Thread 0 alone turns the count into progress and throws
+// CCancelException on Escape; every exception of a step becomes status 3.
+// The largest move of the phase's steps is merged in the critical section.
+class PhaseTeam {
+public:
+    PhaseTeam(CORVAApp* app, int threads, int vertices, int iterations, int progressEnd)
+        : m_pApp(app),
+          m_nThreads(threads),
+          m_nVertices(vertices),
+          m_nProgressEnd(progressEnd),
+          m_nTotalSteps(static_cast<int64_t>(iterations) * 2 * vertices)
+    {
+    }
+
+    template <class Body>
+    float Run(Body&& body)
+    {
+        const int chunks = (m_nVertices + StepChunk - 1) / StepChunk;
+        float largest = 0.0f;
+#pragma omp parallel num_threads(m_nThreads)
+        {
+            float local = 0.0f;
+#pragma omp for schedule(static)
+            for (int c = 0; c < chunks; ++c) {
+                int seen;
+#pragma omp flush
+#pragma omp atomic read
+                seen = m_nStatus;
+                if (seen != 0)
+                    continue;
+                const int begin = c * StepChunk;
+                const int end = std::min(m_nVertices, begin + StepChunk);
+                try {
+                    int64_t done;
+#pragma omp critical
+                    {
+                        m_nCounter += end - begin;
+                        done = m_nCounter;
+                    }
+                    if (omp_get_thread_num() == 0 && m_pApp && m_nTotalSteps > 0) {
+                        const float t = static_cast<float>(done) / static_cast<float>(m_nTotalSteps);
+                        const float shown = (1.0f - t) * static_cast<float>(PreparedProgress) +
+                                            static_cast<float>(m_nProgressEnd) * t;
+                        if (m_pApp->SetProgress(static_cast<int>(shown)))
+                            throw CCancelException();
+                    }
+                    body(begin, end, local);
+                } catch (...) {
+#pragma omp atomic write
+                    m_nStatus = StatusFailed;
+#pragma omp flush
+                }
+            }
+#pragma omp critical
+            largest = std::max(largest, local);
+        }
+        return largest;
+    }
+
+    int Status() const { return m_nStatus; }
+
+private:
+    CORVAApp* m_pApp;
+    int m_nThreads;
+    int m_nVertices;
+    int m_nProgressEnd;
+    int64_t m_nTotalSteps;
+    int64_t m_nCounter = 0;
+    int m_nStatus = 0;
+};
+
+// The engine of SmoothMeshHCLimited and SmoothVerticesHCOutward. `listed`:
+// only these records of the input move; null: all but the border vertices.
+int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* monitor, CObjTriMesh& input,
+                     CObjTriMesh& output, const HCOptions& options, const std::vector<CORVAPt*>* listed)
+{
+    const int timer = monitor ? monitor->StartTimer() : -1;
+    if (!orvena::mesh::HasValidCorners(input)) {
+        output = input;
+        if (monitor)
+            monitor->Log("Smoothing: invalid mesh, corner outside the point vector\n");
+        return -1;
+    }
+    if (input.m_fAverageEdgeLength < 0.0f)
+        input.ComputeAverageEdgeLength();
+    const float averageEdge = input.m_fAverageEdgeLength;
+    const double threshold = CORVASmoother::HCStopFraction * static_cast<double>(averageEdge);
+
+    // The listed records belong to the input; their marks hold for the copy.
+    std::vector<int32_t> marks;
+    if (listed)
+        MarkFreeVertices(input, listed, marks);
+    output = input;
+    orvena::mesh::EnsureAdjacency(output);
+    if (!listed)
+        MarkFreeVertices(output, nullptr, marks);
+
+    const int n = output.GetNumPoints();
+    for (CORVAPt& p : output.m_vPoints)
+        p.tag = 0;
+    if (app) {
+        int shown = -1;
+        for (int i = 0; i < n; ++i) {
+            const int value = static_cast<int>(PreparedProgress * static_cast<int64_t>(i) / n);
+            if (value == shown)
+                continue;
+            shown = value;
+            if (app->SetProgress(value))
+                return -1;
+        }
+    }
+    OneRing ring;
+    BuildOneRing(output, ring);
+    const CORVAMeshEdges* edges = output.GetMeshEdges();
+    if (app)
+        app->SetProgress(PreparedProgress);
+    for (int v = 0; v < n; ++v)
+        output.m_vPoints[v].tag = v;
+    const int threads = PassThreads(static_cast<size_t>(n));
+
+    const size_t n3 = 3 * static_cast<size_t>(n);
+    std::vector<float> p, q(n3, 0.0f), b(n3, 0.0f), original, normals;
+    ReadPositions(output.m_vPoints, p);
+    const bool limited = options.limit > 0.0f && edges;
+    if (limited)
+        original = p;
+    if (options.outward) {
+        normals.resize(n3);
+        for (int v = 0; v < n; ++v) {
+            normals[3 * v] = output.m_vPoints[v].nx;
+            normals[3 * v + 1] = output.m_vPoints[v].ny;
+            normals[3 * v + 2] = output.m_vPoints[v].nz;
+        }
+    }
+    std::vector<uint8_t> moves(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v)
+        moves[v] = marks[v] == CORVASmoother::FreeMark && ring.Count(v) > 0;
+
+    // Phase 1: neighbour mean q and difference b = q - p of every moving
+    // vertex from the positions of the previous iteration.
+    const auto meanStep = [&](int begin, int end, float&) {
+        for (int v = begin; v < end; ++v) {
+            if (!moves[v])
+                continue;
+            const int count = ring.Count(v);
+            const int32_t* nb = ring.Begin(v);
+            float s[3] = {0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < count; ++k) {
+                const float* pn = p.data() + 3 * static_cast<size_t>(nb[k]);
+                s[0] += pn[0];
+                s[1] += pn[1];
+                s[2] += pn[2];
+            }
+            const float c = static_cast<float>(count);
+            const size_t i = 3 * static_cast<size_t>(v);
+            for (int k = 0; k < 3; ++k) {
+                q[i + k] = s[k] / c;
+                b[i + k] = q[i + k] - p[i + k];
+            }
+        }
+    };
+    // Phase 2: each moving vertex writes its own new position once; the
+    // largest move goes to `largest`.
+    const auto moveStep = [&](int begin, int end, float& largest) {
+        for (int v = begin; v < end; ++v) {
+            if (!moves[v])
+                continue;
+            const size_t i = 3 * static_cast<size_t>(v);
+            float cand[3];
+            if (options.backCorrection) {
+                const int count = ring.Count(v);
+                const int32_t* nb = ring.Begin(v);
+                float sb[3] = {0.0f, 0.0f, 0.0f};
+                for (int k = 0; k < count; ++k) {
+                    const float* bn = b.data() + 3 * static_cast<size_t>(nb[k]);
+                    sb[0] += bn[0];
+                    sb[1] += bn[1];
+                    sb[2] += bn[2];
+                }
+                const float w = 0.5f / static_cast<float>(count);
+                for (int k = 0; k < 3; ++k)
+                    cand[k] = q[i + k] - (0.5f * b[i + k] + w * sb[k]);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    cand[k] = q[i + k] - 0.5f * b[i + k];
+            }
+            const float* own = p.data() + i;
+            if (options.outward) {
+                const float* nv = normals.data() + i;
+                const float dot = (cand[0] - own[0]) * nv[0] + (cand[1] - own[1]) * nv[1] + (cand[2] - own[2]) * nv[2];
+                if (dot < 0.0f) {
+                    float foot[3];
+                    math.ProjectPointOnPlane(cand, own, nv, foot);
+                    cand[0] = foot[0];
+                    cand[1] = foot[1];
+                    cand[2] = foot[2];
+                }
+            }
+            if (limited) {
+                // The nearest input triangle at v: the first, replaced only by
+                // a strictly nearer one. Once a triangle lies within the
+                // limit the nearest one does too and the candidate stays.
+                const int32_t first = edges->m_vVertexOffsets[v];
+                const int32_t last = edges->m_vVertexOffsets[v + 1];
+                const CORVAMeshTri* nearest = nullptr;
+                float best = 0.0f, bs = 0.0f, bt = 0.0f;
+                bool within = false;
+                for (int32_t k = first; k < last && !within; ++k) {
+                    const CORVAMeshTri* tri = edges->m_vVertexTriangles[k];
+                    float s = 0.0f, t = 0.0f;
+                    int location = 0;
+                    const float d2 =
+                        math.SquaredDistancePointTriangle(cand, original.data() + 3 * static_cast<size_t>(tri->i0),
+                                                          original.data() + 3 * static_cast<size_t>(tri->i1),
+                                                          original.data() + 3 * static_cast<size_t>(tri->i2), &s, &t,
+                                                          &location);
+                    if (!nearest || d2 < best) {
+                        nearest = tri;
+                        best = d2;
+                        bs = s;
+                        bt = t;
+                    }
+                    within = std::sqrt(d2) <= options.limit;
+                }
+                if (nearest && !within) {
+                    const float d = std::sqrt(best);
+                    if (d > options.limit) {
+                        float foot[3];
+                        math.PointFromBarycentric(original.data() + 3 * static_cast<size_t>(nearest->i0),
+                                                  original.data() + 3 * static_cast<size_t>(nearest->i1),
+                                                  original.data() + 3 * static_cast<size_t>(nearest->i2), bs, bt, foot);
+                        const float f = options.limit / d;
+                        for (int k = 0; k < 3; ++k)
+                            cand[k] = foot[k] + f * (cand[k] - foot[k]);
+                    }
+                }
+            }
+            const float dx = own[0] - cand[0], dy = own[1] - cand[1], dz = own[2] - cand[2];
+            largest = std::max(largest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            p[i] = cand[0];
+            p[i + 1] = cand[1];
+            p[i + 2] = cand[2];
+        }
+    };
+
+    PhaseTeam team(app, threads, n, options.iterations, options.progressEnd);
+    float dmax = 0.0f;
+    int l = 0;
+    bool converged = false;
+    {
+        ScopedEchoOff echoOff(monitor);
+        for (; l < options.iterations; ++l) {
+            team.Run(meanStep);
+            if (team.Status() != 0)
+                break;
+            dmax = team.Run(moveStep);
+            if (team.Status() != 0)
+                break;
+            if (threshold > static_cast<double>(dmax)) {
+                converged = true;
+                break;
+            }
+        }
+    }
+    WritePositions(p, output.m_vPoints);
+    if (team.Status() != 0) {
+        if (app)
+            app->SetProgress(0);
+        return -1;
+    }
+    if (app)
+        app->SetProgress(options.progressEnd);
+    if (monitor)
+        monitor->LogFormat("dmax = %f, limit = %f, iter = %d/%d\n", static_cast<double>(dmax), threshold, l,
+                           options.iterations);
+    FinishMovedMesh(output);
+    if (monitor) {
+        monitor->StopTimer(timer, "Smoothing Total");
+        monitor->LogFormat("Smoothing iterations: %d/%d\n", converged ? l + 1 : l, options.iterations);
+    }
+    return 0;
+}
+
+}   // namespace
+
+int CORVASmoother::SmoothMeshHCLimited(CObjTriMesh& input, CObjTriMesh& output, int iterations, float distanceLimit,
+                                       int backCorrection)
+{
+    HCOptions options;
+    options.iterations = iterations;
+    options.limit = distanceLimit;
+    options.backCorrection = backCorrection != 0;
+    return SmoothHCParallel(*m_pMathCore, m_pApp, m_pMonitor, input, output, options, nullptr);
+}
+
+int CORVASmoother::SmoothVerticesHCOutward(CObjTriMesh& input, CObjTriMesh& output, int iterations,
+                                           const std::vector<CORVAPt*>& vertices)
+{
+    HCOptions options;
+    options.iterations = iterations;
+    options.backCorrection = true;
+    options.outward = true;
+    options.progressEnd = 0;
+    return SmoothHCParallel(*m_pMathCore, m_pApp, m_pMonitor, input, output, options, &vertices);
+}

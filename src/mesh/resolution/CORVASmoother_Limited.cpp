@@ -1,8 +1,10 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CCancelException.h"
@@ -47,78 +49,144 @@ struct HCOptions {
     int progressEnd = 1000;
 };
 
-// Runs one phase of an iteration over the vertices on the team: statically
-// scheduled chunks, each of which first reads the status (after a flush) and
-// does nothing once it is set, then counts its steps in the program-wide
-// critical section. Thread 0 alone turns the count into progress and throws
-// CCancelException on Escape; every exception of a step becomes status 3.
-// The largest move of the phase's steps is merged in the critical section.
-class PhaseTeam {
+// Runs the iterations on the team in one parallel region. Each iteration is
+// two phases over the vertices, each phase cut into chunks; the chunks of
+// all phases go out in order, and a chunk starts only once every chunk of
+// the phase before has settled (run or skipped), so phase 1 of an iteration
+// ends before its phase 2 writes, and phase 2 before the next phase 1 reads.
+// Unlike a barrier at the end of each phase this waits only for unfinished
+// chunks: a thread that the system has put aside while it holds none holds
+// nobody up. Each vertex of a phase is computed on its own, so the result
+// does not depend on the team or on who takes which chunk.
+//
+// Every chunk first reads the status (after a flush) and does nothing once it
+// is set; it counts its steps in the program's critical section, where it
+// also merges its largest move into the iteration's. Thread 0 alone turns the
+// count into progress and throws CCancelException on Escape; any exception
+// of a chunk becomes status 3. The first chunk of an iteration after the
+// first compares the iteration before with the threshold and ends the run
+// once it has converged.
+class IterationTeam {
 public:
-    PhaseTeam(CORVAApp* app, int threads, int vertices, int iterations, int progressEnd)
+    IterationTeam(CORVAApp* app, int threads, int vertices, int iterations, int progressEnd, double threshold)
         : m_pApp(app),
           m_nThreads(threads),
           m_nVertices(vertices),
+          m_nIterations(std::max(0, iterations)),
           m_nProgressEnd(progressEnd),
-          m_nTotalSteps(static_cast<int64_t>(iterations) * 2 * vertices)
+          m_dThreshold(threshold),
+          m_nTotalSteps(static_cast<int64_t>(m_nIterations) * 2 * vertices),
+          m_nChunks(std::max(1, (vertices + StepChunk - 1) / StepChunk)),
+          m_vLargest(static_cast<size_t>(m_nIterations), 0.0f),
+          m_settled(new std::atomic<int>[2 * static_cast<size_t>(m_nIterations)])
     {
+        for (int k = 0; k < 2 * m_nIterations; ++k)
+            m_settled[k].store(0, std::memory_order_relaxed);
     }
 
-    template <class Body>
-    float Run(Body&& body)
+    // mean(begin, end) and move(begin, end, largest) over vertex ranges.
+    template <class Mean, class Move>
+    void Run(Mean&& mean, Move&& move)
     {
-        const int chunks = (m_nVertices + StepChunk - 1) / StepChunk;
-        float largest = 0.0f;
+        const int64_t passes = 2 * static_cast<int64_t>(m_nIterations);
+        if (passes == 0)
+            return;
+        std::atomic<int64_t> next{0};
 #pragma omp parallel num_threads(m_nThreads)
         {
-            float local = 0.0f;
-#pragma omp for schedule(static)
-            for (int c = 0; c < chunks; ++c) {
+            for (;;) {
+                const int64_t item = next.fetch_add(1, std::memory_order_relaxed);
+                const int64_t pass = item / m_nChunks;
+                if (pass >= passes)
+                    break;
+                if (pass > 0)
+                    WaitForPass(pass - 1);
+                const int iteration = static_cast<int>(pass / 2);
+                if (pass % 2 == 0 && iteration > 0 && !m_stopped.load(std::memory_order_acquire) &&
+                    m_dThreshold > static_cast<double>(m_vLargest[iteration - 1])) {
+                    // Every chunk of this phase comes to the same answer.
+                    int expected = -1;
+                    m_converged.compare_exchange_strong(expected, iteration - 1);
+                    m_stopped.store(true, std::memory_order_release);
+                }
                 int seen;
 #pragma omp flush
 #pragma omp atomic read
                 seen = m_nStatus;
-                if (seen != 0)
-                    continue;
-                const int begin = c * StepChunk;
-                const int end = std::min(m_nVertices, begin + StepChunk);
-                try {
-                    int64_t done;
+                if (seen == 0 && !m_stopped.load(std::memory_order_acquire)) {
+                    const int begin = static_cast<int>(item % m_nChunks) * StepChunk;
+                    const int end = std::min(m_nVertices, begin + StepChunk);
+                    try {
+                        Report(end - begin);
+                        if (pass % 2 == 0) {
+                            mean(begin, end);
+                        } else {
+                            float largest = 0.0f;
+                            move(begin, end, largest);
 #pragma omp critical
-                    {
-                        m_nCounter += end - begin;
-                        done = m_nCounter;
-                    }
-                    if (omp_get_thread_num() == 0 && m_pApp && m_nTotalSteps > 0) {
-                        const float t = static_cast<float>(done) / static_cast<float>(m_nTotalSteps);
-                        const float shown = (1.0f - t) * static_cast<float>(PreparedProgress) +
-                                            static_cast<float>(m_nProgressEnd) * t;
-                        if (m_pApp->SetProgress(static_cast<int>(shown)))
-                            throw CCancelException();
-                    }
-                    body(begin, end, local);
-                } catch (...) {
+                            m_vLargest[iteration] = std::max(m_vLargest[iteration], largest);
+                        }
+                    } catch (...) {
 #pragma omp atomic write
-                    m_nStatus = StatusFailed;
+                        m_nStatus = StatusFailed;
 #pragma omp flush
+                        m_stopped.store(true, std::memory_order_release);
+                    }
                 }
+                if (m_settled[pass].fetch_add(1, std::memory_order_acq_rel) + 1 == m_nChunks)
+                    m_settled[pass].notify_all();
             }
-#pragma omp critical
-            largest = std::max(largest, local);
         }
-        return largest;
     }
 
     int Status() const { return m_nStatus; }
-
+    // The iteration that met the threshold, or -1.
+    int ConvergedAt() const { return m_converged.load(); }
+    // The largest move of an iteration (0 before any).
+    float Largest(int iteration) const { return iteration >= 0 ? m_vLargest[iteration] : 0.0f; }
 private:
+    // Until every chunk of the pass has settled, or the run has stopped (its
+    // chunks then do nothing more).
+    void WaitForPass(int64_t pass)
+    {
+        std::atomic<int>& settled = m_settled[pass];
+        int seen = settled.load(std::memory_order_acquire);
+        for (int spins = 0; seen < m_nChunks && !m_stopped.load(std::memory_order_acquire); ++spins) {
+            if (spins >= 64)
+                settled.wait(seen, std::memory_order_acquire);
+            seen = settled.load(std::memory_order_acquire);
+        }
+    }
+    void Report(int steps)
+    {
+        int64_t done;
+#pragma omp critical
+        {
+            m_nCounter += steps;
+            done = m_nCounter;
+        }
+        if (omp_get_thread_num() != 0 || !m_pApp || m_nTotalSteps <= 0)
+            return;
+        const float t = static_cast<float>(done) / static_cast<float>(m_nTotalSteps);
+        const float shown = (1.0f - t) * static_cast<float>(PreparedProgress) + static_cast<float>(m_nProgressEnd) * t;
+        if (m_pApp->SetProgress(static_cast<int>(shown)))
+            throw CCancelException();
+    }
+
     CORVAApp* m_pApp;
     int m_nThreads;
     int m_nVertices;
+    int m_nIterations;
     int m_nProgressEnd;
+    double m_dThreshold;
     int64_t m_nTotalSteps;
+    int m_nChunks;
     int64_t m_nCounter = 0;
     int m_nStatus = 0;
+    std::vector<float> m_vLargest;
+    std::unique_ptr<std::atomic<int>[]> m_settled;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<int> m_converged{-1};
 };
 
 // The engine of SmoothMeshHCLimited and SmoothVerticesHCOutward. `listed`:
@@ -190,7 +258,7 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
 
     // Phase 1: neighbour mean q and difference b = q - p of every moving
     // vertex from the positions of the previous iteration.
-    const auto meanStep = [&](int begin, int end, float&) {
+    const auto meanStep = [&](int begin, int end) {
         for (int v = begin; v < end; ++v) {
             if (!moves[v])
                 continue;
@@ -295,25 +363,20 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
         }
     };
 
-    PhaseTeam team(app, threads, n, options.iterations, options.progressEnd);
-    float dmax = 0.0f;
-    int l = 0;
-    bool converged = false;
+    IterationTeam team(app, threads, n, options.iterations, options.progressEnd, threshold);
     {
         ScopedEchoOff echoOff(monitor);
-        for (; l < options.iterations; ++l) {
-            team.Run(meanStep);
-            if (team.Status() != 0)
-                break;
-            dmax = team.Run(moveStep);
-            if (team.Status() != 0)
-                break;
-            if (threshold > static_cast<double>(dmax)) {
-                converged = true;
-                break;
-            }
-        }
+        team.Run([&](int begin, int end) { meanStep(begin, end); }, moveStep);
     }
+    int convergedAt = team.ConvergedAt();
+    // The last iteration has no next one to look back at it.
+    const int last = options.iterations - 1;
+    if (convergedAt < 0 && team.Status() == 0 && last >= 0 && threshold > static_cast<double>(team.Largest(last)))
+        convergedAt = last;
+    const bool converged = convergedAt >= 0;
+    // The loop counter: the iteration that met the threshold, else all.
+    const int l = converged ? convergedAt : std::max(0, options.iterations);
+    const float dmax = team.Largest(converged ? convergedAt : l - 1);
     WritePositions(p, output.m_vPoints);
     if (team.Status() != 0) {
         if (app)

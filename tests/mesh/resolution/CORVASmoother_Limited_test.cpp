@@ -254,6 +254,7 @@ TEST(CORVASmootherLimited, StopsAtTheThresholdOrTheIterationCount)
     orvena::test::AddNormalNoise(dome, 0.3f);
     const std::vector<Case> cases = {
         {"flat grid", orvena::test::MakeGrid(10, 10), 50, "iter = 0/50\n", "Smoothing iterations: 1/50\n"},
+        {"flat grid, one iteration", orvena::test::MakeGrid(10, 10), 1, "iter = 0/1\n", "Smoothing iterations: 1/1\n"},
         {"zero iterations", dome, 0, "iter = 0/0\n", "Smoothing iterations: 0/0\n"},
         {"three iterations", dome, 3, "iter = 3/3\n", "Smoothing iterations: 3/3\n"},
         {"converging sphere", orvena::test::MakeNoisySphere(8, 12, 5.0f, 0.3f), 1000, "", ""},
@@ -282,7 +283,7 @@ TEST(CORVASmootherLimited, StopsAtTheThresholdOrTheIterationCount)
             EXPECT_LT(l, 1000);
             EXPECT_TRUE(log.Contains("Smoothing iterations: " + std::to_string(l + 1) + "/1000\n")) << log.Text();
         }
-        if (c.iterations == 0 || std::string(c.name) == "flat grid") {
+        if (c.iterations == 0 || std::string(c.name).rfind("flat grid", 0) == 0) {
             EXPECT_TRUE(SameBits(Positions(out), Positions(c.mesh)));
         }
     }
@@ -366,6 +367,31 @@ TEST(CORVASmootherLimited, EscapeLeavesThePartlySmoothedOutput)
             EXPECT_EQ(moved, 0);
         }
     }
+}
+
+// Escape on a full team: every thread stops, none waits for the others'
+// chunks, and the result is -1 with stale normals, wherever Escape falls.
+TEST(CORVASmootherLimited, EscapeStopsAFullTeam)
+{
+    // About 66,000 vertices: 65 chunks per phase, so thread 0 reports many
+    // times in every phase. Calls 1 to 100 are the preparation's.
+    const CObjTriMesh sphere = orvena::test::MakeNoisySphere(200, 330, 10.0f, 0.4f);
+    ThreadOverride override(16);
+    LogCapture log;
+    for (int call : {1, 60, 102, 104}) {
+        SCOPED_TRACE("Escape at progress call " + std::to_string(call));
+        const int base = FreshProgress(log);
+        log.services.status.EscapeAtCall(base + call);
+        CObjTriMesh in = sphere, out;
+        CORVASmoother smoother;
+        smoother.m_pMonitor = log.Monitor();
+        EXPECT_EQ(smoother.SmoothMeshHCLimited(in, out, 5, 0.05f, 1), -1);
+        log.services.status.EscapeAtCall(0);
+        // The preparation stops where it is; the iterations put the bar at 0.
+        EXPECT_EQ(log.services.status.Progress().back(), call <= 100 ? call - 1 : 0);
+        EXPECT_TRUE(SameBits(Normals(out.m_vPoints), Normals(sphere.m_vPoints)));
+    }
+    EXPECT_FALSE(log.Contains("Smoothing iterations: "));
 }
 
 // A corner outside the point vector: -1 with a plain copy, no crash.

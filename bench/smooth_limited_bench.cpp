@@ -27,6 +27,7 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "OpenMeshSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjPtCloud.h"
@@ -35,7 +36,6 @@
 #include "objects/grids/CORVACloudGrid.h"
 
 #ifdef ORVENA_HAVE_OPENMESH
-#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include <OpenMesh/Tools/Smoother/JacobiLaplaceSmootherT.hh>
 #endif
 
@@ -91,25 +91,8 @@ std::vector<float> Positions(const CObjTriMesh& mesh)
 }
 
 #ifdef ORVENA_HAVE_OPENMESH
-using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
-
-OMesh ToOpenMesh(const CObjTriMesh& mesh)
-{
-    OMesh om;
-    om.request_vertex_normals();
-    om.request_face_normals();
-    om.request_vertex_status();
-    om.request_edge_status();
-    om.request_face_status();
-    std::vector<OMesh::VertexHandle> handles;
-    handles.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        handles.push_back(om.add_vertex(OMesh::Point(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        om.add_face(handles[t.i0], handles[t.i1], handles[t.i2]);
-    om.update_normals();
-    return om;
-}
+using orvena::bench::OMesh;
+using orvena::bench::ToOpenMesh;
 #endif
 
 }   // namespace

@@ -242,8 +242,22 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
     std::vector<float> p, q(n3, 0.0f), b(n3, 0.0f), original, normals;
     ReadPositions(output.m_vPoints, p);
     const bool limited = options.limit > 0.0f && edges;
-    if (limited)
+    // With a limit: the input positions, and the corners of each vertex's
+    // first triangle (three per vertex).
+    std::vector<int32_t> firstCorners;
+    if (limited) {
         original = p;
+        firstCorners.assign(n3, 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int v = 0; v < n; ++v) {
+            if (edges->GetNumVertexTriangles(v) == 0)
+                continue;
+            const CORVAMeshTri& tri = *edges->m_vVertexTriangles[edges->m_vVertexOffsets[v]];
+            firstCorners[3 * static_cast<size_t>(v)] = tri.i0;
+            firstCorners[3 * static_cast<size_t>(v) + 1] = tri.i1;
+            firstCorners[3 * static_cast<size_t>(v) + 2] = tri.i2;
+        }
+    }
     if (options.outward) {
         normals.resize(n3);
         for (int v = 0; v < n; ++v) {
@@ -319,12 +333,21 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
             if (limited) {
                 // The nearest input triangle at v: the first, replaced only by
                 // a strictly nearer one. Once a triangle lies within the
-                // limit the nearest one does too and the candidate stays.
+                // limit the nearest one does too and the candidate stays; the
+                // first one mostly does, and its corners are kept compact.
+                const int32_t* fc = firstCorners.data() + i;
+                float s0 = 0.0f, t0 = 0.0f;
+                int location0 = 0;
+                const float d0 = math.SquaredDistancePointTriangle(cand,
+                                                                   original.data() + 3 * static_cast<size_t>(fc[0]),
+                                                                   original.data() + 3 * static_cast<size_t>(fc[1]),
+                                                                   original.data() + 3 * static_cast<size_t>(fc[2]),
+                                                                   &s0, &t0, &location0);
+                bool within = std::sqrt(d0) <= options.limit;
                 const int32_t first = edges->m_vVertexOffsets[v];
-                const int32_t last = edges->m_vVertexOffsets[v + 1];
+                const int32_t last = within ? first : edges->m_vVertexOffsets[v + 1];
                 const CORVAMeshTri* nearest = nullptr;
                 float best = 0.0f, bs = 0.0f, bt = 0.0f;
-                bool within = false;
                 for (int32_t k = first; k < last && !within; ++k) {
                     const CORVAMeshTri* tri = edges->m_vVertexTriangles[k];
                     float s = 0.0f, t = 0.0f;

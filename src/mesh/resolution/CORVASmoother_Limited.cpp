@@ -20,8 +20,6 @@ using orvena::mesh::smoothing::FinishMovedMesh;
 using orvena::mesh::smoothing::MarkFreeVertices;
 using orvena::mesh::smoothing::OneRing;
 using orvena::mesh::smoothing::PassThreads;
-using orvena::mesh::smoothing::ReadPositions;
-using orvena::mesh::smoothing::WritePositions;
 
 namespace {
 
@@ -216,8 +214,9 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
         MarkFreeVertices(output, nullptr, marks);
 
     const int n = output.GetNumPoints();
-    for (CORVAPt& p : output.m_vPoints)
-        p.tag = 0;
+#pragma omp parallel for schedule(static) num_threads(PassThreads(static_cast <size_t>(n)))
+    for (int v = 0; v < n; ++v)
+        output.m_vPoints[v].tag = 0;
     if (app) {
         int shown = -1;
         for (int i = 0; i < n; ++i) {
@@ -234,41 +233,46 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
     const CORVAMeshEdges* edges = output.GetMeshEdges();
     if (app)
         app->SetProgress(PreparedProgress);
-    for (int v = 0; v < n; ++v)
-        output.m_vPoints[v].tag = v;
     const int threads = PassThreads(static_cast<size_t>(n));
 
+    // Working buffers, three values per vertex, filled on the team: the
+    // current positions p, the neighbour means q (written before they are
+    // read), the differences b (0 for vertices that do not move); with a
+    // limit the input positions and the corners of each vertex's first
+    // triangle; for the outward rule the input normals.
     const size_t n3 = 3 * static_cast<size_t>(n);
-    std::vector<float> p, q(n3, 0.0f), b(n3, 0.0f), original, normals;
-    ReadPositions(output.m_vPoints, p);
     const bool limited = options.limit > 0.0f && edges;
-    // With a limit: the input positions, and the corners of each vertex's
-    // first triangle (three per vertex).
-    std::vector<int32_t> firstCorners;
-    if (limited) {
-        original = p;
-        firstCorners.assign(n3, 0);
+    std::unique_ptr<float[]> p(new float[n3]), q(new float[n3]), b(new float[n3]);
+    std::unique_ptr<float[]> original(limited ? new float[n3] : nullptr);
+    std::unique_ptr<int32_t[]> firstCorners(limited ? new int32_t[n3] : nullptr);
+    std::unique_ptr<float[]> normals(options.outward ? new float[n3] : nullptr);
+    std::unique_ptr<uint8_t[]> moves(new uint8_t[static_cast<size_t>(n)]);
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int v = 0; v < n; ++v) {
-            if (edges->GetNumVertexTriangles(v) == 0)
-                continue;
-            const CORVAMeshTri& tri = *edges->m_vVertexTriangles[edges->m_vVertexOffsets[v]];
-            firstCorners[3 * static_cast<size_t>(v)] = tri.i0;
-            firstCorners[3 * static_cast<size_t>(v) + 1] = tri.i1;
-            firstCorners[3 * static_cast<size_t>(v) + 2] = tri.i2;
-        }
-    }
-    if (options.outward) {
-        normals.resize(n3);
-        for (int v = 0; v < n; ++v) {
-            normals[3 * v] = output.m_vPoints[v].nx;
-            normals[3 * v + 1] = output.m_vPoints[v].ny;
-            normals[3 * v + 2] = output.m_vPoints[v].nz;
-        }
-    }
-    std::vector<uint8_t> moves(static_cast<size_t>(n));
-    for (int v = 0; v < n; ++v)
+    for (int v = 0; v < n; ++v) {
+        CORVAPt& point = output.m_vPoints[v];
+        point.tag = v;
+        const size_t i = 3 * static_cast<size_t>(v);
+        p[i] = point.x;
+        p[i + 1] = point.y;
+        p[i + 2] = point.z;
+        q[i] = q[i + 1] = q[i + 2] = 0.0f;
+        b[i] = b[i + 1] = b[i + 2] = 0.0f;
         moves[v] = marks[v] == CORVASmoother::FreeMark && ring.Count(v) > 0;
+        if (limited) {
+            original[i] = point.x;
+            original[i + 1] = point.y;
+            original[i + 2] = point.z;
+            const bool any = edges->GetNumVertexTriangles(v) > 0;
+            const CORVAMeshTri* tri = any ? edges->m_vVertexTriangles[edges->m_vVertexOffsets[v]] : nullptr;
+            for (int k = 0; k < 3; ++k)
+                firstCorners[i + k] = tri ? tri->Corner(k) : 0;
+        }
+        if (options.outward) {
+            normals[i] = point.nx;
+            normals[i + 1] = point.ny;
+            normals[i + 2] = point.nz;
+        }
+    }
 
     // Phase 1: neighbour mean q and difference b = q - p of every moving
     // vertex from the positions of the previous iteration.
@@ -280,7 +284,7 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
             const int32_t* nb = ring.Begin(v);
             float s[3] = {0.0f, 0.0f, 0.0f};
             for (int k = 0; k < count; ++k) {
-                const float* pn = p.data() + 3 * static_cast<size_t>(nb[k]);
+                const float* pn = p.get() + 3 * static_cast<size_t>(nb[k]);
                 s[0] += pn[0];
                 s[1] += pn[1];
                 s[2] += pn[2];
@@ -306,7 +310,7 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
                 const int32_t* nb = ring.Begin(v);
                 float sb[3] = {0.0f, 0.0f, 0.0f};
                 for (int k = 0; k < count; ++k) {
-                    const float* bn = b.data() + 3 * static_cast<size_t>(nb[k]);
+                    const float* bn = b.get() + 3 * static_cast<size_t>(nb[k]);
                     sb[0] += bn[0];
                     sb[1] += bn[1];
                     sb[2] += bn[2];
@@ -318,9 +322,9 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
                 for (int k = 0; k < 3; ++k)
                     cand[k] = q[i + k] - 0.5f * b[i + k];
             }
-            const float* own = p.data() + i;
+            const float* own = p.get() + i;
             if (options.outward) {
-                const float* nv = normals.data() + i;
+                const float* nv = normals.get() + i;
                 const float dot = (cand[0] - own[0]) * nv[0] + (cand[1] - own[1]) * nv[1] + (cand[2] - own[2]) * nv[2];
                 if (dot < 0.0f) {
                     float foot[3];
@@ -335,14 +339,14 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
                 // a strictly nearer one. Once a triangle lies within the
                 // limit the nearest one does too and the candidate stays; the
                 // first one mostly does, and its corners are kept compact.
-                const int32_t* fc = firstCorners.data() + i;
+                const int32_t* fc = firstCorners.get() + i;
                 float s0 = 0.0f, t0 = 0.0f;
                 int location0 = 0;
                 const float d0 = math.SquaredDistancePointTriangle(cand,
-                                                                   original.data() + 3 * static_cast<size_t>(fc[0]),
-                                                                   original.data() + 3 * static_cast<size_t>(fc[1]),
-                                                                   original.data() + 3 * static_cast<size_t>(fc[2]),
-                                                                   &s0, &t0, &location0);
+                                                                   original.get() + 3 * static_cast<size_t>(fc[0]),
+                                                                   original.get() + 3 * static_cast<size_t>(fc[1]),
+                                                                   original.get() + 3 * static_cast<size_t>(fc[2]), &s0,
+                                                                   &t0, &location0);
                 bool within = std::sqrt(d0) <= options.limit;
                 const int32_t first = edges->m_vVertexOffsets[v];
                 const int32_t last = within ? first : edges->m_vVertexOffsets[v + 1];
@@ -353,9 +357,9 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
                     float s = 0.0f, t = 0.0f;
                     int location = 0;
                     const float d2 =
-                        math.SquaredDistancePointTriangle(cand, original.data() + 3 * static_cast<size_t>(tri->i0),
-                                                          original.data() + 3 * static_cast<size_t>(tri->i1),
-                                                          original.data() + 3 * static_cast<size_t>(tri->i2), &s, &t,
+                        math.SquaredDistancePointTriangle(cand, original.get() + 3 * static_cast<size_t>(tri->i0),
+                                                          original.get() + 3 * static_cast<size_t>(tri->i1),
+                                                          original.get() + 3 * static_cast<size_t>(tri->i2), &s, &t,
                                                           &location);
                     if (!nearest || d2 < best) {
                         nearest = tri;
@@ -369,9 +373,9 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
                     const float d = std::sqrt(best);
                     if (d > options.limit) {
                         float foot[3];
-                        math.PointFromBarycentric(original.data() + 3 * static_cast<size_t>(nearest->i0),
-                                                  original.data() + 3 * static_cast<size_t>(nearest->i1),
-                                                  original.data() + 3 * static_cast<size_t>(nearest->i2), bs, bt, foot);
+                        math.PointFromBarycentric(original.get() + 3 * static_cast<size_t>(nearest->i0),
+                                                  original.get() + 3 * static_cast<size_t>(nearest->i1),
+                                                  original.get() + 3 * static_cast<size_t>(nearest->i2), bs, bt, foot);
                         const float f = options.limit / d;
                         for (int k = 0; k < 3; ++k)
                             cand[k] = foot[k] + f * (cand[k] - foot[k]);
@@ -400,7 +404,13 @@ int SmoothHCParallel(const CORVAMathCore& math, CORVAApp* app, CORVAMonitor* mon
     // The loop counter: the iteration that met the threshold, else all.
     const int l = converged ? convergedAt : std::max(0, options.iterations);
     const float dmax = team.Largest(converged ? convergedAt : l - 1);
-    WritePositions(p, output.m_vPoints);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int v = 0; v < n; ++v) {
+        CORVAPt& point = output.m_vPoints[v];
+        point.x = p[3 * static_cast<size_t>(v)];
+        point.y = p[3 * static_cast<size_t>(v) + 1];
+        point.z = p[3 * static_cast<size_t>(v) + 2];
+    }
     if (team.Status() != 0) {
         if (app)
             app->SetProgress(0);

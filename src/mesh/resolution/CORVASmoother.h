@@ -141,7 +141,8 @@ public:
     // to the mean's projection onto its tangent plane instead. The normals of
     // the input decide for every iteration. With a list only the listed
     // vertices move (border ones too), without one all but the border
-    // vertices. Returns 0.
+    // vertices. Returns 0; -1 with a plain copy when a corner lies outside
+    // the point vector.
     int SmoothMeshOutwardOnly(CObjTriMesh& input, CObjTriMesh& output, int iterations,
                               const std::vector<CORVAPt*>* vertices = nullptr);
     // Collapses border edges up to minEdgeLength (mm) into the output, then

@@ -41,7 +41,7 @@ int CORVASmoother::SmoothMeshOutwardOnly(CObjTriMesh& input, CObjTriMesh& output
 {
     if (!orvena::mesh::HasValidCorners(input)) {
         output = input;
-        return 0;
+        return -1;
     }
     OneRing ring;
     BuildOneRing(input, ring);

@@ -394,15 +394,29 @@ TEST(CORVASmootherLimited, EscapeStopsAFullTeam)
     EXPECT_FALSE(log.Contains("Smoothing iterations: "));
 }
 
-// A corner outside the point vector: -1 with a plain copy, no crash.
+// A corner outside the point vector: -1 with a plain copy, no crash, from
+// each of the smoothers that report a result.
 TEST(CORVASmootherLimited, InvalidCornersFailWithACopy)
 {
     CObjTriMesh bad = orvena::test::MakeGrid(3, 3);
     bad.m_vTriangles[2].i1 = 99;
-    CObjTriMesh out;
-    EXPECT_EQ(CORVASmoother().SmoothMeshHCLimited(bad, out, 5, 0.1f, 1), -1);
-    EXPECT_TRUE(SameBits(Positions(out), Positions(bad)));
-    EXPECT_EQ(out.GetNumTriangles(), bad.GetNumTriangles());
+    std::vector<CORVAPt*> all;
+    for (CORVAPt& p : bad.m_vPoints)
+        all.push_back(&p);
+    using Run = std::function<int(CObjTriMesh&, CObjTriMesh&)>;
+    const std::vector<std::pair<const char*, Run>> runs = {
+        {"HCLimited",
+         [](CObjTriMesh& i, CObjTriMesh& o) { return CORVASmoother().SmoothMeshHCLimited(i, o, 5, 0.1f, 1); }},
+        {"VerticesHCOutward",
+         [&all](CObjTriMesh& i, CObjTriMesh& o) { return CORVASmoother().SmoothVerticesHCOutward(i, o, 5, all); }},
+        {"OutwardOnly", [](CObjTriMesh& i, CObjTriMesh& o) { return CORVASmoother().SmoothMeshOutwardOnly(i, o, 5); }},
+    };
+    for (const auto& [name, run] : runs) {
+        CObjTriMesh out;
+        EXPECT_EQ(run(bad, out), -1) << name;
+        EXPECT_TRUE(SameBits(Positions(out), Positions(bad))) << name;
+        EXPECT_EQ(out.GetNumTriangles(), bad.GetNumTriangles()) << name;
+    }
 }
 
 // ---- SmoothVerticesHCOutward ---------------------------------------------------------------

@@ -32,6 +32,9 @@ constexpr int StatusFailed = 3;
 // changes nothing but how soon the team stops after Escape.
 constexpr int StepChunk = 1024;
 
+// Iterations of one parallel region (see IterationTeam).
+constexpr int BlockIterations = 64;
+
 // Progress of the preparation and where the iterations start from.
 constexpr int PreparedProgress = 100;
 
@@ -75,20 +78,52 @@ public:
           m_dThreshold(threshold),
           m_nTotalSteps(static_cast<int64_t>(m_nIterations) * 2 * vertices),
           m_nChunks(std::max(1, (vertices + StepChunk - 1) / StepChunk)),
-          m_vLargest(static_cast<size_t>(m_nIterations), 0.0f),
-          m_settled(new std::atomic<int>[2 * static_cast<size_t>(m_nIterations)])
+          m_nBlock(std::min(m_nIterations, BlockIterations)),
+          m_vLargest(static_cast<size_t>(m_nBlock), 0.0f),
+          m_settled(new std::atomic<int>[2 * static_cast<size_t>(m_nBlock)])
     {
-        for (int k = 0; k < 2 * m_nIterations; ++k)
-            m_settled[k].store(0, std::memory_order_relaxed);
     }
 
-    // mean(begin, end) and move(begin, end, largest) over vertex ranges.
+    // mean(begin, end) and move(begin, end, largest) over vertex ranges. The
+    // iterations run in blocks of at most BlockIterations, one parallel
+    // region each, so that the bookkeeping stays small for any count.
     template <class Mean, class Move>
     void Run(Mean&& mean, Move&& move)
     {
-        const int64_t passes = 2 * static_cast<int64_t>(m_nIterations);
-        if (passes == 0)
-            return;
+        for (int first = 0; first < m_nIterations; first += m_nBlock) {
+            if (first > 0) {
+                if (m_nStatus != 0 || m_converged.load() >= 0)
+                    return;
+                if (m_dThreshold > static_cast<double>(m_vLargest[m_nBlock - 1])) {
+                    m_converged.store(first - 1);
+                    return;
+                }
+            }
+            m_nBlockFirst = first;
+            RunBlock(first, std::min(m_nBlock, m_nIterations - first), mean, move);
+        }
+    }
+
+    int Status() const { return m_nStatus; }
+    // The iteration that met the threshold, or -1.
+    int ConvergedAt() const { return m_converged.load(); }
+    // The largest move of an iteration of the last block run, or of the one
+    // just before it (0 before any).
+    float Largest(int iteration) const
+    {
+        const int slot = iteration - m_nBlockFirst;
+        if (iteration < 0 || m_nBlock == 0)
+            return 0.0f;
+        return slot >= 0 ? m_vLargest[slot] : m_vLargest[m_nBlock - 1];
+    }
+private:
+    template <class Mean, class Move>
+    void RunBlock(int firstIteration, int count, Mean& mean, Move& move)
+    {
+        const int64_t passes = 2 * static_cast<int64_t>(count);
+        for (int64_t k = 0; k < passes; ++k)
+            m_settled[k].store(0, std::memory_order_relaxed);
+        std::fill(m_vLargest.begin(), m_vLargest.end(), 0.0f);
         std::atomic<int64_t> next{0};
 #pragma omp parallel num_threads(m_nThreads)
         {
@@ -99,12 +134,12 @@ public:
                     break;
                 if (pass > 0)
                     WaitForPass(pass - 1);
-                const int iteration = static_cast<int>(pass / 2);
-                if (pass % 2 == 0 && iteration > 0 && !m_stopped.load(std::memory_order_acquire) &&
-                    m_dThreshold > static_cast<double>(m_vLargest[iteration - 1])) {
+                const int slot = static_cast<int>(pass / 2);
+                if (pass % 2 == 0 && slot > 0 && !m_stopped.load(std::memory_order_acquire) &&
+                    m_dThreshold > static_cast<double>(m_vLargest[slot - 1])) {
                     // Every chunk of this phase comes to the same answer.
                     int expected = -1;
-                    m_converged.compare_exchange_strong(expected, iteration - 1);
+                    m_converged.compare_exchange_strong(expected, firstIteration + slot - 1);
                     m_stopped.store(true, std::memory_order_release);
                 }
                 int seen;
@@ -122,7 +157,7 @@ public:
                             float largest = 0.0f;
                             move(begin, end, largest);
 #pragma omp critical
-                            m_vLargest[iteration] = std::max(m_vLargest[iteration], largest);
+                            m_vLargest[slot] = std::max(m_vLargest[slot], largest);
                         }
                     } catch (...) {
 #pragma omp atomic write
@@ -137,12 +172,6 @@ public:
         }
     }
 
-    int Status() const { return m_nStatus; }
-    // The iteration that met the threshold, or -1.
-    int ConvergedAt() const { return m_converged.load(); }
-    // The largest move of an iteration (0 before any).
-    float Largest(int iteration) const { return iteration >= 0 ? m_vLargest[iteration] : 0.0f; }
-private:
     // Until every chunk of the pass has settled, or the run has stopped (its
     // chunks then do nothing more).
     void WaitForPass(int64_t pass)
@@ -179,6 +208,8 @@ private:
     double m_dThreshold;
     int64_t m_nTotalSteps;
     int m_nChunks;
+    int m_nBlock;
+    int m_nBlockFirst = 0;
     int64_t m_nCounter = 0;
     int m_nStatus = 0;
     std::vector<float> m_vLargest;

@@ -257,6 +257,7 @@ TEST(CORVASmootherLimited, StopsAtTheThresholdOrTheIterationCount)
         {"flat grid, one iteration", orvena::test::MakeGrid(10, 10), 1, "iter = 0/1\n", "Smoothing iterations: 1/1\n"},
         {"zero iterations", dome, 0, "iter = 0/0\n", "Smoothing iterations: 0/0\n"},
         {"three iterations", dome, 3, "iter = 3/3\n", "Smoothing iterations: 3/3\n"},
+        // Converges after several hundred iterations.
         {"converging sphere", orvena::test::MakeNoisySphere(8, 12, 5.0f, 0.3f), 1000, "", ""},
     };
     for (const Case& c : cases) {
@@ -281,11 +282,33 @@ TEST(CORVASmootherLimited, StopsAtTheThresholdOrTheIterationCount)
             ASSERT_NE(at, std::string::npos);
             const int l = std::stoi(log.Text().substr(at + 7));
             EXPECT_LT(l, 1000);
+            EXPECT_GT(l, 64);
             EXPECT_TRUE(log.Contains("Smoothing iterations: " + std::to_string(l + 1) + "/1000\n")) << log.Text();
         }
         if (c.iterations == 0 || std::string(c.name).rfind("flat grid", 0) == 0) {
             EXPECT_TRUE(SameBits(Positions(out), Positions(c.mesh)));
         }
+    }
+}
+
+// Each iteration depends on the positions before it alone: without a limit,
+// and far from converging, 150 iterations are 100 and then 50 more, on one
+// thread and on sixteen.
+TEST(CORVASmootherLimited, LongRunsAreIterationsInTurn)
+{
+    const CObjTriMesh sphere = orvena::test::MakeNoisySphere(16, 24, 10.0f, 0.4f);
+    for (int threads : {1, 16}) {
+        ThreadOverride override(threads);
+        LogCapture log;
+        CORVASmoother smoother;
+        smoother.m_pMonitor = log.Monitor();
+        CObjTriMesh in = sphere, whole, first, second;
+        ASSERT_EQ(smoother.SmoothMeshHCLimited(in, whole, 150, -1.0f, 0), 0);
+        EXPECT_TRUE(log.Contains("iter = 150/150\n")) << log.Text();
+        EXPECT_TRUE(log.Contains("Smoothing iterations: 150/150\n")) << log.Text();
+        ASSERT_EQ(CORVASmoother().SmoothMeshHCLimited(in, first, 100, -1.0f, 0), 0);
+        ASSERT_EQ(CORVASmoother().SmoothMeshHCLimited(first, second, 50, -1.0f, 0), 0);
+        EXPECT_TRUE(SameBits(Positions(whole), Positions(second))) << threads << " threads";
     }
 }
 

@@ -32,13 +32,13 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "OpenMeshSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
 #ifdef ORVENA_HAVE_OPENMESH
-#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include <OpenMesh/Tools/Smoother/JacobiLaplaceSmootherT.hh>
 #endif
 #if defined(ORVENA_HAVE_CGAL) && defined(CGAL_EIGEN3_ENABLED)
@@ -61,25 +61,8 @@ struct Row {
 };
 
 #ifdef ORVENA_HAVE_OPENMESH
-using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
-
-OMesh ToOpenMesh(const CObjTriMesh& mesh)
-{
-    OMesh om;
-    om.request_vertex_normals();
-    om.request_face_normals();
-    om.request_vertex_status();
-    om.request_edge_status();
-    om.request_face_status();
-    std::vector<OMesh::VertexHandle> handles;
-    handles.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        handles.push_back(om.add_vertex(OMesh::Point(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        om.add_face(handles[t.i0], handles[t.i1], handles[t.i2]);
-    om.update_normals();
-    return om;
-}
+using orvena::bench::OMesh;
+using orvena::bench::ToOpenMesh;
 #endif
 
 #ifdef ORVENA_HAVE_CGAL_FAIR

@@ -410,12 +410,21 @@ TEST_F(ScanCommandTest, FilterMeshWithEveryStepOffCopiesAndAFailingStepAddsNothi
     EXPECT_EQ(static_cast<CObjTriMesh*>(objects[1])->GetNumTriangles(), 24);
     EXPECT_EQ(static_cast<CObjTriMesh*>(objects[1])->m_vPoints.size(), mesh->m_vPoints.size());
 
-    // The smoothing is not built yet: the command reports the failure.
+    // A smoothing that fails: the command reports the failure and adds nothing.
     services.ui.ExpectDialog(dlg::SPFilterMeshTemplate, [](DialogModel&) { return true; });
     services.ui.ExpectMessage("Filtering failed");
-    sp.FilterMesh({mesh});
+    sp.FilterMesh({mesh}, [](CObjTriMesh&, CObjTriMesh&, int, float, int) { return -1; });
     EXPECT_TRUE(services.ui.Done());
     EXPECT_EQ(ObjectsOf(doc).size(), 2u);
+
+    // The program's own smoothing succeeds with the dialog's defaults.
+    services.ui.ExpectDialog(dlg::SPFilterMeshTemplate, [](DialogModel& m) {
+        m.SetBool(dlg::SPFilterMeshKeepOldData, true);
+        return true;
+    });
+    sp.FilterMesh({mesh});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(ObjectsOf(doc).size(), 3u);
 }
 
 // Smoothing, then the spike filter on its result, then the part removal on

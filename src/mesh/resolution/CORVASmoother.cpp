@@ -14,6 +14,7 @@
 using orvena::mesh::smoothing::AppendOneRing;
 using orvena::mesh::smoothing::BuildOneRing;
 using orvena::mesh::smoothing::FinishMovedMesh;
+using orvena::mesh::smoothing::MarkFreeVertices;
 using orvena::mesh::smoothing::OneRing;
 using orvena::mesh::smoothing::PassThreads;
 using orvena::mesh::smoothing::PointIndex;
@@ -21,36 +22,6 @@ using orvena::mesh::smoothing::ReadPositions;
 using orvena::mesh::smoothing::WritePositions;
 
 namespace {
-
-// Marks of SmoothMeshLaplacian and SmoothMeshOnSurface: with a list only the
-// listed vertices are free; without one every vertex on a border edge is
-// fixed. Needs the adjacency (present after BuildOneRing on valid meshes).
-void MarkFreeVertices(CObjTriMesh& mesh, const std::vector<CORVAPt*>* movable, std::vector<int32_t>& marks)
-{
-    const size_t nP = mesh.m_vPoints.size();
-    if (movable) {
-        marks.assign(nP, CORVASmoother::FixedMark);
-        for (const CORVAPt* p : *movable) {
-            const int v = PointIndex(mesh, p);
-            if (v >= 0)
-                marks[v] = CORVASmoother::FreeMark;
-        }
-        return;
-    }
-    marks.assign(nP, CORVASmoother::FreeMark);
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-    if (!edges)
-        return;
-    const int nT = mesh.GetNumTriangles();
-    for (int t = 0; t < nT; ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        for (int k = 0; k < 3; ++k)
-            if (edges->GetNeighbourIndex(t, k) < 0) {
-                marks[tri.Corner(k)] = CORVASmoother::FixedMark;
-                marks[tri.Corner((k + 1) % 3)] = CORVASmoother::FixedMark;
-            }
-    }
-}
 
 // The output as a copy of the input with the given positions, finished as a
 // moved mesh.
@@ -220,8 +191,6 @@ void CORVASmoother::SmoothMeshOnSurface(CObjTriMesh& input, CObjTriMesh& output,
     }
     WriteMovedOutput(input, output, src);
 }
-
-int CORVASmoother::SmoothMeshHCLimited(CObjTriMesh&, CObjTriMesh&, int, float, int) { return -1; }
 
 void CORVASmoother::SmoothMeshHC(CObjTriMesh& input, CObjTriMesh& output, int passLimit)
 {

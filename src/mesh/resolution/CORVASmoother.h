@@ -4,8 +4,9 @@
 // topic: mesh smoothing (CORVASmoother.cpp), polylines and spline
 // resampling (_Polylines), the pyramid filter (_Pyramid), vertex fairing
 // and local smoothing (_Fairing), general smoothing with vertex checks
-// (_General), point and triangle clouds (_Clouds), the commands on the
-// selection (_Commands).
+// (_General), point and triangle clouds (_Clouds), parallel limited
+// smoothing (_Limited), outward-only and border smoothing (_Outward), the
+// commands on the selection (_Commands).
 //
 // Conventions of every operation:
 // - Input and output are separate arguments and the output may be the input
@@ -100,14 +101,65 @@ public:
     // average edge length (computed into the input's cache when missing).
     // The output's vertex tags end equal to their indices.
     void SmoothMeshHC(CObjTriMesh& input, CObjTriMesh& output, int passLimit);
-    // HC smoothing of the input into the output with the number of
-    // iterations, no vertex moving farther than the distance limit (mm); 0 on
-    // success. Not built yet: always -1 with both meshes left as they are.
-    int SmoothMeshHCLimited(CObjTriMesh& input, CObjTriMesh& output, int iterations, float distanceLimit, int flag);
     // Vertex normals only: each vertex with neighbours gets the normalised sum
     // of its neighbours' normals (a zero sum stays zero), `passes` times.
     // Positions, face normals and caches stay as copied. Shows the wait cursor.
     void SmoothMeshNormals(CObjTriMesh& input, CObjTriMesh& output, int passes);
+
+    // ---- parallel limited and outward smoothing (CORVASmoother_Limited.cpp) ------------
+    // Both parallel smoothers gather the one-rings once, then run Jacobi
+    // iterations of two phases on all processors: phase 1 takes every moving
+    // vertex's neighbour mean q and its difference b = q - p, phase 2 (after
+    // all of phase 1) moves the vertex. They stop once the largest move of an
+    // iteration is below 0.001 x the input's average edge length (computed
+    // into its cache when missing), or after `iterations`. Only OpenMP thread
+    // 0 reports progress; Escape or a failure in the iterations returns -1
+    // with the output partly smoothed and not finished (normals, box and
+    // caches as copied), Escape in the preparation -1 with the output an
+    // unsmoothed copy. The output's vertex tags end equal to their indices.
+    // Logs "dmax = ..., limit = ..., iter = l/n", the stopwatch "Smoothing
+    // Total" and "Smoothing iterations: run/n".
+
+    // Every vertex except those on a border edge moves halfway to its
+    // neighbour mean, or with backCorrection nonzero takes the HC step
+    // q - (0.5 b + 0.5 mean of the neighbours' b). With distanceLimit > 0 each
+    // new position is pulled back to within distanceLimit (mm) of the nearest
+    // input triangle around the vertex. Progress 0-100 preparing, 100-1000
+    // iterating. 0, or -1 on Escape, failure or corners outside the point
+    // vector (output then a copy of the input).
+    int SmoothMeshHCLimited(CObjTriMesh& input, CObjTriMesh& output, int iterations, float distanceLimit,
+                            int backCorrection);
+    // Only the listed vertices (records of the input) move, border or not,
+    // always by the HC step; a step against the vertex's input normal keeps
+    // only its part in the tangent plane. Progress 0-100 preparing, then back
+    // from 100 to 0. 0, or -1 as SmoothMeshHCLimited.
+    int SmoothVerticesHCOutward(CObjTriMesh& input, CObjTriMesh& output, int iterations,
+                                const std::vector<CORVAPt*>& vertices);
+
+    // ---- outward-only and border smoothing (CORVASmoother_Outward.cpp) -----------------
+
+    // Umbrella smoothing that never sinks below the input surface: when the
+    // neighbour mean lies behind the vertex's input normal, the vertex moves
+    // to the mean's projection onto its tangent plane instead. The normals of
+    // the input decide for every iteration. With a list only the listed
+    // vertices move (border ones too), without one all but the border
+    // vertices. Returns 0; -1 with a plain copy when a corner lies outside
+    // the point vector.
+    int SmoothMeshOutwardOnly(CObjTriMesh& input, CObjTriMesh& output, int iterations,
+                              const std::vector<CORVAPt*>* vertices = nullptr);
+    // Collapses border edges up to minEdgeLength (mm) into the output, then
+    // moves the vertices of its longest border loop onto a smoothed copy of
+    // the loop (resampled 10 times as dense, 100 mean passes of three points,
+    // `step` mm of total displacement), each onto the nearest free smoothed
+    // point within 3 x step; a vertex without one stays. Box, caches and grid
+    // are reset; the normals stay as the collapse left them. 0, or -1 when
+    // the collapse fails (output untouched).
+    int SmoothMeshBorder(CObjTriMesh& input, float minEdgeLength, float step, CObjTriMesh& output);
+    // Replaces `point` by its nearest point on the triangles around vertex a,
+    // their corners read from `second` below a, else from `first` (three
+    // floats per vertex). 0, or -1 with the point unchanged when a has no
+    // triangles.
+    int ProjectOntoIncidentTriangles(CObjTriMesh& mesh, int a, float* point, const float* first, const float* second);
 
     // ---- polylines (CORVASmoother_Polylines.cpp) ----------------------------------------
     // A polyline is a cloud visited in order; `closed` is nonzero for a closed
@@ -230,6 +282,10 @@ public:
     // its neighbour across the edge that starts at a differ by more than
     // 2.0 rad; border edges take no part. Arrays as CheckVertexMove.
     int CheckEdgeFolds(CObjTriMesh& mesh, int a, const float* candidate, const float* first, const float* second);
+    // The angle part of CheckVertexMove alone (no fold check): -1 when a
+    // triangle's angle at its second corner does not grow and ends below
+    // 0.1 rad with a at the candidate, else 0.
+    int CheckVertexAngles(CObjTriMesh& mesh, int a, const float* candidate, const float* first, const float* second);
     // Mean smoothing (radius neighbourhoods of the input positions) of the
     // vertices whose absolute curvature is at least `threshold`, each move
     // under the topology check; marks the chosen vertices in the active view.

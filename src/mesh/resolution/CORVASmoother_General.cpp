@@ -393,7 +393,15 @@ int CORVASmoother::CheckVertexMove(CObjTriMesh& mesh, int a, const float* candid
 {
     if (CheckEdgeFolds(mesh, a, candidate, first, second) != 0)
         return -1;
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    return CheckVertexAngles(mesh, a, candidate, first, second);
+}
+
+int CORVASmoother::CheckVertexAngles(CObjTriMesh& mesh, int a, const float* candidate, const float* first,
+                                     const float* second)
+{
+    const CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
+    if (!edges || a < 0 || a >= mesh.GetNumPoints())
+        return -1;
     vertexTriangles.clear();
     edges->GetVertexTriangles(a, vertexTriangles);
     for (const CORVAMeshTri* tri : vertexTriangles) {

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
@@ -100,6 +101,33 @@ void FinishMovedMesh(CObjTriMesh& mesh)
         mesh.UpdateNormalsFromAdjacency();
     else
         mesh.UpdateNormals(false);
+}
+
+void MarkFreeVertices(CObjTriMesh& mesh, const std::vector<CORVAPt*>* movable, std::vector<int32_t>& marks)
+{
+    const size_t nP = mesh.m_vPoints.size();
+    if (movable) {
+        marks.assign(nP, CORVASmoother::FixedMark);
+        for (const CORVAPt* p : *movable) {
+            const int v = PointIndex(mesh, p);
+            if (v >= 0)
+                marks[v] = CORVASmoother::FreeMark;
+        }
+        return;
+    }
+    marks.assign(nP, CORVASmoother::FreeMark);
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (!edges)
+        return;
+    const int nT = mesh.GetNumTriangles();
+    for (int t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k)
+            if (edges->GetNeighbourIndex(t, k) < 0) {
+                marks[tri.Corner(k)] = CORVASmoother::FixedMark;
+                marks[tri.Corner((k + 1) % 3)] = CORVASmoother::FixedMark;
+            }
+    }
 }
 
 // Vertices from which one more thread pays for a Jacobi pass: a pass costs

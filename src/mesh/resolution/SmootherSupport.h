@@ -38,6 +38,13 @@ int PointIndex(const CObjTriMesh& mesh, const CORVAPt* point);
 // normals without crease normals.
 void FinishMovedMesh(CObjTriMesh& mesh);
 
+// Vertex marks of the umbrella smoothers (CORVASmoother::FixedMark, FreeMark):
+// with a list only the listed vertices are free (pointers that are not
+// records of the mesh are ignored); without one every vertex on a border
+// edge is fixed. Needs the mesh's adjacency (present after BuildOneRing on
+// valid meshes); without it every vertex is free.
+void MarkFreeVertices(CObjTriMesh& mesh, const std::vector<CORVAPt*>* movable, std::vector<int32_t>& marks);
+
 // Threads of a Jacobi pass over `count` vertices.
 int PassThreads(size_t count);
 

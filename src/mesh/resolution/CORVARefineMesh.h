@@ -145,4 +145,33 @@ public:
     // length L, bounded by what ten rounds of splits of `triangles` can
     // reach and by a fixed ceiling.
     static int EstimateTriangleCount(double area, double L, int triangles);
+
+    // ---- longest-edge bisection (CORVARefineMesh_Bisect.cpp) ----
+    // One queued edge: a half-edge's start and end vertex in the bisection's
+    // half-edge structure and its place in the queue (-1 when not queued).
+    struct CEdge {
+        int32_t v0 = 0;
+        int32_t v1 = 0;
+        int32_t heapIndex = -2;
+    };
+    // The most edge records one bisection keeps.
+    static constexpr size_t MaxEdgeRecords = 10000000;
+    // The cap the bisection applies: MaxEdgeRecords unless set lower.
+    size_t m_nEdgeRecordLimit = MaxEdgeRecords;
+
+    // Bisects the longest edge at its midpoint, again and again: with
+    // `vertexCount` < 1 until the longest edge is not longer than `limit`
+    // (with a negative count the edges not longer than it are never queued),
+    // else until the mesh has `vertexCount` vertices. out gets the result
+    // (points of no triangle dropped, tags 0, new normals), or a copy of in
+    // when nothing is to be done. 0; -1 with out untouched when an edge
+    // cannot be bisected, the initial edges reach the record cap or in has
+    // a corner outside its points. The run stops early, with its result,
+    // before the records would pass the cap. out may be in.
+    int BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float limit, int vertexCount);
+    // True (flip) when P3 lies in the circumcircle of (P0, P1, P2) or P2 in
+    // that of (P3, P1, P0), each circle in its own plane, the circle line
+    // counting as inside. A triangle whose corners are collinear has no
+    // circle and contains nothing.
+    bool CircumcircleTest3D(const float* P0, const float* P1, const float* P2, const float* P3) const;
 };

@@ -37,6 +37,8 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVARefineMesh.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -342,6 +344,26 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // Refine, relax and collapse on the selected meshes, with the
+    // dispatcher's document.
+    using RefineCommand = void (CORVARefineMesh::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, RefineCommand> refineCommands[] = {{cmd::RefineMesh, &CORVARefineMesh::OnRefineMesh},
+                                                            {cmd::RefineMeshAbsolute,
+                                                             &CORVARefineMesh::OnRefineMeshAbsolute},
+                                                            {cmd::RelaxEdges, &CORVARefineMesh::OnRelaxEdges}};
+    for (const auto& [id, command] : refineCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVARefineMesh refiner;
+                         refiner.m_pDoc = &doc;
+                         (refiner.*command)(doc.m_Selection1);
+                     },
+                     true};
+    table[cmd::CollapseMeshEdges] = {[](CORVADoc& doc) {
+                                         CORVACollapseEdge collapser;
+                                         collapser.m_pDoc = &doc;
+                                         collapser.OnCollapseMeshEdges(doc.m_Selection1);
+                                     },
+                                     true};
     return table;
 }
 

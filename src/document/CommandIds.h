@@ -220,4 +220,12 @@ constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
 
+// Refinement, relaxation and collapse of the selected meshes: refine to a
+// length in average edge lengths, refine to a length in millimetres, relax
+// by the minimum angle, collapse short edges.
+constexpr int RefineMesh = 33248;
+constexpr int RefineMeshAbsolute = 33586;
+constexpr int RelaxEdges = 33343;
+constexpr int CollapseMeshEdges = 33251;
+
 }   // namespace orvena::document::cmd

@@ -28,6 +28,7 @@
 #include "core/CORVABase.h"
 #include "objects/CObjTriMesh.h"
 
+class CORVAObject;
 class CORVAPt;
 class CObjPtCloud;
 
@@ -79,6 +80,11 @@ public:
     // fails.
     int CollapseShortEdgesAtPolylines(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
                                       std::vector<CObjPtCloud*>& polylines, int progress);
+
+    // "Collapse Mesh Edges" on every selected mesh, the length in average
+    // edge lengths of the first selected mesh; other objects are passed
+    // over (CORVACollapseEdge_Command.cpp).
+    void OnCollapseMeshEdges(const std::vector<CORVAObject*>& objects);
 
     // Own copies of the refiner's edge-code operations, same behaviour.
     static int32_t StepEdgeCode(int32_t code, int previous);

@@ -20,6 +20,7 @@
 #include "mesh/resolution/EdgeCodes.h"
 
 class CObjTriMesh;
+class CORVAObject;
 
 class CORVARefineMesh : public CORVABase {
 public:
@@ -174,4 +175,12 @@ public:
     // counting as inside. A triangle whose corners are collinear has no
     // circle and contains nothing.
     bool CircumcircleTest3D(const float* P0, const float* P1, const float* P2, const float* P3) const;
+
+    // ---- commands (CORVARefineMesh_Commands.cpp) ----
+    // "Refine Mesh" in average edge lengths of the first selected mesh,
+    // "Refine Mesh" in millimetres with the border kept, and "Relax Edges",
+    // each on every selected mesh; other objects are passed over.
+    void OnRefineMesh(const std::vector<CORVAObject*>& objects);
+    void OnRefineMeshAbsolute(const std::vector<CORVAObject*>& objects);
+    void OnRelaxEdges(const std::vector<CORVAObject*>& objects);
 };

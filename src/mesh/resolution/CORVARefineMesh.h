@@ -154,6 +154,10 @@ public:
         int32_t v0 = 0;
         int32_t v1 = 0;
         int32_t heapIndex = -2;
+        // The half-edge from v0 to v1 when the edge was queued; a split of
+        // one of its triangles since retires it, and the edge is then found
+        // by walking around v0.
+        int32_t halfEdge = -1;
     };
     // The most edge records one bisection keeps.
     static constexpr size_t MaxEdgeRecords = 10000000;

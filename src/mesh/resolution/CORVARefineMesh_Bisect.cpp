@@ -72,8 +72,8 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
     // pointers stay valid without reserving the whole capacity up front.
     std::deque<CEdge> records;
     CORVAPriorityQueue<CEdge> queue;
-    const auto push = [&](int32_t a, int32_t b, float s) {
-        records.push_back(CEdge{a, b, -2});
+    const auto push = [&](int32_t a, int32_t b, int32_t h, float s) {
+        records.push_back(CEdge{a, b, -2, h});
         queue.Insert(&records.back(), EdgeKey(F, s));
     };
     for (int h = 0; h < halfEdges; ++h) {
@@ -88,7 +88,7 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
                 m_pMonitor->LogFormat("Bisection: more than %zu edges\n", m_nEdgeRecordLimit);
             return -1;
         }
-        push(a, b, s);
+        push(a, b, h, s);
     }
     if (m_pMonitor) {
         m_pMonitor->LogFormat("%d edges to be bisected\n", static_cast<int>(records.size()));
@@ -101,6 +101,26 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
         return 0;
     }
 
+    // Room for the splits to come (a split adds one vertex and at most 12
+    // half-edges): exact by count; by length a guess from the area that a
+    // triangle of longest edge at most the limit covers, which the arrays
+    // pass by growing when it falls short.
+    {
+        double splits = 0.0;
+        if (countMode) {
+            splits = static_cast<double>(vertexCount) - verticesBefore;
+        } else if (limit2 > 0.0f) {
+            double area = 0.0;
+            for (const CORVAMeshTri& t : in.m_vTriangles)
+                area += m_MathCore.ComputeTriangleArea(&in.m_vPoints[t.i0].x, &in.m_vPoints[t.i1].x,
+                                                       &in.m_vPoints[t.i2].x);
+            splits = 0.5 * (area / (0.25 * limit2) - in.GetNumTriangles());
+        }
+        splits = std::clamp(splits, 0.0, static_cast<double>(m_nEdgeRecordLimit) / 4.0);
+        const auto n = static_cast<size_t>(splits);
+        he.Reserve(static_cast<size_t>(he.GetNumVertices()) + n, static_cast<size_t>(halfEdges) + 12 * n);
+    }
+
     int v = verticesBefore;
     while (!queue.IsEmpty()) {
         const CEdge edge = *queue.Pop();
@@ -108,7 +128,10 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
         if (countMode ? v >= vertexCount : s <= limit2)
             break;
         int first = -1, second = -1;
-        if (he.BisectEdge(edge.v0, edge.v1, first, second) != 0) {
+        // The half-edge it was queued with, or the one that carries on its
+        // edge since, names the edge; else the walk around v0 finds it.
+        const int32_t h = he.FollowHalfEdge(edge.halfEdge, edge.v0, edge.v1);
+        if ((h >= 0 ? he.BisectHalfEdge(h, first, second) : he.BisectEdge(edge.v0, edge.v1, first, second)) != 0) {
             if (m_pMonitor)
                 m_pMonitor->LogFormat("Bisection: edge %d-%d cannot be bisected\n", edge.v0, edge.v1);
             return -1;
@@ -116,20 +139,22 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
         if (records.size() + 4 > m_nEdgeRecordLimit)
             break;
         const int32_t m = he.GetHalfEdge(first).vertex;
-        const auto offer = [&](int32_t a, int32_t b, float length2) {
+        const auto offer = [&](int32_t a, int32_t b, int32_t half, float length2) {
             if (countMode || length2 > limit2)
-                push(a, b, length2);
+                push(a, b, half, length2);
         };
         // The halves a->m and m->b, then m->c across the first half's
         // triangle and m->d across the second half's twin.
-        offer(edge.v0, m, 0.25f * s);
-        offer(m, edge.v1, 0.25f * s);
-        const int32_t c = he.GetHalfEdge(CORVAHEStructure::Next(first)).vertex;
-        offer(m, c, SquaredLength(he, m, c));
+        offer(edge.v0, m, first, 0.25f * s);
+        offer(m, edge.v1, second, 0.25f * s);
+        const int32_t toC = CORVAHEStructure::Next(first);
+        const int32_t c = he.GetHalfEdge(toC).vertex;
+        offer(m, c, toC, SquaredLength(he, m, c));
         const int32_t twin = he.GetHalfEdge(second).opposite;
         if (twin >= 0) {
-            const int32_t d = he.GetHalfEdge(CORVAHEStructure::Next(twin)).vertex;
-            offer(m, d, SquaredLength(he, m, d));
+            const int32_t toD = CORVAHEStructure::Next(twin);
+            const int32_t d = he.GetHalfEdge(toD).vertex;
+            offer(m, d, toD, SquaredLength(he, m, d));
         }
         ++v;
     }

@@ -170,8 +170,8 @@ public:
     // else until the mesh has `vertexCount` vertices. out gets the result
     // (points of no triangle dropped, tags 0, new normals), or a copy of in
     // when nothing is to be done. 0; -1 with out untouched when an edge
-    // cannot be bisected, the initial edges reach the record cap or in has
-    // a corner outside its points. The run stops early, with its result,
+    // cannot be bisected, the initial edges reach the record cap, in has
+    // a corner outside its points or, by length, the limit is not a number. The run stops early, with its result,
     // before the records would pass the cap. out may be in.
     int BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float limit, int vertexCount);
     // True (flip) when P3 lies in the circumcircle of (P0, P1, P2) or P2 in

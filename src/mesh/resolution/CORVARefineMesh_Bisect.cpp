@@ -9,6 +9,7 @@
 // vertex to the opposite corners.
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -42,9 +43,15 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
             m_pMonitor->LogFormat("Bisection: a triangle corner lies outside the point vector\n");
         return -1;
     }
+    const bool countMode = vertexCount >= 1;
+    // Every length test would fail on a limit that is not a number.
+    if (!countMode && std::isnan(limit)) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Bisection: the edge length is not a number\n");
+        return -1;
+    }
     CORVAHEStructure he;
     he.CopyFromMesh(in);
-    const bool countMode = vertexCount >= 1;
     const int verticesBefore = he.GetNumVertices();
     if (countMode && verticesBefore >= vertexCount) {
         if (&out != &in)
@@ -103,8 +110,9 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
 
     // Room for the splits to come (a split adds one vertex and at most 12
     // half-edges): exact by count; by length a guess from the area that a
-    // triangle of longest edge at most the limit covers, which the arrays
-    // pass by growing when it falls short.
+    // triangle of longest edge at most the limit covers, held to four
+    // splits per input triangle so that a tiny limit reserves no more than
+    // that; the arrays pass a reservation by growing.
     {
         double splits = 0.0;
         if (countMode) {
@@ -115,6 +123,7 @@ int CORVARefineMesh::BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float li
                 area += m_MathCore.ComputeTriangleArea(&in.m_vPoints[t.i0].x, &in.m_vPoints[t.i1].x,
                                                        &in.m_vPoints[t.i2].x);
             splits = 0.5 * (area / (0.25 * limit2) - in.GetNumTriangles());
+            splits = std::min(splits, 4.0 * in.GetNumTriangles());
         }
         splits = std::clamp(splits, 0.0, static_cast<double>(m_nEdgeRecordLimit) / 4.0);
         const auto n = static_cast<size_t>(splits);

@@ -189,10 +189,25 @@ TEST(BisectLongEdges, FailuresLeaveTheOutputAsItWas)
 {
     CObjTriMesh broken = MakeGrid(2, 2);
     broken.m_vTriangles[3].i1 = 99;
-    CObjTriMesh out = MakeTetrahedron();
-    CORVARefineMesh refiner;
-    EXPECT_EQ(refiner.BisectLongEdges(broken, out, 0.5f, -1), -1);
-    EXPECT_TRUE(SameMesh(out, MakeTetrahedron()));
+    const CObjTriMesh grid = MakeGrid(2, 2);
+    const struct {
+        const char* name;
+        const CObjTriMesh& mesh;
+        float limit;
+        int count;
+    } cases[] = {{"corner outside the points", broken, 0.5f, -1},
+                 {"limit not a number", grid, std::nanf(""), -1},
+                 {"limit not a number, count 0", grid, std::nanf(""), 0}};
+    for (const auto& c : cases) {
+        CObjTriMesh in = c.mesh, out = MakeTetrahedron();
+        CORVARefineMesh refiner;
+        EXPECT_EQ(refiner.BisectLongEdges(in, out, c.limit, c.count), -1) << c.name;
+        EXPECT_TRUE(SameMesh(out, MakeTetrahedron())) << c.name;
+    }
+    // By count the limit is not read.
+    CObjTriMesh in = grid, out;
+    EXPECT_EQ(CORVARefineMesh().BisectLongEdges(in, out, std::nanf(""), 12), 0);
+    EXPECT_EQ(out.GetNumPoints(), 12);
 }
 
 TEST(BisectLongEdges, TheRecordCapFailsTheInitialQueueAndEndsTheSplitsEarly)

@@ -80,6 +80,8 @@ void CORVAHEStructure::CopyFromMesh(CObjTriMesh& mesh)
 
 void CORVAHEStructure::CopyToMesh(CObjTriMesh& mesh)
 {
+    mesh.m_vPoints.reserve(mesh.m_vPoints.size() + m_vVertices.size());
+    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + static_cast<size_t>(m_nTriangles));
     std::vector<int32_t> pointOf(m_vVertices.size(), -1);
     for (size_t v = 0; v < m_vVertices.size(); ++v) {
         if (m_vVertices[v].outgoing < 0)
@@ -113,7 +115,8 @@ void CORVAHEStructure::CopyToMesh(CObjTriMesh& mesh)
     mesh.m_bCenterValid = 0;
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    // The fresh tables' vertex lists give the normals of UpdateNormals(false).
+    mesh.UpdateNormalsFromAdjacency();
 }
 
 int CORVAHEStructure::GetVertexHalfEdges(int v, std::vector<int32_t>& out) const

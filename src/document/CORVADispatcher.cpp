@@ -42,6 +42,8 @@
 #include "mesh/resolution/CORVAMeshSharpening.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVARefineMesh.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -410,6 +412,26 @@ std::map<int, Binding> BuiltInBindings()
                                            reducer.OnReduceMesh(doc.m_Selection1);
                                        },
                                        true};
+    // Refine, relax and collapse on the selected meshes, with the
+    // dispatcher's document.
+    using RefineCommand = void (CORVARefineMesh::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, RefineCommand> refineCommands[] = {{cmd::RefineMesh, &CORVARefineMesh::OnRefineMesh},
+                                                            {cmd::RefineMeshAbsolute,
+                                                             &CORVARefineMesh::OnRefineMeshAbsolute},
+                                                            {cmd::RelaxEdges, &CORVARefineMesh::OnRelaxEdges}};
+    for (const auto& [id, command] : refineCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVARefineMesh refiner;
+                         refiner.m_pDoc = &doc;
+                         (refiner.*command)(doc.m_Selection1);
+                     },
+                     true};
+    table[cmd::CollapseMeshEdges] = {[](CORVADoc& doc) {
+                                         CORVACollapseEdge collapser;
+                                         collapser.m_pDoc = &doc;
+                                         collapser.OnCollapseMeshEdges(doc.m_Selection1);
+                                     },
+                                     true};
     return table;
 }
 

@@ -247,4 +247,12 @@ constexpr int ReduceMeshTolerance = 32874;
 constexpr int SharpenMesh = 33454;
 constexpr int FilterMesh = 33455;
 
+// Refinement, relaxation and collapse of the selected meshes: refine to a
+// length in average edge lengths, refine to a length in millimetres, relax
+// by the minimum angle, collapse short edges.
+constexpr int RefineMesh = 33248;
+constexpr int RefineMeshAbsolute = 33586;
+constexpr int RelaxEdges = 33343;
+constexpr int CollapseMeshEdges = 33251;
+
 }   // namespace orvena::document::cmd

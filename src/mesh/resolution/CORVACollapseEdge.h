@@ -28,7 +28,9 @@
 #include "core/CORVABase.h"
 #include "objects/CObjTriMesh.h"
 
+class CORVAObject;
 class CORVAPt;
+class CObjPtCloud;
 
 class CORVACollapseEdge : public CORVABase {
 public:
@@ -64,6 +66,25 @@ public:
     int CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
                                    const std::vector<CORVAPt*>& region, const std::vector<CORVAPt*>& protectedPoints,
                                    int progress);
+
+    // The border-mode collapse restricted to the border vertices nearest to
+    // the points of `polylines` (CORVACollapseEdge_Polylines.cpp). Then
+    // every border vertex of the result nearest to a point of a polyline
+    // takes that polyline's index as its tag (the last such polyline wins;
+    // other border vertices -1), and each boundary loop of the result whose
+    // first point has an index replaces that polyline (points in loop order,
+    // each tagged with the code of the border edge leaving it). The loops
+    // come from `out` whether or not it is `in`. Null polylines are passed
+    // over.
+    // 0; -1, with `out` and the polylines untouched, where CollapseShortEdges
+    // fails.
+    int CollapseShortEdgesAtPolylines(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
+                                      std::vector<CObjPtCloud*>& polylines, int progress);
+
+    // "Collapse Mesh Edges" on every selected mesh, the length in average
+    // edge lengths of the first selected mesh; other objects are passed
+    // over (CORVACollapseEdge_Command.cpp).
+    void OnCollapseMeshEdges(const std::vector<CORVAObject*>& objects);
 
     // Own copies of the refiner's edge-code operations, same behaviour.
     static int32_t StepEdgeCode(int32_t code, int previous);

@@ -20,6 +20,7 @@
 #include "mesh/resolution/EdgeCodes.h"
 
 class CObjTriMesh;
+class CORVAObject;
 
 class CORVARefineMesh : public CORVABase {
 public:
@@ -145,4 +146,45 @@ public:
     // length L, bounded by what ten rounds of splits of `triangles` can
     // reach and by a fixed ceiling.
     static int EstimateTriangleCount(double area, double L, int triangles);
+
+    // ---- longest-edge bisection (CORVARefineMesh_Bisect.cpp) ----
+    // One queued edge: a half-edge's start and end vertex in the bisection's
+    // half-edge structure and its place in the queue (-1 when not queued).
+    struct CEdge {
+        int32_t v0 = 0;
+        int32_t v1 = 0;
+        int32_t heapIndex = -2;
+        // The half-edge from v0 to v1 when the edge was queued; a split of
+        // one of its triangles since retires it, and the edge is then found
+        // by walking around v0.
+        int32_t halfEdge = -1;
+    };
+    // The most edge records one bisection keeps.
+    static constexpr size_t MaxEdgeRecords = 10000000;
+    // The cap the bisection applies: MaxEdgeRecords unless set lower.
+    size_t m_nEdgeRecordLimit = MaxEdgeRecords;
+
+    // Bisects the longest edge at its midpoint, again and again: with
+    // `vertexCount` < 1 until the longest edge is not longer than `limit`
+    // (with a negative count the edges not longer than it are never queued),
+    // else until the mesh has `vertexCount` vertices. out gets the result
+    // (points of no triangle dropped, tags 0, new normals), or a copy of in
+    // when nothing is to be done. 0; -1 with out untouched when an edge
+    // cannot be bisected, the initial edges reach the record cap, in has
+    // a corner outside its points or, by length, the limit is not a number. The run stops early, with its result,
+    // before the records would pass the cap. out may be in.
+    int BisectLongEdges(CObjTriMesh& in, CObjTriMesh& out, float limit, int vertexCount);
+    // True (flip) when P3 lies in the circumcircle of (P0, P1, P2) or P2 in
+    // that of (P3, P1, P0), each circle in its own plane, the circle line
+    // counting as inside. A triangle whose corners are collinear has no
+    // circle and contains nothing.
+    bool CircumcircleTest3D(const float* P0, const float* P1, const float* P2, const float* P3) const;
+
+    // ---- commands (CORVARefineMesh_Commands.cpp) ----
+    // "Refine Mesh" in average edge lengths of the first selected mesh,
+    // "Refine Mesh" in millimetres with the border kept, and "Relax Edges",
+    // each on every selected mesh; other objects are passed over.
+    void OnRefineMesh(const std::vector<CORVAObject*>& objects);
+    void OnRefineMeshAbsolute(const std::vector<CORVAObject*>& objects);
+    void OnRelaxEdges(const std::vector<CORVAObject*>& objects);
 };

@@ -80,6 +80,8 @@ void CORVAHEStructure::CopyFromMesh(CObjTriMesh& mesh)
 
 void CORVAHEStructure::CopyToMesh(CObjTriMesh& mesh)
 {
+    mesh.m_vPoints.reserve(mesh.m_vPoints.size() + m_vVertices.size());
+    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + static_cast<size_t>(m_nTriangles));
     std::vector<int32_t> pointOf(m_vVertices.size(), -1);
     for (size_t v = 0; v < m_vVertices.size(); ++v) {
         if (m_vVertices[v].outgoing < 0)
@@ -113,7 +115,8 @@ void CORVAHEStructure::CopyToMesh(CObjTriMesh& mesh)
     mesh.m_bCenterValid = 0;
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    // The fresh tables' vertex lists give the normals of UpdateNormals(false).
+    mesh.UpdateNormalsFromAdjacency();
 }
 
 int CORVAHEStructure::GetVertexHalfEdges(int v, std::vector<int32_t>& out) const
@@ -158,6 +161,22 @@ int CORVAHEStructure::FindHalfEdge(int a, int b)
     return -1;
 }
 
+int CORVAHEStructure::FollowHalfEdge(int h, int a, int b) const
+{
+    const int n = GetNumHalfEdges();
+    while (h >= 0 && h < n && m_vHalfEdges[h].vertex < 0)
+        h = m_vHalfEdges[h].successor - 1;
+    if (h < 0 || h >= n || m_vHalfEdges[h].vertex != b || StartVertex(h) != a)
+        return -1;
+    return h;
+}
+
+void CORVAHEStructure::Reserve(size_t vertices, size_t halfEdges)
+{
+    m_vVertices.reserve(vertices);
+    m_vHalfEdges.reserve(halfEdges);
+}
+
 void CORVAHEStructure::LinkOpposites(int a, int b)
 {
     if (a >= 0)
@@ -180,6 +199,14 @@ int CORVAHEStructure::BisectEdge(int a, int b, int& first, int& second)
     }
     if (h < 0)
         return -1;
+    return BisectHalfEdge(h, first, second);
+}
+
+int CORVAHEStructure::BisectHalfEdge(int h, int& first, int& second)
+{
+    if (h < 0 || h >= GetNumHalfEdges() || m_vHalfEdges[h].vertex < 0)
+        return -1;
+    const int32_t a = StartVertex(h), b = m_vHalfEdges[h].vertex;
     const int32_t c = m_vHalfEdges[Next(h)].vertex;
     const int32_t g = m_vHalfEdges[h].opposite;
     // The opposite must run back along the same edge, or the new slots
@@ -217,6 +244,13 @@ int CORVAHEStructure::BisectEdge(int a, int b, int& first, int& second)
         LinkOpposites(base, base + 11);
         LinkOpposites(base + 5, base + 6);
         LinkOpposites(base + 7, base + 10);
+    }
+    // The retired outer half-edges name the ones that carry on their edges.
+    m_vHalfEdges[Prev(h)].successor = base + 2 + 1;
+    m_vHalfEdges[Next(h)].successor = base + 3 + 1;
+    if (g >= 0) {
+        m_vHalfEdges[Prev(g)].successor = base + 8 + 1;
+        m_vHalfEdges[Next(g)].successor = base + 9 + 1;
     }
     // Outer edges take over the outside neighbours of the old ones.
     LinkOpposites(base + 2, outCA);

@@ -10,6 +10,7 @@
 //
 // Not safe for concurrent use (scratch vector).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,10 @@ public:
     static constexpr int WalkLimit = 100;
 
     struct HalfEdge {
-        int32_t vertex = 0;     // end vertex; -1 once dead
-        int32_t unused = 0;     // always 0
+        int32_t vertex = 0;   // end vertex; -1 once dead
+        // Once a split has retired this half-edge: 1 + the half-edge that
+        // carries on its edge (same start and end), or 0 (none, or live).
+        int32_t successor = 0;
         int32_t opposite = 0;   // -1 on a border
     };
     struct Vertex {
@@ -58,6 +61,17 @@ public:
     // nothing, when no half-edge runs from a to b or its opposite does not
     // run back from b to a.
     int BisectEdge(int a, int b, int& first, int& second);
+    // The same split of the live half-edge h (a->b) found by the caller,
+    // without the walk around a. -1, changing nothing, for a dead or
+    // missing half-edge or an opposite that does not run back along it.
+    int BisectHalfEdge(int h, int& first, int& second);
+    // The live half-edge from a to b that h is or that carries on h's edge
+    // after the splits that retired h; -1 when there is none (h was itself
+    // split, or does not run from a to b).
+    int FollowHalfEdge(int h, int a, int b) const;
+    // Room for that many vertex and half-edge records, so that the splits
+    // do not move the arrays while they grow to that size.
+    void Reserve(size_t vertices, size_t halfEdges);
 
     int GetNumHalfEdges() const { return static_cast<int>(m_vHalfEdges.size()); }
     int GetNumVertices() const { return static_cast<int>(m_vVertices.size()); }

@@ -41,8 +41,8 @@ namespace {
         return ::testing::AssertionFailure() << "count " << s.GetTriangleCount() << " live " << live;
     for (int h = 0; h < nH; ++h) {
         const CORVAHEStructure::HalfEdge& e = s.GetHalfEdge(h);
-        if (e.unused != 0)
-            return ::testing::AssertionFailure() << "second field of " << h;
+        if (e.vertex >= 0 && e.successor != 0)
+            return ::testing::AssertionFailure() << "successor of live " << h;
         if (e.vertex < 0)
             continue;
         const int start = s.StartVertex(h);
@@ -218,6 +218,37 @@ TEST(CORVAHEStructureTest, BisectionCounts)
     EXPECT_EQ(g.GetVertex(9).y, 1.0f);
     EXPECT_GE(g.GetHalfEdge(first).opposite, 0);
     EXPECT_TRUE(IndexedIsConsistent(g));
+}
+
+TEST(CORVAHEStructureTest, RetiredHalfEdgesLeadToTheOnesCarryingOnTheirEdges)
+{
+    // Every half-edge of the grid before the split of the inner edge 4 -> 5
+    // still names its edge afterwards, except the split one and its opposite.
+    CObjTriMesh grid = orvena::test::MakeGrid(2, 2);
+    CORVAHEStructure g;
+    g.CopyFromMesh(grid);
+    struct Ends {
+        int h, a, b;
+    };
+    std::vector<Ends> before;
+    for (int h = 0; h < g.GetNumHalfEdges(); ++h)
+        before.push_back({h, g.StartVertex(h), g.GetHalfEdge(h).vertex});
+    int first = -1, second = -1;
+    ASSERT_EQ(g.BisectEdge(4, 5, first, second), 0);
+    int retired = 0;
+    for (const Ends& e : before) {
+        const int found = g.FollowHalfEdge(e.h, e.a, e.b);
+        const bool split = (e.a == 4 && e.b == 5) || (e.a == 5 && e.b == 4);
+        if (split) {
+            EXPECT_EQ(found, -1);
+            continue;
+        }
+        ASSERT_GE(found, 0) << e.a << "->" << e.b;
+        EXPECT_EQ(found, g.FindHalfEdge(e.a, e.b));
+        retired += found != e.h;
+    }
+    EXPECT_EQ(retired, 4);                          // the outer edges of the two split triangles
+    EXPECT_EQ(g.FollowHalfEdge(first, 4, 5), -1);   // wrong ends
 }
 
 TEST(CORVAHEStructureTest, UnjoinedPairsAreRefusedWithoutChange)

@@ -59,9 +59,6 @@
 //   exception thrown into one body of the LOP filter's loops). Default: none.
 //
 // mesh
-// - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/meshing/CORVAMeshing.h). No library
-//   fills it (meant for the meshing of clouds and curves); tests install stand-ins. Empty:
-//   MergeMeshList fails with -1, so "Stitch Meshes" shows "Stitching failed!" and adds nothing.
 // - "Edge path finder": orvena::mesh::SetEdgePathFinderFactory (mesh/meshing/EdgePathFinder.h). Filled by
 //   orvena::analysis::RegisterEdgePathFinder (analysis/curves/EdgePathFinderRegistration.h, called by
 //   CORVAQtApp::InitInstance) with the edge-node search CORVACalcAStarEC; the analysis tests install the

@@ -685,29 +685,34 @@ TEST_F(ConnectedPartsCommandTest, MergeMeshesJoinsTheSelectionAndUndoSplitsItAga
     EXPECT_EQ(Meshes().size(), 3u);
 }
 
-class StitchCommandTest : public ConnectedPartsCommandTest {
-protected:
-    ~StitchCommandTest() override { CORVAMeshing::SetMergeMeshListImplementation(nullptr); }
-};
-
-TEST_F(StitchCommandTest, ASucceedingMergeAddsOneMeshAndUndoRestoresTheSources)
+// Two flat slabs of 0.25 mm cells over [0, 4.75] and [5.25, 10] x [0, 2]:
+// the stitch closes the gap between them at the plane x = 5.
+CObjTriMesh GapSlab(float x0, int cells)
 {
-    std::vector<CObjTriMesh*> handed;
-    CORVAMeshing::SetMergeMeshListImplementation(
-        [&handed](CORVAMeshing&, const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out) {
-            handed = meshes;
-            return CORVAMeshFunc().MergeMeshes(meshes, out);
-        });
-    CObjTriMesh* a = AddMesh(MakeCube(), "First", dispWireframe);
-    CObjTriMesh* b = AddMesh(Moved(MakeCube(), 0.5f), "Second");
+    CObjTriMesh mesh = MakeGrid(cells, 8);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x = x0 + 0.25f * p.x;
+        p.y = 0.25f * p.y;
+    }
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+TEST_F(ConnectedPartsCommandTest, StitchMeshesClosesTheGapAtThePlaneBetweenTheMeshesAndUndoRestoresTheSources)
+{
+    CObjTriMesh* a = AddMesh(GapSlab(0.0f, 19), "First", dispWireframe);
+    CObjTriMesh* b = AddMesh(GapSlab(5.25f, 19), "Second");
+    const int sources = a->GetNumTriangles() + b->GetNumTriangles();
     AnswerKeepOldData("Stitch Meshes", false);
     CORVAMeshFunc().StitchMeshesCommand({a, b});
-    EXPECT_EQ(handed, (std::vector<CObjTriMesh*>{a, b}));
     ASSERT_EQ(Meshes().size(), 1u);
     CObjTriMesh* stitched = Meshes()[0];
     EXPECT_EQ(stitched->GetStatus(), "Merged");
     EXPECT_EQ(stitched->GetDisplayMode(), dispWireframe);
-    EXPECT_EQ(stitched->GetNumTriangles(), 24);
+    EXPECT_EQ(stitched->GetNumTriangles(), sources + 16);   // two rows of 9 border points
+    const MeshCheck check = CheckMesh(*stitched);
+    EXPECT_EQ(check.boundaryEdges, 2 * (39 + 8)) << check.Describe();
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Stitch");
     EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Stitching...", "Ready"}));
     doc.m_Undo.Undo();
@@ -715,27 +720,18 @@ TEST_F(StitchCommandTest, ASucceedingMergeAddsOneMeshAndUndoRestoresTheSources)
     EXPECT_TRUE(services.ui.Done());
 }
 
-TEST_F(StitchCommandTest, AFailingOrMissingMergeShowsStitchingFailedAndAddsNothing)
+TEST_F(ConnectedPartsCommandTest, AMeshThatCannotBeStitchedShowsStitchingFailedAndAddsNothing)
 {
     CObjTriMesh* a = AddMesh(MakeCube(), "First");
-    CObjTriMesh* b = AddMesh(Moved(MakeCube(), 3.0f), "Second");
-    for (bool installed : {true, false}) {
-        if (installed)
-            CORVAMeshing::SetMergeMeshListImplementation(
-                [](CORVAMeshing&, const std::vector<CObjTriMesh*>&, CObjTriMesh& out) {
-                    out = MakeTetrahedron();   // a partial result must not enter the document
-                    return 3;
-                });
-        else
-            CORVAMeshing::SetMergeMeshListImplementation(nullptr);
-        EXPECT_EQ(CORVAMeshing::HasMergeMeshListImplementation(), installed);
-        AnswerKeepOldData("Stitch Meshes", false);
-        services.ui.ExpectMessage("Stitching failed!");
-        CORVAMeshFunc().StitchMeshesCommand({a, b});
-        EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{a, b})) << installed;
-        EXPECT_TRUE(doc.m_Undo.IsEmpty());
-        EXPECT_TRUE(services.ui.Done());
-    }
+    CObjTriMesh broken = MakeCube();
+    broken.m_vTriangles[3].i1 = 99;   // a corner outside its points
+    CObjTriMesh* b = AddMesh(broken, "Second");
+    AnswerKeepOldData("Stitch Meshes", false);
+    services.ui.ExpectMessage("Stitching failed!");
+    CORVAMeshFunc().StitchMeshesCommand({a, b});
+    EXPECT_EQ(Meshes(), (std::vector<CObjTriMesh*>{a, b}));
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    EXPECT_TRUE(services.ui.Done());
 }
 
 }   // namespace

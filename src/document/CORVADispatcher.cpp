@@ -37,6 +37,7 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
@@ -342,6 +343,18 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // The smoother's noise reduction and general smoothing, with the
+    // dispatcher's document.
+    using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
+    const std::pair<int, SmootherCommand> smootherCommands[] = {{cmd::ReduceNoise, &CORVASmoother::OnReduceNoise},
+                                                                {cmd::SmoothGeneral, &CORVASmoother::OnSmoothGeneral}};
+    for (const auto& [id, command] : smootherCommands)
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVASmoother smoother;
+                         smoother.m_pDoc = &doc;
+                         (smoother.*command)(doc.m_Selection1);
+                     },
+                     true};
     return table;
 }
 

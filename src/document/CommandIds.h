@@ -220,4 +220,9 @@ constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
 
+// The smoother's noise reduction of clouds and general smoothing of clouds
+// and meshes on the selection.
+constexpr int ReduceNoise = 33450;
+constexpr int SmoothGeneral = 33452;
+
 }   // namespace orvena::document::cmd

@@ -5,7 +5,7 @@
 // resampling (_Polylines), the pyramid filter (_Pyramid), vertex fairing
 // and local smoothing (_Fairing), general smoothing with vertex checks
 // (_General), point and triangle clouds (_Clouds), cloud clustering and noise
-// reduction (_Noise).
+// reduction (_Noise) with their commands (_NoiseCommands).
 //
 // Conventions of every operation:
 // - Input and output are separate arguments and the output may be the input
@@ -41,6 +41,7 @@
 #include "objects/CObjTriMesh.h"
 
 class CObjPointCloud;
+class CORVAObject;
 class CObjTriangCloud;
 class CORVAMeshTri;
 
@@ -328,6 +329,16 @@ public:
     // neighbourhood is empty keeps position, normal and tag. Returns 0.
     int SmoothCloudAndNormals(CObjPtCloud& input, float radius, int iterations, float limit, float minNormalDot,
                               CObjPtCloud& output);
+
+    // ---- noise and general smoothing commands (CORVASmoother_NoiseCommands.cpp) ---------
+
+    // "Reduce Noise" on every selected point cloud; other objects are passed
+    // over. Results "Denoised"; "Error reducing noise" for a cloud that fails.
+    void OnReduceNoise(const std::vector<CORVAObject*>& selection);
+    // "Smooth General" on every selected point cloud and mesh; other objects
+    // are passed over. Results "Smoothed"; "Error while smoothing" for a
+    // negative result.
+    void OnSmoothGeneral(const std::vector<CORVAObject*>& selection);
 
     CRegMathCore regMath;
     // The last curve the polyline resamplers fitted.

@@ -280,8 +280,8 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::GridSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnGridSampling(doc.m_Selection1); }, true};
     table[cmd::SamplePolyline] = {[](CORVADoc& doc) { CORVAEditFunc().OnSamplePolyline(doc.m_Selection1); }, true};
     table[cmd::RandomSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnRandomSampling(doc.m_Selection1); }, true};
-    // Scan processing. Mesh Cloud, Filter Mesh and Add Normals wait for the
-    // cloud meshing and the limited HC smoothing of meshes.
+    // Scan processing. Filter Mesh waits for the limited HC smoothing of
+    // meshes.
     table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
     table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};
     table[cmd::FillScanHoles] = {[](CORVADoc& doc) { CORVAScanProcessing().FillHoles(doc.m_Selection1); }, true};
@@ -290,6 +290,9 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::AddMeshNormals, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
             CORVAScanProcessing().AddMeshNormals(doc.m_Selection1, FirstOf(doc.m_Selection2));
         });
+    // The scan commands that mesh clouds with the advancing-front mesher.
+    table[cmd::MeshScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().MeshClouds(doc.m_Selection1); }, true};
+    table[cmd::AddScanNormals] = {[](CORVADoc& doc) { CORVAScanProcessing().AddScanNormals(doc.m_Selection1); }, true};
     table[cmd::RemoveOutliers] = {[](CORVADoc& doc) { CORVAPtCloudFunc().RemoveOutliersCommand(doc.m_Selection1); },
                                   true};
     table[cmd::SpaceSampling] = {[](CORVADoc& doc) { CORVAPtCloudFunc().SpaceSamplingCommand(doc.m_Selection1); },

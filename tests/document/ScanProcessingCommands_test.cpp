@@ -1,9 +1,12 @@
 // The scan-processing commands through the dispatcher: which ids are bound,
-// and Add Mesh Normals in its two rounds (the scans, then "Select Mesh").
+// Add Mesh Normals in its two rounds (the scans, then "Select Mesh"), and the
+// commands that mesh clouds.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -25,12 +28,11 @@ using orvena::platform::DialogModel;
 
 TEST(ScanProcessingCommands, TheCommandsWithTheirOperationsBuiltAreBound)
 {
-    for (int id :
-         {cmd::MergeScans, cmd::FilterScanClouds, cmd::FillScanHoles, cmd::ReduceScanMesh, cmd::AddMeshNormals})
+    for (int id : {cmd::MergeScans, cmd::FilterScanClouds, cmd::FillScanHoles, cmd::ReduceScanMesh, cmd::AddMeshNormals,
+                   cmd::MeshScanClouds, cmd::AddScanNormals})
         EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
-    // Waiting for the cloud meshing and the limited HC smoothing of meshes.
-    for (int id : {cmd::MeshScanClouds, cmd::FilterScanMesh, cmd::AddScanNormals})
-        EXPECT_FALSE(CORVADispatcher::IsRegistered(id)) << id;
+    // Waiting for the limited HC smoothing of meshes.
+    EXPECT_FALSE(CORVADispatcher::IsRegistered(cmd::FilterScanMesh));
 }
 
 TEST(ScanProcessingCommands, AddMeshNormalsAsksForTheMeshThenTransfersItsNormals)
@@ -69,6 +71,95 @@ TEST(ScanProcessingCommands, AddMeshNormalsAsksForTheMeshThenTransfersItsNormals
     EXPECT_EQ(result->m_vPoints[0].z, 0.5f);
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.m_Objects.FindById(scan->GetId()), scan);
+}
+
+// n points spread evenly over the upper half of the sphere of radius 10 mm
+// (golden-angle spiral), without normals.
+CObjPtCloud* AddDome(CORVADoc& doc, int n, float x0, const char* name)
+{
+    auto* cloud = new CObjPtCloud;
+    const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - z * z);
+        const float p[3] = {x0 + 10.0f * static_cast<float>(r * std::cos(golden * i)),
+                            10.0f * static_cast<float>(r * std::sin(golden * i)), 10.0f * static_cast<float>(z)};
+        cloud->AddPoint(CORVAPt::At(p));
+    }
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    cloud->SetName(name);
+    return cloud;
+}
+
+TEST(ScanProcessingCommands, MeshCloudMeshesEachCloudReportsTheOneThatFailsAndUndoes)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    CObjPtCloud* dome = AddDome(doc, 1200, 0.0f, "Dome");
+    auto* pair = new CObjPtCloud;
+    for (const float x : {50.0f, 51.0f}) {
+        const float position[3] = {x, 0.0f, 0.0f};
+        pair->AddPoint(CORVAPt::At(position));
+    }
+    pair->ComputeBoundingBox();
+    doc.AddObject(nullptr, pair, 0);
+
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Mesh Cloud");
+        m.SetBool(dlg::KeepOldDataCheck, true);
+        return true;
+    });
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    doc.m_nCommandId = cmd::MeshScanClouds;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({dome, pair});
+    DispatchCommand(&doc);
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 3);
+    auto* mesh = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetLast());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetName(), "Dome");
+    EXPECT_EQ(mesh->GetStatus(), "Meshed");
+    EXPECT_EQ(mesh->GetNumPoints(), 1200);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*mesh);
+    EXPECT_TRUE(check.noDegenerate && check.oriented && check.edgeManifold && check.vertexManifold) << check.Describe();
+    doc.m_Undo.Undo();
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.GetLast(), pair);
+}
+
+TEST(ScanProcessingCommands, AddScanNormalsTakesTheNormalsOfARoughMesh)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    CObjPtCloud* dome = AddDome(doc, 3000, 0.0f, "Scan");
+    services.ui.ExpectDialog(dlg::SPAddScanNormalsTemplate, [](DialogModel& m) {
+        m.SetBool(dlg::SPAddScanNormalsKeepOldData, true);
+        return true;
+    });
+    doc.m_nCommandId = cmd::AddScanNormals;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({dome});
+    DispatchCommand(&doc);
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    auto* result = dynamic_cast<CObjPtCloud*>(doc.m_Objects.GetLast());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetStatus(), "Normals added");
+    EXPECT_EQ(result->m_bHasNormals, 1);
+    ASSERT_GT(result->GetNumPoints(), 0);
+    // The dome's normals are radial: each transferred normal lies along its
+    // point's direction from the centre (either way round).
+    int radial = 0;
+    for (const CORVAPt& p : result->m_vPoints) {
+        const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        const float dot = (p.x * p.nx + p.y * p.ny + p.z * p.nz) / length;
+        radial += std::fabs(dot) > 0.9f ? 1 : 0;
+    }
+    EXPECT_GT(radial, result->GetNumPoints() * 9 / 10);
 }
 
 }   // namespace

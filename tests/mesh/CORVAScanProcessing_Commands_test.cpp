@@ -320,11 +320,37 @@ TEST_F(ScanCommandTest, MeshCloudFailingOnTheThirdOfFiveReportsItsPlaceAndMeshes
     EXPECT_EQ(objects[7]->GetName(), "Cloud3");
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Meshing Clouds");
 
-    // One cloud: the message names none; the stub mesher always fails.
+    // The program's own mesher: a 5 x 5 grid with its points moved off the
+    // lattice (on it, rounding decides which of four points on one circle
+    // block each other) meshes into one valid mesh; a cloud of two points
+    // cannot be meshed, and with one cloud the message names none.
+    CObjPtCloud* jittered = Add(PlanePatch(5, 0.1f, 10.0f, 0.0f, true), "Jittered");
+    for (int k = 0; k < 25; ++k) {
+        jittered->m_vPoints[static_cast<size_t>(k)].x += 0.013f * static_cast<float>((k % 5 * 7 + k / 5 * 3) % 5);
+        jittered->m_vPoints[static_cast<size_t>(k)].y += 0.011f * static_cast<float>((k % 5 * 3 + k / 5 * 5) % 7);
+    }
+    jittered->ComputeBoundingBox();
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        m.SetBool(dlg::KeepOldDataCheck, true);
+        return true;
+    });
+    sp.MeshClouds({jittered});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(ObjectsOf(doc).size(), 11u);
+    const auto* meshed = dynamic_cast<const CObjTriMesh*>(ObjectsOf(doc).back());
+    ASSERT_NE(meshed, nullptr);
+    EXPECT_EQ(meshed->GetNumPoints(), 25);
+    EXPECT_EQ(meshed->GetNumTriangles(), 32);
+    const auto check = CheckMesh(*meshed);
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate) << check.Describe();
+
+    CObjPtCloud* pair = Add(PlanePatch(2, 0.1f, 20.0f, 0.0f, false), "Pair");
+    pair->m_vPoints.resize(2);
     services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
     services.ui.ExpectMessage("Error meshing cloud");
-    sp.MeshClouds({clouds[0]});
+    sp.MeshClouds({pair});
     EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(ObjectsOf(doc).size(), 12u);
 }
 
 // ---- Filter Mesh ----------------------------------------------------------------------

@@ -24,6 +24,11 @@ inline float Dot(const float* a, const CORVAPt& p) { return a[0] * p.x + a[1] * 
 
 inline float NormalDot(const CORVAPt& p, const float* n) { return p.nx * n[0] + p.ny * n[1] + p.nz * n[2]; }
 
+// Points at one position (a cloud merged from overlapping scans holds many)
+// span no direction: an angle at one of them towards the other is undefined,
+// and a triangle with both has no area.
+inline bool SamePosition(const CORVAPt& a, const CORVAPt& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 }   // namespace
 
 CORVAMeshing::CORVAMeshing() = default;
@@ -199,7 +204,7 @@ bool CORVAMeshing::SeedTriangle(int32_t p0, int32_t* tri, int32_t* candidates)
     float best = 0.0f;
     for (CORVAPt* q : m_vNeighbours) {
         const int32_t index = static_cast<int32_t>(q - base);
-        if (index == p0 || q->tag == TagUsedUp)
+        if (index == p0 || q->tag == TagUsedUp || SamePosition(*q, P0))
             continue;
         const float dx = q->x - P0.x, dy = q->y - P0.y, dz = q->z - P0.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
@@ -222,7 +227,7 @@ bool CORVAMeshing::SeedTriangle(int32_t p0, int32_t* tri, int32_t* candidates)
     float widest = 0.0f;
     for (CORVAPt* q : m_vNeighbours) {
         const int32_t index = static_cast<int32_t>(q - base);
-        if (index == p0 || index == p1 || q->tag == TagUsedUp)
+        if (index == p0 || index == p1 || q->tag == TagUsedUp || SamePosition(*q, P0) || SamePosition(*q, P1))
             continue;
         const float A2[3] = {q->x, q->y, q->z};
         const float at0 = m_MathCore.AngleAtVertex(A2, A0, A1);
@@ -310,7 +315,7 @@ int32_t CORVAMeshing::FindCandidate(int32_t a, int32_t b, const float* N)
     float widest = 0.0f;
     for (CORVAPt* q : m_vNeighbours) {
         const int32_t index = static_cast<int32_t>(q - base);
-        if (index == a || index == b)
+        if (index == a || index == b || SamePosition(*q, PA) || SamePosition(*q, PB))
             continue;
         if (m_bUseNormals && m_fNormalThreshold > NormalDot(*q, N))
             continue;

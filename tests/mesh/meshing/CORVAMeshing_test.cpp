@@ -196,6 +196,50 @@ TEST(CORVAMeshing, SphereIsMeshedAlmostClosedAndOutward)
     }
 }
 
+TEST(CORVAMeshing, AStaleBoundingBoxHidesNoPoint)
+{
+    // The cloud is moved after its box was computed: the grid still finds
+    // every point, and the mesh is the one of the box kept up to date.
+    CObjPtCloud fresh = SphereCloud(1500, 5.0f, true);
+    CObjPtCloud moved = SphereCloud(1500, 5.0f, true);
+    for (CObjPtCloud* cloud : {&fresh, &moved})
+        for (CORVAPt& p : cloud->m_vPoints)
+            p.x += 40.0f;
+    fresh.ComputeBoundingBox();
+    Meshed a = Mesh(fresh);
+    Meshed b = Mesh(moved);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_EQ(b.result, 0);
+    EXPECT_EQ(b.mesh.GetNumTriangles(), a.mesh.GetNumTriangles());
+    EXPECT_EQ(b.mesh.GetNumPoints(), fresh.GetNumPoints());
+}
+
+TEST(CORVAMeshing, PointsAtOnePositionMakeNoFlatTriangle)
+{
+    // A small fan in z = 0, once as it is and once with point 0 twice (the
+    // copy right behind it). The copy spans no direction from its twin: the
+    // seed at 0 does not take it as its nearest point, no candidate is taken
+    // at an edge's own end, and the fan is meshed as without the copy.
+    const std::vector<std::array<float, 3>> fan = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}};
+    std::vector<std::array<float, 3>> doubled = fan;
+    doubled.insert(doubled.begin() + 1, fan[0]);
+    int triangles[2] = {0, 0}, vertices[2] = {0, 0};
+    for (int withCopy = 0; withCopy < 2; ++withCopy) {
+        CObjPtCloud cloud;
+        for (const auto& p : withCopy ? doubled : fan)
+            cloud.AddPoint(MakePt(p[0], p[1], p[2]));
+        CObjTriMesh mesh;
+        CORVAMeshing mesher;
+        ASSERT_EQ(mesher.MeshCloud(cloud, 2.5f, kMaxAngle, -1.0f, 0, mesh, 0, 1), 0) << withCopy;
+        ExpectValid(mesh);
+        triangles[withCopy] = mesh.GetNumTriangles();
+        vertices[withCopy] = mesh.GetNumPoints();
+    }
+    EXPECT_EQ(triangles[1], triangles[0]);
+    EXPECT_EQ(vertices[1], vertices[0]);
+    EXPECT_GE(triangles[0], 4);
+}
+
 TEST(CORVAMeshing, TwoFarClustersGiveTwoParts)
 {
     orvena::test::MonitorCapture log;
@@ -250,6 +294,21 @@ TEST(CORVAMeshing, EscapeDoesNotStopTheMeshing)
     EXPECT_GT(log.services.status.Progress().size(), 2u);
     EXPECT_EQ(log.services.status.Progress().back(), 0);
     EXPECT_EQ(mesh.GetNumTriangles(), quiet.mesh.GetNumTriangles());
+}
+
+TEST(CORVAMeshing, AQuietRunTouchesNeitherProgressNorStatus)
+{
+    orvena::test::MonitorCapture log;
+    CObjPtCloud cloud = SphereCloud(1000, 10.0f, true);
+    CObjTriMesh mesh;
+    CORVAMeshing mesher;
+    ASSERT_EQ(mesher.MeshCloud(cloud, 4.0f * cloud.GetAveragePointDistance(), kMaxAngle, -1.0f, 0, mesh, 1, 1), 0);
+    EXPECT_TRUE(log.services.status.Progress().empty());
+    EXPECT_TRUE(log.services.status.Texts(0).empty());
+    EXPECT_FALSE(log.Contains("Using normals")) << log.Text();
+    EXPECT_FALSE(log.Contains("Cloud: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("Building grid: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("part 0: ")) << log.Text();
 }
 
 // ---- single steps --------------------------------------------------------------

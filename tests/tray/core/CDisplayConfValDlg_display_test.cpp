@@ -60,9 +60,9 @@ TEST(CDisplayConfValDlg, HandsObjectsTitleAndValuesToTheInstalledDisplay)
     EXPECT_TRUE(dialog.GetZeroValuesWhite());
 }
 
-// The hull variants that mesh samples meet a cloud meshing that is not
-// built: it fails and leaves its output empty.
-TEST(CORVAMeshing, MeshCloudFailsWithMinusOne)
+// Four points give at most two triangles, fewer than a part of the cloud
+// meshing needs: it fails and leaves its output empty.
+TEST(CORVAMeshing, MeshCloudOfFourPointsFailsWithMinusOne)
 {
     CObjPtCloud cloud;
     for (int i = 0; i < 4; ++i) {

@@ -503,12 +503,39 @@ TEST(CORVAUndercutsAnalysis, HullVariantsOverTheBorderSamples)
         ASSERT_GT(std::hypot(q.x, q.y), size.plateRadius - 2.0f);
     EXPECT_EQ(samples->GetVisible(), 0);
 
-    // The samples cannot be meshed here: no hull, no depths, nothing added.
+    // The samples meshed into a hull: depths below it for marked vertices
+    // only, one foot point per depth, and the hull added hidden as a valid
+    // mesh. (The mesher turns the open band by ray tests, not by the
+    // samples' normals, so which side counts as below is its choice.)
     std::vector<float> meshed{4.0f};
     CObjPtCloud feet;
-    EXPECT_EQ(uc.ShowUndercutsMeshedHull(mesh, Up, meshed, &feet), -1);
-    EXPECT_EQ(meshed, std::vector<float>{4.0f});
-    EXPECT_EQ(feet.GetNumPoints(), 0);
+    ASSERT_EQ(uc.ShowUndercutsMeshedHull(mesh, Up, meshed, &feet), 0);
+    ASSERT_EQ(meshed.size(), mesh.m_vPoints.size());
+    int below = 0;
+    for (size_t i = 0; i < meshed.size(); ++i) {
+        EXPECT_LE(meshed[i], 0.0f) << i;
+        if (uc.m_WorkCloud.m_vPoints[i].tag == 0) {
+            EXPECT_EQ(meshed[i], 0.0f) << i;
+        }
+        below += meshed[i] < 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(below, 0);
+    EXPECT_EQ(feet.GetNumPoints(), below);
+    for (const CORVAPt& foot : feet.m_vPoints) {
+        ASSERT_GE(foot.tag, 0);
+        ASSERT_LT(foot.tag, static_cast<int32_t>(meshed.size()));
+        EXPECT_LT(meshed[static_cast<size_t>(foot.tag)], 0.0f);
+    }
+    std::vector<CORVAObject*> hulls;
+    doc.GetObjects().CollectByStatus("Hull", hulls);
+    const CObjTriMesh* hull = nullptr;
+    for (CORVAObject* object : hulls)
+        if (auto* m = dynamic_cast<const CObjTriMesh*>(object))
+            hull = m;
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetVisible(), 0);
+    const auto check = CheckMesh(*hull);
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate) << check.Describe();
 
     // Without a boundary loop both give -1.
     CObjTriMesh cube = MakeCube(5.0f);

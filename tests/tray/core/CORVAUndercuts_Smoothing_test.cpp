@@ -164,11 +164,17 @@ TEST(CORVAUndercutsSmoothing, HullsOfTheAnalysedMeshAtTheFactorPitch)
     ASSERT_EQ(analyser.SampleBorderHull(samples, &border), 0);
     EXPECT_GT(samples.GetNumPoints(), 0);
     EXPECT_TRUE(log.Contains("Sampling: ")) << log.Text();
-    // The cloud mesher is not there yet and fails; so does a missing border.
+    // The samples meshed by the cloud mesher: a valid mesh of sample points;
+    // a missing border fails and leaves the output as it was.
     CObjTriMesh meshed;
-    EXPECT_EQ(analyser.MeshBorderHullSamples(meshed, &border), -1);
+    ASSERT_EQ(analyser.MeshBorderHullSamples(meshed, &border), 0);
+    EXPECT_GT(meshed.GetNumTriangles(), 0);
+    EXPECT_LE(meshed.GetNumPoints(), samples.GetNumPoints());
+    const auto check = CheckMesh(meshed);
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate) << check.Describe();
+    const int triangles = meshed.GetNumTriangles();
     EXPECT_EQ(analyser.BuildRimmedHull(meshed, nullptr), -1);
-    EXPECT_EQ(meshed.GetNumPoints(), 0);
+    EXPECT_EQ(meshed.GetNumTriangles(), triangles);
 }
 
 }   // namespace

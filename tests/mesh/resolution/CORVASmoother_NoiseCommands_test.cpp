@@ -190,9 +190,12 @@ TEST_F(NoiseCommandTest, SmoothGeneralEnablesTheMeshOptionsOnlyWithAMesh)
     struct Row {
         std::vector<CORVAObject*> selection;
         bool meshOptions;
-    } rows[] = {{{cloud, mesh}, true}, {{cloud}, false}};
+        int kod;
+    } rows[] = {{{cloud, mesh}, true, 1}, {{cloud}, false, 0}};
     for (const Row& row : rows) {
+        CORVAApp::GetCurrent()->m_Settings.m_nKOD = row.kod;
         services.ui.ExpectDialog(CSmoothMetaDlg::IDD, [&](DialogModel& m) {
+            EXPECT_EQ(m.GetBool(CSmoothMetaDlg::IDC_KEEP_OLD_DATA), row.kod == 1);
             EXPECT_EQ(m.Title(), "Smoothing");
             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CSmoothMetaDlg::IDC_SEARCH_RADIUS)), 3.0f);
             EXPECT_EQ(m.GetInt(CSmoothMetaDlg::IDC_ITERATIONS), 10);
@@ -265,6 +268,18 @@ TEST_F(NoiseCommandTest, SmoothGeneralSmoothsCloudsAndMeshesPassesOverOthersAndU
     ASSERT_EQ(back.size(), 3u);
     EXPECT_NE(std::find(back.begin(), back.end(), cloud), back.end());
     EXPECT_NE(std::find(back.begin(), back.end(), mesh), back.end());
+
+    // With "Keep old data" the sources stay beside their results, and Undo
+    // takes the results out again.
+    services.ui.ExpectDialog(CSmoothMetaDlg::IDD, [](DialogModel& m) {
+        m.Field(CSmoothMetaDlg::IDC_KEEP_OLD_DATA).flag = true;
+        return true;
+    });
+    smoother.OnSmoothGeneral({cloud, mesh});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(ObjectsOf(doc).size(), 5u);
+    doc.m_Undo.Undo();
+    EXPECT_EQ(ObjectsOf(doc), back);
 }
 
 }   // namespace

@@ -142,6 +142,17 @@ void Candidate(const NeighbourTable& table, const std::vector<float>& q, const s
         out[c] = q[o + c] - (ownWeight * b[o + c] + w * sb[c]);
 }
 
+// Normals of the points as x, y, z triples.
+void ReadNormals(const std::vector<CORVAPt>& points, std::vector<float>& out)
+{
+    out.resize(3 * points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        out[3 * i] = points[i].nx;
+        out[3 * i + 1] = points[i].ny;
+        out[3 * i + 2] = points[i].nz;
+    }
+}
+
 // Final limit: no point farther than maxDisplacement from its input position.
 void LimitDisplacement(const std::vector<float>& start, float maxDisplacement, std::vector<float>& current)
 {
@@ -293,12 +304,8 @@ int CORVASmoother::SmoothCloudGeneral(CObjPtCloud& input, CObjPtCloud& output, f
     std::vector<float> start, current;
     ReadPositions(output.m_vPoints, start);
     current = start;
-    std::vector<float> startNormals(3 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        startNormals[3 * i] = output.m_vPoints[i].nx;
-        startNormals[3 * i + 1] = output.m_vPoints[i].ny;
-        startNormals[3 * i + 2] = output.m_vPoints[i].nz;
-    }
+    std::vector<float> startNormals;
+    ReadNormals(output.m_vPoints, startNormals);
     NeighbourTable table;
     GatherRadiusNeighbours(output, radius, minNormalDot, table);
     if (m_pMonitor)
@@ -491,12 +498,8 @@ int CORVASmoother::SmoothCloudAndNormals(CObjPtCloud& input, float radius, int i
     std::vector<float> start, current;
     ReadPositions(output.m_vPoints, start);
     current = start;
-    std::vector<float> startNormals(3 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        startNormals[3 * i] = output.m_vPoints[i].nx;
-        startNormals[3 * i + 1] = output.m_vPoints[i].ny;
-        startNormals[3 * i + 2] = output.m_vPoints[i].nz;
-    }
+    std::vector<float> startNormals;
+    ReadNormals(output.m_vPoints, startNormals);
     NeighbourTable table;
     GatherRadiusNeighbours(output, radius, minNormalDot, table);
 

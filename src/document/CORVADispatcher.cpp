@@ -376,7 +376,8 @@ std::map<int, Binding> BuiltInBindings()
                                          reducer.OnReduceMesh(doc.m_Selection1);
                                      },
                                      true};
-    // The smoother's commands, "Sharpen Mesh", "Filter Mesh" and the slab
+    // The smoother's commands (with the noise reduction and the general
+    // smoothing), "Sharpen Mesh", "Filter Mesh" and the slab
     // reducer's "Reduce Mesh", each on an algorithm object of its own with
     // the dispatcher's document.
     using SmootherCommand = void (CORVASmoother::*)(const std::vector<CORVAObject*>&);
@@ -385,7 +386,9 @@ std::map<int, Binding> BuiltInBindings()
                                                                 {cmd::SmoothMesh, &CORVASmoother::OnSmoothMesh},
                                                                 {cmd::SmoothMeshCurvature,
                                                                  &CORVASmoother::OnSmoothMeshCurvature},
-                                                                {cmd::PyramidFilter, &CORVASmoother::OnPyramidFilter}};
+                                                                {cmd::PyramidFilter, &CORVASmoother::OnPyramidFilter},
+                                                                {cmd::ReduceNoise, &CORVASmoother::OnReduceNoise},
+                                                                {cmd::SmoothGeneral, &CORVASmoother::OnSmoothGeneral}};
     for (const auto& [id, command] : smootherCommands)
         table[id] = {[command](CORVADoc& doc) {
                          CORVASmoother smoother;

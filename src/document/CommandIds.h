@@ -255,4 +255,9 @@ constexpr int RefineMeshAbsolute = 33586;
 constexpr int RelaxEdges = 33343;
 constexpr int CollapseMeshEdges = 33251;
 
+// The smoother's noise reduction of clouds and general smoothing of clouds
+// and meshes on the selection.
+constexpr int ReduceNoise = 33450;
+constexpr int SmoothGeneral = 33452;
+
 }   // namespace orvena::document::cmd

@@ -268,6 +268,7 @@ constexpr Entry kTable[] = {
     {33310, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Z axis\nZ-Axis", "33310")},
     {33340, QT_TRANSLATE_NOOP3("StringTable", "Meshes polygon\nMesh Polygon", "33340")},
     {33434, QT_TRANSLATE_NOOP3("StringTable", "Fills small holes\nSmall Holes", "33434")},
+    {33450, QT_TRANSLATE_NOOP3("StringTable", "Reduces noise and artifacts from point clouds\nReduce Noise", "33450")},
     {33479, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the millimetre grid\nDraw Grid", "33479")},
     {33500, QT_TRANSLATE_NOOP3("StringTable", "Measures a distance in the screen plane\nPoint Distance 2D", "33500")},
     {33615, QT_TRANSLATE_NOOP3("StringTable", "Open an existing order\nOpen Order", "33615")},

@@ -2816,6 +2816,13 @@ Small Holes</source>
 Kleine Löcher</translation>
     </message>
     <message>
+        <source>Reduces noise and artifacts from point clouds
+Reduce Noise</source>
+        <comment>33450</comment>
+        <translation>Reduziert Rauschen und Artefakte in Punktwolken
+Rauschen reduzieren</translation>
+    </message>
+    <message>
         <source>Shows or hides the millimetre grid
 Draw Grid</source>
         <comment>33479</comment>

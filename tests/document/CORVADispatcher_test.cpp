@@ -1168,3 +1168,27 @@ TEST(DispatchShootCloudRay, SplitsTheOnlyCloudPastTheFirstSelectedMesh)
 }
 
 }   // namespace
+
+namespace {
+
+// The noise reduction and the general smoothing: bound, each opens its
+// dialog, and Cancel leaves the document and the undo history alone.
+TEST_F(DispatchTest, NoiseAndGeneralSmoothingOpenTheirDialogsAndCancelLeavesAll)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* cloud = new CObjPtCloud();
+    cloud->AddPoint(CORVAPt());
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    for (const auto& [id, templateId] : {std::pair{cmd::ReduceNoise, 437}, std::pair{cmd::SmoothGeneral, 439}}) {
+        ASSERT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
+        services.ui.ExpectDialog(templateId, [](orvena::platform::DialogModel&) { return false; });
+        Run(id, {cloud});
+        EXPECT_TRUE(services.ui.Done()) << id;
+        std::string label;
+        EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
+        EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+    }
+}
+
+}   // namespace

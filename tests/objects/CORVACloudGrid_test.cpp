@@ -162,6 +162,57 @@ TEST_F(CloudGridRandom, NearestQueriesMatchBruteForce)
     }
 }
 
+// Points on and just beside the rim and the end discs of cylinders, far
+// from the origin as well: the query takes exactly the points the segment
+// test of the math core takes, whatever the rounding at the boundary.
+TEST(CloudGridCylinder, BoundaryPointsAreTakenAsTheSegmentTestTakesThem)
+{
+    CORVAMathCore math;
+    SeededRandom rnd(21);
+    for (int q = 0; q < 40; ++q) {
+        const float offset = q % 2 ? 700.0f : 0.0f;
+        const float c[3] = {offset + rnd.Uniform(-1, 1), rnd.Uniform(-1, 1), offset + rnd.Uniform(-1, 1)};
+        float axis[3];
+        RandomUnit(rnd, axis);
+        // A unit vector across the axis.
+        float u[3] = {axis[1], -axis[0], 0.0f};
+        if (std::fabs(axis[2]) > 0.9f)
+            u[0] = 0.0f, u[1] = axis[2], u[2] = -axis[1];
+        const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (float& v : u)
+            v /= ul;
+        const float r = rnd.Uniform(0.01f, 0.3f), h = rnd.Uniform(0.01f, 0.3f);
+        CObjPtCloud cloud;
+        for (float rho : {0.0f, 0.5f * r, r, std::nextafter(r, 0.0f), std::nextafter(r, 1.0f), r * 1.0001f})
+            for (float s : {0.0f, h, -h, std::nextafter(h, 0.0f), std::nextafter(h, 1.0f), -h * 1.0001f})
+                for (int k = 0; k < 3; ++k) {
+                    const float w = static_cast<float>(k) * 2.0943952f;
+                    const float side[3] = {std::cos(w) * u[0], std::cos(w) * u[1], std::cos(w) * u[2]};
+                    CORVAPt p = MakePt(c[0] + s * axis[0] + rho * side[0], c[1] + s * axis[1] + rho * side[1],
+                                       c[2] + s * axis[2] + rho * side[2], axis[0], axis[1], axis[2]);
+                    cloud.AddPoint(p);
+                }
+        cloud.ComputeBoundingBox();
+        CORVACloudGrid grid(&cloud, 0.2f);
+        std::vector<CORVAPt*> pointers;
+        cloud.GetPointPointers(pointers);
+        const float A[3] = {c[0] - h * axis[0], c[1] - h * axis[1], c[2] - h * axis[2]};
+        const float B[3] = {c[0] + h * axis[0], c[1] + h * axis[1], c[2] + h * axis[2]};
+        const std::vector<int> expected = BruteRange(grid, pointers, [&](const CORVAPt& p) {
+            const float P[3] = {p.x, p.y, p.z};
+            return math.IsPointNearSegment(P, A, B, r);
+        });
+        std::vector<CORVAPt*> out;
+        grid.GetPointsInCylinder(c[0], c[1], c[2], axis[0], axis[1], axis[2], out, r, h, 0.5f);
+        std::vector<CORVAPt*> want;
+        for (int i : expected)
+            want.push_back(pointers[i]);
+        EXPECT_EQ(out, want) << "query " << q;
+        EXPECT_GT(want.size(), 0u);
+        EXPECT_LT(want.size(), pointers.size());
+    }
+}
+
 // Radius, cylinder and list-mode range queries in both modes: the points in
 // cell order (i, j, k ascending, then index), appended after what the output
 // held. In list mode the pointers are shuffled, so positions and cloud

@@ -1,7 +1,6 @@
 #include "mesh/dialogs/CEditReduceNoiseDlg.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "platform/Services.h"
 
@@ -27,7 +26,9 @@ void CEditReduceNoiseDlg::Preset(int keepOldData)
 
 float CEditReduceNoiseDlg::GetNormalDifferenceCosine() const
 {
-    return std::cos(m_fNormalDifference * std::numbers::pi_v<float> / 180.0f);
+    // The product in single precision, the division and the cosine in double.
+    const float product = m_fNormalDifference * 3.1415927f;
+    return static_cast<float>(std::cos(static_cast<double>(product) / 180.0));
 }
 
 orvena::platform::DialogModel CEditReduceNoiseDlg::MakeModel() const

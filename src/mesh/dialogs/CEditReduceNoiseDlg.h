@@ -37,7 +37,8 @@ public:
     // keep-old-data setting).
     void Preset(int keepOldData);
     // The normal difference as the smoother takes it: the cosine of the
-    // entered degrees.
+    // entered degrees, computed in double from the single-precision product
+    // of the degrees and pi, stored as a float.
     float GetNormalDifferenceCosine() const;
 
     orvena::platform::DialogModel MakeModel() const;

@@ -5,8 +5,9 @@
 // resampling (_Polylines), the pyramid filter (_Pyramid), vertex fairing
 // and local smoothing (_Fairing), general smoothing with vertex checks
 // (_General), point and triangle clouds (_Clouds), parallel limited
-// smoothing (_Limited), outward-only and border smoothing (_Outward), the
-// commands on the selection (_Commands).
+// smoothing (_Limited), outward-only and border smoothing (_Outward), cloud
+// clustering and noise reduction (_Noise) with their commands
+// (_NoiseCommands), the other commands on the selection (_Commands).
 //
 // Conventions of every operation:
 // - Input and output are separate arguments and the output may be the input
@@ -43,6 +44,7 @@
 
 class CORVAObject;
 class CObjPointCloud;
+class CORVAObject;
 class CObjTriangCloud;
 class CORVAMeshTri;
 
@@ -365,6 +367,66 @@ public:
     // the message "Filtering <name> failed!".
     void OnPyramidFilter(const std::vector<CORVAObject*>& objects);
     static constexpr float CurvatureCommandThreshold = 0.2f;
+    // ---- cloud clustering and noise reduction (CORVASmoother_Noise.cpp) ----------------
+    // The clusterings append their mean points to the output (never cleared
+    // first) and only read the input (its average point distance and cloud
+    // grid may be built); every input point that no earlier group absorbed
+    // seeds a group, and an absorbed point still joins the later groups that
+    // find it. Single-threaded.
+
+    // Cylinder sampling: the group of a seed is every point within `radius`
+    // of the axis p ± halfLength·n (n the seed's normal) whose normal has at
+    // least minNormalDot dot product with n; its tag-weighted mean point is
+    // appended unless the group's tag sum is <= 0. Returns 0.
+    int ClusterCloudPoints(CObjPtCloud& input, float radius, float halfLength, float minNormalDot, CObjPtCloud& output);
+    // Smooth sampling: the group is every point within `radius` of the seed
+    // with the normal condition above; its plain mean point is appended.
+    // Returns 0.
+    int SmoothSampleCloud(CObjPtCloud& input, float radius, float minNormalDot, CObjPtCloud& output);
+    // Mean points of a group: position (tag-weighted) mean, normal the
+    // normalised (weighted) normal sum (zero stays zero), tag the tag sum
+    // divided by the group size (integer division), default colour. 0, or -1
+    // with the result untouched for an empty group (weighted: also for a
+    // tag sum <= 0).
+    int WeightedMeanPoint(const std::vector<CORVAPt*>& group, CORVAPt& result) const;
+    int MeanPoint(const std::vector<CORVAPt*>& group, CORVAPt& result) const;
+
+    // Noise reduction of a scanned cloud with normals in four stages, each
+    // logged with its point count and time and skipped as its parameters say:
+    // the artifact filter (sampleRadius < 0 skips), cylinder sampling
+    // (cylinderRadius or cylinderLength <= 0 skips), smooth sampling with
+    // smoothFactor x the average point distance (<= 0 skips) and the
+    // smoothing with searchFactor x the average point distance (iterations
+    // < 1, searchFactor <= 0 or limit <= 0 skips). 0, or the artifact
+    // filter's -1 with the output as it was passed in.
+    int ReduceNoise(CObjPtCloud& input, float sampleRadius, float maxDistance, int32_t keepConfidence,
+                    int32_t keepNormals, float cylinderRadius, float cylinderLength, float smoothFactor,
+                    float searchFactor, int32_t iterations, float limit, float minNormalDot, CObjPtCloud& output);
+    // Appends every input point within maxDistance of a rough mesh of the
+    // space-sampled input (sample radius sampleRadius); kept points take the
+    // nearest triangle's normal unless keepNormals and the tag 1000 unless
+    // keepConfidence. 0, or -1 with the output untouched when the rough mesh
+    // cannot be built. The monitor's logging is on afterwards.
+    int FilterArtifacts(CObjPtCloud& input, float sampleRadius, float maxDistance, int32_t keepConfidence,
+                        int32_t keepNormals, CObjPtCloud& output);
+    // Back-corrected smoothing of the points along their input normal lines
+    // with radius neighbourhoods (normal agreement minNormalDot) found once,
+    // no point farther than `limit` from its input position, then every
+    // point in index order takes the normalised normal sum and the mean tag
+    // of its neighbours (earlier points already renewed). A point whose
+    // neighbourhood is empty keeps position, normal and tag. Returns 0.
+    int SmoothCloudAndNormals(CObjPtCloud& input, float radius, int iterations, float limit, float minNormalDot,
+                              CObjPtCloud& output);
+
+    // ---- noise and general smoothing commands (CORVASmoother_NoiseCommands.cpp) ---------
+
+    // "Reduce Noise" on every selected point cloud; other objects are passed
+    // over. Results "Denoised"; "Error reducing noise" for a cloud that fails.
+    void OnReduceNoise(const std::vector<CORVAObject*>& selection);
+    // "Smooth General" on every selected point cloud and mesh; other objects
+    // are passed over. Results "Smoothed"; "Error while smoothing" for a
+    // negative result.
+    void OnSmoothGeneral(const std::vector<CORVAObject*>& selection);
 
     CRegMathCore regMath;
     // The last curve the polyline resamplers fitted.

@@ -142,6 +142,17 @@ void Candidate(const NeighbourTable& table, const std::vector<float>& q, const s
         out[c] = q[o + c] - (ownWeight * b[o + c] + w * sb[c]);
 }
 
+// Normals of the points as x, y, z triples.
+void ReadNormals(const std::vector<CORVAPt>& points, std::vector<float>& out)
+{
+    out.resize(3 * points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        out[3 * i] = points[i].nx;
+        out[3 * i + 1] = points[i].ny;
+        out[3 * i + 2] = points[i].nz;
+    }
+}
+
 // Final limit: no point farther than maxDisplacement from its input position.
 void LimitDisplacement(const std::vector<float>& start, float maxDisplacement, std::vector<float>& current)
 {
@@ -293,12 +304,8 @@ int CORVASmoother::SmoothCloudGeneral(CObjPtCloud& input, CObjPtCloud& output, f
     std::vector<float> start, current;
     ReadPositions(output.m_vPoints, start);
     current = start;
-    std::vector<float> startNormals(3 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        startNormals[3 * i] = output.m_vPoints[i].nx;
-        startNormals[3 * i + 1] = output.m_vPoints[i].ny;
-        startNormals[3 * i + 2] = output.m_vPoints[i].nz;
-    }
+    std::vector<float> startNormals;
+    ReadNormals(output.m_vPoints, startNormals);
     NeighbourTable table;
     GatherRadiusNeighbours(output, radius, minNormalDot, table);
     if (m_pMonitor)
@@ -486,5 +493,73 @@ int CORVASmoother::SmoothHighCurvatureVertices(CObjTriMesh& input, CObjTriMesh& 
         if (selected[v] && m_pView)
             m_pView->AddMarkerPoint(src.data() + 3 * static_cast<size_t>(v), MarkerPointSize, MarkerMovedPalette);
     FinishMovedMesh(output);
+    return 0;
+}
+
+int CORVASmoother::SmoothCloudAndNormals(CObjPtCloud& input, float radius, int iterations, float limit,
+                                         float minNormalDot, CObjPtCloud& output)
+{
+    output = input;
+    const int n = output.GetNumPoints();
+    // The input positions and normals: the lines the points move on and the
+    // centres of the limit (the output may be the input itself).
+    std::vector<float> start, current;
+    ReadPositions(output.m_vPoints, start);
+    current = start;
+    std::vector<float> startNormals;
+    ReadNormals(output.m_vPoints, startNormals);
+    NeighbourTable table;
+    GatherRadiusNeighbours(output, radius, minNormalDot, table);
+
+    std::vector<float> q(3 * static_cast<size_t>(n)), b(q.size());
+    const int threads = PassThreads(static_cast<size_t>(n));
+    for (int it = 0; it < iterations; ++it) {
+        AveragePass(table, current, current, false, q, b, threads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int i = 0; i < n; ++i) {
+            // A point without neighbours has no mean to move to: it stays.
+            if (table.offsets[i + 1] == table.offsets[i])
+                continue;
+            float cand[3], t, foot[3];
+            Candidate(table, q, b, i, true, 0.0f, cand);
+            m_pMathCore->ProjectPointOnLine(cand, start.data() + 3 * static_cast<size_t>(i),
+                                            startNormals.data() + 3 * static_cast<size_t>(i), &t, foot);
+            for (int c = 0; c < 3; ++c)
+                current[3 * static_cast<size_t>(i) + c] = foot[c];
+        }
+    }
+    LimitDisplacement(start, limit, current);
+    WritePositions(current, output.m_vPoints);
+
+    // Normals and tags in index order, in place: a point reads the renewed
+    // values of its lower neighbours. A point without neighbours keeps both.
+    for (int i = 0; i < n; ++i) {
+        const int first = table.offsets[i];
+        const int count = table.offsets[i + 1] - first;
+        if (count == 0)
+            continue;
+        double s[3] = {0.0, 0.0, 0.0};
+        int64_t tags = 0;
+        for (int k = 0; k < count; ++k) {
+            const CORVAPt& p = output.m_vPoints[table.index[first + k]];
+            s[0] += p.nx;
+            s[1] += p.ny;
+            s[2] += p.nz;
+            tags += p.tag;
+        }
+        const double l = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        CORVAPt& p = output.m_vPoints[i];
+        if (l > 0.0) {
+            p.nx = static_cast<float>(s[0] / l);
+            p.ny = static_cast<float>(s[1] / l);
+            p.nz = static_cast<float>(s[2] / l);
+        } else {
+            p.nx = p.ny = p.nz = 0.0f;
+        }
+        p.tag = static_cast<int32_t>(tags / count);
+    }
+    output.ComputeBoundingBox();
+    output.m_fAvgPointDistance = -1.0f;
+    output.DeleteSearchGrids();
     return 0;
 }

@@ -557,6 +557,12 @@ int CORVACloudGrid::GetPointsInRadiusWithNormal(float x, float y, float z, float
 }
 
 // The cube around the centre holds the sphere through the cylinder's rims.
+// The segment test is CORVAMathCore::IsPointNearSegment written out: the same
+// single-precision operations in the same order, so a point is taken exactly
+// when that function takes it. A point whose foot parameter lies outside
+// [0, 1] is passed over before its foot is formed, and one whose squared
+// distance exceeds the square of the next float above the radius before the
+// square root (its root, rounded, would exceed the radius too).
 template <class Accept>
 void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float radius, float halfLength, float minDot,
                                    Accept&& accept) const
@@ -566,10 +572,27 @@ void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float
         A[a] = centre[a] - halfLength * axis[a];
         B[a] = centre[a] + halfLength * axis[a];
     }
+    const float ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float L2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    const double above = std::nextafter(radius, std::numeric_limits<float>::infinity());
+    const double farSquared = above * above;
     const float half = std::sqrt(radius * radius + halfLength * halfLength);
     ForEachPointInCube(centre[0], centre[1], centre[2], half, [&](int32_t index, const float* p) {
-        if (m_MathCore.IsPointNearSegment(p, A, B, radius) &&
-            NormalDot(PointAt(index), axis[0], axis[1], axis[2]) >= minDot)
+        const float ap[3] = {p[0] - A[0], p[1] - A[1], p[2] - A[2]};
+        float t = 0.0f;
+        float f[3] = {A[0], A[1], A[2]};
+        if (L2 != 0.0f) {
+            t = (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / L2;
+            if (!(t >= 0.0f && t <= 1.0f))
+                return;
+            for (int i = 0; i < 3; ++i)
+                f[i] = A[i] + t * ab[i];
+        }
+        const float e[3] = {p[0] - f[0], p[1] - f[1], p[2] - f[2]};
+        const float d2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        if (static_cast<double>(d2) > farSquared || !(std::sqrt(d2) <= radius))
+            return;
+        if (NormalDot(PointAt(index), axis[0], axis[1], axis[2]) >= minDot)
             accept(index);
     });
 }

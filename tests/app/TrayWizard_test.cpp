@@ -291,11 +291,17 @@ TEST(TrayWizard, CtrlZInTheWizardPanelUndoesAndTheEditEntryOffersRedo)
     auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow());
     ASSERT_NE(window, nullptr);
     QWidget* panel = window->Panel();
-    panel->activateWindow();
+    // Without a window manager the activation of a window not yet mapped is
+    // lost: wait for it to be exposed and ask again until it holds.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
     auto* next = panel->findChild<QWidget*>(orvena::ui::ControlName(CKerbixWizardDlg::IdNext));
     ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(orvena::test::WaitFor([&] {
+        if (QApplication::activeWindow() != panel->window())
+            panel->activateWindow();
+        return QApplication::activeWindow() == panel->window();
+    }));
     next->setFocus();
-    ASSERT_TRUE(orvena::test::WaitFor([&] { return QApplication::activeWindow() == panel->window(); }));
     QAction* undo = frame->FindAction(ID_EDIT_UNDO);
     ASSERT_NE(undo, nullptr);
     frame->UpdateAllActions();

@@ -301,3 +301,35 @@ float CStructuredTriangulation::CornerDot(const float* a, const float* b, const 
 {
     return (a[0] - b[0]) * (c[0] - b[0]) + (a[1] - b[1]) * (c[1] - b[1]) + (a[2] - b[2]) * (c[2] - b[2]);
 }
+
+int32_t CStructuredTriangulation::FindNearestContourPoint(int32_t slice, int32_t start, int32_t other,
+                                                          float maxSquaredDistance) const
+{
+    const int32_t slices = GetNumSlices();
+    if (slice < 0 || slice >= slices || other < 0 || other >= slices || start < 0)
+        return -1;
+    const CObjPointCloud& from = *sliceClouds[static_cast<size_t>(slice)];
+    const CObjPointCloud& to = *sliceClouds[static_cast<size_t>(other)];
+    const int32_t count = from.GetNumPoints(), targets = to.GetNumPoints();
+    for (int32_t i = start; i < count; ++i) {
+        const CORVAPoint* p = from.GetPoint(i);
+        if (!p)
+            continue;
+        int32_t nearest = -1;
+        float best = maxSquaredDistance;
+        for (int32_t j = 0; j < targets; ++j) {
+            const CORVAPoint* q = to.GetPoint(j);
+            if (!q)
+                continue;
+            const float dx = q->x - p->x, dy = q->y - p->y, dz = q->z - p->z;
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 < best || (nearest < 0 && d2 == best)) {
+                nearest = j;
+                best = d2;
+            }
+        }
+        if (nearest >= 0)
+            return nearest;
+    }
+    return -1;
+}

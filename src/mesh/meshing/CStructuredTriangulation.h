@@ -117,6 +117,12 @@ public:
     std::array<float, 3> GetSlicePlaneNormal(int32_t slice) const;
     // (a − b) · (c − b).
     static float CornerDot(const float* a, const float* b, const float* c);
+    // Walks contour `slice` down from point `start` (towards higher indices,
+    // away from the top) and gives, for the first point that has one, the
+    // index of the nearest point of contour `other` whose squared distance
+    // is at most `maxSquaredDistance` (the first on ties); -1 when no point
+    // has one or an index is outside the contours.
+    int32_t FindNearestContourPoint(int32_t slice, int32_t start, int32_t other, float maxSquaredDistance) const;
 
     int32_t GetNumSlices() const { return static_cast<int32_t>(sliceClouds.size()); }
     // The slice a triangle-cloud point was made for; -1 for the pole and for

@@ -377,4 +377,25 @@ TEST(StructuredTriangulation, SpacingAndSlicePlaneFollowTheAxis)
     EXPECT_FLOAT_EQ(CStructuredTriangulation::CornerDot(a, b, c), 2.0f);
 }
 
+TEST(StructuredTriangulation, NearestContourPointFromTheFirstPointDownThatHasOne)
+{
+    // Contour 0 runs down the axis; contour 1 has two points 0.5 from its
+    // lowest point (an exact squared distance of 0.25), the first of them
+    // wins the tie.
+    const std::vector<Contour> slices = {{{0, 0, 5}, {0, 0, 4}, {0, 0, 3}},
+                                         {{3, 0, 5}, {0.5f, 0, 3}, {-0.5f, 0, 3}, {0.6f, 0, 3}},
+                                         {{0, 3, 5}, {0, 3, 4}, {0, 3, 3}}};
+    CStructuredTriangulation st;
+    ASSERT_EQ(st.SetSlices(slices, {2, 1, 2}, kAxisPoint, kAxisZ), 0);
+    const struct {
+        int32_t slice, start, other;
+        float max;
+        int32_t expected;
+    } rows[] = {{0, 0, 1, 0.3f, 1},  {0, 2, 1, 0.25f, 1},  {0, 0, 1, 0.2f, -1},  {0, 0, 1, 1.3f, 1},
+                {0, 0, 1, 10.0f, 1}, {0, 3, 1, 10.0f, -1}, {0, 0, 3, 10.0f, -1}, {-1, 0, 1, 10.0f, -1}};
+    for (const auto& row : rows)
+        EXPECT_EQ(st.FindNearestContourPoint(row.slice, row.start, row.other, row.max), row.expected)
+            << row.slice << " " << row.start << " " << row.other << " " << row.max;
+}
+
 }   // namespace

@@ -342,6 +342,16 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::ConnectPolyline, {"Select Polyline", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAConnectPolylines().OnConnectPolyline(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // Edit functions: mirroring and the test function, with the dispatcher's document.
+    for (const auto& [id, command] :
+         {std::pair<int, EditCommand>{cmd::FlipCoordinates, &CORVAEditFunc::OnFlipCoordinates},
+          std::pair<int, EditCommand>{cmd::TestFunction, &CORVAEditFunc::OnTestFunction}})
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVAEditFunc func;
+                         func.m_pDoc = &doc;
+                         (func.*command)(doc.m_Selection1);
+                     },
+                     true};
     return table;
 }
 

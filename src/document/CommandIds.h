@@ -223,4 +223,9 @@ constexpr int MatchScans = 33558;
 // The selected mesh extended up to the polyline picked next ("Connect Polyline").
 constexpr int ConnectPolyline = 33536;
 
+// Edit functions: mirroring at the coordinate planes and the developer's
+// test function (closed polylines, meshes re-indexed from their corners).
+constexpr int FlipCoordinates = 33241;
+constexpr int TestFunction = 33515;
+
 }   // namespace orvena::document::cmd

@@ -228,4 +228,8 @@ constexpr int ConnectPolyline = 33536;
 constexpr int FlipCoordinates = 33241;
 constexpr int TestFunction = 33515;
 
+// "Mesh Points Using Normals" on every selected indexed cloud, with its
+// normal file.
+constexpr int MeshPointNormals = 32886;
+
 }   // namespace orvena::document::cmd

@@ -92,4 +92,23 @@ public:
     // zmin - h/10 and zmax + h/10 of its cached bounding box (h = zmax - zmin).
     // An empty cloud gets nothing.
     void AddAxisEndPoints(CObjPointCloud& cloud);
+
+    // ---- "Mesh Points Using Normals" (src/document) -------------------------------
+
+    // The command for one indexed cloud: its normal file (ReadNormalFile),
+    // the parameters (fit-plane radius 4, cube size 1.2 and distance radius 3
+    // average point distances, keep-old-data preset), then, in the undo step
+    // "Meshing", the triangulation of the points with their normals into a
+    // triangle cloud "Meshed" with the cloud as its source. A missing
+    // triangulation (orvena::document::SetPointNormalTriangulator), and any
+    // answer but OK, end the command with nothing changed; a triangulation
+    // without triangles adds nothing and leaves the undo step as it was.
+    void OnMeshPointNormals(CObjPointCloud& cloud);
+    // Reads "<DataPath>/<cloud name>.nrv", one "%f %f %f" normal per line,
+    // into normals; when that file cannot be opened, or the cloud's name
+    // holds a path separator or "..", asks for the file instead (Cancel, or
+    // a chosen file that cannot be opened: false without a message). True
+    // when it holds exactly one normal per point of the cloud; otherwise the
+    // count message and false.
+    bool ReadNormalFile(CObjPointCloud& cloud, CObjPointCloud& normals);
 };

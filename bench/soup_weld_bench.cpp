@@ -8,7 +8,8 @@
 // merge_duplicate_points_in_polygon_soup (points and index triples) and
 // meshoptimizer's meshopt_generateVertexRemap (vertex remap of the flat
 // corner array). Each contender runs in a child process of its own, so its
-// peak memory is its own; every figure is the best of three runs. Ours is
+// peak memory is its own (input included); the time covers the call alone,
+// not the building of its input; every figure is the best of three runs. Ours is
 // shown in full (the weld plus the adjacency, normals and box the call also
 // builds) and for its welding stage alone ("Building mesh"). The ratios come
 // last (ours over the peer's time; below 1 = ours is faster); the goal is
@@ -70,10 +71,12 @@ struct Figures {
     long long vertices = 0;
 };
 
-// Runs `run` (which returns the welded vertex count and may set a stage time)
-// in a child process; the child sends back its figures through a pipe.
-Figures InChild(const std::function<long long(double& stageMs)>& run)
+// Runs `run` in a child process: it builds its input, times only the
+// contender's call into `ms` (and may set a stage time), and returns the
+// welded vertex count; the child sends back its figures through a pipe.
+Figures InChild(const std::function<long long(double& ms, double& stageMs)>& run)
 {
+    std::fflush(stdout);
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -84,10 +87,9 @@ Figures InChild(const std::function<long long(double& stageMs)>& run)
         f.ms = 1e30;
         f.stageMs = 1e30;
         for (int r = 0; r < Runs; ++r) {
-            double stage = -1.0;
-            const Clock::time_point start = Clock::now();
-            f.vertices = run(stage);
-            f.ms = std::min(f.ms, 1000.0 * orvena::bench::Seconds(start));
+            double stage = -1.0, ms = 0.0;
+            f.vertices = run(ms, stage);
+            f.ms = std::min(f.ms, ms);
             f.stageMs = stage < 0.0 ? -1.0 : std::min(f.stageMs, stage);
         }
         f.peakMb = orvena::bench::PeakMb();
@@ -113,7 +115,7 @@ int main()
     const size_t cornerCount = corners.size() / 3;
     std::printf("soup: %zu triangles, %zu corners, %d threads\n", cornerCount / 3, cornerCount, omp_get_max_threads());
 
-    const Figures ours = InChild([&](double& stageMs) -> long long {
+    const Figures ours = InChild([&](double& ms, double& stageMs) -> long long {
         CObjTriMesh soup;
         soup.m_vPoints.resize(cornerCount);
         for (size_t k = 0; k < cornerCount; ++k) {
@@ -130,7 +132,14 @@ int main()
         func.m_pMonitor = GetMonitor();
         const orvena::bench::LoggedCall call =
             orvena::bench::TimeLogged([&] { return func.RebuildMeshFromTriangleSoup(soup, welded); });
+        ms = 1000.0 * call.seconds;
         stageMs = 1000.0 * orvena::bench::LogSeconds(call.log, "Building mesh");
+        std::printf("  stages: building %.0f ms, edges %.0f ms, normals %.0f ms, box %.0f ms, total %.0f ms\n", stageMs,
+                    1000.0 * orvena::bench::LogSeconds(call.log, "Edges"),
+                    1000.0 * orvena::bench::LogSeconds(call.log, "Normals"),
+                    1000.0 * orvena::bench::LogSeconds(call.log, "bbox"),
+                    1000.0 * orvena::bench::LogSeconds(call.log, "Pirl total"));
+        std::fflush(stdout);
         return welded.GetNumPoints();
     });
     std::printf("ours   RebuildMeshFromTriangleSoup: %9.1f ms (welding stage %.1f ms), peak %7.1f MB, %lld vertices\n",
@@ -138,7 +147,7 @@ int main()
 
 #ifdef ORVENA_HAVE_CGAL
     using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-    const Figures cgal = InChild([&](double&) -> long long {
+    const Figures cgal = InChild([&](double& ms, double&) -> long long {
         std::vector<Kernel::Point_3> points;
         points.reserve(cornerCount);
         for (size_t k = 0; k < cornerCount; ++k)
@@ -146,19 +155,23 @@ int main()
         std::vector<std::array<std::size_t, 3>> polygons(cornerCount / 3);
         for (size_t t = 0; t < polygons.size(); ++t)
             polygons[t] = {3 * t, 3 * t + 1, 3 * t + 2};
+        const Clock::time_point start = Clock::now();
         CGAL::Polygon_mesh_processing::merge_duplicate_points_in_polygon_soup(points, polygons);
+        ms = 1000.0 * orvena::bench::Seconds(start);
         return static_cast<long long>(points.size());
     });
     std::printf("CGAL   merge_duplicate_points:      %9.1f ms, peak %7.1f MB, %lld vertices\n", cgal.ms, cgal.peakMb,
                 cgal.vertices);
 #endif
 #ifdef ORVENA_HAVE_MESHOPTIMIZER
-    const Figures meshopt = InChild([&](double&) -> long long {
+    const Figures meshopt = InChild([&](double& ms, double&) -> long long {
+        const Clock::time_point start = Clock::now();
         std::vector<unsigned int> remap(cornerCount);
         const size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, cornerCount, corners.data(),
                                                           cornerCount, 12);
         std::vector<float> vertices(3 * unique);
         meshopt_remapVertexBuffer(vertices.data(), corners.data(), cornerCount, 12, remap.data());
+        ms = 1000.0 * orvena::bench::Seconds(start);
         return static_cast<long long>(unique);
     });
     std::printf("meshopt generateVertexRemap:        %9.1f ms, peak %7.1f MB, %lld vertices\n", meshopt.ms,

@@ -605,7 +605,7 @@ public:
     // The cloud as a closed polyline through its points (tangents from the
     // two neighbours), resampled every 0.1 into the target. Returns 0.
     int InterpolateClosedPolyline(const CObjPtCloud& source, CObjPtCloud& target);
-    // target (emptied first; may not be source) = the source's triangles with
+    // target (emptied first; may be the source) = the source's triangles with
     // corners of exactly equal coordinates welded (-0 equals +0; a corner
     // that is not a number never welds): vertices in order of first use
     // (normal 0, default colour, tag 0), triangles in order (tag 0), then

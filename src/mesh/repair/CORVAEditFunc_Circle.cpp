@@ -34,6 +34,8 @@ using orvena::document::ObjectCommand;
 constexpr int kParallelVisibilityVertices = 2048;
 // Rays start this far in front of the vertex, toward the eye.
 constexpr float kRayOffset = 0.05f;
+// From this many triangles the corners of a soup are gathered in parallel.
+constexpr int64_t kParallelSoupTriangles = 65536;
 // A part is visible when more than this share of its vertices sees the eye.
 constexpr double kVisibleShare = 0.1;
 
@@ -53,35 +55,50 @@ void Negate(float* v, int32_t fx, int32_t fy, int32_t fz)
 int ResultCode(bool firstEmpty, bool secondEmpty) { return (firstEmpty ? 1 : 0) | (secondEmpty ? 2 : 0); }
 
 // Open-addressing table of vertex positions compared by value: -0 and +0 are
-// one key, a NaN coordinate matches nothing.
+// one key, a NaN coordinate matches nothing. Each slot holds its key, so a
+// lookup touches one cache line.
 class PositionTable {
 public:
+    struct Slot {
+        float x, y, z;
+        int32_t index;
+    };
+
     explicit PositionTable(size_t expected)
     {
         size_t capacity = 1024;
-        while (capacity < 2 * expected)
+        while (capacity < expected)
             capacity *= 2;
-        m_slots.assign(capacity, -1);
+        m_slots.assign(capacity, Slot{0.0f, 0.0f, 0.0f, -1});
     }
 
-    // The index of the vertex at p, appending one through `positions` when new.
-    int32_t FindOrAdd(const float* p, std::vector<float>& positions)
+    static uint64_t Hash(const float* p)
     {
-        if ((positions.size() / 3 + 1) * 2 > m_slots.size())
-            Grow(positions);
+        const float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;
+        uint64_t h = Bits(x) * 0x9E3779B97F4A7C15ull;
+        h ^= (Bits(y) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= (Bits(z) + 0x165667B1ull) * 0x165667B19E3779F9ull;
+        return h ^ (h >> 29);
+    }
+
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
+
+    // The index of the vertex at p (whose Hash is `hash`), the next index
+    // (`count`, then incremented) when new.
+    int32_t FindOrAdd(const float* p, uint64_t hash, int32_t& count)
+    {
+        if (2 * (static_cast<size_t>(count) + 1) > m_slots.size())
+            Grow();
         const float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;
         const size_t mask = m_slots.size() - 1;
-        for (size_t slot = Hash(x, y, z) & mask;; slot = (slot + 1) & mask) {
-            const int32_t index = m_slots[slot];
-            if (index < 0) {
-                const int32_t added = static_cast<int32_t>(positions.size() / 3);
-                positions.insert(positions.end(), {p[0], p[1], p[2]});
-                m_slots[slot] = added;
-                return added;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            Slot& s = m_slots[slot];
+            if (s.index < 0) {
+                s = Slot{x, y, z, count};
+                return count++;
             }
-            const float* q = &positions[3 * static_cast<size_t>(index)];
-            if (q[0] == x && q[1] == y && q[2] == z)
-                return index;
+            if (s.x == x && s.y == y && s.z == z)
+                return s.index;
         }
     }
 
@@ -92,30 +109,23 @@ private:
         std::memcpy(&b, &v, sizeof b);
         return b;
     }
-    static size_t Hash(float x, float y, float z)
+    void Grow()
     {
-        uint64_t h = Bits(x) * 0x9E3779B97F4A7C15ull;
-        h ^= (Bits(y) + 0x7F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
-        h ^= (Bits(z) + 0x165667B1ull) * 0x165667B19E3779F9ull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-    void Grow(const std::vector<float>& positions)
-    {
-        std::vector<int32_t> old(m_slots.size() * 2, -1);
+        std::vector<Slot> old(m_slots.size() * 2, Slot{0.0f, 0.0f, 0.0f, -1});
         m_slots.swap(old);
         const size_t mask = m_slots.size() - 1;
-        for (int32_t index : old) {
-            if (index < 0)
+        for (const Slot& s : old) {
+            if (s.index < 0)
                 continue;
-            const float* q = &positions[3 * static_cast<size_t>(index)];
-            size_t slot = Hash(q[0] + 0.0f, q[1] + 0.0f, q[2] + 0.0f) & mask;
-            while (m_slots[slot] >= 0)
+            const float key[3] = {s.x, s.y, s.z};
+            size_t slot = Hash(key) & mask;
+            while (m_slots[slot].index >= 0)
                 slot = (slot + 1) & mask;
-            m_slots[slot] = index;
+            m_slots[slot] = s;
         }
     }
 
-    std::vector<int32_t> m_slots;
+    std::vector<Slot> m_slots;
 };
 
 }   // namespace
@@ -342,42 +352,71 @@ int CORVAEditFunc::RebuildMeshFromTriangleSoup(const CObjTriMesh& source, CObjTr
 {
     CORVAMonitor* monitor = m_pMonitor;
     ScopedStopwatch total(monitor, "Pirl total");
+    // The corner positions of every triangle with valid corners, 9 floats each.
     const int32_t vertexCount = static_cast<int32_t>(source.m_vPoints.size());
-    std::vector<float> corners;
-    corners.reserve(source.m_vTriangles.size() * 9);
-    for (const CORVAMeshTri& t : source.m_vTriangles) {
-        if (t.i0 < 0 || t.i1 < 0 || t.i2 < 0 || t.i0 >= vertexCount || t.i1 >= vertexCount || t.i2 >= vertexCount)
-            continue;
-        for (const int32_t i : {t.i0, t.i1, t.i2}) {
-            const CORVAPt& p = source.m_vPoints[static_cast<size_t>(i)];
-            corners.insert(corners.end(), {p.x, p.y, p.z});
-        }
+    const int64_t sourceTriangles = static_cast<int64_t>(source.m_vTriangles.size());
+    std::vector<uint8_t> valid(static_cast<size_t>(sourceTriangles));
+    for (int64_t t = 0; t < sourceTriangles; ++t) {
+        const CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
+        valid[static_cast<size_t>(t)] = tri.i0 >= 0 && tri.i1 >= 0 && tri.i2 >= 0 && tri.i0 < vertexCount &&
+                                        tri.i1 < vertexCount && tri.i2 < vertexCount;
     }
-    const size_t triangleCount = corners.size() / 9;
+    std::vector<size_t> slotOf(static_cast<size_t>(sourceTriangles));
+    size_t triangleCount = 0;
+    for (int64_t t = 0; t < sourceTriangles; ++t) {
+        slotOf[static_cast<size_t>(t)] = triangleCount;
+        triangleCount += valid[static_cast<size_t>(t)];
+    }
+    std::vector<float> corners(9 * triangleCount);
+    std::vector<uint64_t> hashes(3 * triangleCount);
+    const bool parallel = sourceTriangles >= kParallelSoupTriangles;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int64_t t = 0; t < sourceTriangles; ++t) {
+        if (!valid[static_cast<size_t>(t)])
+            continue;
+        const CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
+        const size_t at = slotOf[static_cast<size_t>(t)];
+        float* c = &corners[9 * at];
+        for (const int32_t i : {tri.i0, tri.i1, tri.i2}) {
+            const CORVAPt& p = source.m_vPoints[static_cast<size_t>(i)];
+            c[0] = p.x;
+            c[1] = p.y;
+            c[2] = p.z;
+            c += 3;
+        }
+        for (int k = 0; k < 3; ++k)
+            hashes[3 * at + static_cast<size_t>(k)] =
+                PositionTable::Hash(&corners[9 * at + 3 * static_cast<size_t>(k)]);
+    }
 
     ScopedStopwatch building(monitor, "Building mesh");
     target.Clear();
-    std::vector<float> positions;
-    positions.reserve(triangleCount * 3);
+    const size_t cornerCount = 3 * triangleCount;
+    std::vector<int32_t> indices(cornerCount);
     PositionTable table(triangleCount);
+    int32_t count = 0;
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < cornerCount; ++k) {
+        if (k + kAhead < cornerCount)
+            table.Prefetch(hashes[k + kAhead]);
+        const int32_t before = count;
+        indices[k] = table.FindOrAdd(&corners[3 * k], hashes[k], count);
+        if (count != before)
+            indices[k] = -1 - indices[k];   // marks the first use
+    }
+    target.m_vPoints.resize(static_cast<size_t>(count));
+    for (size_t k = 0; k < cornerCount; ++k) {
+        if (indices[k] >= 0)
+            continue;
+        indices[k] = -1 - indices[k];
+        CORVAPt& p = target.m_vPoints[static_cast<size_t>(indices[k])];
+        p.x = corners[3 * k];
+        p.y = corners[3 * k + 1];
+        p.z = corners[3 * k + 2];
+    }
     target.m_vTriangles.reserve(triangleCount);
-    for (size_t t = 0; t < triangleCount; ++t) {
-        const float* c = &corners[9 * t];
-        const int32_t a = table.FindOrAdd(c, positions);
-        const int32_t b = table.FindOrAdd(c + 3, positions);
-        const int32_t d = table.FindOrAdd(c + 6, positions);
-        target.m_vTriangles.emplace_back(a, b, d);
-    }
-    const size_t count = positions.size() / 3;
-    target.m_vPoints.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        CORVAPt& p = target.m_vPoints[i];
-        p.x = positions[3 * i];
-        p.y = positions[3 * i + 1];
-        p.z = positions[3 * i + 2];
-        p.colour = CORVAPt::DefaultColour;
-        p.tag = 0;
-    }
+    for (size_t t = 0; t < triangleCount; ++t)
+        target.m_vTriangles.emplace_back(indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]);
     building.Stop();
     {
         ScopedStopwatch edges(monitor, "Edges");

@@ -360,6 +360,11 @@ TEST(CORVAEditFuncSoup, WeldsByValue)
     CORVAEditFunc().RebuildMeshFromTriangleSoup(soup, welded);
     EXPECT_EQ(welded.m_vPoints.size(), 3u);
     EXPECT_EQ(welded.m_vTriangles.size(), 1u);
+    // In place: the corners are read before the mesh is emptied.
+    CObjTriMesh inPlace = Soup(MakeCube(1.0f));
+    CORVAEditFunc().RebuildMeshFromTriangleSoup(inPlace, inPlace);
+    EXPECT_EQ(inPlace.m_vPoints.size(), 8u);
+    EXPECT_TRUE(CheckMesh(inPlace).closed);
 }
 
 TEST(CORVAEditFuncSoup, ClosedSquareBecomesASmoothCurveThroughItsPoints)

@@ -635,6 +635,14 @@ public:
     // That largest signed distance for one mesh (0 without vertices).
     float GetFrontDepth(const CObjTriMesh& mesh);
 
+    // Reads both clouds as closed polylines in the xy plane; for each segment
+    // of the first (the last point joined to the first) logs "%d
+    // intersections" with its crossings of the second's segments and
+    // "Isec %d = %f  %f  %f" per crossing (its number among them from 0, then
+    // x, y, z), and marks each crossing in the active view (point size 3,
+    // palette colour 0). Fewer than two points in either cloud give nothing.
+    void IntersectPolylines2D(const CObjPtCloud& first, const CObjPtCloud& second);
+
     // For tests: a fault thrown from IsPartVisible's loop at the given vertex
     // (kind 2 a CCancelException, 3 another exception; 0 none).
     static void SetVisibilityFaultForTests(int kind, int vertex);

@@ -1,8 +1,10 @@
 #include <omp.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -595,4 +597,41 @@ void CORVAEditFunc::CollectFrontmostPartTriangles(CObjTriMesh& mesh, std::vector
         return;
     for (const CORVAMeshTri& t : parts[static_cast<size_t>(front)]->m_vTriangles)
         triangles.push_back(saved[static_cast<size_t>(t.tag)]);
+}
+
+void CORVAEditFunc::IntersectPolylines2D(const CObjPtCloud& first, const CObjPtCloud& second)
+{
+    const size_t n = first.m_vPoints.size(), m = second.m_vPoints.size();
+    if (n < 2 || m < 2)
+        return;
+    CORVAMonitor* monitor = m_pMonitor ? m_pMonitor : GetMonitor();
+    CORVAView* view = orvena::document::ActiveViewOf(*this);
+    char line[160];
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a0 = first.m_vPoints[i];
+        const CORVAPt& a1 = first.m_vPoints[(i + 1) % n];
+        const float A0[3] = {a0.x, a0.y, a0.z}, A1[3] = {a1.x, a1.y, a1.z};
+        std::vector<std::array<float, 3>> hits;
+        for (size_t j = 0; j < m; ++j) {
+            const CORVAPt& b0 = second.m_vPoints[j];
+            const CORVAPt& b1 = second.m_vPoints[(j + 1) % m];
+            const float B0[3] = {b0.x, b0.y, b0.z}, B1[3] = {b1.x, b1.y, b1.z};
+            float point[3] = {0.0f, 0.0f, 0.0f};
+            if (m_MathCore.IntersectSegments2D(A0, A1, B0, B1, point) == 0)
+                hits.push_back({point[0], point[1], point[2]});
+        }
+        if (monitor) {
+            std::snprintf(line, sizeof line, "%d intersections\n", static_cast<int>(hits.size()));
+            monitor->LogString(line);
+        }
+        for (size_t k = 0; k < hits.size(); ++k) {
+            if (monitor) {
+                std::snprintf(line, sizeof line, "Isec %d = %f  %f  %f\n", static_cast<int>(k), hits[k][0], hits[k][1],
+                              hits[k][2]);
+                monitor->LogString(line);
+            }
+            if (view)
+                view->AddMarkerPoint(hits[k].data(), 3.0f, 0);
+        }
+    }
 }

@@ -492,3 +492,37 @@ TEST(CORVAEditFuncVisibility, AFaultInTheLoopIsLoggedAndEndsInACancel)
         EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
     }
 }
+
+TEST(CORVAEditFuncPolylines, CrossingsOfTwoClosedPolylinesAreLogged)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "polyline_crossings";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    CObjPtCloud square, bar;
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 2.0f}, {0.0f, 2.0f}})
+        square.AddPoint(At(x, y, 0.0f));
+    // A thin closed bar across the square at y = 1: its two long sides cross
+    // the left and the right side of the square.
+    for (const auto& [x, y] : {std::pair{-1.0f, 0.9f}, {3.0f, 0.9f}, {3.0f, 1.1f}, {-1.0f, 1.1f}})
+        bar.AddPoint(At(x, y, 0.0f));
+    std::string text;
+    {
+        CORVAMonitor monitor({folder});
+        CORVAEditFunc func;
+        func.m_pMonitor = &monitor;
+        func.IntersectPolylines2D(square, bar);
+        std::ifstream in(monitor.GetLogFilePath(), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    // Bottom and top sides: none; right and left sides: two each.
+    std::vector<std::string> counts;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("intersections") != std::string::npos)
+            counts.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(counts, (std::vector<std::string>{"0", "2", "0", "2"}));
+    EXPECT_NE(text.find("Isec 0 = 2.000000  0.900000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Isec 1 = 2.000000  1.100000"), std::string::npos) << text;
+}

@@ -10,6 +10,7 @@
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/document/CORVAView.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/TriangCloudTestSupport.h"
 
@@ -212,4 +213,47 @@ TEST(CORVASTLStuffChecks, AxisEndPoints)
     EXPECT_FLOAT_EQ(cloud.GetPoint(2)->y, 2.0f);
     EXPECT_FLOAT_EQ(cloud.GetPoint(2)->z, -1.0f);
     EXPECT_FLOAT_EQ(cloud.GetPoint(3)->z, 11.0f);
+}
+
+namespace {
+
+class MarkerView : public CORVAView {
+public:
+    struct Line {
+        float width;
+        int colour;
+    };
+    void AddMarkerLine(const float*, const float*, float lineWidth, int paletteIndex) override
+    {
+        lines.push_back({lineWidth, paletteIndex});
+    }
+    std::vector<Line> lines;
+};
+
+}   // namespace
+
+TEST(CORVASTLStuffChecks, ShownDefectsBecomeMarkerEdges)
+{
+    std::vector<Facet> facets = CubeFacets(2.0f);
+    facets.pop_back();                                         // three open edges
+    facets.push_back(Facet{0, 0, 9, 10, 0, 9, 5, 0.01f, 9});   // a needle apart: three more
+    Welded welded(facets);
+    MarkerView view;
+    CORVASTLStuff stl;
+    stl.m_pView = &view;
+    EXPECT_EQ(stl.CheckOpenEdges(*welded.cloud, 1), "6 open edges");
+    ASSERT_EQ(view.lines.size(), 6u);
+    for (const MarkerView::Line& l : view.lines) {
+        EXPECT_EQ(l.width, 3.0f);
+        EXPECT_EQ(l.colour, 4);
+    }
+    view.lines.clear();
+    EXPECT_EQ(stl.CheckDegeneratedTriangles(*welded.cloud, 0.003f, 1), "One degenerated triangle");
+    ASSERT_EQ(view.lines.size(), 3u);
+    EXPECT_EQ(view.lines[0].width, 2.0f);
+    EXPECT_EQ(view.lines[0].colour, 2);
+    view.lines.clear();
+    stl.CheckOpenEdges(*welded.cloud, 0);
+    stl.CheckDegeneratedTriangles(*welded.cloud, 0.003f, 0);
+    EXPECT_TRUE(view.lines.empty());
 }

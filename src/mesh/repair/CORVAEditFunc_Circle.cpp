@@ -19,6 +19,7 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
@@ -496,7 +497,10 @@ int CORVAEditFunc::IsPartVisible(CObjTriMesh& mesh, CObjTriMesh& part, const flo
     int status = 0;
     int count = 0;
     const CObjTriMesh& readPart = part;
-    const int threads = n >= kParallelVisibilityVertices ? omp_get_num_procs() : 1;
+    // One thread per processor (a test's override of the mesh loops' count
+    // replaces it); the count is an integer sum, the same on any number.
+    const int forced = orvena::objects::GetMeshLoopThreadOverride();
+    const int threads = forced > 0 ? forced : (n >= kParallelVisibilityVertices ? omp_get_num_procs() : 1);
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : count)
     for (int i = 0; i < n; ++i) {
         int seen;

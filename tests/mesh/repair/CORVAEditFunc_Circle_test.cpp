@@ -20,6 +20,7 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/EditTransformDialogs.h"
 #include "platform/StandardDialogs.h"
@@ -525,4 +526,30 @@ TEST(CORVAEditFuncPolylines, CrossingsOfTwoClosedPolylinesAreLogged)
     EXPECT_EQ(counts, (std::vector<std::string>{"0", "2", "0", "2"}));
     EXPECT_NE(text.find("Isec 0 = 2.000000  0.900000"), std::string::npos) << text;
     EXPECT_NE(text.find("Isec 1 = 2.000000  1.100000"), std::string::npos) << text;
+}
+
+TEST(CORVAEditFuncVisibility, OneThreadAndManyCountAlike)
+{
+    // Two spheres of 4,682 vertices each along the line of sight: the front
+    // one (z = 6, radius 2.2) hides the back one (z = 0, radius 2).
+    const CObjTriMesh back = orvena::test::MakeSphere(60, 80, 2.0f);
+    CObjTriMesh front = orvena::test::MakeSphere(60, 80, 2.2f);
+    for (CORVAPt& p : front.m_vPoints)
+        p.z += 6.0f;
+    CObjTriMesh mesh = back;
+    const int32_t base = mesh.GetNumPoints();
+    mesh.m_vPoints.insert(mesh.m_vPoints.end(), front.m_vPoints.begin(), front.m_vPoints.end());
+    for (const CORVAMeshTri& t : front.m_vTriangles)
+        mesh.m_vTriangles.emplace_back(base + t.i0, base + t.i1, base + t.i2);
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);   // the rays test the stored triangle normals
+    const float eye[3] = {0.0f, 0.0f, 1.0f};
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjTriMesh backPart = back, frontPart = front;
+        EXPECT_EQ(CORVAEditFunc().IsPartVisible(mesh, backPart, eye), 0);
+        EXPECT_EQ(CORVAEditFunc().IsPartVisible(mesh, frontPart, eye), 1);
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
 }

@@ -4,6 +4,7 @@
 // document and the undo step.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,10 @@ class MeshPointNormalsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(::testing::TempDir()) / "orvena_nrv";
+        // One folder per test and process: the suite's cases may run at once.
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("orvena_nrv_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         app.m_Settings.m_strDataPath = folder.string();

@@ -3,6 +3,7 @@
 // test.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -467,7 +468,8 @@ TEST(CORVAEditFuncVisibility, AllBorderPartIsNotVisibleAndBordersAreMarked)
 
 TEST(CORVAEditFuncVisibility, AFaultInTheLoopIsLoggedAndEndsInACancel)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "visibility_fault";
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("visibility_fault_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     struct Case {
@@ -496,7 +498,8 @@ TEST(CORVAEditFuncVisibility, AFaultInTheLoopIsLoggedAndEndsInACancel)
 
 TEST(CORVAEditFuncPolylines, CrossingsOfTwoClosedPolylinesAreLogged)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "polyline_crossings";
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("polyline_crossings_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     CObjPtCloud square, bar;

@@ -97,9 +97,8 @@ std::filesystem::path WriteBenchFile()
     return path;
 }
 
-// Reads the facets as one float array and welds equal corner positions by
-// sorting: the number of distinct positions.
-size_t PeerReadAndWeld(const std::filesystem::path& path)
+// The facets' corners as one float array (9 per facet).
+std::vector<float> ReadCorners(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -108,7 +107,15 @@ size_t PeerReadAndWeld(const std::filesystem::path& path)
     std::vector<float> corners(9ull * n);
     for (uint32_t f = 0; f < n; ++f)
         std::memcpy(&corners[9ull * f], bytes.data() + 84 + 50ull * f + 12, 36);
-    std::vector<uint32_t> order(3ull * n);
+    return corners;
+}
+
+// Reads the facets as one float array and welds equal corner positions by
+// sorting: the number of distinct positions.
+size_t PeerReadAndWeld(const std::filesystem::path& path)
+{
+    const std::vector<float> corners = ReadCorners(path);
+    std::vector<uint32_t> order(corners.size() / 3);
     std::iota(order.begin(), order.end(), 0u);
     auto key = [&](uint32_t k) {
         const float* p = &corners[3ull * k];
@@ -123,19 +130,6 @@ size_t PeerReadAndWeld(const std::filesystem::path& path)
         remap[order[k]] = static_cast<uint32_t>(distinct - 1);
     }
     return distinct;
-}
-
-// The facets' corners as one float array (9 per facet).
-std::vector<float> ReadCorners(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    uint32_t n;
-    std::memcpy(&n, bytes.data() + 80, 4);
-    std::vector<float> corners(9ull * n);
-    for (uint32_t f = 0; f < n; ++f)
-        std::memcpy(&corners[9ull * f], bytes.data() + 84 + 50ull * f + 12, 36);
-    return corners;
 }
 
 }   // namespace

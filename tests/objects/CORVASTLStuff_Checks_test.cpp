@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/TriangCloudTestSupport.h"
@@ -256,4 +258,56 @@ TEST(CORVASTLStuffChecks, ShownDefectsBecomeMarkerEdges)
     stl.CheckOpenEdges(*welded.cloud, 0);
     stl.CheckDegeneratedTriangles(*welded.cloud, 0.003f, 0);
     EXPECT_TRUE(view.lines.empty());
+}
+
+TEST(CORVASTLStuffChecks, CleaningReplacesSoupsByWeldedCloudsForGood)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* soup = new CObjTriangCloud(0, true);
+    FillSoup(*soup, CubeFacets(1.0f));
+    doc.AddObject(nullptr, soup, 0);
+    soup->SetName("STL");
+    soup->SetDisplayMode(4);
+    auto* unset = new CObjTriangCloud(0, true);   // no minimum side length: cannot be welded
+    doc.AddObject(nullptr, unset, 0);
+    unset->SetName("Raw");
+    services.ui.ExpectMessage("Invalid MinsideLen!");
+    CORVASTLStuff stl;
+    stl.m_pDoc = &doc;
+    stl.OnCleanTriangleClouds({soup, unset});
+    std::vector<CORVAObject*> objects;
+    for (CORVAObject* p = doc.m_Objects.GetFirst(); p; p = p->GetNext())
+        objects.push_back(p);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], unset);
+    auto* welded = dynamic_cast<CObjTriangCloud*>(objects[1]);
+    ASSERT_NE(welded, nullptr);
+    EXPECT_EQ(welded->GetName(), "STL");
+    EXPECT_EQ(welded->GetNumPoints(), 8);
+    EXPECT_EQ(welded->GetDisplayMode(), 4);
+    EXPECT_TRUE(DuplexConsistent(*welded));
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);   // nothing left to undo
+}
+
+TEST(CORVASTLStuffChecks, SmoothedNormalsAreTheMeanOfTheirNeighbourhood)
+{
+    // Two facets whose centres lie 1 apart, one facing +z, one +x.
+    Welded pair({Facet{0, 0, 0, 1, 0, 0, 0, 1, 0}, Facet{1, 0, 0, 1, 1, 0, 1, 0, 1}});
+    CObjTriangCloud& cloud = *pair.cloud;
+    CSTLDuplexTriangle* a = cloud.GetTriangle(0);
+    CSTLDuplexTriangle* b = cloud.GetTriangle(1);
+    a->SetNormal(0, 0, 1);
+    b->SetNormal(1, 0, 0);
+    CORVASTLStuff().SmoothTriangleNormals(cloud, 0.1f);   // nobody near: unchanged
+    EXPECT_FLOAT_EQ(a->nz, 1.0f);
+    EXPECT_FLOAT_EQ(b->nx, 1.0f);
+    CORVASTLStuff().SmoothTriangleNormals(cloud, 5.0f);
+    // In place and in order: a takes the mean first, b then meets a's new normal.
+    EXPECT_FLOAT_EQ(a->nx, 0.5f);
+    EXPECT_FLOAT_EQ(a->nz, 0.5f);
+    EXPECT_FLOAT_EQ(b->nx, 0.75f);
+    EXPECT_FLOAT_EQ(b->nz, 0.25f);
 }

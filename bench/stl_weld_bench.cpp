@@ -4,12 +4,17 @@
 // triangles per second. The surface is a wavy 50 x 50 mm height field with a
 // 0.05 mm grid, about the density of a scanned dental model.
 //
-// Peer: an exact-match weld of the same facets by sorting the 6,000,000
-// corner positions, on a plain float array read in one go. The last line
-// gives our read + weld rate and its ratio to the peer (above 1 = ours is
-// faster).
+// Peers: an exact-match weld of the same facets by sorting the 6,000,000
+// corner positions, on a plain float array read in one go; and, on that
+// float array (read once, outside the time), CGAL's
+// merge_duplicate_points_in_polygon_soup and meshoptimizer's
+// meshopt_generateVertexRemap against our weld alone. Peak memory is the
+// process's high-water mark after each contender. The last lines give the
+// ratios (the read + weld line: above 1 = ours is faster; the weld lines:
+// ours over the peer's time, below 1 = ours is faster).
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,9 +27,18 @@
 #include <tuple>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/CORVAImportData.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjTriangCloud.h"
+
+#ifdef ORVENA_HAVE_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
+#endif
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+#include <meshoptimizer.h>
+#endif
 
 namespace {
 
@@ -83,9 +97,8 @@ std::filesystem::path WriteBenchFile()
     return path;
 }
 
-// Reads the facets as one float array and welds equal corner positions by
-// sorting: the number of distinct positions.
-size_t PeerReadAndWeld(const std::filesystem::path& path)
+// The facets' corners as one float array (9 per facet).
+std::vector<float> ReadCorners(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -94,7 +107,15 @@ size_t PeerReadAndWeld(const std::filesystem::path& path)
     std::vector<float> corners(9ull * n);
     for (uint32_t f = 0; f < n; ++f)
         std::memcpy(&corners[9ull * f], bytes.data() + 84 + 50ull * f + 12, 36);
-    std::vector<uint32_t> order(3ull * n);
+    return corners;
+}
+
+// Reads the facets as one float array and welds equal corner positions by
+// sorting: the number of distinct positions.
+size_t PeerReadAndWeld(const std::filesystem::path& path)
+{
+    const std::vector<float> corners = ReadCorners(path);
+    std::vector<uint32_t> order(corners.size() / 3);
     std::iota(order.begin(), order.end(), 0u);
     auto key = [&](uint32_t k) {
         const float* p = &corners[3ull * k];
@@ -148,7 +169,44 @@ int main()
         peerPoints = PeerReadAndWeld(path);
         bestPeer = std::min(bestPeer, Seconds(p0, Clock::now()));
     }
+    const double peakOurs = orvena::bench::PeakMb();
+
+    const std::vector<float> corners = ReadCorners(path);
+    const size_t cornerCount = corners.size() / 3;
     std::filesystem::remove(path);
+#ifdef ORVENA_HAVE_CGAL
+    using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+    double bestCgal = 1e30;
+    size_t cgalPoints = 0;
+    for (int run = 0; run < Runs; ++run) {
+        const Clock::time_point c0 = Clock::now();
+        std::vector<Kernel::Point_3> points;
+        points.reserve(cornerCount);
+        for (size_t k = 0; k < cornerCount; ++k)
+            points.emplace_back(corners[3 * k], corners[3 * k + 1], corners[3 * k + 2]);
+        std::vector<std::array<std::size_t, 3>> polygons(cornerCount / 3);
+        for (size_t t = 0; t < polygons.size(); ++t)
+            polygons[t] = {3 * t, 3 * t + 1, 3 * t + 2};
+        CGAL::Polygon_mesh_processing::merge_duplicate_points_in_polygon_soup(points, polygons);
+        bestCgal = std::min(bestCgal, Seconds(c0, Clock::now()));
+        cgalPoints = points.size();
+    }
+    const double peakCgal = orvena::bench::PeakMb();
+#endif
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+    double bestMeshopt = 1e30;
+    size_t meshoptPoints = 0;
+    for (int run = 0; run < Runs; ++run) {
+        const Clock::time_point m0 = Clock::now();
+        std::vector<unsigned int> remap(cornerCount);
+        meshoptPoints = meshopt_generateVertexRemap(remap.data(), nullptr, cornerCount, corners.data(), cornerCount,
+                                                    12);
+        std::vector<float> vertices(3 * meshoptPoints);
+        meshopt_remapVertexBuffer(vertices.data(), corners.data(), cornerCount, 12, remap.data());
+        bestMeshopt = std::min(bestMeshopt, Seconds(m0, Clock::now()));
+    }
+    const double peakMeshopt = orvena::bench::PeakMb();
+#endif
 
     std::printf("welded points: %d (expected %d), peer: %zu\n", weldedPoints, (Quads + 1) * (Quads + 1), peerPoints);
     std::printf("read:        %8.3f s  %8.1f MB/s  %12.0f triangles/s\n", bestRead, megabytes / bestRead,
@@ -157,6 +215,22 @@ int main()
                 triangles / bestWeld);
     std::printf("peer (sort): %8.3f s  %8.1f MB/s  %12.0f triangles/s\n", bestPeer, megabytes / bestPeer,
                 triangles / bestPeer);
+    std::printf("peak memory after ours: %.1f MB\n", peakOurs);
+#ifdef ORVENA_HAVE_CGAL
+    std::printf("CGAL merge_duplicate_points: %8.1f ms, peak %.1f MB, %zu points\n", 1000.0 * bestCgal, peakCgal,
+                cgalPoints);
+#endif
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+    std::printf("meshopt generateVertexRemap: %8.1f ms, peak %.1f MB, %zu points\n", 1000.0 * bestMeshopt, peakMeshopt,
+                meshoptPoints);
+#endif
+    std::printf("ours MergeCoincidentPoints:  %8.1f ms\n", 1000.0 * bestWeld);
+#ifdef ORVENA_HAVE_CGAL
+    std::printf("ratio weld ours / CGAL: %.2f\n", bestWeld / bestCgal);
+#endif
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+    std::printf("ratio weld ours / meshoptimizer: %.2f\n", bestWeld / bestMeshopt);
+#endif
     std::printf("read + weld: %8.3f s  %8.1f MB/s  %12.0f triangles/s  ratio to peer %.2f\n", bestTotal,
                 megabytes / bestTotal, triangles / bestTotal, bestPeer / bestTotal);
     return 0;

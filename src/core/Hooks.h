@@ -79,6 +79,10 @@
 // - "Command <id>": CORVADispatcher::Register (document/CORVADispatcher.h), one slot per command id. The
 //   document's own commands are bound from the start; the libraries above bind theirs at start-up.
 //   Empty: the command does nothing.
+// - "Point-normal triangulation": orvena::document::SetPointNormalTriangulator (document/MeshPointNormals.h).
+//   No library fills it (meant for the matching library's triangulation); tests install recording
+//   stand-ins. Empty: "Mesh Points Using Normals" reads the normal file and asks its parameters, then
+//   reports the slot and creates nothing.
 //
 // mesh (continued)
 // - "Region offset": orvena::mesh::SetRegionOffsetFunction (mesh/topology/RegionOffset.h). Filled by

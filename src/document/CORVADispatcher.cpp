@@ -47,7 +47,9 @@
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
+#include "objects/CORVASTLStuff.h"
 #include "objects/CObjCylinder.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -435,6 +437,27 @@ std::map<int, Binding> BuiltInBindings()
                                          collapser.OnCollapseMeshEdges(doc.m_Selection1);
                                      },
                                      true};
+    // Edit functions: mirroring and the test function, with the dispatcher's document.
+    for (const auto& [id, command] :
+         {std::pair<int, EditCommand>{cmd::FlipCoordinates, &CORVAEditFunc::OnFlipCoordinates},
+          std::pair<int, EditCommand>{cmd::TestFunction, &CORVAEditFunc::OnTestFunction}})
+        table[id] = {[command](CORVADoc& doc) {
+                         CORVAEditFunc func;
+                         func.m_pDoc = &doc;
+                         (func.*command)(doc.m_Selection1);
+                     },
+                     true};
+    // Meshing of indexed clouds with their normal files, one cloud at a time.
+    table[cmd::MeshPointNormals] = {[](CORVADoc& doc) {
+                                        const std::vector<CORVAObject*> selection = doc.m_Selection1;
+                                        for (CORVAObject* object : selection)
+                                            if (auto* cloud = dynamic_cast<CObjPointCloud*>(object)) {
+                                                CORVASTLStuff stl;
+                                                stl.m_pDoc = &doc;
+                                                stl.OnMeshPointNormals(*cloud);
+                                            }
+                                    },
+                                    true};
     return table;
 }
 

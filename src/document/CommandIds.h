@@ -260,4 +260,13 @@ constexpr int CollapseMeshEdges = 33251;
 constexpr int ReduceNoise = 33450;
 constexpr int SmoothGeneral = 33452;
 
+// Edit functions: mirroring at the coordinate planes and the developer's
+// test function (closed polylines, meshes re-indexed from their corners).
+constexpr int FlipCoordinates = 33241;
+constexpr int TestFunction = 33515;
+
+// "Mesh Points Using Normals" on every selected indexed cloud, with its
+// normal file.
+constexpr int MeshPointNormals = 32886;
+
 }   // namespace orvena::document::cmd

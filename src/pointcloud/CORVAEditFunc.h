@@ -53,6 +53,7 @@
 class CORVAObject;
 class CORVAPoint;
 class CObjPointCloud;
+class CObjLine;
 class CObjPointCloudHashGrid;
 class CObjPointCloudGrid;
 class CObjPtCloud;
@@ -562,6 +563,89 @@ public:
     // length; a direction of no length or with a component that is not finite
     // leaves the view unchanged, as does the lack of an active view.
     void AlignViewToDirection(const float direction[3]);
+
+    // ---- flipping, circle cuts, the test function and visible parts (src/mesh) --------
+
+    // "Flip" (X and Y clear, Z set, keep-old-data preset), then, in the undo
+    // step "Flip", every selected point cloud, mesh and line gets a mirrored
+    // copy ("Flipped", the source's display mode); other kinds pass.
+    void OnFlipCoordinates(const std::vector<CORVAObject*>& selection);
+    // The target line gets the source's start and end with the flagged
+    // coordinates negated; its bounding box is recomputed.
+    void FlipLineCoordinates(const CObjLine& source, CObjLine& target, int32_t flipX, int32_t flipY, int32_t flipZ);
+
+    // Cut result code: bit 0 set when the first result is empty, bit 1 when
+    // the second is. Modes: 0 removes what lies inside the cylinder (squared
+    // axis distance at most r^2), 1 keeps only that, 2 splits into inside
+    // (first) and outside (second).
+    // Points are copied whole; both targets take the source's has-normals
+    // flag. Other modes give two empty results (code 3).
+    int CutCloudByCylinder(const CObjPtCloud& source, CObjPtCloud& first, CObjPtCloud& second, int mode,
+                           const float axisPoint[3], const float axisDirection[3], float radius);
+    // Whole triangles only: mode 0 keeps those with three outside corners,
+    // mode 1 those with three inside corners, mode 2 puts those into the
+    // first result and every other triangle into the second. Extracted
+    // vertices keep the source tags, which are as they were afterwards.
+    int CutMeshByCylinder(CObjTriMesh& source, CObjTriMesh& first, CObjTriMesh& second, int mode,
+                          const float axisPoint[3], const float axisDirection[3], float radius);
+    // "Cut" (mode "&Inside", keep-old-data preset), then, in the undo step
+    // "Cut", every listed point cloud and mesh is cut by the cylinder: both
+    // parts of a split as "Split" and "Split_2", a single part as "Split"
+    // (mode 2) or "Cut"; a source is kept only with "Keep old data", and one
+    // that leaves nothing disappears into the undo step. Equal display names
+    // are numbered and the views redrawn.
+    void CutObjectsByCircle(const std::vector<CORVAObject*>& objects, const float axisPoint[3],
+                            const float axisDirection[3], float radius);
+
+    // "Test function" (keep preset on), undo step "Function": point clouds
+    // become closed interpolating polylines sampled every 0.1, meshes are
+    // re-indexed from their triangle corners; results "Altered", point size
+    // 3, colour 255. Other kinds pass.
+    void OnTestFunction(const std::vector<CORVAObject*>& selection);
+    // The cloud as a closed polyline through its points (tangents from the
+    // two neighbours), resampled every 0.1 into the target. Returns 0.
+    int InterpolateClosedPolyline(const CObjPtCloud& source, CObjPtCloud& target);
+    // target (emptied first; may be the source) = the source's triangles with
+    // corners of exactly equal coordinates welded (-0 equals +0; a corner
+    // that is not a number never welds): vertices in order of first use
+    // (normal 0, default colour, tag 0), triangles in order (tag 0), then
+    // adjacency, normals without creases and the bounding box. A triangle
+    // with a corner outside the source's vertices is dropped. Returns 0.
+    int RebuildMeshFromTriangleSoup(const CObjTriMesh& source, CObjTriMesh& target);
+
+    // The tags the triangles had on entry (callers store source indices in
+    // them), for the triangles of the edge-connected parts the active view's
+    // eye sees (IsPartVisible), part after part, appended. The mesh's tags are
+    // left as CORVAMeshFunc::GetConnectedParts leaves them. Throws
+    // CCancelException when the visibility test was cancelled or failed.
+    void CollectVisiblePartTriangles(CObjTriMesh& mesh, std::vector<int32_t>& triangles);
+    // 1 when more than a tenth of the part's vertices (border vertices
+    // counted, not cast) see past the mesh: a ray from 0.05 along the eye
+    // direction, toward it, through the mesh's grid hits nothing; else 0. The
+    // part's vertex tags end 0, border -1. Logs and throws CCancelException
+    // when a task was cancelled (Escape) or failed.
+    int IsPartVisible(CObjTriMesh& mesh, CObjTriMesh& part, const float eyeDirection[3]);
+    // Builds the part's adjacency, sets every vertex tag to 0 and the tags of
+    // both ends of every border edge to -1.
+    void MarkPartBorderVertices(CObjTriMesh& part);
+    // The entry tags of the triangles of the part lying farthest toward the eye (the
+    // largest signed distance of a vertex from the plane through the origin
+    // normal to the active view's eye direction; the first on ties).
+    void CollectFrontmostPartTriangles(CObjTriMesh& mesh, std::vector<int32_t>& triangles);
+    // That largest signed distance for one mesh (0 without vertices).
+    float GetFrontDepth(const CObjTriMesh& mesh);
+
+    // Reads both clouds as closed polylines in the xy plane; for each segment
+    // of the first (the last point joined to the first) logs "%d
+    // intersections" with its crossings of the second's segments and
+    // "Isec %d = %f  %f  %f" per crossing (its number among them from 0, then
+    // x, y, z), and marks each crossing in the active view (point size 3,
+    // palette colour 0). Fewer than two points in either cloud give nothing.
+    void IntersectPolylines2D(const CObjPtCloud& first, const CObjPtCloud& second);
+
+    // For tests: a fault thrown from IsPartVisible's loop at the given vertex
+    // (kind 2 a CCancelException, 3 another exception; 0 none).
+    static void SetVisibilityFaultForTests(int kind, int vertex);
 
 private:
     // The frame of the four conversion commands.

@@ -1,0 +1,34 @@
+#pragma once
+// The triangulation behind "Mesh Points Using Normals" (CORVASTLStuff::
+// OnMeshPointNormals): a cloud with one normal per point becomes a triangle
+// cloud of the matching library (marching cubes with hole closing and
+// cleaning). The matching library lives above the document, so it installs
+// its triangulation here; until one is installed the command reports the
+// slot as not installed and changes nothing.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <vector>
+
+class CKP_TriangCloud;
+
+namespace orvena::document {
+
+struct PointNormalTriangulation {
+    std::vector<float> points;           // x, y, z per point
+    float box[6] = {0, 0, 0, 0, 0, 0};   // the cloud's box: xmin, xmax, ymin, ymax, zmin, zmax
+    std::vector<float> normals;          // nx, ny, nz per point, in the points' order
+    float fitPlaneRadius = 0.0f;
+    float calcDistRadius = 0.0f;
+    float cubeSize = 0.0f;
+};
+
+// Fills the empty result; false when the triangulation failed.
+using PointNormalTriangulator = std::function<bool(const PointNormalTriangulation& input, CKP_TriangCloud& result)>;
+
+// Installs the triangulation (an empty function removes it).
+void SetPointNormalTriangulator(PointNormalTriangulator triangulator);
+const PointNormalTriangulator& GetPointNormalTriangulator();
+
+}   // namespace orvena::document

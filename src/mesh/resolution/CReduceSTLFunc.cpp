@@ -537,7 +537,7 @@ int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::ve
     for (bool again = true; again;) {
         again = false;
         for (CReduceTriangle* t : p->ring)
-            if (t->p0 == t->p1 || t->p1 == t->p2 || t->p2 == t->p0) {
+            if (!HasDistinctCorners(t)) {
                 m_CloudFunc.DeleteTriangle(t);
                 for (CReducePoint* c : {t->p0, t->p1, t->p2})
                     MarkChanged(c);

@@ -184,6 +184,21 @@ public:
     // Index into `records` of the triangle nearest to p (the first of equal
     // distances).
     static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);
+    // True when the record's three corners are three different points.
+    static bool HasDistinctCorners(const CReduceTriangle* t)
+    {
+        return t->p0 != t->p1 && t->p1 != t->p2 && t->p2 != t->p0;
+    }
+    // `triangles` holds three corners per triangle. True when no side of
+    // them is longer than the edge limit (squared compare; always true
+    // without a limit).
+    bool EdgesWithinMaximum(const std::vector<CReducePoint*>& triangles) const;
+    // True when every point of `tracked` lies within the tolerance of its
+    // nearest triangle of `triangles` (three corners each; squared compare
+    // in double). With no triangles a tracked point has nothing to be near:
+    // false.
+    bool NewTrianglesWithinTolerance(const std::vector<CReducePoint*>& tracked,
+                                     const std::vector<CReducePoint*>& triangles) const;
 
 private:
     struct RingScratch;

@@ -774,13 +774,7 @@ void CReduceSTLFunc::CommitRemoval(CReducePoint* p, const std::vector<CReducePoi
         else
             pending.push_back(t);
     }
-    for (size_t pass = 0, passes = pending.size(); pass < passes && !pending.empty(); ++pass)
-        std::erase_if(pending, [this](CReduceTriangle* t) {
-            if (!OrientFromNeighbour(t))
-                return false;
-            t->state = 5;
-            return true;
-        });
+    RetryOrientation(pending);
     for (size_t i = 0; i < made; ++i) {
         CReduceTriangle* t = records[i];
         const double u[3] = {double(t->p1->x) - t->p0->x, double(t->p1->y) - t->p0->y, double(t->p1->z) - t->p0->z};
@@ -830,6 +824,17 @@ bool CReduceSTLFunc::OrientFromNeighbour(CReduceTriangle* t) const
         return true;
     }
     return false;
+}
+
+void CReduceSTLFunc::RetryOrientation(std::vector<CReduceTriangle*>& pending) const
+{
+    for (size_t pass = 0, passes = pending.size(); pass < passes && !pending.empty(); ++pass)
+        std::erase_if(pending, [this](CReduceTriangle* t) {
+            if (!OrientFromNeighbour(t))
+                return false;
+            t->state = 5;
+            return true;
+        });
 }
 
 int CReduceSTLFunc::NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records)

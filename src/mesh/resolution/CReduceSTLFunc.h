@@ -181,6 +181,11 @@ public:
     // Gives t the orientation of a settled neighbour across one of its edges;
     // false when no edge has one.
     bool OrientFromNeighbour(CReduceTriangle* t) const;
+    // Tries OrientFromNeighbour on every record of `pending` in list order,
+    // again and again while records settle, at most as many passes as the
+    // list had records; a settled record gets state 5 and leaves the list,
+    // the others stay in it in their order, their corners untouched.
+    void RetryOrientation(std::vector<CReduceTriangle*>& pending) const;
     // Index into `records` of the triangle nearest to p (the first of equal
     // distances).
     static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);

@@ -99,3 +99,54 @@ TEST(CReduceSTLFuncSteps, NewTrianglesWithinToleranceTakesEachPointsNearestTrian
 }
 
 }   // namespace
+
+namespace {
+
+float SignedArea(const Triangle* t)
+{
+    return (t->p1->x - t->p0->x) * (t->p2->y - t->p0->y) - (t->p1->y - t->p0->y) * (t->p2->x - t->p0->x);
+}
+
+TEST(CReduceSTLFuncSteps, RetryOrientationSpreadsFromTheSettledRecordsPassByPass)
+{
+    // A strip of four triangles up the y axis; only the bottom one is
+    // settled and the three above run the wrong way round. Listed top
+    // first, each pass settles one more, so the retry needs every pass the
+    // list allows. A fifth record far off touches nothing and stays.
+    std::vector<Point> pts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 2, 0},
+                              {1, 2, 0}, {9, 0, 0}, {9, 1, 0}, {8, 0, 0}};
+    Triangle settled(&pts[0], &pts[1], &pts[2]);
+    Triangle t1(&pts[3], &pts[1], &pts[2]), t2(&pts[3], &pts[2], &pts[4]), t3(&pts[5], &pts[3], &pts[4]);
+    Triangle alone(&pts[6], &pts[7], &pts[8]);
+    std::vector<Triangle*> all = {&settled, &t1, &t2, &t3, &alone};
+    for (Triangle* t : all) {
+        t->state = t == &settled ? 5 : 6;
+        for (Point* c : {t->p0, t->p1, t->p2})
+            c->ring.push_back(t);
+    }
+    ASSERT_GT(SignedArea(&settled), 0.0f);
+    const Point* aloneCorners[3] = {alone.p0, alone.p1, alone.p2};
+
+    CReduceSTLFunc reducer;
+    std::vector<Triangle*> pending = {&t3, &alone, &t2, &t1};
+    reducer.RetryOrientation(pending);
+    ASSERT_EQ(pending, std::vector<Triangle*>{&alone});
+    for (const Triangle* t : {&t1, &t2, &t3}) {
+        EXPECT_EQ(t->state, 5);
+        EXPECT_GT(SignedArea(t), 0.0f);
+    }
+    EXPECT_EQ(alone.state, 6);
+    EXPECT_EQ(alone.p0, aloneCorners[0]);
+    EXPECT_EQ(alone.p1, aloneCorners[1]);
+    EXPECT_EQ(alone.p2, aloneCorners[2]);
+
+    // An empty list stays empty; a list that nothing can settle is kept.
+    std::vector<Triangle*> none;
+    reducer.RetryOrientation(none);
+    EXPECT_TRUE(none.empty());
+    std::vector<Triangle*> stuck = {&alone};
+    reducer.RetryOrientation(stuck);
+    EXPECT_EQ(stuck, std::vector<Triangle*>{&alone});
+}
+
+}   // namespace

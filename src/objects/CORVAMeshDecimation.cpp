@@ -1889,38 +1889,57 @@ bool CORVAMeshDecimation::CheckEdgeLengths(const Scratch& s) const
     return true;
 }
 
+int32_t CORVAMeshDecimation::FindNearestTriangle(const float* P, const std::vector<int32_t>& fan,
+                                                 float& distance2) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const size_t t = fan.size() / 3;
+    float best = std::numeric_limits<float>::max();
+    int32_t nearest = 0;
+    for (size_t f = 0; f < t; ++f) {
+        float u, w;
+        int location;
+        const float d2 = m_pMathCore->SquaredDistancePointTriangle(P, Pos(points[static_cast<size_t>(fan[3 * f])]),
+                                                                   Pos(points[static_cast<size_t>(fan[3 * f + 1])]),
+                                                                   Pos(points[static_cast<size_t>(fan[3 * f + 2])]), &u,
+                                                                   &w, &location);
+        if (d2 < best) {
+            best = d2;
+            nearest = static_cast<int32_t>(f);
+        }
+    }
+    distance2 = best;
+    return nearest;
+}
+
+bool CORVAMeshDecimation::TrackedPointsWithinTolerance(const std::vector<CORVAPt*>& tracked,
+                                                       const std::vector<int32_t>& fan,
+                                                       std::vector<int32_t>& nearest) const
+{
+    if (fan.size() < 3 && !tracked.empty())
+        return false;
+    const float tol2 = m_fTolerance * m_fTolerance;
+    nearest.resize(tracked.size());
+    for (size_t i = 0; i < tracked.size(); ++i) {
+        float best = 0.0f;
+        const int32_t index = FindNearestTriangle(Pos(*tracked[i]), fan, best);
+        if (best > tol2)
+            return false;
+        nearest[i] = index;
+    }
+    return true;
+}
+
 bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
 {
     CObjTriMesh& mesh = *m_pMesh;
-    const std::vector<CORVAPt>& points = mesh.m_vPoints;
     if (m_fMaxEdgeLength2 > 0.0f && !CheckEdgeLengths(s))
         return false;
 
     // Every tracked point must stay within the tolerance of the fan.
     const size_t t = s.fan.size() / 3;
-    const float tol2 = m_fTolerance * m_fTolerance;
-    s.nearest.resize(s.tracked.size());
-    for (size_t i = 0; i < s.tracked.size(); ++i) {
-        const float* P = Pos(*s.tracked[i]);
-        float best = std::numeric_limits<float>::max();
-        int32_t nearest = 0;
-        for (size_t f = 0; f < t; ++f) {
-            float u, w;
-            int location;
-            const float d2 =
-                m_pMathCore->SquaredDistancePointTriangle(P, Pos(points[static_cast<size_t>(s.fan[3 * f])]),
-                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 1])]),
-                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 2])]), &u, &w,
-                                                          &location);
-            if (d2 < best) {
-                best = d2;
-                nearest = static_cast<int32_t>(f);
-            }
-        }
-        if (best > tol2)
-            return false;
-        s.nearest[i] = nearest;
-    }
+    if (!TrackedPointsWithinTolerance(s.tracked, s.fan, s.nearest))
+        return false;
     if (!FanKeepsSurface(v, s))
         return false;
 

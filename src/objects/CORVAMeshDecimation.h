@@ -109,6 +109,17 @@ public:
                                   const std::vector<CORVAPt*>& tracked);
     // Smallest interior angle of a triangle in radians (0 for a zero side).
     static float SmallestAngle(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c);
+    // Index of the triangle of `fan` (three vertex indices of the working
+    // mesh per triangle) nearest to P by squared distance, the first of
+    // equal distances, with that squared distance in distance2 (index 0 and
+    // the largest float for a fan without triangles).
+    int32_t FindNearestTriangle(const float* P, const std::vector<int32_t>& fan, float& distance2) const;
+    // True when every point of `tracked` lies within the tolerance of its
+    // nearest triangle of `fan` (squared compare); `nearest` then holds, per
+    // tracked point, that triangle's index. A fan without triangles keeps no
+    // tracked point.
+    bool TrackedPointsWithinTolerance(const std::vector<CORVAPt*>& tracked, const std::vector<int32_t>& fan,
+                                      std::vector<int32_t>& nearest) const;
     // For tests: makes `mesh` the working mesh with its vertex rings, the
     // tolerance and the edge limit (0 or less: none) of a reduction.
     void SetWorkingMeshForTests(CObjTriMesh& mesh, float toleranceMm, float maxEdgeLengthMm);

@@ -1,0 +1,95 @@
+// The decimator's nearest-triangle and tracked-point tolerance steps on a
+// small mesh of two separate triangles.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "objects/CORVAMeshDecimation.h"
+#include "objects/CObjTriMesh.h"
+
+namespace {
+
+CORVAPt At(float x, float y, float z = 0.0f)
+{
+    CORVAPt p{};
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return p;
+}
+
+// Two unit right triangles in z = 0, at x = 0 and x = 10, and a copy of the
+// first one: a point over the first has the same distance to the copy.
+CObjTriMesh TwoTriangles()
+{
+    CObjTriMesh mesh;
+    for (const CORVAPt& p : {At(0, 0), At(1, 0), At(0, 1), At(10, 0), At(11, 0), At(10, 1)})
+        mesh.m_vPoints.push_back(p);
+    mesh.m_vTriangles.emplace_back(0, 1, 2);
+    mesh.m_vTriangles.emplace_back(3, 4, 5);
+    return mesh;
+}
+
+TEST(CORVAMeshDecimationSteps, FindNearestTriangleTakesTheFirstOfEqualDistances)
+{
+    CObjTriMesh mesh = TwoTriangles();
+    CORVAMeshDecimation decimator;
+    decimator.SetWorkingMeshForTests(mesh, 0.3f, 0.0f);
+    struct Case {
+        std::string name;
+        CORVAPt p;
+        std::vector<int32_t> fan;
+        int32_t index;
+        float distance2;
+    };
+    for (const Case& k :
+         std::vector<Case>{{"over the first", At(0.2f, 0.2f, 0.5f), {0, 1, 2, 3, 4, 5}, 0, 0.25f},
+                           {"over the second", At(10.2f, 0.2f, 0.5f), {0, 1, 2, 3, 4, 5}, 1, 0.25f},
+                           {"a tie goes to the first", At(0.2f, 0.2f, 0.5f), {3, 4, 5, 0, 1, 2, 0, 1, 2}, 1, 0.25f},
+                           {"the same triangle twice", At(0.2f, 0.2f, 0.5f), {0, 1, 2, 0, 1, 2}, 0, 0.25f},
+                           {"no triangles", At(0.2f, 0.2f, 0.5f), {}, 0, std::numeric_limits<float>::max()}}) {
+        SCOPED_TRACE(k.name);
+        float d2 = -1.0f;
+        const float P[3] = {k.p.x, k.p.y, k.p.z};
+        EXPECT_EQ(decimator.FindNearestTriangle(P, k.fan, d2), k.index);
+        EXPECT_FLOAT_EQ(d2, k.distance2);
+    }
+}
+
+TEST(CORVAMeshDecimationSteps, TrackedPointsWithinToleranceComparesSquaredDistances)
+{
+    CObjTriMesh mesh = TwoTriangles();
+    CORVAPt overFirst = At(0.2f, 0.2f, 0.2f), overSecond = At(10.2f, 0.2f, 0.2f), high = At(0.2f, 0.2f, 0.4f);
+    const std::vector<int32_t> both = {0, 1, 2, 3, 4, 5}, farOnly = {3, 4, 5};
+    struct Case {
+        std::string name;
+        float tolerance;
+        std::vector<CORVAPt*> tracked;
+        std::vector<int32_t> fan;
+        bool within;
+        std::vector<int32_t> nearest;
+    };
+    for (const Case& k :
+         std::vector<Case>{{"each point by its nearest", 0.3f, {&overSecond, &overFirst}, both, true, {1, 0}},
+                           {"every point is tested", 0.3f, {&overFirst, &high}, both, false, {}},
+                           {"too far from the only triangle", 0.3f, {&overFirst}, farOnly, false, {}},
+                           {"below the tolerance", 0.19f, {&overFirst}, both, false, {}},
+                           // The compare is of squares: a negative tolerance bounds like its size.
+                           {"a negative tolerance acts by its square", -0.3f, {&overFirst}, both, true, {0}},
+                           {"nothing tracked", 0.0f, {}, both, true, {}},
+                           {"no triangles keep no point", 1e30f, {&overFirst}, {}, false, {}},
+                           {"no triangles and nothing tracked", 1.0f, {}, {}, true, {}}}) {
+        SCOPED_TRACE(k.name);
+        CORVAMeshDecimation decimator;
+        decimator.SetWorkingMeshForTests(mesh, k.tolerance, 0.0f);
+        std::vector<int32_t> nearest;
+        EXPECT_EQ(decimator.TrackedPointsWithinTolerance(k.tracked, k.fan, nearest), k.within);
+        if (k.within) {
+            EXPECT_EQ(nearest, k.nearest);
+        }
+    }
+}
+
+}   // namespace

@@ -1854,15 +1854,13 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
     // exist already, or the mesh would lose its manifold shape.
     const int32_t apex = s.ring[static_cast<size_t>(choice)];
     const bool open = !s.closed;
+    if (HasRingDiagonal(s.ring, choice))
+        return false;
     for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(apex)]) {
-        for (int k = 0; k < 3; ++k) {
-            const int32_t c = tri->Corner(k);
-            for (int d = 2; d <= n - 2; ++d)
-                if (c == s.ring[static_cast<size_t>((choice + d) % n)])
+        if (open)
+            for (int k = 0; k < 3; ++k)
+                if (tri->Corner(k) == s.ring[static_cast<size_t>(choice == 0 ? n - 1 : 0)])
                     return false;
-            if (open && c == s.ring[static_cast<size_t>(choice == 0 ? n - 1 : 0)])
-                return false;
-        }
         if (n == 3 && !open && tri->CornerSlot(v) < 0 && tri->CornerSlot(s.ring[0]) >= 0 &&
             tri->CornerSlot(s.ring[1]) >= 0 && tri->CornerSlot(s.ring[2]) >= 0)
             return false;
@@ -1874,6 +1872,24 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         s.fan.push_back(s.ring[static_cast<size_t>(k % n)]);
     }
     return true;
+}
+
+bool CORVAMeshDecimation::HasRingDiagonal(const std::vector<int32_t>& ring, int apex) const
+{
+    const int n = static_cast<int>(ring.size());
+    if (apex < 0 || apex >= n)
+        return false;
+    const int32_t vertex = ring[static_cast<size_t>(apex)];
+    if (vertex < 0 || static_cast<size_t>(vertex) >= m_vVertexRings.size())
+        return false;
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(vertex)])
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = tri->Corner(k);
+            for (int d = 2; d <= n - 2; ++d)
+                if (c == ring[static_cast<size_t>((apex + d) % n)])
+                    return true;
+        }
+    return false;
 }
 
 bool CORVAMeshDecimation::CheckEdgeLengths(const Scratch& s) const

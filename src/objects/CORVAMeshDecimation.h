@@ -120,6 +120,12 @@ public:
     // tracked point.
     bool TrackedPointsWithinTolerance(const std::vector<CORVAPt*>& tracked, const std::vector<int32_t>& fan,
                                       std::vector<int32_t>& nearest) const;
+    // True when a triangle of ring vertex ring[apex] already has one of the
+    // ring vertices ring[apex + 2] .. ring[apex + n - 2] (n ring vertices,
+    // positions modulo n) as a corner: a fan from that apex would repeat an
+    // edge. Rings of the working mesh; false for an apex outside the ring
+    // or a vertex outside the mesh.
+    bool HasRingDiagonal(const std::vector<int32_t>& ring, int apex) const;
     // For tests: makes `mesh` the working mesh with its vertex rings, the
     // tolerance and the edge limit (0 or less: none) of a reduction.
     void SetWorkingMeshForTests(CObjTriMesh& mesh, float toleranceMm, float maxEdgeLengthMm);

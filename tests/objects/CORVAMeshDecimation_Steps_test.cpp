@@ -2,6 +2,7 @@
 // small mesh of two separate triangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -89,6 +90,52 @@ TEST(CORVAMeshDecimationSteps, TrackedPointsWithinToleranceComparesSquaredDistan
         if (k.within) {
             EXPECT_EQ(nearest, k.nearest);
         }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CORVAMeshDecimationSteps, HasRingDiagonalLooksBeyondTheApexsRingNeighbours)
+{
+    // A closed hexagonal fan around vertex 6, with two triangles outside it
+    // that join ring vertices 0 and 3, and 5 and 2 (across the wrap).
+    CObjTriMesh mesh;
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * 3.14159265358979 / 3.0;
+        mesh.m_vPoints.push_back(At(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))));
+    }
+    for (const CORVAPt& p : {At(0, 0), At(0, 0, 1), At(0, 0, -1)})
+        mesh.m_vPoints.push_back(p);
+    for (int32_t i = 0; i < 6; ++i)
+        mesh.m_vTriangles.emplace_back(6, i, (i + 1) % 6);
+    mesh.m_vTriangles.emplace_back(0, 3, 7);
+    mesh.m_vTriangles.emplace_back(5, 2, 8);
+    CORVAMeshDecimation decimator;
+    decimator.SetWorkingMeshForTests(mesh, 0.1f, 0.0f);
+
+    const std::vector<int32_t> hexagon = {0, 1, 2, 3, 4, 5};
+    const std::vector<int32_t> triangle = {0, 3, 7};
+    const std::vector<int32_t> outside = {0, 1, 2, 99};
+    struct Case {
+        const std::vector<int32_t>* ring;
+        int apex;
+        bool diagonal;
+    };
+    for (const Case& k : std::vector<Case>{{&hexagon, 0, true},
+                                           {&hexagon, 1, false},
+                                           {&hexagon, 2, true},
+                                           {&hexagon, 3, true},
+                                           {&hexagon, 4, false},
+                                           {&hexagon, 5, true},
+                                           {&hexagon, -1, false},
+                                           {&hexagon, 6, false},
+                                           // Three corners have no vertex beyond the neighbours.
+                                           {&triangle, 0, false},
+                                           {&outside, 3, false}}) {
+        SCOPED_TRACE(::testing::Message() << "ring of " << k.ring->size() << ", apex " << k.apex);
+        EXPECT_EQ(decimator.HasRingDiagonal(*k.ring, k.apex), k.diagonal);
     }
 }
 

@@ -506,26 +506,41 @@ bool CReduceSTLFunc::TryRemoveVertex(CReducePoint* p, float toleranceMm, float f
     if (cls == ClassFeatureEdge)
         return TestEdgeVertex(s.ring, p, f1, f2, toleranceMm);
 
+    return cls == ClassBoundary ? RemoveBoundaryPoint(p, s.ring, toleranceMm)
+                                : RemoveSimplePoint(p, s.ring, toleranceMm);
+}
+
+bool CReduceSTLFunc::RemoveBoundaryPoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm)
+{
+    if (m_nFixedBoundary == 1 || ring.empty())
+        return false;
+    const double t = toleranceMm;
+    if (!(double(SquaredDistanceToLine(p, ring.front(), ring.back())) < t * t))
+        return false;
+    return RemoveInRingPlane(p, ring, toleranceMm, true);
+}
+
+bool CReduceSTLFunc::RemoveSimplePoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm)
+{
+    return RemoveInRingPlane(p, ring, toleranceMm, false);
+}
+
+bool CReduceSTLFunc::RemoveInRingPlane(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm,
+                                       bool boundary)
+{
     const double t = toleranceMm;
     float origin[3], normal[3];
-    if (cls == ClassBoundary) {
-        if (m_nFixedBoundary == 1)
-            return false;
-        if (!(double(SquaredDistanceToLine(p, s.ring.front(), s.ring.back())) < t * t))
-            return false;
-    }
-    if (FitRingPlane(s.ring, origin, normal) != 0)
+    if (FitRingPlane(ring, origin, normal) != 0)
         return false;
     // The point itself is measured against the plane only when it is
     // interior; a boundary point was measured against its boundary line.
-    if (cls == ClassSimple && !(PlaneDistance(p, origin, normal) < t))
+    if (!boundary && !(PlaneDistance(p, origin, normal) < t))
         return false;
     for (const CReduceTriangle* tri : p->ring)
         for (const CReducePoint* q : tri->tracked)
             if (!(PlaneDistance(q, origin, normal) < t))
                 return false;
-    return cls == ClassBoundary ? RemoveBoundaryVertex(p, s.ring, origin, normal)
-                                : RemoveSimpleVertex(p, s.ring, origin, normal);
+    return boundary ? RemoveBoundaryVertex(p, ring, origin, normal) : RemoveSimpleVertex(p, ring, origin, normal);
 }
 
 int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::vector<CReducePoint*>& ring,

@@ -178,6 +178,19 @@ public:
                        CReducePoint*& f2);
     // Tries to remove p; true when it was removed (state -1).
     bool ReduceVertex(CReducePoint* p, float toleranceMm, float featureCosine);
+    // The removal of a boundary point p with its ring list from
+    // ClassifyVertex (one boundary neighbour to the other): refused with a
+    // fixed boundary, when p is not closer than the tolerance to the line
+    // through the two boundary neighbours (squared compare) or when p's
+    // tracked points are not closer than it to the ring's plane; otherwise
+    // the ring is filled as RemoveBoundaryVertex does. True when p was
+    // removed.
+    bool RemoveBoundaryPoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm);
+    // The removal of an interior point p with its closed ring list: refused
+    // when p or one of its tracked points is not closer than the tolerance
+    // to the ring's plane; otherwise the ring is filled as
+    // RemoveSimpleVertex does. True when p was removed.
+    bool RemoveSimplePoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm);
     // Gives t the orientation of a settled neighbour across one of its edges;
     // false when no edge has one.
     bool OrientFromNeighbour(CReduceTriangle* t) const;
@@ -228,6 +241,7 @@ private:
                           std::vector<CReducePoint*>& ring, int steps);
     bool TestEdgeVertex(const std::vector<CReducePoint*>& ring, CReducePoint* p, CReducePoint* f1, CReducePoint* f2,
                         float toleranceMm);
+    bool RemoveInRingPlane(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm, bool boundary);
     bool RemoveSimpleVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,
                             const float* planeNormal);
     bool RemoveBoundaryVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,

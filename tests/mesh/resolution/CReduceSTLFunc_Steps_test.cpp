@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "objects/CObjTriMesh.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -147,6 +149,78 @@ TEST(CReduceSTLFuncSteps, RetryOrientationSpreadsFromTheSettledRecordsPassByPass
     std::vector<Triangle*> stuck = {&alone};
     reducer.RetryOrientation(stuck);
     EXPECT_EQ(stuck, std::vector<Triangle*>{&alone});
+}
+
+}   // namespace
+
+namespace {
+
+using Cloud = CReduceSTLFunc::Cloud;
+
+struct GridCloud {
+    Cloud cloud;
+    CTemplateTriangCloudFunc<Triangle, Point> func;
+
+    explicit GridCloud(const CObjTriMesh& mesh)
+    {
+        func.BuildFromMesh(mesh, cloud);
+        for (Point* p : cloud.m_vPoints)
+            p->state = 0;
+    }
+    Point* operator[](int i) const { return cloud.m_vPoints[static_cast<size_t>(i)]; }
+};
+
+TEST(CReduceSTLFuncSteps, SimpleAndBoundaryPointRemovalMeasureAgainstPlaneAndLine)
+{
+    // MakeGrid(4, 4): vertex (i, j) is i + 5 j; 12 is the centre, 2 the
+    // middle of the lower border. The moved point is lifted (centre) or
+    // pushed out of its border line (border point) by 0.2.
+    struct Case {
+        std::string name;
+        int vertex;
+        int expectedClass;
+        float lift, push;
+        float tolerance;
+        int fixedBoundary;
+        bool removed;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"flat centre goes", 12, CReduceSTLFunc::ClassSimple, 0.0f, 0.0f, 0.1f, 1, true},
+             {"lifted centre over the tolerance stays", 12, CReduceSTLFunc::ClassSimple, 0.2f, 0.0f, 0.1f, 1, false},
+             {"lifted centre within the tolerance goes", 12, CReduceSTLFunc::ClassSimple, 0.2f, 0.0f, 0.3f, 1, true},
+             {"a fixed boundary keeps its points", 2, CReduceSTLFunc::ClassBoundary, 0.0f, 0.0f, 0.1f, 1, false},
+             {"a free straight border point goes", 2, CReduceSTLFunc::ClassBoundary, 0.0f, 0.0f, 0.1f, 0, true},
+             {"off its line beyond the tolerance stays", 2, CReduceSTLFunc::ClassBoundary, 0.0f, 0.2f, 0.1f, 0, false},
+             {"off its line within the tolerance goes", 2, CReduceSTLFunc::ClassBoundary, 0.0f, 0.2f, 0.3f, 0, true}}) {
+        SCOPED_TRACE(k.name);
+        CObjTriMesh grid = orvena::test::MakeGrid(4, 4);
+        grid.m_vPoints[static_cast<size_t>(k.vertex)].z += k.lift;
+        grid.m_vPoints[static_cast<size_t>(k.vertex)].y -= k.push;
+        GridCloud live(grid);
+        CReduceSTLFunc reducer;
+        reducer.m_fTolerance = k.tolerance;
+        reducer.m_nFixedBoundary = k.fixedBoundary;
+        Point* p = live[k.vertex];
+        std::vector<Point*> ring;
+        Point *f1 = nullptr, *f2 = nullptr;
+        ASSERT_EQ(reducer.ClassifyVertex(p, 0.0f, ring, f1, f2), k.expectedClass);
+        const bool removed = k.expectedClass == CReduceSTLFunc::ClassBoundary
+                                 ? reducer.RemoveBoundaryPoint(p, ring, k.tolerance)
+                                 : reducer.RemoveSimplePoint(p, ring, k.tolerance);
+        EXPECT_EQ(removed, k.removed);
+        EXPECT_EQ(p->state == -1, k.removed);
+        if (!k.removed) {
+            EXPECT_EQ(p->ring.size(), k.vertex == 12 ? 6u : 3u);
+        }
+    }
+    // An empty ring list removes nothing.
+    GridCloud live(orvena::test::MakeGrid(4, 4));
+    CReduceSTLFunc reducer;
+    reducer.m_nFixedBoundary = 0;
+    EXPECT_FALSE(reducer.RemoveBoundaryPoint(live[2], {}, 1.0f));
+    EXPECT_FALSE(reducer.RemoveSimplePoint(live[12], {}, 1.0f));
+    EXPECT_EQ(live[2]->state, 0);
+    EXPECT_EQ(live[12]->state, 0);
 }
 
 }   // namespace

@@ -109,6 +109,14 @@ public:
                                   const std::vector<CORVAPt*>& tracked);
     // Smallest interior angle of a triangle in radians (0 for a zero side).
     static float SmallestAngle(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c);
+    // The interior error of the candidate triangle a, b, c (vertex indices
+    // of the working mesh) in a ring retriangulation, uncached: the largest
+    // distance from the triangle's own plane of the tracked points whose
+    // feet on the ring plane (through planePoint, unit planeNormal) fall in
+    // the projected triangle; 0 when none does, -1 for a corner outside the
+    // mesh.
+    float ComputeTriangleError(int32_t a, int32_t b, int32_t c, const float* planePoint, const float* planeNormal,
+                               const std::vector<CORVAPt*>& tracked) const;
     // Index of the triangle of `fan` (three vertex indices of the working
     // mesh per triangle) nearest to P by squared distance, the first of
     // equal distances, with that squared distance in distance2 (index 0 and
@@ -348,6 +356,7 @@ private:
     void WeighRingEdges(RingSearch& s) const;
     float TriangulateRing(RingSearch& s, const int32_t* P, int n, int32_t* out) const;
     float RingTriangleError(RingSearch& s, int32_t a, int32_t b, int32_t c) const;
+    double InteriorError(const RingSearch& s, int32_t a, int32_t b, int32_t c) const;
     bool IsRingDiagonal(const RingSearch& s, const int32_t* P, int n, int i, int j) const;
     bool CheckRingEdges(const RingSearch& s, const std::vector<int32_t>& triangles) const;
     // The triangles around u that have w as a corner and not `avoided`.

@@ -140,3 +140,41 @@ TEST(CORVAMeshDecimationSteps, HasRingDiagonalLooksBeyondTheApexsRingNeighbours)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CORVAMeshDecimationSteps, ComputeTriangleErrorMeasuresTheFeetInTheProjectedTriangle)
+{
+    // Triangle 0, 1, 2 rises to z = 2 over the ring plane z = 0; its own
+    // plane has the unit normal (0, 1, -1) / sqrt 2, so a foot (x, y, 0)
+    // lies y / sqrt 2 from it.
+    CObjTriMesh mesh;
+    for (const CORVAPt& p : {At(0, 0), At(2, 0), At(0, 2, 2)})
+        mesh.m_vPoints.push_back(p);
+    mesh.m_vTriangles.emplace_back(0, 1, 2);
+    CORVAMeshDecimation decimator;
+    decimator.SetWorkingMeshForTests(mesh, 0.1f, 0.0f);
+    const float origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    CORVAPt inside = At(0.5f, 0.5f, 7.0f), higher = At(0.2f, 1.5f, -3.0f), outside = At(3, 3, 0),
+            onBorder = At(0, 1, 4);
+    const float r = 1.0f / std::sqrt(2.0f);
+    struct Case {
+        std::string name;
+        std::vector<int32_t> corners;
+        std::vector<CORVAPt*> tracked;
+        float error;
+    };
+    for (const Case& k : std::vector<Case>{{"one foot inside", {0, 1, 2}, {&inside}, 0.5f * r},
+                                           {"the largest of the feet", {0, 1, 2}, {&inside, &higher}, 1.5f * r},
+                                           {"a foot outside counts nothing", {0, 1, 2}, {&outside}, 0.0f},
+                                           {"a foot on the border counts", {0, 1, 2}, {&onBorder}, r},
+                                           {"corner order does not matter", {2, 1, 0}, {&inside, &higher}, 1.5f * r},
+                                           {"nothing tracked", {0, 1, 2}, {}, 0.0f},
+                                           {"a corner outside the mesh", {0, 1, 3}, {&inside}, -1.0f}}) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NEAR(decimator.ComputeTriangleError(k.corners[0], k.corners[1], k.corners[2], origin, up, k.tracked),
+                    k.error, 1e-6f);
+    }
+}
+
+}   // namespace

@@ -139,6 +139,15 @@ public:
     // Inradius over longest side: 1 / (2 sqrt 3) for an equilateral triangle,
     // 0 when the longest side is 0.
     static float TriangleQuality(const CReducePoint* a, const CReducePoint* b, const CReducePoint* c);
+    // The greedy ear clipping of RetriangulateRing's search for rings of six
+    // or more corners, seen along the unit planeNormal: the valid ear of best
+    // quality (the first of equal ones) is clipped until five corners remain
+    // in `polygon`; the clipped triangles (previous, ear, next) are appended
+    // to `output` in clipping order. The smallest quality clipped (1 when
+    // `polygon` has five corners or fewer), or -1 when no ear was valid, with
+    // `polygon` and `output` as far as they came.
+    float ClipEarsOfPolygon(std::vector<CReducePoint*>& polygon, const float* planeNormal,
+                            std::vector<CReducePoint*>& output) const;
     static float SquaredDistanceToTriangle(const CReducePoint* p, const CReducePoint* a, const CReducePoint* b,
                                            const CReducePoint* c);
 

@@ -201,6 +201,23 @@ float CReduceSTLFunc::TriangulatePolygon(RingScratch& s, CReducePoint* const* P,
         [&](CReducePoint* const* Q, int m, int i, int j) { return IsValidDiagonal(s, Q, m, i, j); });
 }
 
+float CReduceSTLFunc::ClipEarsOfPolygon(std::vector<CReducePoint*>& polygon, const float* planeNormal,
+                                        std::vector<CReducePoint*>& output) const
+{
+    RingScratch s;
+    s.m = {planeNormal[0], planeNormal[1], planeNormal[2]};
+    const size_t n = polygon.size();
+    std::vector<CReducePoint*> clippedCorners(n > 5 ? 3 * (n - 5) : 0);
+    CReducePoint** clipped = clippedCorners.data();
+    float worst = 1.0f;
+    const bool done = orvena::core::ClipRingEars(polygon, clipped, worst, TriangleQuality,
+                                                 [&](CReducePoint* const* Q, int m, int i, int j) {
+                                                     return IsValidDiagonal(s, Q, m, i, j);
+                                                 });
+    output.insert(output.end(), clippedCorners.data(), clipped);
+    return done ? worst : -1.0f;
+}
+
 float CReduceSTLFunc::TriangleError(RingScratch& s, const CReducePoint* a, const CReducePoint* b,
                                     const CReducePoint* c) const
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,89 @@ TEST(CReduceSTLFuncSteps, SimpleAndBoundaryPointRemovalMeasureAgainstPlaneAndLin
     EXPECT_FALSE(reducer.RemoveSimplePoint(live[12], {}, 1.0f));
     EXPECT_EQ(live[2]->state, 0);
     EXPECT_EQ(live[12]->state, 0);
+}
+
+}   // namespace
+
+namespace {
+
+std::vector<Point> RegularRing(int n)
+{
+    std::vector<Point> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / n;
+        pts.emplace_back(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0.0f);
+    }
+    return pts;
+}
+
+TEST(CReduceSTLFuncSteps, ClipEarsOfPolygonClipsTheBestEarDownToFiveCorners)
+{
+    const float up[3] = {0, 0, 1}, sideways[3] = {1, 0, 0};
+    struct Case {
+        std::string name;
+        int corners;
+        const float* normal;
+        size_t clippedTriangles;
+        size_t remaining;
+        bool valid;
+    };
+    for (const Case& k : std::vector<Case>{{"a hexagon loses one ear", 6, up, 1, 5, true},
+                                           {"an octagon loses three", 8, up, 3, 5, true},
+                                           {"a pentagon is left alone", 5, up, 0, 5, true},
+                                           {"seen edge-on no ear is valid", 6, sideways, 0, 6, false}}) {
+        SCOPED_TRACE(k.name);
+        std::vector<Point> pts = RegularRing(k.corners);
+        std::vector<Point*> polygon;
+        for (Point& p : pts)
+            polygon.push_back(&p);
+        const std::vector<Point*> before = polygon;
+        CReduceSTLFunc reducer;
+        std::vector<Point*> output;
+        const float worst = reducer.ClipEarsOfPolygon(polygon, k.normal, output);
+        EXPECT_EQ(output.size(), 3 * k.clippedTriangles);
+        EXPECT_EQ(polygon.size(), k.remaining);
+        if (!k.valid) {
+            EXPECT_EQ(worst, -1.0f);
+            EXPECT_EQ(polygon, before);
+            continue;
+        }
+        if (k.clippedTriangles == 0) {
+            EXPECT_EQ(worst, 1.0f);
+            EXPECT_EQ(polygon, before);
+            continue;
+        }
+        // All ears of a regular ring are equal: the first one (at corner 0)
+        // goes first, and the worst quality is that of the first ear.
+        EXPECT_EQ(output[0], before.back());
+        EXPECT_EQ(output[1], before[0]);
+        EXPECT_EQ(output[2], before[1]);
+        EXPECT_FLOAT_EQ(worst, CReduceSTLFunc::TriangleQuality(output[0], output[1], output[2]));
+        // Every clipped triangle's ear corner is gone from the polygon.
+        for (size_t t = 0; t < output.size(); t += 3)
+            EXPECT_EQ(std::count(polygon.begin(), polygon.end(), output[t + 1]), 0);
+    }
+}
+
+TEST(CReduceSTLFuncSteps, ClipEarsOfPolygonPrefersTheBetterEar)
+{
+    // A hexagon whose corner 3 is pulled in: the ear at 3 is flat and poor,
+    // the best ear is elsewhere and never the pulled-in corner.
+    std::vector<Point> pts = RegularRing(6);
+    pts[3].x *= 0.6f;
+    std::vector<Point*> polygon;
+    for (Point& p : pts)
+        polygon.push_back(&p);
+    const float up[3] = {0, 0, 1};
+    CReduceSTLFunc reducer;
+    std::vector<Point*> output;
+    const float worst = reducer.ClipEarsOfPolygon(polygon, up, output);
+    ASSERT_EQ(output.size(), 3u);
+    EXPECT_NE(output[1], &pts[3]);
+    float best = -1.0f;
+    for (int e = 0; e < 6; ++e)
+        best = std::max(best, CReduceSTLFunc::TriangleQuality(&pts[(e + 5) % 6], &pts[e], &pts[(e + 1) % 6]));
+    EXPECT_FLOAT_EQ(worst, best);
 }
 
 }   // namespace

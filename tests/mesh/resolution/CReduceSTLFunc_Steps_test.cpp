@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/resolution/ReduceCloudFixtures.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
 
@@ -157,21 +158,6 @@ TEST(CReduceSTLFuncSteps, RetryOrientationSpreadsFromTheSettledRecordsPassByPass
 
 namespace {
 
-using Cloud = CReduceSTLFunc::Cloud;
-
-struct GridCloud {
-    Cloud cloud;
-    CTemplateTriangCloudFunc<Triangle, Point> func;
-
-    explicit GridCloud(const CObjTriMesh& mesh)
-    {
-        func.BuildFromMesh(mesh, cloud);
-        for (Point* p : cloud.m_vPoints)
-            p->state = 0;
-    }
-    Point* operator[](int i) const { return cloud.m_vPoints[static_cast<size_t>(i)]; }
-};
-
 TEST(CReduceSTLFuncSteps, SimpleAndBoundaryPointRemovalMeasureAgainstPlaneAndLine)
 {
     // MakeGrid(4, 4): vertex (i, j) is i + 5 j; 12 is the centre, 2 the
@@ -198,7 +184,7 @@ TEST(CReduceSTLFuncSteps, SimpleAndBoundaryPointRemovalMeasureAgainstPlaneAndLin
         CObjTriMesh grid = orvena::test::MakeGrid(4, 4);
         grid.m_vPoints[static_cast<size_t>(k.vertex)].z += k.lift;
         grid.m_vPoints[static_cast<size_t>(k.vertex)].y -= k.push;
-        GridCloud live(grid);
+        orvena::test::LiveCloud live(grid);
         CReduceSTLFunc reducer;
         reducer.m_fTolerance = k.tolerance;
         reducer.m_nFixedBoundary = k.fixedBoundary;
@@ -216,7 +202,7 @@ TEST(CReduceSTLFuncSteps, SimpleAndBoundaryPointRemovalMeasureAgainstPlaneAndLin
         }
     }
     // An empty ring list removes nothing.
-    GridCloud live(orvena::test::MakeGrid(4, 4));
+    orvena::test::LiveCloud live(orvena::test::MakeGrid(4, 4));
     CReduceSTLFunc reducer;
     reducer.m_nFixedBoundary = 0;
     EXPECT_FALSE(reducer.RemoveBoundaryPoint(live[2], {}, 1.0f));

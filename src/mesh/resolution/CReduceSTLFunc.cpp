@@ -363,6 +363,38 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
 // bits arranged to sort like the float (-0 taken as +0, which it equals),
 // gives that order in two linear passes. A coordinate that is not a number
 // has no place in it: then the points are sorted by comparison.
+void CReduceSTLFunc::MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& parts, int first, int last)
+{
+    const int count = static_cast<int>(parts.size());
+    if (first < 0 || last > count - 1 || first >= last)
+        return;
+    std::unordered_map<const CReducePoint*, int> owner;
+    int total = 0;
+    for (int k = first; k < last; ++k) {
+        total += static_cast<int>(parts[static_cast<size_t>(k)].size());
+        for (const CReducePoint* p : parts[static_cast<size_t>(k)])
+            owner.emplace(p, k);
+    }
+    const auto partOf = [&owner](const CReducePoint* p) {
+        const auto it = owner.find(p);
+        return it == owner.end() ? -1 : it->second;
+    };
+    std::vector<CReducePoint*>& seam = parts.back();
+    size_t moved = 0;
+    for (int k = first; k < last; ++k)
+        std::erase_if(parts[static_cast<size_t>(k)], [&](CReducePoint* p) {
+            for (const CReduceTriangle* t : p->ring)
+                if (partOf(t->p0) != k || partOf(t->p1) != k || partOf(t->p2) != k) {
+                    seam.push_back(p);
+                    ++moved;
+                    return true;
+                }
+            return false;
+        });
+    if (m_bLogging && m_pMonitor)
+        m_pMonitor->LogFormat("Moved %zd of %d points\n", moved, total);
+}
+
 void CReduceSTLFunc::SortAlongAxis(int axis)
 {
     const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;

@@ -208,6 +208,13 @@ public:
     // list had records; a settled record gets state 5 and leaves the list,
     // the others stay in it in their order, their corners untouched.
     void RetryOrientation(std::vector<CReduceTriangle*>& pending) const;
+    // Moves the points of parts[first .. last - 1] that have a triangle with
+    // a corner outside the point's own part into the last list of `parts`
+    // (in their order, after what it holds), keeping the others in place,
+    // and logs "Moved <moved> of <points in the range> points". What the
+    // slab split does when it sends a point to the seam part. A range
+    // outside the lists or reaching the last list moves nothing.
+    void MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& parts, int first, int last);
     // Index into `records` of the triangle nearest to p (the first of equal
     // distances).
     static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);

@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/resolution/ReduceCloudFixtures.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
 
 namespace {
 
@@ -292,6 +294,67 @@ TEST(CReduceSTLFuncSteps, ClipEarsOfPolygonPrefersTheBetterEar)
     for (int e = 0; e < 6; ++e)
         best = std::max(best, CReduceSTLFunc::TriangleQuality(&pts[(e + 5) % 6], &pts[e], &pts[(e + 1) % 6]));
     EXPECT_FLOAT_EQ(worst, best);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CReduceSTLFuncSteps, MoveSeamPointsSendsThePointsWithForeignCornersToTheLastList)
+{
+    // MakeGrid(4, 4) (vertex (i, j) is i + 5 j) cut into columns i <= 1 and
+    // i >= 2: the two columns next to the cut have triangles across it.
+    orvena::test::LiveCloud live(orvena::test::MakeGrid(4, 4));
+    const auto column = [&](const Point* p) { return live.Index(p) % 5; };
+    std::vector<std::vector<Point*>> parts(3);
+    for (int i = 0; i < 25; ++i)
+        parts[i % 5 <= 1 ? 0 : 1].push_back(live[i]);
+    Point* earlier = live[0];
+    parts[2].push_back(earlier);
+    {
+        orvena::test::MonitorCapture capture;
+        CReduceSTLFunc reducer;
+        reducer.MoveSeamPoints(parts, 0, 2);
+        EXPECT_TRUE(capture.Contains("Moved 10 of 25 points\n")) << capture.Text();
+    }
+    ASSERT_EQ(parts[2].size(), 11u);
+    EXPECT_EQ(parts[2][0], earlier);
+    // The first list's points come first, each list's in its order.
+    for (size_t k = 1; k < parts[2].size(); ++k) {
+        EXPECT_EQ(column(parts[2][k]), k <= 5 ? 1 : 2);
+        if (k != 1 && k != 6) {
+            EXPECT_LT(live.Index(parts[2][k - 1]), live.Index(parts[2][k]));
+        }
+    }
+    for (const Point* p : parts[0])
+        EXPECT_EQ(column(p), 0);
+    for (const Point* p : parts[1])
+        EXPECT_GE(column(p), 3);
+    EXPECT_EQ(parts[0].size() + parts[1].size(), 15u);
+
+    // A corner in no list of the range counts as another part's.
+    std::vector<std::vector<Point*>> left(2);
+    for (int i = 0; i < 25; ++i)
+        if (i % 5 <= 1)
+            left[0].push_back(live[i]);
+    {
+        orvena::test::MonitorCapture capture;
+        CReduceSTLFunc reducer;
+        reducer.MoveSeamPoints(left, 0, 1);
+        EXPECT_TRUE(capture.Contains("Moved 5 of 10 points\n")) << capture.Text();
+    }
+    EXPECT_EQ(left[1].size(), 5u);
+
+    // Ranges outside the lists or reaching the last one move nothing.
+    for (const auto& [first, last] : std::vector<std::pair<int, int>>{{-1, 1}, {0, 2}, {1, 1}, {2, 1}}) {
+        SCOPED_TRACE(::testing::Message() << first << " .. " << last);
+        std::vector<std::vector<Point*>> copy = left;
+        orvena::test::MonitorCapture capture;
+        CReduceSTLFunc reducer;
+        reducer.MoveSeamPoints(copy, first, last);
+        EXPECT_EQ(copy, left);
+        EXPECT_FALSE(capture.Contains("Moved"));
+    }
 }
 
 }   // namespace

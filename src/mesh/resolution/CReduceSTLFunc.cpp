@@ -873,6 +873,23 @@ bool CReduceSTLFunc::OrientFromNeighbour(CReduceTriangle* t) const
     return false;
 }
 
+void CReduceSTLFunc::RebuildRecord(CReduceTriangle* t, CReducePoint* a, CReducePoint* b, CReducePoint* c,
+                                   std::vector<CReduceTriangle*>& pending) const
+{
+    t->p0 = a;
+    t->p1 = b;
+    t->p2 = c;
+    a->ring.push_back(t);
+    b->ring.push_back(t);
+    c->ring.push_back(t);
+    if (OrientFromNeighbour(t)) {
+        t->state = 5;
+    } else {
+        t->state = 6;
+        pending.push_back(t);
+    }
+}
+
 void CReduceSTLFunc::RetryOrientation(std::vector<CReduceTriangle*>& pending) const
 {
     for (size_t pass = 0, passes = pending.size(); pass < passes && !pending.empty(); ++pass)

@@ -208,6 +208,13 @@ public:
     // list had records; a settled record gets state 5 and leaves the list,
     // the others stay in it in their order, their corners untouched.
     void RetryOrientation(std::vector<CReduceTriangle*>& pending) const;
+    // Gives the record t the corners a, b, c and enters it in their rings;
+    // oriented from a settled neighbour it gets state 5, otherwise state 6
+    // and a place at the end of `pending` (for RetryOrientation). A removal
+    // does the same for all its new records at once: each is entered in the
+    // rings before the first is oriented.
+    void RebuildRecord(CReduceTriangle* t, CReducePoint* a, CReducePoint* b, CReducePoint* c,
+                       std::vector<CReduceTriangle*>& pending) const;
     // Moves the points of parts[first .. last - 1] that have a triangle with
     // a corner outside the point's own part into the last list of `parts`
     // (in their order, after what it holds), keeping the others in place,

@@ -358,3 +358,36 @@ TEST(CReduceSTLFuncSteps, MoveSeamPointsSendsThePointsWithForeignCornersToTheLas
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CReduceSTLFuncSteps, RebuildRecordEntersTheRingsAndOrientsOrListsAsPending)
+{
+    // A settled triangle 0, 1, 2 (anticlockwise seen from +z); a record
+    // rebuilt across its edge 1-2 the same way round is turned to match,
+    // one rebuilt far off stays as given and is listed as pending.
+    std::vector<Point> pts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}};
+    Triangle settled(&pts[0], &pts[1], &pts[2]);
+    for (Point* c : {settled.p0, settled.p1, settled.p2})
+        c->ring.push_back(&settled);
+    Triangle across, far;
+    across.state = far.state = 6;
+    CReduceSTLFunc reducer;
+    std::vector<Triangle*> pending;
+    reducer.RebuildRecord(&across, &pts[3], &pts[1], &pts[2], pending);
+    reducer.RebuildRecord(&far, &pts[4], &pts[5], &pts[6], pending);
+
+    EXPECT_EQ(across.state, 5);
+    EXPECT_GT(SignedArea(&across), 0.0f);
+    EXPECT_EQ(far.state, 6);
+    EXPECT_EQ(far.p0, &pts[4]);
+    EXPECT_EQ(far.p1, &pts[5]);
+    EXPECT_EQ(far.p2, &pts[6]);
+    EXPECT_EQ(pending, std::vector<Triangle*>{&far});
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(std::count(pts[i].ring.begin(), pts[i].ring.end(), &across), 1) << i;
+    for (int i : {4, 5, 6})
+        EXPECT_EQ(pts[i].ring, std::vector<Triangle*>{&far}) << i;
+}
+
+}   // namespace

@@ -395,6 +395,22 @@ void CReduceSTLFunc::MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& par
         m_pMonitor->LogFormat("Moved %zd of %d points\n", moved, total);
 }
 
+void CReduceSTLFunc::MergePartLists(std::vector<std::vector<CReducePoint*>>& parts, int groupSize)
+{
+    if (groupSize < 2)
+        return;
+    const size_t group = static_cast<size_t>(groupSize);
+    std::vector<std::vector<CReducePoint*>> merged;
+    merged.reserve((parts.size() + group - 1) / group);
+    for (size_t first = 0; first < parts.size(); first += group) {
+        std::vector<CReducePoint*> joined = std::move(parts[first]);
+        for (size_t k = first + 1; k < std::min(first + group, parts.size()); ++k)
+            joined.insert(joined.end(), parts[k].begin(), parts[k].end());
+        merged.push_back(std::move(joined));
+    }
+    parts = std::move(merged);
+}
+
 void CReduceSTLFunc::SortAlongAxis(int axis)
 {
     const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;

@@ -222,6 +222,11 @@ public:
     // slab split does when it sends a point to the seam part. A range
     // outside the lists or reaching the last list moves nothing.
     void MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& parts, int first, int last);
+    // Joins every `groupSize` consecutive lists of `parts` (the last group
+    // may be shorter): each group's lists are appended in order to its first
+    // list, and the emptied lists leave `parts`. A group size below 2 joins
+    // nothing.
+    static void MergePartLists(std::vector<std::vector<CReducePoint*>>& parts, int groupSize);
     // Index into `records` of the triangle nearest to p (the first of equal
     // distances).
     static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);

@@ -391,3 +391,45 @@ TEST(CReduceSTLFuncSteps, RebuildRecordEntersTheRingsAndOrientsOrListsAsPending)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CReduceSTLFuncSteps, MergePartListsJoinsEachGroupIntoItsFirstList)
+{
+    // Lists of the numbers 0 .. 6 by their list index; a group's lists come
+    // in order into its first, emptied lists leave.
+    std::vector<Point> points(7);
+    const auto lists = [&points]() {
+        std::vector<std::vector<Point*>> parts(5);
+        const int owner[7] = {0, 0, 1, 2, 2, 3, 4};
+        for (int i = 0; i < 7; ++i)
+            parts[static_cast<size_t>(owner[i])].push_back(&points[static_cast<size_t>(i)]);
+        return parts;
+    };
+    const auto numbers = [&points](const std::vector<std::vector<Point*>>& parts) {
+        std::vector<std::vector<int>> out;
+        for (const auto& list : parts) {
+            out.emplace_back();
+            for (const Point* p : list)
+                out.back().push_back(static_cast<int>(p - points.data()));
+        }
+        return out;
+    };
+    const struct {
+        int group;
+        std::vector<std::vector<int>> expected;
+    } rows[] = {{-1, {{0, 1}, {2}, {3, 4}, {5}, {6}}}, {0, {{0, 1}, {2}, {3, 4}, {5}, {6}}},
+                {1, {{0, 1}, {2}, {3, 4}, {5}, {6}}},  {2, {{0, 1, 2}, {3, 4, 5}, {6}}},
+                {3, {{0, 1, 2, 3, 4}, {5, 6}}},        {5, {{0, 1, 2, 3, 4, 5, 6}}},
+                {9, {{0, 1, 2, 3, 4, 5, 6}}}};
+    for (const auto& row : rows) {
+        auto parts = lists();
+        CReduceSTLFunc::MergePartLists(parts, row.group);
+        EXPECT_EQ(numbers(parts), row.expected) << row.group;
+    }
+    std::vector<std::vector<Point*>> none;
+    CReduceSTLFunc::MergePartLists(none, 2);
+    EXPECT_TRUE(none.empty());
+}
+
+}   // namespace

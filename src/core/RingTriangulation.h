@@ -96,6 +96,43 @@ bool SplitsRing(const double* m, const Corner* P, int n, int i, int j, const Pos
     return true;
 }
 
+// The greedy part of the search: while Q has more than five corners, the
+// valid ear of best quality (the first of equal ones) is clipped off; its
+// corners (previous, ear, next) go to clipped, which moves on by three, and
+// worst becomes the smallest quality clipped (unchanged when Q has five
+// corners or fewer). False when no ear of Q is valid, with Q and clipped as
+// far as they came.
+template <class Corner, class Quality, class Valid>
+bool ClipRingEars(std::vector<Corner>& Q, Corner*& clipped, float& worst, const Quality& quality, const Valid& valid)
+{
+    bool anyClipped = false;
+    while (Q.size() > 5) {
+        const int m = static_cast<int>(Q.size());
+        int chosen = -1;
+        float chosenQuality = 0.0f;
+        for (int e = 0; e < m; ++e) {
+            const int prev = (e + m - 1) % m, next = (e + 1) % m;
+            if (!valid(Q.data(), m, prev, next))
+                continue;
+            const float q = quality(Q[prev], Q[e], Q[next]);
+            if (chosen < 0 || q > chosenQuality) {
+                chosen = e;
+                chosenQuality = q;
+            }
+        }
+        if (chosen < 0)
+            return false;
+        clipped[0] = Q[(chosen + m - 1) % m];
+        clipped[1] = Q[chosen];
+        clipped[2] = Q[(chosen + 1) % m];
+        clipped += 3;
+        worst = anyClipped ? std::min(worst, chosenQuality) : chosenQuality;
+        anyClipped = true;
+        Q.erase(Q.begin() + chosen);
+    }
+    return true;
+}
+
 // The worst quality of the triangulation written to out (3(n - 2) corners),
 // or -1 when there is none: a triangle's error above the tolerance, or no
 // valid ear. quality(a, b, c) and error(a, b, c) rate a triangle,
@@ -139,32 +176,9 @@ float TriangulateRingPolygon(const Corner* P, int n, Corner* out, float toleranc
     std::vector<Corner>& Q = clipping;
     Q.assign(P, P + n);
     float clippedWorst = 1.0f;
-    bool anyClipped = false;
     Corner* clipped = out + 9;
-    while (Q.size() > 5) {
-        const int m = static_cast<int>(Q.size());
-        int chosen = -1;
-        float chosenQuality = 0.0f;
-        for (int e = 0; e < m; ++e) {
-            const int prev = (e + m - 1) % m, next = (e + 1) % m;
-            if (!valid(Q.data(), m, prev, next))
-                continue;
-            const float q = quality(Q[prev], Q[e], Q[next]);
-            if (chosen < 0 || q > chosenQuality) {
-                chosen = e;
-                chosenQuality = q;
-            }
-        }
-        if (chosen < 0)
-            return -1.0f;
-        clipped[0] = Q[(chosen + m - 1) % m];
-        clipped[1] = Q[chosen];
-        clipped[2] = Q[(chosen + 1) % m];
-        clipped += 3;
-        clippedWorst = anyClipped ? std::min(clippedWorst, chosenQuality) : chosenQuality;
-        anyClipped = true;
-        Q.erase(Q.begin() + chosen);
-    }
+    if (!ClipRingEars(Q, clipped, clippedWorst, quality, valid))
+        return -1.0f;
     // The pentagon's search leaves the scratch list alone.
     const Corner pentagon[5] = {Q[0], Q[1], Q[2], Q[3], Q[4]};
     return std::min(clippedWorst, TriangulateRingPolygon(pentagon, 5, out, tolerance, clipping, quality, error, valid));

@@ -1854,15 +1854,13 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
     // exist already, or the mesh would lose its manifold shape.
     const int32_t apex = s.ring[static_cast<size_t>(choice)];
     const bool open = !s.closed;
+    if (HasRingDiagonal(s.ring, choice))
+        return false;
     for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(apex)]) {
-        for (int k = 0; k < 3; ++k) {
-            const int32_t c = tri->Corner(k);
-            for (int d = 2; d <= n - 2; ++d)
-                if (c == s.ring[static_cast<size_t>((choice + d) % n)])
+        if (open)
+            for (int k = 0; k < 3; ++k)
+                if (tri->Corner(k) == s.ring[static_cast<size_t>(choice == 0 ? n - 1 : 0)])
                     return false;
-            if (open && c == s.ring[static_cast<size_t>(choice == 0 ? n - 1 : 0)])
-                return false;
-        }
         if (n == 3 && !open && tri->CornerSlot(v) < 0 && tri->CornerSlot(s.ring[0]) >= 0 &&
             tri->CornerSlot(s.ring[1]) >= 0 && tri->CornerSlot(s.ring[2]) >= 0)
             return false;
@@ -1874,6 +1872,24 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
         s.fan.push_back(s.ring[static_cast<size_t>(k % n)]);
     }
     return true;
+}
+
+bool CORVAMeshDecimation::HasRingDiagonal(const std::vector<int32_t>& ring, int apex) const
+{
+    const int n = static_cast<int>(ring.size());
+    if (apex < 0 || apex >= n)
+        return false;
+    const int32_t vertex = ring[static_cast<size_t>(apex)];
+    if (vertex < 0 || static_cast<size_t>(vertex) >= m_vVertexRings.size())
+        return false;
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(vertex)])
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = tri->Corner(k);
+            for (int d = 2; d <= n - 2; ++d)
+                if (c == ring[static_cast<size_t>((apex + d) % n)])
+                    return true;
+        }
+    return false;
 }
 
 bool CORVAMeshDecimation::CheckEdgeLengths(const Scratch& s) const
@@ -1889,38 +1905,57 @@ bool CORVAMeshDecimation::CheckEdgeLengths(const Scratch& s) const
     return true;
 }
 
+int32_t CORVAMeshDecimation::FindNearestTriangle(const float* P, const std::vector<int32_t>& fan,
+                                                 float& distance2) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const size_t t = fan.size() / 3;
+    float best = std::numeric_limits<float>::max();
+    int32_t nearest = 0;
+    for (size_t f = 0; f < t; ++f) {
+        float u, w;
+        int location;
+        const float d2 = m_pMathCore->SquaredDistancePointTriangle(P, Pos(points[static_cast<size_t>(fan[3 * f])]),
+                                                                   Pos(points[static_cast<size_t>(fan[3 * f + 1])]),
+                                                                   Pos(points[static_cast<size_t>(fan[3 * f + 2])]), &u,
+                                                                   &w, &location);
+        if (d2 < best) {
+            best = d2;
+            nearest = static_cast<int32_t>(f);
+        }
+    }
+    distance2 = best;
+    return nearest;
+}
+
+bool CORVAMeshDecimation::TrackedPointsWithinTolerance(const std::vector<CORVAPt*>& tracked,
+                                                       const std::vector<int32_t>& fan,
+                                                       std::vector<int32_t>& nearest) const
+{
+    if (fan.size() < 3 && !tracked.empty())
+        return false;
+    const float tol2 = m_fTolerance * m_fTolerance;
+    nearest.resize(tracked.size());
+    for (size_t i = 0; i < tracked.size(); ++i) {
+        float best = 0.0f;
+        const int32_t index = FindNearestTriangle(Pos(*tracked[i]), fan, best);
+        if (best > tol2)
+            return false;
+        nearest[i] = index;
+    }
+    return true;
+}
+
 bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
 {
     CObjTriMesh& mesh = *m_pMesh;
-    const std::vector<CORVAPt>& points = mesh.m_vPoints;
     if (m_fMaxEdgeLength2 > 0.0f && !CheckEdgeLengths(s))
         return false;
 
     // Every tracked point must stay within the tolerance of the fan.
     const size_t t = s.fan.size() / 3;
-    const float tol2 = m_fTolerance * m_fTolerance;
-    s.nearest.resize(s.tracked.size());
-    for (size_t i = 0; i < s.tracked.size(); ++i) {
-        const float* P = Pos(*s.tracked[i]);
-        float best = std::numeric_limits<float>::max();
-        int32_t nearest = 0;
-        for (size_t f = 0; f < t; ++f) {
-            float u, w;
-            int location;
-            const float d2 =
-                m_pMathCore->SquaredDistancePointTriangle(P, Pos(points[static_cast<size_t>(s.fan[3 * f])]),
-                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 1])]),
-                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 2])]), &u, &w,
-                                                          &location);
-            if (d2 < best) {
-                best = d2;
-                nearest = static_cast<int32_t>(f);
-            }
-        }
-        if (best > tol2)
-            return false;
-        s.nearest[i] = nearest;
-    }
+    if (!TrackedPointsWithinTolerance(s.tracked, s.fan, s.nearest))
+        return false;
     if (!FanKeepsSurface(v, s))
         return false;
 

@@ -109,6 +109,31 @@ public:
                                   const std::vector<CORVAPt*>& tracked);
     // Smallest interior angle of a triangle in radians (0 for a zero side).
     static float SmallestAngle(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c);
+    // The interior error of the candidate triangle a, b, c (vertex indices
+    // of the working mesh) in a ring retriangulation, uncached: the largest
+    // distance from the triangle's own plane of the tracked points whose
+    // feet on the ring plane (through planePoint, unit planeNormal) fall in
+    // the projected triangle; 0 when none does, -1 for a corner outside the
+    // mesh.
+    float ComputeTriangleError(int32_t a, int32_t b, int32_t c, const float* planePoint, const float* planeNormal,
+                               const std::vector<CORVAPt*>& tracked) const;
+    // Index of the triangle of `fan` (three vertex indices of the working
+    // mesh per triangle) nearest to P by squared distance, the first of
+    // equal distances, with that squared distance in distance2 (index 0 and
+    // the largest float for a fan without triangles).
+    int32_t FindNearestTriangle(const float* P, const std::vector<int32_t>& fan, float& distance2) const;
+    // True when every point of `tracked` lies within the tolerance of its
+    // nearest triangle of `fan` (squared compare); `nearest` then holds, per
+    // tracked point, that triangle's index. A fan without triangles keeps no
+    // tracked point.
+    bool TrackedPointsWithinTolerance(const std::vector<CORVAPt*>& tracked, const std::vector<int32_t>& fan,
+                                      std::vector<int32_t>& nearest) const;
+    // True when a triangle of ring vertex ring[apex] already has one of the
+    // ring vertices ring[apex + 2] .. ring[apex + n - 2] (n ring vertices,
+    // positions modulo n) as a corner: a fan from that apex would repeat an
+    // edge. Rings of the working mesh; false for an apex outside the ring
+    // or a vertex outside the mesh.
+    bool HasRingDiagonal(const std::vector<int32_t>& ring, int apex) const;
     // For tests: makes `mesh` the working mesh with its vertex rings, the
     // tolerance and the edge limit (0 or less: none) of a reduction.
     void SetWorkingMeshForTests(CObjTriMesh& mesh, float toleranceMm, float maxEdgeLengthMm);
@@ -331,6 +356,7 @@ private:
     void WeighRingEdges(RingSearch& s) const;
     float TriangulateRing(RingSearch& s, const int32_t* P, int n, int32_t* out) const;
     float RingTriangleError(RingSearch& s, int32_t a, int32_t b, int32_t c) const;
+    double InteriorError(const RingSearch& s, int32_t a, int32_t b, int32_t c) const;
     bool IsRingDiagonal(const RingSearch& s, const int32_t* P, int n, int i, int j) const;
     bool CheckRingEdges(const RingSearch& s, const std::vector<int32_t>& triangles) const;
     // The triangles around u that have w as a corner and not `avoided`.

@@ -191,8 +191,18 @@ float CORVAMeshDecimation::RingTriangleError(RingSearch& s, int32_t a, int32_t b
     edgeWeight(pos[0], pos[1]);
     edgeWeight(pos[1], pos[2]);
     edgeWeight(pos[0], pos[2]);
-    // The interior error: the largest distance of a tracked point's foot
-    // that meets the projected triangle from the triangle's own plane.
+    const float error = static_cast<float>(std::max(w, InteriorError(s, a, b, c)));
+    if (dense)
+        s.dense[key] = error;
+    else
+        s.sparse.emplace(key, error);
+    return error;
+}
+
+double CORVAMeshDecimation::InteriorError(const RingSearch& s, int32_t a, int32_t b, int32_t c) const
+{
+    // The largest distance of a tracked point's foot that meets the
+    // projected triangle from the triangle's own plane.
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const V3 A = s.Project(Pos(points[a])), B = s.Project(Pos(points[b])), C = s.Project(Pos(points[c]));
     V3 normal = Cross(Sub(Pos(points[c]), Pos(points[a])), Sub(Pos(points[b]), Pos(points[a])));
@@ -205,12 +215,23 @@ float CORVAMeshDecimation::RingTriangleError(RingSearch& s, int32_t a, int32_t b
         if (s.InProjected(foot, A, B, C))
             interior = std::max(interior, std::fabs(Dot(Sub(foot, Pos(points[a])), normal)));
     }
-    const float error = static_cast<float>(std::max(w, interior));
-    if (dense)
-        s.dense[key] = error;
-    else
-        s.sparse.emplace(key, error);
-    return error;
+    return interior;
+}
+
+float CORVAMeshDecimation::ComputeTriangleError(int32_t a, int32_t b, int32_t c, const float* planePoint,
+                                                const float* planeNormal, const std::vector<CORVAPt*>& tracked) const
+{
+    if (!m_pMesh)
+        return -1.0f;
+    const size_t count = m_pMesh->m_vPoints.size();
+    for (int32_t v : {a, b, c})
+        if (v < 0 || static_cast<size_t>(v) >= count)
+            return -1.0f;
+    RingSearch s;
+    s.tracked = &tracked;
+    s.m = {planeNormal[0], planeNormal[1], planeNormal[2]};
+    s.origin = {planePoint[0], planePoint[1], planePoint[2]};
+    return static_cast<float>(InteriorError(s, a, b, c));
 }
 
 bool CORVAMeshDecimation::IsRingDiagonal(const RingSearch& s, const int32_t* P, int n, int i, int j) const

@@ -363,6 +363,54 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
 // bits arranged to sort like the float (-0 taken as +0, which it equals),
 // gives that order in two linear passes. A coordinate that is not a number
 // has no place in it: then the points are sorted by comparison.
+void CReduceSTLFunc::MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& parts, int first, int last)
+{
+    const int count = static_cast<int>(parts.size());
+    if (first < 0 || last > count - 1 || first >= last)
+        return;
+    std::unordered_map<const CReducePoint*, int> owner;
+    int total = 0;
+    for (int k = first; k < last; ++k) {
+        total += static_cast<int>(parts[static_cast<size_t>(k)].size());
+        for (const CReducePoint* p : parts[static_cast<size_t>(k)])
+            owner.emplace(p, k);
+    }
+    const auto partOf = [&owner](const CReducePoint* p) {
+        const auto it = owner.find(p);
+        return it == owner.end() ? -1 : it->second;
+    };
+    std::vector<CReducePoint*>& seam = parts.back();
+    size_t moved = 0;
+    for (int k = first; k < last; ++k)
+        std::erase_if(parts[static_cast<size_t>(k)], [&](CReducePoint* p) {
+            for (const CReduceTriangle* t : p->ring)
+                if (partOf(t->p0) != k || partOf(t->p1) != k || partOf(t->p2) != k) {
+                    seam.push_back(p);
+                    ++moved;
+                    return true;
+                }
+            return false;
+        });
+    if (m_bLogging && m_pMonitor)
+        m_pMonitor->LogFormat("Moved %zd of %d points\n", moved, total);
+}
+
+void CReduceSTLFunc::MergePartLists(std::vector<std::vector<CReducePoint*>>& parts, int groupSize)
+{
+    if (groupSize < 2)
+        return;
+    const size_t group = static_cast<size_t>(groupSize);
+    std::vector<std::vector<CReducePoint*>> merged;
+    merged.reserve((parts.size() + group - 1) / group);
+    for (size_t first = 0; first < parts.size(); first += group) {
+        std::vector<CReducePoint*> joined = std::move(parts[first]);
+        for (size_t k = first + 1; k < std::min(first + group, parts.size()); ++k)
+            joined.insert(joined.end(), parts[k].begin(), parts[k].end());
+        merged.push_back(std::move(joined));
+    }
+    parts = std::move(merged);
+}
+
 void CReduceSTLFunc::SortAlongAxis(int axis)
 {
     const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;
@@ -506,26 +554,41 @@ bool CReduceSTLFunc::TryRemoveVertex(CReducePoint* p, float toleranceMm, float f
     if (cls == ClassFeatureEdge)
         return TestEdgeVertex(s.ring, p, f1, f2, toleranceMm);
 
+    return cls == ClassBoundary ? RemoveBoundaryPoint(p, s.ring, toleranceMm)
+                                : RemoveSimplePoint(p, s.ring, toleranceMm);
+}
+
+bool CReduceSTLFunc::RemoveBoundaryPoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm)
+{
+    if (m_nFixedBoundary == 1 || ring.empty())
+        return false;
+    const double t = toleranceMm;
+    if (!(double(SquaredDistanceToLine(p, ring.front(), ring.back())) < t * t))
+        return false;
+    return RemoveInRingPlane(p, ring, toleranceMm, true);
+}
+
+bool CReduceSTLFunc::RemoveSimplePoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm)
+{
+    return RemoveInRingPlane(p, ring, toleranceMm, false);
+}
+
+bool CReduceSTLFunc::RemoveInRingPlane(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm,
+                                       bool boundary)
+{
     const double t = toleranceMm;
     float origin[3], normal[3];
-    if (cls == ClassBoundary) {
-        if (m_nFixedBoundary == 1)
-            return false;
-        if (!(double(SquaredDistanceToLine(p, s.ring.front(), s.ring.back())) < t * t))
-            return false;
-    }
-    if (FitRingPlane(s.ring, origin, normal) != 0)
+    if (FitRingPlane(ring, origin, normal) != 0)
         return false;
     // The point itself is measured against the plane only when it is
     // interior; a boundary point was measured against its boundary line.
-    if (cls == ClassSimple && !(PlaneDistance(p, origin, normal) < t))
+    if (!boundary && !(PlaneDistance(p, origin, normal) < t))
         return false;
     for (const CReduceTriangle* tri : p->ring)
         for (const CReducePoint* q : tri->tracked)
             if (!(PlaneDistance(q, origin, normal) < t))
                 return false;
-    return cls == ClassBoundary ? RemoveBoundaryVertex(p, s.ring, origin, normal)
-                                : RemoveSimpleVertex(p, s.ring, origin, normal);
+    return boundary ? RemoveBoundaryVertex(p, ring, origin, normal) : RemoveSimpleVertex(p, ring, origin, normal);
 }
 
 int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::vector<CReducePoint*>& ring,
@@ -537,7 +600,7 @@ int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::ve
     for (bool again = true; again;) {
         again = false;
         for (CReduceTriangle* t : p->ring)
-            if (t->p0 == t->p1 || t->p1 == t->p2 || t->p2 == t->p0) {
+            if (!HasDistinctCorners(t)) {
                 m_CloudFunc.DeleteTriangle(t);
                 for (CReducePoint* c : {t->p0, t->p1, t->p2})
                     MarkChanged(c);
@@ -774,13 +837,7 @@ void CReduceSTLFunc::CommitRemoval(CReducePoint* p, const std::vector<CReducePoi
         else
             pending.push_back(t);
     }
-    for (size_t pass = 0, passes = pending.size(); pass < passes && !pending.empty(); ++pass)
-        std::erase_if(pending, [this](CReduceTriangle* t) {
-            if (!OrientFromNeighbour(t))
-                return false;
-            t->state = 5;
-            return true;
-        });
+    RetryOrientation(pending);
     for (size_t i = 0; i < made; ++i) {
         CReduceTriangle* t = records[i];
         const double u[3] = {double(t->p1->x) - t->p0->x, double(t->p1->y) - t->p0->y, double(t->p1->z) - t->p0->z};
@@ -830,6 +887,34 @@ bool CReduceSTLFunc::OrientFromNeighbour(CReduceTriangle* t) const
         return true;
     }
     return false;
+}
+
+void CReduceSTLFunc::RebuildRecord(CReduceTriangle* t, CReducePoint* a, CReducePoint* b, CReducePoint* c,
+                                   std::vector<CReduceTriangle*>& pending) const
+{
+    t->p0 = a;
+    t->p1 = b;
+    t->p2 = c;
+    a->ring.push_back(t);
+    b->ring.push_back(t);
+    c->ring.push_back(t);
+    if (OrientFromNeighbour(t)) {
+        t->state = 5;
+    } else {
+        t->state = 6;
+        pending.push_back(t);
+    }
+}
+
+void CReduceSTLFunc::RetryOrientation(std::vector<CReduceTriangle*>& pending) const
+{
+    for (size_t pass = 0, passes = pending.size(); pass < passes && !pending.empty(); ++pass)
+        std::erase_if(pending, [this](CReduceTriangle* t) {
+            if (!OrientFromNeighbour(t))
+                return false;
+            t->state = 5;
+            return true;
+        });
 }
 
 int CReduceSTLFunc::NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records)

@@ -139,6 +139,15 @@ public:
     // Inradius over longest side: 1 / (2 sqrt 3) for an equilateral triangle,
     // 0 when the longest side is 0.
     static float TriangleQuality(const CReducePoint* a, const CReducePoint* b, const CReducePoint* c);
+    // The greedy ear clipping of RetriangulateRing's search for rings of six
+    // or more corners, seen along the unit planeNormal: the valid ear of best
+    // quality (the first of equal ones) is clipped until five corners remain
+    // in `polygon`; the clipped triangles (previous, ear, next) are appended
+    // to `output` in clipping order. The smallest quality clipped (1 when
+    // `polygon` has five corners or fewer), or -1 when no ear was valid, with
+    // `polygon` and `output` as far as they came.
+    float ClipEarsOfPolygon(std::vector<CReducePoint*>& polygon, const float* planeNormal,
+                            std::vector<CReducePoint*>& output) const;
     static float SquaredDistanceToTriangle(const CReducePoint* p, const CReducePoint* a, const CReducePoint* b,
                                            const CReducePoint* c);
 
@@ -178,12 +187,64 @@ public:
                        CReducePoint*& f2);
     // Tries to remove p; true when it was removed (state -1).
     bool ReduceVertex(CReducePoint* p, float toleranceMm, float featureCosine);
+    // The removal of a boundary point p with its ring list from
+    // ClassifyVertex (one boundary neighbour to the other): refused with a
+    // fixed boundary, when p is not closer than the tolerance to the line
+    // through the two boundary neighbours (squared compare) or when p's
+    // tracked points are not closer than it to the ring's plane; otherwise
+    // the ring is filled as RemoveBoundaryVertex does. True when p was
+    // removed.
+    bool RemoveBoundaryPoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm);
+    // The removal of an interior point p with its closed ring list: refused
+    // when p or one of its tracked points is not closer than the tolerance
+    // to the ring's plane; otherwise the ring is filled as
+    // RemoveSimpleVertex does. True when p was removed.
+    bool RemoveSimplePoint(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm);
     // Gives t the orientation of a settled neighbour across one of its edges;
     // false when no edge has one.
     bool OrientFromNeighbour(CReduceTriangle* t) const;
+    // Tries OrientFromNeighbour on every record of `pending` in list order,
+    // again and again while records settle, at most as many passes as the
+    // list had records; a settled record gets state 5 and leaves the list,
+    // the others stay in it in their order, their corners untouched.
+    void RetryOrientation(std::vector<CReduceTriangle*>& pending) const;
+    // Gives the record t the corners a, b, c and enters it in their rings;
+    // oriented from a settled neighbour it gets state 5, otherwise state 6
+    // and a place at the end of `pending` (for RetryOrientation). A removal
+    // does the same for all its new records at once: each is entered in the
+    // rings before the first is oriented.
+    void RebuildRecord(CReduceTriangle* t, CReducePoint* a, CReducePoint* b, CReducePoint* c,
+                       std::vector<CReduceTriangle*>& pending) const;
+    // Moves the points of parts[first .. last - 1] that have a triangle with
+    // a corner outside the point's own part into the last list of `parts`
+    // (in their order, after what it holds), keeping the others in place,
+    // and logs "Moved <moved> of <points in the range> points". What the
+    // slab split does when it sends a point to the seam part. A range
+    // outside the lists or reaching the last list moves nothing.
+    void MoveSeamPoints(std::vector<std::vector<CReducePoint*>>& parts, int first, int last);
+    // Joins every `groupSize` consecutive lists of `parts` (the last group
+    // may be shorter): each group's lists are appended in order to its first
+    // list, and the emptied lists leave `parts`. A group size below 2 joins
+    // nothing.
+    static void MergePartLists(std::vector<std::vector<CReducePoint*>>& parts, int groupSize);
     // Index into `records` of the triangle nearest to p (the first of equal
     // distances).
     static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);
+    // True when the record's three corners are three different points.
+    static bool HasDistinctCorners(const CReduceTriangle* t)
+    {
+        return t->p0 != t->p1 && t->p1 != t->p2 && t->p2 != t->p0;
+    }
+    // `triangles` holds three corners per triangle. True when no side of
+    // them is longer than the edge limit (squared compare; always true
+    // without a limit).
+    bool EdgesWithinMaximum(const std::vector<CReducePoint*>& triangles) const;
+    // True when every point of `tracked` lies within the tolerance of its
+    // nearest triangle of `triangles` (three corners each; squared compare
+    // in double). With no triangles a tracked point has nothing to be near:
+    // false.
+    bool NewTrianglesWithinTolerance(const std::vector<CReducePoint*>& tracked,
+                                     const std::vector<CReducePoint*>& triangles) const;
 
 private:
     struct RingScratch;
@@ -208,6 +269,7 @@ private:
                           std::vector<CReducePoint*>& ring, int steps);
     bool TestEdgeVertex(const std::vector<CReducePoint*>& ring, CReducePoint* p, CReducePoint* f1, CReducePoint* f2,
                         float toleranceMm);
+    bool RemoveInRingPlane(CReducePoint* p, const std::vector<CReducePoint*>& ring, float toleranceMm, bool boundary);
     bool RemoveSimpleVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,
                             const float* planeNormal);
     bool RemoveBoundaryVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,

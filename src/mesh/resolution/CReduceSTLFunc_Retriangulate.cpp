@@ -122,28 +122,41 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
         return false;
 
     // The refusals below have no side effects, so the cheapest runs first.
-    if (m_fSqMaxEdgeLength > 0.0f) {
-        for (size_t k = 0; k < triangles.size(); k += 3)
-            for (int e = 0; e < 3; ++e) {
-                const V3 d = Sub(triangles[k + e], triangles[k + (e + 1) % 3]);
-                if (Dot(d, d) > m_fSqMaxEdgeLength)
-                    return false;
-            }
-    }
+    if (!EdgesWithinMaximum(triangles) || !NewTrianglesWithinTolerance(tracked, triangles))
+        return false;
+    if (!CheckNewEdges(s, triangles))
+        return false;
+    output.insert(output.end(), triangles.begin(), triangles.end());
+    return true;
+}
+
+bool CReduceSTLFunc::EdgesWithinMaximum(const std::vector<CReducePoint*>& triangles) const
+{
+    if (m_fSqMaxEdgeLength <= 0.0f)
+        return true;
+    for (size_t k = 0; k + 2 < triangles.size(); k += 3)
+        for (int e = 0; e < 3; ++e) {
+            const V3 d = Sub(triangles[k + e], triangles[k + (e + 1) % 3]);
+            if (Dot(d, d) > m_fSqMaxEdgeLength)
+                return false;
+        }
+    return true;
+}
+
+bool CReduceSTLFunc::NewTrianglesWithinTolerance(const std::vector<CReducePoint*>& tracked,
+                                                 const std::vector<CReducePoint*>& triangles) const
+{
     const double tt = double(m_fTolerance) * m_fTolerance;
     for (const CReducePoint* p : tracked) {
         float nearest = -1.0f;
-        for (size_t k = 0; k < triangles.size(); k += 3) {
+        for (size_t k = 0; k + 2 < triangles.size(); k += 3) {
             const float d = SquaredDistanceToTriangle(p, triangles[k], triangles[k + 1], triangles[k + 2]);
             if (nearest < 0.0f || d < nearest)
                 nearest = d;
         }
-        if (nearest > tt)
+        if (nearest < 0.0f || nearest > tt)
             return false;
     }
-    if (!CheckNewEdges(s, triangles))
-        return false;
-    output.insert(output.end(), triangles.begin(), triangles.end());
     return true;
 }
 
@@ -186,6 +199,23 @@ float CReduceSTLFunc::TriangulatePolygon(RingScratch& s, CReducePoint* const* P,
         P, n, out, m_fTolerance, s.clipping, TriangleQuality,
         [&](const CReducePoint* a, const CReducePoint* b, const CReducePoint* c) { return TriangleError(s, a, b, c); },
         [&](CReducePoint* const* Q, int m, int i, int j) { return IsValidDiagonal(s, Q, m, i, j); });
+}
+
+float CReduceSTLFunc::ClipEarsOfPolygon(std::vector<CReducePoint*>& polygon, const float* planeNormal,
+                                        std::vector<CReducePoint*>& output) const
+{
+    RingScratch s;
+    s.m = {planeNormal[0], planeNormal[1], planeNormal[2]};
+    const size_t n = polygon.size();
+    std::vector<CReducePoint*> clippedCorners(n > 5 ? 3 * (n - 5) : 0);
+    CReducePoint** clipped = clippedCorners.data();
+    float worst = 1.0f;
+    const bool done = orvena::core::ClipRingEars(polygon, clipped, worst, TriangleQuality,
+                                                 [&](CReducePoint* const* Q, int m, int i, int j) {
+                                                     return IsValidDiagonal(s, Q, m, i, j);
+                                                 });
+    output.insert(output.end(), clippedCorners.data(), clipped);
+    return done ? worst : -1.0f;
 }
 
 float CReduceSTLFunc::TriangleError(RingScratch& s, const CReducePoint* a, const CReducePoint* b,

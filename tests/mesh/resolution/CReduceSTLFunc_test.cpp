@@ -16,6 +16,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/Lapack.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/resolution/ReduceCloudFixtures.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
@@ -496,23 +497,6 @@ TEST(CReduceSTLFunc, ProgressStaysInItsRangeAndEndsThere)
 // ---- single steps ---------------------------------------------------------------------
 
 // A cloud built from a mesh with every point live, as a pass sees it.
-struct LiveCloud {
-    Cloud cloud;
-    CTemplateTriangCloudFunc<Triangle, Point> func;
-
-    explicit LiveCloud(const CObjTriMesh& mesh)
-    {
-        func.BuildFromMesh(mesh, cloud);
-        for (Point* p : cloud.m_vPoints)
-            p->state = 0;
-    }
-    Point* operator[](int i) const { return cloud.m_vPoints[static_cast<size_t>(i)]; }
-    int Index(const Point* p) const
-    {
-        return static_cast<int>(std::find(cloud.m_vPoints.begin(), cloud.m_vPoints.end(), p) - cloud.m_vPoints.begin());
-    }
-};
-
 // Vertex 0 with five triangles; the one towards vertices 1 and 2 lies flat in
 // z = 0 and the other four fold back over it within 55 degrees of each other,
 // so only the two edges of the flat triangle at vertex 0 are feature edges

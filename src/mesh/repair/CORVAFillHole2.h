@@ -15,6 +15,7 @@
 // list with the boundaries and patches in it; the mesh belongs to the caller.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,70 @@ public:
     // triangles from firstTriangle on, grown by `rings` one-rings.
     void SmoothRegion(int vertexLimit, int firstTriangle, int rings, int iterations);
 
+    // ---- the manual tool's steps (CFillHolesManualDlg) ---------------------------------
+    // The manual border is one boundary cloud of the mesh (not owned); its n
+    // points are indexed 0 .. n - 1 in border order, cyclically. A bridge
+    // joins two border points A (picked second) and B (picked first) by the
+    // triangles (B, A, A') and (A, B, B'), X' the successor of X, each in
+    // the mesh's orientation.
+    void SetMesh(CObjPtCloud* border, CObjTriMesh* mesh);
+    // Step 1 without bridges: best-weight triangulation of the border into a
+    // new current patch. 0; -1 when the cloud or the mesh is missing, the
+    // cloud is no boundary of the mesh (a point whose tag is not the code of
+    // an open mesh edge) or the tables cannot be allocated (the patch then
+    // stays as it was).
+    int TriangulateBorder(CObjPtCloud* border, CObjTriMesh* mesh);
+    // 0 when A and B (points of the manual border) may be bridged beside the
+    // bridges recorded so far, -1 when not or when a point is not on it.
+    int CheckBridge(const CORVAPt* a, const CORVAPt* b) const;
+    // Records the bridge's six corners and its endpoints (A's index, then
+    // B's). -1, nothing recorded, when a point is not on the manual border.
+    int AddBridge(CORVAPt* a, CORVAPt* b);
+    std::vector<CORVAPt*> GetBridgePointList() const { return m_vBridgePoints; }
+    // The endpoint indices, two per bridge in pair order until
+    // FillBridgedHole sorts them.
+    const std::vector<int32_t>& GetBridgeEndpoints() const { return m_vBridgeEnds; }
+    // The other index of the first pair that holds x; 0 when none does.
+    int32_t BridgePartner(int32_t x) const;
+    // Step 1 with bridges: the border split along the bridges into parts,
+    // each triangulated, merged with the bridge triangles into a new current
+    // patch. 0; -1, patch unchanged, when the border or the mesh is missing,
+    // the border is no boundary of the mesh or the bridges give no part.
+    int FillBridgedHole();
+    // Step 2: the current patch refined to factor times the mesh's average
+    // edge length. -1 without a patch or when the refiner fails.
+    int RefinePatch(float factor);
+    // Step 3: global fairing of the current patch. 0; -1 without a patch.
+    int FairPatch();
+    // Appends a copy of the current patch to target, which must be a copy of
+    // the filler's mesh: border points become the mesh vertices their edge
+    // codes name, inner points are appended once, triangles with two corners
+    // on one vertex are left out; then the target's adjacency, normals and
+    // box are renewed. The filler's mesh and the patch stay as they were.
+    // -1, target untouched, without a patch or when an edge code is not one
+    // of the target's triangle edges.
+    int MergePatchInto(CObjTriMesh& target);
+    CObjTriMesh* GetPatch() const { return m_pManualPatch.get(); }
+    void DeletePatch();
+    // Save and open dialogs for "*.pat" in the data folder, then the file
+    // operations below; -1 when a dialog is cancelled.
+    int SavePatch(int stage);
+    int LoadPatch(int& stage);
+    // Patch file: stage (int32), then the patch as CObjTriMesh::Save writes
+    // it. Written into a temporary file beside the target and renamed over
+    // it; -1 without a patch or when writing fails (the target as before).
+    int SavePatchFile(const std::filesystem::path& path, int stage);
+    // Reads a patch file made for the filler's mesh into a new current
+    // patch. Every count is bounded by the bytes that follow, every value
+    // must be finite, every index in range, every inner tag -1 and every
+    // border tag a border edge of a triangle of the mesh; stage 2 or 3. -1,
+    // patch and stage unchanged, for anything else.
+    int LoadPatchFile(const std::filesystem::path& path, int& stage);
+    // The two triangles of every bridge, corners mapped through their edge
+    // codes to the last patch point on the same mesh vertex; a triangle with
+    // a corner not in the patch or two corners on one vertex is left out.
+    void AddBridgeTriangles(CObjTriMesh& patch, const std::vector<CORVAPt*>& bridgePoints);
+
     // Command without id: asks for the largest hole area ("Fill Holes
     // Automated", default 10 mm²) and fills the holes of every selected mesh
     // into a new mesh ("Holes filled") in one undo step "Fill Holes".
@@ -196,11 +261,23 @@ private:
     void RenewMeshAfterMerge();
     void RemovePinchedTriangles();
     int32_t MeshVertexOfTag(int32_t tag) const;
+    // Index of a point of the manual border, -1 when it is not one of them.
+    int32_t ManualIndexOf(const CORVAPt* point) const;
+    // Whether the mesh runs from `to` to `from` around from's vertex.
+    bool MeshRunsBackwards(const CORVAPt& from, const CORVAPt& to) const;
+    void FinishManualPatch();
+    // Every point of the border stands for an open edge of the mesh.
+    bool BorderFitsMesh(const CObjPtCloud& border) const;
 
     std::vector<HoleElement> m_vHoles;
     CObjTriMesh* m_pMesh = nullptr;
     CObjPtCloud* m_pCurrentBorder = nullptr;
     CObjTriMesh* m_pCurrentPatch = nullptr;
+    // The manual tool's border (not owned), bridge lists and current patch.
+    CObjPtCloud* m_pManualBorder = nullptr;
+    std::vector<CORVAPt*> m_vBridgePoints;
+    std::vector<int32_t> m_vBridgeEnds;
+    std::unique_ptr<CObjTriMesh> m_pManualPatch;
     // Best largest dihedral angle, best area and best split per cell, and
     // the unit normal of the cell's triangle (of the mesh face for a border
     // edge), three floats per cell.

@@ -88,6 +88,9 @@ constexpr int ClipMesh = 33249;
 constexpr int FillSmallHoles = 33434;
 // Closes the holes up to an area of every selected mesh into a new mesh.
 constexpr int FillHolesAutomated = 33279;
+// "Fill Holes Manual": asks for the mesh and the boundary of one hole
+// ("Select Boundaries"), then opens the manual hole filling tool.
+constexpr int FillHolesManual = 33433;
 constexpr int RepairMesh = 33550;
 // Swaps diagonals of the selected meshes until their inner edges are legal ("Delaunay").
 constexpr int Delaunay = 33557;

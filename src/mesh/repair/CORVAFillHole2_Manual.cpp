@@ -273,6 +273,7 @@ int CORVAFillHole2::FillBridgedHole()
         }
     }
 
+    // Each part is triangulated on its own; the loops inside run in parallel.
     std::vector<std::unique_ptr<CObjTriMesh>> partPatches;
     CObjTriMesh* keptPatch = m_pCurrentPatch;
     for (std::unique_ptr<CObjPtCloud>& part : partBorders) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -186,6 +187,26 @@ TEST_F(ManualFillTest, ThreeBridgesTriangulateRefineFairAndMerge)
         const CORVAPt& p = merged.m_vPoints[i];
         EXPECT_NEAR(p.z, 0.02f * ((p.x - 15.0f) * (p.x - 15.0f) + (p.y - 15.0f) * (p.y - 15.0f)), 0.3f);
     }
+}
+
+TEST_F(ManualFillTest, BridgedPartsAreTheSameOnOneAndEightThreads)
+{
+    ASSERT_EQ(Bridge(20, 5), 0);
+    ASSERT_EQ(Bridge(10, 15), 0);
+    ASSERT_EQ(Bridge(25, 35), 0);
+    std::vector<std::vector<CORVAMeshTri>> runs;
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        ASSERT_EQ(filler.FillBridgedHole(), 0);
+        runs.push_back(filler.GetPatch()->m_vTriangles);
+    }
+    omp_set_num_threads(before);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t t = 0; t < runs[0].size(); ++t)
+        EXPECT_TRUE(runs[0][t].i0 == runs[1][t].i0 && runs[0][t].i1 == runs[1][t].i1 &&
+                    runs[0][t].i2 == runs[1][t].i2 && runs[0][t].nx == runs[1][t].nx)
+            << t;
 }
 
 TEST_F(ManualFillTest, StepsWithoutBorderMeshOrPatchFail)

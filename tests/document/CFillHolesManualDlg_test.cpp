@@ -310,6 +310,28 @@ TEST_F(ManualToolTest, RefinedPatchSavedAndLoadedInANewToolStartsAtFairing)
     EXPECT_TRUE(tools.services.ui.Done());
 }
 
+TEST_F(ManualToolTest, StageOneAfterSteppingBackLoadsAPatch)
+{
+    fs::create_directories(folder);
+    const fs::path file = folder / "triangulated.pat";
+    Tool* tool = Open();
+    Click(tool, Tool::IDC_TRIANGULATE);
+    tools.services.ui.ExpectSaveFile(file);
+    Click(tool, Tool::IDC_SAVE_LOAD);
+    Click(tool, Tool::IDC_BACK);
+    ASSERT_EQ(tool->GetStage(), 1);
+    tools.services.ui.ExpectOpenFiles(std::vector<fs::path>{file});
+    Click(tool, Tool::IDC_SAVE_LOAD);
+    EXPECT_EQ(tool->GetStage(), 2);
+    EXPECT_EQ(tool->GetLoadedStage(), 2);
+    EXPECT_TRUE(Enabled(tool, Tool::IDC_REFINE));
+    EXPECT_FALSE(Enabled(tool, Tool::IDC_BACK));
+    EXPECT_TRUE(tools.services.ui.Done());
+    tool->OnOK();
+    ASSERT_NE(Result(), nullptr);
+    ExpectSound(*Result());
+}
+
 TEST_F(ManualToolTest, DispatcherOpensTheToolOnAMeshAndItsBoundary)
 {
     // The first run asks for the mesh and the boundary.

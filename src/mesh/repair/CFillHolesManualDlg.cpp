@@ -342,7 +342,7 @@ void CFillHolesManualDlg::OnSaveLoad()
         if (m_pApp)
             m_pApp->SetStatusText("Saving Patch...", 0);
         m_Filler.SavePatch(m_nHighestStage);
-    } else if (m_nHighestStage < 2) {
+    } else {
         if (m_pApp)
             m_pApp->SetStatusText("Loading Patch...", 0);
         int stage = 0;

@@ -378,6 +378,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildInspectionPanel();
     case 204:
         return BuildUniMatchPanel();
+    case 385:
+        return BuildEditTrianglesPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -56,6 +56,7 @@
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
+#include "document/MeshEditToolCommands.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -303,6 +304,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
+    // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
+    document::RegisterMeshEditToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)

@@ -380,6 +380,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildUniMatchPanel();
     case 431:
         return BuildFillHolesManualPanel();
+    case 385:
+        return BuildEditTrianglesPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

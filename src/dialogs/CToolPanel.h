@@ -17,6 +17,7 @@
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 //   431 "Fill Hole" (the manual hole filling tool).
+//   385, the triangle editing tools (CMeshEditToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -123,6 +124,8 @@ CToolPanel* BuildFitDetectCylNominalPanel();
 CToolPanel* BuildUniMatchPanel();
 // 431 "Fill Hole", the manual hole filling tool (CFillHolesManualPanel.cpp).
 CToolPanel* BuildFillHolesManualPanel();
+// 385, the triangle editing tools' OK button (CMeshEditToolPanels.cpp).
+CToolPanel* BuildEditTrianglesPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

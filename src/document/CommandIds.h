@@ -272,4 +272,11 @@ constexpr int TestFunction = 33515;
 // normal file.
 constexpr int MeshPointNormals = 32886;
 
+// The triangle editing and circle selection tools on the selection: "Add
+// Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
+constexpr int AddTriangles = 33317;
+constexpr int DeleteTriangles = 33245;
+constexpr int InvertTriangles = 33394;
+constexpr int CylinderCut = 33338;
+
 }   // namespace orvena::document::cmd

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 
+#include <algorithm>
 #include <utility>
 
 using orvena::ui::Ctl;
@@ -24,6 +25,21 @@ CChooseObjDlg::CChooseObjDlg(const orvena::platform::ObjectSelectionRequest& req
     connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 }
 
+void CChooseObjDlg::SetSource(const std::vector<int>* kinds)
+{
+    if (kinds)
+        m_Kinds = *kinds;
+    else
+        m_Kinds.reset();
+}
+
+bool CChooseObjDlg::AcceptsKind(int kind) const
+{
+    if (!m_Kinds)
+        return true;
+    return std::any_of(m_Kinds->begin(), m_Kinds->end(), [kind](int k) { return k == -1 || k == kind; });
+}
+
 QListWidget* CChooseObjDlg::List() const { return Control<QListWidget>(IDC_LIST); }
 
 bool CChooseObjDlg::OnInitDialog()
@@ -42,7 +58,7 @@ void CChooseObjDlg::FillList()
     const bool visibleOnly = GetCheck(IDC_VISIBLE_ONLY) != 0;
     // The caller filtered by kind alone: locked objects are offered too.
     for (const orvena::platform::ObjectChoice& c : m_Request.candidates) {
-        if (!c.visible && visibleOnly)
+        if ((!c.visible && visibleOnly) || !AcceptsKind(c.kind))
             continue;
         auto* item = new QListWidgetItem(orvena::ui::ToQString(c.displayName), list);
         item->setData(Qt::UserRole, c.id);

@@ -4,8 +4,9 @@
 // entry). Each list entry carries the object's id; the chosen ids come back
 // in list order, which is the order of the candidates. Locked objects are
 // offered too; "Show just visible Objects" (on at the start) hides the
-// hidden ones.
+// hidden ones. The kind filter (SetSource) narrows the candidates further.
 
+#include <optional>
 #include <vector>
 
 #include "platform/Services.h"
@@ -23,6 +24,11 @@ public:
 
     explicit CChooseObjDlg(const orvena::platform::ObjectSelectionRequest& request, QWidget* parent = nullptr);
 
+    // The kinds to offer: null or a list holding -1 accepts every kind, an
+    // empty list none. Takes a copy; call before DoModal.
+    void SetSource(const std::vector<int>* kinds);
+    bool AcceptsKind(int kind) const;
+
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -37,4 +43,5 @@ private:
     void FillList();
 
     orvena::platform::ObjectSelectionRequest m_Request;
+    std::optional<std::vector<int>> m_Kinds;
 };

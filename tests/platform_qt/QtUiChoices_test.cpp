@@ -85,6 +85,50 @@ TEST_F(QtUiChoicesTest, ModalChooserOffersLockedVisibleObjectsAndSelectsAll)
     EXPECT_TRUE(ids.empty());
 }
 
+// The kind filter: null or -1 accepts every kind, an empty list none; OK
+// with nothing to choose ends as Cancel.
+TEST_F(QtUiChoicesTest, ModalChooserOffersOnlyTheKindsOfItsSource)
+{
+    ObjectSelectionRequest r;
+    r.title = "Choose";
+    r.candidates = Candidates();
+    struct Case {
+        bool null;
+        std::vector<int> kinds;
+        QStringList entries;
+    };
+    const QStringList visible({"Upper jaw (Scan)", "Tool mesh (Locked)", "Lower jaw (Scan)", "Margin (Curve)"});
+    const Case cases[] = {
+        {true, {}, visible},
+        {false, {-1}, visible},
+        {false, {5, -1}, visible},
+        {false, {2}, QStringList({"Upper jaw (Scan)", "Tool mesh (Locked)"})},
+        {false, {15, 1, 5}, QStringList({"Lower jaw (Scan)", "Margin (Curve)"})},
+        {false, {}, QStringList()},
+    };
+    for (const Case& c : cases) {
+        CChooseObjDlg dlg(r);
+        dlg.SetSource(c.null ? nullptr : &c.kinds);
+        QStringList shown;
+        ModalScript script;
+        script.Then(Is<CChooseObjDlg>(), [&](QWidget* d) {
+            shown = Entries(d);
+            Click(d, IDOK);
+        });
+        script.Start();
+        const int answer = dlg.DoModal();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(shown, c.entries);
+        if (c.entries.isEmpty()) {
+            EXPECT_EQ(answer, IDCANCEL) << "OK without a selection cancels";
+            EXPECT_TRUE(dlg.chosenIds.empty());
+        } else {
+            EXPECT_EQ(answer, IDOK);
+            EXPECT_EQ(dlg.chosenIds.size(), 1u) << "the first entry is preselected";
+        }
+    }
+}
+
 TEST_F(QtUiChoicesTest, ColourDialogConvertsColourWordsBothWays)
 {
     uint32_t color = 0x563412;   // red 0x12, green 0x34, blue 0x56

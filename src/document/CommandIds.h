@@ -269,4 +269,7 @@ constexpr int TestFunction = 33515;
 // normal file.
 constexpr int MeshPointNormals = 32886;
 
+// "Cut": the fence cut tool on the selection (CCutFenceDlg).
+constexpr int CutByFence = 32822;
+
 }   // namespace orvena::document::cmd

@@ -685,7 +685,8 @@ public:
     // triangles into the first part and all others into the second; each
     // part is rebuilt with corners of its own and the source's normals, then
     // welded (CORVASTLStuff::MergeCoincidentPoints at the source's minimum
-    // side length) into its result.
+    // side length) into its result; -1 when a part could not be welded (the
+    // weld has said why), and the command then passes the object over.
     int SplitTriangCloudByFence(CObjTriangCloud& source, CObjTriangCloud& first, CObjTriangCloud& second, int mode,
                                 const CObjPtCloud& fence);
     // Whole triangles only: the seeds (three inside corners in mode 0, three

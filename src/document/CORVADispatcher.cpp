@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Hooks.h"
+#include "document/CCutFenceDlg.h"
 #include "document/CommandIds.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitCone.h"
@@ -483,6 +484,13 @@ std::map<int, Binding> BuiltInBindings()
                                             }
                                     },
                                     true};
+    // The fence cut tool on the selection; it cuts when the fence is closed.
+    table[cmd::CutByFence] = {[](CORVADoc& doc) {
+                                  auto* tool = new CCutFenceDlg;
+                                  tool->SetObjectList(doc.m_Selection1);
+                                  tool->Create(CInteractionDlg::EmptyTemplate);
+                              },
+                              false};
     return table;
 }
 

@@ -278,5 +278,7 @@ constexpr int AddTriangles = 33317;
 constexpr int DeleteTriangles = 33245;
 constexpr int InvertTriangles = 33394;
 constexpr int CylinderCut = 33338;
+// "Cut": the fence cut tool on the selection (CCutFenceDlg).
+constexpr int CutByFence = 32822;
 
 }   // namespace orvena::document::cmd

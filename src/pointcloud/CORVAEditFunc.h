@@ -40,6 +40,7 @@
 // cannot call them. The import of Velkor raw scans, which needs the document's
 // reader and the point-pair registration, lives in the registration library
 // (src/registration/matching/CORVAEditFunc_VelkorImport.cpp).
+// CORVAEditFunc_Fence.cpp in src/mesh/repair/ holds the cuts by a fence.
 
 #include <cstdint>
 #include <functional>
@@ -642,6 +643,75 @@ public:
     // x, y, z), and marks each crossing in the active view (point size 3,
     // palette colour 0). Fewer than two points in either cloud give nothing.
     void IntersectPolylines2D(const CObjPtCloud& first, const CObjPtCloud& second);
+
+    // ---- cutting and splitting by a fence (src/mesh, CORVAEditFunc_Fence.cpp) ----------
+
+    // The fence is a closed polygon of world points in drawing order (closed
+    // from the last point to the first). Inside and outside are decided in
+    // the active view: clouds and meshes in the view plane (right . p,
+    // up . p), indexed and triangle clouds in the view's window pixels; the
+    // even-odd rule after a test against the fence's bounding rectangle.
+    //
+    // Split result code: bit 0 set when the first result is empty, bit 1 when
+    // the second is. Modes: 0 removes what lies inside, 1 what lies outside,
+    // 2 splits (inside into the first result, outside into the second for
+    // clouds). The results are empty objects of the source's class. Without
+    // an active view, another mode or an empty fence both results stay empty
+    // (code 3).
+
+    // "Cut" (mode "&Inside", keep-old-data preset); then, in the undo step
+    // "Cut", every listed point cloud, indexed cloud, triangle cloud and mesh
+    // is split (other kinds and null entries pass): both parts as "Split"
+    // and "Split_2" (the second kept with "Keep old data" only, its mosaic
+    // index its id), a single part as "Split" (mode 2) or "Cut", each with
+    // its source's display mode; a source that yields nothing stays. Equal
+    // display names are numbered and the views redrawn. All objects are cut
+    // before the undo step begins: when the visibility test is cancelled
+    // (or fails) the command ends with the document, the undo step and the
+    // views as they were, and without a message. A fence of fewer than three
+    // points cuts nothing and asks nothing; an answer without a mode changes
+    // nothing either.
+    void CutObjectsByFence(const std::vector<CORVAObject*>& objects, const CObjPtCloud& fence);
+    // Whole point records are copied; both results take the source's
+    // has-normals flag; bounding boxes recomputed.
+    int SplitCloudByFence(const CObjPtCloud& source, CObjPtCloud& first, CObjPtCloud& second, int mode,
+                          const CObjPtCloud& fence);
+    // New points at the positions (AddNewPoint); bounding boxes recomputed.
+    int SplitIndexedCloudByFence(const CObjPointCloud& source, CObjPointCloud& first, CObjPointCloud& second, int mode,
+                                 const CObjPtCloud& fence);
+    // Each source point's state becomes its inside flag (1 inside, 0 outside)
+    // and stays so. Mode 0 takes the triangles with three outside corners,
+    // mode 1 those with three inside corners, mode 2 the all-inside
+    // triangles into the first part and all others into the second; each
+    // part is rebuilt with corners of its own and the source's normals, then
+    // welded (CORVASTLStuff::MergeCoincidentPoints at the source's minimum
+    // side length) into its result; -1 when a part could not be welded (the
+    // weld has said why), and the command then passes the object over.
+    int SplitTriangCloudByFence(CObjTriangCloud& source, CObjTriangCloud& first, CObjTriangCloud& second, int mode,
+                                const CObjPtCloud& fence);
+    // Whole triangles only: the seeds (three inside corners in mode 0, three
+    // outside corners in modes 1 and 2) that lie in edge-connected parts of
+    // the seeds' mesh that the eye sees (CollectVisiblePartTriangles) are
+    // marked. Modes 0 and 1 put the unmarked triangles into the first result;
+    // mode 2 the unmarked into the first, the marked into the second; source
+    // order, vertex tags as they were (and so they are afterwards). A
+    // triangle with a corner outside the vertex list is dropped. Throws
+    // CCancelException when the visibility test was cancelled or failed.
+    int SplitMeshByFence(CObjTriMesh& source, CObjTriMesh& first, CObjTriMesh& second, int mode,
+                         const CObjPtCloud& fence);
+    // The whole-triangle split without the visibility test: mode 0 keeps the
+    // all-outside triangles, mode 1 the all-inside ones, mode 2 puts the
+    // all-inside triangles into the first result and all others into the
+    // second. Vertex tags as they were.
+    int SplitMeshByFenceSimple(CObjTriMesh& source, CObjTriMesh& first, CObjTriMesh& second, int mode,
+                               const CObjPtCloud& fence);
+    // Casts a ray from every fence point but the last along the reversed
+    // view direction through the mesh's triangle grid (cell 3 x the average
+    // edge length), gathers the hits as a curve with the hit triangles'
+    // normals and cuts the mesh along it into the two results
+    // (CORVAMeshFunc::TraceCurveOnMeshBySections).
+    int CutMeshAlongProjectedFence(CObjTriMesh& mesh, CObjTriMesh& first, CObjTriMesh& second,
+                                   const CObjPtCloud& fence);
 
     // For tests: a fault thrown from IsPartVisible's loop at the given vertex
     // (kind 2 a CCancelException, 3 another exception; 0 none).

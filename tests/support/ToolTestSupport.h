@@ -30,6 +30,7 @@ public:
     };
 
     void Redraw() override { ++redraws; }
+    void RedrawNow() override { ++immediateRedraws; }
     void SetCursorMode(int mode) override { cursorMode = mode; }
     // No GL context here: the cached frame is only a flag.
     bool CaptureCachedFrame() override
@@ -66,6 +67,7 @@ public:
     void LookDownZ(float cx, float cy, float half, int width, int height);
 
     int redraws = 0;
+    int immediateRedraws = 0;
     int cursorMode = 0;
     bool cachedFrame = false;
     float rotationCentre[3] = {0.0f, 0.0f, 0.0f};

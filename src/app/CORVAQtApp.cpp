@@ -58,6 +58,7 @@
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
+#include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "objects/CObjPtCloud.h"
@@ -303,6 +304,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
+    // "Check Mesh" (33372), "Fill Holes" (33240) and "Repair Mesh" (33532).
+    document::RegisterMeshToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)

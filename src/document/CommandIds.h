@@ -269,4 +269,10 @@ constexpr int TestFunction = 33515;
 // normal file.
 constexpr int MeshPointNormals = 32886;
 
+// The mesh check and repair tools on the first selected mesh: "Check Mesh",
+// "Fill Holes" (the hole list) and "Repair Mesh".
+constexpr int CheckMeshTool = 33372;
+constexpr int FillHolesTool = 33240;
+constexpr int RepairMeshTool = 33532;
+
 }   // namespace orvena::document::cmd

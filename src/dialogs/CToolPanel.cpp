@@ -378,6 +378,14 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildInspectionPanel();
     case 204:
         return BuildUniMatchPanel();
+    case 415:
+        return BuildCheckMeshPanel();
+    case 184:
+        return BuildDrawNormalsPanel();
+    case 382:
+        return BuildFillHolePanel();
+    case 472:
+        return BuildRepairMeshPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -16,6 +16,8 @@
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
+//   415 "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair
+//   Mesh" (CMeshCheckToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -120,6 +122,12 @@ CToolPanel* BuildFitDetectCylPickPanel();
 CToolPanel* BuildFitDetectCylNominalPanel();
 // 204 "Match Pointclouds" (CUniMatchPanel.cpp).
 CToolPanel* BuildUniMatchPanel();
+// The mesh check and repair tools' panels (CMeshCheckToolPanels.cpp): 415
+// "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair Mesh".
+CToolPanel* BuildCheckMeshPanel();
+CToolPanel* BuildDrawNormalsPanel();
+CToolPanel* BuildFillHolePanel();
+CToolPanel* BuildRepairMeshPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/CORVAString.h"
 #include "document/CORVADispatcher.h"
@@ -160,6 +162,37 @@ TEST_F(FillHoleToolTest, WithOneHoleNothingIsSelectedAndWithNoneOkGivesAnIdentic
     }
     tools.doc.m_Undo.Undo();
     EXPECT_EQ(tools.doc.GetObjects().GetFirst(), closed);
+}
+
+TEST_F(FillHoleToolTest, AHoleThatCannotBeClosedSaysFillingFailedAndStaysListed)
+{
+    // A border vertex without a finite position: no patch can be computed.
+    CObjTriMesh shape = orvena::test::meshtools::SphereWithOneHole();
+    CObjTriMesh* mesh = AddMesh(shape);
+    {
+        CORVAFillHole probe;
+        probe.FindHoles(shape, -1.0f, 1);
+        ASSERT_EQ(probe.GetNumHoles(), 1);
+        const int32_t code = probe.GetHoleBoundary(0)->m_vPoints[0].tag;
+        const int v = mesh->m_vTriangles[static_cast<size_t>(code / 3)].Corner(code % 3);
+        mesh->m_vPoints[static_cast<size_t>(v)].x = std::nanf("");
+    }
+    FillHoleDlg* tool = Open(mesh);
+    ASSERT_EQ(Entries(tool), 1);
+    tool->GetWindow()->SetCurrentItem(FillHoleDlg::IDC_HOLE_LIST, 0);
+    tool->OnCommand(FillHoleDlg::IDC_HOLE_LIST, NotifySelChange);
+    tools.services.ui.ExpectMessage("Filling failed!");
+    tool->OnCommand(FillHoleDlg::IDC_FILL_HOLE, NotifyClicked);
+    EXPECT_EQ(tools.services.ui.Messages(), std::vector<std::string>{"Filling failed!"});
+    EXPECT_EQ(Entries(tool), 1);
+    EXPECT_EQ(tool->selectedListIndex, 0) << "still selectable";
+    EXPECT_TRUE(tool->filledPatches.empty());
+    EXPECT_EQ(tools.services.status.GetText(0), "Ready");
+    // OK merges nothing: the copy has the mesh's triangles.
+    tool->OnOK();
+    auto* result = static_cast<CObjTriMesh*>(tools.doc.GetObjects().GetFirst());
+    EXPECT_EQ(result->GetNumTriangles(), mesh->GetNumTriangles());
+    EXPECT_EQ(result->GetStatus(), "Filled");
 }
 
 TEST_F(FillHoleToolTest, TheCommandOpensTheListOnTheSelectedMesh)

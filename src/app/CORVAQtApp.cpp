@@ -59,6 +59,7 @@
 #include "document/MeshEditToolCommands.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
+#include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "objects/CObjPtCloud.h"
@@ -306,6 +307,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();
+    // "Check Mesh" (33372), "Fill Holes" (33240) and "Repair Mesh" (33532).
+    document::RegisterMeshToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)

@@ -382,6 +382,14 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFillHolesManualPanel();
     case 385:
         return BuildEditTrianglesPanel();
+    case 415:
+        return BuildCheckMeshPanel();
+    case 184:
+        return BuildDrawNormalsPanel();
+    case 382:
+        return BuildFillHolePanel();
+    case 472:
+        return BuildRepairMeshPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

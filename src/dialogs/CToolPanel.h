@@ -18,6 +18,8 @@
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 //   431 "Fill Hole" (the manual hole filling tool).
 //   385, the triangle editing tools (CMeshEditToolPanels.cpp).
+//   415 "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair
+//   Mesh" (CMeshCheckToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -126,6 +128,12 @@ CToolPanel* BuildUniMatchPanel();
 CToolPanel* BuildFillHolesManualPanel();
 // 385, the triangle editing tools' OK button (CMeshEditToolPanels.cpp).
 CToolPanel* BuildEditTrianglesPanel();
+// The mesh check and repair tools' panels (CMeshCheckToolPanels.cpp): 415
+// "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair Mesh".
+CToolPanel* BuildCheckMeshPanel();
+CToolPanel* BuildDrawNormalsPanel();
+CToolPanel* BuildFillHolePanel();
+CToolPanel* BuildRepairMeshPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -280,5 +280,10 @@ constexpr int InvertTriangles = 33394;
 constexpr int CylinderCut = 33338;
 // "Cut": the fence cut tool on the selection (CCutFenceDlg).
 constexpr int CutByFence = 32822;
+// The mesh check and repair tools on the first selected mesh: "Check Mesh",
+// "Fill Holes" (the hole list) and "Repair Mesh".
+constexpr int CheckMeshTool = 33372;
+constexpr int FillHolesTool = 33240;
+constexpr int RepairMeshTool = 33532;
 
 }   // namespace orvena::document::cmd

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -25,6 +27,31 @@ namespace {
 constexpr float kNeedleAngle = 2.792527f;
 // Neighbour normals further apart than 150 degrees deviate.
 constexpr float kDeviationAngle = 2.617994f;
+
+// A hash of the positions and corner indices of a mesh and of where they are
+// stored (a grid refers to the triangles by address).
+uint64_t GeometryFingerprint(const CObjTriMesh& mesh)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(reinterpret_cast<uintptr_t>(mesh.m_vPoints.data()));
+    mix(reinterpret_cast<uintptr_t>(mesh.m_vTriangles.data()));
+    mix(mesh.m_vPoints.size());
+    mix(mesh.m_vTriangles.size());
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        uint32_t x, y, z;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        std::memcpy(&z, &p.z, 4);
+        mix((static_cast<uint64_t>(x) << 32) | y);
+        mix(z);
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(t.i0)) << 32) | static_cast<uint32_t>(t.i1));
+        mix(static_cast<uint32_t>(t.i2));
+    }
+    return h;
+}
 
 void Corners(const CObjTriMesh& mesh, const CORVAMeshTri& t, float P[3][3])
 {
@@ -277,13 +304,20 @@ int CORVARepairMesh::CheckSelfIntersections(std::vector<int32_t>& list)
     mesh.m_fAverageEdgeLength = -1.0f;
     mesh.ComputeAverageEdgeLength();
     mesh.ComputeBoundingBox();
-    mesh.DeleteMeshGrid();
+    // The grid this check built last is kept while the mesh still holds the
+    // same points and triangles in the same storage (a tool that runs the
+    // check again on an unchanged mesh); any other grid is rebuilt.
+    const uint64_t fingerprint = GeometryFingerprint(mesh);
+    if (!mesh.m_pMeshGrid || mesh.m_pMeshGrid.get() != m_pCheckedGrid || fingerprint != m_nCheckedGeometry)
+        mesh.DeleteMeshGrid();
     if (!orvena::mesh::HasCurrentAdjacency(mesh))
         mesh.RebuildMeshEdges();
     CORVAMeshFunc func;
     func.m_pMonitor = nullptr;
     CObjPtCloud points;
     const int count = func.FindSelfIntersections(mesh, &points);
+    m_pCheckedGrid = mesh.m_pMeshGrid.get();
+    m_nCheckedGeometry = fingerprint;
     if (count <= 0)
         return 0;
     std::vector<uint8_t> listed(mesh.m_vTriangles.size(), 0);

@@ -82,6 +82,11 @@ public:
     std::vector<int32_t> m_vLists[NumChecks];
 
 private:
+    // The grid the self-intersection check left on m_pMesh and the geometry it
+    // was built for (CheckSelfIntersections keeps it while both still hold).
+    const void* m_pCheckedGrid = nullptr;
+    uint64_t m_nCheckedGeometry = 0;
+
     int RunOne(int check, float smallComponentArea, float smallHoleLength, float spikeAngleRadians);
     void BuildDisplayList(std::vector<int32_t>& display) const;
 };

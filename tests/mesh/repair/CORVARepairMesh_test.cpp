@@ -9,6 +9,7 @@
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -261,6 +262,39 @@ TEST(RepairMesh, AFillThatWouldCloseAKeptEdgeAgainLeavesItsHoleOpenAndSaysSo)
         EXPECT_EQ(check.closed, row.open == 0) << row.name << ": " << check.Describe();
         EXPECT_EQ(check.unusedVertices, 0) << row.name;
     }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(RepairMeshChecks, TheSelfIntersectionCheckRunAgainKeepsItsGridOnlyWhileTheMeshIsUnchanged)
+{
+    CObjTriMesh mesh = orvena::test::MakeSphere(12, 24, 10.0f);
+    CORVARepairMesh repair;
+    int flags[CORVARepairMesh::NumChecks] = {};
+    flags[4] = 1;
+    std::vector<int32_t> display;
+    repair.AnalyseMesh(mesh, flags, 1.0f, 10.0f, 100.0f, display);
+    EXPECT_EQ(flags[4], 0);
+    const CORVAMeshGrid* grid = mesh.m_pMeshGrid.get();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(repair.RunCheck(5, display, 1.0f, 10.0f, 100.0f), 0);
+    EXPECT_EQ(mesh.m_pMeshGrid.get(), grid) << "unchanged mesh: the grid is kept";
+
+    // The north pole pushed through the south cap: the moved point is seen.
+    mesh.m_vPoints.back().z = -15.0f;
+    EXPECT_GT(repair.RunCheck(5, display, 1.0f, 10.0f, 100.0f), 0);
+    EXPECT_FALSE(display.empty());
+
+    // Back in place, then the storage moved (same values): still right.
+    mesh.m_vPoints.back().z = 10.0f;
+    EXPECT_EQ(repair.RunCheck(5, display, 1.0f, 10.0f, 100.0f), 0);
+    mesh.m_vPoints.reserve(mesh.m_vPoints.capacity() * 2 + 8);
+    mesh.m_vTriangles.reserve(mesh.m_vTriangles.capacity() * 2 + 8);
+    EXPECT_EQ(repair.RunCheck(5, display, 1.0f, 10.0f, 100.0f), 0);
+    mesh.m_vPoints.back().z = -15.0f;
+    EXPECT_GT(repair.RunCheck(5, display, 1.0f, 10.0f, 100.0f), 0);
 }
 
 }   // namespace

@@ -57,6 +57,7 @@
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
+#include "document/PointToolCommands.h"
 #include "document/ToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
@@ -303,6 +304,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
+    // "Move Points" and the single section tool (32898, 33099, 33232).
+    document::RegisterPointToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)

@@ -304,7 +304,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
     document::RegisterToolDispatch();
-    // "Move Points" and the single section tool (32898, 33099, 33232).
+    // "Move Points", the single section tool (32898, 33099, 33232) and the
+    // gingiva pressure tool (33600).
     document::RegisterPointToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

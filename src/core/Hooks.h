@@ -89,8 +89,8 @@
 //   slicing tool of the analysis library, which asks the slice parameters and opens at the picked plane);
 //   tests install recording stand-ins. Empty: the section tool closes after the second press having
 //   opened nothing in modes 1, 2 and 3, and logs the slot.
-// - "Commands 32908, 32898, 33099, 33232" ("Move Points", "Cross Section", "Slice Objects",
-//   "Greyvalue profile"): bound by orvena::document::RegisterPointToolDispatch
+// - "Commands 32908, 32898, 33099, 33232, 33600" ("Move Points", "Cross Section", "Slice Objects",
+//   "Greyvalue profile", "Adjust Gingiva Pressure"): bound by orvena::document::RegisterPointToolDispatch
 //   (document/PointToolCommands.h), called by CORVAQtApp::InitInstance.
 //
 // mesh (continued)

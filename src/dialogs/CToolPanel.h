@@ -16,6 +16,7 @@
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
+//   484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -120,6 +121,8 @@ CToolPanel* BuildFitDetectCylPickPanel();
 CToolPanel* BuildFitDetectCylNominalPanel();
 // 204 "Match Pointclouds" (CUniMatchPanel.cpp).
 CToolPanel* BuildUniMatchPanel();
+// 484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
+CToolPanel* BuildGingivaPressurePanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -269,10 +269,12 @@ constexpr int TestFunction = 33515;
 // normal file.
 constexpr int MeshPointNormals = 32886;
 
-// Dragging document points and the single section tool in its three modes.
+// Dragging document points, the single section tool in its three modes and
+// the gingiva pressure tool.
 constexpr int MovePoints = 32908;
 constexpr int CrossSectionTool = 32898;
 constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
+constexpr int AdjustGingivaPressure = 33600;
 
 }   // namespace orvena::document::cmd

@@ -2,6 +2,7 @@
 
 #include "document/CEditMovePointDlg.h"
 #include "document/CEditOneIntersectDlg.h"
+#include "document/CGingivaPressureDlg.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -37,6 +38,15 @@ void RegisterPointToolDispatch()
         cmd::SliceObjects, [](CORVADoc& doc) { OpenSectionTool(doc, CEditOneIntersectDlg::ModeSliceAnalysis); }, false);
     CORVADispatcher::Register(
         cmd::GreyvalueProfile, [](CORVADoc& doc) { OpenSectionTool(doc, CEditOneIntersectDlg::ModeGreyValueProfile); },
+        false);
+    CORVADispatcher::Register(
+        cmd::AdjustGingivaPressure,
+        [](CORVADoc& doc) {
+            auto* tool = new CGingivaPressureDlg;
+            tool->SetObjectList(doc.m_Selection1);
+            tool->Create(CGingivaPressureDlg::IDD);
+            tool->ShowWindow();
+        },
         false);
 }
 

@@ -58,6 +58,7 @@
 #include "document/CORVAImportData.h"
 #include "document/MeshEditToolCommands.h"
 #include "document/OrderFiles.h"
+#include "document/PointToolCommands.h"
 #include "document/ToolCommands.h"
 #include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -309,6 +310,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterMeshEditToolDispatch();
     // "Check Mesh" (33372), "Fill Holes" (33240) and "Repair Mesh" (33532).
     document::RegisterMeshToolDispatch();
+    // "Move Points", the single section tool (32898, 33099, 33232) and the
+    // gingiva pressure tool (33600).
+    document::RegisterPointToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)

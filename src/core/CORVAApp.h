@@ -260,6 +260,11 @@ public:
 
     // What the tools hand each other (the manual insertion rotation).
     CSharedData m_SharedData;
+    // The plane of the last single cross section (written by the section
+    // tool): 1 once one was cut, with its centre and its normal as computed.
+    int32_t m_bLastSectionPlane = 0;
+    float m_fLastSectionCentre[3] = {0.0f, 0.0f, 0.0f};
+    float m_fLastSectionNormal[3] = {0.0f, 0.0f, 0.0f};
 
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;

@@ -26,6 +26,7 @@
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
+#include "document/CGingivaPressureDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -390,6 +391,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFillHolePanel();
     case 472:
         return BuildRepairMeshPanel();
+    case CGingivaPressureDlg::IDD:
+        return BuildGingivaPressurePanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

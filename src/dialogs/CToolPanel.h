@@ -20,6 +20,7 @@
 //   385, the triangle editing tools (CMeshEditToolPanels.cpp).
 //   415 "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair
 //   Mesh" (CMeshCheckToolPanels.cpp).
+//   484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -134,6 +135,8 @@ CToolPanel* BuildCheckMeshPanel();
 CToolPanel* BuildDrawNormalsPanel();
 CToolPanel* BuildFillHolePanel();
 CToolPanel* BuildRepairMeshPanel();
+// 484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
+CToolPanel* BuildGingivaPressurePanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -285,5 +285,12 @@ constexpr int CutByFence = 32822;
 constexpr int CheckMeshTool = 33372;
 constexpr int FillHolesTool = 33240;
 constexpr int RepairMeshTool = 33532;
+// Dragging document points, the single section tool in its three modes and
+// the gingiva pressure tool.
+constexpr int MovePoints = 32908;
+constexpr int CrossSectionTool = 32898;
+constexpr int SliceObjects = 33099;
+constexpr int GreyvalueProfile = 33232;
+constexpr int AdjustGingivaPressure = 33600;
 
 }   // namespace orvena::document::cmd

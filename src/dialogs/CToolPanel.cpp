@@ -378,6 +378,12 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildInspectionPanel();
     case 204:
         return BuildUniMatchPanel();
+    case 422:
+        return BuildRotatePanel();
+    case 421:
+        return BuildScalePanel();
+    case 417:
+        return BuildTranslationPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

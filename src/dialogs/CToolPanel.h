@@ -16,6 +16,7 @@
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
+//   422 "Rotation", 421 "Scale", 417 "Translate Objects" (CTransformPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -120,6 +121,11 @@ CToolPanel* BuildFitDetectCylPickPanel();
 CToolPanel* BuildFitDetectCylNominalPanel();
 // 204 "Match Pointclouds" (CUniMatchPanel.cpp).
 CToolPanel* BuildUniMatchPanel();
+// The transform tools' panels (CTransformPanels.cpp): 422 "Rotation", 421
+// "Scale", 417 "Translate Objects".
+CToolPanel* BuildRotatePanel();
+CToolPanel* BuildScalePanel();
+CToolPanel* BuildTranslationPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -393,6 +393,12 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRepairMeshPanel();
     case CGingivaPressureDlg::IDD:
         return BuildGingivaPressurePanel();
+    case 422:
+        return BuildRotatePanel();
+    case 421:
+        return BuildScalePanel();
+    case 417:
+        return BuildTranslationPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

@@ -21,6 +21,7 @@
 //   415 "Check Mesh", 184 "Check Normals", 382 "Fill Holes" and 472 "Repair
 //   Mesh" (CMeshCheckToolPanels.cpp).
 //   484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
+//   422 "Rotation", 421 "Scale", 417 "Translate Objects" (CTransformPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -137,6 +138,11 @@ CToolPanel* BuildFillHolePanel();
 CToolPanel* BuildRepairMeshPanel();
 // 484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
 CToolPanel* BuildGingivaPressurePanel();
+// The transform tools' panels (CTransformPanels.cpp): 422 "Rotation", 421
+// "Scale", 417 "Translate Objects".
+CToolPanel* BuildRotatePanel();
+CToolPanel* BuildScalePanel();
+CToolPanel* BuildTranslationPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -68,6 +68,10 @@ constexpr int PrincipalCurvature = 32985;
 constexpr int CurvaturePlot = 33314;
 constexpr int VertexHeights = 32989;
 constexpr int DisplayFlags = 33353;
+// The interactive transform tools on the selection: "Rotate", "Scale", "Translate".
+constexpr int Rotate = 32927;
+constexpr int Scale = 32921;
+constexpr int Translate = 32911;
 constexpr int ClearSingleVertexConnections = 33258;
 constexpr int SplitMeshes = 32970;
 constexpr int InvertNormals = 32986;

@@ -8,8 +8,11 @@
 #include "document/CORVADispatcher.h"
 #include "document/CObjInformationDlg.h"
 #include "document/CRectZoomDlg.h"
+#include "document/CRotateDlg.h"
+#include "document/CScaleDlg.h"
 #include "document/CSetDisplayFlagsDlg.h"
 #include "document/CSetRotationPointDlg.h"
+#include "document/CTranslationDlg.h"
 #include "document/CommandIds.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -26,10 +29,23 @@ std::string Title(int id, const char* english)
     return app ? app->GetString(id, english) : std::string(english);
 }
 
+// A transform tool on the selection, with its panel.
+template <class Tool>
+void OpenTransformTool(CORVADoc& doc)
+{
+    auto* tool = new Tool;
+    tool->SetObjectList(doc.m_Selection1);
+    tool->Create(Tool::IDD);
+    tool->ShowWindow();
+}
+
 }   // namespace
 
 void RegisterToolDispatch()
 {
+    CORVADispatcher::Register(cmd::Rotate, OpenTransformTool<CRotateDlg>, false);
+    CORVADispatcher::Register(cmd::Scale, OpenTransformTool<CScaleDlg>, false);
+    CORVADispatcher::Register(cmd::Translate, OpenTransformTool<CTranslationDlg>, false);
     CORVADispatcher::Register(
         cmd::PickingTest,
         [](CORVADoc& doc) {

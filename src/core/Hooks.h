@@ -95,6 +95,12 @@
 //   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:
 //   CORVASmoother::SmoothHighCurvatureVertices fails with -1 and logs that it has no estimate.
 //
+// mesh (patch stitching)
+// - "Out-of-core matching", "Out-of-core merge": orvena::mesh::SetOutOfCoreMerging (mesh/repair/OutOfCoreMerging.h).
+//   No library fills them (meant for CWU_Main::ExecuteMatching and CWU_Main::MergeFilterSample of the
+//   out-of-core scan merging module); tests and the stitching benchmark install stand-ins. Empty:
+//   "Stich Patches" (33552) fails with "Stitching failed!" and adds nothing.
+//
 // mesh (slice meshing)
 // - "Slice prep-line finder": orvena::mesh::SetSlicePrepLineFinderFactory (mesh/meshing/SlicePrepLineFinder.h).
 //   No library fills it (meant for the matching library's preparation-line finder); tests install scripted

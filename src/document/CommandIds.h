@@ -181,6 +181,8 @@ constexpr int LaplacianSmoothing = 32914;
 constexpr int GaussianSmoothing = 32915;
 // The split of clouds into their visible and hidden points past a mesh.
 constexpr int ShootCloudRay = 33522;
+// Patch clouds stitched into a mesh's opening ("Stich Patches").
+constexpr int StitchPatches = 33552;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;

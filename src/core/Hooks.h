@@ -142,8 +142,14 @@
 //   No library fills it (meant for the matching library's preparation-line finder); tests install stand-ins.
 //   Empty: DetectPrepline opens no dialog and changes nothing.
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
-//   No library fills them (meant for the sharp-edge tools of the analysis library); tests install
-//   recording stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+//   The detection tool is filled by orvena::registration::RegisterSharpEdgeTools
+//   (registration/features/SharpEdgeTools.h, called by CORVAQtApp::InitInstance) with
+//   CSharpEdgeDetectionDlg; the other is meant for the kernel's sharp-edges tool. Tests install recording
+//   stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+// - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
+//   (registration/features/SharpEdgeDetector.h). No library fills it (meant for the curvature library's
+//   CORVASharpEdgeDetection); tests install recording stand-ins. Empty: "Sharp edges" (32971) opens no tool.
+// - "Command 32971" ("Sharp edges"): bound by orvena::registration::RegisterSharpEdgeTools.
 // - "Command 33273" ("Interactive Transformation"): bound by
 //   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),
 //   called by CORVAQtApp::InitInstance.

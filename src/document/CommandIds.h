@@ -183,6 +183,9 @@ constexpr int GaussianSmoothing = 32915;
 constexpr int ShootCloudRay = 33522;
 // Patch clouds stitched into a mesh's opening ("Stich Patches").
 constexpr int StitchPatches = 33552;
+// The sharp-edge detection tool on the first selected indexed cloud ("Sharp
+// edges"), bound by the registration library at start-up.
+constexpr int SharpEdges = 32971;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;

@@ -374,6 +374,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFitDetectCylNominalPanel();
     case 182:
         return BuildBestFitPanel();
+    case 281:
+        return BuildSharpEdgeDetectionPanel();
     case 379:
         return BuildInspectionPanel();
     case 204:

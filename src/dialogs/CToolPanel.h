@@ -16,6 +16,7 @@
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
+//   281 "Detect Sharp Edges" (CSharpEdgeDetectionPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -113,6 +114,7 @@ CToolPanel* BuildAttachHandlePanel();
 // The registration tools' panels, templates 182 (best fit) and 379
 // (inspection) (CRegistrationToolPanels.cpp).
 CToolPanel* BuildBestFitPanel();
+CToolPanel* BuildSharpEdgeDetectionPanel();
 CToolPanel* BuildInspectionPanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();

@@ -144,8 +144,11 @@
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
 //   The detection tool is filled by orvena::registration::RegisterSharpEdgeTools
 //   (registration/features/SharpEdgeTools.h, called by CORVAQtApp::InitInstance) with
-//   CSharpEdgeDetectionDlg; the other is meant for the kernel's sharp-edges tool. Tests install recording
-//   stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+//   CSharpEdgeDetectionDlg and CSharpEdgesDlg. Tests install recording stand-ins. Empty: DetectSharpEdges
+//   and ShowSharpEdgesTool open nothing.
+// - "Edge-analysis kernel": CFeatureCore::SetFactory (core/CFeatureCore.h). No library fills it (meant for
+//   the inspection library's edge and curvature analysis kernel); tests install recording stand-ins. Empty:
+//   the edge tools get the base, which loads no points, so they stay at their first stage.
 // - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
 //   (registration/features/SharpEdgeDetector.h). No library fills it (meant for the curvature library's
 //   CORVASharpEdgeDetection); tests install recording stand-ins. Empty: "Sharp edges" (32971) opens no tool.

@@ -1,10 +1,12 @@
-// The panel of the sharp-edge detection tool (template 281, "Detect Sharp
-// Edges"): the plane radius with "Calculate Curvatures", the two
-// segmentation percentages, the tracking radii with "Track Edges" and the
-// minimal edge length.
+// The panels of the sharp-edge tools: template 281, "Detect Sharp Edges"
+// (the plane radius with "Calculate Curvatures", the two segmentation
+// percentages, the tracking radii with "Track Edges" and the minimal edge
+// length), and template 144, "Detect sharp edges" of the analysis kernel
+// (object, curvature radius and threshold, track radius, filter, correction).
 
 #include "dialogs/CToolPanel.h"
 #include "registration/features/CSharpEdgeDetectionDlg.h"
+#include "registration/features/CSharpEdgesDlg.h"
 
 namespace orvena::dialogs {
 
@@ -39,6 +41,39 @@ CToolPanel* BuildSharpEdgeDetectionPanel()
     p->AddForwarded({Tool::IDC_LENGTH_EDIT, Ctl::Edit, "", 14, 2});
     p->AddControl({orvena::ui::IDOK, Ctl::DefButton, "OK", 15, 0});
     p->AddControl({orvena::ui::IDCANCEL, Ctl::Button, "Cancel", 15, 2});
+    return p;
+}
+
+}   // namespace orvena::dialogs
+
+namespace orvena::dialogs {
+
+CToolPanel* BuildSharpEdgesPanel()
+{
+    using Tool = CSharpEdgesDlg;
+    using orvena::ui::Ctl;
+    auto* p = CToolPanel::Create(Tool::IDD, QString::fromUtf8(Tool::Caption));
+    p->AddControl({0, Ctl::Static, "Select Object:", 0, 0});
+    p->AddForwarded({Tool::IDC_OBJECT, Ctl::Combo, "", 0, 1, 1, 2});
+    p->AddControl({0, Ctl::Static, "Curvature-Radius:", 1, 0});
+    p->AddForwarded({Tool::IDC_RADIUS, Ctl::Edit, "", 1, 1});
+    p->AddForwarded({Tool::IDC_CALCULATE, Ctl::Button, "C&alculate", 1, 2});
+    p->AddControl({0, Ctl::Static, "Curvature Threshold:", 2, 0});
+    p->AddForwarded(orvena::ui::ControlSpec{Tool::IDC_THRESHOLD_SLIDER, Ctl::Slider, "", 2, 1}.Range(0, 100));
+    p->AddForwarded({Tool::IDC_THRESHOLD, Ctl::Edit, "", 2, 2});
+    p->AddControl({0, Ctl::Static, "%", 2, 3});
+    p->AddControl({0, Ctl::Static, "Egdetrack-Radius:", 3, 0});
+    p->AddForwarded({Tool::IDC_TRACK_RADIUS, Ctl::Edit, "", 3, 1});
+    p->AddForwarded({Tool::IDC_TRACK, Ctl::Button, "&Track Edges", 3, 2});
+    p->AddControl({0, Ctl::Static, "Filter short edges:", 4, 0});
+    p->AddForwarded(orvena::ui::ControlSpec{Tool::IDC_FILTER_SLIDER, Ctl::Slider, "", 4, 1}.Range(0, 100));
+    p->AddForwarded({Tool::IDC_FILTER, Ctl::Edit, "", 4, 2});
+    p->AddControl({0, Ctl::Static, "%", 4, 3});
+    p->AddControl({0, Ctl::Static, "Correction-Radius:", 5, 0});
+    p->AddForwarded({Tool::IDC_CORRECTION_RADIUS, Ctl::Edit, "", 5, 1});
+    p->AddForwarded({Tool::IDC_USE_CORRECTION, Ctl::Check, "Use Correction", 5, 2});
+    p->AddControl({orvena::ui::IDOK, Ctl::DefButton, "&OK", 6, 0});
+    p->AddControl({orvena::ui::IDCANCEL, Ctl::Button, "&Cancel", 6, 2});
     return p;
 }
 

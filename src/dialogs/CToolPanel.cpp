@@ -376,6 +376,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildBestFitPanel();
     case 281:
         return BuildSharpEdgeDetectionPanel();
+    case 144:
+        return BuildSharpEdgesPanel();
     case 379:
         return BuildInspectionPanel();
     case 204:

@@ -16,7 +16,7 @@
 //   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
-//   281 "Detect Sharp Edges" (CSharpEdgeDetectionPanel.cpp).
+//   281 "Detect Sharp Edges" and 144 "Detect sharp edges" (CSharpEdgeDetectionPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -115,6 +115,7 @@ CToolPanel* BuildAttachHandlePanel();
 // (inspection) (CRegistrationToolPanels.cpp).
 CToolPanel* BuildBestFitPanel();
 CToolPanel* BuildSharpEdgeDetectionPanel();
+CToolPanel* BuildSharpEdgesPanel();
 CToolPanel* BuildInspectionPanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();

@@ -1,10 +1,11 @@
-// The sharp-edge detection tool's panel under Xvfb: the tool opened by
-// "Sharp edges" (32971) shows template 281 with its defaults, and
-// "Calculate Curvatures" on the panel enables the segmentation.
+// The sharp-edge tools' panels under Xvfb: the tool opened by "Sharp edges"
+// (32971) shows template 281 with its defaults, and "Calculate Curvatures"
+// on the panel enables the segmentation; the kernel's tool shows 144.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -20,6 +21,7 @@
 #include "platform_qt/DialogBase.h"
 #include "registration/features/CORVAFeatureDetection.h"
 #include "registration/features/CSharpEdgeDetectionDlg.h"
+#include "registration/features/CSharpEdgesDlg.h"
 #include "registration/features/SharpEdgeDetector.h"
 #include "registration/features/SharpEdgeTools.h"
 
@@ -91,6 +93,31 @@ TEST(SharpEdgeDetectionPanel, TheCommandShowsThePanelAndCalculateEnablesTheSegme
 
     tool->OnCancel();
     orvena::registration::SetSharpEdgeDetectorFactory(previous);
+    CORVAFeatureDetection::SetSharpEdgeTools({});
+    CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
+}
+
+// The kernel's tool shows template 144 with the indexed cloud in its list;
+// without the kernel nothing loads, so the calculation stays disabled.
+TEST(SharpEdgesPanel, TheToolListsTheIndexedCloud)
+{
+    orvena::test::PanelDocument tools;
+    auto* cloud = new CObjPointCloud(0, 1);
+    cloud->AddNewPoint(0.0f, 0.0f, 0.0f);
+    cloud->ComputeBoundingBox();
+    cloud->SetName("Scan");
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::registration::RegisterSharpEdgeTools();
+    CORVAFeatureDetection().ShowSharpEdgesTool();
+    auto* tool = dynamic_cast<CSharpEdgesDlg*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    QWidget* panel = dynamic_cast<CQtToolWindow*>(tool->GetWindow())->Panel();
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect sharp edges"));
+    auto* combo = panel->findChild<QComboBox*>(ControlName(CSharpEdgesDlg::IDC_OBJECT));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_CALCULATE))->isEnabled());
+    tool->OnCancel();
     CORVAFeatureDetection::SetSharpEdgeTools({});
     CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
 }

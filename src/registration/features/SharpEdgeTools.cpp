@@ -10,6 +10,7 @@
 #include "objects/document/CORVADoc.h"
 #include "registration/features/CORVAFeatureDetection.h"
 #include "registration/features/CSharpEdgeDetectionDlg.h"
+#include "registration/features/CSharpEdgesDlg.h"
 #include "registration/features/SharpEdgeDetector.h"
 
 namespace orvena::registration {
@@ -57,6 +58,11 @@ void RegisterSharpEdgeTools()
 {
     CORVAFeatureDetection::SharpEdgeTools tools;
     tools.openDetection = OpenDetectionTool;
+    tools.openSharpEdges = [] {
+        auto* tool = new CSharpEdgesDlg;
+        tool->Create(CSharpEdgesDlg::IDD);
+        tool->ShowWindow();
+    };
     CORVAFeatureDetection::SetSharpEdgeTools(std::move(tools));
     CORVADispatcher::Register(
         orvena::document::cmd::SharpEdges,

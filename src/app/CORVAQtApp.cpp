@@ -71,6 +71,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
+#include "registration/features/SharpEdgeTools.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
@@ -340,6 +341,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
+    // "Sharp edges" (32971) and its detection tool.
+    registration::RegisterSharpEdgeTools();
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();

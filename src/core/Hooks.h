@@ -104,6 +104,12 @@
 //   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:
 //   CORVASmoother::SmoothHighCurvatureVertices fails with -1 and logs that it has no estimate.
 //
+// mesh (patch stitching)
+// - "Out-of-core matching", "Out-of-core merge": orvena::mesh::SetOutOfCoreMerging (mesh/repair/OutOfCoreMerging.h).
+//   No library fills them (meant for CWU_Main::ExecuteMatching and CWU_Main::MergeFilterSample of the
+//   out-of-core scan merging module); tests and the stitching benchmark install stand-ins. Empty:
+//   "Stich Patches" (33552) fails with "Stitching failed!" and adds nothing.
+//
 // mesh (slice meshing)
 // - "Slice prep-line finder": orvena::mesh::SetSlicePrepLineFinderFactory (mesh/meshing/SlicePrepLineFinder.h).
 //   No library fills it (meant for the matching library's preparation-line finder); tests install scripted
@@ -145,8 +151,17 @@
 //   No library fills it (meant for the matching library's preparation-line finder); tests install stand-ins.
 //   Empty: DetectPrepline opens no dialog and changes nothing.
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
-//   No library fills them (meant for the sharp-edge tools of the analysis library); tests install
-//   recording stand-ins. Empty: DetectSharpEdges and ShowSharpEdgesTool open nothing.
+//   The detection tool is filled by orvena::registration::RegisterSharpEdgeTools
+//   (registration/features/SharpEdgeTools.h, called by CORVAQtApp::InitInstance) with
+//   CSharpEdgeDetectionDlg and CSharpEdgesDlg. Tests install recording stand-ins. Empty: DetectSharpEdges
+//   and ShowSharpEdgesTool open nothing.
+// - "Edge-analysis kernel": CFeatureCore::SetFactory (core/CFeatureCore.h). No library fills it (meant for
+//   the inspection library's edge and curvature analysis kernel); tests install recording stand-ins. Empty:
+//   the edge tools get the base, which loads no points, so they stay at their first stage.
+// - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
+//   (registration/features/SharpEdgeDetector.h). No library fills it (meant for the curvature library's
+//   CORVASharpEdgeDetection); tests install recording stand-ins. Empty: "Sharp edges" (32971) opens no tool.
+// - "Command 32971" ("Sharp edges"): bound by orvena::registration::RegisterSharpEdgeTools.
 // - "Command 33273" ("Interactive Transformation"): bound by
 //   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),
 //   called by CORVAQtApp::InitInstance.

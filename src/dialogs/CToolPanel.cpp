@@ -375,6 +375,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildFitDetectCylNominalPanel();
     case 182:
         return BuildBestFitPanel();
+    case 281:
+        return BuildSharpEdgeDetectionPanel();
+    case 144:
+        return BuildSharpEdgesPanel();
     case 379:
         return BuildInspectionPanel();
     case 204:

@@ -22,6 +22,7 @@
 //   Mesh" (CMeshCheckToolPanels.cpp).
 //   484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
 //   422 "Rotation", 421 "Scale", 417 "Translate Objects" (CTransformPanels.cpp).
+//   281 "Detect Sharp Edges" and 144 "Detect sharp edges" (CSharpEdgeDetectionPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -119,6 +120,8 @@ CToolPanel* BuildAttachHandlePanel();
 // The registration tools' panels, templates 182 (best fit) and 379
 // (inspection) (CRegistrationToolPanels.cpp).
 CToolPanel* BuildBestFitPanel();
+CToolPanel* BuildSharpEdgeDetectionPanel();
+CToolPanel* BuildSharpEdgesPanel();
 CToolPanel* BuildInspectionPanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();

@@ -40,6 +40,7 @@
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/repair/CORVAStitchPatches2.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVAMeshReducer.h"
 #include "mesh/resolution/CORVAMeshSharpening.h"
@@ -364,6 +365,12 @@ std::map<int, Binding> BuiltInBindings()
                                              ray.m_pDoc = &doc;
                                              ray.OnShootCloudRay(FirstOf(doc.m_Selection1), doc.m_Selection2);
                                          });
+    // The mesh is the first object of the first set, the patch clouds the second set.
+    table[cmd::StitchPatches] = TwoStage(cmd::StitchPatches, {"Select Cloud", kindPtCloud, 0, true}, [](CORVADoc& doc) {
+        CORVAStitchPatches2 stitcher;
+        stitcher.m_pDoc = &doc;
+        stitcher.OnStitchPatches(FirstOf(doc.m_Selection1), doc.m_Selection2);
+    });
     // Edit functions: kind conversions.
     table[cmd::OldToNewCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnOldToNewCloud(doc.m_Selection1); }, true};
     table[cmd::NewToOldCloud] = {[](CORVADoc& doc) { CORVAEditFunc().OnNewToOldCloud(doc.m_Selection1); }, true};

@@ -188,6 +188,11 @@ constexpr int LaplacianSmoothing = 32914;
 constexpr int GaussianSmoothing = 32915;
 // The split of clouds into their visible and hidden points past a mesh.
 constexpr int ShootCloudRay = 33522;
+// Patch clouds stitched into a mesh's opening ("Stich Patches").
+constexpr int StitchPatches = 33552;
+// The sharp-edge detection tool on the first selected indexed cloud ("Sharp
+// edges"), bound by the registration library at start-up.
+constexpr int SharpEdges = 32971;
 // The chosen meshes and clouds turned and shifted by hand ("Interactive
 // Transformation"), bound by the registration library at start-up.
 constexpr int InteractiveTransformation = 33273;

@@ -1,0 +1,125 @@
+// The sharp-edge tools' panels under Xvfb: the tool opened by "Sharp edges"
+// (32971) shows template 281 with its defaults, and "Calculate Curvatures"
+// on the panel enables the segmentation; the kernel's tool shows 144.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "DialogsTestSupport.h"
+#include "dialogs/CToolPanel.h"
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
+#include "objects/CObjPointCloud.h"
+#include "platform_qt/DialogBase.h"
+#include "registration/features/CORVAFeatureDetection.h"
+#include "registration/features/CSharpEdgeDetectionDlg.h"
+#include "registration/features/CSharpEdgesDlg.h"
+#include "registration/features/SharpEdgeDetector.h"
+#include "registration/features/SharpEdgeTools.h"
+
+namespace {
+
+using orvena::dialogs::CQtToolWindow;
+using orvena::ui::ControlName;
+using Tool = CSharpEdgeDetectionDlg;
+
+// A detector with flat curvatures and no lines.
+class FlatDetector : public orvena::registration::SharpEdgeDetector {
+public:
+    void SetCloud(const CObjPointCloud& cloud) override { m_n = cloud.GetNumPoints(); }
+    float GetAveragePointDistance() override { return 1.0f; }
+    void ComputeCurvatures(float) override { ++computed; }
+    void BuildUpperHistogram(int) override {}
+    float GetUpperPercentile(int) override { return 0.0f; }
+    int DetectEdgeLines(float, float, float) override { return 0; }
+    void ClearEdgeLines() override {}
+    int GetEdgeLineCount() const override { return 0; }
+    const std::vector<std::array<float, 3>>& GetEdgeLine(int) const override { return m_none; }
+    int GetPointCount() const override { return m_n; }
+    void GetPointCurvature(int i, float& x, float& y, float& z, float& c) const override
+    {
+        x = static_cast<float>(i);
+        y = z = c = 0.0f;
+    }
+    static inline int computed = 0;
+
+private:
+    int m_n = 0;
+    std::vector<std::array<float, 3>> m_none;
+};
+
+TEST(SharpEdgeDetectionPanel, TheCommandShowsThePanelAndCalculateEnablesTheSegmentation)
+{
+    orvena::test::PanelDocument tools;
+    auto* cloud = new CObjPointCloud(0, 1);
+    for (int i = 0; i < 5; ++i)
+        cloud->AddNewPoint(static_cast<float>(i), 0.0f, 0.0f);
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::registration::RegisterSharpEdgeTools();
+    const auto previous =
+        orvena::registration::SetSharpEdgeDetectorFactory([] { return std::make_unique<FlatDetector>(); });
+
+    tools.doc.m_Selection1 = {cloud};
+    tools.doc.m_nCommandId = orvena::document::cmd::SharpEdges;
+    EXPECT_TRUE(CORVADispatcher::Dispatch(tools.doc));
+    auto* tool = dynamic_cast<Tool*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    auto* window = dynamic_cast<CQtToolWindow*>(tool->GetWindow());
+    ASSERT_NE(window, nullptr);
+    QWidget* panel = window->Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Sharp Edges"));
+    auto* radius = panel->findChild<QLineEdit*>(ControlName(Tool::IDC_PLANE_RADIUS));
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(radius->text(), QStringLiteral("4.5"));
+    auto* pre = panel->findChild<QSlider*>(ControlName(Tool::IDC_PRE_SLIDER));
+    ASSERT_NE(pre, nullptr);
+    EXPECT_FALSE(pre->isEnabled());
+
+    panel->findChild<QAbstractButton*>(ControlName(Tool::IDC_CALCULATE))->click();
+    EXPECT_EQ(FlatDetector::computed, 1);
+    EXPECT_TRUE(pre->isEnabled());
+    EXPECT_EQ(pre->value(), 85);
+    EXPECT_EQ(tool->GetStage(), 1);
+
+    tool->OnCancel();
+    orvena::registration::SetSharpEdgeDetectorFactory(previous);
+    CORVAFeatureDetection::SetSharpEdgeTools({});
+    CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
+}
+
+// The kernel's tool shows template 144 with the indexed cloud in its list;
+// without the kernel nothing loads, so the calculation stays disabled.
+TEST(SharpEdgesPanel, TheToolListsTheIndexedCloud)
+{
+    orvena::test::PanelDocument tools;
+    auto* cloud = new CObjPointCloud(0, 1);
+    cloud->AddNewPoint(0.0f, 0.0f, 0.0f);
+    cloud->ComputeBoundingBox();
+    cloud->SetName("Scan");
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::registration::RegisterSharpEdgeTools();
+    CORVAFeatureDetection().ShowSharpEdgesTool();
+    auto* tool = dynamic_cast<CSharpEdgesDlg*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    QWidget* panel = dynamic_cast<CQtToolWindow*>(tool->GetWindow())->Panel();
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect sharp edges"));
+    auto* combo = panel->findChild<QComboBox*>(ControlName(CSharpEdgesDlg::IDC_OBJECT));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_CALCULATE))->isEnabled());
+    tool->OnCancel();
+    CORVAFeatureDetection::SetSharpEdgeTools({});
+    CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
+}
+
+}   // namespace

@@ -33,6 +33,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -298,6 +299,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The image-stack parameter dialogs and the file-type choice.
     dialogs::RegisterImageStackForms();
     dialogs::RegisterEditSectionForms();
+    // "Slice Objects" of the slicing tool's parameter step.
+    dialogs::RegisterAnaSliceObjParamForm();
     // "Cut" of the polygon cut of meshes.
     dialogs::RegisterCutObjForm();
     // "Flip" of the coordinate flip.

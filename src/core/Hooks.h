@@ -119,6 +119,12 @@
 //   triangulator); tests install scripted tools. Empty: "Mesh Slices" adds its triangle cloud and deletes the
 //   triangulator, so no correction follows.
 //
+// mesh (cross sections)
+// - "Slicing tool": CORVASlicing::SetSlicingToolOpener (mesh/meshing/CORVASlicing.h). No library fills it
+//   (meant for the modeless slicing tool of the inspection library, which slices when it opens); tests
+//   install recording stand-ins. Empty: CORVASlicing::OpenSliceAtPlane asks its parameters ("Slice Objects"),
+//   then logs the slot and opens nothing.
+//
 // analysis
 // - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests
@@ -208,6 +214,8 @@
 //   Templates 187 ("Fitting Surface...") and 188 ("Fit Bezier Patch..."): orvena::dialogs::RegisterFitSurfaceForms
 //   (dialogs/CFitSurfaceForms.h), called by CORVAQtApp::InitInstance; without it the models get the generic
 //   dialog.
+//   Template 338 ("Slice Objects"): orvena::dialogs::RegisterAnaSliceObjParamForm (dialogs/CAnaSliceObjParamForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 // - Main window: orvena::ui::DialogBase::SetMainWindow (platform_qt/DialogBase.h). InstallQtServices
 //   (platform_qt/QtServices.cpp). Default: dialogs without a parent window.
 // - "Active view lookup": orvena::ui::DialogBase::SetActiveViewLookup (platform_qt/DialogBase.h).

@@ -200,6 +200,7 @@ void CORVAObject::CopyCommonData(const CORVAObject& source)
     m_vAttachedInts = source.m_vAttachedInts;
     m_ParamRecord = source.m_ParamRecord;
     m_bVertexColors = source.m_bVertexColors;
+    m_nSourceIndex = source.m_nSourceIndex;
 }
 
 // ---- textures ---------------------------------------------------------------------

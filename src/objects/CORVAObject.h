@@ -100,6 +100,11 @@ public:
     // hole index in it. Not stored in files.
     int32_t GetObjectTag() const { return m_nObjectTag; }
     void SetObjectTag(int32_t tag) { m_nObjectTag = tag; }
+    // The position, in the list handed to the slicer, of the object a cross
+    // section was cut from (-1 by default). Copied with the common data, not
+    // stored in files.
+    int32_t GetSourceIndex() const { return m_nSourceIndex; }
+    void SetSourceIndex(int32_t index) { m_nSourceIndex = index; }
     void GetBoundingBox(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin, float& zmax) const;
     float GetPointSize() const { return m_fPointSize; }
     void SetPointSize(float size) { m_fPointSize = size; }
@@ -133,7 +138,7 @@ public:
     void DrawLabel(const float position[3]);
     void DrawText(const std::string& text, int font);
     // The shared part of assignment: box, frame, scan grid size, lock flag,
-    // attached integers, parameter record and vertex-colour flag.
+    // attached integers, parameter record, vertex-colour flag and source index.
     void CopyCommonData(const CORVAObject& source);
 
     // The object attribute block that workspaces store before each object's
@@ -185,6 +190,7 @@ public:
     // -1 or 0 without grid order.
     int32_t m_nScanGridSize = -1;
     int32_t m_nObjectTag = -1;
+    int32_t m_nSourceIndex = -1;
     uint8_t m_bPickOnlyWhenVisible = 0;
     uint8_t m_bVertexColors = 0;
     // 1 while a tool owns the object: searches skip it, the views do not draw it.

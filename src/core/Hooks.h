@@ -83,12 +83,12 @@
 //   No library fills it (meant for the matching library's triangulation); tests install recording
 //   stand-ins. Empty: "Mesh Points Using Normals" reads the normal file and asks its parameters, then
 //   reports the slot and creates nothing.
-// - "Plane construction", "Greyvalue profile", "Slice analysis": CEditOneIntersectDlg::SetPlaneConstructor,
-//   SetGreyValueProfile and SetSliceAnalysisOpener (document/CEditOneIntersectDlg.h). No library fills them
-//   (meant for the construction of a plane object, the image stacks' grey-value profile window and the
-//   slicing tool of the analysis library, which asks the slice parameters and opens at the picked plane);
-//   tests install recording stand-ins. Empty: the section tool closes after the second press having
-//   opened nothing in modes 1, 2 and 3, and logs the slot.
+// - "Plane construction", "Greyvalue profile": CEditOneIntersectDlg::SetPlaneConstructor and
+//   SetGreyValueProfile (document/CEditOneIntersectDlg.h). No library fills them (meant for the construction
+//   of a plane object and the image stacks' grey-value profile window); tests install recording stand-ins.
+//   Empty: the section tool closes after the second press having opened nothing in modes 1 and 2, and logs
+//   the slot. Mode 3 runs the slicer's parameter step (CORVASlicing::OpenSliceAtPlane), whose slicing tool
+//   comes through the "Slicing tool" slot.
 // - "Commands 32908, 32898, 33099, 33232, 33600" ("Move Points", "Cross Section", "Slice Objects",
 //   "Greyvalue profile", "Adjust Gingiva Pressure"): bound by orvena::document::RegisterPointToolDispatch
 //   (document/PointToolCommands.h), called by CORVAQtApp::InitInstance.

@@ -9,6 +9,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "document/ToolSupport.h"
+#include "mesh/meshing/CORVASlicing.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
@@ -24,7 +25,6 @@ struct Slots {
     std::mutex mutex;
     CEditOneIntersectDlg::PlaneConstructor constructor;
     CEditOneIntersectDlg::GreyValueProfile profile;
-    CEditOneIntersectDlg::SliceAnalysisOpener opener;
 };
 
 Slots& GetSlots()
@@ -74,11 +74,6 @@ CEditOneIntersectDlg::PlaneConstructor CEditOneIntersectDlg::SetPlaneConstructor
 CEditOneIntersectDlg::GreyValueProfile CEditOneIntersectDlg::SetGreyValueProfile(GreyValueProfile profile)
 {
     return Swap(GetSlots().profile, std::move(profile));
-}
-
-CEditOneIntersectDlg::SliceAnalysisOpener CEditOneIntersectDlg::SetSliceAnalysisOpener(SliceAnalysisOpener opener)
-{
-    return Swap(GetSlots().opener, std::move(opener));
 }
 
 CEditOneIntersectDlg::CEditOneIntersectDlg()
@@ -240,8 +235,6 @@ void CEditOneIntersectDlg::PostNcDestroy()
     CInteractionDlg::PostNcDestroy();
     if (!picks)
         return;
-    if (SliceAnalysisOpener opener = Read(GetSlots().opener))
-        opener(list, *picks);
-    else
-        orvena::hooks::ReportNotInstalled("Slice analysis");
+    // The slicer's parameter step ("Slice Objects"), then its slicing tool.
+    CORVASlicing().OpenSliceAtPlane(list, *picks);
 }

@@ -63,13 +63,9 @@ public:
     // unit direction of the second press's view ray.
     using GreyValueProfile =
         std::function<void(CORVAObject& stack, const float first[3], const float second[3], const float direction[3])>;
-    // Mode 3: asks the slice parameters and opens the slicing tool for the
-    // objects at the plane. Called after the section tool is gone.
-    using SliceAnalysisOpener = std::function<void(const std::vector<CORVAObject*>& objects, const CObjPlane& plane)>;
     // Each returns the slot it replaces.
     static PlaneConstructor SetPlaneConstructor(PlaneConstructor constructor);
     static GreyValueProfile SetGreyValueProfile(GreyValueProfile profile);
-    static SliceAnalysisOpener SetSliceAnalysisOpener(SliceAnalysisOpener opener);
 
     // ---- state ----
     int mode = ModeCrossSection;

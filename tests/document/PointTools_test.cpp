@@ -17,6 +17,8 @@
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "document/PointToolCommands.h"
+#include "mesh/dialogs/CAnaSliceObjParamDlg.h"
+#include "mesh/meshing/CORVASlicing.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
@@ -208,21 +210,24 @@ protected:
                 profileObjects.push_back(&stack);
                 profiles.push_back({a[0], a[1], a[2], b[0], b[1], b[2], d[0], d[1], d[2]});
             });
-        savedOpener = CEditOneIntersectDlg::SetSliceAnalysisOpener(
-            [this](const std::vector<CORVAObject*>& list, const CObjPlane& plane) {
-                Slice s;
-                s.objects = list;
-                plane.GetCenter(s.centre[0], s.centre[1], s.centre[2]);
-                plane.GetNormal(s.normal[0], s.normal[1], s.normal[2]);
-                s.toolStillCurrent = tools.views.Current() != nullptr;
-                slices.push_back(s);
-            });
+        // Mode 3 runs the slicer's parameter step, which hands its slicing
+        // tool the plane and the objects.
+        savedOpener = CORVASlicing::SetSlicingToolOpener([this](const SlicingToolRequest& r) {
+            Slice s;
+            s.objects = r.objects;
+            for (int k = 0; k < 3; ++k) {
+                s.centre[k] = r.point[k];
+                s.normal[k] = r.normal[k];
+            }
+            s.toolStillCurrent = tools.views.Current() != nullptr;
+            slices.push_back(s);
+        });
     }
     ~SectionToolTest() override
     {
         CEditOneIntersectDlg::SetPlaneConstructor(savedConstructor);
         CEditOneIntersectDlg::SetGreyValueProfile(savedProfile);
-        CEditOneIntersectDlg::SetSliceAnalysisOpener(savedOpener);
+        CORVASlicing::SetSlicingToolOpener(savedOpener);
     }
 
     CEditOneIntersectDlg* Open(int mode, const std::vector<CORVAObject*>& list)
@@ -248,7 +253,7 @@ protected:
 private:
     CEditOneIntersectDlg::PlaneConstructor savedConstructor;
     CEditOneIntersectDlg::GreyValueProfile savedProfile;
-    CEditOneIntersectDlg::SliceAnalysisOpener savedOpener;
+    CORVASlicing::SlicingToolOpener savedOpener;
 };
 
 TEST_F(SectionToolTest, ALineAcrossTheCubeCutsItOnceAndKeepsThePlane)
@@ -355,7 +360,15 @@ TEST_F(SectionToolTest, SliceObjectsOpensTheSliceAnalysisOnlyOnceTheToolIsGone)
     CObjPointCloud* cloud = AddIndexedCloud();
     CEditOneIntersectDlg* tool = Open(CEditOneIntersectDlg::ModeSliceAnalysis, {cloud});
     tool->OnLButtonDown(50, 70, MouseKeyLeft);
+    bool asked = false;
+    tools.services.ui.ExpectDialog(CAnaSliceObjParamDlg::IDD, [&](orvena::platform::DialogModel& m) {
+        asked = true;
+        EXPECT_EQ(m.Title(), "Slice Objects");
+        EXPECT_NE(tools.views.Current(), tool) << "the parameters are asked once the tool is gone";
+        return true;
+    });
     tool->OnLButtonDown(50, 30, MouseKeyLeft);
+    EXPECT_TRUE(asked);
     ASSERT_EQ(slices.size(), 1u);
     const Slice& s = slices[0];
     EXPECT_FALSE(s.toolStillCurrent);
@@ -393,16 +406,25 @@ TEST_F(SectionToolTest, TheProfileAndTheConstructionGetTheDrawnLine)
     EXPECT_TRUE(slices.empty());
 }
 
-TEST_F(SectionToolTest, WithoutTheSliceAnalysisTheToolSaysSoInTheLog)
+TEST_F(SectionToolTest, CancelInTheSliceParametersOpensNothingAndWithoutTheSlicingToolTheLogSaysSo)
 {
-    CEditOneIntersectDlg::SetSliceAnalysisOpener(nullptr);
-    tools.CaptureLog();
     CObjPointCloud* cloud = AddIndexedCloud();
     CEditOneIntersectDlg* tool = Open(CEditOneIntersectDlg::ModeSliceAnalysis, {cloud});
     tool->OnLButtonDown(50, 70, MouseKeyLeft);
+    tools.services.ui.ExpectDialog(CAnaSliceObjParamDlg::IDD, [](orvena::platform::DialogModel&) { return false; });
     tool->OnLButtonDown(50, 30, MouseKeyLeft);
-    EXPECT_NE(tools.LogText().find("Slice analysis: not installed"), std::string::npos);
+    EXPECT_TRUE(slices.empty());
     EXPECT_EQ(tools.views.Current(), nullptr);
+
+    CORVASlicing::SetSlicingToolOpener(nullptr);
+    tools.CaptureLog();
+    tool = Open(CEditOneIntersectDlg::ModeSliceAnalysis, {cloud});
+    tool->OnLButtonDown(50, 70, MouseKeyLeft);
+    tools.services.ui.ExpectDialog(CAnaSliceObjParamDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
+    tool->OnLButtonDown(50, 30, MouseKeyLeft);
+    EXPECT_NE(tools.LogText().find("Slicing tool: not installed"), std::string::npos);
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    EXPECT_TRUE(tools.services.ui.Done());
 }
 
 TEST_F(SectionToolTest, TheDispatcherOpensEachToolOnTheSelection)

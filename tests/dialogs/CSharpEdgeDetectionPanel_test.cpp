@@ -92,6 +92,7 @@ TEST(SharpEdgeDetectionPanel, TheCommandShowsThePanelAndCalculateEnablesTheSegme
     EXPECT_EQ(tool->GetStage(), 1);
 
     tool->OnCancel();
+    orvena::test::Settle();   // the event loop deletes the ended tool
     orvena::registration::SetSharpEdgeDetectorFactory(previous);
     CORVAFeatureDetection::SetSharpEdgeTools({});
     CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
@@ -118,6 +119,7 @@ TEST(SharpEdgesPanel, TheToolListsTheIndexedCloud)
     EXPECT_EQ(combo->count(), 1);
     EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_CALCULATE))->isEnabled());
     tool->OnCancel();
+    orvena::test::Settle();   // the event loop deletes the ended tool
     CORVAFeatureDetection::SetSharpEdgeTools({});
     CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
 }

@@ -52,6 +52,8 @@ protected:
         mesh->SetName("Jaw");
         return mesh;
     }
+    // The event loop deletes the ended tools.
+    void TearDown() override { orvena::test::Settle(); }
     PanelDocument tools;
 };
 

@@ -20,6 +20,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 
 namespace {
@@ -38,6 +39,9 @@ constexpr int8_t NearInner = 3;       // kept with its weight scaled
 
 // Below this many outer-curve points the trimming's seed loop runs on one thread.
 constexpr int ParallelSeedThreshold = 64;
+
+// Below this many points the ray marking runs on one thread.
+constexpr int ParallelRayThreshold = 256;
 
 // Every cloud of the run is searched through a grid of cells of 3 x its
 // average point distance, built once and cached on the cloud.
@@ -492,4 +496,74 @@ void CORVAStitchPatches2::PullTransitionOntoMesh(CObjPtCloud& merged, CObjPtClou
     merged.m_fAvgPointDistance = -1.0f;
     merged.m_bCenterValid = 0;
     merged.ComputeBoundingBox();
+}
+
+bool CORVAStitchPatches2::HitsMeshNearby(const CORVAMeshGrid& grid, const CORVAPt& p)
+{
+    const float start[3] = {p.x, p.y, p.z};
+    for (const float sign : {1.0f, -1.0f}) {
+        const float dir[3] = {sign * p.nx, sign * p.ny, sign * p.nz};
+        int triangle = -1;
+        float hit[3];
+        const float d = grid.IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0 && d >= 0.0f && d < RayHitThreshold)
+            return true;
+    }
+    return false;
+}
+
+int CORVAStitchPatches2::MarkPointsOverMesh(const CORVAMeshGrid& grid, const CObjPtCloud& cloud,
+                                            std::vector<int8_t>& marks)
+{
+    const int n = cloud.GetNumPoints();
+    marks.assign(static_cast<size_t>(n), 1);
+    std::atomic<int> status{0};
+#pragma omp parallel for schedule(dynamic, 256) if (n >= ParallelRayThreshold)
+    for (int i = 0; i < n; ++i) {
+        if (status.load(std::memory_order_relaxed) != 0)
+            continue;
+        try {
+            if (HitsMeshNearby(grid, cloud.m_vPoints[i]))
+                marks[i] = 2;
+        } catch (...) {
+            status.store(-1, std::memory_order_relaxed);
+        }
+    }
+    return status.load() != 0 ? -1 : 0;
+}
+
+void CORVAStitchPatches2::CollectBorderFarFromCloud(CObjTriMesh& mesh, CObjPtCloud& cloud, float meshingFactor,
+                                                    CObjPtCloud& out)
+{
+    mesh.EnsureMeshEdges();
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = 0;
+    const float radius = cloud.GetNumPoints() > 0 ? cloud.GetAveragePointDistance() * meshingFactor : 0.0f;
+    const CORVACloudGrid* grid = cloud.GetNumPoints() > 0 ? CloudGrid(cloud) : nullptr;
+    const int nTriangles = mesh.GetNumTriangles();
+    for (int t = 0; t < nTriangles; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            if (mesh.GetEdgeNeighbour(&tri, k, slot))
+                continue;
+            for (const int32_t v : {tri.Corner(k), tri.Corner((k + 1) % 3)}) {
+                CORVAPt& vertex = mesh.m_vPoints[v];
+                if (vertex.tag == 1)
+                    continue;
+                vertex.tag = 1;
+                if (!grid || !grid->FindNearestPoint(vertex.x, vertex.y, vertex.z, radius))
+                    out.AddPoint(vertex);
+            }
+        }
+    }
+    out.ComputeBoundingBox();
+}
+
+bool CORVAStitchPatches2::HasPointWithinHalfOverlap(CObjPtCloud& cloud, const float* position) const
+{
+    if (cloud.GetNumPoints() == 0)
+        return false;
+    const CORVACloudGrid* grid = CloudGrid(cloud);
+    return grid && grid->FindNearestPoint(position[0], position[1], position[2], 0.5f * m_fOverlapRadius);
 }

@@ -26,6 +26,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshGrid;
 class CORVAObject;
 
 class CORVAStitchPatches2 : public CORVABase {
@@ -78,6 +79,28 @@ public:
     // Pulls each point of M near O onto the tangent plane of S, the more the
     // nearer to O. O's grid must exist (TrimPatch builds it).
     void PullTransitionOntoMesh(CObjPtCloud& merged, CObjPtCloud& samples, CObjPtCloud& outer);
+
+    // ---- ray marking and border helpers (the run of CORVAStitchPatches uses them) ----
+
+    // Nearer than this a triangle along a point's normal, or against it,
+    // counts as under the point.
+    static constexpr float RayHitThreshold = 0.5f;   // mm
+
+    // Whether a ray from p along its normal, or failing that against it,
+    // meets a triangle of the grid's mesh nearer than RayHitThreshold.
+    static bool HitsMeshNearby(const CORVAMeshGrid& grid, const CORVAPt& p);
+    // marks[i] := 2 when point i of the cloud HitsMeshNearby, else 1. OpenMP
+    // loop (serial for small clouds); the marks do not depend on the thread
+    // count. 0, or -1 when a thread failed (marks then incomplete).
+    static int MarkPointsOverMesh(const CORVAMeshGrid& grid, const CObjPtCloud& cloud, std::vector<int8_t>& marks);
+    // The vertices on the mesh's border edges (adjacency built when missing;
+    // the mesh's point tags become 1 on them, 0 elsewhere), each once in order
+    // of first appearance, that have no point of the cloud within its average
+    // point distance x meshing factor, appended to out. Box of out computed.
+    void CollectBorderFarFromCloud(CObjTriMesh& mesh, CObjPtCloud& cloud, float meshingFactor, CObjPtCloud& out);
+    // Whether the cloud has a point within half the overlap radius of the
+    // position (cloud grid of 3 x its average point distance).
+    bool HasPointWithinHalfOverlap(CObjPtCloud& cloud, const float* position) const;
 
     // Parameters of the last run.
     float m_fOverlapRadius = 0.0f;    // mm

@@ -88,6 +88,7 @@ TEST_F(EdgeGuidePanels, TheoreticalEdgePanelStartsTheGuidePicking)
     panel->findChild<QAbstractButton*>(ControlName(CDetectTheoEdgeDlg::IDC_PICK))->click();
     EXPECT_EQ(tools.view.GetInteractionMode(), CGuideCurveDlg::GuidePickMode);
     tool->OnCancel();
+    orvena::test::Settle();
 }
 
 TEST_F(EdgeGuidePanels, SmoothEdgePanelShowsTheCalculationRadius)
@@ -100,6 +101,7 @@ TEST_F(EdgeGuidePanels, SmoothEdgePanelShowsTheCalculationRadius)
     EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_PICK_START))->isEnabled());
     EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_CALCULATE))->isEnabled());
     tool->OnCancel();
+    orvena::test::Settle();
 }
 
 TEST_F(EdgeGuidePanels, MultipleSectionsPanelKeepsTheSectionControlsOffUntilAGuide)
@@ -111,6 +113,7 @@ TEST_F(EdgeGuidePanels, MultipleSectionsPanelKeepsTheSectionControlsOffUntilAGui
     EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CIntersectObjDlg::IDC_PICK))->isEnabled());
     EXPECT_FALSE(panel->findChild<QSlider*>(ControlName(CIntersectObjDlg::IDC_SECTIONS_SLIDER))->isEnabled());
     tool->OnCancel();
+    orvena::test::Settle();
 }
 
 // A calculator that gives every triangle the squared thickness 1.
@@ -158,6 +161,7 @@ TEST_F(EdgeGuidePanels, WallThicknessPanelCalculatesFromItsButton)
     EXPECT_EQ(panel->findChild<QLabel*>(ControlName(CWallThicknessDlg::IDC_INFO))->text(),
               QStringLiteral("Thinnest Wall: 1.000000   Thickest Wall: 1.000000"));
     tool->OnCancel();
+    orvena::test::Settle();
     orvena::registration::SetWallThicknessFactory(previousCalc);
 }
 

@@ -90,7 +90,7 @@ bool CGuideCurveDlg::LoadObject(int index)
     return true;
 }
 
-void CGuideCurveDlg::ClearGuide() { m_pGuide->RemoveAllPoints(); }
+void CGuideCurveDlg::ClearGuide() { m_pGuide->ClearPoints(); }
 
 void CGuideCurveDlg::BeginGuide()
 {

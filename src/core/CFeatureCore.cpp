@@ -84,3 +84,31 @@ void CFeatureCore::GetPolylinePoint(int, int, double* record) const
 
 int CFeatureCore::GetPolylineVisible(int) const { return 1; }
 int CFeatureCore::ClearPolylineList() { return 0; }
+
+void CFeatureCore::ResetSectionState() {}
+void CFeatureCore::ClearSectionLists() {}
+void CFeatureCore::SetGuidePolyline(const float*, int) {}
+void CFeatureCore::MeasureDistanceToGuide() {}
+double CFeatureCore::GetPointGuideDistance(int) const { return 0.0; }
+void CFeatureCore::SampleGuidePolyline(int) {}
+int CFeatureCore::GetSampleCount() const { return 0; }
+
+void CFeatureCore::GetSample(int, double position[3], double direction[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        position[k] = direction[k] = 0.0;
+}
+
+void CFeatureCore::SetDistanceLimitPercent(int) {}
+double CFeatureCore::GetDistanceLimit() const { return 0.0; }
+void CFeatureCore::ComputeTheoreticalEdge(double, double) {}
+int CFeatureCore::GetSectionPolylinePointCount(int, int) const { return -1; }
+
+void CFeatureCore::GetSectionPolylinePoint(int, int, int, double xyz[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        xyz[k] = 0.0;
+}
+
+void CFeatureCore::SetBoundaryParameters(float, float, int) {}
+void CFeatureCore::DetectRadiusBoundary(const double*, int) {}

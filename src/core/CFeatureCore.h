@@ -67,4 +67,36 @@ public:
     virtual int GetPolylineVisible(int polyline) const;
     // Removes every edge polyline; returns how many there were.
     virtual int ClearPolylineList();
+
+    // ---- sections along a guide ----
+    // The section lists of the theoretical-edge run, numbered from 1.
+    enum SectionList { FirstSmoothEdge = 1, SecondSmoothEdge = 2, TheoreticalEdge = 3 };
+    // Clears the largest guide distance, the distance limit, the guide, the
+    // samples and the section lists.
+    virtual void ResetSectionState();
+    // Frees the guide, the samples and the section lists.
+    virtual void ClearSectionLists();
+    // count points of three floats each; replaces the guide.
+    virtual void SetGuidePolyline(const float* xyz, int count);
+    // Every loaded point's distance to the guide, and the largest.
+    virtual void MeasureDistanceToGuide();
+    // The distance of a loaded point (0-based) to the guide.
+    virtual double GetPointGuideDistance(int index) const;
+    // The guide resampled into count equally spaced points with directions.
+    virtual void SampleGuidePolyline(int count);
+    virtual int GetSampleCount() const;
+    // Position and direction of a sample (1-based).
+    virtual void GetSample(int sample, double position[3], double direction[3]) const;
+    // The distance limit becomes that percentage of the largest distance.
+    virtual void SetDistanceLimitPercent(int percent);
+    virtual double GetDistanceLimit() const;
+    virtual void ComputeTheoreticalEdge(double fittingTolerance, double neighbourhoodSize);
+    // Points of a polyline of a section list (1-based; -1 when there is none).
+    virtual int GetSectionPolylinePointCount(int list, int polyline) const;
+    virtual void GetSectionPolylinePoint(int list, int polyline, int point, double xyz[3]) const;
+
+    // ---- boundaries of rounded areas ----
+    virtual void SetBoundaryParameters(float first, float second, int third);
+    // Leaves the boundaries in the polyline list.
+    virtual void DetectRadiusBoundary(const double* xyz, int count);
 };

@@ -164,6 +164,12 @@
 // - "Edge-analysis kernel": CFeatureCore::SetFactory (core/CFeatureCore.h). No library fills it (meant for
 //   the inspection library's edge and curvature analysis kernel); tests install recording stand-ins. Empty:
 //   the edge tools get the base, which loads no points, so they stay at their first stage.
+//   The theoretical-edge, smooth-edge and multiple cross-section tools (CDetectTheoEdgeDlg, CRadBoundDlg,
+//   CIntersectObjDlg, registration/features) reach the kernel's guide and section members through it too.
+// - "Wall-thickness calculator": orvena::registration::SetWallThicknessFactory
+//   (registration/features/WallThickness.h). No library fills it (meant for the curvature library's
+//   CCalcWallThickness); tests install recording stand-ins. Empty: "Analyse Wallthickness" (CWallThicknessDlg)
+//   computes nothing and stays at its first state.
 // - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
 //   (registration/features/SharpEdgeDetector.h). No library fills it (meant for the curvature library's
 //   CORVASharpEdgeDetection); tests install recording stand-ins. Empty: "Sharp edges" (32971) opens no tool.

@@ -379,6 +379,14 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildSharpEdgeDetectionPanel();
     case 144:
         return BuildSharpEdgesPanel();
+    case 169:
+        return BuildDetectTheoEdgePanel();
+    case 145:
+        return BuildRadBoundPanel();
+    case 170:
+        return BuildIntersectObjPanel();
+    case 178:
+        return BuildWallThicknessPanel();
     case 379:
         return BuildInspectionPanel();
     case 204:

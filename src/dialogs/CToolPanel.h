@@ -122,6 +122,12 @@ CToolPanel* BuildAttachHandlePanel();
 CToolPanel* BuildBestFitPanel();
 CToolPanel* BuildSharpEdgeDetectionPanel();
 CToolPanel* BuildSharpEdgesPanel();
+// The guided edge tools and the wall-thickness tool (CEdgeGuidePanels.cpp):
+// 169, 145, 170 and 178.
+CToolPanel* BuildDetectTheoEdgePanel();
+CToolPanel* BuildRadBoundPanel();
+CToolPanel* BuildIntersectObjPanel();
+CToolPanel* BuildWallThicknessPanel();
 CToolPanel* BuildInspectionPanel();
 // The picking detection tool's panel, template 285 (CFitDetectCylPickPanel.cpp).
 CToolPanel* BuildFitDetectCylPickPanel();

@@ -1,0 +1,168 @@
+// The panels of the guided edge tools and the wall-thickness tool under
+// Xvfb: each tool shows its template with the document's objects listed,
+// and a click on the panel reaches the tool.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <memory>
+#include <vector>
+
+#include "DialogsTestSupport.h"
+#include "core/CFeatureCore.h"
+#include "dialogs/CToolPanel.h"
+#include "objects/CObjPointCloud.h"
+#include "objects/CObjTriangCloud.h"
+#include "objects/CSTLDuplexPoint.h"
+#include "objects/CSTLDuplexTriangle.h"
+#include "objects/document/CORVAView.h"
+#include "platform_qt/DialogBase.h"
+#include "registration/features/CDetectTheoEdgeDlg.h"
+#include "registration/features/CIntersectObjDlg.h"
+#include "registration/features/CRadBoundDlg.h"
+#include "registration/features/CWallThicknessDlg.h"
+#include "registration/features/WallThickness.h"
+
+namespace {
+
+using orvena::dialogs::CQtToolWindow;
+using orvena::ui::ControlName;
+
+// A kernel that loads what it is given and spaces points 1 apart.
+class LoadingKernel : public CFeatureCore {
+public:
+    int LoadEdgeAnalysisPoints(int count, const float*, const float*, const float*) override
+    {
+        m_n = count;
+        return 0;
+    }
+    double GetEdgeAnalysisSpacing() override { return 1.0; }
+    int GetPointCount() const override { return m_n; }
+
+private:
+    int m_n = 0;
+};
+
+class EdgeGuidePanels : public ::testing::Test {
+protected:
+    EdgeGuidePanels()
+    {
+        previous = CFeatureCore::SetFactory([] { return std::make_unique<LoadingKernel>(); });
+        auto* cloud = new CObjPointCloud(0, 1);
+        for (int i = 0; i < 4; ++i)
+            cloud->AddNewPoint(static_cast<float>(i), 0.0f, 0.0f);
+        cloud->ComputeBoundingBox();
+        cloud->SetName("Scan");
+        tools.doc.AddObject(nullptr, cloud, 0);
+    }
+    ~EdgeGuidePanels() override { CFeatureCore::SetFactory(previous); }
+
+    template <typename Tool>
+    QWidget* Show(Tool*& tool)
+    {
+        tool = new Tool;
+        tool->Create(Tool::IDD);
+        tool->ShowWindow();
+        auto* window = dynamic_cast<CQtToolWindow*>(tool->GetWindow());
+        return window ? window->Panel() : nullptr;
+    }
+
+    orvena::test::PanelDocument tools;
+    CFeatureCore::Factory previous;
+};
+
+TEST_F(EdgeGuidePanels, TheoreticalEdgePanelStartsTheGuidePicking)
+{
+    CDetectTheoEdgeDlg* tool = nullptr;
+    QWidget* panel = Show(tool);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Theoretical Edge"));
+    EXPECT_EQ(panel->findChild<QComboBox*>(ControlName(CDetectTheoEdgeDlg::IDC_OBJECT))->count(), 1);
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CDetectTheoEdgeDlg::IDC_COMPUTE))->isEnabled());
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CDetectTheoEdgeDlg::IDC_POLYGON))->isEnabled());
+    panel->findChild<QAbstractButton*>(ControlName(CDetectTheoEdgeDlg::IDC_PICK))->click();
+    EXPECT_EQ(tools.view.GetInteractionMode(), CGuideCurveDlg::GuidePickMode);
+    tool->OnCancel();
+    orvena::test::Settle();
+}
+
+TEST_F(EdgeGuidePanels, SmoothEdgePanelShowsTheCalculationRadius)
+{
+    CRadBoundDlg* tool = nullptr;
+    QWidget* panel = Show(tool);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Smooth Edges"));
+    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CRadBoundDlg::IDC_RADIUS))->text(), QStringLiteral("7.000000"));
+    EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_PICK_START))->isEnabled());
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_CALCULATE))->isEnabled());
+    tool->OnCancel();
+    orvena::test::Settle();
+}
+
+TEST_F(EdgeGuidePanels, MultipleSectionsPanelKeepsTheSectionControlsOffUntilAGuide)
+{
+    CIntersectObjDlg* tool = nullptr;
+    QWidget* panel = Show(tool);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Multiple Cross Sections"));
+    EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CIntersectObjDlg::IDC_PICK))->isEnabled());
+    EXPECT_FALSE(panel->findChild<QSlider*>(ControlName(CIntersectObjDlg::IDC_SECTIONS_SLIDER))->isEnabled());
+    tool->OnCancel();
+    orvena::test::Settle();
+}
+
+// A calculator that gives every triangle the squared thickness 1.
+class UnitCalculator : public orvena::registration::WallThicknessCalculator {
+public:
+    void Calculate(CObjTriangCloud& cloud, float) override
+    {
+        m_values.assign(static_cast<size_t>(cloud.GetNumTriangles()), 1.0f);
+    }
+    const std::vector<float>& GetValues() const override { return m_values; }
+    float GetMinValue() const override { return 1.0f; }
+    float GetMaxValue() const override { return 1.0f; }
+
+private:
+    std::vector<float> m_values;
+};
+
+TEST_F(EdgeGuidePanels, WallThicknessPanelCalculatesFromItsButton)
+{
+    const auto previousCalc =
+        orvena::registration::SetWallThicknessFactory([] { return std::make_unique<UnitCalculator>(); });
+    auto* triangles = new CObjTriangCloud(0, true);
+    auto* a = new CSTLDuplexPoint(0.0f, 0.0f, 0.0f);
+    auto* b = new CSTLDuplexPoint(1.0f, 0.0f, 0.0f);
+    auto* c = new CSTLDuplexPoint(0.0f, 1.0f, 0.0f);
+    for (CSTLDuplexPoint* p : {a, b, c})
+        triangles->AddPoint(p);
+    auto* t = new CSTLDuplexTriangle(a, b, c);
+    triangles->AddTriangle(t);
+    for (CSTLDuplexPoint* p : {a, b, c})
+        p->triangles.push_back(t);
+    triangles->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, triangles, 0);
+
+    CWallThicknessDlg* tool = nullptr;
+    QWidget* panel = Show(tool);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Analyse Wallthickness"));
+    EXPECT_EQ(panel->findChild<QComboBox*>(ControlName(CWallThicknessDlg::IDC_OBJECT))->count(), 1);
+    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CWallThicknessDlg::IDC_THRESHOLD))->text(),
+              QStringLiteral("10"));
+    panel->findChild<QAbstractButton*>(ControlName(CWallThicknessDlg::IDC_CALCULATE))->click();
+    EXPECT_EQ(tool->GetState(), 2);
+    EXPECT_TRUE(panel->findChild<QSlider*>(ControlName(CWallThicknessDlg::IDC_MAX_SLIDER))->isEnabled());
+    EXPECT_EQ(panel->findChild<QLabel*>(ControlName(CWallThicknessDlg::IDC_INFO))->text(),
+              QStringLiteral("Thinnest Wall: 1.000000   Thickest Wall: 1.000000"));
+    tool->OnCancel();
+    orvena::test::Settle();
+    orvena::registration::SetWallThicknessFactory(previousCalc);
+}
+
+}   // namespace

@@ -315,12 +315,12 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::GridSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnGridSampling(doc.m_Selection1); }, true};
     table[cmd::SamplePolyline] = {[](CORVADoc& doc) { CORVAEditFunc().OnSamplePolyline(doc.m_Selection1); }, true};
     table[cmd::RandomSampling] = {[](CORVADoc& doc) { CORVAEditFunc().OnRandomSampling(doc.m_Selection1); }, true};
-    // Scan processing. Filter Mesh waits for the limited HC smoothing of
-    // meshes.
+    // Scan processing.
     table[cmd::MergeScans] = {[](CORVADoc& doc) { CORVAScanProcessing().MergeScans(doc.m_Selection1); }, true};
     table[cmd::FilterScanClouds] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterClouds(doc.m_Selection1); }, true};
     table[cmd::FillScanHoles] = {[](CORVADoc& doc) { CORVAScanProcessing().FillHoles(doc.m_Selection1); }, true};
     table[cmd::ReduceScanMesh] = {[](CORVADoc& doc) { CORVAScanProcessing().ReduceMesh(doc.m_Selection1); }, true};
+    table[cmd::FilterScanMesh] = {[](CORVADoc& doc) { CORVAScanProcessing().FilterMesh(doc.m_Selection1); }, true};
     table[cmd::AddMeshNormals] =
         TwoStage(cmd::AddMeshNormals, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
             CORVAScanProcessing().AddMeshNormals(doc.m_Selection1, FirstOf(doc.m_Selection2));

@@ -18,6 +18,7 @@
 #include "platform/ScanProcessingDialogs.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "pointcloud/CSPFilterMeshDlg.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -28,11 +29,54 @@ using orvena::platform::DialogModel;
 
 TEST(ScanProcessingCommands, TheCommandsWithTheirOperationsBuiltAreBound)
 {
-    for (int id : {cmd::MergeScans, cmd::FilterScanClouds, cmd::FillScanHoles, cmd::ReduceScanMesh, cmd::AddMeshNormals,
-                   cmd::MeshScanClouds, cmd::AddScanNormals})
+    for (int id : {cmd::MergeScans, cmd::FilterScanClouds, cmd::FillScanHoles, cmd::ReduceScanMesh, cmd::FilterScanMesh,
+                   cmd::AddMeshNormals, cmd::MeshScanClouds, cmd::AddScanNormals})
         EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
-    // Waiting for the limited HC smoothing of meshes.
-    EXPECT_FALSE(CORVADispatcher::IsRegistered(cmd::FilterScanMesh));
+}
+
+// Filter Mesh on a noisy scanned ball with the dialog's presets: the limited
+// HC smoothing, the spike filter and the largest part give one closed
+// "Filtered" mesh in the ball's place, which Undo takes out again.
+TEST(ScanProcessingCommands, FilterMeshSmoothsTheScannedBallInItsPlaceAndUndoes)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* ball = new CObjTriMesh(orvena::test::MakeNoisySphere(24, 48, 5.0f, 0.02f));
+    ball->SetName("Ball");
+    ball->ComputeBoundingBox();
+    doc.AddObject(nullptr, ball, 0);
+    const std::vector<CORVAPt> before = ball->m_vPoints;
+
+    bool asked = false;
+    services.ui.ExpectDialog(CSPFilterMeshDlg::IDD, [&asked](DialogModel&) {
+        asked = true;
+        return true;
+    });
+    doc.m_nCommandId = cmd::FilterScanMesh;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({ball});
+    DispatchCommand(&doc);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    auto* filtered = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetFirst());
+    ASSERT_NE(filtered, nullptr);
+    ASSERT_NE(filtered, ball);
+    EXPECT_EQ(filtered->GetName(), "Ball");
+    EXPECT_EQ(filtered->GetStatus(), "Filtered");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Filtering Mesh");
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*filtered);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    ASSERT_EQ(filtered->m_vPoints.size(), before.size());
+    bool moved = false;
+    for (size_t i = 0; i < before.size(); ++i)
+        moved = moved || filtered->m_vPoints[i].x != before[i].x || filtered->m_vPoints[i].y != before[i].y ||
+                filtered->m_vPoints[i].z != before[i].z;
+    EXPECT_TRUE(moved) << "the smoothing moves the noisy points";
+    doc.m_Undo.Undo();
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    EXPECT_EQ(doc.m_Objects.GetFirst(), ball);
 }
 
 TEST(ScanProcessingCommands, AddMeshNormalsAsksForTheMeshThenTransfersItsNormals)

@@ -222,14 +222,7 @@ void CRotateDlg::OnPreviewClicked()
     CToolWindow* w = GetWindow();
     if (!w)
         return;
-    const int on = w->GetCheck(IDC_PREVIEW) ? 1 : 0;
-    // The saved colours are refilled only on a real change, so that they
-    // never take the dimmed colours.
-    if (on && !m_nPreview)
-        m_Preview.Redim(objects);
-    else if (!on && m_nPreview)
-        m_Preview.RestoreColours(objects);
-    m_nPreview = on;
+    m_nPreview = m_Preview.Switch(objects, m_nPreview, w->GetCheck(IDC_PREVIEW) ? 1 : 0);
     RedrawViews(m_pDoc);
 }
 
@@ -392,8 +385,7 @@ void CRotateDlg::OnOK()
 void CRotateDlg::OnCancel()
 {
     m_bCancelled = true;
-    m_Preview.RestoreColours(objects);
-    m_Preview.DeleteCopies();
+    m_Preview.Discard(objects);
     RedrawViews(m_pDoc);
     CInteractionDlg::OnCancel();
 }

@@ -199,12 +199,7 @@ void CScaleDlg::OnPreviewClicked()
     CToolWindow* w = GetWindow();
     if (!w)
         return;
-    const int on = w->GetCheck(IDC_PREVIEW) ? 1 : 0;
-    if (on && !m_nPreview)
-        m_Preview.Redim(objects);
-    else if (!on && m_nPreview)
-        m_Preview.RestoreColours(objects);
-    m_nPreview = on;
+    m_nPreview = m_Preview.Switch(objects, m_nPreview, w->GetCheck(IDC_PREVIEW) ? 1 : 0);
     RedrawViews(m_pDoc);
 }
 
@@ -367,8 +362,7 @@ void CScaleDlg::OnOK()
 void CScaleDlg::OnCancel()
 {
     m_bCancelled = true;
-    m_Preview.RestoreColours(objects);
-    m_Preview.DeleteCopies();
+    m_Preview.Discard(objects);
     RedrawViews(m_pDoc);
     CInteractionDlg::OnCancel();
 }

@@ -83,12 +83,7 @@ void CTranslationDlg::OnPreviewClicked()
     CToolWindow* w = GetWindow();
     if (!w)
         return;
-    const int on = w->GetCheck(IDC_PREVIEW) ? 1 : 0;
-    if (on && !m_nPreview)
-        m_Preview.Redim(objects);
-    else if (!on && m_nPreview)
-        m_Preview.RestoreColours(objects);
-    m_nPreview = on;
+    m_nPreview = m_Preview.Switch(objects, m_nPreview, w->GetCheck(IDC_PREVIEW) ? 1 : 0);
     RedrawViews(m_pDoc);
 }
 
@@ -174,8 +169,7 @@ void CTranslationDlg::OnOK()
 void CTranslationDlg::OnCancel()
 {
     m_bCancelled = true;
-    m_Preview.RestoreColours(objects);
-    m_Preview.DeleteCopies();
+    m_Preview.Discard(objects);
     RedrawViews(m_pDoc);
     CInteractionDlg::OnCancel();
 }

@@ -53,6 +53,21 @@ void TransformPreview::RestoreColours(const std::vector<CORVAObject*>& objects) 
         objects[i]->SetColor(m_SavedColours[i]);
 }
 
+int TransformPreview::Switch(const std::vector<CORVAObject*>& objects, int previous, int on)
+{
+    if (on && !previous)
+        Redim(objects);
+    else if (!on && previous)
+        RestoreColours(objects);
+    return on;
+}
+
+void TransformPreview::Discard(const std::vector<CORVAObject*>& objects)
+{
+    RestoreColours(objects);
+    DeleteCopies();
+}
+
 void TransformPreview::DeleteCopies()
 {
     for (auto& copy : m_Copies)

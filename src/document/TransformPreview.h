@@ -39,6 +39,13 @@ public:
     // Every object gets its saved colour back (one per saved colour).
     void RestoreColours(const std::vector<CORVAObject*>& objects) const;
     void DeleteCopies();
+    // The tool's "Preview" box went from `previous` to `on` (1 or 0): dims
+    // the objects again when it comes on, gives their colours back when it
+    // goes off; the saved colours are refilled only on a real change, so that
+    // they never take the dimmed colours. Returns on.
+    int Switch(const std::vector<CORVAObject*>& objects, int previous, int on);
+    // Cancel: every object gets its saved colour back and the copies go.
+    void Discard(const std::vector<CORVAObject*>& objects);
 
     // The copy of object i, or null (other kinds, or after Commit and DeleteCopies).
     CORVAObject* Copy(size_t i) const { return i < m_Copies.size() ? m_Copies[i].get() : nullptr; }

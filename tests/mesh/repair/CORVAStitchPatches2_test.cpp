@@ -22,6 +22,7 @@
 #include "mesh/repair/CORVAStitchPatches2.h"
 #include "mesh/repair/OutOfCoreMerging.h"
 #include "mesh/repair/StitchDialogs.h"
+#include "mesh/repair/StitchSheet.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -33,24 +34,12 @@
 namespace {
 
 using namespace orvena::test;
+using namespace orvena::test::stitch;
 using orvena::platform::DialogModel;
 
-constexpr float SheetSize = 20.0f;   // mm, 40 x 40 squares of 0.5 mm
-constexpr float HoleRadius = 4.0f;
 constexpr float PatchSpacing = 0.4f;
 constexpr float PatchRadius = 4.2f;
 constexpr float PatchOffset = 1.5f;   // of the patch centres from the hole's centre
-
-// The sheet without the triangles whose centroid lies inside the opening.
-CObjTriMesh SheetWithOpening()
-{
-    const CObjTriMesh grid = MakeSquareGrid(40, SheetSize);
-    return WithoutTriangles(grid, [&](int t) {
-        float c[3];
-        grid.GetTriangleCenter(t, c);
-        return c[0] * c[0] + c[1] * c[1] < HoleRadius * HoleRadius;
-    });
-}
 
 // A disc of points in the sheet's plane, normals +z, full weight.
 CObjPtCloud PatchAt(float cx, float cy, float z = 0.0f)
@@ -159,26 +148,6 @@ protected:
     orvena::mesh::OutOfCoreMerging previous;
     CORVASettings::WUSettings savedWU;
 };
-
-// Edges of exactly one triangle.
-std::vector<std::pair<int, int>> BorderEdges(const CObjTriMesh& mesh)
-{
-    std::map<std::pair<int, int>, int> count;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            int a = t.Corner(k), b = t.Corner((k + 1) % 3);
-            if (a > b)
-                std::swap(a, b);
-            ++count[{a, b}];
-        }
-    std::vector<std::pair<int, int>> border;
-    for (const auto& [edge, n] : count)
-        if (n == 1)
-            border.push_back(edge);
-    return border;
-}
-
-bool OnRim(const CORVAPt& p) { return std::max(std::fabs(p.x), std::fabs(p.y)) > SheetSize / 2.0f - 1e-3f; }
 
 TEST_F(StitchPatchesTest, ThreeOverlappingPatchesCloseTheOpening)
 {

@@ -16,6 +16,7 @@
 #include "mesh/repair/CORVAStitchPatches.h"
 #include "mesh/repair/CORVAStitchPatches2.h"
 #include "mesh/repair/StitchDialogs.h"
+#include "mesh/repair/StitchSheet.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -27,22 +28,11 @@
 namespace {
 
 using namespace orvena::test;
+using namespace orvena::test::stitch;
 using orvena::platform::DialogModel;
 
-constexpr float SheetSize = 20.0f;   // mm, 40 x 40 squares of 0.5 mm
-constexpr float HoleRadius = 4.0f;
 constexpr float PatchSpacing = 0.4f;
 constexpr float PatchRadius = 5.2f;
-
-CObjTriMesh SheetWithOpening()
-{
-    const CObjTriMesh grid = MakeSquareGrid(40, SheetSize);
-    return WithoutTriangles(grid, [&](int t) {
-        float c[3];
-        grid.GetTriangleCenter(t, c);
-        return c[0] * c[0] + c[1] * c[1] < HoleRadius * HoleRadius;
-    });
-}
 
 // A disc of points over the opening, reaching onto the sheet, normals +z.
 CObjPtCloud Patch(float z = 0.0f, bool normals = true)
@@ -69,25 +59,6 @@ void SetParameters(CORVAStitchPatches& s)
     s.m_fFilterRadius = 0.2f;
     s.m_fMeshingFactor = 3.0f;
 }
-
-std::vector<std::pair<int, int>> BorderEdges(const CObjTriMesh& mesh)
-{
-    std::map<std::pair<int, int>, int> count;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            int a = t.Corner(k), b = t.Corner((k + 1) % 3);
-            if (a > b)
-                std::swap(a, b);
-            ++count[{a, b}];
-        }
-    std::vector<std::pair<int, int>> border;
-    for (const auto& [edge, n] : count)
-        if (n == 1)
-            border.push_back(edge);
-    return border;
-}
-
-bool OnRim(const CORVAPt& p) { return std::max(std::fabs(p.x), std::fabs(p.y)) > SheetSize / 2.0f - 1e-3f; }
 
 class OldStitchTest : public ::testing::Test {
 protected:

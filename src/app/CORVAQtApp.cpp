@@ -349,6 +349,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
+    analysis::RegisterVertexPathFinder();
     volume::RegisterVolumeDispatch();
     // The cone object's mesher and the concave-area removal's offset live in
     // libraries above their callers.

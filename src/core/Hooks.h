@@ -64,6 +64,10 @@
 //   CORVAQtApp::InitInstance) with the edge-node search CORVACalcAStarEC; the analysis tests install the
 //   same. Empty: a segment of CORVAClipMesh::ProjectPolylineOntoMesh that no plane section joins stays
 //   a gap in the projected chain.
+// - "Vertex path finder": orvena::mesh::SetVertexPathFinderFactory (mesh/meshing/EdgePathFinder.h). Filled by
+//   orvena::analysis::RegisterVertexPathFinder (analysis/curves/EdgePathFinderRegistration.h, called by
+//   CORVAQtApp::InitInstance) with the vertex search CORVACalcAStar; tests that clip install the same.
+//   Empty: the routines that join curve points by vertex paths fail (-1) and log that no finder is installed.
 //
 // document
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,

@@ -8,4 +8,8 @@ namespace orvena::analysis {
 
 void RegisterEdgePathFinder();
 
+// Start-up installation of the vertex A* search (CORVACalcAStar) as the mesh
+// library's vertex path finder, which the clip routines join curve points with.
+void RegisterVertexPathFinder();
+
 }   // namespace orvena::analysis

@@ -12,6 +12,12 @@ EdgePathFinderFactory& Installed()
     return factory;
 }
 
+VertexPathFinderFactory& InstalledVertexFinder()
+{
+    static VertexPathFinderFactory factory;
+    return factory;
+}
+
 }   // namespace
 
 EdgePathFinderFactory SetEdgePathFinderFactory(EdgePathFinderFactory factory)
@@ -24,6 +30,19 @@ EdgePathFinderFactory SetEdgePathFinderFactory(EdgePathFinderFactory factory)
 std::unique_ptr<IEdgePathFinder> CreateEdgePathFinder()
 {
     const EdgePathFinderFactory& factory = Installed();
+    return factory ? factory() : nullptr;
+}
+
+VertexPathFinderFactory SetVertexPathFinderFactory(VertexPathFinderFactory factory)
+{
+    VertexPathFinderFactory previous = std::move(InstalledVertexFinder());
+    InstalledVertexFinder() = std::move(factory);
+    return previous;
+}
+
+std::unique_ptr<IVertexPathFinder> CreateVertexPathFinder()
+{
+    const VertexPathFinderFactory& factory = InstalledVertexFinder();
     return factory ? factory() : nullptr;
 }
 

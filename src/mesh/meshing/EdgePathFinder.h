@@ -39,4 +39,35 @@ EdgePathFinderFactory SetEdgePathFinderFactory(EdgePathFinderFactory factory);
 // installed.
 std::unique_ptr<IEdgePathFinder> CreateEdgePathFinder();
 
+// The shortest-path search over mesh vertices that the clip and handle
+// routines join curve points with, installed the same way.
+//
+// Contract of a finder: Initialize once for one mesh (costType 0 gives every
+// vertex the cost 0; the mesh's adjacency is built when missing; verbose logs
+// and times the step), optionally SelectCurvatureSign on a triangle, then
+// pairs of FindPath and ResetSearch. FindPath appends to curve the from
+// point, the mesh vertices in order from the from point towards the to point
+// (tags = vertex indices) and the to point; 0 when found, -1 (curve
+// unchanged) when the triangles are not connected. Triangle indices must be
+// valid. A finder belongs to one unchanged mesh.
+class IVertexPathFinder {
+public:
+    virtual ~IVertexPathFinder() = default;
+    virtual void Initialize(CObjTriMesh& mesh, int costType, bool verbose) = 0;
+    virtual void SelectCurvatureSign(int triangle) = 0;
+    virtual int FindPath(int fromTriangle, const float* fromPoint, int toTriangle, const float* toPoint,
+                         CObjPtCloud& curve, bool useCost) = 0;
+    virtual void ResetSearch() = 0;
+};
+
+using VertexPathFinderFactory = std::function<std::unique_ptr<IVertexPathFinder>()>;
+
+// Installs the factory (an empty one removes it) and returns the one
+// installed before. Install at start-up, before any clip runs.
+VertexPathFinderFactory SetVertexPathFinderFactory(VertexPathFinderFactory factory);
+
+// A new, unprepared finder from the installed factory; null when none is
+// installed.
+std::unique_ptr<IVertexPathFinder> CreateVertexPathFinder();
+
 }   // namespace orvena::mesh

@@ -201,3 +201,35 @@ TEST_F(CountingFinders, AContourAroundTheJawRidgeBecomesAClosedChainInItsDirecti
 }
 
 }   // namespace
+
+// The vertex search through its slot: empty until installed, then a path of
+// mesh vertices from corner to corner of a grid, each step along an edge.
+TEST(VertexPathFinderSlot, InstalledSearchJoinsTwoTrianglesOverMeshEdges)
+{
+    orvena::mesh::SetVertexPathFinderFactory({});
+    EXPECT_EQ(orvena::mesh::CreateVertexPathFinder(), nullptr);
+
+    orvena::analysis::RegisterVertexPathFinder();
+    std::unique_ptr<orvena::mesh::IVertexPathFinder> finder = orvena::mesh::CreateVertexPathFinder();
+    ASSERT_NE(finder, nullptr);
+    CObjTriMesh grid = MakeGrid(6, 6);
+    finder->Initialize(grid, 0, false);
+    finder->SelectCurvatureSign(0);
+    const int last = grid.GetNumTriangles() - 1;
+    const CORVAPt& a = grid.m_vPoints[static_cast<size_t>(grid.m_vTriangles[0].Corner(0))];
+    const CORVAPt& b = grid.m_vPoints[static_cast<size_t>(grid.m_vTriangles[static_cast<size_t>(last)].Corner(1))];
+    CObjPtCloud path;
+    ASSERT_EQ(finder->FindPath(0, &a.x, last, &b.x, path, false), 0);
+    ASSERT_GE(path.GetNumPoints(), 3);
+    grid.EnsureMeshEdges();
+    for (int i = 1; i + 2 < path.GetNumPoints(); ++i) {
+        const int u = path.m_vPoints[static_cast<size_t>(i)].tag;
+        const int v = path.m_vPoints[static_cast<size_t>(i) + 1].tag;
+        ASSERT_GE(u, 0);
+        ASSERT_GE(v, 0);
+        int32_t edges[2];
+        EXPECT_GT(grid.GetMeshEdges()->GetEdgeTriangles(u, v, edges), 0) << u << "-" << v;
+    }
+    finder->ResetSearch();
+    orvena::mesh::SetVertexPathFinderFactory({});
+}

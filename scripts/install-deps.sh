@@ -38,6 +38,8 @@ PACKAGES=(
   python3-open3d
   # Open3D's C++ library, the peer of the best-fit registration and cloud splitting benchmarks
   libopen3d-dev
+  # Clipper's polygon offset, beside CGAL's straight skeleton, for the polyline offset benchmark
+  libpolyclipping-dev
 )
 
 missing=()

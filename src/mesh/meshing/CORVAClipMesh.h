@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -165,6 +166,38 @@ public:
     // L the length of the open polyline through the n points. Up to four
     // points always pass (the bound is then at least L); fewer than two never.
     static bool IsClosedPolyline(const CObjPtCloud& cloud);
+
+    // ---- handles and section paths (CORVAClipMesh_Handles.cpp) -----
+
+    // Cuts handles (tunnels) of mesh open. loop: a closed loop of mesh
+    // vertices (point tags = vertex indices, consecutive ones joined by an
+    // edge). A working copy of the mesh is opened along the loop; each pass
+    // searches, from every k-th loop vertex (k = count / 30, at least 1), the
+    // shortest vertex path to its copy, opens a copy of the working mesh
+    // along the shortest found and searches again from that path's vertices
+    // (k = count / 20); a path found there is laid onto the working mesh and
+    // onto mesh (nearest vertices within 0.01) and both are opened along it.
+    // At most 20 passes; the passes end when a search finds nothing or a
+    // path cannot be laid. Logs "Removed %d handles from mesh\n" and returns
+    // the number of passes that opened mesh; -1 (mesh unchanged) when the
+    // loop is not a loop of mesh edges, the mesh has a corner outside its
+    // points, or no vertex path finder is installed.
+    int RemoveHandles(CObjTriMesh& mesh, const CObjPtCloud& loop);
+    // Opens mesh along a path of vertices joined by edges: the triangles left
+    // of the path at each vertex (the fan from the edge to the next vertex
+    // round to the edge from the previous one, or to the border at an end)
+    // get a new copy of that vertex. pairs receives (vertex, copy) per path
+    // vertex. closed joins the last vertex to the first. -1, mesh unchanged,
+    // when a step is no edge or a fan does not close.
+    static int OpenAlongPath(CObjTriMesh& mesh, const std::vector<int32_t>& path, bool closed,
+                             std::vector<std::pair<int32_t, int32_t>>& pairs);
+    // The section of mesh with the plane through A (unit normal planeNormal)
+    // as one closed curve; from its point nearest A to its point nearest B
+    // (first index on ties) the points along the shorter arc are appended to
+    // out (only A's point when both are one; on equal arcs toward decreasing
+    // indices when A's point has the smaller index). -1 for an empty section.
+    int FindSectionPathBetweenPoints(CObjTriMesh& mesh, const float* A, const float* B, const float* planeNormal,
+                                     CObjPtCloud& out);
 
     // ---- shared (CORVAClipMesh.cpp) -----
 

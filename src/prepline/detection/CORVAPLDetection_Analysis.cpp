@@ -1,0 +1,452 @@
+// The slice analysis: ordered profiles, bend angles and labelled candidate
+// points for the preparation line.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "pointcloud/CORVASortPoints.h"
+#include "prepline/detection/CORVAPLDetection.h"
+
+namespace {
+
+constexpr float ArcNeighbourhood = 0.4f;
+constexpr float RadiansToDegrees = 57.2957763671875f;
+constexpr float GapSquaredDistance = 1.0f;
+constexpr float LowestPointRadius = 0.25f;
+constexpr float CornerReach = 1.0f;
+
+void SetStatus(CORVAApp* app, const char* text)
+{
+    if (app)
+        app->SetStatusText(text, 0);
+}
+
+void SetProgress(CORVAApp* app, int value)
+{
+    if (app)
+        app->SetProgress(value);
+}
+
+float SegmentLength(const CORVAPt& a, const CORVAPt& b)
+{
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+}
+
+// Unit vector from a to b in the slice plane; zero when they coincide there.
+void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d)
+{
+    d[0] = b.x - a.x;
+    d[1] = b.y - a.y;
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+    if (length > 0.0f) {
+        d[0] /= length;
+        d[1] /= length;
+    }
+}
+
+void Normalise2D(float* v)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    if (length > 0.0f) {
+        v[0] /= length;
+        v[1] /= length;
+    } else {
+        v[0] = v[1] = 0.0f;
+    }
+}
+
+// The section cloud's point grid (cells of three average point distances)
+// over its current bounding box.
+CORVACloudGrid* SectionGrid(CObjPtCloud& section)
+{
+    if (section.m_fAvgPointDistance <= 0.0f)
+        section.ComputeAveragePointDistance();
+    const float cell = section.m_fAvgPointDistance > 0.0f ? 3.0f * section.m_fAvgPointDistance : 1.0f;
+    if (section.GetCachedCloudGrid() == nullptr)
+        section.ComputeBoundingBox();
+    return section.GetCloudGrid(cell);
+}
+
+// A candidate at the point before a gap or at a section-piece end.
+CORVAPt EdgeCandidate(const CORVAPt* lowest, const CORVAPt& point)
+{
+    CORVAPt candidate;
+    const CORVAPt& at = lowest ? *lowest : point;
+    candidate.x = at.x;
+    candidate.y = at.y;
+    candidate.z = at.z;
+    candidate.nx = -std::sqrt(0.5f);
+    candidate.ny = -std::sqrt(0.5f);
+    candidate.nz = 0.0f;
+    candidate.tag = 0;
+    return candidate;
+}
+
+}   // namespace
+
+int CORVAPLDetection::AnalyzeCloudSlices(CObjPtCloud& work, std::vector<CORVAPLSlice>& slices, float top, float bottom)
+{
+    SetStatus(m_pApp, "Analyzing slices...");
+    ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
+    const int count = static_cast<int>(slices.size());
+    for (int i = 0; i < count; ++i) {
+        SetProgress(m_pApp, i * 1000 / count);
+        CORVAPLSlice& slice = slices[static_cast<size_t>(i)];
+        if (work.m_fAvgPointDistance < 0.0f)
+            work.ComputeAveragePointDistance();
+        const float d = work.m_fAvgPointDistance;
+        if (!slice.SliceCloud || SampleSliceProfile(slice, d * m_fSampleFactor) != 0 ||
+            SortSliceProfile(slice, d) != 0 || ComputeProfileAngles(slice, top, bottom) != 0 ||
+            FindSliceCandidates(slice) != 0 || AddGapCandidates(slice) != 0) {
+            stopwatch.Cancel();
+            return -1;
+        }
+        slice.SliceCloud->DeleteSearchGrids();
+        slice.ProfileCloud->DeleteSearchGrids();
+    }
+    stopwatch.Stop();
+    SetProgress(m_pApp, 0);
+    SetStatus(m_pApp, "Ready");
+    return 0;
+}
+
+int CORVAPLDetection::AnalyzeMeshSlices(CObjTriMesh& work, std::vector<CORVAPLSlice>& slices, float top, float bottom)
+{
+    SetStatus(m_pApp, "Analyzing slices...");
+    ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
+    const int count = static_cast<int>(slices.size());
+    for (int i = 0; i < count; ++i) {
+        SetProgress(m_pApp, i * 1000 / count);
+        CORVAPLSlice& slice = slices[static_cast<size_t>(i)];
+        if (work.m_fAverageEdgeLength < 0.0f)
+            work.ComputeAverageEdgeLength();
+        const float e = work.m_fAverageEdgeLength;
+        if (!slice.SliceCloud) {
+            stopwatch.Cancel();
+            return -1;
+        }
+        SectionGrid(*slice.SliceCloud);
+        if (ThinSliceProfile(slice, e / 30.0f) != 0 || OrientSliceProfile(slice) != 0 ||
+            ComputeProfileAngles(slice, top, bottom) != 0 || FindSliceCandidates(slice) != 0 ||
+            AddGapCandidates(slice) != 0 || AddBorderCandidates(slice) != 0) {
+            stopwatch.Cancel();
+            return -1;
+        }
+        slice.SliceCloud->DeleteSearchGrids();
+        slice.ProfileCloud->DeleteSearchGrids();
+    }
+    stopwatch.Stop();
+    SetProgress(m_pApp, 0);
+    SetStatus(m_pApp, "Ready");
+    return 0;
+}
+
+int CORVAPLDetection::SampleSliceProfile(CORVAPLSlice& slice, float distance)
+{
+    auto profile = std::make_unique<CObjPtCloud>();
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = *this;
+    cloudFunc.SpaceSample(*slice.SliceCloud, *profile, distance, CORVAPtCloudFunc::PositionMean, 0);
+    profile->m_fAvgPointDistance = distance;
+    slice.ProfileCloud = std::move(profile);
+    return 0;
+}
+
+int CORVAPLDetection::SortSliceProfile(CORVAPLSlice& slice, float distance)
+{
+    auto sorted = std::make_unique<CObjPtCloud>();
+    CORVASortPoints sorter;
+    static_cast<CORVABase&>(sorter) = *this;
+    sorter.SortCloud(*slice.ProfileCloud, *sorted, 7.5f * distance, 5.0f * distance);
+    slice.ProfileCloud = std::move(sorted);
+    return OrientSliceProfile(slice);
+}
+
+int CORVAPLDetection::ThinSliceProfile(CORVAPLSlice& slice, float distance)
+{
+    auto profile = std::make_unique<CObjPtCloud>();
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = *this;
+    cloudFunc.SamplePolylineByDistance(*slice.SliceCloud, *profile, distance, 1);
+    profile->m_fAvgPointDistance = distance;
+    slice.ProfileCloud = std::move(profile);
+    return 0;
+}
+
+int CORVAPLDetection::OrientSliceProfile(CORVAPLSlice& slice)
+{
+    CObjPtCloud& profile = *slice.ProfileCloud;
+    if (profile.GetNumPoints() < 2)
+        return 0;
+    const CORVAPt& first = profile.m_vPoints.front();
+    const CORVAPt& last = profile.m_vPoints.back();
+    if (!m_bPartialFound) {
+        if (last.y > first.y)
+            profile.ReverseOrder();
+        return 0;
+    }
+    float a[3], b[3];
+    m_MathCore.InverseTransformPoint(&first.x, a, slice.SliceRotation, slice.SliceTranslation);
+    m_MathCore.InverseTransformPoint(&last.x, b, slice.SliceRotation, slice.SliceTranslation);
+    if (a[0] * a[0] + a[1] * a[1] + a[2] * a[2] > b[0] * b[0] + b[1] * b[1] + b[2] * b[2])
+        profile.ReverseOrder();
+    return 0;
+}
+
+int CORVAPLDetection::LastIndexWithinArcForward(const CObjPtCloud& profile, int index, float arc)
+{
+    const int n = profile.GetNumPoints();
+    if (index + 1 >= n)
+        return n - 1;
+    int found = index + 1;
+    float length = SegmentLength(profile.m_vPoints[static_cast<size_t>(index)],
+                                 profile.m_vPoints[static_cast<size_t>(index) + 1]);
+    for (int i = index + 2; i < n; ++i) {
+        length += SegmentLength(profile.m_vPoints[static_cast<size_t>(i) - 1],
+                                profile.m_vPoints[static_cast<size_t>(i)]);
+        if (length > arc)
+            break;
+        found = i;
+    }
+    return found;
+}
+
+int CORVAPLDetection::LastIndexWithinArcBackward(const CObjPtCloud& profile, int index, float arc)
+{
+    if (index <= 0)
+        return 0;
+    int found = index - 1;
+    float length = SegmentLength(profile.m_vPoints[static_cast<size_t>(index)],
+                                 profile.m_vPoints[static_cast<size_t>(index) - 1]);
+    for (int i = index - 2; i >= 0; --i) {
+        length += SegmentLength(profile.m_vPoints[static_cast<size_t>(i) + 1],
+                                profile.m_vPoints[static_cast<size_t>(i)]);
+        if (length > arc)
+            break;
+        found = i;
+    }
+    return found;
+}
+
+float CORVAPLDetection::ProfileAngleAt(CObjPtCloud& profile, int a, int& outermost)
+{
+    const int f = LastIndexWithinArcForward(profile, a, ArcNeighbourhood);
+    const int b = LastIndexWithinArcBackward(profile, a, ArcNeighbourhood);
+    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
+    float u[2], v[2];
+    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], u);
+    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], v);
+    float normal[2] = {0.5f * (u[0] + v[0]), 0.5f * (u[1] + v[1])};
+    Normalise2D(normal);
+    p.nx = normal[0];
+    p.ny = normal[1];
+    p.nz = 0.0f;
+    const float dot = std::clamp(v[0] * u[0] + v[1] * u[1], -1.0f, 1.0f);
+    float angle = std::acos(dot) * RadiansToDegrees;
+    if (v[0] * u[1] - v[1] * u[0] <= 0.0f)
+        angle += 180.0f;
+    outermost = 1;
+    for (int i = b; i <= f; ++i)
+        if (i != a && profile.m_vPoints[static_cast<size_t>(i)].x > p.x) {
+            outermost = 0;
+            break;
+        }
+    return angle;
+}
+
+int CORVAPLDetection::ComputeProfileAngles(CORVAPLSlice& slice, float top, float bottom)
+{
+    CObjPtCloud& profile = *slice.ProfileCloud;
+    const int n = profile.GetNumPoints();
+    slice.ProfileAngles.resize(static_cast<size_t>(n), -1.0f);
+    slice.ProfileMaxima.resize(static_cast<size_t>(n), 0);
+    if (n <= 2)
+        return 0;
+    for (int j = 1; j + 1 < n; ++j) {
+        const float y = profile.m_vPoints[static_cast<size_t>(j)].y;
+        if (y < bottom || y > top)
+            continue;
+        int outermost = 0;
+        slice.ProfileAngles[static_cast<size_t>(j)] = ProfileAngleAt(profile, j, outermost);
+        slice.ProfileMaxima[static_cast<size_t>(j)] = outermost;
+    }
+    return 0;
+}
+
+int CORVAPLDetection::FindSliceCandidates(CORVAPLSlice& slice)
+{
+    const CObjPtCloud& profile = *slice.ProfileCloud;
+    const int m = profile.GetNumPoints();
+    slice.CandidateCloud = std::make_unique<CObjPtCloud>();
+    slice.CandidateCloud->ReservePoints(m);
+    slice.CandidateLabels.reserve(static_cast<size_t>(m));
+    slice.ProfileLabels.resize(static_cast<size_t>(m), 0);
+    slice.ProfileAngles.resize(static_cast<size_t>(m), -1.0f);
+    slice.ProfileMaxima.resize(static_cast<size_t>(m), 0);
+    std::vector<int> marks(static_cast<size_t>(m), 0);
+    for (int i = 0; i < m; ++i) {
+        const float angle = slice.ProfileAngles[static_cast<size_t>(i)];
+        if (angle < 1.0f)
+            continue;
+        if (slice.ProfileMaxima[static_cast<size_t>(i)] == 1)
+            slice.ProfileLabels[static_cast<size_t>(i)] = 1;
+        int& mark = marks[static_cast<size_t>(i)];
+        if (angle > 10.0f && angle < 175.0f)
+            mark = 5;
+        if (angle > 10.0f && angle < 170.0f)
+            mark = 7;
+        if (angle > 10.0f && angle < 160.0f)
+            mark = 9;
+    }
+    AddCornerCandidates(slice, marks, 5);
+    AddCornerCandidates(slice, marks, 7);
+    AddCornerCandidates(slice, marks, 9);
+    for (int i = 0; i < m; ++i) {
+        const int label = slice.ProfileLabels[static_cast<size_t>(i)];
+        if (label > 0) {
+            slice.CandidateCloud->AddPoint(profile.m_vPoints[static_cast<size_t>(i)]);
+            slice.CandidateLabels.push_back(label);
+        }
+    }
+    return 0;
+}
+
+void CORVAPLDetection::AddCornerCandidates(CORVAPLSlice& slice, const std::vector<int>& marks, int level)
+{
+    const int corner = level;
+    const int cornerOutermost = level == 5 ? 6 : (level == 7 ? 8 : LabelForced);
+    const int member = level == 5 ? 2 : (level == 7 ? 3 : 4);
+    const int m = static_cast<int>(marks.size());
+    for (int j = 0; j < m;) {
+        if (marks[static_cast<size_t>(j)] < level) {
+            ++j;
+            continue;
+        }
+        int k = j;
+        while (k + 1 < m && marks[static_cast<size_t>(k) + 1] >= level)
+            ++k;
+        CORVAPt point;
+        ComputeRunCorner(slice, j, k, point);
+        slice.CandidateCloud->AddPoint(point);
+        slice.CandidateLabels.push_back(point.tag == 1 ? cornerOutermost : corner);
+        for (int i = j; i <= k; ++i)
+            slice.ProfileLabels[static_cast<size_t>(i)] = member;
+        j = k + 1;
+    }
+}
+
+void CORVAPLDetection::ComputeRunCorner(CORVAPLSlice& slice, int s, int e, CORVAPt& point)
+{
+    const CObjPtCloud& profile = *slice.ProfileCloud;
+    const std::vector<CORVAPt>& P = profile.m_vPoints;
+    const int m = profile.GetNumPoints();
+    int outermost = 0;
+    for (int i = s; i <= e; ++i)
+        if (slice.ProfileMaxima[static_cast<size_t>(i)] == 1)
+            outermost = 1;
+    const int first = std::max(s, 1);
+    const int last = std::min(e, m - 4);
+    const int middle = (s + e) / 2;
+    if (first < last) {
+        float d1[2], d2[2];
+        Direction2D(P[static_cast<size_t>(first) - 1], P[static_cast<size_t>(first)], d1);
+        Direction2D(P[static_cast<size_t>(last)], P[static_cast<size_t>(last) + 1], d2);
+        if (std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < 0.999f) {
+            float normal[2] = {0.5f * (d2[0] - d1[0]), 0.5f * (d2[1] - d1[1])};
+            Normalise2D(normal);
+            const CORVAPt& a = P[static_cast<size_t>(first) - 1];
+            const CORVAPt& b = P[static_cast<size_t>(last)];
+            const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
+            float X[2];
+            m_MathCore.IntersectLines2D(A, d1, B, d2, X);
+            const CORVAPt& mid = P[static_cast<size_t>(middle)];
+            const float dx = X[0] - mid.x, dy = X[1] - mid.y;
+            if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
+                const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
+                const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
+                point = CORVAPt();
+                if (nearest) {
+                    point = *nearest;
+                } else {
+                    point.x = X[0];
+                    point.y = X[1];
+                    point.z = 0.0f;
+                }
+                point.nx = normal[0];
+                point.ny = normal[1];
+                point.nz = 0.0f;
+                point.tag = outermost;
+                return;
+            }
+        }
+    }
+    const CORVAPt& mid = P[static_cast<size_t>(middle)];
+    point = CORVAPt();
+    point.x = mid.x;
+    point.y = mid.y;
+    point.z = mid.z;
+    point.nx = mid.nx;
+    point.ny = mid.ny;
+    point.nz = mid.nz;
+    point.colour = mid.colour;
+    point.tag = outermost;
+}
+
+const CORVAPt* CORVAPLDetection::LowestSectionPointNear(CORVAPLSlice& slice, const CORVAPt& point)
+{
+    if (!slice.SliceCloud || slice.SliceCloud->GetNumPoints() == 0)
+        return nullptr;
+    const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
+    if (grid == nullptr)
+        return nullptr;
+    std::vector<CORVAPt*> near;
+    grid->GetPointsInRadius(point.x, point.y, point.z, near, LowestPointRadius);
+    const CORVAPt* lowest = nullptr;
+    for (const CORVAPt* q : near)
+        if (lowest == nullptr || q->y < lowest->y)
+            lowest = q;
+    if (lowest == nullptr || lowest->y > point.y)
+        return nullptr;
+    return lowest;
+}
+
+int CORVAPLDetection::AddGapCandidates(CORVAPLSlice& slice)
+{
+    const std::vector<CORVAPt>& P = slice.ProfileCloud->m_vPoints;
+    if (!slice.CandidateCloud)
+        slice.CandidateCloud = std::make_unique<CObjPtCloud>();
+    for (size_t i = 1; i < P.size(); ++i) {
+        const float dx = P[i].x - P[i - 1].x, dy = P[i].y - P[i - 1].y, dz = P[i].z - P[i - 1].z;
+        if (dx * dx + dy * dy + dz * dz <= GapSquaredDistance)
+            continue;
+        slice.CandidateCloud->AddPoint(EdgeCandidate(LowestSectionPointNear(slice, P[i - 1]), P[i - 1]));
+        slice.CandidateLabels.push_back(LabelGap);
+    }
+    return 0;
+}
+
+int CORVAPLDetection::AddBorderCandidates(CORVAPLSlice& slice)
+{
+    const std::vector<CORVAPt>& P = slice.ProfileCloud->m_vPoints;
+    if (!slice.CandidateCloud)
+        slice.CandidateCloud = std::make_unique<CObjPtCloud>();
+    int ends = 0;
+    for (const CORVAPt& p : P) {
+        if (p.tag != 1)
+            continue;
+        if (ends++ % 2 != 0)
+            continue;
+        slice.CandidateCloud->AddPoint(EdgeCandidate(LowestSectionPointNear(slice, p), p));
+        slice.BorderCandidates.push_back(static_cast<int>(slice.CandidateLabels.size()));
+        slice.CandidateLabels.push_back(5);
+    }
+    return 0;
+}

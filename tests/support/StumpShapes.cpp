@@ -1,0 +1,146 @@
+#include "support/StumpShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orvena::test {
+
+namespace {
+
+constexpr float Pi = 3.14159265358979f;
+
+// The profile as (radius, height) from the bottom border over the top to
+// the axis, about `step` apart, the corners of the shoulder included.
+std::vector<std::pair<float, float>> Profile(const StumpShape& s, float angle, float step)
+{
+    std::vector<std::pair<float, float>> out;
+    // Sample counts from the shape without its recess, so that every angle
+    // has the same number of profile points.
+    const auto line = [&](float r0, float z0, float r1, float z1, float plainR0, float plainR1) {
+        const float length = std::hypot(plainR1 - plainR0, z1 - z0);
+        const int n = std::max(1, static_cast<int>(std::ceil(length / step)));
+        for (int i = 0; i < n; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(n);
+            out.emplace_back(r0 + t * (r1 - r0), z0 + t * (z1 - z0));
+        }
+    };
+    const float h = StumpShape::ShoulderHeight;
+    const float below = 3.6f + 0.9f * 0.8f / h;   // plain radius 0.8 under the shoulder
+    const float near = 3.6f + 0.9f * 0.2f / h;    // and 0.2 under it
+    const float recess = s.Radius(h - 0.5f, angle) - (4.5f + (3.6f - 4.5f) * (h - 0.5f) / h);
+    line(4.5f, 0.0f, below + recess, h - 0.8f, 4.5f, below);
+    line(below + recess, h - 0.8f, near + recess, h - 0.2f, below, near);
+    line(near + recess, h - 0.2f, StumpShape::ShoulderRadius, h, near, StumpShape::ShoulderRadius);
+    line(StumpShape::ShoulderRadius, h, 3.0f, h, StumpShape::ShoulderRadius, 3.0f);
+    line(3.0f, h, 2.2f, 7.0f, 3.0f, 2.2f);
+    // Quarter ellipse over the top to the axis.
+    const int n = std::max(2, static_cast<int>(std::ceil(0.5f * Pi * 1.35f / step)));
+    for (int i = 0; i < n; ++i) {
+        const float a = 0.5f * Pi * static_cast<float>(i) / static_cast<float>(n);
+        out.emplace_back(2.2f * std::cos(a), 7.0f + 0.5f * std::sin(a));
+    }
+    return out;
+}
+
+}   // namespace
+
+float StumpShape::Radius(float z, float angle) const
+{
+    if (z < ShoulderHeight) {
+        float r = 4.5f + (3.6f - 4.5f) * z / ShoulderHeight;
+        const bool inRecess = recessDepth > 0.0f && angle >= recessFrom && angle <= recessTo;
+        if (inRecess && z > ShoulderHeight - 0.8f && z < ShoulderHeight - 0.2f)
+            r -= recessDepth;
+        return r;
+    }
+    if (z < 7.0f)
+        return 3.0f + (2.2f - 3.0f) * (z - ShoulderHeight) / (7.0f - ShoulderHeight);
+    const float t = std::clamp((z - 7.0f) / 0.5f, 0.0f, 1.0f);
+    return 2.2f * std::sqrt(std::max(0.0f, 1.0f - t * t));
+}
+
+CObjTriMesh MakeStumpMesh(const StumpShape& shape, int around, float step)
+{
+    CObjTriMesh mesh;
+    std::vector<std::vector<std::pair<float, float>>> profiles;
+    size_t rows = 0;
+    // Meridians a third of a segment off the multiples of 2 pi / around, so
+    // that no slicing plane runs exactly along one.
+    const auto angleOf = [around](int i) {
+        return 2.0f * Pi * (static_cast<float>(i) + 0.37f) / static_cast<float>(around);
+    };
+    for (int i = 0; i < around; ++i) {
+        const float angle = angleOf(i);
+        profiles.push_back(Profile(shape, angle, step));
+        rows = i == 0 ? profiles.back().size() : std::min(rows, profiles.back().size());
+    }
+    for (int i = 0; i < around; ++i) {
+        const float angle = angleOf(i);
+        for (size_t j = 0; j < rows; ++j) {
+            CORVAPt p;
+            p.x = shape.centreX + profiles[static_cast<size_t>(i)][j].first * std::cos(angle);
+            p.y = shape.centreY + profiles[static_cast<size_t>(i)][j].first * std::sin(angle);
+            p.z = profiles[static_cast<size_t>(i)][j].second;
+            mesh.m_vPoints.push_back(p);
+        }
+    }
+    // The top vertex a little off the axis, as on a scan.
+    CORVAPt pole;
+    pole.x = shape.centreX + 0.011f;
+    pole.y = shape.centreY + 0.007f;
+    pole.z = StumpShape::TopHeight;
+    const int apex = static_cast<int>(mesh.m_vPoints.size());
+    mesh.m_vPoints.push_back(pole);
+    const int r = static_cast<int>(rows);
+    const auto at = [&](int i, int j) { return (i % around) * r + j; };
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j + 1 < r; ++j) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+        mesh.m_vTriangles.emplace_back(at(i, r - 1), at(i + 1, r - 1), apex);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step)
+{
+    CObjPtCloud cloud;
+    const std::vector<std::pair<float, float>> reference = Profile(shape, 0.0f, step);
+    // Rings of points along the profile, each ring about `step` apart around.
+    const int rings = static_cast<int>(reference.size());
+    for (int j = 0; j < rings; ++j) {
+        const float r0 = reference[static_cast<size_t>(j)].first;
+        const int around = std::max(6, static_cast<int>(std::ceil(2.0f * Pi * r0 / step)));
+        for (int i = 0; i < around; ++i) {
+            const float angle = 2.0f * Pi * (static_cast<float>(i) + 0.37f) / static_cast<float>(around);
+            const std::vector<std::pair<float, float>> profile = Profile(shape, angle, step);
+            const auto [rad, z] = profile[std::min(static_cast<size_t>(j), profile.size() - 1)];
+            // Normal of the profile segment, turned outward.
+            const auto& a = profile[static_cast<size_t>(std::max(0, j - 1))];
+            const auto& b = profile[std::min(static_cast<size_t>(j) + 1, profile.size() - 1)];
+            float nr = b.second - a.second, nz = -(b.first - a.first);
+            const float length = std::hypot(nr, nz);
+            if (length > 0.0f) {
+                nr /= length;
+                nz /= length;
+            }
+            CORVAPt p;
+            p.x = shape.centreX + rad * std::cos(angle);
+            p.y = shape.centreY + rad * std::sin(angle);
+            p.z = z;
+            p.nx = nr * std::cos(angle);
+            p.ny = nr * std::sin(angle);
+            p.nz = nz;
+            cloud.m_vPoints.push_back(p);
+        }
+    }
+    cloud.m_bHasNormals = true;
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+}   // namespace orvena::test

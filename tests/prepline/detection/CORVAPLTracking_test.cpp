@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "support/LogCapture.h"
 #include "support/StumpShapes.h"
@@ -75,6 +76,9 @@ TEST(PLTracking, SmoothRingOfCandidatesIsTrackedAsItIsAndTheCandidatesStay)
     LogCapture log;
     CORVAPLTracking tracker;
     tracker.m_pMonitor = log.Monitor();
+    // A value of its own first: the bar ignores a repeat of its last value.
+    ASSERT_NE(tracker.m_pApp, nullptr);
+    tracker.m_pApp->SetProgress(1);
     ASSERT_EQ(tracker.TrackPrepLine(slices, 5.0f, 0.0f, false, -1), 0);
     for (int i = 0; i < n; ++i) {
         const Offer on = OnLine(i, n);
@@ -89,7 +93,7 @@ TEST(PLTracking, SmoothRingOfCandidatesIsTrackedAsItIsAndTheCandidatesStay)
     EXPECT_TRUE(log.Contains("***Best PL starts at "));
     // Progress before the three forward and the three reverse runs.
     const std::vector<int> progress = log.services.status.Progress();
-    EXPECT_EQ(progress, (std::vector<int>{0, 200, 400, 600, 800, 1000}));
+    EXPECT_EQ(progress, (std::vector<int>{1, 0, 200, 400, 600, 800, 1000}));
 }
 
 TEST(PLTracking, MissingSlicesAreBridgedAtTheMidpointAndBridgesEndAfterThree)

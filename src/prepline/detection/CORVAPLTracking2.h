@@ -1,0 +1,82 @@
+#pragma once
+// The two-pass preparation-line tracker, which the stump detection tries
+// when the single-pass tracker found no closed line.
+//
+// Pass 1 tracks every start point forward (and, on the reversed ring,
+// backward) as far as the graph reaches and keeps these partial lines
+// ("parts"). A complete closed part wins at once. Otherwise forward and
+// backward parts that meet are joined, short ones dropped, the rest
+// published in the application's shared data, and pass 2 tracks again on
+// candidates made of the parts' points (score 9) with a longer bridge
+// look-ahead. Still without a complete part, the best part of at least 134
+// slices is closed by filling the missing slices from the slice profiles.
+//
+// A stack object of one TrackPrepLine call; it writes scratch values into
+// the candidates' tags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "prepline/detection/CPLGraphSearch.h"
+
+// A partial line: point k belongs to slice (startSlice + k) mod N.
+struct TrackPart {
+    int32_t startSlice = 0;
+    int32_t endSlice = 0;
+    int32_t length = 0;
+    float weight = 0.0f;
+    bool reverse = false;
+    std::vector<CORVAPt> points;
+};
+
+class CORVAPLTracking2 : public CPLGraphSearch {
+public:
+    static constexpr int MinimumPartLength = 10;
+    static constexpr int MinimumFinalLength = 134;
+
+    CORVAPLTracking2();
+    ~CORVAPLTracking2() override;
+
+    // 0 when a line was found and written into every slice's TrackedPoint,
+    // -1 otherwise (no TrackedPoint changed; also for a ring of fewer than 2
+    // slices). startSlice >= 0: the slice of a point the user chose, whose
+    // parts are preferred. When pass 1 finds no complete part the slices'
+    // candidates become the pass-2 candidates for good and the application's
+    // shared data holds the pass-1 parts.
+    int TrackPrepLine(std::vector<CORVAPLSlice>& slices, float upperHeight, float lowerHeight, int startSlice);
+
+    // The parameters of a pass (1 or 2).
+    void SetPassParameters(int pass);
+    // Joins forward parts to the backward parts that end where they start.
+    void ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const;
+    // Marked parts of the chosen start get 10000 more; every other part
+    // covering slice s goes.
+    void ClearPartsAtStart(std::vector<std::unique_ptr<TrackPart>>& parts, int s) const;
+    // Appends the slices the part misses, their heights running linearly
+    // from its last point back to its first.
+    void FillGap(TrackPart& part);
+    // Publishes the parts (model coordinates) as curve records.
+    void PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts);
+    // Every slice's candidates become the parts' points there, score 9;
+    // the parts are freed.
+    void PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts);
+    // x and z of the profile where it passes down through height e.
+    static void ProfileXAtHeight(const CObjPtCloud* profile, float e, float& x, float& z);
+    // The largest weight above -1 among complete parts (or all parts of at
+    // most N slices); -1 when none.
+    int BestPartIndex(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const;
+
+    int32_t m_nStartCount = 4;
+    float m_fUpperHeight = 0.0f;
+    float m_fLowerHeight = 0.0f;
+
+private:
+    bool Covers(const TrackPart& part, int s) const;
+    void TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts, int startSlice);
+    bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
+    bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
+    void CollectStartPoints(const CORVAPLSlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
+    void LogParts(const std::vector<std::unique_ptr<TrackPart>>& parts) const;
+    void WritePart(const TrackPart& part);
+};

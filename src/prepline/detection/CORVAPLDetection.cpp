@@ -23,14 +23,3 @@ void CORVAPLDetection::SetFrameAndHeightWindow(float top, float bottom, const fl
     std::copy(rotation, rotation + 9, m_fFrameRotation);
     std::copy(translation, translation + 3, m_fFrameTranslation);
 }
-
-// The line needs the tracking over the slices' candidates; until it is
-// connected no line is found.
-int CORVAPLDetection::DetectPrepLineCurve(CObjTriMesh*, int, CObjPtCloud&) { return -1; }
-
-// The split follows the detected line; until the tracking is connected it
-// fails and nothing is cut.
-int CORVAPLDetection::ClipMeshAtPrepLine(CObjTriMesh*, CObjPtCloud&, CObjTriMesh&, CObjTriMesh&, CObjPtCloud&)
-{
-    return -1;
-}

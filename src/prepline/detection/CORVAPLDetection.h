@@ -8,9 +8,10 @@
 // The axis frame maps a world point p to R p + t (R row-major 3 x 3). Radial
 // slice i looks along the direction at angle 2 pi i / n about the axis.
 //
-// The curve tool calls DetectPrepLineCurve and ClipMeshAtPrepLine; both
-// report failure until the tracking is connected, so the tool starts with an
-// empty curve and Accept of a preparation line leaves the document as it is.
+// The tracking (CORVAPLTracking, then CORVAPLTracking2 for the partial
+// tracking) chooses one candidate per slice; the chosen points, smoothed
+// around the ring and moved back into world coordinates, are the line. The
+// curve tool calls DetectPrepLineCurve and, on Accept, ClipMeshAtPrepLine.
 //
 // A stack object of one command or a member of one tool; user-interface
 // thread only.
@@ -32,13 +33,63 @@ public:
     CORVAPLDetection(const CORVAPLDetection&) = delete;
     CORVAPLDetection& operator=(const CORVAPLDetection&) = delete;
 
-    // The preparation line of the stump over `slices` sections into `curve`:
-    // 0, or -1 when none was found.
-    int DetectPrepLineCurve(CObjTriMesh* mesh, int slices, CObjPtCloud& curve);
-    // Splits the mesh along the line into the cap (above) and the jaw, and
-    // gives the line as it runs on the cut: 0, or negative on failure.
+    // ---- curve runs (CORVAPLDetection_Run.cpp) -----
+
+    // The preparation line of the stump mesh over `slices` radial slices,
+    // appended to `line` in world coordinates (one point per slice): 0, or
+    // -1 when none was found. The frame, height window and analysed slices
+    // stay in the detector for CollectCandidatePoints and
+    // RetrackWithAlternative.
+    int DetectPrepLineCurve(CObjTriMesh* mesh, int slices, CObjPtCloud& line);
+    // The same for a stump cloud with the section band `bandWidth`.
+    int DetectPrepLineCurveInCloud(CObjPtCloud& cloud, int slices, float bandWidth, CObjPtCloud& line);
+    // Splits the mesh along the closed line (made counter-clockwise) into
+    // the cap (inside) and the jaw; `projected` receives the line as it runs
+    // on the mesh. The cap's short edges are collapsed, its border kept.
+    // 0, or -1 (progress 0) on failure.
     int ClipMeshAtPrepLine(CObjTriMesh* mesh, CObjPtCloud& line, CObjTriMesh& cap, CObjTriMesh& jaw,
-                           CObjPtCloud& newLine);
+                           CObjPtCloud& projected);
+    // The stump's axis from circles fitted to horizontal sections at the
+    // line's top and half way up to the object's top: the first centre, the
+    // direction (at most 15 degrees from +z), its tilt in degrees and its two
+    // angles. -1 for another kind of object or a failed fit.
+    int FindAxis(CORVAObject& object, const CObjPtCloud& line, float* point, float* direction, float& tilt,
+                 float& angle1, float& angle2);
+    int FindAxisOfCloud(CObjPtCloud& cloud, const CObjPtCloud& line, float* point, float* direction, float& tilt,
+                        float& angle1, float& angle2);
+    int FindAxisOfMesh(CObjTriMesh& mesh, const CObjPtCloud& line, float* point, float* direction, float& tilt,
+                       float& angle1, float& angle2);
+    // The corner candidates (labels 5 to 9 and 13) of the last curve run in
+    // world coordinates, tags = candidate + 65536 · slice.
+    void CollectCandidatePoints(CObjPtCloud& out);
+    // Makes candidate k the only candidate (label 13) of saved slice s, for
+    // good, and tracks again through it; the line in world coordinates.
+    // -1 for indices out of range or when no line is found.
+    int RetrackWithAlternative(int sliceIndex, int candidateIndex, CObjPtCloud& line);
+    // The source's geometry into the target, which keeps its largest part;
+    // the other parts merged into the source. -1 without source triangles.
+    int SplitOffLargestPart(CObjTriMesh& target, CObjTriMesh& source);
+
+    // Steps of the runs.
+    int AnalyzeAndTrackCloud(CObjPtCloud& work, std::vector<CORVAPLSlice>& slices, float top, float bottom,
+                             CObjPtCloud& line);
+    int AnalyzeAndTrackMesh(CObjTriMesh& work, std::vector<CORVAPLSlice>& slices, float top, float bottom,
+                            CObjPtCloud& line);
+    // One tracking (partial: the two-pass tracker; black: gap candidates
+    // only; borderStarts: starts at border candidates; forcedSlice >= 0: one
+    // run per direction from it) and, on success, the line appended.
+    int TrackPrepLine(std::vector<CORVAPLSlice>& slices, CObjPtCloud& line, float top, float bottom, bool partial,
+                      bool black, bool borderStarts, int forcedSlice);
+    // The smoothed tracked points in the axis frame appended to the line.
+    int AssemblePrepLine(std::vector<CORVAPLSlice>& slices, CObjPtCloud& line);
+    // Tracked normals point towards the axis, at most 40 degrees downwards.
+    static void LimitTrackedNormals(std::vector<CORVAPLSlice>& slices);
+    // Median over 3, then mean over 5 (moves of at most the smoothing step)
+    // around the ring of tracked points; keepRadius keeps the tracked x.
+    void SmoothTrackedPoints(std::vector<CORVAPLSlice>& slices, bool keepRadius);
+    void SaveSlices(const std::vector<CORVAPLSlice>& slices);
+    void RestoreSlices(std::vector<CORVAPLSlice>& slices) const;
+    void ClearSlices();
 
     // The first five members below.
     void SetParameters(int sliceCount, float widthFactor, float sampleFactor, float smoothingStep, bool keepRadius);
@@ -160,11 +211,15 @@ public:
     std::vector<CORVAPLSlice> m_vSavedSlices;
     float m_fFrameRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float m_fFrameTranslation[3] = {0, 0, 0};
-    // 1: the detection looks for a partial line (command 33244).
+    // Black tracking (command 33244): first a tracking over the gap
+    // candidates only, and the partial tracking after a failed plain one.
     uint8_t m_bPartial = 0;
     // Steps between neighbouring slices measured in the slice plane.
     bool m_bPlanarDistance = true;
     // Set by every run: a partial point was found, and where (world).
     bool m_bPartialFound = false;
     float m_fPartialPoint[3] = {0, 0, 0};
+
+private:
+    void Log(const char* text) const;
 };

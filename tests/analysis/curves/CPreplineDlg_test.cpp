@@ -308,7 +308,7 @@ TEST_F(CurveToolTest, DetectionTypesStartEmptyWithBothMessages)
 
 // Accept of a preparation line splits the target; the split is not
 // connected yet, so the document stays as it was.
-TEST_F(CurveToolTest, AcceptOfAPreparationLineReportsTheFailedSplit)
+TEST_F(CurveToolTest, AcceptOfAPreparationLineSplitsTheModelIntoCapAndJaw)
 {
     Open(-1);
     // Plane mode: the line is drawn freehand on the view plane.
@@ -316,6 +316,32 @@ TEST_F(CurveToolTest, AcceptOfAPreparationLineReportsTheFailedSplit)
     DrawLoop();
     ASSERT_FALSE(Ended());
     ASSERT_GT(tool->m_pWorkingCurve->GetNumPoints(), 10);
+    tool->OnOK();
+    EXPECT_TRUE(td.services.ui.Done());
+    std::vector<std::string> statuses;
+    for (CORVAObject* p = td.doc.GetObjects().GetFirst(); p; p = p->GetNext()) {
+        EXPECT_NE(p, m_pJaw);
+        statuses.push_back(p->GetStatus());
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Jaw", "Cap", "Prepline", "New Prepline"}));
+    const auto* cap = dynamic_cast<const CObjTriMesh*>(td.doc.GetObjects().GetFirst()->GetNext());
+    ASSERT_NE(cap, nullptr);
+    EXPECT_GT(cap->GetNumTriangles(), 0);
+    ASSERT_EQ(caller->ended.size(), 1u);
+    EXPECT_EQ(caller->ended[0], std::make_pair(-1, 1));
+    td.doc.m_Undo.Undo();
+    ASSERT_EQ(td.doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(td.doc.GetObjects().GetFirst()->GetName(), "WorkModel");
+}
+
+TEST_F(CurveToolTest, AcceptOfAPreparationLineReportsTheFailedSplit)
+{
+    Open(-1);
+    Window().SetCheck(CPreplineDlg::IdColored, 0);
+    DrawLoop();
+    ASSERT_FALSE(Ended());
+    // Two points enclose nothing: the split fails and nothing changes.
+    tool->m_pWorkingCurve->m_vPoints.resize(2);
     td.services.ui.ExpectMessage("Could not segment object WorkModel");
     tool->OnOK();
     EXPECT_TRUE(td.services.ui.Done());

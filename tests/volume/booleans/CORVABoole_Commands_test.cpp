@@ -64,10 +64,14 @@ protected:
             all.push_back(o);
         return all;
     }
-    void AnswerKeepOldData(const std::string& caption, bool keep, bool ok = true)
+    // preset: the check's state when the dialog opens (-1: not looked at).
+    void AnswerKeepOldData(const std::string& caption, bool keep, bool ok = true, int preset = -1)
     {
         services().ui.ExpectDialog(dlg::KeepOldDataTemplate, [=](orvena::platform::DialogModel& m) {
             EXPECT_EQ(m.Title(), caption);
+            if (preset >= 0) {
+                EXPECT_EQ(m.Field(dlg::KeepOldDataCheck).flag, preset == 1);
+            }
             m.Field(dlg::KeepOldDataCheck).flag = keep;
             return ok;
         });
@@ -127,9 +131,14 @@ TEST_F(BooleCommandTest, EachBooleanAddsItsResultUnderASourceAndUndoRestoresTheI
             CObjTriMesh* b = Add(MakeBox(0.5f, 0.25f, 0.125f, 1.5f, 1.25f, 1.125f), "B");
             a->SetStatus("scan");
             a->SetDisplayMode(dispWireframe);
-            AnswerKeepOldData(row.caption, keep);
+            // The check starts as the application's "KOD" setting says.
+            CORVAApp* app = CORVAApp::GetCurrent();
+            const int kod = app->m_Settings.m_nKOD;
+            app->m_Settings.m_nKOD = keep ? 1 : 0;
+            AnswerKeepOldData(row.caption, keep, true, keep ? 1 : 0);
             CORVABoole boole;
             (boole.*row.command)({a}, {b});
+            app->m_Settings.m_nKOD = kod;
             EXPECT_TRUE(services().ui.Done());
 
             const std::vector<CORVAObject*> after = Objects();

@@ -302,4 +302,14 @@ constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
 constexpr int AdjustGingivaPressure = 33600;
 
+// The Boolean commands of the volume library on the first selected mesh and
+// a second mesh gathered under "Select Mesh2": intersect, unite, subtract and
+// the intersection curves; "Polygons" on a mesh and the polylines gathered
+// under "Select Curves".
+constexpr int IntersectMeshes = 33339;
+constexpr int UniteMeshes = 33436;
+constexpr int SubtractMeshes = 33437;
+constexpr int IntersectionCurves = 33438;
+constexpr int PolygonsOfTriangle = 33345;
+
 }   // namespace orvena::document::cmd

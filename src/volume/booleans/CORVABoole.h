@@ -15,11 +15,14 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/booleans/CORVAIntersection.h"
+
+class CORVAObject;
 
 class CORVABoole : public CORVAIntersection {
 public:
@@ -69,4 +72,39 @@ public:
     // Tries of Boole; 10 after construction. Values above MaxTries run
     // MaxTries tries, values below 1 none.
     int32_t m_nTries = MaxTries;
+
+    // ---- document commands (CORVABoole_Commands.cpp) ----------------------------
+    //
+    // Each works on the first object of each selection: A from the first, B
+    // from the second. A Boolean result is added with A as its source (A's
+    // name, A kept) and replaces A and B unless "Keep old data" is checked;
+    // a failure shows its message and changes nothing. Selections whose first
+    // objects are not two different meshes are passed over without a change.
+
+    // 33339: A n B ("Intersection", undo step "Intersect meshes").
+    void IntersectCommand(const std::vector<CORVAObject*>& first, const std::vector<CORVAObject*>& second);
+    // 33436: A u B ("Union", undo step "Unite meshes").
+    void UniteCommand(const std::vector<CORVAObject*>& first, const std::vector<CORVAObject*>& second);
+    // 33437: A - B ("Difference", undo step "Subtracting meshes").
+    void SubtractCommand(const std::vector<CORVAObject*>& first, const std::vector<CORVAObject*>& second);
+    // 33438: one closed polyline "Curve %d" (from 1) per intersection curve
+    // of A and B; asks nothing, keeps A and B.
+    void IntersectionCurvesCommand(const std::vector<CORVAObject*>& first, const std::vector<CORVAObject*>& second);
+    // 33345: the polygons "Polygon %d" (from 0) into which the polylines of
+    // the second selection cut the first triangle of the mesh.
+    void PolygonsOfTriangleCommand(const std::vector<CORVAObject*>& meshes, const std::vector<CORVAObject*>& polylines);
+
+    // The polygons into which open polylines drawn across the mesh's first
+    // triangle divide it, each a closed polygon without the closing repeat;
+    // both ends of each polyline are snapped onto the nearest triangle edge
+    // (the lower edge slot on ties). 0, or -1 (polygons empty) without a
+    // triangle, without polylines, for a polyline of fewer than two points or
+    // when the polygons cannot be traced.
+    int GetPolygonsOfTriangle(const CObjTriMesh& mesh, const std::vector<const CObjPtCloud*>& polylines,
+                              std::vector<std::unique_ptr<CObjPtCloud>>& polygons);
+
+private:
+    struct BooleanCommandTexts;
+    void RunBooleanCommand(const BooleanCommandTexts& texts, const std::vector<CORVAObject*>& first,
+                           const std::vector<CORVAObject*>& second);
 };

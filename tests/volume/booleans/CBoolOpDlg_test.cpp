@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
 #include <string>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "volume/booleans/CBoolOpDlg.h"
@@ -221,6 +225,52 @@ TEST_F(BoolOpDlgTest, EmptyResultsAndBoundariesOff)
     const auto added = AddedAfterSources();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0]->GetStatus(), "Union");
+}
+
+// The overlay seen down -z over [-0.25, 1.75]²: the chosen result in object
+// 1's colour (the box alone, right of x = 1, only in the union), the curves in
+// red while "Create Boundaries" is on, nothing while a source is shown.
+TEST_F(BoolOpDlgTest, OverlayDrawsTheChosenResultAndTheCurves)
+{
+    orvena::test::GLContext gl{64, 64};
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    AddSources();
+    CBoolOpDlg* tool = Open();
+    struct Frame {
+        bool boxAlone;   // the pixel at (1.25, 0.75), inside B only
+        int red;         // pure red pixels
+        int lit;
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(-0.25, 1.75, -0.25, 1.75);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        tool->Draw();
+        glFinish();
+        Frame f{false, 0, 0};
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const auto p = gl.ReadPixel(x, y);
+                f.red += p[0] > 200 && p[1] < 60 && p[2] < 60 ? 1 : 0;
+                f.lit += p[0] + p[1] + p[2] > 0 ? 1 : 0;
+            }
+        const auto p = gl.ReadPixel(48, 32);
+        f.boxAlone = p[0] + p[1] + p[2] > 0;
+        return f;
+    };
+    Frame f = draw();
+    EXPECT_TRUE(f.boxAlone);
+    EXPECT_GT(f.red, 0);
+    Click(tool, CBoolOpDlg::IDC_1_MINUS_2);
+    Click(tool, CBoolOpDlg::IDC_CREATE_BOUNDARIES);
+    f = draw();
+    EXPECT_FALSE(f.boxAlone);
+    EXPECT_EQ(f.red, 0);
+    EXPECT_GT(f.lit, 200);
+    Click(tool, CBoolOpDlg::IDC_OBJECT1);
+    EXPECT_EQ(draw().lit, 0);
+    tool->OnCancel();
 }
 
 // Cancel leaves the document as it was, the sources shown as before.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -172,6 +174,37 @@ TEST_F(OffsetCommandTest, BoundariesShortenEachOffsetToTheFreeDistance)
             EXPECT_NEAR(offsets[static_cast<size_t>(i)], expected, 1e-4f) << "vertex " << i;
         }
     }
+}
+
+// A sheet large enough for the rays to be cast in parallel, under a wavy
+// lid: the same offsets on 1 and 16 threads.
+TEST_F(OffsetCommandTest, LimitedOffsetsDoNotDependOnTheThreadCount)
+{
+    CObjTriMesh sheet = MakeSquareGrid(90, 4.0f);
+    sheet.UpdateNormals();
+    ASSERT_GT(sheet.GetNumPoints(), 8000);
+    CObjTriMesh lid = orvena::test::MakeWavyGrid(40, 40, 0.125f, 0.1f);
+    for (CORVAPt& p : lid.m_vPoints) {
+        p.x -= 2.5f;
+        p.y -= 2.5f;
+        p.z += 0.3f;
+    }
+    lid.UpdateNormals();
+    lid.ComputeBoundingBox();
+    std::vector<float> results[2];
+    const int threads[2] = {1, 16};
+    const int saved = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        results[k].assign(static_cast<size_t>(sheet.GetNumPoints()), 0.5f);
+        CORVAOffset::LimitOffsetsByBoundaries(sheet, {&lid}, results[k]);
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(results[0], results[1]);
+    int limited = 0;
+    for (float o : results[0])
+        limited += o < 0.45f ? 1 : 0;
+    EXPECT_GT(limited, sheet.GetNumPoints() / 2);
 }
 
 // With a boundary the command logs the variable offset and the shell stays

@@ -413,6 +413,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildTranslationPanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
+    case 433:
+        return BuildBoolOpPanel();
+    case 331:
+        return BuildOffsetPanel();
     default:
         return nullptr;
     }

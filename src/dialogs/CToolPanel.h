@@ -23,6 +23,7 @@
 //   484 "Gingiva Pressure" (CGingivaPressurePanel.cpp).
 //   422 "Rotation", 421 "Scale", 417 "Translate Objects" (CTransformPanels.cpp).
 //   281 "Detect Sharp Edges" and 144 "Detect sharp edges" (CSharpEdgeDetectionPanel.cpp).
+//   433 "Boolean Operations" and 331 "Offset Mesh" (CVolumeToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -152,6 +153,10 @@ CToolPanel* BuildGingivaPressurePanel();
 CToolPanel* BuildRotatePanel();
 CToolPanel* BuildScalePanel();
 CToolPanel* BuildTranslationPanel();
+// The volume library's tools' panels (CVolumeToolPanels.cpp): 433 "Boolean
+// Operations", 331 "Offset Mesh".
+CToolPanel* BuildBoolOpPanel();
+CToolPanel* BuildOffsetPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

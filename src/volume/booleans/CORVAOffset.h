@@ -43,6 +43,7 @@ class CMarchingCubes33;
 class CORVAMeshGrid;
 class CObjPtCloud;
 class CObjTriMesh;
+class COffsetDlg;
 
 // c0 + (c1 - c0) · u + (c2 - c0) · v.
 float InterpolateBarycentric(float u, float v, float c0, float c1, float c2);
@@ -159,6 +160,28 @@ public:
     static int GetBoundaryLoopsLargestFirst(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& loops);
     static float GetXYBoxArea(const CObjPtCloud& cloud);
     static void SortBoundaryPoints(CObjPtCloud& points, CObjPtCloud& polyline);
+
+    // ---- the offset command (CORVAOffset_Command.cpp) -------------------------------------
+
+    // The interactive offset on the serial offset: the offset surface of
+    // `source` (every vertex `offset` mm, limited by the boundary meshes),
+    // stitched to the source by connection type `type` (0 "None" leaves it
+    // unstitched, 1 "Straight", 2 "Crown Reinforced", 3 "Inlay Reinforced")
+    // with the reinforcement value, added to the document in the undo step
+    // "Offset"; keepSource 1 keeps the source beside it. Failures are shown
+    // as "Offsetting failed" or "Stitching failed" and leave the document as
+    // it was; Escape ends it without a message.
+    void OffsetObject(CObjTriMesh* source, float offset, float cellSize, float reinforcement, int type, int keepSource,
+                      const std::vector<CObjTriMesh*>& boundaries);
+    // Shortens each offset (keeping its sign) to the free distance along the
+    // vertex normal (reversed for a negative offset) to the boundary meshes.
+    static void LimitOffsetsByBoundaries(CObjTriMesh& source, const std::vector<CObjTriMesh*>& boundaries,
+                                         std::vector<float>& offsets);
+    // Opens the offset tool (COffsetDlg) on the source: offset 0.35 mm, the
+    // source's average edge length as resolution, the document's other
+    // meshes as candidate boundaries. Returns the tool, or null without a
+    // source.
+    COffsetDlg* OpenOffsetDialog(CObjTriMesh* source);
 
     // ---- state --------------------------------------------------------------------------
 

@@ -48,6 +48,17 @@ public:
     // on an edge of a cube's +x face (tags 1, 5, 9, 10).
     static void RemoveSeamTriangles(CObjTriMesh& mesh, float x0, int32_t n);
 
+    // The interactive offset (see CORVAOffset::OffsetObject) on the parallel
+    // offset: status "Calculating offset..." and the view's wait cursor while
+    // it runs; only a plain failure (-1) of the offset or the stitching is
+    // shown; the result of a source drawn in mode 12 is drawn shaded unless
+    // the type is 0.
+    void OffsetObject(CObjTriMesh* source, float offset, float cellSize, float reinforcement, int type, int keepSource,
+                      const std::vector<CObjTriMesh*>& boundaries);
+    // As CORVAOffset::LimitOffsetsByBoundaries.
+    static void LimitOffsetsByBoundaries(CObjTriMesh& source, const std::vector<CObjTriMesh*>& boundaries,
+                                         std::vector<float>& offsets);
+
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     bool IsQuiet() const { return m_bQuiet; }
     bool IsSampleMode() const { return m_bSampleMode; }

@@ -385,7 +385,6 @@ int32_t CORVAExtMCGridAlt::MeshDualMarchingCubes(CObjTriMesh& mesh)
             const int32_t tag = points.m_vPoints[i].tag;
             maps[tag % 3][static_cast<size_t>(tag / 3)] = static_cast<int32_t>(i);
         }
-        timers.Step("  Edge point maps");
 
         // 3. The cubes around the crossed edges.
         std::vector<int32_t> cubes;

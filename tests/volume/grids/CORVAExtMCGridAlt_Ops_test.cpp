@@ -586,3 +586,96 @@ TEST(AltGridCurveUpdate, OnePointReplacesTheTrianglesOfTheToolsCells)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(AltGridCurveUpdate, AProtectedGridKeepsItsRegionAndOnlyThere)
+{
+    const float s = 0.25f;
+    CObjTriMesh sphere = Sphere(3.0f);
+    CObjSphere ball(0);
+    ball.SetCenter(0.0f, 0.0f, 0.0f);
+    ball.SetRadius(0.8f);
+    ball.ComputeBoundingBox();
+    CORVAExtMCGridAlt tool;
+    tool.ScanConvertObject(&ball, s);
+    CObjPtCloud curve;
+    CORVAPt p;
+    p.x = 0.05f;
+    p.y = -0.02f;
+    p.z = 3.0f;
+    curve.AddPoint(p);
+    curve.ComputeBoundingBox();
+
+    struct Row {
+        const char* what;
+        std::array<float, 3> boxAt;   // the protected box [at, at + 3]^3
+        bool keepsAll;
+    };
+    const Row rows[] = {{"over the stroke", {-1.5f, -1.5f, 1.5f}, true}, {"far away", {-9.0f, -9.0f, -9.0f}, false}};
+    // The stroke without protection, for comparison.
+    CORVAExtMCGridAlt plain;
+    plain.ScanConvertObject(&sphere, s);
+    CObjTriMesh plainMesh;
+    ASSERT_EQ(plain.MeshDualMarchingCubes(plainMesh), 0);
+    const double before = SignedVolume(plainMesh);
+    CORVAExtMCGridAlt scratch;
+    ASSERT_EQ(plain.SubtractAlongCurveAndUpdateMesh(tool, curve, scratch, plainMesh), 0);
+    for (const Row& row : rows) {
+        CORVAExtMCGridAlt volume;
+        volume.ScanConvertObject(&sphere, s);
+        CObjTriMesh mesh;
+        ASSERT_EQ(volume.MeshDualMarchingCubes(mesh), 0);
+        CObjTriMesh box = Moved(MakeCube(3.0f), row.boxAt[0], row.boxAt[1], row.boxAt[2]);
+        CORVAExtMCGridAlt protectedGrid;
+        protectedGrid.ScanConvertObject(&box, s);
+        ASSERT_EQ(volume.SubtractAlongCurveAndUpdateMesh(tool, curve, protectedGrid, scratch, mesh), 0) << row.what;
+        CObjTriMesh welded = mesh;
+        welded.MergeDuplicateVertices();
+        EXPECT_TRUE(CheckMesh(welded).closed) << row.what;
+        if (row.keepsAll)
+            EXPECT_NEAR(SignedVolume(mesh), before, 1e-6 * before) << row.what;
+        else
+            EXPECT_NEAR(SignedVolume(mesh), SignedVolume(plainMesh), 1e-6 * before) << row.what;
+    }
+}
+
+TEST(AltGridScan, VertexTagsComeFromTheNearestReferenceTriangleWithinTwoMicrons)
+{
+    CObjTriMesh reference = Sphere(2.0f, 0.0f, 0.0f, 0.0f, 2);
+    for (CORVAPt& v : reference.m_vPoints) {
+        v.tag = 64;
+        v.colour = 0x00FF0000u;
+    }
+    // One vertex untagged: the triangles around it give -1.
+    reference.m_vPoints[0].tag = -1;
+    CORVAExtMCGridAlt grid;
+    grid.referenceMesh = &reference;
+    CObjTriMesh mesh = reference;
+    for (CORVAPt& v : mesh.m_vPoints) {
+        v.tag = 5;
+        v.colour = 0x0000FF00u;
+    }
+    // A vertex 0.01 off the surface finds nothing.
+    CORVAPt& off = mesh.m_vPoints[5];
+    off.x *= 1.005f;
+    off.y *= 1.005f;
+    off.z *= 1.005f;
+    grid.TransferVertexTags(mesh);
+    int untagged = 0;
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        const CORVAPt& v = mesh.m_vPoints[i];
+        EXPECT_EQ(v.colour, 0x0000FF00u) << "colours stay";
+        if (v.tag < 0) {
+            ++untagged;
+            continue;
+        }
+        EXPECT_NEAR(v.tag, 64, 1) << i;
+    }
+    EXPECT_EQ(mesh.m_vPoints[5].tag, -1);
+    EXPECT_EQ(mesh.m_vPoints[0].tag, -1);
+    EXPECT_GE(untagged, 2);
+    EXPECT_LT(untagged, 12);
+}
+
+}   // namespace

@@ -118,31 +118,21 @@ const CExtMCVoxel* CORVAExtMCGridAlt::GetVoxel(int32_t position) const
 void CORVAExtMCGridAlt::ClearColumnIndex()
 {
     m_columns.clear();
-    m_filledColumns.clear();
     m_indexed = 0;
 }
 
 void CORVAExtMCGridAlt::UpdateColumnIndex() const
 {
-    const size_t columns = static_cast<size_t>(std::max(countX, 0)) * static_cast<size_t>(std::max(countY, 0));
-    if (m_columns.size() != columns) {
-        m_columns.assign(columns, Column());
-        m_filledColumns.clear();
-        m_indexed = 0;
-    }
     for (; m_indexed < voxels.size(); ++m_indexed) {
         const CExtMCVoxel& v = voxels[m_indexed];
         if (!InBox(v.x, v.y, v.z))
             continue;
-        const int64_t c = int64_t(v.x) * countY + v.y;
-        Column& column = m_columns[static_cast<size_t>(c)];
+        Column& column = m_columns[int64_t(v.x) * countY + v.y];
         const std::pair<int32_t, int32_t> entry(v.z, static_cast<int32_t>(m_indexed));
         if (column.empty() || column.back().first < v.z)
             column.push_back(entry);
         else
             column.insert(std::upper_bound(column.begin(), column.end(), entry), entry);
-        if (column.size() == 1)
-            m_filledColumns.insert(c);
     }
 }
 
@@ -168,18 +158,21 @@ const CExtMCVoxel* CORVAExtMCGridAlt::FindPreviousVoxel(int32_t x, int32_t y, in
         before = own;
     }
     if (own >= 0 && z > 0) {
-        const Column& col = m_columns[static_cast<size_t>(own)];
-        const auto it =
-            std::lower_bound(col.begin(), col.end(), z,
-                             [](const std::pair<int32_t, int32_t>& e, int32_t value) { return e.first < value; });
-        if (it != col.begin())
-            return &voxels[static_cast<size_t>(std::prev(it)->second)];
+        const auto found = m_columns.find(own);
+        if (found != m_columns.end()) {
+            const Column& col = found->second;
+            const auto it =
+                std::lower_bound(col.begin(), col.end(), z,
+                                 [](const std::pair<int32_t, int32_t>& e, int32_t value) { return e.first < value; });
+            if (it != col.begin())
+                return &voxels[static_cast<size_t>(std::prev(it)->second)];
+        }
     }
-    auto it = m_filledColumns.lower_bound(before);
-    if (it == m_filledColumns.begin())
+    auto it = m_columns.lower_bound(before);
+    if (it == m_columns.begin())
         return nullptr;
     --it;
-    return &voxels[static_cast<size_t>(m_columns[static_cast<size_t>(*it)].back().second)];
+    return &voxels[static_cast<size_t>(it->second.back().second)];
 }
 
 int CORVAExtMCGridAlt::FindNextOrderedVoxel(const CExtMCVoxel* from, int32_t i, int32_t j, int32_t k, int32_t& x,
@@ -243,8 +236,8 @@ std::vector<int32_t> CORVAExtMCGridAlt::OrderedPositions() const
     UpdateColumnIndex();
     std::vector<int32_t> order;
     order.reserve(voxels.size());
-    for (const int64_t c : m_filledColumns)
-        for (const auto& entry : m_columns[static_cast<size_t>(c)])
+    for (const auto& column : m_columns)
+        for (const auto& entry : column.second)
             order.push_back(entry.second);
     return order;
 }

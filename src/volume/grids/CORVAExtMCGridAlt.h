@@ -16,7 +16,7 @@
 // count.
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -171,10 +171,11 @@ private:
                              CORVAExtMCGridAlt& scratch, CObjTriMesh& mesh);
     // Per (x, y) column of the box: (z, store position), ascending in z;
     // brought up to the store's length when a predecessor is asked for.
+    // Kept by column number x * countY + y, only for the columns that hold
+    // voxels, so that a large box costs nothing where it is empty.
     using Column = std::vector<std::pair<int32_t, int32_t>>;
     void UpdateColumnIndex() const;
     void ClearColumnIndex();
-    mutable std::vector<Column> m_columns;
-    mutable std::set<int64_t> m_filledColumns;
+    mutable std::map<int64_t, Column> m_columns;
     mutable size_t m_indexed = 0;
 };

@@ -152,6 +152,14 @@ TEST(AltGridStorage, PreviousAndNextVoxelsFollowTheBoxOrder)
     // A head outside the box starts nothing.
     grid.headX = 7;
     EXPECT_EQ(grid.FindNextOrderedVoxel(nullptr, 0, 0, 0, x, y, z), -1);
+
+    // A box of 65536 cells per axis costs only its filled columns.
+    grid.Reset(1.0f, origin, 65536, 65536, 65536);
+    grid.FindOrAddVoxel(65535, 65535, 7, added);
+    grid.FindOrAddVoxel(3, 65535, 9, added);
+    EXPECT_EQ(grid.PositionOf(grid.FindPreviousVoxel(65535, 65535, 8)), 0);
+    EXPECT_EQ(grid.PositionOf(grid.FindPreviousVoxel(65535, 0, 0)), 1);
+    EXPECT_EQ(grid.PositionOf(grid.FindPreviousVoxel(3, 65535, 9)), -1);
 }
 
 TEST(AltGridStorage, RemoveVoxelMovesTheLastRecordAndRelinksItsChain)

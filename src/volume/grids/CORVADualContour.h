@@ -48,6 +48,16 @@ public:
     int32_t BooleanOnGrid(CObjTriMesh& a, CObjTriMesh& b, const float* direction, CObjTriMesh& result, int32_t type,
                           float cellSize);
 
+    // Difference A - B (type 3 only) of two closed meshes on the alternative
+    // grid: A scan-converted at the cell size (mm; negative: chosen from the
+    // meshes to 0.01 mm), B over its box snapped outward onto A's lattice
+    // (B's cached box is recomputed afterwards). The result must be empty.
+    int32_t BooleanOnAltGrid(CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result, int32_t type, float cellSize);
+    // With the document's meshes "tmpMesh2" and "Pattern": their difference on
+    // the alternative grid as "DiffAlt" and on the current grid (united along
+    // +z) as "DiffNeu". Nothing without both.
+    void TestGridDifference();
+
     // Opens the wax-layer modelling tool on a closed mesh of at least three
     // triangles; other meshes get a message and no tool.
     void OpenModellingTool(CObjTriMesh& mesh);

@@ -75,6 +75,28 @@ public:
     int CombineGrid(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGridOld& other);
     int ReplaceRegion(const CORVAExtMCGridOld& other);
 
+    // Adds to this grid the part of the tool (at the cell offset) minus the
+    // reference volume whose lowest point along the direction lies highest;
+    // the whole tool when one part is left after the size filter (an empty
+    // reference included), nothing when none. -1 (this grid unchanged) when
+    // the difference cannot be meshed, else the union's result.
+    int DifferenceSplitUnion(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGridOld& reference,
+                             const CORVAExtMCGridOld& tool, const float* direction);
+    // Splits the mesh into parts joined through shared vertices and drops
+    // those of at most SmallPartLimit triangles or vertices: 0 when none is
+    // left, 1 when one is (the mesh unchanged), else the number left, the
+    // mesh then replaced by the part whose lowest vertex along the direction
+    // lies highest (the earlier on ties), each vertex tagged with the index
+    // of the input mesh's vertex nearest to it; its grids and cached edge
+    // lengths are dropped.
+    unsigned SplitAndSelectPart(CObjTriMesh& mesh, const float* direction);
+    // Rebuilds this grid from the source grid's voxels at the eight corners
+    // of each part vertex's cube (source vertexCubes at the vertex's tag),
+    // with their values and crossing points; the order chain threads the
+    // voxels of the index box.
+    void BuildPartialVolume(const CORVAExtMCGridOld& source, const CObjTriMesh& part);
+    static constexpr int SmallPartLimit = 50;
+
     // Without a smoothing of its own: changes nothing and returns -1.
     int SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, float radius, CORVAExtMCGridOld& scratch,
                                       CObjTriMesh& mesh);

@@ -561,6 +561,133 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"difference_at_offset", false, 4, 4.0 / 3.0 * kPi - SphereBoxOverlap()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- difference, split and union -----------------------------------------------------------
+
+CObjTriMesh JoinedMeshes(const std::vector<CObjTriMesh>& meshes)
+{
+    CObjTriMesh all;
+    for (const CObjTriMesh& m : meshes) {
+        const int32_t offset = all.GetNumPoints();
+        all.m_vPoints.insert(all.m_vPoints.end(), m.m_vPoints.begin(), m.m_vPoints.end());
+        for (CORVAMeshTri t : m.m_vTriangles) {
+            t.i0 += offset;
+            t.i1 += offset;
+            t.i2 += offset;
+            all.m_vTriangles.push_back(t);
+        }
+    }
+    all.UpdateNormals(false);
+    all.ComputeBoundingBox();
+    return all;
+}
+
+double MeshedVolume(CORVAExtMCGridOld& g)
+{
+    CObjTriMesh out;
+    EXPECT_EQ(g.MeshDualMarchingCubes(out), 0);
+    return Volume(out);
+}
+
+TEST(CORVAExtMCGridOldPartial, AnEmptyReferenceUnitesTheWholeTool)
+{
+    const float s = 0.1f;
+    CORVAExtMCGridOld volume, reference, tool;
+    volume.ScanConvertObject(MakeSphereObject({0, 0, 0}, 1.0f).get(), s);
+    tool.ScanConvertObject(MakeSphereObject({1.2f, 0, 0}, 0.6f).get(), s);
+    CORVAExtMCGridOld united(volume);
+    ASSERT_EQ(united.UniteGrid(0, 0, 0, tool), 0);
+    const float up[3] = {0, 0, 1};
+    ASSERT_EQ(volume.DifferenceSplitUnion(0, 0, 0, reference, tool, up), 0);
+    ExpectSameGrid(volume, united);
+}
+
+TEST(CORVAExtMCGridOldPartial, ATinyToolAddsNothing)
+{
+    const float s = 0.25f;
+    CORVAExtMCGridOld volume, reference, tool;
+    volume.ScanConvertObject(MakeSphereObject({0, 0, 0}, 1.0f).get(), s);
+    tool.ScanConvertObject(MakeSphereObject({3.0f, 0.1f, 0.05f}, 0.2f).get(), s);
+    {
+        CORVAExtMCGridOld probe(tool);
+        CObjTriMesh mesh;
+        ASSERT_EQ(probe.MeshDualMarchingCubes(mesh), 0);
+        ASSERT_GT(mesh.GetNumTriangles(), 0);
+        ASSERT_LE(mesh.GetNumTriangles(), CORVAExtMCGridOld::SmallPartLimit);
+    }
+    const CORVAExtMCGridOld before(volume);
+    const float up[3] = {0, 0, 1};
+    EXPECT_EQ(volume.DifferenceSplitUnion(0, 0, 0, reference, tool, up), 0);
+    ExpectSameGrid(volume, before);
+}
+
+TEST(CORVAExtMCGridOldPartial, OneLargePartAndACrumbUniteTheWholeTool)
+{
+    const float s = 0.25f;
+    CObjTriMesh toolMesh =
+        JoinedMeshes({MakeIcosphereMesh({0, 0, 4.0f}, 1.0f), MakeIcosphereMesh({0.05f, 0.1f, 7.0f}, 0.3f)});
+    CORVAExtMCGridOld volume, reference, tool;
+    volume.ScanConvertObject(MakeSphereObject({0, 0, 0}, 1.0f).get(), s);
+    reference = volume;
+    tool.ScanConvertObject(&toolMesh, s);
+    CObjTriMesh probe;
+    {
+        CORVAExtMCGridOld copy(tool);
+        ASSERT_EQ(copy.MeshDualMarchingCubes(probe), 0);
+    }
+    CORVAExtMCGridOld split;
+    const float up[3] = {0, 0, 1};
+    ASSERT_EQ(split.SplitAndSelectPart(probe, up), 1u);
+    CORVAExtMCGridOld united(volume);
+    ASSERT_EQ(united.UniteGrid(0, 0, 0, tool), 0);
+    ASSERT_EQ(volume.DifferenceSplitUnion(0, 0, 0, reference, tool, up), 0);
+    ExpectSameGrid(volume, united);
+    EXPECT_EQ(NodeState(volume, 0, 0, 28), -1);   // the crumb's centre
+}
+
+TEST(CORVAExtMCGridOldPartial, OfTwoLargePartsTheHigherOneIsAdded)
+{
+    const float s = 0.1f;
+    // Two spheres of the tool, one above the other; the reference holds
+    // neither, so the difference is both.
+    CObjTriMesh toolMesh =
+        JoinedMeshes({MakeIcosphereMesh({0, 0, 3.0f}, 0.6f), MakeIcosphereMesh({0, 0, -3.0f}, 0.6f)});
+    CORVAExtMCGridOld volume, reference, tool;
+    volume.ScanConvertObject(MakeSphereObject({4.0f, 0, 0}, 1.0f).get(), s);
+    reference = volume;
+    tool.ScanConvertObject(&toolMesh, s);
+    CORVAExtMCGridOld before(volume);
+    const double alone = MeshedVolume(before);
+    for (const float dz : {1.0f, -1.0f}) {
+        CORVAExtMCGridOld target(volume);
+        const float direction[3] = {0, 0, dz};
+        ASSERT_EQ(target.DifferenceSplitUnion(0, 0, 0, reference, tool, direction), 0);
+        const int32_t kept = dz > 0 ? 30 : -30, dropped = -kept;
+        EXPECT_EQ(NodeState(target, 0, 0, kept), -1);
+        EXPECT_EQ(NodeState(target, 0, 0, dropped), 1);
+        const double sphere = 4.0 / 3.0 * kPi * 0.6 * 0.6 * 0.6;
+        EXPECT_NEAR(MeshedVolume(target), alone + sphere, 0.05 * sphere);
+    }
+}
+
+TEST(CORVAExtMCGridOldPartial, SplitReplacesTheMeshByThePartTaggedWithNearestVertices)
+{
+    CObjTriMesh mesh =
+        JoinedMeshes({MakeIcosphereMesh({0, 0, -2.0f}, 1.0f, 2), MakeIcosphereMesh({0, 0, 2.0f}, 1.0f, 2)});
+    const CObjTriMesh input(mesh);
+    CORVAExtMCGridOld g;
+    const float up[3] = {0, 0, 1};
+    ASSERT_EQ(g.SplitAndSelectPart(mesh, up), 2u);
+    ASSERT_EQ(mesh.GetNumTriangles(), input.GetNumTriangles() / 2);
+    for (const CORVAPt& v : mesh.m_vPoints) {
+        EXPECT_GT(v.z, 0.5f);
+        ASSERT_GE(v.tag, 0);
+        const CORVAPt& q = input.m_vPoints[size_t(v.tag)];
+        EXPECT_TRUE(q.x == v.x && q.y == v.y && q.z == v.z);
+    }
+    EXPECT_EQ(mesh.m_fAverageEdgeLength, -1.0f);
+    EXPECT_EQ(mesh.m_pMeshGrid, nullptr);
+}
+
 // ---- dual marching cubes ------------------------------------------------------------------------
 
 // A flat inside layer: the nodes z = 0 inside, z = 1 outside, over 4 x 4

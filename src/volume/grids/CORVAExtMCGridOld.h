@@ -97,6 +97,34 @@ public:
     void BuildPartialVolume(const CORVAExtMCGridOld& source, const CObjTriMesh& part);
     static constexpr int SmallPartLimit = 50;
 
+    // Tool sweeps along a curve (its points the tool positions) with a local
+    // update of the work mesh, whose vertices vertexCubes must describe
+    // (-1, nothing changed, otherwise). Each point's cell offset is its
+    // coordinates over the cell size rounded half away from zero; the region
+    // box is the tool's box widened by the smallest and largest offsets. The
+    // mesh's triangles from cubes inside the box's inner region are replaced
+    // by those of a re-meshing of the box, appended unwelded; the box is
+    // meshed first, so a failed meshing ("Meshing partial volume failed!",
+    // -1) leaves the mesh as it was. A failed Boolean gives -1.
+    //
+    // Subtraction: the tool (minus the protected grid, when it has voxels)
+    // at every offset; the inner triangles go at once, the last moved into
+    // each gap, the crease tables kept in step; the patch takes its vertex
+    // tags from referenceMesh (within 0.002) when it is set.
+    int SubtractAlongCurveAndUpdateMesh(const CORVAExtMCGridOld& tool, const CObjPtCloud& curve,
+                                        const CORVAExtMCGridOld& protectedGrid, CORVAExtMCGridOld& scratch,
+                                        CObjTriMesh& mesh);
+    // Union: the tool swept along the curve, added by DifferenceSplitUnion
+    // at the first point's offset.
+    int UniteAlongCurveAndUpdateMesh(const CORVAExtMCGridOld& reference, const CORVAExtMCGridOld& tool,
+                                     const CObjPtCloud& curve, CORVAExtMCGridOld& scratch, const float* direction,
+                                     CObjTriMesh& mesh);
+    // Smooths the surface in the closed cell box: its mesh's vertices within
+    // the radius of the box centre by ten Laplacian passes, rescanned with
+    // this grid's sides as the rays' start and written back by
+    // ReplaceRegion (the rescanned mesh added to the document, hidden).
+    int SmoothRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, float radius,
+                     CORVAExtMCGridOld& scratch);
     // Without a smoothing of its own: changes nothing and returns -1.
     int SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, float radius, CORVAExtMCGridOld& scratch,
                                       CObjTriMesh& mesh);

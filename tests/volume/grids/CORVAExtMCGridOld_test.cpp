@@ -835,6 +835,133 @@ TEST(CORVAExtMCGridOldDMC, SolverAndFaceSearch)
     EXPECT_TRUE(g.HasNoReflexCorner(quad, above, below) || g.HasNoReflexCorner(quad, below, above));
 }
 
+// ---- strokes along a curve ------------------------------------------------------------------
+
+CObjPtCloud Curve(const std::vector<std::array<float, 3>>& points)
+{
+    CObjPtCloud curve;
+    for (const auto& q : points) {
+        CORVAPt p;
+        p.x = q[0];
+        p.y = q[1];
+        p.z = q[2];
+        curve.AddPoint(p);
+    }
+    return curve;
+}
+
+struct StrokeFixture {
+    float s = 0.1f;
+    CORVAExtMCGridOld volume, tool, scratch, none;
+    CObjTriMesh mesh;
+    StrokeFixture()
+    {
+        volume.ScanConvertObject(MakeSphereObject({0, 0, 0}, 1.5f).get(), s);
+        tool.ScanConvertObject(MakeSphereObject({0, 0, 0}, 0.35f).get(), s);
+        EXPECT_EQ(volume.MeshDualMarchingCubes(mesh), 0);
+    }
+    // The patched mesh against a fresh meshing of the grid (which differs a
+    // little where an edge without a recorded crossing takes the normal of
+    // the edge point before it: the store orders differ).
+    void ExpectMatchesRemesh()
+    {
+        EXPECT_EQ(volume.vertexCubes.size(), 3 * mesh.m_vPoints.size());
+        CORVAExtMCGridOld copy(volume);
+        CObjTriMesh fresh;
+        ASSERT_EQ(copy.MeshDualMarchingCubes(fresh), 0);
+        EXPECT_NEAR(Volume(mesh), Volume(fresh), 5e-3 * Volume(fresh));
+        EXPECT_EQ(orvena::test::CheckMesh(mesh).nonManifoldEdges, 0);
+    }
+};
+
+TEST(CORVAExtMCGridOldStroke, SubtractingAlongACurvePatchesTheMeshAndKeepsTheCreaseTables)
+{
+    StrokeFixture f;
+    // Tags and crease entries that name their triangles.
+    for (size_t t = 0; t < f.mesh.m_vTriangles.size(); ++t)
+        f.mesh.m_vTriangles[t].tag = static_cast<int32_t>(t);
+    for (int32_t t = 0; t < f.mesh.GetNumTriangles(); t += 7) {
+        f.mesh.m_vCreaseTriangles.push_back(t);
+        f.mesh.m_vCreaseCorners.insert(f.mesh.m_vCreaseCorners.end(), {t, t, -1});
+    }
+    const double before = Volume(f.mesh);
+    const int trianglesBefore = f.mesh.GetNumTriangles();
+    const CObjPtCloud curve = Curve({{1.45f, 0.0f, 0.05f}, {1.4f, 0.2f, 0.05f}, {1.35f, 0.4f, 0.05f}});
+    ASSERT_EQ(f.volume.SubtractAlongCurveAndUpdateMesh(f.tool, curve, f.none, f.scratch, f.mesh), 0);
+    EXPECT_LT(Volume(f.mesh), before - 0.05);
+    f.ExpectMatchesRemesh();
+    // Kept old triangles keep their entries under their new places, ascending.
+    ASSERT_EQ(f.mesh.m_vCreaseCorners.size(), 3 * f.mesh.m_vCreaseTriangles.size());
+    ASSERT_FALSE(f.mesh.m_vCreaseTriangles.empty());
+    for (size_t e = 0; e < f.mesh.m_vCreaseTriangles.size(); ++e) {
+        const int32_t t = f.mesh.m_vCreaseTriangles[e];
+        if (e > 0) {
+            EXPECT_LT(f.mesh.m_vCreaseTriangles[e - 1], t);
+        }
+        EXPECT_EQ(f.mesh.m_vTriangles[size_t(t)].tag, f.mesh.m_vCreaseCorners[3 * e]);
+        EXPECT_LT(t, trianglesBefore);
+    }
+}
+
+TEST(CORVAExtMCGridOldStroke, AProtectedGridIsSpared)
+{
+    StrokeFixture f;
+    CORVAExtMCGridOld protectedGrid;
+    protectedGrid.ScanConvertObject(MakeSphereObject({1.4f, 0.0f, 0.0f}, 0.5f).get(), f.s);
+    const double before = Volume(f.mesh);
+    const CObjPtCloud curve = Curve({{1.45f, 0.0f, 0.0f}});
+    ASSERT_EQ(f.volume.SubtractAlongCurveAndUpdateMesh(f.tool, curve, protectedGrid, f.scratch, f.mesh), 0);
+    f.ExpectMatchesRemesh();
+    EXPECT_NEAR(Volume(f.mesh), before, 0.01 * before);
+}
+
+TEST(CORVAExtMCGridOldStroke, UnitingAlongACurveAddsTheSweptTool)
+{
+    StrokeFixture f;
+    CORVAExtMCGridOld reference(f.volume);
+    const double before = Volume(f.mesh);
+    const CObjPtCloud curve = Curve({{1.6f, 0.0f, 0.0f}, {1.6f, 0.2f, 0.0f}, {1.6f, 0.4f, 0.0f}});
+    const float outward[3] = {1, 0, 0};
+    ASSERT_EQ(f.volume.UniteAlongCurveAndUpdateMesh(reference, f.tool, curve, f.scratch, outward, f.mesh), 0);
+    EXPECT_GT(Volume(f.mesh), before + 0.1);
+    f.ExpectMatchesRemesh();
+}
+
+TEST(CORVAExtMCGridOldStroke, AMeshTheGridDoesNotDescribeIsRefused)
+{
+    StrokeFixture f;
+    CObjTriMesh other = MakeIcosphereMesh({0, 0, 0}, 1.0f, 2);
+    const CObjTriMesh before(other);
+    const CORVAExtMCGridOld grid(f.volume);
+    const CObjPtCloud curve = Curve({{1.45f, 0.0f, 0.0f}});
+    EXPECT_EQ(f.volume.SubtractAlongCurveAndUpdateMesh(f.tool, curve, f.none, f.scratch, other), -1);
+    const float up[3] = {0, 0, 1};
+    EXPECT_EQ(f.volume.UniteAlongCurveAndUpdateMesh(grid, f.tool, curve, f.scratch, up, other), -1);
+    ExpectSameMesh(other, before);
+    ExpectSameGrid(f.volume, grid);
+}
+
+TEST(CORVAExtMCGridOldStroke, SmoothingARegionChangesOnlyItsInnerBox)
+{
+    CObjTriMesh box = MakeBoxMesh({-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    CORVAExtMCGridOld g, scratch;
+    g.ScanConvertObject(&box, 0.1f);
+    const CORVAExtMCGridOld before(g);
+    // The box's corner (10, 10, 10) near the middle of the region.
+    ASSERT_EQ(g.SmoothRegion(4, 11, 4, 11, 4, 11, 0.5f, scratch), 0);
+    int changed = 0;
+    for (const CExtMCVoxel& v : before.voxels) {
+        const CExtMCVoxel* w = g.FindVoxel(v.x, v.y, v.z);
+        ASSERT_NE(w, nullptr);
+        const bool inner = v.x >= 5 && v.x <= 10 && v.y >= 5 && v.y <= 10 && v.z >= 5 && v.z <= 10;
+        if (!inner) {
+            EXPECT_TRUE(w->ex == v.ex && w->ey == v.ey && w->ez == v.ez);
+        }
+        changed += inner && (w->ex != v.ex || w->ey != v.ey || w->ez != v.ez);
+    }
+    EXPECT_GT(changed, 0);
+}
+
 TEST(CORVAExtMCGridOld, SmoothingAlongACurveChangesNothing)
 {
     CORVAExtMCGridOld g, scratch;

@@ -329,7 +329,7 @@ int CORVAExtMCGridOld::MeshDualMarchingCubes(CObjTriMesh& mesh)
     std::atomic<int> status{0};
     const auto& groupTable = orvena::volume::DualMCGroupTable();
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
-    const float s = cellSize;
+    const float s = grid.cellSize;
     const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
         std::vector<CORVAPt>& mine = local[static_cast<size_t>(me)];
         std::vector<CORVAPt> group;

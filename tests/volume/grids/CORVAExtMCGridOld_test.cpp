@@ -774,6 +774,35 @@ TEST(CORVAExtMCGridOldDMC, AFlatPatchPutsItsVertexAtTheCentroidUnclamped)
     EXPECT_TRUE(log.Contains("  Calculating 25 dual vertices")) << log.Text();
 }
 
+TEST(CORVAExtMCGridOldDMC, AGroupWithoutEdgePointsTakesItsCubesCentre)
+{
+    // Cube (10, 10, 10) with four of its corners: 0 and 2 inside, 3 and 5
+    // outside. The corners copied around the cube give a group on edges 0, 1,
+    // 4 and 5, each of which ends at a missing corner: no edge point at all.
+    const float s = 0.5f;
+    CORVAExtMCGridOld g;
+    g.Reset(s, 8, 8, 8, 6, 6, 6);
+    const std::array<int32_t, 4> corners[] = {{10, 10, 10, -1}, {11, 11, 10, -1}, {10, 11, 10, 1}, {11, 10, 11, 1}};
+    for (const auto& c : corners) {
+        bool added = false;
+        CExtMCVoxel* v = g.FindOrAddVoxel(c[0], c[1], c[2], added);
+        v->ex = v->ey = v->ez = static_cast<float>(c[3]) * 0.5f * s;
+    }
+    g.edgePoints.assign(3 * g.voxels.size(), -1);
+    CObjTriMesh out;
+    ASSERT_EQ(g.MeshDualMarchingCubes(out), 0);
+    ASSERT_GT(out.GetNumPoints(), 0);
+    bool centre = false;
+    for (const CORVAPt& p : out.m_vPoints) {
+        for (const float c : {p.x, p.y, p.z}) {
+            EXPECT_GE(c, 9.0f * s);
+            EXPECT_LE(c, 12.0f * s);
+        }
+        centre = centre || (p.x == 10.5f * s && p.y == 10.5f * s && p.z == 10.5f * s);
+    }
+    EXPECT_TRUE(centre);
+}
+
 TEST(CORVAExtMCGridOldDMC, SolverAndFaceSearch)
 {
     CORVAExtMCGridOld g;

@@ -423,6 +423,29 @@ TEST_P(OldLatticeScanTest, EveryCrossedEdgeHasItsPointAndBothMeshersClose)
 INSTANTIATE_TEST_SUITE_P(Lattice, OldLatticeScanTest, ::testing::ValuesIn(LatticeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CORVAExtMCGridOldScan, TransferredTagsLeaveColoursAlone)
+{
+    CObjTriMesh reference = MakeIcosphereMesh({0, 0, 0}, 1.0f, 3);
+    reference.m_bVertexColors = 1;
+    for (CORVAPt& p : reference.m_vPoints) {
+        p.tag = 40;
+        p.colour = 0x00FF0000u;
+    }
+    CORVAExtMCGridOld g;
+    g.referenceMesh = &reference;
+    CObjTriMesh mesh = MakeIcosphereMesh({0, 0, 0}, 1.0f, 2);
+    mesh.m_vPoints.push_back(mesh.m_vPoints.front());
+    mesh.m_vPoints.back().x += 0.5f;
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.colour = 0x00123456u;
+    g.TransferVertexTags(mesh, 0.05f);
+    for (size_t i = 0; i + 1 < mesh.m_vPoints.size(); ++i)
+        EXPECT_EQ(mesh.m_vPoints[i].tag, 40);
+    EXPECT_EQ(mesh.m_vPoints.back().tag, -1);   // farther than the distance
+    for (const CORVAPt& p : mesh.m_vPoints)
+        EXPECT_EQ(p.colour, 0x00123456u);
+}
+
 // ---- Booleans -----------------------------------------------------------------------------------
 
 TEST(CORVAExtMCGridOldBoolean, UnitingAnIdenticalCopyChangesNothing)
@@ -537,7 +560,7 @@ TEST_P(OldRoundTripTest, ClosedOutwardOfItsVolumeOnAnyThreadCount)
     // The box from x = 0.5 to 2.5 (shifted by dx cells), +-1.5 in y and z.
     CObjTriMesh box = MakeBoxMesh({0.5f - c.dx * s, -1.5f, -1.5f}, {2.5f - c.dx * s, 1.5f, 1.5f});
     const auto sphere = MakeSphereObject({0.0f, 0.0f, 0.0f}, 1.0f);
-    CObjTriMesh meshes[2];
+    CObjTriMesh meshes[2], cubes[2];
     for (const int threads : {1, 16}) {
         ThreadOverride override(threads);
         CORVAExtMCGridOld a, b;
@@ -545,12 +568,16 @@ TEST_P(OldRoundTripTest, ClosedOutwardOfItsVolumeOnAnyThreadCount)
         b.ScanConvertObject(&box, s);
         ASSERT_EQ(c.unite ? a.UniteGrid(c.dx, 0, 0, b) : a.CombineGrid(c.dx, 0, 0, b), 0);
         ASSERT_EQ(a.MeshDualMarchingCubes(meshes[threads == 1 ? 0 : 1]), 0);
+        ASSERT_EQ(a.MeshMarchingCubes(cubes[threads == 1 ? 0 : 1]), 0);
     }
-    ExpectClosedOutward(meshes[0], c.name);
+    ExpectClosedOutward(meshes[0], std::string(c.name) + " DMC");
+    ExpectClosedOutward(cubes[0], std::string(c.name) + " MC");
     EXPECT_NEAR(Volume(meshes[0]), c.volume, 0.02 * c.volume) << c.name;
+    EXPECT_NEAR(Volume(cubes[0]), c.volume, 0.02 * c.volume) << c.name;
     for (const CORVAMeshTri& t : meshes[0].m_vTriangles)
         ASSERT_EQ(t.tag, 0);
     ExpectSameMesh(meshes[0], meshes[1]);
+    ExpectSameMesh(cubes[0], cubes[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

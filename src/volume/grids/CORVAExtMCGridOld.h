@@ -21,6 +21,7 @@
 #include "volume/grids/CORVAExtMCGrid.h"
 
 class CORVAObject;
+class CORVAPt;
 class CObjTriMesh;
 
 class CORVAExtMCGridOld : public CORVABase {
@@ -156,7 +157,27 @@ public:
     // the inside voxel's nodes (CORVAExtMCGrid::ClassifyQuadCorners).
     bool HasNoReflexCorner(const float* const corners[4], const float outsideNode[3], const float insideNode[3]) const;
 
+    // The quads of the listed cubes (i, j, k triples; firstVertex: per cube
+    // its first vertex in the mesh, -1 for none), pass by pass (x, y, z
+    // edges), each in the order the cube list first reaches its edge; the
+    // voxels' scratch fields hold the quads' places afterwards.
+    void BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
+                        const std::vector<int32_t>& firstVertex, std::vector<CORVAExtMCGrid::DualQuad>& quads);
+    // Two triangles per complete quad (fold, feature and smallest-angle
+    // rules for the diagonal), tag 0 and a zero normal, appended to the mesh.
+    // 0, or -1 (triangles unchanged) when memory ran out.
+    int TriangulateDualQuads(const std::vector<CORVAExtMCGrid::DualQuad>& quads, CObjTriMesh& mesh) const;
+
     // Shared with the current generation.
+    void CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                             const std::vector<int32_t>& zList, std::vector<int32_t>& cubes) const;
+    static void ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8]);
+    void GatherGroupEdgePoints(int32_t edgeMask, int32_t i, int32_t j, int32_t k, const std::vector<int32_t> maps[3],
+                               const CObjPtCloud& points, std::vector<CORVAPt>& group) const;
+    // The groups of a cube (values > 0 outside): per polygon its edge bits in
+    // the record's tag; the number of polygons.
+    int GetCubePolygons(const float values[8], CORVAPt polygons[4]) const;
+    static bool HasFeatureNormals(const CObjPtCloud& cloud);
     int MeshMarchingCubes(CObjTriMesh& mesh);
     void CopySubGrid(int32_t i0, int32_t i1, int32_t j0, int32_t j1, int32_t k0, int32_t k1,
                      CORVAExtMCGridOld& target) const;

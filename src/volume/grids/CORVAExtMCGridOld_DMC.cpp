@@ -215,6 +215,117 @@ int OldEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtClo
     return 0;
 }
 
+// Quads, cube by cube in list order within each pass (x, y, z): a voxel's
+// scratch holds the place of its edge's quad, so the quads come out in the
+// order their edges are first reached. A cube's vertex for an edge is the
+// first vertex from the cube's first on whose tag holds the edge's bit.
+int OldQuads(CORVAExtMCGrid& grid, const int32_t* corners, size_t nCubes, const uint8_t* outside,
+             const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
+             std::vector<CORVAExtMCGrid::DualQuad>& quads)
+{
+    try {
+        const CORVAPt* vertices = mesh.m_vPoints.data();
+        const auto vertexCount = static_cast<int32_t>(mesh.m_vPoints.size());
+        const auto vertexFor = [&](size_t cube, int32_t e) -> int32_t {
+            const int32_t first = cube < firstVertex.size() ? firstVertex[cube] : -1;
+            if (first < 0)
+                return -1;
+            for (int32_t v = first; v < vertexCount; ++v)
+                if (vertices[v].tag & (1 << e))
+                    return v;
+            return -1;
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            for (CExtMCVoxel& v : grid.voxels)
+                v.scratch = -1;
+            for (size_t c = 0; c < nCubes; ++c) {
+                const int32_t* cubeCorners = &corners[8 * c];
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t e = kPassEdges[pass][k];
+                    const int32_t w = cubeCorners[DualMCEdgeCorners[e][0]];
+                    const int32_t u = cubeCorners[DualMCEdgeCorners[e][1]];
+                    if (w < 0 || u < 0 || outside[w] == outside[u])
+                        continue;
+                    CExtMCVoxel& lower = grid.voxels[static_cast<size_t>(w)];
+                    const bool wOutside = outside[w] != 0;
+                    if (lower.scratch < 0) {
+                        CORVAExtMCGrid::DualQuad quad;
+                        quad.outsideVoxel = wOutside ? w : u;
+                        quad.insideVoxel = wOutside ? u : w;
+                        quad.edgeId = 3 * w + DualMCEdgeAxis[e];
+                        lower.scratch = static_cast<int32_t>(quads.size());
+                        quads.push_back(quad);
+                    }
+                    quads[static_cast<size_t>(lower.scratch)].v[wOutside ? k : 3 - k] = vertexFor(c, e);
+                }
+            }
+        }
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+// Two triangles per complete quad, tag 0 and a zero normal, appended to the
+// mesh; per-thread lists joined in thread order. 0, or -1 (mesh's triangles
+// unchanged) when a worker failed.
+int OldTriangles(const std::vector<CORVAExtMCGrid::DualQuad>& quads, CObjTriMesh& mesh)
+{
+    std::atomic<int> status{0};
+    const int32_t dualVertices = mesh.GetNumPoints();
+    const auto quadCount = static_cast<int64_t>(quads.size());
+    const int triangleThreads = LoopThreads(quads.size());
+    std::vector<std::vector<CORVAMeshTri>> triangles(static_cast<size_t>(triangleThreads));
+    const CORVAPt* vertices = mesh.m_vPoints.data();
+    const int triangleTeam = ForEachBlock(triangleThreads, quadCount, [&](int64_t me, int64_t begin, int64_t end) {
+        std::vector<CORVAMeshTri>& mine = triangles[static_cast<size_t>(me)];
+        for (int64_t q = begin; q < end && !Failed(status); ++q) {
+            try {
+                const CORVAExtMCGrid::DualQuad& quad = quads[static_cast<size_t>(q)];
+                if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
+                    continue;
+                const float* p[4];
+                int32_t tags[4];
+                for (int k = 0; k < 4; ++k) {
+                    p[k] = &vertices[quad.v[k]].x;
+                    tags[k] = vertices[quad.v[k]].tag;
+                }
+                const bool diagonal02 = ChooseDiagonal02(p, tags);
+                const int32_t* v = quad.v;
+                const int32_t split[2][3] = {{v[0], v[1], diagonal02 ? v[2] : v[3]},
+                                             {v[2], v[3], diagonal02 ? v[0] : v[1]}};
+                for (const auto& t : split) {
+                    CORVAMeshTri tri;
+                    tri.i0 = t[0];
+                    tri.i1 = t[1];
+                    tri.i2 = t[2];
+                    tri.nx = tri.ny = tri.nz = 0.0f;
+                    tri.tag = 0;
+                    mine.push_back(tri);
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    });
+    if (Failed(status))
+        return -1;
+    const size_t before = mesh.m_vTriangles.size();
+    try {
+        size_t total = before;
+        for (int t = 0; t < triangleTeam; ++t)
+            total += triangles[static_cast<size_t>(t)].size();
+        mesh.m_vTriangles.reserve(total);
+        for (int t = 0; t < triangleTeam; ++t)
+            mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), triangles[static_cast<size_t>(t)].begin(),
+                                     triangles[static_cast<size_t>(t)].end());
+    } catch (...) {
+        mesh.m_vTriangles.resize(before);
+        return -1;
+    }
+    return 0;
+}
+
 }   // namespace
 
 int CORVAExtMCGridOld::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
@@ -388,100 +499,14 @@ int CORVAExtMCGridOld::MeshDualMarchingCubes(CObjTriMesh& mesh)
     const int32_t dualVertices = mesh.GetNumPoints();
     timers.Step(FormatCount("  Calculating %d dual vertices", dualVertices));
 
-    // Quads, cube by cube in list order within each pass: a voxel's scratch
-    // holds the place of its edge's quad.
     std::vector<CORVAExtMCGrid::DualQuad> quads;
-    try {
-        const CORVAPt* vertices = mesh.m_vPoints.data();
-        const auto vertexFor = [&](size_t cube, int32_t e) -> int32_t {
-            const int32_t first = firstVertex[cube];
-            if (first < 0)
-                return -1;
-            for (int32_t v = first; v < dualVertices; ++v)
-                if (vertices[v].tag & (1 << e))
-                    return v;
-            return -1;
-        };
-        for (int pass = 0; pass < 3; ++pass) {
-            for (CExtMCVoxel& v : grid.voxels)
-                v.scratch = -1;
-            for (size_t c = 0; c < nCubes; ++c) {
-                const int32_t* cubeCorners = &corners[8 * c];
-                for (int k = 0; k < 4; ++k) {
-                    const int32_t e = kPassEdges[pass][k];
-                    const int32_t w = cubeCorners[DualMCEdgeCorners[e][0]];
-                    const int32_t u = cubeCorners[DualMCEdgeCorners[e][1]];
-                    if (w < 0 || u < 0 || outside[w] == outside[u])
-                        continue;
-                    CExtMCVoxel& lower = grid.voxels[static_cast<size_t>(w)];
-                    const bool wOutside = outside[w] != 0;
-                    if (lower.scratch < 0) {
-                        CORVAExtMCGrid::DualQuad quad;
-                        quad.outsideVoxel = wOutside ? w : u;
-                        quad.insideVoxel = wOutside ? u : w;
-                        quad.edgeId = 3 * w + DualMCEdgeAxis[e];
-                        lower.scratch = static_cast<int32_t>(quads.size());
-                        quads.push_back(quad);
-                    }
-                    quads[static_cast<size_t>(lower.scratch)].v[wOutside ? k : 3 - k] = vertexFor(c, e);
-                }
-            }
-        }
-    } catch (...) {
+    if (OldQuads(grid, corners.data(), nCubes, outside.get(), mesh, firstVertex, quads) != 0) {
         mesh.m_vPoints.clear();
         return -1;
     }
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
 
-    // Two triangles per complete quad, tag 0; normals come at the end.
-    const auto quadCount = static_cast<int64_t>(quads.size());
-    const int triangleThreads = LoopThreads(quads.size());
-    std::vector<std::vector<CORVAMeshTri>> triangles(static_cast<size_t>(triangleThreads));
-    const CORVAPt* vertices = mesh.m_vPoints.data();
-    const int triangleTeam = ForEachBlock(triangleThreads, quadCount, [&](int64_t me, int64_t begin, int64_t end) {
-        std::vector<CORVAMeshTri>& mine = triangles[static_cast<size_t>(me)];
-        for (int64_t q = begin; q < end && !Failed(status); ++q) {
-            try {
-                const CORVAExtMCGrid::DualQuad& quad = quads[static_cast<size_t>(q)];
-                if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
-                    continue;
-                const float* p[4];
-                int32_t tags[4];
-                for (int k = 0; k < 4; ++k) {
-                    p[k] = &vertices[quad.v[k]].x;
-                    tags[k] = vertices[quad.v[k]].tag;
-                }
-                const bool diagonal02 = ChooseDiagonal02(p, tags);
-                const int32_t* v = quad.v;
-                const int32_t split[2][3] = {{v[0], v[1], diagonal02 ? v[2] : v[3]},
-                                             {v[2], v[3], diagonal02 ? v[0] : v[1]}};
-                for (const auto& t : split) {
-                    CORVAMeshTri tri;
-                    tri.i0 = t[0];
-                    tri.i1 = t[1];
-                    tri.i2 = t[2];
-                    tri.nx = tri.ny = tri.nz = 0.0f;
-                    tri.tag = 0;
-                    mine.push_back(tri);
-                }
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
-    });
-    if (Failed(status)) {
-        mesh.m_vPoints.clear();
-        return -1;
-    }
-    try {
-        size_t total = 0;
-        for (int t = 0; t < triangleTeam; ++t)
-            total += triangles[static_cast<size_t>(t)].size();
-        mesh.m_vTriangles.reserve(total);
-        for (int t = 0; t < triangleTeam; ++t)
-            mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), triangles[static_cast<size_t>(t)].begin(),
-                                     triangles[static_cast<size_t>(t)].end());
-    } catch (...) {
+    if (OldTriangles(quads, mesh) != 0) {
         mesh.m_vPoints.clear();
         mesh.m_vTriangles.clear();
         return -1;
@@ -509,4 +534,70 @@ int CORVAExtMCGridOld::MeshDualMarchingCubes(CObjTriMesh& mesh)
     timers.Step("  Normals");
     timers.Finish("Meshing dual marching cubes");
     return 0;
+}
+
+// ---- the steps on their own ----------------------------------------------------------------
+
+void CORVAExtMCGridOld::CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                                            const std::vector<int32_t>& zList, std::vector<int32_t>& cubes) const
+{
+    LentGrid lent(*this);
+    lent.Grid().CollectSurfaceCubes(xList, yList, zList, cubes);
+}
+
+void CORVAExtMCGridOld::ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8])
+{
+    CORVAExtMCGrid::ComputeCornerSigns(corners, signs);
+}
+
+void CORVAExtMCGridOld::GatherGroupEdgePoints(int32_t edgeMask, int32_t i, int32_t j, int32_t k,
+                                              const std::vector<int32_t> maps[3], const CObjPtCloud& points,
+                                              std::vector<CORVAPt>& group) const
+{
+    int32_t corners[8];
+    for (int c = 0; c < 8; ++c) {
+        const CExtMCVoxel* v = FindVoxel(i + orvena::volume::DualMCCornerOffset[c][0],
+                                         j + orvena::volume::DualMCCornerOffset[c][1],
+                                         k + orvena::volume::DualMCCornerOffset[c][2]);
+        corners[c] = v ? static_cast<int32_t>(v - voxels.data()) : -1;
+    }
+    GatherGroupPoints(edgeMask, corners, maps, points.m_vPoints.data(), group);
+}
+
+int CORVAExtMCGridOld::GetCubePolygons(const float values[8], CORVAPt polygons[4]) const
+{
+    int config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > 0.0f)
+            config |= 1 << c;
+    if (config == 0 || config == 255)
+        return 0;
+    const auto& groups = orvena::volume::DualMCGroupTable()[static_cast<size_t>(config)];
+    for (int g = 0; g < 4; ++g)
+        polygons[g].tag = g < groups.count ? groups.masks[g] : 0;
+    return groups.count;
+}
+
+bool CORVAExtMCGridOld::HasFeatureNormals(const CObjPtCloud& cloud) { return CORVAExtMCGrid::HasFeatureNormals(cloud); }
+
+void CORVAExtMCGridOld::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
+                                       const std::vector<int32_t>& firstVertex,
+                                       std::vector<CORVAExtMCGrid::DualQuad>& quads)
+{
+    quads.clear();
+    LentGrid lent(*this);
+    CORVAExtMCGrid& grid = lent.Grid();
+    VoxelIndex index;
+    index.Build(grid);
+    const size_t n = std::min(cubes.size() / 3, firstVertex.size());
+    std::vector<int32_t> corners(8 * n);
+    for (size_t c = 0; c < n; ++c)
+        CornerPositions(index, cubes[3 * c], cubes[3 * c + 1], cubes[3 * c + 2], &corners[8 * c]);
+    const std::unique_ptr<uint8_t[]> outside = OutsideFlags(grid, 1);
+    OldQuads(grid, corners.data(), n, outside.get(), mesh, firstVertex, quads);
+}
+
+int CORVAExtMCGridOld::TriangulateDualQuads(const std::vector<CORVAExtMCGrid::DualQuad>& quads, CObjTriMesh& mesh) const
+{
+    return OldTriangles(quads, mesh);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -828,6 +829,46 @@ TEST(CORVAExtMCGridOldDMC, AGroupWithoutEdgePointsTakesItsCubesCentre)
         centre = centre || (p.x == 10.5f * s && p.y == 10.5f * s && p.z == 10.5f * s);
     }
     EXPECT_TRUE(centre);
+}
+
+TEST(CORVAExtMCGridOldDMC, TheStagesOnTheirOwnGiveTheMeshersTriangles)
+{
+    CORVAExtMCGridOld g;
+    g.ScanConvertObject(MakeSphereObject({0.1f, -0.2f, 0.05f}, 1.0f).get(), 0.2f);
+    CObjTriMesh whole;
+    ASSERT_EQ(g.MeshDualMarchingCubes(whole), 0);
+
+    CObjPtCloud points;
+    std::vector<int32_t> lists[3];
+    ASSERT_EQ(g.ComputeEdgePoints(points, lists[0], lists[1], lists[2]), 0);
+    std::vector<int32_t> cubes;
+    g.CollectSurfaceCubes(lists[0], lists[1], lists[2], cubes);
+    // Each cube's first vertex: the vertices come cube by cube in list order.
+    std::vector<int32_t> firstVertex(cubes.size() / 3, -1);
+    size_t v = 0;
+    for (size_t c = 0; c < firstVertex.size() && v < whole.m_vPoints.size(); ++c)
+        if (std::equal(&cubes[3 * c], &cubes[3 * c] + 3, &g.vertexCubes[3 * v])) {
+            firstVertex[c] = static_cast<int32_t>(v);
+            while (v < whole.m_vPoints.size() && std::equal(&cubes[3 * c], &cubes[3 * c] + 3, &g.vertexCubes[3 * v]))
+                ++v;
+        }
+    ASSERT_EQ(v, whole.m_vPoints.size());
+    std::vector<CORVAExtMCGrid::DualQuad> quads;
+    g.BuildDualQuads(whole, cubes, firstVertex, quads);
+    CObjTriMesh triangles;
+    triangles.m_vPoints = whole.m_vPoints;
+    ASSERT_EQ(g.TriangulateDualQuads(quads, triangles), 0);
+    ASSERT_EQ(triangles.m_vTriangles.size(), whole.m_vTriangles.size());
+    for (size_t t = 0; t < triangles.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = triangles.m_vTriangles[t], &b = whole.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2 && a.tag == 0) << t;
+        EXPECT_TRUE(a.nx == 0.0f && a.ny == 0.0f && a.nz == 0.0f);
+    }
+    // The voxels' scratch fields hold their z edges' quads now.
+    int marked = 0;
+    for (const CExtMCVoxel& voxel : g.voxels)
+        marked += voxel.scratch >= 0;
+    EXPECT_GT(marked, 0);
 }
 
 TEST(CORVAExtMCGridOldDMC, SolverAndFaceSearch)

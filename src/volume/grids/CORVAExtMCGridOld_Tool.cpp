@@ -185,7 +185,16 @@ int UpdateAlongCurve(CORVAExtMCGridOld& grid, CORVAExtMCGridOld& scratch, const 
         return -1;
     FillPartialVolume(grid, box, scratch);
     CObjTriMesh patch;
-    const int meshed = scratch.MeshDualMarchingCubes(patch);
+    // The meshing logs through this grid's monitor, logging left as it is.
+    CORVAMonitor* const scratchMonitor = scratch.m_pMonitor;
+    scratch.m_pMonitor = monitor;
+    int meshed = -1;
+    try {
+        meshed = scratch.MeshDualMarchingCubes(patch);
+    } catch (...) {
+        meshed = -1;
+    }
+    scratch.m_pMonitor = scratchMonitor;
     if (meshed != 0 || scratch.vertexCubes.size() != 3 * patch.m_vPoints.size()) {
         if (monitor)
             monitor->LogString("Meshing partial volume failed!\n");

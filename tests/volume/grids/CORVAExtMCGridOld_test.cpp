@@ -871,6 +871,22 @@ TEST(CORVAExtMCGridOldDMC, TheStagesOnTheirOwnGiveTheMeshersTriangles)
     EXPECT_GT(marked, 0);
 }
 
+TEST(CORVAExtMCGridOldDMC, CubePolygonsAreTheCurrentGridsGroups)
+{
+    const CORVAExtMCGridOld older;
+    const CORVAExtMCGrid current;
+    for (int config = 0; config < 256; ++config) {
+        float values[8];
+        for (int c = 0; c < 8; ++c)
+            values[c] = (config >> c) & 1 ? 0.5f : -0.5f;
+        CORVAPt a[4], b[4];
+        const int n = older.GetCubePolygons(values, a);
+        ASSERT_EQ(n, current.GetCubePolygons(values, b)) << config;
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(a[k].tag, b[k].tag) << config;
+    }
+}
+
 TEST(CORVAExtMCGridOldDMC, SolverAndFaceSearch)
 {
     CORVAExtMCGridOld g;

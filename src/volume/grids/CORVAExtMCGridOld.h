@@ -11,6 +11,10 @@
 //
 // Edge values, edge ids (3 x store position + axis), the hash chains, the
 // order chain and vertexCubes are as in CORVAExtMCGrid.
+//
+// Threads: one thread at a time per grid, also for the const operations
+// (those shared with the current generation lend the grid's records to it
+// for the call); lookups alone may run side by side.
 
 #include <cstddef>
 #include <cstdint>

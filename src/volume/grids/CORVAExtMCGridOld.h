@@ -143,8 +143,8 @@ public:
     // An edge point on every crossed edge (both voxels exist, their sides
     // differ), in store order, x before y before z per voxel: at the lower
     // node + |edge value| along the axis, the normal of the edge's crossing
-    // point, else of the edge point made before it, else zero; tag = edge
-    // id. Per axis, the lower voxels' store positions. 0, or -1 when memory
+    // point, else of the voxel's edge point made before it, else zero; tag =
+    // edge id. Per axis, the lower voxels' store positions. 0, or -1 when memory
     // ran out.
     int ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
                           std::vector<int32_t>& zList) const;

@@ -175,12 +175,13 @@ int OldEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtClo
     MarkCrossedEdges(grid, index, LoopThreads(n), marks.get(), [](int32_t, int) { return true; });
     const float s = grid.cellSize;
     const int32_t cloudSize = grid.normalCloud.GetNumPoints();
-    float previous[3] = {0.0f, 0.0f, 0.0f};
     try {
         for (size_t p = 0; p < n; ++p) {
             const uint8_t mask = marks[p];
             if (mask == 0)
                 continue;
+            // The normal of the voxel's edge point made before, if any.
+            float previous[3] = {0.0f, 0.0f, 0.0f};
             const CExtMCVoxel& v = grid.voxels[p];
             const float values[3] = {v.ex, v.ey, v.ez};
             for (int a = 0; a < 3; ++a) {

@@ -720,8 +720,9 @@ TEST(CORVAExtMCGridOldPartial, SplitReplacesTheMeshByThePartTaggedWithNearestVer
 
 // A flat inside layer: the nodes z = 0 inside, z = 1 outside, over 4 x 4
 // columns, the crossing a few thousandths of a cell above z = 0 (below the
-// current mesher's clamp); the edge of column (3, 3) without its point.
-CORVAExtMCGridOld FlatLayer(float s, float along)
+// current mesher's clamp); with `gap`, the edge of column (3, 3) without its
+// point.
+CORVAExtMCGridOld FlatLayer(float s, float along, bool gap)
 {
     CORVAExtMCGridOld g;
     g.Reset(s, -1, -1, -1, 6, 6, 4);
@@ -736,7 +737,7 @@ CORVAExtMCGridOld FlatLayer(float s, float along)
     g.edgePoints.assign(3 * g.voxels.size(), -1);
     for (size_t p = 0; p < g.voxels.size(); ++p) {
         const CExtMCVoxel& v = g.voxels[p];
-        if (v.z != 0 || (v.x == 3 && v.y == 3))
+        if (v.z != 0 || (gap && v.x == 3 && v.y == 3))
             continue;
         CORVAPt q;
         q.x = v.x * s;
@@ -755,7 +756,7 @@ CORVAExtMCGridOld FlatLayer(float s, float along)
 TEST(CORVAExtMCGridOldDMC, EdgePointsOnEveryCrossedEdgeFromTheEdgeValues)
 {
     const float s = 0.5f, along = 0.002f;
-    const CORVAExtMCGridOld g = FlatLayer(s, along);
+    const CORVAExtMCGridOld g = FlatLayer(s, along, true);
     CObjPtCloud points;
     std::vector<int32_t> lists[3];
     ASSERT_EQ(g.ComputeEdgePoints(points, lists[0], lists[1], lists[2]), 0);
@@ -770,18 +771,47 @@ TEST(CORVAExtMCGridOldDMC, EdgePointsOnEveryCrossedEdgeFromTheEdgeValues)
         EXPECT_FLOAT_EQ(q.z, along);
         EXPECT_EQ(q.colour, CORVAPt::DefaultColour);
         if (v.x == 3 && v.y == 3) {
-            // No crossing recorded: the normal of the point made before it.
-            const CORVAPt& before = points.m_vPoints[size_t(i) - 1];
-            EXPECT_TRUE(q.nx == before.nx && q.ny == before.ny && q.nz == before.nz);
+            // No crossing recorded and no edge point of its voxel before it.
+            EXPECT_TRUE(q.nx == 0.0f && q.ny == 0.0f && q.nz == 0.0f);
         }
     }
+
+    // A voxel crossed along x (recorded) and z (not): the z point takes the
+    // x point's normal.
+    CORVAExtMCGridOld corner;
+    corner.Reset(s, -1, -1, -1, 4, 4, 4);
+    bool added = false;
+    CExtMCVoxel* inside = corner.FindOrAddVoxel(0, 0, 0, added);
+    inside->ex = -0.3f * s;
+    inside->ey = -s;
+    inside->ez = -0.6f * s;
+    for (const auto& c : {std::array<int32_t, 3>{1, 0, 0}, std::array<int32_t, 3>{0, 0, 1}}) {
+        CExtMCVoxel* out = corner.FindOrAddVoxel(c[0], c[1], c[2], added);
+        out->ex = out->ey = out->ez = s;
+    }
+    corner.edgePoints.assign(3 * corner.voxels.size(), -1);
+    CORVAPt recorded;
+    recorded.x = 0.3f * s;
+    recorded.nx = 0.6f;
+    recorded.nz = 0.8f;
+    recorded.tag = 0;
+    corner.edgePoints[0] = 0;
+    corner.normalCloud.AddPoint(recorded);
+    CObjPtCloud cornerPoints;
+    std::vector<int32_t> cornerLists[3];
+    ASSERT_EQ(corner.ComputeEdgePoints(cornerPoints, cornerLists[0], cornerLists[1], cornerLists[2]), 0);
+    ASSERT_EQ(cornerPoints.GetNumPoints(), 2);
+    const CORVAPt& z = cornerPoints.m_vPoints[1];
+    EXPECT_EQ(z.tag, 2);
+    EXPECT_FLOAT_EQ(z.z, 0.6f * s);
+    EXPECT_TRUE(z.nx == 0.6f && z.ny == 0.0f && z.nz == 0.8f);
 }
 
 TEST(CORVAExtMCGridOldDMC, AFlatPatchPutsItsVertexAtTheCentroidUnclamped)
 {
     orvena::test::LogCapture log;
     const float s = 0.5f, along = 0.002f;
-    CORVAExtMCGridOld g = FlatLayer(s, along);
+    CORVAExtMCGridOld g = FlatLayer(s, along, false);
     g.m_pMonitor = log.Monitor();
     CObjTriMesh out;
     ASSERT_EQ(g.MeshDualMarchingCubes(out), 0);

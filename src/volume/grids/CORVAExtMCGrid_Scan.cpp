@@ -22,6 +22,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "volume/grids/BlockLoop.h"
 #include "volume/grids/CORVAExtMCGrid.h"
+#include "volume/grids/SerialScan.h"
 
 namespace {
 
@@ -1195,3 +1196,56 @@ void CORVAExtMCGrid::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed)
     const ObjectSurface surface(mesh.m_pMeshGrid.get(), 2.0f * cellSize);
     CompleteCrossedEdges(*this, mesh.m_pMeshGrid ? &surface : nullptr);
 }
+
+// ---- the older generation's passes ------------------------------------------------------------
+
+namespace orvena::volume::detail {
+
+int64_t MaxScanCellsPerAxis() { return kMaxCellsPerAxis; }
+
+bool ScanLinesSerially(CORVAExtMCGrid& grid, const LineIntersector& intersect, const CORVAMeshGrid* meshGrid,
+                       const float* sphereCentre, float sphereRadius, SerialScanCounts& counts)
+{
+    counts = SerialScanCounts();
+    std::vector<CObjPtCloud> lists(1);
+    std::vector<int64_t> removed(1, 0);
+    const auto cast = [&](const float* origin, const float* direction, CObjPtCloud& hits) -> int {
+        const int32_t first = hits.GetNumPoints();
+        intersect(origin, direction, hits);
+        counts.hits += hits.GetNumPoints() - first;
+        return 0;
+    };
+    std::vector<SignChange> changes;
+    for (const Pass& pass : kPasses) {
+        if (CollectLineHits(grid, pass, -1.0, 1, lists, removed, cast) != 0) {
+            grid.Reset(grid.cellSize, grid.minX, grid.minY, grid.minZ, grid.countX, grid.countY, grid.countZ);
+            grid.workList.clear();
+            return false;
+        }
+        BuildPassVoxels(grid, pass, lists, nullptr);
+        if (pass.axis != 2) {
+            CloseColumnsEndingInside(grid, 2);
+            const CheckCounts c = CheckSigns(grid, pass, changes);
+            (pass.axis == 0 ? counts.xSignChanges : counts.ySignChanges) = c.signChanges;
+            (pass.axis == 0 ? counts.xNewVoxels : counts.yNewVoxels) = c.newVoxels;
+        }
+    }
+    counts.voxelsAfterPasses = grid.GetNumVoxels();
+    CloseColumnsEndingInside(grid, 0);
+    AddNeighboursAcrossSideChanges(grid);
+    BuildOrderChain(grid);
+    BuildEdgePoints(grid);
+    RefileCrossingsThroughNodes(grid, changes);
+    if (meshGrid) {
+        const ObjectSurface surface(meshGrid, 2.0f * grid.cellSize);
+        CompleteCrossedEdges(grid, &surface);
+    } else if (sphereCentre && sphereRadius > 0.0f) {
+        const ObjectSurface surface(sphereCentre, sphereCentre, sphereRadius);
+        CompleteCrossedEdges(grid, &surface);
+    } else {
+        CompleteCrossedEdges(grid, nullptr);
+    }
+    return true;
+}
+
+}   // namespace orvena::volume::detail

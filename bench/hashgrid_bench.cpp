@@ -55,7 +55,16 @@ struct Timing {
     long long voxels = -1;
     long long triangles = -1;
     uint64_t fingerprint = 0;
+    std::string log;   // the monitor's lines of the round (ours)
 };
+
+// The stopwatch lines of a round's log.
+void PrintSteps(const Timing& t)
+{
+    for (const std::string& line : orvena::bench::LogLines(t.log))
+        if (line.find(" sec") != std::string::npos)
+            std::printf("      %s\n", line.c_str());
+}
 
 #ifdef ORVENA_HAVE_OPENVDB
 std::unique_ptr<tbb::global_control> g_tbbLimit;
@@ -201,16 +210,18 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
         std::printf(" %d CPU%s\n", threads, threads == 1 ? "" : "s");
         for (int round = 0; round < rounds; ++round) {
             CObjTriMesh out;
-            const auto start = Clock::now();
-            grid.MeshMarchingCubes(out);
+            const orvena::bench::LoggedCall run =
+                orvena::bench::TimeLogged([&] { return grid.MeshMarchingCubes(out); });
             Timing t;
-            t.seconds = Seconds(start);
+            t.seconds = run.seconds;
+            t.log = run.log;
             t.voxels = static_cast<long long>(grid.voxels.size());
             t.triangles = out.GetNumTriangles();
             t.fingerprint = Fingerprint(out);
             Keep(r.mc[n], t);
         }
         Print("CORVAMCGrid::MeshMarchingCubes", r.mc[n]);
+        PrintSteps(r.mc[n]);
 #ifdef ORVENA_HAVE_OPENVDB
         for (int round = 0; round < rounds; ++round)
             Keep(r.vdbMc[n], VdbMeshing(*levelSet));
@@ -219,16 +230,18 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
         for (int round = 0; round < rounds; ++round) {
             CObjTriMesh out;
             CORVADualContour dc;
-            const auto start = Clock::now();
-            dc.RemeshDualContouring(mesh, cell, out);
+            const orvena::bench::LoggedCall run =
+                orvena::bench::TimeLogged([&] { return dc.RemeshDualContouring(mesh, cell, out); });
             Timing t;
-            t.seconds = Seconds(start);
+            t.seconds = run.seconds;
+            t.log = run.log;
             t.voxels = out.GetNumPoints();
             t.triangles = out.GetNumTriangles();
             t.fingerprint = Fingerprint(out);
             Keep(r.dc[n], t);
         }
         Print("RemeshDualContouring (vertices)", r.dc[n]);
+        PrintSteps(r.dc[n]);
 #ifdef ORVENA_HAVE_OPENVDB
         for (int round = 0; round < rounds; ++round)
             Keep(r.vdbDc[n], VdbRemesh(vdb, cell));
@@ -255,6 +268,9 @@ int main(int argc, char** argv)
 #else
     std::printf("OpenVDB not found (libopenvdb-dev): its peer is not measured\n");
 #endif
+    GetMonitor()->m_bLogging = true;
+    if (!GetMonitor()->IsLogFileOpen())
+        std::printf("no log file: the step times are not available\n");
     CObjTriMesh jaw = CloseJaw(orvena::bench::MakeJaw());
     const Results j = RunCase("Closed synthetic jaw", jaw, 0.1f, rounds);
     CObjTriMesh sphere = orvena::bench::MakeBumpySphere();

@@ -13,7 +13,7 @@
 // triangles and the peak memory, a fingerprint of our output (equal on 1 and
 // 16 CPUs), and the ratios to the goals last (16 CPUs: marching cubes at most
 // 0.5 x volumeToMesh, dual contouring at most 1.0 x OpenVDB's pair).
-// Arguments: rounds (3). The program always exits 0.
+// Arguments: rounds (3), "jaw" for the jaw alone. The program always exits 0.
 
 #include <omp.h>
 
@@ -274,7 +274,9 @@ int main(int argc, char** argv)
     CObjTriMesh jaw = CloseJaw(orvena::bench::MakeJaw());
     const Results j = RunCase("Closed synthetic jaw", jaw, 0.1f, rounds);
     CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
-    const Results s = RunCase("Closed bumpy sphere", sphere, 0.25f, rounds);
+    // A second argument "jaw" leaves the sphere out.
+    const bool sphereCase = !(argc > 2 && std::string(argv[2]) == "jaw");
+    const Results s = sphereCase ? RunCase("Closed bumpy sphere", sphere, 0.25f, rounds) : Results{};
 
     std::printf("identical on 1 and 16 CPUs: jaw MC %s, DC %s; sphere MC %s, DC %s\n",
                 j.mc[0].fingerprint == j.mc[1].fingerprint ? "yes" : "NO",

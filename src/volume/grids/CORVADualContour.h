@@ -109,6 +109,13 @@ public:
         int32_t nx = 0, ny = 0, nz = 0;
         std::vector<Voxel> voxels;
         std::vector<int32_t> hashHeads;
+        // Buckets per axis: 64, doubled (up to 256) whenever the records
+        // outgrow twice the buckets, so that chains stay short on large grids.
+        int32_t hashDim = 64;
+
+    private:
+        int32_t Bucket(int32_t x, int32_t y, int32_t z) const;
+        void GrowHash();
     };
 
     // Remeshes a closed mesh by dual contouring on ray grids of the cell

@@ -37,6 +37,9 @@ constexpr int32_t HashSize = HashDim * HashDim * HashDim;
 constexpr size_t ReservedRecords = 2000000;
 constexpr int32_t MaxCells = 65535;
 constexpr double FitRcond = 0.1;
+// Scratch mark of a cube record, beside the processed bit: all eight corner
+// states are decided.
+constexpr int16_t DecidedBit = 0x0200;
 
 constexpr int CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
@@ -139,11 +142,12 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
 
 // Fills the undecided corners around the ring from the last decided one;
 // returns the number filled.
-int CompleteCubeCorners(DCGrid::Voxel* corners[8])
+int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
 {
     int decided = 0;
     for (int c = 0; c < 8; ++c)
         decided += State(*corners[c]) != 0 ? 1 : 0;
+    allDecided = decided == 8;
     if (decided == 0 || decided == 8)
         return 0;
     int filled = 0;
@@ -205,6 +209,31 @@ CORVADualContour::CORVADCGrid::CORVADCGrid() : hashHeads(static_cast<size_t>(Has
 
 CORVADualContour::CORVADCGrid::~CORVADCGrid() = default;
 
+int32_t CORVADualContour::CORVADCGrid::Bucket(int32_t x, int32_t y, int32_t z) const
+{
+    const int32_t m = hashDim - 1;
+    return (z & m) + hashDim * ((y & m) + hashDim * (x & m));
+}
+
+void CORVADualContour::CORVADCGrid::GrowHash()
+{
+    hashDim *= 2;
+    hashHeads.assign(static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim), -1);
+    // Relinked in record order: each chain as adding the records one by one
+    // would have left it.
+    std::vector<int32_t> tails(hashHeads.size(), -1);
+    for (int32_t p = 0; p < static_cast<int32_t>(voxels.size()); ++p) {
+        Voxel& v = voxels[static_cast<size_t>(p)];
+        v.next = -1;
+        const auto b = static_cast<size_t>(Bucket(v.x, v.y, v.z));
+        if (tails[b] < 0)
+            hashHeads[b] = p;
+        else
+            voxels[static_cast<size_t>(tails[b])].next = p;
+        tails[b] = p;
+    }
+}
+
 void CORVADualContour::CORVADCGrid::Reset(float cell, const float min[3], const int32_t counts[3])
 {
     cellSize = cell;
@@ -215,15 +244,18 @@ void CORVADualContour::CORVADCGrid::Reset(float cell, const float min[3], const 
     ny = counts[1];
     nz = counts[2];
     voxels.clear();
-    std::fill(hashHeads.begin(), hashHeads.end(), -1);
+    if (hashDim != HashDim)
+        hashHeads.assign(static_cast<size_t>(HashSize), -1);
+    else
+        std::fill(hashHeads.begin(), hashHeads.end(), -1);
+    hashDim = HashDim;
 }
 
 CORVADualContour::CORVADCGrid::Voxel* CORVADualContour::CORVADCGrid::FindVoxel(int32_t x, int32_t y, int32_t z)
 {
     if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz)
         return nullptr;
-    const int32_t m = HashDim - 1;
-    for (int32_t p = hashHeads[static_cast<size_t>((z & m) + HashDim * ((y & m) + HashDim * (x & m)))]; p >= 0;) {
+    for (int32_t p = hashHeads[static_cast<size_t>(Bucket(x, y, z))]; p >= 0;) {
         Voxel& v = voxels[static_cast<size_t>(p)];
         if (v.x == x && v.y == y && v.z == z)
             return &v;
@@ -238,8 +270,7 @@ CORVADualContour::CORVADCGrid::Voxel* CORVADualContour::CORVADCGrid::FindOrAddVo
     added = false;
     if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz)
         return nullptr;
-    const int32_t m = HashDim - 1;
-    int32_t* link = &hashHeads[static_cast<size_t>((z & m) + HashDim * ((y & m) + HashDim * (x & m)))];
+    int32_t* link = &hashHeads[static_cast<size_t>(Bucket(x, y, z))];
     while (*link >= 0) {
         Voxel& v = voxels[static_cast<size_t>(*link)];
         if (v.x == x && v.y == y && v.z == z)
@@ -253,6 +284,8 @@ CORVADualContour::CORVADCGrid::Voxel* CORVADualContour::CORVADCGrid::FindOrAddVo
     v.z = static_cast<uint16_t>(z);
     voxels.push_back(v);
     added = true;
+    if (voxels.size() > 2 * hashHeads.size() && hashDim < 256)
+        GrowHash();
     return &voxels.back();
 }
 
@@ -402,23 +435,31 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 const float along = pass.axis == 0 ? hit.nx : (pass.axis == 1 ? hit.ny : hit.nz);
                 const bool up = along > 0.0f;
                 const int type = up ? pass.typeUp : pass.typeDown;
+                // The eight corners of the four cubes: the 3 x 3 x 2 cells
+                // around the crossed edge.
+                for (int da = -1; da <= 1; ++da)
+                    for (int db = -1; db <= 1; ++db)
+                        for (int dr = 0; dr <= 1; ++dr) {
+                            int32_t cell[3] = {r.x, r.y, r.z};
+                            cell[pass.a] += da;
+                            cell[pass.b] += db;
+                            cell[pass.axis] += dr;
+                            bool added = false;
+                            cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                        }
                 for (int c = 0; c < 4; ++c) {
                     int32_t cell[3] = {r.x, r.y, r.z};
                     cell[pass.a] += Around[c][0];
                     cell[pass.b] += Around[c][1];
-                    bool added = false;
-                    CORVADCGrid::Voxel* cube = cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                    CORVADCGrid::Voxel* cube = cubes.FindVoxel(cell[0], cell[1], cell[2]);
                     if (!cube) {
                         edges.push_back(-1);
                         continue;
                     }
                     const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
                     edges.push_back(type + 6 * cubeIndex);
-                    for (const auto& o : CornerOffset)
-                        cubes.FindOrAddVoxel(cell[0] + o[0], cell[1] + o[1], cell[2] + o[2], added);
                     if (c == 0) {
-                        SetState(cubes.voxels[static_cast<size_t>(cubeIndex)],
-                                 up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
+                        SetState(*cube, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
                         int32_t far[3] = {cell[0], cell[1], cell[2]};
                         far[pass.axis] += 1;
                         if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
@@ -431,17 +472,25 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                                    static_cast<int32_t>(pass.grid->voxels.size()), firstEdge,
                                    static_cast<int32_t>(edges.size()));
         }
+        // A cube found with all eight corners decided stays so: later
+        // entries of it are passed over without their look-ups.
         int32_t completed = 0;
         for (const int32_t e : edges) {
             if (e < 0)
                 continue;
-            const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+            CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+            if ((cube.flags & DecidedBit) != 0)
+                continue;
             CORVADCGrid::Voxel* corners[8];
             for (int c = 0; c < 8; ++c)
                 corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
                                              cube.z + CornerOffset[c][2]);
-            if (CompleteCubeCorners(corners) > 0)
+            bool all = false;
+            if (CompleteCubeCorners(corners, all) > 0)
                 ++completed;
+            if (all)
+                cubes.voxels[static_cast<size_t>(e / 6)].flags =
+                    static_cast<int16_t>(cubes.voxels[static_cast<size_t>(e / 6)].flags | DecidedBit);
         }
         if (monitor)
             monitor->LogFormat("Completed %d / %d cubes\n", completed, static_cast<int32_t>(edges.size()));
@@ -456,38 +505,64 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             int32_t cube;
             uint16_t mask;
         };
-        std::vector<Job> jobs;
-        for (const int32_t e : edges) {
+        // Each cube at its first entry, in entry order: the first entry of
+        // every cube record first, then the cubes' vertices in parallel and
+        // joined in thread order.
+        const auto nEntries = static_cast<int64_t>(edges.size());
+        const int threads = RayThreads();
+        std::vector<int32_t> firstEntry(cubes.voxels.size(), INT32_MAX);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+        for (int64_t en = 0; en < nEntries; ++en) {
+            const int32_t e = edges[static_cast<size_t>(en)];
             if (e < 0)
                 continue;
-            const int32_t ci = e / 6;
-            CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(ci)];
-            if ((cube.flags & CORVADCGrid::ProcessedBit) != 0)
-                continue;
-            cube.flags = static_cast<int16_t>(cube.flags | CORVADCGrid::ProcessedBit);
-            int16_t states[8];
-            bool decided = true;
-            for (int c = 0; c < 8; ++c) {
-                const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                                              cube.z + CornerOffset[c][2]);
-                states[c] = v ? State(*v) : 0;
-                decided = decided && states[c] != 0;
-            }
-            uint16_t mask = 0;
-            if (decided)
-                for (int k = 0; k < 12; ++k)
-                    if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
-                        mask = static_cast<uint16_t>(mask | (1u << k));
-            CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(ci)];
-            record.index = static_cast<int32_t>(jobs.size());
-            const int count = mask != 0 ? 1 : 0;
-            record.flags = static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4));
-            if (count > 0)
-                jobs.push_back({ci, mask});
+            std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
+            int32_t seen = first.load(std::memory_order_relaxed);
+            while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
+                ;
         }
+        std::vector<std::vector<Job>> perThread(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads) if (nEntries > 20000)
+        {
+            std::vector<Job>& mine = perThread[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t en = 0; en < nEntries; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                    continue;
+                const int32_t ci = e / 6;
+                const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(ci)];
+                int16_t states[8];
+                bool decided = true;
+                for (int c = 0; c < 8; ++c) {
+                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
+                                                                  cube.y + CornerOffset[c][1],
+                                                                  cube.z + CornerOffset[c][2]);
+                    states[c] = v ? State(*v) : 0;
+                    decided = decided && states[c] != 0;
+                }
+                uint16_t mask = 0;
+                if (decided)
+                    for (int k = 0; k < 12; ++k)
+                        if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
+                            mask = static_cast<uint16_t>(mask | (1u << k));
+                mine.push_back({ci, mask});
+            }
+        }
+        std::vector<Job> jobs;
+        for (const std::vector<Job>& t : perThread)
+            for (const Job& job : t) {
+                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(job.cube)];
+                record.index = static_cast<int32_t>(jobs.size());
+                const int count = job.mask != 0 ? 1 : 0;
+                record.flags =
+                    static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
+                if (count > 0)
+                    jobs.push_back(job);
+            }
+        perThread.clear();
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
-        const int threads = RayThreads();
         std::atomic<int> failed{0};
 #pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
         for (int64_t jn = 0; jn < nJobs; ++jn) {

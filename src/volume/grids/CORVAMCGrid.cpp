@@ -534,9 +534,11 @@ int32_t CORVAMCGrid::CompleteVoxelsByColumns()
     const auto after = static_cast<int32_t>(voxels.size());
     // The column sweep meets the stored nodes of each (i, j) column in k
     // order; nodes without a voxel change nothing.
+    // The sorted index is not maintained here: the one held before stays.
+    std::vector<int32_t> held = std::move(workList);
     RebuildSortedIndex();
     const std::vector<int32_t> order = std::move(workList);
-    workList.clear();
+    workList = std::move(held);
     float s = 1.0f;
     int32_t columnI = INT_MIN, columnJ = INT_MIN;
     for (const int32_t p : order) {

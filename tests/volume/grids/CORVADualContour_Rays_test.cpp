@@ -11,6 +11,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
@@ -199,6 +200,58 @@ TEST(CORVADualContourRays, TheSparseGridAddsInsideItsBoxOnly)
     EXPECT_EQ(grid.FindVoxel(65, 2, 3), &grid.voxels[1]);
     EXPECT_EQ(grid.FindVoxel(1, 2, 3), &grid.voxels[0]);
     EXPECT_EQ(grid.FindVoxel(2, 2, 3), nullptr);
+}
+
+}   // namespace
+
+namespace {
+
+class LineView : public CORVAView {
+public:
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        float length = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            length += std::fabs(end[c] - start[c]);
+        lengths.push_back(length);
+        colours.push_back(paletteIndex);
+        widths.push_back(lineWidth);
+    }
+    std::vector<float> lengths, widths;
+    std::vector<int> colours;
+};
+
+TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
+{
+    DCGrid grid;
+    LineView view;
+    grid.m_pView = &view;
+    const float origin[3] = {1.0f, 2.0f, 3.0f};
+    const int32_t n[3] = {10, 10, 10};
+    grid.Reset(0.25f, origin, n);
+    grid.DrawVoxelCube(2, 3, 4);
+    ASSERT_EQ(view.lengths.size(), 12u);
+    for (size_t l = 0; l < 12; ++l) {
+        EXPECT_FLOAT_EQ(view.lengths[l], 0.25f);
+        EXPECT_EQ(view.colours[l], 7);
+        EXPECT_EQ(view.widths[l], 1.0f);
+    }
+    DCGrid::Voxel v;
+    v.x = 2;
+    v.y = 0;
+    v.z = 4;
+    for (const int16_t state : {0, 1, 2, 3}) {
+        v.flags = static_cast<int16_t>(0x0110 | state);
+        grid.DrawVoxelState(v);
+    }
+    const auto& points = view.GetMarkerPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].pointSize, 3.0f);
+    EXPECT_FLOAT_EQ(points[0].position[0], 1.5f);
+    EXPECT_FLOAT_EQ(points[0].position[1], 2.0f);
+    EXPECT_FLOAT_EQ(points[0].position[2], 4.0f);
+    EXPECT_EQ(points[0].colour, 255u * 256u);   // green: inside
+    EXPECT_EQ(points[1].colour, 255u);          // red: outside
 }
 
 }   // namespace

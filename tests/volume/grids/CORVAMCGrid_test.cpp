@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
@@ -73,6 +75,75 @@ bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 
 // A grid over a box of n nodes per axis without voxels.
 void SetBox(CORVAMCGrid& grid, int32_t n) { grid.countX = grid.countY = grid.countZ = n; }
+
+// Records the marker lines drawn into it.
+class LineView : public CORVAView {
+public:
+    struct Line {
+        std::array<float, 3> a, b;
+        float width;
+        int colour;
+    };
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        lines.push_back({{start[0], start[1], start[2]}, {end[0], end[1], end[2]}, lineWidth, paletteIndex});
+    }
+    std::vector<Line> lines;
+};
+
+TEST(CORVAMCGrid, BoxAndCellAreDrawnAsTwelveMarkerLines)
+{
+    CORVAMCGrid grid;
+    LineView view;
+    grid.m_pView = &view;
+    grid.origin[0] = 1.0f;
+    grid.cellSize = 0.5f;
+    grid.countX = 4;
+    grid.countY = 2;
+    grid.countZ = 6;
+    grid.DrawBox();
+    ASSERT_EQ(view.lines.size(), 12u);
+    std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const LineView::Line& l : view.lines) {
+        EXPECT_EQ(l.colour, 15);
+        EXPECT_EQ(l.width, 1.0f);
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min({lo[c], l.a[c], l.b[c]});
+            hi[c] = std::max({hi[c], l.a[c], l.b[c]});
+        }
+    }
+    EXPECT_EQ(lo, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(hi, (std::array<float, 3>{3.0f, 1.0f, 3.0f}));
+    view.lines.clear();
+    grid.DrawCell(1, 0, 2);
+    ASSERT_EQ(view.lines.size(), 12u);
+    for (const LineView::Line& l : view.lines) {
+        EXPECT_EQ(l.colour, 7);
+        float length = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            length += std::fabs(l.b[c] - l.a[c]);
+        EXPECT_FLOAT_EQ(length, 0.5f);
+        EXPECT_TRUE(l.a[0] >= 1.5f && l.a[0] <= 2.0f && l.a[2] >= 1.0f && l.a[2] <= 1.5f);
+    }
+}
+
+TEST(CORVAMCGrid, ACopyCarriesEveryMember)
+{
+    auto sphere = SphereObject({0.0f, 0.0f, 0.0f}, 1.0f);
+    CORVAMCGrid grid;
+    grid.ScanConvertObject(sphere.get(), 0.25f);
+    const CORVAMCGrid copy(grid);
+    EXPECT_EQ(copy.cellSize, grid.cellSize);
+    EXPECT_EQ(copy.tolerance, grid.tolerance);
+    EXPECT_EQ(copy.origin[2], grid.origin[2]);
+    EXPECT_EQ(copy.countY, grid.countY);
+    EXPECT_EQ(copy.workList, grid.workList);
+    EXPECT_EQ(copy.hashHeads, grid.hashHeads);
+    ASSERT_EQ(copy.voxels.size(), grid.voxels.size());
+    EXPECT_EQ(std::memcmp(copy.voxels.data(), grid.voxels.data(), grid.voxels.size() * sizeof(CMCVoxel)), 0);
+    for (const CMCVoxel& v : grid.voxels)
+        ASSERT_NE(copy.FindVoxel(v.x, v.y, v.z), nullptr);
+}
 
 TEST(CORVAMCGrid, LookUpsStayInsideTheBox)
 {
@@ -418,7 +489,10 @@ TEST(CORVAMCGrid, CompletionsAddANeighbourLayerThatMeshesTheSame)
         CORVAMCGrid grid;
         grid.ScanConvertObject(sphere.get(), 0.25f);
         const auto before = static_cast<int32_t>(grid.voxels.size());
+        const std::vector<int32_t> index = grid.workList;
         const int32_t after = byColumns ? grid.CompleteVoxelsByColumns() : grid.CompleteVoxels();
+        // The sorted index is left as it was.
+        EXPECT_EQ(grid.workList, index);
         EXPECT_EQ(after, static_cast<int32_t>(grid.voxels.size()));
         EXPECT_GT(after, before);
         // Every old voxel keeps its values; every new one is a full cell on its side.

@@ -278,15 +278,16 @@ int main(int argc, char** argv)
     const bool sphereCase = !(argc > 2 && std::string(argv[2]) == "jaw");
     const Results s = sphereCase ? RunCase("Closed bumpy sphere", sphere, 0.25f, rounds) : Results{};
 
-    std::printf("identical on 1 and 16 CPUs: jaw MC %s, DC %s; sphere MC %s, DC %s\n",
-                j.mc[0].fingerprint == j.mc[1].fingerprint ? "yes" : "NO",
-                j.dc[0].fingerprint == j.dc[1].fingerprint ? "yes" : "NO",
-                s.mc[0].fingerprint == s.mc[1].fingerprint ? "yes" : "NO",
-                s.dc[0].fingerprint == s.dc[1].fingerprint ? "yes" : "NO");
+    const auto same = [](const Timing& a, const Timing& b) { return a.fingerprint == b.fingerprint ? "yes" : "NO"; };
+    std::printf("identical on 1 and 16 CPUs: jaw MC %s, DC %s\n", same(j.mc[0], j.mc[1]), same(j.dc[0], j.dc[1]));
+    if (sphereCase) {
+        std::printf("identical on 1 and 16 CPUs: sphere MC %s, DC %s\n", same(s.mc[0], s.mc[1]),
+                    same(s.dc[0], s.dc[1]));
+        std::printf("sphere, 16 CPUs: MC %.2fx volumeToMesh, DC %.2fx OpenVDB\n", Ratio(s.mc[1], s.vdbMc[1]),
+                    Ratio(s.dc[1], s.vdbDc[1]));
+    }
     const double mc = Ratio(j.mc[1], j.vdbMc[1]);
     const double dc = Ratio(j.dc[1], j.vdbDc[1]);
-    std::printf("sphere, 16 CPUs: MC %.2fx volumeToMesh, DC %.2fx OpenVDB\n", Ratio(s.mc[1], s.vdbMc[1]),
-                Ratio(s.dc[1], s.vdbDc[1]));
     std::printf("jaw, 16 CPUs: MeshMarchingCubes %.2fx volumeToMesh (goal <= %.1fx: %s)\n", mc, kGoalMarchingCubes,
                 mc >= 0.0 && mc <= kGoalMarchingCubes ? "met" : "missed");
     std::printf("jaw, 16 CPUs: RemeshDualContouring %.2fx meshToVolume + volumeToMesh (goal <= %.1fx: %s)\n", dc,

@@ -550,6 +550,44 @@ TEST(CORVAMCGrid, CombineGridUnitesAtWholeCellOffsets)
     EXPECT_GE(low.voxels.size(), n);
 }
 
+TEST(CORVAMCGrid, ASphereAndABoxUniteClosedOnAnyThreadCount)
+{
+    // The box from 0.5 to 1.75 pokes out of the radius 2 sphere at its far
+    // corner; its nodes start at 0.125, 10 cells above the sphere's.
+    auto a = SphereObject({0.0f, 0.0f, 0.0f}, 2.0f);
+    CObjTriMesh box = orvena::test::MakeBox(0.5f, 0.5f, 0.5f, 1.75f, 1.75f, 1.75f);
+    CORVAMCGrid ga, gb;
+    ga.ScanConvertObject(a.get(), 0.25f);
+    gb.ScanConvertObject(&box, 0.25f);
+    for (int c = 0; c < 3; ++c)
+        ASSERT_FLOAT_EQ(gb.origin[c], ga.origin[c] + 2.5f);
+    std::vector<int32_t> scratch;
+    ASSERT_EQ(ga.CombineGrid(10, 10, 10, gb, scratch), 0);
+    // The box's part outside the sphere, by the midpoint rule.
+    constexpr int N = 100;
+    const double h = 1.25 / N;
+    int outside = 0;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < N; ++k) {
+                const double x = 0.5 + (i + 0.5) * h, y = 0.5 + (j + 0.5) * h, z = 0.5 + (k + 0.5) * h;
+                outside += x * x + y * y + z * z > 4.0 ? 1 : 0;
+            }
+    const double volume = 4.0 / 3.0 * Pi * 8.0 + outside * h * h * h;
+    CObjTriMesh mesh;
+    {
+        ThreadOverride many(16);
+        ASSERT_EQ(ga.MeshMarchingCubes(mesh), 0);
+    }
+    ExpectClosedOutward(mesh, volume, 0.02);
+    CObjTriMesh one;
+    {
+        orvena::test::OneProcessor pinned;
+        ASSERT_EQ(ga.MeshMarchingCubes(one), 0);
+    }
+    EXPECT_TRUE(SameMesh(mesh, one));
+}
+
 TEST(CORVAMCGrid, CombineGridNeedsSortedIndices)
 {
     auto a = SphereObject({0.0f, 0.0f, 0.0f}, 1.0f);

@@ -19,6 +19,8 @@
 
 class CORVAObject;
 class CObjTriMesh;
+class CORVAMeshTri;
+class CORVAPt;
 
 class CORVADualContour : public CORVABase {
 public:
@@ -77,6 +79,69 @@ public:
     // tool on a mesh (see core/Hooks.h). Returns the previous opener.
     using ModellingToolOpener = std::function<void(CObjTriMesh& mesh)>;
     static ModellingToolOpener SetModellingToolOpener(ModellingToolOpener opener);
+
+    // Sparse grid of cells addressed by 16-bit indices, hashed into
+    // 64 x 64 x 64 buckets: the ray grids of the dual contouring record a
+    // ray's first crossing in each cell, the cube grid the corner states.
+    class CORVADCGrid : public CORVABase {
+    public:
+        // Corner states (flag bits 0-3), vertex count (bits 4-7), processed (bit 8).
+        static constexpr int16_t StateMask = 0x000F;
+        static constexpr int16_t StateInside = 1;
+        static constexpr int16_t StateOutside = 2;
+        static constexpr int16_t ProcessedBit = 0x0100;
+
+        struct Voxel {
+            uint16_t x = 0, y = 0, z = 0;
+            int32_t next = -1;
+            int16_t flags = 0;
+            // Ray grids: the crossing's index in the crossing cloud; cube
+            // grid: the cube's first dual vertex.
+            int32_t index = 0;
+        };
+
+        CORVADCGrid();
+        ~CORVADCGrid() override;
+
+        // Null (added false) outside the index box.
+        Voxel* FindOrAddVoxel(int32_t x, int32_t y, int32_t z, bool& added);
+        Voxel* FindVoxel(int32_t x, int32_t y, int32_t z);
+        // Empties the grid over a new index box.
+        void Reset(float cell, const float min[3], const int32_t counts[3]);
+        // Debugging aids: the cube as marker lines, a decided state as a
+        // green (inside) or red (outside) marker point.
+        void DrawVoxelCube(int32_t x, int32_t y, int32_t z);
+        void DrawVoxelState(const Voxel& voxel);
+
+        float cellSize = 1.0f;
+        float tolerance = 0.01f;
+        float origin[3] = {0.0f, 0.0f, 0.0f};
+        int32_t nx = 0, ny = 0, nz = 0;
+        std::vector<Voxel> voxels;
+        std::vector<int32_t> hashHeads;
+        // Buckets per axis: 64, doubled (up to 256) whenever the records
+        // outgrow twice the buckets, so that chains stay short on large grids.
+        int32_t hashDim = 64;
+
+    private:
+        int32_t Bucket(int32_t x, int32_t y, int32_t z) const;
+        void GrowHash();
+    };
+
+    // Remeshes a closed mesh by dual contouring on ray grids of the cell
+    // size (mm): one vertex per cube with a side change, fitted to the
+    // tangent planes of its crossings, one quad per crossed grid edge. 0, or
+    // -1 (result left empty) for a cell size that is not positive or an
+    // index box wider than 65535 cells.
+    int32_t RemeshDualContouring(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result);
+    // The dual vertices of a cube with all eight corner states decided (1
+    // inside, 2 outside): one per group of the edge-group table row of the
+    // inside corners, its edge mask in the tag, its position at half a cell
+    // on each axis. Returns their number (0 to 4); vertices holds room for 4.
+    static int32_t CubeVerticesByTable(const int16_t states[8], float cellSize, CORVAPt* vertices);
+    // The two triangles of the quad (f, c, d, e) of those points: split along
+    // f-d when that gives the larger smallest angle, else along c-e.
+    static void SplitDualQuad(const CORVAPt* points, const int32_t quad[4], CORVAMeshTri triangles[2]);
 
 private:
     using MeshAlgorithm = int32_t (CORVADualContour::*)(CObjTriMesh&, float, CObjTriMesh&);

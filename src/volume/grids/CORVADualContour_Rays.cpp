@@ -1,0 +1,696 @@
+// Dual contouring on ray grids: rays along the three axes record their
+// first crossing per cell (with the crossed triangle's normal), a cube grid
+// derives the corner states from the crossings, each cube with a side change
+// gets a vertex fitted to the tangent planes of its crossings and each
+// crossing becomes a quad of the vertices of its four cubes.
+//
+// The rays run in parallel; their crossings are entered in line order, so
+// the records, and with them the mesh, are the same on any number of threads.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/CORVAMathCore.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
+#include "core/Lapack.h"
+#include "objects/CORVAMeshTri.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVAView.h"
+#include "volume/grids/CORVADualContour.h"
+#include "volume/grids/DualMCTable.h"
+
+namespace {
+
+using DCGrid = CORVADualContour::CORVADCGrid;
+
+constexpr int32_t HashDim = 64;
+constexpr int32_t HashSize = HashDim * HashDim * HashDim;
+constexpr size_t ReservedRecords = 2000000;
+constexpr int32_t MaxCells = 65535;
+constexpr double FitRcond = 0.1;
+// Scratch mark of a cube record, beside the processed bit: all eight corner
+// states are decided.
+constexpr int16_t DecidedBit = 0x0200;
+
+constexpr int CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int EdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                    {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+constexpr int Ring[8] = {0, 1, 2, 3, 7, 6, 5, 4};
+// The crossed edge in each of the four cubes, by type mod 3.
+constexpr int QuadEdges[3][4] = {{8, 9, 10, 11}, {0, 2, 6, 4}, {3, 1, 5, 7}};
+
+int32_t ClampToInt(double v)
+{
+    if (!(v >= static_cast<double>(INT_MIN)))
+        return INT_MIN;
+    if (v > static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int32_t>(v);
+}
+
+int RayThreads()
+{
+    const int over = orvena::objects::GetMeshLoopThreadOverride();
+    return over > 0 ? over : omp_get_num_procs();
+}
+
+int16_t State(const DCGrid::Voxel& v) { return static_cast<int16_t>(v.flags & DCGrid::StateMask); }
+
+void SetState(DCGrid::Voxel& v, int16_t state)
+{
+    v.flags = static_cast<int16_t>((v.flags & ~DCGrid::StateMask) | state);
+}
+
+// One ray pass: `axis` is the ray direction, (a, b) the two axes across it
+// (the ray of line (p, q) starts at origin + p along a and q along b). The
+// records go into `grid` in line order, each ray's first crossing per cell.
+void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtCloud& crossings, int threads)
+{
+    const int32_t counts[3] = {grid.nx, grid.ny, grid.nz};
+    const int32_t np = counts[a], nq = counts[b];
+    const int64_t rays = static_cast<int64_t>(np) * nq;
+    const float cell = grid.cellSize;
+    constexpr int64_t Batch = 8192;
+    std::vector<std::vector<CORVAPt>> hits(static_cast<size_t>(std::min(rays, Batch)));
+    for (int64_t first = 0; first < rays; first += Batch) {
+        const int64_t count = std::min(Batch, rays - first);
+#pragma omp parallel num_threads(threads) if (count > 64)
+        {
+            CObjPtCloud cloud;
+#pragma omp for schedule(static)
+            for (int64_t r = 0; r < count; ++r) {
+                const int64_t line = first + r;
+                const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+                float start[3] = {grid.origin[0], grid.origin[1], grid.origin[2]};
+                start[a] += static_cast<float>(p) * cell;
+                start[b] += static_cast<float>(q) * cell;
+                float direction[3] = {0.0f, 0.0f, 0.0f};
+                direction[axis] = 1.0f;
+                cloud.m_vPoints.clear();
+                mesh.IntersectLine(start, direction, cloud);
+                std::vector<CORVAPt>& out = hits[static_cast<size_t>(r)];
+                out.clear();
+                for (CORVAPt hit : cloud.m_vPoints) {
+                    // On the ray exactly: its own coordinates across it.
+                    (a == 0 ? hit.x : (a == 1 ? hit.y : hit.z)) = start[a];
+                    (b == 0 ? hit.x : (b == 1 ? hit.y : hit.z)) = start[b];
+                    const int32_t tri = hit.tag;
+                    if (tri >= 0 && tri < mesh.GetNumTriangles()) {
+                        const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(tri)];
+                        hit.nx = t.nx;
+                        hit.ny = t.ny;
+                        hit.nz = t.nz;
+                    }
+                    out.push_back(hit);
+                }
+            }
+        }
+        for (int64_t r = 0; r < count; ++r) {
+            const int64_t line = first + r;
+            const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+            int32_t previous = INT_MIN;
+            for (const CORVAPt& hit : hits[static_cast<size_t>(r)]) {
+                const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
+                const int32_t u = ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
+                if (u == previous)
+                    continue;
+                previous = u;
+                int32_t node[3];
+                node[axis] = u;
+                node[a] = p;
+                node[b] = q;
+                bool added = false;
+                DCGrid::Voxel* v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+                if (!v)
+                    continue;
+                v->index = crossings.GetNumPoints();
+                crossings.m_vPoints.push_back(hit);
+            }
+        }
+    }
+}
+
+// Fills the undecided corners around the ring from the last decided one;
+// returns the number filled.
+int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
+{
+    int decided = 0;
+    for (int c = 0; c < 8; ++c)
+        decided += State(*corners[c]) != 0 ? 1 : 0;
+    allDecided = decided == 8;
+    if (decided == 0 || decided == 8)
+        return 0;
+    int filled = 0;
+    int16_t carried = 0;
+    for (int n = 0; decided < 8 && n < 16; ++n) {
+        DCGrid::Voxel& v = *corners[Ring[n % 8]];
+        if (State(v) != 0) {
+            carried = State(v);
+        } else if (carried != 0) {
+            SetState(v, carried);
+            ++decided;
+            ++filled;
+        }
+    }
+    return filled;
+}
+
+// Least-squares point of the tangent planes (dgelss, rcond 0.1) from the
+// start point c: the point moves by the minimum-norm solution of
+// n_i . x = n_i . (p_i - c). -1 (point unchanged) when LAPACK fails.
+int FitTangentPlanes(const CORVAPt* crossings, int m, float point[3])
+{
+    if (m <= 0)
+        return 0;
+    const int rows = m, cols = 3, nrhs = 1;
+    const int ldb = std::max(rows, 3);
+    const int mn = std::min(rows, 3);
+    const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
+    double A[12 * 3], B[12], S[3], W[64];
+    const double c[3] = {point[0], point[1], point[2]};
+    std::fill(B, B + ldb, 0.0);
+    for (int r = 0; r < rows; ++r) {
+        const CORVAPt& p = crossings[r];
+        A[r] = p.nx;
+        A[rows + r] = p.ny;
+        A[2 * rows + r] = p.nz;
+        B[r] = double(p.nx) * (double(p.x) - c[0]) + double(p.ny) * (double(p.y) - c[1]) +
+               double(p.nz) * (double(p.z) - c[2]);
+    }
+    int rank = 0, info = 0;
+    const double rcond = FitRcond;
+    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    if (info != 0)
+        return -1;
+    for (int a = 0; a < 3; ++a)
+        point[a] = static_cast<float>(c[a] + B[a]);
+    return 0;
+}
+
+}   // namespace
+
+// ---- the sparse grid ----------------------------------------------------------------------
+
+CORVADualContour::CORVADCGrid::CORVADCGrid() : hashHeads(static_cast<size_t>(HashSize), -1)
+{
+    voxels.reserve(ReservedRecords);
+    tolerance = 0.01f * cellSize;
+}
+
+CORVADualContour::CORVADCGrid::~CORVADCGrid() = default;
+
+int32_t CORVADualContour::CORVADCGrid::Bucket(int32_t x, int32_t y, int32_t z) const
+{
+    const int32_t m = hashDim - 1;
+    return (z & m) + hashDim * ((y & m) + hashDim * (x & m));
+}
+
+void CORVADualContour::CORVADCGrid::GrowHash()
+{
+    hashDim *= 2;
+    hashHeads.assign(static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim), -1);
+    // Relinked in record order: each chain as adding the records one by one
+    // would have left it.
+    std::vector<int32_t> tails(hashHeads.size(), -1);
+    for (int32_t p = 0; p < static_cast<int32_t>(voxels.size()); ++p) {
+        Voxel& v = voxels[static_cast<size_t>(p)];
+        v.next = -1;
+        const auto b = static_cast<size_t>(Bucket(v.x, v.y, v.z));
+        if (tails[b] < 0)
+            hashHeads[b] = p;
+        else
+            voxels[static_cast<size_t>(tails[b])].next = p;
+        tails[b] = p;
+    }
+}
+
+void CORVADualContour::CORVADCGrid::Reset(float cell, const float min[3], const int32_t counts[3])
+{
+    cellSize = cell;
+    tolerance = 0.01f * cell;
+    for (int a = 0; a < 3; ++a)
+        origin[a] = min[a];
+    nx = counts[0];
+    ny = counts[1];
+    nz = counts[2];
+    voxels.clear();
+    if (hashDim != HashDim)
+        hashHeads.assign(static_cast<size_t>(HashSize), -1);
+    else
+        std::fill(hashHeads.begin(), hashHeads.end(), -1);
+    hashDim = HashDim;
+}
+
+CORVADualContour::CORVADCGrid::Voxel* CORVADualContour::CORVADCGrid::FindVoxel(int32_t x, int32_t y, int32_t z)
+{
+    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz)
+        return nullptr;
+    for (int32_t p = hashHeads[static_cast<size_t>(Bucket(x, y, z))]; p >= 0;) {
+        Voxel& v = voxels[static_cast<size_t>(p)];
+        if (v.x == x && v.y == y && v.z == z)
+            return &v;
+        p = v.next;
+    }
+    return nullptr;
+}
+
+CORVADualContour::CORVADCGrid::Voxel* CORVADualContour::CORVADCGrid::FindOrAddVoxel(int32_t x, int32_t y, int32_t z,
+                                                                                    bool& added)
+{
+    added = false;
+    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz)
+        return nullptr;
+    int32_t* link = &hashHeads[static_cast<size_t>(Bucket(x, y, z))];
+    while (*link >= 0) {
+        Voxel& v = voxels[static_cast<size_t>(*link)];
+        if (v.x == x && v.y == y && v.z == z)
+            return &v;
+        link = &v.next;
+    }
+    *link = static_cast<int32_t>(voxels.size());
+    Voxel v;
+    v.x = static_cast<uint16_t>(x);
+    v.y = static_cast<uint16_t>(y);
+    v.z = static_cast<uint16_t>(z);
+    voxels.push_back(v);
+    added = true;
+    if (voxels.size() > 2 * hashHeads.size() && hashDim < 256)
+        GrowHash();
+    return &voxels.back();
+}
+
+void CORVADualContour::CORVADCGrid::DrawVoxelCube(int32_t x, int32_t y, int32_t z)
+{
+    if (!m_pView)
+        return;
+    const int32_t node[3] = {x, y, z};
+    for (const auto& e : EdgeCorners) {
+        float p[3], q[3];
+        for (int c = 0; c < 3; ++c) {
+            p[c] = origin[c] + static_cast<float>(node[c] + CornerOffset[e[0]][c]) * cellSize;
+            q[c] = origin[c] + static_cast<float>(node[c] + CornerOffset[e[1]][c]) * cellSize;
+        }
+        m_pView->AddMarkerLine(p, q, 1.0f, 7);
+    }
+}
+
+void CORVADualContour::CORVADCGrid::DrawVoxelState(const Voxel& voxel)
+{
+    if (!m_pView)
+        return;
+    const int16_t state = State(voxel);
+    if (state != StateInside && state != StateOutside)
+        return;
+    m_pView->AddMarkerPointRGB(origin[0] + static_cast<float>(voxel.x) * cellSize,
+                               origin[1] + static_cast<float>(voxel.y) * cellSize,
+                               origin[2] + static_cast<float>(voxel.z) * cellSize, 3.0f, state == StateInside ? 0 : 255,
+                               state == StateInside ? 255 : 0, 0);
+}
+
+// ---- table-driven vertices ----------------------------------------------------------------
+
+int32_t CORVADualContour::CubeVerticesByTable(const int16_t states[8], float cellSize, CORVAPt* vertices)
+{
+    unsigned config = 0;
+    for (int c = 0; c < 8; ++c) {
+        if (states[c] != CORVADCGrid::StateInside && states[c] != CORVADCGrid::StateOutside)
+            return 0;
+        if (states[c] == CORVADCGrid::StateInside)
+            config |= 1u << c;
+    }
+    const orvena::volume::DualMCGroups& groups = orvena::volume::DualMCGroupTable()[config];
+    for (int32_t g = 0; g < groups.count; ++g) {
+        CORVAPt v;
+        v.x = v.y = v.z = 0.5f * cellSize;
+        v.tag = groups.masks[g];
+        vertices[g] = v;
+    }
+    return groups.count;
+}
+
+void CORVADualContour::SplitDualQuad(const CORVAPt* points, const int32_t quad[4], CORVAMeshTri triangles[2])
+{
+    const CORVAMathCore math;
+    const int32_t f = quad[0], c = quad[1], d = quad[2], e = quad[3];
+    const auto at = [&](int32_t i) { return &points[i].x; };
+    const float g = math.ComputeMinTriangleAngle(at(f), at(c), at(d));
+    const float h = math.ComputeMinTriangleAngle(at(d), at(e), at(f));
+    const float l = math.ComputeMinTriangleAngle(at(f), at(c), at(e));
+    const float m = math.ComputeMinTriangleAngle(at(d), at(e), at(c));
+    if (std::min(g, h) > std::min(l, m)) {
+        triangles[0] = CORVAMeshTri(f, c, d);
+        triangles[1] = CORVAMeshTri(d, e, f);
+    } else {
+        triangles[0] = CORVAMeshTri(f, c, e);
+        triangles[1] = CORVAMeshTri(d, e, c);
+    }
+}
+
+// ---- remeshing ----------------------------------------------------------------------------
+
+int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result)
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    ScopedStopwatch total(monitor, "Remeshing total");
+    result.m_vPoints.clear();
+    result.m_vTriangles.clear();
+
+    float lo[3], hi[3];
+    mesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    float origin[3];
+    int64_t counts[3];
+    bool fits = cellSize > 0.0f && mesh.GetNumTriangles() > 0;
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = lo[a] - 1.5f * cellSize;
+        const double cells = cellSize > 0.0f ? std::ceil((hi[a] - origin[a]) / cellSize) + 2.0 : 0.0;
+        counts[a] = cells >= 0.0 && cells <= 1e12 ? static_cast<int64_t>(cells) : 0;
+        fits = fits && cells >= 0.0 && cells <= MaxCells;
+    }
+    if (monitor)
+        monitor->LogFormat("Scan conversion: %d x %d x %d, max %lld voxels, res = %.3f, minPt = %.3f, %.3f, %.3f\n",
+                           static_cast<int32_t>(counts[0]), static_cast<int32_t>(counts[1]),
+                           static_cast<int32_t>(counts[2]),
+                           static_cast<long long>(counts[0]) * static_cast<long long>(counts[1]) *
+                               static_cast<long long>(counts[2]),
+                           static_cast<double>(cellSize), static_cast<double>(origin[0]),
+                           static_cast<double>(origin[1]), static_cast<double>(origin[2]));
+    if (!fits) {
+        total.Cancel();
+        if (monitor)
+            monitor->LogFormat(
+                "Dual contouring refused: the cell size %.4f gives no grid of at most %d cells per "
+                "axis; no result\n",
+                static_cast<double>(cellSize), MaxCells);
+        return -1;
+    }
+    const int32_t n[3] = {static_cast<int32_t>(counts[0]), static_cast<int32_t>(counts[1]),
+                          static_cast<int32_t>(counts[2])};
+
+    // Step 1: the three ray grids.
+    CORVADCGrid xy, yz, zx, cubes;
+    CObjPtCloud crossings;
+    {
+        ScopedStopwatch watch(monitor, "Scan conversion");
+        {
+            ScopedLoggingOff quiet(monitor);
+            if (mesh.GetAverageEdgeLength() < 0.0f)
+                mesh.ComputeAverageEdgeLength();
+            mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+        }
+        const int threads = RayThreads();
+        for (CORVADCGrid* g : {&xy, &yz, &zx})
+            g->Reset(cellSize, origin, n);
+        CastRays(xy, mesh, 2, 0, 1, crossings, threads);
+        CastRays(yz, mesh, 0, 1, 2, crossings, threads);
+        CastRays(zx, mesh, 1, 0, 2, crossings, threads);
+    }
+
+    // Step 2: the cube grid with the corner states next to the crossings.
+    std::vector<int32_t> edges;
+    {
+        ScopedStopwatch watch(monitor, "MC grid");
+        cubes.Reset(xy.cellSize, xy.origin, n);
+        struct Pass {
+            CORVADCGrid* grid;
+            const char* name;
+            int axis, a, b;   // ray axis, the two axes across it
+            int typeUp, typeDown;
+        };
+        const Pass passes[3] = {{&xy, "XY", 2, 0, 1, 0, 3}, {&yz, "YZ", 0, 1, 2, 1, 4}, {&zx, "ZX", 1, 0, 2, 5, 2}};
+        static constexpr int Around[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
+        for (const Pass& pass : passes) {
+            const auto firstEdge = static_cast<int32_t>(edges.size());
+            for (const CORVADCGrid::Voxel& r : pass.grid->voxels) {
+                const CORVAPt& hit = crossings.m_vPoints[static_cast<size_t>(r.index)];
+                const float along = pass.axis == 0 ? hit.nx : (pass.axis == 1 ? hit.ny : hit.nz);
+                const bool up = along > 0.0f;
+                const int type = up ? pass.typeUp : pass.typeDown;
+                // The eight corners of the four cubes: the 3 x 3 x 2 cells
+                // around the crossed edge.
+                for (int da = -1; da <= 1; ++da)
+                    for (int db = -1; db <= 1; ++db)
+                        for (int dr = 0; dr <= 1; ++dr) {
+                            int32_t cell[3] = {r.x, r.y, r.z};
+                            cell[pass.a] += da;
+                            cell[pass.b] += db;
+                            cell[pass.axis] += dr;
+                            bool added = false;
+                            cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                        }
+                for (int c = 0; c < 4; ++c) {
+                    int32_t cell[3] = {r.x, r.y, r.z};
+                    cell[pass.a] += Around[c][0];
+                    cell[pass.b] += Around[c][1];
+                    CORVADCGrid::Voxel* cube = cubes.FindVoxel(cell[0], cell[1], cell[2]);
+                    if (!cube) {
+                        edges.push_back(-1);
+                        continue;
+                    }
+                    const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
+                    edges.push_back(type + 6 * cubeIndex);
+                    if (c == 0) {
+                        SetState(*cube, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
+                        int32_t far[3] = {cell[0], cell[1], cell[2]};
+                        far[pass.axis] += 1;
+                        if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
+                            SetState(*f, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
+                    }
+                }
+            }
+            if (monitor)
+                monitor->LogFormat("%s voxels: %d, edges: [%d,%d)\n", pass.name,
+                                   static_cast<int32_t>(pass.grid->voxels.size()), firstEdge,
+                                   static_cast<int32_t>(edges.size()));
+        }
+        // A cube found with all eight corners decided stays so: later
+        // entries of it are passed over without their look-ups.
+        int32_t completed = 0;
+        for (const int32_t e : edges) {
+            if (e < 0)
+                continue;
+            CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+            if ((cube.flags & DecidedBit) != 0)
+                continue;
+            CORVADCGrid::Voxel* corners[8];
+            for (int c = 0; c < 8; ++c)
+                corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
+                                             cube.z + CornerOffset[c][2]);
+            bool all = false;
+            if (CompleteCubeCorners(corners, all) > 0)
+                ++completed;
+            if (all)
+                cubes.voxels[static_cast<size_t>(e / 6)].flags =
+                    static_cast<int16_t>(cubes.voxels[static_cast<size_t>(e / 6)].flags | DecidedBit);
+        }
+        if (monitor)
+            monitor->LogFormat("Completed %d / %d cubes\n", completed, static_cast<int32_t>(edges.size()));
+    }
+
+    // Step 3: one vertex per cube with a side change, fitted to the tangent
+    // planes of the crossings on its crossed edges.
+    std::vector<CORVAPt> vertices;
+    {
+        ScopedStopwatch watch(monitor, "Quad points");
+        struct Job {
+            int32_t cube;
+            uint16_t mask;
+        };
+        // Each cube at its first entry, in entry order: the first entry of
+        // every cube record first, then the cubes' vertices in parallel and
+        // joined in thread order.
+        const auto nEntries = static_cast<int64_t>(edges.size());
+        const int threads = RayThreads();
+        std::vector<int32_t> firstEntry(cubes.voxels.size(), INT32_MAX);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+        for (int64_t en = 0; en < nEntries; ++en) {
+            const int32_t e = edges[static_cast<size_t>(en)];
+            if (e < 0)
+                continue;
+            std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
+            int32_t seen = first.load(std::memory_order_relaxed);
+            while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
+                ;
+        }
+        std::vector<std::vector<Job>> perThread(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads) if (nEntries > 20000)
+        {
+            std::vector<Job>& mine = perThread[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t en = 0; en < nEntries; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                    continue;
+                const int32_t ci = e / 6;
+                const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(ci)];
+                int16_t states[8];
+                bool decided = true;
+                for (int c = 0; c < 8; ++c) {
+                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
+                                                                  cube.y + CornerOffset[c][1],
+                                                                  cube.z + CornerOffset[c][2]);
+                    states[c] = v ? State(*v) : 0;
+                    decided = decided && states[c] != 0;
+                }
+                uint16_t mask = 0;
+                if (decided)
+                    for (int k = 0; k < 12; ++k)
+                        if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
+                            mask = static_cast<uint16_t>(mask | (1u << k));
+                mine.push_back({ci, mask});
+            }
+        }
+        std::vector<Job> jobs;
+        for (const std::vector<Job>& t : perThread)
+            for (const Job& job : t) {
+                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(job.cube)];
+                record.index = static_cast<int32_t>(jobs.size());
+                const int count = job.mask != 0 ? 1 : 0;
+                record.flags =
+                    static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
+                if (count > 0)
+                    jobs.push_back(job);
+            }
+        perThread.clear();
+        vertices.resize(jobs.size());
+        const auto nJobs = static_cast<int64_t>(jobs.size());
+        std::atomic<int> failed{0};
+#pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
+        for (int64_t jn = 0; jn < nJobs; ++jn) {
+            const Job& job = jobs[static_cast<size_t>(jn)];
+            const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(job.cube)];
+            const int32_t x = cube.x, y = cube.y, z = cube.z;
+            CORVAPt found[12];
+            int m = 0;
+            const auto take = [&](CORVADCGrid& g, int32_t i, int32_t j, int32_t k) {
+                // Read-only look-up: the ray grids no longer change.
+                if (const CORVADCGrid::Voxel* r = g.FindVoxel(i, j, k))
+                    found[m++] = crossings.m_vPoints[static_cast<size_t>(r->index)];
+            };
+            for (int k = 0; k < 12; ++k) {
+                if ((job.mask & (1u << k)) == 0)
+                    continue;
+                switch (k) {
+                case 0:
+                    take(yz, x, y, z);
+                    break;
+                case 4:
+                    take(yz, x, y, z + 1);
+                    break;
+                case 2:
+                    take(yz, x, y + 1, z);
+                    break;
+                case 6:
+                    take(yz, x, y + 1, z + 1);
+                    break;
+                case 1:
+                    take(zx, x + 1, y, z);
+                    break;
+                case 5:
+                    take(zx, x + 1, y, z + 1);
+                    break;
+                case 3:
+                    take(zx, x, y, z);
+                    break;
+                case 7:
+                    take(zx, x, y, z + 1);
+                    break;
+                case 8:
+                    take(xy, x, y, z);
+                    break;
+                case 9:
+                    take(xy, x + 1, y, z);
+                    break;
+                case 10:
+                    take(xy, x + 1, y + 1, z);
+                    break;
+                default:
+                    take(xy, x, y + 1, z);
+                    break;
+                }
+            }
+            float p[3] = {cubes.origin[0] + (static_cast<float>(x) + 0.5f) * cellSize,
+                          cubes.origin[1] + (static_cast<float>(y) + 0.5f) * cellSize,
+                          cubes.origin[2] + (static_cast<float>(z) + 0.5f) * cellSize};
+            if (FitTangentPlanes(found, m, p) != 0)
+                failed.fetch_add(1, std::memory_order_relaxed);
+            CORVAPt v;
+            v.x = p[0];
+            v.y = p[1];
+            v.z = p[2];
+            v.tag = job.mask;
+            vertices[static_cast<size_t>(jn)] = v;
+        }
+        if (failed > 0 && monitor)
+            monitor->LogFormat("%d dual vertices kept at their cube centres (fit failed)\n", failed.load());
+    }
+
+    // Step 4: a quad per crossing between the vertices of its four cubes.
+    std::vector<int32_t> quads;
+    {
+        ScopedStopwatch watch(monitor, "Meshing");
+        int32_t failedQuads = 0;
+        const auto nCrossings = static_cast<int32_t>(edges.size() / 4);
+        for (int32_t q = 0; q < nCrossings; ++q) {
+            int32_t w[4];
+            bool ok = true;
+            int type = -1;
+            for (int c = 0; c < 4 && ok; ++c) {
+                const int32_t e = edges[static_cast<size_t>(4 * q + c)];
+                if (e < 0) {
+                    ok = false;
+                    break;
+                }
+                type = e % 6;
+                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+                const int count = (cube.flags >> 4) & 0xF;
+                const int edge = QuadEdges[type % 3][c];
+                w[c] = -1;
+                for (int v = 0; v < count; ++v) {
+                    const int32_t index = cube.index + v;
+                    if ((vertices[static_cast<size_t>(index)].tag & (1 << edge)) != 0) {
+                        w[c] = index;
+                        break;
+                    }
+                }
+                ok = w[c] >= 0;
+            }
+            if (!ok) {
+                ++failedQuads;
+                continue;
+            }
+            if (type < 3)
+                quads.insert(quads.end(), {w[0], w[1], w[2], w[3]});
+            else
+                quads.insert(quads.end(), {w[3], w[2], w[1], w[0]});
+        }
+        if (monitor)
+            monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
+    }
+
+    // Step 5: the triangle mesh.
+    {
+        ScopedStopwatch watch(monitor, "Generating trimesh");
+        result.m_vPoints = std::move(vertices);
+        result.m_vTriangles.reserve(quads.size() / 2);
+        for (size_t q = 0; q + 3 < quads.size(); q += 4) {
+            CORVAMeshTri pair[2];
+            SplitDualQuad(result.m_vPoints.data(), &quads[q], pair);
+            result.m_vTriangles.push_back(pair[0]);
+            result.m_vTriangles.push_back(pair[1]);
+        }
+        result.ComputeBoundingBox();
+        result.RebuildMeshEdges();
+        result.UpdateNormals(false);
+    }
+    return 0;
+}

@@ -1,0 +1,343 @@
+// Marching cubes on the voxel hash grid: one vertex on every grid edge whose
+// end voxels lie on different sides, then per cube around such an edge the
+// triangles of the classic table, joined through the edges' owner voxels.
+// The passes run in parallel with static schedules; each thread's output is
+// joined in thread order, so points, cubes and triangles come out in the
+// same order on any number of threads.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
+#include "objects/CORVAMeshTri.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "volume/grids/CMarchingCubes33.h"
+#include "volume/grids/CORVAMCGrid.h"
+
+namespace {
+
+constexpr int CornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+// Per cube edge: the axis of its vertex table and the corner whose voxel owns it.
+constexpr int EdgeOwner[12][2] = {{0, 0}, {1, 1}, {0, 3}, {1, 0}, {0, 4}, {1, 5},
+                                  {0, 7}, {1, 4}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
+// Cubes around an edge of each axis: offsets of their smallest nodes.
+constexpr int AroundEdge[3][4][3] = {{{0, 0, 0}, {0, -1, 0}, {0, -1, -1}, {0, 0, -1}},
+                                     {{0, 0, 0}, {-1, 0, 0}, {-1, 0, -1}, {0, 0, -1}},
+                                     {{0, 0, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}}};
+
+constexpr uint32_t PointColour = 0x00D0D0C0u;
+
+int MesherThreads()
+{
+    const int over = orvena::objects::GetMeshLoopThreadOverride();
+    return over > 0 ? over : omp_get_num_procs();
+}
+
+bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
+
+struct ThreadPoints {
+    std::vector<CORVAPt> points;
+    std::vector<int32_t> crossings[3];
+};
+
+struct ThreadTriangles {
+    std::vector<CORVAMeshTri> triangles;
+    int32_t dropped = 0;
+};
+
+// Slot of each cube edge among the four cubes its crossing lists (the
+// cube's position around the edge).
+constexpr int EdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
+
+// Voxels by column (i, j), k ascending within a column: the mesher's
+// look-ups, which touch neighbouring columns, read a few adjacent entries
+// instead of walking hash chains. Left unbuilt for boxes with many more
+// columns than voxels; the hash serves then.
+class ColumnIndex {
+public:
+    ColumnIndex(const CORVAMCGrid& grid, int threads) : m_grid(grid)
+    {
+        const int64_t columns = static_cast<int64_t>(grid.countX) * grid.countY;
+        const auto n = static_cast<int64_t>(grid.voxels.size());
+        if (columns <= 0 || columns > 8 * n + 4000000)
+            return;
+        m_start.assign(static_cast<size_t>(columns) + 1, 0);
+        for (const CMCVoxel& v : grid.voxels)
+            ++m_start[static_cast<size_t>(Column(v.x, v.y)) + 1];
+        for (size_t c = 1; c < m_start.size(); ++c)
+            m_start[c] += m_start[c - 1];
+        m_entries.resize(static_cast<size_t>(n));
+        std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (int32_t p = 0; p < static_cast<int32_t>(n); ++p) {
+            const CMCVoxel& v = grid.voxels[static_cast<size_t>(p)];
+            m_entries[static_cast<size_t>(fill[static_cast<size_t>(Column(v.x, v.y))]++)] = {v.z, p};
+        }
+#pragma omp parallel for schedule(static) num_threads(threads) if (columns > 100000)
+        for (int64_t c = 0; c < columns; ++c) {
+            const auto b = m_entries.begin() + m_start[static_cast<size_t>(c)];
+            const auto e = m_entries.begin() + m_start[static_cast<size_t>(c) + 1];
+            if (e - b > 1)
+                std::sort(b, e, [](const Entry& x, const Entry& y) { return x.k < y.k; });
+        }
+        m_built = true;
+    }
+
+    // Store position of the node's voxel, -1 when there is none.
+    int32_t Find(int32_t i, int32_t j, int32_t k) const
+    {
+        if (!m_built) {
+            const CMCVoxel* v = m_grid.FindVoxel(i, j, k);
+            return v ? static_cast<int32_t>(v - m_grid.voxels.data()) : -1;
+        }
+        if (i < 0 || j < 0 || k < 0 || i >= m_grid.countX || j >= m_grid.countY || k >= m_grid.countZ)
+            return -1;
+        const auto c = static_cast<size_t>(Column(i, j));
+        for (int32_t e = m_start[c], end = m_start[c + 1]; e < end; ++e) {
+            const Entry& x = m_entries[static_cast<size_t>(e)];
+            if (x.k >= k)
+                return x.k == k ? x.position : -1;
+        }
+        return -1;
+    }
+
+private:
+    struct Entry {
+        int32_t k, position;
+    };
+    int64_t Column(int32_t i, int32_t j) const { return static_cast<int64_t>(i) * m_grid.countY + j; }
+
+    const CORVAMCGrid& m_grid;
+    bool m_built = false;
+    std::vector<int32_t> m_start;
+    std::vector<Entry> m_entries;
+};
+
+std::string Format(const char* format, int32_t n)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+}   // namespace
+
+int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    ScopedStopwatch total(monitor, "Tot meshing");
+    const auto n = static_cast<int32_t>(voxels.size());
+    const int threads = MesherThreads();
+    std::atomic<int> status{0};
+
+    ScopedStopwatch pointTime(monitor, "");
+    const ColumnIndex index(*this, threads);
+    // 1. Crossing points, x before y before z per voxel, in store order.
+    std::vector<ThreadPoints> local(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+    {
+        ThreadPoints& mine = local[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int32_t p = 0; p < n; ++p) {
+            if (status != 0)
+                continue;
+            try {
+                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const bool out = Outside(v);
+                const float corner[3] = {origin[0] + static_cast<float>(v.x) * cellSize,
+                                         origin[1] + static_cast<float>(v.y) * cellSize,
+                                         origin[2] + static_cast<float>(v.z) * cellSize};
+                const float values[3] = {v.ex, v.ey, v.ez};
+                for (int a = 0; a < 3; ++a) {
+                    const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+                    if (w < 0 || Outside(voxels[static_cast<size_t>(w)]) == out)
+                        continue;
+                    CORVAPt pt;
+                    pt.x = corner[0];
+                    pt.y = corner[1];
+                    pt.z = corner[2];
+                    (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                    pt.colour = PointColour;
+                    pt.tag = 3 * p + a;
+                    mine.points.push_back(pt);
+                    mine.crossings[a].push_back(p);
+                }
+            } catch (...) {
+                status = -1;
+            }
+        }
+    }
+    if (status != 0) {
+        pointTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the crossing pass failed\n");
+        return -1;
+    }
+    // 2. The points in thread order (= store order with the static schedule).
+    std::vector<int32_t> crossings[3];
+    const int32_t firstPoint = mesh.GetNumPoints();
+    {
+        size_t total = 0, sizes[3] = {0, 0, 0};
+        for (const ThreadPoints& t : local) {
+            total += t.points.size();
+            for (int a = 0; a < 3; ++a)
+                sizes[a] += t.crossings[a].size();
+        }
+        mesh.m_vPoints.reserve(mesh.m_vPoints.size() + total);
+        for (int a = 0; a < 3; ++a)
+            crossings[a].reserve(sizes[a]);
+    }
+    for (ThreadPoints& t : local) {
+        mesh.m_vPoints.insert(mesh.m_vPoints.end(), t.points.begin(), t.points.end());
+        for (int a = 0; a < 3; ++a)
+            crossings[a].insert(crossings[a].end(), t.crossings[a].begin(), t.crossings[a].end());
+    }
+    local.clear();
+    pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
+    pointTime.Stop();
+
+    ScopedStopwatch cubeTime(monitor, "");
+    // 3. Vertex of each voxel's +x, +y, +z edge and the edge's place in its
+    // axis's crossing list.
+    std::vector<int32_t> table[3], rank[3];
+    for (int a = 0; a < 3; ++a) {
+        table[a].assign(static_cast<size_t>(n), -1);
+        rank[a].assign(static_cast<size_t>(n), -1);
+    }
+    const int32_t nPoints = mesh.GetNumPoints() - firstPoint;
+    const CORVAPt* points = mesh.m_vPoints.data() + firstPoint;
+#pragma omp parallel num_threads(threads) if (nPoints > 20000)
+    {
+#pragma omp for schedule(static) nowait
+        for (int32_t q = 0; q < nPoints; ++q) {
+            const int32_t tag = points[q].tag;
+            table[tag % 3][static_cast<size_t>(tag / 3)] = firstPoint + q;
+        }
+        for (int a = 0; a < 3; ++a) {
+            const auto size = static_cast<int32_t>(crossings[a].size());
+#pragma omp for schedule(static) nowait
+            for (int32_t r = 0; r < size; ++r)
+                rank[a][static_cast<size_t>(crossings[a][static_cast<size_t>(r)])] = r;
+        }
+    }
+
+    // 4. and 5. The cubes around the crossed edges: the four cubes of each
+    // crossing of the x list, then the y and the z list. A cube is listed
+    // (and triangulated) at its first appearance in that sequence, which
+    // its own crossed edges tell: every one of them lists it, and the
+    // smallest place wins. The voxel at a listed cube's node gets its mark.
+    for (CMCVoxel& v : voxels)
+        v.flag = 0;
+    const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
+                                  static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
+    const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
+    std::vector<ThreadTriangles> pieces(static_cast<size_t>(threads));
+    std::vector<int32_t> cubeCounts(static_cast<size_t>(threads), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        const int me = omp_get_thread_num();
+        ThreadTriangles& mine = pieces[static_cast<size_t>(me)];
+        int32_t listed = 0;
+#pragma omp for schedule(static)
+        for (int64_t g = 0; g < candidates; ++g) {
+            if (status != 0)
+                continue;
+            try {
+                const int64_t entry = g / 4;
+                const int slot = static_cast<int>(g % 4);
+                const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
+                const CMCVoxel& owner =
+                    voxels[static_cast<size_t>(crossings[a][static_cast<size_t>(entry - listStart[a])])];
+                const int32_t node[3] = {owner.x + AroundEdge[a][slot][0], owner.y + AroundEdge[a][slot][1],
+                                         owner.z + AroundEdge[a][slot][2]};
+                if (node[0] < 0 || node[1] < 0 || node[2] < 0)
+                    continue;
+                int32_t at[8];
+                for (int k = 0; k < 8; ++k)
+                    at[k] = index.Find(node[0] + CornerOffset[k][0], node[1] + CornerOffset[k][1],
+                                       node[2] + CornerOffset[k][2]);
+                int64_t first = g;
+                for (int e = 0; e < 12 && first == g; ++e) {
+                    const int32_t o = at[EdgeOwner[e][1]];
+                    if (o < 0)
+                        continue;
+                    const int ax = EdgeOwner[e][0];
+                    const int32_t r = rank[ax][static_cast<size_t>(o)];
+                    if (r >= 0)
+                        first = std::min(first, 4 * (listStart[ax] + r) + EdgeSlot[e]);
+                }
+                if (first != g)
+                    continue;
+                ++listed;
+                if (at[0] >= 0)
+                    voxels[static_cast<size_t>(at[0])].flag = 1;
+                const CMCVoxel* corners[8];
+                for (int k = 0; k < 8; ++k)
+                    corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
+                float values[8];
+                GetCubeCornerSigns(corners, values);
+                unsigned config = 0;
+                for (int k = 0; k < 8; ++k)
+                    config |= (values[k] > 0.0f ? 1u : 0u) << k;
+                const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
+                for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+                    int32_t ids[3];
+                    bool valid = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const int e = row[static_cast<size_t>(t + k)];
+                        const int32_t o = at[EdgeOwner[e][1]];
+                        ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
+                        valid = valid && ids[k] >= 0;
+                    }
+                    if (!valid) {
+                        ++mine.dropped;
+                        continue;
+                    }
+                    mine.triangles.emplace_back(ids[0], ids[1], ids[2]);
+                }
+            } catch (...) {
+                status = -1;
+            }
+        }
+        cubeCounts[static_cast<size_t>(me)] = listed;
+    }
+    if (status != 0) {
+        cubeTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the triangle pass failed\n");
+        return -1;
+    }
+    int32_t cubeCount = 0;
+    for (const int32_t c : cubeCounts)
+        cubeCount += c;
+    if (monitor)
+        monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
+    // 6. The triangles in thread order (= cube-list order).
+    int32_t dropped = 0;
+    size_t triangles = mesh.m_vTriangles.size();
+    for (const ThreadTriangles& t : pieces)
+        triangles += t.triangles.size();
+    mesh.m_vTriangles.reserve(triangles);
+    for (ThreadTriangles& t : pieces) {
+        mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), t.triangles.begin(), t.triangles.end());
+        dropped += t.dropped;
+    }
+    pieces.clear();
+    if (dropped > 0 && monitor)
+        monitor->LogFormat("  %d triangles on edges without a vertex left out\n", dropped);
+    cubeTime.SetLabel(Format("  Calculating %d tris", mesh.GetNumTriangles()));
+    cubeTime.Stop();
+    mesh.ComputeBoundingBox();
+    mesh.RebuildMeshEdges();
+    mesh.UpdateNormals(false);
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CORVAMeshTri.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+#include "support/OneProcessor.h"
+#include "volume/VolumeTestSupport.h"
+#include "volume/grids/CORVADualContour.h"
+
+namespace {
+
+using orvena::test::CheckMesh;
+using orvena::test::SignedVolume;
+using orvena::test::ThreadOverride;
+using DCGrid = CORVADualContour::CORVADCGrid;
+
+constexpr double Pi = 3.14159265358979323846;
+
+bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
+        return false;
+    for (int p = 0; p < a.GetNumPoints(); ++p)
+        if (a.m_vPoints[p].x != b.m_vPoints[p].x || a.m_vPoints[p].y != b.m_vPoints[p].y ||
+            a.m_vPoints[p].z != b.m_vPoints[p].z || a.m_vPoints[p].tag != b.m_vPoints[p].tag)
+            return false;
+    for (int t = 0; t < a.GetNumTriangles(); ++t)
+        if (a.m_vTriangles[t].i0 != b.m_vTriangles[t].i0 || a.m_vTriangles[t].i1 != b.m_vTriangles[t].i1 ||
+            a.m_vTriangles[t].i2 != b.m_vTriangles[t].i2)
+            return false;
+    return true;
+}
+
+TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAnyThreadCount)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float cell;
+        double volume;
+    };
+    Case cases[] = {
+        {"sphere", orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f), 0.15f, 4.0 / 3.0 * Pi * 8.0},
+        {"box", orvena::test::MakeBox(-1.03f, -0.71f, -0.52f, 1.11f, 0.93f, 0.77f), 0.1f, 2.14 * 1.64 * 1.29},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvena::test::MonitorCapture log;
+        CORVADualContour dc;
+        CObjTriMesh result;
+        {
+            ThreadOverride many(16);
+            ASSERT_EQ(dc.RemeshDualContouring(c.mesh, c.cell, result), 0);
+        }
+        ASSERT_GT(result.GetNumTriangles(), 100);
+        const auto check = CheckMesh(result);
+        EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(check.unusedVertices, 0);
+        EXPECT_NEAR(SignedVolume(result), c.volume, 0.01 * c.volume);
+        EXPECT_TRUE(log.Contains("Quads: 0/")) << log.Text();
+        for (const char* label : {"Scan conversion: ", "XY voxels: ", "YZ voxels: ", "ZX voxels: ", "Completed "})
+            EXPECT_TRUE(log.Contains(label)) << label;
+        // Every vertex serves the crossed edges named in its tag.
+        for (const CORVAPt& p : result.m_vPoints)
+            EXPECT_TRUE(p.tag > 0 && p.tag < 4096);
+        CObjTriMesh one;
+        {
+            orvena::test::OneProcessor pinned;
+            ASSERT_EQ(dc.RemeshDualContouring(c.mesh, c.cell, one), 0);
+        }
+        EXPECT_TRUE(SameMesh(result, one));
+    }
+}
+
+TEST(CORVADualContourRays, BoxesAboveSixteenBitIndicesAreRefused)
+{
+    orvena::test::MonitorCapture log;
+    CObjTriMesh mesh = orvena::test::MakeBox(0.0f, 0.0f, 0.0f, 70.0f, 1.0f, 1.0f);
+    CORVADualContour dc;
+    CObjTriMesh result = orvena::test::MakeTetrahedron();
+    EXPECT_EQ(dc.RemeshDualContouring(mesh, 0.001f, result), -1);
+    EXPECT_EQ(result.GetNumPoints(), 0);
+    EXPECT_EQ(result.GetNumTriangles(), 0);
+    EXPECT_TRUE(log.Contains("Dual contouring refused")) << log.Text();
+    EXPECT_EQ(dc.RemeshDualContouring(mesh, 0.0f, result), -1);
+    EXPECT_EQ(dc.RemeshDualContouring(mesh, -1.0f, result), -1);
+}
+
+TEST(CORVADualContourRays, ARayRecordsOnlyItsFirstCrossingInACell)
+{
+    // A slab 0.04 thick inside one z cell: each of the 5 x 4 z rays through
+    // it crosses twice in that cell and leaves one record.
+    orvena::test::MonitorCapture log;
+    CObjTriMesh slab = orvena::test::MakeBox(0.0f, 0.0f, 0.52f, 1.0f, 0.9f, 0.56f);
+    CORVADualContour dc;
+    CObjTriMesh result;
+    ASSERT_EQ(dc.RemeshDualContouring(slab, 0.2f, result), 0);
+    EXPECT_TRUE(log.Contains("XY voxels: 20, edges: [0,80)\n")) << log.Text();
+}
+
+TEST(CORVADualContourRays, QuadsSplitAlongTheDiagonalWithTheLargerSmallestAngle)
+{
+    // A kite long along 0-2: the split along the short diagonal 1-3 keeps
+    // the wider triangles (smallest angles 33 against 17 degrees).
+    std::vector<CORVAPt> points(4);
+    const float kite[4][3] = {{0, 0, 0}, {1, -0.3f, 0}, {2, 0, 0}, {1, 0.3f, 0}};
+    for (int p = 0; p < 4; ++p) {
+        points[p].x = kite[p][0];
+        points[p].y = kite[p][1];
+        points[p].z = kite[p][2];
+    }
+    struct Case {
+        std::array<int32_t, 4> quad;
+        std::array<int32_t, 6> triangles;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 3, 2, 3, 1}},   // (f, c, e), (d, e, c)
+        {{1, 2, 3, 0}, {1, 2, 3, 3, 0, 1}},   // (f, c, d), (d, e, f)
+    };
+    for (const Case& c : cases) {
+        CORVAMeshTri t[2];
+        CORVADualContour::SplitDualQuad(points.data(), c.quad.data(), t);
+        EXPECT_EQ((std::array<int32_t, 6>{t[0].i0, t[0].i1, t[0].i2, t[1].i0, t[1].i1, t[1].i2}), c.triangles);
+    }
+}
+
+uint16_t Mask(std::initializer_list<int> edges)
+{
+    uint16_t m = 0;
+    for (const int e : edges)
+        m = static_cast<uint16_t>(m | (1u << e));
+    return m;
+}
+
+TEST(CORVADualContourRays, TableDrivenVerticesFollowTheEdgeGroupTable)
+{
+    const auto verticesOf = [](unsigned config) {
+        int16_t states[8];
+        for (int c = 0; c < 8; ++c)
+            states[c] = (config >> c) & 1u ? DCGrid::StateInside : DCGrid::StateOutside;
+        CORVAPt v[4];
+        const int32_t n = CORVADualContour::CubeVerticesByTable(states, 0.4f, v);
+        std::multiset<uint16_t> masks;
+        for (int32_t k = 0; k < n; ++k) {
+            EXPECT_FLOAT_EQ(v[k].x, 0.2f);
+            EXPECT_FLOAT_EQ(v[k].z, 0.2f);
+            masks.insert(static_cast<uint16_t>(v[k].tag));
+        }
+        return masks;
+    };
+    const std::map<unsigned, std::multiset<uint16_t>> rows = {
+        {1, {Mask({0, 8, 3})}},       {2, {Mask({0, 1, 9})}},
+        {3, {Mask({1, 3, 8, 9})}},    {5, {Mask({0, 8, 3}), Mask({1, 2, 10})}},
+        {15, {Mask({8, 9, 10, 11})}}, {105, {Mask({0, 2, 11, 8}), Mask({9, 4, 6, 10})}},
+        {128, {Mask({11, 7, 6})}},    {254, {Mask({0, 3, 8})}},
+    };
+    for (const auto& [config, masks] : rows)
+        EXPECT_EQ(verticesOf(config), masks) << config;
+    std::map<size_t, int> histogram;
+    for (unsigned config = 0; config < 256; ++config)
+        ++histogram[verticesOf(config).size()];
+    EXPECT_EQ(histogram, (std::map<size_t, int>{{0, 2}, {1, 166}, {2, 78}, {3, 8}, {4, 2}}));
+    // A corner still undecided gives no vertex.
+    const int16_t open[8] = {1, 2, 2, 2, 0, 2, 2, 2};
+    CORVAPt v[4];
+    EXPECT_EQ(CORVADualContour::CubeVerticesByTable(open, 1.0f, v), 0);
+}
+
+TEST(CORVADualContourRays, TheSparseGridAddsInsideItsBoxOnly)
+{
+    DCGrid grid;
+    EXPECT_EQ(grid.cellSize, 1.0f);
+    EXPECT_FLOAT_EQ(grid.tolerance, 0.01f);
+    EXPECT_EQ(grid.hashHeads.size(), 262144u);
+    EXPECT_GE(grid.voxels.capacity(), 2000000u);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const int32_t n[3] = {100, 70, 5};
+    grid.Reset(0.5f, origin, n);
+    bool added = true;
+    EXPECT_EQ(grid.FindOrAddVoxel(100, 0, 0, added), nullptr);
+    EXPECT_FALSE(added);
+    DCGrid::Voxel* a = grid.FindOrAddVoxel(1, 2, 3, added);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(a->next, -1);
+    EXPECT_EQ(a->flags, 0);
+    grid.FindOrAddVoxel(65, 2, 3, added);   // same bucket, chained behind
+    EXPECT_EQ(grid.voxels[0].next, 1);
+    EXPECT_EQ(grid.FindVoxel(65, 2, 3), &grid.voxels[1]);
+    EXPECT_EQ(grid.FindVoxel(1, 2, 3), &grid.voxels[0]);
+    EXPECT_EQ(grid.FindVoxel(2, 2, 3), nullptr);
+}
+
+}   // namespace
+
+namespace {
+
+class LineView : public CORVAView {
+public:
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        float length = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            length += std::fabs(end[c] - start[c]);
+        lengths.push_back(length);
+        colours.push_back(paletteIndex);
+        widths.push_back(lineWidth);
+    }
+    std::vector<float> lengths, widths;
+    std::vector<int> colours;
+};
+
+TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
+{
+    DCGrid grid;
+    LineView view;
+    grid.m_pView = &view;
+    const float origin[3] = {1.0f, 2.0f, 3.0f};
+    const int32_t n[3] = {10, 10, 10};
+    grid.Reset(0.25f, origin, n);
+    grid.DrawVoxelCube(2, 3, 4);
+    ASSERT_EQ(view.lengths.size(), 12u);
+    for (size_t l = 0; l < 12; ++l) {
+        EXPECT_FLOAT_EQ(view.lengths[l], 0.25f);
+        EXPECT_EQ(view.colours[l], 7);
+        EXPECT_EQ(view.widths[l], 1.0f);
+    }
+    DCGrid::Voxel v;
+    v.x = 2;
+    v.y = 0;
+    v.z = 4;
+    for (const int16_t state : {0, 1, 2, 3}) {
+        v.flags = static_cast<int16_t>(0x0110 | state);
+        grid.DrawVoxelState(v);
+    }
+    const auto& points = view.GetMarkerPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].pointSize, 3.0f);
+    EXPECT_FLOAT_EQ(points[0].position[0], 1.5f);
+    EXPECT_FLOAT_EQ(points[0].position[1], 2.0f);
+    EXPECT_FLOAT_EQ(points[0].position[2], 4.0f);
+    EXPECT_EQ(points[0].colour, 255u * 256u);   // green: inside
+    EXPECT_EQ(points[1].colour, 255u);          // red: outside
+}
+
+}   // namespace

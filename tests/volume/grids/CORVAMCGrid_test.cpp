@@ -1,0 +1,616 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjSphere.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+#include "support/OneProcessor.h"
+#include "volume/VolumeTestSupport.h"
+#include "volume/grids/CORVAMCGrid.h"
+
+namespace {
+
+using orvena::test::CheckMesh;
+using orvena::test::SignedVolume;
+using orvena::test::ThreadOverride;
+
+constexpr double Pi = 3.14159265358979323846;
+
+std::unique_ptr<CObjSphere> SphereObject(std::array<float, 3> c, float r)
+{
+    auto sphere = std::make_unique<CObjSphere>(1);
+    sphere->SetCenter(c[0], c[1], c[2]);
+    sphere->SetRadius(r);
+    sphere->ComputeBoundingBox();
+    return sphere;
+}
+
+// Volume of the union of two spheres d apart.
+double SphereUnionVolume(double r1, double r2, double d)
+{
+    const double lens = d >= r1 + r2 ? 0.0
+                                     : Pi * (r1 + r2 - d) * (r1 + r2 - d) *
+                                           (d * d + 2 * d * r2 - 3 * r2 * r2 + 2 * d * r1 - 3 * r1 * r1 + 6 * r1 * r2) /
+                                           (12 * d);
+    return 4.0 / 3.0 * Pi * (r1 * r1 * r1 + r2 * r2 * r2) - lens;
+}
+
+void ExpectClosedOutward(const CObjTriMesh& mesh, double volume, double tolerance)
+{
+    ASSERT_GT(mesh.GetNumTriangles(), 50);
+    const auto check = CheckMesh(mesh);
+    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(check.unusedVertices, 0);
+    EXPECT_NEAR(SignedVolume(mesh), volume, tolerance * volume);
+}
+
+bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
+        return false;
+    for (int p = 0; p < a.GetNumPoints(); ++p)
+        if (a.m_vPoints[p].x != b.m_vPoints[p].x || a.m_vPoints[p].y != b.m_vPoints[p].y ||
+            a.m_vPoints[p].z != b.m_vPoints[p].z || a.m_vPoints[p].tag != b.m_vPoints[p].tag)
+            return false;
+    for (int t = 0; t < a.GetNumTriangles(); ++t)
+        if (a.m_vTriangles[t].i0 != b.m_vTriangles[t].i0 || a.m_vTriangles[t].i1 != b.m_vTriangles[t].i1 ||
+            a.m_vTriangles[t].i2 != b.m_vTriangles[t].i2)
+            return false;
+    return true;
+}
+
+// A grid over a box of n nodes per axis without voxels.
+void SetBox(CORVAMCGrid& grid, int32_t n) { grid.countX = grid.countY = grid.countZ = n; }
+
+// Records the marker lines drawn into it.
+class LineView : public CORVAView {
+public:
+    struct Line {
+        std::array<float, 3> a, b;
+        float width;
+        int colour;
+    };
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        lines.push_back({{start[0], start[1], start[2]}, {end[0], end[1], end[2]}, lineWidth, paletteIndex});
+    }
+    std::vector<Line> lines;
+};
+
+TEST(CORVAMCGrid, BoxAndCellAreDrawnAsTwelveMarkerLines)
+{
+    CORVAMCGrid grid;
+    LineView view;
+    grid.m_pView = &view;
+    grid.origin[0] = 1.0f;
+    grid.cellSize = 0.5f;
+    grid.countX = 4;
+    grid.countY = 2;
+    grid.countZ = 6;
+    grid.DrawBox();
+    ASSERT_EQ(view.lines.size(), 12u);
+    std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const LineView::Line& l : view.lines) {
+        EXPECT_EQ(l.colour, 15);
+        EXPECT_EQ(l.width, 1.0f);
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min({lo[c], l.a[c], l.b[c]});
+            hi[c] = std::max({hi[c], l.a[c], l.b[c]});
+        }
+    }
+    EXPECT_EQ(lo, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(hi, (std::array<float, 3>{3.0f, 1.0f, 3.0f}));
+    view.lines.clear();
+    grid.DrawCell(1, 0, 2);
+    ASSERT_EQ(view.lines.size(), 12u);
+    for (const LineView::Line& l : view.lines) {
+        EXPECT_EQ(l.colour, 7);
+        float length = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            length += std::fabs(l.b[c] - l.a[c]);
+        EXPECT_FLOAT_EQ(length, 0.5f);
+        EXPECT_TRUE(l.a[0] >= 1.5f && l.a[0] <= 2.0f && l.a[2] >= 1.0f && l.a[2] <= 1.5f);
+    }
+}
+
+TEST(CORVAMCGrid, ACopyCarriesEveryMember)
+{
+    auto sphere = SphereObject({0.0f, 0.0f, 0.0f}, 1.0f);
+    CORVAMCGrid grid;
+    grid.ScanConvertObject(sphere.get(), 0.25f);
+    const CORVAMCGrid copy(grid);
+    EXPECT_EQ(copy.cellSize, grid.cellSize);
+    EXPECT_EQ(copy.tolerance, grid.tolerance);
+    EXPECT_EQ(copy.origin[2], grid.origin[2]);
+    EXPECT_EQ(copy.countY, grid.countY);
+    EXPECT_EQ(copy.workList, grid.workList);
+    EXPECT_EQ(copy.hashHeads, grid.hashHeads);
+    ASSERT_EQ(copy.voxels.size(), grid.voxels.size());
+    EXPECT_EQ(std::memcmp(copy.voxels.data(), grid.voxels.data(), grid.voxels.size() * sizeof(CMCVoxel)), 0);
+    for (const CMCVoxel& v : grid.voxels)
+        ASSERT_NE(copy.FindVoxel(v.x, v.y, v.z), nullptr);
+}
+
+TEST(CORVAMCGrid, LookUpsStayInsideTheBox)
+{
+    CORVAMCGrid grid;
+    SetBox(grid, 10);
+    bool added = true;
+    EXPECT_EQ(grid.FindOrAddVoxel(-1, 0, 0, added), nullptr);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(grid.FindOrAddVoxel(0, 10, 0, added), nullptr);
+    EXPECT_FALSE(added);
+    CMCVoxel* v = grid.FindOrAddVoxel(3, 4, 5, added);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(v->hashNext, -1);
+    EXPECT_EQ(v->ex + v->ey + v->ez, 0.0f);
+    EXPECT_EQ(grid.FindOrAddVoxel(3, 4, 5, added), v);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(grid.FindVoxel(3, 4, 5), v);
+    EXPECT_EQ(grid.FindVoxel(3, 4, 6), nullptr);
+    EXPECT_EQ(grid.GetVoxel(0), v);
+    EXPECT_EQ(grid.GetVoxel(1), nullptr);
+    EXPECT_EQ(grid.GetVoxel(-1), nullptr);
+    EXPECT_TRUE(grid.workList.empty());
+}
+
+TEST(CORVAMCGrid, DeleteVoxelRefillsItsPositionAndRelinksTheMovedVoxel)
+{
+    // Nodes 64 apart share a bucket: (1,1,1), (65,1,1) and (129,1,1) form one chain.
+    const std::array<std::array<int32_t, 3>, 4> nodes = {{{1, 1, 1}, {65, 1, 1}, {2, 2, 2}, {129, 1, 1}}};
+    const auto build = [&](CORVAMCGrid& grid) {
+        SetBox(grid, 130);
+        for (const auto& n : nodes) {
+            bool added = false;
+            grid.FindOrAddVoxel(n[0], n[1], n[2], added)->ex = static_cast<float>(n[0]);
+        }
+    };
+    {
+        SCOPED_TRACE("the last voxel");
+        CORVAMCGrid grid;
+        build(grid);
+        EXPECT_EQ(grid.DeleteVoxel(129, 1, 1), 0);
+        EXPECT_EQ(grid.voxels.size(), 3u);
+        EXPECT_EQ(grid.FindVoxel(129, 1, 1), nullptr);
+        EXPECT_EQ(grid.voxels[1].hashNext, -1);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(grid.FindVoxel(nodes[p][0], nodes[p][1], nodes[p][2]), &grid.voxels[p]);
+    }
+    {
+        SCOPED_TRACE("a chain head, refilled by the last voxel of the same chain");
+        CORVAMCGrid grid;
+        build(grid);
+        EXPECT_EQ(grid.DeleteVoxel(1, 1, 1), 0);
+        ASSERT_EQ(grid.voxels.size(), 3u);
+        EXPECT_EQ(grid.FindVoxel(1, 1, 1), nullptr);
+        EXPECT_EQ(grid.FindVoxel(129, 1, 1), &grid.voxels[0]);
+        EXPECT_EQ(grid.voxels[0].ex, 129.0f);
+        EXPECT_EQ(grid.FindVoxel(65, 1, 1), &grid.voxels[1]);
+        EXPECT_EQ(grid.FindVoxel(2, 2, 2), &grid.voxels[2]);
+    }
+    {
+        SCOPED_TRACE("another chain's voxel");
+        CORVAMCGrid grid;
+        build(grid);
+        EXPECT_EQ(grid.DeleteVoxel(2, 2, 2), 0);
+        ASSERT_EQ(grid.voxels.size(), 3u);
+        EXPECT_EQ(grid.FindVoxel(2, 2, 2), nullptr);
+        EXPECT_EQ(grid.FindVoxel(129, 1, 1), &grid.voxels[2]);
+        EXPECT_EQ(grid.FindVoxel(1, 1, 1), &grid.voxels[0]);
+        EXPECT_EQ(grid.FindVoxel(65, 1, 1), &grid.voxels[1]);
+    }
+    {
+        SCOPED_TRACE("missing and outside nodes");
+        CORVAMCGrid grid;
+        build(grid);
+        EXPECT_EQ(grid.DeleteVoxel(3, 3, 3), -1);
+        EXPECT_EQ(grid.DeleteVoxel(193, 1, 1), -1);
+        EXPECT_EQ(grid.DeleteVoxel(-1, 1, 1), -1);
+        EXPECT_EQ(grid.voxels.size(), 4u);
+    }
+    {
+        SCOPED_TRACE("a broken chain");
+        orvena::test::MonitorCapture log;
+        CORVAMCGrid grid;
+        build(grid);
+        grid.voxels[1].hashNext = -1;   // (129, 1, 1) is no longer reachable
+        EXPECT_EQ(grid.DeleteVoxel(2, 2, 2), 0);
+        EXPECT_TRUE(log.Contains("Error deleting voxel!\n"));
+    }
+}
+
+TEST(CORVAMCGrid, FindNearestEdgePicksTheAxisFarthestFromANode)
+{
+    CORVAMCGrid grid;
+    SetBox(grid, 10);
+    grid.origin[0] = 1.0f;
+    grid.cellSize = 0.5f;
+    struct Case {
+        std::array<float, 3> p;
+        std::array<int32_t, 4> edge;
+    };
+    const Case cases[] = {
+        {{1.6f, 0.02f, 0.49f}, {1, 0, 1, 0}},   // x 0.2 cells past node 1: the x edge from node 1
+        {{2.0f, 0.7f, 1.01f}, {2, 1, 2, 1}},    // y 0.4 cells short of node 1: the y edge from node 1
+        {{2.0f, 1.0f, 1.2f}, {2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        int32_t e[4];
+        grid.FindNearestEdge(c.p.data(), e[0], e[1], e[2], e[3]);
+        EXPECT_EQ((std::array<int32_t, 4>{e[0], e[1], e[2], e[3]}), c.edge) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+    }
+}
+
+TEST(CORVAMCGrid, RaySphereHitsComeNearerFirstAndTangentsGiveNone)
+{
+    CORVAMCGrid grid;
+    CObjPtCloud cloud;
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, 0.0f, 1.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    const float below[3] = {0.5f, 0.0f, -5.0f};
+    grid.AddRaySphereHits(below, up, centre, 1.0f, cloud);
+    ASSERT_EQ(cloud.GetNumPoints(), 2);
+    EXPECT_LT(cloud.m_vPoints[0].z, cloud.m_vPoints[1].z);
+    const float above[3] = {0.5f, 0.0f, 5.0f};
+    grid.AddRaySphereHits(above, down, centre, 1.0f, cloud);
+    ASSERT_EQ(cloud.GetNumPoints(), 4);
+    EXPECT_GT(cloud.m_vPoints[2].z, cloud.m_vPoints[3].z);
+    const float tangent[3] = {1.0f, 0.0f, -5.0f};
+    grid.AddRaySphereHits(tangent, up, centre, 1.0f, cloud);
+    const float miss[3] = {1.5f, 0.0f, -5.0f};
+    grid.AddRaySphereHits(miss, up, centre, 1.0f, cloud);
+    EXPECT_EQ(cloud.GetNumPoints(), 4);
+}
+
+TEST(CORVAMCGrid, ScanConversionOfTheRadiusTwoSphereAtResolutionOne)
+{
+    orvena::test::MonitorCapture log;
+    CORVAMCGrid grid;
+    auto sphere = SphereObject({0.0f, 0.0f, 0.0f}, 2.0f);
+    grid.ScanConvertObject(sphere.get(), 1.0f);
+    EXPECT_TRUE(
+        log.Contains("Scan conversion: 8 x 8 x 8, max 512 voxels, res = 1.000, minPt = -3.500, -3.500, -3.500\n"))
+        << log.Text();
+    EXPECT_FLOAT_EQ(grid.origin[0], -3.5f);
+    EXPECT_EQ(grid.countX, 8);
+    EXPECT_EQ(grid.countZ, 8);
+    EXPECT_FLOAT_EQ(grid.tolerance, 0.01f);
+    // The ray at x = y = -0.5 crosses at z = +-sqrt(3.5), in cells 1 and 5:
+    // four voxels with the distances up to and back to the crossings.
+    const double c = std::sqrt(3.5);
+    const auto d0 = static_cast<float>(-c + 3.5 - 1.0);
+    const auto d1 = static_cast<float>(c + 3.5 - 5.0);
+    const CMCVoxel* v[4] = {grid.FindVoxel(3, 3, 1), grid.FindVoxel(3, 3, 2), grid.FindVoxel(3, 3, 5),
+                            grid.FindVoxel(3, 3, 6)};
+    for (const CMCVoxel* p : v)
+        ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(v[0]->ez, d0, 1e-5);
+    EXPECT_NEAR(v[1]->ez, -(1.0f - d0), 1e-5);
+    EXPECT_NEAR(v[2]->ez, -d1, 1e-5);
+    EXPECT_NEAR(v[3]->ez, 1.0f - d1, 1e-5);
+    EXPECT_EQ(grid.FindVoxel(3, 3, 0), nullptr);
+    EXPECT_EQ(grid.FindVoxel(3, 3, 7), nullptr);
+    // Every voxel has one side on all three axes; the sorted index lists
+    // them all in (x, y, z) order.
+    for (const CMCVoxel& p : grid.voxels) {
+        EXPECT_EQ(p.ex > 0.0f, p.ey > 0.0f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(p.ex > 0.0f, p.ez > 0.0f) << p.x << " " << p.y << " " << p.z;
+    }
+    ASSERT_EQ(grid.workList.size(), grid.voxels.size());
+    for (size_t n = 1; n < grid.workList.size(); ++n) {
+        const CMCVoxel& a = grid.voxels[static_cast<size_t>(grid.workList[n - 1])];
+        const CMCVoxel& b = grid.voxels[static_cast<size_t>(grid.workList[n])];
+        EXPECT_LT(std::make_tuple(a.x, a.y, a.z), std::make_tuple(b.x, b.y, b.z));
+    }
+    EXPECT_TRUE(log.Contains("X isect: ")) << log.Text();
+    EXPECT_TRUE(log.Contains(std::string("Created ") + std::to_string(grid.voxels.size()) + " voxels\n"));
+}
+
+TEST(CORVAMCGrid, CrossingsNearANodeAreHeldAtTheTolerance)
+{
+    // The top face lies 0.003 above node 4 of the z rays (box from z = 0,
+    // nodes from -1.5): stored 0.01 below it, the node above 0.99 back.
+    CObjTriMesh box = orvena::test::MakeBox(0.0f, 0.0f, 0.0f, 2.3f, 2.1f, 2.503f);
+    CORVAMCGrid grid;
+    grid.ScanConvertObject(&box, 1.0f);
+    const CMCVoxel* below = grid.FindVoxel(2, 2, 4);
+    const CMCVoxel* above = grid.FindVoxel(2, 2, 5);
+    ASSERT_NE(below, nullptr);
+    ASSERT_NE(above, nullptr);
+    EXPECT_FLOAT_EQ(below->ez, -0.01f);
+    EXPECT_FLOAT_EQ(above->ez, 0.99f);
+}
+
+struct Shape {
+    const char* name;
+    std::function<std::unique_ptr<CORVAObject>()> make;
+    float res;
+    double volume;
+};
+
+std::vector<Shape> Shapes()
+{
+    return {
+        {"sphere object",
+         [] {
+             return std::unique_ptr<CORVAObject>(SphereObject({0.1f, -0.2f, 0.3f}, 2.0f));
+         },
+         0.2f, 4.0 / 3.0 * Pi * 8.0},
+        {"icosphere mesh",
+         [] {
+             return std::unique_ptr<CORVAObject>(
+                 std::make_unique<CObjTriMesh>(orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f)));
+         },
+         0.15f, 4.0 / 3.0 * Pi * 8.0},
+        {"box mesh",
+         [] {
+             return std::unique_ptr<CORVAObject>(
+                 std::make_unique<CObjTriMesh>(orvena::test::MakeBox(-1.03f, -0.71f, -0.52f, 1.11f, 0.93f, 0.77f)));
+         },
+         0.1f, 2.14 * 1.64 * 1.29},
+    };
+}
+
+TEST(CORVAMCGrid, ScanAndMarchingCubesRoundTripsAreClosedOutwardAndThreadFree)
+{
+    for (const Shape& s : Shapes()) {
+        SCOPED_TRACE(s.name);
+        auto object = s.make();
+        CORVAMCGrid grid;
+        grid.ScanConvertObject(object.get(), s.res);
+        const std::vector<CMCVoxel> before = grid.voxels;
+        const std::vector<int32_t> heads = grid.hashHeads;
+        CObjTriMesh mesh;
+        {
+            ThreadOverride many(16);
+            ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+        }
+        ExpectClosedOutward(mesh, s.volume, 0.02);
+        // Only the listed marks may change.
+        ASSERT_EQ(grid.voxels.size(), before.size());
+        EXPECT_EQ(grid.hashHeads, heads);
+        for (size_t p = 0; p < before.size(); ++p) {
+            CMCVoxel a = grid.voxels[p];
+            a.flag = before[p].flag;
+            ASSERT_EQ(std::memcmp(&a, &before[p], sizeof a), 0) << p;
+        }
+        CObjTriMesh one;
+        {
+            orvena::test::OneProcessor pinned;
+            ASSERT_EQ(grid.MeshMarchingCubes(one), 0);
+        }
+        EXPECT_TRUE(SameMesh(mesh, one));
+        // A second scan of the same object gives the same grid.
+        CORVAMCGrid again;
+        again.ScanConvertObject(object.get(), s.res);
+        ASSERT_EQ(again.voxels.size(), before.size());
+        for (size_t p = 0; p < before.size(); ++p) {
+            CMCVoxel v = again.voxels[p];
+            v.flag = before[p].flag;
+            ASSERT_EQ(std::memcmp(&v, &before[p], sizeof v), 0) << p;
+        }
+        EXPECT_EQ(again.workList, grid.workList);
+    }
+}
+
+TEST(CORVAMCGrid, MeshingAGridOfOneSideGivesNothing)
+{
+    CORVAMCGrid grid;
+    SetBox(grid, 8);
+    for (int32_t i = 2; i < 5; ++i) {
+        bool added = false;
+        CMCVoxel* v = grid.FindOrAddVoxel(i, 3, 3, added);
+        v->ex = v->ey = v->ez = -1.0f;
+    }
+    CObjTriMesh mesh;
+    EXPECT_EQ(grid.MeshMarchingCubes(mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 0);
+    EXPECT_EQ(mesh.GetNumTriangles(), 0);
+}
+
+TEST(CORVAMCGrid, TrianglesOnEdgesWithoutAVertexAreLeftOutAndCounted)
+{
+    // Two voxels on either side of one x edge and a lone inside voxel
+    // diagonally off: the cube between them reads a second crossing on an
+    // edge that has no vertex.
+    orvena::test::MonitorCapture log;
+    CORVAMCGrid grid;
+    SetBox(grid, 8);
+    const auto put = [&](int32_t i, int32_t j, int32_t k, float v) {
+        bool added = false;
+        CMCVoxel* p = grid.FindOrAddVoxel(i, j, k, added);
+        p->ex = p->ey = p->ez = v;
+    };
+    put(3, 3, 3, -0.5f);
+    put(4, 3, 3, 0.5f);
+    put(4, 4, 4, -1.0f);
+    CObjTriMesh mesh;
+    EXPECT_EQ(grid.MeshMarchingCubes(mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 1);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(t.Corner(k) >= 0 && t.Corner(k) < mesh.GetNumPoints());
+    EXPECT_TRUE(log.Contains("triangles on edges without a vertex left out")) << log.Text();
+}
+
+TEST(CORVAMCGrid, CubeCornerSignsFollowTheCycle)
+{
+    CMCVoxel in, out;
+    in.ex = -1.0f;
+    out.ex = 1.0f;
+    struct Case {
+        std::array<int, 8> present;   // 0 none, 1 inside, 2 outside
+        std::array<float, 8> values;
+    };
+    const Case cases[] = {
+        // Corner 3 first on the second lap: 0 takes 3's side.
+        {{0, 0, 0, 1, 0, 0, 0, 0}, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        // 4 and 5 follow 0; 1 has its own; 2, 6, 7, 3 follow 1.
+        {{1, 2, 0, 0, 0, 0, 0, 0}, {-1, 1, 1, 1, -1, -1, 1, 1}},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const CMCVoxel* corners[8];
+        for (int k = 0; k < 8; ++k)
+            corners[k] = c.present[k] == 0 ? nullptr : (c.present[k] == 1 ? &in : &out);
+        float values[8];
+        CORVAMCGrid::GetCubeCornerSigns(corners, values);
+        EXPECT_EQ((std::array<float, 8>{values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                                        values[7]}),
+                  c.values);
+    }
+}
+
+TEST(CORVAMCGrid, CompletionsAddANeighbourLayerThatMeshesTheSame)
+{
+    auto sphere = SphereObject({0.1f, -0.2f, 0.3f}, 2.0f);
+    CORVAMCGrid base;
+    base.ScanConvertObject(sphere.get(), 0.25f);
+    CObjTriMesh reference;
+    ASSERT_EQ(base.MeshMarchingCubes(reference), 0);
+    const double volume = SignedVolume(reference);
+    for (int byColumns = 0; byColumns < 2; ++byColumns) {
+        SCOPED_TRACE(byColumns ? "by columns" : "27-neighbourhood");
+        CORVAMCGrid grid;
+        grid.ScanConvertObject(sphere.get(), 0.25f);
+        const auto before = static_cast<int32_t>(grid.voxels.size());
+        const std::vector<int32_t> index = grid.workList;
+        const int32_t after = byColumns ? grid.CompleteVoxelsByColumns() : grid.CompleteVoxels();
+        // The sorted index is left as it was.
+        EXPECT_EQ(grid.workList, index);
+        EXPECT_EQ(after, static_cast<int32_t>(grid.voxels.size()));
+        EXPECT_GT(after, before);
+        // Every old voxel keeps its values; every new one is a full cell on its side.
+        for (int32_t p = 0; p < after; ++p) {
+            const CMCVoxel& v = grid.voxels[static_cast<size_t>(p)];
+            if (p < before) {
+                EXPECT_EQ(std::memcmp(&v.ex, &base.voxels[static_cast<size_t>(p)].ex, 3 * sizeof(float)), 0);
+                continue;
+            }
+            EXPECT_EQ(std::fabs(v.ex), 0.25f);
+            EXPECT_EQ(v.ex, v.ey);
+            EXPECT_EQ(v.ex, v.ez);
+        }
+        CObjTriMesh mesh;
+        ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+        ExpectClosedOutward(mesh, volume, 1e-4);
+        EXPECT_EQ(mesh.GetNumTriangles(), reference.GetNumTriangles());
+    }
+}
+
+TEST(CORVAMCGrid, CombineGridUnitesAtWholeCellOffsets)
+{
+    // A: radius 2 at the origin, nodes from -2.375; B: radius 0.75 at
+    // (1.5, 0, 0), nodes from (0.375, -1.125, -1.125): (11, 5, 5) cells on.
+    auto a = SphereObject({0.0f, 0.0f, 0.0f}, 2.0f);
+    auto b = SphereObject({1.5f, 0.0f, 0.0f}, 0.75f);
+    CORVAMCGrid ga, gb;
+    ga.ScanConvertObject(a.get(), 0.25f);
+    gb.ScanConvertObject(b.get(), 0.25f);
+    const int32_t d[3] = {11, 5, 5};
+    for (int c = 0; c < 3; ++c)
+        ASSERT_FLOAT_EQ(gb.origin[c], ga.origin[c] + 0.25f * static_cast<float>(d[c]));
+    std::vector<int32_t> scratch;
+    ASSERT_EQ(ga.CombineGrid(d[0], d[1], d[2], gb, scratch), 0);
+    ASSERT_EQ(ga.workList.size(), ga.voxels.size());
+    CObjTriMesh mesh;
+    ASSERT_EQ(ga.MeshMarchingCubes(mesh), 0);
+    ExpectClosedOutward(mesh, SphereUnionVolume(2.0, 0.75, 1.5), 0.03);
+
+    // The union with itself changes nothing.
+    CORVAMCGrid g;
+    g.ScanConvertObject(a.get(), 0.25f);
+    const std::vector<CMCVoxel> before = g.voxels;
+    ASSERT_EQ(g.CombineGrid(0, 0, 0, g, scratch), 0);
+    ASSERT_EQ(g.voxels.size(), before.size());
+    EXPECT_EQ(std::memcmp(g.voxels.data(), before.data(), before.size() * sizeof(CMCVoxel)), 0);
+
+    // Voxels shifted below the box are left out.
+    CORVAMCGrid low;
+    low.ScanConvertObject(a.get(), 0.25f);
+    const size_t n = low.voxels.size();
+    ASSERT_EQ(low.CombineGrid(-11, -5, -5, gb, scratch), 0);
+    for (const CMCVoxel& v : low.voxels)
+        EXPECT_TRUE(v.x >= 0 && v.y >= 0 && v.z >= 0);
+    EXPECT_GE(low.voxels.size(), n);
+}
+
+TEST(CORVAMCGrid, ASphereAndABoxUniteClosedOnAnyThreadCount)
+{
+    // The box from 0.5 to 1.75 pokes out of the radius 2 sphere at its far
+    // corner; its nodes start at 0.125, 10 cells above the sphere's.
+    auto a = SphereObject({0.0f, 0.0f, 0.0f}, 2.0f);
+    CObjTriMesh box = orvena::test::MakeBox(0.5f, 0.5f, 0.5f, 1.75f, 1.75f, 1.75f);
+    CORVAMCGrid ga, gb;
+    ga.ScanConvertObject(a.get(), 0.25f);
+    gb.ScanConvertObject(&box, 0.25f);
+    for (int c = 0; c < 3; ++c)
+        ASSERT_FLOAT_EQ(gb.origin[c], ga.origin[c] + 2.5f);
+    std::vector<int32_t> scratch;
+    ASSERT_EQ(ga.CombineGrid(10, 10, 10, gb, scratch), 0);
+    // The box's part outside the sphere, by the midpoint rule.
+    constexpr int N = 100;
+    const double h = 1.25 / N;
+    int outside = 0;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < N; ++k) {
+                const double x = 0.5 + (i + 0.5) * h, y = 0.5 + (j + 0.5) * h, z = 0.5 + (k + 0.5) * h;
+                outside += x * x + y * y + z * z > 4.0 ? 1 : 0;
+            }
+    const double volume = 4.0 / 3.0 * Pi * 8.0 + outside * h * h * h;
+    CObjTriMesh mesh;
+    {
+        ThreadOverride many(16);
+        ASSERT_EQ(ga.MeshMarchingCubes(mesh), 0);
+    }
+    ExpectClosedOutward(mesh, volume, 0.02);
+    CObjTriMesh one;
+    {
+        orvena::test::OneProcessor pinned;
+        ASSERT_EQ(ga.MeshMarchingCubes(one), 0);
+    }
+    EXPECT_TRUE(SameMesh(mesh, one));
+}
+
+TEST(CORVAMCGrid, CombineGridNeedsSortedIndices)
+{
+    auto a = SphereObject({0.0f, 0.0f, 0.0f}, 1.0f);
+    CORVAMCGrid ga, gb;
+    ga.ScanConvertObject(a.get(), 0.25f);
+    gb.ScanConvertObject(a.get(), 0.25f);
+    std::vector<int32_t> scratch;
+    gb.workList.clear();
+    EXPECT_EQ(ga.CombineGrid(0, 0, 0, gb, scratch), -1);
+    EXPECT_EQ(gb.CombineGrid(0, 0, 0, ga, scratch), -1);
+    // An index left stale by a deletion is refused too.
+    gb.ScanConvertObject(a.get(), 0.25f);
+    const CMCVoxel v = gb.voxels[0];
+    ASSERT_EQ(gb.DeleteVoxel(v.x, v.y, v.z), 0);
+    EXPECT_EQ(ga.CombineGrid(0, 0, 0, gb, scratch), -1);
+    // An empty grid needs none.
+    CORVAMCGrid empty;
+    empty.countX = ga.countX;
+    empty.countY = ga.countY;
+    empty.countZ = ga.countZ;
+    const size_t n = ga.voxels.size();
+    EXPECT_EQ(ga.CombineGrid(0, 0, 0, empty, scratch), 0);
+    EXPECT_EQ(ga.voxels.size(), n);
+}
+
+}   // namespace

@@ -301,5 +301,7 @@ constexpr int CrossSectionTool = 32898;
 constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
 constexpr int AdjustGingivaPressure = 33600;
+// "Offset Polyline": every selected polyline offset in the x-y plane.
+constexpr int OffsetPolyline = 33448;
 
 }   // namespace orvena::document::cmd

@@ -4,6 +4,7 @@
 #include "document/CommandIds.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/document/CORVADoc.h"
+#include "volume/booleans/CORVAOffsetPolyline.h"
 #include "volume/grids/CORVADualContour.h"
 
 namespace orvena::volume {
@@ -14,6 +15,8 @@ void RegisterVolumeDispatch()
     CORVADispatcher::Register(cmd::Remeshing, [](CORVADoc& doc) { CORVADualContour().OnRemeshing(doc.m_Selection1); });
     CORVADispatcher::Register(cmd::MeshCloudImplicit,
                               [](CORVADoc& doc) { CORVAMeshPoints().OnMeshCloudImplicit(doc.m_Selection1); });
+    CORVADispatcher::Register(cmd::OffsetPolyline,
+                              [](CORVADoc& doc) { CORVAOffsetPolyline().OffsetPolylineCommand(doc.m_Selection1); });
 }
 
 }   // namespace orvena::volume

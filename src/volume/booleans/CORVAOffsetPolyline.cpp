@@ -99,6 +99,7 @@ int CORVAOffsetPolyline::OffsetPolyline2D(const CObjPtCloud& polyline, float off
     {
         ScopedStopwatch gridWatch(m_pMonitor, "Grid");
         BuildSegmentMesh();
+        MarkNearBlocks();
     }
 
     int traced = 0;

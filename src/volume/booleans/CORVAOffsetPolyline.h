@@ -134,6 +134,10 @@ public:
 
 private:
     void RunCommand(const std::vector<CORVAObject*>& objects, bool planar);
+    // Marks the blocks of nodes that a segment may lie within the search
+    // radius of; a node of an unmarked block fails without a search.
+    void MarkNearBlocks();
+    bool InFarBlock(int col, int row) const;
 
     // Even-odd test over m_vX, m_vY (the answers of IsPointInPolygon2D).
     std::unique_ptr<orvena::pointcloud::PolygonBands> m_pBands;
@@ -142,4 +146,10 @@ private:
     CORVAMeshGrid* m_pSegmentGrid = nullptr;
     // Nearest segment of the point evaluated last: the search starts from it.
     int32_t m_nHint = -1;
+    // Blocks of NearBlock x NearBlock nodes, 1 where a segment may be near,
+    // for the grid they were marked on.
+    static constexpr int NearBlock = 8;
+    std::vector<uint8_t> m_vNearBlocks;
+    int32_t m_nBlockCols = 0;
+    COffsetGrid m_BlockGridFrame;
 };

@@ -89,11 +89,64 @@ void CORVAOffsetPolyline::BuildSegmentMesh()
         m_SegmentMesh.m_vTriangles.emplace_back(i, (i + 1) % n, n + i);
     m_SegmentMesh.ComputeTriangleNormals();
     m_SegmentMesh.ComputeBoundingBox();
-    m_pSegmentGrid = m_SegmentMesh.GetMeshGrid(2.0f * a);
+    // The grid's cell only sets how many cells a search visits, not which
+    // triangle is nearest: cells of half the search radius keep a search to a
+    // few cells where cells of 2·a (a few hundredths of a millimetre on a
+    // densely sampled outline) made it visit thousands.
+    m_pSegmentGrid = m_SegmentMesh.GetMeshGrid(std::max(2.0f * a, 0.5f * m_fSearchRadius));
     if (m_pSegmentGrid)
         m_pSegmentGrid->PrepareNearestSearch();
     m_SegmentMesh.EnsureMeshEdges();
     m_nHint = -1;
+}
+
+void CORVAOffsetPolyline::MarkNearBlocks()
+{
+    m_vNearBlocks.clear();
+    m_nBlockCols = 0;
+    const int nx = m_Grid.nx, ny = m_Grid.ny;
+    if (nx <= 0 || ny <= 0 || !(m_Grid.cell > 0.0f))
+        return;
+    m_nBlockCols = (nx + NearBlock - 1) / NearBlock;
+    const int blockRows = (ny + NearBlock - 1) / NearBlock;
+    m_vNearBlocks.assign(static_cast<size_t>(m_nBlockCols) * static_cast<size_t>(blockRows), 0);
+    // Every point of a segment's triangle lies over the segment's box: a node
+    // farther than the radius from that box in x or in y is farther than the
+    // radius from the triangle. The margin and the node of slack on each side
+    // keep rounding on the side of the search.
+    const float reach = m_fSearchRadius * 1.001f + 1e-4f;
+    const std::vector<CORVAPt>& p = m_pPolyline->m_vPoints;
+    const size_t n = p.size();
+    auto nodeRange = [this](float lo, float hi, float origin, int count, int& first, int& last) {
+        first = static_cast<int>(std::max(0.0f, std::floor((lo - origin) / m_Grid.cell) - 1.0f));
+        last = static_cast<int>(std::min(static_cast<float>(count - 1), std::ceil((hi - origin) / m_Grid.cell) + 1.0f));
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a = p[i];
+        const CORVAPt& b = p[(i + 1) % n];
+        int c0, c1, r0, r1;
+        nodeRange(std::min(a.x, b.x) - reach, std::max(a.x, b.x) + reach, m_Grid.x0, nx, c0, c1);
+        nodeRange(std::min(a.y, b.y) - reach, std::max(a.y, b.y) + reach, m_Grid.y0, ny, r0, r1);
+        for (int br = r0 / NearBlock; br <= r1 / NearBlock; ++br)
+            for (int bc = c0 / NearBlock; bc <= c1 / NearBlock; ++bc)
+                m_vNearBlocks[static_cast<size_t>(br) * static_cast<size_t>(m_nBlockCols) + static_cast<size_t>(bc)] =
+                    1;
+    }
+    m_BlockGridFrame.nx = nx;
+    m_BlockGridFrame.ny = ny;
+    m_BlockGridFrame.x0 = m_Grid.x0;
+    m_BlockGridFrame.y0 = m_Grid.y0;
+    m_BlockGridFrame.cell = m_Grid.cell;
+}
+
+bool CORVAOffsetPolyline::InFarBlock(int col, int row) const
+{
+    if (m_vNearBlocks.empty() || m_BlockGridFrame.nx != m_Grid.nx || m_BlockGridFrame.ny != m_Grid.ny ||
+        m_BlockGridFrame.x0 != m_Grid.x0 || m_BlockGridFrame.y0 != m_Grid.y0 || m_BlockGridFrame.cell != m_Grid.cell)
+        return false;
+    const size_t at = static_cast<size_t>(row / NearBlock) * static_cast<size_t>(m_nBlockCols) +
+                      static_cast<size_t>(col / NearBlock);
+    return m_vNearBlocks[at] == 0;
 }
 
 int CORVAOffsetPolyline::SignedDistanceAt(float x, float y, float& distance, float& height)
@@ -132,7 +185,7 @@ int CORVAOffsetPolyline::NodeValue(int col, int row, float& value, float& height
     const float x = m_Grid.x0 + static_cast<float>(col) * m_Grid.cell;
     const float y = m_Grid.y0 + static_cast<float>(row) * m_Grid.cell;
     float d = 0.0f, h = 0.0f;
-    if (SignedDistanceAt(x, y, d, h) < 0) {
+    if (InFarBlock(col, row) || SignedDistanceAt(x, y, d, h) < 0) {
         m_Grid.states[at] = COffsetGrid::stateFailed;
         return COffsetGrid::stateFailed;
     }

@@ -310,6 +310,45 @@ TEST(CORVAOffsetPolyline, NodeValuesAreKeptOffZeroAndANodeOnTheLineCountsInside)
     EXPECT_EQ(offset.ContourCell(0, 0, segments), -1);
 }
 
+TEST(CORVAOffsetPolyline, EveryEvaluatedNodeHoldsTheSignedDistanceToThePolygonMinusTheOffset)
+{
+    // The last, failing seed search leaves hardly a node unevaluated.
+    const CObjPtCloud hourglass = Hourglass();
+    for (float off : {0.6f, -0.6f}) {
+        SCOPED_TRACE(off);
+        CORVAOffsetPolyline offset;
+        Lines lines;
+        ASSERT_EQ(offset.OffsetPolyline2D(hourglass, off, 0.05f, 0.05f, 1, lines.all), 0);
+        const auto& grid = offset.m_Grid;
+        const float radius = 2.0f * std::fabs(off) + 2.0f * grid.cell;
+        int valid = 0, failed = 0;
+        for (int row = 0; row < grid.ny; ++row)
+            for (int col = 0; col < grid.nx; ++col) {
+                const size_t at = static_cast<size_t>(row) * static_cast<size_t>(grid.nx) + static_cast<size_t>(col);
+                const float x = grid.x0 + static_cast<float>(col) * grid.cell;
+                const float y = grid.y0 + static_cast<float>(row) * grid.cell;
+                // Points nearer than 0.01 to the next (about the waist) are not part of it.
+                const float distance = DistanceTo(offset.m_WorkPolyline, x, y);
+                if (grid.states[at] == 2) {
+                    ++failed;
+                    EXPECT_GT(distance, radius - 1e-4f) << x << " " << y;
+                } else if (grid.states[at] == 1) {
+                    ++valid;
+                    const float d = offset.SideOfPolyline(x, y) < 0 ? -distance : distance;
+                    const float expected = d - off;
+                    const float eps = 0.01f * grid.cell;
+                    EXPECT_NEAR(grid.values[at], expected > 0 ? std::max(expected, eps) : std::min(expected, -eps),
+                                1e-4f)
+                        << x << " " << y;
+                    EXPECT_EQ(grid.heights[at], 0.0f);
+                }
+            }
+        EXPECT_GT(valid, grid.nx * grid.ny / 3);
+        EXPECT_GT(failed, 0);
+        EXPECT_GT(valid + failed, grid.nx * grid.ny * 9 / 10);
+    }
+}
+
 TEST(CORVAOffsetPolyline, SaddlesPairTheCrossingsWhoseMidpointsLieNearerTheOffset)
 {
     struct Row {

@@ -98,7 +98,7 @@ public:
     // Index of the nearest segment within the search radius (-1: none), the
     // distance, negative inside the polygon, and the foot point's height.
     int SignedDistanceAt(float x, float y, float& distance, float& height);
-    // 1 valid, 2 failed; evaluated once and cached.
+    // 1 valid, 2 failed (also off the grid); evaluated once and cached.
     int NodeValue(int col, int row, float& value, float& height);
     // Number of segments (0, 1 or 2), -1 when a corner fails.
     int ContourCell(int col, int row, CCellSegments& segments);

@@ -173,6 +173,8 @@ int CORVAOffsetPolyline::SignedDistanceAt(float x, float y, float& distance, flo
 
 int CORVAOffsetPolyline::NodeValue(int col, int row, float& value, float& height)
 {
+    if (col < 0 || row < 0 || col >= m_Grid.nx || row >= m_Grid.ny)
+        return COffsetGrid::stateFailed;
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(m_Grid.nx) + static_cast<size_t>(col);
     const int32_t state = m_Grid.states[at];
     if (state == COffsetGrid::stateFailed)

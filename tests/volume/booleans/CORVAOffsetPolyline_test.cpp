@@ -191,6 +191,11 @@ TEST(CORVAOffsetPolyline, InputsWithoutAnOffsetLineFail)
     threeDuplicates.AddPoint(twoPoints.m_vPoints[0]);
     const Row rows[] = {
         {"deeper than the square's inner radius", Square(), -6.0f, 0.5f, true},
+        // A square of straight lines along the grid: a seed cell would have to
+        // hold one of its corners, but with the grid from -2.75 every examined
+        // cell (lower-left node at even column and row) has 0, 2 or 4 positive
+        // corners, so the line is not found.
+        {"straight lines along the grid", Square(), -2.25f, 0.5f, true},
         {"two points", twoPoints, 1.0f, 0.5f, false},
         {"three points of which two coincide", threeDuplicates, 1.0f, 0.5f, false},
         {"cell of zero", Square(), 1.0f, 0.0f, false},
@@ -308,6 +313,8 @@ TEST(CORVAOffsetPolyline, NodeValuesAreKeptOffZeroAndANodeOnTheLineCountsInside)
     EXPECT_EQ(offset.m_Grid.states[0], 2);
     CORVAOffsetPolyline::CCellSegments segments;
     EXPECT_EQ(offset.ContourCell(0, 0, segments), -1);
+    EXPECT_EQ(offset.NodeValue(-1, 0, value, height), 2);
+    EXPECT_EQ(offset.ContourCell(offset.m_Grid.nx - 1, 0, segments), -1);
 }
 
 TEST(CORVAOffsetPolyline, EveryEvaluatedNodeHoldsTheSignedDistanceToThePolygonMinusTheOffset)

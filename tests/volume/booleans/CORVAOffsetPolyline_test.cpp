@@ -356,6 +356,26 @@ TEST(CORVAOffsetPolyline, EveryEvaluatedNodeHoldsTheSignedDistanceToThePolygonMi
     }
 }
 
+TEST(CORVAOffsetPolyline, AlignOrientationTurnsALineToRunLikeItsSource)
+{
+    LogCapture log;
+    CORVAOffsetPolyline offset;
+    offset.m_pMonitor = log.Monitor();
+    Lines lines;
+    ASSERT_EQ(offset.OffsetPolyline2D(Reversed(Square()), 1.0f, 0.5f, 0.5f, 1, lines.all), 0);
+    ASSERT_EQ(lines.all.size(), 1u);
+    // The result runs clockwise like the input; the working polyline counter-clockwise.
+    CObjPtCloud line = *lines.all[0];
+    const int n = line.GetNumPoints();
+    ASSERT_LT(SignedArea(line), 0.0);
+    offset.AlignOrientation(offset.m_WorkPolyline, line);
+    EXPECT_GT(SignedArea(line), 0.0);
+    EXPECT_TRUE(log.Contains("Orientation: 0/" + std::to_string(n) + " ok\n")) << log.Text();
+    offset.AlignOrientation(offset.m_WorkPolyline, line);
+    EXPECT_GT(SignedArea(line), 0.0);
+    EXPECT_TRUE(log.Contains("Orientation: " + std::to_string(n) + "/" + std::to_string(n) + " ok\n"));
+}
+
 TEST(CORVAOffsetPolyline, SaddlesPairTheCrossingsWhoseMidpointsLieNearerTheOffset)
 {
     struct Row {

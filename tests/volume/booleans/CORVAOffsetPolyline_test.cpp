@@ -534,19 +534,19 @@ TEST_F(OffsetPolylineCommandTest, TheDispatcherOffsetsEverySelectedPolylineAndUn
     orvena::volume::RegisterVolumeDispatch();
     ASSERT_TRUE(CORVADispatcher::IsRegistered(orvena::document::cmd::OffsetPolyline));
     CObjPtCloud* hourglass = Add(Hourglass(), "Hourglass", 4);
-    CObjPtCloud* stub = Add(Polygon({{0, 0}, {5, 0}}, 5.0f), "Stub", 0);
-    CObjPtCloud* square = Add(Circle(3.0f, 200), "Circle", 7);
+    CObjPtCloud* segment = Add(Polygon({{0, 0}, {5, 0}}, 5.0f), "Segment", 0);
+    CObjPtCloud* circle = Add(Circle(3.0f, 200), "Circle", 7);
     Answer(-0.6f, false);
     log.services.ui.ExpectMessage("Error offsetting polyline");
     doc.m_nCommandId = orvena::document::cmd::OffsetPolyline;
-    doc.m_Selection1 = {hourglass, stub, square};
+    doc.m_Selection1 = {hourglass, segment, circle};
     EXPECT_TRUE(CORVADispatcher::Dispatch(doc));
     EXPECT_TRUE(log.services.ui.Done());
 
-    // The stub failed and stays; the others left for their offsets.
+    // The segment failed and stays; the others left for their offsets.
     const std::vector<CORVAObject*> after = Objects();
     ASSERT_EQ(after.size(), 4u);
-    EXPECT_EQ(after[0], stub);
+    EXPECT_EQ(after[0], segment);
     struct Expected {
         const char* name;
         const char* status;
@@ -567,12 +567,12 @@ TEST_F(OffsetPolylineCommandTest, TheDispatcherOffsetsEverySelectedPolylineAndUn
     EXPECT_EQ(log.services.status.Texts(0), (std::vector<std::string>{"Calculating offset...", "Ready"}));
     EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Offset Polyline");
-    EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), (std::vector<CORVAObject*>{hourglass, square}));
+    EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), (std::vector<CORVAObject*>{hourglass, circle}));
 
     doc.m_Undo.Undo();
     std::vector<CORVAObject*> restored = Objects();
     std::sort(restored.begin(), restored.end());
-    std::vector<CORVAObject*> sources{hourglass, stub, square};
+    std::vector<CORVAObject*> sources{hourglass, segment, circle};
     std::sort(sources.begin(), sources.end());
     EXPECT_EQ(restored, sources);
     CORVADispatcher::Unregister(orvena::document::cmd::OffsetPolyline);

@@ -73,11 +73,14 @@ public:
     // ---- operations (CORVAOffsetPolyline.cpp) --------------------------------
 
     // Offsets the closed polyline (read in x-y) by `offset` on a grid of cell
-    // `cell`; each traced line is resampled at `spacing` when that is above
-    // 0 and appended to `results`. 0 when at least one line was traced, else
-    // -1 (also below 3 points, or 3 points apart by more than 0.01, a cell
-    // not above 0, values that are not finite, or a grid that would be too
-    // large).
+    // `cell`; each traced line (at most 100), running like the input, is
+    // resampled at `spacing` when that is above 0 and appended to `results`.
+    // 0 when at least one line was traced, else -1: also with fewer than 3
+    // points, or fewer than 3 left once points within 0.01 of the next are
+    // dropped, a cell not above 0, values that are not finite, or a grid that
+    // would be too large. A line is found only from a seed cell with one or
+    // three positive corners among the cells the seed search examines (see
+    // TraceOffsetLine), so a straight line along the grid can be missed.
     int OffsetPolyline2D(const CObjPtCloud& polyline, float offset, float cell, float spacing, int heightMode,
                          std::vector<CObjPtCloud*>& results);
     // OffsetPolyline2D; the first line goes into `output`, every line is
@@ -103,6 +106,10 @@ public:
     // Number of segments (0, 1 or 2), -1 when a corner fails.
     int ContourCell(int col, int row, CCellSegments& segments);
     // 0 with the next line in `line`, -1 (line cleared) when there is none.
+    // Seeds: column by column, a cell is examined only while its lower-left
+    // node is unevaluated; its corners are evaluated and it is the seed when
+    // one or three of them are positive. The walk goes from cell to cell
+    // through the exit edges until it is back in the seed cell.
     int TraceOffsetLine(bool counterClockwise, float spacing, int heightMode, CObjPtCloud& line);
     // Each point's height becomes the mean height of the source points
     // between the nearest segments of its two neighbours; 0 or -1.

@@ -20,11 +20,6 @@ namespace {
 // Points nearer than 0.01 mm to the next one are dropped.
 constexpr float kDuplicateDistance2 = 0.0001f;
 
-bool Finite(float a, float b, float c, float d)
-{
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
-}
-
 }   // namespace
 
 CORVAOffsetPolyline::CORVAOffsetPolyline() = default;
@@ -46,6 +41,9 @@ int CORVAOffsetPolyline::OffsetPolyline2D(const CObjPtCloud& polyline, float off
     const std::vector<CORVAPt>& input = polyline.m_vPoints;
     for (int i = 0; i < count; ++i) {
         const CORVAPt& p = input[static_cast<size_t>(i)];
+        // A point that is not a number has no distance to offset from.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return -1;
         const CORVAPt& next = input[static_cast<size_t>((i + 1) % count)];
         const float dx = next.x - p.x, dy = next.y - p.y, dz = next.z - p.z;
         if (dx * dx + dy * dy + dz * dz > kDuplicateDistance2)
@@ -57,8 +55,6 @@ int CORVAOffsetPolyline::OffsetPolyline2D(const CObjPtCloud& polyline, float off
         return -1;
     float xmin, xmax, ymin, ymax, zmin, zmax;
     m_WorkPolyline.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    if (!Finite(xmin, xmax, ymin, ymax) || !std::isfinite(zmin) || !std::isfinite(zmax))
-        return -1;
 
     CORVAPtCloudFunc cloudFunc;
     const bool counterClockwise = cloudFunc.IsCounterClockwiseByTurning(m_WorkPolyline);

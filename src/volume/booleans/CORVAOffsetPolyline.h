@@ -77,7 +77,7 @@ public:
     // resampled at `spacing` when that is above 0 and appended to `results`.
     // 0 when at least one line was traced, else -1: also with fewer than 3
     // points, or fewer than 3 left once points within 0.01 of the next are
-    // dropped, a cell not above 0, values that are not finite, or a grid that
+    // dropped, a cell not above 0, an offset, cell or point that is not finite, or a grid that
     // would be too large. A line is found only from a seed cell with one or
     // three positive corners among the cells the seed search examines (see
     // TraceOffsetLine), so a straight line along the grid can be missed.

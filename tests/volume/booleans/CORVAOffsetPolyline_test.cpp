@@ -189,8 +189,11 @@ TEST(CORVAOffsetPolyline, InputsWithoutAnOffsetLineFail)
     ASSERT_EQ(twoPoints.GetNumPoints(), 2);
     CObjPtCloud threeDuplicates = Polygon({{0, 0}, {10, 0}}, 10.0f);
     threeDuplicates.AddPoint(twoPoints.m_vPoints[0]);
+    CObjPtCloud withNaN = Square();
+    withNaN.m_vPoints[7].y = std::nanf("");
     const Row rows[] = {
         {"deeper than the square's inner radius", Square(), -6.0f, 0.5f, true},
+        {"a point not a number", withNaN, 1.0f, 0.5f, false},
         // A square of straight lines along the grid: a seed cell would have to
         // hold one of its corners, but with the grid from -2.75 every examined
         // cell (lower-left node at even column and row) has 0, 2 or 4 positive

@@ -301,6 +301,8 @@ constexpr int CrossSectionTool = 32898;
 constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
 constexpr int AdjustGingivaPressure = 33600;
+// "Offset Polyline": every selected polyline offset in the x-y plane.
+constexpr int OffsetPolyline = 33448;
 
 // The Boolean commands of the volume library on the first selected mesh and
 // a second mesh gathered under "Select Mesh2": intersect, unite, subtract and

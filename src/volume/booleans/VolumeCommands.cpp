@@ -11,6 +11,7 @@
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "volume/booleans/CORVABoole.h"
+#include "volume/booleans/CORVAOffsetPolyline.h"
 #include "volume/grids/CORVADualContour.h"
 
 namespace orvena::volume {
@@ -61,6 +62,8 @@ void RegisterVolumeDispatch()
     RegisterWithSecondSelection(cmd::PolygonsOfTriangle, "Select Curves", kindPtCloud, 0, [](CORVADoc& doc) {
         CORVABoole().PolygonsOfTriangleCommand(doc.m_Selection1, doc.m_Selection2);
     });
+    CORVADispatcher::Register(cmd::OffsetPolyline,
+                              [](CORVADoc& doc) { CORVAOffsetPolyline().OffsetPolylineCommand(doc.m_Selection1); });
 }
 
 }   // namespace orvena::volume

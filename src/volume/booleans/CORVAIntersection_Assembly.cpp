@@ -54,6 +54,28 @@ CORVACloudGrid* MakeCloudGrid(CObjPtCloud& cloud)
     return cloud.GetCloudGrid(spacing > 0.0f ? 3.0f * spacing : 1.0f);
 }
 
+// The crossings of a segment counted once per place: a segment through an
+// edge or a vertex meets every triangle there at one point, which is one
+// crossing of the surface, not one per triangle.
+size_t CountDistinctCrossings(const float* start, const float* end, const std::vector<float>& points)
+{
+    const double d[3] = {double(end[0]) - start[0], double(end[1]) - start[1], double(end[2]) - start[2]};
+    const double length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (length2 <= 0.0)
+        return points.size() / 3;
+    std::vector<double> along;
+    for (size_t i = 0; i + 2 < points.size(); i += 3)
+        along.push_back(
+            ((points[i] - start[0]) * d[0] + (points[i + 1] - start[1]) * d[1] + (points[i + 2] - start[2]) * d[2]) /
+            length2);
+    std::sort(along.begin(), along.end());
+    size_t count = 0;
+    for (size_t i = 0; i < along.size(); ++i)
+        if (i == 0 || along[i] - along[i - 1] > 1e-6)
+            ++count;
+    return count;
+}
+
 }   // namespace
 
 int CORVAIntersection::CheckClosedInputs(CObjTriMesh& A, CObjTriMesh& B)
@@ -116,7 +138,7 @@ int CORVAIntersection::ClassifyNonIntersecting()
     std::vector<int32_t> locations;
     std::vector<float> points;
     grid->IntersectSegment(start, outside, hits, locations, points);
-    if (hits.size() % 2 == 1)
+    if (CountDistinctCrossings(start, outside, points) % 2 == 1)
         m_bContained = 1;
     else
         m_bDisjoint = 1;

@@ -229,6 +229,24 @@ TEST(CORVAIntersectionAssemblyTest, MeshesWithoutCurves)
 {
     const NoCurveCase cases[] = {
         {"disjoint", 2.0f, 1.0f, {5.0f, 0.3f, 0.2f}, false, false, {9.0, 0.0, 8.0, 1.0}, {24, 0, 12, 12}},
+        // The test ray runs through the diagonals of the large cube's faces:
+        // two triangles met at one point are one crossing.
+        {"disjoint, ray along face diagonals",
+         2.0f,
+         1.0f,
+         {5.0f, 0.0f, 0.0f},
+         false,
+         false,
+         {9.0, 0.0, 8.0, 1.0},
+         {24, 0, 12, 12}},
+        {"disjoint, ray through a cube edge",
+         2.0f,
+         1.0f,
+         {5.0f, 1.0f, 3.0f},
+         false,
+         false,
+         {9.0, 0.0, 8.0, 1.0},
+         {24, 0, 12, 12}},
         {"B inside A", 4.0f, 1.0f, {1.3f, 1.7f, 1.1f}, false, true, {64.0, 1.0, 63.0, 0.0}, {12, 12, 24, 0}},
         {"A inside B", 4.0f, 1.0f, {1.3f, 1.7f, 1.1f}, true, true, {64.0, 1.0, 0.0, 63.0}, {12, 12, 0, 24}},
     };

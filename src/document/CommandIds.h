@@ -301,5 +301,10 @@ constexpr int CrossSectionTool = 32898;
 constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
 constexpr int AdjustGingivaPressure = 33600;
+// "Clip Mesh" along a curve drawn on the selected mesh (second selection
+// "Select Polyline") and "Offset Mesh", the shell between the selected inner
+// mesh and an outer mesh (second selection "Select Outer Mesh").
+constexpr int ClipMeshAlongCurve = 33529;
+constexpr int OffsetMeshShell = 33530;
 
 }   // namespace orvena::document::cmd

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,6 +87,45 @@ float RayDistance(const CORVAMeshGrid* grid, const float* start, const float* di
     const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
     return triangle >= 0 ? distance : -1.0f;
 }
+
+// The cells of side `size` that hold points of a cloud, as a sorted list of
+// packed cell coordinates.
+class LoopCells {
+public:
+    LoopCells(const CObjPtCloud& cloud, float size) : m_fSize(size > 0.0f ? size : 1.0f)
+    {
+        m_keys.reserve(cloud.m_vPoints.size());
+        for (const CORVAPt& p : cloud.m_vPoints)
+            m_keys.push_back(Key(Cell(p.x), Cell(p.y), Cell(p.z)));
+        std::sort(m_keys.begin(), m_keys.end());
+        m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+    }
+    // False only when no point of the cloud lies within the cell size of p.
+    bool MayHoldPointNear(const CORVAPt& p) const
+    {
+        const int64_t i = Cell(p.x), j = Cell(p.y), k = Cell(p.z);
+        for (int64_t a = -1; a <= 1; ++a)
+            for (int64_t b = -1; b <= 1; ++b)
+                for (int64_t c = -1; c <= 1; ++c)
+                    if (std::binary_search(m_keys.begin(), m_keys.end(), Key(i + a, j + b, k + c)))
+                        return true;
+        return false;
+    }
+
+private:
+    int64_t Cell(float x) const { return static_cast<int64_t>(std::floor(x / m_fSize)); }
+    // 21 bits per coordinate, offset so that negative cells pack too.
+    static uint64_t Key(int64_t i, int64_t j, int64_t k)
+    {
+        constexpr int64_t bias = int64_t{1} << 20;
+        constexpr uint64_t mask = (uint64_t{1} << 21) - 1;
+        return ((static_cast<uint64_t>(i + bias) & mask) << 42) | ((static_cast<uint64_t>(j + bias) & mask) << 21) |
+               (static_cast<uint64_t>(k + bias) & mask);
+    }
+
+    float m_fSize;
+    std::vector<uint64_t> m_keys;
+};
 
 }   // namespace
 
@@ -311,6 +351,10 @@ int CNRT_Main::FindTransitionVertices(CObjTriMesh& mesh, float transition, std::
     const CORVACloudGrid* grid = spacing > 0.0f ? loop.GetCloudGrid(3.0f * spacing) : nullptr;
     const float reach = 2.0f * spacing + transition;
     const float limit2 = transition * transition;
+    // Most vertices lie far from the loop: cells of the search reach that
+    // hold a loop point let them pass without a search (a point within
+    // reach lies in one of the 27 cells around the vertex's own).
+    const LoopCells near(loop, reach);
     const int nPoints = mesh.GetNumPoints();
     for (int v = 0; v < nPoints; ++v) {
         const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
@@ -318,7 +362,7 @@ int CNRT_Main::FindTransitionVertices(CObjTriMesh& mesh, float transition, std::
             borderVertices.push_back(v);
             continue;
         }
-        if (!grid)
+        if (!grid || !near.MayHoldPointNear(p))
             continue;
         const CORVAPt* nearest = grid->FindNearestPoint(p.x, p.y, p.z, reach);
         if (!nearest)

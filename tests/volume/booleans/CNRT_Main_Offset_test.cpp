@@ -108,6 +108,10 @@ TEST(CNRTBuildDistanceTable, OffsetsAreTheFactorTimesTheRayDistanceBlendedIntoTh
         } else {
             EXPECT_GT(count, 0);
         }
+        int nearer = 0;
+        for (const CORVAPt& p : plate.m_vPoints)
+            nearer += BorderDistance(p) > 1e-3f && BorderDistance(p) < transition - 1e-3f ? 1 : 0;
+        EXPECT_EQ(count, nearer) << "every vertex nearer than the transition width to the border";
         for (int32_t v : transitionVertices)
             EXPECT_LT(BorderDistance(plate.m_vPoints[static_cast<size_t>(v)]), transition + 1e-3f);
 

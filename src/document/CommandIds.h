@@ -314,4 +314,10 @@ constexpr int SubtractMeshes = 33437;
 constexpr int IntersectionCurves = 33438;
 constexpr int PolygonsOfTriangle = 33345;
 
+// "Clip Mesh" along a curve drawn on the selected mesh (second selection
+// "Select Polyline") and "Offset Mesh", the shell between the selected inner
+// mesh and an outer mesh (second selection "Select Outer Mesh").
+constexpr int ClipMeshAlongCurve = 33529;
+constexpr int OffsetMeshShell = 33530;
+
 }   // namespace orvena::document::cmd

@@ -10,6 +10,7 @@
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "volume/booleans/CNRT_Main.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetPolyline.h"
 #include "volume/grids/CORVADualContour.h"
@@ -36,6 +37,8 @@ void RegisterWithSecondSelection(int commandId, const std::string& prompt, int k
         },
         false);
 }
+
+CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
 
 }   // namespace
 
@@ -64,6 +67,12 @@ void RegisterVolumeDispatch()
     });
     CORVADispatcher::Register(cmd::OffsetPolyline,
                               [](CORVADoc& doc) { CORVAOffsetPolyline().OffsetPolylineCommand(doc.m_Selection1); });
+    RegisterWithSecondSelection(cmd::ClipMeshAlongCurve, "Select Polyline", kindPtCloud, 1, [](CORVADoc& doc) {
+        CNRT_Main().ClipMeshCommand(FirstOf(doc.m_Selection2), FirstOf(doc.m_Selection1));
+    });
+    RegisterWithSecondSelection(cmd::OffsetMeshShell, "Select Outer Mesh", kindTriMesh, 1, [](CORVADoc& doc) {
+        CNRT_Main().OffsetMeshCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+    });
 }
 
 }   // namespace orvena::volume

@@ -301,5 +301,13 @@ constexpr int CrossSectionTool = 32898;
 constexpr int SliceObjects = 33099;
 constexpr int GreyvalueProfile = 33232;
 constexpr int AdjustGingivaPressure = 33600;
+// Curves and points onto meshes: "Clip Mesh With Curve" (the mesh first,
+// then the curves), "Project Curve Onto Mesh" and "Project Points Onto Mesh"
+// (the curves or clouds first, then the mesh), and the best-weight
+// triangulator's command, which does nothing but redraw.
+constexpr int ClipMeshWithCurve = 33205;
+constexpr int ProjectCurveOntoMesh = 33206;
+constexpr int ProjectPointsOntoMesh = 33601;
+constexpr int TriangulationNoOp = 33579;
 
 }   // namespace orvena::document::cmd

@@ -14,6 +14,7 @@
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "document/DocumentTestSupport.h"
+#include "mesh/meshing/CORVAProjectCurve.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPlane.h"
@@ -287,6 +288,22 @@ TEST_F(ProjectionCommandsTest, WhenEveryClipFailsTheMeshStaysAndTheEmptyCommandO
     DispatchCommand(&doc);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Grid/", "Far/"}));
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Clip Mesh With Curve");
+}
+
+TEST_F(ProjectionCommandsTest, TheProjectorsOwnCurveCommandLaysCurvesAcrossTheHole)
+{
+    CObjTriMesh* mesh = Add(GridWithHole(), "Grid");
+    CObjPtCloud* line = Add(CloudAt({{2.5f, 5.1f, 0.3f}, {7.5f, 4.9f, 0.3f}}), "Line");
+    AnswerRadius("Project Curve Onto Mesh", 5.0f, 2.0f, false);
+    CORVAProjectCurve().OnProjectCurveOntoMesh({line}, mesh);
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Grid/", "Line/Projected"}));
+    const auto* result = dynamic_cast<const CObjPtCloud*>(doc.m_Objects.FindByName("Line"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetDisplayMode(), 5);
+    EXPECT_GT(result->GetNumPoints(), 4);
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Grid/", "Line/"}));
 }
 
 }   // namespace

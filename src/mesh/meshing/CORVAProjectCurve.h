@@ -83,6 +83,53 @@ public:
     // when nearer) when it lies within 0.001 of the line through any edge.
     void NudgeIntoTriangle(float* point, const float* a, const float* b, const float* c) const;
 
+    // ---- curves (CORVAProjectCurve_Polyline.cpp); no command sends them ----
+
+    // The same frame as OnProjectPointsOntoMesh with the caption "Project
+    // Curve Onto Mesh": every curve object becomes a polyline on the mesh,
+    // status "Projected", shown as a polyline.
+    void OnProjectCurveOntoMesh(const std::vector<CORVAObject*>& curves, CORVAObject* mesh);
+    // A point cloud as a polyline (closed by its closed draw flag), a line
+    // (its two ends, open) or a circle (1000 samples, closed) projected onto
+    // mesh after PrepareMesh; -1 for any other kind.
+    int ProjectCurve(const CORVAObject& curve, CObjTriMesh& mesh, float radius, CObjPtCloud& result,
+                     const float* direction);
+    // ProjectCurve of a cloud, whatever its kind.
+    int ProjectPolylineObject(const CObjPtCloud& polyline, CObjTriMesh& mesh, float radius, CObjPtCloud& result,
+                              const float* direction);
+    // The mesh becomes the target: grid, adjacency and its border loops
+    // (logged as "Ini projection"). -1 for a mesh without valid triangles.
+    int PrepareMesh(CObjTriMesh& mesh);
+    // The border loops of the target mesh (mesh-boundary finder) and, per
+    // edge, the loop it lies on.
+    void CollectBorderLoops();
+    // The polyline onto the prepared target mesh: its points are projected
+    // (nearest foot within radius, or along direction when radius < 0), the
+    // points without a foot dropped (an open curve keeps the point before its
+    // first and after its last foot, unprojected), and every pair of
+    // projected neighbours joined by the mesh section in the plane through
+    // both (ComputeSectionNormal), across holes along their border loops.
+    // A pair with an unprojected end is not traced: that end is appended as
+    // it is. 0, or -1 with the result empty.
+    int ProjectPolyline(const CObjPtCloud& polyline, bool closed, CObjPtCloud& result, float radius,
+                        const float* direction);
+    // The kept points of a projected work cloud (see ProjectPolyline); -1
+    // when fewer than two remain.
+    int RemovePointsWithoutFoot(const CObjPtCloud& work, bool closed, CObjPtCloud& kept) const;
+    // The unit normal of the section plane through points a and b of kept
+    // (b follows a): their normals and 0.3 × those of the projected points
+    // beside them, crossed with the direction a → b. False for a zero vector.
+    bool ComputeSectionNormal(const CObjPtCloud& kept, int a, int b, bool closed, float* normal) const;
+    // Appends the section points from foot a to foot b (not a and b
+    // themselves) in the plane (a, normal), going from one section to the
+    // next across holes. -1 when no path is found.
+    int TraceSectionPath(const CORVAPt& a, const CORVAPt& b, const float* normal, CObjPtCloud& out);
+    // The triangle that section points i and i + 1 cross, -1 when none.
+    int GetSegmentTriangle(const CObjPtCloud& section, int i) const;
+    // The length along border loop `loop` between the points of the edges
+    // edgeA and edgeB, the shorter way round; -1 when one is not on it.
+    float DistanceAlongLoop(int loop, int32_t edgeA, int32_t edgeB) const;
+
     CObjTriMesh* GetTargetMesh() const { return m_pTargetMesh; }
     void SetTargetMesh(CObjTriMesh* mesh) { m_pTargetMesh = mesh; }
     bool GetMarkers() const { return m_bMarkers != 0; }

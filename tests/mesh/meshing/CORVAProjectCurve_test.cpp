@@ -287,3 +287,88 @@ TEST(CORVAProjectCurveConstruction, StartsEmptyAndDeletesItsLoopsSkippingNulls)
 }
 
 }   // namespace
+
+namespace {
+
+// Largest distance between consecutive points of a polyline.
+float LargestStep(const CObjPtCloud& cloud)
+{
+    float largest = 0.0f;
+    for (size_t i = 1; i < cloud.m_vPoints.size(); ++i) {
+        const CORVAPt& a = cloud.m_vPoints[i - 1];
+        const CORVAPt& b = cloud.m_vPoints[i];
+        largest = std::max(largest, std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
+                                              (b.z - a.z) * (b.z - a.z)));
+    }
+    return largest;
+}
+
+TEST_F(CORVAProjectCurveTest, APolylineFollowsTheSurfaceBetweenItsFeet)
+{
+    CORVAProjectCurve projector;
+    ASSERT_EQ(projector.PrepareMesh(mesh), 0);
+    // The outer border and the hole.
+    EXPECT_EQ(projector.BorderLoops().size(), 2u);
+    const CObjPtCloud polyline = Cloud({Point(1.2f, 1.3f, 0.5f), Point(3.7f, 1.9f, 0.5f), Point(3.6f, 3.4f, 0.4f)});
+    CObjPtCloud result;
+    ASSERT_EQ(projector.ProjectPolyline(polyline, false, result, 2.0f, nullptr), 0);
+    ASSERT_GT(result.GetNumPoints(), 5);
+    EXPECT_FLOAT_EQ(result.m_vPoints.front().x, 1.2f);
+    EXPECT_FLOAT_EQ(result.m_vPoints.back().y, 3.4f);
+    for (const CORVAPt& p : result.m_vPoints)
+        EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+    // Section points lie on the mesh edges between the feet: no step is
+    // longer than a triangle.
+    EXPECT_LT(LargestStep(result), 1.5f);
+}
+
+TEST_F(CORVAProjectCurveTest, APairAcrossTheHoleIsJoinedAlongItsRim)
+{
+    CORVAProjectCurve projector;
+    const CObjPtCloud polyline = Cloud({Point(2.5f, 5.1f, 0.3f), Point(7.5f, 4.9f, 0.3f)});
+    CObjPtCloud result;
+    ASSERT_EQ(projector.ProjectCurve(polyline, mesh, 2.0f, result, nullptr), 0);
+    ASSERT_GT(result.GetNumPoints(), 4);
+    EXPECT_FLOAT_EQ(result.m_vPoints.front().x, 2.5f);
+    EXPECT_FLOAT_EQ(result.m_vPoints.back().x, 7.5f);
+    bool atLeftRim = false, atRightRim = false;
+    for (const CORVAPt& p : result.m_vPoints) {
+        EXPECT_FALSE(p.x > 4.001f && p.x < 5.999f) << p.x;
+        atLeftRim = atLeftRim || std::fabs(p.x - 4.0f) < 1e-4f;
+        atRightRim = atRightRim || std::fabs(p.x - 6.0f) < 1e-4f;
+    }
+    EXPECT_TRUE(atLeftRim && atRightRim);
+    // x never runs backwards along the way.
+    for (size_t i = 1; i < result.m_vPoints.size(); ++i)
+        EXPECT_GE(result.m_vPoints[i].x, result.m_vPoints[i - 1].x - 1e-5f);
+}
+
+TEST_F(CORVAProjectCurveTest, UnprojectedEndsOfAnOpenCurveStayAsTheyAre)
+{
+    CORVAProjectCurve projector;
+    ASSERT_EQ(projector.PrepareMesh(mesh), 0);
+    const CObjPtCloud polyline = Cloud({Point(-9.0f, 2.5f, 0.0f), Point(-3.0f, 2.5f, 0.0f), Point(1.3f, 2.6f, 0.2f),
+                                        Point(3.5f, 2.7f, 0.2f), Point(13.0f, 2.5f, 0.0f)});
+    CObjPtCloud result;
+    ASSERT_EQ(projector.ProjectPolyline(polyline, false, result, 2.0f, nullptr), 0);
+    ASSERT_GE(result.GetNumPoints(), 4);
+    // The point before the first foot and the one after the last, nothing
+    // farther out.
+    EXPECT_FLOAT_EQ(result.m_vPoints.front().x, -3.0f);
+    EXPECT_EQ(result.m_vPoints.front().tag, -1);
+    EXPECT_FLOAT_EQ(result.m_vPoints[1].x, 1.3f);
+    EXPECT_FLOAT_EQ(result.m_vPoints.back().x, 13.0f);
+    EXPECT_EQ(result.m_vPoints.back().tag, -1);
+
+    // One foot is not enough; a negative radius needs a direction; a plane
+    // is no curve.
+    const CObjPtCloud one = Cloud({Point(-3.0f, 2.5f, 0.0f), Point(1.5f, 2.5f, 0.2f)});
+    CObjPtCloud none;
+    EXPECT_EQ(projector.ProjectPolyline(one, false, none, 2.0f, nullptr), -1);
+    EXPECT_EQ(projector.ProjectPolyline(polyline, false, none, -1.0f, nullptr), -1);
+    EXPECT_EQ(none.GetNumPoints(), 0);
+    CObjTriMesh other = orvena::test::MakeGrid(2, 2);
+    EXPECT_EQ(projector.ProjectCurve(other, mesh, 2.0f, none, nullptr), -1);
+}
+
+}   // namespace

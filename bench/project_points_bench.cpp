@@ -135,10 +135,11 @@ int main()
     const Run coldAll = Project(mesh, warm, cloud, threads, true);
     const Run warmAll = Project(mesh, warm, cloud, threads, false);
     const Run warmOne = Project(mesh, warm, cloud, 1, false);
-    std::printf("ours, %d threads: cold %.3f s (grid and adjacency built), warm %.3f s; one thread warm %.3f s; "
-                "%d of %d points projected; peak %.0f MB\n",
-                threads, coldAll.seconds, warmAll.seconds, warmOne.seconds, coldAll.result.GetNumPoints(),
-                cloud.GetNumPoints(), PeakMb());
+    std::printf(
+        "ours, %d threads: cold %.3f s (grid and adjacency built), warm %.3f s; one thread warm %.3f s; "
+        "%d of %d points projected; peak %.0f MB\n",
+        threads, coldAll.seconds, warmAll.seconds, warmOne.seconds, coldAll.result.GetNumPoints(), cloud.GetNumPoints(),
+        PeakMb());
 
 #ifdef ORVENA_HAVE_CGAL
     using Kernel = CGAL::Simple_cartesian<double>;
@@ -195,9 +196,10 @@ int main()
             ++k;
         }
     }
-    std::printf("CGAL AABB tree: build and acceleration %.3f s (one thread), closest_point loop %.3f s (%d threads), "
-                "total %.3f s; peak %.0f MB\n",
-                build, loop, threads, total, PeakMb());
+    std::printf(
+        "CGAL AABB tree: build and acceleration %.3f s (one thread), closest_point loop %.3f s (%d threads), "
+        "total %.3f s; peak %.0f MB\n",
+        build, loop, threads, total, PeakMb());
     std::printf("feet checked against CGAL: %d, disagree %d\n", k, disagree);
     std::printf("warm queries only, ours / CGAL's loop: %.2f\n", warmAll.seconds / loop);
     std::printf("ours / CGAL, cold, %d threads (goal <= 0.5): %.2f\n", threads, coldAll.seconds / total);

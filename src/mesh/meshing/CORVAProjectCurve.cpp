@@ -2,9 +2,14 @@
 
 #include <omp.h>
 
+#include <parallel/algorithm>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
@@ -30,6 +35,49 @@ int LoopThreads(int count)
         return 1;
     const int threads = orvena::objects::GetMeshLoopThreadOverride();
     return threads > 0 ? threads : std::max(1, omp_get_num_procs());
+}
+
+// The point indices sorted along a Morton curve over cells of `cell` mm, so
+// that points next to each other in the order lie close together; empty
+// (source order) for few points.
+std::vector<int32_t> SpatialOrder(const CObjPtCloud& cloud, float cell)
+{
+    const int n = cloud.GetNumPoints();
+    std::vector<int32_t> order;
+    if (n < CORVAProjectCurve::SerialBelow || !(cell > 0.0f))
+        return order;
+    float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+    for (const CORVAPt& p : cloud.m_vPoints)
+        for (int a = 0; a < 3; ++a)
+            lo[a] = std::min(lo[a], (&p.x)[a]);
+    const auto spread = [](uint64_t v) {
+        v &= 0x1FFFFF;
+        v = (v | v << 32) & 0x1F00000000FFFFull;
+        v = (v | v << 16) & 0x1F0000FF0000FFull;
+        v = (v | v << 8) & 0x100F00F00F00F00Full;
+        v = (v | v << 4) & 0x10C30C30C30C30C3ull;
+        v = (v | v << 2) & 0x1249249249249249ull;
+        return v;
+    };
+    std::vector<std::pair<uint64_t, int32_t>> keyed(static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(LoopThreads(n))
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(i)];
+        uint64_t key = 0;
+        for (int a = 0; a < 3; ++a) {
+            // Non-finite or far-off coordinates land in the last cell.
+            const float c = ((&p.x)[a] - lo[a]) / cell;
+            const uint64_t q = c >= 0.0f && c < 2097151.0f ? static_cast<uint64_t>(c) : 2097151u;
+            key |= spread(q) << a;
+        }
+        keyed[static_cast<size_t>(i)] = {key, i};
+    }
+    // Keys with their index are unique: one sorted order whatever sorts them.
+    __gnu_parallel::sort(keyed.begin(), keyed.end());
+    order.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = keyed[static_cast<size_t>(i)].second;
+    return order;
 }
 
 // Distance from p to the line through a and b (the distance to a when they
@@ -131,15 +179,16 @@ bool CORVAProjectCurve::TouchesBorder(int t, int location) const
     return false;
 }
 
-CORVAProjectCurve::FootResult CORVAProjectCurve::SearchFoot(const float* point, float radius) const
+CORVAProjectCurve::FootResult CORVAProjectCurve::SearchFoot(const float* point, float radius, int32_t hint) const
 {
-    FootResult result{{point[0], point[1], point[2]}, -1, false};
+    FootResult result{{point[0], point[1], point[2]}, -1, false, -1};
     float s = 0.0f, t = 0.0f, distance = 0.0f;
     int location = 0;
-    const CORVAMeshTri* tri = m_pGrid->FindNearestTriangle(point, radius, s, t, distance, location, false);
+    const CORVAMeshTri* tri = m_pGrid->FindNearestTriangleNear(point, radius, hint, s, t, distance, location, false);
     if (tri == nullptr)
         return result;
     const int index = m_pTargetMesh->GetTriangleIndex(tri);
+    result.nearest = index;
     const CORVAPt& a = m_pTargetMesh->m_vPoints[static_cast<size_t>(tri->i0)];
     const CORVAPt& b = m_pTargetMesh->m_vPoints[static_cast<size_t>(tri->i1)];
     const CORVAPt& c = m_pTargetMesh->m_vPoints[static_cast<size_t>(tri->i2)];
@@ -172,34 +221,55 @@ int CORVAProjectCurve::ProjectPointsNearest(const CObjPtCloud& source, CObjPtClo
     if (!PrepareTargetMesh())
         return -1;
     const int n = source.GetNumPoints();
+    // Triangle and cell bounds beside the grid's runs: the same feet with far
+    // fewer distance computations, worth their memory for many points.
+    if (n >= BoundsFrom)
+        m_pGrid->PrepareNearestSearch();
     std::vector<FootResult> found(static_cast<size_t>(n));
+    const std::vector<int32_t> order = SpatialOrder(source, m_pGrid->GetCellSize());
     std::atomic<int> status{0};
-    // Each point writes its own slot, so the records are the same on any
-    // number of threads.
-#pragma omp parallel for schedule(static) num_threads(LoopThreads(n))
-    for (int i = 0; i < n; ++i) {
-        if (status.load(std::memory_order_relaxed) != 0)
-            continue;
-        try {
-            found[static_cast<size_t>(i)] = SearchFoot(Pos(source.m_vPoints[static_cast<size_t>(i)]), radius);
-        } catch (...) {
-            status.store(-1);
+    // The points are searched in the order of their cells, each told the
+    // nearest triangle of the point before it as a hint; every point writes
+    // its own slot and the hint never changes what is found, so the records
+    // are the same on any number of threads.
+#pragma omp parallel num_threads(LoopThreads(n))
+    {
+        int32_t hint = -1;
+#pragma omp for schedule(static)
+        for (int k = 0; k < n; ++k) {
+            if (status.load(std::memory_order_relaxed) != 0)
+                continue;
+            try {
+                const size_t i = static_cast<size_t>(order.empty() ? k : order[static_cast<size_t>(k)]);
+                found[i] = SearchFoot(Pos(source.m_vPoints[i]), radius, hint);
+                hint = found[i].nearest;
+            } catch (...) {
+                status.store(-1);
+            }
         }
     }
     if (status.load() != 0)
         return -1;
 
-    work.ReservePoints(work.GetNumPoints() + n);
+    if (m_bMarkers && m_pView)
+        for (int i = 0; i < n; ++i) {
+            const FootResult& r = found[static_cast<size_t>(i)];
+            if (r.triangle >= 0 || r.rejectedAtBorder)
+                m_pView->AddMarkerLine(Pos(source.m_vPoints[static_cast<size_t>(i)]), r.foot, 1.0f,
+                                       r.triangle >= 0 ? AcceptedMarkerColour : RejectedMarkerColour);
+        }
+
+    const size_t base = work.m_vPoints.size();
+    work.m_vPoints.resize(base + static_cast<size_t>(n));
     int feet = 0;
+#pragma omp parallel for schedule(static) num_threads(LoopThreads(n)) reduction(+ : feet)
     for (int i = 0; i < n; ++i) {
         const CORVAPt& p = source.m_vPoints[static_cast<size_t>(i)];
         const FootResult& r = found[static_cast<size_t>(i)];
-        if (m_bMarkers && m_pView && (r.triangle >= 0 || r.rejectedAtBorder))
-            m_pView->AddMarkerLine(Pos(p), r.foot, 1.0f, r.triangle >= 0 ? AcceptedMarkerColour : RejectedMarkerColour);
+        CORVAPt& record = work.m_vPoints[base + static_cast<size_t>(i)];
         if (r.triangle < 0) {
-            CORVAPt unprojected = p;
-            unprojected.tag = -1;
-            work.m_vPoints.push_back(unprojected);
+            record = p;
+            record.tag = -1;
             continue;
         }
         ++feet;
@@ -219,7 +289,7 @@ int CORVAProjectCurve::ProjectPointsNearest(const CObjPtCloud& source, CObjPtClo
             normal[1] = y;
             normal[2] = z;
         }
-        work.m_vPoints.push_back(Record(r.foot, 3 * r.triangle, normal));
+        record = Record(r.foot, 3 * r.triangle, normal);
     }
     if (m_pMonitor)
         m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", n, feet);

@@ -30,8 +30,13 @@ public:
     // Feet nearer than this (mm) to an edge line of their triangle are moved
     // this far toward its centroid.
     static constexpr float EdgeInset = 0.001f;
-    // Below this many points the searches run on the calling thread alone.
+    // Below this many points the searches run on the calling thread alone,
+    // in source order.
     static constexpr int SerialBelow = 2048;
+    // From this many points on, the nearest-foot search first stores the
+    // triangle and cell bounds beside the mesh grid's cells (they stay with
+    // the grid: 56 bytes per entry of a cell's triangle list).
+    static constexpr int BoundsFrom = 20000;
     // Marker palette colours: an accepted foot, a foot refused at the border.
     static constexpr int AcceptedMarkerColour = 2;
     static constexpr int RejectedMarkerColour = 0;
@@ -145,9 +150,12 @@ private:
         float foot[3];
         int32_t triangle;   // -1: no foot accepted
         bool rejectedAtBorder;
+        int32_t nearest;   // the nearest triangle found, accepted or not; -1: none
     };
-    // FindFootPoint without markers (safe on many threads at once).
-    FootResult SearchFoot(const float* point, float radius) const;
+    // FindFootPoint without markers (safe on many threads at once). hint: a
+    // triangle near the point (the nearest of a point close by), -1 for
+    // none; it speeds the search up without changing what it finds.
+    FootResult SearchFoot(const float* point, float radius, int32_t hint = -1) const;
     // The target mesh's grid (cells of 3 average edge lengths) and adjacency,
     // built when missing; false for no mesh or no triangle. Corners outside
     // the points are refused by ProjectPoints before.
@@ -162,5 +170,5 @@ private:
     uint8_t m_bMarkers = 0;
     // The grid of the target mesh the searches read (owned by the mesh; set
     // by PrepareTargetMesh at the start of every search).
-    const CORVAMeshGrid* m_pGrid = nullptr;
+    CORVAMeshGrid* m_pGrid = nullptr;
 };

@@ -239,10 +239,12 @@ TEST_F(CORVAProjectCurveTest, AlongTheViewPointsLandOnTheFirstSurfaceFacingTheVi
     EXPECT_EQ(none.GetNumPoints(), 0);
 }
 
-TEST_F(CORVAProjectCurveTest, TheResultIsTheSameOnOneAndOnManyThreads)
+TEST_F(CORVAProjectCurveTest, ManyPointsGiveTheFeetOfThePlainSearchOnAnyNumberOfThreads)
 {
+    // Enough points for the sorted, hinted search on stored bounds.
     CObjPtCloud cloud;
-    for (int i = 0; i < 6000; ++i) {
+    const int n = CORVAProjectCurve::BoundsFrom + 4000;
+    for (int i = 0; i < n; ++i) {
         const float x = -1.0f + 12.0f * static_cast<float>((i * 37) % 1000) / 1000.0f;
         const float y = -1.0f + 12.0f * static_cast<float>((i * 91) % 997) / 997.0f;
         cloud.AddPoint(Point(x, y, 0.8f * std::sin(static_cast<float>(i))));
@@ -251,18 +253,33 @@ TEST_F(CORVAProjectCurveTest, TheResultIsTheSameOnOneAndOnManyThreads)
     std::vector<CObjPtCloud> results(2);
     for (int run = 0; run < 2; ++run) {
         orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 8);
+        CObjTriMesh copy = mesh;
         CORVAProjectCurve projector;
-        ASSERT_EQ(projector.ProjectPoints(cloud, mesh, results[static_cast<size_t>(run)], 3.0f, nullptr), 0);
+        ASSERT_EQ(projector.ProjectPoints(cloud, copy, results[static_cast<size_t>(run)], 3.0f, nullptr), 0);
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
     ASSERT_EQ(results[0].GetNumPoints(), results[1].GetNumPoints());
-    ASSERT_GT(results[0].GetNumPoints(), 1000);
-    ASSERT_LT(results[0].GetNumPoints(), cloud.GetNumPoints());
-    for (int i = 0; i < results[0].GetNumPoints(); ++i) {
-        const CORVAPt& a = results[0].m_vPoints[static_cast<size_t>(i)];
-        const CORVAPt& b = results[1].m_vPoints[static_cast<size_t>(i)];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.nz == b.nz && a.tag == b.tag) << i;
+    ASSERT_GT(results[0].GetNumPoints(), n / 2);
+    ASSERT_LT(results[0].GetNumPoints(), n);
+    // One point at a time, unsorted and without hints, on a mesh whose grid
+    // holds no stored bounds.
+    CORVAProjectCurve single;
+    single.SetTargetMesh(&mesh);
+    int k = 0;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        float foot[3];
+        const CORVAMeshTri* tri = single.FindFootPoint(&p.x, 3.0f, foot);
+        if (tri == nullptr)
+            continue;
+        ASSERT_LT(k, results[0].GetNumPoints());
+        for (const CObjPtCloud& r : results) {
+            const CORVAPt& a = r.m_vPoints[static_cast<size_t>(k)];
+            ASSERT_TRUE(a.x == foot[0] && a.y == foot[1] && a.z == foot[2] && a.tag == 3 * mesh.GetTriangleIndex(tri))
+                << k;
+        }
+        ++k;
     }
+    EXPECT_EQ(k, results[0].GetNumPoints());
 }
 
 TEST(CORVAProjectCurveConstruction, StartsEmptyAndDeletesItsLoopsSkippingNulls)

@@ -27,6 +27,7 @@
 #include "fitting/CORVADetectLine.h"
 #include "fitting/CORVAFitElements.h"
 #include "fitting/CORVASplineFunc.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAConnectPolylines.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -34,6 +35,7 @@
 #include "mesh/meshing/CORVAMeshing.h"
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/meshing/CORVAProjectCurve.h"
 #include "mesh/meshing/CStructuredTriangulation.h"
 #include "mesh/repair/CFillHolesManualDlg.h"
 #include "mesh/repair/CORVACloudRay.h"
@@ -498,6 +500,23 @@ std::map<int, Binding> BuiltInBindings()
                                   tool->Create(CInteractionDlg::EmptyTemplate);
                               },
                               false};
+    // The mesh is the first object of the first set; the curves, any number
+    // of clouds, the second set.
+    table[cmd::ClipMeshWithCurve] =
+        TwoStage(cmd::ClipMeshWithCurve, {"Select Curve", kindPtCloud, 0, true}, [](CORVADoc& doc) {
+            CORVAClipMesh().OnClipMeshWithCurve(FirstOf(doc.m_Selection1), doc.m_Selection2);
+        });
+    // The curves or clouds are the first set; the mesh, one object chosen
+    // from the others, the second.
+    table[cmd::ProjectCurveOntoMesh] =
+        TwoStage(cmd::ProjectCurveOntoMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
+            CORVAClipMesh().OnProjectCurveOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
+        });
+    table[cmd::ProjectPointsOntoMesh] =
+        TwoStage(cmd::ProjectPointsOntoMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
+            CORVAProjectCurve().OnProjectPointsOntoMesh(doc.m_Selection1, FirstOf(doc.m_Selection2));
+        });
+    table[cmd::TriangulationNoOp] = {[](CORVADoc&) { CORVAMWTriangulation().OnTriangulationCommand(); }, true};
     return table;
 }
 

@@ -320,4 +320,13 @@ constexpr int PolygonsOfTriangle = 33345;
 constexpr int ClipMeshAlongCurve = 33529;
 constexpr int OffsetMeshShell = 33530;
 
+// Curves and points onto meshes: "Clip Mesh With Curve" (the mesh first,
+// then the curves), "Project Curve Onto Mesh" and "Project Points Onto Mesh"
+// (the curves or clouds first, then the mesh), and the best-weight
+// triangulator's command, which does nothing but redraw.
+constexpr int ClipMeshWithCurve = 33205;
+constexpr int ProjectCurveOntoMesh = 33206;
+constexpr int ProjectPointsOntoMesh = 33601;
+constexpr int TriangulationNoOp = 33579;
+
 }   // namespace orvena::document::cmd

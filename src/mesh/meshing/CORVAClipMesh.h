@@ -199,6 +199,21 @@ public:
     int FindSectionPathBetweenPoints(CObjTriMesh& mesh, const float* A, const float* B, const float* planeNormal,
                                      CObjPtCloud& out);
 
+    // ---- commands (CORVAClipMesh_Commands.cpp) -----
+
+    // "Project Curve Onto Mesh" (33206): asks the search radius (preset 5
+    // average edge lengths of the mesh) and "Keep old data", then replaces
+    // (or, keeping, joins) every curve object by its projection onto the
+    // mesh: a polyline cloud with sphere markers, status "Projected". A curve
+    // that does not project shows "Projection failed!" and adds nothing.
+    void OnProjectCurveOntoMesh(const std::vector<CORVAObject*>& curves, CORVAObject* mesh);
+    // "Clip Mesh With Curve" (33205): the same question, then for the i-th
+    // curve the meshes "In" (green, mosaic index 2i) and "Out" (red, 2i + 1)
+    // of the mesh as it was, each clip on its own; a curve that does not
+    // clip shows "Clipping failed!". Without "Keep old data" the mesh leaves
+    // the document into the undo step once a clip succeeded.
+    void OnClipMeshWithCurve(CORVAObject* mesh, const std::vector<CORVAObject*>& curves);
+
     // ---- shared (CORVAClipMesh.cpp) -----
 
     // The triangle holding both edge points tagA and tagB (edge identifiers),

@@ -82,6 +82,8 @@ public:
     // polylines go into the undo step "Mesh polylines". A failure shows
     // "Meshing failed!" and adds nothing.
     void OnMeshPolylines(CORVAObject* polylineA, CORVAObject* polylineB);
+    // The command of 33579: it does nothing (the dispatcher redraws).
+    void OnTriangulationCommand() {}
 
     // Candidate apexes are taken every n / SampleLimit + 1 points, so borders
     // below SampleLimit points are solved exactly.

@@ -11,6 +11,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
+#include "mesh/meshing/ClipCommandFrame.h"
 #include "mesh/repair/CORVADelaunay.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
@@ -240,12 +241,6 @@ struct TagRestore {
     }
 };
 
-void SetStatus(CORVAApp* app, const std::string& text)
-{
-    if (app)
-        app->SetStatusText(text, 0);
-}
-
 }   // namespace
 
 int CORVAClipMesh2::CutMeshAlongCurve(CObjTriMesh& mesh, CObjPtCloud& curve, bool closed, CObjTriMesh& cutMesh)
@@ -447,40 +442,14 @@ void CORVAClipMesh2::OnClipMeshWithCurve(CORVAObject* meshObject, const std::vec
     if (!orvena::platform::AskKeepOldData(request))
         return;
     auto* mesh = dynamic_cast<CObjTriMesh*>(meshObject);
-    if (m_pDoc == nullptr || mesh == nullptr)
+    if (mesh == nullptr)
         return;
-    CORVADoc& doc = *m_pDoc;
-    doc.m_Undo.BeginStep("Clip Mesh With Curve");
-    orvena::platform::WaitCursor wait;
-    SetStatus(m_pApp, "Clipping...");
-    bool clipped = false;
-    for (size_t i = 0; i < curves.size(); ++i) {
-        auto* curve = dynamic_cast<CObjPtCloud*>(curves[i]);
-        auto in = std::make_unique<CObjTriMesh>();
-        auto out = std::make_unique<CObjTriMesh>();
-        const bool closed = curve && (curve->m_cDrawFlags & CObjPtCloud::drawClosed) != 0;
-        if (curve == nullptr || ClipMeshWithCurve(*mesh, *curve, closed, *in, *out) != 0) {
-            orvena::platform::Ui().Message("Clipping failed!");
-            continue;
-        }
-        clipped = true;
-        const int index = static_cast<int>(i);
-        const struct {
-            std::unique_ptr<CObjTriMesh>& part;
-            const char* status;
-            uint32_t colour;
-            int mosaic;
-        } parts[] = {{in, "In", 0x00FF00u, 2 * index}, {out, "Out", 0x0000FFu, 2 * index + 1}};
-        for (const auto& part : parts) {
-            CObjTriMesh* added = part.part.release();
-            doc.AddObject(mesh, added, 1);
-            added->SetDisplayMode(mesh->GetDisplayMode());
-            added->SetStatus(part.status);
-            added->SetColor(part.colour);
-            added->SetMosaicIndex(part.mosaic);
-        }
-    }
-    if (clipped && request.keepOldData == 0)
-        orvena::document::TakeOutIntoUndo(doc, mesh);
-    SetStatus(m_pApp, "Ready");
+    orvena::mesh::RunClipCommand(*this, *mesh, curves, request.keepOldData != 0,
+                                 [&](const CORVAObject& curveObject, CObjTriMesh& in, CObjTriMesh& out) {
+                                     const auto* curve = dynamic_cast<const CObjPtCloud*>(&curveObject);
+                                     if (curve == nullptr)
+                                         return -1;
+                                     const bool closed = (curve->m_cDrawFlags & CObjPtCloud::drawClosed) != 0;
+                                     return ClipMeshWithCurve(*mesh, *curve, closed, in, out);
+                                 });
 }

@@ -6,6 +6,7 @@
 
 #include "core/CORVAApp.h"
 #include "mesh/meshing/CORVAClipMesh.h"
+#include "mesh/meshing/ClipCommandFrame.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr int PolylineDisplayMode = 5;
-// Object colours hold red in the low byte.
-constexpr uint32_t InColour = 0x00FF00u;
-constexpr uint32_t OutColour = 0x0000FFu;
 
 // The search radius question of both commands: 5 average edge lengths of
 // the mesh, "Keep old data" from the setting.
@@ -71,47 +69,10 @@ void CORVAClipMesh::OnClipMeshWithCurve(CORVAObject* meshObject, const std::vect
     if (!orvena::document::AskEditParameters(*this, request))
         return;
     const float radius = request.value;
-    CORVADoc* doc = m_pDoc;
-    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
-    if (doc)
-        doc->BeginUndoStep("Clip Mesh With Curve");
-    orvena::platform::WaitCursor wait;
-    orvena::document::ScopedViewWaitCursor waitCursor(orvena::document::ActiveViewOf(*this));
-    if (!curves.empty())
-        app->SetStatusText("Clipping...", 0);
-
-    bool clipped = false;
     CObjPtCloud projected;
-    for (size_t i = 0; doc && i < curves.size(); ++i) {
-        const CORVAObject* curve = curves[i];
-        if (curve == nullptr || curve == mesh)
-            continue;
-        auto in = std::make_unique<CObjTriMesh>();
-        auto out = std::make_unique<CObjTriMesh>();
-        projected.Clear();
-        if (ClipMeshWithCurveObject(*mesh, *curve, radius, *in, *out, projected) != 0) {
-            orvena::platform::Ui().Message("Clipping failed!");
-            continue;
-        }
-        clipped = true;
-        const int index = static_cast<int>(i);
-        struct Part {
-            std::unique_ptr<CObjTriMesh>& mesh;
-            const char* status;
-            uint32_t colour;
-            int mosaic;
-        };
-        for (const Part& part : {Part{in, "In", InColour, 2 * index}, Part{out, "Out", OutColour, 2 * index + 1}}) {
-            CObjTriMesh* added = part.mesh.release();
-            doc->AddObject(mesh, added, 1);
-            added->SetDisplayMode(mesh->GetDisplayMode());
-            added->SetStatus(part.status);
-            added->SetColor(part.colour);
-            added->SetMosaicIndex(part.mosaic);
-        }
-    }
-    // The mesh leaves only when at least one clip took its place.
-    if (doc && clipped && request.keepOldData == 0)
-        orvena::document::TakeOutIntoUndo(*doc, mesh);
-    app->SetStatusText("Ready", 0);
+    orvena::mesh::RunClipCommand(*this, *mesh, curves, request.keepOldData != 0,
+                                 [&](const CORVAObject& curve, CObjTriMesh& in, CObjTriMesh& out) {
+                                     projected.Clear();
+                                     return ClipMeshWithCurveObject(*mesh, curve, radius, in, out, projected);
+                                 });
 }

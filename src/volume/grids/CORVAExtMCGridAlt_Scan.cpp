@@ -20,6 +20,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "volume/grids/CORVAExtMCGridAlt.h"
+#include "volume/grids/ReferenceTags.h"
 
 namespace {
 
@@ -595,34 +596,5 @@ void CORVAExtMCGridAlt::ScanConvertObject(CORVAObject* object, float s)
 
 void CORVAExtMCGridAlt::TransferVertexTags(CObjTriMesh& mesh)
 {
-    CObjTriMesh* reference = referenceMesh;
-    if (!reference || reference->GetNumTriangles() == 0)
-        return;
-    const CORVAMeshGrid* grid = nullptr;
-    {
-        ScopedLoggingOff quiet(m_pMonitor);
-        if (reference->GetAverageEdgeLength() < 0.0f)
-            reference->ComputeAverageEdgeLength();
-        grid = reference->GetMeshGrid(3.0f * reference->GetAverageEdgeLength());
-    }
-    for (CORVAPt& vertex : mesh.m_vPoints) {
-        const float p[3] = {vertex.x, vertex.y, vertex.z};
-        float w1 = 0.0f, w2 = 0.0f, distance = 0.0f;
-        int location = 0;
-        const CORVAMeshTri* tri = grid->FindNearestTriangle(p, kTagDistance, w1, w2, distance, location, false);
-        if (!tri) {
-            vertex.tag = -1;
-            continue;
-        }
-        const CORVAPt& v0 = reference->m_vPoints[static_cast<size_t>(tri->i0)];
-        const CORVAPt& v1 = reference->m_vPoints[static_cast<size_t>(tri->i1)];
-        const CORVAPt& v2 = reference->m_vPoints[static_cast<size_t>(tri->i2)];
-        if (v0.tag < 0 || v1.tag < 0 || v2.tag < 0) {
-            vertex.tag = -1;
-            continue;
-        }
-        const float w0 = 1.0f - w1 - w2;
-        vertex.tag = static_cast<int32_t>(w0 * static_cast<float>(v0.tag) + w1 * static_cast<float>(v1.tag) +
-                                          w2 * static_cast<float>(v2.tag));
-    }
+    orvena::volume::TransferReferenceTags(referenceMesh, mesh, kTagDistance, false, m_pMonitor);
 }

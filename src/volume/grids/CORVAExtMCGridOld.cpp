@@ -1,4 +1,5 @@
 #include "volume/grids/CORVAExtMCGridOld.h"
+#include "volume/grids/ReferenceTags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -399,38 +400,7 @@ void CORVAExtMCGridOld::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGridOld& s
 
 void CORVAExtMCGridOld::TransferVertexTags(CObjTriMesh& mesh, float maxDistance)
 {
-    CObjTriMesh* reference = referenceMesh;
-    if (!reference || reference->GetNumTriangles() == 0)
-        return;
-    const CORVAMeshGrid* grid = nullptr;
-    {
-        ScopedLoggingOff quiet(m_pMonitor);
-        if (reference->GetAverageEdgeLength() < 0.0f)
-            reference->ComputeAverageEdgeLength();
-        grid = reference->GetMeshGrid(3.0f * reference->GetAverageEdgeLength());
-    }
-    if (!grid)
-        return;
-    for (CORVAPt& vertex : mesh.m_vPoints) {
-        const float p[3] = {vertex.x, vertex.y, vertex.z};
-        float w1 = 0.0f, w2 = 0.0f, distance = 0.0f;
-        int location = 0;
-        const CORVAMeshTri* tri = grid->FindNearestTriangle(p, maxDistance, w1, w2, distance, location, false);
-        if (!tri) {
-            vertex.tag = -1;
-            continue;
-        }
-        const CORVAPt& v0 = reference->m_vPoints[static_cast<size_t>(tri->i0)];
-        const CORVAPt& v1 = reference->m_vPoints[static_cast<size_t>(tri->i1)];
-        const CORVAPt& v2 = reference->m_vPoints[static_cast<size_t>(tri->i2)];
-        if (v0.tag < 0 || v1.tag < 0 || v2.tag < 0) {
-            vertex.tag = -1;
-            continue;
-        }
-        const float w0 = 1.0f - w1 - w2;
-        vertex.tag = static_cast<int32_t>(w0 * static_cast<float>(v0.tag) + w1 * static_cast<float>(v1.tag) +
-                                          w2 * static_cast<float>(v2.tag));
-    }
+    orvena::volume::TransferReferenceTags(referenceMesh, mesh, maxDistance, false, m_pMonitor);
 }
 
 // ---- shared with the current generation -------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "core/CORVAApp.h"
+#include "objects/CORVAObject.h"
+#include "objects/document/CToolWindow.h"
 
 namespace orvena::document::tools {
 
@@ -47,6 +49,38 @@ std::string FilterButtonText(const CORVAApp* app, bool expanded)
     const int id = expanded ? 269 : 268;
     const char* text = expanded ? "<< Filter" : "Filter >>";
     return app ? app->GetString(id, text) : std::string(text);
+}
+
+int FillKindFilterCombo(CToolWindow& window, int comboId, const CORVAApp* app,
+                        const std::vector<CORVAObject*>& candidates)
+{
+    window.ResetContent(comboId);
+    for (int category = 0; category < KindCategoryCount; ++category) {
+        const bool listed = category == 0 || std::any_of(candidates.begin(), candidates.end(), [&](CORVAObject* o) {
+                                return o && KindInCategory(category, o->GetKind());
+                            });
+        if (listed)
+            window.AddItem(comboId, KindCategoryName(app, category), category);
+    }
+    window.SetCurrentItem(comboId, 0);
+    return window.GetItemData(comboId, 0);
+}
+
+void FillCandidateList(CToolWindow& window, int listId, const std::vector<CORVAObject*>& candidates, int category,
+                       bool ignoreHidden, std::vector<CORVAObject*>& pickable)
+{
+    window.ResetContent(listId);
+    pickable.clear();
+    for (CORVAObject* candidate : candidates) {
+        if (!candidate)
+            continue;
+        const bool visible = candidate->GetVisible() != 0;
+        if ((!visible && ignoreHidden) || !KindInCategory(category, candidate->GetKind()))
+            continue;
+        window.AddItem(listId, candidate->GetDisplayName(), static_cast<int>(candidate->GetId()));
+        if (visible)
+            pickable.push_back(candidate);
+    }
 }
 
 }   // namespace orvena::document::tools

@@ -4,8 +4,11 @@
 // the object kinds each holds.
 
 #include <string>
+#include <vector>
 
 class CORVAApp;
+class CORVAObject;
+class CToolWindow;
 
 namespace orvena::document::tools {
 
@@ -18,5 +21,17 @@ std::string KindCategoryName(const CORVAApp* app, int category);
 
 // Strings of the filter button: 268 collapsed, 269 expanded.
 std::string FilterButtonText(const CORVAApp* app, bool expanded);
+
+// The "Show:" combo of a tool with candidate objects: "All Objects", then
+// every category that holds one of the candidates, the first selected.
+// Returns the selected category (0).
+int FillKindFilterCombo(CToolWindow& window, int comboId, const CORVAApp* app,
+                        const std::vector<CORVAObject*>& candidates);
+// The tool's list: every candidate of the category (every candidate for 0),
+// the hidden ones only while ignoreHidden is off, by display name with its id
+// as item data. The visible listed ones go to `pickable` (replaced), so that
+// the view can pick them.
+void FillCandidateList(CToolWindow& window, int listId, const std::vector<CORVAObject*>& candidates, int category,
+                       bool ignoreHidden, std::vector<CORVAObject*>& pickable);
 
 }   // namespace orvena::document::tools

@@ -108,18 +108,7 @@ void CUniMatchDlg::FillFilterList()
 {
     CToolWindow* w = GetWindow();
     w->SetCheck(IDC_IGNORE_HIDDEN, 1);
-    w->ResetContent(IDC_SHOW);
-    w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, 0), 0);
-    for (int category = 1; category < KindCategoryCount; ++category) {
-        bool any = false;
-        for (const CORVAObject* c : m_vObjects)
-            if (c && KindInCategory(category, c->GetKind()))
-                any = true;
-        if (any)
-            w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, category), category);
-    }
-    w->SetCurrentItem(IDC_SHOW, 0);
-    m_nFilter = 0;
+    m_nFilter = FillKindFilterCombo(*w, IDC_SHOW, m_pApp, m_vObjects);
 }
 
 void CUniMatchDlg::FillObjectList()

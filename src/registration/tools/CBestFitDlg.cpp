@@ -53,9 +53,8 @@ int LeadingNumber(const std::string& text)
 
 }   // namespace
 
-using orvena::document::tools::KindCategoryCount;
-using orvena::document::tools::KindCategoryName;
-using orvena::document::tools::KindInCategory;
+using orvena::document::tools::FillCandidateList;
+using orvena::document::tools::FillKindFilterCombo;
 
 CBestFitDlg::CBestFitDlg() : CInteractionDlg(IDD) { pickMode = PickModeObjects; }
 
@@ -206,16 +205,7 @@ void CBestFitDlg::FillFilterList()
     if (!w)
         return;
     w->SetCheck(IDC_IGNORE_HIDDEN, 1);
-    w->ResetContent(IDC_SHOW);
-    for (int category = 0; category < KindCategoryCount; ++category) {
-        const bool listed = category == 0 || std::any_of(m_Others.begin(), m_Others.end(), [&](CORVAObject* o) {
-                                return o && KindInCategory(category, o->GetKind());
-                            });
-        if (listed)
-            w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, category), category);
-    }
-    w->SetCurrentItem(IDC_SHOW, 0);
-    m_nFilter = w->GetItemData(IDC_SHOW, 0);
+    m_nFilter = FillKindFilterCombo(*w, IDC_SHOW, m_pApp, m_Others);
 }
 
 void CBestFitDlg::FillObjectList()
@@ -223,21 +213,7 @@ void CBestFitDlg::FillObjectList()
     CToolWindow* w = GetWindow();
     if (!w)
         return;
-    w->ResetContent(IDC_OBJECTS);
-    objects.clear();
-    const bool ignoreHidden = w->GetCheck(IDC_IGNORE_HIDDEN) == 1;
-    for (CORVAObject* other : m_Others) {
-        if (!other)
-            continue;
-        const bool visible = other->GetVisible() != 0;
-        if (!visible && ignoreHidden)
-            continue;
-        if (!KindInCategory(m_nFilter, other->GetKind()))
-            continue;
-        w->AddItem(IDC_OBJECTS, other->GetDisplayName(), other->GetId());
-        if (visible)
-            objects.push_back(other);
-    }
+    FillCandidateList(*w, IDC_OBJECTS, m_Others, m_nFilter, w->GetCheck(IDC_IGNORE_HIDDEN) == 1, objects);
     OnObjectSelected();
 }
 

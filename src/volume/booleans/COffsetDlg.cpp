@@ -14,9 +14,8 @@
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
-using orvena::document::tools::KindCategoryCount;
-using orvena::document::tools::KindCategoryName;
-using orvena::document::tools::KindInCategory;
+using orvena::document::tools::FillCandidateList;
+using orvena::document::tools::FillKindFilterCombo;
 
 namespace {
 
@@ -126,16 +125,7 @@ void COffsetDlg::FillFilterList()
     if (!w)
         return;
     w->SetCheck(IDC_IGNORE_HIDDEN, 1);
-    w->ResetContent(IDC_SHOW);
-    for (int category = 0; category < KindCategoryCount; ++category) {
-        const bool listed = category == 0 || std::any_of(m_Candidates.begin(), m_Candidates.end(), [&](CORVAObject* o) {
-                                return o && KindInCategory(category, o->GetKind());
-                            });
-        if (listed)
-            w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, category), category);
-    }
-    w->SetCurrentItem(IDC_SHOW, 0);
-    m_nFilter = w->GetItemData(IDC_SHOW, 0);
+    m_nFilter = FillKindFilterCombo(*w, IDC_SHOW, m_pApp, m_Candidates);
 }
 
 void COffsetDlg::FillObjectList()
@@ -143,19 +133,7 @@ void COffsetDlg::FillObjectList()
     CToolWindow* w = GetWindow();
     if (!w)
         return;
-    w->ResetContent(IDC_OBJECTS);
-    objects.clear();
-    const bool ignoreHidden = w->GetCheck(IDC_IGNORE_HIDDEN) == 1;
-    for (CORVAObject* candidate : m_Candidates) {
-        if (!candidate)
-            continue;
-        const bool visible = candidate->GetVisible() != 0;
-        if ((!visible && ignoreHidden) || !KindInCategory(m_nFilter, candidate->GetKind()))
-            continue;
-        w->AddItem(IDC_OBJECTS, candidate->GetDisplayName(), candidate->GetId());
-        if (visible)
-            objects.push_back(candidate);
-    }
+    FillCandidateList(*w, IDC_OBJECTS, m_Candidates, m_nFilter, w->GetCheck(IDC_IGNORE_HIDDEN) == 1, objects);
     OnObjectSelected();
 }
 

@@ -3,6 +3,7 @@
 // CNRT_Main_Offset.cpp, the two commands in CNRT_Main_Commands.cpp.
 
 #include "volume/booleans/CNRT_Main.h"
+#include "core/CORVAString.h"
 
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "volume/booleans/CNRT_MainSupport.h"
 
 namespace {
 
@@ -26,29 +28,8 @@ constexpr float SnapDistance = 0.1f;
 constexpr float ThinHeight = 0.02f;
 constexpr int32_t ThinWaves = 20;
 
-void LogLine(CORVAMonitor* monitor, const std::string& text)
-{
-    if (monitor)
-        monitor->Log(text);
-}
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
-float MeshArea(const CORVAMathCore& math, const CObjTriMesh& mesh)
-{
-    float area = 0.0f;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        area += math.ComputeTriangleArea(&mesh.m_vPoints[static_cast<size_t>(t.i0)].x,
-                                         &mesh.m_vPoints[static_cast<size_t>(t.i1)].x,
-                                         &mesh.m_vPoints[static_cast<size_t>(t.i2)].x);
-    return area;
-}
+using orvena::volume::nrt::LogLine;
+using orvena::volume::nrt::MeshArea;
 
 void FlagEdge(CORVAMeshEdges& edges, int32_t a, int32_t b, std::vector<uint8_t>& blocked)
 {
@@ -178,7 +159,7 @@ int CNRT_Main::ClipMesh(CObjPtCloud& curve, CObjTriMesh& source, CObjTriMesh& in
     RemoveThinBorderTriangles(outer, ThinHeight, ThinWaves);
     const float innerArea = MeshArea(*m_pMathCore, inner);
     const float outerArea = MeshArea(*m_pMathCore, outer);
-    LogLine(m_pMonitor, Format("area(inner) = %f, area(outer) = %f\n", innerArea, outerArea));
+    LogLine(m_pMonitor, StrPrintf("area(inner) = %f, area(outer) = %f\n", innerArea, outerArea));
     if (outerArea < innerArea) {
         inner.SwapGeometry(outer);
         LogLine(m_pMonitor, "Swapped inner with outer\n");
@@ -241,7 +222,7 @@ int CNRT_Main::RemoveThinBorderTriangles(CObjTriMesh& mesh, float minHeight, int
         if (deleted > 0)
             mesh.PurgeDeletedTriangles();
     }
-    LogLine(m_pMonitor, Format("Deleted %d/%d tris with small height\n", deleted, before));
+    LogLine(m_pMonitor, StrPrintf("Deleted %d/%d tris with small height\n", deleted, before));
     return deleted;
 }
 

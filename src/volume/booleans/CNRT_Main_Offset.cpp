@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
 #include "mesh/resolution/CORVAMeshSharpening.h"
 #include "mesh/resolution/CORVASmoother.h"
@@ -21,6 +22,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "volume/booleans/CNRT_Main.h"
+#include "volume/booleans/CNRT_MainSupport.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -36,29 +38,8 @@ constexpr int SamplesPerTriangle = 15;
 constexpr int SampleValues = 7;
 constexpr int SampleTableStride = SamplesPerTriangle * SampleValues;
 
-void LogLine(CORVAMonitor* monitor, const std::string& text)
-{
-    if (monitor)
-        monitor->Log(text);
-}
-
-template <class... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
-float MeshArea(const CORVAMathCore& math, const CObjTriMesh& mesh)
-{
-    float area = 0.0f;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        area += math.ComputeTriangleArea(&mesh.m_vPoints[static_cast<size_t>(t.i0)].x,
-                                         &mesh.m_vPoints[static_cast<size_t>(t.i1)].x,
-                                         &mesh.m_vPoints[static_cast<size_t>(t.i2)].x);
-    return area;
-}
+using orvena::volume::nrt::LogLine;
+using orvena::volume::nrt::MeshArea;
 
 // The vertex an edge code (3 t + k) of a boundary point starts at.
 int32_t EdgeCodeVertex(const CObjTriMesh& mesh, int32_t code)
@@ -198,8 +179,8 @@ int CNRT_Main::OffsetMesh(CObjTriMesh& inner, CObjTriMesh& outer, float factor, 
 
     const float copyArea = MeshArea(*m_pMathCore, copy);
     const float resultArea = MeshArea(*m_pMathCore, result);
-    LogLine(m_pMonitor, Format("surface area: %.1f -> %.1f, factor = %.2f\n", copyArea, resultArea,
-                               copyArea > 0.0f ? resultArea / copyArea : 0.0f));
+    LogLine(m_pMonitor, StrPrintf("surface area: %.1f -> %.1f, factor = %.2f\n", copyArea, resultArea,
+                                  copyArea > 0.0f ? resultArea / copyArea : 0.0f));
 
     int stitched = -1;
     {
@@ -253,7 +234,7 @@ int CNRT_Main::FillBorderNotches(CObjTriMesh& input, float maxAngle, int32_t pas
                 if (m_pMathCore->ComputeTriangleNormal(&Pc.x, &Pd.x, &Pj.x, normal) == 0 &&
                     normal[0] * Pd.nx + normal[1] * Pd.ny + normal[2] * Pd.nz >= 0.0f) {
                     LogLine(m_pMonitor,
-                            Format("(%d,%d,%d)\n", static_cast<int>(j), static_cast<int>(d), static_cast<int>(c)));
+                            StrPrintf("(%d,%d,%d)\n", static_cast<int>(j), static_cast<int>(d), static_cast<int>(c)));
                     CORVAMeshTri tri(ring[c], ring[d], ring[j]);
                     tri.nx = normal[0];
                     tri.ny = normal[1];
@@ -275,8 +256,8 @@ int CNRT_Main::FillBorderNotches(CObjTriMesh& input, float maxAngle, int32_t pas
     if (&output != &input)
         output = input;
     output.m_vTriangles.insert(output.m_vTriangles.end(), added.begin(), added.end());
-    LogLine(m_pMonitor, Format("num iterations: %d/%d, num new tris: %d\n", productivePasses + 1,
-                               static_cast<int>(passes), static_cast<int>(added.size())));
+    LogLine(m_pMonitor, StrPrintf("num iterations: %d/%d, num new tris: %d\n", productivePasses + 1,
+                                  static_cast<int>(passes), static_cast<int>(added.size())));
     if (!added.empty()) {
         output.DeleteMeshEdges();
         output.DeleteMeshGrid();
@@ -324,7 +305,7 @@ int CNRT_Main::BuildDistanceTable(CObjTriMesh& mesh, CObjTriMesh& outer, float f
             ++unreached;
         }
     if (unreached > 0)
-        LogLine(m_pMonitor, Format("%d vertices without offset get the wall thickness\n", unreached));
+        LogLine(m_pMonitor, StrPrintf("%d vertices without offset get the wall thickness\n", unreached));
     return 0;
 }
 

@@ -52,48 +52,45 @@ void ToWorld(CORVAPtCloudFunc& cloudFunc, CObjPtCloud& line, const float* rotati
 
 // ---- saved slices ------------------------------------------------------------------------
 
+namespace {
+
+// The members a saved slice keeps: the three clouds (deep copies), the
+// frame, the tracked and smoothed points and both label lists; not the
+// angles, maxima, undercut cloud or border candidates.
+CORVAPLSlice SavedCopy(const CORVAPLSlice& slice)
+{
+    CORVAPLSlice copy;
+    if (slice.SliceCloud)
+        copy.SliceCloud = std::make_unique<CObjPtCloud>(*slice.SliceCloud);
+    if (slice.ProfileCloud)
+        copy.ProfileCloud = std::make_unique<CObjPtCloud>(*slice.ProfileCloud);
+    if (slice.CandidateCloud)
+        copy.CandidateCloud = std::make_unique<CObjPtCloud>(*slice.CandidateCloud);
+    std::copy(std::begin(slice.SliceRotation), std::end(slice.SliceRotation), copy.SliceRotation);
+    std::copy(std::begin(slice.SliceTranslation), std::end(slice.SliceTranslation), copy.SliceTranslation);
+    copy.TrackedPoint = slice.TrackedPoint;
+    copy.SmoothedPoint = slice.SmoothedPoint;
+    copy.ProfileLabels = slice.ProfileLabels;
+    copy.CandidateLabels = slice.CandidateLabels;
+    return copy;
+}
+
+}   // namespace
+
 void CORVAPLDetection::SaveSlices(const std::vector<CORVAPLSlice>& slices)
 {
     ClearSlices();
     m_vSavedSlices.reserve(slices.size());
-    for (const CORVAPLSlice& slice : slices) {
-        CORVAPLSlice copy;
-        if (slice.SliceCloud)
-            copy.SliceCloud = std::make_unique<CObjPtCloud>(*slice.SliceCloud);
-        if (slice.ProfileCloud)
-            copy.ProfileCloud = std::make_unique<CObjPtCloud>(*slice.ProfileCloud);
-        if (slice.CandidateCloud)
-            copy.CandidateCloud = std::make_unique<CObjPtCloud>(*slice.CandidateCloud);
-        std::copy(std::begin(slice.SliceRotation), std::end(slice.SliceRotation), copy.SliceRotation);
-        std::copy(std::begin(slice.SliceTranslation), std::end(slice.SliceTranslation), copy.SliceTranslation);
-        copy.TrackedPoint = slice.TrackedPoint;
-        copy.SmoothedPoint = slice.SmoothedPoint;
-        copy.ProfileLabels = slice.ProfileLabels;
-        copy.CandidateLabels = slice.CandidateLabels;
-        m_vSavedSlices.push_back(std::move(copy));
-    }
+    for (const CORVAPLSlice& slice : slices)
+        m_vSavedSlices.push_back(SavedCopy(slice));
 }
 
 void CORVAPLDetection::RestoreSlices(std::vector<CORVAPLSlice>& slices) const
 {
     slices.clear();
     slices.reserve(m_vSavedSlices.size());
-    for (const CORVAPLSlice& saved : m_vSavedSlices) {
-        CORVAPLSlice copy;
-        if (saved.SliceCloud)
-            copy.SliceCloud = std::make_unique<CObjPtCloud>(*saved.SliceCloud);
-        if (saved.ProfileCloud)
-            copy.ProfileCloud = std::make_unique<CObjPtCloud>(*saved.ProfileCloud);
-        if (saved.CandidateCloud)
-            copy.CandidateCloud = std::make_unique<CObjPtCloud>(*saved.CandidateCloud);
-        std::copy(std::begin(saved.SliceRotation), std::end(saved.SliceRotation), copy.SliceRotation);
-        std::copy(std::begin(saved.SliceTranslation), std::end(saved.SliceTranslation), copy.SliceTranslation);
-        copy.TrackedPoint = saved.TrackedPoint;
-        copy.SmoothedPoint = saved.SmoothedPoint;
-        copy.ProfileLabels = saved.ProfileLabels;
-        copy.CandidateLabels = saved.CandidateLabels;
-        slices.push_back(std::move(copy));
-    }
+    for (const CORVAPLSlice& saved : m_vSavedSlices)
+        slices.push_back(SavedCopy(saved));
 }
 
 void CORVAPLDetection::ClearSlices() { m_vSavedSlices.clear(); }

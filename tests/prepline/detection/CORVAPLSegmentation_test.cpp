@@ -14,6 +14,9 @@
 #include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLUndercuts.h"
 #include "support/LogCapture.h"
 #include "support/StumpShapes.h"
 
@@ -321,6 +324,67 @@ TEST(PLSegmentation, UndercutFlags)
     std::vector<uint8_t> few(3, 7);
     EXPECT_EQ(segmentation.LabelUndercutsInMesh(mesh, line, run(5, 6), few, depths), -1);
     EXPECT_EQ(few, std::vector<uint8_t>(3, 7));
+}
+
+TEST(PLSegmentation, UndercutsOfTheDetectedStump)
+{
+    // The stump detection's chain in its axis frame: slices, undercut runs,
+    // then the flags of the mesh vertices. The recess (0.3 deep between the
+    // heights 2.2 and 2.8) spans the angles 20.5 to 32.5 slice steps.
+    const int n = 80;
+    const float step = 2.0f * Pi / static_cast<float>(n);
+    StumpShape shape;
+    shape.recessDepth = 0.3f;
+    shape.recessFrom = 20.5f * step;
+    shape.recessTo = 32.5f * step;
+    CObjTriMesh stump = orvena::test::MakeStumpMesh(shape, 160, 0.05f);
+    CORVAPLDetection detector;
+    CObjPtCloud line;
+    ASSERT_EQ(detector.DetectPrepLineCurve(&stump, n, line), 0);
+    std::vector<CORVAPLSlice> slices = detector.m_vSavedSlices;
+    CORVAPLSegmentation::UndercutRuns runs;
+    ASSERT_EQ(CORVAPLUndercuts().FindUndercuts(slices, runs), 0);
+    ASSERT_EQ(runs.size(), 2u);
+
+    CORVAPtCloudFunc cloudFunc;
+    CObjTriMesh work = stump;
+    for (CORVAPt& v : work.m_vPoints)
+        cloudFunc.TransformPoint(v, v, detector.m_fFrameRotation, detector.m_fFrameTranslation);
+    for (CORVAPt& p : line.m_vPoints)
+        cloudFunc.TransformPoint(p, p, detector.m_fFrameRotation, detector.m_fFrameTranslation);
+    std::vector<uint8_t> flags(work.m_vPoints.size(), 0);
+    std::vector<float> depths(work.m_vPoints.size(), 0.0f);
+    CORVAPLSegmentation segmentation;
+    ASSERT_EQ(segmentation.LabelUndercutsInMesh(work, line, runs, flags, depths), 0);
+    int inRecess = 0, flagged = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const CORVAPt& v = stump.m_vPoints[i];
+        float angle = std::atan2(v.y, v.x);
+        if (angle < 0.0f)
+            angle += 2.0f * Pi;
+        // The run covers the sectors from its first slice (21) to the one
+        // before its last (32).
+        const bool recessed = angle > 21.0f * step && angle < 32.0f * step && v.z > 2.25f && v.z < 2.75f &&
+                              std::hypot(v.x, v.y) < shape.Radius(2.5f, 0.0f) - 0.2f;
+        if (v.z > 3.05f || v.z < 2.95f) {
+            EXPECT_EQ(flags[i] & 1, v.z > 3.0f ? 1 : 0) << v.z;
+        }
+        if (flags[i] & 2) {
+            ++flagged;
+            EXPECT_GT(angle, shape.recessFrom - step);
+            EXPECT_LT(angle, shape.recessTo + step);
+            EXPECT_GT(v.z, 2.1f);
+            EXPECT_LT(v.z, StumpShape::ShoulderHeight);   // up to the shoulder's edge
+            EXPECT_GT(depths[i], 0.0f);
+            EXPECT_LT(depths[i], 0.4f);
+        }
+        if (recessed) {
+            ++inRecess;
+            EXPECT_EQ(flags[i] & 2, 2) << angle << " " << v.z;
+        }
+    }
+    EXPECT_GT(inRecess, 0);
+    EXPECT_GE(flagged, inRecess);
 }
 
 }   // namespace

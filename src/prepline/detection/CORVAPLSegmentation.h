@@ -58,10 +58,6 @@ public:
     // `second`. 0, or -1 (outputs unchanged) for a line of fewer than 2
     // points, which has no side planes.
     int SplitCloud(CObjPtCloud& object, const CObjPtCloud& line, CObjPtCloud& first, CObjPtCloud& second);
-    int SegmentCloud(CObjPtCloud& object, const CObjPtCloud& line, CObjPtCloud& first, CObjPtCloud& second)
-    {
-        return SplitCloud(object, line, first, second);
-    }
     // Each triangle goes to `first` when all three corners are on the
     // positive side, else to `second`; each output copies a vertex on its
     // first use. Same results as SplitCloud.
@@ -75,16 +71,6 @@ public:
                                   std::vector<uint8_t>& flags, std::vector<float>& depths);
     int ClassifyMeshForUndercuts(CObjTriMesh& mesh, const CObjPtCloud& line, const UndercutRuns& undercuts,
                                  std::vector<uint8_t>& flags, std::vector<float>& depths);
-    int LabelUndercutsInCloud(CObjPtCloud& object, const CObjPtCloud& line, const UndercutRuns& undercuts,
-                              std::vector<uint8_t>& flags, std::vector<float>& depths)
-    {
-        return ClassifyCloudForUndercuts(object, line, undercuts, flags, depths);
-    }
-    int LabelUndercutsInMesh(CObjTriMesh& mesh, const CObjPtCloud& line, const UndercutRuns& undercuts,
-                             std::vector<uint8_t>& flags, std::vector<float>& depths)
-    {
-        return ClassifyMeshForUndercuts(mesh, line, undercuts, flags, depths);
-    }
     // The undercut step of the classifications alone, with the sector count
     // of the last one (0 before any: nothing is marked).
     int MarkUndercutPoints(CObjPtCloud& object, const UndercutRuns& undercuts, std::vector<uint8_t>& flags,

@@ -307,7 +307,7 @@ TEST(PLSegmentation, UndercutFlags)
     std::vector<uint8_t> flags(mesh.m_vPoints.size(), 0);
     std::vector<float> depths(mesh.m_vPoints.size(), 0.0f);
     CORVAPLSegmentation segmentation;
-    ASSERT_EQ(segmentation.LabelUndercutsInMesh(mesh, line, run(5, 6), flags, depths), 0);
+    ASSERT_EQ(segmentation.ClassifyMeshForUndercuts(mesh, line, run(5, 6), flags, depths), 0);
     int inUndercut = 0;
     for (size_t i = 0; i < flags.size(); ++i) {
         const CORVAPt& v = mesh.m_vPoints[i];
@@ -322,7 +322,7 @@ TEST(PLSegmentation, UndercutFlags)
     }
     EXPECT_GT(inUndercut, 0);
     std::vector<uint8_t> few(3, 7);
-    EXPECT_EQ(segmentation.LabelUndercutsInMesh(mesh, line, run(5, 6), few, depths), -1);
+    EXPECT_EQ(segmentation.ClassifyMeshForUndercuts(mesh, line, run(5, 6), few, depths), -1);
     EXPECT_EQ(few, std::vector<uint8_t>(3, 7));
 }
 
@@ -355,7 +355,7 @@ TEST(PLSegmentation, UndercutsOfTheDetectedStump)
     std::vector<uint8_t> flags(work.m_vPoints.size(), 0);
     std::vector<float> depths(work.m_vPoints.size(), 0.0f);
     CORVAPLSegmentation segmentation;
-    ASSERT_EQ(segmentation.LabelUndercutsInMesh(work, line, runs, flags, depths), 0);
+    ASSERT_EQ(segmentation.ClassifyMeshForUndercuts(work, line, runs, flags, depths), 0);
     int inRecess = 0, flagged = 0;
     for (size_t i = 0; i < flags.size(); ++i) {
         const CORVAPt& v = stump.m_vPoints[i];

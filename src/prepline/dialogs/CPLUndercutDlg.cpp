@@ -140,9 +140,17 @@ void CPLUndercutDlg::DrawOverlay()
 {
     if (m_nDrawing != 1)
         return;
-    glPushAttrib(GL_DEPTH_BUFFER_BIT);
+    // The plot colours reach the surface whatever lighting the view left on:
+    // the mesh is shaded in them, the points take them as they are. The
+    // tracking mode is set before tracking starts, so that the current colour
+    // never flows into a material parameter the views keep (the ambient one
+    // of the default mode).
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glEnable(GL_DEPTH_TEST);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
     if (m_pCloudCopy) {
+        glDisable(GL_LIGHTING);
         const float base = m_pApp ? static_cast<float>(m_pApp->m_Settings.m_nDefaultPtSize) : 0.0f;
         glPointSize(base + static_cast<float>(m_nPointSize));
         const std::vector<CORVAPt>& points = m_pCloudCopy->m_vPoints;
@@ -170,8 +178,8 @@ void CPLUndercutDlg::DrawOverlay()
         glEnd();
     }
     glPopAttrib();
-    glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
     glColor3f(1.0f, 1.0f, 0.0f);
     m_Line.Draw(1, 0);
     glDisable(GL_COLOR_MATERIAL);

@@ -331,8 +331,16 @@ TEST(UndercutOverlay, CloudPointsAndMeshCornersAreDrawnInTheirColours)
 
     // Window pixel centres at world (x - 50, y - 50).
     gl.SetupOrtho(-50.5, 49.5, -50.5, 49.5);
+    GLfloat ambient[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
     tool->Draw();
     glFinish();
+    // The views keep their ambient material: no plot or line colour flows into it.
+    GLfloat ambientAfter[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambientAfter);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(ambientAfter[k], ambient[k]);
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
     GLfloat size = 0.0f;
     glGetFloatv(GL_POINT_SIZE, &size);
     EXPECT_EQ(size, 11.0f) << "DefaultPtSize + the plot point size";

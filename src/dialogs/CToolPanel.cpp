@@ -417,6 +417,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildBoolOpPanel();
     case 331:
         return BuildOffsetPanel();
+    case 352:
+        return BuildPLUndercutPanel();
     default:
         return nullptr;
     }

@@ -30,6 +30,7 @@
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
+#include "prepline/dialogs/CPLViewerFrame.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
@@ -417,6 +418,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildBoolOpPanel();
     case 331:
         return BuildOffsetPanel();
+    case CPLViewerFrame::TemplateId:
+        return BuildPLDebugPanel();
     default:
         return nullptr;
     }

@@ -24,6 +24,7 @@
 //   422 "Rotation", 421 "Scale", 417 "Translate Objects" (CTransformPanels.cpp).
 //   281 "Detect Sharp Edges" and 144 "Detect sharp edges" (CSharpEdgeDetectionPanel.cpp).
 //   433 "Boolean Operations" and 331 "Offset Mesh" (CVolumeToolPanels.cpp).
+//   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -157,6 +158,8 @@ CToolPanel* BuildTranslationPanel();
 // Operations", 331 "Offset Mesh".
 CToolPanel* BuildBoolOpPanel();
 CToolPanel* BuildOffsetPanel();
+// 349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
+CToolPanel* BuildPLDebugPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

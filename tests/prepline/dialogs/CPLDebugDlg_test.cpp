@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -448,6 +450,49 @@ TEST_F(PLDebugViewerDrawing, AllSlicesInTheDetectionFrameAndNothingWithoutASlice
         for (int x = 0; x < kSize; x += 4)
             ASSERT_EQ(m_gl->ReadPixel(x, y)[1], 0) << x << " " << y;
     empty->OnOK();
+}
+
+TEST_F(PLDebugViewerDrawing, AnOpenRunGetsEndConnectorsAndARunAllRoundNone)
+{
+    ViewerDocument tools;
+    const size_t n = Detection().slices.size();
+    auto cloudOf = [](std::vector<std::array<float, 2>> xy, size_t count) {
+        auto cloud = std::make_unique<CObjPtCloud>();
+        for (size_t i = 0; i < count; ++i) {
+            CORVAPt p;
+            p.x = xy[std::min(i, xy.size() - 1)][0];
+            p.y = xy[std::min(i, xy.size() - 1)][1];
+            cloud->AddPoint(p);
+        }
+        return cloud;
+    };
+    std::vector<std::unique_ptr<CObjPtCloud>> runs;
+    // Open: 7 points each, first points (-4, 4) and (-4, 3).
+    runs.push_back(cloudOf({{-4.0f, 4.0f}, {-3.0f, 4.0f}, {-2.0f, 4.0f}}, 7));
+    runs.push_back(cloudOf({{-4.0f, 3.0f}, {-3.0f, 3.0f}, {-2.0f, 3.0f}}, 7));
+    // All round: one point per slice, first points (3, -4) and (3, -3).
+    runs.push_back(cloudOf({{3.0f, -4.0f}, {4.5f, -4.5f}}, n));
+    runs.push_back(cloudOf({{3.0f, -3.0f}, {4.5f, -2.5f}}, n));
+    CPLDebugDlg* viewer = OpenViewer(Detection().slices, &runs);
+    Click(*viewer, F::IDC_SHOW_ALL, 1);
+    for (int id : {F::IDC_OBJECT, F::IDC_AXIS, F::IDC_CLASS1, F::IDC_CLASS2, F::IDC_CLASS3})
+        Click(*viewer, id, 0);
+    auto pixel = [&](float x, float y) { return m_gl->ReadPixel(int((x + 5) / 10 * 64), int((y + 5) / 10 * 64)); };
+
+    m_gl->SetupOrtho(-5, 5, -5, 5);
+    viewer->Draw();
+    EXPECT_EQ(pixel(-4.0f, 3.5f)[0], 0) << "no runs without U-Cut";
+
+    Click(*viewer, F::IDC_UNDERCUT, 1);
+    m_gl->SetupOrtho(-5, 5, -5, 5);
+    viewer->Draw();
+    const auto connector = pixel(-4.0f, 3.5f);
+    EXPECT_EQ(connector[0], 255);
+    EXPECT_NEAR(connector[1], 128, 1);
+    EXPECT_NEAR(connector[2], 191, 1);
+    EXPECT_EQ(pixel(-3.0f, 4.0f)[0], 255) << "the run's border curve";
+    EXPECT_EQ(pixel(3.0f, -3.5f)[0], 0) << "no connector on a run all round";
+    viewer->OnOK();
 }
 
 }   // namespace

@@ -30,6 +30,7 @@
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
+#include "prepline/dialogs/CPLViewerFrame.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
@@ -419,6 +420,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildOffsetPanel();
     case 352:
         return BuildPLUndercutPanel();
+    case CPLViewerFrame::TemplateId:
+        return BuildPLDebugPanel();
     default:
         return nullptr;
     }

@@ -25,6 +25,7 @@
 //   281 "Detect Sharp Edges" and 144 "Detect sharp edges" (CSharpEdgeDetectionPanel.cpp).
 //   433 "Boolean Operations" and 331 "Offset Mesh" (CVolumeToolPanels.cpp).
 //   352 "Display Undercuts" (CPLUndercutPanel.cpp).
+//   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -160,6 +161,8 @@ CToolPanel* BuildBoolOpPanel();
 CToolPanel* BuildOffsetPanel();
 // 352 "Display Undercuts", the undercut display (CPLUndercutPanel.cpp).
 CToolPanel* BuildPLUndercutPanel();
+// 349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
+CToolPanel* BuildPLDebugPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -21,6 +21,7 @@
 #include "analysis/curves/CurvatureCommands.h"
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
+#include "analysis/curves/PrepLineCommands.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -319,6 +320,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterPointToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
+    analysis::RegisterPrepLineDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)
     // and of the tray wizard's retention and hole areas (types 17 and 18).
     RegisterCastRetentionFollowUps();

@@ -130,6 +130,9 @@
 //   then logs the slot and opens nothing.
 //
 // analysis
+// - "Commands 33127, 33142, 33243" (the stump detection's debug view, undercut display and black-tracking debug
+//   view): bound by orvena::analysis::RegisterPrepLineDispatch (analysis/curves/PrepLineCommands.h), called by
+//   CORVAQtApp::InitInstance.
 // - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests
 //   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)

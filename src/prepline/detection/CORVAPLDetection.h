@@ -33,6 +33,22 @@ public:
     CORVAPLDetection(const CORVAPLDetection&) = delete;
     CORVAPLDetection& operator=(const CORVAPLDetection&) = delete;
 
+    // ---- the command (prepline/dialogs/CORVAPLDetection_Command.cpp) -----
+
+    // "Detect Prepline" on the objects in one undo step "Detect Prepline".
+    // Mode 0: every stump cloud or mesh found is split; "Jaw", "Cap" (red)
+    // and "Prepline" (yellow, closed polyline with spheres) are added with the
+    // object as kept source, then the object leaves into the undo step; an
+    // object without a line shows "Could not find prepline in object %s".
+    // Mode 1 opens the debug view of each run, mode 2 the undercut display;
+    // neither adds an object.
+    void DetectPrepLine(const std::vector<CORVAObject*>& objects, int mode);
+    // One object in its axis frame: mode 0 gives the line, cap and jaw in
+    // world coordinates (0, or -1); modes 1 and 2 open their view and give -1.
+    int DetectInCloud(CObjPtCloud& cloud, int slices, float bandWidth, CObjPtCloud& line, CObjPtCloud& cap,
+                      CObjPtCloud& jaw, int mode);
+    int DetectInMesh(CObjTriMesh& mesh, int slices, CObjPtCloud& line, CObjTriMesh& cap, CObjTriMesh& jaw, int mode);
+
     // ---- curve runs (CORVAPLDetection_Run.cpp) -----
 
     // The preparation line of the stump mesh over `slices` radial slices,

@@ -1,0 +1,30 @@
+#include "analysis/curves/PrepLineCommands.h"
+
+#include "document/CORVADispatcher.h"
+#include "objects/document/CORVADoc.h"
+#include "prepline/detection/CORVAPLDetection.h"
+
+namespace orvena::analysis {
+
+namespace {
+
+void Detect(CORVADoc& doc, int mode, bool black)
+{
+    CORVAPLDetection detector;
+    detector.m_bPartial = black ? 1 : 0;
+    detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+}   // namespace
+
+void RegisterPrepLineDispatch()
+{
+    CORVADispatcher::Register(
+        DetectPrepLineDebug, [](CORVADoc& doc) { Detect(doc, 1, false); }, false);
+    CORVADispatcher::Register(
+        DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
+    CORVADispatcher::Register(
+        DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+}
+
+}   // namespace orvena::analysis

@@ -27,6 +27,7 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
+#include "support/StumpShapes.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
@@ -306,8 +307,8 @@ TEST_F(CurveToolTest, DetectionTypesStartEmptyWithBothMessages)
     tool = nullptr;
 }
 
-// Accept of a preparation line splits the target; the split is not
-// connected yet, so the document stays as it was.
+// Accept of a preparation line splits the target into jaw and cap; a line
+// that encloses nothing leaves the document as it was.
 TEST_F(CurveToolTest, AcceptOfAPreparationLineSplitsTheModelIntoCapAndJaw)
 {
     Open(-1);
@@ -332,6 +333,34 @@ TEST_F(CurveToolTest, AcceptOfAPreparationLineSplitsTheModelIntoCapAndJaw)
     td.doc.m_Undo.Undo();
     ASSERT_EQ(td.doc.GetObjects().GetCount(), 1);
     EXPECT_EQ(td.doc.GetObjects().GetFirst()->GetName(), "WorkModel");
+}
+
+// Type 0 on a stump opens with its detected line at the shoulder, and
+// Accept splits the stump along it.
+TEST_F(CurveToolTest, StumpOpensWithItsDetectedLineAndAcceptSplitsIt)
+{
+    auto stump = std::make_unique<CObjTriMesh>(orvena::test::MakeStumpMesh(orvena::test::StumpShape{}, 120, 0.06f));
+    stump->SetName("Stump");
+    stump->ComputeBoundingBox();
+    CObjTriMesh* target = stump.get();
+    td.doc.AddObject(nullptr, stump.release(), 0);
+    Open(0, target);
+    EXPECT_TRUE(td.services.ui.Done()) << "no failure message";
+    ASSERT_GT(tool->m_pWorkingCurve->GetNumPoints(), 50);
+    for (const CORVAPt& p : tool->m_pWorkingCurve->m_vPoints) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), orvena::test::StumpShape::ShoulderRadius, 0.12f);
+        EXPECT_NEAR(p.z, orvena::test::StumpShape::ShoulderHeight, 0.12f);
+    }
+    tool->OnOK();
+    EXPECT_TRUE(td.services.ui.Done());
+    int parts = 0;
+    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
+        EXPECT_NE(o, target);
+        parts += o->GetStatus() == "Jaw" || o->GetStatus() == "Cap" ? 1 : 0;
+    }
+    EXPECT_EQ(parts, 2);
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 2);
 }
 
 TEST_F(CurveToolTest, AcceptOfAPreparationLineReportsTheFailedSplit)

@@ -120,6 +120,28 @@ TEST(PLTracking2, LongPartsAreClosedFromTheProfilesAndShorterOnesFail)
     }
 }
 
+// After pass 1 parts of fewer than 10 slices are dropped: a stretch of 9
+// candidates publishes nothing, one of 10 publishes its part.
+TEST(PLTracking2, PassOneKeepsPartsOfTenSlicesAndDropsNine)
+{
+    for (const int length : {9, 10}) {
+        SCOPED_TRACE(length);
+        std::vector<CORVAPLSlice> slices = Ring(40, [length](int i) { return i < length; });
+        CORVAPLTracking2 tracker;
+        ASSERT_NE(tracker.m_pApp, nullptr);
+        EXPECT_EQ(tracker.TrackPrepLine(slices, 4.0f, 0.0f, -1), -1);
+        const CSharedData& store = tracker.m_pApp->m_SharedData;
+        ASSERT_EQ(store.m_vTrackParts.size(), length == 10 ? 1u : 0u);
+        if (length == 10) {
+            EXPECT_EQ(store.m_vTrackParts[0]->id, 0);
+            const auto* cloud = dynamic_cast<const CObjPtCloud*>(store.m_vTrackParts[0]->cloud.get());
+            ASSERT_NE(cloud, nullptr);
+            EXPECT_EQ(cloud->GetNumPoints(), 10);
+        }
+        tracker.m_pApp->m_SharedData.Clear();
+    }
+}
+
 TEST(PLTracking2, PartsAreJoinedOnlyWhereTheyMeetAndAChosenStartIsPreferred)
 {
     std::vector<CORVAPLSlice> slices = Ring(20, [](int) { return true; });

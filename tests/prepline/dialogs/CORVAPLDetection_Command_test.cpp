@@ -47,14 +47,15 @@ struct DetectCommand : ::testing::Test {
 
 TEST_F(DetectCommand, ModeZeroSplitsTheStumpNamesWhatFailsAndUndoBringsTheStumpBack)
 {
-    // A flat plate has no stump axis: its name goes into the message.
+    // A flat plate first has no stump axis: its name goes into the message,
+    // and the stump after it is split all the same.
     auto* plate = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
     plate->SetName("Plate %s");
     plate->ComputeBoundingBox();
     tools.doc.AddObject(nullptr, plate, 0);
     tools.services.ui.ExpectMessage("Could not find prepline in object Plate %s");
     CORVAPLDetection detector;
-    detector.DetectPrepLine(std::vector<CORVAObject*>{mesh, plate}, 0);
+    detector.DetectPrepLine(std::vector<CORVAObject*>{plate, mesh}, 0);
     EXPECT_TRUE(tools.services.ui.Done());
     std::string label;
     ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);

@@ -103,6 +103,12 @@ int CORVAPLDetection::AnalyzeCloudSlices(CObjPtCloud& work, std::vector<CORVAPLS
         if (work.m_fAvgPointDistance < 0.0f)
             work.ComputeAveragePointDistance();
         const float d = work.m_fAvgPointDistance;
+        // A band section holds pairs of almost coincident points, so its own
+        // average point distance is a small fraction of the scan's and the
+        // search grids made from it have cells far smaller than the sampling
+        // radius: the section's grids take the scan's spacing instead.
+        if (slice.SliceCloud && slice.SliceCloud->m_fAvgPointDistance < 0.0f && d > 0.0f)
+            slice.SliceCloud->m_fAvgPointDistance = d;
         if (!slice.SliceCloud || SampleSliceProfile(slice, d * m_fSampleFactor) != 0 ||
             SortSliceProfile(slice, d) != 0 || ComputeProfileAngles(slice, top, bottom) != 0 ||
             FindSliceCandidates(slice) != 0 || AddGapCandidates(slice) != 0) {

@@ -1,0 +1,95 @@
+// The stump cloud's slice analysis on grids of the scan's spacing against
+// grids of each section's own spacing: the same profiles and candidates.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "prepline/detection/CORVAPLDetection.h"
+#include "support/StumpShapes.h"
+
+namespace {
+
+using namespace orvena::test;
+
+// Every value of the points, bit for bit.
+bool SamePoints(const CObjPtCloud* a, const CObjPtCloud* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->m_vPoints.size() != b->m_vPoints.size())
+        return false;
+    for (size_t i = 0; i < a->m_vPoints.size(); ++i) {
+        const CORVAPt& p = a->m_vPoints[i];
+        const CORVAPt& q = b->m_vPoints[i];
+        if (std::memcmp(&p.x, &q.x, 6 * sizeof(float)) != 0 || p.tag != q.tag || p.colour != q.colour)
+            return false;
+    }
+    return true;
+}
+
+struct StumpSlices {
+    CObjPtCloud work;
+    std::vector<CORVAPLSlice> slices;
+    float top = 0.0f;
+    float bottom = 0.0f;
+};
+
+// The stump cloud (with a recess under the shoulder, so that some slices
+// offer no corner there) moved into its axis frame and cut into 80 slices.
+StumpSlices SliceStumpCloud(float step)
+{
+    StumpShape shape;
+    shape.recessDepth = 0.3f;
+    shape.recessFrom = 1.0f;
+    shape.recessTo = 1.9f;
+    CObjPtCloud cloud = MakeStumpCloud(shape, step);
+    cloud.ComputeAveragePointDistance();
+    const float band = 1.5f * cloud.m_fAvgPointDistance;
+    StumpSlices out;
+    CORVAPLDetection detector;
+    float R[9], t[3];
+    EXPECT_EQ(detector.ComputeCloudAxisFrame(cloud, band, R, t), 0);
+    CORVAPtCloudFunc().TransformCloud(cloud, out.work, R, t);
+    EXPECT_EQ(detector.SliceCloudRadially(out.work, 80, band, out.slices), 0);
+    detector.GetHeightWindow(out.slices, out.top, out.bottom);
+    return out;
+}
+
+TEST(PLDetectionSameResults, CloudSectionsOnTheScanSpacingGiveTheProfilesAndCandidatesOfTheirOwnSpacing)
+{
+    StumpSlices stump = SliceStumpCloud(0.07f);
+    std::vector<CORVAPLSlice> own = stump.slices;
+    std::vector<CORVAPLSlice> scan = stump.slices;
+    // A band section holds almost coincident pairs: its own spacing is far
+    // below the scan's somewhere.
+    float smallest = stump.work.m_fAvgPointDistance;
+    for (CORVAPLSlice& slice : own) {
+        slice.SliceCloud->ComputeAveragePointDistance();
+        smallest = std::min(smallest, slice.SliceCloud->m_fAvgPointDistance);
+    }
+    EXPECT_LT(smallest, 0.1f * stump.work.m_fAvgPointDistance);
+
+    CORVAPLDetection detector;
+    ASSERT_EQ(detector.AnalyzeCloudSlices(stump.work, own, stump.top, stump.bottom), 0);
+    ASSERT_EQ(detector.AnalyzeCloudSlices(stump.work, scan, stump.top, stump.bottom), 0);
+    size_t candidates = 0;
+    for (size_t i = 0; i < scan.size(); ++i) {
+        SCOPED_TRACE("slice " + std::to_string(i));
+        EXPECT_EQ(scan[i].SliceCloud->m_fAvgPointDistance, stump.work.m_fAvgPointDistance);
+        EXPECT_TRUE(SamePoints(own[i].ProfileCloud.get(), scan[i].ProfileCloud.get()));
+        EXPECT_TRUE(SamePoints(own[i].CandidateCloud.get(), scan[i].CandidateCloud.get()));
+        EXPECT_EQ(own[i].CandidateLabels, scan[i].CandidateLabels);
+        EXPECT_EQ(own[i].ProfileLabels, scan[i].ProfileLabels);
+        EXPECT_EQ(own[i].ProfileAngles, scan[i].ProfileAngles);
+        EXPECT_EQ(own[i].ProfileMaxima, scan[i].ProfileMaxima);
+        candidates += scan[i].CandidateLabels.size();
+    }
+    EXPECT_GT(candidates, 5 * scan.size());
+}
+
+}   // namespace

@@ -1,5 +1,6 @@
 // The stump cloud's slice analysis on grids of the scan's spacing against
-// grids of each section's own spacing: the same profiles and candidates.
+// grids of each section's own spacing, and the trackers on one and on many
+// threads: the same profiles, candidates, lines, node numbers and log.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,12 @@
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLTracking.h"
+#include "prepline/detection/CORVAPLTracking2.h"
+#include "support/LogCapture.h"
 #include "support/StumpShapes.h"
 
 namespace {
@@ -30,6 +35,11 @@ bool SamePoints(const CObjPtCloud* a, const CObjPtCloud* b)
             return false;
     }
     return true;
+}
+
+bool SameCorvaPt(const CORVAPt& p, const CORVAPt& q)
+{
+    return std::memcmp(&p.x, &q.x, 6 * sizeof(float)) == 0 && p.tag == q.tag;
 }
 
 struct StumpSlices {
@@ -59,6 +69,14 @@ StumpSlices SliceStumpCloud(float step)
     detector.GetHeightWindow(out.slices, out.top, out.bottom);
     return out;
 }
+
+class ScopedLoopThreads {
+public:
+    explicit ScopedLoopThreads(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
+    ~ScopedLoopThreads() { orvena::objects::SetMeshLoopThreadOverride(0); }
+    ScopedLoopThreads(const ScopedLoopThreads&) = delete;
+    ScopedLoopThreads& operator=(const ScopedLoopThreads&) = delete;
+};
 
 TEST(PLDetectionSameResults, CloudSectionsOnTheScanSpacingGiveTheProfilesAndCandidatesOfTheirOwnSpacing)
 {
@@ -90,6 +108,58 @@ TEST(PLDetectionSameResults, CloudSectionsOnTheScanSpacingGiveTheProfilesAndCand
         candidates += scan[i].CandidateLabels.size();
     }
     EXPECT_GT(candidates, 5 * scan.size());
+}
+
+// One tracking of a copy of the slices at a thread count: 0 or -1, the
+// tracked points, the candidates with their node numbers, and the log.
+struct Tracked {
+    int result = -1;
+    std::vector<CORVAPLSlice> slices;
+    std::string log;
+};
+
+Tracked TrackOnThreads(const StumpSlices& stump, int threads, int kind)
+{
+    ScopedLoopThreads scoped(threads);
+    Tracked out;
+    out.slices = stump.slices;
+    LogCapture log;
+    if (kind == 2) {
+        CORVAPLTracking2 tracker;
+        tracker.m_pMonitor = log.Monitor();
+        out.result = tracker.TrackPrepLine(out.slices, stump.top, stump.bottom, -1);
+    } else {
+        CORVAPLTracking tracker;
+        tracker.m_pMonitor = log.Monitor();
+        out.result = tracker.TrackPrepLine(out.slices, stump.top, stump.bottom, kind == 1, -1);
+    }
+    out.log = log.Text();
+    return out;
+}
+
+TEST(PLDetectionSameResults, TrackersGiveTheSameLinesNodesAndLogOnOneAndSixteenThreads)
+{
+    StumpSlices stump = SliceStumpCloud(0.07f);
+    CORVAPLDetection detector;
+    ASSERT_EQ(detector.AnalyzeCloudSlices(stump.work, stump.slices, stump.top, stump.bottom), 0);
+    // Plain, gap candidates only (few candidates: bridges), two-pass.
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE("tracking " + std::to_string(kind));
+        const Tracked one = TrackOnThreads(stump, 1, kind);
+        const Tracked many = TrackOnThreads(stump, 16, kind);
+        EXPECT_EQ(one.result, many.result);
+        EXPECT_EQ(one.log, many.log);
+        ASSERT_EQ(one.slices.size(), many.slices.size());
+        for (size_t i = 0; i < one.slices.size(); ++i) {
+            EXPECT_TRUE(SameCorvaPt(one.slices[i].TrackedPoint, many.slices[i].TrackedPoint)) << "slice " << i;
+            EXPECT_TRUE(SamePoints(one.slices[i].CandidateCloud.get(), many.slices[i].CandidateCloud.get()))
+                << "slice " << i;
+        }
+        if (kind == 0) {
+            EXPECT_EQ(one.result, 0);
+            EXPECT_NE(one.log.find("***Best PL starts at"), std::string::npos);
+        }
+    }
 }
 
 }   // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,39 @@ TEST(PLDetectionSameResults, CloudSectionsOnTheScanSpacingGiveTheProfilesAndCand
         candidates += scan[i].CandidateLabels.size();
     }
     EXPECT_GT(candidates, 5 * scan.size());
+}
+
+TEST(PLDetectionSameResults, CloudSlicesAreAnalysedAlikeOnOneAndSixteenThreads)
+{
+    const StumpSlices stump = SliceStumpCloud(0.07f);
+    std::vector<CORVAPLSlice> one = stump.slices;
+    std::vector<CORVAPLSlice> many = stump.slices;
+    CObjPtCloud work = stump.work;
+    CORVAPLDetection detector;
+    {
+        ScopedLoopThreads scoped(1);
+        ASSERT_EQ(detector.AnalyzeCloudSlices(work, one, stump.top, stump.bottom), 0);
+    }
+    {
+        ScopedLoopThreads scoped(16);
+        ASSERT_EQ(detector.AnalyzeCloudSlices(work, many, stump.top, stump.bottom), 0);
+    }
+    for (size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE("slice " + std::to_string(i));
+        EXPECT_TRUE(SamePoints(one[i].ProfileCloud.get(), many[i].ProfileCloud.get()));
+        EXPECT_TRUE(SamePoints(one[i].CandidateCloud.get(), many[i].CandidateCloud.get()));
+        EXPECT_EQ(one[i].CandidateLabels, many[i].CandidateLabels);
+        EXPECT_EQ(one[i].ProfileLabels, many[i].ProfileLabels);
+        EXPECT_EQ(one[i].ProfileAngles, many[i].ProfileAngles);
+    }
+    // A slice without a section ends the analysis there on many threads too:
+    // the slices before it are analysed, the later ones are not.
+    std::vector<CORVAPLSlice> gap = stump.slices;
+    gap[50].SliceCloud.reset();
+    ScopedLoopThreads scoped(16);
+    EXPECT_EQ(detector.AnalyzeCloudSlices(work, gap, stump.top, stump.bottom), -1);
+    EXPECT_TRUE(SamePoints(gap[49].CandidateCloud.get(), one[49].CandidateCloud.get()));
+    EXPECT_EQ(gap[51].ProfileCloud, nullptr);
 }
 
 // One tracking of a copy of the slices at a thread count: 0 or -1, the

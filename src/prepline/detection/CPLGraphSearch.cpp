@@ -27,7 +27,10 @@ void CPLGraphSearch::Log(const char* format, ...) const
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    m_pMonitor->Log(buffer);
+    if (m_pLogLines)
+        m_pLogLines->emplace_back(buffer);
+    else
+        m_pMonitor->Log(buffer);
 }
 
 CORVAPLSlice& CPLGraphSearch::Slice(int index) const

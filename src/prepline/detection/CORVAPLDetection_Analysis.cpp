@@ -10,6 +10,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVASortPoints.h"
@@ -92,25 +93,62 @@ CORVAPt EdgeCandidate(const CORVAPt* lowest, const CORVAPt& point)
 
 }   // namespace
 
+// Slices are analysed apart from each other: on many threads in blocks,
+// with the progress of each block's slices set before it. The analysis stops
+// at the first slice without a section; a step that fails ends it after the
+// block of that slice.
 int CORVAPLDetection::AnalyzeCloudSlices(CObjPtCloud& work, std::vector<CORVAPLSlice>& slices, float top, float bottom)
 {
     SetStatus(m_pApp, "Analyzing slices...");
     ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
     const int count = static_cast<int>(slices.size());
-    for (int i = 0; i < count; ++i) {
-        SetProgress(m_pApp, i * 1000 / count);
-        CORVAPLSlice& slice = slices[static_cast<size_t>(i)];
-        if (work.m_fAvgPointDistance < 0.0f)
-            work.ComputeAveragePointDistance();
-        const float d = work.m_fAvgPointDistance;
-        if (!slice.SliceCloud || SampleSliceProfile(slice, d * m_fSampleFactor) != 0 ||
-            SortSliceProfile(slice, d) != 0 || ComputeProfileAngles(slice, top, bottom) != 0 ||
-            FindSliceCandidates(slice) != 0 || AddGapCandidates(slice) != 0) {
-            stopwatch.Cancel();
-            return -1;
-        }
+    if (count > 0 && work.m_fAvgPointDistance < 0.0f)
+        work.ComputeAveragePointDistance();
+    const float d = work.m_fAvgPointDistance;
+    int usable = 0;
+    while (usable < count && slices[static_cast<size_t>(usable)].SliceCloud)
+        ++usable;
+    const auto analyse = [&](CORVAPLSlice& slice) {
+        // A band section holds pairs of almost coincident points, so its own
+        // average point distance is a small fraction of the scan's and the
+        // search grids made from it have cells far smaller than the sampling
+        // radius: the section's grids take the scan's spacing instead.
+        if (slice.SliceCloud->m_fAvgPointDistance < 0.0f && d > 0.0f)
+            slice.SliceCloud->m_fAvgPointDistance = d;
+        if (SampleSliceProfile(slice, d * m_fSampleFactor) != 0 || SortSliceProfile(slice, d) != 0 ||
+            ComputeProfileAngles(slice, top, bottom) != 0 || FindSliceCandidates(slice) != 0 ||
+            AddGapCandidates(slice) != 0)
+            return 1;
         slice.SliceCloud->DeleteSearchGrids();
         slice.ProfileCloud->DeleteSearchGrids();
+        return 0;
+    };
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(usable), 8);
+    const int block = threads > 1 ? 4 * threads : 1;
+    std::vector<int> failed(static_cast<size_t>(count), 0);
+    for (int first = 0; first < usable; first += block) {
+        const int last = std::min(usable, first + block);
+        for (int i = first; i < last; ++i)
+            SetProgress(m_pApp, i * 1000 / count);
+        if (threads > 1) {
+            ScopedEchoOff echo(m_pMonitor);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+            for (int i = first; i < last; ++i)
+                failed[static_cast<size_t>(i)] = analyse(slices[static_cast<size_t>(i)]);
+        } else {
+            for (int i = first; i < last; ++i)
+                failed[static_cast<size_t>(i)] = analyse(slices[static_cast<size_t>(i)]);
+        }
+        for (int i = first; i < last; ++i)
+            if (failed[static_cast<size_t>(i)] != 0) {
+                stopwatch.Cancel();
+                return -1;
+            }
+    }
+    if (usable < count) {
+        SetProgress(m_pApp, usable * 1000 / count);
+        stopwatch.Cancel();
+        return -1;
     }
     stopwatch.Stop();
     SetProgress(m_pApp, 0);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <string>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "objects/MeshObjectUtils.h"
 
 CORVAPLTracking::CORVAPLTracking() = default;
 
@@ -183,44 +186,121 @@ int CORVAPLTracking::TrackPrepLine(std::vector<CORVAPLSlice>& slices, float uppe
     // The closing step needs two points.
     if (n < 2)
         return -1;
-    m_vBridgePoints.clear();
-    m_vBridgePoints.reserve(20 * static_cast<size_t>(n));
-    std::vector<std::unique_ptr<TrackLine>> results;
+    // The runs from every start in both directions are independent of each
+    // other: each runs on a copy of the candidates in its own order (the ring
+    // reversed for the second direction), on many threads where it pays; the
+    // progress and log lines follow in run order, the candidates' tags end as
+    // the last run leaves them, and the chosen points are read back from the
+    // candidates themselves.
     const int runs = startSlice >= 0 ? 1 : 3;
-    const auto run = [&](int k, int start, bool reverse, int reportedStart) {
-        if (m_pApp)
-            m_pApp->SetProgress((m_nProgressFrom + (m_nProgressTo - m_nProgressFrom) * k / 5) * 10);
-        m_vLevels.clear();
-        m_vLevels.resize(static_cast<size_t>(n));
-        ResetCandidateTags();
-        TrackLine line;
-        if (TrackFromSlice(start, line) != 0)
-            return;
-        auto result = std::make_unique<TrackLine>();
-        result->weight = line.weight;
-        result->reverse = reverse;
-        result->startSlice = reportedStart;
-        if (reverse) {
-            result->points.push_back(line.points[0]);
-            for (int i = n - 1; i >= 1; --i)
-                result->points.push_back(line.points[static_cast<size_t>(i)]);
-        } else {
-            result->points = std::move(line.points);
-        }
-        results.push_back(std::move(result));
-    };
     std::vector<int> starts;
     for (int k = 0; k < runs; ++k)
         starts.push_back(startSlice >= 0 ? startSlice : k * (n / 3));
-    for (int k = 0; k < runs; ++k)
-        run(k, starts[static_cast<size_t>(k)], false, starts[static_cast<size_t>(k)]);
-    ReverseSliceOrder();
-    Log("***Reverse direction***\n");
-    // Slice s of the ring is slice N - s - 1 of the reversed one.
-    for (int k = 0; k < runs; ++k)
-        run(k + 3, n - starts[static_cast<size_t>(k)] - 1, true, starts[static_cast<size_t>(k)]);
-    ReverseSliceOrder();
-    m_vLevels.clear();
+    struct Run {
+        bool reverse = false;
+        int start = 0;
+        int reportedStart = 0;
+        std::vector<CORVAPLSlice> slices;
+        std::vector<std::string> log;
+        TrackLine line;
+        bool found = false;
+        std::unique_ptr<CORVAPLTracking> worker;
+    };
+    std::vector<Run> plan(static_cast<size_t>(2 * runs));
+    size_t candidateCount = 0;
+    for (const CORVAPLSlice& slice : slices)
+        candidateCount += slice.CandidateLabels.size();
+    // Run r looks at ring slice s in its slice Position(r, s).
+    const auto position = [&](const Run& r, int s) { return r.reverse ? n - 1 - s : s; };
+    for (int r = 0; r < 2 * runs; ++r) {
+        Run& run = plan[static_cast<size_t>(r)];
+        const int k = r % runs;
+        run.reverse = r >= runs;
+        run.reportedStart = starts[static_cast<size_t>(k)];
+        run.start = run.reverse ? n - starts[static_cast<size_t>(k)] - 1 : starts[static_cast<size_t>(k)];
+        run.slices.resize(static_cast<size_t>(n));
+        for (int s = 0; s < n; ++s) {
+            const CORVAPLSlice& from = slices[static_cast<size_t>(s)];
+            CORVAPLSlice& to = run.slices[static_cast<size_t>(position(run, s))];
+            if (from.CandidateCloud)
+                to.CandidateCloud = std::make_unique<CObjPtCloud>(*from.CandidateCloud);
+            to.CandidateLabels = from.CandidateLabels;
+            to.BorderCandidates = from.BorderCandidates;
+        }
+        auto worker = std::make_unique<CORVAPLTracking>();
+        static_cast<CORVABase&>(*worker) = *this;
+        worker->m_pApp = nullptr;
+        worker->m_pSlices = &run.slices;
+        worker->m_pLogLines = &run.log;
+        worker->m_fMaxDistance = m_fMaxDistance;
+        worker->m_fDistanceScale = m_fDistanceScale;
+        worker->m_fExtrapolation = m_fExtrapolation;
+        worker->m_fClosenessWeight = m_fClosenessWeight;
+        worker->m_nLookAhead = m_nLookAhead;
+        worker->m_bPlanarDistance = m_bPlanarDistance;
+        worker->m_bGapCandidatesOnly = m_bGapCandidatesOnly;
+        worker->m_fUpperHeight = m_fUpperHeight;
+        worker->m_fLowerHeight = m_fLowerHeight;
+        worker->m_bMarkedStarts = m_bMarkedStarts;
+        worker->m_vBridgePoints.reserve(20 * static_cast<size_t>(n));
+        run.worker = std::move(worker);
+    }
+    for (int r = 0; r < 2 * runs; ++r)
+        if (m_pApp)
+            m_pApp->SetProgress(
+                (m_nProgressFrom + (m_nProgressTo - m_nProgressFrom) * (r % runs + 3 * (r / runs)) / 5) * 10);
+    const auto track = [&](Run& run) {
+        CORVAPLTracking& worker = *run.worker;
+        worker.m_vLevels.resize(static_cast<size_t>(n));
+        worker.ResetCandidateTags();
+        run.found = worker.TrackFromSlice(run.start, run.line) == 0;
+        worker.m_vLevels.clear();
+    };
+    const int threads =
+        std::min(2 * runs, orvena::objects::MeshLoopThreads(candidateCount * static_cast<size_t>(2 * runs), 2000));
+    if (threads > 1) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int r = 0; r < 2 * runs; ++r)
+            track(plan[static_cast<size_t>(r)]);
+    } else {
+        for (Run& run : plan)
+            track(run);
+    }
+    std::vector<std::unique_ptr<TrackLine>> results;
+    for (int r = 0; r < 2 * runs; ++r) {
+        Run& run = plan[static_cast<size_t>(r)];
+        if (r == runs)
+            Log("***Reverse direction***\n");
+        if (m_pMonitor)
+            for (const std::string& line : run.log)
+                m_pMonitor->Log(line);
+        if (!run.found)
+            continue;
+        auto result = std::make_unique<TrackLine>();
+        result->weight = run.line.weight;
+        result->reverse = run.reverse;
+        result->startSlice = run.reportedStart;
+        if (run.reverse) {
+            result->points.push_back(run.line.points[0]);
+            for (int i = n - 1; i >= 1; --i)
+                result->points.push_back(run.line.points[static_cast<size_t>(i)]);
+        } else {
+            result->points = run.line.points;
+        }
+        results.push_back(std::move(result));
+    }
+    const Run& last = plan.back();
+    for (int s = 0; s < n; ++s) {
+        CORVAPLSlice& slice = slices[static_cast<size_t>(s)];
+        const CORVAPLSlice& seen = last.slices[static_cast<size_t>(position(last, s))];
+        if (slice.CandidateCloud && seen.CandidateCloud)
+            for (size_t i = 0; i < slice.CandidateCloud->m_vPoints.size(); ++i)
+                slice.CandidateCloud->m_vPoints[i].tag = seen.CandidateCloud->m_vPoints[i].tag;
+    }
+    std::vector<const Run*> runOf;
+    for (const Run& run : plan)
+        if (run.found)
+            runOf.push_back(&run);
 
     std::vector<TrackLine*> candidates;
     for (const auto& result : results)
@@ -233,8 +313,23 @@ int CORVAPLTracking::TrackPrepLine(std::vector<CORVAPLSlice>& slices, float uppe
             winner = line;
     int status = -1;
     if (winner != nullptr && static_cast<int>(winner->points.size()) == n) {
-        for (int k = 0; k < n; ++k)
-            Slice(winner->startSlice + k).TrackedPoint = *winner->points[static_cast<size_t>(k)];
+        const Run& run = *runOf[static_cast<size_t>(
+            std::find_if(results.begin(), results.end(), [winner](const auto& r) { return r.get() == winner; }) -
+            results.begin())];
+        for (int k = 0; k < n; ++k) {
+            const int s = ((winner->startSlice + k) % n + n) % n;
+            CORVAPLSlice& slice = Slice(s);
+            const CORVAPt* point = winner->points[static_cast<size_t>(k)];
+            const CObjPtCloud* seen = run.slices[static_cast<size_t>(position(run, s))].CandidateCloud.get();
+            // A candidate is read from the slice (with the tag it ends with), a bridge point as it is.
+            const std::less<const CORVAPt*> before;
+            if (seen && slice.CandidateCloud && !seen->m_vPoints.empty() && !before(point, seen->m_vPoints.data()) &&
+                before(point, seen->m_vPoints.data() + seen->m_vPoints.size()))
+                slice.TrackedPoint =
+                    slice.CandidateCloud->m_vPoints[static_cast<size_t>(point - seen->m_vPoints.data())];
+            else
+                slice.TrackedPoint = *point;
+        }
         if (winner->reverse)
             Log("***Best PL starts at %d (reverse), weight: %.3f\n", winner->startSlice, winner->weight);
         else

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/CORVAMonitor.h"
+#include "objects/MeshObjectUtils.h"
 
 CPLGraphSearch::CPLGraphSearch()
 {
@@ -26,7 +27,10 @@ void CPLGraphSearch::Log(const char* format, ...) const
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    m_pMonitor->Log(buffer);
+    if (m_pLogLines)
+        m_pLogLines->emplace_back(buffer);
+    else
+        m_pMonitor->Log(buffer);
 }
 
 CORVAPLSlice& CPLGraphSearch::Slice(int index) const
@@ -81,6 +85,11 @@ void CPLGraphSearch::CollectCandidates(const CORVAPLSlice& slice, int minScore, 
         return;
     std::vector<CORVAPt>& candidates = slice.CandidateCloud->m_vPoints;
     const size_t n = std::min(candidates.size(), slice.CandidateLabels.size());
+    // The step distance is never below the height difference (less a few
+    // units in the last place), so a candidate whose height alone lies a
+    // little beyond the largest step is out of reach without the exact test;
+    // the rest, and every value that is not finite, take the exact test.
+    const float reach = m_fMaxDistance * 1.0001f + 1e-6f;
     for (size_t i = 0; i < n; ++i) {
         int score = slice.CandidateLabels[i];
         if (m_bGapCandidatesOnly) {
@@ -90,6 +99,8 @@ void CPLGraphSearch::CollectCandidates(const CORVAPLSlice& slice, int minScore, 
         } else if (score < minScore) {
             continue;
         }
+        if (std::fabs(candidates[i].y - predicted.y) > reach)
+            continue;
         const float closeness = StepScore(candidates[i], predicted);
         if (closeness < 0.0f)
             continue;
@@ -108,42 +119,126 @@ CORVAPt CPLGraphSearch::Predict(const CORVAPt& P, const CORVAPt* Q) const
     return p;
 }
 
+// The states of the previous level are rated in two passes. First, for
+// every previous node apart (in parallel where it pays), the best total and
+// its entry for every candidate of the slice, and the first entry that
+// reached it: a node's column of weights depends on no other node. Then, in
+// node order, the candidates reached get their level nodes in the order of
+// one walk over (node, entry, candidate), and a node that reached nothing is
+// bridged, so that node numbers and bridges are those of that walk.
 bool CPLGraphSearch::AddGraphLevel(int start, int L)
 {
     const CORVAPLSlice& slice = Slice(start + L);
     TrackLevel& previous = m_vLevels[static_cast<size_t>(L - 1)];
     TrackLevel& level = m_vLevels[static_cast<size_t>(L)];
+    const TrackLevel* before = L >= 2 ? &m_vLevels[static_cast<size_t>(L - 2)] : nullptr;
     const size_t previousCount = previous.nodes.size();
-    for (size_t i = 0; i < previousCount; ++i) {
-        TrackNode& node = *previous.nodes[i];
-        bool found = false;
+    CORVAPt* const base = slice.CandidateCloud ? slice.CandidateCloud->m_vPoints.data() : nullptr;
+    const size_t m =
+        slice.CandidateCloud ? std::min(slice.CandidateCloud->m_vPoints.size(), slice.CandidateLabels.size()) : 0;
+    struct Reach {
+        float total = -1.0f;
+        int32_t entry = -1;
+        // The first entry of the node that reached the candidate; -1: none.
+        int32_t first = -1;
+    };
+    std::vector<Reach> reach(previousCount * m);
+    std::vector<uint8_t> found(previousCount, 0);
+    // The qualifying candidates of the slice (CollectCandidates' choice), in
+    // index order, with their coordinates and score terms side by side.
+    std::vector<int32_t> ids;
+    std::vector<float> xs, ys, terms;
+    ids.reserve(m);
+    xs.reserve(m);
+    ys.reserve(m);
+    terms.reserve(m);
+    for (size_t c = 0; c < m; ++c) {
+        int score = slice.CandidateLabels[c];
+        if (m_bGapCandidatesOnly) {
+            if (score != -5)
+                continue;
+            score = 5;
+        } else if (score < 1) {
+            continue;
+        }
+        ids.push_back(static_cast<int32_t>(c));
+        xs.push_back(base[c].x);
+        ys.push_back(base[c].y);
+        terms.push_back((1.0f - m_fClosenessWeight) * static_cast<float>(score));
+    }
+    const size_t q = ids.size();
+    const float reachLimit = m_fMaxDistance * 1.0001f + 1e-6f;
+    // The step scores and weights of CollectCandidates and StepScore, term by term.
+    const auto rate = [&](size_t i) {
+        const TrackNode& node = *previous.nodes[i];
+        Reach* row = reach.data() + i * m;
         for (size_t j = 0; j < node.weights.size(); ++j) {
             const float w = node.weights[j];
             if (w < 0.0f)
                 continue;
-            const CORVAPt* Q = L == 1 ? nullptr : m_vLevels[static_cast<size_t>(L - 2)].nodes[j]->point;
+            const CORVAPt* Q = before ? before->nodes[j]->point : nullptr;
             const CORVAPt p = Predict(*node.point, Q);
-            CollectCandidates(slice, 1, p, m_vFoundPoints, m_vFoundWeights);
-            found = found || !m_vFoundPoints.empty();
-            for (size_t c = 0; c < m_vFoundPoints.size(); ++c) {
-                CORVAPt* candidate = m_vFoundPoints[c];
-                if (candidate->tag < 0) {
-                    auto created = std::make_unique<TrackNode>();
-                    created->point = candidate;
-                    created->weights.assign(previousCount, -1.0f);
-                    created->predecessors.assign(previousCount, -1);
-                    candidate->tag = static_cast<int32_t>(level.nodes.size());
-                    level.nodes.push_back(std::move(created));
-                }
-                TrackNode& target = *level.nodes[static_cast<size_t>(candidate->tag)];
-                const float total = w + m_vFoundWeights[c];
-                if (total > target.weights[i]) {
-                    target.weights[i] = total;
-                    target.predecessors[i] = L == 1 ? -1 : static_cast<int32_t>(j);
+            for (size_t k = 0; k < q; ++k) {
+                const float dy = ys[k] - p.y;
+                if (std::fabs(dy) > reachLimit)
+                    continue;
+                const float dx = xs[k] - p.x;
+                const float d = m_bPlanarDistance ? std::sqrt(dx * dx + dy * dy) : std::fabs(dy);
+                if (d > m_fMaxDistance)
+                    continue;
+                const float t = std::min(1.0f, d / m_fDistanceScale);
+                const float closeness = 10.0f * (1.0f - t * t);
+                found[i] = 1;
+                Reach& r = row[ids[k]];
+                if (r.first < 0)
+                    r.first = static_cast<int32_t>(j);
+                const float total = w + (terms[k] + m_fClosenessWeight * closeness);
+                if (total > r.total) {
+                    r.total = total;
+                    r.entry = L == 1 ? -1 : static_cast<int32_t>(j);
                 }
             }
         }
-        if (!found && node.point->tag != -m_nLookAhead)
+    };
+    size_t states = 0;
+    for (const auto& node : previous.nodes)
+        states += node->weights.size();
+    const int threads = orvena::objects::MeshLoopThreads(states * q, 20000);
+    if (threads > 1) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (size_t i = 0; i < previousCount; ++i)
+            rate(i);
+    } else {
+        for (size_t i = 0; i < previousCount; ++i)
+            rate(i);
+    }
+
+    std::vector<size_t> created;
+    created.reserve(m);
+    for (size_t i = 0; i < previousCount; ++i) {
+        const Reach* row = reach.data() + i * m;
+        created.clear();
+        for (size_t c = 0; c < m; ++c)
+            if (row[c].first >= 0 && base[c].tag < 0)
+                created.push_back(c);
+        std::stable_sort(created.begin(), created.end(),
+                         [row](size_t a, size_t b) { return row[a].first < row[b].first; });
+        for (const size_t c : created) {
+            auto node = std::make_unique<TrackNode>();
+            node->point = base + c;
+            node->weights.assign(previousCount, -1.0f);
+            node->predecessors.assign(previousCount, -1);
+            base[c].tag = static_cast<int32_t>(level.nodes.size());
+            level.nodes.push_back(std::move(node));
+        }
+        for (size_t c = 0; c < m; ++c) {
+            if (row[c].first < 0)
+                continue;
+            TrackNode& target = *level.nodes[static_cast<size_t>(base[c].tag)];
+            target.weights[i] = row[c].total;
+            target.predecessors[i] = row[c].entry;
+        }
+        if (!found[i] && previous.nodes[i]->point->tag != -m_nLookAhead)
             BridgeGap(start, L, static_cast<int>(i));
     }
     return !level.nodes.empty();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -55,6 +56,9 @@ public:
     bool m_bPlanarDistance = true;
     // Only candidates labelled -5 qualify, counting as 5.
     bool m_bGapCandidatesOnly = false;
+    // When set, the lines Log writes through the monitor are kept here in
+    // order instead (a run on a worker thread, logged later in run order).
+    std::vector<std::string>* m_pLogLines = nullptr;
 
 protected:
     int NumSlices() const { return static_cast<int>(m_pSlices->size()); }

@@ -13,7 +13,6 @@
 #include "fitting/CCalcFitCircle.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
-#include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -22,6 +21,7 @@
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLTracking.h"
 #include "prepline/detection/CORVAPLTracking2.h"
+#include "prepline/detection/RadialPlanes.h"
 
 namespace {
 
@@ -131,12 +131,7 @@ void CORVAPLDetection::SmoothTrackedPoints(std::vector<CORVAPLSlice>& slices, bo
     CObjPtCloud ring;
     for (const CORVAPLSlice& slice : slices)
         ring.AddPoint(slice.TrackedPoint);
-    CORVASmoother smoother;
-    static_cast<CORVABase&>(smoother) = *this;
-    CObjPtCloud median = ring;
-    smoother.SmoothPolyline(ring, 0, 1, 1, median, 1, -1.0f);
-    CObjPtCloud mean = median;
-    smoother.SmoothPolyline(median, 1, 2, 1, mean, 1, m_fSmoothingStep);
+    const CObjPtCloud mean = orvena::prepline::SmoothTrackRing(*this, ring, 1, 2, 1, m_fSmoothingStep);
     for (size_t i = 0; i < slices.size() && i < mean.m_vPoints.size(); ++i) {
         CORVAPLSlice& slice = slices[i];
         const CORVAPt& s = mean.m_vPoints[i];

@@ -18,11 +18,11 @@
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/RadialPlanes.h"
 
 namespace {
 
 constexpr float NearAxisRadius = 10.0f;
-constexpr float Pi = 3.1415927f;
 constexpr float Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 void SetIdentity(float* rotation) { std::copy(std::begin(Identity), std::end(Identity), rotation); }
@@ -50,18 +50,6 @@ int FrameFromSection(CORVABase& owner, CObjPtCloud& section, float* rotation, fl
     for (int k = 0; k < 3; ++k)
         translation[k] = -centre[k];
     return 0;
-}
-
-void SetStatus(CORVAApp* app, const char* text)
-{
-    if (app)
-        app->SetStatusText(text, 0);
-}
-
-void SetProgress(CORVAApp* app, int value)
-{
-    if (app)
-        app->SetProgress(value);
 }
 
 // The two halves of one plane as slices d and d + h, each moved into its frame.
@@ -184,12 +172,9 @@ void CORVAPLDetection::SetRadialSliceFrame(const float* planeNormal, float* rota
 int CORVAPLDetection::SliceCloudRadially(CObjPtCloud& cloud, int sliceCount, float bandWidth,
                                          std::vector<CORVAPLSlice>& slices)
 {
-    SetStatus(m_pApp, "Slicing cloud...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Slicing cloud");
     const int n = std::max(2, sliceCount + (sliceCount % 2));
     slices.clear();
     slices.resize(static_cast<size_t>(n));
-    const int h = n / 2;
     for (CORVAPt& p : cloud.m_vPoints)
         p.tag = 0;
     CORVAPtCloudFunc cloudFunc;
@@ -197,41 +182,27 @@ int CORVAPLDetection::SliceCloudRadially(CObjPtCloud& cloud, int sliceCount, flo
     CObjPtCloud section;
     section.ReservePoints(1000);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    for (int d = 0; d < h; ++d) {
-        SetProgress(m_pApp, d * 1000 / h);
-        const float a = (Pi / static_cast<float>(h)) * static_cast<float>(d);
-        const float c = std::cos(a), s = std::sin(a);
-        const float normal[3] = {-s, c, 0.0f};
-        section.m_vPoints.clear();
-        cloudFunc.ComputePlaneSection(cloud, section, origin, normal, bandWidth, 0.0f);
-        auto minus = std::make_unique<CObjPtCloud>();
-        auto plus = std::make_unique<CObjPtCloud>();
-        minus->ReservePoints(section.GetNumPoints());
-        plus->ReservePoints(section.GetNumPoints());
-        for (const CORVAPt& p : section.m_vPoints)
-            (p.x * c + p.y * s < 0.0f ? *minus : *plus).m_vPoints.push_back(p);
-        if (minus->GetNumPoints() < 3 || plus->GetNumPoints() < 3) {
-            stopwatch.Cancel();
-            SetProgress(m_pApp, 0);
-            SetStatus(m_pApp, "Ready");
-            return -1;
-        }
-        StoreHalves(cloudFunc, slices, d, h, normal, std::move(minus), std::move(plus));
-    }
-    stopwatch.Stop();
-    SetProgress(m_pApp, 0);
-    SetStatus(m_pApp, "Ready");
-    return 0;
+    return orvena::prepline::RunRadialPlanes(
+        *this, n / 2,
+        [&](const float* normal, CObjPtCloud& minus, CObjPtCloud& plus) {
+            const float c = normal[1], s = -normal[0];
+            section.m_vPoints.clear();
+            cloudFunc.ComputePlaneSection(cloud, section, origin, normal, bandWidth, 0.0f);
+            minus.ReservePoints(section.GetNumPoints());
+            plus.ReservePoints(section.GetNumPoints());
+            for (const CORVAPt& p : section.m_vPoints)
+                (p.x * c + p.y * s < 0.0f ? minus : plus).m_vPoints.push_back(p);
+        },
+        [&](int d, int h, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
+            StoreHalves(cloudFunc, slices, d, h, normal, std::move(minus), std::move(plus));
+        });
 }
 
 int CORVAPLDetection::SliceMeshRadially(CObjTriMesh& mesh, int sliceCount, std::vector<CORVAPLSlice>& slices)
 {
-    SetStatus(m_pApp, "Slicing cloud...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Slicing cloud");
     const int n = std::max(2, sliceCount + (sliceCount % 2));
     slices.clear();
     slices.resize(static_cast<size_t>(n));
-    const int h = n / 2;
     for (CORVAPt& p : mesh.m_vPoints)
         p.tag = 0;
     CORVAPtCloudFunc cloudFunc;
@@ -241,31 +212,19 @@ int CORVAPLDetection::SliceMeshRadially(CObjTriMesh& mesh, int sliceCount, std::
     CObjPtCloud section;
     section.ReservePoints(1000);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    for (int d = 0; d < h; ++d) {
-        SetProgress(m_pApp, d * 1000 / h);
-        const float a = (Pi / static_cast<float>(h)) * static_cast<float>(d);
-        const float normal[3] = {-std::sin(a), std::cos(a), 0.0f};
-        section.m_vPoints.clear();
-        meshFunc.GetPlaneSectionCurveNearPoint(mesh, origin, normal, section, -1.0f, false);
-        auto minus = std::make_unique<CObjPtCloud>();
-        auto plus = std::make_unique<CObjPtCloud>();
-        SplitSectionByDirection(section, normal, *minus, *plus);
-        if (minus->GetNumPoints() < 3 || plus->GetNumPoints() < 3) {
-            stopwatch.Cancel();
-            for (CORVAPt& p : mesh.m_vPoints)
-                p.tag = 0;
-            SetProgress(m_pApp, 0);
-            SetStatus(m_pApp, "Ready");
-            return -1;
-        }
-        StoreHalves(cloudFunc, slices, d, h, normal, std::move(minus), std::move(plus));
-    }
+    const int result = orvena::prepline::RunRadialPlanes(
+        *this, n / 2,
+        [&](const float* normal, CObjPtCloud& minus, CObjPtCloud& plus) {
+            section.m_vPoints.clear();
+            meshFunc.GetPlaneSectionCurveNearPoint(mesh, origin, normal, section, -1.0f, false);
+            SplitSectionByDirection(section, normal, minus, plus);
+        },
+        [&](int d, int h, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
+            StoreHalves(cloudFunc, slices, d, h, normal, std::move(minus), std::move(plus));
+        });
     for (CORVAPt& p : mesh.m_vPoints)
         p.tag = 0;
-    stopwatch.Stop();
-    SetProgress(m_pApp, 0);
-    SetStatus(m_pApp, "Ready");
-    return 0;
+    return result;
 }
 
 void CORVAPLDetection::SplitSectionByDirection(const CObjPtCloud& section, const float* planeNormal, CObjPtCloud& minus,

@@ -1,0 +1,42 @@
+#pragma once
+// The plane loop every radial slicing of a stump or a preparation shares:
+// M planes through the z axis, plane i at angle a = i pi / M with normal
+// (-sin a, cos a, 0); each plane's section is split into the half with
+// c x + s y < 0 ("minus", slice i + M) and the rest ("plus", slice i).
+// "Slicing cloud..." shows while it runs, the stopwatch logs "Slicing
+// cloud", progress is 1000 i / M per plane, and "Ready" and progress 0
+// follow at the end. A plane that leaves fewer than 3 points on a side ends
+// the loop with -1 (no stopwatch line); the planes filed so far stay filed.
+
+#include <functional>
+#include <memory>
+
+#include "objects/CObjPtCloud.h"
+
+class CORVABase;
+
+namespace orvena::prepline {
+
+// 3.1415927 in single precision, the angle step's pi.
+constexpr float RadialPi = 3.1415927f;
+
+// Fills the two halves of the plane with the given normal.
+using PlaneSection = std::function<void(const float* normal, CObjPtCloud& minus, CObjPtCloud& plus)>;
+// Files the halves of plane i of M.
+using HalfStore = std::function<void(int plane, int planes, const float* normal, std::unique_ptr<CObjPtCloud> minus,
+                                     std::unique_ptr<CObjPtCloud> plus)>;
+
+int RunRadialPlanes(const CORVABase& owner, int planes, const PlaneSection& section, const HalfStore& store);
+
+}   // namespace orvena::prepline
+
+namespace orvena::prepline {
+
+// The ring of tracked points smoothed as one closed polyline: the median of
+// 2 medianHalf + 1 points (one iteration), then the mean of 2 meanHalf + 1
+// points over `iterations` with at most `maxStep` of movement. A ring too
+// short for a window comes back as it went in.
+CObjPtCloud SmoothTrackRing(const CORVABase& owner, const CObjPtCloud& ring, unsigned medianHalf, unsigned meanHalf,
+                            int iterations, float maxStep);
+
+}   // namespace orvena::prepline

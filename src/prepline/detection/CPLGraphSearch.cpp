@@ -294,17 +294,7 @@ void CPLGraphSearch::BridgeGap(int start, int L, int nodeIndex)
 
 std::vector<CORVAPt*> CPLGraphSearch::TracePath(int lastLevel, const TrackNode& last, int entry) const
 {
-    std::vector<CORVAPt*> points(static_cast<size_t>(lastLevel) + 1, nullptr);
-    const TrackNode* node = &last;
-    int e = entry;
-    for (int L = lastLevel; L >= 1; --L) {
-        points[static_cast<size_t>(L)] = node->point;
-        const int predecessor = node->predecessors[static_cast<size_t>(e)];
-        node = m_vLevels[static_cast<size_t>(L - 1)].nodes[static_cast<size_t>(e)].get();
-        e = predecessor;
-    }
-    points[0] = node->point;
-    return points;
+    return TraceTrackPath(m_vLevels, lastLevel, last, entry);
 }
 
 float CPLGraphSearch::ClosingScore(const std::vector<CORVAPt*>& points) const

@@ -42,3 +42,22 @@ struct TrackLine {
     int32_t startSlice = 0;
     bool reverse = false;
 };
+
+// The points of the path that ends in state (node, entry) of lastLevel:
+// point L belongs to level L; each state leads to node `entry` of the level
+// below and to that node's predecessor entry, down to level 0.
+inline std::vector<CORVAPt*> TraceTrackPath(const std::vector<TrackLevel>& levels, int lastLevel, const TrackNode& last,
+                                            int entry)
+{
+    std::vector<CORVAPt*> points(static_cast<size_t>(lastLevel) + 1, nullptr);
+    const TrackNode* node = &last;
+    int e = entry;
+    for (int L = lastLevel; L >= 1; --L) {
+        points[static_cast<size_t>(L)] = node->point;
+        const int predecessor = node->predecessors[static_cast<size_t>(e)];
+        node = levels[static_cast<size_t>(L - 1)].nodes[static_cast<size_t>(e)].get();
+        e = predecessor;
+    }
+    points[0] = node->point;
+    return points;
+}

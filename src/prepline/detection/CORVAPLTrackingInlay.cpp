@@ -1,0 +1,372 @@
+#include "prepline/detection/CORVAPLTrackingInlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+#include "core/CORVAMonitor.h"
+
+namespace {
+
+constexpr float KindFactor = 0.3f;
+constexpr float StepFactor = 0.7f;
+constexpr float StepLimit = 0.5f;
+constexpr int StartKind = 7;
+constexpr int StepKind = 5;
+constexpr int32_t BridgeLimitTag = -3;
+
+float Distance(const CORVAPt& a, const CORVAPt& b)
+{
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+}
+
+}   // namespace
+
+CORVAPLTrackingInlay::CORVAPLTrackingInlay()
+{
+    StepCandidates.reserve(20);
+    StepWeights.reserve(20);
+    AheadCandidates.reserve(20);
+    AheadWeights.reserve(20);
+}
+
+CORVAPLTrackingInlay::~CORVAPLTrackingInlay() = default;
+
+void CORVAPLTrackingInlay::Log(const char* format, ...) const
+{
+    if (m_pMonitor == nullptr)
+        return;
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    m_pMonitor->Log(buffer);
+}
+
+CORVAPLInlaySlice& CORVAPLTrackingInlay::Slice(int index) const
+{
+    const int n = NumSlices();
+    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
+}
+
+int CORVAPLTrackingInlay::BestWeightIndex(const std::vector<float>& values)
+{
+    int best = -1;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
+            best = static_cast<int>(i);
+    return best;
+}
+
+float CORVAPLTrackingInlay::StepScore(const CORVAPt* q, const CORVAPt& p, const CORVAPt& c, int gap) const
+{
+    const float d = Distance(p, c) / static_cast<float>(gap + 1);
+    if (d > StepLimit)
+        return -1.0f;
+    // At PosMinDiff 0.5 the ramp has no width: every allowed step scores fully.
+    const float width = StepLimit - PosMinDiff;
+    const float m = width == 0.0f ? 1.0f : 1.0f - std::min(std::max(d - PosMinDiff, 0.0f) / width, 1.0f);
+    if (q == nullptr)
+        return 1.9999999f * m;
+    float u[3] = {p.x - q->x, p.y - q->y, p.z - q->z};
+    float v[3] = {c.x - p.x, c.y - p.y, c.z - p.z};
+    if (m_MathCore.Normalize(u[0], u[1], u[2]) != 0 || m_MathCore.Normalize(v[0], v[1], v[2]) != 0)
+        return -1.0f;
+    const float theta = m_MathCore.AngleBetweenVectors(u, v) * 57.295776f;
+    if (theta > 90.0f)
+        return -1.0f;
+    const float bend = theta / 90.0f;
+    return 10.0f * (0.8f * (1.0f - bend * bend) + 0.19999999f * m);
+}
+
+float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) const
+{
+    const size_t k = path.size() - 1;
+    if (path.size() < 2)
+        return -1.0f;
+    const float f = StepScore(path[k - 1], *path[k], *path[0], 0);
+    const float g = StepScore(nullptr, *path[0], *path[1], 0);
+    const float h = StepScore(path[k], *path[0], *path[1], 0);
+    if (f < 0.0f || g < 0.0f || h < 0.0f)
+        return -1.0f;
+    return StepFactor * f - StepFactor * g + StepFactor * h;
+}
+
+void CORVAPLTrackingInlay::ResetCandidateTags()
+{
+    for (CORVAPLInlaySlice& slice : *Slices)
+        if (slice.Candidates)
+            for (CORVAPt& p : slice.Candidates->m_vPoints)
+                p.tag = -1;
+}
+
+void CORVAPLTrackingInlay::ReverseSliceOrder()
+{
+    const int n = NumSlices();
+    for (int i = 0; i < n / 2; ++i) {
+        CORVAPLInlaySlice& a = (*Slices)[static_cast<size_t>(i)];
+        CORVAPLInlaySlice& b = (*Slices)[static_cast<size_t>(n - 1 - i)];
+        std::swap(a.Candidates, b.Candidates);
+        std::swap(a.Section, b.Section);
+        std::swap(a.Polyline, b.Polyline);
+        std::swap(a.CandidateKinds, b.CandidateKinds);
+    }
+}
+
+void CORVAPLTrackingInlay::CollectCandidates(const CORVAPLInlaySlice& slice, const CORVAPt* q, const CORVAPt& p,
+                                             int gap, std::vector<CORVAPt*>& points, std::vector<float>& weights) const
+{
+    points.clear();
+    weights.clear();
+    if (!slice.Candidates)
+        return;
+    std::vector<CORVAPt>& candidates = slice.Candidates->m_vPoints;
+    const size_t n = std::min(candidates.size(), slice.CandidateKinds.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int kind = slice.CandidateKinds[i];
+        if (kind < StepKind)
+            continue;
+        const float score = StepScore(q, p, candidates[i], gap);
+        if (score < 0.0f)
+            continue;
+        points.push_back(&candidates[i]);
+        weights.push_back(KindFactor * static_cast<float>(kind) + StepFactor * score);
+    }
+}
+
+bool CORVAPLTrackingInlay::AddGraphLevel(int start, int L, bool bend)
+{
+    const int slice = ((start + L) % NumSlices() + NumSlices()) % NumSlices();
+    TrackLevel& previous = Levels[static_cast<size_t>(L - 1)];
+    TrackLevel& level = Levels[static_cast<size_t>(L)];
+    const size_t previousCount = previous.nodes.size();
+    for (size_t i = 0; i < previousCount; ++i) {
+        const TrackNode& node = *previous.nodes[i];
+        const CORVAPt& p = *node.point;
+        int found = 0;
+        for (size_t j = 0; j < node.weights.size(); ++j) {
+            const float b = node.weights[j];
+            if (b < 0.0f)
+                continue;
+            const CORVAPt* q = bend ? Levels[static_cast<size_t>(L - 2)].nodes[j]->point : nullptr;
+            CollectCandidates((*Slices)[static_cast<size_t>(slice)], q, p, 0, StepCandidates, StepWeights);
+            found += static_cast<int>(StepCandidates.size());
+            for (size_t c = 0; c < StepCandidates.size(); ++c) {
+                CORVAPt* candidate = StepCandidates[c];
+                if (candidate->tag < 0) {
+                    auto created = std::make_unique<TrackNode>();
+                    created->point = candidate;
+                    created->weights.assign(previousCount, -1.0f);
+                    created->predecessors.assign(previousCount, -1);
+                    candidate->tag = static_cast<int32_t>(level.nodes.size());
+                    level.nodes.push_back(std::move(created));
+                }
+                TrackNode& target = *level.nodes[static_cast<size_t>(candidate->tag)];
+                const float total = b + StepWeights[c];
+                if (total > target.weights[i]) {
+                    target.weights[i] = total;
+                    target.predecessors[i] = L == 1 ? -1 : static_cast<int32_t>(j);
+                }
+            }
+        }
+        if (found == 0)
+            BridgeGap(L, slice, node, previousCount, i, BestWeightIndex(node.weights));
+    }
+    if (level.nodes.empty()) {
+        Log("Graph aborted in level %d, slice %d\n", L, slice);
+        return false;
+    }
+    return true;
+}
+
+void CORVAPLTrackingInlay::BridgeGap(int L, int slice, const TrackNode& node, size_t previousCount, size_t i, int g)
+{
+    const CORVAPt& p = *node.point;
+    if (p.tag == BridgeLimitTag || g < 0)
+        return;
+    // The first slice ahead with a reachable candidate gives the target.
+    const CORVAPt* target = nullptr;
+    float targetWeight = 0.0f;
+    for (int k = 1; k <= 3 && target == nullptr; ++k) {
+        CollectCandidates(Slice(slice + k), nullptr, p, k, AheadCandidates, AheadWeights);
+        const int best = BestWeightIndex(AheadWeights);
+        if (best >= 0) {
+            target = AheadCandidates[static_cast<size_t>(best)];
+            targetWeight = AheadWeights[static_cast<size_t>(best)];
+        }
+    }
+    const CORVAPLInlaySlice& here = (*Slices)[static_cast<size_t>(slice)];
+    // A slice without a polyline has no point to bridge with.
+    if (target == nullptr || !here.Polyline || here.Polyline->m_vPoints.empty())
+        return;
+    const CORVAPt* chosen = nullptr;
+    float chosenAngle = std::numeric_limits<float>::max();
+    for (const CORVAPt& r : here.Polyline->m_vPoints) {
+        float a[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+        float b[3] = {target->x - r.x, target->y - r.y, target->z - r.z};
+        float angle = std::numeric_limits<float>::max();
+        if (m_MathCore.Normalize(a[0], a[1], a[2]) == 0 && m_MathCore.Normalize(b[0], b[1], b[2]) == 0)
+            angle = m_MathCore.AngleBetweenVectors(a, b);
+        if (chosen == nullptr || angle < chosenAngle) {
+            chosen = &r;
+            chosenAngle = angle;
+        }
+    }
+    auto bridge = std::make_unique<CORVAPt>(*chosen);
+    float n[3] = {0.5f * (p.nx + target->nx), 0.5f * (p.ny + target->ny), 0.5f * (p.nz + target->nz)};
+    m_MathCore.Normalize(n[0], n[1], n[2]);
+    bridge->nx = n[0];
+    bridge->ny = n[1];
+    bridge->nz = n[2];
+    bridge->tag = p.tag < 0 ? p.tag - 1 : -1;
+    auto created = std::make_unique<TrackNode>();
+    created->point = bridge.get();
+    created->weights.assign(previousCount, -1.0f);
+    created->predecessors.assign(previousCount, -1);
+    created->weights[i] = node.weights[static_cast<size_t>(g)] + targetWeight;
+    created->predecessors[i] = L == 1 ? -1 : g;
+    BridgePoints.push_back(std::move(bridge));
+    Levels[static_cast<size_t>(L)].nodes.push_back(std::move(created));
+}
+
+bool CORVAPLTrackingInlay::FindBestPL(int K, std::vector<CORVAPt*>& path, float& weight)
+{
+    bool found = false;
+    float best = 0.0f;
+    for (const auto& node : Levels[static_cast<size_t>(K)].nodes)
+        for (size_t j = 0; j < node->weights.size(); ++j) {
+            if (node->weights[j] < 0.0f)
+                continue;
+            std::vector<CORVAPt*> points = TraceTrackPath(Levels, K, *node, static_cast<int>(j));
+            // The closing: the ring's last bend, and the first step rated
+            // with the bend the closed ring gives it instead of without.
+            const float f = StepScore(points[static_cast<size_t>(K) - 1], *points[static_cast<size_t>(K)], *points[0],
+                                      0);
+            const float g = StepScore(nullptr, *points[0], *points[1], 0);
+            const float h = StepScore(points[static_cast<size_t>(K)], *points[0], *points[1], 0);
+            if (f < 0.0f || g < 0.0f || h < 0.0f)
+                continue;
+            const float total = node->weights[j] + StepFactor * f - StepFactor * g + StepFactor * h;
+            if (!found || total > best) {
+                found = true;
+                best = total;
+                path = std::move(points);
+            }
+        }
+    if (!found)
+        return false;
+    weight = best;
+    Log("  best weight = %f\n", best);
+    return true;
+}
+
+bool CORVAPLTrackingInlay::TrackFromSlice(int start, std::vector<CORVAPt*>& path, float& weight)
+{
+    const CORVAPLInlaySlice& first = Slice(start);
+    std::vector<CORVAPt*> starts;
+    std::vector<float> weights;
+    if (first.Candidates) {
+        const size_t n = std::min(first.Candidates->m_vPoints.size(), first.CandidateKinds.size());
+        for (size_t i = 0; i < n; ++i)
+            if (first.CandidateKinds[i] >= StartKind) {
+                starts.push_back(&first.Candidates->m_vPoints[i]);
+                weights.push_back(KindFactor * static_cast<float>(first.CandidateKinds[i]));
+            }
+    }
+    if (starts.empty())
+        return false;
+    Log("Tracking from %d with %d startpoints\n", start, static_cast<int>(starts.size()));
+    for (size_t i = 0; i < starts.size(); ++i) {
+        auto node = std::make_unique<TrackNode>();
+        node->point = starts[i];
+        node->weights.push_back(weights[i]);
+        node->predecessors.push_back(-1);
+        Levels[0].nodes.push_back(std::move(node));
+    }
+    const int n = NumSlices();
+    for (int L = 1; L < n; ++L)
+        if (!AddGraphLevel(start, L, L > 1)) {
+            Log("AddGraphLevel failed, level = %d\n", L);
+            return false;
+        }
+    if (!FindBestPL(n - 1, path, weight)) {
+        Log("FindBestPL failed!\n");
+        return false;
+    }
+    return true;
+}
+
+int CORVAPLTrackingInlay::TrackPrepLine(std::vector<CORVAPLInlaySlice>& slices)
+{
+    Slices = &slices;
+    const int n = NumSlices();
+    // The closing needs two points.
+    if (n < 2)
+        return -1;
+    std::vector<CORVAPt> origins(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float zero[3] = {0.0f, 0.0f, 0.0f};
+        float o[3];
+        m_MathCore.InverseTransformPoint(zero, o, slices[static_cast<size_t>(i)].Rotation,
+                                         slices[static_cast<size_t>(i)].Translation);
+        origins[static_cast<size_t>(i)].x = o[0];
+        origins[static_cast<size_t>(i)].y = o[1];
+        origins[static_cast<size_t>(i)].z = o[2];
+    }
+    float total = 0.0f;
+    for (int i = 0; i < n; ++i)
+        total += Distance(origins[static_cast<size_t>(i)], origins[static_cast<size_t>((i + 1) % n)]);
+    PosMinDiff = 2.0f * total / static_cast<float>(n);
+    Log("PosMinDiff = %f\n", PosMinDiff);
+    BridgePoints.reserve(20 * static_cast<size_t>(n));
+
+    const int step = n / 3;
+    float bestWeight = -1.0f;
+    int bestStart = 0;
+    bool bestReverse = false;
+    std::vector<CORVAPt> best;
+    const auto pass = [&](int start, bool reverse, int reported) {
+        BridgePoints.clear();
+        Levels.clear();
+        Levels.resize(static_cast<size_t>(n));
+        ResetCandidateTags();
+        std::vector<CORVAPt*> path;
+        float weight = 0.0f;
+        if (TrackFromSlice(start, path, weight) && weight > bestWeight) {
+            bestWeight = weight;
+            bestStart = reported;
+            bestReverse = reverse;
+            best.clear();
+            if (reverse) {
+                best.push_back(*path[0]);
+                for (int k = n - 1; k >= 1; --k)
+                    best.push_back(*path[static_cast<size_t>(k)]);
+            } else {
+                for (const CORVAPt* p : path)
+                    best.push_back(*p);
+            }
+        }
+        Levels.clear();
+        BridgePoints.clear();
+    };
+    for (int k = 0; k < 3; ++k)
+        pass(k * step, false, k * step);
+    ReverseSliceOrder();
+    Log("***Reverse direction***\n");
+    for (int k = 0; k < 3; ++k)
+        pass(n - 1 - k * step, true, k * step);
+    ReverseSliceOrder();
+
+    if (static_cast<int>(best.size()) != n)
+        return -1;
+    for (int j = 0; j < n; ++j)
+        Slice(bestStart + j).TrackPoint = best[static_cast<size_t>(j)];
+    if (bestReverse)
+        Log("***Best PL starts at %d (reverse), weight: %.3f\n", bestStart, bestWeight);
+    else
+        Log("***Best PL starts at %d, weight: %.3f\n", bestStart, bestWeight);
+    return 0;
+}

@@ -83,4 +83,29 @@ void FillCandidateList(CToolWindow& window, int listId, const std::vector<CORVAO
     }
 }
 
+std::vector<uint32_t> SelectedItemIds(const CToolWindow& window, int listId)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < window.GetItemCount(listId); ++i)
+        if (window.IsItemSelected(listId, i))
+            ids.push_back(static_cast<uint32_t>(window.GetItemData(listId, i)));
+    return ids;
+}
+
+bool TogglePickedItem(CToolWindow& window, int listId, uint32_t id, bool keepOthers)
+{
+    int line = -1;
+    for (int i = 0; i < window.GetItemCount(listId) && line < 0; ++i)
+        if (static_cast<uint32_t>(window.GetItemData(listId, i)) == id)
+            line = i;
+    if (line < 0)
+        return false;
+    const bool selected = window.IsItemSelected(listId, line);
+    if (!keepOthers)
+        for (int i = 0; i < window.GetItemCount(listId); ++i)
+            window.SetItemSelected(listId, i, false);
+    window.SetItemSelected(listId, line, !selected);
+    return true;
+}
+
 }   // namespace orvena::document::tools

@@ -3,6 +3,7 @@
 // object information dialogs: item data 0 to 6, their string-table texts and
 // the object kinds each holds.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,12 @@ int FillKindFilterCombo(CToolWindow& window, int comboId, const CORVAApp* app,
 // the view can pick them.
 void FillCandidateList(CToolWindow& window, int listId, const std::vector<CORVAObject*>& candidates, int category,
                        bool ignoreHidden, std::vector<CORVAObject*>& pickable);
+
+// The item data (object ids) of the list's selected items, in list order.
+std::vector<uint32_t> SelectedItemIds(const CToolWindow& window, int listId);
+// A pick of the object with this id in the list: its item's selection
+// toggles; without keepOthers every other item is deselected first. False,
+// changing nothing, when no item holds the id.
+bool TogglePickedItem(CToolWindow& window, int listId, uint32_t id, bool keepOthers);
 
 }   // namespace orvena::document::tools

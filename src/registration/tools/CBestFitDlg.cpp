@@ -55,6 +55,8 @@ int LeadingNumber(const std::string& text)
 
 using orvena::document::tools::FillCandidateList;
 using orvena::document::tools::FillKindFilterCombo;
+using orvena::document::tools::SelectedItemIds;
+using orvena::document::tools::TogglePickedItem;
 
 CBestFitDlg::CBestFitDlg() : CInteractionDlg(IDD) { pickMode = PickModeObjects; }
 
@@ -222,10 +224,7 @@ void CBestFitDlg::OnObjectSelected()
     const CToolWindow* w = GetWindow();
     if (!w || !w->IsControlEnabled(IDC_OBJECTS))
         return;
-    std::vector<uint32_t> ids;
-    for (int i = 0; i < w->GetItemCount(IDC_OBJECTS); ++i)
-        if (w->IsItemSelected(IDC_OBJECTS, i))
-            ids.push_back(static_cast<uint32_t>(w->GetItemData(IDC_OBJECTS, i)));
+    const std::vector<uint32_t> ids = SelectedItemIds(*w, IDC_OBJECTS);
     if (m_pApp && m_pApp->m_Settings.m_nSelectFrame == 1 && m_pDoc && m_pDoc->GetViewSet())
         m_pDoc->GetViewSet()->SetSelectedObjects(ids);
 }
@@ -239,18 +238,8 @@ void CBestFitDlg::OnObjectPicked(CORVAObject* object, int pointIndex, int elemen
     CToolWindow* w = GetWindow();
     if (!object || !w || !w->IsControlEnabled(IDC_OBJECTS))
         return;
-    int line = -1;
-    for (int i = 0; i < w->GetItemCount(IDC_OBJECTS); ++i)
-        if (w->GetItemData(IDC_OBJECTS, i) == object->GetId())
-            line = i;
-    if (line < 0)
-        return;
-    const bool selected = w->IsItemSelected(IDC_OBJECTS, line);
-    if (!(flags & kCtrlFlag))
-        for (int i = 0; i < w->GetItemCount(IDC_OBJECTS); ++i)
-            w->SetItemSelected(IDC_OBJECTS, i, false);
-    w->SetItemSelected(IDC_OBJECTS, line, !selected);
-    OnObjectSelected();
+    if (TogglePickedItem(*w, IDC_OBJECTS, object->GetId(), (flags & kCtrlFlag) != 0))
+        OnObjectSelected();
 }
 
 void CBestFitDlg::OnGridSamplesChanged()

@@ -16,6 +16,8 @@
 
 using orvena::document::tools::FillCandidateList;
 using orvena::document::tools::FillKindFilterCombo;
+using orvena::document::tools::SelectedItemIds;
+using orvena::document::tools::TogglePickedItem;
 
 namespace {
 
@@ -157,10 +159,7 @@ void COffsetDlg::OnObjectSelected()
     const CToolWindow* w = GetWindow();
     if (!w || !w->IsControlEnabled(IDC_OBJECTS))
         return;
-    std::vector<uint32_t> ids;
-    for (int i = 0; i < w->GetItemCount(IDC_OBJECTS); ++i)
-        if (w->IsItemSelected(IDC_OBJECTS, i))
-            ids.push_back(static_cast<uint32_t>(w->GetItemData(IDC_OBJECTS, i)));
+    const std::vector<uint32_t> ids = SelectedItemIds(*w, IDC_OBJECTS);
     if (m_pApp && m_pApp->m_Settings.m_nSelectFrame == 1 && m_pDoc && m_pDoc->GetViewSet())
         m_pDoc->GetViewSet()->SetSelectedObjects(ids);
 }
@@ -174,18 +173,8 @@ void COffsetDlg::OnObjectPicked(CORVAObject* object, int pointIndex, int element
     CToolWindow* w = GetWindow();
     if (!object || !w || !w->IsControlEnabled(IDC_OBJECTS))
         return;
-    int line = -1;
-    for (int i = 0; i < w->GetItemCount(IDC_OBJECTS) && line < 0; ++i)
-        if (w->GetItemData(IDC_OBJECTS, i) == object->GetId())
-            line = i;
-    if (line < 0)
-        return;
-    const bool selected = w->IsItemSelected(IDC_OBJECTS, line);
-    if (!(flags & MouseKeyControl))
-        for (int i = 0; i < w->GetItemCount(IDC_OBJECTS); ++i)
-            w->SetItemSelected(IDC_OBJECTS, i, false);
-    w->SetItemSelected(IDC_OBJECTS, line, !selected);
-    OnObjectSelected();
+    if (TogglePickedItem(*w, IDC_OBJECTS, object->GetId(), (flags & MouseKeyControl) != 0))
+        OnObjectSelected();
 }
 
 void COffsetDlg::OnOK()

@@ -147,24 +147,6 @@ void CDetectTheoEdgeDlg::GuideFinished()
     orvena::document::tools::RedrawViews(m_pDoc);
 }
 
-void CDetectTheoEdgeDlg::SetRegion(int percent)
-{
-    CToolWindow* w = GetWindow();
-    w->SetSliderPos(IDC_REGION_SLIDER, percent);
-    w->SetItemText(IDC_REGION, std::to_string(static_cast<unsigned>(percent)));
-    m_pCore->SetDistanceLimitPercent(percent);
-    orvena::document::tools::RedrawViews(m_pDoc);
-}
-
-void CDetectTheoEdgeDlg::SetSections(int count)
-{
-    CToolWindow* w = GetWindow();
-    w->SetSliderPos(IDC_SECTIONS_SLIDER, count);
-    w->SetItemText(IDC_SECTIONS, std::to_string(static_cast<unsigned>(count)));
-    m_pCore->SampleGuidePolyline(count);
-    orvena::document::tools::RedrawViews(m_pDoc);
-}
-
 void CDetectTheoEdgeDlg::SetOutputIndex(int index)
 {
     CToolWindow* w = GetWindow();

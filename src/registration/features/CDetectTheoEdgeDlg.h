@@ -18,10 +18,6 @@ public:
     static constexpr int IDC_PICK = 1058;
     static constexpr int IDC_SELECT = 1055;
     static constexpr int IDC_COMPUTE = 1071;
-    static constexpr int IDC_REGION_SLIDER = 1074;
-    static constexpr int IDC_REGION = 1060;
-    static constexpr int IDC_SECTIONS_SLIDER = 1073;
-    static constexpr int IDC_SECTIONS = 1075;
     static constexpr int IDC_TANGENTS_SLIDER = 1076;
     static constexpr int IDC_TANGENTS = 1061;
     static constexpr int IDC_CURVATURE_CONTINUOUS = 1083;
@@ -54,8 +50,6 @@ private:
     void PickCurve();
     void GuideFinished() override;
     void Compute();
-    void SetRegion(int percent);
-    void SetSections(int count);
     void SetOutputIndex(int index);
     // The polyline at the output index of a section list (none: empty).
     std::vector<Point> SectionLine(int list, int count) const;

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "document/ToolSupport.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -219,4 +221,22 @@ void CGuideCurveDlg::ReleaseWork()
     ClearMarkers();
     m_pCore->FreeEdgeAnalysis();
     ClearGuide();
+}
+
+void CGuideCurveDlg::SetRegion(int percent)
+{
+    CToolWindow* w = GetWindow();
+    w->SetSliderPos(IDC_REGION_SLIDER, percent);
+    w->SetItemText(IDC_REGION, std::to_string(static_cast<unsigned>(percent)));
+    m_pCore->SetDistanceLimitPercent(percent);
+    orvena::document::tools::RedrawViews(m_pDoc);
+}
+
+void CGuideCurveDlg::SetSections(int count)
+{
+    CToolWindow* w = GetWindow();
+    w->SetSliderPos(IDC_SECTIONS_SLIDER, count);
+    w->SetItemText(IDC_SECTIONS, std::to_string(static_cast<unsigned>(count)));
+    m_pCore->SampleGuidePolyline(count);
+    orvena::document::tools::RedrawViews(m_pDoc);
 }

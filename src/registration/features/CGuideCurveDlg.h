@@ -26,6 +26,12 @@ class CObjPointCloud;
 class CGuideCurveDlg : public CInteractionDlg {
 public:
     static constexpr int IDC_OBJECT = 1049;
+    // The region and section sliders with their fields, of the tools that
+    // section along the guide.
+    static constexpr int IDC_REGION_SLIDER = 1074;
+    static constexpr int IDC_REGION = 1060;
+    static constexpr int IDC_SECTIONS_SLIDER = 1073;
+    static constexpr int IDC_SECTIONS = 1075;
     static constexpr int GuideLinePalette = 12;
     static constexpr int GuidePickMode = 2;
     static constexpr int PolylineDisplayMode = 5;
@@ -75,6 +81,10 @@ protected:
     virtual void OnGuidePicked() {}
     // The view's picking ended with a guide of at least two points.
     virtual void GuideFinished() = 0;
+    // Slider, field and kernel to a region of `percent` or `count` sections
+    // along the guide, then a redraw.
+    void SetRegion(int percent);
+    void SetSections(int count);
     // The guide as floats, three per point.
     std::vector<float> GuidePositions() const;
     void ClearGuide();

@@ -119,24 +119,6 @@ void CIntersectObjDlg::GuideFinished()
     orvena::document::tools::RedrawViews(m_pDoc);
 }
 
-void CIntersectObjDlg::SetRegion(int percent)
-{
-    CToolWindow* w = GetWindow();
-    w->SetSliderPos(IDC_REGION_SLIDER, percent);
-    w->SetItemText(IDC_REGION, std::to_string(static_cast<unsigned>(percent)));
-    m_pCore->SetDistanceLimitPercent(percent);
-    orvena::document::tools::RedrawViews(m_pDoc);
-}
-
-void CIntersectObjDlg::SetSections(int count)
-{
-    CToolWindow* w = GetWindow();
-    w->SetSliderPos(IDC_SECTIONS_SLIDER, count);
-    w->SetItemText(IDC_SECTIONS, std::to_string(static_cast<unsigned>(count)));
-    m_pCore->SampleGuidePolyline(count);
-    orvena::document::tools::RedrawViews(m_pDoc);
-}
-
 CGuideCurveDlg::Overlay CIntersectObjDlg::BuildOverlay()
 {
     Overlay overlay;

@@ -17,10 +17,6 @@ class CIntersectObjDlg : public CGuideCurveDlg {
 public:
     static constexpr int IDD = 170;
     static constexpr int IDC_PICK = 1058;
-    static constexpr int IDC_REGION_SLIDER = 1074;
-    static constexpr int IDC_REGION = 1060;
-    static constexpr int IDC_SECTIONS_SLIDER = 1073;
-    static constexpr int IDC_SECTIONS = 1075;
     static constexpr const char* Caption = "Multiple Cross Sections";
     static constexpr int DefaultSections = 10;
     static constexpr int DefaultRegion = 100;
@@ -39,7 +35,5 @@ private:
     void SelectObject(int index);
     void PickCurve();
     void GuideFinished() override;
-    void SetRegion(int percent);
-    void SetSections(int count);
     void EnableSectionControls(bool on);
 };

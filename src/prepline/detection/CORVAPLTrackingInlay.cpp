@@ -82,17 +82,26 @@ float CORVAPLTrackingInlay::StepScore(const CORVAPt* q, const CORVAPt& p, const 
     return 10.0f * (0.8f * (1.0f - bend * bend) + 0.19999999f * m);
 }
 
-float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) const
+bool CORVAPLTrackingInlay::ClosingTerm(const std::vector<CORVAPt*>& path, float& term) const
 {
-    const size_t k = path.size() - 1;
     if (path.size() < 2)
-        return -1.0f;
+        return false;
+    // The ring's last bend, and the first step rated with the bend the
+    // closed ring gives it instead of without.
+    const size_t k = path.size() - 1;
     const float f = StepScore(path[k - 1], *path[k], *path[0], 0);
     const float g = StepScore(nullptr, *path[0], *path[1], 0);
     const float h = StepScore(path[k], *path[0], *path[1], 0);
     if (f < 0.0f || g < 0.0f || h < 0.0f)
-        return -1.0f;
-    return StepFactor * f - StepFactor * g + StepFactor * h;
+        return false;
+    term = StepFactor * f - StepFactor * g + StepFactor * h;
+    return true;
+}
+
+float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) const
+{
+    float term = 0.0f;
+    return ClosingTerm(path, term) ? term : -1.0f;
 }
 
 void CORVAPLTrackingInlay::ResetCandidateTags()
@@ -241,15 +250,10 @@ bool CORVAPLTrackingInlay::FindBestPL(int K, std::vector<CORVAPt*>& path, float&
             if (node->weights[j] < 0.0f)
                 continue;
             std::vector<CORVAPt*> points = TraceTrackPath(Levels, K, *node, static_cast<int>(j));
-            // The closing: the ring's last bend, and the first step rated
-            // with the bend the closed ring gives it instead of without.
-            const float f = StepScore(points[static_cast<size_t>(K) - 1], *points[static_cast<size_t>(K)], *points[0],
-                                      0);
-            const float g = StepScore(nullptr, *points[0], *points[1], 0);
-            const float h = StepScore(points[static_cast<size_t>(K)], *points[0], *points[1], 0);
-            if (f < 0.0f || g < 0.0f || h < 0.0f)
+            float closing = 0.0f;
+            if (!ClosingTerm(points, closing))
                 continue;
-            const float total = node->weights[j] + StepFactor * f - StepFactor * g + StepFactor * h;
+            const float total = node->weights[j] + closing;
             if (!found || total > best) {
                 found = true;
                 best = total;

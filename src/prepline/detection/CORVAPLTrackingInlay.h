@@ -61,5 +61,7 @@ private:
                            std::vector<CORVAPt*>& points, std::vector<float>& weights) const;
     void BridgeGap(int level, int slice, const TrackNode& node, size_t previousCount, size_t i, int g);
     bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& weight);
+    // The closing term of a complete path; false when a closing step is refused.
+    bool ClosingTerm(const std::vector<CORVAPt*>& path, float& term) const;
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };

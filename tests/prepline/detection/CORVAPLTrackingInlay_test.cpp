@@ -114,6 +114,12 @@ TEST(PLTrackingInlay, StepScoresTheirLimitsAndBends)
     tracker.PosMinDiff = 0.5f;
     EXPECT_FLOAT_EQ(tracker.StepScore(nullptr, p, At(0.45f, 0), 0), 1.9999999f);
     EXPECT_EQ(CORVAPLTrackingInlay::BestWeightIndex({-1.0f, 2.0f, 2.0f}), 1);
+    // Closing two points turns back on itself; a square of small steps
+    // closes with the first step's bend rated in (90 degrees: its m part).
+    tracker.PosMinDiff = 0.3f;
+    CORVAPt a = At(0, 0), b = At(0.1f, 0), c = At(0.1f, 0.1f), d = At(0, 0.1f);
+    EXPECT_EQ(tracker.ClosingScore({&a, &b}), -1.0f);
+    EXPECT_NEAR(tracker.ClosingScore({&a, &b, &c, &d}), 0.7f * (2.0f - 2.0f + 2.0f), 1e-5f);
 }
 
 TEST(PLTrackingInlay, TooShortRingsFailAndReversingTwiceRestoresTheRing)

@@ -710,6 +710,52 @@ TEST_F(InlayDebugViewerDrawing, SharedTracksSkipKind7AndKind8PointsTagged7)
     EXPECT_NE(kind8->m_cDrawFlags & CObjPtCloud::drawClosed, 0);
 }
 
+TEST_F(InlayDebugViewerDrawing, OneSliceShowsTheSharedTrackPointsOnItInVariants2And3)
+{
+    // A kind-1 track through all eight slices, on each at (1, 1.25) of its frame.
+    struct Case {
+        int variant;
+        Rgb track;
+        bool trackedPoint;
+    };
+    const std::vector<Case> cases = {
+        {0, {0, 0, 0}, true},
+        {1, {0, 0, 0}, true},
+        {2, {0, 255, 255}, false},
+        {3, {255, 64, 64}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        ViewerDocument tools;
+        const InlaySliceSpec spec = SpecOfVariant(c.variant, 8);
+        auto part = std::make_unique<SharedTrackPart>();
+        part->id = 0;
+        part->kind = 1;
+        auto cloud = std::make_unique<CObjPtCloud>();
+        for (int i = 0; i < 8; ++i) {
+            const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+            cloud->AddPoint(ToDetectionFrame(LocalPoint(1.0f, 1.25f), local.Rotation, local.Translation));
+        }
+        part->cloud = std::move(cloud);
+        tools.app.m_SharedData.m_vTrackParts.push_back(std::move(part));
+
+        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(spec), c.variant);
+        Click(*viewer, F::IDC_SHOW_ALL, 0);
+        for (int id : {F::IDC_SORTED, F::IDC_CLASS1, F::IDC_CLASS2, F::IDC_CLASS3})
+            Click(*viewer, id, 0);
+        Type(*viewer, "2");
+        Ortho(0, 6, -3, 3);
+        viewer->Draw();
+        if (c.track == Rgb{0, 0, 0})
+            EXPECT_FALSE(Lit(1.0f, 1.25f));
+        else
+            EXPECT_TRUE(Near(1.0f, 1.25f, c.track));
+        const CORVAPt tracked = SliceFrameRecord(2, spec).TrackPoint;
+        EXPECT_EQ(Near(tracked.x, tracked.y, {0, 255, 255}), c.trackedPoint);
+        viewer->OnOK();
+    }
+}
+
 TEST_F(InlayDebugViewerDrawing, PlaneSectionsAreDrawnAsGivenAndAnUnknownVariantDrawsNothing)
 {
     ViewerDocument tools;

@@ -3,6 +3,7 @@
 
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVASortPoints.h"
 #include "prepline/detection/CORVAPLDetection.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr float HighProfile = 1.25f;
 // cos 30 degrees: a surface normal this close to the plane normal grazes.
 constexpr float GrazingCosine = 0.8660254f;
+// Slices from which a second thread pays for itself.
+constexpr size_t SliceGrain = 8;
 
 void SetStatus(CORVAApp* app, const char* text)
 {
@@ -44,6 +48,27 @@ void CORVAPLDetectionInlay2::ComputeBaseAlignment(const float* basePoint, const 
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     const float up[3] = {0.0f, 0.0f, 1.0f};
     m_MathCore.ComputeAlignmentTransform(basePoint, origin, baseDirection, up, rotation, translation, false);
+}
+
+int CORVAPLDetectionInlay2::AnalyzeCloud(CObjPtCloud& cloud, int sliceCount, float bandWidth, CObjPtCloud& aligned,
+                                         std::vector<CORVAPLInlaySlice>& slices)
+{
+    const float d = cloud.GetAveragePointDistance();
+    if (!(d > 0.0f))
+        return -1;
+    float point[3], direction[3];
+    static_cast<CORVABase&>(Tools) = *this;
+    if (Tools.FindAxisOfCloud(cloud, 10.0f * d, point, direction) != 0)
+        return -1;
+    float rotation[9], translation[3];
+    ComputeBaseAlignment(point, direction, rotation, translation);
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = *this;
+    cloudFunc.TransformCloud(cloud, aligned, rotation, translation);
+    aligned.ComputeBoundingBox();
+    if (SliceRadially(aligned, sliceCount, bandWidth, slices) != 0)
+        return -1;
+    return PreprocessAndAnalyzeSlices(aligned, slices) == 0 ? 0 : -1;
 }
 
 void CORVAPLDetectionInlay2::SetRadialSliceFrame(const float* planeNormal, float* rotation, float* translation)
@@ -143,6 +168,32 @@ int CORVAPLDetectionInlay2::ClassifySliceProfile(CORVAPLInlaySlice& slice, CObjP
     return CheckSectionAngle(slice, aligned);
 }
 
+// The slices are prepared and analysed apart from each other: on many
+// threads in blocks, with the progress of each block's slices set before it.
+// Only the grazing check, which searches the shared aligned cloud, runs
+// slice by slice.
+void CORVAPLDetectionInlay2::ForEachSlice(std::vector<CORVAPLInlaySlice>& slices,
+                                          const std::function<void(CORVAPLInlaySlice&)>& step)
+{
+    const int n = static_cast<int>(slices.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), SliceGrain);
+    const int block = threads > 1 ? 4 * threads : 1;
+    for (int first = 0; first < n; first += block) {
+        const int last = std::min(n, first + block);
+        for (int i = first; i < last; ++i)
+            SetProgress(m_pApp, i * 1000 / n);
+        if (threads > 1) {
+            ScopedEchoOff echo(m_pMonitor);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+            for (int i = first; i < last; ++i)
+                step(slices[static_cast<size_t>(i)]);
+        } else {
+            for (int i = first; i < last; ++i)
+                step(slices[static_cast<size_t>(i)]);
+        }
+    }
+}
+
 int CORVAPLDetectionInlay2::PreprocessAndAnalyzeSlices(CObjPtCloud& aligned, std::vector<CORVAPLInlaySlice>& slices)
 {
     SetStatus(m_pApp, "Preprocessing slices...");
@@ -151,15 +202,10 @@ int CORVAPLDetectionInlay2::PreprocessAndAnalyzeSlices(CObjPtCloud& aligned, std
     if (aligned.m_fAvgPointDistance < 0.0f)
         aligned.ComputeAveragePointDistance();
     const float d = aligned.m_fAvgPointDistance;
-    // The grid the normal estimates search.
-    if (n > 0 && d > 0.0f)
-        aligned.GetCloudGrid(3.0f * d);
-    for (int i = 0; i < n; ++i) {
-        SetProgress(m_pApp, i * 1000 / n);
-        CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
+    ForEachSlice(slices, [&](CORVAPLInlaySlice& slice) {
         if (!slice.Section) {
             slice.State = -1;
-            continue;
+            return;
         }
         // A band section holds pairs of almost coincident points; its grids
         // take the scan's spacing rather than its own tiny one.
@@ -167,25 +213,28 @@ int CORVAPLDetectionInlay2::PreprocessAndAnalyzeSlices(CObjPtCloud& aligned, std
             slice.Section->m_fAvgPointDistance = d;
         SampleSliceProfile(slice, d * SamplingFactor);
         SortSliceProfile(slice, d);
-        ClassifySliceProfile(slice, aligned);
+        FindProfileTop(slice);
         slice.Polyline->DeleteSearchGrids();
         slice.Section->DeleteSearchGrids();
-    }
+    });
+    // The grid the normal estimates search.
+    if (n > 0 && d > 0.0f)
+        aligned.GetCloudGrid(3.0f * d);
+    for (CORVAPLInlaySlice& slice : slices)
+        CheckSectionAngle(slice, aligned);
     SmoothSliceTypes(slices);
     preprocessing.Stop();
     SetProgress(m_pApp, 0);
 
     SetStatus(m_pApp, "Analyzing slices...");
     ScopedStopwatch analysing(m_pMonitor, "Analyzing slices");
-    for (int i = 0; i < n; ++i) {
-        SetProgress(m_pApp, i * 1000 / n);
-        CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
+    ForEachSlice(slices, [&](CORVAPLInlaySlice& slice) {
         if (slice.State == -1 || !slice.Polyline)
-            continue;
+            return;
         ComputeProfileAngles(slice);
         FindSliceCandidates(slice);
         slice.Section->DeleteSearchGrids();
-    }
+    });
     analysing.Stop();
     SetProgress(m_pApp, 0);
     SetStatus(m_pApp, "Ready");

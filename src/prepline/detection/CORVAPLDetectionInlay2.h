@@ -17,10 +17,12 @@
 // A stack object of one command; user-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/CORVABase.h"
 #include "prepline/detection/CORVAPLInlaySlice.h"
+#include "prepline/detection/CORVAPLInlayTools.h"
 
 class CObjPtCloud;
 class CORVAObject;
@@ -135,6 +137,10 @@ public:
     static int LastIndexWithinArcForward(const CObjPtCloud& profile, int index, float arc);
     static int LastIndexWithinArcBackward(const CObjPtCloud& profile, int index, float arc);
 
+    // The step on every slice, in blocks on many threads for many slices
+    // (the progress set for each slice of a block before it runs).
+    void ForEachSlice(std::vector<CORVAPLInlaySlice>& slices, const std::function<void(CORVAPLInlaySlice&)>& step);
+
     // Labels of the candidates.
     static constexpr int LabelCorner = 9;
     static constexpr int LabelRunPoint = 4;
@@ -145,4 +151,6 @@ public:
     float BandFactor = 2.0f;
     // Sampling radius of the profiles, times the cloud's average point distance.
     float SamplingFactor = 1.5f;
+    // The base-plane finder.
+    CORVAPLInlayTools Tools;
 };

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/CavityShapes.h"
 #include "support/LogCapture.h"
@@ -498,6 +500,98 @@ TEST(InlayRadialAnalysis, ASectionInAWallGrazesAndGetsNoCandidates)
         EXPECT_EQ(slice.State, -1);
         EXPECT_TRUE(slice.PointValues.empty());
         EXPECT_FALSE(slice.Candidates);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(InlayRadialAnalysis, TheBasePlaneAlignsTheStraightAndTheTiltedCavity)
+{
+    // Aligned on the floor, every slice sees the rim 1.5 above the base
+    // point whatever the tilt (20 degrees would move it by up to 1.7 over the
+    // block), and its floor corner just above it.
+    for (const float tilt : {0.0f, 20.0f}) {
+        SCOPED_TRACE(tilt);
+        CavityShape shape;
+        shape.tiltDegrees = tilt;
+        CObjPtCloud cloud = MakeCavityCloud(shape, 0.15f);
+        const std::vector<CORVAPt> points = cloud.m_vPoints;
+        CORVAPLDetectionInlay2 detector;
+        CObjPtCloud aligned;
+        std::vector<CORVAPLInlaySlice> slices;
+        ASSERT_EQ(detector.AnalyzeCloud(cloud, 60, 2.0f * cloud.GetAveragePointDistance(), aligned, slices), 0);
+        ASSERT_EQ(slices.size(), 60u);
+        for (size_t k = 0; k < slices.size(); ++k) {
+            EXPECT_EQ(slices[k].State, 1) << k;
+            EXPECT_NEAR(slices[k].StateValue, CavityShape::Depth, 0.1f) << k;
+            float lowest = 1e30f;
+            for (size_t i = 0; i < slices[k].CandidateKinds.size(); ++i)
+                if (slices[k].CandidateKinds[i] == 9)
+                    lowest = std::min(lowest, slices[k].Candidates->m_vPoints[i].y);
+            EXPECT_LT(std::fabs(lowest), 0.3f) << k;
+        }
+        // The source keeps its points.
+        ASSERT_EQ(cloud.m_vPoints.size(), points.size());
+        EXPECT_EQ(cloud.m_vPoints[100].z, points[100].z);
+    }
+    // Too few points for a base plane.
+    CObjPtCloud pair;
+    pair.AddPoint(At(0, 0));
+    pair.AddPoint(At(1, 0));
+    pair.ComputeBoundingBox();
+    CORVAPLDetectionInlay2 detector;
+    CObjPtCloud aligned;
+    std::vector<CORVAPLInlaySlice> slices;
+    EXPECT_EQ(detector.AnalyzeCloud(pair, 60, 0.1f, aligned, slices), -1);
+}
+
+}   // namespace
+
+namespace {
+
+bool SameCloud(const CObjPtCloud* a, const CObjPtCloud* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->m_vPoints.size() != b->m_vPoints.size())
+        return false;
+    for (size_t i = 0; i < a->m_vPoints.size(); ++i)
+        if (std::memcmp(&a->m_vPoints[i].x, &b->m_vPoints[i].x, 6 * sizeof(float)) != 0 ||
+            a->m_vPoints[i].tag != b->m_vPoints[i].tag)
+            return false;
+    return true;
+}
+
+TEST(InlayRadialAnalysis, OneThreadAndManyGiveTheSameSlices)
+{
+    CavityShape shape;
+    shape.dipDepth = 1.0f;
+    shape.dipWidth = 3.0f;
+    shape.dipAngle = 1.0f;
+    shape.tiltDegrees = 10.0f;
+    std::vector<CORVAPLInlaySlice> runs[2];
+    for (int r = 0; r < 2; ++r) {
+        orvena::objects::SetMeshLoopThreadOverride(r == 0 ? 1 : 16);
+        CObjPtCloud cloud = MakeCavityCloud(shape, 0.15f);
+        CORVAPLDetectionInlay2 detector;
+        CObjPtCloud aligned;
+        const int result = detector.AnalyzeCloud(cloud, 80, 2.0f * cloud.GetAveragePointDistance(), aligned, runs[r]);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(result, 0);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+        const CORVAPLInlaySlice& a = runs[0][k];
+        const CORVAPLInlaySlice& b = runs[1][k];
+        EXPECT_TRUE(SameCloud(a.Polyline.get(), b.Polyline.get())) << k;
+        EXPECT_TRUE(SameCloud(a.Candidates.get(), b.Candidates.get())) << k;
+        EXPECT_EQ(a.CandidateKinds, b.CandidateKinds) << k;
+        EXPECT_EQ(a.PointLabels, b.PointLabels) << k;
+        EXPECT_EQ(a.PointValues, b.PointValues) << k;
+        EXPECT_EQ(a.State, b.State) << k;
+        EXPECT_EQ(a.StateIndex, b.StateIndex) << k;
     }
 }
 

@@ -133,6 +133,8 @@
 // - "Commands 33127, 33142, 33243" (the stump detection's debug view, undercut display and black-tracking debug
 //   view): bound by orvena::analysis::RegisterPrepLineDispatch (analysis/curves/PrepLineCommands.h), called by
 //   CORVAQtApp::InitInstance.
+// - "Commands 33200, 33201" (the inlay detection on radial sections, debug view and plain run): bound by
+//   orvena::analysis::RegisterPrepLineDispatch.
 // - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests
 //   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)

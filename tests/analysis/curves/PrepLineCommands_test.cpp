@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "document/CORVADispatcher.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
+#include "prepline/dialogs/CPLInlayDebugDlg.h"
 #include "prepline/dialogs/CPLUndercutDlg.h"
+#include "support/CavityShapes.h"
 #include "support/StumpShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -47,6 +52,45 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
     }
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
+        CORVADispatcher::Register(id, {});
+}
+
+TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndChangeNothing)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.2f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    for (const int command : {orvena::analysis::DetectInlayRadialDebug, orvena::analysis::DetectInlayRadial}) {
+        SCOPED_TRACE(command);
+        const bool debug = command == orvena::analysis::DetectInlayRadialDebug;
+        if (!debug)
+            tools.services.ui.ExpectMessage("Could not find prepline in object Cavity");
+        tools.doc.m_Selection1 = {cloud};
+        tools.doc.m_nCommandId = command;
+        DispatchCommand(&tools.doc);
+        EXPECT_TRUE(tools.services.ui.Done());
+        ASSERT_EQ(tools.doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+        auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current());
+        if (debug) {
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_EQ(viewer->GetVariant(), 1);
+            viewer->OnCancel();
+        }
+        EXPECT_EQ(tools.views.Current(), nullptr);
+        // Nothing was changed, so Undo has nothing to give back.
+        std::string label;
+        EXPECT_EQ(tools.doc.m_Undo.GetLabel(label), -1);
+        tools.doc.m_Undo.Undo();
+        ASSERT_EQ(tools.doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+    }
+    for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
+                         orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectInlayRadialDebug,
+                         orvena::analysis::DetectInlayRadial})
         CORVADispatcher::Register(id, {});
 }
 

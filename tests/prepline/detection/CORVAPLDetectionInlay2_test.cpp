@@ -175,6 +175,15 @@ TEST(InlayRadialSlicing, CountsFramesAndTheHalvesOfEachPlane)
                 }
             }
         }
+        float top = 0.0f, bottom = 0.0f, high = -1e30f, low = 1e30f;
+        CORVAPLDetectionInlay2::GetSliceHeightRange(slices, top, bottom);
+        for (const CORVAPLInlaySlice& slice : slices)
+            for (const CORVAPt& p : slice.Section->m_vPoints) {
+                high = std::max(high, p.y);
+                low = std::min(low, p.y);
+            }
+        EXPECT_EQ(top, high);
+        EXPECT_EQ(bottom, low);
         if (c.made == 200) {
             EXPECT_NEAR(std::atan2(slices[1].Rotation[1], slices[1].Rotation[0]) * 57.29578f, 1.8f, 1e-4f);
         }

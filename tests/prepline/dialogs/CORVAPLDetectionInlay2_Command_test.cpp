@@ -93,6 +93,19 @@ TEST_F(RadialCommand, ModeZeroNamesEveryObjectAndKeepsIt)
     EXPECT_TRUE(tools.services.ui.Done());
     EXPECT_EQ(Objects(), before);
     EXPECT_EQ(tools.views.Current(), nullptr);
+    // The stages of each run, in order, and the wait cursor gone again.
+    const std::vector<std::string> texts = tools.services.status.Texts(0);
+    const std::vector<std::string> stages{"Finding axis...", "Slicing cloud...", "Preprocessing slices...",
+                                          "Analyzing slices...", "Ready"};
+    size_t next = 0;
+    for (const std::string& text : texts)
+        if (next < stages.size() && text == stages[next])
+            ++next;
+    EXPECT_EQ(next, stages.size());
+    EXPECT_EQ(texts.back(), "Ready");
+    EXPECT_EQ(tools.services.status.Progress().back(), 0);
+    EXPECT_EQ(tools.services.status.WaitCursorDepth(), 0);
+    EXPECT_GE(tools.services.status.MaxWaitCursorDepth(), 1);
     EXPECT_EQ(cloud->GetNumPoints(), static_cast<int>(cloud->m_vPoints.size()));
     EXPECT_EQ(cloud->m_vPoints.front().z, first.z);
     std::string label;

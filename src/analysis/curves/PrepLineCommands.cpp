@@ -3,6 +3,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLInlayTools.h"
 
 namespace orvena::analysis {
 
@@ -25,6 +26,11 @@ void RegisterPrepLineDispatch()
         DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
     CORVADispatcher::Register(
         DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+    CORVADispatcher::Register(FindInlayBase, [](CORVADoc& doc) {
+        CORVAPLInlayTools tools;
+        tools.m_pDoc = &doc;
+        tools.FindBase(doc.m_Selection1);
+    });
 }
 
 }   // namespace orvena::analysis

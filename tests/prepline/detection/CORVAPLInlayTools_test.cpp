@@ -6,7 +6,9 @@
 #include "prepline/detection/CORVAPLInlayTools.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -81,6 +83,43 @@ TEST(InlayBase, FindsTheFloorBorderOfTheCavityCloudAndMesh)
         EXPECT_LT(CavityShape::MaxDistanceToLoop(curve.m_vPoints, shape.FloorBorder(0.05f)), c.border);
         EXPECT_LT(CavityShape::MaxDistanceToLoop(shape.FloorBorder(0.2f), curve.m_vPoints), c.border)
             << "the curve goes all round the floor";
+    }
+}
+
+TEST(InlayBase, GivesTheSameBaseOnOneThreadAsOnAll)
+{
+    // Enough samples for the seeds to grow in parallel.
+    CavityShape shape;
+    shape.tiltDegrees = 10.0f;
+    const CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.03f);
+    struct Run {
+        int result = -1;
+        CObjPtCloud curve;
+        float point[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, 0.0f, 0.0f};
+    };
+    const auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        Run r;
+        CObjPtCloud copy(cloud);
+        CORVAPLInlayTools tools;
+        r.result = tools.FindBaseOfCloud(copy, r.curve, r.point, r.direction, -1.0f);
+        omp_set_num_threads(saved);
+        return r;
+    };
+    const Run one = run(1);
+    const Run all = run(std::max(4, omp_get_num_procs()));
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(all.result, 0);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(one.point[c], all.point[c]);
+        EXPECT_EQ(one.direction[c], all.direction[c]);
+    }
+    ASSERT_EQ(one.curve.GetNumPoints(), all.curve.GetNumPoints());
+    for (int k = 0; k < one.curve.GetNumPoints(); ++k) {
+        const CORVAPt& a = one.curve.m_vPoints[static_cast<size_t>(k)];
+        const CORVAPt& b = all.curve.m_vPoints[static_cast<size_t>(k)];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << k;
     }
 }
 

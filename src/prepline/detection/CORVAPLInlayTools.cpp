@@ -98,6 +98,30 @@ private:
     std::vector<int32_t> m_Tags;
 };
 
+// The same for the triangles of a mesh.
+class SavedTriangleTags {
+public:
+    explicit SavedTriangleTags(std::vector<CORVAMeshTri>& triangles) : m_Triangles(triangles)
+    {
+        m_Tags.reserve(triangles.size());
+        for (const CORVAMeshTri& t : triangles)
+            m_Tags.push_back(t.tag);
+    }
+    ~SavedTriangleTags()
+    {
+        if (m_Triangles.size() != m_Tags.size())
+            return;
+        for (size_t i = 0; i < m_Tags.size(); ++i)
+            m_Triangles[i].tag = m_Tags[i];
+    }
+    SavedTriangleTags(const SavedTriangleTags&) = delete;
+    SavedTriangleTags& operator=(const SavedTriangleTags&) = delete;
+
+private:
+    std::vector<CORVAMeshTri>& m_Triangles;
+    std::vector<int32_t> m_Tags;
+};
+
 // The seed grid of the base searches: 7 x 7 positions over the middle 30 %
 // of the box around the cavity centre, x in the outer loop.
 float SeedX(float cx, float xmin, float xmax, int o)
@@ -571,14 +595,11 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
         return -1;
     float xmin, xmax, ymin, ymax, zmin, zmax;
     mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    SavedTags tags(mesh.m_vPoints);
+    SavedTriangleTags triangleTags(mesh.m_vTriangles);
     float cx = 0.0f, cy = 0.0f;
     if (FindCavityCentre(mesh, cx, cy) != 0)
         return -1;
-    SavedTags tags(mesh.m_vPoints);
-    std::vector<int32_t> triangleTags;
-    triangleTags.reserve(mesh.m_vTriangles.size());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        triangleTags.push_back(t.tag);
     const float top = zmax - MinDepthBelowTop;
     const float down[3] = {0.0f, 0.0f, -1.0f};
     CORVADetectPlane detector;
@@ -620,9 +641,6 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
             direction[2] = pn[2];
         }
     }
-    if (mesh.m_vTriangles.size() == triangleTags.size())
-        for (size_t k = 0; k < triangleTags.size(); ++k)
-            mesh.m_vTriangles[k].tag = triangleTags[k];
     if (!best)
         return -1;
     region.SwapGeometry(*best);

@@ -192,4 +192,22 @@ TEST_F(InlayCommands, FindAxisNamesTheFailingCloudAndLeavesTheRest)
     EXPECT_EQ(At(3)->GetName(), "Good");
 }
 
+TEST_F(InlayCommands, DebugBreakStopsAtItsMessageAndLeavesTheViewClear)
+{
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(CavityShape{}, 0.5f);
+    orvena::test::RecordingView& view = tools.views.Main();
+    const float old[3] = {9.0f, 9.0f, 9.0f};
+    view.AddMarkerPoint(old, 1.0f, 3);
+    tools.services.ui.ExpectMessage("Break");
+    const int updatesBefore = tools.views.updates;
+    CORVAPLInlayTools inlay;
+    ASSERT_EQ(inlay.m_pView, &view);
+    const float first[3] = {0.0f, 0.0f, 0.0f}, third[3] = {1.0f, 1.0f, 1.0f};
+    inlay.ShowDebugBreak(cloud, first, cloud.m_vPoints[0], third);
+    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_GT(tools.views.updates, updatesBefore) << "the views show the temporary objects before the message";
+    EXPECT_TRUE(view.GetTemporaryClouds().empty());
+    EXPECT_TRUE(view.GetMarkerPoints().empty()) << "the marker set before is gone too";
+}
+
 }   // namespace

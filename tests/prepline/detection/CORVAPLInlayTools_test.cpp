@@ -59,7 +59,16 @@ TEST(InlayBase, FindsTheFloorBorderOfTheCavityCloudAndMesh)
         int result;
         if (c.mesh) {
             CObjTriMesh mesh = orvena::test::MakeCavityMesh(shape, 0.05f);
+            for (CORVAMeshTri& t : mesh.m_vTriangles)
+                t.tag = 5;
+            const std::vector<CORVAPt> before = mesh.m_vPoints;
             result = tools.FindBaseOfMesh(mesh, curve, point, direction, -1.0f);
+            ASSERT_EQ(mesh.m_vPoints.size(), before.size());
+            for (size_t k = 0; k < before.size(); k += 97)
+                ASSERT_TRUE(mesh.m_vPoints[k].z == before[k].z && mesh.m_vPoints[k].tag == before[k].tag)
+                    << "the input mesh keeps its points";
+            for (const CORVAMeshTri& t : mesh.m_vTriangles)
+                ASSERT_EQ(t.tag, 5);
         } else {
             CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
             const std::vector<CORVAPt> before = cloud.m_vPoints;

@@ -615,7 +615,7 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
             int triangle = -1;
             float hit[3];
             grid->IntersectRay(seed, down, triangle, hit, nullptr);
-            if (triangle < 0 || triangle >= mesh.GetNumTriangles())
+            if (triangle < 0 || triangle >= mesh.GetNumTriangles() || hit[2] > top)
                 continue;
             if (std::fabs(mesh.m_vTriangles[static_cast<size_t>(triangle)].nz) < Cos30)
                 continue;

@@ -139,25 +139,50 @@ struct Pit {
     float x0, x1, y0, y1, depth;
 };
 
+constexpr float PitWallWidth = 0.3f;
+
+float PitHeight(const std::vector<Pit>& pits, float x, float y)
+{
+    float z = 0.0f;
+    for (const Pit& pit : pits) {
+        const float e = std::fmax(std::fmax(pit.x0 - x, x - pit.x1), std::fmax(pit.y0 - y, y - pit.y1));
+        z = std::fmin(z, std::fmin(0.0f, -pit.depth + pit.depth * std::fmax(e, 0.0f) / PitWallWidth));
+    }
+    return z;
+}
+
+int PitColumns(float step) { return static_cast<int>(std::floor(10.0f / step - 0.37f)) + 1; }
+int PitRows(float step) { return static_cast<int>(std::floor(8.0f / step - 0.21f)) + 1; }
+
 CObjPtCloud MakePitCloud(const std::vector<Pit>& pits, float step)
 {
-    constexpr float WallWidth = 0.3f;
     CObjPtCloud cloud;
-    for (float x = -5.0f + 0.37f * step; x < 5.0f; x += step)
-        for (float y = -4.0f + 0.21f * step; y < 4.0f; y += step) {
-            float z = 0.0f;
-            for (const Pit& pit : pits) {
-                const float e = std::fmax(std::fmax(pit.x0 - x, x - pit.x1), std::fmax(pit.y0 - y, y - pit.y1));
-                z = std::fmin(z, std::fmin(0.0f, -pit.depth + pit.depth * std::fmax(e, 0.0f) / WallWidth));
-            }
+    for (int i = 0; i < PitColumns(step); ++i)
+        for (int j = 0; j < PitRows(step); ++j) {
             CORVAPt p;
-            p.x = x;
-            p.y = y;
-            p.z = z;
+            p.x = -5.0f + (static_cast<float>(i) + 0.37f) * step;
+            p.y = -4.0f + (static_cast<float>(j) + 0.21f) * step;
+            p.z = PitHeight(pits, p.x, p.y);
             cloud.AddPoint(p);
         }
     cloud.ComputeBoundingBox();
     return cloud;
+}
+
+CObjTriMesh MakePitMesh(const std::vector<Pit>& pits, float step)
+{
+    CObjTriMesh mesh;
+    mesh.m_vPoints = MakePitCloud(pits, step).m_vPoints;
+    const int ny = PitRows(step);
+    const auto at = [ny](int i, int j) { return i * ny + j; };
+    for (int i = 0; i + 1 < PitColumns(step); ++i)
+        for (int j = 0; j + 1 < ny; ++j) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
 }
 
 TEST(InlayBase, KeepsTheRegionOneMillimetreBelowTheTopAndRefusesSteepOrMissingFloors)
@@ -167,6 +192,15 @@ TEST(InlayBase, KeepsTheRegionOneMillimetreBelowTheTopAndRefusesSteepOrMissingFl
         std::function<CObjPtCloud()> make;
         int result;
     };
+    // The same rule on meshes.
+    for (const float depth : {1.3f, 0.8f}) {
+        SCOPED_TRACE(testing::Message() << "pit mesh " << depth);
+        CObjTriMesh mesh = MakePitMesh({{-1.5f, 1.5f, -1.2f, 1.2f, depth}}, 0.05f);
+        CORVAPLInlayTools tools;
+        CObjPtCloud curve;
+        float point[3], direction[3];
+        EXPECT_EQ(tools.FindBaseOfMesh(mesh, curve, point, direction, -1.0f), depth > 1.0f ? 0 : -1);
+    }
     const Case cases[] = {
         {"pit 1.3 mm deep",
          [] {

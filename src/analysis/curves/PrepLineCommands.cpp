@@ -4,6 +4,7 @@
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
+#include "prepline/detection/CORVAPLInlayTools.h"
 
 namespace orvena::analysis {
 
@@ -32,6 +33,11 @@ void RegisterPrepLineDispatch()
         DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
     CORVADispatcher::Register(
         DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+    CORVADispatcher::Register(FindInlayBase, [](CORVADoc& doc) {
+        CORVAPLInlayTools tools;
+        tools.m_pDoc = &doc;
+        tools.FindBase(doc.m_Selection1);
+    });
     CORVADispatcher::Register(
         DetectInlayRadialDebug, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); }, false);
     CORVADispatcher::Register(

@@ -133,6 +133,8 @@
 // - "Commands 33127, 33142, 33243" (the stump detection's debug view, undercut display and black-tracking debug
 //   view): bound by orvena::analysis::RegisterPrepLineDispatch (analysis/curves/PrepLineCommands.h), called by
 //   CORVAQtApp::InitInstance.
+// - "Commands 33200, 33201" (the inlay detection on radial sections, debug view and plain run): bound by
+//   orvena::analysis::RegisterPrepLineDispatch.
 // - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests
 //   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)
@@ -147,6 +149,8 @@
 // - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). No library fills it (meant for
 //   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
 //   those types changes nothing.
+// - "Command 33197" ("Find Base" on inlay clouds and meshes): bound by the same
+//   orvena::analysis::RegisterPrepLineDispatch.
 //
 // volume
 // - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library

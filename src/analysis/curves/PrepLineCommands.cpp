@@ -3,6 +3,8 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLDetectionInlay2.h"
+#include "prepline/detection/CORVAPLInlayTools.h"
 
 namespace orvena::analysis {
 
@@ -12,6 +14,12 @@ void Detect(CORVADoc& doc, int mode, bool black)
 {
     CORVAPLDetection detector;
     detector.m_bPartial = black ? 1 : 0;
+    detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+void DetectInlayOnRadialSections(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay2 detector;
     detector.DetectPrepLine(doc.m_Selection1, mode);
 }
 
@@ -25,6 +33,15 @@ void RegisterPrepLineDispatch()
         DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
     CORVADispatcher::Register(
         DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+    CORVADispatcher::Register(FindInlayBase, [](CORVADoc& doc) {
+        CORVAPLInlayTools tools;
+        tools.m_pDoc = &doc;
+        tools.FindBase(doc.m_Selection1);
+    });
+    CORVADispatcher::Register(
+        DetectInlayRadialDebug, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); }, false);
+    CORVADispatcher::Register(
+        DetectInlayRadial, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 0); }, false);
 }
 
 }   // namespace orvena::analysis

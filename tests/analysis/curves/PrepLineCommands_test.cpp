@@ -1,15 +1,23 @@
-// The stump detection's commands bound by the analysis library: each runs
-// the detection on the selection and opens its view; none adds an object.
+// The preparation-line commands bound by the analysis library: the stump
+// detection's run the detection on the selection and open its view, adding
+// no object; "Find Base" adds the base of the selected inlay cloud; the
+// radial-section inlay detection opens its viewer or names the cavity.
 
 #include "analysis/curves/PrepLineCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "document/CORVADispatcher.h"
+#include "objects/CObjLine.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
+#include "prepline/dialogs/CPLInlayDebugDlg.h"
 #include "prepline/dialogs/CPLUndercutDlg.h"
+#include "support/CavityShapes.h"
 #include "support/StumpShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -47,6 +55,70 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
     }
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
+        CORVADispatcher::Register(id, {});
+}
+
+TEST(PrepLineCommands, FindBaseAddsTheBaseOfTheSelectedCloudInOneUndoStep)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.05f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    tools.doc.m_Selection1 = {cloud};
+    tools.doc.m_nCommandId = orvena::analysis::FindInlayBase;
+    DispatchCommand(&tools.doc);
+    EXPECT_TRUE(tools.services.ui.Done());
+    ASSERT_EQ(tools.doc.GetObjects().GetCount(), 3);
+    CORVAObject* curve = tools.doc.GetObjects().GetFirst()->GetNext();
+    EXPECT_EQ(curve->GetStatus(), "Base curve");
+    EXPECT_NE(dynamic_cast<CObjLine*>(curve->GetNext()), nullptr);
+    EXPECT_EQ(curve->GetNext()->GetStatus(), "Base dir");
+    std::string label;
+    ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Find Base");
+    tools.doc.m_Undo.Undo();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    CORVADispatcher::Register(orvena::analysis::FindInlayBase, {});
+}
+
+TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndChangeNothing)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.2f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    for (const int command : {orvena::analysis::DetectInlayRadialDebug, orvena::analysis::DetectInlayRadial}) {
+        SCOPED_TRACE(command);
+        const bool debug = command == orvena::analysis::DetectInlayRadialDebug;
+        if (!debug)
+            tools.services.ui.ExpectMessage("Could not find prepline in object Cavity");
+        tools.doc.m_Selection1 = {cloud};
+        tools.doc.m_nCommandId = command;
+        DispatchCommand(&tools.doc);
+        EXPECT_TRUE(tools.services.ui.Done());
+        ASSERT_EQ(tools.doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+        auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current());
+        if (debug) {
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_EQ(viewer->GetVariant(), 1);
+            viewer->OnCancel();
+        }
+        EXPECT_EQ(tools.views.Current(), nullptr);
+        // Nothing was changed, so Undo has nothing to give back.
+        std::string label;
+        EXPECT_EQ(tools.doc.m_Undo.GetLabel(label), -1);
+        tools.doc.m_Undo.Undo();
+        ASSERT_EQ(tools.doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+    }
+    for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
+                         orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectInlayRadialDebug,
+                         orvena::analysis::DetectInlayRadial})
         CORVADispatcher::Register(id, {});
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/CORVAMonitor.h"
+#include "prepline/detection/PLRingPasses.h"
 
 namespace {
 
@@ -327,53 +328,20 @@ int CORVAPLTrackingEstimation::TrackPrepLine(std::vector<CORVAPLInlaySlice>& sli
     if (n < 2)
         return -1;
     BridgePoints.reserve(20 * static_cast<size_t>(n));
-    const int step = n / 3;
-    float bestWeight = -1.0f;
-    int bestStart = 0;
-    bool bestReverse = false;
-    std::vector<CORVAPt> best;
-    best.reserve(static_cast<size_t>(n));
-    std::vector<CORVAPt*> line;
-    line.reserve(static_cast<size_t>(n));
-    const auto pass = [&](int start, bool reverse, int reported) {
+    RingPassHooks hooks;
+    hooks.pass = [&](int start, std::vector<CORVAPt*>& line, float& weight) {
+        BridgePoints.clear();
         Levels.clear();
         Levels.resize(static_cast<size_t>(n));
         ResetCandidateTags();
-        line.clear();
-        float weight = 0.0f;
-        if (TrackFromSlice(start, line, weight) == 0 && weight > bestWeight) {
-            bestWeight = weight;
-            bestStart = reported;
-            bestReverse = reverse;
-            best.clear();
-            if (reverse) {
-                best.push_back(*line[0]);
-                for (int k = n - 1; k >= 1; --k)
-                    best.push_back(*line[static_cast<size_t>(k)]);
-            } else {
-                for (const CORVAPt* p : line)
-                    best.push_back(*p);
-            }
-        }
-        // The best line is a copy: the pass's nodes and bridge points go now.
-        Levels.clear();
-        BridgePoints.clear();
+        return TrackFromSlice(start, line, weight) == 0;
     };
-    for (int k = 0; k < 3; ++k)
-        pass(k * step, false, k * step);
-    ReverseSliceOrder();
-    Log("***Reverse direction***\n");
-    for (int k = 0; k < 3; ++k)
-        pass(n - 1 - k * step, true, k * step);
-    ReverseSliceOrder();
-
-    if (static_cast<int>(best.size()) != n)
-        return -1;
-    for (int l = 0; l < n; ++l)
-        Slice(bestStart + l).TrackPoint = best[static_cast<size_t>(l)];
-    if (bestReverse)
-        Log("***Best PL starts at %d (reverse), weight: %.3f\n", bestStart, bestWeight);
-    else
-        Log("***Best PL starts at %d, weight: %.3f\n", bestStart, bestWeight);
-    return 0;
+    hooks.reverse = [this] { ReverseSliceOrder(); };
+    hooks.log = [this](const char* line) { Log("%s", line); };
+    // The best line is copied out of each pass before its nodes and bridge
+    // points go.
+    const int result = RunRingPasses(slices, hooks);
+    Levels.clear();
+    BridgePoints.clear();
+    return result;
 }

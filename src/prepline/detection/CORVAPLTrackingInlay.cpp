@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/CORVAMonitor.h"
+#include "prepline/detection/PLRingPasses.h"
 
 namespace {
 
@@ -327,50 +328,18 @@ int CORVAPLTrackingInlay::TrackPrepLine(std::vector<CORVAPLInlaySlice>& slices)
     Log("PosMinDiff = %f\n", PosMinDiff);
     BridgePoints.reserve(20 * static_cast<size_t>(n));
 
-    const int step = n / 3;
-    float bestWeight = -1.0f;
-    int bestStart = 0;
-    bool bestReverse = false;
-    std::vector<CORVAPt> best;
-    const auto pass = [&](int start, bool reverse, int reported) {
+    RingPassHooks hooks;
+    hooks.pass = [&](int start, std::vector<CORVAPt*>& path, float& weight) {
         BridgePoints.clear();
         Levels.clear();
         Levels.resize(static_cast<size_t>(n));
         ResetCandidateTags();
-        std::vector<CORVAPt*> path;
-        float weight = 0.0f;
-        if (TrackFromSlice(start, path, weight) && weight > bestWeight) {
-            bestWeight = weight;
-            bestStart = reported;
-            bestReverse = reverse;
-            best.clear();
-            if (reverse) {
-                best.push_back(*path[0]);
-                for (int k = n - 1; k >= 1; --k)
-                    best.push_back(*path[static_cast<size_t>(k)]);
-            } else {
-                for (const CORVAPt* p : path)
-                    best.push_back(*p);
-            }
-        }
-        Levels.clear();
-        BridgePoints.clear();
+        return TrackFromSlice(start, path, weight);
     };
-    for (int k = 0; k < 3; ++k)
-        pass(k * step, false, k * step);
-    ReverseSliceOrder();
-    Log("***Reverse direction***\n");
-    for (int k = 0; k < 3; ++k)
-        pass(n - 1 - k * step, true, k * step);
-    ReverseSliceOrder();
-
-    if (static_cast<int>(best.size()) != n)
-        return -1;
-    for (int j = 0; j < n; ++j)
-        Slice(bestStart + j).TrackPoint = best[static_cast<size_t>(j)];
-    if (bestReverse)
-        Log("***Best PL starts at %d (reverse), weight: %.3f\n", bestStart, bestWeight);
-    else
-        Log("***Best PL starts at %d, weight: %.3f\n", bestStart, bestWeight);
-    return 0;
+    hooks.reverse = [this] { ReverseSliceOrder(); };
+    hooks.log = [this](const char* line) { Log("%s", line); };
+    const int result = RunRingPasses(slices, hooks);
+    Levels.clear();
+    BridgePoints.clear();
+    return result;
 }

@@ -1,7 +1,9 @@
 // The panel of the preparation-line slice viewers, template 349 "PL-Debug":
 // "Slice No:" with a vertical slider (slice 0 at the top) and the slice
 // field under it, the radio buttons "None", "Raw" and "Sorted", then the
-// display boxes. Every slice viewer on the template gets this panel.
+// display boxes. Every slice viewer on the template gets this panel; the
+// inlay detection viewer captions the box 1364 "Planes" and enables it only
+// for the data that have plane sections.
 
 #include <QLineEdit>
 #include <QSlider>

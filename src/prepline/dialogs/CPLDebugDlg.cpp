@@ -13,19 +13,6 @@ namespace {
 using orvena::pldraw::ToDetectionFrame;
 using orvena::pldraw::ToSliceFrame;
 
-// A new cloud with the points mapped back into the detection frame; null for a missing cloud.
-std::unique_ptr<CObjPtCloud> MappedBack(const CObjPtCloud* cloud, const float* rotation, const float* translation)
-{
-    if (!cloud)
-        return nullptr;
-    auto mapped = std::make_unique<CObjPtCloud>();
-    mapped->m_vPoints.reserve(cloud->m_vPoints.size());
-    for (const CORVAPt& q : cloud->m_vPoints)
-        mapped->m_vPoints.push_back(ToDetectionFrame(q, rotation, translation));
-    mapped->ComputeBoundingBox();
-    return mapped;
-}
-
 void Line(const CORVAPt& a, const CORVAPt& b)
 {
     glBegin(GL_LINES);
@@ -54,13 +41,7 @@ void CPLDebugDlg::SetDebugData(const CObjPtCloud& work, const std::vector<CORVAP
     m_ObjectCloud.m_vPoints = work.m_vPoints;
     m_ObjectCloud.ComputeBoundingBox();
 
-    m_FinalLine.Clear();
-    m_FinalLine.m_vPoints = line.m_vPoints;
-    if (!m_FinalLine.m_vPoints.empty())
-        m_FinalLine.m_vPoints.push_back(m_FinalLine.m_vPoints.front());
-    m_FinalLine.ComputeBoundingBox();
-    m_FinalLine.SetPointSize(3.0f);
-    m_FinalLine.SetDisplayMode(dispPolyline);
+    orvena::pldraw::MakeClosedLine(line, m_FinalLine);
 
     m_Runs.clear();
     if (runs) {
@@ -77,17 +58,10 @@ void CPLDebugDlg::SetDebugData(const CObjPtCloud& work, const std::vector<CORVAP
         }
     }
 
-    bool first = true;
-    m_fYMin = m_fYMax = 0.0f;
-    for (const CORVAPLSlice& s : m_Slices) {
-        if (!s.SliceCloud)
-            continue;
-        float x0, x1, y0, y1, z0, z1;
-        s.SliceCloud->GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        m_fYMin = first ? y0 : std::min(m_fYMin, y0);
-        m_fYMax = first ? y1 : std::max(m_fYMax, y1);
-        first = false;
-    }
+    std::vector<const CObjPtCloud*> raw;
+    for (const CORVAPLSlice& s : m_Slices)
+        raw.push_back(s.SliceCloud.get());
+    orvena::pldraw::YRangeOf(raw, m_fYMin, m_fYMax);
 
     m_DetectionSlices.clear();
     m_DetectionSlices.resize(m_Slices.size());
@@ -98,9 +72,9 @@ void CPLDebugDlg::SetDebugData(const CObjPtCloud& work, const std::vector<CORVAP
         const float* t = s.SliceTranslation;
         std::copy(r, r + 9, d.SliceRotation);
         std::copy(t, t + 3, d.SliceTranslation);
-        d.SliceCloud = MappedBack(s.SliceCloud.get(), r, t);
-        d.ProfileCloud = MappedBack(s.ProfileCloud.get(), r, t);
-        d.CandidateCloud = MappedBack(s.CandidateCloud.get(), r, t);
+        d.SliceCloud = orvena::pldraw::MovedBackCloud(s.SliceCloud.get(), r, t);
+        d.ProfileCloud = orvena::pldraw::MovedBackCloud(s.ProfileCloud.get(), r, t);
+        d.CandidateCloud = orvena::pldraw::MovedBackCloud(s.CandidateCloud.get(), r, t);
         d.TrackedPoint = ToDetectionFrame(s.TrackedPoint, r, t);
         d.SmoothedPoint = ToDetectionFrame(s.SmoothedPoint, r, t);
         d.ProfileLabels = s.ProfileLabels;
@@ -177,11 +151,7 @@ bool CPLDebugDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, 
     return true;
 }
 
-float CPLDebugDlg::BasePointSize() const
-{
-    const CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
-    return app ? app->m_fDefaultPtSize : 0.0f;
-}
+float CPLDebugDlg::BasePointSize() const { return orvena::pldraw::BasePointSize(m_pApp); }
 
 void CPLDebugDlg::Draw()
 {
@@ -224,12 +194,8 @@ void CPLDebugDlg::DrawSingleSlice(float base)
     }
     if (m_Frame.IsChecked(F::IDC_PL_FINAL)) {
         const CORVAPt& p = s.SmoothedPoint;
-        CORVAPt tip = p;
-        tip.x += p.nx;
-        tip.y += p.ny;
-        tip.z += p.nz;
         glColor3f(1.0f, 0.5f, 0.0f);
-        Line(p, tip);
+        draw::DirectionLine(p);
         glColor3f(1.0f, 1.0f, 0.0f);
         draw::MarkerPoint(base, p);
     }
@@ -270,16 +236,11 @@ void CPLDebugDlg::DrawAllSlices(float base)
         if (m_pApp)
             draw::SharedTracks(m_pApp->m_SharedData);
         glColor3f(0.0f, 1.0f, 1.0f);
-        glLineWidth(base + 3.0f);
-        glBegin(GL_LINE_STRIP);
+        std::vector<CORVAPt> points;
+        points.reserve(m_DetectionSlices.size());
         for (const CORVAPLSlice& d : m_DetectionSlices)
-            glVertex3f(d.TrackedPoint.x, d.TrackedPoint.y, d.TrackedPoint.z);
-        if (!m_DetectionSlices.empty()) {
-            const CORVAPt& p = m_DetectionSlices.front().TrackedPoint;
-            glVertex3f(p.x, p.y, p.z);
-        }
-        glEnd();
-        glLineWidth(1.0f);
+            points.push_back(d.TrackedPoint);
+        draw::ClosedStrip(base, points);
     }
     if (m_Frame.IsChecked(F::IDC_PL_FINAL)) {
         glColor3f(1.0f, 1.0f, 0.0f);

@@ -83,6 +83,10 @@ public:
     // and the rotation centre restored.
     void Close();
 
+    // Makes `slice` the current one without touching the window (a viewer
+    // that switches between two lists of slices moves the slider itself).
+    void SetCurrentSlice(int slice) { m_nCurrentSlice = slice; }
+
     // Selecting a slice as the slider does; the edit field's rule on a text.
     void OnSlider(int position);
     void OnSliceEdited(const std::string& text);

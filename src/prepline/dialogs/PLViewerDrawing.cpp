@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/CORVAApp.h"
 #include "core/CSharedData.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
@@ -237,6 +238,101 @@ CORVAPt ToDetectionFrame(const CORVAPt& q, const float r[9], const float t[3])
     p.ny = r[1] * q.nx + r[4] * q.ny + r[7] * q.nz;
     p.nz = r[2] * q.nx + r[5] * q.ny + r[8] * q.nz;
     return p;
+}
+
+void ClassCodes(float base, const CObjPtCloud* cloud, const std::vector<int>& classes,
+                const std::vector<ClassCode>& codes)
+{
+    for (const ClassCode& c : codes)
+        ClassPoints(base, cloud, classes, c.code, c.colour);
+}
+
+void ClosedStrip(float base, const std::vector<CORVAPt>& points)
+{
+    glLineWidth(base + 3.0f);
+    glBegin(GL_LINE_STRIP);
+    for (const CORVAPt& p : points)
+        glVertex3f(p.x, p.y, p.z);
+    if (!points.empty())
+        glVertex3f(points.front().x, points.front().y, points.front().z);
+    glEnd();
+    glLineWidth(1.0f);
+}
+
+void DirectionLine(const CORVAPt& p)
+{
+    glBegin(GL_LINES);
+    glVertex3f(p.x, p.y, p.z);
+    glVertex3f(p.x + p.nx, p.y + p.ny, p.z + p.nz);
+    glEnd();
+}
+
+std::unique_ptr<CObjPtCloud> MovedCloud(const CObjPtCloud* cloud, const float rotation[9], const float translation[3])
+{
+    if (!cloud)
+        return nullptr;
+    auto moved = std::make_unique<CObjPtCloud>();
+    moved->m_vPoints.reserve(cloud->m_vPoints.size());
+    for (const CORVAPt& p : cloud->m_vPoints)
+        moved->m_vPoints.push_back(ToSliceFrame(p, rotation, translation));
+    moved->ComputeBoundingBox();
+    return moved;
+}
+
+std::unique_ptr<CObjPtCloud> MovedBackCloud(const CObjPtCloud* cloud, const float rotation[9],
+                                            const float translation[3])
+{
+    if (!cloud)
+        return nullptr;
+    auto moved = std::make_unique<CObjPtCloud>();
+    moved->m_vPoints.reserve(cloud->m_vPoints.size());
+    for (const CORVAPt& q : cloud->m_vPoints)
+        moved->m_vPoints.push_back(ToDetectionFrame(q, rotation, translation));
+    moved->ComputeBoundingBox();
+    return moved;
+}
+
+std::unique_ptr<CObjPtCloud> CopiedCloud(const CObjPtCloud* cloud)
+{
+    if (!cloud)
+        return nullptr;
+    auto copy = std::make_unique<CObjPtCloud>();
+    copy->m_vPoints = cloud->m_vPoints;
+    copy->ComputeBoundingBox();
+    return copy;
+}
+
+void MakeClosedLine(const CObjPtCloud& line, CObjPtCloud& out)
+{
+    out.Clear();
+    out.m_vPoints = line.m_vPoints;
+    if (!out.m_vPoints.empty())
+        out.m_vPoints.push_back(out.m_vPoints.front());
+    out.ComputeBoundingBox();
+    out.SetPointSize(3.0f);
+    out.SetDisplayMode(dispPolyline);
+}
+
+void YRangeOf(const std::vector<const CObjPtCloud*>& clouds, float& yMin, float& yMax)
+{
+    bool first = true;
+    yMin = yMax = 0.0f;
+    for (const CObjPtCloud* cloud : clouds) {
+        if (!cloud)
+            continue;
+        float x0, x1, y0, y1, z0, z1;
+        cloud->GetBoundingBox(x0, x1, y0, y1, z0, z1);
+        yMin = first ? y0 : std::min(yMin, y0);
+        yMax = first ? y1 : std::max(yMax, y1);
+        first = false;
+    }
+}
+
+float BasePointSize(const CORVAApp* app)
+{
+    if (!app)
+        app = CORVAApp::GetCurrent();
+    return app ? app->m_fDefaultPtSize : 0.0f;
 }
 
 }   // namespace orvena::pldraw

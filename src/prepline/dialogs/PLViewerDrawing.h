@@ -8,10 +8,12 @@
 // They need a current GL context; user-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAPt.h"
 
+class CORVAApp;
 class CObjPtCloud;
 class CSharedData;
 
@@ -60,5 +62,39 @@ void TrackPointsOnSlice(float base, const CSharedData& shared, int slices, int s
 // p -> R·p + t and its inverse, with normals only rotated.
 CORVAPt ToSliceFrame(const CORVAPt& p, const float rotation[9], const float translation[3]);
 CORVAPt ToDetectionFrame(const CORVAPt& q, const float rotation[9], const float translation[3]);
+
+// One class code and its colour.
+struct ClassCode {
+    int code;
+    float colour[3];
+};
+// The class-points step of each code in turn.
+void ClassCodes(float base, const CObjPtCloud* cloud, const std::vector<int>& classes,
+                const std::vector<ClassCode>& codes);
+// Line width base + 3, one GL line strip through the points and once more
+// through the first (nothing between glBegin and glEnd for no points),
+// line width 1.
+void ClosedStrip(float base, const std::vector<CORVAPt>& points);
+// One GL line from the point along its normal, in the current colour.
+void DirectionLine(const CORVAPt& point);
+
+// A new cloud with the points of `cloud` moved into the slice frame
+// (R·p + t) or back into the detection frame, colour and tag kept, its box
+// computed; null for a missing cloud.
+std::unique_ptr<CObjPtCloud> MovedCloud(const CObjPtCloud* cloud, const float rotation[9], const float translation[3]);
+std::unique_ptr<CObjPtCloud> MovedBackCloud(const CObjPtCloud* cloud, const float rotation[9],
+                                            const float translation[3]);
+// A new cloud holding a copy of the points of `cloud`, its box computed;
+// null for a missing cloud.
+std::unique_ptr<CObjPtCloud> CopiedCloud(const CObjPtCloud* cloud);
+// The final line as the viewers draw it: its points and the first once
+// more (nothing for an empty line), its box, point size 3 over
+// "DefaultPtSize" and polyline display.
+void MakeClosedLine(const CObjPtCloud& line, CObjPtCloud& out);
+// The smallest ymin and the largest ymax of the boxes of the given clouds
+// (missing ones skipped); both 0 when there is none.
+void YRangeOf(const std::vector<const CObjPtCloud*>& clouds, float& yMin, float& yMax);
+// The application's "DefaultPtSize" (0 without an application).
+float BasePointSize(const CORVAApp* app);
 
 }   // namespace orvena::pldraw

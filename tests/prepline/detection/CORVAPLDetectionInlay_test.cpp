@@ -1,0 +1,80 @@
+// The guide-curve inlay detection on the cavity block: along a guide curve
+// inside the rim, and end to end from the base plane and the estimated line.
+
+#include "prepline/detection/CORVAPLDetectionInlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "support/CavityShapes.h"
+
+namespace {
+
+using orvena::test::CavityShape;
+
+// The rim moved `inward` towards the cavity and `down`, with the downward
+// normals of an estimated line.
+CObjPtCloud GuideInsideRim(const CavityShape& shape, float inward, float down)
+{
+    CavityShape level = shape;
+    level.tiltDegrees = 0.0f;
+    CObjPtCloud guide;
+    for (CORVAPt p : level.Rim(0.1f)) {
+        const float e = 1e-3f;
+        float gx = CavityShape::OutlineDistance(p.x + e, p.y) - CavityShape::OutlineDistance(p.x - e, p.y);
+        float gy = CavityShape::OutlineDistance(p.x, p.y + e) - CavityShape::OutlineDistance(p.x, p.y - e);
+        const float length = std::hypot(gx, gy);
+        p.x -= inward * gx / length;
+        p.y -= inward * gy / length;
+        p.z -= down;
+        p.nx = 0.0f;
+        p.ny = 0.0f;
+        p.nz = -1.0f;
+        shape.Tilt(p.x, p.y, p.z);
+        shape.TiltDirection(p.nx, p.ny, p.nz);
+        guide.AddPoint(p);
+    }
+    guide.ComputeBoundingBox();
+    return guide;
+}
+
+TEST(InlayDetectionAlongGuide, FindsTheRimOfTheCavity)
+{
+    struct Case {
+        const char* name;
+        CavityShape shape;
+    };
+    CavityShape tilted;
+    tilted.tiltDegrees = 15.0f;
+    CavityShape dipped;
+    dipped.dipDepth = 0.8f;
+    dipped.dipAngle = 1.5707964f;
+    for (const Case& c : {Case{"level", CavityShape{}}, Case{"tilted", tilted}, Case{"dipped rim", dipped}}) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud = orvena::test::MakeCavityCloud(c.shape, 0.05f);
+        cloud.ComputeBoundingBox();
+        CObjPtCloud guide = GuideInsideRim(c.shape, 0.3f, 0.3f);
+        CORVAPLDetectionInlay detector;
+        const float d = cloud.GetAveragePointDistance();
+        ASSERT_EQ(detector.SliceAndAnalyze(cloud, guide, 200, 2.0f * d), 0);
+        ASSERT_EQ(detector.Slices.size(), 200u);
+        CObjPtCloud line;
+        ASSERT_EQ(detector.TrackPrepLine(cloud, detector.Slices, line), 0);
+        int kept = 0;
+        for (const CORVAPLInlaySlice& s : detector.Slices)
+            kept += s.SmoothPoint.tag == 0 ? 1 : 0;
+        EXPECT_EQ(line.GetNumPoints(), kept);
+        EXPECT_GT(kept, 190);
+        const std::vector<CORVAPt> rim = c.shape.Rim(0.05f);
+        EXPECT_LT(CavityShape::MaxDistanceToLoop(line.m_vPoints, rim), 0.15f);
+        // The section, profile and candidate clouds are back in the cloud's frame.
+        const CORVAPLInlaySlice& s = detector.Slices[17];
+        ASSERT_TRUE(s.Candidates && s.Candidates->GetNumPoints() > 0);
+        EXPECT_LT(CavityShape::MaxDistanceToLoop(s.Candidates->m_vPoints, rim), 0.5f);
+    }
+}
+
+}   // namespace

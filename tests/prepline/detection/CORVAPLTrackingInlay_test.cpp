@@ -98,6 +98,30 @@ TEST(PLTrackingInlay, SlicesWithoutCandidatesAreBridgedFromTheirPolylines)
     EXPECT_EQ(slices[0].TrackPoint.x, OnCircle(0, n).x);
 }
 
+TEST(PLTrackingInlay, ASliceWithoutPolylinePointsGetsNoBridge)
+{
+    // As above, but slice 7 has no polyline point to bridge with, and every
+    // pass has to cross it.
+    for (const bool null : {false, true}) {
+        SCOPED_TRACE(null);
+        const int n = 40;
+        std::vector<CORVAPLInlaySlice> slices = Ring(n, [](int i) { return i == 7 || i == 8 ? 0 : 9; });
+        if (null)
+            slices[7].Polyline.reset();
+        else
+            slices[7].Polyline->m_vPoints.clear();
+        for (CORVAPLInlaySlice& s : slices)
+            s.TrackPoint.x = -100.0f;
+        LogCapture log;
+        CORVAPLTrackingInlay tracker;
+        tracker.m_pMonitor = log.Monitor();
+        EXPECT_EQ(tracker.TrackPrepLine(slices), -1);
+        EXPECT_TRUE(log.Contains(", slice 7\n")) << log.Text();
+        for (const CORVAPLInlaySlice& s : slices)
+            EXPECT_EQ(s.TrackPoint.x, -100.0f);
+    }
+}
+
 TEST(PLTrackingInlay, StepScoresTheirLimitsAndBends)
 {
     CORVAPLTrackingInlay tracker;

@@ -3,6 +3,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLDetectionInlay.h"
 
 namespace orvena::analysis {
 
@@ -15,6 +16,18 @@ void Detect(CORVADoc& doc, int mode, bool black)
     detector.DetectPrepLine(doc.m_Selection1, mode);
 }
 
+void DetectInlay(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay detector;
+    detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+void EstimateInlay(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay detector;
+    detector.CalculateEstimation(doc.m_Selection1, mode);
+}
+
 }   // namespace
 
 void RegisterPrepLineDispatch()
@@ -25,6 +38,12 @@ void RegisterPrepLineDispatch()
         DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
     CORVADispatcher::Register(
         DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+    CORVADispatcher::Register(
+        DetectInlayPrepLineDebug, [](CORVADoc& doc) { DetectInlay(doc, 1); }, false);
+    CORVADispatcher::Register(
+        CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
+    CORVADispatcher::Register(
+        CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
 }
 
 }   // namespace orvena::analysis

@@ -1,16 +1,23 @@
 #pragma once
-// The stump preparation-line detection's dispatcher commands on the
-// selected objects: 33127 "Prepline" with the debug view of the run
-// (mode 1), 33142 "Undercuts" with the undercut display (mode 2) and 33243
-// "Prepline" with the debug view after black tracking (mode 1, the
-// detection's black-tracking switch set). None adds an object; no menu of
-// this edition sends them.
+// The preparation-line detections' dispatcher commands on the selected
+// objects: the stump detection's 33127 "Prepline" with the debug view of the
+// run (mode 1), 33142 "Undercuts" with the undercut display (mode 2) and
+// 33243 "Prepline" with the debug view after black tracking (mode 1, the
+// detection's black-tracking switch set), none of which adds an object; and
+// the guide-curve inlay detection's commands below. No menu of this edition
+// sends them.
 
 namespace orvena::analysis {
 
 constexpr int DetectPrepLineDebug = 33127;
 constexpr int DisplayStumpUndercuts = 33142;
 constexpr int DetectPrepLineBlackDebug = 33243;
+// The guide-curve inlay detection: 33132 "Prepline" with the debug view of
+// the run (mode 1), 33198 "Estimation" adding the estimated line (mode 0),
+// 33199 "Estimation" with the estimation's debug view (mode 1).
+constexpr int DetectInlayPrepLineDebug = 33132;
+constexpr int CalculateInlayEstimation = 33198;
+constexpr int CalculateInlayEstimationDebug = 33199;
 
 void RegisterPrepLineDispatch();
 

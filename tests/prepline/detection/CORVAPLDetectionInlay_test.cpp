@@ -78,3 +78,54 @@ TEST(InlayDetectionAlongGuide, FindsTheRimOfTheCavity)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(InlayDetection, ClosedLineAlongTheRimFromTheBasePlaneAndTheEstimation)
+{
+    CavityShape tilted;
+    tilted.tiltDegrees = 12.0f;
+    CavityShape dipped;
+    dipped.dipDepth = 0.5f;
+    dipped.dipAngle = 1.5707964f;
+    for (const CavityShape& shape : {CavityShape{}, tilted, dipped}) {
+        SCOPED_TRACE(shape.tiltDegrees + 10.0f * shape.dipDepth);
+        CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+        cloud.ComputeBoundingBox();
+        CORVAPLDetectionInlay detector;
+        CObjPtCloud line;
+        ASSERT_EQ(detector.DetectPrepLineCurveInCloud(cloud, 200, 2.0f * cloud.GetAveragePointDistance(), line), 0);
+        EXPECT_EQ(detector.Slices.size(), 200u);
+        EXPECT_GT(line.GetNumPoints(), 190);
+        EXPECT_LT(CavityShape::MaxDistanceToLoop(line.m_vPoints, shape.Rim(0.05f)), 0.15f);
+        // The dip's bottom and sides are typed; a level rim has none. (The
+        // lower side of the tilted rim is a wide dip of its own.)
+        int typed = 0;
+        for (const CORVAPLInlaySlice& s : detector.Slices)
+            typed += s.State != 0 ? 1 : 0;
+        if (shape.dipDepth > 0.0f) {
+            EXPECT_GT(typed, 0);
+        } else if (shape.tiltDegrees == 0.0f) {
+            EXPECT_EQ(typed, 0);
+        }
+    }
+}
+
+TEST(InlayDetection, CloudWithoutABasePlaneGivesNoLine)
+{
+    // Points along one line: no plane fits them.
+    CObjPtCloud bar;
+    for (int i = 0; i < 400; ++i) {
+        CORVAPt p;
+        p.x = 0.02f * static_cast<float>(i);
+        p.nz = 1.0f;
+        bar.AddPoint(p);
+    }
+    bar.ComputeBoundingBox();
+    CORVAPLDetectionInlay detector;
+    CObjPtCloud line;
+    EXPECT_EQ(detector.DetectPrepLineCurveInCloud(bar, 200, 0.04f, line), -1);
+    EXPECT_EQ(line.GetNumPoints(), 0);
+}
+
+}   // namespace

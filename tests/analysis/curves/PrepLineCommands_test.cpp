@@ -1,15 +1,20 @@
-// The stump detection's commands bound by the analysis library: each runs
-// the detection on the selection and opens its view; none adds an object.
+// The preparation-line commands bound by the analysis library: the stump
+// detection's open their views and add nothing; the inlay detection's open
+// their views or add the estimated line.
 
 #include "analysis/curves/PrepLineCommands.h"
 
 #include <gtest/gtest.h>
 
 #include "document/CORVADispatcher.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
+#include "prepline/dialogs/CPLEstInlayDebugDlg.h"
+#include "prepline/dialogs/CPLInlayDebugDlg.h"
 #include "prepline/dialogs/CPLUndercutDlg.h"
+#include "support/CavityShapes.h"
 #include "support/StumpShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -47,6 +52,46 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
     }
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
+        CORVADispatcher::Register(id, {});
+}
+
+}   // namespace
+
+namespace {
+
+TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.05f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    const auto dispatch = [&](int command) {
+        tools.doc.m_Selection1 = {cloud};
+        tools.doc.m_nCommandId = command;
+        DispatchCommand(&tools.doc);
+        EXPECT_TRUE(tools.services.ui.Done());
+    };
+    // The detection's and the estimation's debug views: nothing is added.
+    dispatch(orvena::analysis::DetectInlayPrepLineDebug);
+    EXPECT_NE(dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current()), nullptr);
+    ASSERT_NE(tools.views.Current(), nullptr);
+    dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
+    dispatch(orvena::analysis::CalculateInlayEstimationDebug);
+    EXPECT_NE(dynamic_cast<CPLEstInlayDebugDlg*>(tools.views.Current()), nullptr);
+    ASSERT_NE(tools.views.Current(), nullptr);
+    dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    // The estimation beside the cloud, taken back by Undo.
+    dispatch(orvena::analysis::CalculateInlayEstimation);
+    ASSERT_EQ(tools.doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(tools.doc.GetObjects().GetFirst()->GetNext()->GetStatus(), "Estimation");
+    tools.doc.m_Undo.Undo();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+    for (const int id : {orvena::analysis::DetectInlayPrepLineDebug, orvena::analysis::CalculateInlayEstimation,
+                         orvena::analysis::CalculateInlayEstimationDebug})
         CORVADispatcher::Register(id, {});
 }
 

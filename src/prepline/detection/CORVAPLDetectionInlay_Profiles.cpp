@@ -95,6 +95,10 @@ int CORVAPLDetectionInlay::SampleSliceProfile(CORVAPLInlaySlice& slice, float ra
 {
     auto profile = std::make_unique<CObjPtCloud>();
     if (slice.Section && slice.Section->GetNumPoints() > 0) {
+        // A section is a curve: its spacing guessed from its box (a surface)
+        // would give the sampling's search grid needlessly tiny cells.
+        if (slice.Section->m_fAvgPointDistance < 0.0f && radius > 0.0f)
+            slice.Section->m_fAvgPointDistance = radius;
         CORVAPtCloudFunc cloudFunc;
         static_cast<CORVABase&>(cloudFunc) = *this;
         cloudFunc.SpaceSample(*slice.Section, *profile, radius, CORVAPtCloudFunc::PositionMean, 0);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include <omp.h>
+
 #include "objects/CObjPtCloud.h"
 #include "support/CavityShapes.h"
 
@@ -126,6 +128,41 @@ TEST(InlayDetection, CloudWithoutABasePlaneGivesNoLine)
     CObjPtCloud line;
     EXPECT_EQ(detector.DetectPrepLineCurveInCloud(bar, 200, 0.04f, line), -1);
     EXPECT_EQ(line.GetNumPoints(), 0);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(InlayDetectionAlongGuide, OneAndManyThreadsGiveTheSameCandidates)
+{
+    const CavityShape shape;
+    std::vector<std::vector<CORVAPt>> candidates[2];
+    std::vector<std::vector<int32_t>> kinds[2];
+    const int saved = omp_get_max_threads();
+    for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : 4);
+        CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+        cloud.ComputeBoundingBox();
+        CObjPtCloud guide = GuideInsideRim(shape, 0.3f, 0.3f);
+        CORVAPLDetectionInlay detector;
+        ASSERT_EQ(detector.SliceAndAnalyze(cloud, guide, 200, 2.0f * cloud.GetAveragePointDistance()), 0);
+        for (const CORVAPLInlaySlice& s : detector.Slices) {
+            candidates[run].push_back(s.Candidates->m_vPoints);
+            kinds[run].push_back(s.CandidateKinds);
+        }
+    }
+    omp_set_num_threads(saved);
+    ASSERT_EQ(candidates[0].size(), candidates[1].size());
+    EXPECT_EQ(kinds[0], kinds[1]);
+    for (size_t i = 0; i < candidates[0].size(); ++i) {
+        ASSERT_EQ(candidates[0][i].size(), candidates[1][i].size()) << i;
+        for (size_t k = 0; k < candidates[0][i].size(); ++k) {
+            EXPECT_EQ(candidates[0][i][k].x, candidates[1][i][k].x);
+            EXPECT_EQ(candidates[0][i][k].y, candidates[1][i][k].y);
+            EXPECT_EQ(candidates[0][i][k].z, candidates[1][i][k].z);
+        }
+    }
 }
 
 }   // namespace

@@ -11,6 +11,7 @@
 #include <omp.h>
 
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/CavityShapes.h"
 
 namespace {
@@ -163,6 +164,44 @@ TEST(InlayDetectionAlongGuide, OneAndManyThreadsGiveTheSameCandidates)
             EXPECT_EQ(candidates[0][i][k].z, candidates[1][i][k].z);
         }
     }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(InlayDetectionAlongGuide, SectionsAreThePlaneSectionsAtTheSamples)
+{
+    const CavityShape shape;
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+    cloud.ComputeBoundingBox();
+    const float w = 2.0f * cloud.GetAveragePointDistance();
+    CObjPtCloud guide = GuideInsideRim(shape, 0.3f, 0.3f);
+    CObjPtCloud copy = guide;
+    CORVAPLDetectionInlay detector;
+    ASSERT_EQ(detector.SliceAlongGuideCurve(cloud, guide, 200, w, detector.Slices), 0);
+    CObjPtCloud samples, tangents;
+    ASSERT_EQ(detector.ResampleGuideCurve(cloud, copy, 200, samples, tangents), 0);
+    CORVAPtCloudFunc cloudFunc;
+    for (int i = 0; i < 200; i += 7) {
+        SCOPED_TRACE(i);
+        const CORVAPt& s = samples.m_vPoints[static_cast<size_t>(i)];
+        const CORVAPt& t = tangents.m_vPoints[static_cast<size_t>(i)];
+        const float point[3] = {s.x, s.y, s.z}, normal[3] = {t.x, t.y, t.z};
+        CObjPtCloud expected;
+        cloudFunc.ComputePlaneSection(cloud, expected, point, normal, w, 2.5f);
+        const CORVAPLInlaySlice& slice = detector.Slices[static_cast<size_t>(i)];
+        CObjPtCloud back;
+        cloudFunc.TransformCloudInverse(*slice.Section, back, slice.Rotation, slice.Translation);
+        ASSERT_EQ(back.GetNumPoints(), expected.GetNumPoints());
+        for (int k = 0; k < back.GetNumPoints(); ++k) {
+            EXPECT_NEAR(back.m_vPoints[static_cast<size_t>(k)].x, expected.m_vPoints[static_cast<size_t>(k)].x, 1e-4f);
+            EXPECT_NEAR(back.m_vPoints[static_cast<size_t>(k)].y, expected.m_vPoints[static_cast<size_t>(k)].y, 1e-4f);
+            EXPECT_NEAR(back.m_vPoints[static_cast<size_t>(k)].z, expected.m_vPoints[static_cast<size_t>(k)].z, 1e-4f);
+        }
+    }
+    for (const CORVAPt& p : cloud.m_vPoints)
+        ASSERT_EQ(p.tag, 0);
 }
 
 }   // namespace

@@ -179,7 +179,14 @@ TEST(InlayDetectionAlongGuide, SectionsAreThePlaneSectionsAtTheSamples)
     CObjPtCloud guide = GuideInsideRim(shape, 0.3f, 0.3f);
     CObjPtCloud copy = guide;
     CORVAPLDetectionInlay detector;
+    // Records of an earlier run lend nothing: neither their count nor their types.
+    detector.Slices.resize(250);
+    for (CORVAPLInlaySlice& s : detector.Slices)
+        s.State = CORVAPLDetectionInlay::SliceDipBottom;
     ASSERT_EQ(detector.SliceAlongGuideCurve(cloud, guide, 200, w, detector.Slices), 0);
+    ASSERT_EQ(detector.Slices.size(), 200u);
+    for (const CORVAPLInlaySlice& s : detector.Slices)
+        EXPECT_EQ(s.State, CORVAPLDetectionInlay::SlicePlain);
     CObjPtCloud samples, tangents;
     ASSERT_EQ(detector.ResampleGuideCurve(cloud, copy, 200, samples, tangents), 0);
     CORVAPtCloudFunc cloudFunc;

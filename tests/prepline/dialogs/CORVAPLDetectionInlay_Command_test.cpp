@@ -116,6 +116,9 @@ TEST_F(InlayCommand, DetectionSplitsTheCloudNamesTheFailureAndUndoBringsTheCloud
 
 TEST_F(InlayCommand, MeshIsDetectedOnItsVerticesAndSplitAlongTheLine)
 {
+    // The mesh alone: the fixture's cloud never joins the document here.
+    delete cloud;
+    cloud = nullptr;
     auto* mesh = new CObjTriMesh(orvena::test::MakeCavityMesh(CavityShape{}, 0.05f));
     mesh->SetName("Cavity mesh");
     mesh->ComputeBoundingBox();

@@ -147,6 +147,8 @@
 // - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). No library fills it (meant for
 //   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
 //   those types changes nothing.
+// - "Command 33197" ("Find Base" on inlay clouds and meshes): bound by the same
+//   orvena::analysis::RegisterPrepLineDispatch.
 //
 // volume
 // - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library

@@ -4,6 +4,7 @@
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay.h"
+#include "prepline/detection/CORVAPLInlayTools.h"
 
 namespace orvena::analysis {
 
@@ -19,12 +20,14 @@ void Detect(CORVADoc& doc, int mode, bool black)
 void DetectInlay(CORVADoc& doc, int mode)
 {
     CORVAPLDetectionInlay detector;
+    detector.m_pDoc = &doc;
     detector.DetectPrepLine(doc.m_Selection1, mode);
 }
 
 void EstimateInlay(CORVADoc& doc, int mode)
 {
     CORVAPLDetectionInlay detector;
+    detector.m_pDoc = &doc;
     detector.CalculateEstimation(doc.m_Selection1, mode);
 }
 
@@ -38,6 +41,11 @@ void RegisterPrepLineDispatch()
         DisplayStumpUndercuts, [](CORVADoc& doc) { Detect(doc, 2, false); }, false);
     CORVADispatcher::Register(
         DetectPrepLineBlackDebug, [](CORVADoc& doc) { Detect(doc, 1, true); }, false);
+    CORVADispatcher::Register(FindInlayBase, [](CORVADoc& doc) {
+        CORVAPLInlayTools tools;
+        tools.m_pDoc = &doc;
+        tools.FindBase(doc.m_Selection1);
+    });
     CORVADispatcher::Register(
         DetectInlayPrepLineDebug, [](CORVADoc& doc) { DetectInlay(doc, 1); }, false);
     CORVADispatcher::Register(

@@ -3,15 +3,17 @@
 // objects: the stump detection's 33127 "Prepline" with the debug view of the
 // run (mode 1), 33142 "Undercuts" with the undercut display (mode 2) and
 // 33243 "Prepline" with the debug view after black tracking (mode 1, the
-// detection's black-tracking switch set), none of which adds an object; and
-// the guide-curve inlay detection's commands below. No menu of this edition
-// sends them.
+// detection's black-tracking switch set), none of which adds an object;
+// 33197 "Find Base", which adds the base curve and direction of every
+// selected inlay cloud or mesh; and the guide-curve inlay detection's
+// commands below. No menu of this edition sends them.
 
 namespace orvena::analysis {
 
 constexpr int DetectPrepLineDebug = 33127;
 constexpr int DisplayStumpUndercuts = 33142;
 constexpr int DetectPrepLineBlackDebug = 33243;
+constexpr int FindInlayBase = 33197;
 // The guide-curve inlay detection: 33132 "Prepline" with the debug view of
 // the run (mode 1), 33198 "Estimation" adding the estimated line (mode 0),
 // 33199 "Estimation" with the estimation's debug view (mode 1).

@@ -2,6 +2,10 @@
 
 #include "prepline/detection/CORVAPLInlayTools.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,6 +16,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "fitting/CORVADetectPlane.h"
+#include "fitting/RegionGrowth.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -93,6 +98,30 @@ private:
     std::vector<int32_t> m_Tags;
 };
 
+// The same for the triangles of a mesh.
+class SavedTriangleTags {
+public:
+    explicit SavedTriangleTags(std::vector<CORVAMeshTri>& triangles) : m_Triangles(triangles)
+    {
+        m_Tags.reserve(triangles.size());
+        for (const CORVAMeshTri& t : triangles)
+            m_Tags.push_back(t.tag);
+    }
+    ~SavedTriangleTags()
+    {
+        if (m_Triangles.size() != m_Tags.size())
+            return;
+        for (size_t i = 0; i < m_Tags.size(); ++i)
+            m_Triangles[i].tag = m_Tags[i];
+    }
+    SavedTriangleTags(const SavedTriangleTags&) = delete;
+    SavedTriangleTags& operator=(const SavedTriangleTags&) = delete;
+
+private:
+    std::vector<CORVAMeshTri>& m_Triangles;
+    std::vector<int32_t> m_Tags;
+};
+
 // The seed grid of the base searches: 7 x 7 positions over the middle 30 %
 // of the box around the cavity centre, x in the outer loop.
 float SeedX(float cx, float xmin, float xmax, int o)
@@ -127,6 +156,157 @@ bool AnyAbove(const std::vector<CORVAPt>& points, float limit)
             return true;
     return false;
 }
+
+// Clouds of at least this many points grow their seeds' regions in parallel.
+constexpr int ParallelSeedsFromPoints = 10000;
+
+// The plane growth of CORVADetectPlane::DetectFromPointWithBox (quiet) on
+// one cloud, step for step, for many seeds in turn: the normal a point's
+// neighbourhood gives is the same in every growth, so the estimates are
+// kept from one growth to the next (a kept one marks its point 1 before a
+// growth starts, as the growth marks a point whose normal it knows). The
+// region's copies carry only the estimates of their own growth, as a growth
+// of its own would give them.
+class BaseRegionGrower {
+public:
+    // The cloud's grid of 3 x its average point distance must exist.
+    explicit BaseRegionGrower(CObjPtCloud& cloud) : m_Cloud(cloud)
+    {
+        m_Normals.Reset(cloud);
+        m_InGrowth.assign(cloud.m_vPoints.size(), 0);
+    }
+    BaseRegionGrower(const BaseRegionGrower&) = delete;
+    BaseRegionGrower& operator=(const BaseRegionGrower&) = delete;
+
+    CObjPtCloud& Cloud() { return m_Cloud; }
+
+    // 0 with the region's points and the plane's centre and normal, or -1.
+    int Grow(int seed, float growRadius, float initialRadius, float maxDistance, float maxAngle,
+             std::vector<CORVAPt>& points, float* centre, float* normal)
+    {
+        points.clear();
+        if (seed < 0 || seed >= m_Cloud.GetNumPoints() || !m_Cloud.GetCachedCloudGrid())
+            return -1;
+        for (CORVAPt& p : m_Cloud.m_vPoints)
+            p.tag = m_Normals.Has(&p) ? 1 : 0;
+        CORVADetectPlane::COneRegion region;
+        region.m_pNormals = &m_Normals;
+        std::vector<CORVAPt*> initial;
+        orvena::fitting::CollectInitialRegion(m_Cloud, seed, growRadius, initialRadius, m_Normals, initial);
+        m_Touched.clear();
+        const int result = GrowFrom(initial, region, growRadius, maxDistance, maxAngle);
+        if (result == 0) {
+            const float limit = m_Detector.MaxRegionDistance(region) * 0.5f;
+            for (CORVAPt& p : m_Cloud.m_vPoints)
+                p.tag = 0;
+            m_Detector.CollectFinalRegion(m_Cloud, growRadius, limit, region);
+            CObjPtCloud regionCloud;
+            regionCloud.ReservePoints(static_cast<int>(region.m_vPoints.size()));
+            for (const CORVAPt* p : region.m_vPoints)
+                regionCloud.AddPoint(m_InGrowth[Index(p)] ? m_Normals.Copy(p) : *p);
+            regionCloud.ComputeBoundingBox();
+            if (m_Fit.FitPlane(regionCloud, centre, normal) == 0) {
+                points = std::move(regionCloud.m_vPoints);
+            } else {
+                points.clear();
+            }
+        }
+        for (const CORVAPt* p : m_Touched)
+            m_InGrowth[Index(p)] = 0;
+        if (result != 0 || points.empty())
+            return -1;
+        return 0;
+    }
+
+private:
+    size_t Index(const CORVAPt* p) const { return static_cast<size_t>(p - m_Cloud.m_vPoints.data()); }
+    void Touch(const CORVAPt* p)
+    {
+        uint8_t& flag = m_InGrowth[Index(p)];
+        if (flag == 0) {
+            flag = 1;
+            m_Touched.push_back(p);
+        }
+    }
+
+    int GrowFrom(const std::vector<CORVAPt*>& initial, CORVADetectPlane::COneRegion& region, float growRadius,
+                 float maxDistance, float maxAngle)
+    {
+        if (initial.size() < 3)
+            return -1;
+        for (CORVAPt* p : initial) {
+            region.AddPoint(p);
+            Touch(p);
+        }
+        region.ComputeNormal();
+        const float c = std::fabs(std::cos(maxAngle));
+        return orvena::fitting::GrowCloudRegion(
+            m_Cloud, growRadius, region.m_vPoints, m_Normals,
+            [&](const CORVAPt& q) {
+                if (!(region.Distance(q) < maxDistance))
+                    return false;
+                Touch(&q);
+                return true;
+            },
+            [&](const CORVAPt&, const float* n) {
+                const float* N = region.m_fNormal;
+                return std::fabs(n[0] * N[0] + n[1] * N[1] + n[2] * N[2]) > c;
+            },
+            [&](CORVAPt* q, const float*) { region.AddPointAndUpdate(q); });
+    }
+
+    CObjPtCloud& m_Cloud;
+    orvena::fitting::RegionNormals m_Normals;
+    // Points whose estimate this growth asked for (as far as it exists).
+    std::vector<uint8_t> m_InGrowth;
+    std::vector<const CORVAPt*> m_Touched;
+    CORVADetectPlane m_Detector;
+    CCalcFitPlane m_Fit;
+};
+
+// One seed's region, when it passed the tests.
+struct SeedRegion {
+    bool found = false;
+    std::vector<CORVAPt> points;
+    float t = 0.0f;
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The seeds of a cloud's base search and the tests of one seed's region.
+struct SeedSearch {
+    std::vector<std::array<float, 3>> seeds;
+    float top = 0.0f;   // no region point may lie higher
+    float a = 0.0f;     // the cloud's average point distance
+
+    SeedRegion Run(BaseRegionGrower& grower, int k, float cx, float cy) const
+    {
+        SeedRegion out;
+        CObjPtCloud& cloud = grower.Cloud();
+        CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+        const float down[3] = {0.0f, 0.0f, -1.0f};
+        float toStart2 = 0.0f, toLine2 = 0.0f;
+        const CORVAPt* hit = grid ? grid->FindNearestPointToLine(seeds[static_cast<size_t>(k)].data(), down,
+                                                                 9.0f * a * a, &toStart2, &toLine2)
+                                  : nullptr;
+        if (!hit || hit->z > top)
+            return out;
+        const int index = static_cast<int>(hit - cloud.m_vPoints.data());
+        float n[3];
+        if (cloud.EstimateNormalAtPoint(index, 3.5f * a, n) != 0 || std::fabs(n[2]) < Cos30)
+            return out;
+        if (grower.Grow(index, 3.5f * a, 4.0f * a, 10.0f * a, BaseRegionAngle, out.points, out.centre, out.normal) !=
+                0 ||
+            static_cast<int>(out.points.size()) < MinBaseRegion || AnyAbove(out.points, top) ||
+            std::fabs(out.normal[2]) < Cos30) {
+            out.points.clear();
+            return out;
+        }
+        out.t = PlanarDistance(out.points, cx, cy);
+        out.found = true;
+        return out;
+    }
+};
 
 }   // namespace
 
@@ -318,61 +498,84 @@ int CORVAPLInlayTools::FindBaseRegionInCloud(CObjPtCloud& cloud, CObjPtCloud& re
     float cx = 0.0f, cy = 0.0f;
     if (FindCavityCentre(cloud, cx, cy) != 0)
         return -1;
-    const float top = zmax - MinDepthBelowTop;
-    const float down[3] = {0.0f, 0.0f, -1.0f};
-    CORVADetectPlane detector;
-    static_cast<CORVABase&>(detector) = *this;
-    CObjPtCloud best;
-    float bestDistance = 0.0f;
-    for (int o = 0; o < SeedsPerSide; ++o) {
+    SeedSearch search;
+    search.top = zmax - MinDepthBelowTop;
+    search.a = a;
+    for (int o = 0; o < SeedsPerSide; ++o)
         for (int i = 0; i < SeedsPerSide; ++i) {
-            const float seed[3] = {SeedX(cx, xmin, xmax, o), SeedX(cy, ymin, ymax, i), zmax};
-            // The detector may rebuild the grid; ask for it each time.
-            CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * a);
-            if (!grid)
-                return -1;
-            float toStart2 = 0.0f, toLine2 = 0.0f;
-            const CORVAPt* hit = grid->FindNearestPointToLine(seed, down, 9.0f * a * a, &toStart2, &toLine2);
-            if (!hit || hit->z > top)
-                continue;
-            const int index = static_cast<int>(hit - cloud.m_vPoints.data());
-            float normal[3];
-            if (cloud.EstimateNormalAtPoint(index, 3.5f * a, normal) != 0 || std::fabs(normal[2]) < Cos30)
-                continue;
-            CObjPtCloud scratch;
-            CObjPlane plane(0);
-            if (detector.DetectFromPointWithBox(cloud, index, 3.5f * a, 4.0f * a, 10.0f * a, BaseRegionAngle, scratch,
-                                                plane, 1) != 0)
-                continue;
-            if (scratch.GetNumPoints() < MinBaseRegion || AnyAbove(scratch.m_vPoints, top))
-                continue;
-            float pn[3];
-            plane.GetNormal(pn[0], pn[1], pn[2]);
-            if (std::fabs(pn[2]) < Cos30)
-                continue;
-            const float t = PlanarDistance(scratch.m_vPoints, cx, cy);
-            if (!Replaces(best.GetNumPoints(), bestDistance, scratch.GetNumPoints(), t))
-                continue;
-            best.m_vPoints = std::move(scratch.m_vPoints);
-            bestDistance = t;
-            plane.GetCenter(point[0], point[1], point[2]);
-            direction[0] = pn[0];
-            direction[1] = pn[1];
-            direction[2] = pn[2];
+            std::array<float, 3> seed = {SeedX(cx, xmin, xmax, o), SeedX(cy, ymin, ymax, i), zmax};
+            search.seeds.push_back(seed);
         }
+    std::vector<SeedRegion> found(search.seeds.size());
+    const int seedCount = static_cast<int>(search.seeds.size());
+    if (cloud.GetNumPoints() < ParallelSeedsFromPoints) {
+        BaseRegionGrower grower(cloud);
+        for (int k = 0; k < seedCount; ++k)
+            found[static_cast<size_t>(k)] = search.Run(grower, k, cx, cy);
+    } else {
+        // Every thread grows its seeds' regions on its own copy of the cloud
+        // (the growth marks the points); each seed's region is the same on
+        // any copy, and the choice below runs in seed order.
+        bool failed = false;
+#pragma omp parallel num_threads(std::min(omp_get_max_threads(), seedCount))
+        {
+            std::unique_ptr<CObjPtCloud> copy;
+            std::unique_ptr<BaseRegionGrower> grower;
+            try {
+                copy = std::make_unique<CObjPtCloud>(cloud);
+                copy->DeleteSearchGrids();
+                copy->m_fAvgPointDistance = a;
+                if (copy->GetCloudGrid(3.0f * a))
+                    grower = std::make_unique<BaseRegionGrower>(*copy);
+            } catch (...) {
+                grower.reset();
+            }
+            if (!grower) {
+#pragma omp critical
+                failed = true;
+            }
+#pragma omp for schedule(dynamic, 1)
+            for (int k = 0; k < seedCount; ++k) {
+                if (!grower)
+                    continue;
+                try {
+                    found[static_cast<size_t>(k)] = search.Run(*grower, k, cx, cy);
+                } catch (...) {
+#pragma omp critical
+                    failed = true;
+                }
+            }
+        }
+        if (failed)
+            return -1;
     }
-    if (best.GetNumPoints() == 0)
+    const SeedRegion* best = nullptr;
+    for (const SeedRegion& r : found) {
+        if (!r.found)
+            continue;
+        if (!Replaces(best ? static_cast<int>(best->points.size()) : 0, best ? best->t : 0.0f,
+                      static_cast<int>(r.points.size()), r.t))
+            continue;
+        best = &r;
+    }
+    if (!best)
         return -1;
-    best.ComputeBoundingBox();
+    for (int c = 0; c < 3; ++c) {
+        point[c] = best->centre[c];
+        direction[c] = best->normal[c];
+    }
+    CObjPtCloud bestCloud;
+    bestCloud.m_vPoints = best->points;
+    bestCloud.ComputeBoundingBox();
     CORVASmoother smoother;
     static_cast<CORVABase&>(smoother) = *this;
     CObjPtCloud smoothed;
-    smoother.SmoothCloudAlongNormals(best, smoothed, 3.0f * a, 1, true);
-    if (smoothed.GetNumPoints() != best.GetNumPoints())
+    smoother.SmoothCloudAlongNormals(bestCloud, smoothed, 3.0f * a, 1, true);
+    if (smoothed.GetNumPoints() != bestCloud.GetNumPoints())
         return -1;
-    for (size_t k = 0; k < best.m_vPoints.size(); ++k) {
-        smoothed.m_vPoints[k].x = best.m_vPoints[k].x;
-        smoothed.m_vPoints[k].y = best.m_vPoints[k].y;
+    for (size_t k = 0; k < bestCloud.m_vPoints.size(); ++k) {
+        smoothed.m_vPoints[k].x = bestCloud.m_vPoints[k].x;
+        smoothed.m_vPoints[k].y = bestCloud.m_vPoints[k].y;
     }
     region.m_vPoints = std::move(smoothed.m_vPoints);
     region.m_bHasNormals = smoothed.m_bHasNormals;
@@ -392,14 +595,11 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
         return -1;
     float xmin, xmax, ymin, ymax, zmin, zmax;
     mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    SavedTags tags(mesh.m_vPoints);
+    SavedTriangleTags triangleTags(mesh.m_vTriangles);
     float cx = 0.0f, cy = 0.0f;
     if (FindCavityCentre(mesh, cx, cy) != 0)
         return -1;
-    SavedTags tags(mesh.m_vPoints);
-    std::vector<int32_t> triangleTags;
-    triangleTags.reserve(mesh.m_vTriangles.size());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        triangleTags.push_back(t.tag);
     const float top = zmax - MinDepthBelowTop;
     const float down[3] = {0.0f, 0.0f, -1.0f};
     CORVADetectPlane detector;
@@ -415,7 +615,7 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
             int triangle = -1;
             float hit[3];
             grid->IntersectRay(seed, down, triangle, hit, nullptr);
-            if (triangle < 0 || triangle >= mesh.GetNumTriangles())
+            if (triangle < 0 || triangle >= mesh.GetNumTriangles() || hit[2] > top)
                 continue;
             if (std::fabs(mesh.m_vTriangles[static_cast<size_t>(triangle)].nz) < Cos30)
                 continue;
@@ -441,9 +641,6 @@ int CORVAPLInlayTools::FindBaseRegionInMesh(CObjTriMesh& mesh, CObjTriMesh& regi
             direction[2] = pn[2];
         }
     }
-    if (mesh.m_vTriangles.size() == triangleTags.size())
-        for (size_t k = 0; k < triangleTags.size(); ++k)
-            mesh.m_vTriangles[k].tag = triangleTags[k];
     if (!best)
         return -1;
     region.SwapGeometry(*best);

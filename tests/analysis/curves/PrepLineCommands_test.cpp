@@ -1,12 +1,16 @@
 // The preparation-line commands bound by the analysis library: the stump
-// detection's open their views and add nothing; the inlay detection's open
-// their views or add the estimated line.
+// detection's run the detection on the selection and open its view, adding
+// no object; "Find Base" adds the base of the selected inlay cloud; the
+// inlay detection's open their views or add the estimated line.
 
 #include "analysis/curves/PrepLineCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "document/CORVADispatcher.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -53,6 +57,31 @@ TEST(PrepLineCommands, EachCommandOpensItsViewOnTheSelectedStump)
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug})
         CORVADispatcher::Register(id, {});
+}
+
+TEST(PrepLineCommands, FindBaseAddsTheBaseOfTheSelectedCloudInOneUndoStep)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.05f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    tools.doc.m_Selection1 = {cloud};
+    tools.doc.m_nCommandId = orvena::analysis::FindInlayBase;
+    DispatchCommand(&tools.doc);
+    EXPECT_TRUE(tools.services.ui.Done());
+    ASSERT_EQ(tools.doc.GetObjects().GetCount(), 3);
+    CORVAObject* curve = tools.doc.GetObjects().GetFirst()->GetNext();
+    EXPECT_EQ(curve->GetStatus(), "Base curve");
+    EXPECT_NE(dynamic_cast<CObjLine*>(curve->GetNext()), nullptr);
+    EXPECT_EQ(curve->GetNext()->GetStatus(), "Base dir");
+    std::string label;
+    ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Find Base");
+    tools.doc.m_Undo.Undo();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    CORVADispatcher::Register(orvena::analysis::FindInlayBase, {});
 }
 
 }   // namespace

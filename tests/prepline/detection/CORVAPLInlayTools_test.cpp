@@ -6,7 +6,9 @@
 #include "prepline/detection/CORVAPLInlayTools.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -57,7 +59,16 @@ TEST(InlayBase, FindsTheFloorBorderOfTheCavityCloudAndMesh)
         int result;
         if (c.mesh) {
             CObjTriMesh mesh = orvena::test::MakeCavityMesh(shape, 0.05f);
+            for (CORVAMeshTri& t : mesh.m_vTriangles)
+                t.tag = 5;
+            const std::vector<CORVAPt> before = mesh.m_vPoints;
             result = tools.FindBaseOfMesh(mesh, curve, point, direction, -1.0f);
+            ASSERT_EQ(mesh.m_vPoints.size(), before.size());
+            for (size_t k = 0; k < before.size(); k += 97)
+                ASSERT_TRUE(mesh.m_vPoints[k].z == before[k].z && mesh.m_vPoints[k].tag == before[k].tag)
+                    << "the input mesh keeps its points";
+            for (const CORVAMeshTri& t : mesh.m_vTriangles)
+                ASSERT_EQ(t.tag, 5);
         } else {
             CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
             const std::vector<CORVAPt> before = cloud.m_vPoints;
@@ -82,6 +93,274 @@ TEST(InlayBase, FindsTheFloorBorderOfTheCavityCloudAndMesh)
         EXPECT_LT(CavityShape::MaxDistanceToLoop(shape.FloorBorder(0.2f), curve.m_vPoints), c.border)
             << "the curve goes all round the floor";
     }
+}
+
+TEST(InlayBase, GivesTheSameBaseOnOneThreadAsOnAll)
+{
+    // Enough samples for the seeds to grow in parallel.
+    CavityShape shape;
+    shape.tiltDegrees = 10.0f;
+    const CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.03f);
+    struct Run {
+        int result = -1;
+        CObjPtCloud curve;
+        float point[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, 0.0f, 0.0f};
+    };
+    const auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        Run r;
+        CObjPtCloud copy(cloud);
+        CORVAPLInlayTools tools;
+        r.result = tools.FindBaseOfCloud(copy, r.curve, r.point, r.direction, -1.0f);
+        omp_set_num_threads(saved);
+        return r;
+    };
+    const Run one = run(1);
+    const Run all = run(std::max(4, omp_get_num_procs()));
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(all.result, 0);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(one.point[c], all.point[c]);
+        EXPECT_EQ(one.direction[c], all.direction[c]);
+    }
+    ASSERT_EQ(one.curve.GetNumPoints(), all.curve.GetNumPoints());
+    for (int k = 0; k < one.curve.GetNumPoints(); ++k) {
+        const CORVAPt& a = one.curve.m_vPoints[static_cast<size_t>(k)];
+        const CORVAPt& b = all.curve.m_vPoints[static_cast<size_t>(k)];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << k;
+    }
+}
+
+// A block over [-5, 5] x [-4, 4] with its top at height 0 and box-shaped
+// pits: each a flat floor rectangle `depth` below the top whose walls rise
+// straight to the top over 0.3 mm around it.
+struct Pit {
+    float x0, x1, y0, y1, depth;
+};
+
+constexpr float PitWallWidth = 0.3f;
+
+float PitHeight(const std::vector<Pit>& pits, float x, float y)
+{
+    float z = 0.0f;
+    for (const Pit& pit : pits) {
+        const float e = std::fmax(std::fmax(pit.x0 - x, x - pit.x1), std::fmax(pit.y0 - y, y - pit.y1));
+        z = std::fmin(z, std::fmin(0.0f, -pit.depth + pit.depth * std::fmax(e, 0.0f) / PitWallWidth));
+    }
+    return z;
+}
+
+int PitColumns(float step) { return static_cast<int>(std::floor(10.0f / step - 0.37f)) + 1; }
+int PitRows(float step) { return static_cast<int>(std::floor(8.0f / step - 0.21f)) + 1; }
+
+CObjPtCloud MakePitCloud(const std::vector<Pit>& pits, float step)
+{
+    CObjPtCloud cloud;
+    for (int i = 0; i < PitColumns(step); ++i)
+        for (int j = 0; j < PitRows(step); ++j) {
+            CORVAPt p;
+            p.x = -5.0f + (static_cast<float>(i) + 0.37f) * step;
+            p.y = -4.0f + (static_cast<float>(j) + 0.21f) * step;
+            p.z = PitHeight(pits, p.x, p.y);
+            cloud.AddPoint(p);
+        }
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+CObjTriMesh MakePitMesh(const std::vector<Pit>& pits, float step)
+{
+    CObjTriMesh mesh;
+    mesh.m_vPoints = MakePitCloud(pits, step).m_vPoints;
+    const int ny = PitRows(step);
+    const auto at = [ny](int i, int j) { return i * ny + j; };
+    for (int i = 0; i + 1 < PitColumns(step); ++i)
+        for (int j = 0; j + 1 < ny; ++j) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+TEST(InlayBase, KeepsTheRegionOneMillimetreBelowTheTopAndRefusesSteepOrMissingFloors)
+{
+    struct Case {
+        const char* name;
+        std::function<CObjPtCloud()> make;
+        int result;
+    };
+    // The same rule on meshes.
+    for (const float depth : {1.3f, 0.8f}) {
+        SCOPED_TRACE(testing::Message() << "pit mesh " << depth);
+        CObjTriMesh mesh = MakePitMesh({{-1.5f, 1.5f, -1.2f, 1.2f, depth}}, 0.05f);
+        CORVAPLInlayTools tools;
+        CObjPtCloud curve;
+        float point[3], direction[3];
+        EXPECT_EQ(tools.FindBaseOfMesh(mesh, curve, point, direction, -1.0f), depth > 1.0f ? 0 : -1);
+    }
+    const Case cases[] = {
+        {"pit 1.3 mm deep",
+         [] {
+             return MakePitCloud({{-1.5f, 1.5f, -1.2f, 1.2f, 1.3f}}, 0.04f);
+         },
+         0},
+        {"pit 0.8 mm deep",
+         [] {
+             return MakePitCloud({{-1.5f, 1.5f, -1.2f, 1.2f, 0.8f}}, 0.04f);
+         },
+         -1},
+        {"flat plate", [] { return MakePitCloud({}, 0.05f); }, -1},
+        {"cavity tilted by 40 degrees",
+         [] {
+             CavityShape shape;
+             shape.tiltDegrees = 40.0f;
+             return orvena::test::MakeCavityCloud(shape, 0.05f);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud = c.make();
+        CORVAPLInlayTools tools;
+        CObjPtCloud curve;
+        float point[3], direction[3];
+        EXPECT_EQ(tools.FindBaseOfCloud(cloud, curve, point, direction, -1.0f), c.result);
+        if (c.result == 0)
+            EXPECT_NEAR(point[2], -1.3f, 0.05f);
+        else
+            EXPECT_EQ(curve.GetNumPoints(), 0) << "a failed search hands out no curve";
+    }
+}
+
+TEST(InlayBase, SeedsTheMiddleOfTheCavityAndPrefersALargerFloorOnlyNearTheCentre)
+{
+    struct Case {
+        const char* name;
+        std::vector<Pit> pits;
+        int result;
+        int side;   // sign of the base point's x
+    };
+    const Case cases[] = {
+        {"a smaller floor as near the centre leaves the first found",
+         {{-1.8f, -0.4f, -1.6f, 1.6f, 1.5f}, {0.4f, 1.8f, -1.4f, 1.4f, 1.5f}},
+         0,
+         -1},
+        {"a larger floor as near the centre replaces it",
+         {{-1.8f, -0.4f, -1.4f, 1.4f, 1.5f}, {0.4f, 1.8f, -1.7f, 1.7f, 1.5f}},
+         0,
+         1},
+        {"a larger floor farther than 1.1 times does not",
+         {{-2.0f, -0.4f, -1.4f, 1.4f, 1.5f}, {0.6f, 2.0f, -1.8f, 1.8f, 1.5f}},
+         0,
+         -1},
+        {"floors outside the middle 30 percent are not seeded",
+         {{-4.2f, -2.2f, -1.4f, 1.4f, 1.5f}, {2.2f, 4.2f, -1.4f, 1.4f, 1.5f}},
+         -1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud = MakePitCloud(c.pits, 0.04f);
+        CORVAPLInlayTools tools;
+        CObjPtCloud curve;
+        float point[3] = {0.0f, 0.0f, 0.0f}, direction[3];
+        ASSERT_EQ(tools.FindBaseOfCloud(cloud, curve, point, direction, -1.0f), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(point[0] > 0.0f ? 1 : -1, c.side) << point[0];
+            for (const CORVAPt& p : curve.m_vPoints)
+                ASSERT_EQ(p.x > 0.0f ? 1 : -1, c.side) << "the curve borders one floor";
+        }
+    }
+}
+
+TEST(InlayAxis, FindsTheFloorNormalOfTheCavityUprightAndTilted)
+{
+    orvena::test::ToolDocument doc;
+    for (const float tilt : {0.0f, 20.0f}) {
+        SCOPED_TRACE(tilt);
+        CavityShape shape;
+        shape.tiltDegrees = tilt;
+        CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+        CORVAPLInlayTools tools;
+        float point[3], direction[3];
+        ASSERT_EQ(tools.FindAxisOfCloud(cloud, 10.0f * cloud.GetAveragePointDistance(), point, direction), 0);
+        float up[3];
+        TiltedUp(tilt, up);
+        EXPECT_LT(AngleBetween(direction, up), 1.0f);
+        EXPECT_GE(direction[2], 0.0f);
+        // The axis point lies on the floor near the middle of the cavity.
+        EXPECT_NEAR(point[0] * up[0] + point[1] * up[1] + point[2] * up[2], -CavityShape::Depth, 0.02f);
+        const float d[3] = {point[0] + CavityShape::Depth * up[0], point[1] + CavityShape::Depth * up[1],
+                            point[2] + CavityShape::Depth * up[2]};
+        EXPECT_LT(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f);
+    }
+}
+
+TEST(InlayAxis, APlacedPointInTheDocumentGoesIntoEveryAxisSearch)
+{
+    orvena::test::ToolDocument doc;
+    // A point on the cavity's wall at +x, where the surface leans towards -x.
+    CavityShape shape;
+    const float wallX = CavityShape::HalfX - 0.4f;
+    auto* placed = new CObjPtCloud;
+    CORVAPt p;
+    p.x = wallX;
+    p.y = 0.0f;
+    p.z = shape.Height(wallX, 0.0f);
+    placed->AddPoint(p);
+    placed->ComputeBoundingBox();
+    auto* other = new CObjPtCloud(orvena::test::MakeCavityCloud(shape, 0.1f));
+    doc.doc.AddObject(nullptr, other, 0);
+    doc.doc.AddObject(nullptr, placed, 0);
+    struct Case {
+        const char* name;
+        float step;
+    };
+    for (const Case c : {Case{"this cloud", 0.05f}, Case{"another cloud", 0.08f}}) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, c.step);
+        CORVAPLInlayTools tools;
+        float point[3], direction[3];
+        ASSERT_EQ(tools.FindAxisOfCloud(cloud, 0.5f, point, direction), 0);
+        EXPECT_EQ(point[0], p.x);
+        EXPECT_EQ(point[1], p.y);
+        EXPECT_EQ(point[2], p.z);
+        EXPECT_LT(direction[0], -0.7f) << "the wall's normal, not the floor's";
+        EXPECT_GE(direction[2], 0.0f);
+    }
+    // Too few points near the placed point: no axis, and no automatic one.
+    CObjPtCloud far = orvena::test::MakeCavityCloud(shape, 0.05f);
+    for (CORVAPt& q : far.m_vPoints)
+        q.x += 20.0f;
+    far.ComputeBoundingBox();
+    CORVAPLInlayTools tools;
+    float point[3], direction[3];
+    EXPECT_EQ(tools.FindAxisOfCloud(far, 0.5f, point, direction), -1);
+}
+
+TEST(InlayAxis, StepsRefuseCloudsTooSmallForTheirFits)
+{
+    orvena::test::ToolDocument doc;
+    CObjPtCloud pair;
+    CORVAPt a, b;
+    b.x = 1.0f;
+    pair.AddPoint(a);
+    pair.AddPoint(b);
+    pair.ComputeBoundingBox();
+    CORVAPLInlayTools tools;
+    float point[3] = {0.0f, 0.0f, 0.0f}, direction[3];
+    EXPECT_EQ(tools.AxisFromPoint(pair, 5.0f, point, direction), -1);
+    EXPECT_EQ(tools.FindAxisAutomatically(pair, point, direction), -1);
+    EXPECT_EQ(tools.RefineAxisByPlane(pair, point, direction), -1);
+    CObjPtCloud empty;
+    EXPECT_EQ(tools.FindAxisOfCloud(empty, 1.0f, point, direction), -1);
+    CObjPtCloud curve;
+    EXPECT_EQ(tools.FindBaseOfCloud(empty, curve, point, direction, -1.0f), -1);
+    CObjTriMesh noTriangles;
+    EXPECT_EQ(tools.FindBaseOfMesh(noTriangles, curve, point, direction, -1.0f), -1);
 }
 
 }   // namespace

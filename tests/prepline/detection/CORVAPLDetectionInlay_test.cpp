@@ -212,3 +212,29 @@ TEST(InlayDetectionAlongGuide, SectionsAreThePlaneSectionsAtTheSamples)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(InlayDetectionAlongGuide, GuideCurveWithoutSectionsFails)
+{
+    // A guide curve above the block: its planes (z = const above the top)
+    // leave no section.
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(CavityShape{}, 0.05f);
+    cloud.ComputeBoundingBox();
+    CObjPtCloud guide;
+    for (const float z : {5.0f, 6.0f}) {
+        CORVAPt p;
+        p.z = z;
+        p.nz = -1.0f;
+        guide.AddPoint(p);
+    }
+    CORVAPLDetectionInlay detector;
+    EXPECT_EQ(detector.SliceAndAnalyze(cloud, guide, 20, 0.1f), -1);
+    ASSERT_EQ(detector.Slices.size(), 20u);
+    for (const CORVAPLInlaySlice& s : detector.Slices)
+        EXPECT_EQ(s.Section, nullptr);
+    for (const CORVAPt& p : cloud.m_vPoints)
+        ASSERT_EQ(p.tag, 0);
+}
+
+}   // namespace

@@ -3,6 +3,7 @@
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/CORVAPLDetectionInlay.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
 #include "prepline/detection/CORVAPLInlayTools.h"
 
@@ -21,6 +22,20 @@ void DetectInlayOnRadialSections(CORVADoc& doc, int mode)
 {
     CORVAPLDetectionInlay2 detector;
     detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+void DetectInlay(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay detector;
+    detector.m_pDoc = &doc;
+    detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
+void EstimateInlay(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay detector;
+    detector.m_pDoc = &doc;
+    detector.CalculateEstimation(doc.m_Selection1, mode);
 }
 
 }   // namespace
@@ -42,6 +57,12 @@ void RegisterPrepLineDispatch()
         DetectInlayRadialDebug, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); }, false);
     CORVADispatcher::Register(
         DetectInlayRadial, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 0); }, false);
+        DetectInlayPrepLineDebug, [](CORVADoc& doc) {
+        DetectInlay(doc, 1); }, false);
+        CORVADispatcher::Register(
+            CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
+        CORVADispatcher::Register(
+            CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
 }
 
 }   // namespace orvena::analysis

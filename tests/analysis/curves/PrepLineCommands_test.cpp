@@ -1,7 +1,8 @@
 // The preparation-line commands bound by the analysis library: the stump
 // detection's run the detection on the selection and open its view, adding
 // no object; "Find Base" adds the base of the selected inlay cloud; the
-// radial-section inlay detection opens its viewer or names the cavity.
+// radial-section inlay detection opens its viewer or names the cavity; the
+// guide-curve inlay detection's open their views or add the estimated line.
 
 #include "analysis/curves/PrepLineCommands.h"
 
@@ -15,6 +16,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
+#include "prepline/dialogs/CPLEstInlayDebugDlg.h"
 #include "prepline/dialogs/CPLInlayDebugDlg.h"
 #include "prepline/dialogs/CPLUndercutDlg.h"
 #include "support/CavityShapes.h"
@@ -119,6 +121,46 @@ TEST(PrepLineCommands, TheRadialSectionCommandsOpenTheViewerOrNameTheCavityAndCh
     for (const int id : {orvena::analysis::DetectPrepLineDebug, orvena::analysis::DisplayStumpUndercuts,
                          orvena::analysis::DetectPrepLineBlackDebug, orvena::analysis::DetectInlayRadialDebug,
                          orvena::analysis::DetectInlayRadial})
+        CORVADispatcher::Register(id, {});
+}
+
+}   // namespace
+
+namespace {
+
+TEST(PrepLineCommands, InlayCommandsRunOnTheSelectedCavity)
+{
+    orvena::test::ToolDocument tools;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeCavityCloud(orvena::test::CavityShape{}, 0.05f));
+    cloud->SetName("Cavity");
+    cloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, cloud, 0);
+    orvena::analysis::RegisterPrepLineDispatch();
+    const auto dispatch = [&](int command) {
+        tools.doc.m_Selection1 = {cloud};
+        tools.doc.m_nCommandId = command;
+        DispatchCommand(&tools.doc);
+        EXPECT_TRUE(tools.services.ui.Done());
+    };
+    // The detection's and the estimation's debug views: nothing is added.
+    dispatch(orvena::analysis::DetectInlayPrepLineDebug);
+    EXPECT_NE(dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current()), nullptr);
+    ASSERT_NE(tools.views.Current(), nullptr);
+    dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
+    dispatch(orvena::analysis::CalculateInlayEstimationDebug);
+    EXPECT_NE(dynamic_cast<CPLEstInlayDebugDlg*>(tools.views.Current()), nullptr);
+    ASSERT_NE(tools.views.Current(), nullptr);
+    dynamic_cast<CInteractionDlg*>(tools.views.Current())->OnCancel();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    // The estimation beside the cloud, taken back by Undo.
+    dispatch(orvena::analysis::CalculateInlayEstimation);
+    ASSERT_EQ(tools.doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(tools.doc.GetObjects().GetFirst()->GetNext()->GetStatus(), "Estimation");
+    tools.doc.m_Undo.Undo();
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(tools.doc.GetObjects().GetFirst(), cloud);
+    for (const int id : {orvena::analysis::DetectInlayPrepLineDebug, orvena::analysis::CalculateInlayEstimation,
+                         orvena::analysis::CalculateInlayEstimationDebug})
         CORVADispatcher::Register(id, {});
 }
 

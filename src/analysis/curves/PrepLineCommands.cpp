@@ -57,12 +57,12 @@ void RegisterPrepLineDispatch()
         DetectInlayRadialDebug, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 1); }, false);
     CORVADispatcher::Register(
         DetectInlayRadial, [](CORVADoc& doc) { DetectInlayOnRadialSections(doc, 0); }, false);
-        DetectInlayPrepLineDebug, [](CORVADoc& doc) {
-        DetectInlay(doc, 1); }, false);
-        CORVADispatcher::Register(
-            CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
-        CORVADispatcher::Register(
-            CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
+    CORVADispatcher::Register(
+        DetectInlayPrepLineDebug, [](CORVADoc& doc) { DetectInlay(doc, 1); }, false);
+    CORVADispatcher::Register(
+        CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
+    CORVADispatcher::Register(
+        CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
 }
 
 }   // namespace orvena::analysis

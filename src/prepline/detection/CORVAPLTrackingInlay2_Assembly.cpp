@@ -68,6 +68,14 @@ int CORVAPLTrackingInlay2::TrackPrepLine(CORVAPLDetectionInlay3& detection,
     Slices = SectionSlices;
     if (sectionSlices.empty())
         return -1;
+    // A run longer than the ring would meet its own slices again, whose
+    // candidate tags then name nodes of another level.
+    for (size_t j = 0; j < runs.size(); ++j)
+        if (runs[j].count > static_cast<int>(sectionSlices.size())) {
+            Log("Slice run %d is longer than the ring of %d slices\n", static_cast<int>(j),
+                static_cast<int>(sectionSlices.size()));
+            return -1;
+        }
 
     TransformCandidatesToSlices();
     int status = -1;

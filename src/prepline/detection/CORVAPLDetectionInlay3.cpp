@@ -24,6 +24,3 @@ void CORVAPLDetectionInlay3::Log(const std::string& text) const
 CORVAPLDetectionInlay3::CORVAPLDetectionInlay3() = default;
 
 CORVAPLDetectionInlay3::~CORVAPLDetectionInlay3() = default;
-
-// The detection arrives with the preparation-line detection; until then no line is found.
-int CORVAPLDetectionInlay3::DetectPrepLineCurve(CObjTriMesh*, int, CObjPtCloud&) { return -1; }

@@ -470,3 +470,55 @@ TEST_F(CavityAnalysis, OneAndSixteenThreadsGiveTheSameCandidates)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(ProximalBoxAnalysis, RidgeSlicesAreFlatWithTheirCornerOnTheRidge)
+{
+    CavityShape shape;
+    shape.proximalBox = true;
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+    CObjPtCloud curve;
+    for (CORVAPt p : shape.FloorBorder(0.05f)) {
+        p.nz = -1.0f;
+        curve.AddPoint(p);
+    }
+    Detector detector;
+    std::vector<CORVAPLInlaySlice> slices;
+    ASSERT_EQ(detector.SliceCloudAlongCurve(cloud, curve, 200, 2.0f * cloud.GetAveragePointDistance(), slices), 0);
+    std::vector<LinkedTypeRun> runs;
+    ASSERT_EQ(detector.AnalyzeCloudSlices(cloud, slices, runs), 0);
+    const std::vector<CORVAPt> rim = shape.Rim(0.02f);
+    const float ridgeHalf = CavityShape::SlotHalfY - CavityShape::WallWidth;
+    int ridge = 0, occlusal = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CORVAPLInlaySlice& slice = slices[i];
+        const float* R = slice.Rotation;
+        const float* t = slice.Translation;
+        const float sx = -(R[0] * t[0] + R[3] * t[1] + R[6] * t[2]);
+        const float sy = -(R[1] * t[0] + R[4] * t[1] + R[7] * t[2]);
+        std::vector<CORVAPt> best;
+        if (slice.Candidates)
+            for (int k = 0; k < slice.Candidates->GetNumPoints(); ++k)
+                if (slice.CandidateKinds[static_cast<size_t>(k)] == 9)
+                    best.push_back(slice.Candidates->m_vPoints[static_cast<size_t>(k)]);
+        if (std::fabs(sx - CavityShape::RidgeX) < 0.01f && std::fabs(sy) < ridgeHalf - 0.1f) {
+            // Across the ridge the floor falls off the outer side.
+            ++ridge;
+            EXPECT_EQ(slice.State, 2);
+            ASSERT_EQ(best.size(), 1u);
+            EXPECT_LT(CavityShape::MaxDistanceToLoop(best, rim), 0.15f);
+            EXPECT_NEAR(best[0].x, CavityShape::RidgeX, 0.15f);
+        } else if (sx < 1.0f) {
+            ++occlusal;
+            EXPECT_EQ(slice.State, 1);
+            ASSERT_EQ(best.size(), 1u);
+            EXPECT_LT(CavityShape::MaxDistanceToLoop(best, rim), 0.15f);
+        }
+    }
+    EXPECT_GT(ridge, 5);
+    EXPECT_GT(occlusal, 50);
+}
+
+}   // namespace

@@ -522,3 +522,64 @@ TEST(ProximalBoxAnalysis, RidgeSlicesAreFlatWithTheirCornerOnTheRidge)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(SectionProfiles, RunScansOverGivenAngles)
+{
+    // Angles set by hand on a straight profile (a corner falls back to the
+    // run's middle point): the bands, where a scan stops, which run is
+    // nearest the end.
+    struct Row {
+        int type;
+        std::vector<float> values;
+        int top;
+        std::vector<int32_t> labels;
+        // Candidates as (profile index, label).
+        std::vector<std::pair<int, int32_t>> candidates;
+    };
+    const std::vector<Row> rows = {
+        // Raised: the scan stops at the first point outside the band at or after the top.
+        {1, {-1, 50, 40, 60, 180, 30, 180, -1}, 2, {0, 3, 3, 3, 0, 0, 0, 0}, {{2, 9}, {1, 3}, {2, 3}, {3, 3}}},
+        {1,
+         {-1, 50, 40, 60, 180, 30, 180, -1},
+         6,
+         {0, 3, 3, 3, 0, 3, 0, 0},
+         {{2, 9}, {5, 9}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}},
+        // The band (10, 177) is open at both ends.
+        {1, {10, 10.01f, 176.9f, 177, -1}, 4, {0, 3, 3, 0, 0}, {{1, 9}, {1, 3}, {2, 3}}},
+        // Nothing before a top at the start.
+        {1, {180, 20, 30}, 0, {0, 0, 0}, {}},
+        // A run still open at the end; the first of equal angles.
+        {1, {20, 30, 20}, 0, {3, 3, 3}, {{0, 9}, {0, 3}, {1, 3}, {2, 3}}},
+        // Flat: scanned from the end, the run nearest the end first.
+        {2, {-1, 50, 40, 180, 30, 20, -1}, 0, {0, 2, 2, 0, 3, 3, 0}, {{4, 9}, {1, 8}, {1, 2}, {2, 2}, {4, 3}, {5, 3}}},
+        // The band (10, 175).
+        {2, {176, 174.9f, 174.9f, 175}, 0, {0, 3, 3, 0}, {{1, 9}, {1, 3}, {2, 3}}},
+        // A run still open at the start.
+        {2, {30, 40, 180}, 0, {3, 3, 0}, {{0, 9}, {0, 3}, {1, 3}}},
+    };
+    Detector detector;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[r];
+        CORVAPLInlaySlice slice;
+        slice.Polyline = std::make_unique<CObjPtCloud>();
+        for (size_t i = 0; i < row.values.size(); ++i)
+            slice.Polyline->AddPoint(Point(0.1f * static_cast<float>(i), 0.0f));
+        slice.State = row.type;
+        slice.StateIndex = row.top;
+        slice.PointValues = row.values;
+        slice.PointLabels.assign(row.values.size(), 7);
+        ASSERT_EQ(detector.FindSliceCandidates(slice), 0);
+        EXPECT_EQ(slice.PointLabels, row.labels);
+        ASSERT_EQ(slice.Candidates->GetNumPoints(), static_cast<int>(row.candidates.size()));
+        for (size_t c = 0; c < row.candidates.size(); ++c) {
+            EXPECT_NEAR(slice.Candidates->m_vPoints[c].x, 0.1f * static_cast<float>(row.candidates[c].first), 1e-6f)
+                << c;
+            EXPECT_EQ(slice.CandidateKinds[c], row.candidates[c].second) << c;
+        }
+    }
+}
+
+}   // namespace

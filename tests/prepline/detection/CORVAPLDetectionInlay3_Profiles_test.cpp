@@ -155,6 +155,11 @@ TEST(SectionProfiles, BendAnglesWithTheirSlopeLimits)
             EXPECT_FLOAT_EQ(p.nz, 0.0f);
         }
     }
+    // An arm of no length gives no bend (and no undefined angle).
+    CObjPtCloud doubled;
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, -2.0f}})
+        doubled.AddPoint(Point(x, y));
+    EXPECT_EQ(detector.FlatProfileAngleAt(doubled, 1), 180.0f);
     // Slopes of vectors that point backwards are measured with dx = 0.0001.
     float v[2] = {-1.0f, 1.0f};
     EXPECT_EQ(Detector::IsSlopeAbove(v, 100.0f), -1);

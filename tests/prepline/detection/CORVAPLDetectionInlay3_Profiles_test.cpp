@@ -360,6 +360,44 @@ TEST(SectionProfiles, GrazingSectionsAreInvalid)
     }
 }
 
+TEST(SectionProfiles, RaisedProfilesStopTheGrazingCheckBelowTheStationPastTheTop)
+{
+    // Station at the origin, tangent +x: local (x, y) lies at (0, -x, y).
+    // Flat patches under the first two profile points, a wall facing the
+    // tangent under the third.
+    CObjPtCloud cloud;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j) {
+            const float u = 0.05f * static_cast<float>(i), v = 0.05f * static_cast<float>(j);
+            cloud.AddPoint(Point(u, v, 0.5f));
+            cloud.AddPoint(Point(u, -0.3f + 0.8f * v, -0.1f));
+            cloud.AddPoint(Point(0.0f, -1.0f + u, -0.1f + v));
+        }
+    cloud.ComputeBoundingBox();
+    struct Row {
+        int type;
+        int top;
+        int result;
+    };
+    Detector detector;
+    for (const Row row : {Row{1, 0, 1}, Row{1, 2, -1}, Row{2, 0, -1}}) {
+        SCOPED_TRACE(row.top);
+        CORVAPLInlaySlice slice;
+        const float p[3] = {0.0f, 0.0f, 0.0f};
+        const float h[3] = {1.0f, 0.0f, 0.0f};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        Detector::SetSliceFrame(p, h, up, slice.Rotation, slice.Translation);
+        slice.Polyline = std::make_unique<CObjPtCloud>();
+        slice.Polyline->AddPoint(Point(0.0f, 0.5f));
+        slice.Polyline->AddPoint(Point(0.3f, -0.1f));
+        slice.Polyline->AddPoint(Point(1.0f, -0.1f));
+        slice.State = row.type;
+        slice.StateIndex = row.top;
+        ASSERT_EQ(detector.CheckSectionAngle(slice, cloud), 0);
+        EXPECT_EQ(slice.State, row.result);
+    }
+}
+
 // The whole stage on the cavity along its floor border.
 class CavityAnalysis : public ::testing::Test {
 protected:

@@ -38,12 +38,14 @@
 #include <string>
 #include <vector>
 
+#include "core/CCalcFitPlane.h"
 #include "core/CORVABase.h"
 #include "objects/CObjPtCloud.h"
 #include "prepline/detection/CORVAPLInlaySlice.h"
 #include "prepline/detection/LinkedTypeRun.h"
 
 class CObjTriMesh;
+class CORVACloudGrid;
 class CORVAObject;
 class CORVAPt;
 
@@ -275,7 +277,22 @@ public:
     // The slices kept by StoreSlices.
     std::vector<CORVAPLInlaySlice> SliceList;
 
+    // A normal estimate of CObjPtCloud::EstimateNormalAtPosition on a cloud's
+    // grid with lists of its own, so that one per thread can search one cloud.
+    struct NormalEstimate {
+        static constexpr size_t MinNeighbours = 5;
+        std::vector<CORVAPt*> near;
+        CCalcFitPlane fit;
+        int At(const CORVACloudGrid& grid, const float* position, float radius, float* normal);
+    };
+
 private:
+    // The grazing check of a slice's profile with normals estimated in the
+    // grid with the radius.
+    void CheckGrazing(CORVAPLInlaySlice& slice, const CORVACloudGrid& grid, float radius,
+                      NormalEstimate& estimate) const;
+    // WorkCloud (filled from the mesh's vertices when empty) with its grid.
+    const CORVACloudGrid* PrepareWorkCloud(CObjTriMesh& mesh);
     void SetStatus(const std::string& text) const;
     void SetProgress(int permille) const;
     void Log(const std::string& text) const;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -72,14 +74,17 @@ float ArmAngle(const CORVAMathCore& math, CObjPtCloud& profile, int j, float arc
     return u[0] * v[1] - u[1] * v[0] > 0.0f ? a : a + 180.0f;
 }
 
-// Gives every slice to `step`, on many threads when they pay, with the
-// progress of each block's slices set before it.
+// Gives every slice to `step` with the normal estimate of its thread, on
+// many threads when they pay, with the progress of each block's slices set
+// before it.
 void ForEachSlice(CORVAMonitor* monitor, std::vector<CORVAPLInlaySlice>& slices,
-                  const std::function<void(CORVAPLInlaySlice&)>& step, const std::function<void(int)>& progress)
+                  const std::function<void(CORVAPLInlaySlice&, CORVAPLDetectionInlay3::NormalEstimate&)>& step,
+                  const std::function<void(int)>& progress)
 {
     const int n = static_cast<int>(slices.size());
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), SliceGrain);
     const int block = threads > 1 ? 4 * threads : 1;
+    std::vector<CORVAPLDetectionInlay3::NormalEstimate> estimates(static_cast<size_t>(std::max(threads, 1)));
     for (int first = 0; first < n; first += block) {
         const int last = std::min(n, first + block);
         for (int i = first; i < last; ++i)
@@ -88,10 +93,10 @@ void ForEachSlice(CORVAMonitor* monitor, std::vector<CORVAPLInlaySlice>& slices,
             ScopedEchoOff echo(monitor);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
             for (int i = first; i < last; ++i)
-                step(slices[static_cast<size_t>(i)]);
+                step(slices[static_cast<size_t>(i)], estimates[static_cast<size_t>(omp_get_thread_num())]);
         } else {
             for (int i = first; i < last; ++i)
-                step(slices[static_cast<size_t>(i)]);
+                step(slices[static_cast<size_t>(i)], estimates[0]);
         }
     }
 }
@@ -176,37 +181,28 @@ int CORVAPLDetectionInlay3::FindProfileTop(CORVAPLInlaySlice& slice)
 
 int CORVAPLDetectionInlay3::CheckSectionAngle(CORVAPLInlaySlice& slice, CObjPtCloud& cloud)
 {
-    if (!slice.Polyline)
-        return 0;
     const float d = cloud.GetAveragePointDistance();
     if (d > 0.0f)
         cloud.GetCloudGrid(GridFactor * d);
-    const float radius = NormalRadiusFactor * d;
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    CObjPtCloud inBase;
-    cloudFunc.TransformCloudInverse(*slice.Polyline, inBase, slice.Rotation, slice.Translation);
-    const float h[3] = {-slice.Rotation[1], slice.Rotation[0], 0.0f};
-    const std::vector<CORVAPt>& local = slice.Polyline->m_vPoints;
-    for (size_t j = 0; j < local.size() && j < inBase.m_vPoints.size(); ++j) {
-        if (!(local[j].x >= 0.0f))
-            continue;
-        const CORVAPt& q = inBase.m_vPoints[j];
-        const float position[3] = {q.x, q.y, q.z};
-        float n[3];
-        if (cloud.EstimateNormalAtPosition(position, radius, n) != 0)
-            continue;
-        if (std::fabs(h[0] * n[0] + h[1] * n[1] + h[2] * n[2]) > GrazingCosine) {
-            slice.State = SliceInvalid;
-            return 0;
-        }
-        if (slice.State == SliceRaised && static_cast<int>(j) >= slice.StateIndex && local[j].y < 0.0f)
-            return 0;
-    }
+    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+    if (grid == nullptr)
+        return 0;
+    NormalEstimate estimate;
+    CheckGrazing(slice, *grid, NormalRadiusFactor * d, estimate);
     return 0;
 }
 
 int CORVAPLDetectionInlay3::CheckSectionAngleOnMesh(CORVAPLInlaySlice& slice, CObjTriMesh& mesh)
+{
+    const CORVACloudGrid* grid = PrepareWorkCloud(mesh);
+    if (grid == nullptr)
+        return 0;
+    NormalEstimate estimate;
+    CheckGrazing(slice, *grid, NormalRadiusFactor * mesh.GetAverageEdgeLength(), estimate);
+    return 0;
+}
+
+const CORVACloudGrid* CORVAPLDetectionInlay3::PrepareWorkCloud(CObjTriMesh& mesh)
 {
     // The normals come from the mesh's vertices; a work cloud not yet filled
     // takes them now.
@@ -214,35 +210,48 @@ int CORVAPLDetectionInlay3::CheckSectionAngleOnMesh(CORVAPLInlaySlice& slice, CO
         WorkCloud.m_vPoints = mesh.m_vPoints;
         WorkCloud.ComputeBoundingBox();
     }
-    const float e = mesh.GetAverageEdgeLength();
     const float d = WorkCloud.GetAveragePointDistance();
     if (WorkCloud.GetCachedCloudGrid() == nullptr && d > 0.0f)
         WorkCloud.GetCloudGrid(GridFactor * d);
+    return WorkCloud.GetCachedCloudGrid();
+}
+
+int CORVAPLDetectionInlay3::NormalEstimate::At(const CORVACloudGrid& grid, const float* position, float radius,
+                                               float* normal)
+{
+    // CObjPtCloud::EstimateNormalAtPosition with lists of its own.
+    near.clear();
+    grid.GetPointsInRadius(position[0], position[1], position[2], near, radius);
+    if (near.size() < MinNeighbours)
+        return -1;
+    float centre[3];
+    return fit.FitPlaneToPointList(near, centre, normal);
+}
+
+void CORVAPLDetectionInlay3::CheckGrazing(CORVAPLInlaySlice& slice, const CORVACloudGrid& grid, float radius,
+                                          NormalEstimate& estimate) const
+{
     if (!slice.Polyline)
-        return 0;
-    const float radius = NormalRadiusFactor * e;
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    CObjPtCloud inBase;
-    cloudFunc.TransformCloudInverse(*slice.Polyline, inBase, slice.Rotation, slice.Translation);
+        return;
     const float h[3] = {-slice.Rotation[1], slice.Rotation[0], 0.0f};
     const std::vector<CORVAPt>& local = slice.Polyline->m_vPoints;
-    for (size_t j = 0; j < local.size() && j < inBase.m_vPoints.size(); ++j) {
+    CORVAPtCloudFunc cloudFunc;
+    for (size_t j = 0; j < local.size(); ++j) {
         if (!(local[j].x >= 0.0f))
             continue;
-        const CORVAPt& q = inBase.m_vPoints[j];
+        CORVAPt q;
+        cloudFunc.TransformPointInverse(local[j], q, slice.Rotation, slice.Translation);
         const float position[3] = {q.x, q.y, q.z};
         float n[3];
-        if (WorkCloud.EstimateNormalAtPosition(position, radius, n) != 0)
+        if (estimate.At(grid, position, radius, n) != 0)
             continue;
         if (std::fabs(h[0] * n[0] + h[1] * n[1] + h[2] * n[2]) > GrazingCosine) {
             slice.State = SliceInvalid;
-            return 0;
+            return;
         }
         if (slice.State == SliceRaised && static_cast<int>(j) >= slice.StateIndex && local[j].y < 0.0f)
-            return 0;
+            return;
     }
-    return 0;
 }
 
 int CORVAPLDetectionInlay3::ClassifySliceProfile(CORVAPLInlaySlice& slice, CObjPtCloud& cloud)
@@ -530,39 +539,29 @@ int CORVAPLDetectionInlay3::AnalyzeCloudSlices(CObjPtCloud& cloud, std::vector<C
     ScopedStopwatch stopwatch(m_pMonitor, "Analysing slices");
     const int n = static_cast<int>(slices.size());
     const float d = cloud.GetAveragePointDistance();
-    const auto progress = [this, n](int i) { SetProgress(1000 * i / n); };
-    // The profiles are made apart from each other; the grazing check, which
-    // searches the shared cloud, runs slice by slice; then the candidates.
+    // The grid the grazing check's normal estimates search, read by all.
+    if (d > 0.0f && n > 0)
+        cloud.GetCloudGrid(GridFactor * d);
+    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+    const float radius = NormalRadiusFactor * d;
     ForEachSlice(
         m_pMonitor, slices,
-        [&](CORVAPLInlaySlice& slice) {
+        [&](CORVAPLInlaySlice& slice, NormalEstimate& estimate) {
             SampleSliceProfile(slice, d);
             SortSliceProfile(slice, d);
             if (slice.Polyline)
                 OrientSliceProfile(*slice.Polyline);
             FindProfileTop(slice);
+            if (grid)
+                CheckGrazing(slice, *grid, radius, estimate);
+            if (slice.State != SliceInvalid)
+                AnalyzeTypedSlice(*this, slice);
             if (slice.Polyline)
                 slice.Polyline->DeleteSearchGrids();
             if (slice.Section)
                 slice.Section->DeleteSearchGrids();
         },
-        progress);
-    if (d > 0.0f && n > 0)
-        cloud.GetCloudGrid(GridFactor * d);
-    for (CORVAPLInlaySlice& slice : slices)
-        CheckSectionAngle(slice, cloud);
-    ForEachSlice(
-        m_pMonitor, slices,
-        [&](CORVAPLInlaySlice& slice) {
-            if (slice.State == SliceInvalid)
-                return;
-            AnalyzeTypedSlice(*this, slice);
-            if (slice.Polyline)
-                slice.Polyline->DeleteSearchGrids();
-            if (slice.Section)
-                slice.Section->DeleteSearchGrids();
-        },
-        progress);
+        [this, n](int i) { SetProgress(1000 * i / n); });
     BridgeInvalidRuns(slices, runs);
     stopwatch.Stop();
     SetProgress(0);
@@ -578,34 +577,25 @@ int CORVAPLDetectionInlay3::AnalyzeMeshSlices(CObjTriMesh& mesh, std::vector<COR
         p.tag = 0;
     const int n = static_cast<int>(slices.size());
     const float e = mesh.GetAverageEdgeLength();
-    const auto progress = [this, n](int i) { SetProgress(1000 * i / n); };
+    const CORVACloudGrid* grid = n > 0 ? PrepareWorkCloud(mesh) : nullptr;
+    const float radius = NormalRadiusFactor * e;
     ForEachSlice(
         m_pMonitor, slices,
-        [&](CORVAPLInlaySlice& slice) {
+        [&](CORVAPLInlaySlice& slice, NormalEstimate& estimate) {
             ThinSliceProfile(slice, e);
             if (slice.Polyline)
                 OrientSliceProfile(*slice.Polyline);
             FindProfileTop(slice);
+            if (grid)
+                CheckGrazing(slice, *grid, radius, estimate);
+            if (slice.State != SliceInvalid)
+                AnalyzeTypedSlice(*this, slice);
             if (slice.Polyline)
                 slice.Polyline->DeleteSearchGrids();
             if (slice.Section)
                 slice.Section->DeleteSearchGrids();
         },
-        progress);
-    for (CORVAPLInlaySlice& slice : slices)
-        CheckSectionAngleOnMesh(slice, mesh);
-    ForEachSlice(
-        m_pMonitor, slices,
-        [&](CORVAPLInlaySlice& slice) {
-            if (slice.State == SliceInvalid)
-                return;
-            AnalyzeTypedSlice(*this, slice);
-            if (slice.Polyline)
-                slice.Polyline->DeleteSearchGrids();
-            if (slice.Section)
-                slice.Section->DeleteSearchGrids();
-        },
-        progress);
+        [this, n](int i) { SetProgress(1000 * i / n); });
     BridgeInvalidRuns(slices, runs);
     stopwatch.Stop();
     SetProgress(0);

@@ -14,6 +14,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "prepline/detection/CORVAPLDetectionInlay3.h"
 #include "support/CavityShapes.h"
 
@@ -396,6 +397,32 @@ TEST(SectionProfiles, RaisedProfilesStopTheGrazingCheckBelowTheStationPastTheTop
         ASSERT_EQ(detector.CheckSectionAngle(slice, cloud), 0);
         EXPECT_EQ(slice.State, row.result);
     }
+}
+
+TEST(SectionProfiles, ThreadNormalEstimatesMatchTheCloudsOwn)
+{
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(CavityShape{}, 0.1f);
+    const float d = cloud.GetAveragePointDistance();
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * d);
+    ASSERT_NE(grid, nullptr);
+    Detector::NormalEstimate estimate;
+    int found = 0, missing = 0;
+    for (int i = 0; i < 400; ++i) {
+        // Positions on and off the surface, some beyond the block.
+        const float position[3] = {-6.0f + 0.03f * static_cast<float>(i), 2.0f - 0.011f * static_cast<float>(i),
+                                   -1.6f + 0.004f * static_cast<float>(i)};
+        for (const float radius : {0.05f, 0.5f}) {
+            float a[3] = {9, 9, 9}, b[3] = {9, 9, 9};
+            const int ra = cloud.EstimateNormalAtPosition(position, radius, a);
+            const int rb = estimate.At(*grid, position, radius, b);
+            ASSERT_EQ(ra, rb) << i;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(a[k], b[k]) << i;
+            (ra == 0 ? found : missing) += 1;
+        }
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_GT(missing, 100);
 }
 
 // The whole stage on the cavity along its floor border.

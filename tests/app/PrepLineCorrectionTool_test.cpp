@@ -1,11 +1,14 @@
 // The preparation-line correction tool in the running program: command 33131
 // opens it on the cavity cloud with its panel (template 358), the buttons
 // follow the tool's states, and a correction stroke drawn with the mouse in
-// the view replaces a stretch of the detected line.
+// the view replaces a stretch of the detected line; Escape in the panel ends
+// a stroke and leaves the tool open.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 #include <string>
@@ -88,6 +91,19 @@ TEST_F(CorrectionToolInTheProgram, TheButtonsFollowTheStatesAndAStrokeDrawnInThe
     SendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(tool->GetState(), Tool::StateCorrecting);
+    // Escape in the panel ends the stroke, not the tool.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &escape);
+    orvena::test::Settle(20);
+    ASSERT_EQ(Current(), tool);
+    EXPECT_EQ(tool->GetState(), Tool::StateLine);
+    EXPECT_EQ(tool->GetStroke().GetNumPoints(), 0);
+    EXPECT_EQ(view->GetInteractionMode(), 0);
+    EXPECT_EQ(enabled(), "1100011");
+    Button(panel, Tool::IdCorrect)->click();
+    SendMouse(view, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    SendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     SendMouse(view, QEvent::MouseMove, outside, Qt::NoButton, Qt::NoButton);
     SendMouse(view, QEvent::MouseButtonPress, outside, Qt::LeftButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "prepline/dialogs/CPLInlayCorrectionDlg.h"
@@ -40,6 +39,13 @@ constexpr float kCloudStep = 0.0089f;
 constexpr double kMoveGoalMs = 16.0;
 constexpr double kStrokeGoalMs = 50.0;
 constexpr float kPi = 3.14159265f;
+
+// "  <label> <n> events: median ..., 95th percentile ..., max ... ms".
+void PrintEventStats(const char* label, const orvena::bench::EventStats& s, size_t events)
+{
+    std::printf("  %-28s %4zu events: median %7.3f ms, 95th percentile %7.3f ms, max %7.3f ms\n", label, events,
+                s.median, s.p95, s.max);
+}
 
 double Ms(Clock::time_point since) { return 1000.0 * Seconds(since); }
 
@@ -162,13 +168,12 @@ int main()
     const orvena::bench::EventStats strokeStats = orvena::bench::SummariseEvents(strokes);
     std::printf("correction strokes: %d of %zu committed, rubber bands of %.1f points on average\n", committed,
                 strokes.size(), moves.empty() ? 0.0 : static_cast<double>(previewPoints) / moves.size());
-    orvena::bench::PrintEventStats("correction moves", moveStats, moves.size());
-    orvena::bench::PrintEventStats("correction clicks", orvena::bench::SummariseEvents(clicks), clicks.size());
-    orvena::bench::PrintEventStats("committed strokes", strokeStats, strokes.size());
+    PrintEventStats("correction moves", moveStats, moves.size());
+    PrintEventStats("correction clicks", orvena::bench::SummariseEvents(clicks), clicks.size());
+    PrintEventStats("committed strokes", strokeStats, strokes.size());
     const orvena::bench::EventStats freehandStats = orvena::bench::SummariseEvents(freehandMoves);
-    orvena::bench::PrintEventStats("freehand moves", freehandStats, freehandMoves.size());
-    orvena::bench::PrintEventStats("freehand picks", orvena::bench::SummariseEvents(freehandPicks),
-                                   freehandPicks.size());
+    PrintEventStats("freehand moves", freehandStats, freehandMoves.size());
+    PrintEventStats("freehand picks", orvena::bench::SummariseEvents(freehandPicks), freehandPicks.size());
     std::printf("  freehand closing: %.2f ms, line of %d points\n", closing, freehandPoints);
     std::printf("peak memory: %.0f MB\n", PeakMb());
     const double moveP95 = std::max(moveStats.p95, freehandStats.p95);

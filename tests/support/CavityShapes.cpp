@@ -9,15 +9,15 @@ namespace {
 
 constexpr float Pi = 3.14159265358979f;
 
-// The point of the level set OutlineDistance = level on the ray from the
-// origin at `angle`.
-void LevelPointAt(float angle, float level, float& x, float& y)
+// The point of the level set of the shape's outline distance = level on the
+// ray from the origin at `angle` (the cavity is star-shaped about the origin).
+void LevelPointAt(const CavityShape& shape, float angle, float level, float& x, float& y)
 {
     const float c = std::cos(angle), s = std::sin(angle);
     float lo = 0.0f, hi = 10.0f;
     for (int i = 0; i < 60; ++i) {
         const float mid = 0.5f * (lo + hi);
-        if (CavityShape::OutlineDistance(mid * c, mid * s) < level)
+        if (shape.CavityOutlineDistance(mid * c, mid * s) < level)
             lo = mid;
         else
             hi = mid;
@@ -36,11 +36,93 @@ std::vector<CORVAPt> LevelLoop(const CavityShape& shape, float level, float step
     loop.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         CORVAPt p;
-        LevelPointAt(2.0f * Pi * static_cast<float>(i) / static_cast<float>(n), level, p.x, p.y);
+        LevelPointAt(shape, 2.0f * Pi * static_cast<float>(i) / static_cast<float>(n), level, p.x, p.y);
         p.z = onTop ? shape.TopHeight(p.x, p.y) : -CavityShape::Depth;
         shape.Tilt(p.x, p.y, p.z);
         loop.push_back(p);
     }
+    return loop;
+}
+
+// The closed polyline through the points resampled about `step` apart.
+std::vector<CORVAPt> ResampleLoop(const std::vector<CORVAPt>& fine, float step)
+{
+    std::vector<float> at(fine.size() + 1, 0.0f);
+    const size_t n = fine.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a = fine[i];
+        const CORVAPt& b = fine[(i + 1) % n];
+        at[i + 1] = at[i] +
+                    std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    }
+    const int count = std::max(8, static_cast<int>(std::ceil(at[n] / step)));
+    std::vector<CORVAPt> loop;
+    loop.reserve(static_cast<size_t>(count));
+    size_t segment = 0;
+    for (int k = 0; k < count; ++k) {
+        const float s = at[n] * static_cast<float>(k) / static_cast<float>(count);
+        while (segment + 1 < n && at[segment + 1] < s)
+            ++segment;
+        const CORVAPt& a = fine[segment];
+        const CORVAPt& b = fine[(segment + 1) % n];
+        const float length = at[segment + 1] - at[segment];
+        const float t = length > 0.0f ? (s - at[segment]) / length : 0.0f;
+        CORVAPt p;
+        p.x = a.x + t * (b.x - a.x);
+        p.y = a.y + t * (b.y - a.y);
+        p.z = a.z + t * (b.z - a.z);
+        loop.push_back(p);
+    }
+    return loop;
+}
+
+// The proximal box's line at `level` of the outline distance (0: the rim,
+// -WallWidth: the floor's border), untilted: around the cavity
+// counter-clockwise from the slot's +y side to its -y side where it leaves
+// the outer side's top (rim) or reaches the ridge (floor), then down the -y
+// wall's edge (rim only), along the ridge and up the +y wall's edge.
+std::vector<CORVAPt> ProximalLoop(const CavityShape& shape, float level, float step)
+{
+    const float half = CavityShape::SlotHalfY + level;
+    const float endX = level == 0.0f ? CavityShape::OuterHalfX : CavityShape::RidgeX;
+    const float first = std::atan2(half, endX);
+    std::vector<CORVAPt> fine;
+    const int around = 4000;
+    for (int i = 0; i <= around; ++i) {
+        CORVAPt p;
+        const float angle = first + (2.0f * Pi - 2.0f * first) * static_cast<float>(i) / static_cast<float>(around);
+        LevelPointAt(shape, angle, level, p.x, p.y);
+        p.z = level == 0.0f ? 0.0f : -CavityShape::Depth;
+        fine.push_back(p);
+    }
+    // The edge where the wall (u = 1 at the rim, 0 at the floor) meets the
+    // outer side, on the side `sign` of the slot.
+    const auto wallEdge = [](float u, float sign) {
+        CORVAPt p;
+        const float h = -CavityShape::Depth + CavityShape::Depth * u * u;
+        p.x = CavityShape::OuterHalfX - h / CavityShape::OuterSlope;
+        p.y = sign * (CavityShape::SlotHalfY - CavityShape::WallWidth * (1.0f - u));
+        p.z = h;
+        return p;
+    };
+    const int wall = 200;
+    if (level == 0.0f)
+        for (int i = 1; i < wall; ++i)
+            fine.push_back(wallEdge(1.0f - static_cast<float>(i) / static_cast<float>(wall), -1.0f));
+    const float ridgeHalf = CavityShape::SlotHalfY - CavityShape::WallWidth;
+    for (int i = 0; i <= wall; ++i) {
+        CORVAPt p;
+        p.x = CavityShape::RidgeX;
+        p.y = -ridgeHalf + 2.0f * ridgeHalf * static_cast<float>(i) / static_cast<float>(wall);
+        p.z = -CavityShape::Depth;
+        fine.push_back(p);
+    }
+    if (level == 0.0f)
+        for (int i = 1; i < wall; ++i)
+            fine.push_back(wallEdge(static_cast<float>(i) / static_cast<float>(wall), 1.0f));
+    std::vector<CORVAPt> loop = ResampleLoop(fine, step);
+    for (CORVAPt& p : loop)
+        shape.Tilt(p.x, p.y, p.z);
     return loop;
 }
 
@@ -66,26 +148,43 @@ float CavityShape::OutlineDistance(float x, float y)
     return outside + std::min(std::max(qx, qy), 0.0f) - CornerRadius;
 }
 
+float CavityShape::CavityOutlineDistance(float x, float y) const
+{
+    const float box = OutlineDistance(x, y);
+    if (!proximalBox)
+        return box;
+    const float qx = -x;
+    const float qy = std::fabs(y) - SlotHalfY;
+    const float slot = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f);
+    return std::min(box, slot);
+}
+
 float CavityShape::TopHeight(float x, float y) const
 {
     if (dipDepth == 0.0f)
         return 0.0f;
     float cx = 0.0f, cy = 0.0f;
-    LevelPointAt(dipAngle, 0.0f, cx, cy);
+    LevelPointAt(*this, dipAngle, 0.0f, cx, cy);
     const float r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (dipWidth * dipWidth);
     return -dipDepth * std::exp(-r2);
 }
 
 float CavityShape::Height(float x, float y) const
 {
-    const float top = TopHeight(x, y);
-    const float d = OutlineDistance(x, y);
-    if (d >= 0.0f)
-        return top;
-    if (d <= -WallWidth)
-        return -Depth;
-    const float u = 1.0f + d / WallWidth;
-    return -Depth + (top + Depth) * u * u;
+    const float top = proximalBox ? 0.0f : TopHeight(x, y);
+    const float d = CavityOutlineDistance(x, y);
+    float h = top;
+    if (d <= -WallWidth) {
+        h = -Depth;
+    } else if (d < 0.0f) {
+        const float u = 1.0f + d / WallWidth;
+        h = -Depth + (top + Depth) * u * u;
+    }
+    if (!proximalBox)
+        return h;
+    const float outside = std::hypot(std::max(std::fabs(x) - OuterHalfX, 0.0f),
+                                     std::max(std::fabs(y) - OuterHalfY, 0.0f));
+    return std::min(h, -std::min(GroundDepth, OuterSlope * outside));
 }
 
 void CavityShape::Tilt(float& x, float& y, float& z) const
@@ -103,9 +202,15 @@ void CavityShape::Tilt(float& x, float& y, float& z) const
 
 void CavityShape::TiltDirection(float& x, float& y, float& z) const { Tilt(x, y, z); }
 
-std::vector<CORVAPt> CavityShape::Rim(float step) const { return LevelLoop(*this, 0.0f, step, true); }
+std::vector<CORVAPt> CavityShape::Rim(float step) const
+{
+    return proximalBox ? ProximalLoop(*this, 0.0f, step) : LevelLoop(*this, 0.0f, step, true);
+}
 
-std::vector<CORVAPt> CavityShape::FloorBorder(float step) const { return LevelLoop(*this, -WallWidth, step, false); }
+std::vector<CORVAPt> CavityShape::FloorBorder(float step) const
+{
+    return proximalBox ? ProximalLoop(*this, -WallWidth, step) : LevelLoop(*this, -WallWidth, step, false);
+}
 
 float CavityShape::MaxDistanceToLoop(const std::vector<CORVAPt>& points, const std::vector<CORVAPt>& loop)
 {

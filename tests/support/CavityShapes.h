@@ -9,6 +9,16 @@
 // `dipWidth` along x and y around it), and the whole shape tilted by
 // `tiltDegrees` about the x axis through the origin.
 //
+// The proximal-box variant (`proximalBox`) opens the cavity through the +x
+// side of the tooth: a slot of half width SlotHalfY runs from the cavity's
+// centre out through the tooth's outer side, whose top [-OuterHalfX,
+// OuterHalfX] x [-OuterHalfY, OuterHalfY] falls with the slope OuterSlope to
+// the ground GroundDepth below the rim. The slot's floor (the box's floor)
+// ends in a ridge where it meets the outer side, so the preparation line runs
+// along the top rim, down the edge of one box wall, along the ridge and up
+// the other wall. Rim and FloorBorder give that line and the floor's border
+// closed along the ridge. No dip in this variant.
+//
 // The cloud's points are the mesh's vertices: a grid `step` apart, offset a
 // little from the multiples of the step, with analytic normals pointing out
 // of the cavity (up).
@@ -35,6 +45,15 @@ struct CavityShape {
     float dipAngle = 0.0f;   // radians, counter-clockwise from +x, seen from the cavity's centre
     float dipWidth = 1.0f;
     float tiltDegrees = 0.0f;
+    bool proximalBox = false;
+
+    static constexpr float SlotHalfY = 1.5f;
+    static constexpr float OuterHalfX = 3.5f;
+    static constexpr float OuterHalfY = 3.2f;
+    static constexpr float OuterSlope = 6.0f;
+    static constexpr float GroundDepth = 3.5f;
+    // x of the box floor's ridge: the floor meets the outer side there.
+    static constexpr float RidgeX = OuterHalfX + Depth / OuterSlope;
 
     // Untilted height of the surface over (x, y).
     float Height(float x, float y) const;
@@ -42,6 +61,8 @@ struct CavityShape {
     float TopHeight(float x, float y) const;
     // Signed distance from the cavity's outline (negative inside).
     static float OutlineDistance(float x, float y);
+    // The same for this shape's cavity (with the box's slot in the variant).
+    float CavityOutlineDistance(float x, float y) const;
     // The rim as a closed polyline about `step` apart, tilted.
     std::vector<CORVAPt> Rim(float step) const;
     // The floor's border (where the walls meet the floor), tilted.

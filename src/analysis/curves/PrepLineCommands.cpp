@@ -1,10 +1,13 @@
 #include "analysis/curves/PrepLineCommands.h"
 
+#include <utility>
+
 #include "document/CORVADispatcher.h"
 #include "objects/document/CORVADoc.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
+#include "prepline/detection/CORVAPLDetectionInlay3.h"
 #include "prepline/detection/CORVAPLInlayTools.h"
 
 namespace orvena::analysis {
@@ -31,6 +34,19 @@ void DetectInlay(CORVADoc& doc, int mode)
     detector.DetectPrepLine(doc.m_Selection1, mode);
 }
 
+std::function<void(CORVADoc&, int)>& SingleObjectInlayRoute()
+{
+    static std::function<void(CORVADoc&, int)> route;
+    return route;
+}
+
+void DetectInlayOnCurveSections(CORVADoc& doc, int mode)
+{
+    CORVAPLDetectionInlay3 detector;
+    detector.m_pDoc = &doc;
+    detector.DetectPrepLine(doc.m_Selection1, mode);
+}
+
 void EstimateInlay(CORVADoc& doc, int mode)
 {
     CORVAPLDetectionInlay detector;
@@ -39,6 +55,21 @@ void EstimateInlay(CORVADoc& doc, int mode)
 }
 
 }   // namespace
+
+void SetSingleObjectInlayRoute(std::function<void(CORVADoc&, int commandId)> route)
+{
+    SingleObjectInlayRoute() = std::move(route);
+}
+
+void DetectInlayCurveAligned(CORVADoc& doc)
+{
+    if (doc.m_Selection1.size() == 1) {
+        if (const auto& route = SingleObjectInlayRoute())
+            route(doc, DetectInlayCurveAlignedPrepline);
+        return;
+    }
+    DetectInlayOnCurveSections(doc, 0);
+}
 
 void RegisterPrepLineDispatch()
 {
@@ -63,6 +94,11 @@ void RegisterPrepLineDispatch()
         CalculateInlayEstimation, [](CORVADoc& doc) { EstimateInlay(doc, 0); }, false);
     CORVADispatcher::Register(
         CalculateInlayEstimationDebug, [](CORVADoc& doc) { EstimateInlay(doc, 1); }, false);
+    CORVADispatcher::Register(
+        DetectInlayCurveAlignedSections, [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); }, false);
+    CORVADispatcher::Register(
+        DetectInlayCurveAlignedDebug, [](CORVADoc& doc) { DetectInlayOnCurveSections(doc, 1); }, false);
+    CORVADispatcher::Register(DetectInlayCurveAlignedPrepline, DetectInlayCurveAligned);
 }
 
 }   // namespace orvena::analysis

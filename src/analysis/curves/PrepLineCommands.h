@@ -12,6 +12,10 @@
 // run (mode 1), 33201 runs it plain (mode 0), which finds no line and names
 // the object in a message. Neither adds an object.
 
+#include <functional>
+
+class CORVADoc;
+
 namespace orvena::analysis {
 
 constexpr int DetectPrepLineDebug = 33127;
@@ -26,7 +30,22 @@ constexpr int DetectInlayRadial = 33201;
 constexpr int DetectInlayPrepLineDebug = 33132;
 constexpr int CalculateInlayEstimation = 33198;
 constexpr int CalculateInlayEstimationDebug = 33199;
+// The curve-aligned inlay detection: 33202 "Curve-Aligned Sections" and 33209
+// "Prepline" open the debug view of every run (mode 1) and add nothing;
+// 33208 "Prepline" detects on every selected object (mode 0) when more than
+// one is selected and hands a single object to the route set below.
+constexpr int DetectInlayCurveAlignedSections = 33202;
+constexpr int DetectInlayCurveAlignedPrepline = 33208;
+constexpr int DetectInlayCurveAlignedDebug = 33209;
 
 void RegisterPrepLineDispatch();
+
+// Command 33208: with one selected object the route (when set) opens the tool
+// that object's kind calls for, with the command's id; with none or several
+// objects the detection runs in mode 0 on the selection.
+void DetectInlayCurveAligned(CORVADoc& doc);
+// Sets the route of a single selected object for the inlay line commands
+// (an empty function: none).
+void SetSingleObjectInlayRoute(std::function<void(CORVADoc&, int commandId)> route);
 
 }   // namespace orvena::analysis

@@ -1,6 +1,7 @@
 #include "analysis/curves/PrepLineToolCommands.h"
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/PrepLineCommands.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -20,7 +21,7 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     {DetectStumpPrepLine, 0, 0, false},   {DetectStumpPrepLineBlack, 0, 0, true},
-    {DetectInlayPrepLine, 0, 1, false},   {DetectInlayPrepLineCurveAligned, 2, 2, false},
+    {DetectInlayPrepLine, 0, 1, false},   {DetectInlayCurveAlignedPrepline, 2, 2, false},
     {InteractivePrepLine, -1, -1, false},
 };
 
@@ -79,6 +80,7 @@ void RegisterPrepLineToolDispatch()
         DetectStumpPrepLineBlack, [](CORVADoc& doc) { DetectStumps(doc, true); }, false);
     CORVADispatcher::Register(DetectInlayPrepLine, [](CORVADoc& doc) { OpenPrepLineTool(doc, DetectInlayPrepLine); });
     CORVADispatcher::Register(InteractivePrepLine, [](CORVADoc& doc) { OpenPrepLineTool(doc, InteractivePrepLine); });
+    SetSingleObjectInlayRoute([](CORVADoc& doc, int commandId) { OpenPrepLineTool(doc, commandId); });
 }
 
 }   // namespace orvena::analysis

@@ -24,14 +24,14 @@ namespace orvena::analysis {
 constexpr int DetectStumpPrepLine = 33120;
 constexpr int DetectStumpPrepLineBlack = 33244;
 constexpr int DetectInlayPrepLine = 33131;
-constexpr int DetectInlayPrepLineCurveAligned = 33208;
 constexpr int InteractivePrepLine = 33210;
 
 // Opens the tool the first selected object needs for the command (one of
-// the ids above); false when it opened nothing.
+// the ids above or 33208); false when it opened nothing.
 bool OpenPrepLineTool(CORVADoc& doc, int commandId);
 
-// Binds 33120, 33244, 33131 and 33210 in the dispatcher.
+// Binds 33120, 33244, 33131 and 33210 in the dispatcher and sets the
+// single-object route of 33208 (RegisterPrepLineDispatch binds 33208).
 void RegisterPrepLineToolDispatch();
 
 }   // namespace orvena::analysis

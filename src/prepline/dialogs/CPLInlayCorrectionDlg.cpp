@@ -266,7 +266,9 @@ int CPLInlayCorrectionDlg::DetectInitialLine()
                      : -1;
         break;
     case 2:
-        if (mesh)
+        if (cloud)
+            result = m_CurveAlignedDetector.DetectPrepLineCurveInCloud(*cloud, DetectionSlices, width, line);
+        else if (mesh)
             result = m_CurveAlignedDetector.DetectPrepLineCurve(mesh, DetectionSlices, line);
         else
             result = -1;

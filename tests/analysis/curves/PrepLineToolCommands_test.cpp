@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/PrepLineCommands.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -51,12 +52,13 @@ TEST(PrepLineToolCommands, EachCommandOpensTheToolItsSelectionCallsFor)
         {DetectInlayPrepLine, "c", Opens::CorrectionTool, 1, 0, {failedA}},
         {DetectInlayPrepLine, "m", Opens::CorrectionTool, 1, 0, {failedA}},
         {DetectInlayPrepLine, "cm", Opens::CorrectionTool, 1, 0, {failedA}},
-        {DetectInlayPrepLineCurveAligned, "c", Opens::CorrectionTool, 2, 0, {failedA}},
-        {DetectInlayPrepLineCurveAligned, "m", Opens::CurveTool, 2, 0, {failedA, notFoundA}},
+        {DetectInlayCurveAlignedPrepline, "c", Opens::CorrectionTool, 2, 0, {failedA}},
+        {DetectInlayCurveAlignedPrepline, "m", Opens::CurveTool, 2, 0, {failedA, notFoundA}},
         {InteractivePrepLine, "mc", Opens::CurveTool, -1, 0, {}},
         {InteractivePrepLine, "cm", Opens::CorrectionTool, -1, 0, {}},
         {InteractivePrepLine, "", Opens::Nothing, 0, 0, {}},
     };
+    RegisterPrepLineDispatch();
     RegisterPrepLineToolDispatch();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.selection);
@@ -82,12 +84,8 @@ TEST(PrepLineToolCommands, EachCommandOpensTheToolItsSelectionCallsFor)
         for (const std::string& m : c.messages)
             td.services.ui.ExpectMessage(m);
         td.doc.m_Selection1 = selection;
-        if (c.command == DetectInlayPrepLineCurveAligned)
-            OpenPrepLineTool(td.doc, c.command);
-        else {
-            td.doc.m_nCommandId = c.command;
-            DispatchCommand(&td.doc);
-        }
+        td.doc.m_nCommandId = c.command;
+        DispatchCommand(&td.doc);
         EXPECT_TRUE(td.services.ui.Done());
         CORVAInteractionElement* current = td.views.Current();
         auto* curveTool = dynamic_cast<CPreplineDlg*>(current);
@@ -115,8 +113,10 @@ TEST(PrepLineToolCommands, EachCommandOpensTheToolItsSelectionCallsFor)
         EXPECT_EQ(td.views.Current(), nullptr);
         EXPECT_EQ(td.doc.GetObjects().GetCount(), static_cast<int>(selection.size()));
     }
-    for (const int id : {DetectStumpPrepLine, DetectStumpPrepLineBlack, DetectInlayPrepLine, InteractivePrepLine})
+    for (const int id : {DetectStumpPrepLine, DetectStumpPrepLineBlack, DetectInlayPrepLine, InteractivePrepLine,
+                         DetectInlayCurveAlignedPrepline})
         CORVADispatcher::Register(id, {});
+    SetSingleObjectInlayRoute({});
 }
 
 }   // namespace

@@ -445,6 +445,27 @@ TEST_F(CorrectionToolTest, AcceptSplitsACloudAndAMeshInOneUndoStep)
     }
 }
 
+TEST_F(CorrectionToolTest, TheInlayDetectionsFindTheRimOnTheCloudAndTheMesh)
+{
+    struct Case {
+        int mode;
+        bool mesh;
+    };
+    for (const Case c : {Case{1, false}, Case{1, true}, Case{2, false}, Case{2, true}}) {
+        SCOPED_TRACE(10 * c.mode + (c.mesh ? 1 : 0));
+        CORVAObject* object = c.mesh ? static_cast<CORVAObject*>(AddCavityMesh()) : AddCavityCloud();
+        Open(c.mode, object);
+        ASSERT_TRUE(td.services.ui.Done());
+        ASSERT_GT(tool->GetWorkingLine()->GetNumPoints(), 50);
+        EXPECT_LT(CavityShape::MaxDistanceToLoop(tool->GetWorkingLine()->m_vPoints, CavityShape{}.Rim(0.05f)), 0.15f);
+        EXPECT_TRUE(Enabled(Tool::IdAccept));
+        EXPECT_FALSE(Enabled(Tool::IdAlternatives));
+        tool->OnCancel();
+        tool = nullptr;
+        delete td.doc.GetObjects().RemoveById(object->GetId());
+    }
+}
+
 TEST_F(CorrectionToolTest, ObjectsWithoutASurfaceFailDetectionPicksAndAccept)
 {
     auto* line = new CObjLine(0);

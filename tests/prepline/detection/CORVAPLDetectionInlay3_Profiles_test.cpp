@@ -155,6 +155,11 @@ TEST(SectionProfiles, BendAnglesWithTheirSlopeLimits)
             EXPECT_FLOAT_EQ(p.nz, 0.0f);
         }
     }
+    // An arm of no length gives no bend (and no undefined angle).
+    CObjPtCloud doubled;
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, -2.0f}})
+        doubled.AddPoint(Point(x, y));
+    EXPECT_EQ(detector.FlatProfileAngleAt(doubled, 1), 180.0f);
     // Slopes of vectors that point backwards are measured with dx = 0.0001.
     float v[2] = {-1.0f, 1.0f};
     EXPECT_EQ(Detector::IsSlopeAbove(v, 100.0f), -1);
@@ -355,6 +360,44 @@ TEST(SectionProfiles, GrazingSectionsAreInvalid)
     }
 }
 
+TEST(SectionProfiles, RaisedProfilesStopTheGrazingCheckBelowTheStationPastTheTop)
+{
+    // Station at the origin, tangent +x: local (x, y) lies at (0, -x, y).
+    // Flat patches under the first two profile points, a wall facing the
+    // tangent under the third.
+    CObjPtCloud cloud;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j) {
+            const float u = 0.05f * static_cast<float>(i), v = 0.05f * static_cast<float>(j);
+            cloud.AddPoint(Point(u, v, 0.5f));
+            cloud.AddPoint(Point(u, -0.3f + 0.8f * v, -0.1f));
+            cloud.AddPoint(Point(0.0f, -1.0f + u, -0.1f + v));
+        }
+    cloud.ComputeBoundingBox();
+    struct Row {
+        int type;
+        int top;
+        int result;
+    };
+    Detector detector;
+    for (const Row row : {Row{1, 0, 1}, Row{1, 2, -1}, Row{2, 0, -1}}) {
+        SCOPED_TRACE(row.top);
+        CORVAPLInlaySlice slice;
+        const float p[3] = {0.0f, 0.0f, 0.0f};
+        const float h[3] = {1.0f, 0.0f, 0.0f};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        Detector::SetSliceFrame(p, h, up, slice.Rotation, slice.Translation);
+        slice.Polyline = std::make_unique<CObjPtCloud>();
+        slice.Polyline->AddPoint(Point(0.0f, 0.5f));
+        slice.Polyline->AddPoint(Point(0.3f, -0.1f));
+        slice.Polyline->AddPoint(Point(1.0f, -0.1f));
+        slice.State = row.type;
+        slice.StateIndex = row.top;
+        ASSERT_EQ(detector.CheckSectionAngle(slice, cloud), 0);
+        EXPECT_EQ(slice.State, row.result);
+    }
+}
+
 // The whole stage on the cavity along its floor border.
 class CavityAnalysis : public ::testing::Test {
 protected:
@@ -465,6 +508,119 @@ TEST_F(CavityAnalysis, OneAndSixteenThreadsGiveTheSameCandidates)
             EXPECT_EQ(candidates[0][i][j].x, candidates[1][i][j].x);
             EXPECT_EQ(candidates[0][i][j].y, candidates[1][i][j].y);
             EXPECT_EQ(candidates[0][i][j].z, candidates[1][i][j].z);
+        }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(ProximalBoxAnalysis, RidgeSlicesAreFlatWithTheirCornerOnTheRidge)
+{
+    CavityShape shape;
+    shape.proximalBox = true;
+    CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+    CObjPtCloud curve;
+    for (CORVAPt p : shape.FloorBorder(0.05f)) {
+        p.nz = -1.0f;
+        curve.AddPoint(p);
+    }
+    Detector detector;
+    std::vector<CORVAPLInlaySlice> slices;
+    ASSERT_EQ(detector.SliceCloudAlongCurve(cloud, curve, 200, 2.0f * cloud.GetAveragePointDistance(), slices), 0);
+    std::vector<LinkedTypeRun> runs;
+    ASSERT_EQ(detector.AnalyzeCloudSlices(cloud, slices, runs), 0);
+    const std::vector<CORVAPt> rim = shape.Rim(0.02f);
+    const float ridgeHalf = CavityShape::SlotHalfY - CavityShape::WallWidth;
+    int ridge = 0, occlusal = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CORVAPLInlaySlice& slice = slices[i];
+        const float* R = slice.Rotation;
+        const float* t = slice.Translation;
+        const float sx = -(R[0] * t[0] + R[3] * t[1] + R[6] * t[2]);
+        const float sy = -(R[1] * t[0] + R[4] * t[1] + R[7] * t[2]);
+        std::vector<CORVAPt> best;
+        if (slice.Candidates)
+            for (int k = 0; k < slice.Candidates->GetNumPoints(); ++k)
+                if (slice.CandidateKinds[static_cast<size_t>(k)] == 9)
+                    best.push_back(slice.Candidates->m_vPoints[static_cast<size_t>(k)]);
+        if (std::fabs(sx - CavityShape::RidgeX) < 0.01f && std::fabs(sy) < ridgeHalf - 0.1f) {
+            // Across the ridge the floor falls off the outer side.
+            ++ridge;
+            EXPECT_EQ(slice.State, 2);
+            ASSERT_EQ(best.size(), 1u);
+            EXPECT_LT(CavityShape::MaxDistanceToLoop(best, rim), 0.15f);
+            EXPECT_NEAR(best[0].x, CavityShape::RidgeX, 0.15f);
+        } else if (sx < 1.0f) {
+            ++occlusal;
+            EXPECT_EQ(slice.State, 1);
+            ASSERT_EQ(best.size(), 1u);
+            EXPECT_LT(CavityShape::MaxDistanceToLoop(best, rim), 0.15f);
+        }
+    }
+    EXPECT_GT(ridge, 5);
+    EXPECT_GT(occlusal, 50);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(SectionProfiles, RunScansOverGivenAngles)
+{
+    // Angles set by hand on a straight profile (a corner falls back to the
+    // run's middle point): the bands, where a scan stops, which run is
+    // nearest the end.
+    struct Row {
+        int type;
+        std::vector<float> values;
+        int top;
+        std::vector<int32_t> labels;
+        // Candidates as (profile index, label).
+        std::vector<std::pair<int, int32_t>> candidates;
+    };
+    const std::vector<Row> rows = {
+        // Raised: the scan stops at the first point outside the band at or after the top.
+        {1, {-1, 50, 40, 60, 180, 30, 180, -1}, 2, {0, 3, 3, 3, 0, 0, 0, 0}, {{2, 9}, {1, 3}, {2, 3}, {3, 3}}},
+        {1,
+         {-1, 50, 40, 60, 180, 30, 180, -1},
+         6,
+         {0, 3, 3, 3, 0, 3, 0, 0},
+         {{2, 9}, {5, 9}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}},
+        // The band (10, 177) is open at both ends.
+        {1, {10, 10.01f, 176.9f, 177, -1}, 4, {0, 3, 3, 0, 0}, {{1, 9}, {1, 3}, {2, 3}}},
+        // Nothing before a top at the start.
+        {1, {180, 20, 30}, 0, {0, 0, 0}, {}},
+        // A run still open at the end; the first of equal angles.
+        {1, {20, 30, 20}, 0, {3, 3, 3}, {{0, 9}, {0, 3}, {1, 3}, {2, 3}}},
+        // Flat: scanned from the end, the run nearest the end first.
+        {2, {-1, 50, 40, 180, 30, 20, -1}, 0, {0, 2, 2, 0, 3, 3, 0}, {{4, 9}, {1, 8}, {1, 2}, {2, 2}, {4, 3}, {5, 3}}},
+        // The band (10, 175).
+        {2, {176, 174.9f, 174.9f, 175}, 0, {0, 3, 3, 0}, {{1, 9}, {1, 3}, {2, 3}}},
+        // A run still open at the start.
+        {2, {30, 40, 180}, 0, {3, 3, 0}, {{0, 9}, {0, 3}, {1, 3}}},
+    };
+    Detector detector;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[r];
+        CORVAPLInlaySlice slice;
+        slice.Polyline = std::make_unique<CObjPtCloud>();
+        for (size_t i = 0; i < row.values.size(); ++i)
+            slice.Polyline->AddPoint(Point(0.1f * static_cast<float>(i), 0.0f));
+        slice.State = row.type;
+        slice.StateIndex = row.top;
+        slice.PointValues = row.values;
+        slice.PointLabels.assign(row.values.size(), 7);
+        ASSERT_EQ(detector.FindSliceCandidates(slice), 0);
+        EXPECT_EQ(slice.PointLabels, row.labels);
+        ASSERT_EQ(slice.Candidates->GetNumPoints(), static_cast<int>(row.candidates.size()));
+        for (size_t c = 0; c < row.candidates.size(); ++c) {
+            EXPECT_NEAR(slice.Candidates->m_vPoints[c].x, 0.1f * static_cast<float>(row.candidates[c].first), 1e-6f)
+                << c;
+            EXPECT_EQ(slice.CandidateKinds[c], row.candidates[c].second) << c;
         }
     }
 }

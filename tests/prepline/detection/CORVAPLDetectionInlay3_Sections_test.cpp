@@ -222,6 +222,19 @@ TEST_F(CavitySections, GapUnderTheCurveEndsTheSlicingAtItsStation)
         EXPECT_GE(std::fabs(stations.m_vPoints[i].x), 0.3f - 0.06f) << i;
 }
 
+TEST_F(CavitySections, VerticalCurveHasNoPlaneAcrossIt)
+{
+    // A base curve that only climbs and falls: no horizontal tangent.
+    CObjPtCloud curve;
+    for (int i = 0; i < 30; ++i)
+        curve.AddPoint(Point(0.0f, 0.0f, -1.5f + 0.05f * static_cast<float>(i < 15 ? i : 30 - i)));
+    CORVAPLDetectionInlay3 detector;
+    std::vector<CORVAPLInlaySlice> slices;
+    EXPECT_EQ(detector.SliceCloudAlongCurve(cloud, curve, 20, 2.0f * cloud.GetAveragePointDistance(), slices), -1);
+    for (const CORVAPLInlaySlice& slice : slices)
+        EXPECT_FALSE(slice.Section);
+}
+
 TEST_F(CavitySections, MeshSectionsMatchTheCloudSections)
 {
     CObjTriMesh mesh = orvena::test::MakeCavityMesh(shape, Step);
@@ -297,6 +310,13 @@ TEST_F(CavitySections, OpenCurveGivesOneSliceFromEachOfItsPoints)
     EXPECT_EQ(detector.SliceAlongOpenCurve(empty, slices), -1);
     CObjPtCloud single = CloudOf({rim.front()});
     EXPECT_EQ(detector.SliceAlongOpenCurve(single, slices), -1);
+    // An object of the last slicing that is neither a cloud nor a mesh is not
+    // cut as one.
+    CObjPtCloud other = cloud;
+    other.SetKind(kindPlane);
+    detector.CurrentObject = &other;
+    CObjPtCloud k = CloudOf(std::vector<CORVAPt>(rim.begin(), rim.begin() + 5));
+    EXPECT_EQ(detector.SliceAlongOpenCurve(k, slices), -1);
 }
 
 TEST_F(CavitySections, OpenCurveOnAMeshSlicesTheMesh)

@@ -175,11 +175,23 @@ TEST_F(InlayCurveCommand, DetectionAddsJawCapAndLineNamesTheFailureAndUndoBrings
     EXPECT_EQ(cap->GetNumPoints() + jaw->GetNumPoints(), points);
     EXPECT_GT(cap->GetNumPoints(), 0);
     EXPECT_GT(jaw->GetNumPoints(), 0);
+    // The cap is the cavity inside the line, the jaw the block around it.
+    for (const CORVAPt& p : cap->m_vPoints)
+        ASSERT_LT(CavityShape::OutlineDistance(p.x, p.y), RimTolerance);
+    for (const CORVAPt& p : jaw->m_vPoints)
+        ASSERT_GT(CavityShape::OutlineDistance(p.x, p.y), -RimTolerance);
     auto* meshJaw = At<CObjTriMesh>(4);
     auto* meshCap = At<CObjTriMesh>(5);
     ASSERT_TRUE(meshJaw && meshCap);
     EXPECT_GT(meshCap->GetNumTriangles(), 0);
     EXPECT_GT(meshJaw->GetNumTriangles(), 0);
+    float cx0, cx1, cy0, cy1, cz0, cz1, jx0, jx1, jy0, jy1, jz0, jz1;
+    meshCap->GetBoundingBox(cx0, cx1, cy0, cy1, cz0, cz1);
+    meshJaw->GetBoundingBox(jx0, jx1, jy0, jy1, jz0, jz1);
+    EXPECT_LT(cx1, CavityShape::HalfX + 0.2f);
+    EXPECT_NEAR(cz0, -CavityShape::Depth, 0.01f);
+    EXPECT_GT(jx1, CavityShape::BlockHalfX - 0.1f);
+    EXPECT_GT(jz0, -0.3f) << "the jaw keeps no part of the cavity's floor";
     EXPECT_LT(CavityShape::MaxDistanceToLoop(At<CObjPtCloud>(6)->m_vPoints, CavityShape{}.Rim(0.05f)), RimTolerance);
     EXPECT_FALSE(Holds(cloud));
     EXPECT_FALSE(Holds(mesh));

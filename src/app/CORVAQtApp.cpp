@@ -22,6 +22,7 @@
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
 #include "analysis/curves/PrepLineCommands.h"
+#include "analysis/curves/PrepLineToolCommands.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -321,6 +322,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
     analysis::RegisterPrepLineDispatch();
+    // The preparation-line tools by the selected object's kind (33120, 33131,
+    // 33210, 33244).
+    analysis::RegisterPrepLineToolDispatch();
     // The curve tool's follow-ups of the cast retention family (types 9 and 13)
     // and of the tray wizard's retention and hole areas (types 17 and 18).
     RegisterCastRetentionFollowUps();

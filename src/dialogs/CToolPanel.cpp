@@ -30,6 +30,7 @@
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
+#include "prepline/dialogs/CPLInlayCorrectionDlg.h"
 #include "prepline/dialogs/CPLViewerFrame.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
@@ -422,6 +423,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLUndercutPanel();
     case CPLViewerFrame::TemplateId:
         return BuildPLDebugPanel();
+    case CPLInlayCorrectionDlg::TemplateId:
+        return BuildPLInlayCorrectionPanel();
     default:
         return nullptr;
     }

@@ -26,6 +26,7 @@
 //   433 "Boolean Operations" and 331 "Offset Mesh" (CVolumeToolPanels.cpp).
 //   352 "Display Undercuts" (CPLUndercutPanel.cpp).
 //   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
+//   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -163,6 +164,8 @@ CToolPanel* BuildOffsetPanel();
 CToolPanel* BuildPLUndercutPanel();
 // 349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 CToolPanel* BuildPLDebugPanel();
+// 358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
+CToolPanel* BuildPLInlayCorrectionPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

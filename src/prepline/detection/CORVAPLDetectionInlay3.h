@@ -42,24 +42,12 @@
 #include "core/CORVABase.h"
 #include "objects/CObjPtCloud.h"
 #include "prepline/detection/CORVAPLInlaySlice.h"
+#include "prepline/detection/LinkedTypeRun.h"
 
 class CObjTriMesh;
 class CORVACloudGrid;
 class CORVAObject;
 class CORVAPt;
-
-// A cyclic run of curve slices of one type: the run's slices are from,
-// from + 1, ... modulo the slice count, count of them (to < from when it
-// wraps). pre and post are the indices of the previous and the next valid
-// run in the run list; -1 when there is none (and always for type -1).
-struct LinkedTypeRun {
-    int32_t from = 0;
-    int32_t to = 0;
-    int32_t count = 0;
-    int32_t type = 0;
-    int32_t pre = -1;
-    int32_t post = -1;
-};
 
 class CORVAPLDetectionInlay3 : public CORVABase {
 public:

@@ -270,6 +270,10 @@ TEST(SectionProfiles, RunCornerFallsBackToTheMiddlePoint)
         {{{0.0f, 0.0f}, {0.1f, 0.0f}, {0.2f, 0.5f}, {0.3f, 0.45f}, {0.4f, 0.5f}, {0.5f, 0.5f}, {0.6f, 0.5f}},
          0.1f,
          0.0f},
+        // An incoming chord of no length: the middle point.
+        {{{0.1f, 0.0f}, {0.1f, 0.0f}, {0.2f, 0.5f}, {0.3f, 0.4f}, {0.4f, 0.5f}, {0.5f, 0.5f}, {0.6f, 0.5f}},
+         0.1f,
+         0.0f},
         // Crossing 0.6 from it: the crossing, with no section to snap to.
         {{{0.0f, 0.0f}, {0.1f, 0.0f}, {0.2f, 0.5f}, {0.3f, 0.4f}, {0.4f, 0.5f}, {0.5f, 0.5f}, {0.6f, 0.5f}},
          0.7f,
@@ -296,7 +300,7 @@ TEST(SectionProfiles, RunCornerFallsBackToTheMiddlePoint)
         const CORVAPt& c = slice.Candidates->m_vPoints[0];
         EXPECT_NEAR(c.x, rows[r].x, 1e-4f);
         EXPECT_NEAR(c.y, rows[r].y, 1e-4f);
-        EXPECT_NEAR(c.z, r < 2 ? 0.25f : 0.0f, 1e-6f) << "the middle point itself, or the crossing in the plane";
+        EXPECT_NEAR(c.z, r < 3 ? 0.25f : 0.0f, 1e-6f) << "the middle point itself, or the crossing in the plane";
     }
 }
 

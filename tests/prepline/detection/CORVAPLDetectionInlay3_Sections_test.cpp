@@ -233,6 +233,14 @@ TEST_F(CavitySections, VerticalCurveHasNoPlaneAcrossIt)
     EXPECT_EQ(detector.SliceCloudAlongCurve(cloud, curve, 20, 2.0f * cloud.GetAveragePointDistance(), slices), -1);
     for (const CORVAPLInlaySlice& slice : slices)
         EXPECT_FALSE(slice.Section);
+    // A base curve without two points or without length gives no stations.
+    for (const int count : {0, 1, 3}) {
+        SCOPED_TRACE(count);
+        CObjPtCloud flat;
+        for (int i = 0; i < count; ++i)
+            flat.AddPoint(Point(1.0f, 1.0f, -1.5f));
+        EXPECT_EQ(detector.SliceCloudAlongCurve(cloud, flat, 20, 2.0f * cloud.GetAveragePointDistance(), slices), -1);
+    }
 }
 
 TEST_F(CavitySections, MeshSectionsMatchTheCloudSections)

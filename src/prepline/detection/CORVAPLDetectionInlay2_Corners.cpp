@@ -11,6 +11,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
@@ -19,40 +20,10 @@ constexpr float RadiansToDegrees = 57.295776f;
 constexpr float CornerReach = 1.0f;
 constexpr float ParallelTangents = 0.999f;
 
-// Unit vector from a to b in the slice plane; zero when they coincide there.
-void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d)
+// The grid of a section that has points; none for an empty one.
+CORVACloudGrid* GridOfSection(CObjPtCloud* section)
 {
-    d[0] = b.x - a.x;
-    d[1] = b.y - a.y;
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (length > 0.0f) {
-        d[0] /= length;
-        d[1] /= length;
-    }
-}
-
-void Normalise2D(float* v)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (length > 0.0f) {
-        v[0] /= length;
-        v[1] /= length;
-    } else {
-        v[0] = v[1] = 0.0f;
-    }
-}
-
-// The section's point grid with cells of three of its point distances.
-CORVACloudGrid* SectionGrid(CObjPtCloud& section)
-{
-    if (section.GetNumPoints() == 0)
-        return nullptr;
-    if (section.m_fAvgPointDistance <= 0.0f)
-        section.ComputeAveragePointDistance();
-    const float cell = section.m_fAvgPointDistance > 0.0f ? 3.0f * section.m_fAvgPointDistance : 1.0f;
-    if (section.GetCachedCloudGrid() == nullptr)
-        section.ComputeBoundingBox();
-    return section.GetCloudGrid(cell);
+    return section && section->GetNumPoints() > 0 ? SectionGrid(*section) : nullptr;
 }
 
 }   // namespace
@@ -101,8 +72,7 @@ int CORVAPLDetectionInlay2::ComputeProfileAngles(CORVAPLInlaySlice& slice)
 
 int CORVAPLDetectionInlay2::FindSliceCandidates(CORVAPLInlaySlice& slice)
 {
-    if (slice.Section)
-        SectionGrid(*slice.Section);
+    GridOfSection(slice.Section.get());
     const CObjPtCloud& profile = *slice.Polyline;
     const int c = profile.GetNumPoints();
     slice.Candidates = std::make_unique<CObjPtCloud>();
@@ -171,7 +141,7 @@ void CORVAPLDetectionInlay2::ComputeRunCorner(CORVAPLInlaySlice& slice, int j, i
             const CORVAPt& mid = P[static_cast<size_t>(m)];
             const float dx = X[0] - mid.x, dy = X[1] - mid.y;
             if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
-                const CORVACloudGrid* grid = slice.Section ? SectionGrid(*slice.Section) : nullptr;
+                const CORVACloudGrid* grid = GridOfSection(slice.Section.get());
                 const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
                 corner = CORVAPt();
                 if (nearest) {

@@ -13,8 +13,8 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "pointcloud/CORVASortPoints.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
@@ -34,46 +34,6 @@ void SetProgress(CORVAApp* app, int value)
 {
     if (app)
         app->SetProgress(value);
-}
-
-float SegmentLength(const CORVAPt& a, const CORVAPt& b)
-{
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-}
-
-// Unit vector from a to b in the slice plane; zero when they coincide there.
-void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d)
-{
-    d[0] = b.x - a.x;
-    d[1] = b.y - a.y;
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (length > 0.0f) {
-        d[0] /= length;
-        d[1] /= length;
-    }
-}
-
-void Normalise2D(float* v)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (length > 0.0f) {
-        v[0] /= length;
-        v[1] /= length;
-    } else {
-        v[0] = v[1] = 0.0f;
-    }
-}
-
-// The section cloud's point grid (cells of three average point distances)
-// over its current bounding box.
-CORVACloudGrid* SectionGrid(CObjPtCloud& section)
-{
-    if (section.m_fAvgPointDistance <= 0.0f)
-        section.ComputeAveragePointDistance();
-    const float cell = section.m_fAvgPointDistance > 0.0f ? 3.0f * section.m_fAvgPointDistance : 1.0f;
-    if (section.GetCachedCloudGrid() == nullptr)
-        section.ComputeBoundingBox();
-    return section.GetCloudGrid(cell);
 }
 
 // A candidate at the point before a gap or at a section-piece end.
@@ -189,22 +149,13 @@ int CORVAPLDetection::AnalyzeMeshSlices(CObjTriMesh& work, std::vector<CORVAPLSl
 
 int CORVAPLDetection::SampleSliceProfile(CORVAPLSlice& slice, float distance)
 {
-    auto profile = std::make_unique<CObjPtCloud>();
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    cloudFunc.SpaceSample(*slice.SliceCloud, *profile, distance, CORVAPtCloudFunc::PositionMean, 0);
-    profile->m_fAvgPointDistance = distance;
-    slice.ProfileCloud = std::move(profile);
+    slice.ProfileCloud = SampleSectionProfile(*this, *slice.SliceCloud, distance);
     return 0;
 }
 
 int CORVAPLDetection::SortSliceProfile(CORVAPLSlice& slice, float distance)
 {
-    auto sorted = std::make_unique<CObjPtCloud>();
-    CORVASortPoints sorter;
-    static_cast<CORVABase&>(sorter) = *this;
-    sorter.SortCloud(*slice.ProfileCloud, *sorted, 7.5f * distance, 5.0f * distance);
-    slice.ProfileCloud = std::move(sorted);
+    slice.ProfileCloud = SortSectionProfile(*this, *slice.ProfileCloud, distance);
     return OrientSliceProfile(slice);
 }
 

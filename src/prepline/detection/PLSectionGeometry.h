@@ -1,0 +1,28 @@
+#pragma once
+// Plane geometry of the slice profiles the radial and guide-curve detectors
+// share: segment lengths, unit directions in the slice plane (x, y), the
+// section's point grid, and the sampled and sorted profile of a section.
+
+#include <memory>
+
+#include "core/CORVAPt.h"
+
+class CORVABase;
+class CORVACloudGrid;
+class CObjPtCloud;
+
+float SegmentLength(const CORVAPt& a, const CORVAPt& b);
+// Unit vector from a to b in the slice plane; zero when they coincide there.
+void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d);
+// v scaled to unit length in the plane; zero when it has no length.
+void Normalise2D(float* v);
+// The section's point grid with cells of three of its point distances (1 mm
+// without a spacing), over its current bounding box (computed first when it
+// has no grid yet).
+CORVACloudGrid* SectionGrid(CObjPtCloud& section);
+// The section space-sampled at the distance (positions averaged, no normals),
+// its point distance set to it; `services` lends its services to the sampling.
+std::unique_ptr<CObjPtCloud> SampleSectionProfile(const CORVABase& services, CObjPtCloud& section, float distance);
+// The sampled profile ordered into a polyline: steps up to 7.5 and a
+// sampling radius of 5 times the distance.
+std::unique_ptr<CObjPtCloud> SortSectionProfile(const CORVABase& services, CObjPtCloud& profile, float distance);

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 
-#include "core/CORVAMonitor.h"
 #include "prepline/detection/PLRingPasses.h"
+#include "prepline/detection/PLTrackerSupport.h"
 
 namespace {
 
@@ -39,21 +38,13 @@ CORVAPLTrackingEstimation::~CORVAPLTrackingEstimation() = default;
 
 void CORVAPLTrackingEstimation::Log(const char* format, ...) const
 {
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    LogLineTo(m_pMonitor, nullptr, format, args);
     va_end(args);
-    m_pMonitor->Log(buffer);
 }
 
-CORVAPLInlaySlice& CORVAPLTrackingEstimation::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
-}
+CORVAPLInlaySlice& CORVAPLTrackingEstimation::Slice(int index) const { return RingElement(*Slices, index); }
 
 float CORVAPLTrackingEstimation::DistanceScore(const CORVAPt& point, float value)
 {
@@ -62,20 +53,10 @@ float CORVAPLTrackingEstimation::DistanceScore(const CORVAPt& point, float value
 
 int CORVAPLTrackingEstimation::BestWeightIndex(const std::vector<float>& values)
 {
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
+    return BestNonNegativeIndex(values);
 }
 
-void CORVAPLTrackingEstimation::ResetCandidateTags()
-{
-    for (CORVAPLInlaySlice& slice : *Slices)
-        if (slice.Candidates)
-            for (CORVAPt& p : slice.Candidates->m_vPoints)
-                p.tag = -1;
-}
+void CORVAPLTrackingEstimation::ResetCandidateTags() { ClearCandidateTags(*Slices); }
 
 void CORVAPLTrackingEstimation::ReverseSliceOrder()
 {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <limits>
 
-#include "core/CORVAMonitor.h"
 #include "prepline/detection/PLRingPasses.h"
+#include "prepline/detection/PLTrackerSupport.h"
 
 namespace {
 
@@ -37,30 +36,15 @@ CORVAPLTrackingInlay::~CORVAPLTrackingInlay() = default;
 
 void CORVAPLTrackingInlay::Log(const char* format, ...) const
 {
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    LogLineTo(m_pMonitor, nullptr, format, args);
     va_end(args);
-    m_pMonitor->Log(buffer);
 }
 
-CORVAPLInlaySlice& CORVAPLTrackingInlay::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
-}
+CORVAPLInlaySlice& CORVAPLTrackingInlay::Slice(int index) const { return RingElement(*Slices, index); }
 
-int CORVAPLTrackingInlay::BestWeightIndex(const std::vector<float>& values)
-{
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
-}
+int CORVAPLTrackingInlay::BestWeightIndex(const std::vector<float>& values) { return BestNonNegativeIndex(values); }
 
 float CORVAPLTrackingInlay::StepScore(const CORVAPt* q, const CORVAPt& p, const CORVAPt& c, int gap) const
 {
@@ -105,13 +89,7 @@ float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) cons
     return ClosingTerm(path, term) ? term : -1.0f;
 }
 
-void CORVAPLTrackingInlay::ResetCandidateTags()
-{
-    for (CORVAPLInlaySlice& slice : *Slices)
-        if (slice.Candidates)
-            for (CORVAPt& p : slice.Candidates->m_vPoints)
-                p.tag = -1;
-}
+void CORVAPLTrackingInlay::ResetCandidateTags() { ClearCandidateTags(*Slices); }
 
 void CORVAPLTrackingInlay::ReverseSliceOrder()
 {

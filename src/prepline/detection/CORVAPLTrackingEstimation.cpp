@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 
 #include "prepline/detection/PLRingPasses.h"
 #include "prepline/detection/PLTrackerSupport.h"
@@ -28,32 +27,13 @@ float Score(float d)
 
 }   // namespace
 
-CORVAPLTrackingEstimation::CORVAPLTrackingEstimation()
-{
-    StepCandidates.reserve(20);
-    AheadCandidates.reserve(20);
-}
+CORVAPLTrackingEstimation::CORVAPLTrackingEstimation() = default;
 
 CORVAPLTrackingEstimation::~CORVAPLTrackingEstimation() = default;
-
-void CORVAPLTrackingEstimation::Log(const char* format, ...) const
-{
-    va_list args;
-    va_start(args, format);
-    LogLineTo(m_pMonitor, nullptr, format, args);
-    va_end(args);
-}
-
-CORVAPLInlaySlice& CORVAPLTrackingEstimation::Slice(int index) const { return RingElement(*Slices, index); }
 
 float CORVAPLTrackingEstimation::DistanceScore(const CORVAPt& point, float value)
 {
     return Score(std::fabs(point.x - value));
-}
-
-int CORVAPLTrackingEstimation::BestWeightIndex(const std::vector<float>& values)
-{
-    return BestNonNegativeIndex(values);
 }
 
 void CORVAPLTrackingEstimation::ResetCandidateTags() { ClearCandidateTags(*Slices); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <limits>
 
 #include "prepline/detection/PLRingPasses.h"
@@ -24,27 +23,9 @@ float Distance(const CORVAPt& a, const CORVAPt& b)
 
 }   // namespace
 
-CORVAPLTrackingInlay::CORVAPLTrackingInlay()
-{
-    StepCandidates.reserve(20);
-    StepWeights.reserve(20);
-    AheadCandidates.reserve(20);
-    AheadWeights.reserve(20);
-}
+CORVAPLTrackingInlay::CORVAPLTrackingInlay() = default;
 
 CORVAPLTrackingInlay::~CORVAPLTrackingInlay() = default;
-
-void CORVAPLTrackingInlay::Log(const char* format, ...) const
-{
-    va_list args;
-    va_start(args, format);
-    LogLineTo(m_pMonitor, nullptr, format, args);
-    va_end(args);
-}
-
-CORVAPLInlaySlice& CORVAPLTrackingInlay::Slice(int index) const { return RingElement(*Slices, index); }
-
-int CORVAPLTrackingInlay::BestWeightIndex(const std::vector<float>& values) { return BestNonNegativeIndex(values); }
 
 float CORVAPLTrackingInlay::StepScore(const CORVAPt* q, const CORVAPt& p, const CORVAPt& c, int gap) const
 {

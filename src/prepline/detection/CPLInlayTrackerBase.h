@@ -1,0 +1,38 @@
+#pragma once
+// What the two trackers of the inlay slice ring (CORVAPLTrackingInlay and
+// CORVAPLTrackingEstimation) keep during one TrackPrepLine call: the slices,
+// the graph's levels, the scratch lists of one step and of the look ahead,
+// the bridge points they own; ring access to the slices and the log lines.
+
+#include <memory>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "prepline/detection/CORVAPLInlaySlice.h"
+#include "prepline/detection/PLTrackRecords.h"
+
+class CPLInlayTrackerBase : public CORVABase {
+public:
+    CPLInlayTrackerBase();
+    ~CPLInlayTrackerBase() override;
+    CPLInlayTrackerBase(const CPLInlayTrackerBase&) = delete;
+    CPLInlayTrackerBase& operator=(const CPLInlayTrackerBase&) = delete;
+
+    // The first index of the largest non-negative value; -1 when none.
+    static int BestWeightIndex(const std::vector<float>& values);
+
+    std::vector<CORVAPLInlaySlice>* Slices = nullptr;
+    std::vector<TrackLevel> Levels;
+    std::vector<CORVAPt*> StepCandidates;
+    std::vector<float> StepWeights;
+    std::vector<CORVAPt*> AheadCandidates;
+    std::vector<float> AheadWeights;
+    std::vector<std::unique_ptr<CORVAPt>> BridgePoints;
+
+protected:
+    int NumSlices() const { return static_cast<int>(Slices->size()); }
+    // Slice `index` of the ring, read modulo its size.
+    CORVAPLInlaySlice& Slice(int index) const;
+    // One line to the monitor (none without one).
+    void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+};

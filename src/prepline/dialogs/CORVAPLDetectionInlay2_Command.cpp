@@ -12,9 +12,9 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
-#include "pointcloud/CORVAEditFunc.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
 #include "prepline/dialogs/CPLInlayDebugDlg.h"
+#include "prepline/dialogs/PLDetectionCommand.h"
 
 void CORVAPLDetectionInlay2::DetectPrepLine(const std::vector<CORVAObject*>& objects, int mode)
 {
@@ -31,10 +31,7 @@ void CORVAPLDetectionInlay2::DetectPrepLine(const std::vector<CORVAObject*>& obj
             cloud = source;
         } else if (auto* mesh = dynamic_cast<CObjTriMesh*>(object); mesh && object->GetKind() == kindTriMesh) {
             // A mesh is analysed as the cloud of its vertices.
-            CORVAEditFunc editFunc;
-            static_cast<CORVABase&>(editFunc) = *this;
-            editFunc.CopyMeshPointsToCloud(*mesh, vertices);
-            vertices.ComputeBoundingBox();
+            VerticesAsCloud(*this, *mesh, vertices);
             cloud = &vertices;
         } else {
             if (m_pApp)

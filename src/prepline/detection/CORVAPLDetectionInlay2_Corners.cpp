@@ -16,7 +16,6 @@
 namespace {
 
 constexpr float ArcNeighbourhood = 0.2f;
-constexpr float RadiansToDegrees = 57.295776f;
 constexpr float CornerReach = 1.0f;
 constexpr float ParallelTangents = 0.999f;
 
@@ -42,20 +41,7 @@ float CORVAPLDetectionInlay2::ProfileAngleAt(CObjPtCloud& profile, int a)
 {
     const int f = LastIndexWithinArcForward(profile, a, ArcNeighbourhood);
     const int b = LastIndexWithinArcBackward(profile, a, ArcNeighbourhood);
-    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
-    float uf[2], ub[2];
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], uf);
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], ub);
-    float normal[2] = {0.5f * (uf[0] + ub[0]), 0.5f * (uf[1] + ub[1])};
-    Normalise2D(normal);
-    p.nx = normal[0];
-    p.ny = normal[1];
-    p.nz = 0.0f;
-    const float dot = std::clamp(uf[0] * ub[0] + uf[1] * ub[1], -1.0f, 1.0f);
-    float angle = std::acos(dot) * RadiansToDegrees;
-    if (uf[1] * ub[0] - uf[0] * ub[1] <= 0.0f)
-        angle += 180.0f;
-    return angle;
+    return BendAngleAt(profile, a, f, b);
 }
 
 int CORVAPLDetectionInlay2::ComputeProfileAngles(CORVAPLInlaySlice& slice)

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr float ArcNeighbourhood = 0.4f;
-constexpr float RadiansToDegrees = 57.2957763671875f;
 constexpr float GapSquaredDistance = 1.0f;
 constexpr float LowestPointRadius = 0.25f;
 constexpr float CornerReach = 1.0f;
@@ -229,19 +228,8 @@ float CORVAPLDetection::ProfileAngleAt(CObjPtCloud& profile, int a, int& outermo
 {
     const int f = LastIndexWithinArcForward(profile, a, ArcNeighbourhood);
     const int b = LastIndexWithinArcBackward(profile, a, ArcNeighbourhood);
-    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
-    float u[2], v[2];
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], u);
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], v);
-    float normal[2] = {0.5f * (u[0] + v[0]), 0.5f * (u[1] + v[1])};
-    Normalise2D(normal);
-    p.nx = normal[0];
-    p.ny = normal[1];
-    p.nz = 0.0f;
-    const float dot = std::clamp(v[0] * u[0] + v[1] * u[1], -1.0f, 1.0f);
-    float angle = std::acos(dot) * RadiansToDegrees;
-    if (v[0] * u[1] - v[1] * u[0] <= 0.0f)
-        angle += 180.0f;
+    const float angle = BendAngleAt(profile, a, f, b);
+    const CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
     outermost = 1;
     for (int i = b; i <= f; ++i)
         if (i != a && profile.m_vPoints[static_cast<size_t>(i)].x > p.x) {

@@ -1,5 +1,6 @@
 #include "prepline/detection/PLSectionGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CORVABase.h"
@@ -33,6 +34,25 @@ void Normalise2D(float* v)
     } else {
         v[0] = v[1] = 0.0f;
     }
+}
+
+float BendAngleAt(CObjPtCloud& profile, int a, int f, int b)
+{
+    constexpr float RadiansToDegrees = 57.2957763671875f;
+    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
+    float ahead[2], behind[2];
+    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], ahead);
+    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], behind);
+    float normal[2] = {0.5f * (ahead[0] + behind[0]), 0.5f * (ahead[1] + behind[1])};
+    Normalise2D(normal);
+    p.nx = normal[0];
+    p.ny = normal[1];
+    p.nz = 0.0f;
+    const float dot = std::clamp(behind[0] * ahead[0] + behind[1] * ahead[1], -1.0f, 1.0f);
+    float angle = std::acos(dot) * RadiansToDegrees;
+    if (behind[0] * ahead[1] - behind[1] * ahead[0] <= 0.0f)
+        angle += 180.0f;
+    return angle;
 }
 
 CORVACloudGrid* SectionGrid(CObjPtCloud& section)

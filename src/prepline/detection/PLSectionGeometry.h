@@ -16,6 +16,11 @@ float SegmentLength(const CORVAPt& a, const CORVAPt& b);
 void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d);
 // v scaled to unit length in the plane; zero when it has no length.
 void Normalise2D(float* v);
+// The bend of the profile at point a between its points f (ahead) and b
+// (behind), in degrees: the angle between the directions towards them, 180
+// more where the turn from the backward direction to the forward one is not
+// counter-clockwise. The point's normal becomes their halfway direction.
+float BendAngleAt(CObjPtCloud& profile, int a, int f, int b);
 // The section's point grid with cells of three of its point distances (1 mm
 // without a spacing), over its current bounding box (computed first when it
 // has no grid yet).

@@ -17,7 +17,6 @@ namespace {
 
 constexpr float ArcNeighbourhood = 0.2f;
 constexpr float CornerReach = 1.0f;
-constexpr float ParallelTangents = 0.999f;
 
 // The grid of a section that has points; none for an empty one.
 CORVACloudGrid* GridOfSection(CObjPtCloud* section)
@@ -109,52 +108,26 @@ void CORVAPLDetectionInlay2::ComputeRunCorner(CORVAPLInlaySlice& slice, int j, i
 {
     const std::vector<CORVAPt>& P = slice.Polyline->m_vPoints;
     const int c = static_cast<int>(slice.PointValues.size());
-    const int s = std::max(j, 1);
-    const int e = std::min(k, c - 4);
-    const int m = (j + k) / 2;
-    if (s < e) {
-        float d1[2], d2[2];
-        Direction2D(P[static_cast<size_t>(s) - 1], P[static_cast<size_t>(s)], d1);
-        Direction2D(P[static_cast<size_t>(e)], P[static_cast<size_t>(e) + 1], d2);
-        if (std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < ParallelTangents) {
-            float w[2] = {0.5f * (d2[0] - d1[0]), 0.5f * (d2[1] - d1[1])};
-            Normalise2D(w);
-            const CORVAPt& a = P[static_cast<size_t>(s) - 1];
-            const CORVAPt& b = P[static_cast<size_t>(e)];
-            const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
-            float X[2];
-            m_MathCore.IntersectLines2D(A, d1, B, d2, X);
-            const CORVAPt& mid = P[static_cast<size_t>(m)];
-            const float dx = X[0] - mid.x, dy = X[1] - mid.y;
-            if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
-                const CORVACloudGrid* grid = GridOfSection(slice.Section.get());
-                const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
-                corner = CORVAPt();
-                if (nearest) {
-                    corner.x = nearest->x;
-                    corner.y = nearest->y;
-                    corner.z = nearest->z;
-                } else {
-                    corner.x = X[0];
-                    corner.y = X[1];
-                    corner.z = 0.0f;
-                }
-                corner.nx = w[0];
-                corner.ny = w[1];
-                corner.nz = 0.0f;
-                corner.tag = 0;
-                return;
-            }
+    float X[2], w[2];
+    if (RunTangentCorner(m_MathCore, P, j, k, c, CornerReach, X, w)) {
+        const CORVACloudGrid* grid = GridOfSection(slice.Section.get());
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
+        corner = CORVAPt();
+        if (nearest) {
+            corner.x = nearest->x;
+            corner.y = nearest->y;
+            corner.z = nearest->z;
+        } else {
+            corner.x = X[0];
+            corner.y = X[1];
+            corner.z = 0.0f;
         }
+        corner.nx = w[0];
+        corner.ny = w[1];
+        corner.nz = 0.0f;
+        corner.tag = 0;
+        return;
     }
-    const CORVAPt& mid = P[static_cast<size_t>(m)];
-    corner = CORVAPt();
-    corner.x = mid.x;
-    corner.y = mid.y;
-    corner.z = mid.z;
-    corner.nx = mid.nx;
-    corner.ny = mid.ny;
-    corner.nz = mid.nz;
-    corner.colour = mid.colour;
+    corner = PositionNormalColour(P[static_cast<size_t>((j + k) / 2)]);
     corner.tag = 0;
 }

@@ -329,51 +329,25 @@ void CORVAPLDetection::ComputeRunCorner(CORVAPLSlice& slice, int s, int e, CORVA
     for (int i = s; i <= e; ++i)
         if (slice.ProfileMaxima[static_cast<size_t>(i)] == 1)
             outermost = 1;
-    const int first = std::max(s, 1);
-    const int last = std::min(e, m - 4);
-    const int middle = (s + e) / 2;
-    if (first < last) {
-        float d1[2], d2[2];
-        Direction2D(P[static_cast<size_t>(first) - 1], P[static_cast<size_t>(first)], d1);
-        Direction2D(P[static_cast<size_t>(last)], P[static_cast<size_t>(last) + 1], d2);
-        if (std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < 0.999f) {
-            float normal[2] = {0.5f * (d2[0] - d1[0]), 0.5f * (d2[1] - d1[1])};
-            Normalise2D(normal);
-            const CORVAPt& a = P[static_cast<size_t>(first) - 1];
-            const CORVAPt& b = P[static_cast<size_t>(last)];
-            const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
-            float X[2];
-            m_MathCore.IntersectLines2D(A, d1, B, d2, X);
-            const CORVAPt& mid = P[static_cast<size_t>(middle)];
-            const float dx = X[0] - mid.x, dy = X[1] - mid.y;
-            if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
-                const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
-                const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
-                point = CORVAPt();
-                if (nearest) {
-                    point = *nearest;
-                } else {
-                    point.x = X[0];
-                    point.y = X[1];
-                    point.z = 0.0f;
-                }
-                point.nx = normal[0];
-                point.ny = normal[1];
-                point.nz = 0.0f;
-                point.tag = outermost;
-                return;
-            }
+    float X[2], normal[2];
+    if (RunTangentCorner(m_MathCore, P, s, e, m, CornerReach, X, normal)) {
+        const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
+        point = CORVAPt();
+        if (nearest) {
+            point = *nearest;
+        } else {
+            point.x = X[0];
+            point.y = X[1];
+            point.z = 0.0f;
         }
+        point.nx = normal[0];
+        point.ny = normal[1];
+        point.nz = 0.0f;
+        point.tag = outermost;
+        return;
     }
-    const CORVAPt& mid = P[static_cast<size_t>(middle)];
-    point = CORVAPt();
-    point.x = mid.x;
-    point.y = mid.y;
-    point.z = mid.z;
-    point.nx = mid.nx;
-    point.ny = mid.ny;
-    point.nz = mid.nz;
-    point.colour = mid.colour;
+    point = PositionNormalColour(P[static_cast<size_t>((s + e) / 2)]);
     point.tag = outermost;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/CORVABase.h"
+#include "core/CORVAMathCore.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
@@ -53,6 +54,43 @@ float BendAngleAt(CObjPtCloud& profile, int a, int f, int b)
     if (behind[0] * ahead[1] - behind[1] * ahead[0] <= 0.0f)
         angle += 180.0f;
     return angle;
+}
+
+bool RunTangentCorner(const CORVAMathCore& math, const std::vector<CORVAPt>& P, int s, int e, int count, float reach,
+                      float* crossing, float* normal)
+{
+    const int first = std::max(s, 1);
+    const int last = std::min(e, count - 4);
+    if (first >= last)
+        return false;
+    float d1[2], d2[2];
+    Direction2D(P[static_cast<size_t>(first) - 1], P[static_cast<size_t>(first)], d1);
+    Direction2D(P[static_cast<size_t>(last)], P[static_cast<size_t>(last) + 1], d2);
+    if (!(std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < 0.999f))
+        return false;
+    normal[0] = 0.5f * (d2[0] - d1[0]);
+    normal[1] = 0.5f * (d2[1] - d1[1]);
+    Normalise2D(normal);
+    const CORVAPt& a = P[static_cast<size_t>(first) - 1];
+    const CORVAPt& b = P[static_cast<size_t>(last)];
+    const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
+    math.IntersectLines2D(A, d1, B, d2, crossing);
+    const CORVAPt& mid = P[static_cast<size_t>((s + e) / 2)];
+    const float dx = crossing[0] - mid.x, dy = crossing[1] - mid.y;
+    return std::isfinite(crossing[0]) && std::isfinite(crossing[1]) && dx * dx + dy * dy <= reach * reach;
+}
+
+CORVAPt PositionNormalColour(const CORVAPt& point)
+{
+    CORVAPt copy;
+    copy.x = point.x;
+    copy.y = point.y;
+    copy.z = point.z;
+    copy.nx = point.nx;
+    copy.ny = point.ny;
+    copy.nz = point.nz;
+    copy.colour = point.colour;
+    return copy;
 }
 
 CORVACloudGrid* SectionGrid(CObjPtCloud& section)

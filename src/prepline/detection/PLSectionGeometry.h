@@ -4,10 +4,12 @@
 // section's point grid, and the sampled and sorted profile of a section.
 
 #include <memory>
+#include <vector>
 
 #include "core/CORVAPt.h"
 
 class CORVABase;
+class CORVAMathCore;
 class CORVACloudGrid;
 class CObjPtCloud;
 
@@ -21,6 +23,17 @@ void Normalise2D(float* v);
 // more where the turn from the backward direction to the forward one is not
 // counter-clockwise. The point's normal becomes their halfway direction.
 float BendAngleAt(CObjPtCloud& profile, int a, int f, int b);
+// The tangent corner of the profile run s..e (`count` points reckoned to
+// the profile): where the step into the run's first point (not before point
+// 1) and the step out of its last (not after point count - 4) meet, for
+// tangents that are not parallel (|cos| < 0.999) and a crossing within
+// `reach` of the run's middle point (s + e) / 2. True with the crossing and
+// the normalised half difference of the two tangents.
+bool RunTangentCorner(const CORVAMathCore& math, const std::vector<CORVAPt>& P, int s, int e, int count, float reach,
+                      float* crossing, float* normal);
+// The point's position, normal and colour, with the other fields as a new
+// point has them.
+CORVAPt PositionNormalColour(const CORVAPt& point);
 // The section's point grid with cells of three of its point distances (1 mm
 // without a spacing), over its current bounding box (computed first when it
 // has no grid yet).

@@ -40,15 +40,10 @@ void OpenDebugView(const CObjPtCloud& work, const std::vector<CORVAPLInlaySlice>
 void CORVAPLDetectionInlay::DetectPrepLine(const std::vector<CORVAObject*>& selection, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Detect Prepline");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : selection) {
-        if (object == nullptr)
-            continue;
+    ForEachSelected(doc, "Detect Prepline", selection, [&](CORVAObject& object) {
         PLDetectionParts parts;
         const int result = DetectParts(
-            *object, parts, 1,
+            object, parts, 1,
             [&](CObjPtCloud& cloud, CObjPtCloud& line, CObjPtCloud& cap, CObjPtCloud& jaw) {
                 const float d = cloud.GetAveragePointDistance();
                 return DetectInCloud(cloud, CommandSliceCount, BandFactor * d, line, cap, jaw, mode);
@@ -59,14 +54,13 @@ void CORVAPLDetectionInlay::DetectPrepLine(const std::vector<CORVAObject*>& sele
         if (result != 0) {
             // The object's name is an argument of the text, never its format.
             if (result == -1)
-                Message(StrPrintf("Could not find prepline in object %s", object->GetName().c_str()));
+                Message(StrPrintf("Could not find prepline in object %s", object.GetName().c_str()));
             SetStatus("Ready");
-            continue;
+            return;
         }
-        if (doc == nullptr)
-            continue;
-        AddDetectionParts(*doc, *object, parts);
-    }
+        if (doc)
+            AddDetectionParts(*doc, object, parts);
+    });
     SetProgress(0);
 }
 
@@ -140,32 +134,27 @@ int CORVAPLDetectionInlay::DetectInMesh(CObjTriMesh& mesh, int sliceCount, CObjP
 void CORVAPLDetectionInlay::CalculateEstimation(const std::vector<CORVAObject*>& selection, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Calculate Estimation");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : selection) {
-        if (object == nullptr)
-            continue;
-        auto* cloud = dynamic_cast<CObjPtCloud*>(object);
-        if (cloud == nullptr || object->GetKind() != kindPtCloud) {
+    ForEachSelected(doc, "Calculate Estimation", selection, [&](CORVAObject& object) {
+        auto* cloud = dynamic_cast<CObjPtCloud*>(&object);
+        if (cloud == nullptr || object.GetKind() != kindPtCloud) {
             SetStatus("Ready");
-            continue;
+            return;
         }
         auto out = std::make_unique<CObjPtCloud>();
         const float d = cloud->GetAveragePointDistance();
         const int result = d > 0.0f ? EstimatePrepLine(*cloud, BandFactor * d, *out, mode) : -1;
         if (result != 0) {
             if (result == -1)
-                Message(StrPrintf("Could not find estimation in object %s", object->GetName().c_str()));
+                Message(StrPrintf("Could not find estimation in object %s", object.GetName().c_str()));
             SetStatus("Ready");
-            continue;
+            return;
         }
         if (doc == nullptr)
-            continue;
+            return;
         CObjPtCloud* estimation = out.release();
-        doc->AddObject(object, estimation, 1);
+        doc->AddObject(&object, estimation, 1);
         estimation->SetStatus("Estimation");
         ShowAsClosedLine(*estimation);
-    }
+    });
     SetProgress(0);
 }

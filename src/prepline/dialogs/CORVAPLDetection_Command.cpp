@@ -50,15 +50,10 @@ void MeshToWorld(CORVAMeshFunc& meshFunc, CObjTriMesh& mesh, const float* R, con
 void CORVAPLDetection::DetectPrepLine(const std::vector<CORVAObject*>& objects, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Detect Prepline");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : objects) {
-        if (object == nullptr)
-            continue;
+    ForEachSelected(doc, "Detect Prepline", objects, [&](CORVAObject& object) {
         PLDetectionParts parts;
         const int result = DetectParts(
-            *object, parts, -1,
+            object, parts, -1,
             [&](CObjPtCloud& cloud, CObjPtCloud& line, CObjPtCloud& cap, CObjPtCloud& jaw) {
                 if (cloud.m_fAvgPointDistance < 0.0f)
                     cloud.ComputeAveragePointDistance();
@@ -71,13 +66,12 @@ void CORVAPLDetection::DetectPrepLine(const std::vector<CORVAObject*>& objects, 
         if (result != 0) {
             // The object's name is an argument of the text, never its format.
             if (mode == 0)
-                Message(StrPrintf("Could not find prepline in object %s", object->GetName().c_str()));
-            continue;
+                Message(StrPrintf("Could not find prepline in object %s", object.GetName().c_str()));
+            return;
         }
-        if (doc == nullptr)
-            continue;
-        AddDetectionParts(*doc, *object, parts);
-    }
+        if (doc)
+            AddDetectionParts(*doc, object, parts);
+    });
     if (m_pApp)
         m_pApp->SetProgress(0);
 }

@@ -8,6 +8,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/ObjectCommand.h"
+#include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
 
 namespace {
@@ -17,6 +18,17 @@ constexpr uint32_t LineColour = 0xFFFF;   // yellow
 constexpr int PolylineDisplayMode = 5;
 
 }   // namespace
+
+void ForEachSelected(CORVADoc* doc, const char* step, const std::vector<CORVAObject*>& selection,
+                     const std::function<void(CORVAObject& object)>& each)
+{
+    if (doc)
+        doc->BeginUndoStep(step);
+    orvena::platform::WaitCursor wait;
+    for (CORVAObject* object : selection)
+        if (object)
+            each(*object);
+}
 
 int DetectParts(CORVAObject& object, PLDetectionParts& parts, int neither, const PLCloudDetection& onCloud,
                 const PLMeshDetection& onMesh)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CORVABase;
 class CORVADoc;
@@ -22,6 +23,12 @@ struct PLDetectionParts {
 
 using PLCloudDetection = std::function<int(CObjPtCloud& cloud, CObjPtCloud& line, CObjPtCloud& cap, CObjPtCloud& jaw)>;
 using PLMeshDetection = std::function<int(CObjTriMesh& mesh, CObjPtCloud& line, CObjTriMesh& cap, CObjTriMesh& jaw)>;
+
+// A command's run over the selection: the undo step `step` opened when there
+// is a document, the wait cursor shown, `each` called for every object that
+// is not null, in order.
+void ForEachSelected(CORVADoc* doc, const char* step, const std::vector<CORVAObject*>& selection,
+                     const std::function<void(CORVAObject& object)>& each);
 
 // Runs the detection of the object's kind with fresh parts of that kind and
 // gives its result; `neither` for an object that is neither a cloud nor a

@@ -43,6 +43,20 @@ void CopyFrame(const CORVAPLInlaySlice& from, CORVAPLInlaySlice& to)
     std::copy(std::begin(from.Translation), std::end(from.Translation), to.Translation);
 }
 
+// The frame, copies of the clouds, the track and smoothed points, the
+// labels and kinds of a slice (no states).
+void CopyShownParts(const CORVAPLInlaySlice& from, CORVAPLInlaySlice& to)
+{
+    CopyFrame(from, to);
+    to.Section = draw::CopiedCloud(from.Section.get());
+    to.Polyline = draw::CopiedCloud(from.Polyline.get());
+    to.Candidates = draw::CopiedCloud(from.Candidates.get());
+    to.TrackPoint = from.TrackPoint;
+    to.SmoothPoint = from.SmoothPoint;
+    to.PointLabels = from.PointLabels;
+    to.CandidateKinds = from.CandidateKinds;
+}
+
 // Section points by state: highlighted yellow for state 1 and green for
 // state 2, white when not highlighted.
 void StateCloud(CObjPtCloud* cloud, int state, bool highlighted)
@@ -258,16 +272,7 @@ void CPLInlayDebugDlg::CopyVariant12(const std::vector<CORVAPLInlaySlice>& slice
         return;
     m_Planes.resize(planes->size());
     for (size_t i = 0; i < planes->size(); ++i) {
-        const CORVAPLInlaySlice& from = (*planes)[i];
-        CORVAPLInlaySlice& p = m_Planes[i];
-        CopyFrame(from, p);
-        p.Section = draw::CopiedCloud(from.Section.get());
-        p.Polyline = draw::CopiedCloud(from.Polyline.get());
-        p.Candidates = draw::CopiedCloud(from.Candidates.get());
-        p.TrackPoint = from.TrackPoint;
-        p.SmoothPoint = from.SmoothPoint;
-        p.PointLabels = from.PointLabels;
-        p.CandidateKinds = from.CandidateKinds;
+        CopyShownParts((*planes)[i], m_Planes[i]);
     }
 }
 
@@ -275,16 +280,7 @@ void CPLInlayDebugDlg::CopyVariant3(const std::vector<CORVAPLInlaySlice>& slices
 {
     m_Slices.resize(slices.size());
     for (size_t i = 0; i < slices.size(); ++i) {
-        const CORVAPLInlaySlice& from = slices[i];
-        CORVAPLInlaySlice& s = m_Slices[i];
-        CopyFrame(from, s);
-        s.Section = draw::CopiedCloud(from.Section.get());
-        s.Polyline = draw::CopiedCloud(from.Polyline.get());
-        s.Candidates = draw::CopiedCloud(from.Candidates.get());
-        s.TrackPoint = from.TrackPoint;
-        s.SmoothPoint = from.SmoothPoint;
-        s.PointLabels = from.PointLabels;
-        s.CandidateKinds = from.CandidateKinds;
+        CopyShownParts(slices[i], m_Slices[i]);
     }
     ComputeYRange();
     m_DetectionSlices.resize(m_Slices.size());

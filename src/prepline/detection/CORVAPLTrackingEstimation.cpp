@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "prepline/detection/PLRingPasses.h"
-#include "prepline/detection/PLTrackerSupport.h"
 
 namespace {
 
@@ -36,17 +35,12 @@ float CORVAPLTrackingEstimation::DistanceScore(const CORVAPt& point, float value
     return Score(std::fabs(point.x - value));
 }
 
-void CORVAPLTrackingEstimation::ResetCandidateTags() { ClearCandidateTags(*Slices); }
-
 void CORVAPLTrackingEstimation::ReverseSliceOrder()
 {
-    const int n = NumSlices();
-    for (int j = 0; j < n / 2; ++j) {
-        CORVAPLInlaySlice& a = (*Slices)[static_cast<size_t>(j)];
-        CORVAPLInlaySlice& b = (*Slices)[static_cast<size_t>(n - 1 - j)];
+    ExchangeMirroredSlices([](CORVAPLInlaySlice& a, CORVAPLInlaySlice& b) {
         std::swap(a.Candidates, b.Candidates);
         std::swap(a.CandidateKinds, b.CandidateKinds);
-    }
+    });
 }
 
 void CORVAPLTrackingEstimation::CollectKindCandidates(int slice, int minimumClass, std::vector<CORVAPt*>& candidates,

@@ -34,8 +34,6 @@ public:
     // slices' candidates in their own order; also below 2 slices).
     int TrackPrepLine(std::vector<CORVAPLInlaySlice>& slices);
 
-    // Sets the tag of every candidate of every slice to -1.
-    void ResetCandidateTags();
     // One pass from the start slice: the line (a point per slice, in level
     // order) and its weight; 0 or -1.
     int TrackFromSlice(int start, std::vector<CORVAPt*>& line, float& weight);

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "prepline/detection/PLRingPasses.h"
-#include "prepline/detection/PLTrackerSupport.h"
 
 namespace {
 
@@ -70,19 +69,14 @@ float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) cons
     return ClosingTerm(path, term) ? term : -1.0f;
 }
 
-void CORVAPLTrackingInlay::ResetCandidateTags() { ClearCandidateTags(*Slices); }
-
 void CORVAPLTrackingInlay::ReverseSliceOrder()
 {
-    const int n = NumSlices();
-    for (int i = 0; i < n / 2; ++i) {
-        CORVAPLInlaySlice& a = (*Slices)[static_cast<size_t>(i)];
-        CORVAPLInlaySlice& b = (*Slices)[static_cast<size_t>(n - 1 - i)];
+    ExchangeMirroredSlices([](CORVAPLInlaySlice& a, CORVAPLInlaySlice& b) {
         std::swap(a.Candidates, b.Candidates);
         std::swap(a.Section, b.Section);
         std::swap(a.Polyline, b.Polyline);
         std::swap(a.CandidateKinds, b.CandidateKinds);
-    }
+    });
 }
 
 void CORVAPLTrackingInlay::CollectCandidates(const CORVAPLInlaySlice& slice, const CORVAPt* q, const CORVAPt& p,

@@ -41,7 +41,6 @@ public:
     float PosMinDiff = 0.3f;
 
 private:
-    void ResetCandidateTags();
     bool TrackFromSlice(int start, std::vector<CORVAPt*>& path, float& weight);
     bool AddGraphLevel(int start, int level, bool bend);
     void CollectCandidates(const CORVAPLInlaySlice& slice, const CORVAPt* q, const CORVAPt& p, int gap,

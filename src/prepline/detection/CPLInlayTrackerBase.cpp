@@ -16,6 +16,8 @@ CPLInlayTrackerBase::~CPLInlayTrackerBase() = default;
 
 int CPLInlayTrackerBase::BestWeightIndex(const std::vector<float>& values) { return BestNonNegativeIndex(values); }
 
+void CPLInlayTrackerBase::ResetCandidateTags() { ClearCandidateTags(*Slices); }
+
 CORVAPLInlaySlice& CPLInlayTrackerBase::Slice(int index) const { return RingElement(*Slices, index); }
 
 void CPLInlayTrackerBase::Log(const char* format, ...) const

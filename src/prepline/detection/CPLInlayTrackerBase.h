@@ -20,6 +20,8 @@ public:
 
     // The first index of the largest non-negative value; -1 when none.
     static int BestWeightIndex(const std::vector<float>& values);
+    // Sets the tag of every candidate of every slice to -1.
+    void ResetCandidateTags();
 
     std::vector<CORVAPLInlaySlice>* Slices = nullptr;
     std::vector<TrackLevel> Levels;
@@ -35,4 +37,13 @@ protected:
     CORVAPLInlaySlice& Slice(int index) const;
     // One line to the monitor (none without one).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // exchange(a, b) for slices j and N - 1 - j of the ring, j < N / 2: the
+    // ring read the other way round.
+    template <class Exchange>
+    void ExchangeMirroredSlices(Exchange exchange)
+    {
+        const int n = NumSlices();
+        for (int j = 0; j < n / 2; ++j)
+            exchange((*Slices)[static_cast<size_t>(j)], (*Slices)[static_cast<size_t>(n - 1 - j)]);
+    }
 };

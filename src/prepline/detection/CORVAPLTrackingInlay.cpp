@@ -236,14 +236,7 @@ bool CORVAPLTrackingInlay::TrackFromSlice(int start, std::vector<CORVAPt*>& path
     }
     if (starts.empty())
         return false;
-    Log("Tracking from %d with %d startpoints\n", start, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        auto node = std::make_unique<TrackNode>();
-        node->point = starts[i];
-        node->weights.push_back(weights[i]);
-        node->predecessors.push_back(-1);
-        Levels[0].nodes.push_back(std::move(node));
-    }
+    AddStartLevel(start, starts, weights);
     const int n = NumSlices();
     for (int L = 1; L < n; ++L)
         if (!AddGraphLevel(start, L, L > 1)) {

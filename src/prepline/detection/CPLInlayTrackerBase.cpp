@@ -20,6 +20,19 @@ void CPLInlayTrackerBase::ResetCandidateTags() { ClearCandidateTags(*Slices); }
 
 CORVAPLInlaySlice& CPLInlayTrackerBase::Slice(int index) const { return RingElement(*Slices, index); }
 
+void CPLInlayTrackerBase::AddStartLevel(int start, const std::vector<CORVAPt*>& starts,
+                                        const std::vector<float>& weights)
+{
+    Log("Tracking from %d with %d startpoints\n", start, static_cast<int>(starts.size()));
+    for (size_t i = 0; i < starts.size(); ++i) {
+        auto node = std::make_unique<TrackNode>();
+        node->point = starts[i];
+        node->weights.push_back(weights[i]);
+        node->predecessors.push_back(-1);
+        Levels[0].nodes.push_back(std::move(node));
+    }
+}
+
 void CPLInlayTrackerBase::Log(const char* format, ...) const
 {
     va_list args;

@@ -37,6 +37,9 @@ protected:
     CORVAPLInlaySlice& Slice(int index) const;
     // One line to the monitor (none without one).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // Level 0 of a pass from slice `start`: a node per start point with its
+    // weight and no predecessor, "Tracking from ..." logged first.
+    void AddStartLevel(int start, const std::vector<CORVAPt*>& starts, const std::vector<float>& weights);
     // exchange(a, b) for slices j and N - 1 - j of the ring, j < N / 2: the
     // ring read the other way round.
     template <class Exchange>

@@ -13,9 +13,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "pointcloud/CORVASortPoints.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLEstimationInlay.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
@@ -89,21 +89,13 @@ int CORVAPLDetectionInlay2::SliceRadially(CObjPtCloud& aligned, int sliceCount, 
 
 int CORVAPLDetectionInlay2::SampleSliceProfile(CORVAPLInlaySlice& slice, float distance)
 {
-    auto profile = std::make_unique<CObjPtCloud>();
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    cloudFunc.SpaceSample(*slice.Section, *profile, distance, CORVAPtCloudFunc::PositionMean, 0);
-    profile->m_fAvgPointDistance = distance;
-    slice.Polyline = std::move(profile);
+    slice.Polyline = SampleSectionProfile(*this, *slice.Section, distance);
     return 0;
 }
 
 int CORVAPLDetectionInlay2::SortSliceProfile(CORVAPLInlaySlice& slice, float distance)
 {
-    auto sorted = std::make_unique<CObjPtCloud>();
-    CORVASortPoints sorter;
-    static_cast<CORVABase&>(sorter) = *this;
-    sorter.SortCloud(*slice.Polyline, *sorted, 7.5f * distance, 5.0f * distance);
+    auto sorted = SortSectionProfile(*this, *slice.Polyline, distance);
     OrientSliceProfile(*sorted);
     slice.Polyline = std::move(sorted);
     return 0;

@@ -11,48 +11,17 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
 constexpr float ArcNeighbourhood = 0.2f;
-constexpr float RadiansToDegrees = 57.295776f;
 constexpr float CornerReach = 1.0f;
-constexpr float ParallelTangents = 0.999f;
 
-// Unit vector from a to b in the slice plane; zero when they coincide there.
-void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d)
+// The grid of a section that has points; none for an empty one.
+CORVACloudGrid* GridOfSection(CObjPtCloud* section)
 {
-    d[0] = b.x - a.x;
-    d[1] = b.y - a.y;
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (length > 0.0f) {
-        d[0] /= length;
-        d[1] /= length;
-    }
-}
-
-void Normalise2D(float* v)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (length > 0.0f) {
-        v[0] /= length;
-        v[1] /= length;
-    } else {
-        v[0] = v[1] = 0.0f;
-    }
-}
-
-// The section's point grid with cells of three of its point distances.
-CORVACloudGrid* SectionGrid(CObjPtCloud& section)
-{
-    if (section.GetNumPoints() == 0)
-        return nullptr;
-    if (section.m_fAvgPointDistance <= 0.0f)
-        section.ComputeAveragePointDistance();
-    const float cell = section.m_fAvgPointDistance > 0.0f ? 3.0f * section.m_fAvgPointDistance : 1.0f;
-    if (section.GetCachedCloudGrid() == nullptr)
-        section.ComputeBoundingBox();
-    return section.GetCloudGrid(cell);
+    return section && section->GetNumPoints() > 0 ? SectionGrid(*section) : nullptr;
 }
 
 }   // namespace
@@ -71,20 +40,7 @@ float CORVAPLDetectionInlay2::ProfileAngleAt(CObjPtCloud& profile, int a)
 {
     const int f = LastIndexWithinArcForward(profile, a, ArcNeighbourhood);
     const int b = LastIndexWithinArcBackward(profile, a, ArcNeighbourhood);
-    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
-    float uf[2], ub[2];
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], uf);
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], ub);
-    float normal[2] = {0.5f * (uf[0] + ub[0]), 0.5f * (uf[1] + ub[1])};
-    Normalise2D(normal);
-    p.nx = normal[0];
-    p.ny = normal[1];
-    p.nz = 0.0f;
-    const float dot = std::clamp(uf[0] * ub[0] + uf[1] * ub[1], -1.0f, 1.0f);
-    float angle = std::acos(dot) * RadiansToDegrees;
-    if (uf[1] * ub[0] - uf[0] * ub[1] <= 0.0f)
-        angle += 180.0f;
-    return angle;
+    return BendAngleAt(profile, a, f, b);
 }
 
 int CORVAPLDetectionInlay2::ComputeProfileAngles(CORVAPLInlaySlice& slice)
@@ -101,8 +57,7 @@ int CORVAPLDetectionInlay2::ComputeProfileAngles(CORVAPLInlaySlice& slice)
 
 int CORVAPLDetectionInlay2::FindSliceCandidates(CORVAPLInlaySlice& slice)
 {
-    if (slice.Section)
-        SectionGrid(*slice.Section);
+    GridOfSection(slice.Section.get());
     const CObjPtCloud& profile = *slice.Polyline;
     const int c = profile.GetNumPoints();
     slice.Candidates = std::make_unique<CObjPtCloud>();
@@ -153,52 +108,26 @@ void CORVAPLDetectionInlay2::ComputeRunCorner(CORVAPLInlaySlice& slice, int j, i
 {
     const std::vector<CORVAPt>& P = slice.Polyline->m_vPoints;
     const int c = static_cast<int>(slice.PointValues.size());
-    const int s = std::max(j, 1);
-    const int e = std::min(k, c - 4);
-    const int m = (j + k) / 2;
-    if (s < e) {
-        float d1[2], d2[2];
-        Direction2D(P[static_cast<size_t>(s) - 1], P[static_cast<size_t>(s)], d1);
-        Direction2D(P[static_cast<size_t>(e)], P[static_cast<size_t>(e) + 1], d2);
-        if (std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < ParallelTangents) {
-            float w[2] = {0.5f * (d2[0] - d1[0]), 0.5f * (d2[1] - d1[1])};
-            Normalise2D(w);
-            const CORVAPt& a = P[static_cast<size_t>(s) - 1];
-            const CORVAPt& b = P[static_cast<size_t>(e)];
-            const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
-            float X[2];
-            m_MathCore.IntersectLines2D(A, d1, B, d2, X);
-            const CORVAPt& mid = P[static_cast<size_t>(m)];
-            const float dx = X[0] - mid.x, dy = X[1] - mid.y;
-            if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
-                const CORVACloudGrid* grid = slice.Section ? SectionGrid(*slice.Section) : nullptr;
-                const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
-                corner = CORVAPt();
-                if (nearest) {
-                    corner.x = nearest->x;
-                    corner.y = nearest->y;
-                    corner.z = nearest->z;
-                } else {
-                    corner.x = X[0];
-                    corner.y = X[1];
-                    corner.z = 0.0f;
-                }
-                corner.nx = w[0];
-                corner.ny = w[1];
-                corner.nz = 0.0f;
-                corner.tag = 0;
-                return;
-            }
+    float X[2], w[2];
+    if (RunTangentCorner(m_MathCore, P, j, k, c, CornerReach, X, w)) {
+        const CORVACloudGrid* grid = GridOfSection(slice.Section.get());
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
+        corner = CORVAPt();
+        if (nearest) {
+            corner.x = nearest->x;
+            corner.y = nearest->y;
+            corner.z = nearest->z;
+        } else {
+            corner.x = X[0];
+            corner.y = X[1];
+            corner.z = 0.0f;
         }
+        corner.nx = w[0];
+        corner.ny = w[1];
+        corner.nz = 0.0f;
+        corner.tag = 0;
+        return;
     }
-    const CORVAPt& mid = P[static_cast<size_t>(m)];
-    corner = CORVAPt();
-    corner.x = mid.x;
-    corner.y = mid.y;
-    corner.z = mid.z;
-    corner.nx = mid.nx;
-    corner.ny = mid.ny;
-    corner.nz = mid.nz;
-    corner.colour = mid.colour;
+    corner = PositionNormalColour(P[static_cast<size_t>((j + k) / 2)]);
     corner.tag = 0;
 }

@@ -11,8 +11,8 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "pointcloud/CORVASortPoints.h"
 #include "prepline/detection/CORVAPLDetectionInlay.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
@@ -21,11 +21,6 @@ constexpr int ParallelSliceCount = 16;
 // A neighbour takes a label when it bends at more than this part of the
 // seed's curvature.
 constexpr float SpreadRatio = 0.8f;
-
-float SegmentLength(const CORVAPt& a, const CORVAPt& b)
-{
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-}
 
 // Summed segment lengths from point `from` to point `to` (0 unless from < to).
 float ArcLength(const CObjPtCloud& polyline, int from, int to)
@@ -99,9 +94,7 @@ int CORVAPLDetectionInlay::SampleSliceProfile(CORVAPLInlaySlice& slice, float ra
         // would give the sampling's search grid needlessly tiny cells.
         if (slice.Section->m_fAvgPointDistance < 0.0f && radius > 0.0f)
             slice.Section->m_fAvgPointDistance = radius;
-        CORVAPtCloudFunc cloudFunc;
-        static_cast<CORVABase&>(cloudFunc) = *this;
-        cloudFunc.SpaceSample(*slice.Section, *profile, radius, CORVAPtCloudFunc::PositionMean, 0);
+        profile = SampleSectionProfile(*this, *slice.Section, radius);
     }
     profile->m_fAvgPointDistance = radius;
     slice.Polyline = std::move(profile);
@@ -114,9 +107,7 @@ int CORVAPLDetectionInlay::SortSliceProfile(CORVAPLInlaySlice& slice, float dist
         slice.Polyline = std::make_unique<CObjPtCloud>();
     auto sorted = std::make_unique<CObjPtCloud>();
     if (slice.Polyline->GetNumPoints() > 0) {
-        CORVASortPoints sorter;
-        static_cast<CORVABase&>(sorter) = *this;
-        sorter.SortCloud(*slice.Polyline, *sorted, 7.5f * distance, 5.0f * distance);
+        sorted = SortSectionProfile(*this, *slice.Polyline, distance);
     }
     slice.Polyline = std::move(sorted);
     return 0;

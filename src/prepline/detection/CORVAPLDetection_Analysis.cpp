@@ -13,13 +13,12 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "pointcloud/CORVASortPoints.h"
 #include "prepline/detection/CORVAPLDetection.h"
+#include "prepline/detection/PLSectionGeometry.h"
 
 namespace {
 
 constexpr float ArcNeighbourhood = 0.4f;
-constexpr float RadiansToDegrees = 57.2957763671875f;
 constexpr float GapSquaredDistance = 1.0f;
 constexpr float LowestPointRadius = 0.25f;
 constexpr float CornerReach = 1.0f;
@@ -34,46 +33,6 @@ void SetProgress(CORVAApp* app, int value)
 {
     if (app)
         app->SetProgress(value);
-}
-
-float SegmentLength(const CORVAPt& a, const CORVAPt& b)
-{
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-}
-
-// Unit vector from a to b in the slice plane; zero when they coincide there.
-void Direction2D(const CORVAPt& a, const CORVAPt& b, float* d)
-{
-    d[0] = b.x - a.x;
-    d[1] = b.y - a.y;
-    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (length > 0.0f) {
-        d[0] /= length;
-        d[1] /= length;
-    }
-}
-
-void Normalise2D(float* v)
-{
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (length > 0.0f) {
-        v[0] /= length;
-        v[1] /= length;
-    } else {
-        v[0] = v[1] = 0.0f;
-    }
-}
-
-// The section cloud's point grid (cells of three average point distances)
-// over its current bounding box.
-CORVACloudGrid* SectionGrid(CObjPtCloud& section)
-{
-    if (section.m_fAvgPointDistance <= 0.0f)
-        section.ComputeAveragePointDistance();
-    const float cell = section.m_fAvgPointDistance > 0.0f ? 3.0f * section.m_fAvgPointDistance : 1.0f;
-    if (section.GetCachedCloudGrid() == nullptr)
-        section.ComputeBoundingBox();
-    return section.GetCloudGrid(cell);
 }
 
 // A candidate at the point before a gap or at a section-piece end.
@@ -189,22 +148,13 @@ int CORVAPLDetection::AnalyzeMeshSlices(CObjTriMesh& work, std::vector<CORVAPLSl
 
 int CORVAPLDetection::SampleSliceProfile(CORVAPLSlice& slice, float distance)
 {
-    auto profile = std::make_unique<CObjPtCloud>();
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    cloudFunc.SpaceSample(*slice.SliceCloud, *profile, distance, CORVAPtCloudFunc::PositionMean, 0);
-    profile->m_fAvgPointDistance = distance;
-    slice.ProfileCloud = std::move(profile);
+    slice.ProfileCloud = SampleSectionProfile(*this, *slice.SliceCloud, distance);
     return 0;
 }
 
 int CORVAPLDetection::SortSliceProfile(CORVAPLSlice& slice, float distance)
 {
-    auto sorted = std::make_unique<CObjPtCloud>();
-    CORVASortPoints sorter;
-    static_cast<CORVABase&>(sorter) = *this;
-    sorter.SortCloud(*slice.ProfileCloud, *sorted, 7.5f * distance, 5.0f * distance);
-    slice.ProfileCloud = std::move(sorted);
+    slice.ProfileCloud = SortSectionProfile(*this, *slice.ProfileCloud, distance);
     return OrientSliceProfile(slice);
 }
 
@@ -278,19 +228,8 @@ float CORVAPLDetection::ProfileAngleAt(CObjPtCloud& profile, int a, int& outermo
 {
     const int f = LastIndexWithinArcForward(profile, a, ArcNeighbourhood);
     const int b = LastIndexWithinArcBackward(profile, a, ArcNeighbourhood);
-    CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
-    float u[2], v[2];
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(f)], u);
-    Direction2D(p, profile.m_vPoints[static_cast<size_t>(b)], v);
-    float normal[2] = {0.5f * (u[0] + v[0]), 0.5f * (u[1] + v[1])};
-    Normalise2D(normal);
-    p.nx = normal[0];
-    p.ny = normal[1];
-    p.nz = 0.0f;
-    const float dot = std::clamp(v[0] * u[0] + v[1] * u[1], -1.0f, 1.0f);
-    float angle = std::acos(dot) * RadiansToDegrees;
-    if (v[0] * u[1] - v[1] * u[0] <= 0.0f)
-        angle += 180.0f;
+    const float angle = BendAngleAt(profile, a, f, b);
+    const CORVAPt& p = profile.m_vPoints[static_cast<size_t>(a)];
     outermost = 1;
     for (int i = b; i <= f; ++i)
         if (i != a && profile.m_vPoints[static_cast<size_t>(i)].x > p.x) {
@@ -390,51 +329,25 @@ void CORVAPLDetection::ComputeRunCorner(CORVAPLSlice& slice, int s, int e, CORVA
     for (int i = s; i <= e; ++i)
         if (slice.ProfileMaxima[static_cast<size_t>(i)] == 1)
             outermost = 1;
-    const int first = std::max(s, 1);
-    const int last = std::min(e, m - 4);
-    const int middle = (s + e) / 2;
-    if (first < last) {
-        float d1[2], d2[2];
-        Direction2D(P[static_cast<size_t>(first) - 1], P[static_cast<size_t>(first)], d1);
-        Direction2D(P[static_cast<size_t>(last)], P[static_cast<size_t>(last) + 1], d2);
-        if (std::fabs(d1[0] * d2[0] + d1[1] * d2[1]) < 0.999f) {
-            float normal[2] = {0.5f * (d2[0] - d1[0]), 0.5f * (d2[1] - d1[1])};
-            Normalise2D(normal);
-            const CORVAPt& a = P[static_cast<size_t>(first) - 1];
-            const CORVAPt& b = P[static_cast<size_t>(last)];
-            const float A[2] = {a.x, a.y}, B[2] = {b.x, b.y};
-            float X[2];
-            m_MathCore.IntersectLines2D(A, d1, B, d2, X);
-            const CORVAPt& mid = P[static_cast<size_t>(middle)];
-            const float dx = X[0] - mid.x, dy = X[1] - mid.y;
-            if (std::isfinite(X[0]) && std::isfinite(X[1]) && dx * dx + dy * dy <= CornerReach * CornerReach) {
-                const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
-                const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
-                point = CORVAPt();
-                if (nearest) {
-                    point = *nearest;
-                } else {
-                    point.x = X[0];
-                    point.y = X[1];
-                    point.z = 0.0f;
-                }
-                point.nx = normal[0];
-                point.ny = normal[1];
-                point.nz = 0.0f;
-                point.tag = outermost;
-                return;
-            }
+    float X[2], normal[2];
+    if (RunTangentCorner(m_MathCore, P, s, e, m, CornerReach, X, normal)) {
+        const CORVACloudGrid* grid = SectionGrid(*slice.SliceCloud);
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(X[0], X[1], 0.0f, CornerReach) : nullptr;
+        point = CORVAPt();
+        if (nearest) {
+            point = *nearest;
+        } else {
+            point.x = X[0];
+            point.y = X[1];
+            point.z = 0.0f;
         }
+        point.nx = normal[0];
+        point.ny = normal[1];
+        point.nz = 0.0f;
+        point.tag = outermost;
+        return;
     }
-    const CORVAPt& mid = P[static_cast<size_t>(middle)];
-    point = CORVAPt();
-    point.x = mid.x;
-    point.y = mid.y;
-    point.z = mid.z;
-    point.nx = mid.nx;
-    point.ny = mid.ny;
-    point.nz = mid.nz;
-    point.colour = mid.colour;
+    point = PositionNormalColour(P[static_cast<size_t>((s + e) / 2)]);
     point.tag = outermost;
 }
 

@@ -23,6 +23,7 @@
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -122,6 +123,40 @@ private:
     std::vector<int32_t> m_Tags;
 };
 
+// Fewest points of a normal estimate, as CObjPtCloud::EstimateNormalAtPoint.
+constexpr size_t MinNormalPoints = 5;
+// Normal estimates from which a second thread pays for itself.
+constexpr size_t NormalGrain = 2048;
+
+// The normals CObjPtCloud::EstimateNormalAtPoint gives at the listed points
+// with the grid (the cloud's current one): the same query and plane fit, on
+// several threads above a size; ok[k] is 0 where the estimate fails. Each
+// estimate depends on its point alone, so any thread count gives the same.
+void EstimateNormalsAt(const CObjPtCloud& cloud, const CORVACloudGrid& grid, const std::vector<int>& indices,
+                       float radius, std::vector<float>& normals, std::vector<uint8_t>& ok)
+{
+    const int n = static_cast<int>(indices.size());
+    normals.assign(3 * indices.size(), 0.0f);
+    ok.assign(indices.size(), 0);
+    const int threads = orvena::objects::MeshLoopThreads(indices.size(), NormalGrain);
+#pragma omp parallel num_threads(threads)
+    {
+        CCalcFitPlane fit;
+        std::vector<CORVAPt*> around;
+        around.reserve(256);
+#pragma omp for schedule(dynamic, 256)
+        for (int k = 0; k < n; ++k) {
+            const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(indices[static_cast<size_t>(k)])];
+            around.clear();
+            grid.GetPointsInRadius(p.x, p.y, p.z, around, radius);
+            float centre[3];
+            ok[static_cast<size_t>(k)] = around.size() >= MinNormalPoints &&
+                                         fit.FitPlaneToPointList(around, centre,
+                                                                 &normals[3 * static_cast<size_t>(k)]) == 0;
+        }
+    }
+}
+
 // The seed grid of the base searches: 7 x 7 positions over the middle 30 %
 // of the box around the cavity centre, x in the outer loop.
 float SeedX(float cx, float xmin, float xmax, int o)
@@ -179,6 +214,22 @@ public:
     BaseRegionGrower& operator=(const BaseRegionGrower&) = delete;
 
     CObjPtCloud& Cloud() { return m_Cloud; }
+
+    // Estimates the normals of the listed points ahead of the growths (on
+    // several threads above a size): each is the estimate a growth would
+    // make when it first looks at the point.
+    void EstimateAhead(const std::vector<int>& indices, float growRadius)
+    {
+        const CORVACloudGrid* grid = m_Cloud.GetCachedCloudGrid();
+        if (!grid)
+            return;
+        std::vector<float> normals;
+        std::vector<uint8_t> ok;
+        EstimateNormalsAt(m_Cloud, *grid, indices, growRadius, normals, ok);
+        for (size_t k = 0; k < indices.size(); ++k)
+            if (ok[k])
+                m_Normals.Set(&m_Cloud.m_vPoints[static_cast<size_t>(indices[k])], &normals[3 * k]);
+    }
 
     // 0 with the region's points and the plane's centre and normal, or -1.
     int Grow(int seed, float growRadius, float initialRadius, float maxDistance, float maxAngle,
@@ -396,14 +447,22 @@ int CORVAPLInlayTools::FindAxisAutomatically(CObjPtCloud& cloud, float* point, f
         return -1;
     std::vector<CORVAPt*> around;
     grid->GetPointsInRadius(centre.x, centre.y, centre.z, around, 2.0f);
+    std::vector<int> indices;
+    indices.reserve(around.size());
+    for (const CORVAPt* p : around)
+        indices.push_back(static_cast<int>(p - cloud.m_vPoints.data()));
+    std::vector<float> normals;
+    std::vector<uint8_t> ok;
+    EstimateNormalsAt(cloud, *grid, indices, 3.5f * a, normals, ok);
+    // The first of equally steep normals in the grid's order wins.
     const CORVAPt* best = nullptr;
     float bestNormal[3] = {0.0f, 0.0f, 0.0f};
-    for (CORVAPt* p : around) {
-        float normal[3];
-        if (cloud.EstimateNormalAtPoint(static_cast<int>(p - cloud.m_vPoints.data()), 3.5f * a, normal) != 0)
+    for (size_t k = 0; k < around.size(); ++k) {
+        if (!ok[k])
             continue;
+        const float* normal = &normals[3 * k];
         if (!best || std::fabs(normal[2]) > std::fabs(bestNormal[2])) {
-            best = p;
+            best = around[k];
             bestNormal[0] = normal[0];
             bestNormal[1] = normal[1];
             bestNormal[2] = normal[2];
@@ -430,24 +489,43 @@ int CORVAPLInlayTools::RefineAxisByPlane(CObjPtCloud& cloud, float* point, float
     if (!(a > 0.0f))
         return -1;
     const int seed = static_cast<int>(nearest - cloud.m_vPoints.data());
-    SavedTags tags(cloud.m_vPoints);
-    CORVADetectPlane detector;
-    static_cast<CORVABase&>(detector) = *this;
-    CObjPtCloud region;
-    CObjPlane plane(0);
-    if (detector.DetectFromPointWithBox(cloud, seed, 5.0f * a, 5.0f * a, 5.0f * a, AxisPlaneAngle, region, plane, 1) !=
-            0 ||
-        region.GetNumPoints() < MinAxisRegion)
+    if (!cloud.GetCloudGrid(3.0f * a))
         return -1;
-    plane.GetNormal(direction[0], direction[1], direction[2]);
+    SavedTags tags(cloud.m_vPoints);
+    // The quiet plane growth of CORVADetectPlane::DetectFromPointWithBox
+    // (grow radius, initial radius and distance limit 5 a). Its normal
+    // estimates, most of its time, are made ahead on several threads for the
+    // points within twice the distance limit of the plane through the point:
+    // those the growth may look at while its plane stays near that one; any
+    // other it estimates itself as it goes.
+    const float reach = 5.0f * a;
+    const float slab = 2.0f * reach;
+    std::vector<int> ahead;
+    for (size_t i = 0; i < cloud.m_vPoints.size(); ++i) {
+        const CORVAPt& p = cloud.m_vPoints[i];
+        const float h = (p.x - point[0]) * direction[0] + (p.y - point[1]) * direction[1] +
+                        (p.z - point[2]) * direction[2];
+        if (std::fabs(h) <= slab)
+            ahead.push_back(static_cast<int>(i));
+    }
+    BaseRegionGrower grower(cloud);
+    grower.EstimateAhead(ahead, reach);
+    std::vector<CORVAPt> region;
+    float centre[3], normal[3];
+    if (grower.Grow(seed, reach, reach, reach, AxisPlaneAngle, region, centre, normal) != 0 ||
+        static_cast<int>(region.size()) < MinAxisRegion)
+        return -1;
+    direction[0] = normal[0];
+    direction[1] = normal[1];
+    direction[2] = normal[2];
     Upward(direction);
     double sum[3] = {0.0, 0.0, 0.0};
-    for (const CORVAPt& p : region.m_vPoints) {
+    for (const CORVAPt& p : region) {
         sum[0] += p.x;
         sum[1] += p.y;
         sum[2] += p.z;
     }
-    const double n = static_cast<double>(region.GetNumPoints());
+    const double n = static_cast<double>(region.size());
     for (int c = 0; c < 3; ++c)
         point[c] = static_cast<float>(sum[c] / n);
     return 0;

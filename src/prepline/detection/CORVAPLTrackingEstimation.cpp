@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
-#include "core/CORVAMonitor.h"
 #include "prepline/detection/PLRingPasses.h"
 
 namespace {
@@ -29,63 +26,21 @@ float Score(float d)
 
 }   // namespace
 
-CORVAPLTrackingEstimation::CORVAPLTrackingEstimation()
-{
-    StepCandidates.reserve(20);
-    AheadCandidates.reserve(20);
-}
+CORVAPLTrackingEstimation::CORVAPLTrackingEstimation() = default;
 
 CORVAPLTrackingEstimation::~CORVAPLTrackingEstimation() = default;
-
-void CORVAPLTrackingEstimation::Log(const char* format, ...) const
-{
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    m_pMonitor->Log(buffer);
-}
-
-CORVAPLInlaySlice& CORVAPLTrackingEstimation::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
-}
 
 float CORVAPLTrackingEstimation::DistanceScore(const CORVAPt& point, float value)
 {
     return Score(std::fabs(point.x - value));
 }
 
-int CORVAPLTrackingEstimation::BestWeightIndex(const std::vector<float>& values)
-{
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
-}
-
-void CORVAPLTrackingEstimation::ResetCandidateTags()
-{
-    for (CORVAPLInlaySlice& slice : *Slices)
-        if (slice.Candidates)
-            for (CORVAPt& p : slice.Candidates->m_vPoints)
-                p.tag = -1;
-}
-
 void CORVAPLTrackingEstimation::ReverseSliceOrder()
 {
-    const int n = NumSlices();
-    for (int j = 0; j < n / 2; ++j) {
-        CORVAPLInlaySlice& a = (*Slices)[static_cast<size_t>(j)];
-        CORVAPLInlaySlice& b = (*Slices)[static_cast<size_t>(n - 1 - j)];
+    ExchangeMirroredSlices([](CORVAPLInlaySlice& a, CORVAPLInlaySlice& b) {
         std::swap(a.Candidates, b.Candidates);
         std::swap(a.CandidateKinds, b.CandidateKinds);
-    }
+    });
 }
 
 void CORVAPLTrackingEstimation::CollectKindCandidates(int slice, int minimumClass, std::vector<CORVAPt*>& candidates,
@@ -305,14 +260,7 @@ int CORVAPLTrackingEstimation::TrackFromSlice(int start, std::vector<CORVAPt*>& 
     CollectKindCandidates(start, StartClass, starts, weights);
     if (starts.empty())
         return -1;
-    Log("Tracking from %d with %d startpoints\n", start, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        auto node = std::make_unique<TrackNode>();
-        node->point = starts[i];
-        node->weights.push_back(weights[i]);
-        node->predecessors.push_back(-1);
-        Levels[0].nodes.push_back(std::move(node));
-    }
+    AddStartLevel(start, starts, weights);
     const int n = NumSlices();
     for (int L = 1; L < n; ++L)
         if (AddGraphLevel(start, L, L > 1) != 0)

@@ -21,11 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/CORVABase.h"
-#include "prepline/detection/CORVAPLInlaySlice.h"
-#include "prepline/detection/PLTrackRecords.h"
+#include "prepline/detection/CPLInlayTrackerBase.h"
 
-class CORVAPLTrackingEstimation : public CORVABase {
+class CORVAPLTrackingEstimation : public CPLInlayTrackerBase {
 public:
     CORVAPLTrackingEstimation();
     ~CORVAPLTrackingEstimation() override;
@@ -36,8 +34,6 @@ public:
     // slices' candidates in their own order; also below 2 slices).
     int TrackPrepLine(std::vector<CORVAPLInlaySlice>& slices);
 
-    // Sets the tag of every candidate of every slice to -1.
-    void ResetCandidateTags();
     // One pass from the start slice: the line (a point per slice, in level
     // order) and its weight; 0 or -1.
     int TrackFromSlice(int start, std::vector<CORVAPt*>& line, float& weight);
@@ -69,8 +65,6 @@ public:
                                std::vector<float>& weights) const;
     // The points of the path ending in state (node, entry) of lastLevel.
     std::vector<CORVAPt*> TracePath(int lastLevel, const TrackNode& node, int entry) const;
-    // The first index of the largest non-negative value; -1 when none.
-    static int BestWeightIndex(const std::vector<float>& values);
     // The closing term of a complete line: 0.6 (S(D) - S(F) + S(E)); -1 when
     // a closing difference exceeds 1.5 or the term is negative.
     static float ClosingScore(const std::vector<CORVAPt*>& line);
@@ -79,17 +73,7 @@ public:
     // S(|point.x - value|); -1 when the difference exceeds 1.5.
     static float DistanceScore(const CORVAPt& point, float value);
 
-    std::vector<CORVAPLInlaySlice>* Slices = nullptr;
-    std::vector<TrackLevel> Levels;
-    std::vector<CORVAPt*> StepCandidates;
-    std::vector<float> StepWeights;
-    std::vector<CORVAPt*> AheadCandidates;
-    std::vector<float> AheadWeights;
-    std::vector<std::unique_ptr<CORVAPt>> BridgePoints;
 
 private:
-    int NumSlices() const { return static_cast<int>(Slices->size()); }
-    CORVAPLInlaySlice& Slice(int index) const;
     CORVAPt Predict(const CORVAPt& r, int level, size_t entry, bool extrapolate) const;
-    void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 
-#include "core/CORVAMonitor.h"
 #include "prepline/detection/PLRingPasses.h"
 
 namespace {
@@ -25,42 +22,9 @@ float Distance(const CORVAPt& a, const CORVAPt& b)
 
 }   // namespace
 
-CORVAPLTrackingInlay::CORVAPLTrackingInlay()
-{
-    StepCandidates.reserve(20);
-    StepWeights.reserve(20);
-    AheadCandidates.reserve(20);
-    AheadWeights.reserve(20);
-}
+CORVAPLTrackingInlay::CORVAPLTrackingInlay() = default;
 
 CORVAPLTrackingInlay::~CORVAPLTrackingInlay() = default;
-
-void CORVAPLTrackingInlay::Log(const char* format, ...) const
-{
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    m_pMonitor->Log(buffer);
-}
-
-CORVAPLInlaySlice& CORVAPLTrackingInlay::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
-}
-
-int CORVAPLTrackingInlay::BestWeightIndex(const std::vector<float>& values)
-{
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
-}
 
 float CORVAPLTrackingInlay::StepScore(const CORVAPt* q, const CORVAPt& p, const CORVAPt& c, int gap) const
 {
@@ -105,25 +69,14 @@ float CORVAPLTrackingInlay::ClosingScore(const std::vector<CORVAPt*>& path) cons
     return ClosingTerm(path, term) ? term : -1.0f;
 }
 
-void CORVAPLTrackingInlay::ResetCandidateTags()
-{
-    for (CORVAPLInlaySlice& slice : *Slices)
-        if (slice.Candidates)
-            for (CORVAPt& p : slice.Candidates->m_vPoints)
-                p.tag = -1;
-}
-
 void CORVAPLTrackingInlay::ReverseSliceOrder()
 {
-    const int n = NumSlices();
-    for (int i = 0; i < n / 2; ++i) {
-        CORVAPLInlaySlice& a = (*Slices)[static_cast<size_t>(i)];
-        CORVAPLInlaySlice& b = (*Slices)[static_cast<size_t>(n - 1 - i)];
+    ExchangeMirroredSlices([](CORVAPLInlaySlice& a, CORVAPLInlaySlice& b) {
         std::swap(a.Candidates, b.Candidates);
         std::swap(a.Section, b.Section);
         std::swap(a.Polyline, b.Polyline);
         std::swap(a.CandidateKinds, b.CandidateKinds);
-    }
+    });
 }
 
 void CORVAPLTrackingInlay::CollectCandidates(const CORVAPLInlaySlice& slice, const CORVAPt* q, const CORVAPt& p,
@@ -283,14 +236,7 @@ bool CORVAPLTrackingInlay::TrackFromSlice(int start, std::vector<CORVAPt*>& path
     }
     if (starts.empty())
         return false;
-    Log("Tracking from %d with %d startpoints\n", start, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        auto node = std::make_unique<TrackNode>();
-        node->point = starts[i];
-        node->weights.push_back(weights[i]);
-        node->predecessors.push_back(-1);
-        Levels[0].nodes.push_back(std::move(node));
-    }
+    AddStartLevel(start, starts, weights);
     const int n = NumSlices();
     for (int L = 1; L < n; ++L)
         if (!AddGraphLevel(start, L, L > 1)) {

@@ -17,11 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/CORVABase.h"
-#include "prepline/detection/CORVAPLInlaySlice.h"
-#include "prepline/detection/PLTrackRecords.h"
+#include "prepline/detection/CPLInlayTrackerBase.h"
 
-class CORVAPLTrackingInlay : public CORVABase {
+class CORVAPLTrackingInlay : public CPLInlayTrackerBase {
 public:
     CORVAPLTrackingInlay();
     ~CORVAPLTrackingInlay() override;
@@ -37,24 +35,12 @@ public:
     float StepScore(const CORVAPt* q, const CORVAPt& p, const CORVAPt& c, int gap) const;
     // The closing term of a complete path; -1 when a closing step is refused.
     float ClosingScore(const std::vector<CORVAPt*>& path) const;
-    // The first index of the largest non-negative value; -1 when none.
-    static int BestWeightIndex(const std::vector<float>& values);
     // Exchanges the candidates, sections, polylines and kinds of slices i and N - 1 - i.
     void ReverseSliceOrder();
 
     float PosMinDiff = 0.3f;
-    std::vector<CORVAPLInlaySlice>* Slices = nullptr;
-    std::vector<TrackLevel> Levels;
-    std::vector<CORVAPt*> StepCandidates;
-    std::vector<float> StepWeights;
-    std::vector<CORVAPt*> AheadCandidates;
-    std::vector<float> AheadWeights;
-    std::vector<std::unique_ptr<CORVAPt>> BridgePoints;
 
 private:
-    int NumSlices() const { return static_cast<int>(Slices->size()); }
-    CORVAPLInlaySlice& Slice(int index) const;
-    void ResetCandidateTags();
     bool TrackFromSlice(int start, std::vector<CORVAPt*>& path, float& weight);
     bool AddGraphLevel(int start, int level, bool bend);
     void CollectCandidates(const CORVAPLInlaySlice& slice, const CORVAPt* q, const CORVAPt& p, int gap,
@@ -63,5 +49,4 @@ private:
     bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& weight);
     // The closing term of a complete path; false when a closing step is refused.
     bool ClosingTerm(const std::vector<CORVAPt*>& path, float& term) const;
-    void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };

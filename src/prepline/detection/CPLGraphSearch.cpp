@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 
-#include "core/CORVAMonitor.h"
 #include "objects/MeshObjectUtils.h"
+#include "prepline/detection/PLTrackerSupport.h"
 
 CPLGraphSearch::CPLGraphSearch()
 {
@@ -20,24 +19,13 @@ CPLGraphSearch::~CPLGraphSearch() = default;
 
 void CPLGraphSearch::Log(const char* format, ...) const
 {
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    LogLineTo(m_pMonitor, m_pLogLines, format, args);
     va_end(args);
-    if (m_pLogLines)
-        m_pLogLines->emplace_back(buffer);
-    else
-        m_pMonitor->Log(buffer);
 }
 
-CORVAPLSlice& CPLGraphSearch::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*m_pSlices)[static_cast<size_t>(((index % n) + n) % n)];
-}
+CORVAPLSlice& CPLGraphSearch::Slice(int index) const { return RingElement(*m_pSlices, index); }
 
 float CPLGraphSearch::StepScore(const CORVAPt& c, const CORVAPt& p) const
 {
@@ -49,14 +37,7 @@ float CPLGraphSearch::StepScore(const CORVAPt& c, const CORVAPt& p) const
     return 10.0f * (1.0f - t * t);
 }
 
-int CPLGraphSearch::BestWeightIndex(const std::vector<float>& values)
-{
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
-}
+int CPLGraphSearch::BestWeightIndex(const std::vector<float>& values) { return BestNonNegativeIndex(values); }
 
 float CPLGraphSearch::MeanHeight(const std::vector<CORVAPt*>& points)
 {

@@ -12,34 +12,25 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
-#include "pointcloud/CORVAEditFunc.h"
 #include "prepline/detection/CORVAPLDetectionInlay2.h"
 #include "prepline/dialogs/CPLInlayDebugDlg.h"
+#include "prepline/dialogs/PLDetectionCommand.h"
 
 void CORVAPLDetectionInlay2::DetectPrepLine(const std::vector<CORVAObject*>& objects, int mode)
 {
-    CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Detect Prepline");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : objects) {
-        if (object == nullptr)
-            continue;
+    ForEachSelected(m_pDoc, "Detect Prepline", objects, [&](CORVAObject& object) {
         CObjPtCloud* cloud = nullptr;
         CObjPtCloud vertices;
-        if (auto* source = dynamic_cast<CObjPtCloud*>(object); source && object->GetKind() == kindPtCloud) {
+        if (auto* source = dynamic_cast<CObjPtCloud*>(&object); source && object.GetKind() == kindPtCloud) {
             cloud = source;
-        } else if (auto* mesh = dynamic_cast<CObjTriMesh*>(object); mesh && object->GetKind() == kindTriMesh) {
+        } else if (auto* mesh = dynamic_cast<CObjTriMesh*>(&object); mesh && object.GetKind() == kindTriMesh) {
             // A mesh is analysed as the cloud of its vertices.
-            CORVAEditFunc editFunc;
-            static_cast<CORVABase&>(editFunc) = *this;
-            editFunc.CopyMeshPointsToCloud(*mesh, vertices);
-            vertices.ComputeBoundingBox();
+            VerticesAsCloud(*this, *mesh, vertices);
             cloud = &vertices;
         } else {
             if (m_pApp)
                 m_pApp->SetStatusText("Ready", 0);
-            continue;
+            return;
         }
         CObjPtCloud line, cap, jaw;
         const float d = cloud->GetAveragePointDistance();
@@ -49,13 +40,12 @@ void CORVAPLDetectionInlay2::DetectPrepLine(const std::vector<CORVAObject*>& obj
         if (result == 0 && line.GetNumPoints() == 0)
             result = -1;
         if (result == -1)
-            orvena::platform::Ui().Message(
-                StrPrintf("Could not find prepline in object %s", object->GetName().c_str()));
+            orvena::platform::Ui().Message(StrPrintf("Could not find prepline in object %s", object.GetName().c_str()));
         if (m_pApp) {
             m_pApp->SetStatusText("Ready", 0);
             m_pApp->SetProgress(0);
         }
-    }
+    });
 }
 
 int CORVAPLDetectionInlay2::DetectInCloud(CObjPtCloud& cloud, int sliceCount, float bandWidth, CObjPtCloud& line,

@@ -13,31 +13,19 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
-#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "prepline/detection/CORVAPLDetection.h"
 #include "prepline/detection/CORVAPLDetectionInlay.h"
 #include "prepline/detection/CORVAPLSegmentation.h"
 #include "prepline/dialogs/CPLInlayDebugDlg.h"
+#include "prepline/dialogs/PLDetectionCommand.h"
 
 namespace {
 
-constexpr uint32_t CapColour = 255;       // red: object colours hold red in the low byte
-constexpr uint32_t LineColour = 0xFFFF;   // yellow
-constexpr int PolylineDisplayMode = 5;
 constexpr int GuideCurveVariant = 0;
 
 void Message(const std::string& text) { orvena::platform::Ui().Message(text); }
-
-void ShowAsClosedLine(CObjPtCloud& line)
-{
-    line.SetColor(LineColour);
-    line.SetDisplayMode(PolylineDisplayMode);
-    line.SetPointSize(2.0f);
-    line.m_cDrawFlags |= CObjPtCloud::drawClosed | CObjPtCloud::drawSpheres;
-}
 
 void OpenDebugView(const CObjPtCloud& work, const std::vector<CORVAPLInlaySlice>& slices, const CObjPtCloud& line)
 {
@@ -52,51 +40,27 @@ void OpenDebugView(const CObjPtCloud& work, const std::vector<CORVAPLInlaySlice>
 void CORVAPLDetectionInlay::DetectPrepLine(const std::vector<CORVAObject*>& selection, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Detect Prepline");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : selection) {
-        if (object == nullptr)
-            continue;
-        auto line = std::make_unique<CObjPtCloud>();
-        std::unique_ptr<CORVAObject> cap, jaw;
-        int result = 1;
-        if (auto* cloud = dynamic_cast<CObjPtCloud*>(object); cloud && object->GetKind() == kindPtCloud) {
-            auto capCloud = std::make_unique<CObjPtCloud>();
-            auto jawCloud = std::make_unique<CObjPtCloud>();
-            const float d = cloud->GetAveragePointDistance();
-            result = DetectInCloud(*cloud, CommandSliceCount, BandFactor * d, *line, *capCloud, *jawCloud, mode);
-            cap = std::move(capCloud);
-            jaw = std::move(jawCloud);
-        } else if (auto* mesh = dynamic_cast<CObjTriMesh*>(object); mesh && object->GetKind() == kindTriMesh) {
-            auto capMesh = std::make_unique<CObjTriMesh>();
-            auto jawMesh = std::make_unique<CObjTriMesh>();
-            result = DetectInMesh(*mesh, CommandSliceCount, *line, *capMesh, *jawMesh, mode);
-            cap = std::move(capMesh);
-            jaw = std::move(jawMesh);
-        }
+    ForEachSelected(doc, "Detect Prepline", selection, [&](CORVAObject& object) {
+        PLDetectionParts parts;
+        const int result = DetectParts(
+            object, parts, 1,
+            [&](CObjPtCloud& cloud, CObjPtCloud& line, CObjPtCloud& cap, CObjPtCloud& jaw) {
+                const float d = cloud.GetAveragePointDistance();
+                return DetectInCloud(cloud, CommandSliceCount, BandFactor * d, line, cap, jaw, mode);
+            },
+            [&](CObjTriMesh& mesh, CObjPtCloud& line, CObjTriMesh& cap, CObjTriMesh& jaw) {
+                return DetectInMesh(mesh, CommandSliceCount, line, cap, jaw, mode);
+            });
         if (result != 0) {
             // The object's name is an argument of the text, never its format.
             if (result == -1)
-                Message(StrPrintf("Could not find prepline in object %s", object->GetName().c_str()));
+                Message(StrPrintf("Could not find prepline in object %s", object.GetName().c_str()));
             SetStatus("Ready");
-            continue;
+            return;
         }
-        if (doc == nullptr)
-            continue;
-        CORVAObject* jawObject = jaw.release();
-        doc->AddObject(object, jawObject, 1);
-        jawObject->SetStatus("Jaw");
-        CORVAObject* capObject = cap.release();
-        doc->AddObject(object, capObject, 1);
-        capObject->SetStatus("Cap");
-        capObject->SetColor(CapColour);
-        CObjPtCloud* lineObject = line.release();
-        doc->AddObject(object, lineObject, 1);
-        lineObject->SetStatus("Prepline");
-        ShowAsClosedLine(*lineObject);
-        orvena::document::TakeOutIntoUndo(*doc, object);
-    }
+        if (doc)
+            AddDetectionParts(*doc, object, parts);
+    });
     SetProgress(0);
 }
 
@@ -123,10 +87,7 @@ int CORVAPLDetectionInlay::DetectInMesh(CObjTriMesh& mesh, int sliceCount, CObjP
 {
     // The detection runs on the mesh's vertices as a cloud.
     CObjPtCloud vertices;
-    CORVAEditFunc editFunc;
-    static_cast<CORVABase&>(editFunc) = *this;
-    editFunc.CopyMeshPointsToCloud(mesh, vertices);
-    vertices.ComputeBoundingBox();
+    VerticesAsCloud(*this, mesh, vertices);
     const float d = vertices.GetAveragePointDistance();
     if (!(d > 0.0f))
         return -1;
@@ -173,32 +134,27 @@ int CORVAPLDetectionInlay::DetectInMesh(CObjTriMesh& mesh, int sliceCount, CObjP
 void CORVAPLDetectionInlay::CalculateEstimation(const std::vector<CORVAObject*>& selection, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Calculate Estimation");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : selection) {
-        if (object == nullptr)
-            continue;
-        auto* cloud = dynamic_cast<CObjPtCloud*>(object);
-        if (cloud == nullptr || object->GetKind() != kindPtCloud) {
+    ForEachSelected(doc, "Calculate Estimation", selection, [&](CORVAObject& object) {
+        auto* cloud = dynamic_cast<CObjPtCloud*>(&object);
+        if (cloud == nullptr || object.GetKind() != kindPtCloud) {
             SetStatus("Ready");
-            continue;
+            return;
         }
         auto out = std::make_unique<CObjPtCloud>();
         const float d = cloud->GetAveragePointDistance();
         const int result = d > 0.0f ? EstimatePrepLine(*cloud, BandFactor * d, *out, mode) : -1;
         if (result != 0) {
             if (result == -1)
-                Message(StrPrintf("Could not find estimation in object %s", object->GetName().c_str()));
+                Message(StrPrintf("Could not find estimation in object %s", object.GetName().c_str()));
             SetStatus("Ready");
-            continue;
+            return;
         }
         if (doc == nullptr)
-            continue;
+            return;
         CObjPtCloud* estimation = out.release();
-        doc->AddObject(object, estimation, 1);
+        doc->AddObject(&object, estimation, 1);
         estimation->SetStatus("Estimation");
         ShowAsClosedLine(*estimation);
-    }
+    });
     SetProgress(0);
 }

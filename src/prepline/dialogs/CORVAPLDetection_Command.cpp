@@ -15,7 +15,6 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
@@ -24,12 +23,9 @@
 #include "prepline/detection/CORVAPLUndercuts.h"
 #include "prepline/dialogs/CPLDebugDlg.h"
 #include "prepline/dialogs/CPLUndercutDlg.h"
+#include "prepline/dialogs/PLDetectionCommand.h"
 
 namespace {
-
-constexpr uint32_t CapColour = 255;       // red: object colours hold red in the low byte
-constexpr uint32_t LineColour = 0xFFFF;   // yellow
-constexpr int PolylineDisplayMode = 5;
 
 void Message(const std::string& text) { orvena::platform::Ui().Message(text); }
 
@@ -54,55 +50,28 @@ void MeshToWorld(CORVAMeshFunc& meshFunc, CObjTriMesh& mesh, const float* R, con
 void CORVAPLDetection::DetectPrepLine(const std::vector<CORVAObject*>& objects, int mode)
 {
     CORVADoc* doc = m_pDoc;
-    if (doc)
-        doc->BeginUndoStep("Detect Prepline");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : objects) {
-        if (object == nullptr)
-            continue;
-        auto line = std::make_unique<CObjPtCloud>();
-        std::unique_ptr<CORVAObject> cap, jaw;
-        int result = -1;
-        if (auto* cloud = dynamic_cast<CObjPtCloud*>(object); cloud && object->GetKind() == kindPtCloud) {
-            auto capCloud = std::make_unique<CObjPtCloud>();
-            auto jawCloud = std::make_unique<CObjPtCloud>();
-            if (cloud->m_fAvgPointDistance < 0.0f)
-                cloud->ComputeAveragePointDistance();
-            result = DetectInCloud(*cloud, m_nSliceCount, cloud->m_fAvgPointDistance * m_fWidthFactor, *line, *capCloud,
-                                   *jawCloud, mode);
-            cap = std::move(capCloud);
-            jaw = std::move(jawCloud);
-        } else if (auto* mesh = dynamic_cast<CObjTriMesh*>(object); mesh && object->GetKind() == kindTriMesh) {
-            auto capMesh = std::make_unique<CObjTriMesh>();
-            auto jawMesh = std::make_unique<CObjTriMesh>();
-            result = DetectInMesh(*mesh, m_nSliceCount, *line, *capMesh, *jawMesh, mode);
-            cap = std::move(capMesh);
-            jaw = std::move(jawMesh);
-        }
+    ForEachSelected(doc, "Detect Prepline", objects, [&](CORVAObject& object) {
+        PLDetectionParts parts;
+        const int result = DetectParts(
+            object, parts, -1,
+            [&](CObjPtCloud& cloud, CObjPtCloud& line, CObjPtCloud& cap, CObjPtCloud& jaw) {
+                if (cloud.m_fAvgPointDistance < 0.0f)
+                    cloud.ComputeAveragePointDistance();
+                return DetectInCloud(cloud, m_nSliceCount, cloud.m_fAvgPointDistance * m_fWidthFactor, line, cap, jaw,
+                                     mode);
+            },
+            [&](CObjTriMesh& mesh, CObjPtCloud& line, CObjTriMesh& cap, CObjTriMesh& jaw) {
+                return DetectInMesh(mesh, m_nSliceCount, line, cap, jaw, mode);
+            });
         if (result != 0) {
             // The object's name is an argument of the text, never its format.
             if (mode == 0)
-                Message(StrPrintf("Could not find prepline in object %s", object->GetName().c_str()));
-            continue;
+                Message(StrPrintf("Could not find prepline in object %s", object.GetName().c_str()));
+            return;
         }
-        if (doc == nullptr)
-            continue;
-        CORVAObject* jawObject = jaw.release();
-        doc->AddObject(object, jawObject, 1);
-        jawObject->SetStatus("Jaw");
-        CORVAObject* capObject = cap.release();
-        doc->AddObject(object, capObject, 1);
-        capObject->SetStatus("Cap");
-        capObject->SetColor(CapColour);
-        CObjPtCloud* lineObject = line.release();
-        doc->AddObject(object, lineObject, 1);
-        lineObject->SetStatus("Prepline");
-        lineObject->SetColor(LineColour);
-        lineObject->SetDisplayMode(PolylineDisplayMode);
-        lineObject->SetPointSize(2.0f);
-        lineObject->m_cDrawFlags |= CObjPtCloud::drawClosed | CObjPtCloud::drawSpheres;
-        orvena::document::TakeOutIntoUndo(*doc, object);
-    }
+        if (doc)
+            AddDetectionParts(*doc, object, parts);
+    });
     if (m_pApp)
         m_pApp->SetProgress(0);
 }

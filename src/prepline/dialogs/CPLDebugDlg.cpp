@@ -95,16 +95,8 @@ bool CPLDebugDlg::OnInitDialog()
 
 void CPLDebugDlg::OnCommand(int id, int notifyCode)
 {
-    switch (m_Frame.OnCommand(id, notifyCode)) {
-    case CPLViewerFrame::Action::RebuildObject:
-        BuildSliceFrameObject();
-        m_Frame.Redraw();
+    if (m_Frame.HandleCommand(id, notifyCode, [this] { BuildSliceFrameObject(); }))
         return;
-    case CPLViewerFrame::Action::Done:
-        return;
-    case CPLViewerFrame::Action::None:
-        break;
-    }
     if (id == CPLViewerFrame::IDC_UNDERCUT) {
         m_Frame.Redraw();
         return;
@@ -140,15 +132,8 @@ bool CPLDebugDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, 
 {
     if (!m_Frame.HasCurrentSlice())
         return false;
-    if (m_Frame.GetShowAll()) {
-        m_ObjectCloud.GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-        return true;
-    }
     const CORVAPLSlice& s = m_Slices[static_cast<size_t>(m_Frame.GetCurrentSlice())];
-    if (!s.SliceCloud)
-        return false;
-    s.SliceCloud->GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-    return true;
+    return m_Frame.ViewExtent(m_ObjectCloud, s.SliceCloud.get(), xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 float CPLDebugDlg::BasePointSize() const { return orvena::pldraw::BasePointSize(m_pApp); }
@@ -170,10 +155,7 @@ void CPLDebugDlg::DrawSingleSlice(float base)
     using F = CPLViewerFrame;
     const int c = m_Frame.GetCurrentSlice();
     CORVAPLSlice& s = m_Slices[static_cast<size_t>(c)];
-    if (m_Frame.IsChecked(F::IDC_AXIS))
-        draw::AxisLineY(base, m_fYMin, m_fYMax);
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_SliceFrameObject);
+    draw::SliceViewAxisAndObject(m_Frame, base, m_fYMin, m_fYMax, m_SliceFrameObject);
     if (m_Frame.IsChecked(F::IDC_RAW))
         draw::RawCloud(s.SliceCloud.get(), false);
     if (m_Frame.IsChecked(F::IDC_SORTED))
@@ -206,13 +188,7 @@ void CPLDebugDlg::DrawAllSlices(float base)
     namespace draw = orvena::pldraw;
     using F = CPLViewerFrame;
     const int current = m_Frame.GetCurrentSlice();
-    if (m_Frame.IsChecked(F::IDC_AXIS)) {
-        float x0, x1, y0, y1, z0, z1;
-        m_ObjectCloud.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        draw::AxisLineZ(base, z0, z1);
-    }
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_ObjectCloud);
+    draw::AllSlicesAxisAndObject(m_Frame, base, m_ObjectCloud);
     const bool raw = m_Frame.IsChecked(F::IDC_RAW) != 0;
     const bool sorted = m_Frame.IsChecked(F::IDC_SORTED) != 0;
     const bool corrected = m_Frame.IsChecked(F::IDC_CORRECT) != 0;

@@ -91,16 +91,8 @@ bool CPLEstInlayDebugDlg::OnInitDialog()
 
 void CPLEstInlayDebugDlg::OnCommand(int id, int notifyCode)
 {
-    switch (m_Frame.OnCommand(id, notifyCode)) {
-    case CPLViewerFrame::Action::RebuildObject:
-        BuildSliceFrameObject();
-        m_Frame.Redraw();
+    if (m_Frame.HandleCommand(id, notifyCode, [this] { BuildSliceFrameObject(); }))
         return;
-    case CPLViewerFrame::Action::Done:
-        return;
-    case CPLViewerFrame::Action::None:
-        break;
-    }
     // The box 1364 is neither read nor handled here.
     if (id == F::IDC_UNDERCUT)
         return;
@@ -120,24 +112,15 @@ void CPLEstInlayDebugDlg::BuildSliceFrameObject()
         return;
     const CORVAPLInlaySlice& s = m_Slices[static_cast<size_t>(m_Frame.GetCurrentSlice())];
     m_SliceFrameObject = m_ObjectCloud;
-    for (CORVAPt& p : m_SliceFrameObject.m_vPoints)
-        p = draw::ToSliceFrame(p, s.Rotation, s.Translation);
-    m_SliceFrameObject.ComputeBoundingBox();
+    draw::MoveToSliceFrame(m_SliceFrameObject, s.Rotation, s.Translation);
 }
 
 bool CPLEstInlayDebugDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {
     if (!m_Frame.HasCurrentSlice())
         return false;
-    if (m_Frame.GetShowAll()) {
-        m_ObjectCloud.GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-        return true;
-    }
     const CORVAPLInlaySlice& s = m_Slices[static_cast<size_t>(m_Frame.GetCurrentSlice())];
-    if (!s.Section)
-        return false;
-    s.Section->GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-    return true;
+    return m_Frame.ViewExtent(m_ObjectCloud, s.Section.get(), xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 void CPLEstInlayDebugDlg::Draw() { DrawOverlay(); }
@@ -169,10 +152,7 @@ void CPLEstInlayDebugDlg::DrawClassBoxes(float base, const CORVAPLInlaySlice& s)
 void CPLEstInlayDebugDlg::DrawSingleSlice(float base)
 {
     CORVAPLInlaySlice& s = m_Slices[static_cast<size_t>(m_Frame.GetCurrentSlice())];
-    if (m_Frame.IsChecked(F::IDC_AXIS))
-        draw::AxisLineY(base, m_fYMin, m_fYMax);
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_SliceFrameObject);
+    draw::SliceViewAxisAndObject(m_Frame, base, m_fYMin, m_fYMax, m_SliceFrameObject);
     // Both radio buttons show the section points: the estimation has no second cloud.
     if (m_Frame.IsChecked(F::IDC_RAW))
         draw::RawCloud(s.Section.get(), false);
@@ -194,13 +174,7 @@ void CPLEstInlayDebugDlg::DrawSingleSlice(float base)
 void CPLEstInlayDebugDlg::DrawAllSlices(float base)
 {
     const int current = m_Frame.GetCurrentSlice();
-    if (m_Frame.IsChecked(F::IDC_AXIS)) {
-        float x0, x1, y0, y1, z0, z1;
-        m_ObjectCloud.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        draw::AxisLineZ(base, z0, z1);
-    }
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_ObjectCloud);
+    draw::AllSlicesAxisAndObject(m_Frame, base, m_ObjectCloud);
     const bool raw = m_Frame.IsChecked(F::IDC_RAW) != 0;
     const bool sorted = m_Frame.IsChecked(F::IDC_SORTED) != 0;
     for (size_t i = 0; i < m_FrameSlices.size(); ++i) {

@@ -43,6 +43,20 @@ void CopyFrame(const CORVAPLInlaySlice& from, CORVAPLInlaySlice& to)
     std::copy(std::begin(from.Translation), std::end(from.Translation), to.Translation);
 }
 
+// The frame, copies of the clouds, the track and smoothed points, the
+// labels and kinds of a slice (no states).
+void CopyShownParts(const CORVAPLInlaySlice& from, CORVAPLInlaySlice& to)
+{
+    CopyFrame(from, to);
+    to.Section = draw::CopiedCloud(from.Section.get());
+    to.Polyline = draw::CopiedCloud(from.Polyline.get());
+    to.Candidates = draw::CopiedCloud(from.Candidates.get());
+    to.TrackPoint = from.TrackPoint;
+    to.SmoothPoint = from.SmoothPoint;
+    to.PointLabels = from.PointLabels;
+    to.CandidateKinds = from.CandidateKinds;
+}
+
 // Section points by state: highlighted yellow for state 1 and green for
 // state 2, white when not highlighted.
 void StateCloud(CObjPtCloud* cloud, int state, bool highlighted)
@@ -258,16 +272,7 @@ void CPLInlayDebugDlg::CopyVariant12(const std::vector<CORVAPLInlaySlice>& slice
         return;
     m_Planes.resize(planes->size());
     for (size_t i = 0; i < planes->size(); ++i) {
-        const CORVAPLInlaySlice& from = (*planes)[i];
-        CORVAPLInlaySlice& p = m_Planes[i];
-        CopyFrame(from, p);
-        p.Section = draw::CopiedCloud(from.Section.get());
-        p.Polyline = draw::CopiedCloud(from.Polyline.get());
-        p.Candidates = draw::CopiedCloud(from.Candidates.get());
-        p.TrackPoint = from.TrackPoint;
-        p.SmoothPoint = from.SmoothPoint;
-        p.PointLabels = from.PointLabels;
-        p.CandidateKinds = from.CandidateKinds;
+        CopyShownParts((*planes)[i], m_Planes[i]);
     }
 }
 
@@ -275,16 +280,7 @@ void CPLInlayDebugDlg::CopyVariant3(const std::vector<CORVAPLInlaySlice>& slices
 {
     m_Slices.resize(slices.size());
     for (size_t i = 0; i < slices.size(); ++i) {
-        const CORVAPLInlaySlice& from = slices[i];
-        CORVAPLInlaySlice& s = m_Slices[i];
-        CopyFrame(from, s);
-        s.Section = draw::CopiedCloud(from.Section.get());
-        s.Polyline = draw::CopiedCloud(from.Polyline.get());
-        s.Candidates = draw::CopiedCloud(from.Candidates.get());
-        s.TrackPoint = from.TrackPoint;
-        s.SmoothPoint = from.SmoothPoint;
-        s.PointLabels = from.PointLabels;
-        s.CandidateKinds = from.CandidateKinds;
+        CopyShownParts(slices[i], m_Slices[i]);
     }
     ComputeYRange();
     m_DetectionSlices.resize(m_Slices.size());
@@ -372,16 +368,8 @@ bool CPLInlayDebugDlg::OnInitDialog()
 
 void CPLInlayDebugDlg::OnCommand(int id, int notifyCode)
 {
-    switch (m_Frame.OnCommand(id, notifyCode)) {
-    case CPLViewerFrame::Action::RebuildObject:
-        BuildSliceFrameObject();
-        m_Frame.Redraw();
+    if (m_Frame.HandleCommand(id, notifyCode, [this] { BuildSliceFrameObject(); }))
         return;
-    case CPLViewerFrame::Action::Done:
-        return;
-    case CPLViewerFrame::Action::None:
-        break;
-    }
     if (id == IDC_PLANES) {
         // Only variant 2 has plane sections; the box is disabled otherwise.
         if (m_nVariant == 2)
@@ -432,9 +420,7 @@ void CPLInlayDebugDlg::BuildSliceFrameObject()
     if (ShowsPlanes() || !m_Frame.HasCurrentSlice())
         return;
     const CORVAPLInlaySlice& s = m_Slices[static_cast<size_t>(m_Frame.GetCurrentSlice())];
-    for (CORVAPt& p : m_SliceFrameObject.m_vPoints)
-        p = draw::ToSliceFrame(p, s.Rotation, s.Translation);
-    m_SliceFrameObject.ComputeBoundingBox();
+    draw::MoveToSliceFrame(m_SliceFrameObject, s.Rotation, s.Translation);
 }
 
 bool CPLInlayDebugDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
@@ -443,15 +429,8 @@ bool CPLInlayDebugDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& y
     const int c = m_Frame.GetCurrentSlice();
     if (c < 0 || c >= static_cast<int>(list.size()))
         return false;
-    if (m_Frame.GetShowAll()) {
-        m_ObjectCloud.GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-        return true;
-    }
-    const CORVAPLInlaySlice& s = list[static_cast<size_t>(c)];
-    if (!s.Section)
-        return false;
-    s.Section->GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
-    return true;
+    return m_Frame.ViewExtent(m_ObjectCloud, list[static_cast<size_t>(c)].Section.get(), xMin, xMax, yMin, yMax, zMin,
+                              zMax);
 }
 
 void CPLInlayDebugDlg::Draw() { DrawOverlay(); }
@@ -503,10 +482,7 @@ void CPLInlayDebugDlg::DrawSingleSlice(float base)
     const int c = m_Frame.GetCurrentSlice();
     CORVAPLInlaySlice& s = m_Slices[static_cast<size_t>(c)];
     const bool byState = m_nVariant == 1 || m_nVariant == 2;
-    if (m_Frame.IsChecked(F::IDC_AXIS))
-        draw::AxisLineY(base, m_fYMin, m_fYMax);
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_SliceFrameObject);
+    draw::SliceViewAxisAndObject(m_Frame, base, m_fYMin, m_fYMax, m_SliceFrameObject);
     if (byState && s.State == -1) {
         RedRawCloud(s, 1.0f);
         return;
@@ -550,13 +526,7 @@ void CPLInlayDebugDlg::DrawAllSlices(float base)
 {
     const int current = m_Frame.GetCurrentSlice();
     const bool byState = m_nVariant == 1 || m_nVariant == 2;
-    if (m_Frame.IsChecked(F::IDC_AXIS)) {
-        float x0, x1, y0, y1, z0, z1;
-        m_ObjectCloud.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        draw::AxisLineZ(base, z0, z1);
-    }
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_ObjectCloud);
+    draw::AllSlicesAxisAndObject(m_Frame, base, m_ObjectCloud);
 
     const bool class3 = m_Frame.IsChecked(F::IDC_CLASS3) != 0;
     const bool corrected = m_Frame.IsChecked(F::IDC_CORRECT) != 0;
@@ -645,10 +615,7 @@ void CPLInlayDebugDlg::DrawAllSlices(float base)
 void CPLInlayDebugDlg::DrawPlanesSingle(float base)
 {
     CORVAPLInlaySlice& p = m_Planes[static_cast<size_t>(m_Frame.GetCurrentSlice())];
-    if (m_Frame.IsChecked(F::IDC_AXIS))
-        draw::AxisLineY(base, m_fYMin, m_fYMax);
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_SliceFrameObject);
+    draw::SliceViewAxisAndObject(m_Frame, base, m_fYMin, m_fYMax, m_SliceFrameObject);
     if (m_Frame.IsChecked(F::IDC_RAW))
         draw::RawCloud(p.Section.get(), false);
     if (m_Frame.IsChecked(F::IDC_SORTED))
@@ -659,13 +626,7 @@ void CPLInlayDebugDlg::DrawPlanesSingle(float base)
 void CPLInlayDebugDlg::DrawPlanesAll(float base)
 {
     const int current = m_Frame.GetCurrentSlice();
-    if (m_Frame.IsChecked(F::IDC_AXIS)) {
-        float x0, x1, y0, y1, z0, z1;
-        m_ObjectCloud.GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        draw::AxisLineZ(base, z0, z1);
-    }
-    if (m_Frame.IsChecked(F::IDC_OBJECT))
-        draw::ObjectCloud(m_ObjectCloud);
+    draw::AllSlicesAxisAndObject(m_Frame, base, m_ObjectCloud);
     const bool raw = m_Frame.IsChecked(F::IDC_RAW) != 0;
     const bool sorted = m_Frame.IsChecked(F::IDC_SORTED) != 0;
     for (size_t i = 0; i < m_Planes.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "objects/CORVAObject.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -54,6 +55,34 @@ void CPLViewerFrame::Open(const InitialStates& states)
         view->OnViewXYProjection();
     }
     Refit();
+}
+
+bool CPLViewerFrame::HandleCommand(int id, int notifyCode, const std::function<void()>& rebuildObject)
+{
+    switch (OnCommand(id, notifyCode)) {
+    case Action::RebuildObject:
+        rebuildObject();
+        Redraw();
+        return true;
+    case Action::Done:
+        return true;
+    case Action::None:
+        break;
+    }
+    return false;
+}
+
+bool CPLViewerFrame::ViewExtent(const CObjPtCloud& object, const CObjPtCloud* section, float& xMin, float& xMax,
+                                float& yMin, float& yMax, float& zMin, float& zMax) const
+{
+    if (m_nShowAll) {
+        object.GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
+        return true;
+    }
+    if (!section)
+        return false;
+    section->GetBoundingBox(xMin, xMax, yMin, yMax, zMin, zMax);
+    return true;
 }
 
 CPLViewerFrame::Action CPLViewerFrame::OnCommand(int id, int notifyCode)

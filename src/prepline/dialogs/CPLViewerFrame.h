@@ -22,6 +22,7 @@
 #include <vector>
 
 class CInteractionDlg;
+class CObjPtCloud;
 class CORVADoc;
 class CORVAView;
 
@@ -79,6 +80,14 @@ public:
     // loss of focus, the redraw-only boxes and radio buttons, "Show all" and
     // "Object"; "U-Cut" and any other id give Action::None.
     Action OnCommand(int id, int notifyCode);
+    // OnCommand with Action::RebuildObject carried out (`rebuildObject`,
+    // then a redraw): true when the frame handled the command, false for the
+    // viewer's own ones.
+    bool HandleCommand(int id, int notifyCode, const std::function<void()>& rebuildObject);
+    // The box a viewer shows: the whole object's with "Show all", else the
+    // current slice's section's (false without one).
+    bool ViewExtent(const CObjPtCloud& object, const CObjPtCloud* section, float& xMin, float& xMax, float& yMin,
+                    float& yMax, float& zMin, float& zMax) const;
     // Current slice -1, each object's saved visibility back by list position
     // and the rotation centre restored.
     void Close();

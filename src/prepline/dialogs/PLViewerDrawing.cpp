@@ -10,6 +10,7 @@
 #include "core/CSharedData.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
+#include "prepline/dialogs/CPLViewerFrame.h"
 
 namespace orvena::pldraw {
 
@@ -40,6 +41,25 @@ void ObjectCloud(CObjPtCloud& cloud)
     cloud.SetDisplayMode(dispPoints);
     glColor3f(0.3f, 0.4f, 0.3f);
     cloud.Draw(1, 0);
+}
+
+void SliceViewAxisAndObject(const CPLViewerFrame& frame, float base, float ymin, float ymax, CObjPtCloud& object)
+{
+    if (frame.IsChecked(CPLViewerFrame::IDC_AXIS))
+        AxisLineY(base, ymin, ymax);
+    if (frame.IsChecked(CPLViewerFrame::IDC_OBJECT))
+        ObjectCloud(object);
+}
+
+void AllSlicesAxisAndObject(const CPLViewerFrame& frame, float base, CObjPtCloud& object)
+{
+    if (frame.IsChecked(CPLViewerFrame::IDC_AXIS)) {
+        float x0, x1, y0, y1, z0, z1;
+        object.GetBoundingBox(x0, x1, y0, y1, z0, z1);
+        AxisLineZ(base, z0, z1);
+    }
+    if (frame.IsChecked(CPLViewerFrame::IDC_OBJECT))
+        ObjectCloud(object);
 }
 
 void RawCloud(CObjPtCloud* cloud, bool highlighted)
@@ -225,6 +245,13 @@ CORVAPt ToSliceFrame(const CORVAPt& p, const float r[9], const float t[3])
     q.ny = r[3] * p.nx + r[4] * p.ny + r[5] * p.nz;
     q.nz = r[6] * p.nx + r[7] * p.ny + r[8] * p.nz;
     return q;
+}
+
+void MoveToSliceFrame(CObjPtCloud& cloud, const float rotation[9], const float translation[3])
+{
+    for (CORVAPt& p : cloud.m_vPoints)
+        p = ToSliceFrame(p, rotation, translation);
+    cloud.ComputeBoundingBox();
 }
 
 CORVAPt ToDetectionFrame(const CORVAPt& q, const float r[9], const float t[3])

@@ -14,6 +14,7 @@
 #include "core/CORVAPt.h"
 
 class CORVAApp;
+class CPLViewerFrame;
 class CObjPtCloud;
 class CSharedData;
 
@@ -25,6 +26,12 @@ void AxisLineY(float base, float ymin, float ymax);
 void AxisLineZ(float base, float zmin, float zmax);
 // The working cloud as points in (0.3, 0.4, 0.3).
 void ObjectCloud(CObjPtCloud& cloud);
+// What every view of one slice starts with: the axis from ymin to ymax when
+// "Axis" is checked, the object in the slice's frame when "Object" is.
+void SliceViewAxisAndObject(const CPLViewerFrame& frame, float base, float ymin, float ymax, CObjPtCloud& object);
+// The same for the view of all slices: the axis along the object's z range
+// and the object in the detection frame.
+void AllSlicesAxisAndObject(const CPLViewerFrame& frame, float base, CObjPtCloud& object);
 // Raw section points: yellow and one size larger when highlighted, else
 // white; nothing for a missing cloud.
 void RawCloud(CObjPtCloud* cloud, bool highlighted);
@@ -62,6 +69,8 @@ void TrackPointsOnSlice(float base, const CSharedData& shared, int slices, int s
 // p -> R·p + t and its inverse, with normals only rotated.
 CORVAPt ToSliceFrame(const CORVAPt& p, const float rotation[9], const float translation[3]);
 CORVAPt ToDetectionFrame(const CORVAPt& q, const float rotation[9], const float translation[3]);
+// Every point of the cloud moved into the slice frame, its box computed.
+void MoveToSliceFrame(CObjPtCloud& cloud, const float rotation[9], const float translation[3]);
 
 // One class code and its colour.
 struct ClassCode {

@@ -13,8 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "fitting/CORVADetectPlane.h"
+#include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/CavityShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -296,6 +301,99 @@ TEST(InlayAxis, FindsTheFloorNormalOfTheCavityUprightAndTilted)
         const float d[3] = {point[0] + CavityShape::Depth * up[0], point[1] + CavityShape::Depth * up[1],
                             point[2] + CavityShape::Depth * up[2]};
         EXPECT_LT(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f);
+    }
+}
+
+// The automatic axis search written out one step after the other on one
+// thread: the footprint's space-sampled centre, the steepest normal within
+// 2 mm of it, the quiet plane growth from that point.
+int PlainAxisSearch(CObjPtCloud& cloud, float* point, float* direction)
+{
+    cloud.ComputeBoundingBox();
+    cloud.ComputeAveragePointDistance();
+    const float a = cloud.m_fAvgPointDistance;
+    CObjPtCloud flat;
+    flat.m_vPoints = cloud.m_vPoints;
+    for (CORVAPt& p : flat.m_vPoints)
+        p.z = 0.0f;
+    flat.ComputeBoundingBox();
+    CObjPtCloud samples;
+    CORVAPtCloudFunc().SpaceSample(flat, samples, 1.0f, 0, 0);
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt& p : samples.m_vPoints) {
+        sum[0] += p.x;
+        sum[1] += p.y;
+        sum[2] += p.z;
+    }
+    const double n = static_cast<double>(samples.GetNumPoints());
+    const CORVAPt* nearest = flat.FindNearestPoint(static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
+                                                   static_cast<float>(sum[2] / n));
+    const CORVAPt centre = cloud.m_vPoints[static_cast<size_t>(nearest - flat.m_vPoints.data())];
+    std::vector<CORVAPt*> around;
+    cloud.GetCloudGrid(3.0f * a)->GetPointsInRadius(centre.x, centre.y, centre.z, around, 2.0f);
+    const CORVAPt* best = nullptr;
+    float up[3] = {0.0f, 0.0f, 0.0f};
+    for (CORVAPt* p : around) {
+        float normal[3];
+        if (cloud.EstimateNormalAtPoint(static_cast<int>(p - cloud.m_vPoints.data()), 3.5f * a, normal) == 0 &&
+            (!best || std::fabs(normal[2]) > std::fabs(up[2]))) {
+            best = p;
+            std::copy(normal, normal + 3, up);
+        }
+    }
+    if (!best)
+        return -1;
+    const int seed = static_cast<int>(cloud.FindNearestPoint(best->x, best->y, best->z) - cloud.m_vPoints.data());
+    CORVADetectPlane detector;
+    CObjPtCloud region;
+    CObjPlane plane(0);
+    if (detector.DetectFromPointWithBox(cloud, seed, 5.0f * a, 5.0f * a, 5.0f * a, 20.0f * Pi / 180.0f, region, plane,
+                                        1) != 0)
+        return -1;
+    plane.GetNormal(direction[0], direction[1], direction[2]);
+    if (direction[2] < 0.0f)
+        for (int c = 0; c < 3; ++c)
+            direction[c] = -direction[c];
+    double mean[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt& p : region.m_vPoints) {
+        mean[0] += p.x;
+        mean[1] += p.y;
+        mean[2] += p.z;
+    }
+    for (int c = 0; c < 3; ++c)
+        point[c] = static_cast<float>(mean[c] / region.GetNumPoints());
+    return 0;
+}
+
+TEST(InlayAxis, AutomaticSearchGivesThePlainSearchsAxisOnAnyThreadCount)
+{
+    orvena::test::ToolDocument doc;
+    for (const float tilt : {0.0f, 20.0f}) {
+        CavityShape shape;
+        shape.tiltDegrees = tilt;
+        CObjPtCloud source = orvena::test::MakeCavityCloud(shape, 0.03f);
+        for (CORVAPt& p : source.m_vPoints)
+            p.tag = 5;
+        float expectedPoint[3], expectedDirection[3];
+        CObjPtCloud plain = source;
+        ASSERT_EQ(PlainAxisSearch(plain, expectedPoint, expectedDirection), 0);
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(testing::Message() << "tilt " << tilt << ", threads " << threads);
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CObjPtCloud cloud = source;
+            CORVAPLInlayTools tools;
+            float point[3], direction[3];
+            const int result = tools.FindAxisOfCloud(cloud, 1.0f, point, direction);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            ASSERT_EQ(result, 0);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(point[c], expectedPoint[c]) << c;
+                EXPECT_EQ(direction[c], expectedDirection[c]) << c;
+            }
+            EXPECT_TRUE(std::all_of(cloud.m_vPoints.begin(), cloud.m_vPoints.end(), [](const CORVAPt& p) {
+                return p.tag == 5;
+            })) << "the search leaves the marks as they were";
+        }
     }
 }
 

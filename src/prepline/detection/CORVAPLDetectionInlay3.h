@@ -34,6 +34,7 @@
 // only. The command operation and the debug view live in prepline/dialogs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,10 @@ public:
                                std::vector<CORVAPLInlaySlice>& slices);
     int PrepareCloudStationSlices(CObjPtCloud& cloud, CObjPtCloud& stations, std::vector<CORVAPLInlaySlice>& slices);
     int PrepareMeshStationSlices(CObjTriMesh& mesh, CObjPtCloud& stations, std::vector<CORVAPLInlaySlice>& slices);
+    // Profiles of the sliced stations: the object's own step for each section,
+    // then each profile turned to start at its station. 0.
+    int PrepareStationSlices(CObjPtCloud& stations, std::vector<CORVAPLInlaySlice>& slices,
+                             const std::function<void(CORVAPLInlaySlice&)>& prepareProfile);
     // Reverses the profile when its last point is nearer to the reference.
     void OrientProfileToPoint(CObjPtCloud& profile, const CORVAPt& reference);
 

@@ -418,20 +418,18 @@ int CORVAPLDetectionInlay3::SliceMeshAlongStations(CObjTriMesh& mesh, CObjPtClou
     return 0;
 }
 
-int CORVAPLDetectionInlay3::PrepareCloudStationSlices(CObjPtCloud& cloud, CObjPtCloud& stations,
-                                                      std::vector<CORVAPLInlaySlice>& slices)
+int CORVAPLDetectionInlay3::PrepareStationSlices(CObjPtCloud& stations, std::vector<CORVAPLInlaySlice>& slices,
+                                                 const std::function<void(CORVAPLInlaySlice&)>& prepareProfile)
 {
     SetStatus("Analysing slices...");
     ScopedStopwatch stopwatch(m_pMonitor, "Analysing slices");
-    const float d = cloud.GetAveragePointDistance();
     const int count = static_cast<int>(slices.size());
     for (int i = 0; i < count; ++i) {
         SetProgress(1000 * i / count);
         CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
         if (!slice.Section)
             continue;
-        SampleSliceProfile(slice, d);
-        SortSliceProfile(slice, d);
+        prepareProfile(slice);
         if (i < stations.GetNumPoints())
             OrientProfileToPoint(*slice.Polyline, stations.m_vPoints[static_cast<size_t>(i)]);
         slice.Polyline->DeleteSearchGrids();
@@ -442,27 +440,21 @@ int CORVAPLDetectionInlay3::PrepareCloudStationSlices(CObjPtCloud& cloud, CObjPt
     return 0;
 }
 
+int CORVAPLDetectionInlay3::PrepareCloudStationSlices(CObjPtCloud& cloud, CObjPtCloud& stations,
+                                                      std::vector<CORVAPLInlaySlice>& slices)
+{
+    const float d = cloud.GetAveragePointDistance();
+    return PrepareStationSlices(stations, slices, [&](CORVAPLInlaySlice& slice) {
+        SampleSliceProfile(slice, d);
+        SortSliceProfile(slice, d);
+    });
+}
+
 int CORVAPLDetectionInlay3::PrepareMeshStationSlices(CObjTriMesh& mesh, CObjPtCloud& stations,
                                                      std::vector<CORVAPLInlaySlice>& slices)
 {
-    SetStatus("Analysing slices...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Analysing slices");
     const float e = mesh.GetAverageEdgeLength();
-    const int count = static_cast<int>(slices.size());
-    for (int i = 0; i < count; ++i) {
-        SetProgress(1000 * i / count);
-        CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
-        if (!slice.Section)
-            continue;
-        ThinSliceProfile(slice, e);
-        if (i < stations.GetNumPoints())
-            OrientProfileToPoint(*slice.Polyline, stations.m_vPoints[static_cast<size_t>(i)]);
-        slice.Polyline->DeleteSearchGrids();
-        slice.Section->DeleteSearchGrids();
-    }
-    stopwatch.Stop();
-    SetProgress(0);
-    return 0;
+    return PrepareStationSlices(stations, slices, [&](CORVAPLInlaySlice& slice) { ThinSliceProfile(slice, e); });
 }
 
 void CORVAPLDetectionInlay3::OrientProfileToPoint(CObjPtCloud& profile, const CORVAPt& reference)

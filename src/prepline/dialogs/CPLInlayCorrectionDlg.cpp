@@ -357,11 +357,8 @@ bool CPLInlayCorrectionDlg::PreTranslateKey(int key)
     return true;
 }
 
-void CPLInlayCorrectionDlg::OnCorrect()
+void CPLInlayCorrectionDlg::BeginStroke()
 {
-    m_bFreehand = 0;
-    if (CToolWindow* window = GetWindow())
-        window->FocusView();
     pickMode = PickModeTool;
     m_nStrokeStart = -1;
     m_nStrokeEnd = -1;
@@ -379,6 +376,14 @@ void CPLInlayCorrectionDlg::OnCorrect()
     EnableItem(IdStepForward, false);
 }
 
+void CPLInlayCorrectionDlg::OnCorrect()
+{
+    m_bFreehand = 0;
+    if (CToolWindow* window = GetWindow())
+        window->FocusView();
+    BeginStroke();
+}
+
 void CPLInlayCorrectionDlg::OnFreehand()
 {
     m_bFreehand = 1;
@@ -387,22 +392,8 @@ void CPLInlayCorrectionDlg::OnFreehand()
     if (m_pWorkingLine)
         m_pWorkingLine->Clear();
     RedrawAllViews();
-    pickMode = PickModeTool;
     m_nState = StateFreehand;
-    m_nStrokeStart = -1;
-    m_nStrokeEnd = -1;
-    m_Stroke.Clear();
-    m_Preview.Clear();
-    m_FreehandLine.Clear();
-    m_SegmentStack.clear();
-    if (m_pView)
-        m_pView->SetInteractionMode(1);
-    m_bDrawing = true;
-    Prompt(PromptPick);
-    EnableItem(IdFreehand, false);
-    EnableItem(IdCorrect, false);
-    EnableItem(IdStepBack, false);
-    EnableItem(IdStepForward, false);
+    BeginStroke();
     EnableItem(IdAccept, false);
 }
 

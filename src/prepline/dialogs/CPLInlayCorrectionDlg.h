@@ -148,6 +148,9 @@ private:
     std::string Text(int id, const char* english) const;
     void Prompt(int id);
     void LinePrompt();
+    // Empties the stroke and its preview, turns the view to drawing and asks
+    // for the first pick (shared by Correct and Freehand).
+    void BeginStroke();
     void EnableItem(int id, bool enable);
     void RedrawView();
     void RedrawAllViews();

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 
-#include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
@@ -32,39 +29,15 @@ CORVAPt Extrapolate(const CORVAPt& p, const CORVAPt& q, float f)
 
 }   // namespace
 
-CORVAPLTrackingInlay2::CORVAPLTrackingInlay2()
-{
-    StepCandidates.reserve(20);
-    StepWeights.reserve(20);
-    AheadCandidates.reserve(20);
-    AheadWeights.reserve(20);
-}
+CORVAPLTrackingInlay2::CORVAPLTrackingInlay2() = default;
 
 CORVAPLTrackingInlay2::~CORVAPLTrackingInlay2() = default;
-
-void CORVAPLTrackingInlay2::Log(const char* format, ...) const
-{
-    if (m_pMonitor == nullptr)
-        return;
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    m_pMonitor->Log(buffer);
-}
 
 CObjPtCloud& CORVAPLTrackingInlay2::PartCloud(SharedTrackPart& part) { return static_cast<CObjPtCloud&>(*part.cloud); }
 
 const CObjPtCloud& CORVAPLTrackingInlay2::PartCloud(const SharedTrackPart& part)
 {
     return static_cast<const CObjPtCloud&>(*part.cloud);
-}
-
-CORVAPLInlaySlice& CORVAPLTrackingInlay2::Slice(int index) const
-{
-    const int n = NumSlices();
-    return (*Slices)[static_cast<size_t>(((index % n) + n) % n)];
 }
 
 // ---- parameter sets ---------------------------------------------------------
@@ -100,23 +73,6 @@ void CORVAPLTrackingInlay2::UseUpwardParameters()
 }
 
 // ---- shared steps -----------------------------------------------------------
-
-int CORVAPLTrackingInlay2::BestWeightIndex(const std::vector<float>& values)
-{
-    int best = -1;
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] >= 0.0f && (best < 0 || values[i] > values[static_cast<size_t>(best)]))
-            best = static_cast<int>(i);
-    return best;
-}
-
-void CORVAPLTrackingInlay2::ResetCandidateTags()
-{
-    for (CORVAPLInlaySlice& slice : *Slices)
-        if (slice.Candidates)
-            for (CORVAPt& p : slice.Candidates->m_vPoints)
-                p.tag = -1;
-}
 
 void CORVAPLTrackingInlay2::PrepareTracking(int levels)
 {
@@ -543,35 +499,28 @@ int CORVAPLTrackingInlay2::TrackFromSlice(int s, int n, std::vector<CORVAPt*>& p
     CollectKindCandidates(s, starts, weights);
     if (starts.empty())
         return -1;
-    Log("Tracking from %d with %d startpoints\n", s, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        auto node = std::make_unique<TrackNode>();
-        node->point = starts[i];
-        node->weights.push_back(weights[i]);
-        node->predecessors.push_back(-1);
-        Levels[0].nodes.push_back(std::move(node));
-    }
-    const int total = NumSlices();
-    const bool closed = n == total;
-    if (closed) {
-        RangeStart = -1;
-    } else {
-        RangeStart = ((s % total) + total) % total;
-        RangeEnd = ((s + n - 1) % total + total) % total;
-    }
-    if (n < 2)
-        return -1;
-    return BuildAndFind(s, n, false, closed, path, weight);
+    AddStartLevel(s, starts, weights);
+    return TrackPlanarFromStartLevel(s, n, path, weight);
 }
 
 int CORVAPLTrackingInlay2::TrackFromPoint(int s, int n, CORVAPt* start, float startWeight, std::vector<CORVAPt*>& path,
                                           float& weight)
+{
+    AddStartNode(start, startWeight);
+    return TrackPlanarFromStartLevel(s, n, path, weight);
+}
+
+void CORVAPLTrackingInlay2::AddStartNode(CORVAPt* start, float startWeight)
 {
     auto node = std::make_unique<TrackNode>();
     node->point = start;
     node->weights.push_back(startWeight);
     node->predecessors.push_back(-1);
     Levels[0].nodes.push_back(std::move(node));
+}
+
+int CORVAPLTrackingInlay2::TrackPlanarFromStartLevel(int s, int n, std::vector<CORVAPt*>& path, float& weight)
+{
     const int total = NumSlices();
     const bool closed = n == total;
     if (closed) {
@@ -588,11 +537,7 @@ int CORVAPLTrackingInlay2::TrackFromPoint(int s, int n, CORVAPt* start, float st
 int CORVAPLTrackingInlay2::TrackUpwardFrom(int s, int n, CORVAPt* start, float startWeight, std::vector<CORVAPt*>& path,
                                            float& weight)
 {
-    auto node = std::make_unique<TrackNode>();
-    node->point = start;
-    node->weights.push_back(startWeight);
-    node->predecessors.push_back(-1);
-    Levels[0].nodes.push_back(std::move(node));
+    AddStartNode(start, startWeight);
     RangeStart = s;
     RangeEnd = n - 1;
     if (n - s < 2)

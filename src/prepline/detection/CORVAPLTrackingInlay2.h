@@ -38,13 +38,14 @@
 #include "core/CORVABase.h"
 #include "core/CSharedData.h"
 #include "prepline/detection/CORVAPLInlaySlice.h"
+#include "prepline/detection/CPLInlayTrackerBase.h"
 #include "prepline/detection/LinkedTypeRun.h"
 #include "prepline/detection/PLTrackRecords.h"
 
 class CObjPtCloud;
 class CORVAPLDetectionInlay3;
 
-class CORVAPLTrackingInlay2 : public CORVABase {
+class CORVAPLTrackingInlay2 : public CPLInlayTrackerBase {
 public:
     CORVAPLTrackingInlay2();
     ~CORVAPLTrackingInlay2() override;
@@ -93,8 +94,6 @@ public:
     float ClosingScore(const std::vector<CORVAPt*>& path) const;
     // The candidates of a slice of kind 7 or more, weighted (1 - ScoreWeight) kind.
     void CollectKindCandidates(int slice, std::vector<CORVAPt*>& points, std::vector<float>& weights) const;
-    // The first index of the largest non-negative value; -1 when none.
-    static int BestWeightIndex(const std::vector<float>& values);
     // Reverses the per-slice data of the cyclic range of b slices from a.
     void ReverseSliceRange(int a, int b);
     // Takes the points of a part tracked on the section slices to model coordinates.
@@ -155,8 +154,7 @@ public:
     static const CObjPtCloud& PartCloud(const SharedTrackPart& part);
 
     std::vector<CORVAPLInlaySlice>* UpwardSlices = nullptr;
-    // The slices the engine works on: SectionSlices or UpwardSlices.
-    std::vector<CORVAPLInlaySlice>* Slices = nullptr;
+    // The engine works on the base's Slices: SectionSlices or UpwardSlices.
     std::vector<LinkedTypeRun>* Runs = nullptr;
     std::vector<std::unique_ptr<SharedTrackPart>> Parts;
     // The slices a bridge may look into; RangeStart -1: no range.
@@ -169,19 +167,15 @@ public:
     float MaxAngle = 90.0f;
     float PosMinDiff = 0.5f;
     std::vector<CORVAPLInlaySlice>* SectionSlices = nullptr;
-    std::vector<TrackLevel> Levels;
-    std::vector<CORVAPt*> StepCandidates;
-    std::vector<float> StepWeights;
-    std::vector<CORVAPt*> AheadCandidates;
-    std::vector<float> AheadWeights;
-    std::vector<std::unique_ptr<CORVAPt>> BridgePoints;
     CORVAPLDetectionInlay3* Detection = nullptr;
 
 private:
-    int NumSlices() const { return static_cast<int>(Slices->size()); }
-    CORVAPLInlaySlice& Slice(int index) const;
-    void ResetCandidateTags();
     bool InRange(int slice) const;
+    // One node of level 0 at `start` with its weight and no predecessor.
+    void AddStartNode(CORVAPt* start, float startWeight);
+    // Planar tracking from the nodes in level 0 over n slices from s: the
+    // range s ... s+n-1, none when n is the slice count (closed). -1 below 2.
+    int TrackPlanarFromStartLevel(int s, int n, std::vector<CORVAPt*>& path, float& weight);
     // The graph from the nodes already in level 0 over `count` levels; the
     // spatial variant runs on slices s + L, the planar one on (s + L) mod N.
     int BuildAndFind(int s, int count, bool spatial, bool closed, std::vector<CORVAPt*>& path, float& weight);
@@ -200,5 +194,4 @@ private:
                        float targetWeight);
     bool FindBestPL(int K, std::vector<CORVAPt*>& path, float& weight, bool closed);
     std::unique_ptr<SharedTrackPart> MakePart(int kind, int id, float value, const std::vector<CORVAPt>& points) const;
-    void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 };

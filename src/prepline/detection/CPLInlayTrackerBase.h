@@ -1,8 +1,9 @@
 #pragma once
-// What the two trackers of the inlay slice ring (CORVAPLTrackingInlay and
-// CORVAPLTrackingEstimation) keep during one TrackPrepLine call: the slices,
-// the graph's levels, the scratch lists of one step and of the look ahead,
-// the bridge points they own; ring access to the slices and the log lines.
+// What the trackers of the inlay slices (CORVAPLTrackingInlay,
+// CORVAPLTrackingEstimation and CORVAPLTrackingInlay2) keep during one
+// TrackPrepLine call: the slices, the graph's levels, the scratch lists of
+// one step and of the look ahead, the bridge points they own; ring access to
+// the slices and the log lines.
 
 #include <memory>
 #include <vector>

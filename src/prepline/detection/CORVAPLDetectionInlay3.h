@@ -253,6 +253,11 @@ public:
     int TrackPrepLineOnMesh(CObjTriMesh& mesh, std::vector<CORVAPLInlaySlice>& slices,
                             std::vector<CORVAPLInlaySlice>& levelSlices, std::vector<LinkedTypeRun>& runs,
                             CObjPtCloud& line, int mode);
+    // The tracking shared by both: the object's smoothing takes the tracked
+    // line into `line`.
+    int TrackAndSmoothPrepLine(std::vector<CORVAPLInlaySlice>& slices, std::vector<CORVAPLInlaySlice>& levelSlices,
+                               std::vector<LinkedTypeRun>& runs, CObjPtCloud& line, int mode,
+                               const std::function<void(CObjPtCloud& tracked, CObjPtCloud& line)>& smooth);
     void SmoothPrepLineOnCloud(CObjPtCloud& cloud, CObjPtCloud& tracked, CObjPtCloud& line);
     void SmoothPrepLineOnMesh(CObjTriMesh& mesh, CObjPtCloud& tracked, CObjPtCloud& line);
     int SmoothCloudResult(CObjPtCloud& cloud, CObjPtCloud& tracked, CObjPtCloud& line);
@@ -298,6 +303,12 @@ private:
                       NormalEstimate& estimate) const;
     // WorkCloud (filled from the mesh's vertices when empty) with its grid.
     const CORVACloudGrid* PrepareWorkCloud(CObjTriMesh& mesh);
+    // The analysis of every slice after the object's own profile step: the
+    // profile turned, its top, the grazing check, the typed analysis; then
+    // the type runs with the invalid runs bridged.
+    void AnalyzeSliceProfiles(std::vector<CORVAPLInlaySlice>& slices, std::vector<LinkedTypeRun>& runs,
+                              const CORVACloudGrid* grid, float radius,
+                              const std::function<void(CORVAPLInlaySlice&)>& makeProfile);
     void SetStatus(const std::string& text) const;
     void SetProgress(int permille) const;
     void Log(const std::string& text) const;

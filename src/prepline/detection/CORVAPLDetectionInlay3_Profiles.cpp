@@ -532,23 +532,16 @@ void AnalyzeTypedSlice(CORVAPLDetectionInlay3& detector, CORVAPLInlaySlice& slic
 
 }   // namespace
 
-int CORVAPLDetectionInlay3::AnalyzeCloudSlices(CObjPtCloud& cloud, std::vector<CORVAPLInlaySlice>& slices,
-                                               std::vector<LinkedTypeRun>& runs)
+void CORVAPLDetectionInlay3::AnalyzeSliceProfiles(std::vector<CORVAPLInlaySlice>& slices,
+                                                  std::vector<LinkedTypeRun>& runs, const CORVACloudGrid* grid,
+                                                  float radius,
+                                                  const std::function<void(CORVAPLInlaySlice&)>& makeProfile)
 {
-    SetStatus("Analysing slices...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Analysing slices");
     const int n = static_cast<int>(slices.size());
-    const float d = cloud.GetAveragePointDistance();
-    // The grid the grazing check's normal estimates search, read by all.
-    if (d > 0.0f && n > 0)
-        cloud.GetCloudGrid(GridFactor * d);
-    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
-    const float radius = NormalRadiusFactor * d;
     ForEachSlice(
         m_pMonitor, slices,
         [&](CORVAPLInlaySlice& slice, NormalEstimate& estimate) {
-            SampleSliceProfile(slice, d);
-            SortSliceProfile(slice, d);
+            makeProfile(slice);
             if (slice.Polyline)
                 OrientSliceProfile(*slice.Polyline);
             FindProfileTop(slice);
@@ -563,6 +556,24 @@ int CORVAPLDetectionInlay3::AnalyzeCloudSlices(CObjPtCloud& cloud, std::vector<C
         },
         [this, n](int i) { SetProgress(1000 * i / n); });
     BridgeInvalidRuns(slices, runs);
+}
+
+int CORVAPLDetectionInlay3::AnalyzeCloudSlices(CObjPtCloud& cloud, std::vector<CORVAPLInlaySlice>& slices,
+                                               std::vector<LinkedTypeRun>& runs)
+{
+    SetStatus("Analysing slices...");
+    ScopedStopwatch stopwatch(m_pMonitor, "Analysing slices");
+    const int n = static_cast<int>(slices.size());
+    const float d = cloud.GetAveragePointDistance();
+    // The grid the grazing check's normal estimates search, read by all.
+    if (d > 0.0f && n > 0)
+        cloud.GetCloudGrid(GridFactor * d);
+    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+    const float radius = NormalRadiusFactor * d;
+    AnalyzeSliceProfiles(slices, runs, grid, radius, [&](CORVAPLInlaySlice& slice) {
+        SampleSliceProfile(slice, d);
+        SortSliceProfile(slice, d);
+    });
     stopwatch.Stop();
     SetProgress(0);
     return 0;
@@ -579,24 +590,7 @@ int CORVAPLDetectionInlay3::AnalyzeMeshSlices(CObjTriMesh& mesh, std::vector<COR
     const float e = mesh.GetAverageEdgeLength();
     const CORVACloudGrid* grid = n > 0 ? PrepareWorkCloud(mesh) : nullptr;
     const float radius = NormalRadiusFactor * e;
-    ForEachSlice(
-        m_pMonitor, slices,
-        [&](CORVAPLInlaySlice& slice, NormalEstimate& estimate) {
-            ThinSliceProfile(slice, e);
-            if (slice.Polyline)
-                OrientSliceProfile(*slice.Polyline);
-            FindProfileTop(slice);
-            if (grid)
-                CheckGrazing(slice, *grid, radius, estimate);
-            if (slice.State != SliceInvalid)
-                AnalyzeTypedSlice(*this, slice);
-            if (slice.Polyline)
-                slice.Polyline->DeleteSearchGrids();
-            if (slice.Section)
-                slice.Section->DeleteSearchGrids();
-        },
-        [this, n](int i) { SetProgress(1000 * i / n); });
-    BridgeInvalidRuns(slices, runs);
+    AnalyzeSliceProfiles(slices, runs, grid, radius, [&](CORVAPLInlaySlice& slice) { ThinSliceProfile(slice, e); });
     stopwatch.Stop();
     SetProgress(0);
     return 0;

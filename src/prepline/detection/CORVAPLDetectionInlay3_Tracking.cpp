@@ -56,9 +56,9 @@ void SmoothAndResample(CORVABase& base, CObjPtCloud& tracked, float spacing, COb
 
 }   // namespace
 
-int CORVAPLDetectionInlay3::TrackPrepLineInCloud(CObjPtCloud& cloud, std::vector<CORVAPLInlaySlice>& slices,
-                                                 std::vector<CORVAPLInlaySlice>& levels,
-                                                 std::vector<LinkedTypeRun>& runs, CObjPtCloud& line, int mode)
+int CORVAPLDetectionInlay3::TrackAndSmoothPrepLine(
+    std::vector<CORVAPLInlaySlice>& slices, std::vector<CORVAPLInlaySlice>& levels, std::vector<LinkedTypeRun>& runs,
+    CObjPtCloud& line, int mode, const std::function<void(CObjPtCloud& tracked, CObjPtCloud& line)>& smooth)
 {
     CORVAPLTrackingInlay2 tracker;
     static_cast<CORVABase&>(tracker) = *this;
@@ -69,31 +69,29 @@ int CORVAPLDetectionInlay3::TrackPrepLineInCloud(CObjPtCloud& cloud, std::vector
         stopwatch.Cancel();
         return -1;
     }
-    SmoothPrepLineOnCloud(cloud, tracked, line);
+    smooth(tracked, line);
     line.ComputeBoundingBox();
     stopwatch.Stop();
     SetStatus("Ready");
     return 0;
 }
 
+int CORVAPLDetectionInlay3::TrackPrepLineInCloud(CObjPtCloud& cloud, std::vector<CORVAPLInlaySlice>& slices,
+                                                 std::vector<CORVAPLInlaySlice>& levels,
+                                                 std::vector<LinkedTypeRun>& runs, CObjPtCloud& line, int mode)
+{
+    return TrackAndSmoothPrepLine(slices, levels, runs, line, mode, [&](CObjPtCloud& tracked, CObjPtCloud& result) {
+        SmoothPrepLineOnCloud(cloud, tracked, result);
+    });
+}
+
 int CORVAPLDetectionInlay3::TrackPrepLineOnMesh(CObjTriMesh& mesh, std::vector<CORVAPLInlaySlice>& slices,
                                                 std::vector<CORVAPLInlaySlice>& levels,
                                                 std::vector<LinkedTypeRun>& runs, CObjPtCloud& line, int mode)
 {
-    CORVAPLTrackingInlay2 tracker;
-    static_cast<CORVABase&>(tracker) = *this;
-    CObjPtCloud tracked;
-    SetStatus("Tracking prepline...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Tracking slices");
-    if (tracker.TrackPrepLine(*this, slices, levels, runs, tracked, mode) != 0 || tracked.GetNumPoints() == 0) {
-        stopwatch.Cancel();
-        return -1;
-    }
-    SmoothPrepLineOnMesh(mesh, tracked, line);
-    line.ComputeBoundingBox();
-    stopwatch.Stop();
-    SetStatus("Ready");
-    return 0;
+    return TrackAndSmoothPrepLine(slices, levels, runs, line, mode, [&](CObjPtCloud& tracked, CObjPtCloud& result) {
+        SmoothPrepLineOnMesh(mesh, tracked, result);
+    });
 }
 
 void CORVAPLDetectionInlay3::SmoothPrepLineOnCloud(CObjPtCloud& cloud, CObjPtCloud& tracked, CObjPtCloud& line)

@@ -234,6 +234,9 @@ public:
     void AddContourRunMinimum(CORVAPLInlaySlice& part, int start, int end);
     // Reverses a contour that turns counter-clockwise seen from +z.
     void OrientContourClockwise(CObjPtCloud& contour);
+    // A contour part turned clockwise, its angles by the object's own step,
+    // its candidates; its search grids dropped.
+    void AnalyzeContourPart(CORVAPLInlaySlice& part, const std::function<void(CORVAPLInlaySlice&)>& computeAngles);
     // Joins consecutive parts of equal level (partLevels, one per part) into
     // one level slice each.
     void MergeLevelParts(std::vector<CORVAPLInlaySlice>& parts, const std::vector<int32_t>& partLevels,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -186,11 +187,7 @@ int CORVAPLDetectionInlay3::AnalyzeCloudLevels(CObjPtCloud& cloud, std::vector<L
         part.Section.reset(kept[k]);
         part.Polyline = std::make_unique<CObjPtCloud>();
         sorter.SortCloud(*part.Section, *part.Polyline, SortStepFactor * d, SortRadiusFactor * d);
-        OrientContourClockwise(*part.Polyline);
-        ComputeContourAngles(part, cloud);
-        FindContourCandidates(part);
-        part.Polyline->DeleteSearchGrids();
-        part.Section->DeleteSearchGrids();
+        AnalyzeContourPart(part, [&](CORVAPLInlaySlice& contour) { ComputeContourAngles(contour, cloud); });
     }
     MergeLevelParts(parts, partLevels, levels);
     stopwatch.Stop();
@@ -222,16 +219,22 @@ int CORVAPLDetectionInlay3::AnalyzeMeshLevels(CObjTriMesh& mesh, std::vector<Lev
         partLevels.push_back(sections[i].Level);
         part.Polyline = std::make_unique<CObjPtCloud>(*thinned);
         part.Section = std::move(thinned);
-        OrientContourClockwise(*part.Polyline);
-        ComputeContourAnglesOnMesh(part, mesh);
-        FindContourCandidates(part);
-        part.Polyline->DeleteSearchGrids();
-        part.Section->DeleteSearchGrids();
+        AnalyzeContourPart(part, [&](CORVAPLInlaySlice& contour) { ComputeContourAnglesOnMesh(contour, mesh); });
     }
     MergeLevelParts(parts, partLevels, levels);
     stopwatch.Stop();
     SetProgress(0);
     return 0;
+}
+
+void CORVAPLDetectionInlay3::AnalyzeContourPart(CORVAPLInlaySlice& part,
+                                                const std::function<void(CORVAPLInlaySlice&)>& computeAngles)
+{
+    OrientContourClockwise(*part.Polyline);
+    computeAngles(part);
+    FindContourCandidates(part);
+    part.Polyline->DeleteSearchGrids();
+    part.Section->DeleteSearchGrids();
 }
 
 void CORVAPLDetectionInlay3::OrientContourClockwise(CObjPtCloud& contour)

@@ -184,41 +184,36 @@ int CORVAPLTrackingInlay2::TrackRidgeRun(const LinkedTypeRun& run, int runIndex)
     std::vector<float> weights;
     std::vector<CORVAPt*> path;
 
-    CollectKindCandidates(a, starts, weights);
-    Log("Tracking forward from %d with %d startpoints\n", a, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        PrepareTracking(length);
-        path.clear();
-        float weight = 0.0f;
-        const int size =
-            TrackFromPoint(a, length, starts[i], weights[i], path, weight) == 0 ? static_cast<int>(path.size()) : 0;
-        if (size >= minimum) {
-            auto part = MakePart(2, Wrap(a, n), weight, Copy(path));
-            part->pt = size < length ? 1 : 0;
-            part->seg = runIndex;
-            list.push_back(std::move(part));
+    // Every start candidate of slice a tracked over the run; the slices are
+    // read reversed in the backward pass, whose parts are turned back.
+    const auto trackStarts = [&](bool backward) {
+        CollectKindCandidates(a, starts, weights);
+        Log("Tracking %s from %d with %d startpoints\n", backward ? "backward" : "forward", a,
+            static_cast<int>(starts.size()));
+        for (size_t i = 0; i < starts.size(); ++i) {
+            PrepareTracking(length);
+            path.clear();
+            float weight = 0.0f;
+            const int size =
+                TrackFromPoint(a, length, starts[i], weights[i], path, weight) == 0 ? static_cast<int>(path.size()) : 0;
+            if (size >= minimum) {
+                auto part = backward ? MakePart(2, Wrap(a + length - size, n), weight, CopyReversed(path))
+                                     : MakePart(2, Wrap(a, n), weight, Copy(path));
+                if (backward)
+                    part->pt = size == length ? 0 : 2;
+                else
+                    part->pt = size < length ? 1 : 0;
+                part->seg = runIndex;
+                list.push_back(std::move(part));
+            }
+            FinishTracking();
         }
-        FinishTracking();
-    }
+    };
+    trackStarts(false);
     Log("PL-Parts forward: %d\n", static_cast<int>(list.size()));
 
     ReverseSliceRange(a, length);
-    CollectKindCandidates(a, starts, weights);
-    Log("Tracking backward from %d with %d startpoints\n", a, static_cast<int>(starts.size()));
-    for (size_t i = 0; i < starts.size(); ++i) {
-        PrepareTracking(length);
-        path.clear();
-        float weight = 0.0f;
-        const int size =
-            TrackFromPoint(a, length, starts[i], weights[i], path, weight) == 0 ? static_cast<int>(path.size()) : 0;
-        if (size >= minimum) {
-            auto part = MakePart(2, Wrap(a + length - size, n), weight, CopyReversed(path));
-            part->pt = size == length ? 0 : 2;
-            part->seg = runIndex;
-            list.push_back(std::move(part));
-        }
-        FinishTracking();
-    }
+    trackStarts(true);
     Log("PL-Parts forward/backward: %d\n", static_cast<int>(list.size()));
     SelectRidgeParts(list);
     ReverseSliceRange(a, length);

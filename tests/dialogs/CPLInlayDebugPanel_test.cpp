@@ -52,8 +52,8 @@ TEST(PLInlayDebugPanel, PlanesIsEnabledOnlyForCurveAlignedSections)
     for (int variant = 0; variant < 4; ++variant) {
         SCOPED_TRACE(variant);
         orvena::test::PanelDocument tools;
-        const auto slices = orvena::test::MakeInlaySlices(orvena::test::SpecOfVariant(variant, 12));
-        const auto planes = orvena::test::MakeInlaySlices(orvena::test::SpecOfVariant(3, 4));
+        const auto slices = orvena::test::MakeInlaySlices(orvena::test::LayoutOfVariant(variant, 12));
+        const auto planes = orvena::test::MakeInlaySlices(orvena::test::LayoutOfVariant(3, 4));
         auto* viewer = new CPLInlayDebugDlg;
         viewer->SetDebugData(orvena::test::MakeWorkCloud(), slices, orvena::test::MakeLine(3), variant, &planes);
         viewer->Create(CPLInlayDebugDlg::IDD);
@@ -79,8 +79,8 @@ TEST(PLInlayDebugPanel, PlanesBrowsesThePlaneSectionsAndTheFieldClampsIntoThem)
     orvena::test::PanelDocument tools;
     auto* shown = new CObjPtCloud(orvena::test::MakeWorkCloud());
     tools.doc.AddObject(nullptr, shown, 0);
-    const auto slices = orvena::test::MakeInlaySlices(orvena::test::SpecOfVariant(2, 120));
-    const auto planes = orvena::test::MakeInlaySlices(orvena::test::SpecOfVariant(3, 40));
+    const auto slices = orvena::test::MakeInlaySlices(orvena::test::LayoutOfVariant(2, 120));
+    const auto planes = orvena::test::MakeInlaySlices(orvena::test::LayoutOfVariant(3, 40));
     auto* viewer = new CPLInlayDebugDlg;
     viewer->SetDebugData(orvena::test::MakeWorkCloud(), slices, orvena::test::MakeLine(3), 2, &planes);
     viewer->Create(CPLInlayDebugDlg::IDD);
@@ -125,9 +125,9 @@ TEST(PLInlayDebugPanel, PlanesBrowsesThePlaneSectionsAndTheFieldClampsIntoThem)
 TEST(PLInlayDebugPanel, TheEstimateViewerKeepsUCutAndItsOwnStates)
 {
     orvena::test::PanelDocument tools;
-    orvena::test::InlaySliceSpec spec;
-    spec.count = 16;
-    const auto slices = orvena::test::MakeInlaySlices(spec);
+    orvena::test::InlaySliceLayout layout;
+    layout.count = 16;
+    const auto slices = orvena::test::MakeInlaySlices(layout);
     auto* viewer = new CPLEstInlayDebugDlg;
     viewer->SetDebugData(orvena::test::MakeWorkCloud(), slices, orvena::test::MakeLine(3));
     viewer->Create(CPLEstInlayDebugDlg::IDD);

@@ -45,9 +45,9 @@ struct ViewerDocument : ToolDocument {
 // one class per section point.
 std::vector<CORVAPLInlaySlice> EstimationSlices(int count)
 {
-    InlaySliceSpec spec;
-    spec.count = count;
-    std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(spec);
+    InlaySliceLayout layout;
+    layout.count = count;
+    std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(layout);
     for (CORVAPLInlaySlice& s : slices)
         s.PointLabels = {9, 0, 5, 0, 7, 0};
     return slices;
@@ -97,11 +97,11 @@ TEST(InlayEstimateViewer, CopiesSectionsCandidatesAndPointsIntoBothFramesButNotT
 
     ASSERT_EQ(viewer->GetSlices().size(), size_t{n});
     ASSERT_EQ(viewer->GetEstimationFrameSlices().size(), size_t{n});
-    InlaySliceSpec spec;
-    spec.count = n;
+    InlaySliceLayout layout;
+    layout.count = n;
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
-        const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+        const CORVAPLInlaySlice local = SliceFrameRecord(i, layout);
         const float* r = local.Rotation;
         const float* t = local.Translation;
         const CORVAPLInlaySlice& s = viewer->GetSlices()[static_cast<size_t>(i)];

@@ -111,14 +111,14 @@ TEST(InlayDebugViewer, EachVariantCopiesItsSlicesIntoTheSliceFrameAndTheDetectio
     for (const Case& c : cases) {
         SCOPED_TRACE("variant " + std::to_string(c.variant));
         ViewerDocument tools;
-        const InlaySliceSpec spec = SpecOfVariant(c.variant, n);
+        const InlaySliceLayout layout = LayoutOfVariant(c.variant, n);
         // The caller's data, freed before the viewer is looked at; the last
         // slice comes without clouds.
-        auto slices = std::make_unique<std::vector<CORVAPLInlaySlice>>(MakeInlaySlices(spec));
+        auto slices = std::make_unique<std::vector<CORVAPLInlaySlice>>(MakeInlaySlices(layout));
         (*slices)[n - 1].Section.reset();
         (*slices)[n - 1].Polyline.reset();
         (*slices)[n - 1].Candidates.reset();
-        auto planes = std::make_unique<std::vector<CORVAPLInlaySlice>>(MakeInlaySlices(SpecOfVariant(3, 3)));
+        auto planes = std::make_unique<std::vector<CORVAPLInlaySlice>>(MakeInlaySlices(LayoutOfVariant(3, 3)));
         CPLInlayDebugDlg* viewer = OpenViewer(*slices, c.variant, planes.get(), 5);
         slices.reset();
         planes.reset();
@@ -128,7 +128,7 @@ TEST(InlayDebugViewer, EachVariantCopiesItsSlicesIntoTheSliceFrameAndTheDetectio
         ASSERT_EQ(viewer->GetDetectionFrameSlices().size(), size_t{n});
         for (int i = 0; i < n - 1; ++i) {
             SCOPED_TRACE("slice " + std::to_string(i));
-            const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+            const CORVAPLInlaySlice local = SliceFrameRecord(i, layout);
             const float* r = local.Rotation;
             const float* t = local.Translation;
             const CORVAPLInlaySlice& s = viewer->GetSlices()[static_cast<size_t>(i)];
@@ -167,7 +167,7 @@ TEST(InlayDebugViewer, EachVariantCopiesItsSlicesIntoTheSliceFrameAndTheDetectio
         // Plane sections only in variant 2, as given.
         ASSERT_EQ(viewer->GetPlaneSections().size(), c.planesKept ? 3u : 0u);
         if (c.planesKept) {
-            const InlaySliceSpec planeSpec = SpecOfVariant(3, 3);
+            const InlaySliceLayout planeSpec = LayoutOfVariant(3, 3);
             const CORVAPLInlaySlice given = SliceFrameRecord(1, planeSpec);
             const CORVAPLInlaySlice& p = viewer->GetPlaneSections()[1];
             ExpectSamePoints(p.Section.get(), *given.Section, "plane section");
@@ -195,8 +195,8 @@ TEST(InlayDebugViewer, AVariantOutsideZeroToThreeCopiesNothingAndShowsNothing)
     for (int variant : {-1, 4, 7}) {
         SCOPED_TRACE(variant);
         ViewerDocument tools;
-        const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(SpecOfVariant(1, 4));
-        const std::vector<CORVAPLInlaySlice> planes = MakeInlaySlices(SpecOfVariant(1, 2));
+        const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(LayoutOfVariant(1, 4));
+        const std::vector<CORVAPLInlaySlice> planes = MakeInlaySlices(LayoutOfVariant(1, 2));
         CPLInlayDebugDlg* viewer = OpenViewer(slices, variant, &planes);
         EXPECT_EQ(viewer->GetVariant(), variant);
         EXPECT_TRUE(viewer->GetSlices().empty());
@@ -223,7 +223,7 @@ TEST(InlayDebugViewer, OpensWithItsStatesAndClosingLeavesTheDocumentAsItWas)
         view.OnViewXZProjection();
         const float centre[3] = {1.0f, -2.0f, 3.0f};
         view.GetOpenGL().SetRotationCenter(centre);
-        const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(SpecOfVariant(variant, 8));
+        const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(LayoutOfVariant(variant, 8));
         CPLInlayDebugDlg* viewer = OpenViewer(slices, variant);
         CToolWindow* window = viewer->GetWindow();
         EXPECT_EQ(tools.views.Current(), viewer);
@@ -304,8 +304,8 @@ TEST(InlayDebugViewer, OpensWithItsStatesAndClosingLeavesTheDocumentAsItWas)
 TEST(InlayDebugViewer, PlanesSwitchesToThePlaneSectionsAndBackKeepingEachPosition)
 {
     ViewerDocument tools;
-    const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(SpecOfVariant(2, 120));
-    const std::vector<CORVAPLInlaySlice> planes = MakeInlaySlices(SpecOfVariant(3, 40));
+    const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(LayoutOfVariant(2, 120));
+    const std::vector<CORVAPLInlaySlice> planes = MakeInlaySlices(LayoutOfVariant(3, 40));
     CPLInlayDebugDlg* viewer = OpenViewer(slices, 2, &planes);
     CToolWindow* window = viewer->GetWindow();
     ASSERT_TRUE(window->IsControlEnabled(kPlanes));
@@ -360,7 +360,7 @@ TEST(InlayDebugViewer, WithoutPlaneSectionsTheBoxLeavesTheSlicesAlone)
     // Variant 1 has no plane sections: the box is disabled and a click on it
     // changes nothing. Variant 2 without plane sections shows nothing while it is checked.
     ViewerDocument tools;
-    const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(SpecOfVariant(1, 10));
+    const std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(LayoutOfVariant(1, 10));
     CPLInlayDebugDlg* viewer = OpenViewer(slices, 1);
     Type(*viewer, "4");
     Click(*viewer, kPlanes, 1);
@@ -369,7 +369,7 @@ TEST(InlayDebugViewer, WithoutPlaneSectionsTheBoxLeavesTheSlicesAlone)
     EXPECT_EQ(viewer->Frame().GetSliceCount(), 10);
     viewer->OnOK();
 
-    CPLInlayDebugDlg* second = OpenViewer(MakeInlaySlices(SpecOfVariant(2, 10)), 2, nullptr);
+    CPLInlayDebugDlg* second = OpenViewer(MakeInlaySlices(LayoutOfVariant(2, 10)), 2, nullptr);
     Type(*second, "4");
     Click(*second, kPlanes, 1);
     EXPECT_TRUE(second->ShowsPlanes());
@@ -471,11 +471,11 @@ TEST_F(InlayDebugViewerDrawing, EachVariantDrawsOneSliceInItsFrameAndAllInTheDet
     for (int variant = 0; variant < 4; ++variant) {
         SCOPED_TRACE(variant);
         ViewerDocument tools;
-        const InlaySliceSpec spec = SpecOfVariant(variant, 8);
-        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(spec), variant);
+        const InlaySliceLayout layout = LayoutOfVariant(variant, 8);
+        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(layout), variant);
         OnlyRawAndClass1(*viewer);
         Type(*viewer, "1");
-        const CORVAPLInlaySlice local1 = SliceFrameRecord(1, spec);
+        const CORVAPLInlaySlice local1 = SliceFrameRecord(1, layout);
 
         // Slice 1 in its frame: the section in white, its class-1 candidate larger.
         Ortho(0, 6, -3, 3);
@@ -494,7 +494,7 @@ TEST_F(InlayDebugViewerDrawing, EachVariantDrawsOneSliceInItsFrameAndAllInTheDet
         Ortho(-6, 6, -6, 6);
         viewer->Draw();
         for (int i : {1, 4}) {
-            const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+            const CORVAPLInlaySlice local = SliceFrameRecord(i, layout);
             for (size_t k : {size_t{0}, size_t{5}}) {
                 const CORVAPt p = ToDetectionFrame(local.Section->m_vPoints[k], local.Rotation, local.Translation);
                 if (i == 1)
@@ -528,7 +528,7 @@ TEST_F(InlayDebugViewerDrawing, Variant0StripIsColouredByStateSkipsTaggedPointsA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewerDocument tools;
-        std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(SpecOfVariant(0, 4));
+        std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(LayoutOfVariant(0, 4));
         for (int i = 0; i < 4; ++i) {
             slices[static_cast<size_t>(i)].TrackPoint = LocalPoint(corners[i][0], corners[i][1]);
             slices[static_cast<size_t>(i)].TrackPoint.z = 0.0f;
@@ -558,14 +558,14 @@ TEST_F(InlayDebugViewerDrawing, SlicesOfStateMinusOneAreRedOrHiddenInVariant1And
     for (int variant : {0, 1, 3}) {
         SCOPED_TRACE(variant);
         ViewerDocument tools;
-        const InlaySliceSpec spec = SpecOfVariant(variant, 8);
-        std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(spec);
+        const InlaySliceLayout layout = LayoutOfVariant(variant, 8);
+        std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(layout);
         slices[1].State = -1;
         slices[2].State = -1;
         CPLInlayDebugDlg* viewer = OpenViewer(slices, variant);
         OnlyRawAndClass1(*viewer);
         Type(*viewer, "1");
-        const CORVAPLInlaySlice local1 = SliceFrameRecord(1, spec);
+        const CORVAPLInlaySlice local1 = SliceFrameRecord(1, layout);
         Ortho(0, 6, -3, 3);
         viewer->Draw();
         for (const CORVAPt& p : local1.Section->m_vPoints)
@@ -585,7 +585,7 @@ TEST_F(InlayDebugViewerDrawing, SlicesOfStateMinusOneAreRedOrHiddenInVariant1And
         Ortho(-6, 6, -6, 6);
         viewer->Draw();
         for (int i : {1, 2}) {
-            const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+            const CORVAPLInlaySlice local = SliceFrameRecord(i, layout);
             const CORVAPt p = ToDetectionFrame(local.Section->m_vPoints[5], local.Rotation, local.Translation);
             if (variant == 1 && i == 2)
                 EXPECT_FALSE(Lit(p.x, p.y));
@@ -599,9 +599,9 @@ TEST_F(InlayDebugViewerDrawing, SlicesOfStateMinusOneAreRedOrHiddenInVariant1And
 TEST_F(InlayDebugViewerDrawing, Variant2Class3ShowsThePlaneSectionsAndSliceZerosJoinedLine)
 {
     ViewerDocument tools;
-    InlaySliceSpec spec = SpecOfVariant(2, 8);
-    spec.candidateKinds = {0, 0, 0};
-    std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(spec);
+    InlaySliceLayout layout = LayoutOfVariant(2, 8);
+    layout.candidateKinds = {0, 0, 0};
+    std::vector<CORVAPLInlaySlice> slices = MakeInlaySlices(layout);
     // Slice 0's candidates (detection frame): two of class 1 along +x, one of class 7.
     slices[0].Candidates = std::make_unique<CObjPtCloud>();
     for (const auto& xy : std::vector<std::array<float, 2>>{{1.0f, 0.0f}, {4.0f, 0.0f}, {2.0f, -2.0f}}) {
@@ -643,9 +643,9 @@ TEST_F(InlayDebugViewerDrawing, Variant2Class3ShowsThePlaneSectionsAndSliceZeros
 TEST_F(InlayDebugViewerDrawing, Variant2SingleSliceIgnoresClass3AndTheFinalPoint)
 {
     ViewerDocument tools;
-    InlaySliceSpec spec = SpecOfVariant(2, 8);
-    spec.candidateKinds = {1, 7, 9};
-    CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(spec), 2);
+    InlaySliceLayout layout = LayoutOfVariant(2, 8);
+    layout.candidateKinds = {1, 7, 9};
+    CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(layout), 2);
     Click(*viewer, F::IDC_SHOW_ALL, 0);
     Type(*viewer, "2");
     auto draw = [&] {
@@ -684,7 +684,7 @@ TEST_F(InlayDebugViewerDrawing, SharedTracksSkipKind7AndKind8PointsTagged7)
     addTrack(8, {{-3, -4, 1}, {0, -4, 7}, {3, -4, 3}});
     for (int variant : {2, 3}) {
         SCOPED_TRACE(variant);
-        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(SpecOfVariant(variant, 8)), variant);
+        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(LayoutOfVariant(variant, 8)), variant);
         Click(*viewer, F::IDC_OBJECT, 0);
         for (int id : {F::IDC_CLASS1, F::IDC_CLASS2, F::IDC_CLASS3})
             Click(*viewer, id, 0);
@@ -727,19 +727,19 @@ TEST_F(InlayDebugViewerDrawing, OneSliceShowsTheSharedTrackPointsOnItInVariants2
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
         ViewerDocument tools;
-        const InlaySliceSpec spec = SpecOfVariant(c.variant, 8);
+        const InlaySliceLayout layout = LayoutOfVariant(c.variant, 8);
         auto part = std::make_unique<SharedTrackPart>();
         part->id = 0;
         part->kind = 1;
         auto cloud = std::make_unique<CObjPtCloud>();
         for (int i = 0; i < 8; ++i) {
-            const CORVAPLInlaySlice local = SliceFrameRecord(i, spec);
+            const CORVAPLInlaySlice local = SliceFrameRecord(i, layout);
             cloud->AddPoint(ToDetectionFrame(LocalPoint(1.0f, 1.25f), local.Rotation, local.Translation));
         }
         part->cloud = std::move(cloud);
         tools.app.m_SharedData.m_vTrackParts.push_back(std::move(part));
 
-        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(spec), c.variant);
+        CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(layout), c.variant);
         Click(*viewer, F::IDC_SHOW_ALL, 0);
         for (int id : {F::IDC_SORTED, F::IDC_CLASS1, F::IDC_CLASS2, F::IDC_CLASS3})
             Click(*viewer, id, 0);
@@ -750,7 +750,7 @@ TEST_F(InlayDebugViewerDrawing, OneSliceShowsTheSharedTrackPointsOnItInVariants2
             EXPECT_FALSE(Lit(1.0f, 1.25f));
         else
             EXPECT_TRUE(Near(1.0f, 1.25f, c.track));
-        const CORVAPt tracked = SliceFrameRecord(2, spec).TrackPoint;
+        const CORVAPt tracked = SliceFrameRecord(2, layout).TrackPoint;
         EXPECT_EQ(Near(tracked.x, tracked.y, {0, 255, 255}), c.trackedPoint);
         viewer->OnOK();
     }
@@ -759,9 +759,9 @@ TEST_F(InlayDebugViewerDrawing, OneSliceShowsTheSharedTrackPointsOnItInVariants2
 TEST_F(InlayDebugViewerDrawing, PlaneSectionsAreDrawnAsGivenAndAnUnknownVariantDrawsNothing)
 {
     ViewerDocument tools;
-    const InlaySliceSpec planeSpec = SpecOfVariant(3, 4);
+    const InlaySliceLayout planeSpec = LayoutOfVariant(3, 4);
     const std::vector<CORVAPLInlaySlice> planes = MakeInlaySlices(planeSpec);
-    CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(SpecOfVariant(2, 8)), 2, &planes);
+    CPLInlayDebugDlg* viewer = OpenViewer(MakeInlaySlices(LayoutOfVariant(2, 8)), 2, &planes);
     OnlyRawAndClass1(*viewer);
     Click(*viewer, kPlanes, 1);
     Type(*viewer, "2");
@@ -771,7 +771,7 @@ TEST_F(InlayDebugViewerDrawing, PlaneSectionsAreDrawnAsGivenAndAnUnknownVariantD
         EXPECT_TRUE(Near(p.x, p.y, kWhite)) << p.x << " " << p.y;
     viewer->OnOK();
 
-    CPLInlayDebugDlg* unknown = OpenViewer(MakeInlaySlices(SpecOfVariant(1, 8)), 4);
+    CPLInlayDebugDlg* unknown = OpenViewer(MakeInlaySlices(LayoutOfVariant(1, 8)), 4);
     Click(*unknown, F::IDC_AXIS, 1);
     Ortho(-6, 6, -6, 6);
     unknown->Draw();

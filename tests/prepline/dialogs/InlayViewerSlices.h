@@ -19,7 +19,7 @@ namespace orvena::test {
 
 enum class Given { SliceFrame, DetectionFrame };
 
-struct InlaySliceSpec {
+struct InlaySliceLayout {
     int count = 8;
     // Sections and polylines.
     Given sections = Given::SliceFrame;
@@ -54,22 +54,22 @@ inline CORVAPt LocalPoint(float x, float y, float nx = 0.0f, float ny = 0.0f)
 }
 
 // The slice's contents in its own frame (rotation and translation set).
-inline CORVAPLInlaySlice SliceFrameRecord(int i, const InlaySliceSpec& spec)
+inline CORVAPLInlaySlice SliceFrameRecord(int i, const InlaySliceLayout& layout)
 {
     CORVAPLInlaySlice s;
-    SliceFrameOf(i, spec.count, s.Rotation, s.Translation);
+    SliceFrameOf(i, layout.count, s.Rotation, s.Translation);
     s.Section = std::make_unique<CObjPtCloud>();
     for (int k = 0; k < 6; ++k)
         s.Section->AddPoint(LocalPoint(1.0f + 0.5f * k, -1.5f + 0.5f * k));
     s.Polyline = std::make_unique<CObjPtCloud>();
     for (int k = 0; k < 4; ++k)
         s.Polyline->AddPoint(LocalPoint(1.5f + 0.5f * k, -1.0f + 0.5f * k));
-    s.PointLabels = spec.polylineClasses;
+    s.PointLabels = layout.polylineClasses;
     s.PointValues = {0.5f, 0.25f, 0.125f, -1.0f};
     s.Candidates = std::make_unique<CObjPtCloud>();
     for (int k = 0; k < 3; ++k)
         s.Candidates->AddPoint(LocalPoint(2.0f + 0.5f * k, 0.5f));
-    s.CandidateKinds = spec.candidateKinds;
+    s.CandidateKinds = layout.candidateKinds;
     s.TrackPoint = LocalPoint(3.0f, 1.0f, 0.0f, 1.0f);
     s.TrackPoint.colour = 0x00123456u;
     s.TrackPoint.tag = 3;
@@ -93,18 +93,18 @@ inline std::unique_ptr<CObjPtCloud> BackToDetection(const CObjPtCloud& cloud, co
 }
 
 // The slices as a caller hands them over.
-inline std::vector<CORVAPLInlaySlice> MakeInlaySlices(const InlaySliceSpec& spec)
+inline std::vector<CORVAPLInlaySlice> MakeInlaySlices(const InlaySliceLayout& layout)
 {
     std::vector<CORVAPLInlaySlice> slices;
-    for (int i = 0; i < spec.count; ++i) {
-        CORVAPLInlaySlice s = SliceFrameRecord(i, spec);
+    for (int i = 0; i < layout.count; ++i) {
+        CORVAPLInlaySlice s = SliceFrameRecord(i, layout);
         const float* r = s.Rotation;
         const float* t = s.Translation;
-        if (spec.sections == Given::DetectionFrame) {
+        if (layout.sections == Given::DetectionFrame) {
             s.Section = BackToDetection(*s.Section, r, t);
             s.Polyline = BackToDetection(*s.Polyline, r, t);
         }
-        if (spec.candidates == Given::DetectionFrame) {
+        if (layout.candidates == Given::DetectionFrame) {
             s.Candidates = BackToDetection(*s.Candidates, r, t);
             s.TrackPoint = orvena::pldraw::ToDetectionFrame(s.TrackPoint, r, t);
             s.SmoothPoint = orvena::pldraw::ToDetectionFrame(s.SmoothPoint, r, t);
@@ -115,19 +115,19 @@ inline std::vector<CORVAPLInlaySlice> MakeInlaySlices(const InlaySliceSpec& spec
 }
 
 // How each variant's caller hands its slices over.
-inline InlaySliceSpec SpecOfVariant(int variant, int count)
+inline InlaySliceLayout LayoutOfVariant(int variant, int count)
 {
-    InlaySliceSpec spec;
-    spec.count = count;
+    InlaySliceLayout layout;
+    layout.count = count;
     if (variant == 0) {
-        spec.sections = Given::DetectionFrame;
-        spec.candidates = Given::DetectionFrame;
+        layout.sections = Given::DetectionFrame;
+        layout.candidates = Given::DetectionFrame;
     } else if (variant == 2) {
-        spec.candidates = Given::DetectionFrame;
+        layout.candidates = Given::DetectionFrame;
     }
     // One code of "Class1" for every variant's palette, drawn in (1, 0.5, 0.5).
-    spec.candidateKinds = {variant == 3 ? 5 : 9, 0, 0};
-    return spec;
+    layout.candidateKinds = {variant == 3 ? 5 : 9, 0, 0};
+    return layout;
 }
 
 // A working cloud in the detection frame: a ring of points about the axis.

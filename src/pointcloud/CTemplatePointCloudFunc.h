@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
+#include "core/CFitMath.h"
 #include "core/CORVABase.h"
 #include "core/CORVAMonitor.h"
 #include "core/Lapack.h"
@@ -275,6 +276,162 @@ public:
 
     // The plane fits of the users.
     CCalcFitPlane m_FitPlane;
+
+    // ---- normals and quadric curvature (records without neighbour lists) ----
+
+    // Normals as in CalculateNormalsAndCurvature, from a fresh search of the
+    // records within r per record (none with fewer than 6, or when all lie
+    // within r / 500 of their plane); then every record with a normal gets
+    // |H|, the magnitude of the mean curvature of the height quadric fitted
+    // to its neighbours (FitQuadricCurvature), or -1 when the fit fails.
+    // Minimum out is 0, maximum the largest value (0 without any). The grid,
+    // with cells of 2.01 r, is built anew and stays in the cloud. Throws
+    // std::invalid_argument for a radius that is not positive and finite,
+    // with the records unchanged.
+    void ComputeNormalsAndQuadricCurvature(Cloud& cloud, float r, float& minimum, float& maximum)
+    {
+        if (!std::isfinite(r) || !(r > 0.0f))
+            throw std::invalid_argument("search radius must be a positive number");
+        minimum = 0.0f;
+        maximum = 0.0f;
+        ScopedStopwatch watch(m_pMonitor, "*** Calculate Curvature");
+        orvena::platform::Status().SetText(0, "Calculating normals");
+        const typename Cloud::HashGrid* grid = cloud.BuildHashGrid(CellFactor * r);
+        std::vector<P*>& records = cloud.m_vPoints;
+        const auto n = static_cast<int64_t>(records.size());
+        // Per record: 0 normal, 1 planar, 2 too few neighbours, 3 failed fit.
+        std::vector<uint8_t> outcome(static_cast<size_t>(n), 0);
+        const float planeLimit = r / 500.0f;
+        std::vector<std::vector<P*>> scratch(static_cast<size_t>(LoopThreads(n)));
+        ForEachRecord(n, [&](int64_t i) {
+            P& p = *records[static_cast<size_t>(i)];
+            std::vector<P*>& found = scratch[static_cast<size_t>(omp_get_thread_num())];
+            found.clear();
+            grid->CollectPointsInBox(p.x, p.y, p.z, found, r);
+            if (static_cast<int>(found.size()) < MinNeighbours) {
+                outcome[static_cast<size_t>(i)] = 2;
+                p.nx = NoNormal;
+                return;
+            }
+            float c[3], m[3];
+            if (FitNormalSVD(found, c, m) != 0) {
+                outcome[static_cast<size_t>(i)] = 3;
+                p.nx = NoNormal;
+                return;
+            }
+            const float mc = m[0] * c[0] + m[1] * c[1] + m[2] * c[2];
+            for (const P* q : found)
+                if (std::fabs(m[0] * q->x + m[1] * q->y + m[2] * q->z - mc) > planeLimit) {
+                    p.nx = m[0];
+                    p.ny = m[1];
+                    p.nz = m[2];
+                    return;
+                }
+            outcome[static_cast<size_t>(i)] = 1;
+            p.nx = NoNormal;
+        });
+        orvena::platform::Status().SetProgress(0);
+        orvena::platform::Status().SetText(0, "Calculating curvature");
+        ForEachRecord(n, [&](int64_t i) {
+            P& p = *records[static_cast<size_t>(i)];
+            if (!HasNormal(p)) {
+                p.curvature = NoCurvature;
+                return;
+            }
+            std::vector<P*>& found = scratch[static_cast<size_t>(omp_get_thread_num())];
+            found.clear();
+            grid->CollectPointsInBox(p.x, p.y, p.z, found, r);
+            float H, K, kmax, kmin;
+            p.curvature = FitQuadricCurvature(found, p, H, K, kmax, kmin) == 0 ? std::fabs(H) : NoCurvature;
+        });
+        int valid = 0, planar = 0, tooFew = 0;
+        double validTotal = 0.0;
+        for (int64_t i = 0; i < n; ++i) {
+            planar += outcome[static_cast<size_t>(i)] == 1;
+            tooFew += outcome[static_cast<size_t>(i)] == 2;
+            const float v = records[static_cast<size_t>(i)]->curvature;
+            if (v >= 0.0f) {
+                maximum = std::max(maximum, v);
+                validTotal += static_cast<double>(v);
+                ++valid;
+            }
+        }
+        orvena::platform::Status().SetProgress(0);
+        if (m_pMonitor) {
+            m_pMonitor->LogFormat("Points having not enough neigbours for nrv-calculation: %d\n", tooFew);
+            m_pMonitor->LogFormat("Points having all neigbours on one plane (Scanline): %d\n", planar);
+            m_pMonitor->LogFormat("Points where calculation of curvature failed: %d\n",
+                                  static_cast<int>(n) - valid - planar - tooFew);
+            m_pMonitor->LogFormat("Average curvature (just valid points): %f\n", valid > 0 ? validTotal / valid : 0.0);
+        }
+        watch.Stop();
+        orvena::platform::Status().SetText(0, "Ready");
+    }
+
+    // Fits w = a u² + b u v + c v² + d u + e v in the frame of p (u, v across
+    // its normal, w along it; CFitMath::GetRotationToZ) to the neighbours
+    // that have a normal, by the 5 × 5 normal equations solved with LAPACK
+    // sgetrf / sgetrs. H = (a (1 + e²) + c (1 + d²) − b d e) / g^1.5 and
+    // K = (4 a c − b²) / g² with g = 1 + d² + e²; kmax and kmin are the
+    // magnitudes of H ± sqrt(H² − K), the larger first. 0 on success; -1 with
+    // all four outputs -1 for fewer than 6 neighbours (listed or used), a
+    // singular system or a result that is not finite.
+    int FitQuadricCurvature(const std::vector<P*>& neighbours, const P& p, float& H, float& K, float& kmax,
+                            float& kmin) const
+    {
+        H = K = kmax = kmin = -1.0f;
+        if (static_cast<int>(neighbours.size()) < MinNeighbours)
+            return -1;
+        const float normal[3] = {p.nx, p.ny, p.nz};
+        float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        CFitMath().GetRotationToZ(normal, R);
+        double A[25] = {}, rhs[5] = {};
+        int used = 0;
+        for (const P* q : neighbours) {
+            if (!HasNormal(*q))
+                continue;
+            const float dx = q->x - p.x, dy = q->y - p.y, dz = q->z - p.z;
+            const float u = R[0] * dx + R[1] * dy + R[2] * dz;
+            const float v = R[3] * dx + R[4] * dy + R[5] * dz;
+            const float w = R[6] * dx + R[7] * dy + R[8] * dz;
+            const double basis[5] = {double(u) * u, double(u) * v, double(v) * v, u, v};
+            for (int row = 0; row < 5; ++row) {
+                for (int col = 0; col < 5; ++col)
+                    A[row * 5 + col] += basis[row] * basis[col];
+                rhs[row] += basis[row] * w;
+            }
+            ++used;
+        }
+        if (used < MinNeighbours)
+            return -1;
+        float a[25], b[5];
+        for (int k = 0; k < 25; ++k)
+            a[k] = static_cast<float>(A[k]);   // symmetric: row or column order alike
+        for (int k = 0; k < 5; ++k)
+            b[k] = static_cast<float>(rhs[k]);
+        const int five = 5, one = 1;
+        int ipiv[5], info = 0;
+        sgetrf_(&five, &five, a, &five, ipiv, &info);
+        if (info != 0)
+            return -1;
+        sgetrs_("N", &five, &one, a, &five, ipiv, b, &five, &info, 1);
+        if (info != 0)
+            return -1;
+        const float qa = b[0], qb = b[1], qc = b[2], qd = b[3], qe = b[4];
+        const float g = 1.0f + qd * qd + qe * qe;
+        const float h = (qa * (1.0f + qe * qe) + qc * (1.0f + qd * qd) - qb * qd * qe) / std::pow(g, 1.5f);
+        const float k = (4.0f * qa * qc - qb * qb) / (g * g);
+        // H² ≥ K holds exactly; rounding must not make the root imaginary.
+        const float root = std::sqrt(std::max(h * h - k, 0.0f));
+        const float k1 = h + root, k2 = h - root;
+        if (!std::isfinite(h) || !std::isfinite(k) || !std::isfinite(k1) || !std::isfinite(k2))
+            return -1;
+        H = h;
+        K = k;
+        kmax = std::max(std::fabs(k1), std::fabs(k2));
+        kmin = std::min(std::fabs(k1), std::fabs(k2));
+        return 0;
+    }
 
 private:
     static std::string FormatPass(int pass, int passes)

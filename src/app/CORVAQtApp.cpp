@@ -74,6 +74,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
+#include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/SharpEdgeTools.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
@@ -350,8 +351,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
-    // "Sharp edges" (32971) and its detection tool.
+    // "Sharp edges" (32971) and its detection tool, with the curvature
+    // library's detector.
     registration::RegisterSharpEdgeTools();
+    registration::InstallCurvatureSharpEdgeDetector();
     dialogs::RegisterPreRegPtsPanel();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();

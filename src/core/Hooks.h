@@ -182,8 +182,10 @@
 //   CCalcWallThickness); tests install recording stand-ins. Empty: "Analyse Wallthickness" (CWallThicknessDlg)
 //   computes nothing and stays at its first state.
 // - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
-//   (registration/features/SharpEdgeDetector.h). No library fills it (meant for the curvature library's
-//   CORVASharpEdgeDetection); tests install recording stand-ins. Empty: "Sharp edges" (32971) opens no tool.
+//   (registration/features/SharpEdgeDetector.h). Filled by orvena::registration::InstallCurvatureSharpEdgeDetector
+//   (registration/features/CurvatureSharpEdgeDetector.h, called by CORVAQtApp::InitInstance) with the curvature
+//   library's CORVASharpEdgeDetection; tests install it or recording stand-ins. Empty: "Sharp edges" (32971)
+//   opens no tool.
 // - "Command 32971" ("Sharp edges"): bound by orvena::registration::RegisterSharpEdgeTools.
 // - "Command 33273" ("Interactive Transformation"): bound by
 //   orvena::registration::RegisterInteractiveTransformation (registration/alignment/AlignmentToolCommand.h),

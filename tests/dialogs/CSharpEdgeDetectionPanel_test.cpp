@@ -1,6 +1,7 @@
 // The sharp-edge tools' panels under Xvfb: the tool opened by "Sharp edges"
 // (32971) shows template 281 with its defaults, and "Calculate Curvatures"
-// on the panel enables the segmentation; the kernel's tool shows 144.
+// on the panel runs the installed detector and enables the segmentation;
+// the kernel's tool shows 144.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
-#include <array>
-#include <memory>
-#include <vector>
+#include <cstddef>
 
 #include "DialogsTestSupport.h"
 #include "dialogs/CToolPanel.h"
@@ -22,8 +21,10 @@
 #include "registration/features/CORVAFeatureDetection.h"
 #include "registration/features/CSharpEdgeDetectionDlg.h"
 #include "registration/features/CSharpEdgesDlg.h"
+#include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/SharpEdgeDetector.h"
 #include "registration/features/SharpEdgeTools.h"
+#include "support/SharpBoxCloud.h"
 
 namespace {
 
@@ -31,42 +32,18 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::ui::ControlName;
 using Tool = CSharpEdgeDetectionDlg;
 
-// A detector with flat curvatures and no lines.
-class FlatDetector : public orvena::registration::SharpEdgeDetector {
-public:
-    void SetCloud(const CObjPointCloud& cloud) override { m_n = cloud.GetNumPoints(); }
-    float GetAveragePointDistance() override { return 1.0f; }
-    void ComputeCurvatures(float) override { ++computed; }
-    void BuildUpperHistogram(int) override {}
-    float GetUpperPercentile(int) override { return 0.0f; }
-    int DetectEdgeLines(float, float, float) override { return 0; }
-    void ClearEdgeLines() override {}
-    int GetEdgeLineCount() const override { return 0; }
-    const std::vector<std::array<float, 3>>& GetEdgeLine(int) const override { return m_none; }
-    int GetPointCount() const override { return m_n; }
-    void GetPointCurvature(int i, float& x, float& y, float& z, float& c) const override
-    {
-        x = static_cast<float>(i);
-        y = z = c = 0.0f;
-    }
-    static inline int computed = 0;
-
-private:
-    int m_n = 0;
-    std::vector<std::array<float, 3>> m_none;
-};
-
 TEST(SharpEdgeDetectionPanel, TheCommandShowsThePanelAndCalculateEnablesTheSegmentation)
 {
     orvena::test::PanelDocument tools;
-    auto* cloud = new CObjPointCloud(0, 1);
-    for (int i = 0; i < 5; ++i)
-        cloud->AddNewPoint(static_cast<float>(i), 0.0f, 0.0f);
-    cloud->ComputeBoundingBox();
+    orvena::test::SharpBox box;
+    box.size[0] = 4.0f;
+    box.size[1] = 3.0f;
+    box.size[2] = 2.0f;
+    CObjPointCloud* cloud = orvena::test::MakeSharpBoxCloud(box);
     tools.doc.AddObject(nullptr, cloud, 0);
     orvena::registration::RegisterSharpEdgeTools();
-    const auto previous =
-        orvena::registration::SetSharpEdgeDetectorFactory([] { return std::make_unique<FlatDetector>(); });
+    const auto previous = orvena::registration::SetSharpEdgeDetectorFactory({});
+    orvena::registration::InstallCurvatureSharpEdgeDetector();
 
     tools.doc.m_Selection1 = {cloud};
     tools.doc.m_nCommandId = orvena::document::cmd::SharpEdges;
@@ -86,7 +63,7 @@ TEST(SharpEdgeDetectionPanel, TheCommandShowsThePanelAndCalculateEnablesTheSegme
     EXPECT_FALSE(pre->isEnabled());
 
     panel->findChild<QAbstractButton*>(ControlName(Tool::IDC_CALCULATE))->click();
-    EXPECT_EQ(FlatDetector::computed, 1);
+    EXPECT_EQ(tool->BuildOverlay().points.size(), static_cast<size_t>(cloud->GetNumPoints()));
     EXPECT_TRUE(pre->isEnabled());
     EXPECT_EQ(pre->value(), 85);
     EXPECT_EQ(tool->GetStage(), 1);

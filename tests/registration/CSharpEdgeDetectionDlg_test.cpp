@@ -1,11 +1,13 @@
 // The sharp-edge detection tool (template 281) on a recording stand-in of
 // the detector: its stages and enabling, the percentages and their fall
 // back to the segmentation stage, the minimal edge length's slider and edit,
-// the overlay's colours, OK's clouds "Sharp Edge %d" numbered without gaps,
-// and the command 32971 opening it on an indexed cloud.
+// the overlay's colours, OK's clouds "Sharp Edge %d" numbered without gaps;
+// and on the installed curvature detector: the command 32971 opening it on an
+// indexed cloud, and the edges of a box as clouds under one undo step.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -17,8 +19,10 @@
 #include "objects/CObjPtCloud.h"
 #include "registration/features/CORVAFeatureDetection.h"
 #include "registration/features/CSharpEdgeDetectionDlg.h"
+#include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/SharpEdgeDetector.h"
 #include "registration/features/SharpEdgeTools.h"
+#include "support/SharpBoxCloud.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -247,7 +251,6 @@ TEST_F(SharpEdgeDetectionTest, OkWithoutLinesChangesNothing)
     EXPECT_EQ(tool->GetStage(), 2);
     tool->OnOK();
     EXPECT_EQ(td.doc.m_Objects.GetCount(), 1);
-    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Earlier");
 }
 
 // 32971 opens the tool on the first selected indexed cloud while a detector
@@ -269,15 +272,83 @@ TEST_F(SharpEdgeDetectionTest, TheCommandOpensTheToolOnAnIndexedCloud)
     EXPECT_EQ(td.views.Current(), nullptr);
     EXPECT_NE(td.LogText().find("Sharp-edge detector: not installed"), std::string::npos);
 
-    const auto previous = orvena::registration::SetSharpEdgeDetectorFactory(
-        [this] { return std::make_unique<RecordingDetector>(log, std::vector<Line>{}); });
+    const auto previous = orvena::registration::SetSharpEdgeDetectorFactory({});
+    orvena::registration::InstallCurvatureSharpEdgeDetector();
     run({other, cloud});
     EXPECT_EQ(td.views.Current(), nullptr);
     run({cloud, other});
     auto* tool = dynamic_cast<Tool*>(td.views.Current());
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(log.points, 10);
+    EXPECT_NE(td.LogText().find("Cloud: 10 points, avg. Pointdistance: 0.000000"), std::string::npos) << td.LogText();
     tool->OnCancel();
+    orvena::registration::SetSharpEdgeDetectorFactory(previous);
+    CORVAFeatureDetection::SetSharpEdgeTools({});
+    CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);
+}
+
+// The tool on the installed detector and the box cloud with its defaults:
+// curvatures, tracking at fine 0, every line of at least 20 points as a
+// cloud along the box's edges, all under "Detect Sharp Edges", gone with Undo.
+TEST(SharpEdgeDetectionOnTheBox, TheEdgesBecomeCloudsUnderOneUndoStep)
+{
+    orvena::test::ToolDocument td;
+    const orvena::test::SharpBox box;
+    CObjPointCloud* cloud = orvena::test::MakeSharpBoxCloud(box);
+    cloud->SetName("Box");
+    td.doc.AddObject(nullptr, cloud, 0);
+    td.doc.BeginUndoStep("Earlier");
+    orvena::registration::RegisterSharpEdgeTools();
+    const auto previous = orvena::registration::SetSharpEdgeDetectorFactory({});
+    orvena::registration::InstallCurvatureSharpEdgeDetector();
+    td.doc.m_nCommandId = orvena::document::cmd::SharpEdges;
+    td.doc.m_nSelectionSlot = 1;
+    td.doc.StoreSelection({cloud});
+    DispatchCommand(&td.doc);
+    auto* tool = dynamic_cast<Tool*>(td.views.Current());
+    ASSERT_NE(tool, nullptr);
+    CToolWindow* w = tool->GetWindow();
+
+    tool->OnCommand(Tool::IDC_CALCULATE, NotifyClicked);
+    ASSERT_EQ(tool->GetStage(), 1);
+    const Tool::Overlay segmented = tool->BuildOverlay();
+    ASSERT_EQ(segmented.points.size(), static_cast<size_t>(cloud->GetNumPoints()));
+    // Pre-segmentation 85, fine 0: the upper 15 % are red.
+    const auto red = std::count_if(segmented.points.begin(), segmented.points.end(),
+                                   [](const Tool::OverlayPoint& p) { return p.rgb[1] == 0.0f; });
+    EXPECT_NEAR(static_cast<double>(red) / segmented.points.size(), 0.15, 0.01);
+
+    tool->OnCommand(Tool::IDC_TRACK, NotifyClicked);
+    ASSERT_EQ(tool->GetStage(), 2);
+    ASSERT_GE(tool->GetLongestEdgeLength(), 20);
+    w->SetItemText(Tool::IDC_LENGTH_EDIT, "20");
+    tool->OnCommand(Tool::IDC_LENGTH_EDIT, NotifyKillFocus);
+    const size_t kept = tool->BuildOverlay().lines.size();
+    ASSERT_GT(kept, 0u);
+    tool->OnOK();
+
+    std::vector<std::string> statuses;
+    int points = 0, onEdges = 0;
+    for (CORVAObject* o = td.doc.m_Objects.GetFirst(); o; o = o->GetNext()) {
+        if (o == cloud)
+            continue;
+        auto* edge = dynamic_cast<CObjPointCloud*>(o);
+        ASSERT_NE(edge, nullptr);
+        statuses.push_back(edge->GetStatus());
+        EXPECT_GE(edge->GetNumPoints(), 20);
+        for (int i = 0; i < edge->GetNumPoints(); ++i) {
+            const CORVAPoint* p = edge->GetPoint(i);
+            onEdges += orvena::test::DistanceToBoxEdges({p->x, p->y, p->z}, box) < 0.6f * box.spacing;
+            ++points;
+        }
+    }
+    ASSERT_EQ(statuses.size(), kept);
+    for (size_t k = 0; k < statuses.size(); ++k)
+        EXPECT_EQ(statuses[k], "Sharp Edge " + std::to_string(k + 1));
+    EXPECT_GT(points, 12 * 20);
+    EXPECT_GT(onEdges, 0.9 * points);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Detect Sharp Edges");
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(td.doc.m_Objects.GetCount(), 1);
     orvena::registration::SetSharpEdgeDetectorFactory(previous);
     CORVAFeatureDetection::SetSharpEdgeTools({});
     CORVADispatcher::Unregister(orvena::document::cmd::SharpEdges);

@@ -238,6 +238,29 @@ TEST(CORVASharpEdgeDetection, AnEmptyCloudGivesAnEmptyHistogramAndNoLines)
     EXPECT_TRUE(log.services.ui.Messages().empty());
 }
 
+// A radius that is not a positive number computes nothing: every point
+// without a value, the first histogram over [0, 0] empty.
+TEST(CORVASharpEdgeDetection, ARadiusThatIsNotPositiveGivesNoValues)
+{
+    orvena::test::MonitorCapture log;
+    const auto cloud = CloudOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.1f}, {0.5f, 0.5f, 0}, {0.2f, 0.7f, 0}});
+    for (const float r : {0.0f, -1.0f, NAN}) {
+        Detection detection;
+        detection.SetCloud(*cloud);
+        detection.ComputeCurvatures(r);
+        for (const CurvPoint* p : detection.GetCurvatureCloud().m_vPoints) {
+            EXPECT_EQ(p->curvature, -1.0f);
+            EXPECT_EQ(p->nx, -10.0f);
+        }
+        float lo = -5.0f, hi = -5.0f;
+        detection.GetCurvatureHistogram().GetRange(lo, hi);
+        EXPECT_EQ(lo, 0.0f);
+        EXPECT_EQ(hi, 0.0f);
+        EXPECT_EQ(detection.GetCurvatureHistogram().GetTotal(), 0);
+        EXPECT_EQ(detection.DetectEdgeLines(0.0f, r, r), 0);
+    }
+}
+
 // Percentage 0 spans the whole first histogram, 100 only [max, max]; a
 // threshold above every value starts no line; the -1 of points without a
 // fit are never counted.
@@ -366,6 +389,11 @@ TEST(CORVASharpEdgeDetection, FindTwoPlanesTurnsNormalsInTheWorkingCloud)
     EXPECT_EQ(n2[1], 1.0f);
     // Fewer than 3 records within r.
     EXPECT_EQ(detection.FindTwoPlanes(*working.m_vPoints[4], 1.0f, p1, n1, p2, n2), -1);
+    // A point without a normal gives no side: nothing is turned.
+    working.m_vPoints[1]->nz = -1.0f;
+    ASSERT_EQ(detection.FindTwoPlanes(*working.m_vPoints[3], 1.0f, p1, n1, p2, n2), 0);
+    EXPECT_EQ(working.m_vPoints[1]->nz, -1.0f);
+    EXPECT_EQ(n1[2] * n2[2], -1.0f) << "the opposite normals are the pair farthest apart";
     EXPECT_TRUE(log.services.ui.Messages().empty());
 
     // Without a grid: the message, and no records.

@@ -16,6 +16,13 @@ constexpr int kTensorMethod = 3;
 
 bool UsableRadius(float r) { return std::isfinite(r) && r > 0.0f; }
 
+// Record i of a copy is point i of its source: a picked point that moved
+// since the copy was made means the source's points changed.
+bool SamePosition(const CORVAPrincCurvature::CCrvPoint& copy, const CORVAPrincCurvature::CCrvPoint& picked)
+{
+    return copy.x == picked.x && copy.y == picked.y && copy.z == picked.z;
+}
+
 }   // namespace
 
 void CORVAPrincCurvature::CCrvTriangle::GetBoundingBox(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin,
@@ -71,15 +78,16 @@ int CORVAPrincCurvature::ComputeAtCloudPoint(CObjPointCloud& cloud, int index, f
         neighbourhood.ClearPoints();
         return -1;
     }
-    // Another object than the copy's (or the same with another count): a
+    // Another object than the copy's, another count or a moved point: a
     // fresh copy, never the stale one.
-    if (!m_CloudSource.Matches(&cloud, cloud.GetId(), cloud.GetNumPoints(), -1)) {
+    CCrvPoint point;
+    cloud.GetPoint(index)->GetCoords(point.x, point.y, point.z);
+    if (!m_CloudSource.Matches(&cloud, cloud.GetId(), cloud.GetNumPoints(), -1) ||
+        !SamePosition(*m_pPointCloud->m_vPoints[static_cast<size_t>(index)], point)) {
         m_pPointCloud = std::make_unique<PointCloud>(true);
         m_CloudFunc.LoadCloud(cloud, *m_pPointCloud);
         m_CloudSource = {&cloud, cloud.GetId(), cloud.GetNumPoints(), -1};
     }
-    CCrvPoint point;
-    cloud.GetPoint(index)->GetCoords(point.x, point.y, point.z);
     const float cell = CTemplatePointCloudFunc<CCrvPoint>::CellFactor * r;
     const PointCloud::HashGrid* grid = m_pPointCloud->GetHashGrid();
     if (!grid || grid->GetCellSize() * 0.99f > cell || cell > grid->GetCellSize() * 1.01f)
@@ -98,7 +106,11 @@ int CORVAPrincCurvature::ComputeAtMeshVertex(CObjTriangCloud& mesh, int index, f
         neighbourhood.ClearPoints();
         return -1;
     }
-    if (!m_MeshSource.Matches(&mesh, mesh.GetId(), mesh.GetNumPoints(), mesh.GetNumTriangles())) {
+    CCrvPoint point;
+    const CSTLDuplexPoint* picked = mesh.GetPoint(index);
+    point.SetPosition(picked->x, picked->y, picked->z);
+    if (!m_MeshSource.Matches(&mesh, mesh.GetId(), mesh.GetNumPoints(), mesh.GetNumTriangles()) ||
+        !SamePosition(*m_pTriangCloud->m_vPoints[static_cast<size_t>(index)], point)) {
         m_pTriangCloud = std::make_unique<TriangCloud>();
         m_MeshSource = {};
         if (m_TriangFunc.LoadTriangCloud(mesh, *m_pTriangCloud) != 0) {
@@ -107,9 +119,6 @@ int CORVAPrincCurvature::ComputeAtMeshVertex(CObjTriangCloud& mesh, int index, f
         }
         m_MeshSource = {&mesh, mesh.GetId(), mesh.GetNumPoints(), mesh.GetNumTriangles()};
     }
-    CCrvPoint point;
-    const CSTLDuplexPoint* picked = mesh.GetPoint(index);
-    point.SetPosition(picked->x, picked->y, picked->z);
     m_TriangFunc.CollectVertexNeighbours(*m_pTriangCloud, index, r, neighbours);
     return Evaluate(neighbours, point, r, neighbourhood, k1, k2, kmean, direction1, direction2, normal);
 }

@@ -8,8 +8,9 @@
 //
 // An estimator copies the object it is given on the first call and reuses
 // the copy (and, for clouds, its neighbour grid) while later calls pass the
-// same object with as many points (and triangles); another object, or a
-// changed count, is copied anew. User-interface thread only.
+// same object with as many points (and triangles) and the picked point where
+// the copy has it; another object, a changed count or a moved point is
+// copied anew. User-interface thread only.
 
 #include <memory>
 #include <vector>

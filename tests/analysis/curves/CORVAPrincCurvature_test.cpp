@@ -408,7 +408,7 @@ TEST(CORVAPrincCurvature, VertexNeighboursFollowTrianglesInsideTheBall)
 }
 
 // A second object is evaluated on its own points, not on the copy of the
-// first one; the same object again reuses the copy.
+// first one; the same object again reuses the copy unless its points moved.
 TEST(CORVAPrincCurvature, SecondObjectIsCopiedAnew)
 {
     orvena::test::LogCapture log;
@@ -429,6 +429,17 @@ TEST(CORVAPrincCurvature, SecondObjectIsCopiedAnew)
     EXPECT_EQ(estimator.GetPointCloud().GetNumPoints(), large.GetNumPoints());
     EXPECT_NEAR(std::fabs(b.k1), 1.0f / 6.0f, 0.05f / 6.0f);
     EXPECT_NEAR(std::fabs(b.k2), 1.0f / 6.0f, 0.05f / 6.0f);
+    // The same object with its points moved (scaled to radius 3): copied anew.
+    for (int i = 0; i < large.GetNumPoints(); ++i) {
+        float x, y, z;
+        large.GetPoint(i)->GetCoords(x, y, z);
+        large.GetPoint(i)->SetCoords(0.5f * x, 0.5f * y, 0.5f * z);
+    }
+    large.ComputeBoundingBox();
+    const Result moved = AtCloudPoint(estimator, large, NearestPoint(large, 3, 0, 0), 0.6f, neighbourhood);
+    ASSERT_EQ(moved.status, 0);
+    EXPECT_NEAR(std::fabs(moved.k1), 1.0f / 3.0f, 0.05f / 3.0f);
+    EXPECT_NEAR(std::fabs(moved.k2), 1.0f / 3.0f, 0.05f / 3.0f);
     // Bad picks fail without touching the copy.
     EXPECT_EQ(AtCloudPoint(estimator, large, large.GetNumPoints(), 1.0f, neighbourhood).status, -1);
     EXPECT_EQ(AtCloudPoint(estimator, large, 0, -2.0f, neighbourhood).status, -1);

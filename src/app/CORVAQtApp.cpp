@@ -23,6 +23,7 @@
 #include "analysis/curves/EdgePathFinderRegistration.h"
 #include "analysis/curves/PrepLineCommands.h"
 #include "analysis/curves/PrepLineToolCommands.h"
+#include "analysis/curves/PrincCurvatureTool.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -359,6 +360,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     analysis::RegisterVertexPathFinder();
+    // "Principal Curvature" (32985) with its curvature computer.
+    analysis::RegisterPrincipalCurvatureTool();
     volume::RegisterVolumeDispatch();
     // The cone object's mesher and the concave-area removal's offset live in
     // libraries above their callers.

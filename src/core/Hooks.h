@@ -151,6 +151,10 @@
 //   those types changes nothing.
 // - "Command 33197" ("Find Base" on inlay clouds and meshes): bound by the same
 //   orvena::analysis::RegisterPrepLineDispatch.
+// - "Principal curvature computer": CPrincCurvDlg::SetCurvatureFunction (document/CPrincCurvDlg.h). Filled
+//   by orvena::analysis::RegisterPrincipalCurvatureTool (analysis/curves/PrincCurvatureTool.h, called by
+//   CORVAQtApp::InitInstance) with CORVAPrincCurvature, which also binds "Command 32985". Empty: every pick
+//   of the tool reports "curvature calculation failed".
 //
 // volume
 // - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library

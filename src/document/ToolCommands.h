@@ -5,8 +5,8 @@
 // off: the tool runs on after the command returns): 33453 the picking test
 // panel, 32930 triangle information and 33353 the display flags panel, each
 // on the primary selection, and the transform tools 32927 "Rotate", 32921
-// "Scale" and 32911 "Translate" on it. 32985 (principal curvature) stays
-// unbound until the curvature computer exists.
+// "Scale" and 32911 "Translate" on it. 32985 (principal curvature) is bound
+// with its curvature computer by orvena::analysis::RegisterPrincipalCurvatureTool.
 //
 // RegisterToolCommands binds the document's commands that open tools without
 // a selection step or through it: 32825 Object Info (every object), 32909

@@ -433,6 +433,169 @@ public:
         return 0;
     }
 
+    // --- Loading and principal curvatures ---------------------------------
+
+    // Appends one record per point of the source (a CObjPointCloud), in
+    // order, made from its position (the record type gives the rest its
+    // defaults), then recomputes the target's bounding box. Records already
+    // there stay.
+    template <class Source>
+    void LoadCloud(Source& source, Cloud& target) const
+    {
+        const int count = source.GetNumPoints();
+        target.m_vPoints.reserve(target.m_vPoints.size() + static_cast<size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            source.GetPoint(i)->GetCoords(x, y, z);
+            target.CreatePoint(x, y, z);
+        }
+        target.ComputeBoundingBox();
+    }
+
+    // Principal curvatures at `point` from its neighbours within r. Needs 6
+    // neighbours that do not all lie within r / 500 of their fitted plane;
+    // the fitted unit normal goes to `normal` as soon as the fit succeeds and
+    // becomes the point's normal. Method 3 (the curvature tensor, minimum
+    // neighbour distance 0.0001 r²) is the only one. 0 on success, -1 on
+    // failure (k1, k2, kmean and the directions then untouched).
+    int ComputePrincipalCurvatures(int method, std::vector<P*>& neighbours, P& point, float r, float& k1, float& k2,
+                                   float& kmean, float* direction1, float* direction2, float* normal) const
+    {
+        if (static_cast<int>(neighbours.size()) < MinNeighbours)
+            return -1;
+        float c[3], n[3];
+        if (FitNormalSVD(neighbours, c, n) != 0)
+            return -1;
+        normal[0] = n[0];
+        normal[1] = n[1];
+        normal[2] = n[2];
+        const float planeLimit = r / 500.0f;
+        const float nc = n[0] * c[0] + n[1] * c[1] + n[2] * c[2];
+        bool offPlane = false;
+        for (const P* q : neighbours)
+            if (std::fabs(n[0] * q->x + n[1] * q->y + n[2] * q->z - nc) > planeLimit) {
+                offPlane = true;
+                break;
+            }
+        if (!offPlane)
+            return -1;
+        point.nx = n[0];
+        point.ny = n[1];
+        point.nz = n[2];
+        if (method != 3)
+            return -1;
+        const auto minimumDistance = static_cast<float>(0.0001 * double(r) * double(r));
+        return EstimateCurvatureTensor(neighbours, point, minimumDistance, k1, k2, kmean, direction1, direction2);
+    }
+
+    // Curvature tensor at `point` (with its normal n): the normal curvatures
+    // -2 n.(p - q) / |p - q|² towards the neighbours q at least
+    // `minimumDistance` away (compared with the distance itself), each
+    // weighted by the angular sector it covers around n (the gaps to its two
+    // neighbours in angle, across the 2 pi wrap). The tangent eigenvalues m1
+    // <= m2 of the tensor give 3 m1 - m2 and 3 m2 - m1; k1 is the one of
+    // larger magnitude, with its eigenvector as direction1. Sorts the list by
+    // angle key (each record's angleKey, -1 for a neighbour left out, which
+    // then stand first). Needs 3 usable neighbours; -1 also for a point
+    // without a normal or a failed eigen decomposition (outputs untouched).
+    int EstimateCurvatureTensor(std::vector<P*>& neighbours, P& point, float minimumDistance, float& k1, float& k2,
+                                float& kmean, float* direction1, float* direction2) const
+    {
+        if (point.nx < MissingNormalLimit)
+            return -1;
+        const float n[3] = {point.nx, point.ny, point.nz};
+        float R[9];
+        if (CFitMath().GetRotationToZ(n, R) != 0 || !(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] >= 1e-8f))
+            return -1;
+        const float* e1 = R;
+        const float* e2 = R + 3;
+        constexpr double kPi = 3.14159265358979323846;
+        int usable = 0;
+        for (P* q : neighbours) {
+            const float dx = q->x - point.x, dy = q->y - point.y, dz = q->z - point.z;
+            const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const float s1 = dx * e1[0] + dy * e1[1] + dz * e1[2];
+            const float s2 = dx * e2[0] + dy * e2[1] + dz * e2[2];
+            const float s = std::sqrt(s1 * s1 + s2 * s2);
+            // A neighbour straight along the normal has no angle around it.
+            if (dist < minimumDistance || !(s > 0.0f)) {
+                q->angleKey = -1.0f;
+                continue;
+            }
+            double theta = std::asin(std::clamp(double(s1 / s), -1.0, 1.0));
+            if (s2 < 0.0f)
+                theta = kPi - theta;
+            q->angleKey = static_cast<float>(theta + kPi / 2.0);
+            ++usable;
+        }
+        std::stable_sort(neighbours.begin(), neighbours.end(),
+                         [](const P* a, const P* b) { return a->angleKey < b->angleKey; });
+        if (usable < 3)
+            return -1;
+        const size_t first = neighbours.size() - static_cast<size_t>(usable);
+        const auto key = [&](size_t k) { return double(neighbours[first + k]->angleKey); };
+        const auto m = static_cast<size_t>(usable);
+        std::vector<float> weights(m);
+        double S = 0.0;
+        for (size_t k = 0; k < m; ++k) {
+            const double before = k == 0 ? key(m - 1) - 2.0 * kPi : key(k - 1);
+            const double after = k + 1 == m ? key(0) + 2.0 * kPi : key(k + 1);
+            weights[k] = static_cast<float>(after - before);
+            S += double(weights[k]);
+        }
+        if (!(S > 0.0))
+            return -1;
+        const float P_[9] = {1.0f - n[0] * n[0], -n[0] * n[1], -n[0] * n[2], -n[1] * n[0],      1.0f - n[1] * n[1],
+                             -n[1] * n[2],       -n[2] * n[0], -n[2] * n[1], 1.0f - n[2] * n[2]};
+        float M[9] = {};
+        for (size_t k = 0; k < m; ++k) {
+            const P* q = neighbours[first + k];
+            const float d[3] = {point.x - q->x, point.y - q->y, point.z - q->z};
+            const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            const float kappa = -2.0f * (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) / d2;
+            float T[3];
+            for (int a = 0; a < 3; ++a)
+                T[a] = P_[3 * a] * d[0] + P_[3 * a + 1] * d[1] + P_[3 * a + 2] * d[2];
+            const float tl = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);
+            if (!(tl > 0.0f))
+                continue;
+            for (float& t : T)
+                t /= tl;
+            const float f = static_cast<float>(double(weights[k]) / S) * kappa;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    M[3 * a + b] += f * T[a] * T[b];
+        }
+        float w[3], work[10];
+        const int three = 3, lwork = 10;
+        int info = 0;
+        ssyev_("V", "L", &three, M, &three, w, work, &lwork, &info, 1, 1);
+        if (info != 0)
+            return -1;
+        // Column j of M is the eigenvector of w[j].
+        const auto along = [&](int j) {
+            return std::fabs(M[3 * j] * n[0] + M[3 * j + 1] * n[1] + M[3 * j + 2] * n[2]) > 0.5f;
+        };
+        const int normalVector = along(0) ? 0 : (along(1) ? 1 : 2);
+        int tangent[2], t = 0;
+        for (int j = 0; j < 3; ++j)
+            if (j != normalVector)
+                tangent[t++] = j;
+        const float m1 = w[tangent[0]], m2 = w[tangent[1]];
+        const float K1 = 3.0f * m1 - m2, K2 = 3.0f * m2 - m1;
+        const float* U1 = M + 3 * tangent[0];
+        const float* U2 = M + 3 * tangent[1];
+        const bool firstLarger = std::fabs(K1) > std::fabs(K2);
+        k1 = firstLarger ? K1 : K2;
+        k2 = firstLarger ? K2 : K1;
+        for (int a = 0; a < 3; ++a) {
+            direction1[a] = firstLarger ? U1[a] : U2[a];
+            direction2[a] = firstLarger ? U2[a] : U1[a];
+        }
+        kmean = (k1 + k2) * 0.5f;
+        return 0;
+    }
+
 private:
     static std::string FormatPass(int pass, int passes)
     {

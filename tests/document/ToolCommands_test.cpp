@@ -41,7 +41,8 @@ protected:
 TEST_F(ToolCommandsTest, TheDispatcherOpensTheToolsOfItsIdsOnTheSelection)
 {
     orvena::document::RegisterToolDispatch();
-    EXPECT_FALSE(CORVADispatcher::IsRegistered(cmd::PrincipalCurvature)) << "waits for its curvature computer";
+    EXPECT_FALSE(CORVADispatcher::IsRegistered(cmd::PrincipalCurvature))
+        << "bound with its curvature computer by the analysis library";
     TestObject a(kindTriMesh);
     struct Case {
         int id;

@@ -1,4 +1,4 @@
-#include "pointcloud/CTriangCloud.h"
+#include "pointcloud/CTemplateTriangCloudFunc.h"
 
 #include <gtest/gtest.h>
 

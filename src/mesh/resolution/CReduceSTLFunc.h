@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
-#include "pointcloud/CTriangCloud.h"
+#include "pointcloud/CTemplateTriangCloudFunc.h"
 
 class CORVAObject;
 class CObjTriMesh;

@@ -117,7 +117,6 @@ bool CSemiAutoPLDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
     orvena::platform::WaitCursor wait;
-    m_bInitialised = true;
     m_pStump = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
     for (CObjPtCloud* line : {&m_PrepLine, &m_Preview}) {
         line->SetDisplayMode(kPolylineMode);
@@ -404,8 +403,14 @@ int CSemiAutoPLDlg::AddPointAt(int x, int y)
         m_nMouseTriangle = triangle;
         m_nState = StateDrawing;
     } else {
-        // A click on the closed loop draws on from the clicked point.
-        m_PrepLine.m_cDrawFlags = static_cast<uint8_t>(m_PrepLine.m_cDrawFlags & ~CObjPtCloud::drawClosed);
+        if (m_nState == StateClosed) {
+            // A click on the closed loop draws on from the clicked point; the
+            // view, which left its interaction mode when the loop closed,
+            // takes it up again so that the right button can end once more.
+            m_PrepLine.m_cDrawFlags = static_cast<uint8_t>(m_PrepLine.m_cDrawFlags & ~CObjPtCloud::drawClosed);
+            if (m_pView)
+                m_pView->SetInteractionMode(1);
+        }
         CommitSegment(point, triangle);
         m_bPressed = 1;
         m_nState = StateClicked;

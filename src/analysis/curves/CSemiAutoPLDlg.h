@@ -150,5 +150,4 @@ private:
     void Finish();
 
     float m_fGridCell = 0.0f;
-    bool m_bInitialised = false;
 };

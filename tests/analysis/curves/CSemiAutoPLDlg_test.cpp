@@ -397,6 +397,12 @@ TEST_F(SemiAutoFixture, EndingNearTheFirstPointClosesTheLoopThroughABridgeOnTheS
     EXPECT_EQ(tool->m_PrepLine.GetNumPoints(), closed);
     EXPECT_EQ(tool->m_Preview.GetNumPoints(), 0);
     EXPECT_LT(Distance(tool->m_fSegmentStart, tool->m_fMousePoint), 1e-6f);
+    EXPECT_EQ(main().GetInteractionMode(), 1);
+    // and the right button closes the loop again.
+    Move(At(45.0));
+    Move(At(0.5));
+    RightClick(At(0.5));
+    EXPECT_EQ(tool->m_nState, CSemiAutoPLDlg::StateClosed);
     tool->OnCancel();
 }
 

@@ -24,6 +24,7 @@
 #include "analysis/curves/PrepLineCommands.h"
 #include "analysis/curves/PrepLineToolCommands.h"
 #include "analysis/curves/PrincCurvatureTool.h"
+#include "analysis/curves/SemiAutoPLCommands.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -367,6 +368,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // libraries above their callers.
     mesh::RegisterConeMesher();
     volume::RegisterRegionOffset();
+    // "Semiautomated Prepline" (33370) on the selected stump.
+    analysis::RegisterSemiAutoPLDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

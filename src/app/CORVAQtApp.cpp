@@ -82,6 +82,7 @@
 #include "resources/Strings.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
+#include "tray/core/EquatorCommands.h"
 #include "tray/wizard/CCastInsertionDirDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "volume/booleans/RegionOffsetRegistration.h"
@@ -364,6 +365,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     volume::RegisterRegionOffset();
     // "Calc Axis" (33218) and "Calc Equator" (33219, 33224) on the selection.
     analysis::RegisterStumpAxisCommands();
+    tray::RegisterEquatorCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -417,6 +417,41 @@ TEST(CORVACalcEquator, ProjectingOntoTheMeshPullsNearPointsOntoTheSurfaceAndLeav
     EXPECT_EQ(line.m_vPoints[1].y, r + 2.0f);
 }
 
+TEST(CORVACalcEquator, TheSyntheticStumpsEquatorRunsAlongItsBulgeOnCloudAndMesh)
+{
+    // The fallback section would lie 3.5 below the top, 0.5 above the bulge.
+    struct Case {
+        float cx, cy;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{6.0f, -2.5f}}) {
+        BulgeStumpShape shape;
+        shape.centreX = c.cx;
+        shape.centreY = c.cy;
+        CObjPtCloud cloud = orvena::test::MakeBulgeStumpCloud(shape, 0.1f);
+        CObjTriMesh mesh = orvena::test::MakeBulgeStumpMesh(shape, 160, 0.1f);
+        for (const bool isMesh : {false, true}) {
+            SCOPED_TRACE(isMesh ? "mesh" : "cloud");
+            orvena::test::MonitorCapture log;
+            CORVACalcEquator equator;
+            CObjPtCloud line;
+            float point[3], direction[3];
+            const int rc = isMesh ? equator.CalcEquatorOfMesh(mesh, line, point, direction, 0)
+                                  : equator.CalcEquatorOfCloud(cloud, line, point, direction, 0);
+            ASSERT_EQ(rc, 0);
+            EXPECT_FALSE(log.Contains("Fallback:"));
+            EXPECT_TRUE(log.Contains("***Best equator starts at "));
+            EXPECT_GT(direction[2], std::cos(Pi / 180.0f));
+            ASSERT_EQ(line.GetNumPoints(), 200);
+            for (const CORVAPt& p : line.m_vPoints) {
+                EXPECT_NEAR(p.z, BulgeStumpShape::BulgeHeight, 0.2f);
+                EXPECT_NEAR(std::hypot(p.x - c.cx, p.y - c.cy), shape.Radius(p.z), 0.05f);
+            }
+            // Around the axis counter-clockwise, one point per slice.
+            EXPECT_GT(SignedArea(line), 0.0f);
+        }
+    }
+}
+
 // The stumps of the command tests: a cloud and a mesh side by side with a
 // plane between them in the selection.
 struct CommandScene {
@@ -484,8 +519,11 @@ TEST(CORVACalcEquator, CalcEquatorAddsAxisAndEquatorPerStumpNamesThePlaneAndUndo
         EXPECT_EQ(equator->GetPointSize(), 2.0f);
         EXPECT_EQ(equator->m_cDrawFlags & 6, 6);
         ASSERT_GE(equator->GetNumPoints(), 100);
-        for (const CORVAPt& p : equator->m_vPoints)
+        // Tracked along the bulge, on the surface.
+        for (const CORVAPt& p : equator->m_vPoints) {
+            EXPECT_NEAR(p.z, BulgeStumpShape::BulgeHeight, 0.2f);
             EXPECT_NEAR(std::hypot(p.x - shapes[k]->centreX, p.y - shapes[k]->centreY), shapes[k]->Radius(p.z), 0.05f);
+        }
     }
     std::string label;
     ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);

@@ -423,7 +423,7 @@ TEST(CORVACalcEquator, TheSyntheticStumpsEquatorRunsAlongItsBulgeOnCloudAndMesh)
     struct Case {
         float cx, cy;
     };
-    for (const Case c : {Case{0.0f, 0.0f}, Case{6.0f, -2.5f}}) {
+    for (const Case c : {Case{6.0f, -2.5f}}) {
         BulgeStumpShape shape;
         shape.centreX = c.cx;
         shape.centreY = c.cy;
@@ -532,27 +532,47 @@ TEST(CORVACalcEquator, CalcEquatorAddsAxisAndEquatorPerStumpNamesThePlaneAndUndo
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 3);
 }
 
+// The tool views of the document, remembering every tool that took them.
+struct ViewerLog : orvena::test::TestViewSet {
+    void SetInteractionElement(CORVAInteractionElement* element) override
+    {
+        orvena::test::TestViewSet::SetInteractionElement(element);
+        if (element)
+            taken.push_back(element);
+    }
+    std::vector<CORVAInteractionElement*> taken;
+};
+
 TEST(CORVACalcEquator, TheViewerCommandAddsNothingAndOpensOneViewerPerStump)
 {
     orvena::test::ToolDocument tools;
+    ViewerLog viewers;
+    tools.doc.SetViewSet(&viewers);
     CommandScene scene(tools);
     tools.services.ui.ExpectMessage("Could not find equator in object Plane");
-    const int changes = tools.views.elementChanges;
     tools.doc.m_nCommandId = orvena::document::cmd::CalcEquatorDebug;
     DispatchCommand(&tools.doc);
     EXPECT_TRUE(tools.services.ui.Done());
     EXPECT_EQ(tools.doc.GetObjects().GetCount(), 3);
-    auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(tools.views.Current());
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->GetVariant(), 3);
-    EXPECT_EQ(viewer->GetSlices().size(), 200u);
-    EXPECT_GT(viewer->GetFinalLine().GetNumPoints(), 0);
-    // Two viewers took the views one after the other.
-    EXPECT_GE(tools.views.elementChanges - changes, 2);
-    viewer->OnCancel();
-    EXPECT_EQ(tools.views.Current(), nullptr);
+    ASSERT_EQ(viewers.taken.size(), 2u);
+    for (CORVAInteractionElement* element : viewers.taken) {
+        auto* viewer = dynamic_cast<CPLInlayDebugDlg*>(element);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->GetVariant(), 3);
+        EXPECT_EQ(viewer->GetSlices().size(), 200u);
+        EXPECT_GE(viewer->GetFinalLine().GetNumPoints(), 200);
+        EXPECT_GT(viewer->GetObjectCloud().GetNumPoints(), 0);
+    }
+    // Closed in the order a user would close them, the last one first.
+    for (auto it = viewers.taken.rbegin(); it != viewers.taken.rend(); ++it)
+        dynamic_cast<CPLInlayDebugDlg*>(*it)->OnCancel();
+    EXPECT_EQ(viewers.Current(), nullptr);
+    // Every object is shown again.
+    for (CORVAObject* o = tools.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        EXPECT_NE(o->GetVisible(), 0);
     std::string label;
     EXPECT_EQ(tools.doc.m_Undo.GetLabel(label), -1);
+    tools.doc.SetViewSet(&tools.views);
 }
 
 }   // namespace

@@ -25,6 +25,7 @@
 #include "analysis/curves/PrepLineToolCommands.h"
 #include "analysis/curves/PrincCurvatureTool.h"
 #include "analysis/curves/SemiAutoPLCommands.h"
+#include "analysis/curves/StumpAxisCommands.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -84,6 +85,7 @@
 #include "resources/Strings.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
+#include "tray/core/EquatorCommands.h"
 #include "tray/wizard/CCastInsertionDirDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "volume/booleans/RegionOffsetRegistration.h"
@@ -370,6 +372,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     volume::RegisterRegionOffset();
     // "Semiautomated Prepline" (33370) on the selected stump.
     analysis::RegisterSemiAutoPLDispatch();
+    // "Calc Axis" (33218) and "Calc Equator" (33219, 33224) on the selection.
+    analysis::RegisterStumpAxisCommands();
+    tray::RegisterEquatorCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -27,6 +27,15 @@ void CPLGraphSearch::Log(const char* format, ...) const
 
 CORVAPLSlice& CPLGraphSearch::Slice(int index) const { return RingElement(*m_pSlices, index); }
 
+int CPLGraphSearch::SliceCount() const { return static_cast<int>(m_pSlices->size()); }
+
+CObjPtCloud* CPLGraphSearch::SliceCandidates(int index) const { return Slice(index).CandidateCloud.get(); }
+
+const std::vector<int32_t>* CPLGraphSearch::SliceCandidateKinds(int index) const
+{
+    return &Slice(index).CandidateLabels;
+}
+
 float CPLGraphSearch::StepScore(const CORVAPt& c, const CORVAPt& p) const
 {
     const float d = m_bPlanarDistance ? std::sqrt((c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y))
@@ -51,28 +60,31 @@ float CPLGraphSearch::MeanHeight(const std::vector<CORVAPt*>& points)
 
 void CPLGraphSearch::ResetCandidateTags()
 {
-    for (CORVAPLSlice& slice : *m_pSlices)
-        if (slice.CandidateCloud)
-            for (CORVAPt& p : slice.CandidateCloud->m_vPoints)
+    const int n = NumSlices();
+    for (int s = 0; s < n; ++s)
+        if (CObjPtCloud* cloud = SliceCandidates(s))
+            for (CORVAPt& p : cloud->m_vPoints)
                 p.tag = -1;
 }
 
-void CPLGraphSearch::CollectCandidates(const CORVAPLSlice& slice, int minScore, const CORVAPt& predicted,
-                                       std::vector<CORVAPt*>& points, std::vector<float>& weights)
+void CPLGraphSearch::CollectCandidates(int index, int minScore, const CORVAPt& predicted, std::vector<CORVAPt*>& points,
+                                       std::vector<float>& weights)
 {
     points.clear();
     weights.clear();
-    if (!slice.CandidateCloud)
+    CObjPtCloud* cloud = SliceCandidates(index);
+    const std::vector<int32_t>* labels = SliceCandidateKinds(index);
+    if (cloud == nullptr || labels == nullptr)
         return;
-    std::vector<CORVAPt>& candidates = slice.CandidateCloud->m_vPoints;
-    const size_t n = std::min(candidates.size(), slice.CandidateLabels.size());
+    std::vector<CORVAPt>& candidates = cloud->m_vPoints;
+    const size_t n = std::min(candidates.size(), labels->size());
     // The step distance is never below the height difference (less a few
     // units in the last place), so a candidate whose height alone lies a
     // little beyond the largest step is out of reach without the exact test;
     // the rest, and every value that is not finite, take the exact test.
     const float reach = m_fMaxDistance * 1.0001f + 1e-6f;
     for (size_t i = 0; i < n; ++i) {
-        int score = slice.CandidateLabels[i];
+        int score = (*labels)[i];
         if (m_bGapCandidatesOnly) {
             if (score != -5)
                 continue;
@@ -109,14 +121,15 @@ CORVAPt CPLGraphSearch::Predict(const CORVAPt& P, const CORVAPt* Q) const
 // bridged, so that node numbers and bridges are those of that walk.
 bool CPLGraphSearch::AddGraphLevel(int start, int L)
 {
-    const CORVAPLSlice& slice = Slice(start + L);
+    CObjPtCloud* const cloud = SliceCandidates(start + L);
+    const std::vector<int32_t>* const labels = SliceCandidateKinds(start + L);
     TrackLevel& previous = m_vLevels[static_cast<size_t>(L - 1)];
     TrackLevel& level = m_vLevels[static_cast<size_t>(L)];
     const TrackLevel* before = L >= 2 ? &m_vLevels[static_cast<size_t>(L - 2)] : nullptr;
     const size_t previousCount = previous.nodes.size();
-    CORVAPt* const base = slice.CandidateCloud ? slice.CandidateCloud->m_vPoints.data() : nullptr;
-    const size_t m =
-        slice.CandidateCloud ? std::min(slice.CandidateCloud->m_vPoints.size(), slice.CandidateLabels.size()) : 0;
+    const bool hasCandidates = cloud != nullptr && labels != nullptr;
+    CORVAPt* const base = hasCandidates ? cloud->m_vPoints.data() : nullptr;
+    const size_t m = hasCandidates ? std::min(cloud->m_vPoints.size(), labels->size()) : 0;
     struct Reach {
         float total = -1.0f;
         int32_t entry = -1;
@@ -134,12 +147,12 @@ bool CPLGraphSearch::AddGraphLevel(int start, int L)
     ys.reserve(m);
     terms.reserve(m);
     for (size_t c = 0; c < m; ++c) {
-        int score = slice.CandidateLabels[c];
+        int score = (*labels)[c];
         if (m_bGapCandidatesOnly) {
             if (score != -5)
                 continue;
             score = 5;
-        } else if (score < 1) {
+        } else if (score < m_nMinStepScore) {
             continue;
         }
         ids.push_back(static_cast<int32_t>(c));
@@ -239,7 +252,7 @@ void CPLGraphSearch::BridgeGap(int start, int L, int nodeIndex)
         CORVAPt q = p;
         q.x = p.x + (p.x - P.x) * static_cast<float>(k) * m_fExtrapolation;
         q.y = p.y + (p.y - P.y) * static_cast<float>(k) * m_fExtrapolation;
-        CollectCandidates(Slice(start + L + k), 1, q, m_vLookPoints, m_vLookWeights);
+        CollectCandidates(start + L + k, m_nMinStepScore, q, m_vLookPoints, m_vLookWeights);
         const int c = BestWeightIndex(m_vLookWeights);
         if (c < 0)
             continue;

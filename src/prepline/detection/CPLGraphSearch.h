@@ -11,6 +11,10 @@
 // bridge is made from a point whose tag is -lookAhead.
 //
 // Weights are single-precision; of equal values the first met wins.
+//
+// The ring is read through SliceCount, SliceCandidates and
+// SliceCandidateKinds, by default the stump slices of m_pSlices; a tracker
+// of another slice record overrides them and ReverseSliceOrder.
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +40,7 @@ public:
     static int BestWeightIndex(const std::vector<float>& values);
     static float MeanHeight(const std::vector<CORVAPt*>& points);
     // Exchanges the candidate data of slices i and N - 1 - i.
-    void ReverseSliceOrder();
+    virtual void ReverseSliceOrder();
 
     std::vector<CORVAPLSlice>* m_pSlices = nullptr;
     std::vector<TrackLevel> m_vLevels;
@@ -56,18 +60,26 @@ public:
     bool m_bPlanarDistance = true;
     // Only candidates labelled -5 qualify, counting as 5.
     bool m_bGapCandidatesOnly = false;
+    // The least label of a candidate that steps and bridges may reach.
+    int32_t m_nMinStepScore = 1;
     // When set, the lines Log writes through the monitor are kept here in
     // order instead (a run on a worker thread, logged later in run order).
     std::vector<std::string>* m_pLogLines = nullptr;
 
 protected:
-    int NumSlices() const { return static_cast<int>(m_pSlices->size()); }
+    int NumSlices() const { return SliceCount(); }
     CORVAPLSlice& Slice(int index) const;
+    // The number of slices of the ring.
+    virtual int SliceCount() const;
+    // The candidate cloud and the parallel labels of slice `index` of the
+    // ring (read modulo its size); null when the slice has none.
+    virtual CObjPtCloud* SliceCandidates(int index) const;
+    virtual const std::vector<int32_t>* SliceCandidateKinds(int index) const;
     void ResetCandidateTags();
-    // The qualifying candidates of the slice near the predicted point, with
-    // their weights (1 - closenessWeight) score + closenessWeight closeness.
-    void CollectCandidates(const CORVAPLSlice& slice, int minScore, const CORVAPt& predicted,
-                           std::vector<CORVAPt*>& points, std::vector<float>& weights);
+    // The qualifying candidates of slice `index` near the predicted point,
+    // with their weights (1 - closenessWeight) score + closenessWeight closeness.
+    void CollectCandidates(int index, int minScore, const CORVAPt& predicted, std::vector<CORVAPt*>& points,
+                           std::vector<float>& weights);
     // The next point predicted from P and, beyond level 1, Q before it.
     CORVAPt Predict(const CORVAPt& P, const CORVAPt* Q) const;
     // Level L of the run from `start`; false when it stays empty.

@@ -1,0 +1,84 @@
+#pragma once
+// The equator tracker: chooses in every slice of a ring of equator slices
+// (half-planes around a stump's axis, x outwards, y up) one candidate so
+// that the chosen places form the best closed line around the stump.
+//
+// It is the two-pass tracker of the stump preparation line on heights only:
+// a prediction is a height, candidates of kind >= 2 can be steps and those
+// of kind >= 5 starts, pass 1 starts from eight slices spread over the ring,
+// and no line whose heights span more than 7 is ever chosen. Without a
+// complete part after pass 1, pass 2 tracks on the parts' points (kind 2,
+// the outermost of each slice kind 5) with a look-ahead of 25 slices; the
+// best part of at least 134 slices is then closed from the slice polylines.
+//
+// A stack object of one TrackEquator call; it writes scratch values into the
+// candidates' tags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "prepline/detection/CORVAPLInlaySlice.h"
+#include "prepline/detection/CORVAPLTracking2.h"
+#include "prepline/detection/CPLGraphSearch.h"
+
+class CORVATrackEquator : public CPLGraphSearch {
+public:
+    // Parts shorter than this are dropped after pass 1.
+    static constexpr int MinimumPartLength = 10;
+    // The shortest part that may be closed by filling.
+    static constexpr int MinimumFinalLength = 134;
+    // A part whose heights span more than this is never chosen.
+    static constexpr float MaximumHeightSpan = 7.0f;
+
+    CORVATrackEquator();
+    ~CORVATrackEquator() override;
+
+    // 0 when an equator was found and written into every slice's TrackPoint,
+    // -1 otherwise (no TrackPoint changed; also for fewer than 2 slices).
+    // When pass 1 finds no complete part the slices' Candidates and
+    // CandidateKinds become the pass-2 candidates for good and the
+    // application's shared data holds the pass-1 parts.
+    int TrackEquator(std::vector<CORVAPLInlaySlice>& slices);
+
+    // The parameters of a pass (1 or 2).
+    void SetPassParameters(int pass);
+    // The largest weight above -1 among the parts of at most N slices (of
+    // exactly N with completeOnly) whose heights span at most 7; -1 when none.
+    int BestPart(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const;
+    // Joins forward parts to the backward parts that end where they start.
+    void ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const;
+    // Appends the slices the part misses, their heights running linearly
+    // from its last point back to its first, x from the slice polylines.
+    void FillGap(TrackPart& part);
+    // Publishes the parts (model coordinates) as curve records.
+    void PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts);
+    // Every slice's candidates become the parts' distinct points there, kind
+    // 2, the one with the largest x kind 5; the parts are freed.
+    void PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts);
+    // Largest minus smallest y of the points; -1 for none.
+    static float HeightExtent(const std::vector<CORVAPt>& points);
+
+    std::vector<CORVAPLInlaySlice>* m_pEquatorSlices = nullptr;
+    int32_t m_nStartCount = 8;
+    // Kept for the record layout of the stump trackers; not read here.
+    float m_fUpperHeight = 0.0f;
+    float m_fLowerHeight = 0.0f;
+
+protected:
+    int SliceCount() const override;
+    CObjPtCloud* SliceCandidates(int index) const override;
+    const std::vector<int32_t>* SliceCandidateKinds(int index) const override;
+public:
+    // Exchanges Candidates and CandidateKinds of slices i and N - 1 - i.
+    void ReverseSliceOrder() override;
+
+private:
+    CORVAPLInlaySlice& EquatorSlice(int index) const;
+    void TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts);
+    bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
+    bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
+    void CollectStartPoints(const CORVAPLInlaySlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
+    void LogParts(const std::vector<std::unique_ptr<TrackPart>>& parts) const;
+    void WritePart(const TrackPart& part);
+};

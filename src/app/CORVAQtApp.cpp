@@ -81,6 +81,7 @@
 #include "resources/Strings.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
+#include "tray/core/FissureCommands.h"
 #include "tray/wizard/CCastInsertionDirDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "volume/booleans/RegionOffsetRegistration.h"
@@ -361,6 +362,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // libraries above their callers.
     mesh::RegisterConeMesher();
     volume::RegisterRegionOffset();
+    // "Calc Fissures" (33226) and "Calc Fissure" (33220).
+    tray::RegisterFissureCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

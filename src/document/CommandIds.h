@@ -329,4 +329,10 @@ constexpr int ProjectCurveOntoMesh = 33206;
 constexpr int ProjectPointsOntoMesh = 33601;
 constexpr int TriangulationNoOp = 33579;
 
+// The occlusal fissures of the selected clouds and meshes: "Calc Fissures"
+// (one object per fissure) and "Calc Fissure" (the stump's axis, equator and
+// merged fissures).
+constexpr int CalcFissures = 33226;
+constexpr int CalcFissure = 33220;
+
 }   // namespace orvena::document::cmd

@@ -622,3 +622,44 @@ TEST(FissureAreas, TheCommandAsksForTheRadiusAddsNumberedResultsAndUndoes)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(FissureAreas, TheVisiblePartVariantGivesSmoothBordersOnTheMesh)
+{
+    ToolDocument tool;
+    CObjTriMesh crown = MakeGroovedCrownMesh(0.1f);
+    Owned fissures, borders;
+    ASSERT_EQ(CORVACalcFissure().FindFissureAreasOnVisiblePart(crown, 0.5f, &fissures.clouds, borders.clouds), 0);
+    ExpectFollowsBothGrooves(fissures.clouds);
+    ASSERT_FALSE(borders.clouds.empty());
+    for (const CObjPtCloud* border : borders.clouds) {
+        ASSERT_GE(border->GetNumPoints(), 10);
+        for (const CORVAPt& p : border->m_vPoints) {
+            // On the top, around the grooves, and on the surface there.
+            ASSERT_LT(std::hypot(p.x, p.y), GroovedCrown::TopRadius);
+            EXPECT_NEAR(p.z, GroovedCrown::TopZ(p.x, p.y), 0.02f);
+        }
+    }
+}
+
+}   // namespace
+namespace {
+
+TEST(FissureAreas, WithoutABorderOfTwoMillimetresNothingIsHandedOut)
+{
+    // At radius 0 the areas shrink to at most the triangles under the
+    // fissure points: none keeps a border of 2 mm, and the fissures handed
+    // out go again; what the list held before stays.
+    ToolDocument tool;
+    CObjTriMesh crown = MakeGroovedCrownMesh(0.1f);
+    Owned fissures, borders;
+    fissures.clouds.push_back(new CObjPtCloud());
+    std::vector<CObjTriMesh*> areas;
+    EXPECT_EQ(CORVACalcFissure().FindFissureAreas(crown, 0.0f, &fissures.clouds, areas, borders.clouds), -1);
+    EXPECT_EQ(fissures.clouds.size(), 1u);
+    EXPECT_TRUE(areas.empty());
+    EXPECT_TRUE(borders.clouds.empty());
+}
+
+}   // namespace

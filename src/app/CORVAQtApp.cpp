@@ -23,6 +23,7 @@
 #include "analysis/curves/EdgePathFinderRegistration.h"
 #include "analysis/curves/PrepLineCommands.h"
 #include "analysis/curves/PrepLineToolCommands.h"
+#include "analysis/curves/StumpAxisCommands.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -81,6 +82,7 @@
 #include "resources/Strings.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
+#include "tray/core/EquatorCommands.h"
 #include "tray/core/FissureCommands.h"
 #include "tray/wizard/CCastInsertionDirDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
@@ -362,6 +364,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // libraries above their callers.
     mesh::RegisterConeMesher();
     volume::RegisterRegionOffset();
+    // "Calc Axis" (33218) and "Calc Equator" (33219, 33224) on the selection.
+    analysis::RegisterStumpAxisCommands();
+    tray::RegisterEquatorCommands();
     // "Calc Fissures" (33226) and "Calc Fissure" (33220).
     tray::RegisterFissureCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

@@ -329,6 +329,13 @@ constexpr int ProjectCurveOntoMesh = 33206;
 constexpr int ProjectPointsOntoMesh = 33601;
 constexpr int TriangulationNoOp = 33579;
 
+// The stump's axis and equator: "Calc Axis" adds the axis of every selected
+// cloud or mesh as a line; "Calc Equator" adds its axis and equator, and its
+// developer variant opens the equator viewer per object instead.
+constexpr int CalcAxis = 33218;
+constexpr int CalcEquator = 33219;
+constexpr int CalcEquatorDebug = 33224;
+
 // The occlusal fissures of the selected clouds and meshes: "Calc Fissures"
 // (one object per fissure) and "Calc Fissure" (the stump's axis, equator and
 // merged fissures).

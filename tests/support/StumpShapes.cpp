@@ -144,3 +144,149 @@ CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step)
 }
 
 }   // namespace orvena::test
+
+namespace orvena::test {
+
+namespace {
+
+// The bulge stump's profile as (radius, height) from the bottom border over
+// the dome to the axis, resampled about `step` apart by arc length.
+std::vector<std::pair<float, float>> BulgeProfile(const BulgeStumpShape& s, float step)
+{
+    std::vector<std::pair<float, float>> fine;
+    constexpr int Fine = 4000;
+    const float rim = s.Radius(BulgeStumpShape::RimHeight);
+    for (int i = 0; i <= Fine; ++i) {
+        const float z = BulgeStumpShape::RimHeight * static_cast<float>(i) / Fine;
+        fine.emplace_back(s.Radius(z), z);
+    }
+    const float dome = BulgeStumpShape::TopHeight - BulgeStumpShape::RimHeight;
+    for (int i = 1; i <= Fine; ++i) {
+        const float a = 0.5f * Pi * static_cast<float>(i) / Fine;
+        fine.emplace_back(rim * std::cos(a), BulgeStumpShape::RimHeight + dome * std::sin(a));
+    }
+    std::vector<std::pair<float, float>> out;
+    out.push_back(fine.front());
+    float walked = 0.0f;
+    for (size_t i = 1; i < fine.size(); ++i) {
+        walked += std::hypot(fine[i].first - fine[i - 1].first, fine[i].second - fine[i - 1].second);
+        if (walked >= step || i + 1 == fine.size()) {
+            out.push_back(fine[i]);
+            walked = 0.0f;
+        }
+    }
+    // The last sample lies on the axis; keep the dome's points off it.
+    out.back().first = 0.0f;
+    out.pop_back();
+    return out;
+}
+
+// The upright point (radius r at angle a, height z) tilted into place.
+CORVAPt Place(const BulgeStumpShape& s, float r, float angle, float z, float nr, float nz)
+{
+    const float c = std::cos(s.tilt), sn = std::sin(s.tilt);
+    const float x = r * std::cos(angle), y = r * std::sin(angle);
+    const float nx = nr * std::cos(angle), ny = nr * std::sin(angle);
+    CORVAPt p;
+    p.x = s.centreX + x;
+    p.y = s.centreY + c * y - sn * z;
+    p.z = sn * y + c * z;
+    p.nx = nx;
+    p.ny = c * ny - sn * nz;
+    p.nz = sn * ny + c * nz;
+    return p;
+}
+
+// Outward normal (radial, vertical) of the profile at sample j.
+std::pair<float, float> ProfileNormal(const std::vector<std::pair<float, float>>& profile, size_t j)
+{
+    const auto& a = profile[j == 0 ? 0 : j - 1];
+    const auto& b = profile[std::min(j + 1, profile.size() - 1)];
+    float nr = b.second - a.second, nz = -(b.first - a.first);
+    const float length = std::hypot(nr, nz);
+    if (length > 0.0f) {
+        nr /= length;
+        nz /= length;
+    }
+    return {nr, nz};
+}
+
+}   // namespace
+
+float BulgeStumpShape::Radius(float z) const
+{
+    const float d = z - BulgeHeight;
+    if (std::fabs(d) <= BulgeHalfSpan)
+        return BulgeRadius - Curvature * d * d;
+    // Straight on with the slope at the end of the parabola.
+    const float end = BulgeRadius - Curvature * BulgeHalfSpan * BulgeHalfSpan;
+    const float slope = 2.0f * Curvature * BulgeHalfSpan;
+    return end - slope * (std::fabs(d) - BulgeHalfSpan);
+}
+
+void BulgeStumpShape::Axis(float direction[3]) const
+{
+    direction[0] = 0.0f;
+    direction[1] = -std::sin(tilt);
+    direction[2] = std::cos(tilt);
+}
+
+void BulgeStumpShape::AxisPoint(float z, float point[3]) const
+{
+    point[0] = centreX;
+    point[1] = centreY - std::sin(tilt) * z;
+    point[2] = std::cos(tilt) * z;
+}
+
+CObjTriMesh MakeBulgeStumpMesh(const BulgeStumpShape& shape, int around, float step)
+{
+    const std::vector<std::pair<float, float>> profile = BulgeProfile(shape, step);
+    CObjTriMesh mesh;
+    const int rows = static_cast<int>(profile.size());
+    for (int i = 0; i < around; ++i) {
+        const float angle = 2.0f * Pi * (static_cast<float>(i) + 0.37f) / static_cast<float>(around);
+        for (int j = 0; j < rows; ++j) {
+            const auto [nr, nz] = ProfileNormal(profile, static_cast<size_t>(j));
+            mesh.m_vPoints.push_back(Place(shape, profile[static_cast<size_t>(j)].first, angle,
+                                           profile[static_cast<size_t>(j)].second, nr, nz));
+        }
+    }
+    CORVAPt pole = Place(shape, 0.0f, 0.0f, BulgeStumpShape::TopHeight, 0.0f, 1.0f);
+    pole.x += 0.011f;
+    pole.y += 0.007f;
+    const int apex = static_cast<int>(mesh.m_vPoints.size());
+    mesh.m_vPoints.push_back(pole);
+    const auto at = [&](int i, int j) { return (i % around) * rows + j; };
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j + 1 < rows; ++j) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+        mesh.m_vTriangles.emplace_back(at(i, rows - 1), at(i + 1, rows - 1), apex);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+CObjPtCloud MakeBulgeStumpCloud(const BulgeStumpShape& shape, float step)
+{
+    const std::vector<std::pair<float, float>> profile = BulgeProfile(shape, step);
+    CObjPtCloud cloud;
+    for (size_t j = 0; j < profile.size(); ++j) {
+        const auto [r, z] = profile[j];
+        const auto [nr, nz] = ProfileNormal(profile, j);
+        const int around = std::max(6, static_cast<int>(std::ceil(2.0f * Pi * r / step)));
+        // Each ring turned a little against the last, as a scan's would be.
+        const float offset = 0.37f + 0.29f * static_cast<float>(j % 7);
+        for (int i = 0; i < around; ++i) {
+            const float angle = 2.0f * Pi * (static_cast<float>(i) + offset) / static_cast<float>(around);
+            cloud.m_vPoints.push_back(Place(shape, r, angle, z, nr, nz));
+        }
+    }
+    cloud.m_bHasNormals = true;
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+}   // namespace orvena::test

@@ -36,4 +36,35 @@ CObjTriMesh MakeStumpMesh(const StumpShape& shape, int around, float step);
 // Points about `step` apart over the surface, normals outward.
 CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step);
 
+// A crown-like stump of revolution for the axis and the equator: its widest
+// radius BulgeRadius lies at BulgeHeight, where the profile is the parabola
+// r = BulgeRadius - Curvature (z - BulgeHeight)^2 within BulgeHalfSpan of it
+// and continues straight with the parabola's slope below and above, up to
+// the rim at RimHeight, where a dome (a quarter ellipse in the profile)
+// closes it at TopHeight. Open at z = 0. The axis runs
+// vertically through (centreX, centreY) and is then tilted by `tilt` radians
+// about the line through (centreX, centreY, 0) along +x (toward -y).
+struct BulgeStumpShape {
+    float centreX = 0.0f;
+    float centreY = 0.0f;
+    float tilt = 0.0f;
+    static constexpr float BulgeRadius = 4.0f;
+    static constexpr float BulgeHeight = 5.0f;
+    static constexpr float Curvature = 0.1f;
+    static constexpr float BulgeHalfSpan = 2.0f;
+    static constexpr float RimHeight = 8.0f;
+    static constexpr float TopHeight = 9.0f;
+
+    // Profile radius at height z (0 .. TopHeight) of the upright stump.
+    float Radius(float z) const;
+    // The shape's axis direction (unit) and its point at height z.
+    void Axis(float direction[3]) const;
+    void AxisPoint(float z, float point[3]) const;
+};
+
+// `around` meridians, profile samples about `step` apart (normals outward).
+CObjTriMesh MakeBulgeStumpMesh(const BulgeStumpShape& shape, int around, float step);
+// Rings of points about `step` apart over the surface, normals outward.
+CObjPtCloud MakeBulgeStumpCloud(const BulgeStumpShape& shape, float step);
+
 }   // namespace orvena::test

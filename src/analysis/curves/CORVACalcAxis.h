@@ -11,6 +11,7 @@
 //
 // A stack object of one call or command; user-interface thread only.
 
+#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -72,7 +73,9 @@ public:
     // direction's two angles, which it also returns.
     void LogAxisAngles(const float direction[3], float& angle, float& xAngle, float& yAngle);
 
+    // The sections of the last search, or sections given for a fit.
     const std::vector<AxisSection>& Sections() const { return m_Sections; }
+    void SetSections(std::vector<AxisSection> sections) { m_Sections = std::move(sections); }
 
 private:
     void ResetSections();

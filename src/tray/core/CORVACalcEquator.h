@@ -15,6 +15,7 @@
 // A stack object of one command or call; user-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -123,4 +124,14 @@ public:
     uint8_t KeepRadius = 0;
     float TopHeight = 0.0f;
     float BottomHeight = 0.0f;
+
+private:
+    // Both halves of radial plane i of m moved into their slice frames and
+    // stored in slices i and i + m.
+    void StoreHalves(std::vector<CORVAPLInlaySlice>& slices, int i, int m, const float* normal,
+                     std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus);
+    // The fallback's section (sorted first when asked) as the line.
+    int FinishFallback(CObjPtCloud& section, float height, CObjPtCloud& line, bool sort);
+    // The equator viewer (variant 3) with copies of the run's data.
+    void ShowViewer(const CObjPtCloud& work, const std::vector<CORVAPLInlaySlice>& slices, const CObjPtCloud& line);
 };

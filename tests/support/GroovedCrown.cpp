@@ -28,7 +28,7 @@ float Fade(float rho)
     return 0.5f * (1.0f + std::cos(Pi * t));
 }
 
-// The wall from the top's rim down to z = 0 as (radius, height) pairs about
+// The wall from the top's rim down to the bottom as (radius, height) pairs about
 // `step` apart, the rim itself left out.
 std::vector<std::pair<float, float>> WallProfile(float step)
 {
@@ -43,8 +43,8 @@ std::vector<std::pair<float, float>> WallProfile(float step)
         const float t = 0.5f * Pi * static_cast<float>(i) / 200.0f;
         dense.emplace_back(GroovedCrown::TopRadius + a * std::sin(t), wallTop + b * std::cos(t));
     }
-    for (int i = 1; i <= 600; ++i) {
-        const float z = wallTop * (1.0f - static_cast<float>(i) / 600.0f);
+    for (int i = 1; i <= 900; ++i) {
+        const float z = wallTop + (GroovedCrown::BottomHeight - wallTop) * static_cast<float>(i) / 900.0f;
         dense.emplace_back(3.6f + 0.8f * std::sin(Pi * z / 6.0f), z);
     }
     // Resample by arc length.
@@ -65,7 +65,7 @@ std::vector<std::pair<float, float>> WallProfile(float step)
             ++k;
         out.push_back(dense[k]);
     }
-    out.back() = {3.6f, 0.0f};
+    out.back() = dense.back();
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A crown with its occlusal side towards +z, for the fissure tests: a body
-// of revolution about the z axis (radius 3.6 at the open bottom z = 0,
+// of revolution about the z axis (radius 2.8 at the open bottom z = -3,
 // bulging to 4.4 at z = 3, narrowing to about 3.9 at z = 5.2 and rounded
 // over an elliptic shoulder onto a flat top at z = 6 of radius 3.13). Two
 // V-grooves cross on the top at the origin, one along x and one along y:
@@ -11,7 +11,7 @@
 // The top is a square grid mapped onto the disc ring by ring (ring k has
 // 8k points evenly around), so that both groove bottoms run along grid
 // lines; the wall rings share the top's outermost angles. As a mesh (open at
-// z = 0, outward) and as a cloud of the mesh's vertices with their normals.
+// the bottom, outward) and as a cloud of the mesh's vertices with their normals.
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -22,6 +22,7 @@ struct GroovedCrown {
     static constexpr float TopHeight = 6.0f;
     static constexpr float TopRadius = 3.13f;
     static constexpr float BulgeHeight = 3.0f;
+    static constexpr float BottomHeight = -3.0f;
     static constexpr float GrooveDepth = 0.6f;
     static constexpr float GrooveBottomRadius = 0.15f;
     // The grooves have their full depth up to this distance from the axis

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh/resolution/CORVASmoother.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/StandardDialogs.h"
@@ -88,10 +89,10 @@ void ExpectFollowsBothGrooves(const std::vector<CObjPtCloud*>& fissures)
         EXPECT_GT(r, 1.8f);
     for (const CObjPtCloud* f : fissures) {
         for (const CORVAPt& p : f->m_vPoints) {
-            // On the groove floors (the pit at the crossing is 1.2 deep),
+            // On the surface (lifted onto the region's top) in a groove,
             // never on the flat top or the wall.
-            EXPECT_LT(p.z, GroovedCrown::TopHeight - 0.2f);
-            EXPECT_GT(p.z, GroovedCrown::TopHeight - 1.25f);
+            EXPECT_NEAR(p.z, GroovedCrown::TopZ(p.x, p.y), 0.1f);
+            EXPECT_LT(GroovedCrown::TopZ(p.x, p.y), GroovedCrown::TopHeight - 0.05f);
             EXPECT_EQ(p.nx, 0.0f);
             EXPECT_EQ(p.nz, 0.0f);
             EXPECT_EQ(p.colour, CORVAPt::DefaultColour);
@@ -660,6 +661,82 @@ TEST(FissureAreas, WithoutABorderOfTwoMillimetresNothingIsHandedOut)
     EXPECT_EQ(fissures.clouds.size(), 1u);
     EXPECT_TRUE(areas.empty());
     EXPECT_TRUE(borders.clouds.empty());
+}
+
+}   // namespace
+namespace {
+
+// The objects added from `source` (by name) with the status.
+CORVAObject* Added(CORVADoc& doc, const std::string& source, const std::string& status)
+{
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o != nullptr; o = o->GetNext())
+        if (o->GetName() == source && o->GetStatus() == status)
+            return o;
+    return nullptr;
+}
+
+TEST(FissureCommands, CalcFissureAddsAxisEquatorAndMergedFissuresEvenWhenAllAreDropped)
+{
+    ToolDocument tool;
+    tool.CaptureLog();
+    auto* mesh = new CObjTriMesh(MakeGroovedCrownMesh(0.1f));
+    mesh->SetName("CrownMesh");
+    tool.doc.AddObject(nullptr, mesh, 1);
+    auto* cloud = new CObjPtCloud(MakeGroovedCrownCloud(0.06f));
+    cloud->SetName("CrownCloud");
+    tool.doc.AddObject(nullptr, cloud, 1);
+    // Turned over, the grooves lie below the equator's centre.
+    auto* turned = new CObjTriMesh(UpsideDown(MakeGroovedCrownMesh(0.1f)));
+    turned->SetName("Turned");
+    tool.doc.AddObject(nullptr, turned, 1);
+    auto* plate = new CObjTriMesh(StripMesh(10, 10, 0.2f, false));
+    plate->SetName("Plate");
+    tool.doc.AddObject(nullptr, plate, 1);
+    const int before = CountObjects(tool.doc);
+
+    tool.services.ui.ExpectMessage("Could not find fissure in object Plate");
+    CORVACalcFissure().CalcFissure({mesh, plate, cloud, turned});
+    EXPECT_TRUE(tool.services.ui.Done());
+    EXPECT_EQ(tool.services.status.GetText(0), "Ready");
+    EXPECT_EQ(CountObjects(tool.doc), before + 9);
+
+    for (const char* name : {"CrownMesh", "CrownCloud", "Turned"}) {
+        SCOPED_TRACE(name);
+        auto* axis = dynamic_cast<CObjLine*>(Added(tool.doc, name, "Axis"));
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->GetColor(), 0x80FF80u);
+        EXPECT_EQ(axis->GetPointSize(), 2.0f);
+        float a[3], b[3];
+        axis->GetStartPoint(a[0], a[1], a[2]);
+        axis->GetEndPoint(b[0], b[1], b[2]);
+        EXPECT_NEAR(std::hypot(std::hypot(b[0] - a[0], b[1] - a[1]), b[2] - a[2]), 30.0f, 1e-3f);
+        auto* equator = dynamic_cast<CObjPtCloud*>(Added(tool.doc, name, "Equator"));
+        ASSERT_NE(equator, nullptr);
+        EXPECT_GT(equator->GetNumPoints(), 10);
+        EXPECT_EQ(equator->GetColor(), 0x0000FFu);
+        EXPECT_EQ(equator->GetDisplayMode(), 5);
+        EXPECT_EQ(equator->GetPointSize(), 2.0f);
+        EXPECT_EQ(equator->m_cDrawFlags & 6, 6);
+        auto* fissure = dynamic_cast<CObjPtCloud*>(Added(tool.doc, name, "Fissure"));
+        ASSERT_NE(fissure, nullptr);
+        EXPECT_EQ(fissure->GetColor(), 0xFF2020u);
+        EXPECT_EQ(fissure->GetPointSize(), 4.0f);
+        EXPECT_NE(fissure->m_cDrawFlags & 4, 0);
+        if (std::string(name) == "Turned") {
+            EXPECT_EQ(fissure->GetNumPoints(), 0);
+        } else {
+            // The axis runs up through the crown from 20 below to 10 above P.
+            EXPECT_LT(a[2], b[2]);
+            ExpectFollowsBothGrooves({fissure});
+        }
+    }
+    EXPECT_NE(tool.LogText().find("1 of 1 Fissures too low\n"), std::string::npos);
+
+    std::string label;
+    tool.doc.m_Undo.GetLabel(label);
+    EXPECT_EQ(label, "Calc Fissure");
+    tool.doc.m_Undo.Undo();
+    EXPECT_EQ(CountObjects(tool.doc), before);
 }
 
 }   // namespace

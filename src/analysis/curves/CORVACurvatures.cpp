@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -17,11 +18,14 @@
 #include "core/Lapack.h"
 #include "core/SymmetricEigen3.h"
 #include "core/Vec3.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
@@ -204,6 +208,10 @@ struct CORVACurvatures::SectionScratch {
     CObjPtCloud bestNegative;
     float framePositive[9] = {};
     float frameNegative[9] = {};
+    // The refinement of feature points: the best section and its segment
+    // directions.
+    CObjPtCloud bestSection;
+    std::vector<float> segmentDirections;
 };
 
 // One direction of a trace: the triangle to enter next (-1 beyond a border),
@@ -873,4 +881,334 @@ void CORVACurvatures::ShowVertexHeights(const std::vector<CORVAObject*>& selecti
         displays->ShowValues(selection, "Curvature Plot", true, std::move(values));
     else
         orvena::hooks::ReportNotInstalled("Curvature displays");
+}
+
+// ---- feature points ---------------------------------------------------------------------------
+
+void CORVACurvatures::SampleVertices(CObjTriMesh& mesh, CObjPtCloud& samples, float fraction)
+{
+    std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
+    for (size_t t = 0; t < triangles.size(); ++t)
+        triangles[t].tag = static_cast<int32_t>(t);
+    const int first = samples.GetNumPoints();
+    const int count = static_cast<int>(static_cast<float>(mesh.GetNumPoints()) * fraction);
+    CORVAMeshFunc().SampleSurfaceRandom(mesh, samples, first + count);
+    const std::vector<CORVAPt>& points = mesh.m_vPoints;
+    for (size_t i = static_cast<size_t>(first); i < samples.m_vPoints.size(); ++i) {
+        CORVAPt& s = samples.m_vPoints[i];
+        const CORVAMeshTri& t = triangles[static_cast<size_t>(s.tag)];
+        const int32_t corners[3] = {t.i0, t.i1, t.i2};
+        int32_t nearest = corners[0];
+        float best = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const CORVAPt& v = points[static_cast<size_t>(corners[c])];
+            const float d = (v.x - s.x) * (v.x - s.x) + (v.y - s.y) * (v.y - s.y) + (v.z - s.z) * (v.z - s.z);
+            if (c == 0 || d < best) {
+                best = d;
+                nearest = corners[c];
+            }
+        }
+        s.tag = nearest;
+    }
+}
+
+int CORVACurvatures::PreciseFeaturePoint(CObjTriMesh& mesh, CORVAPt& point, int vertex, int nSections, float length,
+                                         float* direction, float* planeNormal, float& meanCurvature)
+{
+    mesh.EnsureMeshEdges();
+    mesh.GetAverageEdgeLength();
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
+    if (grid == nullptr)
+        return -1;
+    SectionScratch scratch;
+    int32_t counters[kCounters] = {};
+    const int result = PreciseFeaturePoint(mesh, *grid, point, vertex, nSections, length, direction, planeNormal,
+                                           meanCurvature, scratch, counters);
+    InitError += counters[kInit];
+    SliceError += counters[kSlice];
+    Len1Error += counters[kLen1];
+    Len2Error += counters[kLen2];
+    CalcError += counters[kCalc];
+    return result;
+}
+
+// The best section Q0 … Qm lies in its local frame (x across the section
+// plane, y along the tangent, z along the vertex normal). Of its segment
+// directions e_j the pair j < k with the smallest angle between -e_j and e_k
+// bends most sharply against each other; the lines through Q_j along e_j
+// and through Q_k along -e_k meet at the fold's apex, and (e_j - e_k) / 2 is
+// its bisector (out of the material at a ridge, into it at a groove).
+int CORVACurvatures::PreciseFeaturePoint(CObjTriMesh& mesh, const CORVAMeshGrid& grid, CORVAPt& point, int vertex,
+                                         int nSections, float length, float* direction, float* planeNormal,
+                                         float& meanCurvature, SectionScratch& scratch, int32_t* counters)
+{
+    CSectionCurvature record;
+    int validSections = 0;
+    CObjPtCloud& best = scratch.bestSection;
+    float frame[9] = {};
+    float S[3] = {};
+    if (ComputeSectionCurvature(mesh, vertex, nSections, length, record, validSections, &best, frame, S, scratch,
+                                counters) != 0)
+        return -1;
+    const std::vector<CORVAPt>& Q = best.m_vPoints;
+    if (Q.size() < 3)
+        return -1;
+    const size_t segments = Q.size() - 1;
+    std::vector<float>& e = scratch.segmentDirections;
+    e.resize(3 * segments);
+    for (size_t j = 0; j < segments; ++j) {
+        float* d = &e[3 * j];
+        d[0] = Q[j + 1].x - Q[j].x;
+        d[1] = Q[j + 1].y - Q[j].y;
+        d[2] = Q[j + 1].z - Q[j].z;
+        m_pMathCore->Normalize(d[0], d[1], d[2]);
+    }
+    float smallest = 2.0f * kPi;
+    size_t J = 0, K = 0;
+    for (size_t j = 0; j < segments; ++j) {
+        const float back[3] = {-e[3 * j], -e[3 * j + 1], -e[3 * j + 2]};
+        for (size_t k = j + 1; k < segments; ++k) {
+            const float angle = m_pMathCore->AngleBetweenVectors(back, &e[3 * k]);
+            if (angle < smallest) {
+                smallest = angle;
+                J = j;
+                K = k;
+            }
+        }
+    }
+    if (K == 0)
+        return -1;
+    const float* ej = &e[3 * J];
+    const float* ek = &e[3 * K];
+    const float P1[2] = {Q[J].y, Q[J].z};
+    const float D1[2] = {ej[1], ej[2]};
+    const float P2[2] = {Q[K].y, Q[K].z};
+    const float D2[2] = {-ek[1], -ek[2]};
+    float apex[2];
+    m_pMathCore->IntersectLines2D(P1, D1, P2, D2, apex);
+    // Parallel flanks have no apex.
+    if (!std::isfinite(apex[0]) || !std::isfinite(apex[1]))
+        return -1;
+    float by = (ej[1] - ek[1]) / 2.0f;
+    float bz = (ej[2] - ek[2]) / 2.0f;
+    const float bl = std::sqrt(by * by + bz * bz);
+    // Without a bisector there is no direction to look for the mesh in.
+    if (!(bl > 0.0f))
+        return -1;
+    by /= bl;
+    bz /= bl;
+
+    CORVAPt local = point;
+    local.x = 0.0f;
+    local.y = apex[0];
+    local.z = apex[1];
+    local.nx = 0.0f;
+    local.ny = by;
+    local.nz = bz;
+    CORVAPt refined;
+    scratch.cloudFunc.TransformPoint(local, refined, frame, S);
+    const auto rotate = [&frame](float x, float y, float z, float* out) {
+        out[0] = frame[0] * x + frame[1] * y + frame[2] * z;
+        out[1] = frame[3] * x + frame[4] * y + frame[5] * z;
+        out[2] = frame[6] * x + frame[7] * y + frame[8] * z;
+    };
+    float across[3], normal[3];
+    rotate(0.0f, -bz, by, across);
+    rotate(1.0f, 0.0f, 0.0f, normal);
+
+    const float start[3] = {refined.x, refined.y, refined.z};
+    const float down[3] = {-refined.nx, -refined.ny, -refined.nz};
+    int triangle = -1;
+    float hit[3];
+    const float distance = grid.IntersectRay(start, down, triangle, hit, nullptr);
+    if (triangle < 0 || !(distance <= length / 2.0f))
+        return -1;
+    refined.x = hit[0];
+    refined.y = hit[1];
+    refined.z = hit[2];
+    point = refined;
+    std::memcpy(direction, across, sizeof across);
+    std::memcpy(planeNormal, normal, sizeof normal);
+    meanCurvature = record.mean;
+    return 0;
+}
+
+namespace {
+
+// Samples per thread from which another thread pays for the 4-section
+// estimates; the 72-section refinement pays from a few points.
+constexpr size_t kSelectionGrain = 64;
+constexpr size_t kRefinementGrain = 4;
+
+}   // namespace
+
+int CORVACurvatures::FindFeaturePoints(CObjTriMesh& mesh, float samplingRadius, float convexThreshold,
+                                       float concaveThreshold, CObjPtCloud& features, std::vector<float>& directions,
+                                       std::vector<float>& planeNormals, std::vector<float>& curvatures)
+{
+    constexpr int kCoarseSections = 4;
+    constexpr int kFineSections = 72;
+    constexpr float kSectionLength = 0.8f;
+    orvena::platform::WaitCursor wait;
+    ScopedStatusText status(m_pApp, "Calculating feature points...");
+    mesh.EnsureMeshEdges();
+    // Filled here once, so that the threads only read the cached value.
+    mesh.GetAverageEdgeLength();
+
+    const auto sampleStart = std::chrono::steady_clock::now();
+    CObjPtCloud samples;
+    SampleVertices(mesh, samples, 0.05f);
+    const double sampleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sampleStart).count();
+    const int sampleCount = samples.GetNumPoints();
+    const int vertexCount = mesh.GetNumPoints();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Sampling: %d/%d = %3.1f%%, %.2f sec\n", sampleCount, vertexCount,
+                              vertexCount > 0 ? 100.0 * sampleCount / vertexCount : 0.0, sampleSeconds);
+
+    // The 4-section estimate of every sample's vertex; the candidates are
+    // appended afterwards in sample order.
+    int slot = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    enum : uint8_t { kConvex = 1, kConcave = 2 };
+    std::vector<uint8_t> kinds(static_cast<size_t>(sampleCount), 0);
+    {
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(sampleCount), kSelectionGrain);
+        std::vector<int32_t> counters(static_cast<size_t>(threads) * kCounters, 0);
+        LoopProgress progress(m_pApp);
+#pragma omp parallel num_threads(threads)
+        {
+            const int thread = omp_get_thread_num();
+            int begin = 0, end = 0;
+            Share(sampleCount, omp_get_num_threads(), thread, begin, end);
+            SectionScratch scratch;
+            int32_t* mine = counters.data() + static_cast<size_t>(thread) * kCounters;
+            for (int i = begin; i < end; ++i) {
+                if (thread == 0)
+                    progress.At(i, end);
+                const int v = samples.m_vPoints[static_cast<size_t>(i)].tag;
+                CSectionCurvature record;
+                int validSections = 0;
+                if (ComputeSectionCurvature(mesh, v, kCoarseSections, kSectionLength, record, validSections, nullptr,
+                                            nullptr, nullptr, scratch, mine) != 0 ||
+                    validSections != kCoarseSections)
+                    continue;
+                uint8_t kind = 0;
+                if (record.maxPositive > convexThreshold)
+                    kind |= kConvex;
+                if (record.minNegative < concaveThreshold)
+                    kind |= kConcave;
+                kinds[static_cast<size_t>(i)] = kind;
+            }
+        }
+        for (int k = 0; k < threads; ++k) {
+            const int32_t* c = counters.data() + static_cast<size_t>(k) * kCounters;
+            InitError += c[kInit];
+            SliceError += c[kSlice];
+            Len1Error += c[kLen1];
+            Len2Error += c[kLen2];
+            CalcError += c[kCalc];
+        }
+    }
+    CObjPtCloud convex, concave;
+    for (int i = 0; i < sampleCount; ++i) {
+        const uint8_t kind = kinds[static_cast<size_t>(i)];
+        if (kind == 0)
+            continue;
+        const int v = samples.m_vPoints[static_cast<size_t>(i)].tag;
+        CORVAPt copy = mesh.m_vPoints[static_cast<size_t>(v)];
+        copy.tag = v;
+        if (kind & kConvex)
+            convex.AddPoint(copy);
+        if (kind & kConcave)
+            concave.AddPoint(copy);
+    }
+    if (m_pApp)
+        m_pApp->SetProgress(0);
+
+    // Space sampling keeps the seeds themselves, their normals and their
+    // tags (the vertex indices), which go to the index list.
+    CORVAPtCloudFunc cloudFunc;
+    std::vector<int32_t> vertexOf;
+    CObjPtCloud combined, concaveSampled;
+    convex.ComputeBoundingBox();
+    cloudFunc.SpaceSample(convex, combined, samplingRadius, 0, 0);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Convex Points 1: %d of %d\n", combined.GetNumPoints(), convex.GetNumPoints());
+    for (CORVAPt& p : combined.m_vPoints) {
+        vertexOf.push_back(p.tag);
+        p.tag = 1;
+    }
+    concave.ComputeBoundingBox();
+    cloudFunc.SpaceSample(concave, concaveSampled, samplingRadius, 0, 0);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Concave Points 2: %d of %d\n", concaveSampled.GetNumPoints(), concave.GetNumPoints());
+    for (CORVAPt& p : concaveSampled.m_vPoints) {
+        vertexOf.push_back(p.tag);
+        p.tag = 0;
+        combined.AddPoint(p);
+    }
+
+    if (m_pMonitor) {
+        m_pMonitor->StopTimer(slot, "Calculating curvatures");
+        slot = m_pMonitor->StartTimer();
+    }
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
+    status.Set("Precising feature points...");
+    const int combinedCount = combined.GetNumPoints();
+    directions.reserve(directions.size() + 3 * static_cast<size_t>(combinedCount));
+    planeNormals.reserve(planeNormals.size() + 3 * static_cast<size_t>(combinedCount));
+    curvatures.reserve(curvatures.size() + static_cast<size_t>(combinedCount));
+
+    // Every point refined on its own; the accepted ones appended in order.
+    struct Refined {
+        int result = -1;
+        float direction[3] = {};
+        float planeNormal[3] = {};
+        float mean = 0.0f;
+    };
+    std::vector<Refined> refined(static_cast<size_t>(combinedCount));
+    if (grid != nullptr && combinedCount > 0) {
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(combinedCount), kRefinementGrain);
+        std::vector<int32_t> counters(static_cast<size_t>(threads) * kCounters, 0);
+#pragma omp parallel num_threads(threads)
+        {
+            const int thread = omp_get_thread_num();
+            int begin = 0, end = 0;
+            Share(combinedCount, omp_get_num_threads(), thread, begin, end);
+            SectionScratch scratch;
+            int32_t* mine = counters.data() + static_cast<size_t>(thread) * kCounters;
+            for (int i = begin; i < end; ++i) {
+                Refined& r = refined[static_cast<size_t>(i)];
+                r.result = PreciseFeaturePoint(mesh, *grid, combined.m_vPoints[static_cast<size_t>(i)],
+                                               vertexOf[static_cast<size_t>(i)], kFineSections, kSectionLength,
+                                               r.direction, r.planeNormal, r.mean, scratch, mine);
+            }
+        }
+        for (int k = 0; k < threads; ++k) {
+            const int32_t* c = counters.data() + static_cast<size_t>(k) * kCounters;
+            InitError += c[kInit];
+            SliceError += c[kSlice];
+            Len1Error += c[kLen1];
+            Len2Error += c[kLen2];
+            CalcError += c[kCalc];
+        }
+    }
+    int accepted = 0;
+    for (int i = 0; i < combinedCount; ++i) {
+        const Refined& r = refined[static_cast<size_t>(i)];
+        if (r.result != 0)
+            continue;
+        ++accepted;
+        features.AddPoint(combined.m_vPoints[static_cast<size_t>(i)]);
+        directions.insert(directions.end(), r.direction, r.direction + 3);
+        planeNormals.insert(planeNormals.end(), r.planeNormal, r.planeNormal + 3);
+        curvatures.push_back(r.mean);
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Precised curvature points: %d of %d\n", accepted, combinedCount);
+    features.ComputeBoundingBox();
+    if (m_pMonitor)
+        m_pMonitor->StopTimer(slot, "Precising");
+    return 0;
 }

@@ -20,8 +20,10 @@
 
 #include "core/CORVABase.h"
 
+class CORVAMeshGrid;
 class CORVAObject;
 class CObjPtCloud;
+class CORVAPt;
 class CObjTriMesh;
 class CORVAPtCloudFunc;
 
@@ -127,6 +129,41 @@ public:
     // height. -1 (values emptied) for a mesh without vertices.
     int NormalizeHeights(const CObjTriMesh& mesh, std::vector<float>& values);
 
+    // ---- feature points -------------------------------------------------------------
+
+    // The sharply convex and concave places of the mesh (ridges, cusps,
+    // grooves): 4-section estimates at random vertices (5 % of them) whose
+    // maxPositive exceeds convexThreshold or whose minNegative lies below
+    // concaveThreshold (1/mm) are space-sampled at samplingRadius (mm) and
+    // each moved onto the apex of its fold by PreciseFeaturePoint (72
+    // sections of 0.8 mm). Appends per accepted point, convex ones first,
+    // the point (normal the fold's bisector, tag 1 convex, 0 concave) to
+    // features, 3 floats of the direction across the fold to directions, 3
+    // of its section plane's normal to planeNormals and its mean curvature to
+    // curvatures. Leaves the triangle tags at their own indices and the
+    // triangle grid of 3 × the average edge length cached. The estimates run
+    // on several threads from a size where that pays; the results do not
+    // depend on the thread count. Always 0.
+    int FindFeaturePoints(CObjTriMesh& mesh, float samplingRadius, float convexThreshold, float concaveThreshold,
+                          CObjPtCloud& features, std::vector<float>& directions, std::vector<float>& planeNormals,
+                          std::vector<float>& curvatures);
+    // trunc(vertex count × fraction) area-weighted random surface points
+    // (the same ones on every run) appended to samples, each tagged with the
+    // index of the vertex of its triangle nearest to it (of equals the
+    // triangle's first); the triangle tags are set to their own indices.
+    void SampleVertices(CObjTriMesh& mesh, CObjPtCloud& samples, float fraction);
+    // Moves point onto the apex of the sharpest fold of the vertex's best
+    // section (n sections of the length R) and onto the mesh below it: the
+    // normal becomes the fold's bisector, direction (3 floats) the unit
+    // direction across the fold, planeNormal (3 floats) the section plane's
+    // normal, meanCurvature the vertex's mean section curvature; colour and
+    // tag stay. 0 when refined; -1, point unchanged, when the vertex has no
+    // best section of two segments, the fold has no apex or the mesh is not
+    // hit within R / 2 under it. Needs the adjacency and the triangle grid of
+    // 3 × the average edge length.
+    int PreciseFeaturePoint(CObjTriMesh& mesh, CORVAPt& point, int vertex, int nSections, float length,
+                            float* direction, float* planeNormal, float& meanCurvature);
+
     // ---- commands ----------------------------------------------------------------------
 
     // "Curvature Plot": asks for the number and length of the sections, runs
@@ -150,6 +187,9 @@ private:
     int ComputeSectionCurvature(CObjTriMesh& mesh, int vertex, int nSections, float length, CSectionCurvature& record,
                                 int& validSections, CObjPtCloud* bestSection, float* bestFrame, float* startPoint,
                                 SectionScratch& scratch, int32_t* counters);
+    int PreciseFeaturePoint(CObjTriMesh& mesh, const CORVAMeshGrid& grid, CORVAPt& point, int vertex, int nSections,
+                            float length, float* direction, float* planeNormal, float& meanCurvature,
+                            SectionScratch& scratch, int32_t* counters);
     int StepSection(CObjTriMesh& mesh, SectionWalk& walk, const float* startPoint, const float* planeNormal,
                     float squaredLength, std::vector<float>& points);
 };

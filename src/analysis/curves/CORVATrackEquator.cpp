@@ -1,5 +1,9 @@
 #include "analysis/curves/CORVATrackEquator.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "objects/CObjPtCloud.h"
 #include "prepline/detection/PLTrackerSupport.h"
 
 CORVATrackEquator::CORVATrackEquator() = default;
@@ -27,8 +31,262 @@ void CORVATrackEquator::ReverseSliceOrder()
     }
 }
 
+// The graph search measures closeness by heights only (the prediction's y)
+// and steps onto candidates of kind 2 and more.
+void CORVATrackEquator::SetPassParameters(int pass)
+{
+    m_fMaxDistance = pass == 1 ? 0.6f : 1.5f;
+    m_fDistanceScale = 0.5f;
+    m_fExtrapolation = 0.5f;
+    m_fClosenessWeight = 0.8f;
+    m_nLookAhead = pass == 1 ? 3 : 25;
+    m_nStartCount = pass == 1 ? 8 : 4;
+    m_bPlanarDistance = false;
+    m_bGapCandidatesOnly = false;
+    m_nMinStepScore = 2;
+}
+
+float CORVATrackEquator::StepScore(const CORVAPt& candidate, float height) const
+{
+    const float d = std::fabs(candidate.y - height);
+    if (d > m_fMaxDistance)
+        return -1.0f;
+    const float t = std::min(1.0f, d / m_fDistanceScale);
+    return 10.0f * (1.0f - t * t);
+}
+
+float CORVATrackEquator::ClosingScore(const std::vector<CORVAPt*>& points) const
+{
+    const size_t n = points.size();
+    if (n < 2)
+        return -1.0f;
+    const float y0 = points[0]->y;
+    const float ym = points[n - 2]->y;
+    const float yl = points[n - 1]->y;
+    const float s1 = StepScore(*points[0], yl + m_fExtrapolation * (yl - ym));
+    const float s2 = StepScore(*points[1], y0);
+    const float s3 = StepScore(*points[1], y0 + m_fExtrapolation * (y0 - yl));
+    if (s1 < 0.0f || s2 < 0.0f || s3 < 0.0f)
+        return -1.0f;
+    return m_fClosenessWeight * (s1 - s2 + s3);
+}
+
+void CORVATrackEquator::CollectStartPoints(const CORVAPLInlaySlice& slice, std::vector<CORVAPt*>& points,
+                                           std::vector<float>& weights)
+{
+    points.clear();
+    weights.clear();
+    if (!slice.Candidates)
+        return;
+    std::vector<CORVAPt>& candidates = slice.Candidates->m_vPoints;
+    const size_t n = std::min(candidates.size(), slice.CandidateKinds.size());
+    for (size_t i = 0; i < n; ++i)
+        if (slice.CandidateKinds[i] >= 5) {
+            points.push_back(&candidates[i]);
+            weights.push_back((1.0f - m_fClosenessWeight) * static_cast<float>(slice.CandidateKinds[i]));
+        }
+}
+
+bool CORVATrackEquator::FindBestPL(int a, std::vector<CORVAPt*>& path, float& total)
+{
+    const int n = NumSlices();
+    bool rated = false;
+    float best = 0.0f;
+    for (const auto& node : m_vLevels[static_cast<size_t>(a)].nodes)
+        for (size_t j = 0; j < node->weights.size(); ++j) {
+            float w = node->weights[j];
+            if (w < 0.0f)
+                continue;
+            std::vector<CORVAPt*> points = TracePath(a, *node, static_cast<int>(j));
+            if (a + 1 == n) {
+                const float closing = ClosingScore(points);
+                if (closing < 0.0f)
+                    continue;
+                w += closing;
+            }
+            if (!rated || w > best) {
+                rated = true;
+                best = w;
+                path = std::move(points);
+            }
+        }
+    if (!rated || best < 0.0f)
+        return false;
+    total = best;
+    return true;
+}
+
+bool CORVATrackEquator::TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path,
+                                       float& total)
+{
+    const int last = BuildLevels(start, point, weight);
+    if (last == 0)
+        return false;
+    if (!FindBestPL(last, path, total)) {
+        Log("FindBestPL failed!\n");
+        return false;
+    }
+    return true;
+}
+
+void CORVATrackEquator::TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts)
+{
+    const int n = NumSlices();
+    m_vBridgePoints.reserve(20 * static_cast<size_t>(n));
+    parts.reserve(parts.size() + 2 * static_cast<size_t>(m_nStartCount));
+    std::vector<int> starts;
+    for (int m = 0; m < m_nStartCount; ++m)
+        starts.push_back(m * (n / m_nStartCount));
+    const auto trackStart = [&](int slice, bool reverse, int reportedSlice) {
+        std::vector<CORVAPt*> points;
+        std::vector<float> weights;
+        CollectStartPoints(EquatorSlice(slice), points, weights);
+        Log(reverse ? "Tracking backward from %d with %d startpoints\n"
+                    : "Tracking forward from %d with %d startpoints\n",
+            slice, static_cast<int>(points.size()));
+        for (size_t p = 0; p < points.size(); ++p) {
+            m_vLevels.clear();
+            m_vLevels.resize(static_cast<size_t>(n));
+            ResetCandidateTags();
+            std::vector<CORVAPt*> path;
+            float total = 0.0f;
+            if (TrackFromPoint(slice, points[p], weights[p], path, total))
+                parts.push_back(MakeTrackPart(path, total, reverse, reportedSlice, n));
+            m_vBridgePoints.clear();
+        }
+    };
+    for (const int s : starts)
+        trackStart(s, false, s);
+    ReverseSliceOrder();
+    Log("***Reverse direction***\n");
+    for (const int s : starts)
+        trackStart(n - s - 1, true, s);
+    ReverseSliceOrder();
+    m_vLevels.clear();
+}
+
+int CORVATrackEquator::BestPart(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const
+{
+    const int n = NumSlices();
+    int best = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TrackPart& part = *parts[i];
+        if ((completeOnly ? part.length != n : part.length > n) || !(part.weight > -1.0f))
+            continue;
+        if (HeightExtent(part.points) > MaximumHeightSpan)
+            continue;
+        if (best < 0 || part.weight > parts[static_cast<size_t>(best)]->weight)
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+void CORVATrackEquator::ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const
+{
+    ConnectTrackParts(parts, NumSlices());
+}
+
+void CORVATrackEquator::FillGap(TrackPart& part)
+{
+    const int n = NumSlices();
+    const int count = n - part.length;
+    if (count > 0 && !part.points.empty()) {
+        const float a = part.points.back().y;
+        const float b = part.points.front().y;
+        for (int i = 1; i <= count; ++i) {
+            const float e = a + (b - a) * static_cast<float>(i) / static_cast<float>(count + 1);
+            CORVAPt p;
+            CORVAPLTracking2::ProfileXAtHeight(EquatorSlice(part.endSlice + i).Polyline.get(), e, p.x, p.z);
+            p.y = e;
+            part.points.push_back(p);
+        }
+    }
+    Log("Filled from %d to %d\n", (part.endSlice + 1) % n, (part.endSlice + std::max(count, 0)) % n);
+    part.length = n;
+}
+
+void CORVATrackEquator::PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts)
+{
+    PublishTrackParts(m_pApp, parts, NumSlices(), [this](int slice, const float*& rotation, const float*& translation) {
+        const CORVAPLInlaySlice& s = EquatorSlice(slice);
+        rotation = s.Rotation;
+        translation = s.Translation;
+    });
+}
+
+void CORVATrackEquator::PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts)
+{
+    const int n = NumSlices();
+    for (int i = 0; i < n; ++i) {
+        CORVAPLInlaySlice& slice = (*m_pEquatorSlices)[static_cast<size_t>(i)];
+        if (!slice.Candidates)
+            slice.Candidates = std::make_unique<CObjPtCloud>();
+        slice.Candidates->Clear();
+        slice.CandidateKinds.clear();
+        const std::vector<CORVAPt> points = CollectPartPoints(parts, i, n);
+        size_t outermost = 0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            slice.Candidates->AddPoint(points[k]);
+            slice.CandidateKinds.push_back(2);
+            if (points[k].x > points[outermost].x)
+                outermost = k;
+        }
+        if (!points.empty())
+            slice.CandidateKinds[outermost] = 5;
+    }
+    parts.clear();
+}
+
+void CORVATrackEquator::WritePart(const TrackPart& part)
+{
+    for (int k = 0; k < part.length && k < static_cast<int>(part.points.size()); ++k)
+        EquatorSlice(part.startSlice + k).TrackPoint = part.points[static_cast<size_t>(k)];
+    if (part.reverse)
+        Log("***Best equator starts at %d (reverse), weight: %.3f\n", part.startSlice, part.weight);
+    else
+        Log("***Best equator starts at %d, weight: %.3f\n", part.startSlice, part.weight);
+}
+
 int CORVATrackEquator::TrackEquator(std::vector<CORVAPLInlaySlice>& slices)
 {
     m_pEquatorSlices = &slices;
-    return -1;
+    const int n = NumSlices();
+    // The closing step needs two points.
+    if (n < 2)
+        return -1;
+    std::vector<std::unique_ptr<TrackPart>> parts;
+
+    SetPassParameters(1);
+    TrackParts(parts);
+    Log("\nTracking pass 1:\n");
+    LogParts(parts);
+    if (const int complete = BestPart(parts, true); complete >= 0) {
+        WritePart(*parts[static_cast<size_t>(complete)]);
+        return 0;
+    }
+    ConnectParts(parts);
+    std::erase_if(parts, [](const std::unique_ptr<TrackPart>& part) { return part->length < MinimumPartLength; });
+    Log("Pass1, connected and filtered:\n");
+    LogParts(parts);
+    PublishParts(parts);
+    PreparePass2(parts);
+
+    SetPassParameters(2);
+    TrackParts(parts);
+    Log("\nTracking pass 2:\n");
+    LogParts(parts);
+    if (const int complete = BestPart(parts, true); complete >= 0) {
+        WritePart(*parts[static_cast<size_t>(complete)]);
+        return 0;
+    }
+    ConnectParts(parts);
+    Log("Pass2, connected:\n");
+    LogParts(parts);
+    const int best = BestPart(parts, false);
+    if (best < 0 || parts[static_cast<size_t>(best)]->length < MinimumFinalLength)
+        return -1;
+    TrackPart& part = *parts[static_cast<size_t>(best)];
+    FillGap(part);
+    WritePart(part);
+    return 0;
 }

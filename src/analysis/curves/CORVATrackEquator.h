@@ -56,8 +56,12 @@ public:
     // Every slice's candidates become the parts' distinct points there, kind
     // 2, the one with the largest x kind 5; the parts are freed.
     void PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts);
-    // Largest minus smallest y of the points; -1 for none.
-    static float HeightExtent(const std::vector<CORVAPt>& points);
+    // Closeness of a candidate to a predicted height h: -1 when |y - h| >
+    // maxDistance, else 10 (1 - min(1, |y - h| / distanceScale)^2).
+    float StepScore(const CORVAPt& candidate, float height) const;
+    // The rating of the closure of a complete line (heights only); -1 when
+    // one of its three steps is out of reach.
+    float ClosingScore(const std::vector<CORVAPt*>& points) const;
 
     std::vector<CORVAPLInlaySlice>* m_pEquatorSlices = nullptr;
     int32_t m_nStartCount = 8;
@@ -79,6 +83,5 @@ private:
     bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
     bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
     void CollectStartPoints(const CORVAPLInlaySlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
-    void LogParts(const std::vector<std::unique_ptr<TrackPart>>& parts) const;
     void WritePart(const TrackPart& part);
 };

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
-#include <tuple>
 
-#include "core/CORVAApp.h"
-#include "core/CSharedData.h"
 #include "objects/CObjPtCloud.h"
-#include "pointcloud/CORVAPtCloudFunc.h"
 
 CORVAPLTracking2::CORVAPLTracking2() = default;
 CORVAPLTracking2::~CORVAPLTracking2() = default;
@@ -26,12 +21,7 @@ void CORVAPLTracking2::SetPassParameters(int pass)
     m_bGapCandidatesOnly = false;
 }
 
-bool CORVAPLTracking2::Covers(const TrackPart& part, int s) const
-{
-    const int n = NumSlices();
-    return (part.startSlice <= s && s < part.startSlice + part.length) ||
-           (part.startSlice <= n + s && n + s < part.startSlice + part.length);
-}
+bool CORVAPLTracking2::Covers(const TrackPart& part, int s) const { return TrackPartCovers(part, s, NumSlices()); }
 
 void CORVAPLTracking2::CollectStartPoints(const CORVAPLSlice& slice, std::vector<CORVAPt*>& points,
                                           std::vector<float>& weights)
@@ -87,18 +77,7 @@ bool CORVAPLTracking2::FindBestPL(int a, std::vector<CORVAPt*>& path, float& tot
 bool CORVAPLTracking2::TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path,
                                       float& total)
 {
-    auto node = std::make_unique<TrackNode>();
-    node->point = point;
-    node->weights.push_back(weight);
-    node->predecessors.push_back(-1);
-    m_vLevels[0].nodes.push_back(std::move(node));
-    const int n = NumSlices();
-    int last = 0;
-    for (int L = 1; L < n; ++L) {
-        if (!AddGraphLevel(start, L))
-            break;
-        last = L;
-    }
+    const int last = BuildLevels(start, point, weight);
     if (last == 0)
         return false;
     if (!FindBestPL(last, path, total)) {
@@ -131,24 +110,9 @@ void CORVAPLTracking2::TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts
             ResetCandidateTags();
             std::vector<CORVAPt*> path;
             float total = 0.0f;
-            if (TrackFromPoint(slice, points[p], weights[p], path, total)) {
-                auto part = std::make_unique<TrackPart>();
-                part->length = static_cast<int32_t>(path.size());
-                part->weight = startSlice >= 0 && startIndex == 0 ? -total : total;
-                part->reverse = reverse;
-                if (reverse) {
-                    part->endSlice = reportedSlice;
-                    part->startSlice = (n + reportedSlice - part->length + 1) % n;
-                    for (auto it = path.rbegin(); it != path.rend(); ++it)
-                        part->points.push_back(**it);
-                } else {
-                    part->startSlice = reportedSlice;
-                    part->endSlice = (reportedSlice + part->length - 1) % n;
-                    for (const CORVAPt* q : path)
-                        part->points.push_back(*q);
-                }
-                parts.push_back(std::move(part));
-            }
+            if (TrackFromPoint(slice, points[p], weights[p], path, total))
+                parts.push_back(MakeTrackPart(path, startSlice >= 0 && startIndex == 0 ? -total : total, reverse,
+                                              reportedSlice, n));
             m_vBridgePoints.clear();
         }
     };
@@ -178,35 +142,7 @@ void CORVAPLTracking2::ClearPartsAtStart(std::vector<std::unique_ptr<TrackPart>>
 
 void CORVAPLTracking2::ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const
 {
-    const int n = NumSlices();
-    size_t f = 0;
-    while (f < parts.size() && !parts[f]->reverse)
-        ++f;
-    if (f == parts.size() || f == 0)
-        return;
-    for (size_t k = 0; k < f; ++k) {
-        TrackPart& forward = *parts[k];
-        if (forward.length == n)
-            continue;
-        for (size_t l = f; l < parts.size(); ++l) {
-            TrackPart& backward = *parts[l];
-            if (backward.length == n || backward.endSlice != forward.startSlice)
-                continue;
-            const CORVAPt& a = backward.points.back();
-            const CORVAPt& b = forward.points.front();
-            const float d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-            if (d > 0.00001f || backward.length + forward.length - 1 > n)
-                continue;
-            std::vector<CORVAPt> joined = backward.points;
-            joined.insert(joined.end(), forward.points.begin() + 1, forward.points.end());
-            forward.points = std::move(joined);
-            forward.length = backward.length + forward.length - 1;
-            forward.startSlice = backward.startSlice;
-            forward.weight += backward.weight;
-            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(l));
-            break;
-        }
-    }
+    ConnectTrackParts(parts, NumSlices());
 }
 
 void CORVAPLTracking2::ProfileXAtHeight(const CObjPtCloud* profile, float e, float& x, float& z)
@@ -252,27 +188,11 @@ void CORVAPLTracking2::FillGap(TrackPart& part)
 
 void CORVAPLTracking2::PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts)
 {
-    if (m_pApp == nullptr)
-        return;
-    CSharedData& store = m_pApp->m_SharedData;
-    store.Clear();
-    CORVAPtCloudFunc cloudFunc;
-    for (const auto& part : parts) {
-        auto record = std::make_unique<SharedTrackPart>();
-        record->id = part->startSlice;
-        record->kind = 1;
-        record->value = part->weight;
-        auto cloud = std::make_unique<CObjPtCloud>();
-        cloud->ReservePoints(part->length);
-        for (size_t k = 0; k < part->points.size(); ++k) {
-            const CORVAPLSlice& slice = Slice(part->startSlice + static_cast<int>(k));
-            CORVAPt model;
-            cloudFunc.TransformPointInverse(part->points[k], model, slice.SliceRotation, slice.SliceTranslation);
-            cloud->AddPoint(model);
-        }
-        record->cloud = std::move(cloud);
-        store.m_vTrackParts.push_back(std::move(record));
-    }
+    PublishTrackParts(m_pApp, parts, NumSlices(), [this](int slice, const float*& rotation, const float*& translation) {
+        const CORVAPLSlice& s = Slice(slice);
+        rotation = s.SliceRotation;
+        translation = s.SliceTranslation;
+    });
 }
 
 void CORVAPLTracking2::PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts)
@@ -284,17 +204,7 @@ void CORVAPLTracking2::PreparePass2(std::vector<std::unique_ptr<TrackPart>>& par
             slice.CandidateCloud = std::make_unique<CObjPtCloud>();
         slice.CandidateCloud->Clear();
         slice.CandidateLabels.clear();
-        const auto order = [](const CORVAPt& l, const CORVAPt& r) {
-            return std::tie(l.x, l.y, l.z) < std::tie(r.x, r.y, r.z);
-        };
-        std::set<CORVAPt, decltype(order)> points(order);
-        for (const auto& part : parts)
-            if (Covers(*part, i)) {
-                const size_t index = static_cast<size_t>((n + i - part->startSlice) % n);
-                if (index < part->points.size())
-                    points.insert(part->points[index]);
-            }
-        for (const CORVAPt& p : points) {
+        for (const CORVAPt& p : CollectPartPoints(parts, i, n)) {
             slice.CandidateCloud->AddPoint(p);
             slice.CandidateLabels.push_back(9);
         }
@@ -314,16 +224,6 @@ int CORVAPLTracking2::BestPartIndex(const std::vector<std::unique_ptr<TrackPart>
             best = static_cast<int>(i);
     }
     return best;
-}
-
-void CORVAPLTracking2::LogParts(const std::vector<std::unique_ptr<TrackPart>>& parts) const
-{
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const TrackPart& p = *parts[i];
-        Log("Part %d: Start: %d, End: %d, Length: %d, Weight: %f\n", static_cast<int>(i + 1), p.startSlice, p.endSlice,
-            p.length, p.weight);
-    }
-    Log("\n");
 }
 
 void CORVAPLTracking2::WritePart(const TrackPart& part)

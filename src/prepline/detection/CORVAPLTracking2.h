@@ -19,16 +19,7 @@
 #include <vector>
 
 #include "prepline/detection/CPLGraphSearch.h"
-
-// A partial line: point k belongs to slice (startSlice + k) mod N.
-struct TrackPart {
-    int32_t startSlice = 0;
-    int32_t endSlice = 0;
-    int32_t length = 0;
-    float weight = 0.0f;
-    bool reverse = false;
-    std::vector<CORVAPt> points;
-};
+#include "prepline/detection/PLTrackParts.h"
 
 class CORVAPLTracking2 : public CPLGraphSearch {
 public:
@@ -77,6 +68,5 @@ private:
     bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
     bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
     void CollectStartPoints(const CORVAPLSlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
-    void LogParts(const std::vector<std::unique_ptr<TrackPart>>& parts) const;
     void WritePart(const TrackPart& part);
 };

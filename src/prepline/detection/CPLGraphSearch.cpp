@@ -238,6 +238,33 @@ bool CPLGraphSearch::AddGraphLevel(int start, int L)
     return !level.nodes.empty();
 }
 
+int CPLGraphSearch::BuildLevels(int start, CORVAPt* point, float weight)
+{
+    auto node = std::make_unique<TrackNode>();
+    node->point = point;
+    node->weights.push_back(weight);
+    node->predecessors.push_back(-1);
+    m_vLevels[0].nodes.push_back(std::move(node));
+    const int n = NumSlices();
+    int last = 0;
+    for (int L = 1; L < n; ++L) {
+        if (!AddGraphLevel(start, L))
+            break;
+        last = L;
+    }
+    return last;
+}
+
+void CPLGraphSearch::LogParts(const TrackPartList& parts) const
+{
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TrackPart& p = *parts[i];
+        Log("Part %d: Start: %d, End: %d, Length: %d, Weight: %f\n", static_cast<int>(i + 1), p.startSlice, p.endSlice,
+            p.length, p.weight);
+    }
+    Log("\n");
+}
+
 void CPLGraphSearch::BridgeGap(int start, int L, int nodeIndex)
 {
     TrackLevel& previous = m_vLevels[static_cast<size_t>(L - 1)];

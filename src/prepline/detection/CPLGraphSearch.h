@@ -23,6 +23,7 @@
 
 #include "core/CORVABase.h"
 #include "prepline/detection/CORVAPLSlice.h"
+#include "prepline/detection/PLTrackParts.h"
 #include "prepline/detection/PLTrackRecords.h"
 
 class CPLGraphSearch : public CORVABase {
@@ -84,10 +85,16 @@ protected:
     CORVAPt Predict(const CORVAPt& P, const CORVAPt* Q) const;
     // Level L of the run from `start`; false when it stays empty.
     bool AddGraphLevel(int start, int level);
+    // A run from `start` on fresh levels: level 0 is the one start node,
+    // then levels 1, 2, ... up to N - 1 until one stays empty. The index of
+    // the last level built (0: not even level 1).
+    int BuildLevels(int start, CORVAPt* point, float weight);
     void BridgeGap(int start, int level, int nodeIndex);
     // The points of the path that ends in state (node, entry) of lastLevel.
     std::vector<CORVAPt*> TracePath(int lastLevel, const TrackNode& node, int entry) const;
     // The closing rating of a complete line; negative: the closure is not allowed.
     float ClosingScore(const std::vector<CORVAPt*>& points) const;
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // "Part %d: Start: ..." per part, numbered from 1, then an empty line.
+    void LogParts(const TrackPartList& parts) const;
 };

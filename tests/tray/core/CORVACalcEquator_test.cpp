@@ -315,24 +315,88 @@ TEST(CORVACalcEquator, ACloudLosesItsLowestThreeMillimetresAndAMeshNothing)
     EXPECT_EQ(equator.SliceMesh(mesh, equator.SliceCount, slices), 0);
 }
 
-TEST(CORVACalcEquator, AFailedAxisSearchFailsTheRun)
+TEST(CORVACalcEquator, AFailedAxisSearchFailsTheRunAndTheCommandNamesTheObject)
 {
-    // A cloud without sections of typical size (a flat patch) has no axis:
-    // no frame to slice in, so no equator.
-    CObjPtCloud flat;
-    for (int i = 0; i < 30; ++i)
-        for (int j = 0; j < 30; ++j) {
-            CORVAPt p = At(0.1f * static_cast<float>(i), 0.1f * static_cast<float>(j));
-            flat.m_vPoints.push_back(p);
-        }
-    flat.ComputeBoundingBox();
+    // A stray point high above the stump leaves all 20 axis sections empty:
+    // there is no frame to slice in, so there is no equator either, although
+    // the stump itself would give one about +z.
+    orvena::test::ToolDocument tools;
+    BulgeStumpShape shape;
+    auto* cloud = new CObjPtCloud(orvena::test::MakeBulgeStumpCloud(shape, 0.1f));
+    CORVAPt stray = At(0.0f, 0.0f);
+    stray.z = 40.0f;
+    cloud->m_vPoints.push_back(stray);
+    cloud->ComputeBoundingBox();
+    cloud->SetName("Stray");
+    tools.doc.AddObject(nullptr, cloud, 0);
     CORVACalcEquator equator;
     CObjPtCloud line;
-    float point[3], direction[3];
-    EXPECT_EQ(equator.CalcEquatorOfCloud(flat, line, point, direction, 0), -1);
+    float point[3] = {0.0f, 0.0f, 0.0f}, direction[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(equator.CalcEquatorOfCloud(*cloud, line, point, direction, 0), -1);
+    EXPECT_EQ(line.GetNumPoints(), 0);
+    tools.services.ui.ExpectMessage("Could not find equator in object Stray");
+    equator.m_pDoc = &tools.doc;
+    equator.CalcEquator({cloud}, 0);
+    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_EQ(tools.doc.GetObjects().GetCount(), 1);
     CObjTriMesh empty;
     EXPECT_EQ(equator.CalcEquatorOfMesh(empty, line, point, direction, 0), -1);
-    EXPECT_EQ(line.GetNumPoints(), 0);
+}
+
+TEST(CORVACalcEquator, TheTrackIsSmoothedAlongTheRingAndComesBackInTheAxisFrame)
+{
+    BulgeStumpShape shape;
+    CObjPtCloud cloud = orvena::test::MakeBulgeStumpCloud(shape, 0.2f);
+    cloud.ComputeAveragePointDistance();
+    CORVACalcEquator equator;
+    std::vector<CORVAPLInlaySlice> slices;
+    ASSERT_EQ(equator.SliceCloud(cloud, 200, 2.0f * cloud.m_fAvgPointDistance, slices), 0);
+    for (size_t k = 0; k < slices.size(); ++k) {
+        CORVAPt p = At(4.0f + (k % 2 == 0 ? 0.1f : 0.0f), 5.0f);
+        p.nx = 1.0f;
+        slices[k].TrackPoint = p;
+    }
+    // Three neighbouring spikes are gone after the median of 7.
+    for (const size_t k : {40u, 41u, 42u})
+        slices[k].TrackPoint.y = 7.0f;
+    CObjPtCloud line;
+    ASSERT_EQ(equator.CollectTrack(slices, line), 0);
+    ASSERT_EQ(line.GetNumPoints(), 200);
+    for (int k = 0; k < 200; ++k) {
+        SCOPED_TRACE(k);
+        const CORVAPt& p = line.m_vPoints[static_cast<size_t>(k)];
+        const float angle = 2.0f * Pi * static_cast<float>(k) / 200.0f;
+        EXPECT_NEAR(p.z, 5.0f, 1e-4f);
+        EXPECT_NEAR(std::hypot(p.x, p.y), 4.05f, 0.03f);
+        EXPECT_NEAR(std::atan2(p.y, p.x), std::remainder(angle, 2.0f * Pi), 1e-3f);
+        // The normal points outward in the slice's direction.
+        EXPECT_NEAR(p.nx, std::cos(angle), 1e-3f);
+    }
+    // Keeping the radius keeps every slice's own x.
+    equator.SmoothTrack(slices, true);
+    for (const CORVAPLInlaySlice& slice : slices) {
+        EXPECT_EQ(slice.SmoothPoint.x, slice.TrackPoint.x);
+        EXPECT_EQ(slice.SmoothPoint.z, 0.0f);
+    }
+}
+
+TEST(CORVACalcEquator, ProjectingOntoTheCloudMovesNearPointsOntoTheLocalPlaneAndLeavesFarOnes)
+{
+    BulgeStumpShape shape;
+    CObjPtCloud cloud = orvena::test::MakeBulgeStumpCloud(shape, 0.1f);
+    const float r = shape.Radius(5.0f);
+    CObjPtCloud line;
+    CORVAPt near = At(0.0f, r + 0.3f);
+    near.z = 5.0f;
+    CORVAPt far = At(r + 1.5f, 0.0f);
+    far.z = 5.0f;
+    line.AddPoint(near);
+    line.AddPoint(far);
+    CORVACalcEquator equator;
+    equator.ProjectLineOntoCloud(cloud, line);
+    EXPECT_NEAR(std::hypot(line.m_vPoints[0].x, line.m_vPoints[0].y), r, 0.01f);
+    EXPECT_NEAR(line.m_vPoints[0].z, 5.0f, 0.05f);
+    EXPECT_EQ(line.m_vPoints[1].x, r + 1.5f);
 }
 
 TEST(CORVACalcEquator, ProjectingOntoTheMeshPullsNearPointsOntoTheSurfaceAndLeavesFarOnes)
@@ -351,6 +415,41 @@ TEST(CORVACalcEquator, ProjectingOntoTheMeshPullsNearPointsOntoTheSurfaceAndLeav
     EXPECT_NEAR(std::hypot(line.m_vPoints[0].x, line.m_vPoints[0].y), r, 0.01f);
     EXPECT_NEAR(line.m_vPoints[0].z, 5.0f, 0.05f);
     EXPECT_EQ(line.m_vPoints[1].y, r + 2.0f);
+}
+
+TEST(CORVACalcEquator, TheSyntheticStumpsEquatorRunsAlongItsBulgeOnCloudAndMesh)
+{
+    // The fallback section would lie 3.5 below the top, 0.5 above the bulge.
+    struct Case {
+        float cx, cy;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{6.0f, -2.5f}}) {
+        BulgeStumpShape shape;
+        shape.centreX = c.cx;
+        shape.centreY = c.cy;
+        CObjPtCloud cloud = orvena::test::MakeBulgeStumpCloud(shape, 0.1f);
+        CObjTriMesh mesh = orvena::test::MakeBulgeStumpMesh(shape, 160, 0.1f);
+        for (const bool isMesh : {false, true}) {
+            SCOPED_TRACE(isMesh ? "mesh" : "cloud");
+            orvena::test::MonitorCapture log;
+            CORVACalcEquator equator;
+            CObjPtCloud line;
+            float point[3], direction[3];
+            const int rc = isMesh ? equator.CalcEquatorOfMesh(mesh, line, point, direction, 0)
+                                  : equator.CalcEquatorOfCloud(cloud, line, point, direction, 0);
+            ASSERT_EQ(rc, 0);
+            EXPECT_FALSE(log.Contains("Fallback:"));
+            EXPECT_TRUE(log.Contains("***Best equator starts at "));
+            EXPECT_GT(direction[2], std::cos(Pi / 180.0f));
+            ASSERT_EQ(line.GetNumPoints(), 200);
+            for (const CORVAPt& p : line.m_vPoints) {
+                EXPECT_NEAR(p.z, BulgeStumpShape::BulgeHeight, 0.2f);
+                EXPECT_NEAR(std::hypot(p.x - c.cx, p.y - c.cy), shape.Radius(p.z), 0.05f);
+            }
+            // Around the axis counter-clockwise, one point per slice.
+            EXPECT_GT(SignedArea(line), 0.0f);
+        }
+    }
 }
 
 // The stumps of the command tests: a cloud and a mesh side by side with a
@@ -420,8 +519,11 @@ TEST(CORVACalcEquator, CalcEquatorAddsAxisAndEquatorPerStumpNamesThePlaneAndUndo
         EXPECT_EQ(equator->GetPointSize(), 2.0f);
         EXPECT_EQ(equator->m_cDrawFlags & 6, 6);
         ASSERT_GE(equator->GetNumPoints(), 100);
-        for (const CORVAPt& p : equator->m_vPoints)
+        // Tracked along the bulge, on the surface.
+        for (const CORVAPt& p : equator->m_vPoints) {
+            EXPECT_NEAR(p.z, BulgeStumpShape::BulgeHeight, 0.2f);
             EXPECT_NEAR(std::hypot(p.x - shapes[k]->centreX, p.y - shapes[k]->centreY), shapes[k]->Radius(p.z), 0.05f);
+        }
     }
     std::string label;
     ASSERT_EQ(tools.doc.m_Undo.GetLabel(label), 1);

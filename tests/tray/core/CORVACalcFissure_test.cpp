@@ -247,6 +247,68 @@ TEST(MedialLine, AnElongatedRegionGivesItsMiddleLineLiftedOntoTheRegion)
     EXPECT_GT(xmax, 1.4f);
 }
 
+// Points from a to b (b left out) about `spacing` apart, appended.
+void AppendRun(CObjPtCloud& outline, float xa, float ya, float xb, float yb, float spacing)
+{
+    const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(xb - xa, yb - ya) / spacing)));
+    for (int k = 0; k < n; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(n);
+        const float p[3] = {xa + t * (xb - xa), ya + t * (yb - ya), 0.0f};
+        outline.AddPoint(CORVAPt::At(p));
+    }
+}
+
+TEST(MedialLine, CandidatesNeedANormalFacingTheCentreAndAnEmptyCircle)
+{
+    ToolDocument tool;
+    const std::vector<std::pair<float, float>> rectangle = {{-2.0f, -0.5f}, {2.0f, -0.5f}, {2.0f, 0.5f}, {-2.0f, 0.5f}};
+    CObjPtCloud region = RegionInside(rectangle, 0.05f, [](float, float) { return 0.0f; });
+    // Points on the middle line within `half` of x = 0, and from 0.6 to 1.4 away.
+    const auto count = [](const CObjPtCloud& medial, float from, float to) {
+        int n = 0;
+        for (const CORVAPt& p : medial.m_vPoints)
+            if (std::fabs(p.y) < 0.1f && std::fabs(p.x) >= from && std::fabs(p.x) <= to)
+                ++n;
+        return n;
+    };
+    {
+        // The top side run left to right, as the bottom: its normals point
+        // out of the region, away from every circle's centre below it.
+        CObjPtCloud outline;
+        AppendRun(outline, -2.0f, -0.5f, 2.0f, -0.5f, 0.05f);
+        AppendRun(outline, -2.0f, 0.5f, 2.0f, 0.5f, 0.05f);
+        CObjPtCloud medial;
+        CORVACalcFissure().TraceMedialLine(region, outline, medial);
+        EXPECT_EQ(count(medial, 0.0f, 1.4f), 0);
+    }
+    {
+        // The same sides run around the region, and five points at (0, 0.2)
+        // (the inner three without a direction): the circles of radius 0.5
+        // about the middle line near x = 0 hold them and are rejected; the
+        // medial line bends round them instead.
+        CObjPtCloud outline;
+        AppendRun(outline, -2.0f, -0.5f, 2.0f, -0.5f, 0.05f);
+        AppendRun(outline, 2.0f, 0.5f, -2.0f, 0.5f, 0.05f);
+        const float island[3] = {0.0f, 0.2f, 0.0f};
+        for (int k = 0; k < 5; ++k)
+            outline.AddPoint(CORVAPt::At(island));
+        CObjPtCloud medial;
+        CORVACalcFissure().TraceMedialLine(region, outline, medial);
+        EXPECT_GT(count(medial, 0.6f, 1.4f), 20);
+        int bent = 0;
+        for (const CORVAPt& p : medial.m_vPoints) {
+            // Each circle touches a side: its radius is at least the distance
+            // to the nearer side, and it holds no outline point within 0.95 r.
+            const float r = std::min(0.5f + p.y, 0.5f - p.y);
+            const float d = std::hypot(p.x - island[0], p.y - island[1]);
+            EXPECT_GE(d, 0.95f * r - 1e-3f) << p.x << " " << p.y;
+            if (std::fabs(p.x) < 0.2f && std::fabs(p.y + 0.15f) < 0.03f)
+                ++bent;
+        }
+        EXPECT_GT(bent, 3);
+    }
+}
+
 TEST(MedialLine, AYShapedRegionGivesPointsAlongAllThreeBranches)
 {
     ToolDocument tool;

@@ -7,7 +7,8 @@
 // peak memory. No peer exists for it: the last line is the time on all
 // processors against the goal of 0.5 s.
 //
-// Usage: equator_bench [--rounds R] [triangles]
+// Usage: equator_bench [--rounds R] [--threads N] [triangles]; N (16 at most,
+// all processors without it) is the thread count of the first run.
 
 #include <omp.h>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,7 @@ struct Whole {
     int result = -1;
     float heightError = 0, radiusError = 0;
     int points = 0;
+    std::vector<CORVAPt> line;
 };
 
 Whole RunWhole(CObjTriMesh& mesh, const BulgeStumpShape& shape)
@@ -98,6 +101,7 @@ Whole RunWhole(CObjTriMesh& mesh, const BulgeStumpShape& shape)
     w.result = equator.CalcEquatorOfMesh(mesh, line, point, direction, 0);
     w.seconds = Seconds(start);
     w.points = line.GetNumPoints();
+    w.line = line.m_vPoints;
     for (const CORVAPt& p : line.m_vPoints) {
         w.heightError = std::max(w.heightError, std::fabs(p.z - BulgeStumpShape::BulgeHeight));
         w.radiusError = std::max(w.radiusError, std::fabs(std::hypot(p.x, p.y) - shape.Radius(p.z)));
@@ -111,8 +115,13 @@ int main(int argc, char** argv)
 {
     orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
     int triangles = 300000;
-    if (!options.others.empty())
-        triangles = std::max(10000, std::atoi(options.others.front().c_str()));
+    int threadsAsked = 0;
+    for (size_t a = 0; a < options.others.size(); ++a) {
+        if (options.others[a] == "--threads" && a + 1 < options.others.size())
+            threadsAsked = std::atoi(options.others[++a].c_str());
+        else
+            triangles = std::max(10000, std::atoi(options.others[a].c_str()));
+    }
     orvena::platform::testing::TestServices services;
     if (CORVAMonitor* monitor = GetMonitor())
         monitor->m_bLogging = false;
@@ -133,8 +142,9 @@ int main(int argc, char** argv)
     std::printf("Bulge stump: %d triangles, %d vertices, mean edge %.3f mm\n", mesh.GetNumTriangles(),
                 static_cast<int>(mesh.m_vPoints.size()), mesh.GetAverageEdgeLength());
 
-    const int all = std::min(16, omp_get_num_procs());
+    const int all = std::clamp(threadsAsked > 0 ? threadsAsked : omp_get_num_procs(), 1, 16);
     double allSeconds = 0.0;
+    std::vector<std::vector<CORVAPt>> lines;
     for (const int threads : {all, 1}) {
         orvena::bench::UseThreads(threads);
         const Whole whole = orvena::bench::BestOf(options.rounds, [&] { return RunWhole(mesh, shape); });
@@ -150,7 +160,12 @@ int main(int argc, char** argv)
             stages.tracked == 0 ? "" : " (tracker failed: fallback section)", stages.projection);
         if (threads == all)
             allSeconds = whole.seconds;
+        lines.push_back(whole.line);
     }
+    bool same = lines.size() == 2 && lines[0].size() == lines[1].size();
+    for (size_t i = 0; same && i < lines[0].size(); ++i)
+        same = std::memcmp(&lines[0][i].x, &lines[1][i].x, 3 * sizeof(float)) == 0;
+    std::printf("\nequator of %d and 1 thread(s): %s\n", all, same ? "identical" : "DIFFERENT");
     std::printf("\npeak memory %.1f MB\n", orvena::bench::PeakMb());
     std::printf("ratio to the 0.5 s goal (%d threads): %.2f\n", all, allSeconds / GoalSeconds);
     return 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "objects/CObjPtCloud.h"
+#include "prepline/detection/CORVAPLTracking2.h"
 #include "prepline/detection/PLTrackerSupport.h"
 
 CORVATrackEquator::CORVATrackEquator() = default;

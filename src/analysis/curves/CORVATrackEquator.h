@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "prepline/detection/CORVAPLInlaySlice.h"
-#include "prepline/detection/CORVAPLTracking2.h"
 #include "prepline/detection/CPLGraphSearch.h"
+#include "prepline/detection/PLTrackParts.h"
 
 class CORVATrackEquator : public CPLGraphSearch {
 public:
@@ -62,10 +62,12 @@ public:
     // The rating of the closure of a complete line (heights only); -1 when
     // one of its three steps is out of reach.
     float ClosingScore(const std::vector<CORVAPt*>& points) const;
+    // Exchanges Candidates and CandidateKinds of slices i and N - 1 - i.
+    void ReverseSliceOrder() override;
 
     std::vector<CORVAPLInlaySlice>* m_pEquatorSlices = nullptr;
     int32_t m_nStartCount = 8;
-    // Kept for the record layout of the stump trackers; not read here.
+    // The stump trackers' height range: an equator has none, they stay 0.
     float m_fUpperHeight = 0.0f;
     float m_fLowerHeight = 0.0f;
 
@@ -73,9 +75,6 @@ protected:
     int SliceCount() const override;
     CObjPtCloud* SliceCandidates(int index) const override;
     const std::vector<int32_t>* SliceCandidateKinds(int index) const override;
-public:
-    // Exchanges Candidates and CandidateKinds of slices i and N - 1 - i.
-    void ReverseSliceOrder() override;
 
 private:
     CORVAPLInlaySlice& EquatorSlice(int index) const;

@@ -86,6 +86,7 @@
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
 #include "tray/core/EquatorCommands.h"
+#include "tray/core/FissureCommands.h"
 #include "tray/wizard/CCastInsertionDirDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "volume/booleans/RegionOffsetRegistration.h"
@@ -375,6 +376,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Calc Axis" (33218) and "Calc Equator" (33219, 33224) on the selection.
     analysis::RegisterStumpAxisCommands();
     tray::RegisterEquatorCommands();
+    // "Calc Fissures" (33226) and "Calc Fissure" (33220).
+    tray::RegisterFissureCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -336,4 +336,10 @@ constexpr int CalcAxis = 33218;
 constexpr int CalcEquator = 33219;
 constexpr int CalcEquatorDebug = 33224;
 
+// The occlusal fissures of the selected clouds and meshes: "Calc Fissures"
+// (one object per fissure) and "Calc Fissure" (the stump's axis, equator and
+// merged fissures).
+constexpr int CalcFissures = 33226;
+constexpr int CalcFissure = 33220;
+
 }   // namespace orvena::document::cmd

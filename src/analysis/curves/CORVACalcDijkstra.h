@@ -21,11 +21,15 @@
 // the start vertex, the curve holds the end point, the end vertex, the start
 // vertex and the start point, and an unreached end is logged.
 //
-// Nothing is kept between calls. FindPath builds the mesh's adjacency and its
-// triangle grid of 3 average edge lengths when missing, and uses the vertex
-// tags as scratch (they are 0 afterwards). User-interface thread only.
+// A search keeps nothing for the next one. FindPath builds the mesh's
+// adjacency and its triangle grid of 3 average edge lengths when missing,
+// and uses the vertex tags as scratch (they are 0 afterwards). Callers that
+// search one mesh many times may Prepare the object for it: the one-ring of
+// every vertex is then read once, and the searches give the same paths
+// faster. User-interface thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/CORVABase.h"
 
@@ -46,6 +50,15 @@ public:
     int FindPath(CObjTriMesh* mesh, int startTriangle, const float* startPoint, int endTriangle, const float* endPoint,
                  CObjPtCloud& curve);
 
+    // Reads the distinct one-ring of every vertex of `mesh` (builds its
+    // adjacency when missing) for the searches on it. Its triangles must not
+    // change while the object stays prepared for it; a search on another
+    // mesh, or on one whose vertex or triangle count changed, walks the
+    // triangles around each vertex as an unprepared object does.
+    void Prepare(CObjTriMesh* mesh);
+    void Release();
+    bool IsPreparedFor(const CObjTriMesh* mesh) const;
+
     // The vertex FindPath snaps `point` to (see above); -1 for a mesh without
     // vertices. Searches `grid` (vertex 0 without it or without the mesh's
     // adjacency); the vertex tags must be 0.
@@ -53,4 +66,12 @@ public:
     // Straight single-precision distance of two positions, as the weights
     // use it.
     static float Distance(const float* a, const CORVAPt& b);
+
+private:
+    const CObjTriMesh* m_pPreparedMesh = nullptr;
+    size_t m_nPreparedVertices = 0;
+    size_t m_nPreparedTriangles = 0;
+    // Vertex v's ring: m_vRing[m_vRingOffsets[v] .. m_vRingOffsets[v + 1]].
+    std::vector<int32_t> m_vRingOffsets;
+    std::vector<int32_t> m_vRing;
 };

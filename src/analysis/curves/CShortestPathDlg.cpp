@@ -33,6 +33,8 @@ bool CShortestPathDlg::OnInitDialog()
         m_AStarEC.m_pMonitor = m_pMonitor;
         m_AStar.Initialize(mesh, CORVACalcAStar::costCurvature, 1);
         m_AStarEC.Initialize(mesh, EdgeNodesPerEdge, 1);
+        m_Dijkstra.m_pMonitor = m_pMonitor;
+        m_Dijkstra.Prepare(mesh);
         m_bPrepared = true;
     } else if (m_pMonitor) {
         m_pMonitor->Log("Shortest path: the first object is no mesh with triangles\n");
@@ -72,10 +74,8 @@ void CShortestPathDlg::FindPathOfPair(CObjTriMesh& mesh, int flags)
 {
     int result;
     if (flags & MouseKeyControl) {
-        CORVACalcDijkstra dijkstra;
-        dijkstra.m_pMonitor = m_pMonitor;
-        result = dijkstra.FindPath(&mesh, m_nPreviousTriangle, m_fPreviousPick, m_nCurrentTriangle, m_fCurrentPick,
-                                   m_ResultCurve);
+        result = m_Dijkstra.FindPath(&mesh, m_nPreviousTriangle, m_fPreviousPick, m_nCurrentTriangle, m_fCurrentPick,
+                                     m_ResultCurve);
     } else if (flags & MouseKeyShift) {
         result = m_AStarEC.FindPath(m_nPreviousTriangle, m_fPreviousPick, m_nCurrentTriangle, m_fCurrentPick,
                                     m_ResultCurve);

@@ -23,6 +23,7 @@
 
 #include "analysis/curves/CORVACalcAStar.h"
 #include "analysis/curves/CORVACalcAStarEC.h"
+#include "analysis/curves/CORVACalcDijkstra.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
 
@@ -37,7 +38,8 @@ public:
 
     CShortestPathDlg();
 
-    // Initialises both A* path finders on the mesh and shows the key hint
+    // Initialises both A* path finders on the mesh, prepares the Dijkstra
+    // search for it and shows the key hint
     // in status pane 1.
     bool OnInitDialog() override;
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
@@ -57,6 +59,8 @@ public:
     CObjPtCloud m_ResultCurve;
     CORVACalcAStar m_AStar;
     CORVACalcAStarEC m_AStarEC;
+    // Prepared for the mesh with the A* finders.
+    CORVACalcDijkstra m_Dijkstra;
 
 private:
     void FindPathOfPair(CObjTriMesh& mesh, int flags);

@@ -123,7 +123,10 @@ TEST(CORVACalcDijkstra, HeapSearchGivesTheListScanPathsWhereverTheEndIsReached)
                 RandomPick(random, mesh, start);
                 RandomPick(random, mesh, end);
                 const ReferencePath reference = ReferenceDijkstra(mesh, start, end);
+                // Every other pair through an object prepared for the mesh.
                 CORVACalcDijkstra dijkstra;
+                if (pair % 2)
+                    dijkstra.Prepare(&mesh);
                 CObjPtCloud curve;
                 ASSERT_EQ(dijkstra.FindPath(&mesh, 0, start, 0, end, curve), 0);
                 ExpectCurveFrame(mesh, curve, start, end);
@@ -204,6 +207,28 @@ TEST(CORVACalcDijkstra, EndsWithoutAPathGiveTheFourPointsOfBothEnds)
         for (const char* label : {"Preparation: ", "Node generating: ", "Core algorithm: ", "Path construction: "})
             EXPECT_TRUE(log.Contains(label)) << label;
     }
+}
+
+TEST(CORVACalcDijkstra, APreparedObjectSearchesOtherMeshesAsWithoutPreparation)
+{
+    CObjTriMesh prepared = MakeGrid(5, 5), other = MakeGrid(6, 3);
+    CORVACalcDijkstra dijkstra;
+    dijkstra.Prepare(&prepared);
+    EXPECT_TRUE(dijkstra.IsPreparedFor(&prepared));
+    EXPECT_FALSE(dijkstra.IsPreparedFor(&other));
+    const float start[3] = {0.2f, 0.1f, 0.0f}, end[3] = {5.9f, 2.8f, 0.0f};
+    CObjPtCloud curve, plain;
+    dijkstra.FindPath(&other, 0, start, 0, end, curve);
+    CORVACalcDijkstra().FindPath(&other, 0, start, 0, end, plain);
+    EXPECT_EQ(CurveVertices(curve), CurveVertices(plain));
+    EXPECT_EQ(CurveVertices(curve), ReferenceDijkstra(other, start, end).vertices);
+    // Triangles dropped: the preparation no longer applies.
+    prepared.m_vTriangles.resize(prepared.m_vTriangles.size() - 2);
+    prepared.DeleteMeshEdges();
+    prepared.DeleteMeshGrid();
+    EXPECT_FALSE(dijkstra.IsPreparedFor(&prepared));
+    dijkstra.Release();
+    EXPECT_FALSE(dijkstra.IsPreparedFor(&other));
 }
 
 TEST(CORVACalcDijkstra, AMeshWithoutVerticesFailsAndLeavesTheCurve)

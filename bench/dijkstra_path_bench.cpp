@@ -1,6 +1,7 @@
 // The Dijkstra path of the shortest-path tool on the lab-size jaw (about 300 k
 // and 1.3 M triangles): CORVACalcDijkstra::FindPath for 100 pick pairs 5 to
-// 40 mm apart (triangle centroids), against Boost's dijkstra_shortest_paths
+// 40 mm apart (triangle centroids), prepared for the mesh as the tool
+// prepares it and unprepared, against Boost's dijkstra_shortest_paths
 // on CGAL's Surface_mesh between the same two vertices with the same weights
 // (single-precision edge lengths), stopped by a visitor when the end vertex
 // is examined. CGAL's heat method (Heat_method_3) estimates the geodesic

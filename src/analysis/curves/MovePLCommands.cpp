@@ -1,11 +1,17 @@
 #include "analysis/curves/MovePLCommands.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "analysis/curves/CMovePLPointDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
 #include "document/CORVADispatcher.h"
+#include "mesh/meshing/CStructuredTriangulation.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/CObjTriangCloud.h"
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::analysis {
@@ -22,6 +28,15 @@ CObjTriMesh* FirstMesh(const std::vector<CORVAObject*>& selection)
 {
     CORVAObject* first = selection.empty() ? nullptr : selection.front();
     return first && first->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(first) : nullptr;
+}
+
+void OpenPointTool(std::unique_ptr<CStructuredTriangulation> triangulator, CObjPointCloud* source,
+                   CObjTriangCloud& triangles)
+{
+    auto* tool = new CMovePLPointDlg;
+    tool->SetTriangulation(std::move(triangulator), &triangles, source);
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    tool->ShowWindow();
 }
 
 }   // namespace
@@ -54,6 +69,7 @@ void RegisterMovePLTools()
             doc.UpdateAllViews(1);
         },
         false);
+    CStructuredTriangulation::SetPointToolOpener(OpenPointTool);
 }
 
 }   // namespace orvena::analysis

@@ -5,8 +5,10 @@
 //   (CSliderPLDlg) on the curve and the stump; redraw off, the tool runs on
 //   after the command returns. Without a curve, or without a mesh at stage
 //   2, nothing opens.
+// - The "Prep-line point tool" hook of "Mesh Slices": the meshed stump's
+//   triangulator goes to CMovePLPointDlg, which corrects the seam points.
 //
-// RegisterMovePLTools binds the command (start-up).
+// RegisterMovePLTools binds the command and installs the hook (start-up).
 
 class CORVADoc;
 

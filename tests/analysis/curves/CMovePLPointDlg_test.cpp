@@ -91,11 +91,12 @@ protected:
     }
     void TearDown() override { CStructuredTriangulation::SetPointToolOpener(std::move(m_previous)); }
 
-    // "Mesh Slices" with eight slices; the tool it opened.
+    // "Mesh Slices" with the stump's slices; the tool it opened.
     Tool* MeshSlices(bool keepOldData)
     {
+        const float count = static_cast<float>(stump.contours.size());
         tools.services.ui.ExpectDialog(dlg::SingleParamTemplate, [=](DialogModel& m) {
-            m.SetFloat(dlg::SingleParamValue, kSlices);
+            m.SetFloat(dlg::SingleParamValue, count);
             m.SetBool(dlg::SingleParamKeepOldData, keepOldData);
             return true;
         });
@@ -231,6 +232,35 @@ TEST_F(MovePLPointTest, ASeamPointDragStraightensThreeSlicesEachSideTowardsThePo
         tool->OnCancel();
         tools.doc.m_Undo.Undo();
     }
+}
+
+// With four slices the points four slices away are the moved point itself:
+// there is no line to straighten the others onto, and they stay.
+TEST_F(MovePLPointTest, WithFourSlicesOnlyTheMovedPointChanges)
+{
+    tools.doc.m_Objects.RemoveById(stumpCloud->GetId());
+    delete stumpCloud;
+    stump = orvena::test::MakeStumpSlices(4, 24);
+    *script = *orvena::test::StumpFinderScript(stump);
+    stumpCloud = new CObjPointCloud(0, 1);
+    for (const auto& contour : stump.contours)
+        for (const auto& p : contour)
+            stumpCloud->AddNewPoint(p[0], p[1], p[2]);
+    stumpCloud->ComputeBoundingBox();
+    tools.doc.AddObject(nullptr, stumpCloud, 0);
+
+    Tool* tool = MeshSlices(false);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->GetNumSlices(), 4);
+    std::vector<int32_t> expected = stump.prepLine;
+    expected[0] -= 3;
+    Drag(tool, 0, expected[0]);
+    EXPECT_EQ(*tool->chosenPoints, expected);
+    EXPECT_EQ(tool->remeshCount, 1);
+    const auto check = orvena::test::CheckMesh(orvena::test::TriangCloudAsMesh(*meshed));
+    EXPECT_TRUE(check.noDegenerate && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, 4);
+    tool->OnCancel();
 }
 
 TEST_F(MovePLPointTest, APointerMoveThatKeepsTheNearestPointMeshesNothingAgain)

@@ -21,6 +21,7 @@
 #include "analysis/curves/CurvatureCommands.h"
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
+#include "analysis/curves/MovePLCommands.h"
 #include "analysis/curves/PrepLineCommands.h"
 #include "analysis/curves/PrepLineToolCommands.h"
 #include "analysis/curves/PrincCurvatureTool.h"
@@ -378,6 +379,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     tray::RegisterEquatorCommands();
     // "Calc Fissures" (33226) and "Calc Fissure" (33220).
     tray::RegisterFissureCommands();
+    // "Move Prepline" (33432) and the prep-line point tool of "Mesh Slices".
+    analysis::RegisterMovePLTools();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -119,8 +119,9 @@
 //   No library fills it (meant for the matching library's preparation-line finder); tests install scripted
 //   finders. Empty: "Mesh Slices" (32935) tells the user that the finder is missing and adds nothing.
 // - "Prep-line point tool": CStructuredTriangulation::SetPointToolOpener (mesh/meshing/CStructuredTriangulation.h).
-//   No library fills it (meant for the point-moving tool of the curve tools, which takes over the
-//   triangulator); tests install scripted tools. Empty: "Mesh Slices" adds its triangle cloud and deletes the
+//   Filled by orvena::analysis::RegisterMovePLTools (analysis/curves/MovePLCommands.cpp, called by
+//   CORVAQtApp::InitInstance) with CMovePLPointDlg, which takes over the triangulator; tests install
+//   scripted tools or that one. Empty: "Mesh Slices" adds its triangle cloud and deletes the
 //   triangulator, so no correction follows.
 //
 // mesh (cross sections)

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/CSliderPLDlg.h"
 #include "core/CFloatHistogram.h"
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CMyListBox.h"
@@ -425,6 +426,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLDebugPanel();
     case CPLInlayCorrectionDlg::TemplateId:
         return BuildPLInlayCorrectionPanel();
+    case CSliderPLDlg::IDD:
+        return BuildSliderPLPanel();
     default:
         return nullptr;
     }

@@ -27,6 +27,7 @@
 //   352 "Display Undercuts" (CPLUndercutPanel.cpp).
 //   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
+//   429 "Move PL" (CSliderPLPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -166,6 +167,8 @@ CToolPanel* BuildPLUndercutPanel();
 CToolPanel* BuildPLDebugPanel();
 // 358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 CToolPanel* BuildPLInlayCorrectionPanel();
+// 429 "Move PL", the Move PL tool (CSliderPLPanel.cpp).
+CToolPanel* BuildSliderPLPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

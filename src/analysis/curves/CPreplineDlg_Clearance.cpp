@@ -249,6 +249,9 @@ void CPreplineDlg::DrawClearanceMesh()
     const std::vector<float>& creaseNormals = mesh.m_vCreaseNormals;
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
     size_t crease = 0;
     glBegin(GL_TRIANGLES);
     for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
@@ -273,6 +276,7 @@ void CPreplineDlg::DrawClearanceMesh()
         }
     }
     glEnd();
+    glDisable(GL_LIGHT0);
     glDisable(GL_LIGHTING);
 }
 

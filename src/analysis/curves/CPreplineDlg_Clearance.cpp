@@ -140,16 +140,10 @@ void CPreplineDlg::TagClearance(CObjTriMesh& mesh, CObjTriMesh* antagonist)
         const float start[3] = {p.x, p.y, p.z};
         const float normal[3] = {p.nx, p.ny, p.nz};
         bool covered = false;
-        if (grid && p.z >= zmin) {
-            int t0 = -1, t1 = -1, t2 = -1;
-            float hit[3];
-            grid->IntersectRay(start, down, t0, hit, nullptr);
-            if (t0 >= 0)
-                grid->IntersectRay(start, tiltY, t1, hit, nullptr);
-            if (t1 >= 0)
-                grid->IntersectRay(start, tiltX, t2, hit, nullptr);
-            covered = t2 >= 0;
-        }
+        // Only whether each of the three rays meets the antagonist counts.
+        if (grid && p.z >= zmin)
+            covered = grid->IntersectRayAny(start, down) && grid->IntersectRayAny(start, tiltY) &&
+                      grid->IntersectRayAny(start, tiltX);
         if (covered) {
             p.tag = ClearanceCovered;
         } else {

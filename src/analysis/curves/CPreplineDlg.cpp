@@ -498,6 +498,7 @@ void CPreplineDlg::OnFreehand()
     m_ControlPoints.m_ControlPoints.Clear();
     m_ControlPoints.ClearSelection();
     m_ClearanceMesh.Clear();
+    m_strLabel.clear();
     RedrawView();
     pickMode = PickModeTool;
     ResetWorkCurves();

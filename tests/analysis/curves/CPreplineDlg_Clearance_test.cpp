@@ -386,9 +386,13 @@ TEST_F(ClearanceMapTest, TheMapIsRecomputedAfterEveryChangeOfTheCurve)
     tool->OnCommand(CPreplineDlg::IdStepBack, NotifyClicked);
     EXPECT_EQ(tool->m_strLabel, "");
 
-    // "Freehand" empties the map; a change with the map off leaves the mesh alone.
+    // "Freehand" empties the map and its label; a change with the map off
+    // leaves the mesh alone.
+    tool->OnMouseMove(centre.x, centre.y, 0);
+    ASSERT_FALSE(tool->m_strLabel.empty());
     tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
     EXPECT_EQ(tool->m_ClearanceMesh.GetNumPoints(), 0);
+    EXPECT_EQ(tool->m_strLabel, "");
     ASSERT_TRUE(Key('A'));
     ASSERT_EQ(tool->m_bClearanceMap, 0);
     DrawLoop(5.0f);

@@ -1,18 +1,22 @@
 // The curve tool in the running program: the 3D and 2D curve commands open it
 // on the mesh with its panel, Enter and Escape in the panel leave it open,
 // the view puts the pointer back on the end of the stroke, and a stroke drawn
-// with the mouse in the view is accepted as a curve of the document.
+// with the mouse in the view is accepted as a curve of the document; a cast
+// border on the synthetic jaw shows its clearance map on A (with a picture).
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -236,6 +241,100 @@ TEST(CurveToolInGerman, ThePanelAndTheToolsTextsComeFromTheCatalogue)
     EXPECT_EQ(running->app->GetString(528, "Freehand or cancel contour definition"),
               "Freihand oder Konturdefinition abbrechen");
     Button(panel, CPreplineDlg::IdCancel)->click();
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
+}
+
+// The retention border (type 3) on the synthetic jaw under an antagonist that
+// lies 1.5 mm above the ridge on one side and dips into it on the other: A
+// in the view shows the map, red where the jaw is covered and yellow-green
+// where it has 1.5 mm of room.
+TEST_F(CurveToolInTheProgram, TheClearanceMapOfACastBorderShowsOnA)
+{
+    doc->OnClearAll();
+    auto* jaw = new CObjTriMesh(orvena::test::MakeSyntheticJaw(25000));
+    jaw->SetName("WorkModel");
+    doc->AddObject(nullptr, jaw, 0);
+    auto* antagonist = new CObjTriMesh(*jaw);
+    for (CORVAPt& p : antagonist->m_vPoints) {
+        const float d = p.x < 0.0f ? -0.5f : 1.5f;
+        p.x += d * p.nx;
+        p.y += d * p.ny;
+        p.z += d * p.nz;
+    }
+    antagonist->ComputeBoundingBox();
+    antagonist->SetName("Antagonist");
+    doc->AddObject(nullptr, antagonist, 0);
+    view->OnViewTop();
+    const float centre[3] = {0.0f, 32.4f, 10.0f};
+    view->ZoomToRegion(centre, centre, 14.0f);
+    orvena::test::Settle(20);
+
+    auto* tool = new CPreplineDlg;
+    tool->SetCurveType(3);
+    tool->SetObjectList({jaw});
+    tool->Create(CPreplineDlg::TemplateId);
+    tool->ShowWindow();
+    QPointer<QWidget> panel = OpenPanel("dlg_435");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(tool->m_pAntagonist, antagonist);
+
+    // A loop of 4 mm about the front of the ridge, clicked through the protocol.
+    const float cx = 0.0f, cy = 32.4f, radius = 4.0f;
+    const auto topAt = [&](float x, float y) {
+        float z = -1e9f;
+        for (const CORVAPt& p : jaw->m_vPoints)
+            if (std::hypot(p.x - x, p.y - y) < 1.0f)
+                z = std::max(z, p.z);
+        return z;
+    };
+    const auto pixelAt = [&](float degrees) {
+        const float a = degrees * 3.14159265f / 180.0f;
+        const float x = cx + radius * std::cos(a), y = cy + radius * std::sin(a);
+        QPoint p;
+        int px = 0, py = 0;
+        view->GetOpenGL().WorldToClient(x, y, topAt(x, y), px, py);
+        p = QPoint(px, py);
+        return p;
+    };
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    for (int a = 0; a <= 330; a += 30) {
+        const QPoint p = pixelAt(static_cast<float>(a));
+        tool->OnMouseMove(p.x(), p.y(), 0);
+        tool->OnLButtonDown(p.x(), p.y(), MouseKeyLeft);
+        tool->OnLButtonUp(p.x(), p.y(), 0);
+    }
+    const QPoint start = pixelAt(0.0f);
+    tool->OnMouseMove(start.x(), start.y(), 0);
+    view->EndInteractionMode(true);
+    ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    ASSERT_GT(tool->m_pWorkingCurve->GetNumPoints(), 10);
+
+    view->setFocus();
+    SendKey(view, Qt::Key_A);
+    ASSERT_EQ(tool->m_bClearanceMap, 1);
+    EXPECT_EQ(antagonist->GetVisible(), 0);
+    ASSERT_GT(tool->m_ClearanceMesh.GetNumTriangles(), 50);
+    view->update();
+    orvena::test::Settle(50);
+    const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    int red = 0, yellowGreen = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 120 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+            yellowGreen += c.green() > 120 && c.red() > 40 && c.red() < c.green() - 30 && c.blue() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(yellowGreen, 50);
+    orvena::test::ShootScreen("curve-tool-clearance-map", frame, QRect(frame->pos(), frame->frameGeometry().size()));
+
+    // Enter steps the antagonist's display; Cancel puts it back.
+    SendKey(view, Qt::Key_Return);
+    EXPECT_EQ(antagonist->GetVisible(), 1);
+    EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.75f);
+    Button(panel, CPreplineDlg::IdCancel)->click();
+    EXPECT_EQ(view->GetInteractionElement(), nullptr);
+    EXPECT_EQ(antagonist->GetVisible(), 1);
     EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
 }
 

@@ -331,8 +331,10 @@ void CPreplineDlg::FindAntagonist()
     m_pAntagonist = m_pDoc ? m_pDoc->GetObjects().FindByName("Antagonist") : nullptr;
     if (!m_pAntagonist)
         return;
-    if (auto* mesh = dynamic_cast<CObjTriMesh*>(m_pAntagonist))
+    if (auto* mesh = dynamic_cast<CObjTriMesh*>(m_pAntagonist)) {
+        mesh->ComputeBoundingBox();
         mesh->GetMeshGrid(mesh->GetAverageEdgeLength());
+    }
     m_fAntagonistTransparency = m_pAntagonist->m_fTransparency;
     m_nAntagonistDisplayMode = m_pAntagonist->GetDisplayMode();
     m_nAntagonistVisible = m_pAntagonist->GetVisible();
@@ -496,6 +498,7 @@ void CPreplineDlg::OnFreehand()
     m_ControlPoints.m_ControlPoints.Clear();
     m_ControlPoints.ClearSelection();
     m_ClearanceMesh.Clear();
+    m_strLabel.clear();
     RedrawView();
     pickMode = PickModeTool;
     ResetWorkCurves();
@@ -538,6 +541,7 @@ void CPreplineDlg::CommitVersion()
     EnableItem(IdStepBack, true);
     EnableItem(IdStepForward, false);
     ResetOffset();
+    RecomputeClearanceMap();
     NotifyCurveChanged(m_pWorkingCurve.get());
     RedrawAllViews();
 }
@@ -558,6 +562,7 @@ void CPreplineDlg::ShowVersion(int version)
     const bool hasCurve = m_pWorkingCurve->GetNumPoints() > 0;
     for (int id : {IdAccept, IdCorrect, IdOffset, IdSlider})
         EnableItem(id, hasCurve);
+    RecomputeClearanceMap();
     NotifyCurveChanged(m_pWorkingCurve.get());
     if (CToolWindow* window = GetWindow())
         window->FocusView();
@@ -620,6 +625,7 @@ void CPreplineDlg::ApplyOffset(float offset, bool fromSlider)
     if (m_SliderFunc.m_pTargetCurve == m_pWorkingCurve.get() && m_pWorkingCurve->GetNumPoints() > 1)
         m_SliderFunc.Move(offset);
     m_ControlPoints.SetCurve(m_pWorkingCurve.get(), 1);
+    RecomputeClearanceMap();
     NotifyCurveChanged(m_pWorkingCurve.get());
     RedrawAllViews();
 }

@@ -27,7 +27,8 @@
 // Files: CPreplineDlg.cpp (set-up, versions, offset, Accept, Cancel, end),
 // CPreplineDlg_Plane.cpp (plane-mode strokes), CPreplineDlg_Protocol.cpp
 // (the views' protocol, overlays, keys, wheel), CPreplineDlg_Path.cpp (path
-// mode).
+// mode), CPreplineDlg_Clearance.cpp (the clearance map against the
+// antagonist, for the cast borders 3, 4, 8 and 9).
 //
 // Lengths in millimetres; client pixels with y downward. User-interface
 // thread only.
@@ -167,6 +168,11 @@ public:
     static constexpr int KeyDelete = 46;
     static constexpr int KeyInfoUpper = 73;
     static constexpr int KeyInfoLower = 105;
+    static constexpr int KeyClearanceUpper = 65;
+    static constexpr int KeyClearanceLower = 97;
+    // Clearance tags of the map's vertices beside the micrometres.
+    static constexpr int32_t ClearanceCovered = -1;
+    static constexpr int32_t ClearanceNotMet = 9999999;
 
     // Stroke states.
     enum : int32_t {
@@ -219,10 +225,11 @@ public:
     // (NotifyScroll) and offset field 1556 (NotifyKillFocus).
     void OnCommand(int id, int notifyCode) override;
     void PostNcDestroy() override;
-    // Key-downs that reach the panel: Enter (antagonist display), Escape
+    // Key-downs that reach the panel: Enter (CycleAntagonistDisplay), Escape
     // (CancelAction), Delete (deletes the selected control point) and I
     // (ToggleInfo) are handled and consumed (true), so that Enter and Escape
-    // never press Accept or Cancel; other keys false.
+    // never press Accept or Cancel; A switches the clearance map and is
+    // consumed while an antagonist was found; other keys false.
     bool PreTranslateKey(int virtualKey);
 
     // Buttons.
@@ -266,7 +273,7 @@ public:
     void OnKeyUp(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
     void OnLButtonDblClk(int keyFlags, int x, int y) override;
-    // The clearance map is not built: does nothing.
+    // ToggleClearanceMap.
     void ToggleAntagonist() override;
     // Asks the document's workflow dialog; without one refuses with a message.
     bool CanClose(bool closing) override;
@@ -288,6 +295,34 @@ public:
 
     // Plane-mode steps (CPreplineDlg_Plane.cpp).
     void StepBack();
+
+    // ---- clearance map (CPreplineDlg_Clearance.cpp) ----
+    // Only with an antagonist found at the start. On: flag 1, shared tool
+    // state 3, the map computed, the antagonist hidden, guidance 252 and the
+    // info line 244. Off: flag 0, state 2, the antagonist's saved
+    // visibility, transparency and display mode back, guidance 202, no info
+    // lines and no label. Redraws all views.
+    void ToggleClearanceMap();
+    // With the map on: the antagonist's display one step further (hidden,
+    // 0.75, 0.5, 0.25 transparent, opaque). Redraws all views.
+    void CycleAntagonistDisplay();
+    // The map computed anew when it is on (after every change of the working curve).
+    void RecomputeClearanceMap();
+    // The target inside the working curve cut out as the clearance mesh and
+    // tagged against the antagonist; the label emptied.
+    void ComputeClearanceMap();
+    // Every vertex tagged (covered, micrometres along its normal, or not
+    // met) through the antagonist's grid and lifted 0.05 mm along its normal.
+    static void TagClearance(CObjTriMesh& mesh, CObjTriMesh* antagonist);
+    // Colour of a clearance tag: red to yellow up to 1 mm, yellow to green up
+    // to 2 mm, green, dark green when not met; covered red.
+    static void ClearanceColour(int32_t tag, float rgb[3]);
+    // The clearance (mm) under a client point: -1 for no hit, 0 on a
+    // triangle with a covered corner, else the mean of its corners.
+    float GetClearanceAt(int x, int y);
+    // The label at the pointer, the control-point hover pick without redraw,
+    // and all views redrawn.
+    void UpdateClearanceLabel(int x, int y);
 
     // Operations offered beside the protocol (the right click uses the first).
     // The projected stroke becomes the working curve as an open curve with
@@ -360,7 +395,7 @@ public:
     float m_fOffsetRange = 1.0f;
     CORVAControlPointCorrection m_ControlPoints;
     float m_fSavedRotationCenter[3] = {0.0f, 0.0f, 0.0f};
-    // Clearance map (not built; stays off).
+    // Clearance map: on, the cut-out area with its tags, the label.
     uint8_t m_bClearanceMap = 0;
     CObjTriMesh m_ClearanceMesh;
     float m_fLabelPoint[3] = {0.0f, 0.0f, 0.0f};
@@ -492,6 +527,9 @@ private:
     // Mesh hit at the pointer and its projection onto the view plane.
     bool MeshPick(int x, int y, float hit[3], float planePoint[3]);
     void DrawPlaneOverlays();
+    // Clearance map (CPreplineDlg_Clearance.cpp).
+    bool ClearanceUnderPointer(int x, int y, float point[3], float& millimetres);
+    void DrawClearanceMesh();
 
     // Set-up and results (CPreplineDlg.cpp).
     int BuildStartCurve();

@@ -162,8 +162,11 @@ void CPreplineDlg::OnMouseMove(int x, int y, int flags)
             PlaneMouseMove(x, y);
         return;
     }
-    // Idle: hover selection of a control point.
-    m_ControlPoints.PickPoint(x, y, 1);
+    // Idle: the clearance label, or the hover selection of a control point.
+    if (m_bClearanceMap)
+        UpdateClearanceLabel(x, y);
+    else
+        m_ControlPoints.PickPoint(x, y, 1);
 }
 
 // ---- ending and cancelling -----------------------------------------------------------------
@@ -186,7 +189,8 @@ void CPreplineDlg::OnEnd(bool redraw)
         SetViewInteractionMode(1);
         return;
     }
-    if (m_pAntagonist && m_pApp)
+    // With the map on the commit computes it anew (and the tool state stays 3).
+    if (!m_bClearanceMap && m_pAntagonist && m_pApp)
         m_pApp->m_nSharedToolState = 2;
     CommitVersion();
 }
@@ -238,6 +242,12 @@ bool CPreplineDlg::PreTranslateKey(int virtualKey)
 {
     switch (virtualKey) {
     case KeyEnter:
+        CycleAntagonistDisplay();
+        return true;
+    case KeyClearanceUpper:
+    case KeyClearanceLower:
+        if (!m_pAntagonist)
+            return false;
         ToggleAntagonist();
         return true;
     case KeyEscape:
@@ -291,8 +301,6 @@ void CPreplineDlg::OnWheelTimer()
     m_bOverlaysHidden = 0;
     RedrawAllViews();
 }
-
-void CPreplineDlg::ToggleAntagonist() {}
 
 void CPreplineDlg::DeleteSelectedControlPoint()
 {
@@ -402,6 +410,11 @@ void CPreplineDlg::Draw()
     glDisable(GL_LIGHTING);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
+    if (m_bClearanceMap) {
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+        DrawClearanceMesh();
+        glPopAttrib();
+    }
     switch (m_nStrokeState) {
     case StatePathFreehand:
     case StatePathFreehandPick:
@@ -416,6 +429,3 @@ void CPreplineDlg::Draw()
     }
     glPopAttrib();
 }
-
-// The clearance label belongs to the clearance map, which is not built.
-void CPreplineDlg::DrawLate() {}

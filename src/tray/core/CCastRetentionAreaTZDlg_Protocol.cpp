@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "analysis/curves/AntagonistDisplay.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
@@ -422,21 +423,6 @@ void CCastRetentionAreaTZDlg::CycleAntagonistDisplay()
 {
     if (!m_pAntagonist || !m_bDistanceDisplay)
         return;
-    m_nAntagonistDisplayCounter = (m_nAntagonistDisplayCounter + 1) % 5;
-    static constexpr float kTransparency[4] = {0.0f, 0.75f, 0.5f, 0.25f};
-    switch (m_nAntagonistDisplayCounter) {
-    case 0:
-        m_pAntagonist->SetVisible(0);
-        break;
-    case 4:
-        m_pAntagonist->SetVisible(1);
-        m_pAntagonist->SetDisplayMode(ShadedMode);
-        break;
-    default:
-        m_pAntagonist->SetVisible(1);
-        m_pAntagonist->m_fTransparency = kTransparency[m_nAntagonistDisplayCounter];
-        m_pAntagonist->SetDisplayMode(TransparentMode);
-        break;
-    }
+    orvena::analysis::CycleAntagonistDisplay(*m_pAntagonist, m_nAntagonistDisplayCounter);
     RedrawAllViews();
 }

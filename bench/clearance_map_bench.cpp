@@ -62,6 +62,7 @@ CObjTriMesh MakeAntagonist(const CObjTriMesh& jaw)
         p.y += d * p.ny;
         p.z += d * p.nz;
     }
+    antagonist.UpdateNormals();
     antagonist.ComputeBoundingBox();
     return antagonist;
 }
@@ -152,10 +153,11 @@ Figures RunMesh(int triangles, int rounds)
         f.peer = std::min(f.peer, Seconds(t0));
     }
     // Float against double along rays of up to 45 mm: a difference of more
-    // than 1 um plus 0.1 % of the distance counts. The rest are rays through
-    // the antagonist's tear at x = 0 and along the jaw's open lower edge,
-    // where the grid's walk and the tree part on hits at the start or on a
-    // triangle's edge.
+    // than 1 um plus 0.1 % of the distance counts. The few that remain are
+    // rays through the antagonist's tear at x = 0 and along the jaw's open
+    // lower edge, where the grid's walk and the tree part on hits at the
+    // start or on a triangle's edge. (The antagonist's triangle normals are
+    // recomputed after the offset: the grid's crossing test works on them.)
     for (int v = 0; v < n; ++v) {
         const int a = map.m_vPoints[v].tag, b = peer[v].tag;
         f.disagree += std::abs(a - b) > 1 + std::max(a, b) / 1000;

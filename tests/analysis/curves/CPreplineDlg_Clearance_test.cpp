@@ -64,6 +64,7 @@ CObjTriMesh MakeAntagonist(const CObjTriMesh& jaw, float depth, float room)
             near(jaw.m_vPoints[static_cast<size_t>(t.i2)]))
             antagonist.m_vTriangles.push_back(t);
     antagonist.RemoveUnusedVertices();
+    antagonist.UpdateNormals();
     antagonist.ComputeBoundingBox();
     return antagonist;
 }

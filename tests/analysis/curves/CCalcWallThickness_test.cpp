@@ -115,10 +115,16 @@ TEST(CCalcWallThickness, NoHitMarkers)
         {"shell, older, short reach", shell.get(), false, 1.9f * 1.9f},
         {"shell, older, no reach", shell.get(), false, 0.0f},
     };
+    bool echo = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The loops switch the echo to the output window off and restore it.
+        echo = !echo;
+        GetMonitor()->SetEcho(echo);
         CCalcWallThickness calc;
         ASSERT_EQ(c.live ? calc.Calculate(c.cloud, c.reach2) : calc.CalculateByRays(c.cloud, c.reach2), 0);
+        EXPECT_EQ(GetMonitor()->GetEcho(), echo);
+        GetMonitor()->SetEcho(true);
         const float d2 = Diagonal2(*c.cloud);
         const float marker = c.live ? std::sqrt(d2) + 1.0f : d2;
         ASSERT_EQ(calc.GetValueCount(), c.cloud->GetNumTriangles());

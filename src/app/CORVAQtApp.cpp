@@ -76,6 +76,7 @@
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
 #include "registration/features/CurvatureSharpEdgeDetector.h"
+#include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/SharpEdgeTools.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
@@ -367,6 +368,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // libraries above their callers.
     mesh::RegisterConeMesher();
     volume::RegisterRegionOffset();
+    // "Analyse Wallthickness" computes with the curvature library's CCalcWallThickness.
+    registration::InstallCurvatureWallThickness();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -47,6 +47,46 @@ public:
     ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
 };
 
+// The fixture the thickness tests share: closed, oriented and manifold,
+// with the sizes and volume of a hollow box, axis normals inside the faces,
+// the mesh object named, the cloud welded on the mesh's vertices.
+TEST(ThicknessShells, AreClosedOrientedHollowBoxes)
+{
+    for (const int cells : {1, 3}) {
+        for (const float wall : {orvena::test::ShellThinWall, orvena::test::ShellThickWall}) {
+            SCOPED_TRACE(std::to_string(wall) + " mm, " + std::to_string(cells) + " cells");
+            const CObjTriMesh mesh = orvena::test::MakeThicknessShell(wall, cells);
+            const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+            EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented &&
+                        check.noDegenerate)
+                << check.Describe();
+            EXPECT_EQ(mesh.GetNumTriangles(), 24 * cells * cells);
+            EXPECT_EQ(static_cast<int>(mesh.m_vPoints.size()), 2 * (6 * cells * cells + 2));
+            const double outer = 20.0 * 16.0 * 10.0;
+            const double inner = (20.0 - 2 * wall) * (16.0 - 2 * wall) * (10.0 - 2 * wall);
+            EXPECT_NEAR(orvena::test::SignedVolume(mesh), outer - inner, 1e-2);
+            // Only the vertices inside the faces, (cells - 1)² per face, have axis normals.
+            int axisNormals = 0;
+            for (const CORVAPt& p : mesh.m_vPoints)
+                axisNormals += std::fabs(p.nx) == 1.0f || std::fabs(p.ny) == 1.0f || std::fabs(p.nz) == 1.0f;
+            EXPECT_EQ(axisNormals, 2 * 6 * (cells - 1) * (cells - 1));
+
+            std::unique_ptr<CObjTriMesh> tray(orvena::test::NewThicknessShellObject(wall, cells));
+            EXPECT_EQ(tray->GetName(), "MergedTray");
+            std::unique_ptr<CObjTriangCloud> cloud(orvena::test::NewThicknessShellCloud(wall, cells));
+            EXPECT_EQ(cloud->GetNumTriangles(), mesh.GetNumTriangles());
+            EXPECT_EQ(cloud->GetNumPoints(), static_cast<int>(mesh.m_vPoints.size()));
+        }
+    }
+    const float top[3] = {10.0f, 8.0f, 10.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+    const float rim[3] = {1.0f, 8.0f, 10.0f}, cavityTop[3] = {10.0f, 8.0f, 8.5f}, down[3] = {0.0f, 0.0f, -1.0f};
+    EXPECT_TRUE(orvena::test::ShellRayCrossesOneWall(1.5f, top, up));
+    EXPECT_FALSE(orvena::test::ShellRayCrossesOneWall(1.5f, rim, up));
+    EXPECT_TRUE(orvena::test::ShellRayCrossesOneWall(1.5f, cavityTop, down));
+    const float slanted[3] = {0.0f, 0.6f, 0.8f};
+    EXPECT_FALSE(orvena::test::ShellRayCrossesOneWall(1.5f, top, slanted));
+}
+
 // The shell's triangles in both computations: the live one reads (wall -
 // 0.001)², the older one (wall - 0.01)², wherever the ray crosses one wall;
 // coarse shells give that for every triangle.

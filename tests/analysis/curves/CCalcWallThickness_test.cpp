@@ -1,5 +1,5 @@
-// Wall thickness of triangle clouds: the shells of 1.5 mm and 2 mm walls in
-// both computations, the no-hit markers, both against a brute-force ray cast
+// Wall thickness of triangle clouds: the shared shells themselves, the shells
+// of 1.5 mm and 2 mm walls in both computations, the no-hit markers, both against a brute-force ray cast
 // on two nested noisy spheres (identical on 1 and 16 threads), what an empty
 // object, a cancelled loop and other objects leave, and the grid diagnostics.
 

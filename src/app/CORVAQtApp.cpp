@@ -79,6 +79,7 @@
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
 #include "registration/features/CurvatureSharpEdgeDetector.h"
+#include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/SharpEdgeTools.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
@@ -381,6 +382,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     tray::RegisterFissureCommands();
     // "Move Prepline" (33432) and the prep-line point tool of "Mesh Slices".
     analysis::RegisterMovePLTools();
+    // "Analyse Wallthickness" computes with the curvature library's CCalcWallThickness.
+    registration::InstallCurvatureWallThickness();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -183,9 +183,10 @@
 //   The theoretical-edge, smooth-edge and multiple cross-section tools (CDetectTheoEdgeDlg, CRadBoundDlg,
 //   CIntersectObjDlg, registration/features) reach the kernel's guide and section members through it too.
 // - "Wall-thickness calculator": orvena::registration::SetWallThicknessFactory
-//   (registration/features/WallThickness.h). No library fills it (meant for the curvature library's
-//   CCalcWallThickness); tests install recording stand-ins. Empty: "Analyse Wallthickness" (CWallThicknessDlg)
-//   computes nothing and stays at its first state.
+//   (registration/features/WallThickness.h). Filled by orvena::registration::InstallCurvatureWallThickness
+//   (registration/features/CurvatureWallThickness.h, called by CORVAQtApp::InitInstance) with the curvature
+//   library's CCalcWallThickness; tests install it or recording stand-ins. Empty: "Analyse Wallthickness"
+//   (CWallThicknessDlg) computes nothing and stays at its first state.
 // - "Sharp-edge detector": orvena::registration::SetSharpEdgeDetectorFactory
 //   (registration/features/SharpEdgeDetector.h). Filled by orvena::registration::InstallCurvatureSharpEdgeDetector
 //   (registration/features/CurvatureSharpEdgeDetector.h, called by CORVAQtApp::InitInstance) with the curvature

@@ -18,15 +18,15 @@
 #include "dialogs/CToolPanel.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
-#include "objects/CSTLDuplexPoint.h"
-#include "objects/CSTLDuplexTriangle.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/DialogBase.h"
 #include "registration/features/CDetectTheoEdgeDlg.h"
 #include "registration/features/CIntersectObjDlg.h"
 #include "registration/features/CRadBoundDlg.h"
 #include "registration/features/CWallThicknessDlg.h"
+#include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/WallThickness.h"
+#include "support/ThicknessShells.h"
 
 namespace {
 
@@ -116,37 +116,13 @@ TEST_F(EdgeGuidePanels, MultipleSectionsPanelKeepsTheSectionControlsOffUntilAGui
     orvena::test::Settle();
 }
 
-// A calculator that gives every triangle the squared thickness 1.
-class UnitCalculator : public orvena::registration::WallThicknessCalculator {
-public:
-    void Calculate(CObjTriangCloud& cloud, float) override
-    {
-        m_values.assign(static_cast<size_t>(cloud.GetNumTriangles()), 1.0f);
-    }
-    const std::vector<float>& GetValues() const override { return m_values; }
-    float GetMinValue() const override { return 1.0f; }
-    float GetMaxValue() const override { return 1.0f; }
-
-private:
-    std::vector<float> m_values;
-};
-
+// The panel on the installed calculator of the curvature library, over the
+// shell of 1.5 mm walls.
 TEST_F(EdgeGuidePanels, WallThicknessPanelCalculatesFromItsButton)
 {
-    const auto previousCalc =
-        orvena::registration::SetWallThicknessFactory([] { return std::make_unique<UnitCalculator>(); });
-    auto* triangles = new CObjTriangCloud(0, true);
-    auto* a = new CSTLDuplexPoint(0.0f, 0.0f, 0.0f);
-    auto* b = new CSTLDuplexPoint(1.0f, 0.0f, 0.0f);
-    auto* c = new CSTLDuplexPoint(0.0f, 1.0f, 0.0f);
-    for (CSTLDuplexPoint* p : {a, b, c})
-        triangles->AddPoint(p);
-    auto* t = new CSTLDuplexTriangle(a, b, c);
-    triangles->AddTriangle(t);
-    for (CSTLDuplexPoint* p : {a, b, c})
-        p->triangles.push_back(t);
-    triangles->ComputeBoundingBox();
-    tools.doc.AddObject(nullptr, triangles, 0);
+    const auto previousCalc = orvena::registration::SetWallThicknessFactory({});
+    orvena::registration::InstallCurvatureWallThickness();
+    tools.doc.AddObject(nullptr, orvena::test::NewThicknessShellCloud(orvena::test::ShellThinWall), 0);
 
     CWallThicknessDlg* tool = nullptr;
     QWidget* panel = Show(tool);
@@ -158,8 +134,10 @@ TEST_F(EdgeGuidePanels, WallThicknessPanelCalculatesFromItsButton)
     panel->findChild<QAbstractButton*>(ControlName(CWallThicknessDlg::IDC_CALCULATE))->click();
     EXPECT_EQ(tool->GetState(), 2);
     EXPECT_TRUE(panel->findChild<QSlider*>(ControlName(CWallThicknessDlg::IDC_MAX_SLIDER))->isEnabled());
-    EXPECT_EQ(panel->findChild<QLabel*>(ControlName(CWallThicknessDlg::IDC_INFO))->text(),
-              QStringLiteral("Thinnest Wall: 1.000000   Thickest Wall: 1.000000"));
+    // Both faces of every wall, measured from 0.001 mm inside.
+    const QString info = panel->findChild<QLabel*>(ControlName(CWallThicknessDlg::IDC_INFO))->text();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Thinnest Wall: 1.499"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("   Thickest Wall: 1.499"))) << info.toStdString();
     tool->OnCancel();
     orvena::test::Settle();
     orvena::registration::SetWallThicknessFactory(previousCalc);

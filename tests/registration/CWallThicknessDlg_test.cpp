@@ -1,19 +1,26 @@
 // "Analyse Wallthickness" (178) on a recording calculator: the object list,
 // the states and their enabling, the limit range and how the fields and
-// trackbars move the limits, the marks min^2 <= v < max^2, and OK's
-// "Critical Wall" with Undo.
+// trackbars move the limits, the marks min^2 <= v < max^2 at their exact
+// bounds, and OK's "Critical Wall" with Undo. Then end to end with the
+// installed curvature-library calculator on two shells of 1.5 mm and 2 mm
+// walls, and Escape during its computation.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/MeshObjectUtils.h"
 #include "registration/features/CWallThicknessDlg.h"
+#include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/WallThickness.h"
+#include "support/MeshShapes.h"
+#include "support/ThicknessShells.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -241,6 +248,100 @@ TEST_F(WallThicknessTest, WithoutCalculatorOrMarksNothingIsAdded)
     for (const int id : {Tool::IDC_THRESHOLD, Tool::IDC_CALCULATE, Tool::IDC_MAX_SLIDER, Tool::IDC_MAX,
                          Tool::IDC_MIN_SLIDER, Tool::IDC_MIN, static_cast<int>(CInteractionDlg::IDOK)})
         EXPECT_FALSE(w->IsControlEnabled(id)) << id;
+    tool->OnCancel();
+}
+
+// The 1.5 mm shell and, 30 mm beside it along x, the 2 mm shell, as one
+// welded cloud: 24 triangles each.
+CObjTriangCloud* TwoShells()
+{
+    CObjTriMesh mesh = orvena::test::MakeThicknessShell(orvena::test::ShellThinWall);
+    CObjTriMesh thick = orvena::test::MakeThicknessShell(orvena::test::ShellThickWall);
+    for (CORVAPt& p : thick.m_vPoints)
+        p.x += 30.0f;
+    mesh.AppendMesh(thick);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    CObjTriangCloud* cloud = orvena::test::NewTriangCloudFromMesh(mesh);
+    cloud->SetName("Shells");
+    return cloud;
+}
+
+class WallThicknessRealTest : public ::testing::Test {
+protected:
+    WallThicknessRealTest()
+    {
+        previous = orvena::registration::SetWallThicknessFactory({});
+        orvena::registration::InstallCurvatureWallThickness();
+        shells = TwoShells();
+        td.doc.AddObject(nullptr, shells, 0);
+    }
+    ~WallThicknessRealTest() override { orvena::registration::SetWallThicknessFactory(previous); }
+
+    orvena::test::ToolDocument td;
+    orvena::registration::WallThicknessFactory previous;
+    CObjTriangCloud* shells = nullptr;
+};
+
+TEST_F(WallThicknessRealTest, TheThinShellIsTheCriticalWall)
+{
+    ASSERT_NE(orvena::registration::CreateWallThicknessCalculator(), nullptr);
+    auto* tool = new Tool;
+    tool->Create(Tool::IDD);
+    CToolWindow* w = tool->GetWindow();
+    tool->OnCommand(Tool::IDC_CALCULATE, NotifyClicked);
+    ASSERT_EQ(tool->GetState(), 2);
+    // Distances from 0.001 mm inside each face.
+    const std::string info = w->GetItemText(Tool::IDC_INFO);
+    EXPECT_EQ(info.rfind("Thinnest Wall: 1.499", 0), 0u) << info;
+    EXPECT_NE(info.find("   Thickest Wall: 1.999"), std::string::npos) << info;
+    const std::vector<uint8_t> all(48, 1);
+    EXPECT_EQ(tool->MarkedTriangles(), all);
+
+    w->SetItemText(Tool::IDC_MAX, "1.8");
+    tool->OnCommand(Tool::IDC_MAX, NotifyKillFocus);
+    w->SetItemText(Tool::IDC_MIN, "1");
+    tool->OnCommand(Tool::IDC_MIN, NotifyKillFocus);
+    std::vector<uint8_t> thin(48, 0);
+    std::fill(thin.begin(), thin.begin() + 24, 1);
+    EXPECT_EQ(tool->MarkedTriangles(), thin);
+
+    tool->OnOK();
+    CORVAObject* last = td.doc.m_Objects.GetFirst();
+    while (last->GetNext())
+        last = last->GetNext();
+    auto* wall = dynamic_cast<CObjTriangCloud*>(last);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->GetStatus(), "Critical Wall");
+    EXPECT_EQ(wall->GetNumTriangles(), 24);
+    // The thin shell's 16 corners, welded again.
+    EXPECT_EQ(wall->GetNumPoints(), 16);
+    float b[6];
+    wall->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    EXPECT_FLOAT_EQ(b[1], orvena::test::ShellSize[0]);
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(td.doc.m_Objects.GetCount(), 1);
+}
+
+// Escape during the computation: no table, the tool stays at its first state.
+TEST_F(WallThicknessRealTest, EscapeLeavesTheToolAtItsFirstState)
+{
+    delete td.doc.m_Objects.RemoveById(shells->GetId());
+    auto* fine = orvena::test::NewThicknessShellCloud(orvena::test::ShellThinWall, 16);
+    td.doc.AddObject(nullptr, fine, 0);
+    auto* tool = new Tool;
+    tool->Create(Tool::IDD);
+    td.services.status.EscapeAtCall(2);
+    orvena::objects::SetMeshLoopThreadOverride(1);
+    tool->OnCommand(Tool::IDC_CALCULATE, NotifyClicked);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    EXPECT_EQ(tool->GetState(), 1);
+    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(CInteractionDlg::IDOK));
+    EXPECT_TRUE(tool->MarkedTriangles().empty());
+    EXPECT_EQ(tool->GetWindow()->GetItemText(Tool::IDC_INFO).rfind("Maximum Wallthickness: ", 0), 0u);
+    // A second try runs to the end.
+    tool->OnCommand(Tool::IDC_CALCULATE, NotifyClicked);
+    EXPECT_EQ(tool->GetState(), 2);
     tool->OnCancel();
 }
 

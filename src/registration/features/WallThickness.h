@@ -1,9 +1,10 @@
 #pragma once
 // The wall-thickness calculator the wall-thickness tool works with. It
-// belongs to the curvature library, which comes later: the tool gets one from
-// the factory installed at start-up ("Wall-thickness calculator", listed in
-// core/Hooks.h). Without one the tool computes nothing and stays at its
-// first state. User-interface thread only.
+// belongs to the curvature library, which lies above this one: the tool gets
+// one from the factory installed at start-up ("Wall-thickness calculator",
+// listed in core/Hooks.h; CurvatureWallThickness.h fills it). Without one
+// the tool computes nothing and stays at its first state. User-interface
+// thread only.
 
 #include <functional>
 #include <memory>

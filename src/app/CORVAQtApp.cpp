@@ -24,6 +24,7 @@
 #include "analysis/curves/PrepLineCommands.h"
 #include "analysis/curves/PrepLineToolCommands.h"
 #include "analysis/curves/PrincCurvatureTool.h"
+#include "analysis/inspection/MaterialThicknessCommand.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -367,6 +368,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // libraries above their callers.
     mesh::RegisterConeMesher();
     volume::RegisterRegionOffset();
+    // "Material Thickness" (33662) of the Analysis menu on the merged tray.
+    analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -17,67 +17,32 @@
 #include "document/CommandTable.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "support/ThicknessShells.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
 
 namespace cmd = orvena::document::cmd;
 
-// One face of an axis-aligned cube of half size h as an n x n grid with its
-// own vertices: axis a, side s (+1 / -1); `inward` turns the face towards
-// the cube's centre (the inner skin of a shell).
-void AddFace(CObjTriMesh& mesh, int axis, float side, float h, int n, bool inward)
-{
-    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    float normal[3] = {0.0f, 0.0f, 0.0f};
-    normal[axis] = inward ? -side : side;
-    const int base = mesh.GetNumPoints();
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            float p[3];
-            p[axis] = side * h;
-            p[u] = -h + 2.0f * h * static_cast<float>(i) / static_cast<float>(n);
-            p[v] = -h + 2.0f * h * static_cast<float>(j) / static_cast<float>(n);
-            mesh.AddVertex(CORVAPt::At(p, 0, normal));
-        }
-    // (u, v, axis) is right-handed: counter-clockwise in (u, v) faces +axis.
-    const bool flip = (normal[axis] < 0.0f);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-            CORVAMeshTri t1 = flip ? CORVAMeshTri(a, c, b) : CORVAMeshTri(a, b, c);
-            CORVAMeshTri t2 = flip ? CORVAMeshTri(b, c, d) : CORVAMeshTri(b, d, c);
-            for (CORVAMeshTri* t : {&t1, &t2}) {
-                t->nx = normal[0];
-                t->ny = normal[1];
-                t->nz = normal[2];
-                mesh.m_vTriangles.push_back(*t);
-            }
-        }
-}
-
-// A closed shell: the outer cube of half size h and the inner one wall mm
-// smaller on every side, each face an n x n grid.
-CObjTriMesh MakeBoxShell(float h, float wall, int n)
-{
-    CObjTriMesh mesh;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int axis = 0; axis < 3; ++axis)
-            for (float side : {1.0f, -1.0f})
-                AddFace(mesh, axis, side, pass == 0 ? h : h - wall, n, pass == 1);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
-
-// The vertex in the middle of face k (0..11 in the order above).
-int FaceCentre(int face, int n) { return face * (n + 1) * (n + 1) + (n / 2) * (n + 1) + n / 2; }
+constexpr int kCells = 8;
 
 CObjTriMesh* AddTray(orvena::test::ToolDocument& tools, float wall, const char* name = "MergedTray")
 {
-    auto* tray = new CObjTriMesh(MakeBoxShell(10.0f, wall, 8));
-    tray->SetName(name);
+    CObjTriMesh* tray = orvena::test::NewThicknessShellObject(wall, kCells, name);
     tools.doc.AddObject(nullptr, tray, 1);
     return tray;
+}
+
+// The vertex of the shell at a position, -1 when there is none.
+int VertexAt(const CObjTriMesh& mesh, float x, float y, float z)
+{
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
+        if (p.x == x && p.y == y && p.z == z)
+            return i;
+    }
+    return -1;
 }
 
 CAnaMatThicknessDlg* OpenTool()
@@ -89,17 +54,30 @@ CAnaMatThicknessDlg* OpenTool()
 
 TEST(MaterialThickness, WallsReadTheirThicknessFromBothFaces)
 {
-    for (float wall : {1.5f, 2.0f}) {
+    for (float wall : {orvena::test::ShellThinWall, orvena::test::ShellThickWall}) {
         orvena::test::ToolDocument tools;
         CObjTriMesh* tray = AddTray(tools, wall);
         CAnaMatThicknessDlg* tool = OpenTool();
         ASSERT_EQ(tool->tray, tray);
         ASSERT_EQ(tool->thickness.size(), static_cast<size_t>(tray->GetNumPoints()));
-        for (int face = 0; face < 12; ++face)
-            EXPECT_NEAR(tool->thickness[static_cast<size_t>(FaceCentre(face, 8))], wall, 1e-4f)
-                << "wall " << wall << " face " << face;
+        int outer = 0, inner = 0;
+        for (int i = 0; i < tray->GetNumPoints(); ++i) {
+            const CORVAPt& p = tray->m_vPoints[static_cast<size_t>(i)];
+            const float position[3] = {p.x, p.y, p.z}, normal[3] = {p.nx, p.ny, p.nz};
+            if (!orvena::test::ShellRayCrossesOneWall(wall, position, normal))
+                continue;
+            const bool onOuter = p.x == 0.0f || p.y == 0.0f || p.z == 0.0f || p.x == orvena::test::ShellSize[0] ||
+                                 p.y == orvena::test::ShellSize[1] || p.z == orvena::test::ShellSize[2];
+            ++(onOuter ? outer : inner);
+            EXPECT_NEAR(tool->thickness[static_cast<size_t>(i)], wall, 1e-4f)
+                << "wall " << wall << " vertex " << i << " at " << p.x << " " << p.y << " " << p.z;
+        }
+        EXPECT_GT(outer, 100);
+        EXPECT_GT(inner, 100);
+        const int top = VertexAt(*tray, 10.0f, 8.0f, orvena::test::ShellSize[2]);
+        ASSERT_GE(top, 0);
         float rgb[3];
-        CAnaMatThicknessDlg::ThicknessColour(tool->thickness[static_cast<size_t>(FaceCentre(0, 8))], rgb);
+        CAnaMatThicknessDlg::ThicknessColour(tool->thickness[static_cast<size_t>(top)], rgb);
         EXPECT_NEAR(rgb[0], 2.0f - wall, 1e-4f);
         EXPECT_FLOAT_EQ(rgb[1], 1.0f);
         EXPECT_EQ(tray->GetVisible(), 0) << "the tool draws the tray itself";
@@ -113,13 +91,13 @@ TEST(MaterialThickness, AVertexWithoutAnOppositeWallGetsFive)
 {
     orvena::test::ToolDocument tools;
     // One face of a box alone: nothing behind it.
-    auto* plate = new CObjTriMesh;
-    AddFace(*plate, 2, 1.0f, 5.0f, 4, false);
+    auto* plate = new CObjTriMesh(orvena::test::MakeSquareGrid(4, 10.0f));
+    plate->UpdateNormals(false);
     plate->ComputeBoundingBox();
     plate->SetName("MergedTray");
     tools.doc.AddObject(nullptr, plate, 1);
     CAnaMatThicknessDlg* tool = OpenTool();
-    ASSERT_EQ(tool->thickness.size(), 25u);
+    ASSERT_EQ(tool->thickness.size(), static_cast<size_t>(plate->GetNumPoints()));
     for (float t : tool->thickness)
         EXPECT_EQ(t, CAnaMatThicknessDlg::NoOppositeWall);
     tool->OnCancel();
@@ -129,13 +107,12 @@ TEST(MaterialThickness, TheTableIsTheSameOnOneAndSixteenThreads)
 {
     orvena::test::ToolDocument tools;
     // A wobbly shell, so that rays meet the opposite wall at many distances.
-    auto* tray = new CObjTriMesh(MakeBoxShell(10.0f, 1.5f, 16));
+    CObjTriMesh* tray = orvena::test::NewThicknessShellObject(orvena::test::ShellThinWall, 12);
     for (CORVAPt& p : tray->m_vPoints) {
         p.x += 0.2f * std::sin(1.7f * p.y + 0.3f * p.z);
         p.nx += 0.1f * std::cos(p.z);
     }
     tray->ComputeBoundingBox();
-    tray->SetName("MergedTray");
     tools.doc.AddObject(nullptr, tray, 1);
     ASSERT_GT(tray->GetNumPoints(), CObjTriMesh::ParallelThreshold);
     std::vector<std::vector<float>> tables;
@@ -172,18 +149,18 @@ TEST(MaterialThickness, TheReadoutFollowsThePointerOverTheTray)
     orvena::test::ToolDocument tools;
     AddTray(tools, 1.5f);
     auto& main = tools.views.Main();
-    main.LookDownZ(0.0f, 0.0f, 20.0f, 100, 100);
+    main.LookDownZ(10.0f, 8.0f, 20.0f, 100, 100);
     CAnaMatThicknessDlg* tool = OpenTool();
     float extent[6];
     ASSERT_TRUE(tool->GetExtent(extent[0], extent[1], extent[2], extent[3], extent[4], extent[5]));
-    EXPECT_FLOAT_EQ(extent[1], 10.0f);
+    EXPECT_FLOAT_EQ(extent[1], orvena::test::ShellSize[0]);
 
     const int redraws = tools.views.updates;
     tool->OnMouseMove(50, 50, 0);
     EXPECT_EQ(tool->readout, "1.500");
-    EXPECT_NEAR(tool->pickedPoint[2], 10.0f, 1e-4f) << "the top face under the pointer";
+    EXPECT_NEAR(tool->pickedPoint[2], orvena::test::ShellSize[2], 1e-4f) << "the top face under the pointer";
     EXPECT_GT(tools.views.updates, redraws);
-    EXPECT_FLOAT_EQ(tool->GetThicknessAt(50, 50), tool->thickness[static_cast<size_t>(FaceCentre(0, 8))]);
+    EXPECT_NEAR(tool->GetThicknessAt(50, 50), 1.5f, 1e-4f);
 
     // With a button held the readout stays; off the tray it goes.
     tool->OnMouseMove(98, 50, MouseKeyLeft);
@@ -215,7 +192,7 @@ TEST(MaterialThickness, WithoutAMergedTrayTheToolComputesAndDrawsNothing)
 {
     orvena::test::ToolDocument tools;
     CObjTriMesh* other = AddTray(tools, 1.5f, "InitialTray");
-    tools.views.Main().LookDownZ(0.0f, 0.0f, 20.0f, 100, 100);
+    tools.views.Main().LookDownZ(10.0f, 8.0f, 20.0f, 100, 100);
     CAnaMatThicknessDlg* tool = OpenTool();
     EXPECT_EQ(tool->tray, nullptr);
     EXPECT_TRUE(tool->thickness.empty());

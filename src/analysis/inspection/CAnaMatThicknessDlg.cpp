@@ -23,6 +23,8 @@ constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kAbortHintString = 238;
 constexpr int kAbortHelpString = 441;
+// mm: the part of a thickness ray searched first.
+constexpr float kNearReach = 2.5f;
 
 }   // namespace
 
@@ -103,6 +105,12 @@ void CAnaMatThicknessDlg::ComputeThickness()
     if (!grid)
         return;
     ScopedEchoOff echoOff(m_pMonitor);
+    float box[6];
+    tray->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    // Longer than any way through the box.
+    const float reach = std::sqrt((box[1] - box[0]) * (box[1] - box[0]) + (box[3] - box[2]) * (box[3] - box[2]) +
+                                  (box[5] - box[4]) * (box[5] - box[4])) +
+                        1.0f;
     const CORVAPt* points = tray->m_vPoints.data();
     float* out = thickness.data();
     const int forced = orvena::objects::GetMeshLoopThreadOverride();
@@ -116,12 +124,23 @@ void CAnaMatThicknessDlg::ComputeThickness()
         // Into the material: against the unit normal, from just below the surface.
         const float dir[3] = {-p.nx / length, -p.ny / length, -p.nz / length};
         const float start[3] = {p.x + RayInset * dir[0], p.y + RayInset * dir[1], p.z + RayInset * dir[2]};
+        // The ray as a segment: first the near part, where a tray's walls
+        // lie, then, without a crossing there, the rest of the way through
+        // the box. Either finds the ray's first crossing.
         int triangle = -1;
         float hit[3];
-        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
-        // The distance counts from the ray's start: the vertex lies RayInset before it.
-        if (triangle >= 0)
-            out[i] = distance + RayInset;
+        bool found = false;
+        for (const float length : {std::min(kNearReach, reach), reach}) {
+            const float end[3] = {start[0] + length * dir[0], start[1] + length * dir[1], start[2] + length * dir[2]};
+            found = grid->IntersectSegmentFirst(start, end, triangle, hit, nullptr) == 0 && triangle >= 0;
+            if (found || length >= reach)
+                break;
+        }
+        if (found) {
+            const float d[3] = {hit[0] - start[0], hit[1] - start[1], hit[2] - start[2]};
+            // The distance counts from the ray's start: the vertex lies RayInset before it.
+            out[i] = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + RayInset;
+        }
     }
 }
 

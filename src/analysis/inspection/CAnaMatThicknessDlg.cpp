@@ -35,6 +35,14 @@ CAnaMatThicknessDlg::CAnaMatThicknessDlg() : CInteractionDlg(EmptyTemplate)
         m_pApp->m_nMaterialThickness = 1;
 }
 
+CAnaMatThicknessDlg::~CAnaMatThicknessDlg()
+{
+    if (active)
+        RestoreTray();
+    if (m_pApp)
+        m_pApp->m_nMaterialThickness = 0;
+}
+
 void CAnaMatThicknessDlg::SetStatus(int id, const char* english, int pane)
 {
     if (m_pApp)
@@ -79,15 +87,20 @@ bool CAnaMatThicknessDlg::OnInitDialog()
 void CAnaMatThicknessDlg::PostNcDestroy()
 {
     active = 0;
-    // The tray goes back as it was, unless it has left the document meanwhile.
-    if (tray && m_pDoc && m_pDoc->GetObjects().FindById(m_nTrayId) == tray)
-        tray->SetVisible(savedVisibility);
+    RestoreTray();
     if (m_pView)
         m_pView->EndInteractionMode(false);
     if (m_pApp)
         m_pApp->m_nMaterialThickness = 0;
     RedrawAllViews();
     CInteractionDlg::PostNcDestroy();
+}
+
+void CAnaMatThicknessDlg::RestoreTray()
+{
+    // The tray goes back as it was, unless it has left the document meanwhile.
+    if (tray && m_pDoc && m_pDoc->GetObjects().FindById(m_nTrayId) == tray)
+        tray->SetVisible(savedVisibility);
 }
 
 // ---- thickness ----------------------------------------------------------------------------

@@ -38,6 +38,8 @@ public:
     static constexpr int KeyInfoLower = 0x69;
 
     CAnaMatThicknessDlg();
+    // A tool deleted without its clean-up leaves neither the flag set nor the tray hidden.
+    ~CAnaMatThicknessDlg() override;
 
     bool OnInitDialog() override;
     void PostNcDestroy() override;
@@ -78,6 +80,7 @@ private:
     // The tray's triangle under a client point (its hit point written), -1 without.
     int PickTriangle(int x, int y, float hit[3]);
     void RedrawAllViews();
+    void RestoreTray();
     void SetStatus(int id, const char* english, int pane);
 
     // Vertex arrays of the drawing, built at the first draw: the triangles

@@ -243,6 +243,16 @@ TEST(MaterialThicknessCommand, EnabledWithAMergedTrayCheckedWhileOpenAndTogglesT
     EXPECT_EQ(tray->GetVisible(), 1);
     EXPECT_EQ(tools.doc.m_nBusy, 0);
     EXPECT_EQ(state(), std::make_pair(true, 0));
+
+    // A tool deleted without its clean-up leaves the command opening again.
+    ASSERT_TRUE(router.Execute(cmd::MaterialThickness));
+    EXPECT_EQ(tray->GetVisible(), 0);
+    delete tools.views.Current();
+    EXPECT_EQ(tools.app.m_nMaterialThickness, 0);
+    EXPECT_EQ(tray->GetVisible(), 1);
+    ASSERT_TRUE(router.Execute(cmd::MaterialThickness));
+    EXPECT_NE(dynamic_cast<CAnaMatThicknessDlg*>(tools.views.Current()), nullptr);
+    tools.views.Current()->Cancel();
 }
 
 }   // namespace

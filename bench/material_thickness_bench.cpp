@@ -11,8 +11,8 @@
 // builds are printed apart). The tables are compared entry by entry.
 //
 // Then, at 300 k in a headless EGL context, the tool's opening as the user
-// meets it (tray without a grid: grid, rays, tray hidden, first draw with
-// glFinish), and a label update: a pointer move over the tray (pick, readout)
+// meets it (the tray drawn before, so with its crease normals, but without a
+// grid: grid, rays, tray hidden, first draw with glFinish), and a label update: a pointer move over the tray (pick, readout)
 // with the frame drawn after it.
 //
 // Last lines: peak memory and the ratios (rays: goal <= 0.5 x CGAL).
@@ -214,6 +214,9 @@ ToolFigures RunTool(int rounds)
         CObjTriMesh* tray = NewTray(7);
         tools.doc.AddObject(nullptr, tray, 0);
         tools.views.Main().LookDownZ(0.0f, 0.0f, 32.0f, 800, 600);
+        // The views' idle work has built the crease normals of the tray shown
+        // before the tool opens; its grid is left to the tool.
+        tray->ComputeCreaseNormals();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
         const auto opened = Clock::now();

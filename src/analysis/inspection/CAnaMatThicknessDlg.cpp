@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -64,6 +65,13 @@ bool CAnaMatThicknessDlg::OnInitDialog()
     SetStatus(kProcessingString, "Processing...", 0);
 
     tray = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName(kTrayName)) : nullptr;
+    // A tray whose triangles name vertices it does not have is left alone:
+    // no grid or ray can be trusted on it.
+    if (tray && !orvena::mesh::HasValidCorners(*tray)) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Material thickness: MergedTray has triangles without their vertices\n");
+        tray = nullptr;
+    }
     if (tray) {
         tray->ComputeBoundingBox();
         tray->GetMeshGrid(tray->GetAverageEdgeLength());
@@ -143,10 +151,10 @@ void CAnaMatThicknessDlg::ComputeThickness()
         int triangle = -1;
         float hit[3];
         bool found = false;
-        for (const float length : {std::min(kNearReach, reach), reach}) {
-            const float end[3] = {start[0] + length * dir[0], start[1] + length * dir[1], start[2] + length * dir[2]};
+        for (const float part : {std::min(kNearReach, reach), reach}) {
+            const float end[3] = {start[0] + part * dir[0], start[1] + part * dir[1], start[2] + part * dir[2]};
             found = grid->IntersectSegmentFirst(start, end, triangle, hit, nullptr) == 0 && triangle >= 0;
-            if (found || length >= reach)
+            if (found || part >= reach)
                 break;
         }
         if (found) {

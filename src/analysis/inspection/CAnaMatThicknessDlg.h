@@ -15,8 +15,9 @@
 // application's material-thickness flag returns to 0. The I key toggles the
 // info display.
 //
-// Without an object "MergedTray" (or when it is no triangle mesh) the tool
-// computes and draws nothing and gives no extent.
+// Without an object "MergedTray" (or when it is no triangle mesh, or one whose
+// triangles name vertices it does not have) the tool computes and draws
+// nothing and gives no extent.
 //
 // The thickness loop runs on the OpenMP team (static schedule, each vertex
 // writes its own entry): the results do not depend on the thread count.

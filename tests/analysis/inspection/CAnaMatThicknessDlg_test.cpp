@@ -207,6 +207,17 @@ TEST(MaterialThickness, WithoutAMergedTrayTheToolComputesAndDrawsNothing)
     tool->OnKeyDown(VirtualKeyEscape, 1, 0);
     EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_EQ(tools.app.m_nMaterialThickness, 0);
+
+    // A "MergedTray" whose triangle names a missing vertex counts as none.
+    CObjTriMesh* broken = AddTray(tools, 1.5f);
+    broken->m_vTriangles[5].i1 = broken->GetNumPoints() + 7;
+    tool = OpenTool();
+    EXPECT_EQ(tool->tray, nullptr);
+    EXPECT_TRUE(tool->thickness.empty());
+    EXPECT_EQ(broken->GetVisible(), 1);
+    tool->OnMouseMove(50, 50, 0);
+    EXPECT_TRUE(tool->readout.empty());
+    tool->OnCancel();
 }
 
 TEST(MaterialThicknessCommand, EnabledWithAMergedTrayCheckedWhileOpenAndTogglesTheTool)

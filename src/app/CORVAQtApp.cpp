@@ -27,6 +27,7 @@
 #include "analysis/curves/PrincCurvatureTool.h"
 #include "analysis/curves/SemiAutoPLCommands.h"
 #include "analysis/curves/StumpAxisCommands.h"
+#include "analysis/inspection/MaterialThicknessCommand.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -384,6 +385,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMovePLTools();
     // "Analyse Wallthickness" computes with the curvature library's CCalcWallThickness.
     registration::InstallCurvatureWallThickness();
+    // "Material Thickness" (33662) of the Analysis menu on the merged tray.
+    analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

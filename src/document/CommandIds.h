@@ -329,4 +329,10 @@ constexpr int ProjectCurveOntoMesh = 33206;
 constexpr int ProjectPointsOntoMesh = 33601;
 constexpr int TriangulationNoOp = 33579;
 
+// "Align Implant": each selected implant moved onto the construction frame;
+// "Create Emergence Profile": the profile between the "_pl" and "_zp" curves
+// on each selected model. Dispatcher only.
+constexpr int AlignImplant = 33540;
+constexpr int CreateEmergenceProfile = 33594;
+
 }   // namespace orvena::document::cmd

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -158,6 +159,26 @@ TEST(EmergenceProfileBand, KeepsTheLargestPartNearBAndAwayFromA)
         inside += p.tag == 1 ? 1 : 0;
     }
     EXPECT_EQ(inside, band.GetNumPoints());
+
+    // The flanged site is large enough for the parallel tagging: the same
+    // band on one thread and on sixteen.
+    std::vector<int32_t> tags[2];
+    int bandPoints[2] = {0, 0};
+    const int threads[2] = {1, 16};
+    const int previous = omp_get_max_threads();
+    for (int run = 0; run < 2; ++run) {
+        CObjTriMesh flanged = MakeImplantSite(true);
+        CObjTriMesh wide;
+        omp_set_num_threads(threads[run]);
+        CORVAAlignImplant().ExtractProfileBand(flanged, a, b, 0.4f, 1.0f, wide);
+        for (const CORVAPt& p : flanged.m_vPoints)
+            tags[run].push_back(p.tag);
+        bandPoints[run] = wide.GetNumPoints();
+    }
+    omp_set_num_threads(previous);
+    EXPECT_GT(tags[0].size(), 4000u);
+    EXPECT_EQ(tags[0], tags[1]);
+    EXPECT_EQ(bandPoints[0], bandPoints[1]);
 }
 
 TEST(EmergenceProfileSection, FollowsTheChannelUpToTheRimOrFallsBackToASpline)
@@ -292,6 +313,7 @@ protected:
 TEST_F(EmergenceProfileCommand, AddsTheProfileNamedEPAndUndoTakesItOut)
 {
     CObjTriMesh* jaw = AddModel(tool, MakeImplantSite(false), "Jaw_01");
+    CObjTriMesh* flanged = AddModel(tool, MakeImplantSite(true), "Upper_02");
     AddCurve(tool, MakeCircleCurve(3.5f, 3.0f, 90, false, 45.0f), "Site_Zp");
     AddCurve(tool, MakeCircleCurve(2.0f, 0.0f, 64, true, 0.0f), "Site_PL");
     const int before = tool.doc.GetObjects().GetCount();
@@ -299,8 +321,12 @@ TEST_F(EmergenceProfileCommand, AddsTheProfileNamedEPAndUndoTakesItOut)
         EXPECT_EQ(model.Title(), "Emergence Profile");
         return true;
     });
-    Run({jaw});
+    Run({jaw, flanged});
     EXPECT_TRUE(tool.services.ui.Done());
+    // Both models take the one pair of curves.
+    auto* second = dynamic_cast<CObjTriMesh*>(tool.doc.GetObjects().FindByName("Upper_EP"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetNumPoints(), 2000);
     auto* profile = dynamic_cast<CObjTriMesh*>(tool.doc.GetObjects().FindByName("Jaw_EP"));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->GetStatus(), "Emergence profile");
@@ -311,6 +337,7 @@ TEST_F(EmergenceProfileCommand, AddsTheProfileNamedEPAndUndoTakesItOut)
     tool.doc.m_Undo.Undo();
     EXPECT_EQ(tool.doc.GetObjects().GetCount(), before);
     EXPECT_EQ(tool.doc.GetObjects().FindByName("Jaw_EP"), nullptr);
+    EXPECT_EQ(tool.doc.GetObjects().FindByName("Upper_EP"), nullptr);
     EXPECT_NE(tool.doc.GetObjects().FindByName("Jaw_01"), nullptr);
 }
 

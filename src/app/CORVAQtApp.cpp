@@ -86,6 +86,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
 #include "tray/core/EquatorCommands.h"
@@ -387,6 +388,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::InstallCurvatureWallThickness();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
+    // "Align Implant" (33540) and "Create Emergence Profile" (33594).
+    tray::RegisterAlignImplantCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -214,6 +214,9 @@
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
 //   (tray/core/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
 //   CORVAUndercuts, one per call.
+// - "Commands 33540, 33594" ("Align Implant", "Create Emergence Profile"): bound by
+//   orvena::tray::RegisterAlignImplantCommands (tray/core/AlignImplantCommands.h), called by
+//   CORVAQtApp::InitInstance.
 //
 // platform_qt
 // - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template

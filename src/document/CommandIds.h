@@ -342,4 +342,10 @@ constexpr int CalcEquatorDebug = 33224;
 constexpr int CalcFissures = 33226;
 constexpr int CalcFissure = 33220;
 
+// "Align Implant": each selected implant moved onto the construction frame;
+// "Create Emergence Profile": the profile between the "_pl" and "_zp" curves
+// on each selected model. Dispatcher only.
+constexpr int AlignImplant = 33540;
+constexpr int CreateEmergenceProfile = 33594;
+
 }   // namespace orvena::document::cmd

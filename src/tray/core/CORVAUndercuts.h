@@ -358,8 +358,9 @@ public:
     int CheckPreparation(CObjTriMesh& mesh, float lineDistance, std::vector<float>& angles,
                          std::vector<float>& classes);
     // The angle step of it over `vertices` (the mesh's vertices with their
-    // normals, in vertex order) through the mesh's triangle grid, which must
-    // exist. Throws CCancelException when the loop failed.
+    // normals, in vertex order) through the mesh's triangle grid (built at
+    // the mean edge when missing). Throws CCancelException when the loop
+    // failed.
     void ComputePreparationAngles(CObjTriMesh& mesh, const CObjPtCloud& vertices, std::vector<float>& angles);
     // The class step: the percentages from the angles and the border loop.
     void ComputePreparationClasses(const CObjTriMesh& mesh, const std::vector<float>& angles, const CObjPtCloud& border,

@@ -343,4 +343,36 @@ public:
     int32_t m_nProgressStart = 0;
     int32_t m_nProgressEnd = 100;
     uint8_t m_bProgress = 1;
+
+    // --- preparation check ---
+    // Grades a stump turned so that its insertion direction is +z. `angles`
+    // gets one taper angle per vertex in degrees, 90 - the angle between its
+    // normal and +z, or -1 for an undercut vertex (normal more than 90
+    // degrees from +z, or a ray from 0.05 above it along +z hits the mesh).
+    // `classes` gets six area percentages: undercut, taper below 8, 8 to
+    // below 16, 16 to below 45, 45 and more, and 45 and more with the vertex
+    // closer than `lineDistance` to the longest border loop (closed); each
+    // triangle gives a third of its area to the class of each corner. A mesh
+    // of zero area gives six zeros. Builds the mesh's triangle grid. 0; -1,
+    // both vectors untouched, when the mesh has no border loop.
+    int CheckPreparation(CObjTriMesh& mesh, float lineDistance, std::vector<float>& angles,
+                         std::vector<float>& classes);
+    // The angle step of it over `vertices` (the mesh's vertices with their
+    // normals, in vertex order) through the mesh's triangle grid (built at
+    // the mean edge when missing). Throws CCancelException when the loop
+    // failed.
+    void ComputePreparationAngles(CObjTriMesh& mesh, const CObjPtCloud& vertices, std::vector<float>& angles);
+    // The class step: the percentages from the angles and the border loop.
+    void ComputePreparationClasses(const CObjTriMesh& mesh, const std::vector<float>& angles, const CObjPtCloud& border,
+                                   float lineDistance, std::vector<float>& classes);
+    // The preparation check of the first selected object (a triangle mesh)
+    // at the preparation-line distance, shown in the preparation check
+    // display; nothing for an empty selection, another kind of object or a
+    // mesh without border.
+    void OnPrepCheck(const std::vector<CORVAObject*>& selection);
+    static constexpr float PrepLineDistance = 1.5f;
+    // `samples` becomes the mesh's surface sampled about `resolution` apart
+    // (the mesh gains its triangle grid); logs "Sample: %d out of %d
+    // points\n".
+    void SampleMeshForAnalysis(CObjTriMesh& mesh, CObjPtCloud& samples, float resolution);
 };

@@ -133,30 +133,7 @@ void CORVACalcEquator::ClipByHeight(const CObjPtCloud& cloud, CObjPtCloud& out)
 int CORVACalcEquator::SliceCloud(CObjPtCloud& cloud, int sliceCount, float bandWidth,
                                  std::vector<CORVAPLInlaySlice>& slices)
 {
-    const int n = sliceCount + (sliceCount % 2);
-    slices.clear();
-    slices.resize(static_cast<size_t>(std::max(n, 0)));
-    if (n <= 0)
-        return 0;
-    for (CORVAPt& p : cloud.m_vPoints)
-        p.tag = 0;
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    CObjPtCloud section;
-    section.ReservePoints(1000);
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    return orvena::prepline::RunRadialPlanes(
-        *this, n / 2,
-        [&](const float* normal, CObjPtCloud& minus, CObjPtCloud& plus) {
-            const float c = normal[1], s = -normal[0];
-            section.m_vPoints.clear();
-            cloudFunc.ComputePlaneSection(cloud, section, origin, normal, bandWidth, -1.0f);
-            for (const CORVAPt& p : section.m_vPoints)
-                (c * p.x + s * p.y < 0.0f ? minus : plus).m_vPoints.push_back(p);
-        },
-        [&](int i, int m, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
-            StoreHalves(slices, i, m, normal, std::move(minus), std::move(plus));
-        });
+    return orvena::prepline::SliceCloudIntoHalves(*this, cloud, sliceCount, bandWidth, slices, true);
 }
 
 int CORVACalcEquator::SliceMesh(CObjTriMesh& mesh, int sliceCount, std::vector<CORVAPLInlaySlice>& slices)
@@ -190,29 +167,11 @@ int CORVACalcEquator::SliceMesh(CObjTriMesh& mesh, int sliceCount, std::vector<C
             AppendInRingOrder(section, plusIndices, plus);
         },
         [&](int i, int m, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
-            StoreHalves(slices, i, m, normal, std::move(minus), std::move(plus));
+            orvena::prepline::StoreRadialHalves(*this, slices, i, m, normal, std::move(minus), std::move(plus), true);
         });
     for (CORVAPt& p : mesh.m_vPoints)
         p.tag = 0;
     return result;
-}
-
-void CORVACalcEquator::StoreHalves(std::vector<CORVAPLInlaySlice>& slices, int i, int m, const float* normal,
-                                   std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus)
-{
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    const float negated[3] = {-normal[0], -normal[1], 0.0f};
-    CORVAPLInlaySlice& front = slices[static_cast<size_t>(i)];
-    CORVAPLInlaySlice& back = slices[static_cast<size_t>(i + m)];
-    SliceFrame(normal, front.Rotation, front.Translation);
-    SliceFrame(negated, back.Rotation, back.Translation);
-    cloudFunc.TransformCloud(*plus, *plus, front.Rotation, front.Translation);
-    cloudFunc.TransformCloud(*minus, *minus, back.Rotation, back.Translation);
-    plus->ComputeBoundingBox();
-    minus->ComputeBoundingBox();
-    front.Section = std::move(plus);
-    back.Section = std::move(minus);
 }
 
 void CORVACalcEquator::HeightRange(const std::vector<CORVAPLInlaySlice>& slices)

@@ -126,10 +126,6 @@ public:
     float BottomHeight = 0.0f;
 
 private:
-    // Both halves of radial plane i of m moved into their slice frames and
-    // stored in slices i and i + m.
-    void StoreHalves(std::vector<CORVAPLInlaySlice>& slices, int i, int m, const float* normal,
-                     std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus);
     // The fallback's section (sorted first when asked) as the line.
     int FinishFallback(CObjPtCloud& section, float height, CObjPtCloud& line, bool sort);
     // The equator viewer (variant 3) with copies of the run's data.

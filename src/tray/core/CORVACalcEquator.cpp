@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -243,20 +244,18 @@ void CORVACalcEquator::ThinSlicePolyline(CORVAPLInlaySlice& slice, float edgeLen
     slice.Polyline = std::move(polyline);
 }
 
-int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLInlaySlice>& slices)
+int CORVACalcEquator::AnalyseSlices(std::vector<CORVAPLInlaySlice>& slices, const std::function<void()>& setUp,
+                                    const std::function<void(CORVAPLInlaySlice&)>& prepare)
 {
     SetStatus(m_pApp, "Analyzing slices...");
     ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
-    if (work.m_fAvgPointDistance < 0.0f)
-        work.ComputeAveragePointDistance();
-    const float a = work.m_fAvgPointDistance;
+    setUp();
     const int n = static_cast<int>(slices.size());
     for (int i = 0; i < n; ++i) {
         if (m_pApp)
             m_pApp->SetProgress(1000 * i / n);
         CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
-        SampleSlicePolyline(slice, a);
-        SortSlicePolyline(slice, a);
+        prepare(slice);
         if (AnalyseSlice(slice) != 0)
             return -1;
         if (slice.Section)
@@ -270,28 +269,28 @@ int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLI
     return 0;
 }
 
+int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLInlaySlice>& slices)
+{
+    float a = 0.0f;
+    return AnalyseSlices(
+        slices,
+        [&] {
+            if (work.m_fAvgPointDistance < 0.0f)
+                work.ComputeAveragePointDistance();
+            a = work.m_fAvgPointDistance;
+        },
+        [&](CORVAPLInlaySlice& slice) {
+            SampleSlicePolyline(slice, a);
+            SortSlicePolyline(slice, a);
+        });
+}
+
 int CORVACalcEquator::AnalyseMeshSlices(CObjTriMesh& work, std::vector<CORVAPLInlaySlice>& slices)
 {
-    SetStatus(m_pApp, "Analyzing slices...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
-    const float edge = work.GetAverageEdgeLength();
-    const int n = static_cast<int>(slices.size());
-    for (int i = 0; i < n; ++i) {
-        if (m_pApp)
-            m_pApp->SetProgress(1000 * i / n);
-        CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
-        ThinSlicePolyline(slice, edge);
-        if (AnalyseSlice(slice) != 0)
-            return -1;
-        if (slice.Section)
-            slice.Section->DeleteSearchGrids();
-        slice.Polyline->DeleteSearchGrids();
-    }
-    stopwatch.Stop();
-    if (m_pApp)
-        m_pApp->SetProgress(0);
-    SetStatus(m_pApp, "Ready");
-    return 0;
+    float edge = 0.0f;
+    return AnalyseSlices(
+        slices, [&] { edge = work.GetAverageEdgeLength(); },
+        [&](CORVAPLInlaySlice& slice) { ThinSlicePolyline(slice, edge); });
 }
 
 int CORVACalcEquator::AnalyseSlice(CORVAPLInlaySlice& slice)

@@ -51,19 +51,7 @@ void CORVAPLEstimationInlay::SliceFrame(const float* planeNormal, float* rotatio
 
 void CORVAPLEstimationInlay::HeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom)
 {
-    bool any = false;
-    top = bottom = 0.0f;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        if (!slice.Section || slice.Section->GetNumPoints() == 0)
-            continue;
-        float x0, x1, y0, y1, z0, z1;
-        slice.Section->GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        if (!any || y1 > top)
-            top = y1;
-        if (!any || y0 < bottom)
-            bottom = y0;
-        any = true;
-    }
+    orvena::prepline::SectionHeightRange(slices, top, bottom);
 }
 
 int CORVAPLEstimationInlay::TangentPoint(CObjPtCloud& cloud, float height)

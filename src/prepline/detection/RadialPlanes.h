@@ -43,6 +43,10 @@ void StoreRadialHalves(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& s
 int SliceCloudIntoHalves(const CORVABase& owner, CObjPtCloud& cloud, int sliceCount, float bandWidth,
                          std::vector<CORVAPLInlaySlice>& slices, bool boundingBoxes);
 
+// The largest and smallest heights (y) of the bounding boxes of the slices'
+// non-empty sections; both 0 when there is none.
+void SectionHeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom);
+
 }   // namespace orvena::prepline
 
 namespace orvena::prepline {

@@ -177,19 +177,7 @@ int CORVACalcEquator::SliceMesh(CObjTriMesh& mesh, int sliceCount, std::vector<C
 
 void CORVACalcEquator::HeightRange(const std::vector<CORVAPLInlaySlice>& slices)
 {
-    bool any = false;
-    TopHeight = BottomHeight = 0.0f;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        if (!slice.Section || slice.Section->GetNumPoints() == 0)
-            continue;
-        float x0, x1, y0, y1, z0, z1;
-        slice.Section->GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        if (!any || y1 > TopHeight)
-            TopHeight = y1;
-        if (!any || y0 < BottomHeight)
-            BottomHeight = y0;
-        any = true;
-    }
+    orvena::prepline::SectionHeightRange(slices, TopHeight, BottomHeight);
 }
 
 // ---- slice analysis --------------------------------------------------------------------

@@ -1,13 +1,22 @@
 #pragma once
 // A triangle mesh as VTK poly data (float points, one polygon a triangle)
-// for the benchmarks that run VTK as their peer; only with ORVENA_HAVE_VTK.
+// and the timing of vtkCurvatures on it, for the benchmarks that run VTK as
+// their peer; only with ORVENA_HAVE_VTK.
 
 #include <vtkCellArray.h>
+#include <vtkCurvatures.h>
+#include <vtkDataArray.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "BenchSupport.h"
 #include "objects/CObjTriMesh.h"
 
 namespace orvena::bench {
@@ -31,6 +40,31 @@ inline vtkSmartPointer<vtkPolyData> ToPolyData(const CObjTriMesh& mesh)
     poly->SetPoints(points);
     poly->SetPolys(polys);
     return poly;
+}
+
+// The least seconds of `repeats` runs of vtkCurvatures' mean curvature, each
+// on a fresh copy; with values, the first run's per-point values.
+inline double TimeVtkMeanCurvature(vtkPolyData* poly, int repeats, std::vector<double>* values = nullptr)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int r = 0; r < repeats; ++r) {
+        // A fresh copy: the filter must not find the links of an earlier run.
+        auto input = vtkSmartPointer<vtkPolyData>::New();
+        input->DeepCopy(poly);
+        vtkNew<vtkCurvatures> curvatures;
+        curvatures->SetInputData(input);
+        curvatures->SetCurvatureTypeToMean();
+        const auto start = Clock::now();
+        curvatures->Update();
+        best = std::min(best, Seconds(start));
+        if (r == 0 && values) {
+            vtkDataArray* mean = curvatures->GetOutput()->GetPointData()->GetScalars();
+            values->resize(static_cast<size_t>(mean ? mean->GetNumberOfTuples() : 0));
+            for (size_t i = 0; i < values->size(); ++i)
+                (*values)[i] = mean->GetTuple1(static_cast<vtkIdType>(i));
+        }
+    }
+    return best;
 }
 
 }   // namespace orvena::bench

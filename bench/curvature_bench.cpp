@@ -74,30 +74,8 @@ double TimeVertexCurvatures(CObjTriMesh& mesh, int repeats, std::vector<float>& 
 }
 
 #ifdef ORVENA_HAVE_VTK
+using orvena::bench::TimeVtkMeanCurvature;
 using orvena::bench::ToPolyData;
-
-double TimeVtkMeanCurvature(vtkPolyData* poly, int repeats, std::vector<double>& values)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < repeats; ++r) {
-        // A fresh copy: the filter must not find the links of an earlier run.
-        auto input = vtkSmartPointer<vtkPolyData>::New();
-        input->DeepCopy(poly);
-        vtkNew<vtkCurvatures> curvatures;
-        curvatures->SetInputData(input);
-        curvatures->SetCurvatureTypeToMean();
-        const auto start = Clock::now();
-        curvatures->Update();
-        best = std::min(best, Seconds(start));
-        if (r == 0) {
-            vtkDataArray* mean = curvatures->GetOutput()->GetPointData()->GetScalars();
-            values.resize(static_cast<size_t>(mean ? mean->GetNumberOfTuples() : 0));
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i] = mean->GetTuple1(static_cast<vtkIdType>(i));
-        }
-    }
-    return best;
-}
 #endif
 
 }   // namespace
@@ -158,7 +136,7 @@ int main(int argc, char** argv)
 #ifdef ORVENA_HAVE_VTK
         auto poly = ToPolyData(jaw);
         std::vector<double> vtkMean;
-        const double peer = TimeVtkMeanCurvature(poly, repeats, vtkMean);
+        const double peer = TimeVtkMeanCurvature(poly, repeats, &vtkMean);
         std::printf("  vtkCurvatures (mean)                 %8.3f s  %8.2f Mvertices/s\n", peer, vertices / peer / 1e6);
         // How often the two signed values agree where both have a sign.
         size_t both = 0, agree = 0;

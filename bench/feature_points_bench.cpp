@@ -98,24 +98,8 @@ Run TimeFeaturePoints(CObjTriMesh& mesh, int repeats)
 }
 
 #ifdef ORVENA_HAVE_VTK
+using orvena::bench::TimeVtkMeanCurvature;
 using orvena::bench::ToPolyData;
-
-double TimeVtkMeanCurvature(vtkPolyData* poly, int repeats)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < repeats; ++r) {
-        // A fresh copy: the filter must not find the links of an earlier run.
-        auto input = vtkSmartPointer<vtkPolyData>::New();
-        input->DeepCopy(poly);
-        vtkNew<vtkCurvatures> curvatures;
-        curvatures->SetInputData(input);
-        curvatures->SetCurvatureTypeToMean();
-        const auto start = Clock::now();
-        curvatures->Update();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
 #endif
 
 }   // namespace

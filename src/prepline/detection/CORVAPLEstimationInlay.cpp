@@ -213,30 +213,12 @@ int CORVAPLEstimationInlay::SliceCloud(CObjPtCloud& cloud, int sliceCount, float
 
 void CORVAPLEstimationInlay::SmoothTrack(std::vector<CORVAPLInlaySlice>& slices, bool keepRadius)
 {
-    CObjPtCloud ring;
-    for (const CORVAPLInlaySlice& slice : slices)
-        ring.AddPoint(slice.TrackPoint);
-    const CObjPtCloud smoothed = orvena::prepline::SmoothTrackRing(*this, ring, 1, 1, 1, MaxStep);
-    for (size_t j = 0; j < slices.size() && j < smoothed.m_vPoints.size(); ++j) {
-        CORVAPLInlaySlice& slice = slices[j];
-        const CORVAPt& s = smoothed.m_vPoints[j];
-        slice.SmoothPoint = s;
-        if (keepRadius)
-            slice.SmoothPoint.x = slice.TrackPoint.x;
-        slice.SmoothPoint.z = 0.0f;
-    }
+    orvena::prepline::SmoothSliceTrack(*this, slices, 1, 1, 1, MaxStep, keepRadius);
 }
 
 int CORVAPLEstimationInlay::CollectTrack(std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out)
 {
     SmoothTrack(slices, KeepRadius);
-    out.ReservePoints(out.GetNumPoints() + static_cast<int>(slices.size()));
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        CORVAPt p;
-        cloudFunc.TransformPointInverse(slice.SmoothPoint, p, slice.Rotation, slice.Translation);
-        out.AddPoint(p);
-    }
+    orvena::prepline::AppendSmoothTrack(*this, slices, out);
     return 0;
 }

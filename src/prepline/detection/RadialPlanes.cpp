@@ -95,6 +95,35 @@ int SliceCloudIntoHalves(const CORVABase& owner, CObjPtCloud& cloud, int sliceCo
         });
 }
 
+void SmoothSliceTrack(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, unsigned medianHalf,
+                      unsigned meanHalf, int iterations, float maxStep, bool keepRadius)
+{
+    CObjPtCloud ring;
+    ring.ReservePoints(static_cast<int>(slices.size()));
+    for (const CORVAPLInlaySlice& slice : slices)
+        ring.AddPoint(slice.TrackPoint);
+    const CObjPtCloud smoothed = SmoothTrackRing(owner, ring, medianHalf, meanHalf, iterations, maxStep);
+    for (size_t j = 0; j < slices.size() && j < smoothed.m_vPoints.size(); ++j) {
+        CORVAPLInlaySlice& slice = slices[j];
+        slice.SmoothPoint = smoothed.m_vPoints[j];
+        if (keepRadius)
+            slice.SmoothPoint.x = slice.TrackPoint.x;
+        slice.SmoothPoint.z = 0.0f;
+    }
+}
+
+void AppendSmoothTrack(const CORVABase& owner, const std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out)
+{
+    out.ReservePoints(out.GetNumPoints() + static_cast<int>(slices.size()));
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = owner;
+    for (const CORVAPLInlaySlice& slice : slices) {
+        CORVAPt p;
+        cloudFunc.TransformPointInverse(slice.SmoothPoint, p, slice.Rotation, slice.Translation);
+        out.AddPoint(p);
+    }
+}
+
 void SectionHeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom)
 {
     bool any = false;

@@ -43,6 +43,14 @@ void StoreRadialHalves(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& s
 int SliceCloudIntoHalves(const CORVABase& owner, CObjPtCloud& cloud, int sliceCount, float bandWidth,
                          std::vector<CORVAPLInlaySlice>& slices, bool boundingBoxes);
 
+// Every slice's SmoothPoint from the ring of TrackPoints smoothed by
+// SmoothTrackRing (x kept from TrackPoint with keepRadius; z 0).
+void SmoothSliceTrack(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, unsigned medianHalf,
+                      unsigned meanHalf, int iterations, float maxStep, bool keepRadius);
+
+// The slices' SmoothPoints moved back from their slice frames, appended to out.
+void AppendSmoothTrack(const CORVABase& owner, const std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out);
+
 // The largest and smallest heights (y) of the bounding boxes of the slices'
 // non-empty sections; both 0 when there is none.
 void SectionHeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom);

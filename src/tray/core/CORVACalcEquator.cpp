@@ -401,32 +401,13 @@ void CORVACalcEquator::BuildCandidates(CORVAPLInlaySlice& slice, const std::vect
 
 void CORVACalcEquator::SmoothTrack(std::vector<CORVAPLInlaySlice>& slices, bool keepRadius)
 {
-    CObjPtCloud ring;
-    ring.ReservePoints(static_cast<int>(slices.size()));
-    for (const CORVAPLInlaySlice& slice : slices)
-        ring.AddPoint(slice.TrackPoint);
-    const CObjPtCloud smoothed = orvena::prepline::SmoothTrackRing(*this, ring, MedianHalf, MeanHalf, MeanIterations,
-                                                                   MaxStep);
-    for (size_t j = 0; j < slices.size() && j < smoothed.m_vPoints.size(); ++j) {
-        CORVAPLInlaySlice& slice = slices[j];
-        slice.SmoothPoint = smoothed.m_vPoints[j];
-        if (keepRadius)
-            slice.SmoothPoint.x = slice.TrackPoint.x;
-        slice.SmoothPoint.z = 0.0f;
-    }
+    orvena::prepline::SmoothSliceTrack(*this, slices, MedianHalf, MeanHalf, MeanIterations, MaxStep, keepRadius);
 }
 
 int CORVACalcEquator::CollectTrack(std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out)
 {
     SmoothTrack(slices, KeepRadius != 0);
-    out.ReservePoints(out.GetNumPoints() + static_cast<int>(slices.size()));
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        CORVAPt p;
-        cloudFunc.TransformPointInverse(slice.SmoothPoint, p, slice.Rotation, slice.Translation);
-        out.AddPoint(p);
-    }
+    orvena::prepline::AppendSmoothTrack(*this, slices, out);
     return 0;
 }
 

@@ -54,6 +54,19 @@ auto BestOf(int rounds, F f) -> decltype(f())
     return best;
 }
 
+// The least wall-clock seconds of `runs` calls of f().
+template <class F>
+double BestSeconds(int runs, F f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
 // Median, 95th percentile and maximum of per-event times (milliseconds) of
 // a replayed stroke; all 0 without events.
 struct EventStats {

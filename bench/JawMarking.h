@@ -39,6 +39,32 @@ struct PickPair {
     MeshPick from, to;
 };
 
+// `count` pairs of triangle centroids 5 to 40 mm apart, the triangles from
+// a fixed linear congruential sequence (the pairs of the path benchmarks).
+inline std::vector<PickPair> CentroidPairs(const CObjTriMesh& jaw, int count)
+{
+    uint32_t state = 2718281u;
+    const auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((static_cast<uint64_t>(state >> 4) * static_cast<uint64_t>(n)) >> 28);
+    };
+    std::vector<PickPair> pairs;
+    const int triangles = jaw.GetNumTriangles();
+    while (static_cast<int>(pairs.size()) < count) {
+        PickPair pair;
+        pair.from.triangle = next(triangles);
+        pair.to.triangle = next(triangles);
+        jaw.GetTriangleCenter(pair.from.triangle, pair.from.point);
+        jaw.GetTriangleCenter(pair.to.triangle, pair.to.point);
+        const float d = std::sqrt(std::pow(pair.from.point[0] - pair.to.point[0], 2.0f) +
+                                  std::pow(pair.from.point[1] - pair.to.point[1], 2.0f) +
+                                  std::pow(pair.from.point[2] - pair.to.point[2], 2.0f));
+        if (d >= 5.0f && d <= 40.0f)
+            pairs.push_back(pair);
+    }
+    return pairs;
+}
+
 // Untilted model frame: (x, y', z') with z' the height above the lower edge.
 inline void Untilt(const CORVAPt& p, double* q)
 {

@@ -38,6 +38,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "VtkMesh.h"
 #include "VtkThreads.h"
 #endif
 
@@ -73,49 +74,8 @@ double TimeVertexCurvatures(CObjTriMesh& mesh, int repeats, std::vector<float>& 
 }
 
 #ifdef ORVENA_HAVE_VTK
-vtkSmartPointer<vtkPolyData> ToPolyData(const CObjTriMesh& mesh)
-{
-    vtkNew<vtkPoints> points;
-    points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(mesh.GetNumPoints());
-    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
-        points->SetPoint(i, p.x, p.y, p.z);
-    }
-    vtkNew<vtkCellArray> polys;
-    polys->AllocateExact(mesh.GetNumTriangles(), 3 * mesh.GetNumTriangles());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const vtkIdType ids[3] = {t.i0, t.i1, t.i2};
-        polys->InsertNextCell(3, ids);
-    }
-    auto poly = vtkSmartPointer<vtkPolyData>::New();
-    poly->SetPoints(points);
-    poly->SetPolys(polys);
-    return poly;
-}
-
-double TimeVtkMeanCurvature(vtkPolyData* poly, int repeats, std::vector<double>& values)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < repeats; ++r) {
-        // A fresh copy: the filter must not find the links of an earlier run.
-        auto input = vtkSmartPointer<vtkPolyData>::New();
-        input->DeepCopy(poly);
-        vtkNew<vtkCurvatures> curvatures;
-        curvatures->SetInputData(input);
-        curvatures->SetCurvatureTypeToMean();
-        const auto start = Clock::now();
-        curvatures->Update();
-        best = std::min(best, Seconds(start));
-        if (r == 0) {
-            vtkDataArray* mean = curvatures->GetOutput()->GetPointData()->GetScalars();
-            values.resize(static_cast<size_t>(mean ? mean->GetNumberOfTuples() : 0));
-            for (size_t i = 0; i < values.size(); ++i)
-                values[i] = mean->GetTuple1(static_cast<vtkIdType>(i));
-        }
-    }
-    return best;
-}
+using orvena::bench::TimeVtkMeanCurvature;
+using orvena::bench::ToPolyData;
 #endif
 
 }   // namespace
@@ -176,7 +136,7 @@ int main(int argc, char** argv)
 #ifdef ORVENA_HAVE_VTK
         auto poly = ToPolyData(jaw);
         std::vector<double> vtkMean;
-        const double peer = TimeVtkMeanCurvature(poly, repeats, vtkMean);
+        const double peer = TimeVtkMeanCurvature(poly, repeats, &vtkMean);
         std::printf("  vtkCurvatures (mean)                 %8.3f s  %8.2f Mvertices/s\n", peer, vertices / peer / 1e6);
         // How often the two signed values agree where both have a sign.
         size_t both = 0, agree = 0;

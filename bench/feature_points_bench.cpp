@@ -38,6 +38,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "VtkMesh.h"
 #include "VtkThreads.h"
 #endif
 
@@ -97,43 +98,8 @@ Run TimeFeaturePoints(CObjTriMesh& mesh, int repeats)
 }
 
 #ifdef ORVENA_HAVE_VTK
-vtkSmartPointer<vtkPolyData> ToPolyData(const CObjTriMesh& mesh)
-{
-    vtkNew<vtkPoints> points;
-    points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(mesh.GetNumPoints());
-    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
-        points->SetPoint(i, p.x, p.y, p.z);
-    }
-    vtkNew<vtkCellArray> polys;
-    polys->AllocateExact(mesh.GetNumTriangles(), 3 * mesh.GetNumTriangles());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const vtkIdType ids[3] = {t.i0, t.i1, t.i2};
-        polys->InsertNextCell(3, ids);
-    }
-    auto poly = vtkSmartPointer<vtkPolyData>::New();
-    poly->SetPoints(points);
-    poly->SetPolys(polys);
-    return poly;
-}
-
-double TimeVtkMeanCurvature(vtkPolyData* poly, int repeats)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int r = 0; r < repeats; ++r) {
-        // A fresh copy: the filter must not find the links of an earlier run.
-        auto input = vtkSmartPointer<vtkPolyData>::New();
-        input->DeepCopy(poly);
-        vtkNew<vtkCurvatures> curvatures;
-        curvatures->SetInputData(input);
-        curvatures->SetCurvatureTypeToMean();
-        const auto start = Clock::now();
-        curvatures->Update();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
+using orvena::bench::TimeVtkMeanCurvature;
+using orvena::bench::ToPolyData;
 #endif
 
 }   // namespace

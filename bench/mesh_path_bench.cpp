@@ -51,42 +51,9 @@ constexpr int kMaxGeodesicTriangles = 40000;
 // Progress on stderr, so that a long run shows where it is.
 void Progress(const char* what) { std::fprintf(stderr, "[%.0f MB] %s\n", orvena::bench::PeakMb(), what); }
 
-double Best(const std::function<void()>& run)
-{
-    double best = 1e30;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
+double Best(const std::function<void()>& run) { return orvena::bench::BestSeconds(kRuns, run); }
 
-// Triangle centroids 5 to 40 mm apart, from a fixed linear congruential
-// sequence.
-std::vector<Pair> MakePairs(const CObjTriMesh& jaw)
-{
-    uint32_t state = 2718281u;
-    const auto next = [&state](int n) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<int>((static_cast<uint64_t>(state >> 4) * static_cast<uint64_t>(n)) >> 28);
-    };
-    std::vector<Pair> pairs;
-    const int triangles = jaw.GetNumTriangles();
-    while (static_cast<int>(pairs.size()) < kPairs) {
-        Pair pair;
-        pair.from.triangle = next(triangles);
-        pair.to.triangle = next(triangles);
-        jaw.GetTriangleCenter(pair.from.triangle, pair.from.point);
-        jaw.GetTriangleCenter(pair.to.triangle, pair.to.point);
-        const float d = std::sqrt(std::pow(pair.from.point[0] - pair.to.point[0], 2.0f) +
-                                  std::pow(pair.from.point[1] - pair.to.point[1], 2.0f) +
-                                  std::pow(pair.from.point[2] - pair.to.point[2], 2.0f));
-        if (d >= 5.0f && d <= 40.0f)
-            pairs.push_back(pair);
-    }
-    return pairs;
-}
+std::vector<Pair> MakePairs(const CObjTriMesh& jaw) { return orvena::bench::CentroidPairs(jaw, kPairs); }
 
 double PolylineLength(const CObjPtCloud& curve, bool closed)
 {

@@ -85,6 +85,7 @@
 #include <vtkPolyDataToImageStencil.h>
 #include <vtkSmartPointer.h>
 
+#include "VtkMesh.h"
 #include "VtkThreads.h"
 #endif
 
@@ -514,26 +515,7 @@ vtkSmartPointer<vtkImageData> DenseImage(const CORVAExtMCGrid& grid)
     return image;
 }
 
-vtkSmartPointer<vtkPolyData> ToPolyData(const CObjTriMesh& mesh)
-{
-    vtkNew<vtkPoints> points;
-    points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(mesh.GetNumPoints());
-    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
-        points->SetPoint(i, p.x, p.y, p.z);
-    }
-    vtkNew<vtkCellArray> polys;
-    polys->AllocateExact(mesh.GetNumTriangles(), 3 * mesh.GetNumTriangles());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const vtkIdType ids[3] = {t.i0, t.i1, t.i2};
-        polys->InsertNextCell(3, ids);
-    }
-    auto poly = vtkSmartPointer<vtkPolyData>::New();
-    poly->SetPoints(points);
-    poly->SetPolys(polys);
-    return poly;
-}
+using orvena::bench::ToPolyData;
 
 double VolumeOf(vtkPolyData* poly)
 {

@@ -476,6 +476,18 @@ float CORVACurvatures::SectionOpening(const CObjPtCloud& cloud, const float* cen
     return 1.0f - m_pMathCore->AngleAtVertex(P, centre, Q) / kPi;
 }
 
+void CORVACurvatures::AddCounters(const int32_t* counters, int sets)
+{
+    for (int k = 0; k < sets; ++k) {
+        const int32_t* c = counters + static_cast<size_t>(k) * kCounters;
+        InitError += c[kInit];
+        SliceError += c[kSlice];
+        Len1Error += c[kLen1];
+        Len2Error += c[kLen2];
+        CalcError += c[kCalc];
+    }
+}
+
 int CORVACurvatures::ComputeSectionCurvature(CObjTriMesh& mesh, int vertex, int nSections, float length,
                                              CSectionCurvature& record, int& validSections, CObjPtCloud* bestSection,
                                              float* bestFrame, float* startPoint)
@@ -485,11 +497,7 @@ int CORVACurvatures::ComputeSectionCurvature(CObjTriMesh& mesh, int vertex, int 
     int32_t counters[kCounters] = {};
     const int result = ComputeSectionCurvature(mesh, vertex, nSections, length, record, validSections, bestSection,
                                                bestFrame, startPoint, scratch, counters);
-    InitError += counters[kInit];
-    SliceError += counters[kSlice];
-    Len1Error += counters[kLen1];
-    Len2Error += counters[kLen2];
-    CalcError += counters[kCalc];
+    AddCounters(counters, 1);
     return result;
 }
 
@@ -640,16 +648,10 @@ int CORVACurvatures::ComputeAllSectionCurvatures(CObjTriMesh& mesh, int nSection
                 ++invalid[static_cast<size_t>(thread)];
         }
     }
+    AddCounters(counters.data(), threads);
     int invalidCount = 0;
-    for (int k = 0; k < threads; ++k) {
-        const int32_t* c = counters.data() + static_cast<size_t>(k) * kCounters;
-        InitError += c[kInit];
-        SliceError += c[kSlice];
-        Len1Error += c[kLen1];
-        Len2Error += c[kLen2];
-        CalcError += c[kCalc];
+    for (int k = 0; k < threads; ++k)
         invalidCount += invalid[static_cast<size_t>(k)];
-    }
     if (m_pMonitor) {
         m_pMonitor->LogFormat("Invalid curvatures: %d of %d\n", invalidCount, count);
         m_pMonitor->LogFormat("InitError: %d\nSliceError: %d\nLen1Error: %d\nLen2Error: %d\nCalcError: %d\n", InitError,
@@ -925,11 +927,7 @@ int CORVACurvatures::PreciseFeaturePoint(CObjTriMesh& mesh, CORVAPt& point, int 
     int32_t counters[kCounters] = {};
     const int result = PreciseFeaturePoint(mesh, *grid, point, vertex, nSections, length, direction, planeNormal,
                                            meanCurvature, scratch, counters);
-    InitError += counters[kInit];
-    SliceError += counters[kSlice];
-    Len1Error += counters[kLen1];
-    Len2Error += counters[kLen2];
-    CalcError += counters[kCalc];
+    AddCounters(counters, 1);
     return result;
 }
 
@@ -1100,14 +1098,7 @@ int CORVACurvatures::FindFeaturePoints(CObjTriMesh& mesh, float samplingRadius, 
                 kinds[static_cast<size_t>(i)] = kind;
             }
         }
-        for (int k = 0; k < threads; ++k) {
-            const int32_t* c = counters.data() + static_cast<size_t>(k) * kCounters;
-            InitError += c[kInit];
-            SliceError += c[kSlice];
-            Len1Error += c[kLen1];
-            Len2Error += c[kLen2];
-            CalcError += c[kCalc];
-        }
+        AddCounters(counters.data(), threads);
     }
     CObjPtCloud convex, concave;
     for (int i = 0; i < sampleCount; ++i) {
@@ -1185,14 +1176,7 @@ int CORVACurvatures::FindFeaturePoints(CObjTriMesh& mesh, float samplingRadius, 
                                                r.direction, r.planeNormal, r.mean, scratch, mine);
             }
         }
-        for (int k = 0; k < threads; ++k) {
-            const int32_t* c = counters.data() + static_cast<size_t>(k) * kCounters;
-            InitError += c[kInit];
-            SliceError += c[kSlice];
-            Len1Error += c[kLen1];
-            Len2Error += c[kLen2];
-            CalcError += c[kCalc];
-        }
+        AddCounters(counters.data(), threads);
     }
     int accepted = 0;
     for (int i = 0; i < combinedCount; ++i) {

@@ -184,6 +184,8 @@ public:
 private:
     struct SectionScratch;
     struct SectionWalk;
+    // Adds `sets` consecutive blocks of counters (one a thread) to the error counters.
+    void AddCounters(const int32_t* counters, int sets);
     int ComputeSectionCurvature(CObjTriMesh& mesh, int vertex, int nSections, float length, CSectionCurvature& record,
                                 int& validSections, CObjPtCloud* bestSection, float* bestFrame, float* startPoint,
                                 SectionScratch& scratch, int32_t* counters);

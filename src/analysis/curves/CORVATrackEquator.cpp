@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "objects/CObjPtCloud.h"
-#include "prepline/detection/CORVAPLTracking2.h"
 #include "prepline/detection/PLTrackerSupport.h"
 
-CORVATrackEquator::CORVATrackEquator() = default;
+CORVATrackEquator::CORVATrackEquator() { m_nStartCount = 8; }
 CORVATrackEquator::~CORVATrackEquator() = default;
 
 CORVAPLInlaySlice& CORVATrackEquator::EquatorSlice(int index) const { return RingElement(*m_pEquatorSlices, index); }
 
 int CORVATrackEquator::SliceCount() const { return m_pEquatorSlices ? static_cast<int>(m_pEquatorSlices->size()) : 0; }
+
+const CObjPtCloud* CORVATrackEquator::SliceProfile(int index) const { return EquatorSlice(index).Polyline.get(); }
 
 CObjPtCloud* CORVATrackEquator::SliceCandidates(int index) const { return EquatorSlice(index).Candidates.get(); }
 
@@ -72,100 +73,6 @@ float CORVATrackEquator::ClosingScore(const std::vector<CORVAPt*>& points) const
     return m_fClosenessWeight * (s1 - s2 + s3);
 }
 
-void CORVATrackEquator::CollectStartPoints(const CORVAPLInlaySlice& slice, std::vector<CORVAPt*>& points,
-                                           std::vector<float>& weights)
-{
-    points.clear();
-    weights.clear();
-    if (!slice.Candidates)
-        return;
-    std::vector<CORVAPt>& candidates = slice.Candidates->m_vPoints;
-    const size_t n = std::min(candidates.size(), slice.CandidateKinds.size());
-    for (size_t i = 0; i < n; ++i)
-        if (slice.CandidateKinds[i] >= 5) {
-            points.push_back(&candidates[i]);
-            weights.push_back((1.0f - m_fClosenessWeight) * static_cast<float>(slice.CandidateKinds[i]));
-        }
-}
-
-bool CORVATrackEquator::FindBestPL(int a, std::vector<CORVAPt*>& path, float& total)
-{
-    const int n = NumSlices();
-    bool rated = false;
-    float best = 0.0f;
-    for (const auto& node : m_vLevels[static_cast<size_t>(a)].nodes)
-        for (size_t j = 0; j < node->weights.size(); ++j) {
-            float w = node->weights[j];
-            if (w < 0.0f)
-                continue;
-            std::vector<CORVAPt*> points = TracePath(a, *node, static_cast<int>(j));
-            if (a + 1 == n) {
-                const float closing = ClosingScore(points);
-                if (closing < 0.0f)
-                    continue;
-                w += closing;
-            }
-            if (!rated || w > best) {
-                rated = true;
-                best = w;
-                path = std::move(points);
-            }
-        }
-    if (!rated || best < 0.0f)
-        return false;
-    total = best;
-    return true;
-}
-
-bool CORVATrackEquator::TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path,
-                                       float& total)
-{
-    const int last = BuildLevels(start, point, weight);
-    if (last == 0)
-        return false;
-    if (!FindBestPL(last, path, total)) {
-        Log("FindBestPL failed!\n");
-        return false;
-    }
-    return true;
-}
-
-void CORVATrackEquator::TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts)
-{
-    const int n = NumSlices();
-    m_vBridgePoints.reserve(20 * static_cast<size_t>(n));
-    parts.reserve(parts.size() + 2 * static_cast<size_t>(m_nStartCount));
-    std::vector<int> starts;
-    for (int m = 0; m < m_nStartCount; ++m)
-        starts.push_back(m * (n / m_nStartCount));
-    const auto trackStart = [&](int slice, bool reverse, int reportedSlice) {
-        std::vector<CORVAPt*> points;
-        std::vector<float> weights;
-        CollectStartPoints(EquatorSlice(slice), points, weights);
-        Log(reverse ? "Tracking backward from %d with %d startpoints\n"
-                    : "Tracking forward from %d with %d startpoints\n",
-            slice, static_cast<int>(points.size()));
-        for (size_t p = 0; p < points.size(); ++p) {
-            m_vLevels.clear();
-            m_vLevels.resize(static_cast<size_t>(n));
-            ResetCandidateTags();
-            std::vector<CORVAPt*> path;
-            float total = 0.0f;
-            if (TrackFromPoint(slice, points[p], weights[p], path, total))
-                parts.push_back(MakeTrackPart(path, total, reverse, reportedSlice, n));
-            m_vBridgePoints.clear();
-        }
-    };
-    for (const int s : starts)
-        trackStart(s, false, s);
-    ReverseSliceOrder();
-    Log("***Reverse direction***\n");
-    for (const int s : starts)
-        trackStart(n - s - 1, true, s);
-    ReverseSliceOrder();
-    m_vLevels.clear();
-}
-
 int CORVATrackEquator::BestPart(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const
 {
     const int n = NumSlices();
@@ -180,30 +87,6 @@ int CORVATrackEquator::BestPart(const std::vector<std::unique_ptr<TrackPart>>& p
             best = static_cast<int>(i);
     }
     return best;
-}
-
-void CORVATrackEquator::ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const
-{
-    ConnectTrackParts(parts, NumSlices());
-}
-
-void CORVATrackEquator::FillGap(TrackPart& part)
-{
-    const int n = NumSlices();
-    const int count = n - part.length;
-    if (count > 0 && !part.points.empty()) {
-        const float a = part.points.back().y;
-        const float b = part.points.front().y;
-        for (int i = 1; i <= count; ++i) {
-            const float e = a + (b - a) * static_cast<float>(i) / static_cast<float>(count + 1);
-            CORVAPt p;
-            CORVAPLTracking2::ProfileXAtHeight(EquatorSlice(part.endSlice + i).Polyline.get(), e, p.x, p.z);
-            p.y = e;
-            part.points.push_back(p);
-        }
-    }
-    Log("Filled from %d to %d\n", (part.endSlice + 1) % n, (part.endSlice + std::max(count, 0)) % n);
-    part.length = n;
 }
 
 void CORVATrackEquator::PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts)
@@ -258,7 +141,7 @@ int CORVATrackEquator::TrackEquator(std::vector<CORVAPLInlaySlice>& slices)
     std::vector<std::unique_ptr<TrackPart>> parts;
 
     SetPassParameters(1);
-    TrackParts(parts);
+    TrackParts(parts, -1);
     Log("\nTracking pass 1:\n");
     LogParts(parts);
     if (const int complete = BestPart(parts, true); complete >= 0) {
@@ -273,7 +156,7 @@ int CORVATrackEquator::TrackEquator(std::vector<CORVAPLInlaySlice>& slices)
     PreparePass2(parts);
 
     SetPassParameters(2);
-    TrackParts(parts);
+    TrackParts(parts, -1);
     Log("\nTracking pass 2:\n");
     LogParts(parts);
     if (const int complete = BestPart(parts, true); complete >= 0) {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "prepline/detection/CORVAPLInlaySlice.h"
-#include "prepline/detection/CPLGraphSearch.h"
+#include "prepline/detection/CPLPartTracker.h"
 #include "prepline/detection/PLTrackParts.h"
 
-class CORVATrackEquator : public CPLGraphSearch {
+class CORVATrackEquator : public CPLPartTracker {
 public:
     // Parts shorter than this are dropped after pass 1.
     static constexpr int MinimumPartLength = 10;
@@ -46,11 +46,6 @@ public:
     // The largest weight above -1 among the parts of at most N slices (of
     // exactly N with completeOnly) whose heights span at most 7; -1 when none.
     int BestPart(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const;
-    // Joins forward parts to the backward parts that end where they start.
-    void ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const;
-    // Appends the slices the part misses, their heights running linearly
-    // from its last point back to its first, x from the slice polylines.
-    void FillGap(TrackPart& part);
     // Publishes the parts (model coordinates) as curve records.
     void PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts);
     // Every slice's candidates become the parts' distinct points there, kind
@@ -61,26 +56,20 @@ public:
     float StepScore(const CORVAPt& candidate, float height) const;
     // The rating of the closure of a complete line (heights only); -1 when
     // one of its three steps is out of reach.
-    float ClosingScore(const std::vector<CORVAPt*>& points) const;
+    float ClosingScore(const std::vector<CORVAPt*>& points) const override;
     // Exchanges Candidates and CandidateKinds of slices i and N - 1 - i.
     void ReverseSliceOrder() override;
 
     std::vector<CORVAPLInlaySlice>* m_pEquatorSlices = nullptr;
-    int32_t m_nStartCount = 8;
-    // The stump trackers' height range: an equator has none, they stay 0.
-    float m_fUpperHeight = 0.0f;
-    float m_fLowerHeight = 0.0f;
 
 protected:
     int SliceCount() const override;
     CObjPtCloud* SliceCandidates(int index) const override;
     const std::vector<int32_t>* SliceCandidateKinds(int index) const override;
+    // FillGap reads x from the slice polylines.
+    const CObjPtCloud* SliceProfile(int index) const override;
 
 private:
     CORVAPLInlaySlice& EquatorSlice(int index) const;
-    void TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts);
-    bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
-    bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
-    void CollectStartPoints(const CORVAPLInlaySlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
     void WritePart(const TrackPart& part);
 };

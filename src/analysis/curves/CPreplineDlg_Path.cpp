@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/PolylineWalk.h"
 #include "core/Vec3.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/document/CORVAView.h"
@@ -250,24 +251,7 @@ void CPreplineDlg::RecomputeLivePath()
 
 int CPreplineDlg::PointBeforeCurveEnd(const CObjPtCloud& curve, float length, float point[3], int& segment)
 {
-    segment = -1;
-    float walked = 0.0f;
-    for (int j = curve.GetNumPoints() - 1; j >= 1; --j) {
-        const CORVAPt& b = curve.m_vPoints[static_cast<size_t>(j)];
-        const CORVAPt& a = curve.m_vPoints[static_cast<size_t>(j - 1)];
-        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        const float piece = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (walked + piece > length) {
-            const float f = (length - walked) / piece;
-            point[0] = b.x + f * dx;
-            point[1] = b.y + f * dy;
-            point[2] = b.z + f * dz;
-            segment = j - 1;
-            return 0;
-        }
-        walked += piece;
-    }
-    return -1;
+    return PointBeforePolylineEnd(curve, length, point, segment);
 }
 
 int CPreplineDlg::FindPathCutPoint(int& segment, float point[3], int& triangle)

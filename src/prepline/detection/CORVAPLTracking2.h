@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "prepline/detection/CPLGraphSearch.h"
+#include "prepline/detection/CPLPartTracker.h"
 #include "prepline/detection/PLTrackParts.h"
 
-class CORVAPLTracking2 : public CPLGraphSearch {
+class CORVAPLTracking2 : public CPLPartTracker {
 public:
     static constexpr int MinimumPartLength = 10;
     static constexpr int MinimumFinalLength = 134;
@@ -39,34 +39,19 @@ public:
 
     // The parameters of a pass (1 or 2).
     void SetPassParameters(int pass);
-    // Joins forward parts to the backward parts that end where they start.
-    void ConnectParts(std::vector<std::unique_ptr<TrackPart>>& parts) const;
     // Marked parts of the chosen start get 10000 more; every other part
     // covering slice s goes.
     void ClearPartsAtStart(std::vector<std::unique_ptr<TrackPart>>& parts, int s) const;
-    // Appends the slices the part misses, their heights running linearly
-    // from its last point back to its first.
-    void FillGap(TrackPart& part);
     // Publishes the parts (model coordinates) as curve records.
     void PublishParts(const std::vector<std::unique_ptr<TrackPart>>& parts);
     // Every slice's candidates become the parts' points there, score 9;
     // the parts are freed.
     void PreparePass2(std::vector<std::unique_ptr<TrackPart>>& parts);
-    // x and z of the profile where it passes down through height e.
-    static void ProfileXAtHeight(const CObjPtCloud* profile, float e, float& x, float& z);
     // The largest weight above -1 among complete parts (or all parts of at
     // most N slices); -1 when none.
     int BestPartIndex(const std::vector<std::unique_ptr<TrackPart>>& parts, bool completeOnly) const;
 
-    int32_t m_nStartCount = 4;
-    float m_fUpperHeight = 0.0f;
-    float m_fLowerHeight = 0.0f;
-
 private:
     bool Covers(const TrackPart& part, int s) const;
-    void TrackParts(std::vector<std::unique_ptr<TrackPart>>& parts, int startSlice);
-    bool TrackFromPoint(int start, CORVAPt* point, float weight, std::vector<CORVAPt*>& path, float& total);
-    bool FindBestPL(int lastLevel, std::vector<CORVAPt*>& path, float& total);
-    void CollectStartPoints(const CORVAPLSlice& slice, std::vector<CORVAPt*>& points, std::vector<float>& weights);
     void WritePart(const TrackPart& part);
 };

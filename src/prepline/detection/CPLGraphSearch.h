@@ -93,7 +93,7 @@ protected:
     // The points of the path that ends in state (node, entry) of lastLevel.
     std::vector<CORVAPt*> TracePath(int lastLevel, const TrackNode& node, int entry) const;
     // The closing rating of a complete line; negative: the closure is not allowed.
-    float ClosingScore(const std::vector<CORVAPt*>& points) const;
+    virtual float ClosingScore(const std::vector<CORVAPt*>& points) const;
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // "Part %d: Start: ..." per part, numbered from 1, then an empty line.
     void LogParts(const TrackPartList& parts) const;

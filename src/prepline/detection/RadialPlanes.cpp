@@ -1,5 +1,6 @@
 #include "prepline/detection/RadialPlanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/CORVAApp.h"
@@ -7,6 +8,8 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "prepline/detection/CORVAPLDetection.h"
 
 namespace orvena::prepline {
 
@@ -40,6 +43,102 @@ int RunRadialPlanes(const CORVABase& owner, int planes, const PlaneSection& sect
     stopwatch.Stop();
     finish();
     return 0;
+}
+
+void StoreRadialHalves(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, int i, int m,
+                       const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus,
+                       bool boundingBoxes)
+{
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = owner;
+    const float negated[3] = {-normal[0], -normal[1], 0.0f};
+    CORVAPLInlaySlice& front = slices[static_cast<size_t>(i)];
+    CORVAPLInlaySlice& back = slices[static_cast<size_t>(i + m)];
+    CORVAPLDetection::SetRadialSliceFrame(normal, front.Rotation, front.Translation);
+    CORVAPLDetection::SetRadialSliceFrame(negated, back.Rotation, back.Translation);
+    cloudFunc.TransformCloud(*plus, *plus, front.Rotation, front.Translation);
+    cloudFunc.TransformCloud(*minus, *minus, back.Rotation, back.Translation);
+    if (boundingBoxes) {
+        plus->ComputeBoundingBox();
+        minus->ComputeBoundingBox();
+    }
+    front.Section = std::move(plus);
+    back.Section = std::move(minus);
+}
+
+int SliceCloudIntoHalves(const CORVABase& owner, CObjPtCloud& cloud, int sliceCount, float bandWidth,
+                         std::vector<CORVAPLInlaySlice>& slices, bool boundingBoxes)
+{
+    const int n = sliceCount + (sliceCount % 2);
+    slices.clear();
+    slices.resize(static_cast<size_t>(std::max(n, 0)));
+    if (n <= 0)
+        return 0;
+    for (CORVAPt& p : cloud.m_vPoints)
+        p.tag = 0;
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = owner;
+    CObjPtCloud section;
+    section.ReservePoints(1000);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    return RunRadialPlanes(
+        owner, n / 2,
+        [&](const float* normal, CObjPtCloud& minus, CObjPtCloud& plus) {
+            const float c = normal[1], s = -normal[0];
+            section.m_vPoints.clear();
+            cloudFunc.ComputePlaneSection(cloud, section, origin, normal, bandWidth, -1.0f);
+            for (const CORVAPt& p : section.m_vPoints)
+                (c * p.x + s * p.y < 0.0f ? minus : plus).m_vPoints.push_back(p);
+        },
+        [&](int i, int m, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
+            StoreRadialHalves(owner, slices, i, m, normal, std::move(minus), std::move(plus), boundingBoxes);
+        });
+}
+
+void SmoothSliceTrack(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, unsigned medianHalf,
+                      unsigned meanHalf, int iterations, float maxStep, bool keepRadius)
+{
+    CObjPtCloud ring;
+    ring.ReservePoints(static_cast<int>(slices.size()));
+    for (const CORVAPLInlaySlice& slice : slices)
+        ring.AddPoint(slice.TrackPoint);
+    const CObjPtCloud smoothed = SmoothTrackRing(owner, ring, medianHalf, meanHalf, iterations, maxStep);
+    for (size_t j = 0; j < slices.size() && j < smoothed.m_vPoints.size(); ++j) {
+        CORVAPLInlaySlice& slice = slices[j];
+        slice.SmoothPoint = smoothed.m_vPoints[j];
+        if (keepRadius)
+            slice.SmoothPoint.x = slice.TrackPoint.x;
+        slice.SmoothPoint.z = 0.0f;
+    }
+}
+
+void AppendSmoothTrack(const CORVABase& owner, const std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out)
+{
+    out.ReservePoints(out.GetNumPoints() + static_cast<int>(slices.size()));
+    CORVAPtCloudFunc cloudFunc;
+    static_cast<CORVABase&>(cloudFunc) = owner;
+    for (const CORVAPLInlaySlice& slice : slices) {
+        CORVAPt p;
+        cloudFunc.TransformPointInverse(slice.SmoothPoint, p, slice.Rotation, slice.Translation);
+        out.AddPoint(p);
+    }
+}
+
+void SectionHeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom)
+{
+    bool any = false;
+    top = bottom = 0.0f;
+    for (const CORVAPLInlaySlice& slice : slices) {
+        if (!slice.Section || slice.Section->GetNumPoints() == 0)
+            continue;
+        float x0, x1, y0, y1, z0, z1;
+        slice.Section->GetBoundingBox(x0, x1, y0, y1, z0, z1);
+        if (!any || y1 > top)
+            top = y1;
+        if (!any || y0 < bottom)
+            bottom = y0;
+        any = true;
+    }
 }
 
 CObjPtCloud SmoothTrackRing(const CORVABase& owner, const CObjPtCloud& ring, unsigned medianHalf, unsigned meanHalf,

@@ -10,8 +10,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "objects/CObjPtCloud.h"
+#include "prepline/detection/CORVAPLInlaySlice.h"
 
 class CORVABase;
 
@@ -27,6 +29,31 @@ using HalfStore = std::function<void(int plane, int planes, const float* normal,
                                      std::unique_ptr<CObjPtCloud> plus)>;
 
 int RunRadialPlanes(const CORVABase& owner, int planes, const PlaneSection& section, const HalfStore& store);
+
+// Both halves of plane i of m moved into their slice frames (the plane's
+// and its negated normal's) and stored as the sections of slices i and
+// i + m; with boundingBoxes the moved halves get their bounding boxes.
+void StoreRadialHalves(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, int i, int m,
+                       const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus,
+                       bool boundingBoxes);
+
+// The cloud's points within bandWidth of the planes (tags set to 0 first)
+// as the sections of 2 ceil(sliceCount / 2) slices, through RunRadialPlanes
+// and StoreRadialHalves. No slices and 0 for a count of 0 or less.
+int SliceCloudIntoHalves(const CORVABase& owner, CObjPtCloud& cloud, int sliceCount, float bandWidth,
+                         std::vector<CORVAPLInlaySlice>& slices, bool boundingBoxes);
+
+// Every slice's SmoothPoint from the ring of TrackPoints smoothed by
+// SmoothTrackRing (x kept from TrackPoint with keepRadius; z 0).
+void SmoothSliceTrack(const CORVABase& owner, std::vector<CORVAPLInlaySlice>& slices, unsigned medianHalf,
+                      unsigned meanHalf, int iterations, float maxStep, bool keepRadius);
+
+// The slices' SmoothPoints moved back from their slice frames, appended to out.
+void AppendSmoothTrack(const CORVABase& owner, const std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out);
+
+// The largest and smallest heights (y) of the bounding boxes of the slices'
+// non-empty sections; both 0 when there is none.
+void SectionHeightRange(const std::vector<CORVAPLInlaySlice>& slices, float& top, float& bottom);
 
 }   // namespace orvena::prepline
 

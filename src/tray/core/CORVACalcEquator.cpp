@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -133,30 +134,7 @@ void CORVACalcEquator::ClipByHeight(const CObjPtCloud& cloud, CObjPtCloud& out)
 int CORVACalcEquator::SliceCloud(CObjPtCloud& cloud, int sliceCount, float bandWidth,
                                  std::vector<CORVAPLInlaySlice>& slices)
 {
-    const int n = sliceCount + (sliceCount % 2);
-    slices.clear();
-    slices.resize(static_cast<size_t>(std::max(n, 0)));
-    if (n <= 0)
-        return 0;
-    for (CORVAPt& p : cloud.m_vPoints)
-        p.tag = 0;
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    CObjPtCloud section;
-    section.ReservePoints(1000);
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    return orvena::prepline::RunRadialPlanes(
-        *this, n / 2,
-        [&](const float* normal, CObjPtCloud& minus, CObjPtCloud& plus) {
-            const float c = normal[1], s = -normal[0];
-            section.m_vPoints.clear();
-            cloudFunc.ComputePlaneSection(cloud, section, origin, normal, bandWidth, -1.0f);
-            for (const CORVAPt& p : section.m_vPoints)
-                (c * p.x + s * p.y < 0.0f ? minus : plus).m_vPoints.push_back(p);
-        },
-        [&](int i, int m, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
-            StoreHalves(slices, i, m, normal, std::move(minus), std::move(plus));
-        });
+    return orvena::prepline::SliceCloudIntoHalves(*this, cloud, sliceCount, bandWidth, slices, true);
 }
 
 int CORVACalcEquator::SliceMesh(CObjTriMesh& mesh, int sliceCount, std::vector<CORVAPLInlaySlice>& slices)
@@ -190,46 +168,16 @@ int CORVACalcEquator::SliceMesh(CObjTriMesh& mesh, int sliceCount, std::vector<C
             AppendInRingOrder(section, plusIndices, plus);
         },
         [&](int i, int m, const float* normal, std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus) {
-            StoreHalves(slices, i, m, normal, std::move(minus), std::move(plus));
+            orvena::prepline::StoreRadialHalves(*this, slices, i, m, normal, std::move(minus), std::move(plus), true);
         });
     for (CORVAPt& p : mesh.m_vPoints)
         p.tag = 0;
     return result;
 }
 
-void CORVACalcEquator::StoreHalves(std::vector<CORVAPLInlaySlice>& slices, int i, int m, const float* normal,
-                                   std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus)
-{
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    const float negated[3] = {-normal[0], -normal[1], 0.0f};
-    CORVAPLInlaySlice& front = slices[static_cast<size_t>(i)];
-    CORVAPLInlaySlice& back = slices[static_cast<size_t>(i + m)];
-    SliceFrame(normal, front.Rotation, front.Translation);
-    SliceFrame(negated, back.Rotation, back.Translation);
-    cloudFunc.TransformCloud(*plus, *plus, front.Rotation, front.Translation);
-    cloudFunc.TransformCloud(*minus, *minus, back.Rotation, back.Translation);
-    plus->ComputeBoundingBox();
-    minus->ComputeBoundingBox();
-    front.Section = std::move(plus);
-    back.Section = std::move(minus);
-}
-
 void CORVACalcEquator::HeightRange(const std::vector<CORVAPLInlaySlice>& slices)
 {
-    bool any = false;
-    TopHeight = BottomHeight = 0.0f;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        if (!slice.Section || slice.Section->GetNumPoints() == 0)
-            continue;
-        float x0, x1, y0, y1, z0, z1;
-        slice.Section->GetBoundingBox(x0, x1, y0, y1, z0, z1);
-        if (!any || y1 > TopHeight)
-            TopHeight = y1;
-        if (!any || y0 < BottomHeight)
-            BottomHeight = y0;
-        any = true;
-    }
+    orvena::prepline::SectionHeightRange(slices, TopHeight, BottomHeight);
 }
 
 // ---- slice analysis --------------------------------------------------------------------
@@ -284,20 +232,18 @@ void CORVACalcEquator::ThinSlicePolyline(CORVAPLInlaySlice& slice, float edgeLen
     slice.Polyline = std::move(polyline);
 }
 
-int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLInlaySlice>& slices)
+int CORVACalcEquator::AnalyseSlices(std::vector<CORVAPLInlaySlice>& slices, const std::function<void()>& setUp,
+                                    const std::function<void(CORVAPLInlaySlice&)>& prepare)
 {
     SetStatus(m_pApp, "Analyzing slices...");
     ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
-    if (work.m_fAvgPointDistance < 0.0f)
-        work.ComputeAveragePointDistance();
-    const float a = work.m_fAvgPointDistance;
+    setUp();
     const int n = static_cast<int>(slices.size());
     for (int i = 0; i < n; ++i) {
         if (m_pApp)
             m_pApp->SetProgress(1000 * i / n);
         CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
-        SampleSlicePolyline(slice, a);
-        SortSlicePolyline(slice, a);
+        prepare(slice);
         if (AnalyseSlice(slice) != 0)
             return -1;
         if (slice.Section)
@@ -311,28 +257,28 @@ int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLI
     return 0;
 }
 
+int CORVACalcEquator::AnalyseCloudSlices(CObjPtCloud& work, std::vector<CORVAPLInlaySlice>& slices)
+{
+    float a = 0.0f;
+    return AnalyseSlices(
+        slices,
+        [&] {
+            if (work.m_fAvgPointDistance < 0.0f)
+                work.ComputeAveragePointDistance();
+            a = work.m_fAvgPointDistance;
+        },
+        [&](CORVAPLInlaySlice& slice) {
+            SampleSlicePolyline(slice, a);
+            SortSlicePolyline(slice, a);
+        });
+}
+
 int CORVACalcEquator::AnalyseMeshSlices(CObjTriMesh& work, std::vector<CORVAPLInlaySlice>& slices)
 {
-    SetStatus(m_pApp, "Analyzing slices...");
-    ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
-    const float edge = work.GetAverageEdgeLength();
-    const int n = static_cast<int>(slices.size());
-    for (int i = 0; i < n; ++i) {
-        if (m_pApp)
-            m_pApp->SetProgress(1000 * i / n);
-        CORVAPLInlaySlice& slice = slices[static_cast<size_t>(i)];
-        ThinSlicePolyline(slice, edge);
-        if (AnalyseSlice(slice) != 0)
-            return -1;
-        if (slice.Section)
-            slice.Section->DeleteSearchGrids();
-        slice.Polyline->DeleteSearchGrids();
-    }
-    stopwatch.Stop();
-    if (m_pApp)
-        m_pApp->SetProgress(0);
-    SetStatus(m_pApp, "Ready");
-    return 0;
+    float edge = 0.0f;
+    return AnalyseSlices(
+        slices, [&] { edge = work.GetAverageEdgeLength(); },
+        [&](CORVAPLInlaySlice& slice) { ThinSlicePolyline(slice, edge); });
 }
 
 int CORVACalcEquator::AnalyseSlice(CORVAPLInlaySlice& slice)
@@ -455,32 +401,13 @@ void CORVACalcEquator::BuildCandidates(CORVAPLInlaySlice& slice, const std::vect
 
 void CORVACalcEquator::SmoothTrack(std::vector<CORVAPLInlaySlice>& slices, bool keepRadius)
 {
-    CObjPtCloud ring;
-    ring.ReservePoints(static_cast<int>(slices.size()));
-    for (const CORVAPLInlaySlice& slice : slices)
-        ring.AddPoint(slice.TrackPoint);
-    const CObjPtCloud smoothed = orvena::prepline::SmoothTrackRing(*this, ring, MedianHalf, MeanHalf, MeanIterations,
-                                                                   MaxStep);
-    for (size_t j = 0; j < slices.size() && j < smoothed.m_vPoints.size(); ++j) {
-        CORVAPLInlaySlice& slice = slices[j];
-        slice.SmoothPoint = smoothed.m_vPoints[j];
-        if (keepRadius)
-            slice.SmoothPoint.x = slice.TrackPoint.x;
-        slice.SmoothPoint.z = 0.0f;
-    }
+    orvena::prepline::SmoothSliceTrack(*this, slices, MedianHalf, MeanHalf, MeanIterations, MaxStep, keepRadius);
 }
 
 int CORVACalcEquator::CollectTrack(std::vector<CORVAPLInlaySlice>& slices, CObjPtCloud& out)
 {
     SmoothTrack(slices, KeepRadius != 0);
-    out.ReservePoints(out.GetNumPoints() + static_cast<int>(slices.size()));
-    CORVAPtCloudFunc cloudFunc;
-    static_cast<CORVABase&>(cloudFunc) = *this;
-    for (const CORVAPLInlaySlice& slice : slices) {
-        CORVAPt p;
-        cloudFunc.TransformPointInverse(slice.SmoothPoint, p, slice.Rotation, slice.Translation);
-        out.AddPoint(p);
-    }
+    orvena::prepline::AppendSmoothTrack(*this, slices, out);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 // A stack object of one command or call; user-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,10 +127,10 @@ public:
     float BottomHeight = 0.0f;
 
 private:
-    // Both halves of radial plane i of m moved into their slice frames and
-    // stored in slices i and i + m.
-    void StoreHalves(std::vector<CORVAPLInlaySlice>& slices, int i, int m, const float* normal,
-                     std::unique_ptr<CObjPtCloud> minus, std::unique_ptr<CObjPtCloud> plus);
+    // The slice loop of both analyses: setUp once under the status and the
+    // stopwatch, then per slice prepare (its polyline) and AnalyseSlice.
+    int AnalyseSlices(std::vector<CORVAPLInlaySlice>& slices, const std::function<void()>& setUp,
+                      const std::function<void(CORVAPLInlaySlice&)>& prepare);
     // The fallback's section (sorted first when asked) as the line.
     int FinishFallback(CObjPtCloud& section, float height, CObjPtCloud& line, bool sort);
     // The equator viewer (variant 3) with copies of the run's data.

@@ -25,10 +25,12 @@
 // adjacency and its triangle grid of 3 average edge lengths when missing,
 // and uses the vertex tags as scratch (they are 0 afterwards). Callers that
 // search one mesh many times may Prepare the object for it: the one-ring of
-// every vertex is then read once, and the searches give the same paths
-// faster. User-interface thread only.
+// every vertex and its edge lengths are then found once, and the searches
+// give the same paths faster (a prepared object keeps search scratch the
+// size of the mesh, unreached between searches). User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -51,10 +53,12 @@ public:
                  CObjPtCloud& curve);
 
     // Reads the distinct one-ring of every vertex of `mesh` (builds its
-    // adjacency when missing) for the searches on it. Its triangles must not
-    // change while the object stays prepared for it; a search on another
-    // mesh, or on one whose vertex or triangle count changed, walks the
-    // triangles around each vertex as an unprepared object does.
+    // adjacency when missing) and the lengths of its edges for the searches
+    // on it. Its triangles must not change while the object stays prepared
+    // for it; a search that finds a vertex moved measures the edges again
+    // first. A search on another mesh, or on one whose vertex or triangle
+    // count changed, walks the triangles around each vertex as an unprepared
+    // object does.
     void Prepare(CObjTriMesh* mesh);
     void Release();
     bool IsPreparedFor(const CObjTriMesh* mesh) const;
@@ -68,10 +72,36 @@ public:
     static float Distance(const float* a, const CORVAPt& b);
 
 private:
+    // A directed mesh edge of the prepared graph: the neighbour and the
+    // single-precision length of the edge towards it.
+    struct Arc {
+        int32_t vertex;
+        float length;
+    };
+    // A node's search state: its distance (+infinity until reached,
+    // -infinity once finished) and its predecessor.
+    struct Node {
+        float distance;
+        int32_t parent;
+    };
+
+    // The edge lengths from the vertex positions, which are kept to notice
+    // a later change of them.
+    void MeasureArcs(const CObjTriMesh& mesh);
+
     const CObjTriMesh* m_pPreparedMesh = nullptr;
     size_t m_nPreparedVertices = 0;
     size_t m_nPreparedTriangles = 0;
-    // Vertex v's ring: m_vRing[m_vRingOffsets[v] .. m_vRingOffsets[v + 1]].
-    std::vector<int32_t> m_vRingOffsets;
-    std::vector<int32_t> m_vRing;
+    // Vertex v's distinct neighbours in the order of its triangle list:
+    // m_vArcs[m_vArcOffsets[v] .. m_vArcOffsets[v + 1]].
+    std::vector<uint32_t> m_vArcOffsets;
+    std::vector<Arc> m_vArcs;
+    // The positions the arc lengths were measured from.
+    std::vector<float> m_vPositions;
+    // Search scratch of the prepared mesh, unreached between searches: only
+    // the nodes a search reached are reset after it.
+    std::vector<Node> m_vNodes;
+    std::vector<int32_t> m_vReached;
+    class KeyQueue;
+    std::unique_ptr<KeyQueue> m_pQueue;
 };

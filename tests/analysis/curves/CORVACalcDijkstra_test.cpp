@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -20,8 +21,11 @@ using namespace orvena::test;
 
 // A grid of nx x ny unit cells, its vertices moved by up to `jitter` in x
 // and y and `lift` in z, without about dropShare of its triangles (holes,
-// sometimes islands); jitter 0 keeps the regular grid and its ties.
-CObjTriMesh RandomMesh(std::mt19937& random, int nx, int ny, float jitter, float lift, float dropShare)
+// sometimes islands); jitter 0 keeps the regular grid and its ties. About
+// mergeShare of the vertices are then moved onto the vertex before them, a
+// neighbour in the row: edges of length 0.
+CObjTriMesh RandomMesh(std::mt19937& random, int nx, int ny, float jitter, float lift, float dropShare,
+                       float mergeShare = 0.0f)
 {
     CObjTriMesh grid = MakeGrid(nx, ny);
     std::uniform_real_distribution<float> offset(-1.0f, 1.0f);
@@ -31,6 +35,14 @@ CObjTriMesh RandomMesh(std::mt19937& random, int nx, int ny, float jitter, float
         p.z += lift * offset(random);
     }
     std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    for (size_t v = 1; v < grid.m_vPoints.size(); ++v)
+        if (share(random) < mergeShare) {
+            CORVAPt& p = grid.m_vPoints[v];
+            const CORVAPt& q = grid.m_vPoints[v - 1];
+            p.x = q.x;
+            p.y = q.y;
+            p.z = q.z;
+        }
     std::vector<int> drop;
     for (int t = 0; t < grid.GetNumTriangles(); ++t)
         if (share(random) < dropShare)
@@ -104,29 +116,33 @@ TEST(CORVACalcDijkstra, HeapSearchGivesTheListScanPathsWhereverTheEndIsReached)
     struct Case {
         const char* name;
         int nx, ny;
-        float jitter, lift, drop;
+        float jitter, lift, drop, merge;
     };
     const Case cases[] = {
-        {"regular grid (ties)", 9, 7, 0.0f, 0.0f, 0.0f},
-        {"regular grid with holes", 10, 10, 0.0f, 0.0f, 0.12f},
-        {"jittered", 11, 8, 0.3f, 0.2f, 0.0f},
-        {"jittered with holes and islands", 12, 12, 0.35f, 0.5f, 0.2f},
+        {"regular grid (ties)", 9, 7, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"regular grid with holes", 10, 10, 0.0f, 0.0f, 0.12f, 0.0f},
+        {"jittered", 11, 8, 0.3f, 0.2f, 0.0f, 0.0f},
+        {"jittered with holes and islands", 12, 12, 0.35f, 0.5f, 0.2f, 0.0f},
+        {"regular grid with edges of length 0", 10, 9, 0.0f, 0.0f, 0.0f, 0.25f},
+        {"jittered with edges of length 0", 11, 10, 0.3f, 0.3f, 0.05f, 0.3f},
     };
     std::mt19937 random(71u);
     int sound = 0, compared = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int m = 0; m < 6; ++m) {
-            CObjTriMesh mesh = RandomMesh(random, c.nx, c.ny, c.jitter, c.lift, c.drop);
+            CObjTriMesh mesh = RandomMesh(random, c.nx, c.ny, c.jitter, c.lift, c.drop, c.merge);
+            // Every other pair through one object prepared for the mesh, the
+            // others through a new one each.
+            CORVACalcDijkstra prepared;
+            prepared.Prepare(&mesh);
             for (int pair = 0; pair < 25; ++pair) {
                 float start[3], end[3];
                 RandomPick(random, mesh, start);
                 RandomPick(random, mesh, end);
                 const ReferencePath reference = ReferenceDijkstra(mesh, start, end);
-                // Every other pair through an object prepared for the mesh.
-                CORVACalcDijkstra dijkstra;
-                if (pair % 2)
-                    dijkstra.Prepare(&mesh);
+                CORVACalcDijkstra plain;
+                CORVACalcDijkstra& dijkstra = pair % 2 ? prepared : plain;
                 CObjPtCloud curve;
                 ASSERT_EQ(dijkstra.FindPath(&mesh, 0, start, 0, end, curve), 0);
                 ExpectCurveFrame(mesh, curve, start, end);
@@ -149,6 +165,41 @@ TEST(CORVACalcDijkstra, HeapSearchGivesTheListScanPathsWhereverTheEndIsReached)
     }
     // Most pairs are compared path for path.
     EXPECT_GT(sound, compared / 2);
+}
+
+// Vertices merged on a regular grid: a step of length 0 towards a lower index
+// gives a node the distance of the one just finished, and many nodes tie.
+// The lower index still goes first, which decides the parents the ties give.
+TEST(CORVACalcDijkstra, StepsOfLength0KeepTheTieOrder)
+{
+    struct Case {
+        int nx, ny;
+        float merge;
+    };
+    const Case cases[] = {{6, 6, 0.4f}, {8, 5, 0.5f}};
+    std::mt19937 random(1071u);
+    int sound = 0;
+    for (const Case& c : cases) {
+        for (int m = 0; m < 60; ++m) {
+            CObjTriMesh mesh = RandomMesh(random, c.nx, c.ny, 0.0f, 0.0f, 0.0f, c.merge);
+            CORVACalcDijkstra prepared, plain;
+            prepared.Prepare(&mesh);
+            for (int pair = 0; pair < 25; ++pair) {
+                float start[3], end[3];
+                RandomPick(random, mesh, start);
+                RandomPick(random, mesh, end);
+                const ReferencePath reference = ReferenceDijkstra(mesh, start, end);
+                if (!reference.sound)
+                    continue;
+                ++sound;
+                CObjPtCloud curve;
+                (pair % 2 ? prepared : plain).FindPath(&mesh, 0, start, 0, end, curve);
+                ASSERT_EQ(CurveVertices(curve), reference.vertices)
+                    << c.nx << " x " << c.ny << " mesh " << m << " pair " << pair;
+            }
+        }
+    }
+    EXPECT_GT(sound, 1500);
 }
 
 // Picks a tenth of an edge apart on both sides of the midpoint of a 1 mm
@@ -222,6 +273,24 @@ TEST(CORVACalcDijkstra, APreparedObjectSearchesOtherMeshesAsWithoutPreparation)
     CORVACalcDijkstra().FindPath(&other, 0, start, 0, end, plain);
     EXPECT_EQ(CurveVertices(curve), CurveVertices(plain));
     EXPECT_EQ(CurveVertices(curve), ReferenceDijkstra(other, start, end).vertices);
+    // Vertices moved after the preparation: the edges are measured again. The
+    // column x = 3 is lifted but for its lowest vertex, so the path goes
+    // round the wall.
+    const float from[3] = {0.1f, 2.1f, 0.0f}, to[3] = {4.9f, 2.9f, 0.0f};
+    curve.Clear();
+    dijkstra.FindPath(&prepared, 0, from, 0, to, curve);
+    EXPECT_EQ(CurveVertices(curve), ReferenceDijkstra(prepared, from, to).vertices);
+    const std::vector<int> flat = CurveVertices(curve);
+    for (int j = 1; j <= 5; ++j)
+        prepared.m_vPoints[static_cast<size_t>(6 * j + 3)].z = 5.0f;
+    EXPECT_TRUE(dijkstra.IsPreparedFor(&prepared));
+    curve.Clear();
+    dijkstra.FindPath(&prepared, 0, from, 0, to, curve);
+    const ReferencePath lifted = ReferenceDijkstra(prepared, from, to);
+    EXPECT_TRUE(lifted.sound);
+    EXPECT_EQ(CurveVertices(curve), lifted.vertices);
+    EXPECT_NE(CurveVertices(curve), flat);
+    EXPECT_EQ(std::count(lifted.vertices.begin(), lifted.vertices.end(), 3), 1);
     // Triangles dropped: the preparation no longer applies.
     prepared.m_vTriangles.resize(prepared.m_vTriangles.size() - 2);
     prepared.DeleteMeshEdges();

@@ -7,6 +7,11 @@
 // peak memory. No peer exists for it: the last line is the time on all
 // processors against the goal of 0.5 s.
 //
+// On all processors the loops choose their thread counts as they do in the
+// program (serial below the size where a loop pays); forcing every loop onto
+// all threads would run the tracker's small per-slice loops on 16 threads,
+// many times slower than on one. The one-thread run is forced.
+//
 // Usage: equator_bench [--rounds R] [--threads N] [triangles]; N (16 at most,
 // all processors without it) is the thread count of the first run.
 
@@ -147,6 +152,8 @@ int main(int argc, char** argv)
     std::vector<std::vector<CORVAPt>> lines;
     for (const int threads : {all, 1}) {
         orvena::bench::UseThreads(threads);
+        if (threads == all && threads > 1)
+            orvena::objects::SetMeshLoopThreadOverride(0);
         const Whole whole = orvena::bench::BestOf(options.rounds, [&] { return RunWhole(mesh, shape); });
         const Stages stages = RunStages(mesh);
         std::printf("\n%d thread(s): CalcEquatorOfMesh %.3f s (best of %d), result %d, %d points\n", threads,

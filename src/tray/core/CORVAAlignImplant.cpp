@@ -420,29 +420,30 @@ int CORVAAlignImplant::SplitLoopAtCorners(const CObjPtCloud& loop, CObjPtCloud& 
 
 // ---- variants without a command ---------------------------------------------------------------
 
+// The border of the implant's head by method 0 (circle on planar patches), 1
+// (right-angle edges), 2 (circular border) or 3 (half border): 0 when found.
+int CORVAAlignImplant::FindBorderByMethod(CObjTriMesh& mesh, CObjPtCloud& border, float radius, int method)
+{
+    switch (method) {
+    case 0:
+        return FindCircleOnPlanarPatches(mesh, border, radius);
+    case 1:
+        return ShowRightAngleEdges(mesh, border);
+    case 2:
+        return FindCircularBorder(mesh, border, radius);
+    case 3:
+        return FindCircularBorderHalf(mesh, border, radius);
+    default:
+        return -1;
+    }
+}
+
 int CORVAAlignImplant::AlignImplantByType(CObjTriMesh& mesh, CObjTriMesh* result, float radius,
                                           const float* targetPoint, const float* targetAxis,
                                           const float* targetReference, int method)
 {
     CObjPtCloud border;
-    int found = -1;
-    switch (method) {
-    case 0:
-        found = FindCircleOnPlanarPatches(mesh, border, radius);
-        break;
-    case 1:
-        found = ShowRightAngleEdges(mesh, border);
-        break;
-    case 2:
-        found = FindCircularBorder(mesh, border, radius);
-        break;
-    case 3:
-        found = FindCircularBorderHalf(mesh, border, radius);
-        break;
-    default:
-        return -1;
-    }
-    if (found != 0)
+    if (FindBorderByMethod(mesh, border, radius, method) != 0)
         return -1;
     return ShowImplantFrame(border, result, targetPoint, targetAxis, targetReference);
 }
@@ -451,24 +452,7 @@ int CORVAAlignImplant::ComputeImplantTransform(CObjTriMesh& mesh, float radius, 
                                                float* translation, int method)
 {
     CObjPtCloud border;
-    int found = -1;
-    switch (method) {
-    case 0:
-        found = FindCircleOnPlanarPatches(mesh, border, radius);
-        break;
-    case 1:
-        found = ShowRightAngleEdges(mesh, border);
-        break;
-    case 2:
-        found = FindCircularBorder(mesh, border, radius);
-        break;
-    case 3:
-        found = FindCircularBorderHalf(mesh, border, radius);
-        break;
-    default:
-        return -1;
-    }
-    if (found != 0)
+    if (FindBorderByMethod(mesh, border, radius, method) != 0)
         return -1;
     float c[3], a[3], r[3];
     if (DetectImplantFrame(border, c, a, r) != 0)

@@ -139,6 +139,7 @@ public:
                              CObjTriMesh& result);
 
 private:
+    int FindBorderByMethod(CObjTriMesh& mesh, CObjPtCloud& border, float radius, int method);
     // Tests the loops in order as method 2 does; the first match into `curve`.
     bool FirstMatchingLoop(const std::vector<CObjPtCloud*>& loops, CObjPtCloud& curve, float radius);
     // Adds a copy of `source` moved by the transform with the status

@@ -2,9 +2,10 @@
 // rays (CORVAUndercuts::ComputePreparationAngles along +z, the mesh's
 // triangle grid at its mean edge) on 1 and 16 processors against CGAL's AABB
 // tree answering first_intersection for the same rays (from 0.05 above each
-// vertex whose normal does not face away) in the same OpenMP loop (static
-// schedule, the math core's angle test). Each side's search structure is
-// built once, outside the timed loop; the build times are printed beside it.
+// vertex whose normal does not face away) in the same OpenMP loop (dynamic
+// schedule in chunks of 512 vertices, the math core's angle test). Each
+// side's search structure is built once, outside the timed loop; the build
+// times are printed beside it.
 // Then the whole CheckPreparation with its stopwatch stages.
 // Last line: our ray time over CGAL's, 16 processors (goal at most 0.5).
 //
@@ -51,7 +52,7 @@ void PeerAngles(const CObjTriMesh& mesh, const Tree& tree, std::vector<float>& a
     CORVAMathCore math;
     const int n = mesh.GetNumPoints();
     angles.assign(static_cast<size_t>(n), 0.0f);
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
     for (int i = 0; i < n; ++i) {
         const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
         const float w = math.AngleBetweenVectors(&p.nx, Up);

@@ -68,7 +68,9 @@ void CORVAUndercuts::ComputePreparationAngles(CObjTriMesh& mesh, const CObjPtClo
     const CORVAMathCore* math = m_pMathCore;
     std::atomic<int> status{0};
     const int threads = n < SerialBelow ? 1 : orvena::mesh::ProcessorThreads();
-#pragma omp parallel for schedule(static) num_threads(threads)
+    // Shadowed rays cost far more than escaping ones and gather where the
+    // stump overhangs: the vertices go out in chunks, not in equal shares.
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
     for (int i = 0; i < n; ++i) {
         if (status.load(std::memory_order_acquire) != 0)
             continue;

@@ -264,6 +264,13 @@
 //   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.
+//
+// analysis (point information)
+// - "Stack read-out": CEditPointInfoDlg::SetStackReadout (analysis/inspection/CEditPointInfoDlg.h), the grey
+//   and absolute value of a CT image stack's pixel for "Point Info" and "Voxel Info" (32928, 33231, bound by
+//   orvena::analysis::RegisterMeasuringToolDispatch). No library fills it (meant for the image-stack
+//   library, which lies above the analysis library); tests install recording read-outs. Default: a pick on a
+//   stack (kind 14) shows nothing and logs nothing.
 
 #include <string>
 

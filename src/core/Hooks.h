@@ -125,10 +125,11 @@
 //   triangulator, so no correction follows.
 //
 // mesh (cross sections)
-// - "Slicing tool": CORVASlicing::SetSlicingToolOpener (mesh/meshing/CORVASlicing.h). No library fills it
-//   (meant for the modeless slicing tool of the inspection library, which slices when it opens); tests
-//   install recording stand-ins. Empty: CORVASlicing::OpenSliceAtPlane asks its parameters ("Slice Objects"),
-//   then logs the slot and opens nothing.
+// - "Slicing tool": CORVASlicing::SetSlicingToolOpener (mesh/meshing/CORVASlicing.h). Filled by
+//   orvena::analysis::RegisterSlicingTool (analysis/inspection/CAnaSliceObjDlg.h, called by
+//   CORVAQtApp::InitInstance) with CAnaSliceObjDlg, which slices when it opens; the analysis tests install
+//   the same, the mesh tests recording stand-ins. Empty: CORVASlicing::OpenSliceAtPlane asks its parameters
+//   ("Slice Objects"), then logs the slot and opens nothing.
 //
 // analysis
 // - "Commands 33127, 33142, 33243" (the stump detection's debug view, undercut display and black-tracking debug

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "analysis/inspection/CAnaCalcAngleDlg.h"
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
+#include "document/PointToolCommands.h"
 #include "mesh/dialogs/CAnaSliceObjParamDlg.h"
 #include "mesh/meshing/CORVASlicing.h"
 #include "objects/CObjPlane.h"
@@ -376,6 +379,53 @@ TEST_F(SlicingToolTest, WithoutASliceTheControlsAreDisabledAndOkAddsNothing)
         tools.doc.GetObjects().RemoveById(box->GetId());
         delete box;
     }
+}
+
+TEST_F(SlicingToolTest, SliceObjectsStoresSlicesOfAScanFromTheDrawnPlane)
+{
+    // "Slice Objects": a line drawn down the view at x = 0 gives the plane x = 0.
+    orvena::document::RegisterPointToolDispatch();
+    tools.views.Main().LookDownZ(0.0f, 0.0f, 50.0f, 100, 100);
+    CORVAObject* scan = Add(NewBox(-10.5f, 10.5f, -4.0f, 4.0f, 0.0f, 5.0f), "Scan");
+    tools.doc.m_nCommandId = orvena::document::cmd::SliceObjects;
+    tools.doc.m_Selection1 = {scan};
+    DispatchCommand(&tools.doc);
+    CInteractionDlg* picker = dynamic_cast<CInteractionDlg*>(tools.views.Current());
+    ASSERT_NE(picker, nullptr);
+    picker->OnLButtonDown(50, 70, MouseKeyLeft);
+    tools.services.ui.ExpectDialog(CAnaSliceObjParamDlg::IDD, [](DialogModel& m) {
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CAnaSliceObjParamDlg::IDC_SLICE_DISTANCE)), 21.0f / 120.0f);
+        EXPECT_FALSE(m.Field(CAnaSliceObjParamDlg::IDC_NEIGHBORHOOD).enabled) << "meshes only";
+        m.SetFloat(CAnaSliceObjParamDlg::IDC_SLICE_DISTANCE, 1.0);
+        return true;
+    });
+    picker->OnLButtonDown(50, 30, MouseKeyLeft);
+    EXPECT_TRUE(tools.services.ui.Done());
+    Tool* tool = dynamic_cast<Tool*>(tools.views.Current());
+    ASSERT_NE(tool, nullptr);
+    // Planes x = -10 .. 10, the eleventh through x = 0.
+    EXPECT_EQ(tool->sliceCount, 21);
+    EXPECT_EQ(tool->currentSlice, 11);
+    ASSERT_EQ(tool->CurrentSections().size(), 1u);
+    for (const CORVAPt& p : dynamic_cast<const CObjPtCloud*>(tool->CurrentSections()[0])->m_vPoints)
+        ASSERT_NEAR(p.x, 0.0f, 1e-4f);
+    tool->OnStore();
+    tool->GetWindow()->SetSliderPos(Tool::IDC_SLIDER, 1);
+    tool->OnVScroll();
+    tool->OnStore();
+    tools.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
+    tool->OnOK();
+    EXPECT_TRUE(tools.services.ui.Done());
+    const std::vector<CORVAObject*> all = DocumentObjects();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], scan);
+    EXPECT_EQ(all[1]->GetName(), "Scan");
+    for (const CORVAPt& p : dynamic_cast<const CObjPtCloud*>(all[2])->m_vPoints)
+        ASSERT_NEAR(p.x, 10.0f, 1e-4f) << "the second store: the last slice";
+    for (int id : {orvena::document::cmd::MovePoints, orvena::document::cmd::CrossSectionTool,
+                   orvena::document::cmd::SliceObjects, orvena::document::cmd::GreyvalueProfile,
+                   orvena::document::cmd::AdjustGingivaPressure})
+        CORVADispatcher::Unregister(id);
 }
 
 TEST(ThreePointAngle, TheAngleAtTheMiddlePointAndAFourthPickStartsAgain)

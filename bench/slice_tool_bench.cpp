@@ -6,7 +6,8 @@
 // the new slice made current, the rotation centre their mean point) and the
 // overlay drawn after it (the slice's clouds, the picks and the banner) with
 // glFinish; the steps walk the slider from the first slice to the last and
-// back. The tool's opening (the slicing itself) is printed apart.
+// back. The tool's opening (the slicing and the first slice's frame) is
+// printed apart.
 //
 // No packaged program draws these sections for a comparison, so the goal is
 // absolute: a slider step within 16 ms (the ratio is printed last).
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
 
     double openMs = 1e30;
     std::vector<double> steps;
+    double firstStepMs = 0.0;
+    int slowest = -1;
     int sliceCount = 0;
     size_t sectionPoints = 0;
     for (int r = 0; r < options.rounds; ++r) {
@@ -77,6 +80,10 @@ int main(int argc, char** argv)
         auto* tool = new CAnaSliceObjDlg;
         tool->SetRequest(request);
         tool->Create(CAnaSliceObjDlg::IDD);
+        // The views' redraw of the opening draws the first slice.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        tool->Draw();
+        glFinish();
         openMs = std::min(openMs, 1000.0 * Seconds(t0));
         sliceCount = tool->sliceCount;
         CToolWindow* w = tool->GetWindow();
@@ -93,6 +100,10 @@ int main(int argc, char** argv)
             tool->Draw();
             glFinish();
             steps.push_back(1000.0 * Seconds(s0));
+            if (r == 0 && steps.size() == 1)
+                firstStepMs = steps.back();
+            if (slowest < 0 || steps.back() > steps[static_cast<size_t>(slowest)])
+                slowest = static_cast<int>(steps.size()) - 1;
             if (r == 0)
                 for (const CORVAObject* section : tool->CurrentSections())
                     sectionPoints += static_cast<const CObjPtCloud*>(section)->m_vPoints.size();
@@ -108,6 +119,7 @@ int main(int argc, char** argv)
                 static_cast<double>(sectionPoints) / std::max<size_t>(1, 2 * static_cast<size_t>(sliceCount) - 1));
     std::printf("  slider step with its frame, %zu steps: median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n",
                 steps.size(), s.median, s.p95, s.max);
+    std::printf("  the first step %.2f ms; the slowest is step %d of %zu\n", firstStepMs, slowest, steps.size());
     std::printf("peak memory %.0f MB\n", orvena::bench::PeakMb());
     std::printf("slider step at 300 k: 95th percentile %.2f ms / %.0f ms = %.2f (max %.2f ms)\n", s.p95, kGoalMs,
                 s.p95 / kGoalMs, s.max);

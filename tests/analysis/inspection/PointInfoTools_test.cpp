@@ -120,6 +120,7 @@ TEST(PointInfo, ShowsAndLogsThePickedPointOfEveryKind)
         EXPECT_EQ(tool->readout, row.readout);
         EXPECT_EQ(logLine, row.logLine);
     }
+    tool->Cancel();
 }
 
 TEST(PointInfo, OtherKindsAndIndicesOutsideTheObjectKeepThePreviousPoint)
@@ -151,6 +152,7 @@ TEST(PointInfo, OtherKindsAndIndicesOutsideTheObjectKeepThePreviousPoint)
         EXPECT_EQ(tool->readout, readout);
     }
     EXPECT_EQ(tools.LogText().size(), logged) << "nothing logged";
+    tool->Cancel();
 }
 
 TEST(PointInfo, AStackPickShowsTheReadOutAndLogsNothing)
@@ -194,6 +196,7 @@ TEST(PointInfo, AStackPickShowsTheReadOutAndLogsNothing)
     tool->OnObjectPicked(&stack, 100, 0, kHit, MouseKeyLeft);
     EXPECT_EQ(tool->readout, "");
     EXPECT_EQ(tools.LogText().size(), logged) << "a stack pick logs nothing";
+    tool->Cancel();
 }
 
 CObjTriMesh TwoTrianglesAtRightAngles()
@@ -247,6 +250,7 @@ TEST(TriangleAngle, TwoPicksGiveTheAngleAndAThirdStartsOver)
         EXPECT_EQ(tool->triangles, (std::vector<int>{0, 0})) << triangle;
         EXPECT_EQ(tool->readout, "Angle between triangles: 0.00000");
     }
+    tool->Cancel();
 }
 
 TEST(PointTools, EscapeEndsThemAndADoubleClickDoesNot)

@@ -27,6 +27,7 @@
 #include "analysis/curves/PrincCurvatureTool.h"
 #include "analysis/curves/SemiAutoPLCommands.h"
 #include "analysis/curves/StumpAxisCommands.h"
+#include "analysis/inspection/CAnaSliceObjDlg.h"
 #include "analysis/inspection/MaterialThicknessCommand.h"
 #include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
@@ -390,6 +391,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
     tray::RegisterAlignImplantCommands();
+    // The slicing tool after the "Slice Objects" parameter step.
+    analysis::RegisterSlicingTool();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -125,10 +125,11 @@
 //   triangulator, so no correction follows.
 //
 // mesh (cross sections)
-// - "Slicing tool": CORVASlicing::SetSlicingToolOpener (mesh/meshing/CORVASlicing.h). No library fills it
-//   (meant for the modeless slicing tool of the inspection library, which slices when it opens); tests
-//   install recording stand-ins. Empty: CORVASlicing::OpenSliceAtPlane asks its parameters ("Slice Objects"),
-//   then logs the slot and opens nothing.
+// - "Slicing tool": CORVASlicing::SetSlicingToolOpener (mesh/meshing/CORVASlicing.h). Filled by
+//   orvena::analysis::RegisterSlicingTool (analysis/inspection/CAnaSliceObjDlg.h, called by
+//   CORVAQtApp::InitInstance) with CAnaSliceObjDlg, which slices when it opens; the analysis tests install
+//   the same, the mesh tests recording stand-ins. Empty: CORVASlicing::OpenSliceAtPlane asks its parameters
+//   ("Slice Objects"), then logs the slot and opens nothing.
 //
 // analysis
 // - "Commands 33127, 33142, 33243" (the stump detection's debug view, undercut display and black-tracking debug
@@ -264,6 +265,13 @@
 //   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.
+//
+// analysis (point information)
+// - "Stack read-out": CEditPointInfoDlg::SetStackReadout (analysis/inspection/CEditPointInfoDlg.h), the grey
+//   and absolute value of a CT image stack's pixel for "Point Info" and "Voxel Info" (32928, 33231, bound by
+//   orvena::analysis::RegisterMeasuringToolDispatch). No library fills it (meant for the image-stack
+//   library, which lies above the analysis library); tests install recording read-outs. Default: a pick on a
+//   stack (kind 14) shows nothing and logs nothing.
 
 #include <string>
 

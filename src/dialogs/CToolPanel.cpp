@@ -23,6 +23,7 @@
 
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
+#include "analysis/inspection/CAnaSliceObjDlg.h"
 #include "core/CFloatHistogram.h"
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CMyListBox.h"
@@ -428,6 +429,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLInlayCorrectionPanel();
     case CSliderPLDlg::IDD:
         return BuildSliderPLPanel();
+    case CAnaSliceObjDlg::IDD:
+        return BuildAnaSliceObjPanel();
     default:
         return nullptr;
     }

@@ -348,4 +348,10 @@ constexpr int CalcFissure = 33220;
 constexpr int AlignImplant = 33540;
 constexpr int CreateEmergenceProfile = 33594;
 
+// "Point Info" and "Voxel Info": the point information tool on the
+// selection (a picked point's index and coordinates, or a stack's voxel).
+// Dispatcher only.
+constexpr int PointInfo = 32928;
+constexpr int VoxelInfo = 33231;
+
 }   // namespace orvena::document::cmd

@@ -2,6 +2,7 @@
 
 #include "analysis/inspection/CEdit2DDistanceMeasureDlg.h"
 #include "analysis/inspection/CEditDistanceMeasureDlg.h"
+#include "analysis/inspection/CEditPointInfoDlg.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/document/CORVADoc.h"
@@ -27,6 +28,15 @@ void RegisterMeasuringToolDispatch()
             tool->Create(CInteractionDlg::EmptyTemplate);
         },
         false);
+    for (int id : {cmd::PointInfo, cmd::VoxelInfo})
+        CORVADispatcher::Register(
+            id,
+            [](CORVADoc& doc) {
+                auto* tool = new CEditPointInfoDlg;
+                tool->SetObjectList(doc.m_Selection1);
+                tool->Create(CInteractionDlg::EmptyTemplate);
+            },
+            false);
 }
 
 }   // namespace orvena::analysis

@@ -301,6 +301,13 @@ int CORVAModellingCore::StepForward()
 {
     if (!m_pWorkingMesh)
         return 0;
+    // At the newest state there is nothing ahead; its slot holds the current
+    // state only after a step back, not after a commit that followed steps
+    // back, so nothing is restored.
+    if (m_nHistoryPosition >= m_nHistoryNewest) {
+        m_nHistoryPosition = m_nHistoryNewest;
+        return 0;
+    }
     int result = 1;
     ++m_nHistoryPosition;
     if (m_nHistoryPosition >= m_nHistoryNewest) {

@@ -75,7 +75,7 @@ public:
     // step is pending).
     void CommitStep();
     // Restore a history entry; 1 while a further step in that direction is
-    // possible, else 0.
+    // possible, else 0. StepForward at the newest state changes nothing.
     int StepBack();
     int StepForward();
     // OK: a pending step is written, the input's display mode comes back and

@@ -272,6 +272,11 @@
 //   orvena::analysis::RegisterMeasuringToolDispatch). No library fills it (meant for the image-stack
 //   library, which lies above the analysis library); tests install recording read-outs. Default: a pick on a
 //   stack (kind 14) shows nothing and logs nothing.
+// modelling
+// - "Modelling dialogs": orvena::modelling::SetModellingDialogOpeners (modelling/ModellingDialogOpeners.h),
+//   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
+//   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
+//   opens no tool.
 
 #include <string>
 

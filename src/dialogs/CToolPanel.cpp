@@ -431,6 +431,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildSliderPLPanel();
     case CAnaSliceObjDlg::IDD:
         return BuildAnaSliceObjPanel();
+    case 346:
+        return BuildModelParamsPanel();
     default:
         return nullptr;
     }

@@ -29,6 +29,7 @@
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 //   429 "Move PL" (CSliderPLPanel.cpp).
 //   339 "Slicing" (CAnaSliceObjPanel.cpp).
+//   346, the modelling parameter dialog (CModelParamsPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -172,6 +173,8 @@ CToolPanel* BuildPLInlayCorrectionPanel();
 CToolPanel* BuildSliderPLPanel();
 // 339 "Slicing", the slicing tool (CAnaSliceObjPanel.cpp).
 CToolPanel* BuildAnaSliceObjPanel();
+// 346, the modelling parameter dialog (CModelParamsPanel.cpp).
+CToolPanel* BuildModelParamsPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -353,5 +353,10 @@ constexpr int CreateEmergenceProfile = 33594;
 // Dispatcher only.
 constexpr int PointInfo = 32928;
 constexpr int VoxelInfo = 33231;
+// "2D Modelling" and "3D Modelling": the modelling parameter dialog on the
+// first selected object, a triangle mesh, whose OK opens the 2D or the 3D
+// modelling tool. Dispatcher only.
+constexpr int Start2DModelling = 33118;
+constexpr int Start3DModelling = 33119;
 
 }   // namespace orvena::document::cmd

@@ -390,6 +390,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
     tray::RegisterAlignImplantCommands();
+    // The document's value display ("Brightness") is the per-point value display.
+    analysis::RegisterValueDisplay();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -348,4 +348,8 @@ constexpr int CalcFissure = 33220;
 constexpr int AlignImplant = 33540;
 constexpr int CreateEmergenceProfile = 33594;
 
+// "Curvature Plot" on an indexed point cloud (Curvature Plot I). Dispatcher
+// only.
+constexpr int CurvaturePlotCloud = 32959;
+
 }   // namespace orvena::document::cmd

@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+#include "analysis/curves/CCurvPlot2Dlg.h"
+#include "analysis/curves/CCurvPlotDlg.h"
+#include "analysis/curves/CCurvaturePlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
 #include "core/CFloatHistogram.h"
@@ -428,6 +432,14 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLInlayCorrectionPanel();
     case CSliderPLDlg::IDD:
         return BuildSliderPLPanel();
+    case CDisplayConfValDlg::IDD:
+        return BuildDisplayConfValPanel();
+    case CCurvaturePlotDlg::IDD:
+        return BuildCurvaturePlotPanel();
+    case CCurvPlotDlg::IDD:
+        return BuildCurvPlotPanel();
+    case CCurvPlot2Dlg::IDD:
+        return BuildCurvPlot2Panel();
     default:
         return nullptr;
     }

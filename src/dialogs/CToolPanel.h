@@ -28,6 +28,8 @@
 //   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 //   429 "Move PL" (CSliderPLPanel.cpp).
+//   367 "Display Confidence Values", 401 "Curvatures", 279 "Curvature Plot I" and 299 "Curvature Plot II"
+//   (CValueDisplayPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -169,6 +171,11 @@ CToolPanel* BuildPLDebugPanel();
 CToolPanel* BuildPLInlayCorrectionPanel();
 // 429 "Move PL", the Move PL tool (CSliderPLPanel.cpp).
 CToolPanel* BuildSliderPLPanel();
+// The per-point value display and the curvature colour maps (CValueDisplayPanels.cpp): 367, 401, 279, 299.
+CToolPanel* BuildDisplayConfValPanel();
+CToolPanel* BuildCurvaturePlotPanel();
+CToolPanel* BuildCurvPlotPanel();
+CToolPanel* BuildCurvPlot2Panel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

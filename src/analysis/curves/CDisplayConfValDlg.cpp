@@ -1,6 +1,7 @@
 #include "analysis/curves/CDisplayConfValDlg.h"
 
 #include <GL/gl.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,26 +111,42 @@ void CDisplayConfValDlg::ComputeColours(const std::vector<float>& values, const 
 {
     rgb.resize(3 * count);
     const size_t valued = std::min(count, values.size());
-    const auto n = static_cast<int64_t>(count);
-    int64_t unset = 0;
-#pragma omp parallel for schedule(static) reduction(+ : unset) if (count >= kParallelPoints)
-    for (int64_t i = 0; i < n; ++i) {
-        const auto k = static_cast<size_t>(i);
-        Rgb c = NoValueColour;
-        if (k < valued && !ValueColour(values[k], range, zeroAsWhite, c)) {
-            // Marked; the previous point's colour follows below.
-            c = {-1.0f, 0.0f, 0.0f};
-            ++unset;
+    // The colour point k takes: its own, else the one before it.
+    const auto colourAt = [&](size_t k, Rgb& c) {
+        if (k >= valued) {
+            c = NoValueColour;
+            return true;
         }
-        std::copy(c.begin(), c.end(), rgb.begin() + static_cast<std::ptrdiff_t>(3 * k));
-    }
-    if (unset == 0)
+        return ValueColour(values[k], range, zeroAsWhite, c);
+    };
+    // Each thread colours one run of points in order, starting with the
+    // colour of the last point before its run that has one.
+    const auto colourRun = [&](size_t begin, size_t end) {
+        Rgb previous = NoValueColour;
+        for (size_t j = begin; j-- > 0;)
+            if (colourAt(j, previous))
+                break;
+        float* out = rgb.data() + 3 * begin;
+        for (size_t k = begin; k < end; ++k, out += 3) {
+            Rgb c;
+            if (colourAt(k, c))
+                previous = c;
+            out[0] = previous[0];
+            out[1] = previous[1];
+            out[2] = previous[2];
+        }
+    };
+    if (count < kParallelPoints) {
+        colourRun(0, count);
         return;
-    for (size_t k = 0; k < count; ++k) {
-        if (rgb[3 * k] >= 0.0f)
-            continue;
-        const Rgb previous = k == 0 ? NoValueColour : Rgb{rgb[3 * k - 3], rgb[3 * k - 2], rgb[3 * k - 1]};
-        std::copy(previous.begin(), previous.end(), rgb.begin() + static_cast<std::ptrdiff_t>(3 * k));
+    }
+#pragma omp parallel
+    {
+        const auto threads = static_cast<size_t>(omp_get_num_threads());
+        const auto thread = static_cast<size_t>(omp_get_thread_num());
+        const size_t run = (count + threads - 1) / threads;
+        const size_t begin = std::min(count, thread * run);
+        colourRun(begin, std::min(count, begin + run));
     }
 }
 

@@ -110,9 +110,11 @@ void DrawColouredTriangles(const CObjTriMesh& mesh, const std::vector<uint32_t>&
     glColorPointer(3, GL_FLOAT, 0, colours);
     // Counts are GLsizei: at most 2^24 triangles per call.
     constexpr size_t kMaxIndices = size_t(3) << 24;
+    // The index range lets the driver transform each vertex once.
+    const auto last = static_cast<GLuint>(mesh.m_vPoints.size() - 1);
     for (size_t i = 0; i < corners.size(); i += kMaxIndices)
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min(kMaxIndices, corners.size() - i)), GL_UNSIGNED_INT,
-                       corners.data() + i);
+        glDrawRangeElements(GL_TRIANGLES, 0, last, static_cast<GLsizei>(std::min(kMaxIndices, corners.size() - i)),
+                            GL_UNSIGNED_INT, corners.data() + i);
     glDisableClientState(GL_COLOR_ARRAY);
     if (withNormals)
         glDisableClientState(GL_NORMAL_ARRAY);

@@ -522,6 +522,12 @@ void CQtToolWindow::DockBottomLeft(CORVAView* view, int margin)
         m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::BottomLeft, margin);
 }
 
+void CQtToolWindow::DockTopLeft(CORVAView* view)
+{
+    if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
+        m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::TopLeft);
+}
+
 int CQtToolWindow::GetWindowHeight() const { return m_pPanel ? m_pPanel->FullHeight() : 0; }
 
 void CQtToolWindow::SetWindowHeight(int height)

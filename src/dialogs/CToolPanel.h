@@ -193,6 +193,7 @@ public:
     std::string GetCaption() const override;
     void DockTopRight(CORVAView* view) override;
     void DockBottomLeft(CORVAView* view, int margin) override;
+    void DockTopLeft(CORVAView* view) override;
     int GetWindowHeight() const override;
     void SetWindowHeight(int height) override;
     int GetControlTop(int id) const override;

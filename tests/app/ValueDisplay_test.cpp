@@ -111,6 +111,17 @@ TEST(ValueDisplayInTheProgram, TheLegendShowsTheRampColoursAtTheirHeights)
     auto* display = dynamic_cast<CDisplayConfValDlg*>(r.view->GetInteractionElement());
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(spike->GetVisible(), 0);
+    // Its panel, when a caller shows it, docks at the view's top-left corner.
+    display->ShowWindow();
+    orvena::test::Settle(50);
+    QWidget* panel = PanelOf(display);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), "Curvature Plot");
+    EXPECT_EQ(panel->frameGeometry().topLeft(), r.view->mapToGlobal(QPoint(0, 0)));
+    ASSERT_NE(Control<QLineEdit>(panel, CDisplayConfValDlg::IDC_POINT_SIZE), nullptr);
+    EXPECT_EQ(Control<QLineEdit>(panel, CDisplayConfValDlg::IDC_POINT_SIZE)->text(), "4");
+    display->ShowWindow(false);
+    orvena::test::Settle(30);
     const QImage image = Grab(r.view);
     orvena::test::ShootScreen("value-display", r.frame);
     const struct {

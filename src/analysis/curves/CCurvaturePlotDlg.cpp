@@ -138,6 +138,12 @@ bool CCurvaturePlotDlg::OnInitDialog()
     return true;
 }
 
+void CCurvaturePlotDlg::Redock()
+{
+    if (CToolWindow* w = GetWindow())
+        w->DockBottomLeft(m_pView, 0);
+}
+
 void CCurvaturePlotDlg::ResetBands()
 {
     const std::vector<float>& v = GetVector(m_nCurrent);

@@ -59,7 +59,9 @@ public:
     // One record per vertex of the mesh; before Create.
     void SetCurvatures(const std::vector<CSectionCurvature>& records);
 
+    // Docks at the bottom-left corner of the main view.
     bool OnInitDialog() override;
+    void Redock() override;
     // Enter does not close the tool.
     void OnOK() override {}
     void OnCommand(int id, int notifyCode) override;

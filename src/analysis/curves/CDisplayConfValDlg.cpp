@@ -190,6 +190,7 @@ bool CDisplayConfValDlg::OnInitDialog()
     if (CToolWindow* w = GetWindow()) {
         w->SetCaption(Title.empty() ? std::string(Caption) : Title);
         w->SetSliderRange(IDC_SLIDER, MinPointSize, MaxPointSize);
+        w->DockTopLeft(m_pView);
     }
     // Offsets of the listed objects in the value vector.
     int64_t total = 0;
@@ -301,6 +302,12 @@ void CDisplayConfValDlg::RestoreObjects()
         ShowOtherObjects();
     for (size_t i = 0; i < m_vDocObjects.size(); ++i)
         m_vDocObjects[i]->m_nScanGridSize = m_vSavedMarks[i];
+}
+
+void CDisplayConfValDlg::Redock()
+{
+    if (CToolWindow* w = GetWindow())
+        w->DockTopLeft(m_pView);
 }
 
 void CDisplayConfValDlg::OnOK() { DestroyWindow(); }

@@ -73,7 +73,9 @@ public:
     // Copied; before Create.
     void SetValues(const std::vector<float>& values);
 
+    // Docks at the top-left corner of the main view.
     bool OnInitDialog() override;
+    void Redock() override;
     // "Close" (id 1).
     void OnOK() override;
     void OnCommand(int id, int notifyCode) override;

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -156,6 +157,24 @@ TEST(CDisplayConfValDlgScale, NoColourKeepsThePreviousOneAndMissingValuesAreGrey
         ASSERT_EQ(many[3 * i + 1], c[1]) << i;
         ASSERT_EQ(many[3 * i + 2], c[2]) << i;
     }
+}
+
+TEST(CDisplayConfValDlgScale, OneThreadAndSixteenGiveTheSameColours)
+{
+    std::vector<float> values(100003);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = i % 4099 < 50 ? kNaN : std::sin(0.001f * static_cast<float>(i)) * 3.0f + 1.0f;
+    const Tool::Range range = Tool::ComputeRange(values);
+    const int saved = omp_get_max_threads();
+    std::vector<std::vector<float>> runs;
+    for (const int threads : {1, 3, 16}) {
+        omp_set_num_threads(threads);
+        runs.emplace_back();
+        Tool::ComputeColours(values, range, false, values.size() + 7, runs.back());
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 // A document with two listed clouds (100 and 5 points), a listed mesh, and

@@ -396,6 +396,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterSlicingTool();
     // "2D Modelling" (33118) and "3D Modelling" (33119): the modelling parameter dialog.
     modelling::RegisterModellingCommands();
+    // The document's value display ("Brightness") is the per-point value display.
+    analysis::RegisterValueDisplay();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

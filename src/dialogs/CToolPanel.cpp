@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+#include "analysis/curves/CCurvPlot2Dlg.h"
+#include "analysis/curves/CCurvPlotDlg.h"
+#include "analysis/curves/CCurvaturePlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
 #include "analysis/inspection/CAnaSliceObjDlg.h"
@@ -433,6 +437,14 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildAnaSliceObjPanel();
     case 346:
         return BuildModelParamsPanel();
+    case CDisplayConfValDlg::IDD:
+        return BuildDisplayConfValPanel();
+    case CCurvaturePlotDlg::IDD:
+        return BuildCurvaturePlotPanel();
+    case CCurvPlotDlg::IDD:
+        return BuildCurvPlotPanel();
+    case CCurvPlot2Dlg::IDD:
+        return BuildCurvPlot2Panel();
     default:
         return nullptr;
     }
@@ -513,6 +525,12 @@ void CQtToolWindow::DockBottomLeft(CORVAView* view, int margin)
 {
     if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
         m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::BottomLeft, margin);
+}
+
+void CQtToolWindow::DockTopLeft(CORVAView* view)
+{
+    if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
+        m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::TopLeft);
 }
 
 int CQtToolWindow::GetWindowHeight() const { return m_pPanel ? m_pPanel->FullHeight() : 0; }

@@ -30,6 +30,8 @@
 //   429 "Move PL" (CSliderPLPanel.cpp).
 //   339 "Slicing" (CAnaSliceObjPanel.cpp).
 //   346, the modelling parameter dialog (CModelParamsPanel.cpp).
+//   367 "Display Confidence Values", 401 "Curvatures", 279 "Curvature Plot I" and 299 "Curvature Plot II"
+//   (CValueDisplayPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -175,6 +177,11 @@ CToolPanel* BuildSliderPLPanel();
 CToolPanel* BuildAnaSliceObjPanel();
 // 346, the modelling parameter dialog (CModelParamsPanel.cpp).
 CToolPanel* BuildModelParamsPanel();
+// The per-point value display and the curvature colour maps (CValueDisplayPanels.cpp): 367, 401, 279, 299.
+CToolPanel* BuildDisplayConfValPanel();
+CToolPanel* BuildCurvaturePlotPanel();
+CToolPanel* BuildCurvPlotPanel();
+CToolPanel* BuildCurvPlot2Panel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {
@@ -192,6 +199,7 @@ public:
     std::string GetCaption() const override;
     void DockTopRight(CORVAView* view) override;
     void DockBottomLeft(CORVAView* view, int margin) override;
+    void DockTopLeft(CORVAView* view) override;
     int GetWindowHeight() const override;
     void SetWindowHeight(int height) override;
     int GetControlTop(int id) const override;

@@ -358,5 +358,8 @@ constexpr int VoxelInfo = 33231;
 // modelling tool. Dispatcher only.
 constexpr int Start2DModelling = 33118;
 constexpr int Start3DModelling = 33119;
+// "Curvature Plot" on an indexed point cloud (Curvature Plot I). Dispatcher
+// only.
+constexpr int CurvaturePlotCloud = 32959;
 
 }   // namespace orvena::document::cmd

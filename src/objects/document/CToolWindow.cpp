@@ -30,6 +30,7 @@ std::string CToolWindow::GetCaption() const { return m_strCaption; }
 void CToolWindow::DockTopRight(CORVAView*) {}
 
 void CToolWindow::DockBottomLeft(CORVAView*, int) {}
+void CToolWindow::DockTopLeft(CORVAView*) {}
 
 int CToolWindow::GetWindowHeight() const { return m_nHeight; }
 

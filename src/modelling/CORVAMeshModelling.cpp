@@ -83,11 +83,13 @@ void CORVAMeshModelling::BuildNeighbourTable(CObjTriMesh& mesh)
     }
 }
 
-void CORVAMeshModelling::GrowSelection(CObjTriMesh& mesh, std::vector<int32_t>& stack)
+void CORVAMeshModelling::GrowSelection(CObjTriMesh& mesh, std::vector<int32_t>& stack, std::vector<int32_t>* reached)
 {
     while (!stack.empty()) {
         const int32_t t = stack.back();
         stack.pop_back();
+        if (reached && TriTag(mesh, t) != 1)
+            reached->push_back(t);
         TriTag(mesh, t) = 1;
         for (int e = 0; e < 3; ++e) {
             const int32_t n = m_vNeighbours[3 * static_cast<size_t>(t) + e];
@@ -106,8 +108,10 @@ void CORVAMeshModelling::GrowSelection(CObjTriMesh& mesh, std::vector<int32_t>& 
     }
 }
 
-void CORVAMeshModelling::SelectConnectedTriangles(CObjTriMesh& mesh, int start)
+void CORVAMeshModelling::SelectConnectedTriangles(CObjTriMesh& mesh, int start, std::vector<int32_t>* flooded)
 {
+    if (flooded)
+        flooded->clear();
     const int nT = mesh.GetNumTriangles();
     if (start < 0 || start >= nT || m_vNeighbours.size() != 3 * static_cast<size_t>(nT))
         return;
@@ -116,7 +120,9 @@ void CORVAMeshModelling::SelectConnectedTriangles(CObjTriMesh& mesh, int start)
     for (int t = 0; t < nT; ++t)
         tris[t].tag = -1;
     std::vector<int32_t> stack{start};
-    GrowSelection(mesh, stack);
+    GrowSelection(mesh, stack, flooded);
+    if (flooded)
+        std::sort(flooded->begin(), flooded->end());
     // Several threads may clear one vertex; the AND makes their writes one
     // well-defined update each.
     CORVAPt* points = mesh.m_vPoints.data();
@@ -124,15 +130,32 @@ void CORVAMeshModelling::SelectConnectedTriangles(CObjTriMesh& mesh, int start)
     for (int t = 0; t < nT; ++t) {
         if (tris[t].tag >= 0)
             continue;
-        for (int k = 0; k < 3; ++k)
-            std::atomic_ref<int32_t>(points[tris[t].Corner(k)].tag).fetch_and(kMarksMask, std::memory_order_relaxed);
+        for (int k = 0; k < 3; ++k) {
+            // Most vertices carry no marks: a read then spares the locked write.
+            std::atomic_ref<int32_t> tag(points[tris[t].Corner(k)].tag);
+            if (tag.load(std::memory_order_relaxed) & ~kMarksMask)
+                tag.fetch_and(kMarksMask, std::memory_order_relaxed);
+        }
     }
+}
+
+std::vector<int32_t> CORVAMeshModelling::SelectedRegion(const CObjTriMesh& mesh, const std::vector<int32_t>& flooded)
+{
+    std::vector<int32_t> region;
+    for (int32_t t : flooded) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        if ((mesh.m_vPoints[static_cast<size_t>(tri.i0)].tag | mesh.m_vPoints[static_cast<size_t>(tri.i1)].tag |
+             mesh.m_vPoints[static_cast<size_t>(tri.i2)].tag) &
+            SelectedBit)
+            region.push_back(t);
+    }
+    return region;
 }
 
 // ---- smoothing -----------------------------------------------------------------------------
 
 void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vector<int32_t>& list, float factor,
-                                              int iterations)
+                                              int iterations, const std::vector<int32_t>* region)
 {
     const size_t n = list.size();
     if (n == 0)
@@ -146,7 +169,9 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
 
     // Triangles with a listed vertex, ascending (per-thread lists joined in thread order).
     std::vector<int32_t> collected;
-    {
+    if (region) {
+        collected = *region;
+    } else {
         const int threads = MeshLoopThreads(static_cast<size_t>(nT), kRegionGrain);
         std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
         const CORVAMeshTri* tris = mesh.m_vTriangles.data();
@@ -251,7 +276,8 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
 
 // ---- adapting edge lengths -----------------------------------------------------------------
 
-void CORVAMeshModelling::AdaptEdgeLengths(CObjTriMesh& mesh, std::vector<int32_t>& list, float minimum, float maximum)
+void CORVAMeshModelling::AdaptEdgeLengths(CObjTriMesh& mesh, std::vector<int32_t>& list, float minimum, float maximum,
+                                          const std::vector<int32_t>* given)
 {
     if (!(minimum > 0.0f) && !(maximum > 0.0f))
         return;
@@ -265,7 +291,9 @@ void CORVAMeshModelling::AdaptEdgeLengths(CObjTriMesh& mesh, std::vector<int32_t
             inList[static_cast<size_t>(v)] = 1;
 
     std::vector<int32_t> region;
-    {
+    if (given) {
+        region = *given;
+    } else {
         const int threads = MeshLoopThreads(static_cast<size_t>(nT), kRegionGrain);
         std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
         const CORVAMeshTri* tris = mesh.m_vTriangles.data();
@@ -706,9 +734,16 @@ void CORVAMeshModelling::SplitLongEdges(CObjTriMesh& mesh, std::vector<int32_t>&
     const int nT = mesh.GetNumTriangles();
     const int nP = mesh.GetNumPoints();
     const size_t k = region.size();
-    std::vector<int32_t> place(static_cast<size_t>(nT), -1);
+    // Triangle -> position in the region list, -1 outside: a sorted table
+    // of the region, so that the cost stays with the region.
+    std::vector<std::pair<int32_t, int32_t>> sorted(k);
     for (size_t i = 0; i < k; ++i)
-        place[static_cast<size_t>(region[i])] = static_cast<int32_t>(i);
+        sorted[i] = {region[i], static_cast<int32_t>(i)};
+    std::sort(sorted.begin(), sorted.end());
+    const auto place = [&sorted](int32_t t) {
+        const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<int32_t, int32_t>{t, -1});
+        return it != sorted.end() && it->first == t ? it->second : -1;
+    };
     std::vector<int32_t> added(3 * k, -1);
     std::vector<int32_t> outside;
     const double limit = static_cast<double>(maximum) * static_cast<double>(maximum);
@@ -718,7 +753,8 @@ void CORVAMeshModelling::SplitLongEdges(CObjTriMesh& mesh, std::vector<int32_t>&
                 continue;
             const int32_t code = 3 * region[i] + e;
             const int32_t n = m_vNeighbours[static_cast<size_t>(code)];
-            if (n >= 0 && place[static_cast<size_t>(n / 3)] < 0) {
+            const int32_t other = n >= 0 ? place(n / 3) : -1;
+            if (n >= 0 && other < 0) {
                 outside.push_back(n);
                 continue;
             }
@@ -736,7 +772,7 @@ void CORVAMeshModelling::SplitLongEdges(CObjTriMesh& mesh, std::vector<int32_t>&
             mesh.m_vPoints.push_back(mid);
             added[3 * i + e] = index;
             if (n >= 0)
-                added[3 * static_cast<size_t>(place[static_cast<size_t>(n / 3)]) + static_cast<size_t>(n % 3)] = index;
+                added[3 * static_cast<size_t>(other) + static_cast<size_t>(n % 3)] = index;
         }
     if (mesh.GetNumPoints() == nP)
         return;

@@ -56,19 +56,29 @@ public:
     // Tags 1 the triangles connected to `start` through triangles that touch
     // a selected vertex (the start itself whatever its vertices), -1 all
     // others, and clears the brush marks of the vertices of the others.
-    void SelectConnectedTriangles(CObjTriMesh& mesh, int start);
+    // `flooded` (when given) receives the triangles tagged 1, ascending.
+    void SelectConnectedTriangles(CObjTriMesh& mesh, int start, std::vector<int32_t>* flooded = nullptr);
+    // The triangles with a vertex whose tag has the selected bit, ascending,
+    // from the flooded triangles of SelectConnectedTriangles: every triangle
+    // of a vertex still selected after the flood is a flooded one.
+    static std::vector<int32_t> SelectedRegion(const CObjTriMesh& mesh, const std::vector<int32_t>& flooded);
     // Moves the listed vertices toward the mean of their neighbours:
     // `iterations` Jacobi passes in which each incident triangle contributes
     // its two other vertices and the vertex weighs as much as one triangle,
     // then a blend of min(1, weight / 10000 + 0.1) x factor of the way. The
     // ring around the list stays fixed. Normals of the touched triangles and
     // their corners are recomputed.
-    void SmoothSelectedRegion(CObjTriMesh& mesh, const std::vector<int32_t>& list, float factor, int iterations);
+    // `region` (when given) must be the triangles with a listed vertex,
+    // ascending: it spares the pass over the whole mesh.
+    void SmoothSelectedRegion(CObjTriMesh& mesh, const std::vector<int32_t>& list, float factor, int iterations,
+                              const std::vector<int32_t>* region = nullptr);
     // Collapses the region's edges of at most `minimum`, then splits those of
     // at least `maximum` (a length of 0 or less skips its pass; both: nothing
     // changes). The region is every triangle with a listed vertex; the list
     // becomes the vertices of the updated region, in triangle order.
-    void AdaptEdgeLengths(CObjTriMesh& mesh, std::vector<int32_t>& list, float minimum, float maximum);
+    // `region` as for SmoothSelectedRegion.
+    void AdaptEdgeLengths(CObjTriMesh& mesh, std::vector<int32_t>& list, float minimum, float maximum,
+                          const std::vector<int32_t>* region = nullptr);
 
     // ---- the passes -------------------------------------------------------------------------
     // R: region triangles. Refuses collapses at border (fixed) vertices (those
@@ -107,8 +117,9 @@ public:
     void UpdateNeighbours(CObjTriMesh& mesh, const std::vector<int32_t>& codes);
 
     // ---- further operations ------------------------------------------------------------------
-    // The flood of SelectConnectedTriangles on the given stack.
-    void GrowSelection(CObjTriMesh& mesh, std::vector<int32_t>& stack);
+    // The flood of SelectConnectedTriangles on the given stack; each
+    // triangle it tags 1 goes to `reached` when given.
+    void GrowSelection(CObjTriMesh& mesh, std::vector<int32_t>& stack, std::vector<int32_t>* reached = nullptr);
     // min(smallest angle of ABC, of CDA) > min(smallest angle of ABD, of BCD).
     bool IsFirstDiagonalBetter(const float* A, const float* B, const float* C, const float* D) const;
     // Logs "Border at t%d, e%d\n" for each neighbour entry of a listed code's

@@ -3,6 +3,7 @@
 #include "modelling/CORVAMeshModellingIIIDlg.h"
 
 #include <GL/gl.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -265,14 +266,30 @@ void CORVAMeshModellingIIIDlg::ComputeBrush(int triangle, const float* centre, f
         const float dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
         p.tag = WeighedTag(p.tag, std::sqrt(dx * dx + dy * dy + dz * dz), radius);
     }
-    m_Remesher.SelectConnectedTriangles(mesh, triangle);
-    float sum[3] = {0.0f, 0.0f, 0.0f};
-    for (int v = 0; v < nP; ++v)
-        if (points[v].tag & kSelected) {
-            sum[0] += points[v].nx;
-            sum[1] += points[v].ny;
-            sum[2] += points[v].nz;
+    m_Remesher.SelectConnectedTriangles(mesh, triangle, &m_vFlooded);
+    // The selected vertices, ascending (per-thread lists joined in thread
+    // order); the normals are summed in that order on one thread.
+    m_vSelected.clear();
+    {
+        const int threads = MeshLoopThreads(static_cast<size_t>(nP), kWeighGrain);
+        std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<int32_t>& mine = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int v = 0; v < nP; ++v)
+                if (points[v].tag & kSelected)
+                    mine.push_back(v);
         }
+        for (const auto& part : parts)
+            m_vSelected.insert(m_vSelected.end(), part.begin(), part.end());
+    }
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t v : m_vSelected) {
+        sum[0] += points[v].nx;
+        sum[1] += points[v].ny;
+        sum[2] += points[v].nz;
+    }
     m_pMathCore->Normalize(sum[0], sum[1], sum[2]);
     normal[0] = sum[0];
     normal[1] = sum[1];
@@ -362,25 +379,25 @@ void CORVAMeshModellingIIIDlg::ModelStep()
 {
     if (!PlaceBrush(m_nLastX, m_nLastY) || m_Brush.tag == -1)
         return;
+    // PlaceBrush left the selected vertices, ascending, in m_vSelected.
     CObjTriMesh& mesh = *m_pWorkingMesh;
-    m_vSelected.clear();
-    for (int v = 0; v < mesh.GetNumPoints(); ++v)
-        if (mesh.m_vPoints[static_cast<size_t>(v)].tag & kSelected)
-            m_vSelected.push_back(v);
     const float normal[3] = {m_Brush.nx, m_Brush.ny, m_Brush.nz};
     const float amount = static_cast<float>(m_nDepth) * 0.0003f;
+    // The triangles of the selected vertices, from the flood: the steps
+    // below then need no pass over the whole mesh.
+    m_vRegion = CORVAMeshModelling::SelectedRegion(mesh, m_vFlooded);
     switch (CurrentOperation()) {
     case 1:
-        DisplaceVertices(m_vSelected, amount, normal);
+        DisplaceVertices(m_vSelected, amount, normal, &m_vRegion);
         break;
     case -1:
-        DisplaceVertices(m_vSelected, -amount, normal);
+        DisplaceVertices(m_vSelected, -amount, normal, &m_vRegion);
         break;
     default:
-        m_Remesher.SmoothSelectedRegion(mesh, m_vSelected, static_cast<float>(m_nDepth) * 0.01f, 5);
+        m_Remesher.SmoothSelectedRegion(mesh, m_vSelected, static_cast<float>(m_nDepth) * 0.01f, 5, &m_vRegion);
         break;
     }
-    m_Remesher.AdaptEdgeLengths(mesh, m_vSelected, MinEdgeLength, MaxEdgeLength);
+    m_Remesher.AdaptEdgeLengths(mesh, m_vSelected, MinEdgeLength, MaxEdgeLength, &m_vRegion);
     const float centre[3] = {m_Brush.x, m_Brush.y, m_Brush.z};
     for (int32_t v : m_vSelected)
         ReweightVertex(v, centre);
@@ -388,7 +405,8 @@ void CORVAMeshModellingIIIDlg::ModelStep()
     ++m_nSteps;
 }
 
-void CORVAMeshModellingIIIDlg::DisplaceVertices(const std::vector<int32_t>& list, float amount, const float* direction)
+void CORVAMeshModellingIIIDlg::DisplaceVertices(const std::vector<int32_t>& list, float amount, const float* direction,
+                                                const std::vector<int32_t>* region)
 {
     CObjTriMesh& mesh = *m_pWorkingMesh;
     std::vector<uint8_t> listed(mesh.m_vPoints.size(), 0);
@@ -400,13 +418,26 @@ void CORVAMeshModellingIIIDlg::DisplaceVertices(const std::vector<int32_t>& list
         p.z += direction[2] * w;
         listed[static_cast<size_t>(v)] = 1;
     }
-    std::vector<int32_t> triangles;
-    for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        if (listed[static_cast<size_t>(tri.i0)] || listed[static_cast<size_t>(tri.i1)] ||
-            listed[static_cast<size_t>(tri.i2)])
-            triangles.push_back(t);
+    if (region) {
+        mesh.UpdateNormalsOfTriangles(*region);
+        return;
     }
+    std::vector<int32_t> triangles;
+    const int nT = mesh.GetNumTriangles();
+    const CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    const int threads = MeshLoopThreads(static_cast<size_t>(nT), 2 * kWeighGrain);
+    std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<int32_t>& mine = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int t = 0; t < nT; ++t)
+            if (listed[static_cast<size_t>(tris[t].i0)] || listed[static_cast<size_t>(tris[t].i1)] ||
+                listed[static_cast<size_t>(tris[t].i2)])
+                mine.push_back(t);
+    }
+    for (const auto& part : parts)
+        triangles.insert(triangles.end(), part.begin(), part.end());
     mesh.UpdateNormalsOfTriangles(triangles);
 }
 

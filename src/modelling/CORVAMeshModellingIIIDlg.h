@@ -107,7 +107,9 @@ public:
     void ReweightVertex(int vertex, const float* centre);
     void ClearBrush();
     void ModelStep();
-    void DisplaceVertices(const std::vector<int32_t>& list, float amount, const float* direction);
+    // `region` (when given): the triangles with a listed vertex, ascending.
+    void DisplaceVertices(const std::vector<int32_t>& list, float amount, const float* direction,
+                          const std::vector<int32_t>* region = nullptr);
     void EndStroke();
     void MarkFeatureVertices(CObjTriMesh& mesh);
     void DrawBrush();
@@ -159,5 +161,9 @@ private:
     bool m_bInitialised = false;
     bool m_bInTick = false;
     std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
+    // Of the brush placed last: the selected vertices and the flooded
+    // triangles, ascending; of the step: the triangles of the selected vertices.
     std::vector<int32_t> m_vSelected;
+    std::vector<int32_t> m_vFlooded;
+    std::vector<int32_t> m_vRegion;
 };

@@ -131,6 +131,21 @@ bool SomeRuleRefuses(const CObjTriMesh& mesh, const std::vector<std::vector<int3
     return false;
 }
 
+// The region of AdaptEdgeLengths: triangles with a listed vertex, ascending.
+std::vector<int32_t> RegionOf(const CObjTriMesh& mesh, const std::vector<int32_t>& list)
+{
+    std::vector<uint8_t> in(mesh.m_vPoints.size(), 0);
+    for (int32_t v : list)
+        in[static_cast<size_t>(v)] = 1;
+    std::vector<int32_t> region;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        if (in[tri.i0] || in[tri.i1] || in[tri.i2])
+            region.push_back(static_cast<int32_t>(t));
+    }
+    return region;
+}
+
 // The brush as the tool places it: weights by distance, then the flood.
 std::vector<int32_t> PlaceBrush(CObjTriMesh& mesh, CORVAMeshModelling& remesher, int32_t centreVertex, float radius)
 {
@@ -151,27 +166,19 @@ std::vector<int32_t> PlaceBrush(CObjTriMesh& mesh, CORVAMeshModelling& remesher,
             start = static_cast<int32_t>(t);
             break;
         }
-    remesher.SelectConnectedTriangles(mesh, start);
-    std::vector<int32_t> list;
+    std::vector<int32_t> flooded;
+    remesher.SelectConnectedTriangles(mesh, start, &flooded);
+    std::vector<int32_t> list, tagged;
     for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
         if (mesh.m_vPoints[v].tag & CORVAMeshModelling::SelectedBit)
             list.push_back(static_cast<int32_t>(v));
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        if (mesh.m_vTriangles[t].tag == 1)
+            tagged.push_back(static_cast<int32_t>(t));
+    EXPECT_EQ(flooded, tagged);
+    // The region from the flood is the region of the selected vertices.
+    EXPECT_EQ(CORVAMeshModelling::SelectedRegion(mesh, flooded), RegionOf(mesh, list));
     return list;
-}
-
-// The region of AdaptEdgeLengths: triangles with a listed vertex, ascending.
-std::vector<int32_t> RegionOf(const CObjTriMesh& mesh, const std::vector<int32_t>& list)
-{
-    std::vector<uint8_t> in(mesh.m_vPoints.size(), 0);
-    for (int32_t v : list)
-        in[static_cast<size_t>(v)] = 1;
-    std::vector<int32_t> region;
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        if (in[tri.i0] || in[tri.i1] || in[tri.i2])
-            region.push_back(static_cast<int32_t>(t));
-    }
-    return region;
 }
 
 void ExpectRegionLive(const CObjTriMesh& mesh, const std::vector<int32_t>& region)

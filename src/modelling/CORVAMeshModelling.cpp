@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 #include "core/CORVAMathCore.h"
@@ -80,6 +81,24 @@ void CORVAMeshModelling::BuildNeighbourTable(CObjTriMesh& mesh)
             if (other && slot >= 0)
                 m_vNeighbours[3 * static_cast<size_t>(t) + e] = 3 * mesh.GetTriangleIndex(other) + slot;
         }
+    }
+    // An edge of more than two triangles (or two oriented against each
+    // other) gives entries that do not pair up; the passes would rewire
+    // through them into a broken mesh, so such an edge counts as a border.
+    for (size_t c = 0; c < m_vNeighbours.size(); ++c) {
+        const int32_t n = m_vNeighbours[c];
+        if (n < 0)
+            continue;
+        const bool paired = m_vNeighbours[static_cast<size_t>(n)] == static_cast<int32_t>(c) &&
+                            StartVertex(mesh, static_cast<int32_t>(c)) == EndVertex(mesh, n) &&
+                            EndVertex(mesh, static_cast<int32_t>(c)) == StartVertex(mesh, n);
+        if (!paired)
+            m_vNeighbours[c] = -1;
+    }
+    for (size_t c = 0; c < m_vNeighbours.size(); ++c) {
+        const int32_t n = m_vNeighbours[c];
+        if (n >= 0 && m_vNeighbours[static_cast<size_t>(n)] != static_cast<int32_t>(c))
+            m_vNeighbours[c] = -1;
     }
 }
 
@@ -157,15 +176,21 @@ std::vector<int32_t> CORVAMeshModelling::SelectedRegion(const CObjTriMesh& mesh,
 void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vector<int32_t>& list, float factor,
                                               int iterations, const std::vector<int32_t>* region)
 {
-    const size_t n = list.size();
-    if (n == 0)
-        return;
     const int nP = mesh.GetNumPoints();
     const int nT = mesh.GetNumTriangles();
+    // Indices that name no vertex are left out.
+    std::vector<int32_t> valid;
+    const bool allValid = std::all_of(list.begin(), list.end(), [nP](int32_t v) { return v >= 0 && v < nP; });
+    if (!allValid)
+        std::copy_if(list.begin(), list.end(), std::back_inserter(valid), [nP](int32_t v) { return v >= 0 && v < nP; });
+    const std::vector<int32_t>& listed = allValid ? list : valid;
+    const size_t n = listed.size();
+    if (n == 0)
+        return;
     std::vector<int32_t> position(static_cast<size_t>(nP), -1);
     for (size_t i = 0; i < n; ++i)
-        if (list[i] >= 0 && list[i] < nP && position[static_cast<size_t>(list[i])] < 0)
-            position[static_cast<size_t>(list[i])] = static_cast<int32_t>(i);
+        if (listed[i] >= 0 && listed[i] < nP && position[static_cast<size_t>(listed[i])] < 0)
+            position[static_cast<size_t>(listed[i])] = static_cast<int32_t>(i);
 
     // Triangles with a listed vertex, ascending (per-thread lists joined in thread order).
     std::vector<int32_t> collected;
@@ -189,7 +214,7 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
     }
 
     // The ring: vertices of those triangles not in the list, fixed.
-    std::vector<int32_t> all(list.begin(), list.end());
+    std::vector<int32_t> all(listed.begin(), listed.end());
     for (int32_t t : collected) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
         for (int k = 0; k < 3; ++k) {
@@ -217,7 +242,7 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
         for (int k = 0; k < 3; ++k) {
             const int32_t p = position[static_cast<size_t>(tri.Corner(k))];
-            if (p < static_cast<int32_t>(n) && tri.Corner(k) == list[static_cast<size_t>(p)])
+            if (p < static_cast<int32_t>(n) && tri.Corner(k) == listed[static_cast<size_t>(p)])
                 ++offsets[static_cast<size_t>(p) + 1];
         }
     }
@@ -230,7 +255,7 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
             const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
             for (int k = 0; k < 3; ++k) {
                 const int32_t p = position[static_cast<size_t>(tri.Corner(k))];
-                if (p < static_cast<int32_t>(n) && tri.Corner(k) == list[static_cast<size_t>(p)]) {
+                if (p < static_cast<int32_t>(n) && tri.Corner(k) == listed[static_cast<size_t>(p)]) {
                     const size_t at = 2 * static_cast<size_t>(fill[static_cast<size_t>(p)]++);
                     others[at] = position[static_cast<size_t>(tri.Corner((k + 1) % 3))];
                     others[at + 1] = position[static_cast<size_t>(tri.Corner((k + 2) % 3))];
@@ -262,9 +287,9 @@ void CORVAMeshModelling::SmoothSelectedRegion(CObjTriMesh& mesh, const std::vect
     CORVAPt* points = mesh.m_vPoints.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int i = 0; i < count; ++i) {
-        CORVAPt& p = points[list[static_cast<size_t>(i)]];
+        CORVAPt& p = points[listed[static_cast<size_t>(i)]];
         // A vertex listed twice moves once, at its first place.
-        if (position[static_cast<size_t>(list[static_cast<size_t>(i)])] != i)
+        if (position[static_cast<size_t>(listed[static_cast<size_t>(i)])] != i)
             continue;
         const float w = std::min(1.0f, static_cast<float>(p.tag & WeightMask) / 10000.0f + 0.1f) * factor;
         p.x += (work[3 * static_cast<size_t>(i)] - p.x) * w;

@@ -686,6 +686,25 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
          EXPECT_GT(check.unusedVertices, 0) << "removed vertices keep their records";
      }},
+    {"EdgeOfThreeTrianglesCountsAsBorder",
+     [] {
+         CObjTriMesh mesh = orvena::test::MakeThreeTrianglesOnOneEdge();
+         CORVAMeshModelling r;
+         r.BuildNeighbourTable(mesh);
+         const std::vector<int32_t>& table = r.GetNeighbourTable();
+         for (size_t c = 0; c < table.size(); ++c)
+             if (table[c] >= 0) {
+                 EXPECT_EQ(table[static_cast<size_t>(table[c])], static_cast<int32_t>(c));
+             }
+         // The shared edge's two vertices are fixed: nothing collapses.
+         for (CORVAPt& p : mesh.m_vPoints)
+             p.x *= 0.01f, p.y *= 0.01f, p.z *= 0.01f;
+         std::vector<int32_t> list = AllVertices(mesh);
+         r.AdaptEdgeLengths(mesh, list, kMin, 0.0f);
+         EXPECT_EQ(mesh.GetNumTriangles(), 3);
+         // Indices that name no vertex are ignored by the smoothing.
+         r.SmoothSelectedRegion(mesh, {-1, 0, 99}, 1.0f, 1);
+     }},
     {"FanWalksStopAfter100Steps",
      [] {
          struct Row {

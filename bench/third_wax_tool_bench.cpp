@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -158,8 +159,11 @@ int main()
     const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(kJawTriangles);
     CObjTriMesh measured = jaw;
     measured.ComputeAverageEdgeLength();
-    std::printf("jaw: %d triangles, mean edge %.3f mm, %d threads\n", jaw.GetNumTriangles(),
-                static_cast<double>(measured.GetAverageEdgeLength()), omp_get_max_threads());
+    // The machine may be shared: its load goes with the figures.
+    double load[1] = {0.0};
+    getloadavg(load, 1);
+    std::printf("jaw: %d triangles, mean edge %.3f mm, %d threads, load average %.1f\n", jaw.GetNumTriangles(),
+                static_cast<double>(measured.GetAverageEdgeLength()), omp_get_max_threads(), load[0]);
 
     const StepResult steps = RunStrokeSteps(jaw);
 

@@ -260,30 +260,30 @@ void CORVAMeshModellingIIIDlg::ComputeBrush(int triangle, const float* centre, f
     CORVAPt* points = mesh.m_vPoints.data();
     const float radius = m_fRadius;
     const float cx = centre[0], cy = centre[1], cz = centre[2];
-#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast <size_t>(nP), kWeighGrain))
-    for (int v = 0; v < nP; ++v) {
-        CORVAPt& p = points[v];
-        const float dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
-        p.tag = WeighedTag(p.tag, std::sqrt(dx * dx + dy * dy + dz * dz), radius);
+    // The weighed vertices, ascending (per-thread lists joined in thread
+    // order); the flood then only takes marks away, so the selected ones
+    // are those of them that keep their mark.
+    const int threads = MeshLoopThreads(static_cast<size_t>(nP), kWeighGrain);
+    std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<int32_t>& mine = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int v = 0; v < nP; ++v) {
+            CORVAPt& p = points[v];
+            const float dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
+            p.tag = WeighedTag(p.tag, std::sqrt(dx * dx + dy * dy + dz * dz), radius);
+            if (p.tag & kSelected)
+                mine.push_back(v);
+        }
     }
     m_Remesher.SelectConnectedTriangles(mesh, triangle, &m_vFlooded);
-    // The selected vertices, ascending (per-thread lists joined in thread
-    // order); the normals are summed in that order on one thread.
     m_vSelected.clear();
-    {
-        const int threads = MeshLoopThreads(static_cast<size_t>(nP), kWeighGrain);
-        std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads)
-        {
-            std::vector<int32_t>& mine = parts[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-            for (int v = 0; v < nP; ++v)
-                if (points[v].tag & kSelected)
-                    mine.push_back(v);
-        }
-        for (const auto& part : parts)
-            m_vSelected.insert(m_vSelected.end(), part.begin(), part.end());
-    }
+    for (const auto& part : parts)
+        for (int32_t v : part)
+            if (points[v].tag & kSelected)
+                m_vSelected.push_back(v);
+    // The normals are summed in ascending order on one thread.
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int32_t v : m_vSelected) {
         sum[0] += points[v].nx;

@@ -71,6 +71,7 @@
 #include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
+#include "modelling/WaxToolCommands.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -390,6 +391,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
     tray::RegisterAlignImplantCommands();
+    // The cast wax-layer tool (33648, 33691) and the voxel subsystem's entry to it.
+    modelling::RegisterWaxToolDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

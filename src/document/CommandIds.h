@@ -348,4 +348,10 @@ constexpr int CalcFissure = 33220;
 constexpr int AlignImplant = 33540;
 constexpr int CreateEmergenceProfile = 33594;
 
+// The cast wax-layer tool: finishing the first selected cast object, and
+// "Edit Contact Points" ("Edits contact points with adjacent teeth").
+// Dispatcher only.
+constexpr int FinalizeCastObject = 33648;
+constexpr int EditContactPoints = 33691;
+
 }   // namespace orvena::document::cmd

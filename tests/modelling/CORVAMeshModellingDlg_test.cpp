@@ -274,14 +274,16 @@ TEST_F(CastToolTest, OkCutsTheFixedModelAndTheKeepOutObjectsOut)
 }
 
 // A contact distance the tool cannot use (unreadable, not above 0.001)
-// subtracts the fixed model itself; 0.3 keeps 0.3 mm of overlap.
+// subtracts the fixed model itself, "inf" among them; 0.2 lets the cast reach
+// 0.2 mm into the fixed model.
 TEST_F(CastToolTest, AnUnusableContactDistanceSubtractsTheFixedModelItself)
 {
     struct Row {
         const char* distance;
         float reach;   // how far into the fixed block the result reaches
     };
-    for (const Row& row : {Row{"0.2", 0.2f}, Row{"0.0005", 0.0f}, Row{"abc", 0.0f}, Row{"-1", 0.0f}}) {
+    for (const Row& row :
+         {Row{"0.2", 0.2f}, Row{"0.0005", 0.0f}, Row{"abc", 0.0f}, Row{"-1", 0.0f}, Row{"inf", 0.0f}}) {
         SCOPED_TRACE(row.distance);
         CObjTriMesh* slab = Add(MakeSlab(1.0f), "Cast");
         CObjTriMesh* fixed = Add(MakeBlock(3.0f, 8.0f, -8.0f, 8.0f, -1.0f, 3.0f), "FixedModel");

@@ -116,7 +116,8 @@ CToolPanel* BuildWaxLayerPanel()
     button(Tool::IdCancel, "Cancel", row, 1, 2);
     InstallWheelToView(p);
     p->SetKeyFilter([p](int key) {
-        auto* tool = dynamic_cast<Tool*>(p->Tool());
+        // Every wax-layer tool on this template keeps its keys (the brush engine's).
+        auto* tool = dynamic_cast<CORVABrushEngine*>(p->Tool());
         const bool handled = tool && tool->PreTranslateKey(key);
         return handled || key == Tool::KeyReturn;
     });

@@ -251,7 +251,7 @@ void CORVAMeshModellingDlg::OnOK()
     m_nActive = -1;
     if (m_pResultMesh)
         m_pResultMesh->BuildReducedMesh(ReducedMeshTolerance);
-    if (m_pDoc) {
+    if (m_pDoc && m_pResultMesh) {
         m_pDoc->m_bChanged = 1;
         m_pDoc->OnToolCommitted();
     }

@@ -542,7 +542,7 @@ void CORVAMeshModellingDlgOld::OnOK()
     }
     m_bAccepted = 1;
     m_nActive = -1;
-    if (m_pDoc) {
+    if (m_pDoc && m_pResultMesh) {
         m_pDoc->m_bChanged = 1;
         m_pDoc->OnToolCommitted();
     }

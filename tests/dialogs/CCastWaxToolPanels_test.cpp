@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -112,6 +113,11 @@ TEST_F(CastWaxToolPanels, TheOlderToolShowsThicknessWithoutTheContactRow)
     auto* tool = new Older;
     std::weak_ptr<char> token = tool->LifeToken();
     CObjTriMesh* cube = AddCube();
+    // A companion of the cast, hidden while the tool runs.
+    auto owned = std::make_unique<CObjTriMesh>(orvena::test::MakeCube(1.0f));
+    CObjTriMesh* companion = owned.get();
+    tools.doc.AddObject(nullptr, owned.release(), 0);
+    companion->SetStatus("CastConst");
     tool->m_pModelledObject = cube;
     tool->Create(Older::TemplateId);
     QPointer<CToolPanel> panel = Shown(tool);
@@ -122,6 +128,13 @@ TEST_F(CastWaxToolPanels, TheOlderToolShowsThicknessWithoutTheContactRow)
     EXPECT_TRUE(thickness->isVisible());
     EXPECT_EQ(thickness->text(), "Thickness");
     EXPECT_TRUE(Find<QRadioButton>(panel, Older::IdAddMaterial)->isChecked());
+    // Return belongs to the tool, never to OK: it shows the companions.
+    EXPECT_EQ(companion->GetVisible(), 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Find<QLineEdit>(panel, Older::IdDepthField), &press);
+    orvena::test::Settle();
+    EXPECT_FALSE(token.expired());
+    EXPECT_EQ(companion->GetVisible(), 1);
     thickness->click();
     EXPECT_EQ(tool->m_nMode, Older::ModeThickness);
     EXPECT_EQ(Find<QLabel>(panel, Older::IdValueLabel)->text(), "Thickness:");

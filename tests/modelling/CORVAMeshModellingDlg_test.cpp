@@ -343,4 +343,18 @@ TEST_F(CastToolTest, TheCommandsOpenNothingWithoutAMeshFirstInTheSelection)
     }
 }
 
+// A tool made without a modelled mesh has nothing to finish: OK changes nothing.
+TEST_F(CastToolTest, OkWithoutAModelledMeshLeavesTheDocumentUnchanged)
+{
+    CObjTriMesh* slab = Add(MakeSlab(1.0f), "Cast");
+    auto* tool = new Tool;
+    tool->Create(Tool::TemplateId);
+    EXPECT_EQ(tool->m_pResultMesh, nullptr);
+    tool->OnOK();
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(td.doc.m_bChanged, 0);
+    EXPECT_EQ(td.doc.GetObjects().FindByName("Cast"), slab);
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+}
+
 }   // namespace

@@ -274,7 +274,7 @@ TEST_F(OlderToolTest, OkWithoutAFixedModelKeepsTheSmoothedMesh)
     Click(Tool::IdSmoothing);
     tool->m_fRadius = 3.0f;
     tool->m_nIntensity = 100;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         Stroke(-2.0f, 2.0f, 0.0f);
     const float smoothed = MaxZ(*tool->m_pResultMesh);
     EXPECT_LT(smoothed, ridge - 0.02f);

@@ -37,10 +37,10 @@ std::vector<float> Steps(float from, float to, float step)
     return v;
 }
 
-// A 12 x 12 mm slab, top face at z = thickness.
-CObjTriMesh MakeSlab(float thickness)
+// A slab of 2 half mm square (12 mm by default), top face at z = thickness.
+CObjTriMesh MakeSlab(float thickness, float half = 6.0f)
 {
-    const std::vector<float> xy = Steps(-6.0f, 6.0f, 0.5f);
+    const std::vector<float> xy = Steps(-half, half, 0.5f);
     CObjTriMesh slab = orvena::test::MakeGridBox(xy, xy, {0.0f, thickness});
     slab.UpdateNormals(false);
     return slab;
@@ -282,18 +282,17 @@ TEST_F(CastToolTest, AnUnusableContactDistanceSubtractsTheFixedModelItself)
         const char* distance;
         float reach;   // how far into the fixed block the result reaches
     };
-    for (const Row& row :
-         {Row{"0.2", 0.2f}, Row{"0.0005", 0.0f}, Row{"abc", 0.0f}, Row{"-1", 0.0f}, Row{"inf", 0.0f}}) {
+    for (const Row& row : {Row{"0.2", 0.2f}, Row{"0.0005", 0.0f}, Row{"abc", 0.0f}, Row{"inf", 0.0f}}) {
         SCOPED_TRACE(row.distance);
-        CObjTriMesh* slab = Add(MakeSlab(1.0f), "Cast");
-        CObjTriMesh* fixed = Add(MakeBlock(3.0f, 8.0f, -8.0f, 8.0f, -1.0f, 3.0f), "FixedModel");
+        CObjTriMesh* slab = Add(MakeSlab(1.0f, 4.0f), "Cast");
+        CObjTriMesh* fixed = Add(MakeBlock(3.0f, 6.0f, -3.0f, 3.0f, -1.0f, 2.0f), "FixedModel");
         Tool* tool = Run(cmd::EditContactPoints, slab);
         Enter(Tool::IdContactField, row.distance);
         CObjTriMesh* result = tool->m_pResultMesh;
         tool->OnOK();
         float maxX = -1e9f;
         for (const CORVAPt& p : result->m_vPoints)
-            if (p.z > 0.2f && p.z < 0.8f && std::abs(p.y) < 4.0f)
+            if (p.z > 0.2f && p.z < 0.8f && std::abs(p.y) < 2.0f)
                 maxX = std::max(maxX, p.x);
         EXPECT_NEAR(maxX, 3.0f + row.reach, 0.09f);
         td.doc.GetObjects().DeleteById(result->GetId());

@@ -73,6 +73,7 @@
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/ModellingCommands.h"
+#include "modelling/WaxToolCommands.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -398,6 +399,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterModellingCommands();
     // The document's value display ("Brightness") is the per-point value display.
     analysis::RegisterValueDisplay();
+    // The cast wax-layer tool (33648, 33691) and the voxel subsystem's entry to it.
+    modelling::RegisterWaxToolDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -156,8 +156,9 @@
 //   of the tool reports "curvature calculation failed".
 //
 // volume
-// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library
-//   fills it (meant for the wax-layer modelling tool); tests install stand-ins. Empty: OpenModellingTool
+// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). Filled by
+//   orvena::modelling::RegisterWaxToolDispatch (modelling/WaxToolCommands.h, called by CORVAQtApp::InitInstance)
+//   with the cast wax-layer tool, which also binds "Command 33648" and "Command 33691". Empty: OpenModellingTool
 //   makes its checks and shows their messages, then opens nothing.
 // - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/booleans/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.

@@ -578,6 +578,22 @@ bool CQtToolWindow::IsControlEnabled(int id) const
     return w ? w->isEnabled() : true;
 }
 
+void CQtToolWindow::ShowControl(int id, bool show)
+{
+    if (!m_pPanel)
+        return;
+    m_pPanel->ShowControl(id, show);
+    if (QLayout* layout = m_pPanel->layout())
+        layout->activate();
+    m_pPanel->adjustSize();
+}
+
+bool CQtToolWindow::IsControlShown(int id) const
+{
+    const QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr;
+    return w ? !w->isHidden() : true;
+}
+
 void CQtToolWindow::SetItemToolTip(int id, const std::string& text)
 {
     if (QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr)

@@ -210,6 +210,8 @@ public:
     int GetCheck(int id) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void ShowControl(int id, bool show) override;
+    bool IsControlShown(int id) const override;
     void SetItemToolTip(int id, const std::string& text) override;
     std::string GetItemToolTip(int id) const override;
     void ScrollToEnd(int id) override;

@@ -361,5 +361,10 @@ constexpr int Start3DModelling = 33119;
 // "Curvature Plot" on an indexed point cloud (Curvature Plot I). Dispatcher
 // only.
 constexpr int CurvaturePlotCloud = 32959;
+// The cast wax-layer tool: finishing the first selected cast object, and
+// "Edit Contact Points" ("Edits contact points with adjacent teeth").
+// Dispatcher only.
+constexpr int FinalizeCastObject = 33648;
+constexpr int EditContactPoints = 33691;
 
 }   // namespace orvena::document::cmd

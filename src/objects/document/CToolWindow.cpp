@@ -62,6 +62,14 @@ bool CToolWindow::IsControlEnabled(int id) const
     return c ? c->enabled : true;
 }
 
+void CToolWindow::ShowControl(int id, bool show) { At(id).shown = show; }
+
+bool CToolWindow::IsControlShown(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->shown : true;
+}
+
 void CToolWindow::SetItemToolTip(int id, const std::string& text) { At(id).toolTip = text; }
 
 std::string CToolWindow::GetItemToolTip(int id) const

@@ -78,6 +78,10 @@ public:
     virtual int GetCheck(int id) const;
     virtual void EnableControl(int id, bool enable);
     virtual bool IsControlEnabled(int id) const;
+    // Hides or shows a control; the controls below a hidden row move up and
+    // the window shrinks by that row (the headless window keeps the flag).
+    virtual void ShowControl(int id, bool show);
+    virtual bool IsControlShown(int id) const;
     // The text shown while the pointer rests on a control, also a greyed one
     // (why it is greyed); empty for none.
     virtual void SetItemToolTip(int id, const std::string& text);
@@ -116,6 +120,7 @@ protected:
         std::string text;
         int check = 0;
         bool enabled = true;
+        bool shown = true;
         std::string toolTip;
         int current = -1;
         int sliderMin = 0;

@@ -17,6 +17,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPlane.h"
@@ -228,6 +229,17 @@ void CNominalCompare::Clear()
 void CNominalCompare::ComputeDistances()
 {
     orvena::platform::WaitCursor wait;
+    // Status "Ready" and the bar at 0 also when a loop gives up (memory).
+    struct EndOfRun {
+        CORVAApp* app;
+        ~EndOfRun()
+        {
+            if (app) {
+                app->SetProgress(0);
+                app->SetStatusText("Ready", 0);
+            }
+        }
+    } endOfRun{m_pApp};
     if (m_pApp)
         m_pApp->SetStatusText("Preparing data...", 0);
     Clear();
@@ -268,10 +280,13 @@ void CNominalCompare::ComputeDistances()
     }
 
     // The nominal mesh: the one given, or all of them merged.
+    // A mesh with a corner outside its points (a damaged file) cannot be
+    // searched: it gives no values, as MergeMeshes refuses such a list.
     std::unique_ptr<CObjTriMesh> mergedMesh;
     CObjTriMesh* mesh = nullptr;
     if (meshes.size() == 1) {
-        mesh = meshes.front();
+        if (orvena::mesh::HasValidCorners(*meshes.front()))
+            mesh = meshes.front();
     } else if (meshes.size() > 1) {
         mergedMesh = std::make_unique<CObjTriMesh>();
         if (CORVAMeshFunc().MergeMeshes(meshes, *mergedMesh) == 0)
@@ -364,8 +379,6 @@ void CNominalCompare::ComputeDistances()
 
     m_vPairValues.clear();
     m_vPairValues.shrink_to_fit();
-    if (m_pApp)
-        m_pApp->SetStatusText("Ready", 0);
 }
 
 void CNominalCompare::MergeEntries(const std::vector<float>& values, std::vector<float>& distances)

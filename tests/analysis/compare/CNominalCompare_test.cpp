@@ -341,6 +341,21 @@ TEST(CNominalCompareTest, WithoutNominalElementsEverythingIsUndefined)
 
 // ---- nominal mesh -----------------------------------------------------------
 
+TEST(CNominalCompareTest, DamagedNominalMeshGivesNoValues)
+{
+    // A triangle naming a vertex the mesh does not have, alone and in a merge.
+    auto damaged = Mesh(orvena::test::MakeGrid(2, 2));
+    damaged->m_vTriangles.back().i2 = 99;
+    auto good = Mesh(orvena::test::MakeGrid(2, 2));
+    auto measured = Cloud({{1, 1, 0.1f}});
+    for (const std::vector<CORVAObject*>& nominal :
+         {std::vector<CORVAObject*>{damaged.get()}, std::vector<CORVAObject*>{good.get(), damaged.get()}}) {
+        const CompareRun run = Compare({measured.get()}, nominal);
+        EXPECT_EQ(run.values[0], R + 2.0f);
+        EXPECT_EQ(run.stats.count, 0);
+    }
+}
+
 struct BorderCase {
     const char* name;
     std::array<float, 3> point;

@@ -57,7 +57,7 @@ constexpr size_t MinNormalNeighbours = 5;
 constexpr size_t ProjectionGrain = 256;
 constexpr size_t PrimitiveGrain = 16384;
 // Points a thread takes at a time; progress counts them.
-constexpr int64_t Batch = 512;
+constexpr int64_t Batch = 1024;
 
 constexpr float NoValue = std::numeric_limits<float>::quiet_NaN();
 

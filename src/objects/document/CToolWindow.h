@@ -60,6 +60,9 @@ public:
     // `margin` pixels above its bottom edge, size unchanged; stays docked
     // while shown.
     virtual void DockBottomLeft(CORVAView* view, int margin);
+    // Top-left corner on the view's top-left corner, size unchanged; stays
+    // docked while shown.
+    virtual void DockTopLeft(CORVAView* view);
     // The outer height in pixels, and the distance from the window's top to
     // the top of a control (collapsible parts). The headless window has no
     // layout: both are 0.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 
+#include "analysis/compare/CompareCommands.h"
 #include "analysis/curves/CurvatureCommands.h"
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
@@ -390,6 +391,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
     tray::RegisterAlignImplantCommands();
+    // "Compare With Nominal" (32919).
+    analysis::RegisterCompareCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -348,4 +348,9 @@ constexpr int CalcFissure = 33220;
 constexpr int AlignImplant = 33540;
 constexpr int CreateEmergenceProfile = 33594;
 
+// "Compare With Nominal": the selection as measured objects, the nominal
+// objects chosen in a second round ("Select Nominal Surfaces"), the search
+// radius asked, then the compare tool. Dispatcher only.
+constexpr int CompareWithNominal = 32919;
+
 }   // namespace orvena::document::cmd

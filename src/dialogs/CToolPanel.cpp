@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include "analysis/compare/CCompareNewDlg.h"
+#include "analysis/compare/CComparePointSTLDlg.h"
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
 #include "core/CFloatHistogram.h"
@@ -428,6 +430,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLInlayCorrectionPanel();
     case CSliderPLDlg::IDD:
         return BuildSliderPLPanel();
+    case CCompareNewDlg::IDD:
+        return BuildCompareNewPanel();
+    case CComparePointSTLDlg::IDD:
+        return BuildComparePointSTLPanel();
     default:
         return nullptr;
     }
@@ -508,6 +514,12 @@ void CQtToolWindow::DockBottomLeft(CORVAView* view, int margin)
 {
     if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
         m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::BottomLeft, margin);
+}
+
+void CQtToolWindow::DockTopLeft(CORVAView* view)
+{
+    if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
+        m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::TopLeft);
 }
 
 int CQtToolWindow::GetWindowHeight() const { return m_pPanel ? m_pPanel->FullHeight() : 0; }

@@ -28,6 +28,7 @@
 //   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 //   429 "Move PL" (CSliderPLPanel.cpp).
+//   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -169,6 +170,9 @@ CToolPanel* BuildPLDebugPanel();
 CToolPanel* BuildPLInlayCorrectionPanel();
 // 429 "Move PL", the Move PL tool (CSliderPLPanel.cpp).
 CToolPanel* BuildSliderPLPanel();
+// 438 and 222 "Compare With Nominal", the compare tools (CCompareToolPanels.cpp).
+CToolPanel* BuildCompareNewPanel();
+CToolPanel* BuildComparePointSTLPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {
@@ -186,6 +190,7 @@ public:
     std::string GetCaption() const override;
     void DockTopRight(CORVAView* view) override;
     void DockBottomLeft(CORVAView* view, int margin) override;
+    void DockTopLeft(CORVAView* view) override;
     int GetWindowHeight() const override;
     void SetWindowHeight(int height) override;
     int GetControlTop(int id) const override;

@@ -26,6 +26,7 @@ namespace {
 class CompareCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override { orvena::analysis::RegisterCompareCommands(); }
+    void TearDown() override { CORVADispatcher::Unregister(cmd::CompareWithNominal); }
     void Run(const std::vector<CORVAObject*>& measured)
     {
         td.doc.m_Selection1 = measured;

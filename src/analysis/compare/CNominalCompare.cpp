@@ -155,35 +155,48 @@ int ClaimedNormal(CORVAPt& q, const CORVACloudGrid& grid, float radius, CCalcFit
                   std::vector<CORVAPt*>& neighbours, std::atomic<bool>& anyFailed, float* n)
 {
     std::atomic_ref<int32_t> tag(q.tag);
-    int32_t state = tag.load(std::memory_order_acquire);
-    if (state == TagNotEstimated && tag.compare_exchange_strong(state, TagClaimed, std::memory_order_acq_rel)) {
-        neighbours.clear();
-        grid.GetPointsInRadius(q.x, q.y, q.z, neighbours, radius);
-        float centre[3];
-        float normal[3];
-        if (neighbours.size() < MinNormalNeighbours || fit.FitPlaneToPointList(neighbours, centre, normal) != 0) {
-            anyFailed.store(true, std::memory_order_relaxed);
-            tag.store(TagFailed, std::memory_order_release);
-            return -1;
+    for (;;) {
+        int32_t state = tag.load(std::memory_order_acquire);
+        if (state == TagNotEstimated) {
+            if (!tag.compare_exchange_strong(state, TagClaimed, std::memory_order_acq_rel))
+                continue;
+            float centre[3];
+            float normal[3];
+            bool fitted = false;
+            try {
+                neighbours.clear();
+                grid.GetPointsInRadius(q.x, q.y, q.z, neighbours, radius);
+                fitted = neighbours.size() >= MinNormalNeighbours &&
+                         fit.FitPlaneToPointList(neighbours, centre, normal) == 0;
+            } catch (...) {
+                // Unclaimed again, so that no other thread waits for it.
+                tag.store(TagNotEstimated, std::memory_order_release);
+                throw;
+            }
+            if (!fitted) {
+                anyFailed.store(true, std::memory_order_relaxed);
+                tag.store(TagFailed, std::memory_order_release);
+                return -1;
+            }
+            q.nx = normal[0];
+            q.ny = normal[1];
+            q.nz = normal[2];
+            tag.store(TagEstimated, std::memory_order_release);
+            state = TagEstimated;
         }
-        q.nx = normal[0];
-        q.ny = normal[1];
-        q.nz = normal[2];
-        tag.store(TagEstimated, std::memory_order_release);
-        state = TagEstimated;
+        if (state == TagClaimed) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (state == TagFailed)
+            return -1;
+        // Every other tag (8, or one the cloud had when it was not reset)
+        // uses the stored normal, as the serial projection does.
+        n[0] = q.nx;
+        n[1] = q.ny;
+        n[2] = q.nz;
+        return 0;
     }
-    while (state == TagClaimed) {
-        std::this_thread::yield();
-        state = tag.load(std::memory_order_acquire);
-    }
-    if (state == TagFailed)
-        return -1;
-    // Every other tag (8, or a tag the cloud had when it was not reset) uses
-    // the stored normal, as the serial projection does.
-    n[0] = q.nx;
-    n[1] = q.ny;
-    n[2] = q.nz;
-    return 0;
 }
 
 }   // namespace
@@ -614,6 +627,19 @@ void CNominalCompare::ProjectPointsOntoCloud(CObjPtCloud& nominal, int n, PointA
         for (auto& entry : scratch)
             entry = std::make_unique<Scratch>();
         std::atomic<bool> anyFailed{false};
+        // Failed estimates go back to "not estimated", also when the loop
+        // gives up.
+        struct RestoreFailed {
+            CObjPtCloud& cloud;
+            std::atomic<bool>& any;
+            ~RestoreFailed()
+            {
+                if (any.load())
+                    for (CORVAPt& point : cloud.m_vPoints)
+                        if (point.tag == TagFailed)
+                            point.tag = TagNotEstimated;
+            }
+        } restore{nominal, anyFailed};
         const CORVAMathCore& math = m_MathCore;
         ParallelPoints(n, threads, m_pApp, [&](int64_t i, int thread) {
             float p[3];
@@ -642,10 +668,6 @@ void CNominalCompare::ProjectPointsOntoCloud(CObjPtCloud& nominal, int n, PointA
             if (!std::isnan(d))
                 values[static_cast<size_t>(i)] = d;
         });
-        if (anyFailed.load())
-            for (CORVAPt& point : nominal.m_vPoints)
-                if (point.tag == TagFailed)
-                    point.tag = TagNotEstimated;
         counts.visited = n;
         for (float v : values)
             counts.found += std::isnan(v) ? 0 : 1;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 
+#include "analysis/compare/CompareCommands.h"
 #include "analysis/curves/CurvatureCommands.h"
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
@@ -401,6 +402,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterValueDisplay();
     // The cast wax-layer tool (33648, 33691) and the voxel subsystem's entry to it.
     modelling::RegisterWaxToolDispatch();
+    // "Compare With Nominal" (32919).
+    analysis::RegisterCompareCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include "analysis/compare/CCompareNewDlg.h"
+#include "analysis/compare/CComparePointSTLDlg.h"
 #include "analysis/curves/CCurvPlot2Dlg.h"
 #include "analysis/curves/CCurvPlotDlg.h"
 #include "analysis/curves/CCurvaturePlotDlg.h"
@@ -445,6 +447,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildCurvPlotPanel();
     case CCurvPlot2Dlg::IDD:
         return BuildCurvPlot2Panel();
+    case CCompareNewDlg::IDD:
+        return BuildCompareNewPanel();
+    case CComparePointSTLDlg::IDD:
+        return BuildComparePointSTLPanel();
     default:
         return nullptr;
     }

@@ -32,6 +32,7 @@
 //   346, the modelling parameter dialog (CModelParamsPanel.cpp).
 //   367 "Display Confidence Values", 401 "Curvatures", 279 "Curvature Plot I" and 299 "Curvature Plot II"
 //   (CValueDisplayPanels.cpp).
+//   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -182,6 +183,9 @@ CToolPanel* BuildDisplayConfValPanel();
 CToolPanel* BuildCurvaturePlotPanel();
 CToolPanel* BuildCurvPlotPanel();
 CToolPanel* BuildCurvPlot2Panel();
+// 438 and 222 "Compare With Nominal", the compare tools (CCompareToolPanels.cpp).
+CToolPanel* BuildCompareNewPanel();
+CToolPanel* BuildComparePointSTLPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -366,5 +366,9 @@ constexpr int CurvaturePlotCloud = 32959;
 // Dispatcher only.
 constexpr int FinalizeCastObject = 33648;
 constexpr int EditContactPoints = 33691;
+// "Compare With Nominal": the selection as measured objects, the nominal
+// objects chosen in a second round ("Select Nominal Surfaces"), the search
+// radius asked, then the compare tool. Dispatcher only.
+constexpr int CompareWithNominal = 32919;
 
 }   // namespace orvena::document::cmd

@@ -32,8 +32,6 @@ void CToolWindow::DockTopRight(CORVAView*) {}
 void CToolWindow::DockBottomLeft(CORVAView*, int) {}
 void CToolWindow::DockTopLeft(CORVAView*) {}
 
-void CToolWindow::DockTopLeft(CORVAView*) {}
-
 int CToolWindow::GetWindowHeight() const { return m_nHeight; }
 
 void CToolWindow::SetWindowHeight(int height) { m_nHeight = height; }

@@ -264,6 +264,12 @@
 //   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.
+//
+// modelling
+// - "Modelling dialogs": orvena::modelling::SetModellingDialogOpeners (modelling/ModellingDialogOpeners.h),
+//   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
+//   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
+//   opens no tool.
 
 #include <string>
 

@@ -428,6 +428,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPLInlayCorrectionPanel();
     case CSliderPLDlg::IDD:
         return BuildSliderPLPanel();
+    case 346:
+        return BuildModelParamsPanel();
     default:
         return nullptr;
     }

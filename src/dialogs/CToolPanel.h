@@ -28,6 +28,7 @@
 //   349 "PL-Debug", the preparation-line slice viewers (CPLDebugPanel.cpp).
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 //   429 "Move PL" (CSliderPLPanel.cpp).
+//   346, the modelling parameter dialog (CModelParamsPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -169,6 +170,8 @@ CToolPanel* BuildPLDebugPanel();
 CToolPanel* BuildPLInlayCorrectionPanel();
 // 429 "Move PL", the Move PL tool (CSliderPLPanel.cpp).
 CToolPanel* BuildSliderPLPanel();
+// 346, the modelling parameter dialog (CModelParamsPanel.cpp).
+CToolPanel* BuildModelParamsPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -348,4 +348,10 @@ constexpr int CalcFissure = 33220;
 constexpr int AlignImplant = 33540;
 constexpr int CreateEmergenceProfile = 33594;
 
+// "2D Modelling" and "3D Modelling": the modelling parameter dialog on the
+// first selected object, a triangle mesh, whose OK opens the 2D or the 3D
+// modelling tool. Dispatcher only.
+constexpr int Start2DModelling = 33118;
+constexpr int Start3DModelling = 33119;
+
 }   // namespace orvena::document::cmd

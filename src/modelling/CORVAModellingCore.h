@@ -34,6 +34,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
 
+class CORVAMeshGrid;
 class CORVAObject;
 class CObjPtCloud;
 class CObjTriMesh;
@@ -65,7 +66,7 @@ public:
     // triangle grid of 3 x its average edge length) and adds the working mesh
     // to the document. Every vertex and triangle tag of the working mesh
     // becomes 1. Returns the working mesh; null, with nothing changed, for a
-    // null input or when the core is already prepared.
+    // null input, without a document or when the core is already prepared.
     CObjTriMesh* PrepareData(CObjTriMesh* input, const std::vector<CObjTriMesh*>& boundaries, float maxMaterial);
 
     // ---- steps -------------------------------------------------------------------
@@ -136,6 +137,9 @@ protected:
 
     // Resets the tags of the last area and empties its lists.
     void ClearArea();
+    // A displaced position: the point moved by length along the unit u,
+    // normal 0, DisplacedColour, tag 0.
+    static CORVAPt DisplacedPoint(const CORVAPt& point, const float* u, float length);
     // Vertex number of an area vertex.
     int VertexIndex(const CORVAPt* vertex) const;
     // Limits along (and, with minus, also against) the unit direction, with
@@ -149,6 +153,7 @@ private:
     void FillLimits(const float* direction, std::vector<float>& limits, int progressBase, int progressSpan);
 
     std::string m_strUndoLabel;
+    CORVAMeshGrid* m_pBoundaryGrid = nullptr;
     bool m_bOwnsBoundary = false;
     bool m_bFinished = false;
 };

@@ -72,6 +72,7 @@
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/ModellingCommands.h"
+#include "modelling/ModellingDialogs.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -393,6 +394,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     tray::RegisterAlignImplantCommands();
     // "2D Modelling" (33118) and "3D Modelling" (33119): the modelling parameter dialog.
     modelling::RegisterModellingCommands();
+    // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
+    modelling::RegisterModellingDialogs();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

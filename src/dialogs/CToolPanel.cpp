@@ -28,6 +28,8 @@
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
 #include "document/CGingivaPressureDlg.h"
+#include "modelling/C2DModellingDlg.h"
+#include "modelling/C3DModellingDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -430,6 +432,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildSliderPLPanel();
     case 346:
         return BuildModelParamsPanel();
+    case C2DModellingDlg::TemplateId:
+        return BuildModelling2DPanel();
+    case C3DModellingDlg::TemplateId:
+        return BuildModelling3DPanel();
     default:
         return nullptr;
     }

@@ -29,6 +29,7 @@
 //   358, the preparation-line correction tool (CPLInlayCorrectionPanel.cpp).
 //   429 "Move PL" (CSliderPLPanel.cpp).
 //   346, the modelling parameter dialog (CModelParamsPanel.cpp).
+//   348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -172,6 +173,9 @@ CToolPanel* BuildPLInlayCorrectionPanel();
 CToolPanel* BuildSliderPLPanel();
 // 346, the modelling parameter dialog (CModelParamsPanel.cpp).
 CToolPanel* BuildModelParamsPanel();
+// 348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
+CToolPanel* BuildModelling2DPanel();
+CToolPanel* BuildModelling3DPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

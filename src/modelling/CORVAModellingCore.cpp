@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/CORVAApp.h"
@@ -17,9 +18,8 @@
 
 namespace {
 
-// Vertices per block of the boundary rays: progress is reported between
-// blocks, from the user-interface thread.
-constexpr int RayBlock = 4096;
+// Vertices per chunk of the boundary rays.
+constexpr int RayChunk = 64;
 // Rays from which one more thread pays (a ray walk costs about a
 // microsecond).
 constexpr size_t RayGrain = 256;
@@ -101,7 +101,9 @@ CObjTriMesh* CORVAModellingCore::PrepareData(CObjTriMesh* input, const std::vect
     }
     if (m_pBoundaryMesh) {
         m_pBoundaryMesh->ComputeBoundingBox();
-        m_pBoundaryGrid = m_pBoundaryMesh->GetMeshGrid(3.0f * m_pBoundaryMesh->GetAverageEdgeLength());
+        // Cells of one average edge: the rays test far fewer triangles per cell
+        // than with cells three edges wide, and other tools share the grid.
+        m_pBoundaryGrid = m_pBoundaryMesh->GetMeshGrid(m_pBoundaryMesh->GetAverageEdgeLength());
     }
 
     m_pWorkingMesh = working;
@@ -166,18 +168,25 @@ void CORVAModellingCore::FillLimits(const float* direction, std::vector<float>& 
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), RayGrain);
     CORVAPt* const* vertices = m_vAreaVertices.data();
     float* out = limits.data();
-    for (int first = 0; first < n; first += RayBlock) {
-        // An Escape is ignored: the limits are always completed.
-        if (m_pApp)
-            m_pApp->SetProgress(progressBase + static_cast<int>(static_cast<int64_t>(progressSpan) * first / n));
-        const int last = std::min(n, first + RayBlock);
-        const int blockThreads = std::min(threads, std::max(1, (last - first) / static_cast<int>(RayGrain)));
-#pragma omp parallel for schedule(dynamic, 64) num_threads(blockThreads)
-        for (int i = first; i < last; ++i) {
-            const CORVAPt& v = *vertices[i];
-            const float p[3] = {v.x, v.y, v.z};
-            const float d = CastBoundaryRay(p, direction);
-            out[i] = d >= 0.0f ? d - BoundaryGap : noHit;
+    CORVAApp* app = m_pApp;
+    // Vertices done, counted in chunks; thread 0 reports the progress (an
+    // Escape is ignored: the limits are always completed).
+    std::atomic<int> done{0};
+#pragma omp parallel num_threads(threads)
+    {
+        const bool reporter = omp_get_thread_num() == 0;
+#pragma omp for schedule(dynamic, 1)
+        for (int first = 0; first < n; first += RayChunk) {
+            if (reporter && app)
+                app->SetProgress(progressBase + static_cast<int>(static_cast<int64_t>(progressSpan) * done.load() / n));
+            const int last = std::min(n, first + RayChunk);
+            for (int i = first; i < last; ++i) {
+                const CORVAPt& v = *vertices[i];
+                const float p[3] = {v.x, v.y, v.z};
+                const float d = CastBoundaryRay(p, direction);
+                out[i] = d >= 0.0f ? d - BoundaryGap : noHit;
+            }
+            done.fetch_add(last - first, std::memory_order_relaxed);
         }
     }
 }
@@ -301,6 +310,13 @@ int CORVAModellingCore::StepForward()
 {
     if (!m_pWorkingMesh)
         return 0;
+    // At the newest state there is nothing ahead; its slot holds the current
+    // state only after a step back, not after a commit that followed steps
+    // back, so nothing is restored.
+    if (m_nHistoryPosition >= m_nHistoryNewest) {
+        m_nHistoryPosition = m_nHistoryNewest;
+        return 0;
+    }
     int result = 1;
     ++m_nHistoryPosition;
     if (m_nHistoryPosition >= m_nHistoryNewest) {

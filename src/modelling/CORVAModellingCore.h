@@ -63,7 +63,7 @@ public:
     // Makes the working mesh (a copy of the input with its edge adjacency,
     // display mode 6), takes the input out of the document, sets up the
     // boundary mesh (the one given, or a merged copy of several, with its
-    // triangle grid of 3 x its average edge length) and adds the working mesh
+    // triangle grid of one average edge length) and adds the working mesh
     // to the document. Every vertex and triangle tag of the working mesh
     // becomes 1. Returns the working mesh; null, with nothing changed, for a
     // null input, without a document or when the core is already prepared.
@@ -75,7 +75,7 @@ public:
     // step is pending).
     void CommitStep();
     // Restore a history entry; 1 while a further step in that direction is
-    // possible, else 0.
+    // possible, else 0. StepForward at the newest state changes nothing.
     int StepBack();
     int StepForward();
     // OK: a pending step is written, the input's display mode comes back and

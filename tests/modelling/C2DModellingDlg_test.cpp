@@ -371,6 +371,27 @@ TEST_F(Modelling2DTest, ArrowsStepBackAndForwardAndATransitionChangeRedisplaces)
     EXPECT_NEAR(top, lift, 1e-4f);
 }
 
+// The arrows come back as they stood when the plane pick began, also when
+// "Pick Plane" is pressed with a plane already set.
+TEST_F(Modelling2DTest, ANewPlanePickGivesTheArrowsBackAsTheyStood)
+{
+    Open();
+    PickPlane(-5.0f, 0.0f, 5.0f, 0.0f);
+    LookFromFront();
+    RightDrag(0.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(Window().IsControlEnabled(Tool::IdHistoryBack));
+    Main().LookDownZ(0.0f, 0.0f, kHalfView, kPixels, kPixels);
+    tool->OnCommand(Tool::IdPickPlane, NotifyClicked);   // commits the step first
+    EXPECT_FALSE(Window().IsControlEnabled(Tool::IdHistoryBack));
+    LeftClick(Client(0.0f, -5.0f, 0.0f));
+    LeftClick(Client(0.0f, 5.0f, 0.0f));
+    ASSERT_EQ(tool->m_nState, 1);
+    EXPECT_NEAR(std::fabs(tool->m_fPlaneNormal[0]), 1.0f, 1e-5f);
+    EXPECT_TRUE(Window().IsControlEnabled(Tool::IdHistoryBack));
+    EXPECT_FALSE(Window().IsControlEnabled(Tool::IdHistoryForward));
+    EXPECT_NEAR(Highest(*tool->m_pWorkingMesh), 1.0f, 0.1f);   // the committed step
+}
+
 TEST_F(Modelling2DTest, CancelAndEscapeRestoreTheInput)
 {
     for (bool escape : {false, true}) {

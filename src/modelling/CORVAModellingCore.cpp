@@ -126,6 +126,9 @@ void CORVAModellingCore::ClearArea()
         point->tag = 1;
     m_vAreaTriangles.clear();
     m_vAreaVertices.clear();
+    // Limits belong to the area they were computed for.
+    m_vLimits.clear();
+    m_vLimitsMinus.clear();
 }
 
 CORVAPt CORVAModellingCore::DisplacedPoint(const CORVAPt& point, const float* u, float length)

@@ -135,7 +135,7 @@ protected:
     // undoLabel: "2D Modelling" or "3D Modelling".
     explicit CORVAModellingCore(std::string undoLabel);
 
-    // Resets the tags of the last area and empties its lists.
+    // Resets the tags of the last area and empties its lists and limits.
     void ClearArea();
     // A displaced position: the point moved by length along the unit u,
     // normal 0, DisplacedColour, tag 0.

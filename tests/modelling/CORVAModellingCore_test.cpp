@@ -260,6 +260,9 @@ TEST_F(ModellingCoreTest, PrepareSwapsTheInputForATaggedWorkingCopy)
     core.SelectMeshArea(1.2f, TriangleOfVertex(*working, kCentreVertex), C);
     const std::vector<CORVAPt*> first = core.m_vAreaVertices;
     ASSERT_FALSE(first.empty());
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    core.ComputeBoundaries(up);
+    EXPECT_EQ(core.m_vLimits.size(), first.size());
     for (const CORVAPt* p : first)
         EXPECT_EQ(p->tag, 0);
     const float far[3] = {-4.0f, -4.0f, 0.0f};
@@ -270,6 +273,9 @@ TEST_F(ModellingCoreTest, PrepareSwapsTheInputForATaggedWorkingCopy)
     EXPECT_EQ(tagged, static_cast<int>(core.m_vAreaVertices.size()));
     for (const CORVAPt* p : first)
         EXPECT_EQ(p->tag, 1);
+    // The first area's limits went with it.
+    EXPECT_TRUE(core.m_vLimits.empty());
+    EXPECT_TRUE(core.m_vLimitsMinus.empty());
     int visited = 0;
     for (const CORVAMeshTri& t : working->m_vTriangles)
         visited += t.tag == 0;

@@ -74,6 +74,7 @@
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/ModellingCommands.h"
+#include "modelling/ModellingDialogs.h"
 #include "modelling/WaxToolCommands.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -404,6 +405,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterWaxToolDispatch();
     // "Compare With Nominal" (32919).
     analysis::RegisterCompareCommands();
+    // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
+    modelling::RegisterModellingDialogs();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

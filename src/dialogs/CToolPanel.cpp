@@ -35,6 +35,8 @@
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
 #include "document/CGingivaPressureDlg.h"
+#include "modelling/C2DModellingDlg.h"
+#include "modelling/C3DModellingDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -451,6 +453,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildCompareNewPanel();
     case CComparePointSTLDlg::IDD:
         return BuildComparePointSTLPanel();
+    case C2DModellingDlg::TemplateId:
+        return BuildModelling2DPanel();
+    case C3DModellingDlg::TemplateId:
+        return BuildModelling3DPanel();
     default:
         return nullptr;
     }

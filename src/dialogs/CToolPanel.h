@@ -33,6 +33,7 @@
 //   367 "Display Confidence Values", 401 "Curvatures", 279 "Curvature Plot I" and 299 "Curvature Plot II"
 //   (CValueDisplayPanels.cpp).
 //   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
+//   348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -186,6 +187,9 @@ CToolPanel* BuildCurvPlot2Panel();
 // 438 and 222 "Compare With Nominal", the compare tools (CCompareToolPanels.cpp).
 CToolPanel* BuildCompareNewPanel();
 CToolPanel* BuildComparePointSTLPanel();
+// 348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
+CToolPanel* BuildModelling2DPanel();
+CToolPanel* BuildModelling3DPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

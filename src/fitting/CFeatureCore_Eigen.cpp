@@ -41,14 +41,22 @@ int CFeatureCore::ComputeEigenSystem(int vectors, int n, double** a, double** z,
 {
     if (n < 2)
         return RadiusTooSmall;
-    std::vector<double> scale;
-    try {
-        scale.resize(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
+    // Small matrices (the 3 x 3 scatter matrices) keep their scale vector on
+    // the stack.
+    constexpr int SmallSize = 8;
+    double small[SmallSize];
+    std::vector<double> large;
+    double* scale = small;
+    if (n > SmallSize) {
+        try {
+            large.resize(static_cast<std::size_t>(n));
+        } catch (const std::bad_alloc&) {
+            return OutOfMemory;
+        }
+        scale = large.data();
     }
     int low = 0, high = 0;
-    if (BalanceMatrix(n, a, scale.data(), low, high, 2) != 0)
+    if (BalanceMatrix(n, a, scale, low, high, 2) != 0)
         return EigenFailed;
     if (ReduceToHessenberg(n, low, high, a, cnt) != 0)
         return EigenFailed;
@@ -57,7 +65,7 @@ int CFeatureCore::ComputeEigenSystem(int vectors, int n, double** a, double** z,
     if (HessenbergQR(vectors, n, low, high, a, wr, wi, z, cnt) != 0)
         return EigenFailed;
     if (vectors) {
-        if (BalanceBack(n, low, high, scale.data(), z) != 0)
+        if (BalanceBack(n, low, high, scale, z) != 0)
             return EigenFailed;
         if (NormalizeEigenvectors(n, z, wi) != 0)
             return EigenFailed;

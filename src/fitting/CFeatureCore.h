@@ -264,9 +264,61 @@ public:
     void BuildObjectSections(CORVAObject* object, float neighbourhood);
     FeaturePolyline* BuildTriangleSections(const CObjTriangCloud& triangles);
 
-    // ---- what the edge dialogs read ----
+    // ---- what the edge dialogs read and set ----
     int GetPointCount() const { return m_nPoints; }
     const FeaturePoint* GetPoint(int index) const { return &m_Points[static_cast<std::size_t>(index)]; }
+    // Position and curvature value (value 1) of a loaded point (0-based).
+    void GetPointCurvature(int index, double& x, double& y, double& z, double& curvature) const
+    {
+        const FeaturePoint& p = m_Points[static_cast<std::size_t>(index)];
+        x = p.pos[0];
+        y = p.pos[1];
+        z = p.pos[2];
+        curvature = p.value[1];
+    }
+    // The guide distance (value 2) of a loaded point (0-based).
+    double GetPointGuideDistance(int index) const { return m_Points[static_cast<std::size_t>(index)].value[2]; }
+    void SetProgressWindow(CEscapeProgress* window) { m_pProgress = window; }
+    double GetQuantileFraction() const { return m_dThresholdFraction; }
+    void SetQuantileFraction(double fraction) { m_dThresholdFraction = fraction; }
+    double GetCurvatureThreshold() const { return m_dCurvatureThreshold; }
+    void SetCurvatureThreshold(double threshold) { m_dCurvatureThreshold = threshold; }
+    double GetDistanceLimit() const { return m_fDistanceLimit; }
+    // The samples of the guide (1-based): position, and the unit direction of
+    // the guide segment that holds the sample.
+    int GetSampleCount() const { return m_pSamples ? GetPolylinePointCount(m_pSamples, 1) : 0; }
+    void GetSample(int sample, double position[3], double direction[3]) const
+    {
+        double rec[RecordSize];
+        if (GetPolylinePoint(m_pSamples, 1, sample, rec) == 0)
+            return;
+        for (int k = 0; k < 3; ++k) {
+            position[k] = rec[k];
+            direction[k] = rec[3 + k];
+        }
+    }
+    // The result lists of the theoretical-edge run, numbered from 1.
+    enum SectionList { FirstSmoothEdge = 1, SecondSmoothEdge = 2, TheoreticalEdge = 3 };
+    const FeaturePolyline* GetSectionList(int list) const
+    {
+        return list == FirstSmoothEdge    ? m_pFirstFlank
+               : list == SecondSmoothEdge ? m_pSecondFlank
+               : list == TheoreticalEdge  ? m_pTheoreticalEdge
+                                          : nullptr;
+    }
+    // Points of a polyline of a result list; -1 when there is none.
+    int GetSectionPolylinePointCount(int list, int polyline) const
+    {
+        return GetPolylinePointCount(GetSectionList(list), polyline);
+    }
+    void GetSectionPolylinePoint(int list, int polyline, int point, double xyz[3]) const
+    {
+        double rec[RecordSize];
+        if (GetPolylinePoint(GetSectionList(list), polyline, point, rec) == 0)
+            return;
+        for (int k = 0; k < 3; ++k)
+            xyz[k] = rec[k];
+    }
 
     // ---- data, in the object's order ----
     FeaturePolyline* m_pEdgeLines = nullptr;

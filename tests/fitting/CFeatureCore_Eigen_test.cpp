@@ -305,12 +305,14 @@ TEST(CFeatureCoreEigen, EdgeCases)
         EXPECT_EQ(CFeatureCore::HessenbergEigenvectors(3, 0, 2, h.get(), wr.data(), wi.data(), z.get()), 1);
     }
     {
-        SCOPED_TRACE("no convergence: -4 with the mark 31, values kept, no hang");
-        Rows m = RandomMatrix(4, 3, 1.0);
-        m.at(2, 1) = std::nan("");
-        const Eigen e = Decompose(m);
-        EXPECT_EQ(e.result, CFeatureCore::EigenFailed);
-        EXPECT_NE(std::find(e.cnt.begin(), e.cnt.end(), 31), e.cnt.end());
+        SCOPED_TRACE("no convergence: -4 with the mark 31, no hang on a non-finite entry");
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            Rows m = RandomMatrix(4, 3, 1.0);
+            m.at(2, 1) = bad;
+            const Eigen e = Decompose(m);
+            EXPECT_EQ(e.result, CFeatureCore::EigenFailed) << bad;
+            EXPECT_NE(std::find(e.cnt.begin(), e.cnt.end(), 31), e.cnt.end()) << bad;
+        }
     }
 }
 

@@ -241,10 +241,11 @@ int CFeatureCore::RecomputePointCurvatures()
                     return false;
                 ++step;
             }
-            const long long end = std::min<long long>(std::max(begin + 1, StepPoint(n, step)), n);
+            // Without a window there are no steps: the pass is one block.
+            const long long end = m_pProgress ? std::min<long long>(std::max(begin + 1, StepPoint(n, step)), n) : n;
             const int first = static_cast<int>(begin), last = static_cast<int>(end);
             int failed = 0;
-#pragma omp parallel for schedule(static) if (last - first >= ParallelBlock) reduction(| : failed)
+#pragma omp parallel for schedule(dynamic, 64) if (last - first >= ParallelBlock) reduction(| : failed)
             for (int j = first; j < last; ++j) {
                 int t = 0;
 #ifdef _OPENMP

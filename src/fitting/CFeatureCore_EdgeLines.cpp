@@ -53,6 +53,7 @@ FeaturePolyline* CFeatureCore::TrackSharpEdgeLines(double radius, double thresho
         return nullptr;
     }
     FeaturePolyline* list = nullptr;
+    FeaturePolyline* tail = nullptr;
     auto point = [&](int i) -> FeaturePoint& { return m_Points[static_cast<std::size_t>(i)]; };
     auto record = [&](int i, double rec[RecordSize]) {
         CopyPointRecord(i, rec);
@@ -71,20 +72,26 @@ FeaturePolyline* CFeatureCore::TrackSharpEdgeLines(double radius, double thresho
         int b = TrackEdgeStep(r, 0.1 * s, a, a, w, best, threshold);
         if (b < 0 || best < threshold)
             continue;
-        int line = 0;
+        // The new line is appended behind the last one; its nodes go to it
+        // directly (the line as the head of its own rest of the list).
+        FeaturePolyline* line = nullptr;
         int first = a, second = b;
         for (int j = 1;; ++j) {
             if (j == 1) {
-                line = AddPolyline(&list);
+                FeaturePolyline** end = tail ? &tail->next : &list;
+                if (AddPolyline(end) == 1) {
+                    line = *end;
+                    tail = line;
+                }
                 point(a).tag = 3;
                 record(a, rec);
-                AppendPolylinePoint(list, line, rec);
+                AppendPolylinePoint(line, 1, rec);
                 first = a;
                 second = b;
             }
             point(b).tag = 2;
             record(b, rec);
-            AppendPolylinePoint(list, line, rec);
+            AppendPolylinePoint(line, 1, rec);
             ConsumeSegmentCorridor(r, point(b).pos, point(a).pos);
             if (j > 1)
                 ConsumePointsNear(r, point(a).pos);
@@ -101,7 +108,7 @@ FeaturePolyline* CFeatureCore::TrackSharpEdgeLines(double radius, double thresho
                 break;
             point(c).tag = 2;
             record(c, rec);
-            PrependPolylinePoint(list, line, rec);
+            PrependPolylinePoint(line, 1, rec);
             ConsumeSegmentCorridor(r, point(c).pos, point(g).pos);
             ConsumePointsNear(r, point(g).pos);
             m = g;
@@ -113,10 +120,9 @@ FeaturePolyline* CFeatureCore::TrackSharpEdgeLines(double radius, double thresho
     // smoothed position when that point is nearer than its own.
     const int lines = GetPolylineCount(list);
     SetEdgeAnalysisRadius(r, 0.0);
-    int number = 1;
-    for (FeaturePolyline* pl = list; pl; pl = pl->next, ++number) {
-        SmoothCorrectedPolyline(list, number, 2, 3);
-        SmoothCorrectedPolyline(list, number, 1, 3);
+    for (FeaturePolyline* pl = list; pl; pl = pl->next) {
+        SmoothCorrectedPolyline(pl, 1, 2, 3);
+        SmoothCorrectedPolyline(pl, 1, 1, 3);
         for (FeaturePolylineNode* node = pl->first; node; node = node->next) {
             double* q = node->rec;
             const double d0 = (q[0] - q[9]) * (q[0] - q[9]) + (q[1] - q[10]) * (q[1] - q[10]) +
@@ -143,7 +149,7 @@ FeaturePolyline* CFeatureCore::TrackSharpEdgeLines(double radius, double thresho
     std::vector<int>().swap(m_LineOrder);
     try {
         std::vector<int> counts(static_cast<std::size_t>(lines) + 1, 0);
-        number = 1;
+        int number = 1;
         for (FeaturePolyline* pl = list; pl; pl = pl->next, ++number)
             counts[static_cast<std::size_t>(number)] = static_cast<int>(pl->count);
         m_LineOrder.resize(static_cast<std::size_t>(lines));
@@ -308,13 +314,12 @@ void CFeatureCore::CorrectEdgeLines(FeaturePolyline* list, double radius, double
     if (!list || m_nPoints <= 0 || BuildPointGrid(1) != Done)
         return;
     const double s = GetEdgeAnalysisSpacing();
-    int number = 1;
-    for (FeaturePolyline* pl = list; pl; pl = pl->next, ++number) {
+    for (FeaturePolyline* pl = list; pl; pl = pl->next) {
         for (FeaturePolylineNode* node = pl->first; node; node = node->next)
             for (int k = 0; k < 3; ++k)
                 node->rec[9 + k] = node->rec[k];
-        SmoothCorrectedPolyline(list, number, 2, 3);
-        SmoothCorrectedPolyline(list, number, 1, 3);
+        SmoothCorrectedPolyline(pl, 1, 2, 3);
+        SmoothCorrectedPolyline(pl, 1, 1, 3);
         for (FeaturePolylineNode* node = pl->first; node; node = node->next) {
             double* rec = node->rec;
             const double q[3] = {rec[9], rec[10], rec[11]};
@@ -345,8 +350,8 @@ void CFeatureCore::CorrectEdgeLines(FeaturePolyline* list, double radius, double
                 for (int k = 0; k < 3; ++k)
                     rec[9 + k] = x[k];
         }
-        SmoothCorrectedPolyline(list, number, 2, 3);
-        SmoothCorrectedPolyline(list, number, 1, 3);
+        SmoothCorrectedPolyline(pl, 1, 2, 3);
+        SmoothCorrectedPolyline(pl, 1, 1, 3);
     }
     ReleasePointGrid();
 }
@@ -385,11 +390,8 @@ int CFeatureCore::SetFilteredEdgeLinePercent(FeaturePolyline** head, int percent
     }
     for (int i = 0; i < k; ++i)
         hidden[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = 1;
-    for (int j = 1; j <= n; ++j) {
-        if (hidden[static_cast<std::size_t>(j)])
-            SetPolylineFiltered(*head, j);
-        else
-            ClearPolylineFiltered(*head, j);
-    }
+    int number = 1;
+    for (FeaturePolyline* pl = *head; pl; pl = pl->next, ++number)
+        pl->filtered = hidden[static_cast<std::size_t>(number)] ? 1 : 0;
     return k;
 }

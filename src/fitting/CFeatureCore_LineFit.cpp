@@ -106,6 +106,17 @@ void SmoothNodeTriples(FeaturePolyline* line, int kind, int window, int offset)
             p->rec[offset + k] = output[static_cast<std::size_t>(i) * 3 + k];
 }
 
+// Polyline n of a list (1-based), or null when there is none; walks only up
+// to it.
+FeaturePolyline* NumberedPolyline(FeaturePolyline* list, int n)
+{
+    if (n < 1)
+        return nullptr;
+    for (int i = 1; list && i < n; ++i)
+        list = list->next;
+    return list;
+}
+
 }   // namespace
 
 int CFeatureCore::FitLine3D(int n, double* const* run, double centroid[3], double direction[3])
@@ -249,12 +260,12 @@ void CFeatureCore::GetMeanOfRange(const double* values, int first, int count, do
 
 void CFeatureCore::SmoothPolyline(FeaturePolyline* list, int n, int kind, int window)
 {
-    SmoothNodeTriples(n >= 1 && n <= GetPolylineCount(list) ? GetPolylineAt(list, n) : nullptr, kind, window, 0);
+    SmoothNodeTriples(NumberedPolyline(list, n), kind, window, 0);
 }
 
 void CFeatureCore::SmoothCorrectedPolyline(FeaturePolyline* list, int n, int kind, int window)
 {
-    SmoothNodeTriples(n >= 1 && n <= GetPolylineCount(list) ? GetPolylineAt(list, n) : nullptr, kind, window, 9);
+    SmoothNodeTriples(NumberedPolyline(list, n), kind, window, 9);
 }
 
 void CFeatureCore::SmoothBoundaryPolyline(int n, int kind, int window)

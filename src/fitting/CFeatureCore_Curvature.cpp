@@ -30,7 +30,7 @@ namespace {
 
 constexpr int ProgressSteps = 500;
 // Below this many points in a block the loop stays on one thread.
-constexpr int ParallelBlock = 256;
+constexpr int ParallelBlock = 64;
 
 int ClampCell(double v, int n)
 {

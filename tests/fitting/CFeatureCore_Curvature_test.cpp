@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -233,13 +234,16 @@ TEST(FeatureCoreCurvature, EscapeAtStepKeepsWhatWasDone)
 
 TEST(FeatureCoreCurvature, ThreadCountDoesNotChangeTheValues)
 {
+    // About 37,000 points: with a progress window the passes run in blocks
+    // of more than 64 points, which go to the threads.
     orvena::test::RoundedBox box;
     box.size[0] = 10;
     box.size[1] = 8;
     box.size[2] = 6;
-    box.spacing = 0.2;
-    box.noise = 0.02;
+    box.spacing = 0.1;
+    box.noise = 0.01;
     const EdgeCloud cloud = orvena::test::RoundedBoxSurface(box);
+    ASSERT_GT(cloud.Count(), 64 * 500);
 #ifdef _OPENMP
     const int before = omp_get_max_threads();
     omp_set_num_threads(1);
@@ -249,20 +253,26 @@ TEST(FeatureCoreCurvature, ThreadCountDoesNotChangeTheValues)
 #ifdef _OPENMP
     omp_set_num_threads(16);
 #endif
-    CoreWithCloud many(cloud);
-    ASSERT_EQ(many.core.ComputePointCurvatures(), 0);
+    CoreWithCloud blocks(cloud);
+    CountingProgress progress;
+    blocks.core.SetProgressWindow(&progress);
+    ASSERT_EQ(blocks.core.ComputePointCurvatures(), 0);
+    EXPECT_EQ(progress.steps, 1000);
+    CoreWithCloud whole(cloud);
+    ASSERT_EQ(whole.core.ComputePointCurvatures(), 0);
 #ifdef _OPENMP
     omp_set_num_threads(before);
 #endif
     double largest = 0.0;
-    for (int i = 0; i < cloud.Count(); ++i) {
-        const FeaturePoint& p = one.core.m_Points[static_cast<size_t>(i)];
-        const FeaturePoint& q = many.core.m_Points[static_cast<size_t>(i)];
-        for (int a = 0; a < 3; ++a)
-            ASSERT_EQ(p.normal[a], q.normal[a]) << i;
-        ASSERT_EQ(p.value[1], q.value[1]) << i;
-        largest = std::max(largest, p.value[1]);
-    }
+    for (const CoreWithCloud* many : {&blocks, &whole})
+        for (int i = 0; i < cloud.Count(); ++i) {
+            const FeaturePoint& p = one.core.m_Points[static_cast<size_t>(i)];
+            const FeaturePoint& q = many->core.m_Points[static_cast<size_t>(i)];
+            for (int a = 0; a < 3; ++a)
+                ASSERT_EQ(p.normal[a], q.normal[a]) << i;
+            ASSERT_EQ(p.value[1], q.value[1]) << i;
+            largest = std::max(largest, p.value[1]);
+        }
     // The rounding bends the normals; the flat faces do not.
     EXPECT_GT(largest, 0.1);
 }

@@ -374,4 +374,7 @@ public:
     FeaturePolyline* m_pTheoreticalEdge = nullptr;
     // Stepped and polled for Escape by the curvature run; set by the owner.
     CEscapeProgress* m_pProgress = nullptr;
+
+    // ---- sections: nodes of the section being chained, by number - 1 ----
+    std::vector<FeaturePolylineNode*> m_SectionNodes;
 };

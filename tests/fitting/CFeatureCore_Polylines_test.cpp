@@ -33,12 +33,12 @@ std::vector<std::vector<double>> Shape(const FeaturePolyline* head)
     return shape;
 }
 
-struct ListFixture : testing::Test {
+struct FeaturePolylineList : testing::Test {
     FeaturePolyline* head = nullptr;
-    ~ListFixture() override { CFeatureCore::ClearPolylineList(&head); }
+    ~FeaturePolylineList() override { CFeatureCore::ClearPolylineList(&head); }
 };
 
-TEST_F(ListFixture, AddRemoveAndClear)
+TEST_F(FeaturePolylineList, AddRemoveAndClear)
 {
     EXPECT_EQ(CFeatureCore::GetPolylineCount(head), 0);
     EXPECT_EQ(CFeatureCore::ClearPolylineList(&head), 0);
@@ -66,7 +66,7 @@ TEST_F(ListFixture, AddRemoveAndClear)
     EXPECT_EQ(head, nullptr);
 }
 
-TEST_F(ListFixture, NodesCopyTheirPositionIntoTheCorrectedOne)
+TEST_F(FeaturePolylineList, NodesCopyTheirPositionIntoTheCorrectedOne)
 {
     ASSERT_EQ(CFeatureCore::AddPolyline(&head), 1);
     const Record r = Rec(1.0);
@@ -92,7 +92,7 @@ TEST_F(ListFixture, NodesCopyTheirPositionIntoTheCorrectedOne)
     EXPECT_EQ(CFeatureCore::GetPolylinePointCount(head, 1), 1);
 }
 
-TEST_F(ListFixture, MissingPolylinesAndNodes)
+TEST_F(FeaturePolylineList, MissingPolylinesAndNodes)
 {
     for (int n = 1; n <= 4; ++n)
         ASSERT_EQ(CFeatureCore::AddPolyline(&head), n);
@@ -125,7 +125,7 @@ TEST_F(ListFixture, MissingPolylinesAndNodes)
     EXPECT_EQ(CFeatureCore::GetPolylineFiltered(nullptr, 1), 1);
 }
 
-TEST_F(ListFixture, WalkHelpers)
+TEST_F(FeaturePolylineList, WalkHelpers)
 {
     FeaturePolyline* last = nullptr;
     EXPECT_EQ(CFeatureCore::GetLastPolyline(head, last), 0);

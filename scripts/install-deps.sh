@@ -40,6 +40,8 @@ PACKAGES=(
   libopen3d-dev
   # Clipper's polygon offset, beside CGAL's straight skeleton, for the polyline offset benchmark
   libpolyclipping-dev
+  # PCL's parallel normal estimation, the peer of the edge-analysis curvature benchmark
+  libpcl-dev
 )
 
 missing=()

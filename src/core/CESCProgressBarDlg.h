@@ -16,7 +16,9 @@
 
 #include <string>
 
-class CESCProgressBarDlg {
+#include "core/CEscapeProgress.h"
+
+class CESCProgressBarDlg final : public CEscapeProgress {
 public:
     static constexpr int IDD = 140;
     static constexpr int IDC_PROGRESS = 1001;
@@ -35,7 +37,7 @@ public:
     // Counts one step (every tenth moves the bar and shows "%d %%" with
     // steps / 10, and "ESC"), then asks the platform whether the user
     // pressed Escape: 1 when so, else 0.
-    int StepAndCheckEscape();
+    int StepAndCheckEscape() override;
     // Takes the bar back to 0 and deletes the object.
     void DestroyWindow();
 

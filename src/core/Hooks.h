@@ -176,11 +176,6 @@
 //   (registration/features/SharpEdgeTools.h, called by CORVAQtApp::InitInstance) with
 //   CSharpEdgeDetectionDlg and CSharpEdgesDlg. Tests install recording stand-ins. Empty: DetectSharpEdges
 //   and ShowSharpEdgesTool open nothing.
-// - "Edge-analysis kernel": CFeatureCore::SetFactory (core/CFeatureCore.h). No library fills it (meant for
-//   the inspection library's edge and curvature analysis kernel); tests install recording stand-ins. Empty:
-//   the edge tools get the base, which loads no points, so they stay at their first stage.
-//   The theoretical-edge, smooth-edge and multiple cross-section tools (CDetectTheoEdgeDlg, CRadBoundDlg,
-//   CIntersectObjDlg, registration/features) reach the kernel's guide and section members through it too.
 // - "Wall-thickness calculator": orvena::registration::SetWallThicknessFactory
 //   (registration/features/WallThickness.h). Filled by orvena::registration::InstallCurvatureWallThickness
 //   (registration/features/CurvatureWallThickness.h, called by CORVAQtApp::InitInstance) with the curvature

@@ -70,8 +70,9 @@ void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const i
 // --- General eigenproblem ---------------------------------------------------
 
 // Eigenvalues (wr + i wi) and left / right eigenvectors of a general real
-// matrix. Declared for the tests and benchmarks of the regression core, which
-// compare its own solver with this one; the program does not call it.
+// matrix. Declared for the tests and benchmarks of the regression core and of
+// the edge-analysis kernel, which compare their own solvers with this one; the
+// program does not call it.
 void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr, double* wi,
             double* vl, const int* ldvl, double* vr, const int* ldvr, double* work, const int* lwork, int* info,
             std::size_t jobvlLen, std::size_t jobvrLen);

@@ -1,5 +1,5 @@
-// The panels of the guided edge tools and the wall-thickness tool under
-// Xvfb: each tool shows its template with the document's objects listed,
+// The panels of the guided edge tools (on the edge-analysis kernel) and the
+// wall-thickness tool under Xvfb: each tool shows its template with the document's objects listed,
 // and a click on the panel reaches the tool.
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DialogsTestSupport.h"
-#include "core/CFeatureCore.h"
+#include "core/NumericLocale.h"
 #include "dialogs/CToolPanel.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -33,26 +33,10 @@ namespace {
 using orvena::dialogs::CQtToolWindow;
 using orvena::ui::ControlName;
 
-// A kernel that loads what it is given and spaces points 1 apart.
-class LoadingKernel : public CFeatureCore {
-public:
-    int LoadEdgeAnalysisPoints(int count, const float*, const float*, const float*) override
-    {
-        m_n = count;
-        return 0;
-    }
-    double GetEdgeAnalysisSpacing() override { return 1.0; }
-    int GetPointCount() const override { return m_n; }
-
-private:
-    int m_n = 0;
-};
-
 class EdgeGuidePanels : public ::testing::Test {
 protected:
     EdgeGuidePanels()
     {
-        previous = CFeatureCore::SetFactory([] { return std::make_unique<LoadingKernel>(); });
         auto* cloud = new CObjPointCloud(0, 1);
         for (int i = 0; i < 4; ++i)
             cloud->AddNewPoint(static_cast<float>(i), 0.0f, 0.0f);
@@ -60,7 +44,6 @@ protected:
         cloud->SetName("Scan");
         tools.doc.AddObject(nullptr, cloud, 0);
     }
-    ~EdgeGuidePanels() override { CFeatureCore::SetFactory(previous); }
 
     template <typename Tool>
     QWidget* Show(Tool*& tool)
@@ -73,7 +56,6 @@ protected:
     }
 
     orvena::test::PanelDocument tools;
-    CFeatureCore::Factory previous;
 };
 
 TEST_F(EdgeGuidePanels, TheoreticalEdgePanelStartsTheGuidePicking)
@@ -97,7 +79,9 @@ TEST_F(EdgeGuidePanels, SmoothEdgePanelShowsTheCalculationRadius)
     QWidget* panel = Show(tool);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Smooth Edges"));
-    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CRadBoundDlg::IDC_RADIUS))->text(), QStringLiteral("7.000000"));
+    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CRadBoundDlg::IDC_RADIUS))->text(),
+              QString::fromStdString(NumericLocale::Format("%f", 7.0 * tool->GetSpacing())));
+    EXPECT_GT(tool->GetSpacing(), 0.0);
     EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_PICK_START))->isEnabled());
     EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CRadBoundDlg::IDC_CALCULATE))->isEnabled());
     tool->OnCancel();

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "DialogsTestSupport.h"
+#include "core/NumericLocale.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
@@ -94,7 +95,12 @@ TEST(SharpEdgesPanel, TheToolListsTheIndexedCloud)
     auto* combo = panel->findChild<QComboBox*>(ControlName(CSharpEdgesDlg::IDC_OBJECT));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 1);
-    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_CALCULATE))->isEnabled());
+    // The kernel takes the cloud: the calculation is offered at 3 x spacing.
+    EXPECT_EQ(tool->GetStage(), 1);
+    EXPECT_TRUE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_CALCULATE))->isEnabled());
+    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CSharpEdgesDlg::IDC_RADIUS))->text(),
+              QString::fromStdString(NumericLocale::Format("%f", 3.0 * tool->GetSpacing())));
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(ControlName(CSharpEdgesDlg::IDC_TRACK))->isEnabled());
     tool->OnCancel();
     orvena::test::Settle();   // the event loop deletes the ended tool
     CORVAFeatureDetection::SetSharpEdgeTools({});

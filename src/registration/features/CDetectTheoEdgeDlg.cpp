@@ -53,7 +53,7 @@ int ReadCount(CToolWindow& w, int edit, int old)
 
 }   // namespace
 
-CDetectTheoEdgeDlg::CDetectTheoEdgeDlg() : CGuideCurveDlg(IDD) { m_pCore->ResetSectionState(); }
+CDetectTheoEdgeDlg::CDetectTheoEdgeDlg() : CGuideCurveDlg(IDD) { m_Core.ResetSectionState(); }
 
 CDetectTheoEdgeDlg::~CDetectTheoEdgeDlg() = default;
 
@@ -109,7 +109,7 @@ void CDetectTheoEdgeDlg::SelectObject(int index)
     CToolWindow* w = GetWindow();
     for (const int id : AllControls)
         w->EnableControl(id, false);
-    m_pCore->ClearSectionLists();
+    m_Core.ClearSectionLists();
     if (LoadObject(index))
         w->EnableControl(IDC_PICK, true);
 }
@@ -129,9 +129,13 @@ void CDetectTheoEdgeDlg::GuideFinished()
 {
     ClearMarkers();
     const std::vector<float> guide = GuidePositions();
-    m_pCore->SetGuidePolyline(guide.data(), static_cast<int>(guide.size() / 3));
-    m_pCore->MeasureDistanceToGuide();
-    m_pCore->SampleGuidePolyline(DefaultSections);
+    std::vector<float> points = guide;
+    std::vector<float*> guidePoints;
+    for (size_t k = 0; k + 2 < points.size(); k += 3)
+        guidePoints.push_back(points.data() + k);
+    m_Core.SetGuidePolyline(guidePoints.data(), static_cast<int>(guidePoints.size()));
+    m_Core.MeasureDistanceToGuide();
+    m_Core.SampleGuidePolyline(DefaultSections);
     CToolWindow* w = GetWindow();
     for (const int id : {IDC_REGION_SLIDER, IDC_SECTIONS_SLIDER, IDC_REGION, IDC_SECTIONS, IDC_NEIGHBOURHOOD,
                          IDC_TOLERANCE, IDC_PICK, IDC_COMPUTE})
@@ -140,7 +144,7 @@ void CDetectTheoEdgeDlg::GuideFinished()
     w->SetItemText(IDC_NEIGHBOURHOOD, FloatText(m_dSpacing * 2.0));
     w->SetItemText(IDC_TOLERANCE, FloatText(m_dSpacing * 0.5));
     w->SetItemText(IDC_REGION, std::to_string(DefaultRegion));
-    m_pCore->SetDistanceLimitPercent(DefaultRegion);
+    m_Core.SetDistanceLimitPercent(DefaultRegion);
     w->SetSliderPos(IDC_REGION_SLIDER, DefaultRegion);
     w->SetSliderPos(IDC_SECTIONS_SLIDER, DefaultSections);
     m_nStage = 2;
@@ -165,7 +169,7 @@ void CDetectTheoEdgeDlg::Compute()
         return;
     {
         orvena::platform::WaitCursor wait;
-        m_pCore->ComputeTheoreticalEdge(tolerance, neighbourhood);
+        m_Core.ComputeTheoreticalEdge(static_cast<float>(tolerance), static_cast<float>(neighbourhood));
     }
     for (const int id : {IDC_TANGENTS_SLIDER, IDC_TANGENTS, static_cast<int>(IDOK)})
         w->EnableControl(id, true);
@@ -178,17 +182,17 @@ void CDetectTheoEdgeDlg::Compute()
 
 int CDetectTheoEdgeDlg::TheoreticalPointCount() const
 {
-    return std::max(0, m_pCore->GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, m_nOutputIndex));
+    return std::max(0, m_Core.GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, m_nOutputIndex));
 }
 
 std::vector<CGuideCurveDlg::Point> CDetectTheoEdgeDlg::SectionLine(int list, int count) const
 {
     // A line shorter than the theoretical edge gives only the points it has.
-    const int n = std::min(count, m_pCore->GetSectionPolylinePointCount(list, m_nOutputIndex));
+    const int n = std::min(count, m_Core.GetSectionPolylinePointCount(list, m_nOutputIndex));
     std::vector<Point> line;
     for (int k = 1; k <= n; ++k) {
-        double xyz[3];
-        m_pCore->GetSectionPolylinePoint(list, m_nOutputIndex, k, xyz);
+        double xyz[3] = {};
+        m_Core.GetSectionPolylinePoint(list, m_nOutputIndex, k, xyz);
         line.push_back({static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2])});
     }
     return line;
@@ -203,8 +207,8 @@ CGuideCurveDlg::Overlay CDetectTheoEdgeDlg::BuildOverlay()
         AddLoadedPoints(overlay, [](int) { return Loaded; });
         return overlay;
     }
-    const double limit = m_pCore->GetDistanceLimit();
-    AddLoadedPoints(overlay, [&](int i) { return m_pCore->GetPointGuideDistance(i) < limit ? Near : Far; });
+    const double limit = m_Core.GetDistanceLimit();
+    AddLoadedPoints(overlay, [&](int i) { return m_Core.GetPointGuideDistance(i) < limit ? Near : Far; });
     AddGuideAndSamples(overlay);
     if (m_nStage == 3) {
         const int n = TheoreticalPointCount();
@@ -245,6 +249,6 @@ void CDetectTheoEdgeDlg::OnCancel() { DestroyWindow(); }
 void CDetectTheoEdgeDlg::PostNcDestroy()
 {
     ReleaseWork();
-    m_pCore->ClearSectionLists();
+    m_Core.ClearSectionLists();
     CInteractionDlg::PostNcDestroy();
 }

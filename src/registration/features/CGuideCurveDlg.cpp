@@ -21,9 +21,9 @@ constexpr CGuideCurveDlg::Rgb GuideColour{1.0f, 0.1f, 0.1f};
 }   // namespace
 
 CGuideCurveDlg::CGuideCurveDlg(int templateId)
-    : CInteractionDlg(templateId), m_pCore(CFeatureCore::Create()), m_pGuide(std::make_unique<CObjPointCloud>(0, 1))
+    : CInteractionDlg(templateId), m_pGuide(std::make_unique<CObjPointCloud>(0, 1))
 {
-    m_pCore->InitEdgeAnalysis();
+    m_Core.InitEdgeAnalysis();
     m_pGuide->SetDisplayMode(PolylineDisplayMode);
 }
 
@@ -57,8 +57,8 @@ bool CGuideCurveDlg::LoadObject(int index)
     orvena::platform::WaitCursor wait;
     m_nIndex = index;
     if (m_nStage != 0) {
-        m_pCore->FreeEdgeAnalysis();
-        m_pCore->InitEdgeAnalysis();
+        m_Core.FreeEdgeAnalysis();
+        m_Core.InitEdgeAnalysis();
         m_nStage = 0;
     }
     ClearGuide();
@@ -78,13 +78,13 @@ bool CGuideCurveDlg::LoadObject(int index)
         }
     }
     // Points the kernel refuses leave nothing to work on.
-    if (!object || m_pCore->LoadEdgeAnalysisPoints(static_cast<int>(x.size()), x.data(), y.data(), z.data()) != 0) {
+    if (!object || m_Core.LoadEdgeAnalysisPoints(static_cast<int>(x.size()), x.data(), y.data(), z.data()) != 0) {
         SetObjectList({});
         SetHidden(-1);
         orvena::document::tools::RedrawViews(m_pDoc);
         return false;
     }
-    m_dSpacing = m_pCore->GetEdgeAnalysisSpacing();
+    m_dSpacing = m_Core.GetEdgeAnalysisSpacing();
     m_nStage = 1;
     SetObjectList({object});
     SetHidden(m_nObjectId);
@@ -169,10 +169,10 @@ void CGuideCurveDlg::AddGuideAndSamples(Overlay& overlay) const
         guide.points.push_back({p->x, p->y, p->z});
     }
     overlay.strips.push_back(std::move(guide));
-    const int n = m_pCore->GetSampleCount();
+    const int n = m_Core.GetSampleCount();
     for (int s = 1; s <= n; ++s) {
-        double position[3], direction[3];
-        m_pCore->GetSample(s, position, direction);
+        double position[3] = {}, direction[3] = {};
+        m_Core.GetSample(s, position, direction);
         overlay.samples.push_back(
             {static_cast<float>(position[0]), static_cast<float>(position[1]), static_cast<float>(position[2])});
     }
@@ -219,7 +219,7 @@ void CGuideCurveDlg::ReleaseWork()
     m_bPicking = false;
     SetHidden(-1);
     ClearMarkers();
-    m_pCore->FreeEdgeAnalysis();
+    m_Core.FreeEdgeAnalysis();
     ClearGuide();
 }
 
@@ -228,7 +228,7 @@ void CGuideCurveDlg::SetRegion(int percent)
     CToolWindow* w = GetWindow();
     w->SetSliderPos(IDC_REGION_SLIDER, percent);
     w->SetItemText(IDC_REGION, std::to_string(static_cast<unsigned>(percent)));
-    m_pCore->SetDistanceLimitPercent(percent);
+    m_Core.SetDistanceLimitPercent(percent);
     orvena::document::tools::RedrawViews(m_pDoc);
 }
 
@@ -237,6 +237,6 @@ void CGuideCurveDlg::SetSections(int count)
     CToolWindow* w = GetWindow();
     w->SetSliderPos(IDC_SECTIONS_SLIDER, count);
     w->SetItemText(IDC_SECTIONS, std::to_string(static_cast<unsigned>(count)));
-    m_pCore->SampleGuidePolyline(count);
+    m_Core.SampleGuidePolyline(count);
     orvena::document::tools::RedrawViews(m_pDoc);
 }

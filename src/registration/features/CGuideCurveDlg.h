@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/CFeatureCore.h"
+#include "fitting/CFeatureCore.h"
 #include "objects/document/CInteractionDlg.h"
 
 class CObjPointCloud;
@@ -62,7 +62,7 @@ public:
 
     int GetStage() const { return m_nStage; }
     double GetSpacing() const { return m_dSpacing; }
-    CFeatureCore& Kernel() { return *m_pCore; }
+    CFeatureCore& Kernel() { return m_Core; }
     const CObjPointCloud& GetGuide() const { return *m_pGuide; }
     virtual Overlay BuildOverlay() = 0;
 
@@ -101,7 +101,7 @@ protected:
     // cleared, context freed, guide emptied.
     void ReleaseWork();
 
-    std::unique_ptr<CFeatureCore> m_pCore;
+    CFeatureCore m_Core;
     std::unique_ptr<CObjPointCloud> m_pGuide;
     int m_nIndex = -1;
     int m_nObjectId = -1;
@@ -113,11 +113,11 @@ protected:
 template <typename Colour>
 void CGuideCurveDlg::AddLoadedPoints(Overlay& overlay, Colour colour) const
 {
-    const int n = m_pCore->GetPointCount();
+    const int n = m_Core.GetPointCount();
     overlay.points.reserve(overlay.points.size() + static_cast<size_t>(n > 0 ? n : 0));
     for (int i = 0; i < n; ++i) {
         double x = 0, y = 0, z = 0, c = 0;
-        m_pCore->GetPointCurvature(i, x, y, z, c);
+        m_Core.GetPointCurvature(i, x, y, z, c);
         const Rgb rgb = colour(i);
         overlay.points.push_back(
             {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), rgb[0], rgb[1], rgb[2]});

@@ -30,7 +30,7 @@ int ReadCount(CToolWindow& w, int edit, int old)
 
 }   // namespace
 
-CIntersectObjDlg::CIntersectObjDlg() : CGuideCurveDlg(IDD) { m_pCore->ResetSectionState(); }
+CIntersectObjDlg::CIntersectObjDlg() : CGuideCurveDlg(IDD) { m_Core.ResetSectionState(); }
 
 CIntersectObjDlg::~CIntersectObjDlg() = default;
 
@@ -87,7 +87,7 @@ void CIntersectObjDlg::SelectObject(int index)
     CToolWindow* w = GetWindow();
     EnableSectionControls(false);
     w->EnableControl(IDC_PICK, false);
-    m_pCore->ClearSectionLists();
+    m_Core.ClearSectionLists();
     if (LoadObject(index))
         w->EnableControl(IDC_PICK, true);
 }
@@ -105,13 +105,17 @@ void CIntersectObjDlg::GuideFinished()
 {
     ClearMarkers();
     const std::vector<float> guide = GuidePositions();
-    m_pCore->SetGuidePolyline(guide.data(), static_cast<int>(guide.size() / 3));
-    m_pCore->MeasureDistanceToGuide();
-    m_pCore->SampleGuidePolyline(DefaultSections);
+    std::vector<float> points = guide;
+    std::vector<float*> guidePoints;
+    for (size_t k = 0; k + 2 < points.size(); k += 3)
+        guidePoints.push_back(points.data() + k);
+    m_Core.SetGuidePolyline(guidePoints.data(), static_cast<int>(guidePoints.size()));
+    m_Core.MeasureDistanceToGuide();
+    m_Core.SampleGuidePolyline(DefaultSections);
     CToolWindow* w = GetWindow();
     w->SetItemText(IDC_SECTIONS, std::to_string(DefaultSections));
     w->SetItemText(IDC_REGION, std::to_string(DefaultRegion));
-    m_pCore->SetDistanceLimitPercent(DefaultRegion);
+    m_Core.SetDistanceLimitPercent(DefaultRegion);
     w->SetSliderPos(IDC_SECTIONS_SLIDER, DefaultSections);
     w->SetSliderPos(IDC_REGION_SLIDER, DefaultRegion);
     EnableSectionControls(true);
@@ -126,8 +130,8 @@ CGuideCurveDlg::Overlay CIntersectObjDlg::BuildOverlay()
         AddLoadedPoints(overlay, [](int) { return Loaded; });
     if (m_nStage != 2)
         return overlay;
-    const double limit = m_pCore->GetDistanceLimit();
-    AddLoadedPoints(overlay, [&](int i) { return m_pCore->GetPointGuideDistance(i) < limit ? Near : Far; });
+    const double limit = m_Core.GetDistanceLimit();
+    AddLoadedPoints(overlay, [&](int i) { return m_Core.GetPointGuideDistance(i) < limit ? Near : Far; });
     AddGuideAndSamples(overlay);
     return overlay;
 }
@@ -138,10 +142,10 @@ void CIntersectObjDlg::OnOK()
     if (m_nStage == 2 && object) {
         std::vector<std::unique_ptr<CObjPlane>> planes;
         std::vector<CORVAObject*> list;
-        const int n = m_pCore->GetSampleCount();
+        const int n = m_Core.GetSampleCount();
         for (int s = 1; s <= n; ++s) {
-            double position[3], direction[3];
-            m_pCore->GetSample(s, position, direction);
+            double position[3] = {}, direction[3] = {};
+            m_Core.GetSample(s, position, direction);
             auto plane = std::make_unique<CObjPlane>(0);
             plane->SetCenter(static_cast<float>(position[0]), static_cast<float>(position[1]),
                              static_cast<float>(position[2]));
@@ -165,6 +169,6 @@ void CIntersectObjDlg::PostNcDestroy()
     ReleaseWork();
     if (m_pView)
         m_pView->SetAllowClearTemporary(true);
-    m_pCore->ClearSectionLists();
+    m_Core.ClearSectionLists();
     CInteractionDlg::PostNcDestroy();
 }

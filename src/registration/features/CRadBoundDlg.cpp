@@ -69,7 +69,7 @@ void CRadBoundDlg::SelectObject(int index)
     CToolWindow* w = GetWindow();
     for (const int id : ToolControls)
         w->EnableControl(id, false);
-    m_pCore->ClearPolylineList();
+    CFeatureCore::ClearPolylineList(&m_Core.m_pBoundaryLines);
     m_nRadiusPoints = 0;
     if (!LoadObject(index))
         return;
@@ -161,7 +161,7 @@ void CRadBoundDlg::Calculate()
 {
     CToolWindow* w = GetWindow();
     if (m_nStage != 2) {
-        m_pCore->ClearPolylineList();
+        CFeatureCore::ClearPolylineList(&m_Core.m_pBoundaryLines);
         m_nStage = 2;
         orvena::document::tools::RedrawViews(m_pDoc);
     }
@@ -173,9 +173,11 @@ void CRadBoundDlg::Calculate()
         std::vector<double> guide;
         for (const float v : GuidePositions())
             guide.push_back(v);
-        m_pCore->SetEdgeAnalysisRadius(radius, 0.0);
-        m_pCore->SetBoundaryParameters(BoundaryFirst, BoundarySecond, BoundaryThird);
-        m_pCore->DetectRadiusBoundary(guide.data(), static_cast<int>(guide.size() / 3));
+        m_Core.SetEdgeAnalysisRadius(radius, 0.0);
+        std::vector<double*> startLine;
+        for (size_t k = 0; k + 2 < guide.size(); k += 3)
+            startLine.push_back(guide.data() + k);
+        m_Core.DetectRadiusBoundary(startLine.data(), static_cast<int>(startLine.size()));
     }
     w->EnableControl(IDOK, true);
     m_nStage = 3;
@@ -185,13 +187,13 @@ void CRadBoundDlg::Calculate()
 std::vector<std::vector<CGuideCurveDlg::Point>> CRadBoundDlg::ResultLines() const
 {
     std::vector<std::vector<Point>> lines;
-    const int count = m_pCore->GetPolylineCount();
+    const int count = CFeatureCore::GetPolylineCount(m_Core.m_pBoundaryLines);
     for (int l = 1; l <= count; ++l) {
         std::vector<Point> line;
-        const int n = m_pCore->GetPolylinePointCount(l);
+        const int n = CFeatureCore::GetPolylinePointCount(m_Core.m_pBoundaryLines, l);
         for (int k = 1; k <= n; ++k) {
             double record[RecordSize];
-            m_pCore->GetPolylinePoint(l, k, record);
+            CFeatureCore::GetPolylinePoint(m_Core.m_pBoundaryLines, l, k, record);
             line.push_back(
                 {static_cast<float>(record[0]), static_cast<float>(record[1]), static_cast<float>(record[2])});
         }
@@ -239,7 +241,7 @@ void CRadBoundDlg::OnCancel() { DestroyWindow(); }
 
 void CRadBoundDlg::PostNcDestroy()
 {
-    m_pCore->ClearPolylineList();
+    CFeatureCore::ClearPolylineList(&m_Core.m_pBoundaryLines);
     ReleaseWork();
     CInteractionDlg::PostNcDestroy();
 }

@@ -20,10 +20,6 @@ public:
     static constexpr const char* Caption = "Detect Smooth Edges";
     static constexpr uint32_t EdgeColour = 0x40FFFF;
     static constexpr int RadiusLinePalette = 12;
-    // The kernel's boundary parameters of this run.
-    static constexpr float BoundaryFirst = 2.0f;
-    static constexpr float BoundarySecond = 0.4f;
-    static constexpr int BoundaryThird = 5;
 
     enum PickTarget { TargetStartLine = 0, TargetRadius = 1 };
 

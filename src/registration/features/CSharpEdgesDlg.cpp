@@ -34,10 +34,7 @@ std::string FloatText(double value) { return NumericLocale::Format("%f", value);
 
 }   // namespace
 
-CSharpEdgesDlg::CSharpEdgesDlg() : CInteractionDlg(IDD), m_pCore(CFeatureCore::Create())
-{
-    m_pCore->InitEdgeAnalysis();
-}
+CSharpEdgesDlg::CSharpEdgesDlg() : CInteractionDlg(IDD) { m_Core.InitEdgeAnalysis(); }
 
 CSharpEdgesDlg::~CSharpEdgesDlg() = default;
 
@@ -111,8 +108,8 @@ void CSharpEdgesDlg::SelectObject(int index)
     CToolWindow* w = GetWindow();
     m_nIndex = index;
     if (m_nStage != 0) {
-        m_pCore->FreeEdgeAnalysis();
-        m_pCore->InitEdgeAnalysis();
+        m_Core.FreeEdgeAnalysis();
+        m_Core.InitEdgeAnalysis();
         m_nStage = 0;
     }
     m_nObjectId = w->GetItemData(IDC_OBJECT, index);
@@ -133,12 +130,12 @@ void CSharpEdgesDlg::SelectObject(int index)
                          IDC_FILTER_SLIDER, IDC_FILTER, IDC_CORRECTION_RADIUS, IDC_USE_CORRECTION, IDOK})
         w->EnableControl(id, false);
     // Points the kernel refuses leave nothing to compute on.
-    if (!object || m_pCore->LoadEdgeAnalysisPoints(static_cast<int>(x.size()), x.data(), y.data(), z.data()) != 0) {
+    if (!object || m_Core.LoadEdgeAnalysisPoints(static_cast<int>(x.size()), x.data(), y.data(), z.data()) != 0) {
         SetHidden(-1);
         orvena::document::tools::RedrawViews(m_pDoc);
         return;
     }
-    m_dSpacing = m_pCore->GetEdgeAnalysisSpacing();
+    m_dSpacing = m_Core.GetEdgeAnalysisSpacing();
     m_nStage = 1;
     w->EnableControl(IDC_RADIUS, true);
     w->EnableControl(IDC_CALCULATE, true);
@@ -160,20 +157,19 @@ void CSharpEdgesDlg::Calculate()
     auto* progress = new CESCProgressBarDlg;
     progress->SetTitle(ProgressTitle);
     progress->Create();
-    m_pCore->SetProgressWindow(progress);
+    m_Core.SetProgressWindow(progress);
     int result = -1;
     {
         orvena::platform::WaitCursor wait;
-        m_pCore->SetEdgeAnalysisRadius(radius, 0.0);
-        m_pCore->SetCurvatureRadius(radius);
-        result = m_pCore->ComputePointCurvatures();
+        m_Core.SetEdgeAnalysisRadius(radius, 0.0);
+        result = m_Core.ComputePointCurvatures();
     }
-    m_pCore->SetProgressWindow(nullptr);
+    m_Core.SetProgressWindow(nullptr);
     progress->DestroyWindow();
     if (result != 0)
         return;
-    const double fraction = m_pCore->GetQuantileFraction();
-    m_pCore->SetCurvatureThreshold(m_pCore->GetCurvatureQuantile(fraction, QuantileBins));
+    const double fraction = m_Core.GetQuantileFraction();
+    m_Core.SetCurvatureThreshold(m_Core.GetCurvatureQuantile(fraction, QuantileBins));
     for (const int id :
          {IDC_TRACK_RADIUS, IDC_CORRECTION_RADIUS, IDC_USE_CORRECTION, IDC_TRACK, IDC_THRESHOLD, IDC_THRESHOLD_SLIDER})
         w->EnableControl(id, true);
@@ -193,8 +189,8 @@ void CSharpEdgesDlg::SetThresholdPercent(int percent)
 {
     GetWindow()->SetItemText(IDC_THRESHOLD, std::to_string(percent));
     const double fraction = percent * 0.01;
-    m_pCore->SetQuantileFraction(fraction);
-    m_pCore->SetCurvatureThreshold(m_pCore->GetCurvatureQuantile(fraction, QuantileBins));
+    m_Core.SetQuantileFraction(fraction);
+    m_Core.SetCurvatureThreshold(m_Core.GetCurvatureQuantile(fraction, QuantileBins));
     orvena::document::tools::RedrawViews(m_pDoc);
 }
 
@@ -211,9 +207,9 @@ void CSharpEdgesDlg::Track()
         return;
     {
         orvena::platform::WaitCursor wait;
-        m_pCore->SetEdgeAnalysisRadius(radius, 0.0);
-        m_pCore->DetectSharpEdgeLines(TrackFactor);
-        m_pCore->SmoothSharpEdgeLines(correction);
+        m_Core.SetEdgeAnalysisRadius(radius, 0.0);
+        m_Core.DetectSharpEdgeLines(TrackFactor);
+        m_Core.SmoothSharpEdgeLines(correction);
     }
     for (const int id : {IDOK, IDC_FILTER, IDC_FILTER_SLIDER})
         w->EnableControl(id, true);
@@ -226,17 +222,17 @@ void CSharpEdgesDlg::Track()
 std::vector<std::vector<std::array<float, 3>>> CSharpEdgesDlg::VisibleLines()
 {
     std::vector<std::vector<std::array<float, 3>>> lines;
-    m_pCore->SetVisibleEdgeLinePercent(GetWindow()->GetSliderPos(IDC_FILTER_SLIDER));
+    m_Core.SetFilteredEdgeLinePercent(&m_Core.m_pEdgeLines, GetWindow()->GetSliderPos(IDC_FILTER_SLIDER));
     const bool corrected = GetWindow()->GetCheck(IDC_USE_CORRECTION) == 1;
-    const int count = m_pCore->GetPolylineCount();
+    const int count = CFeatureCore::GetPolylineCount(m_Core.m_pEdgeLines);
     for (int l = 1; l <= count; ++l) {
-        if (m_pCore->GetPolylineVisible(l) != 0)
+        if (CFeatureCore::GetPolylineFiltered(m_Core.m_pEdgeLines, l) != 0)
             continue;
         std::vector<std::array<float, 3>> line;
-        const int n = m_pCore->GetPolylinePointCount(l);
+        const int n = CFeatureCore::GetPolylinePointCount(m_Core.m_pEdgeLines, l);
         for (int k = 1; k <= n; ++k) {
             double record[RecordSize];
-            m_pCore->GetPolylinePoint(l, k, record);
+            CFeatureCore::GetPolylinePoint(m_Core.m_pEdgeLines, l, k, record);
             const double* p = corrected ? record + CorrectedOffset : record;
             line.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
         }
@@ -250,11 +246,11 @@ CSharpEdgesDlg::Overlay CSharpEdgesDlg::BuildOverlay()
     Overlay overlay;
     if (m_nStage == 0)
         return overlay;
-    const double threshold = m_pCore->GetCurvatureThreshold();
-    const int n = m_pCore->GetPointCount();
+    const double threshold = m_Core.GetCurvatureThreshold();
+    const int n = m_Core.GetPointCount();
     for (int i = 0; i < n; ++i) {
         double x = 0, y = 0, z = 0, c = 0;
-        m_pCore->GetPointCurvature(i, x, y, z, c);
+        m_Core.GetPointCurvature(i, x, y, z, c);
         const bool above = c > threshold;
         const Rgb rgb = m_nStage == 1   ? Loaded
                         : m_nStage == 2 ? (above ? AboveThreshold : BelowThreshold)
@@ -326,7 +322,7 @@ void CSharpEdgesDlg::PostNcDestroy()
 {
     m_nStage = 0;
     SetHidden(-1);
-    m_pCore->ClearPolylineList();
-    m_pCore->FreeEdgeAnalysis();
+    CFeatureCore::ClearPolylineList(&m_Core.m_pEdgeLines);
+    m_Core.FreeEdgeAnalysis();
     CInteractionDlg::PostNcDestroy();
 }

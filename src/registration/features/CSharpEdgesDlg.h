@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/CFeatureCore.h"
+#include "fitting/CFeatureCore.h"
 #include "objects/document/CInteractionDlg.h"
 
 class CSharpEdgesDlg : public CInteractionDlg {
@@ -52,7 +52,7 @@ public:
 
     int GetStage() const { return m_nStage; }
     double GetSpacing() const { return m_dSpacing; }
-    CFeatureCore& Kernel() { return *m_pCore; }
+    CFeatureCore& Kernel() { return m_Core; }
 
     // What the overlay draws (it also sets the kernel's filtered flags from
     // the filter slider): the points with their colours and the lines the
@@ -72,7 +72,7 @@ private:
     void SetHidden(int id);
     CORVAObject* ChosenObject() const;
 
-    std::unique_ptr<CFeatureCore> m_pCore;
+    CFeatureCore m_Core;
     int m_nIndex = -1;
     int m_nObjectId = -1;
     double m_dSpacing = 0.0;

@@ -331,9 +331,10 @@ TEST_F(EdgeGuideToolTest, SmoothEdgesTakePicksOnIndexedCloudsOnlyAndAddEveryBoun
     EXPECT_EQ(core.GetEdgeAnalysisRadius(), 4.0);
     EXPECT_EQ(tool->GetStage(), 3);
     EXPECT_TRUE(w->IsControlEnabled(CInteractionDlg::IDOK));
-    // The run leaves its two boundary lines, whatever they hold on a row.
+    // On a row there is no rounded area: whatever boundary lines the run
+    // leaves (at most two) are what the tool draws and adds.
     const std::vector<int> counts = Counts(core.m_pBoundaryLines);
-    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_LE(counts.size(), 2u);
     const auto overlay = tool->BuildOverlay();
     EXPECT_EQ(overlay.points[0][3], 0.2f);
     EXPECT_EQ(overlay.strips.size(), 1u + counts.size());

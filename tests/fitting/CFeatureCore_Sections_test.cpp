@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "fitting/CFeatureCore.h"
+#include "objects/CObjTriangCloud.h"
+#include "objects/CSTLDuplexPoint.h"
+#include "objects/CSTLDuplexTriangle.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/EdgeAnalysisClouds.h"
 
@@ -430,6 +433,59 @@ TEST(FeatureObjectSections, ChainsAreOrderedProfilesAtTheSamples)
             EXPECT_LT(Dist({a[0], a[1], a[2]}, {b[0], b[1], b[2]}), 5.0 * s + 1e-6);
         }
     }
+}
+
+TEST(FeatureObjectSections, ATriangleCloudGivesTheFirstTriangleOfTheNearestPointAtEverySample)
+{
+    // A strip of triangles along x: points (i, 0, 0) and (i, 1, 0), i = 0 .. 10.
+    CObjTriangCloud strip(0, true);
+    std::vector<CSTLDuplexPoint*> v;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j < 2; ++j) {
+            v.push_back(new CSTLDuplexPoint(static_cast<float>(i), static_cast<float>(j), 0.0f));
+            strip.AddPoint(v.back());
+        }
+    for (int i = 0; i < 10; ++i) {
+        const int a = 2 * i;
+        const int tris[2][3] = {{a, a + 2, a + 1}, {a + 1, a + 2, a + 3}};
+        for (const auto& t : tris) {
+            auto* tri = new CSTLDuplexTriangle(v[t[0]], v[t[1]], v[t[2]]);
+            strip.AddTriangle(tri);
+            for (int k : t)
+                v[static_cast<std::size_t>(k)]->triangles.push_back(tri);
+        }
+    }
+    EdgeCloud cloud;
+    for (const CSTLDuplexPoint* p : v)
+        cloud.Add(p->x, p->y, p->z);
+    SectionKernel k(cloud);
+    // Samples at x = 2.1, 4.1, 6.1 and 8.1 beside the strip's lower side.
+    k.SetGuide({{0.1f, -0.2f, 0.0f}, {10.1f, -0.2f, 0.0f}});
+    k.core.SampleGuidePolyline(4);
+    k.core.BuildObjectSections(&strip, 0.5f);
+    ASSERT_EQ(CFeatureCore::GetPolylineCount(k.core.m_pSections), 4);
+    for (int i = 1; i <= 4; ++i) {
+        // The nearest point is (2i, 0, 0); its first triangle is the one to
+        // its left (or, at the strip's start, to its right).
+        const CSTLDuplexPoint* nearest = v[static_cast<std::size_t>(4 * i)];
+        CSTLDuplexPoint *a = nullptr, *b = nullptr, *c = nullptr;
+        nearest->triangles.front()->GetPoints(a, b, c);
+        ASSERT_EQ(CFeatureCore::GetPolylinePointCount(k.core.m_pSections, i), 3) << "section " << i;
+        const CSTLDuplexPoint* corners[] = {a, b, c};
+        for (int m = 1; m <= 3; ++m) {
+            double rec[CFeatureCore::RecordSize] = {};
+            CFeatureCore::GetPolylinePoint(k.core.m_pSections, i, m, rec);
+            EXPECT_EQ(rec[0], corners[m - 1]->x);
+            EXPECT_EQ(rec[1], corners[m - 1]->y);
+        }
+    }
+    // A point without triangles leaves its section empty.
+    for (CSTLDuplexPoint* p : v)
+        p->triangles.clear();
+    k.core.BuildObjectSections(&strip, 0.5f);
+    ASSERT_EQ(CFeatureCore::GetPolylineCount(k.core.m_pSections), 4);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(CFeatureCore::GetPolylinePointCount(k.core.m_pSections, i), 0);
 }
 
 }   // namespace

@@ -334,6 +334,48 @@ TEST(FeatureTheoreticalEdge, TheEdgeLiesOnTheFlanksIntersectionAndTheFlankPoints
     EXPECT_EQ(k.core.GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, j), 10);
 }
 
+TEST(FeatureTheoreticalEdge, ATiltedEdgeGivesTheSameResult)
+{
+    // The scan and its guide turned by 30 degrees about z and 20 about x, so
+    // that no section is flat in any axis.
+    RoundedEdge edge;
+    const double a = std::acos(-1.0) / 6.0, b = std::acos(-1.0) / 9.0;
+    const double R[3][3] = {{std::cos(a), -std::sin(a), 0.0},
+                            {std::cos(b) * std::sin(a), std::cos(b) * std::cos(a), -std::sin(b)},
+                            {std::sin(b) * std::sin(a), std::sin(b) * std::cos(a), std::cos(b)}};
+    auto turn = [&](const Point& p) {
+        Point q{};
+        for (int r = 0; r < 3; ++r)
+            q[static_cast<std::size_t>(r)] = R[r][0] * p[0] + R[r][1] * p[1] + R[r][2] * p[2];
+        return q;
+    };
+    EdgeCloud turned;
+    for (int i = 0; i < edge.cloud.Count(); ++i) {
+        const Point q = turn(edge.cloud.Point(i));
+        turned.Add(q[0], q[1], q[2]);
+    }
+    std::vector<std::array<float, 3>> guide;
+    for (const auto& g : edge.guide) {
+        const Point q = turn({g[0], g[1], g[2]});
+        guide.push_back({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])});
+    }
+    orvena::platform::testing::TestServices services;
+    SectionKernel k(turned);
+    k.SetGuide(guide);
+    k.core.SampleGuidePolyline(10);
+    const double s = k.core.GetEdgeAnalysisSpacing();
+    k.core.SetDistanceLimitPercent(static_cast<int>(std::ceil(600.0 / k.core.m_fLargestGuideDistance)));
+    k.core.ComputeTheoreticalEdge(static_cast<float>(0.05 * s), static_cast<float>(2.0 * s));
+    const orvena::test::EdgeLine flat = edge.box.FlankIntersection();
+    const orvena::test::EdgeLine corner{turn(flat.a), turn(flat.b)};
+    ASSERT_EQ(k.core.GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, 100), 10);
+    for (int m = 1; m <= 10; ++m) {
+        double p[3] = {};
+        k.core.GetSectionPolylinePoint(CFeatureCore::TheoreticalEdge, 100, m, p);
+        EXPECT_LT(corner.DistanceTo({p[0], p[1], p[2]}), 0.1) << "section " << m;
+    }
+}
+
 TEST(FeatureTheoreticalEdge, SectionFilesLandInsideTheDataFolder)
 {
     const fs::path folder = fs::temp_directory_path() / ("orvena-sections-" + std::to_string(::getpid()));

@@ -377,4 +377,11 @@ public:
 
     // ---- sections: nodes of the section being chained, by number - 1 ----
     std::vector<FeaturePolylineNode*> m_SectionNodes;
+    // The occupied cells of the section cell grid as (linear cell index,
+    // number of the representing point), ascending by index: a profile fills
+    // few cells of its box. The start cell's linear index; -1 for none.
+    std::vector<std::pair<std::int64_t, std::int32_t>> m_SectionCellList;
+    std::int64_t m_nStartCellIndex = -1;
+    // The point representing a section cell; 0 when the cell is empty.
+    int SectionCellPoint(std::int64_t cell) const;
 };

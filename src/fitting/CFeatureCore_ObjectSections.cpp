@@ -187,7 +187,7 @@ void CFeatureCore::BuildObjectSections(CORVAObject* object, float neighbourhood)
         if (GetPolylinePointCount(m_pSections, i) <= 2)
             continue;
         BuildSectionCellGrid(i, static_cast<float>(2.0 * s));
-        if (!m_SectionCells.empty())
+        if (!m_SectionCellList.empty())
             ChainSection(&chains, i, static_cast<float>(5.0 * s));
         FreeSectionCellGrid();
     }

@@ -223,7 +223,7 @@ void CFeatureCore::ChainSections()
         if (GetPolylinePointCount(m_pSections, i) <= 2)
             continue;
         BuildSectionCellGrid(i, static_cast<float>(2.0 * s));
-        if (!m_SectionCells.empty())
+        if (!m_SectionCellList.empty())
             ChainSection(&chains, i, static_cast<float>(5.0 * s));
         FreeSectionCellGrid();
     }
@@ -270,56 +270,77 @@ void CFeatureCore::BuildSectionCellGrid(int section, float cellSize)
     double cells[3];
     for (int k = 0; k < 3; ++k)
         cells[k] = std::max(1.0, std::ceil(static_cast<double>((box[k + 3] - box[k]) / h)));
-    const double total = cells[0] * cells[1] * cells[2];
-    // A cell array beyond what an int can number counts as not allocated.
-    if (!(total < 2147483647.0))
+    // Cells beyond what a linear index can number count as not allocated.
+    if (!(cells[0] * cells[1] * cells[2] < 4.0e18))
         return;
-    std::vector<float> kept;
+    m_nSectionCellsX = static_cast<int>(cells[0]);
+    m_nSectionCellsY = static_cast<int>(cells[1]);
+    m_nSectionCellsZ = static_cast<int>(cells[2]);
+    const double total = cells[0] * cells[1] * cells[2];
+    m_nSectionCellCount = total < 2147483647.0 ? static_cast<int>(total) : 2147483647;
+    const std::int64_t dims[3] = {m_nSectionCellsX, m_nSectionCellsY, m_nSectionCellsZ};
+
+    // Each point's cell; a cell keeps its first point and then any point
+    // whose m is strictly below the kept one.
+    std::vector<std::pair<std::int64_t, std::int32_t>> byCell;
     try {
-        m_SectionCells.assign(static_cast<std::size_t>(total), 0);
-        kept.assign(static_cast<std::size_t>(total), 0.0f);
+        byCell.reserve(m_SectionNodes.size());
+        m_SectionCellList.reserve(m_SectionNodes.size());
     } catch (const std::bad_alloc&) {
         FreeSectionCellGrid();
         return;
     }
-    m_nSectionCellsX = static_cast<int>(cells[0]);
-    m_nSectionCellsY = static_cast<int>(cells[1]);
-    m_nSectionCellsZ = static_cast<int>(cells[2]);
-    m_nSectionCellCount = static_cast<int>(total);
-    const float unkept = m_fLargestGuideDistance * m_fLargestGuideDistance + 1.0f;
-    std::fill(kept.begin(), kept.end(), unkept);
-    const int dims[3] = {m_nSectionCellsX, m_nSectionCellsY, m_nSectionCellsZ};
-    m_nStartCell = -1;
+    m_nStartCellIndex = -1;
     for (std::size_t k = 0; k < m_SectionNodes.size(); ++k) {
         const double* rec = m_SectionNodes[k]->rec;
-        int idx[3];
+        std::int64_t idx[3];
         for (int a = 0; a < 3; ++a) {
             const float f = std::floor((static_cast<float>(rec[a]) - box[a]) * m_fInvSectionCellSize);
-            idx[a] = static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(dims[a] - 1)));
+            idx[a] = static_cast<std::int64_t>(std::clamp(f, 0.0f, static_cast<float>(dims[a] - 1)));
         }
-        const std::size_t cell = (static_cast<std::size_t>(idx[0]) * dims[1] + idx[1]) * dims[2] + idx[2];
-        const float m = static_cast<float>(rec[3]);
-        if (k == 0 || m < kept[cell]) {
-            m_SectionCells[cell] = static_cast<std::int32_t>(k + 1);
-            kept[cell] = m;
-        }
+        const std::int64_t cell = (idx[0] * dims[1] + idx[1]) * dims[2] + idx[2];
+        byCell.emplace_back(cell, static_cast<std::int32_t>(k + 1));
         if (rec[7] < 0.0)
-            m_nStartCell = static_cast<int>(cell);
+            m_nStartCellIndex = cell;
         // Without a start mark the chain starts in the first point's cell.
-        if (k == 0 && m_nStartCell < 0)
-            m_nStartCell = static_cast<int>(cell);
+        if (k == 0 && m_nStartCellIndex < 0)
+            m_nStartCellIndex = cell;
     }
+    std::stable_sort(byCell.begin(), byCell.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const float unkept = m_fLargestGuideDistance * m_fLargestGuideDistance + 1.0f;
+    for (std::size_t k = 0; k < byCell.size();) {
+        const std::int64_t cell = byCell[k].first;
+        std::int32_t number = byCell[k].second;
+        float kept = unkept;
+        bool first = true;
+        for (; k < byCell.size() && byCell[k].first == cell; ++k) {
+            const float m = static_cast<float>(m_SectionNodes[static_cast<std::size_t>(byCell[k].second - 1)]->rec[3]);
+            if (first || m < kept) {
+                number = byCell[k].second;
+                kept = m;
+            }
+            first = false;
+        }
+        m_SectionCellList.emplace_back(cell, number);
+    }
+    m_nStartCell = m_nStartCellIndex < 2147483647 ? static_cast<int>(m_nStartCellIndex) : -1;
+}
+
+int CFeatureCore::SectionCellPoint(std::int64_t cell) const
+{
+    const auto it = std::lower_bound(m_SectionCellList.begin(), m_SectionCellList.end(), cell,
+                                     [](const auto& entry, std::int64_t c) { return entry.first < c; });
+    return it != m_SectionCellList.end() && it->first == cell ? it->second : 0;
 }
 
 void CFeatureCore::ChainSection(FeaturePolyline** list, int section, float step)
 {
-    (void)section;
     if (!list || AddPolyline(list) == 0)
         return;
     const int chain = GetPolylineCount(*list);
-    if (m_SectionCells.empty() || m_nStartCell < 0 || m_nStartCell >= m_nSectionCellCount)
+    if (m_SectionCellList.empty() || m_nStartCellIndex < 0)
         return;
-    const int first = m_SectionCells[static_cast<std::size_t>(m_nStartCell)];
+    const int first = SectionCellPoint(m_nStartCellIndex);
     if (first < 1)
         return;
     auto node = [&](int number) { return m_SectionNodes[static_cast<std::size_t>(number - 1)]; };
@@ -353,17 +374,17 @@ void CFeatureCore::ChainSection(FeaturePolyline** list, int section, float step)
 int CFeatureCore::NextChainPoint(int section, float step, int previous, const double current[3])
 {
     (void)section;
-    if (m_SectionCells.empty())
+    if (m_SectionCellList.empty())
         return 0;
     float p[3];
     ToFloat(current, p);
-    const int dims[3] = {m_nSectionCellsX, m_nSectionCellsY, m_nSectionCellsZ};
-    int lo[3], hi[3];
+    const std::int64_t dims[3] = {m_nSectionCellsX, m_nSectionCellsY, m_nSectionCellsZ};
+    std::int64_t lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
         const float a = std::floor((p[k] - step - m_SectionBox[k]) * m_fInvSectionCellSize);
         const float b = std::floor((p[k] + step - m_SectionBox[k]) * m_fInvSectionCellSize);
-        lo[k] = static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(dims[k] - 1)));
-        hi[k] = static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(dims[k] - 1)));
+        lo[k] = static_cast<std::int64_t>(std::clamp(a, 0.0f, static_cast<float>(dims[k] - 1)));
+        hi[k] = static_cast<std::int64_t>(std::clamp(b, 0.0f, static_cast<float>(dims[k] - 1)));
     }
     float v[3] = {};
     const bool back = previous >= 1 && previous <= static_cast<int>(m_SectionNodes.size());
@@ -371,11 +392,10 @@ int CFeatureCore::NextChainPoint(int section, float step, int previous, const do
         ToFloat(m_SectionNodes[static_cast<std::size_t>(previous - 1)]->rec, v);
     float best = step * step;
     int winner = 0;
-    for (int ix = lo[0]; ix <= hi[0]; ++ix)
-        for (int iy = lo[1]; iy <= hi[1]; ++iy)
-            for (int iz = lo[2]; iz <= hi[2]; ++iz) {
-                const int number = m_SectionCells[(static_cast<std::size_t>(ix) * dims[1] + iy) * dims[2] +
-                                                  static_cast<std::size_t>(iz)];
+    for (std::int64_t ix = lo[0]; ix <= hi[0]; ++ix)
+        for (std::int64_t iy = lo[1]; iy <= hi[1]; ++iy)
+            for (std::int64_t iz = lo[2]; iz <= hi[2]; ++iz) {
+                const int number = SectionCellPoint((ix * dims[1] + iy) * dims[2] + iz);
                 if (number < 1)
                     continue;
                 const double* rec = m_SectionNodes[static_cast<std::size_t>(number - 1)]->rec;
@@ -401,7 +421,9 @@ int CFeatureCore::NextChainPoint(int section, float step, int previous, const do
 void CFeatureCore::FreeSectionCellGrid()
 {
     std::vector<std::int32_t>().swap(m_SectionCells);
+    std::vector<std::pair<std::int64_t, std::int32_t>>().swap(m_SectionCellList);
     m_nSectionCellsX = m_nSectionCellsY = m_nSectionCellsZ = m_nSectionCellCount = 0;
+    m_nStartCellIndex = -1;
 }
 
 int CFeatureCore::GetSectionOrientation(int section)

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "fitting/CFeatureCore.h"
+#include "objects/CObjTriangCloud.h"
+#include "objects/CSTLDuplexPoint.h"
+#include "objects/CSTLDuplexTriangle.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/EdgeAnalysisClouds.h"
 
@@ -331,6 +334,48 @@ TEST(FeatureTheoreticalEdge, TheEdgeLiesOnTheFlanksIntersectionAndTheFlankPoints
     EXPECT_EQ(k.core.GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, j), 10);
 }
 
+TEST(FeatureTheoreticalEdge, ATiltedEdgeGivesTheSameResult)
+{
+    // The scan and its guide turned by 30 degrees about z and 20 about x, so
+    // that no section is flat in any axis.
+    RoundedEdge edge;
+    const double a = std::acos(-1.0) / 6.0, b = std::acos(-1.0) / 9.0;
+    const double R[3][3] = {{std::cos(a), -std::sin(a), 0.0},
+                            {std::cos(b) * std::sin(a), std::cos(b) * std::cos(a), -std::sin(b)},
+                            {std::sin(b) * std::sin(a), std::sin(b) * std::cos(a), std::cos(b)}};
+    auto turn = [&](const Point& p) {
+        Point q{};
+        for (int r = 0; r < 3; ++r)
+            q[static_cast<std::size_t>(r)] = R[r][0] * p[0] + R[r][1] * p[1] + R[r][2] * p[2];
+        return q;
+    };
+    EdgeCloud turned;
+    for (int i = 0; i < edge.cloud.Count(); ++i) {
+        const Point q = turn(edge.cloud.Point(i));
+        turned.Add(q[0], q[1], q[2]);
+    }
+    std::vector<std::array<float, 3>> guide;
+    for (const auto& g : edge.guide) {
+        const Point q = turn({g[0], g[1], g[2]});
+        guide.push_back({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])});
+    }
+    orvena::platform::testing::TestServices services;
+    SectionKernel k(turned);
+    k.SetGuide(guide);
+    k.core.SampleGuidePolyline(10);
+    const double s = k.core.GetEdgeAnalysisSpacing();
+    k.core.SetDistanceLimitPercent(static_cast<int>(std::ceil(600.0 / k.core.m_fLargestGuideDistance)));
+    k.core.ComputeTheoreticalEdge(static_cast<float>(0.05 * s), static_cast<float>(2.0 * s));
+    const orvena::test::EdgeLine flat = edge.box.FlankIntersection();
+    const orvena::test::EdgeLine corner{turn(flat.a), turn(flat.b)};
+    ASSERT_EQ(k.core.GetSectionPolylinePointCount(CFeatureCore::TheoreticalEdge, 100), 10);
+    for (int m = 1; m <= 10; ++m) {
+        double p[3] = {};
+        k.core.GetSectionPolylinePoint(CFeatureCore::TheoreticalEdge, 100, m, p);
+        EXPECT_LT(corner.DistanceTo({p[0], p[1], p[2]}), 0.1) << "section " << m;
+    }
+}
+
 TEST(FeatureTheoreticalEdge, SectionFilesLandInsideTheDataFolder)
 {
     const fs::path folder = fs::temp_directory_path() / ("orvena-sections-" + std::to_string(::getpid()));
@@ -430,6 +475,59 @@ TEST(FeatureObjectSections, ChainsAreOrderedProfilesAtTheSamples)
             EXPECT_LT(Dist({a[0], a[1], a[2]}, {b[0], b[1], b[2]}), 5.0 * s + 1e-6);
         }
     }
+}
+
+TEST(FeatureObjectSections, ATriangleCloudGivesTheFirstTriangleOfTheNearestPointAtEverySample)
+{
+    // A strip of triangles along x: points (i, 0, 0) and (i, 1, 0), i = 0 .. 10.
+    CObjTriangCloud strip(0, true);
+    std::vector<CSTLDuplexPoint*> v;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j < 2; ++j) {
+            v.push_back(new CSTLDuplexPoint(static_cast<float>(i), static_cast<float>(j), 0.0f));
+            strip.AddPoint(v.back());
+        }
+    for (int i = 0; i < 10; ++i) {
+        const int a = 2 * i;
+        const int tris[2][3] = {{a, a + 2, a + 1}, {a + 1, a + 2, a + 3}};
+        for (const auto& t : tris) {
+            auto* tri = new CSTLDuplexTriangle(v[t[0]], v[t[1]], v[t[2]]);
+            strip.AddTriangle(tri);
+            for (int k : t)
+                v[static_cast<std::size_t>(k)]->triangles.push_back(tri);
+        }
+    }
+    EdgeCloud cloud;
+    for (const CSTLDuplexPoint* p : v)
+        cloud.Add(p->x, p->y, p->z);
+    SectionKernel k(cloud);
+    // Samples at x = 2.1, 4.1, 6.1 and 8.1 beside the strip's lower side.
+    k.SetGuide({{0.1f, -0.2f, 0.0f}, {10.1f, -0.2f, 0.0f}});
+    k.core.SampleGuidePolyline(4);
+    k.core.BuildObjectSections(&strip, 0.5f);
+    ASSERT_EQ(CFeatureCore::GetPolylineCount(k.core.m_pSections), 4);
+    for (int i = 1; i <= 4; ++i) {
+        // The nearest point is (2i, 0, 0); its first triangle is the one to
+        // its left (or, at the strip's start, to its right).
+        const CSTLDuplexPoint* nearest = v[static_cast<std::size_t>(4 * i)];
+        CSTLDuplexPoint *a = nullptr, *b = nullptr, *c = nullptr;
+        nearest->triangles.front()->GetPoints(a, b, c);
+        ASSERT_EQ(CFeatureCore::GetPolylinePointCount(k.core.m_pSections, i), 3) << "section " << i;
+        const CSTLDuplexPoint* corners[] = {a, b, c};
+        for (int m = 1; m <= 3; ++m) {
+            double rec[CFeatureCore::RecordSize] = {};
+            CFeatureCore::GetPolylinePoint(k.core.m_pSections, i, m, rec);
+            EXPECT_EQ(rec[0], corners[m - 1]->x);
+            EXPECT_EQ(rec[1], corners[m - 1]->y);
+        }
+    }
+    // A point without triangles leaves its section empty.
+    for (CSTLDuplexPoint* p : v)
+        p->triangles.clear();
+    k.core.BuildObjectSections(&strip, 0.5f);
+    ASSERT_EQ(CFeatureCore::GetPolylineCount(k.core.m_pSections), 4);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(CFeatureCore::GetPolylinePointCount(k.core.m_pSections, i), 0);
 }
 
 }   // namespace

@@ -283,4 +283,30 @@ TEST_F(OlderToolTest, OkWithoutAFixedModelKeepsTheSmoothedMesh)
     EXPECT_NEAR(MaxZ(*result), smoothed, 0.02f);
 }
 
+// The older tool's stroke start applies once and leaves the redraw to the
+// moves; the engine of the first tool redraws at once.
+TEST_F(OlderToolTest, AStrokeStartAppliesOnceWithoutARedraw)
+{
+    Open();
+    int px = 0, py = 0;
+    Client(0.0f, 0.0f, px, py);
+    tool->OnMouseMove(px, py, MouseKeyShift);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    const int redraws = td.views.Main().redraws;
+    const float top = MaxZ(*tool->m_pResultMesh);
+    td.views.Main().SetNavigationMode(4);
+    tool->OnLButtonDown(px, py, MouseKeyLeft);
+    EXPECT_EQ(tool->m_bStroke, 0) << "no stroke without Shift";
+    tool->OnLButtonDown(px, py, MouseKeyLeft | MouseKeyShift);
+    EXPECT_EQ(tool->m_bStroke, 1);
+    EXPECT_EQ(tool->m_nLastOperation, 1);
+    EXPECT_GT(MaxZ(*tool->m_pResultMesh), top + 0.2f) << "material added";
+    EXPECT_EQ(td.views.Main().redraws, redraws);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavNothing);
+    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(Tool::IdStepBack));
+    tool->OnLButtonUp(px, py, MouseKeyShift);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), 4);
+    EXPECT_TRUE(tool->GetWindow()->IsControlEnabled(Tool::IdStepBack));
+}
+
 }   // namespace

@@ -309,4 +309,32 @@ TEST_F(OlderToolTest, AStrokeStartAppliesOnceWithoutARedraw)
     EXPECT_TRUE(tool->GetWindow()->IsControlEnabled(Tool::IdStepBack));
 }
 
+// The single-ray picks of the older tool: the fixed model is picked and
+// hides the slab whether shown or not.
+TEST_F(OlderToolTest, SingleRayPicksOnTheFixedModelIgnoreItsVisibility)
+{
+    CObjTriMesh* fixed = Add(MakeBlock(1.0f, 5.0f, -5.0f, 5.0f, 2.0f, 3.0f), "FixedModel");
+    Open(fixed);
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    for (int shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        fixed->SetVisible(shown);
+        float hit[3];
+        const float over[3] = {3.0f, 0.0f, 20.0f};
+        ASSERT_GE(tool->PickFixedModelTriangle(over, down, hit), 0);
+        EXPECT_NEAR(hit[2], 3.0f, 1e-3f);
+        EXPECT_GE(tool->PickModelTriangle(over, down, hit), 0);
+        EXPECT_NEAR(hit[2], 1.0f, 0.1f);
+        const float beside[3] = {-3.0f, 0.0f, 20.0f};
+        EXPECT_EQ(tool->PickFixedModelTriangle(beside, down, hit), -1);
+        int px = 0, py = 0;
+        Client(3.0f, 0.0f, px, py);
+        float point[3];
+        EXPECT_EQ(tool->PickBrushPositionOnPlane(px, py, down, point), -1) << "the slab lies behind the block";
+        Client(-3.0f, 0.0f, px, py);
+        ASSERT_GE(tool->PickBrushPositionOnPlane(px, py, down, point), 0);
+        EXPECT_NEAR(point[2], 1.0f, 0.1f);
+    }
+}
+
 }   // namespace

@@ -130,7 +130,7 @@ void CORVABrushEngine::RefreshPickMesh()
     m_pPickMesh = &m_PickMesh;
 }
 
-void CORVABrushEngine::InitialiseEngine()
+void CORVABrushEngine::BuildBrushTemplate()
 {
     m_BrushTemplate.Clear();
     m_BrushTemplate.AddPoint(CORVAPt());
@@ -141,6 +141,11 @@ void CORVABrushEngine::InitialiseEngine()
         p.y = std::sin(a);
         m_BrushTemplate.AddPoint(p);
     }
+}
+
+void CORVABrushEngine::InitialiseEngine()
+{
+    BuildBrushTemplate();
     if (m_pFixedModel) {
         m_pFixedModel->ComputeBoundingBox();
         m_pFixedModel->RebuildMeshEdges();
@@ -244,8 +249,6 @@ int CORVABrushEngine::PickBrushPosition(int x, int y, const float* rayDirection,
 
     std::vector<BrushSample> records;
     records.reserve(CircleSamples + 1);
-    std::vector<CORVAPt*> neighbourhood;
-    const float searchRadius = 2.5f * m_pPickMesh->GetAverageEdgeLength();
     for (int s = 0; s <= CircleSamples; ++s) {
         const CORVAPt& tp = m_BrushTemplate.m_vPoints[s == 0 ? 0 : static_cast<size_t>(3 * (s - 1) + 1)];
         const float local[3] = {tp.x * m_fRadius, tp.y * m_fRadius, 0.0f};
@@ -256,23 +259,10 @@ int CORVABrushEngine::PickBrushPosition(int x, int y, const float* rayDirection,
         if (!CastBrushRay(start, rayDirection, triangle, hit))
             continue;
         BrushSample rec{};
-        if (s == 0) {
-            neighbourhood.clear();
-            CORVAMeshGrid* grid = m_pPickMesh->GetMeshGrid(m_pPickMesh->GetAverageEdgeLength());
-            grid->GetVerticesInRadius(hit[0], hit[1], hit[2], neighbourhood, searchRadius);
-            float centroid[3], normal[3];
-            CCalcFitPlane fit;
-            if (neighbourhood.size() >= 3 && fit.FitPlaneToPointList(neighbourhood, centroid, normal) == 0)
-                m_pMathCore->ProjectPointOnPlane(hit, centroid, normal, rec.point);
-            else
-                std::copy_n(hit, 3, rec.point);
-        } else {
-            const float along = (hit[0] - c[0]) * rayDirection[0] + (hit[1] - c[1]) * rayDirection[1] +
-                                (hit[2] - c[2]) * rayDirection[2];
-            const float shift = along + (m_nMode == ModeRemove ? m_fRadius : 0.0f);
-            for (int k = 0; k < 3; ++k)
-                rec.point[k] = c[k] + shift * rayDirection[k];
-        }
+        if (s == 0)
+            ProjectOnLocalPlane(hit, rec.point);
+        else
+            ProjectOnPlaneForMode(c, hit, rayDirection, rec.point);
         rec.depth = m_pMathCore->SignedDistancePointPlane(rec.point, c, rayDirection);
         rec.sample = s;
         rec.triangle = triangle;
@@ -300,15 +290,89 @@ int CORVABrushEngine::ChooseBrushSample(const std::vector<BrushSample>& samples)
         m_bTriangleAxis = 0;
         return nearest(0);
     }
-    for (size_t i = 1; i + 1 < samples.size(); ++i) {
-        if (samples[i + 1].sample == samples[i].sample + 1 &&
-            std::fabs(samples[i + 1].depth - samples[i].depth) > DepthJump) {
-            m_bTriangleAxis = 0;
-            return nearest(1);
-        }
+    if (HasDepthJump(samples)) {
+        m_bTriangleAxis = 0;
+        return nearest(1);
     }
     m_bTriangleAxis = 1;
     return 0;
+}
+
+bool CORVABrushEngine::HasDepthJump(const std::vector<BrushSample>& samples) const
+{
+    // The circle records follow the centre's; a list without the centre has none to compare.
+    if (samples.empty() || samples[0].sample != 0)
+        return false;
+    for (size_t i = 1; i + 1 < samples.size(); ++i) {
+        if (samples[i + 1].sample == samples[i].sample + 1 &&
+            std::fabs(samples[i + 1].depth - samples[i].depth) > DepthJump)
+            return true;
+    }
+    return false;
+}
+
+bool CORVABrushEngine::ProjectOnLocalPlane(const float* point, float* result)
+{
+    std::copy_n(point, 3, result);
+    CORVAMeshGrid* grid = m_pPickMesh ? m_pPickMesh->GetMeshGrid(m_pPickMesh->GetAverageEdgeLength()) : nullptr;
+    if (!grid)
+        return false;
+    std::vector<CORVAPt*> neighbourhood;
+    grid->GetVerticesInRadius(point[0], point[1], point[2], neighbourhood, 2.5f * m_pPickMesh->GetAverageEdgeLength());
+    float centroid[3], normal[3];
+    CCalcFitPlane fit;
+    if (neighbourhood.size() < 3 || fit.FitPlaneToPointList(neighbourhood, centroid, normal) != 0)
+        return false;
+    const float raw[3] = {point[0], point[1], point[2]};
+    m_pMathCore->ProjectPointOnPlane(raw, centroid, normal, result);
+    return true;
+}
+
+void CORVABrushEngine::ProjectOnPlaneForMode(const float* centre, const float* hit, const float* rayDirection,
+                                             float* result) const
+{
+    const float along = (hit[0] - centre[0]) * rayDirection[0] + (hit[1] - centre[1]) * rayDirection[1] +
+                        (hit[2] - centre[2]) * rayDirection[2];
+    const float shift = along + (m_nMode == ModeRemove ? m_fRadius : 0.0f);
+    for (int k = 0; k < 3; ++k)
+        result[k] = centre[k] + shift * rayDirection[k];
+}
+
+int CORVABrushEngine::PickModelTriangle(const float* start, const float* direction, float* hit) const
+{
+    CORVAMeshGrid* grid = m_pPickMesh ? m_pPickMesh->GetMeshGrid(m_pPickMesh->GetAverageEdgeLength()) : nullptr;
+    if (!grid)
+        return -1;
+    int triangle = -1;
+    grid->IntersectRay(start, direction, triangle, hit, nullptr);
+    return triangle < 0 ? -1 : triangle;
+}
+
+int CORVABrushEngine::PickFixedModelTriangle(const float* start, const float* direction, float* hit) const
+{
+    if (!m_pFixedModel || !IsOccluderShown() || m_pFixedModel->GetNumTriangles() == 0)
+        return -1;
+    CORVAMeshGrid* grid = m_pFixedModel->GetMeshGrid(m_pFixedModel->GetAverageEdgeLength());
+    if (!grid)
+        return -1;
+    int triangle = -1;
+    grid->IntersectRay(start, direction, triangle, hit, nullptr);
+    return triangle < 0 ? -1 : triangle;
+}
+
+int CORVABrushEngine::PickBrushPositionOnPlane(int x, int y, const float* rayDirection, float* point)
+{
+    if (!m_pView || !m_pPickMesh)
+        return -1;
+    float c[3];
+    if (!m_pView->ClientToWorld(x, y, kPickDepth, c))
+        return -1;
+    int triangle = -1;
+    float hit[3];
+    if (!CastBrushRay(c, rayDirection, triangle, hit))
+        return -1;
+    ProjectOnLocalPlane(hit, point);
+    return triangle;
 }
 
 void CORVABrushEngine::ComputeBrushAxis(int triangle, float* axis) const
@@ -387,9 +451,15 @@ void CORVABrushEngine::OnLButtonDown(int, int, int flags)
         m_nSavedNavigationMode = m_pView->GetNavigationMode();
         m_pView->SetNavigationMode(CORVAView::NavNothing);
     }
+    RestartStrokeAndApply();
+}
+
+int CORVABrushEngine::RestartStrokeAndApply()
+{
     m_PreviousPoint.tag = -1;
-    ApplyBrush();
+    const int result = ApplyBrush();
     RedrawView();
+    return result;
 }
 
 void CORVABrushEngine::OnLButtonUp(int x, int y, int flags)
@@ -398,9 +468,17 @@ void CORVABrushEngine::OnLButtonUp(int x, int y, int flags)
         OnMouseMove(x, y, flags);
         return;
     }
-    m_bStroke = 0;
     if (m_pView)
         m_pView->SetNavigationMode(m_nSavedNavigationMode);
+    StoreStrokeResult();
+    OnMouseMove(x, y, flags);
+}
+
+void CORVABrushEngine::StoreStrokeResult()
+{
+    m_bStroke = 0;
+    if (!m_pResultMesh)
+        return;
     m_pResultMesh->ComputeBoundingBox();
     OnStrokeEnding();
     RefreshPickMesh();
@@ -410,7 +488,6 @@ void CORVABrushEngine::OnLButtonUp(int x, int y, int flags)
     EnableItem(IdStepBack, true);
     EnableItem(IdStepForward, false);
     OnStrokeEnded();
-    OnMouseMove(x, y, flags);
 }
 
 // ---- one application -----------------------------------------------------------------------
@@ -420,25 +497,9 @@ int CORVABrushEngine::ApplyBrush()
     if (m_BrushPoint.tag == -1 || !m_pResultMesh)
         return 0;
     if (m_nMode == ModeSmooth) {
-        if (m_Generation == BrushGeneration::I) {
-            if (m_pView)
-                m_pView->ClearTemporaryObjects();
-            SelectSmoothingVertices(m_Region);
-        } else {
-            SelectSweptVertices(m_Region);
-        }
-        CORVASmoother smoother;
-        const float factor = static_cast<float>(m_nIntensity) / 100.0f;
-        if (!m_Region.empty()) {
-            if (m_Generation == BrushGeneration::II && m_Region.size() >= ParallelSmoothingVertices)
-                smoother.SmoothVerticesParallel(*m_pResultMesh, m_Region, 5, factor);
-            else
-                smoother.FairVertices(*m_pResultMesh, m_Region, factor);
-        }
-        if (m_Generation == BrushGeneration::II)
-            m_PreviousPoint = m_BrushPoint;
-        m_nLastOperation = 2;
-        return m_Region.empty() ? 1 : 0;
+        if (m_Generation == BrushGeneration::I && m_pView)
+            m_pView->ClearTemporaryObjects();
+        return SmoothBrushRegion();
     }
     const float centre[3] = {m_BrushPoint.x, m_BrushPoint.y, m_BrushPoint.z};
     float axis[3] = {m_BrushPoint.nx, m_BrushPoint.ny, m_BrushPoint.nz};
@@ -447,6 +508,30 @@ int CORVABrushEngine::ApplyBrush()
     const int result = ApplyMaterialStep(centre, axis);
     m_nLastOperation = 1;
     return result;
+}
+
+int CORVABrushEngine::SmoothBrushRegion()
+{
+    if (m_BrushPoint.tag == -1 || !m_pResultMesh) {
+        m_Region.clear();
+        return 1;
+    }
+    if (m_Generation == BrushGeneration::I)
+        SelectSmoothingVertices(m_Region);
+    else
+        SelectSweptVertices(m_Region);
+    CORVASmoother smoother;
+    const float factor = static_cast<float>(m_nIntensity) / 100.0f;
+    if (!m_Region.empty()) {
+        if (m_Generation == BrushGeneration::II && m_Region.size() >= ParallelSmoothingVertices)
+            smoother.SmoothVerticesParallel(*m_pResultMesh, m_Region, 5, factor);
+        else
+            smoother.FairVertices(*m_pResultMesh, m_Region, factor);
+    }
+    if (m_Generation == BrushGeneration::II)
+        m_PreviousPoint = m_BrushPoint;
+    m_nLastOperation = 2;
+    return m_Region.empty() ? 1 : 0;
 }
 
 // ---- regions -------------------------------------------------------------------------------
@@ -688,18 +773,7 @@ bool CORVABrushEngine::OnMouseWheel(int keyFlags, int delta, int, int)
         return false;
     if (m_bStroke)
         return true;
-    const float step = static_cast<float>(delta) / (generationI ? 1200.0f : 600.0f);
-    const float lower = generationI ? VolumeCellSize : 1.0f;
-    const float upper = generationI ? 50.0f * VolumeCellSize : 15.0f;
-    const bool blocked = (m_fRadius < lower && step < 0.0f) || (m_fRadius > upper && step > 0.0f);
-    if (!blocked) {
-        m_fRadius = std::clamp(m_fRadius + step, lower, upper);
-        if (CToolWindow* window = GetWindow())
-            window->SetItemText(IdRadius, StrPrintf("%3.2f", static_cast<double>(m_fRadius)));
-        RedrawView();
-        if (!generationI)
-            OnWheelRadiusChanged();
-    }
+    StepRadius(static_cast<float>(delta) / (generationI ? 1200.0f : 600.0f));
     if (!generationI) {
         m_bHover = 1;
         StopHoverTimer();
@@ -708,6 +782,22 @@ bool CORVABrushEngine::OnMouseWheel(int keyFlags, int delta, int, int)
             m_bHover = 0;
         });
     }
+    return true;
+}
+
+bool CORVABrushEngine::StepRadius(float step)
+{
+    const bool generationI = m_Generation == BrushGeneration::I;
+    const float lower = generationI ? VolumeCellSize : 1.0f;
+    const float upper = generationI ? 50.0f * VolumeCellSize : 15.0f;
+    if ((m_fRadius < lower && step < 0.0f) || (m_fRadius > upper && step > 0.0f))
+        return false;
+    m_fRadius = std::clamp(m_fRadius + step, lower, upper);
+    if (CToolWindow* window = GetWindow())
+        window->SetItemText(IdRadius, StrPrintf("%3.2f", static_cast<double>(m_fRadius)));
+    RedrawView();
+    if (!generationI)
+        OnWheelRadiusChanged();
     return true;
 }
 

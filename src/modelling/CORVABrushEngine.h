@@ -105,6 +105,45 @@ public:
     virtual void OnStepForward();
     // The pick mesh as a copy of the result mesh with grid and edges.
     void RefreshPickMesh();
+    // Every companion back to the display mode and visibility it had when collected.
+    void RestoreCompanionObjects();
+
+    // ---- single steps of the engine ----
+    // One ray from the cursor (unprojected at depth 0.1) along rayDirection,
+    // hidden by the occluder as in the brush pick, its hit projected onto the
+    // locally fitted plane: the pick-mesh triangle (-1 none) and the point.
+    int PickBrushPositionOnPlane(int x, int y, const float* rayDirection, float* point);
+    // point projected onto the least-squares plane of the pick-mesh vertices
+    // within 2.5 average edge lengths of it; with fewer than 3 such vertices
+    // (or a failed fit) result is point itself and the answer false.
+    bool ProjectOnLocalPlane(const float* point, float* result);
+    // The first triangle (-1 none) a ray meets on the pick mesh, with its hit.
+    int PickModelTriangle(const float* start, const float* direction, float* hit) const;
+    // The same on the fixed model while it hides the pick mesh (see
+    // IsOccluderShown); -1 without one.
+    int PickFixedModelTriangle(const float* start, const float* direction, float* hit) const;
+    // centre projected onto the plane through hit perpendicular to the unit
+    // rayDirection; in remove mode moved on by the radius along rayDirection.
+    void ProjectOnPlaneForMode(const float* centre, const float* hit, const float* rayDirection, float* result) const;
+    // The radius plus step within the wheel's bounds (generation I the cell
+    // size to 50 cells, II 1 to 15 mm); unchanged when it already lies beyond
+    // the bound the step points to. True when it changed (the field and the
+    // view then follow).
+    bool StepRadius(float step);
+    // A new stroke chain (previous point without position), one application
+    // and a redraw; the application's result.
+    int RestartStrokeAndApply();
+    // The stroke's end without the navigation: stroke flag 0, bounding box,
+    // pick mesh, history slot, arrows.
+    void StoreStrokeResult();
+    // The 51-point template: origin, then the unit circle in 50 steps.
+    void BuildBrushTemplate();
+    // The generation's smoothing region smoothed on the result mesh (last
+    // operation 2); 1 when the region is empty, else 0.
+    int SmoothBrushRegion();
+    // Two circle records with consecutive sample numbers whose depths differ
+    // by more than DepthJump.
+    bool HasDepthJump(const std::vector<BrushSample>& samples) const;
 
     // ---- state (public for the tools and tests) ----
     float m_fRadius = 5.0f;
@@ -166,7 +205,6 @@ protected:
     // The pick-mesh triangles the disc flood reaches from the brush triangle
     // (all three vertices inside the brush disc), in the order visited.
     const std::vector<int32_t>& FloodDiscTriangles();
-    void RestoreCompanionObjects();
     void StopHoverTimer();
     void RedrawView();
     void EnableItem(int id, bool enable);

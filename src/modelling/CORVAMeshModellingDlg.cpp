@@ -273,3 +273,15 @@ void CORVAMeshModellingDlg::PostNcDestroy()
         m_pView->EndInteractionMode(true);
     CORVAVolumeBrushTool::PostNcDestroy();
 }
+
+void CORVAMeshModellingDlg::PushOutAlongNormals(const CObjTriMesh& mesh, CObjTriMesh& pushed)
+{
+    pushed = mesh;
+    for (CORVAPt& p : pushed.m_vPoints) {
+        p.x += CORVAWaxVolumeModel::ThicknessPush * p.nx;
+        p.y += CORVAWaxVolumeModel::ThicknessPush * p.ny;
+        p.z += CORVAWaxVolumeModel::ThicknessPush * p.nz;
+    }
+    pushed.DeleteMeshGrid();
+    pushed.ComputeBoundingBox();
+}

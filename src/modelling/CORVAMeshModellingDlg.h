@@ -75,6 +75,10 @@ public:
     void OnRemoveMaterial();
     void OnSmoothing();
 
+    // A copy of mesh with every vertex moved 0.008 mm along its vertex
+    // normal, without mesh grid and with its bounding box updated.
+    static void PushOutAlongNormals(const CObjTriMesh& mesh, CObjTriMesh& pushed);
+
     // 1 for command 33691.
     uint8_t m_bContactMode = 0;
     int32_t m_nSavedDisplayMode = 0;

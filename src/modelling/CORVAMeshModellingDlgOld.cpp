@@ -375,6 +375,21 @@ void CORVAMeshModellingDlgOld::OnMouseMove(int x, int y, int flags)
     RedrawView();
 }
 
+void CORVAMeshModellingDlgOld::OnLButtonDown(int, int, int flags)
+{
+    if (m_nActive != 0 || m_BrushPoint.tag == -1 || m_bStroke || !(flags & MouseKeyShift))
+        return;
+    m_bStroke = 1;
+    EnableItem(IdStepBack, false);
+    EnableItem(IdStepForward, false);
+    if (m_pView) {
+        m_nSavedNavigationMode = m_pView->GetNavigationMode();
+        m_pView->SetNavigationMode(CORVAView::NavNothing);
+    }
+    m_PreviousPoint.tag = -1;
+    ApplyBrush();
+}
+
 int CORVAMeshModellingDlgOld::ApplyBrush()
 {
     if (m_BrushPoint.tag == -1 || !m_pResultMesh)

@@ -73,6 +73,8 @@ public:
     // ---- the views' protocol ----
     // In "Thickness" the brush position lies on the fixed model (none without one).
     void OnMouseMove(int x, int y, int flags) override;
+    // The engine's stroke start, without a redraw after the first application.
+    void OnLButtonDown(int x, int y, int flags) override;
     float GetMovementThreshold() const override { return m_fModelledEdgeLength; }
 
     // ---- modelling ----

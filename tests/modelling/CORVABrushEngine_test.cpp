@@ -241,6 +241,247 @@ TEST_F(BrushEngineTest, InactiveToolsIgnoreTheMouseAndTheWheel)
     EXPECT_FALSE(tool->OnMouseWheel(MouseKeyShift, 120, 0, 0));
 }
 
+// ---- the single steps -----------------------------------------------------------------------
+
+BrushSample Record(int sample, float depth) { return BrushSample{{0.0f, 0.0f, 0.0f}, depth, sample, 0}; }
+
+TEST(BrushEngineSteps, DepthJumpsCountOnlyBetweenNeighbouringCircleSamplesBeyondThreeMillimetres)
+{
+    RecordingBrush brush(BrushGeneration::I);
+    struct Row {
+        const char* what;
+        std::vector<BrushSample> samples;
+        bool jump;
+    };
+    const std::vector<Row> rows = {
+        {"empty", {}, false},
+        {"centre only", {Record(0, 1.0f)}, false},
+        {"even circle", {Record(0, 1.0f), Record(1, 1.0f), Record(2, 1.2f), Record(3, 0.9f)}, false},
+        {"3.0 is no jump", {Record(0, 1.0f), Record(1, 1.0f), Record(2, 4.0f)}, false},
+        {"3.1 between 1 and 2", {Record(0, 1.0f), Record(1, 1.0f), Record(2, 4.1f)}, true},
+        {"falling jump", {Record(0, 5.0f), Record(4, 5.0f), Record(5, 1.5f)}, true},
+        {"gap in the numbers", {Record(0, 1.0f), Record(1, 1.0f), Record(3, 9.0f)}, false},
+        {"centre missed", {Record(1, 1.0f), Record(2, 9.0f)}, false},
+        {"centre against the first circle sample", {Record(0, 9.0f), Record(1, 1.0f)}, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(brush.HasDepthJump(row.samples), row.jump) << row.what;
+}
+
+TEST(BrushEngineSteps, PlaneProjectionForTheModeMovesOnByTheRadiusOnlyWhenRemoving)
+{
+    RecordingBrush brush(BrushGeneration::I);
+    brush.m_fRadius = 1.5f;
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    const float slanted[3] = {0.6f, 0.0f, -0.8f};
+    struct Row {
+        int mode;
+        const float* ray;
+        float hit[3];
+        float expected[3];
+    };
+    const Row rows[] = {
+        {CORVABrushEngine::ModeAdd, down, {3.0f, 4.0f, -2.0f}, {0.0f, 0.0f, -2.0f}},
+        {CORVABrushEngine::ModeSmooth, down, {3.0f, 4.0f, -2.0f}, {0.0f, 0.0f, -2.0f}},
+        {CORVABrushEngine::ModeRemove, down, {3.0f, 4.0f, -2.0f}, {0.0f, 0.0f, -3.5f}},
+        // Along the slanted ray the hit lies 0.6·1 + 0.8·5 = 4.6 from the centre's plane.
+        {CORVABrushEngine::ModeAdd, slanted, {1.0f, 2.0f, -5.0f}, {2.76f, 0.0f, -3.68f}},
+        {CORVABrushEngine::ModeRemove, slanted, {1.0f, 2.0f, -5.0f}, {3.66f, 0.0f, -4.88f}},
+    };
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    for (const Row& row : rows) {
+        brush.m_nMode = row.mode;
+        float out[3];
+        brush.ProjectOnPlaneForMode(centre, row.hit, row.ray, out);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], row.expected[k], 1e-5f) << "mode " << row.mode << " axis " << k;
+    }
+}
+
+TEST(BrushEngineSteps, TheTemplateIsTheOriginAndFiftyUnitCirclePoints)
+{
+    RecordingBrush brush(BrushGeneration::II);
+    brush.BuildBrushTemplate();
+    brush.BuildBrushTemplate();   // built anew, not appended
+    ASSERT_EQ(brush.m_BrushTemplate.m_vPoints.size(), 51u);
+    const CORVAPt& o = brush.m_BrushTemplate.m_vPoints[0];
+    EXPECT_EQ(o.x, 0.0f);
+    EXPECT_EQ(o.y, 0.0f);
+    EXPECT_EQ(o.z, 0.0f);
+    for (int i : {1, 13, 26, 38, 50}) {
+        const double a = 2.0 * 3.14159265358979 * (i - 1) / 50.0;
+        const CORVAPt& p = brush.m_BrushTemplate.m_vPoints[static_cast<size_t>(i)];
+        EXPECT_NEAR(p.x, std::cos(a), 1e-5) << i;
+        EXPECT_NEAR(p.y, std::sin(a), 1e-5) << i;
+        EXPECT_EQ(p.z, 0.0f) << i;
+    }
+}
+
+TEST_F(BrushEngineTest, StepRadiusKeepsTheWheelsBoundsOfEachGeneration)
+{
+    const float cell = CORVABrushEngine::VolumeCellSize;
+    struct Row {
+        BrushGeneration generation;
+        float radius;
+        float step;
+        float expected;
+        bool changed;
+    };
+    const Row rows[] = {
+        {BrushGeneration::I, 2.0f, 0.1f, 2.1f, true},
+        {BrushGeneration::I, 2.0f, -5.0f, cell, true},
+        {BrushGeneration::I, 5.9f, 1.0f, 50.0f * cell, true},
+        {BrushGeneration::I, 0.05f, -0.1f, 0.05f, false},   // already below and going down
+        {BrushGeneration::I, 0.05f, 0.1f, 0.15f, true},
+        {BrushGeneration::I, 7.0f, 0.1f, 7.0f, false},   // already above and going up
+        {BrushGeneration::I, 7.0f, -0.1f, 50.0f * cell, true},
+        {BrushGeneration::II, 5.0f, 0.2f, 5.2f, true},
+        {BrushGeneration::II, 14.9f, 0.2f, 15.0f, true},
+        {BrushGeneration::II, 1.1f, -0.2f, 1.0f, true},
+        {BrushGeneration::II, 0.5f, -0.2f, 0.5f, false},
+        {BrushGeneration::II, 20.0f, 0.2f, 20.0f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.radius << " + " << row.step);
+        RecordingBrush brush(row.generation);
+        brush.m_fRadius = row.radius;
+        EXPECT_EQ(brush.StepRadius(row.step), row.changed);
+        EXPECT_NEAR(brush.m_fRadius, row.expected, 1e-5f);
+    }
+    // With a view, a change redraws it; an unchanged radius does not.
+    Open(Plate(0.0f, 0.0f), BrushGeneration::I);
+    tool->m_fRadius = 2.0f;
+    const int before = td.views.Main().redraws;
+    EXPECT_TRUE(tool->StepRadius(0.1f));
+    EXPECT_EQ(td.views.Main().redraws, before + 1);
+    tool->m_fRadius = 7.0f;
+    EXPECT_FALSE(tool->StepRadius(0.1f));
+    EXPECT_EQ(td.views.Main().redraws, before + 1);
+}
+
+TEST_F(BrushEngineTest, SingleRayPicksOnThePickMeshTheFixedModelAndTheLocalPlane)
+{
+    // A cover over the right half, 3 mm above the plate.
+    CObjTriMesh cover = Plate(5.0f, 3.0f, 6.0f);
+    Open(Plate(0.0f, 0.0f), BrushGeneration::II, &cover);
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    struct Row {
+        float x, y;
+        int coverShown;
+        bool model;     // the plate is hit
+        bool fixed;     // the cover is hit
+        bool onPlane;   // the pick on the plane finds a position
+    };
+    const Row rows[] = {
+        {-5.0f, 0.0f, 1, true, false, true}, {5.0f, 0.0f, 1, true, true, false},    {5.0f, 0.0f, 0, true, false, true},
+        {-5.0f, 0.0f, 0, true, false, true}, {30.0f, 0.0f, 1, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.x << " shown " << row.coverShown);
+        cover.SetVisible(row.coverShown);
+        const float start[3] = {row.x, row.y, 50.0f};
+        float hit[3];
+        const int t = tool->PickModelTriangle(start, down, hit);
+        EXPECT_EQ(t >= 0, row.model);
+        if (t >= 0) {
+            EXPECT_NEAR(hit[2], 0.0f, 1e-4f);
+        }
+        const int f = tool->PickFixedModelTriangle(start, down, hit);
+        EXPECT_EQ(f >= 0, row.fixed);
+        if (f >= 0) {
+            EXPECT_NEAR(hit[2], 3.0f, 1e-4f);
+        }
+        int px = 0, py = 0;
+        td.views.views[0].GetOpenGL().WorldToClient(row.x, row.y, 0.0f, px, py);
+        float point[3];
+        const int p = tool->PickBrushPositionOnPlane(px, py, down, point);
+        EXPECT_EQ(p >= 0, row.onPlane);
+        if (p >= 0) {
+            EXPECT_NEAR(point[0], row.x, 0.05f);
+            EXPECT_NEAR(point[2], 0.0f, 1e-4f);
+        }
+    }
+    // A point above the plate falls onto its fitted plane; far away nothing
+    // is near, and the point stays as it is.
+    const float above[3] = {1.1f, -2.3f, 0.2f};
+    float projected[3];
+    EXPECT_TRUE(tool->ProjectOnLocalPlane(above, projected));
+    EXPECT_NEAR(projected[0], 1.1f, 1e-4f);
+    EXPECT_NEAR(projected[1], -2.3f, 1e-4f);
+    EXPECT_NEAR(projected[2], 0.0f, 1e-4f);
+    const float far[3] = {40.0f, 40.0f, 7.0f};
+    EXPECT_FALSE(tool->ProjectOnLocalPlane(far, projected));
+    EXPECT_EQ(projected[0], 40.0f);
+    EXPECT_EQ(projected[2], 7.0f);
+}
+
+TEST_F(BrushEngineTest, RestartApplyAndStoreMakeOneStrokeWithoutTouchingTheNavigation)
+{
+    Open(Plate(0.0f, 0.0f), BrushGeneration::I);
+    tool->m_nMode = CORVABrushEngine::ModeAdd;
+    Move(0.0f, 0.0f);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    tool->m_PreviousPoint.tag = 7;
+    tool->m_bStroke = 1;
+    const int redraws = td.views.Main().redraws;
+    EXPECT_EQ(tool->RestartStrokeAndApply(), 0);
+    EXPECT_EQ(tool->m_PreviousPoint.tag, -1);
+    EXPECT_EQ(tool->steps.size(), 1u);
+    EXPECT_EQ(tool->m_nLastOperation, 1);
+    EXPECT_EQ(td.views.Main().redraws, redraws + 1);
+
+    // The result changes; the stroke's end takes it into the pick mesh and the history.
+    tool->m_pResultMesh->m_vPoints[0].z = 0.5f;
+    const int slot = tool->m_nHistorySlot;
+    td.views.Main().SetNavigationMode(CORVAView::NavNothing);
+    tool->m_nSavedNavigationMode = 3;
+    tool->StoreStrokeResult();
+    EXPECT_EQ(tool->m_bStroke, 0);
+    EXPECT_EQ(tool->m_nHistorySlot, 1 - slot);
+    EXPECT_EQ(tool->m_bHistoryValid, 1);
+    EXPECT_EQ(tool->m_History[slot].m_vPoints[0].z, 0.5f);
+    EXPECT_EQ(tool->m_PickMesh.m_vPoints[0].z, 0.5f);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavNothing) << "the navigation stays";
+}
+
+TEST_F(BrushEngineTest, SmoothingTheBrushRegionFlattensABumpAndNeedsAPosition)
+{
+    CObjTriMesh bumpy = Plate(0.0f, 0.0f);
+    for (CORVAPt& p : bumpy.m_vPoints)
+        if (std::fabs(p.x) < 0.3f && std::fabs(p.y) < 0.3f)
+            p.z = 0.4f;
+    bumpy.UpdateNormals(false);
+    Open(std::move(bumpy), BrushGeneration::I);
+    tool->m_nMode = CORVABrushEngine::ModeSmooth;
+    tool->m_fRadius = 1.5f;
+    // No position: nothing to smooth.
+    EXPECT_EQ(tool->SmoothBrushRegion(), 1);
+    EXPECT_TRUE(tool->m_Region.empty());
+    Move(0.8f, 0.0f);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    const auto peak = [this] {
+        float z = 0.0f;
+        for (const CORVAPt& p : tool->m_pResultMesh->m_vPoints)
+            z = std::max(z, p.z);
+        return z;
+    };
+    const float before = peak();
+    tool->m_nLastOperation = 0;
+    EXPECT_EQ(tool->SmoothBrushRegion(), 0);
+    EXPECT_FALSE(tool->m_Region.empty());
+    EXPECT_TRUE(std::is_sorted(tool->m_Region.begin(), tool->m_Region.end()));
+    EXPECT_LT(peak(), before - 0.05f);
+    EXPECT_EQ(tool->m_nLastOperation, 2);
+    // A brush too small to hold a whole triangle keeps the brush triangle
+    // itself, which the flood visits whatever its vertices.
+    tool->m_fRadius = 0.05f;
+    EXPECT_EQ(tool->SmoothBrushRegion(), 0);
+    const CORVAMeshTri& brushTriangle = tool->m_PickMesh.m_vTriangles[static_cast<size_t>(tool->m_BrushPoint.tag)];
+    std::vector<int32_t> corners = {brushTriangle.i0, brushTriangle.i1, brushTriangle.i2};
+    std::sort(corners.begin(), corners.end());
+    EXPECT_EQ(tool->m_Region, corners);
+}
+
 class BrushDiscTest : public orvena::test::GLTest {};
 
 TEST_F(BrushDiscTest, TheDiscIsDrawnTranslucentOverTheScene)

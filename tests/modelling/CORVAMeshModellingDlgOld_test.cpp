@@ -283,4 +283,58 @@ TEST_F(OlderToolTest, OkWithoutAFixedModelKeepsTheSmoothedMesh)
     EXPECT_NEAR(MaxZ(*result), smoothed, 0.02f);
 }
 
+// The older tool's stroke start applies once and leaves the redraw to the
+// moves; the engine of the first tool redraws at once.
+TEST_F(OlderToolTest, AStrokeStartAppliesOnceWithoutARedraw)
+{
+    Open();
+    int px = 0, py = 0;
+    Client(0.0f, 0.0f, px, py);
+    tool->OnMouseMove(px, py, MouseKeyShift);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    const int redraws = td.views.Main().redraws;
+    const float top = MaxZ(*tool->m_pResultMesh);
+    td.views.Main().SetNavigationMode(4);
+    tool->OnLButtonDown(px, py, MouseKeyLeft);
+    EXPECT_EQ(tool->m_bStroke, 0) << "no stroke without Shift";
+    tool->OnLButtonDown(px, py, MouseKeyLeft | MouseKeyShift);
+    EXPECT_EQ(tool->m_bStroke, 1);
+    EXPECT_EQ(tool->m_nLastOperation, 1);
+    EXPECT_GT(MaxZ(*tool->m_pResultMesh), top + 0.2f) << "material added";
+    EXPECT_EQ(td.views.Main().redraws, redraws);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), CORVAView::NavNothing);
+    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(Tool::IdStepBack));
+    tool->OnLButtonUp(px, py, MouseKeyShift);
+    EXPECT_EQ(td.views.Main().GetNavigationMode(), 4);
+    EXPECT_TRUE(tool->GetWindow()->IsControlEnabled(Tool::IdStepBack));
+}
+
+// The single-ray picks of the older tool: the fixed model is picked and
+// hides the slab whether shown or not.
+TEST_F(OlderToolTest, SingleRayPicksOnTheFixedModelIgnoreItsVisibility)
+{
+    CObjTriMesh* fixed = Add(MakeBlock(1.0f, 5.0f, -5.0f, 5.0f, 2.0f, 3.0f), "FixedModel");
+    Open(fixed);
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    for (int shown : {1, 0}) {
+        SCOPED_TRACE(shown);
+        fixed->SetVisible(shown);
+        float hit[3];
+        const float over[3] = {3.0f, 0.0f, 20.0f};
+        ASSERT_GE(tool->PickFixedModelTriangle(over, down, hit), 0);
+        EXPECT_NEAR(hit[2], 3.0f, 1e-3f);
+        EXPECT_GE(tool->PickModelTriangle(over, down, hit), 0);
+        EXPECT_NEAR(hit[2], 1.0f, 0.1f);
+        const float beside[3] = {-3.0f, 0.0f, 20.0f};
+        EXPECT_EQ(tool->PickFixedModelTriangle(beside, down, hit), -1);
+        int px = 0, py = 0;
+        Client(3.0f, 0.0f, px, py);
+        float point[3];
+        EXPECT_EQ(tool->PickBrushPositionOnPlane(px, py, down, point), -1) << "the slab lies behind the block";
+        Client(-3.0f, 0.0f, px, py);
+        ASSERT_GE(tool->PickBrushPositionOnPlane(px, py, down, point), 0);
+        EXPECT_NEAR(point[2], 1.0f, 0.1f);
+    }
+}
+
 }   // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,6 +355,35 @@ TEST_F(CastToolTest, OkWithoutAModelledMeshLeavesTheDocumentUnchanged)
     EXPECT_EQ(td.doc.m_bChanged, 0);
     EXPECT_EQ(td.doc.GetObjects().FindByName("Cast"), slab);
     EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+}
+
+// Every vertex 0.008 mm out along its own normal, the source untouched and
+// the copy's box following the moved vertices.
+TEST(CastToolPushOut, ACopyMovesEveryVertexAlongItsNormal)
+{
+    CObjTriMesh sphere = orvena::test::MakeSphere(12, 16, 2.0f);
+    sphere.UpdateNormals(false);
+    sphere.ComputeBoundingBox();
+    const CObjTriMesh before = sphere;
+    CObjTriMesh pushed;
+    Tool::PushOutAlongNormals(sphere, pushed);
+    ASSERT_EQ(pushed.m_vPoints.size(), sphere.m_vPoints.size());
+    ASSERT_EQ(pushed.m_vTriangles.size(), sphere.m_vTriangles.size());
+    for (size_t i = 0; i < sphere.m_vPoints.size(); ++i) {
+        const CORVAPt& p = sphere.m_vPoints[i];
+        const CORVAPt& q = pushed.m_vPoints[i];
+        EXPECT_EQ(p.x, before.m_vPoints[i].x);
+        EXPECT_NEAR(q.x - p.x, 0.008f * p.nx, 1e-6f) << i;
+        EXPECT_NEAR(q.y - p.y, 0.008f * p.ny, 1e-6f) << i;
+        EXPECT_NEAR(q.z - p.z, 0.008f * p.nz, 1e-6f) << i;
+        // Outward on the sphere: the distance from its centre grows by the push.
+        EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 2.008f, 2e-4f) << i;
+    }
+    float box[6], source[6];
+    pushed.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    sphere.GetBoundingBox(source[0], source[1], source[2], source[3], source[4], source[5]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(box[k], source[k] + (k % 2 ? 0.008f : -0.008f), 2e-4f) << k;
 }
 
 }   // namespace

@@ -124,6 +124,7 @@ int main()
     const double modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -cx, -cy, -cz, 1};
     const int viewportSize[4] = {0, 0, kWidth, kHeight};
     CORVAView view;
+    view.OnSize(kWidth, kHeight);
     view.SetCamera(modelview, projection, viewportSize);
     glViewport(0, 0, kWidth, kHeight);
 

@@ -528,7 +528,7 @@ int CFeatureCore::HessenbergEigenvectors(int n, int low, int high, double** h, d
         if (i < low || i > high)
             for (int j = i; j < n; ++j)
                 z[i][j] = h[i][j];
-    // Back to the vectors of the original matrix.
+    // Back-transformed to the eigenvectors of the balanced input matrix.
     for (int j = n - 1; j >= low; --j) {
         const int m = std::min(j, high);
         for (int i = low; i <= high; ++i) {

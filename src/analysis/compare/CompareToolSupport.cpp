@@ -88,6 +88,22 @@ std::string PickText(const std::string& name, int index, float value, float radi
                      static_cast<double>(value));
 }
 
+bool PickedValueText(const CNominalCompare& compare, const std::vector<CORVAObject*>& measured,
+                     const CORVAObject* object, int pointIndex, float radius, std::string& text)
+{
+    if (!object)
+        return false;
+    const int kind = object->GetKind();
+    if (!(kind == kindPointCloud || kind == kindPtCloud || kind == kindTriMesh) ||
+        std::find(measured.begin(), measured.end(), object) == measured.end())
+        return false;
+    const std::vector<float>* list = compare.GetDistanceList(object->GetToolIndex());
+    if (!list || pointIndex < 0 || static_cast<size_t>(pointIndex) >= list->size())
+        return false;
+    text = PickText(object->GetName(), pointIndex, (*list)[static_cast<size_t>(pointIndex)], radius);
+    return true;
+}
+
 bool UnionOfBoxes(const std::vector<CORVAObject*>& objects, float& xMin, float& xMax, float& yMin, float& yMax,
                   float& zMin, float& zMax)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CORVAObject;
+class CNominalCompare;
 
 namespace orvena::analysis::comparetools {
 
@@ -24,6 +25,12 @@ void DrawPickMarker(const float position[3], float pointSize);
 // "Object %s, Point (idx: %i) distance to nominal: %f", or "... undefined"
 // for a value without correspondence.
 std::string PickText(const std::string& name, int index, float value, float radius);
+
+// The banner text of a pick on `object` at `pointIndex`: PickText of its
+// value when the object is a cloud or mesh among `measured` and the index is
+// within its distance list. False (text untouched) otherwise.
+bool PickedValueText(const CNominalCompare& compare, const std::vector<CORVAObject*>& measured,
+                     const CORVAObject* object, int pointIndex, float radius, std::string& text);
 
 // The union of the objects' bounding boxes; false for an empty list.
 bool UnionOfBoxes(const std::vector<CORVAObject*>& objects, float& xMin, float& xMax, float& yMin, float& yMax,

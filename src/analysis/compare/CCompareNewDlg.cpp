@@ -12,6 +12,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "objects/CORVAObject.h"
+#include "objects/ObjectBoxes.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/COpenGLFunc.h"
@@ -341,7 +342,7 @@ bool CCompareNewDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMa
 {
     if (m_nDrawingMode != DrawNormal)
         return false;
-    return tools::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
+    return orvena::objects::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 void CCompareNewDlg::PostNcDestroy()

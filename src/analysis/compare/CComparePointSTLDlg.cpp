@@ -11,6 +11,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "objects/CORVAObject.h"
+#include "objects/ObjectBoxes.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -405,7 +406,7 @@ bool CComparePointSTLDlg::GetExtent(float& xMin, float& xMax, float& yMin, float
 {
     if (m_nActive != 1)
         return false;
-    return tools::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
+    return orvena::objects::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 void CComparePointSTLDlg::PostNcDestroy()

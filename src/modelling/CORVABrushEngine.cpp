@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
@@ -68,6 +70,32 @@ bool CORVABrushEngine::IsItemEnabled(int id) const
     const CToolWindow* window = GetWindow();
     return window && window->IsControlEnabled(id);
 }
+
+void CORVABrushEngine::SetItemText(int id, const std::string& text)
+{
+    if (CToolWindow* window = GetWindow())
+        window->SetItemText(id, text);
+}
+
+std::string CORVABrushEngine::GetItemText(int id) const
+{
+    const CToolWindow* window = GetWindow();
+    return window ? window->GetItemText(id) : std::string();
+}
+
+float CORVABrushEngine::ReadFloatField(const std::string& text)
+{
+    float value = 0.0f;
+    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
+}
+
+int CORVABrushEngine::ReadIntField(const std::string& text)
+{
+    int value = 0;
+    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
+}
+
+std::string CORVABrushEngine::FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
 std::string CORVABrushEngine::GetText(int id, const char* english) const
 {

@@ -33,22 +33,6 @@ constexpr int kHelpCompanionsString = 294;
 constexpr int kContactCaptionString = 369;
 constexpr const char* kContactDistance = "0.2";
 
-// "%f" and "%d" as the fields read them; an unreadable text gives -1. "nan"
-// counts as unreadable: it would pass every bound unchanged.
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
-
 }   // namespace
 
 CORVAMeshModellingDlg::CORVAMeshModellingDlg() : CORVAVolumeBrushTool(EmptyTemplate) { m_fRadius = -1.0f; }
@@ -63,18 +47,6 @@ CORVAMeshModellingDlg* CORVAMeshModellingDlg::OpenOnMesh(CObjTriMesh& mesh)
     tool->Create(TemplateId);
     tool->ShowWindow();
     return tool;
-}
-
-void CORVAMeshModellingDlg::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingDlg::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
 }
 
 void CORVAMeshModellingDlg::CheckRadio(int id)
@@ -176,7 +148,7 @@ void CORVAMeshModellingDlg::OnCommand(int id, int notifyCode)
 void CORVAMeshModellingDlg::OnKillFocusRadius()
 {
     const float cell = m_VolumeModel.CellSize;
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), cell, 50.0f * cell);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), cell, 50.0f * cell);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -187,12 +159,12 @@ void CORVAMeshModellingDlg::OnKillFocusRadius()
 void CORVAMeshModellingDlg::OnKillFocusDepth()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), 0, 100);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), 0, 100);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = ReadFloat(GetItemText(IdDepthField));
+    const float value = ReadFloatField(GetItemText(IdDepthField));
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

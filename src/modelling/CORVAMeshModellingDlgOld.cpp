@@ -42,20 +42,6 @@ constexpr int kFinalizeString = 293;
 constexpr int kHelpCompanionsString = 294;
 constexpr double kPickDepth = 0.1;
 
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
-
 float Distance(const float* a, const float* b)
 {
     const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -70,18 +56,6 @@ CORVAMeshModellingDlgOld::CORVAMeshModellingDlgOld() : CORVABrushEngine(EmptyTem
 }
 
 CORVAMeshModellingDlgOld::~CORVAMeshModellingDlgOld() = default;
-
-void CORVAMeshModellingDlgOld::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingDlgOld::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
 
 void CORVAMeshModellingDlgOld::CheckRadio(int id)
 {
@@ -221,7 +195,7 @@ void CORVAMeshModellingDlgOld::OnCommand(int id, int notifyCode)
 void CORVAMeshModellingDlgOld::OnKillFocusRadius()
 {
     const float cell = m_Volume.cellSize > 0.0f && m_Volume.GetNumVoxels() > 0 ? m_Volume.cellSize : CellSize;
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), cell, 50.0f * cell);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), cell, 50.0f * cell);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -232,12 +206,12 @@ void CORVAMeshModellingDlgOld::OnKillFocusRadius()
 void CORVAMeshModellingDlgOld::OnKillFocusDepth()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), 0, 100);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), 0, 100);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = ReadFloat(GetItemText(IdDepthField));
+    const float value = ReadFloatField(GetItemText(IdDepthField));
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

@@ -33,22 +33,6 @@ constexpr int kHelpCompanionsString = 294;
 constexpr int kCloseRefusedString = 393;
 constexpr int kAdjustString = 408;
 
-// "%f" and "%d" as the fields read them; an unreadable text gives -1. "nan"
-// counts as unreadable: it would pass every bound unchanged.
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
-
 }   // namespace
 
 CORVAMeshModellingIIDlg::CORVAMeshModellingIIDlg() : CORVABrushEngine(TemplateId, BrushGeneration::II)
@@ -59,18 +43,6 @@ CORVAMeshModellingIIDlg::CORVAMeshModellingIIDlg() : CORVABrushEngine(TemplateId
 CORVAMeshModellingIIDlg::~CORVAMeshModellingIIDlg() = default;
 
 CModellingToolHost* CORVAMeshModellingIIDlg::Host() const { return dynamic_cast<CModellingToolHost*>(parentTool); }
-
-void CORVAMeshModellingIIDlg::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingIIDlg::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
 
 void CORVAMeshModellingIIDlg::CheckRadio(int id)
 {
@@ -250,7 +222,7 @@ void CORVAMeshModellingIIDlg::OnCommand(int id, int notifyCode)
 
 void CORVAMeshModellingIIDlg::OnRadiusKillFocus()
 {
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), MinRadius, MaxRadius);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), MinRadius, MaxRadius);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -261,12 +233,12 @@ void CORVAMeshModellingIIDlg::OnRadiusKillFocus()
 void CORVAMeshModellingIIDlg::OnDepthKillFocus()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), MinIntensity, MaxIntensity);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), MinIntensity, MaxIntensity);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = std::max(std::min(ReadFloat(GetItemText(IdDepthField)), m_fRadius), MinDepth);
+    const float value = std::max(std::min(ReadFloatField(GetItemText(IdDepthField)), m_fRadius), MinDepth);
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

@@ -31,6 +31,11 @@ constexpr float kMaxSmoothingAngle = 1.5358899f;
 constexpr int kTransparentMode = 11;
 constexpr int kMeshMode = 12;
 constexpr float kDiscColour[4] = {0.0f, 0.6941f, 0.6353f, 0.33f};
+constexpr int kHelpViewString = 207;
+constexpr int kHelpDiameterString = 208;
+constexpr int kHelpOperationString = 288;
+constexpr int kGuidanceString = 289;
+constexpr int kHelpCompanionsString = 294;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -81,6 +86,18 @@ std::string CORVABrushEngine::GetItemText(int id) const
 {
     const CToolWindow* window = GetWindow();
     return window ? window->GetItemText(id) : std::string();
+}
+
+void CORVABrushEngine::ShowBrushKeyHelp(bool withViewLine)
+{
+    keyHelp.clear();
+    if (!m_Companions.empty())
+        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
+    if (withViewLine)
+        keyHelp.push_back(GetText(kHelpViewString, "Mouse: Transform view"));
+    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
+    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
+    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
 }
 
 float CORVABrushEngine::ReadFloatField(const std::string& text)

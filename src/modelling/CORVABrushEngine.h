@@ -214,6 +214,10 @@ protected:
     void SetStatus(int id, const char* english, int pane = 0);
     void SetItemText(int id, const std::string& text);
     std::string GetItemText(int id) const;
+    // The key help of the brush tools ("ENTER: Toggle other elements" with
+    // companions, "Mouse: Transform view" when `withViewLine`, then the
+    // diameter and operation lines) and the guidance in status pane 1.
+    void ShowBrushKeyHelp(bool withViewLine);
     // The fields as the brush tools read and show them: "%f" (the numeric
     // locale) and "%d", an unreadable text or "nan" (which would pass every
     // bound unchanged) giving -1; millimetres as "%3.2f".

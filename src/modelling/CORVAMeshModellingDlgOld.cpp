@@ -30,16 +30,11 @@ constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kDepthLabelString = 205;
 constexpr int kThicknessLabelString = 206;
-constexpr int kHelpViewString = 207;
-constexpr int kHelpDiameterString = 208;
 constexpr int kMmString = 218;
 constexpr int kPercentString = 219;
 constexpr int kIntensityLabelString = 220;
-constexpr int kHelpOperationString = 288;
-constexpr int kGuidanceString = 289;
 constexpr int kCalculatingString = 291;
 constexpr int kFinalizeString = 293;
-constexpr int kHelpCompanionsString = 294;
 constexpr double kPickDepth = 0.1;
 
 float Distance(const float* a, const float* b)
@@ -141,13 +136,7 @@ bool CORVAMeshModellingDlgOld::OnInitDialog()
         thickness[i]->SetVisible(visible[i]);
     m_nActive = 0;
 
-    keyHelp.clear();
-    if (!m_Companions.empty())
-        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
-    keyHelp.push_back(GetText(kHelpViewString, "Mouse: Transform view"));
-    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
-    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+    ShowBrushKeyHelp(true);
     m_pDoc->UpdateAllViews(1);
     EnableItem(IdStepBack, false);
     EnableItem(IdStepForward, false);

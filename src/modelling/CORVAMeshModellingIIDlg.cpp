@@ -22,14 +22,10 @@ namespace {
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kDepthLabelString = 205;
-constexpr int kHelpDiameterString = 208;
 constexpr int kMmString = 218;
 constexpr int kPercentString = 219;
 constexpr int kIntensityLabelString = 220;
-constexpr int kHelpOperationString = 288;
-constexpr int kGuidanceString = 289;
 constexpr int kFinalizeString = 293;
-constexpr int kHelpCompanionsString = 294;
 constexpr int kCloseRefusedString = 393;
 constexpr int kAdjustString = 408;
 
@@ -103,12 +99,7 @@ bool CORVAMeshModellingIIDlg::OnInitDialog()
     InitialiseEngine();
     m_nActive = 0;
 
-    keyHelp.clear();
-    if (!m_Companions.empty())
-        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
-    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
-    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+    ShowBrushKeyHelp(false);
 
     m_pDoc->UpdateAllViews(1);
     EnableItem(IdStepBack, false);

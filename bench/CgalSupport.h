@@ -1,6 +1,7 @@
 #pragma once
-// Our meshes as CGAL surface meshes for the peers of the benchmarks. Only
-// for benchmarks built with orvena_bench_use_cgal.
+// Our meshes as CGAL surface meshes and as the triangle soup of an AABB tree
+// for the peers of the benchmarks. Only for benchmarks built with
+// orvena_bench_use_cgal; the AABB part only where ORVENA_HAVE_CGAL is set.
 
 #include <cstddef>
 #include <set>
@@ -8,6 +9,13 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+
+#ifdef ORVENA_HAVE_CGAL
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Simple_cartesian.h>
+#endif
 
 namespace orvena::bench {
 
@@ -57,5 +65,32 @@ std::vector<std::pair<int, typename SurfaceMesh::Halfedge_index>> BorderCycles(c
     }
     return cycles;
 }
+
+#ifdef ORVENA_HAVE_CGAL
+// The AABB tree the ray and distance peers query: double precision over a
+// soup of the mesh's triangles.
+namespace aabb {
+
+using Kernel = CGAL::Simple_cartesian<double>;
+using Triangle = Kernel::Triangle_3;
+using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
+using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+
+// One triangle per mesh triangle, in order.
+inline std::vector<Triangle> TriangleSoup(const CObjTriMesh& mesh)
+{
+    std::vector<Triangle> soup;
+    soup.reserve(mesh.m_vTriangles.size());
+    auto P = [&mesh](int v) {
+        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        return Kernel::Point_3(p.x, p.y, p.z);
+    };
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        soup.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    return soup;
+}
+
+}   // namespace aabb
+#endif
 
 }   // namespace orvena::bench

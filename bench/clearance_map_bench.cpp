@@ -29,12 +29,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/ToolTestSupport.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -47,10 +42,8 @@ constexpr float kTiltA = 0.4472f;
 constexpr float kTiltB = 0.8944f;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 CObjTriMesh MakeAntagonist(const CObjTriMesh& jaw)
@@ -98,14 +91,7 @@ Figures RunMesh(int triangles, int rounds)
     }
 
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> tris;
-    tris.reserve(antagonist.m_vTriangles.size());
-    auto P = [&](int v) {
-        const CORVAPt& p = antagonist.m_vPoints[v];
-        return Kernel::Point_3(p.x, p.y, p.z);
-    };
-    for (const CORVAMeshTri& t : antagonist.m_vTriangles)
-        tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(antagonist);
     t0 = Clock::now();
     Tree tree(tris.begin(), tris.end());
     tree.build();

@@ -21,12 +21,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -34,10 +29,8 @@ using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 CObjPtCloud CloudAround(const CObjTriMesh& jaw, int count)
@@ -85,13 +78,7 @@ int main(int argc, char** argv)
     std::printf("ours: %.3f s (grid included), %d visible, %d hidden, peak memory %.0f MB\n", ours,
                 visible.GetNumPoints(), invisible.GetNumPoints(), orvena::bench::PeakMb());
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> triangles;
-    triangles.reserve(static_cast<size_t>(jaw.GetNumTriangles()));
-    for (const CORVAMeshTri& t : jaw.m_vTriangles) {
-        const CORVAPt &a = jaw.m_vPoints[t.i0], &b = jaw.m_vPoints[t.i1], &c = jaw.m_vPoints[t.i2];
-        triangles.emplace_back(Kernel::Point_3(a.x, a.y, a.z), Kernel::Point_3(b.x, b.y, b.z),
-                               Kernel::Point_3(c.x, c.y, c.z));
-    }
+    const std::vector<orvena::bench::aabb::Triangle> triangles = orvena::bench::aabb::TriangleSoup(jaw);
     const Clock::time_point peerStart = Clock::now();
     Tree tree(triangles.begin(), triangles.end());
     tree.accelerate_distance_queries();

@@ -31,12 +31,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -44,10 +39,8 @@ using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 constexpr float kRayOffset = 0.05f;
@@ -172,13 +165,7 @@ int main(int argc, char** argv)
     std::printf("rays, ours: %.1f ms (grid included, best of %d), %d rays from a %d-triangle seed mesh, %zu hit\n",
                 1000.0 * oursSeconds, rounds, n, seeds.GetNumTriangles(), oursHidden);
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> soup;
-    soup.reserve(seeds.m_vTriangles.size());
-    for (const CORVAMeshTri& t : seeds.m_vTriangles) {
-        const CORVAPt &a = seeds.m_vPoints[t.i0], &b = seeds.m_vPoints[t.i1], &c = seeds.m_vPoints[t.i2];
-        soup.emplace_back(Kernel::Point_3(a.x, a.y, a.z), Kernel::Point_3(b.x, b.y, b.z),
-                          Kernel::Point_3(c.x, c.y, c.z));
-    }
+    const std::vector<orvena::bench::aabb::Triangle> soup = orvena::bench::aabb::TriangleSoup(seeds);
     std::vector<uint8_t> peerHit(static_cast<size_t>(n));
     double peerSeconds = 1e30;
     const Kernel::Vector_3 d(eye[0], eye[1], eye[2]);

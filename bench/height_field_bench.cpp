@@ -24,12 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "tray/core/CORVAUndercuts.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -37,10 +32,8 @@ using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 
 // The same grid of rays from z = zmax downward, hits on triangles facing up
 // kept, then two triangles for each cell whose four corners were hit.
@@ -51,14 +44,7 @@ int PeerHeightField(CObjTriMesh& mesh, float pitch, int threads)
     mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
     const int C = static_cast<int>(std::max(std::ceil((xmax - xmin) / pitch), 1.0f)) + 2;
     const int R = static_cast<int>(std::max(std::ceil((ymax - ymin) / pitch), 1.0f)) + 2;
-    std::vector<Triangle> tris;
-    tris.reserve(mesh.m_vTriangles.size());
-    auto P = [&](int v) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
-        return Kernel::Point_3(p.x, p.y, p.z);
-    };
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(mesh);
     Tree tree(tris.begin(), tris.end());
     tree.build();
     tree.accelerate_distance_queries();

@@ -38,12 +38,7 @@
 #include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -53,10 +48,8 @@ using orvena::bench::Seconds;
 constexpr int kThreads = 16;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 // The shell: outer bumpy sphere, inner one 2 mm smaller turned inwards.
@@ -125,14 +118,7 @@ Figures RunRays(int subdivisions, int rounds)
 
 #ifdef ORVENA_HAVE_CGAL
     const int n = f.vertices;
-    std::vector<Triangle> tris;
-    tris.reserve(tray->m_vTriangles.size());
-    auto P = [&](int v) {
-        const CORVAPt& p = tray->m_vPoints[static_cast<size_t>(v)];
-        return Kernel::Point_3(p.x, p.y, p.z);
-    };
-    for (const CORVAMeshTri& t : tray->m_vTriangles)
-        tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(*tray);
     t0 = Clock::now();
     Tree tree(tris.begin(), tris.end());
     tree.build();

@@ -8,8 +8,6 @@
 // On a software renderer (Mesa llvmpipe) the rasteriser's per-triangle setup
 // dominates both paths, so the culled-faces line shows what the list saves.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 
 namespace {
 
@@ -30,45 +29,6 @@ constexpr int kQuads = 1000;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// An offscreen compatibility-profile context on Mesa's surfaceless platform,
-// made as the tests' GL fixture makes it.
-bool CreateContext()
-{
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
-        return false;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                    EGL_PBUFFER_BIT,
-                                    EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,
-                                    8,
-                                    EGL_GREEN_SIZE,
-                                    8,
-                                    EGL_BLUE_SIZE,
-                                    8,
-                                    EGL_DEPTH_SIZE,
-                                    24,
-                                    EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1)
-        return false;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-        return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    return surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context);
-}
 
 // A wavy height field over [0, 100] x [0, 100] mm.
 void BuildMesh(CObjTriMesh& mesh)
@@ -161,7 +121,8 @@ int SelectionPick(CObjTriMesh& mesh, int x, int y, unsigned& minDepth)
 
 int main()
 {
-    if (!CreateContext()) {
+    orvena::test::GLContext gl(kWidth, kHeight);
+    if (!gl.IsValid()) {
         std::printf("no headless OpenGL context (EGL surfaceless); nothing measured\n");
         return 0;
     }

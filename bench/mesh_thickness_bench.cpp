@@ -38,12 +38,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -54,10 +49,8 @@ constexpr int kThreads = 16;
 constexpr float kLimit = 10.0f;   // mm into the material
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 // The segment of triangle i exactly as the table forms it.
@@ -211,14 +204,7 @@ Figures RunMesh(int triangles, int rounds)
     }
 
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> tris;
-    tris.reserve(n);
-    auto P = [&](int v) {
-        const CORVAPt& p = mesh.m_vPoints[v];
-        return Kernel::Point_3(p.x, p.y, p.z);
-    };
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(mesh);
     t0 = Clock::now();
     Tree tree(tris.begin(), tris.end());
     tree.build();

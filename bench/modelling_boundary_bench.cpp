@@ -33,12 +33,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/ToolTestSupport.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -50,10 +45,8 @@ constexpr int kAreaVertices = 50000;
 constexpr int kBoundaryTriangles = 300000;
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 int ParseRounds(int argc, char** argv)
@@ -129,15 +122,7 @@ int main(int argc, char** argv)
     (void)working3D;
 
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> triangles;
-    triangles.reserve(static_cast<size_t>(boundary->GetNumTriangles()));
-    for (const CORVAMeshTri& t : boundary->m_vTriangles) {
-        const CORVAPt& a = boundary->m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = boundary->m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = boundary->m_vPoints[static_cast<size_t>(t.i2)];
-        triangles.emplace_back(Kernel::Point_3(a.x, a.y, a.z), Kernel::Point_3(b.x, b.y, b.z),
-                               Kernel::Point_3(c.x, c.y, c.z));
-    }
+    const std::vector<orvena::bench::aabb::Triangle> triangles = orvena::bench::aabb::TriangleSoup(*boundary);
     const auto buildStart = Clock::now();
     Tree tree(triangles.begin(), triangles.end());
     tree.build();

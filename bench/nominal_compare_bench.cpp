@@ -43,12 +43,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/GLContext.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 #ifdef ORVENA_HAVE_OPEN3D
 #include <open3d/geometry/PointCloud.h>
 #endif
@@ -64,10 +59,8 @@ constexpr int kMeasuredTriangles = 2600000;   // about 1.3 M vertices
 constexpr int kCloudTriangles = 2000000;      // about 1 M vertices
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 // The jaw sampled with another seed, moved and roughened.
@@ -139,15 +132,7 @@ void RunMeshBranch(int rounds, const CObjTriMesh& measured, CObjTriMesh& nominal
     std::printf("  projection on the prepared nominal: %.3f s, %d values\n", ours, Defined(list));
 
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> tris;
-    tris.reserve(nominal.m_vTriangles.size());
-    for (const CORVAMeshTri& t : nominal.m_vTriangles) {
-        const CORVAPt &a = nominal.m_vPoints[static_cast<size_t>(t.i0)],
-                      &b = nominal.m_vPoints[static_cast<size_t>(t.i1)],
-                      &c = nominal.m_vPoints[static_cast<size_t>(t.i2)];
-        tris.emplace_back(Kernel::Point_3(a.x, a.y, a.z), Kernel::Point_3(b.x, b.y, b.z),
-                          Kernel::Point_3(c.x, c.y, c.z));
-    }
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(nominal);
     start = Clock::now();
     Tree tree(tris.begin(), tris.end());
     tree.build();

@@ -5,8 +5,6 @@
 // the same pass submitting every triangle under its names. Goal: a pick in
 // under 100 ms. The last line is the speed-up over the full submission.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -18,6 +16,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
 #include "support/SyntheticJaw.h"
 
 namespace {
@@ -32,43 +31,6 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-bool CreateContext()
-{
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
-        return false;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                    EGL_PBUFFER_BIT,
-                                    EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,
-                                    8,
-                                    EGL_GREEN_SIZE,
-                                    8,
-                                    EGL_BLUE_SIZE,
-                                    8,
-                                    EGL_DEPTH_SIZE,
-                                    24,
-                                    EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1)
-        return false;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-        return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    return surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context);
 }
 
 // The peer: the same selection pass with every triangle submitted.
@@ -107,7 +69,8 @@ int FullSubmission(const CORVAView& view, const CObjTriMesh& mesh, int x, int y)
 
 int main()
 {
-    if (!CreateContext()) {
+    orvena::test::GLContext gl(kWidth, kHeight);
+    if (!gl.IsValid()) {
         std::printf("no offscreen OpenGL context\n");
         return 1;
     }

@@ -26,12 +26,7 @@
 #include "pointcloud/CORVAEditFunc.h"
 #include "tray/core/CORVAUndercuts.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -41,10 +36,8 @@ using orvena::bench::Seconds;
 const float Up[3] = {0.0f, 0.0f, 1.0f};
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 
 // The angle loop with CGAL answering the rays; the angles as ours.
 void PeerAngles(const CObjTriMesh& mesh, const Tree& tree, std::vector<float>& angles, int threads)
@@ -106,14 +99,7 @@ Figures Run(int processors, int rounds)
                 gridTime);
 #ifdef ORVENA_HAVE_CGAL
     t0 = Clock::now();
-    std::vector<Triangle> tris;
-    tris.reserve(jaw.m_vTriangles.size());
-    auto P = [&](int v) {
-        const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v)];
-        return Kernel::Point_3(p.x, p.y, p.z);
-    };
-    for (const CORVAMeshTri& t : jaw.m_vTriangles)
-        tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+    const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(jaw);
     Tree tree(tris.begin(), tris.end());
     tree.build();
     const double treeTime = Seconds(t0);

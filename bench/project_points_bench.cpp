@@ -33,12 +33,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/SyntheticJaw.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -142,19 +137,9 @@ int main()
         PeakMb());
 
 #ifdef ORVENA_HAVE_CGAL
-    using Kernel = CGAL::Simple_cartesian<double>;
-    using Triangle = Kernel::Triangle_3;
-    using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-    using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
-    std::vector<Triangle> triangles;
-    triangles.reserve(mesh.m_vTriangles.size());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& P = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& Q = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& R = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        triangles.emplace_back(Kernel::Point_3(P.x, P.y, P.z), Kernel::Point_3(Q.x, Q.y, Q.z),
-                               Kernel::Point_3(R.x, R.y, R.z));
-    }
+    using orvena::bench::aabb::Kernel;
+    using orvena::bench::aabb::Tree;
+    const std::vector<orvena::bench::aabb::Triangle> triangles = orvena::bench::aabb::TriangleSoup(mesh);
     const int n = cloud.GetNumPoints();
     std::vector<float> distances(static_cast<size_t>(n));
     double build = 1e30, loop = 1e30, total = 1e30;

@@ -31,12 +31,7 @@
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAScanSimulation.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 #ifdef ORVENA_HAVE_EMBREE
 #include <embree3/rtcore.h>
 #endif
@@ -187,19 +182,10 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
     std::vector<CORVAPt> peerCloud;
 #ifdef ORVENA_HAVE_CGAL
     {
-        using Kernel = CGAL::Simple_cartesian<double>;
-        using Triangle = Kernel::Triangle_3;
-        using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-        using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+        using orvena::bench::aabb::Kernel;
+        using orvena::bench::aabb::Tree;
         t0 = Clock::now();
-        std::vector<Triangle> tris;
-        tris.reserve(mesh.m_vTriangles.size());
-        auto P = [&](int v) {
-            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
-            return Kernel::Point_3(p.x, p.y, p.z);
-        };
-        for (const CORVAMeshTri& t : mesh.m_vTriangles)
-            tris.emplace_back(P(t.i0), P(t.i1), P(t.i2));
+        const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(mesh);
         Tree tree(tris.begin(), tris.end());
         tree.build();
         const double treeTime = Seconds(t0);

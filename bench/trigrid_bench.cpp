@@ -52,12 +52,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/SyntheticJaw.h"
 
-#ifdef ORVENA_HAVE_CGAL
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-#endif
+#include "CgalSupport.h"
 
 namespace {
 
@@ -175,10 +170,8 @@ struct QuerySet {
 };
 
 #ifdef ORVENA_HAVE_CGAL
-using Kernel = CGAL::Simple_cartesian<double>;
-using Triangle = Kernel::Triangle_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+using orvena::bench::aabb::Kernel;
+using orvena::bench::aabb::Tree;
 #endif
 
 // Thread CPU seconds: the query loops run on one thread, and under load
@@ -263,13 +256,7 @@ Summary RunCase(const char* meshName, CObjTriMesh& mesh)
     }
 
 #ifdef ORVENA_HAVE_CGAL
-    std::vector<Triangle> triangles;
-    triangles.reserve(mesh.m_vTriangles.size());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt &P = mesh.m_vPoints[t.i0], &Q = mesh.m_vPoints[t.i1], &R = mesh.m_vPoints[t.i2];
-        triangles.emplace_back(Kernel::Point_3(P.x, P.y, P.z), Kernel::Point_3(Q.x, Q.y, Q.z),
-                               Kernel::Point_3(R.x, R.y, R.z));
-    }
+    const std::vector<orvena::bench::aabb::Triangle> triangles = orvena::bench::aabb::TriangleSoup(mesh);
     std::vector<double> treeBuilds;
     for (int b = 0; b + 1 < kBuilds; ++b) {
         const double start = ThreadSeconds();
@@ -293,7 +280,7 @@ Summary RunCase(const char* meshName, CObjTriMesh& mesh)
         "one thread), +%.0f MB resident (tree and search points; its double triangles %.0f MB more), "
         "peak %.0f MB\n",
         treeSeconds, accelSeconds, treeBuild, mesh.GetNumTriangles() / treeBuild / 1e6, ResidentMb() - beforeTree,
-        triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
+        triangles.capacity() * sizeof(orvena::bench::aabb::Triangle) / 1048576.0, PeakMb());
     for (int f = 0; f < 2; ++f) {
         const double ratio = treeBuild / Median(gridOneThread[f]);
         std::printf("build on one thread, cell %dx edge: %.2f x CGAL's speed\n", f == 0 ? 1 : 3, ratio);

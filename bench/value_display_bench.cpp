@@ -12,8 +12,6 @@
 // No packaged program draws a per-vertex value display, so the goals are
 // absolute.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 
 #include <cmath>
@@ -24,6 +22,7 @@
 #include "analysis/curves/CCurvaturePlotDlg.h"
 #include "analysis/curves/CDisplayConfValDlg.h"
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 
 namespace {
 
@@ -32,43 +31,6 @@ using orvena::bench::Seconds;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-bool CreateContext()
-{
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
-        return false;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                    EGL_PBUFFER_BIT,
-                                    EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,
-                                    8,
-                                    EGL_GREEN_SIZE,
-                                    8,
-                                    EGL_BLUE_SIZE,
-                                    8,
-                                    EGL_DEPTH_SIZE,
-                                    24,
-                                    EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1)
-        return false;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-        return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    return surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context);
-}
 
 // The jaw's box filling the view, lit from the viewer's side.
 void SetupView(const CObjTriMesh& mesh)
@@ -136,7 +98,8 @@ int main()
     std::printf("colours of %zu vertices (%d threads): %.2f ms (goal <= 5 ms)\n", largeValues.size(),
                 omp_get_max_threads(), 1e3 * colours);
 
-    if (!CreateContext()) {
+    orvena::test::GLContext gl(kWidth, kHeight);
+    if (!gl.IsValid()) {
         std::printf("no headless OpenGL context (EGL surfaceless); nothing drawn\n");
         return 0;
     }

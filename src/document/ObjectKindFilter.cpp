@@ -66,6 +66,20 @@ int FillKindFilterCombo(CToolWindow& window, int comboId, const CORVAApp* app,
     return window.GetItemData(comboId, 0);
 }
 
+bool TakeKindFilter(const CToolWindow* window, int comboId, int& category)
+{
+    if (!window)
+        return false;
+    const int current = window->GetCurrentItem(comboId);
+    if (current < 0)
+        return false;
+    const int value = window->GetItemData(comboId, current);
+    if (value == category)
+        return false;
+    category = value;
+    return true;
+}
+
 void FillCandidateList(CToolWindow& window, int listId, const std::vector<CORVAObject*>& candidates, int category,
                        bool ignoreHidden, std::vector<CORVAObject*>& pickable)
 {

@@ -28,6 +28,9 @@ std::string FilterButtonText(const CORVAApp* app, bool expanded);
 // Returns the selected category (0).
 int FillKindFilterCombo(CToolWindow& window, int comboId, const CORVAApp* app,
                         const std::vector<CORVAObject*>& candidates);
+// The category of the combo's current item taken into `category`: true when
+// it changed; false, changing nothing, without a window or a current item.
+bool TakeKindFilter(const CToolWindow* window, int comboId, int& category);
 // The tool's list: every candidate of the category (every candidate for 0),
 // the hidden ones only while ignoreHidden is off, by display name with its id
 // as item data. The visible listed ones go to `pickable` (replaced), so that

@@ -37,6 +37,7 @@
 #include <vector>
 
 class CEscapeProgress;
+class CObjBSplineCurve;
 class CObjPointCloud;
 class CObjTriangCloud;
 class CORVAObject;
@@ -256,6 +257,12 @@ public:
     void FreeSectionCellGrid();
     int GetSectionOrientation(int section);
     void FitSectionEdge(int section, double tolerance);
+    // The section's points in its orientation, smoothed twice: a cubic
+    // fitted within tolerance / 5, sampled at 100 points into `samples`, and
+    // a cubic fitted to those within tolerance into `curve`. False when a fit
+    // fails.
+    bool FitOrientedSection(const FeaturePolyline& line, int section, double tolerance, CObjPointCloud& samples,
+                            CObjBSplineCurve& curve);
     void DumpSections(int fileNumber);
 
     // ---- region-offset estimate, object sections ----

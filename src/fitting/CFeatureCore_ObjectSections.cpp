@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kCurvePoints = 100;
 constexpr int kMostPoolValues = 6;
 
 void PointOf(const CObjPointCloud& cloud, int i, double out[3])
@@ -56,21 +55,9 @@ int CFeatureCore::EstimateRegionOffset()
         const FeaturePolyline* line = GetPolylineAt(m_pSections, j);
         if (!line || line->count <= 5)
             continue;
-        CObjPointCloud c1(0, 1);
-        std::vector<const double*> pts;
-        for (const FeaturePolylineNode* p = line->first; p; p = p->next)
-            pts.push_back(p->rec);
-        if (GetSectionOrientation(j) < 0)
-            std::reverse(pts.begin(), pts.end());
-        for (const double* p : pts)
-            c1.AddNewPoint(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
-        CObjBSplineCurve b1(0);
-        if (b1.GetCalculator().FitSmoothingToTolerance(c1, 3, s / 5.0) != 0)
-            continue;
         CObjPointCloud c2(0, 1);
-        b1.GetCalculator().SampleToObject(kCurvePoints, c2);
         CObjBSplineCurve b2(0);
-        if (b2.GetCalculator().FitSmoothingToTolerance(c2, 3, s) != 0)
+        if (!FitOrientedSection(*line, j, s, c2, b2))
             continue;
         const int n = c2.GetNumPoints();
         CMathVector params(n);

@@ -474,15 +474,13 @@ int CFeatureCore::GetSectionOrientation(int section)
     return Dot(u, N) < 0.0 ? 1 : -1;
 }
 
-void CFeatureCore::FitSectionEdge(int section, double tolerance)
+bool CFeatureCore::FitOrientedSection(const FeaturePolyline& line, int section, double tolerance,
+                                      CObjPointCloud& samples, CObjBSplineCurve& curve)
 {
-    const FeaturePolyline* line = GetPolylineAt(m_pSections, section);
-    if (!line)
-        return;
     CObjPointCloud c1(0, 1);
     {
         std::vector<const double*> pts;
-        for (const FeaturePolylineNode* p = line->first; p; p = p->next)
+        for (const FeaturePolylineNode* p = line.first; p; p = p->next)
             pts.push_back(p->rec);
         if (GetSectionOrientation(section) < 0)
             std::reverse(pts.begin(), pts.end());
@@ -491,11 +489,19 @@ void CFeatureCore::FitSectionEdge(int section, double tolerance)
     }
     CObjBSplineCurve b1(0);
     if (b1.GetCalculator().FitSmoothingToTolerance(c1, 3, tolerance / 5.0) != 0)
+        return false;
+    b1.GetCalculator().SampleToObject(kCurvePoints, samples);
+    return curve.GetCalculator().FitSmoothingToTolerance(samples, 3, tolerance) == 0;
+}
+
+void CFeatureCore::FitSectionEdge(int section, double tolerance)
+{
+    const FeaturePolyline* line = GetPolylineAt(m_pSections, section);
+    if (!line)
         return;
     CObjPointCloud c2(0, 1);
-    b1.GetCalculator().SampleToObject(kCurvePoints, c2);
     CObjBSplineCurve b2(0);
-    if (b2.GetCalculator().FitSmoothingToTolerance(c2, 3, tolerance) != 0)
+    if (!FitOrientedSection(*line, section, tolerance, c2, b2))
         return;
     double peak = 0.0, before = 0.0, after = 0.0;
     if (b2.GetCalculator().FindCurvaturePeak(kPeakSamples, peak, before, after) != 0)

@@ -57,7 +57,7 @@ void DrawCloudStrip(const CObjPtCloud& cloud, const float* rgb, float width)
 
 }   // namespace
 
-C2DModellingDlg::C2DModellingDlg() : CInteractionDlg(TemplateId) { pickMode = PickModeNone; }
+C2DModellingDlg::C2DModellingDlg() : CModellingDlgBase(TemplateId) { pickMode = PickModeNone; }
 
 C2DModellingDlg::~C2DModellingDlg()
 {
@@ -67,46 +67,7 @@ C2DModellingDlg::~C2DModellingDlg()
 
 // ---- small helpers ---------------------------------------------------------------------------
 
-void C2DModellingDlg::Enable(std::initializer_list<int> ids, bool enable)
-{
-    if (CToolWindow* window = GetWindow())
-        for (int id : ids)
-            window->EnableControl(id, enable);
-}
-
-bool C2DModellingDlg::IsEnabled(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window && window->IsControlEnabled(id);
-}
-
-void C2DModellingDlg::SetText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string C2DModellingDlg::GetText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
-
-void C2DModellingDlg::SetSlider(int id, int position)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetSliderPos(id, position);
-}
-
-int C2DModellingDlg::GetSlider(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetSliderPos(id) : 0;
-}
-
 void C2DModellingDlg::SetPrompt(const std::string& text) { orvena::document::tools::SetStatus(m_pApp, text, 1); }
-
-void C2DModellingDlg::RedrawAll() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void C2DModellingDlg::RepaintNow()
 {

@@ -34,13 +34,13 @@
 #include <string>
 #include <vector>
 
+#include "modelling/CModellingDlgBase.h"
 #include "modelling/CORVA2DModelling.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/document/CInteractionDlg.h"
 
 class CObjTriMesh;
 
-class C2DModellingDlg : public CInteractionDlg {
+class C2DModellingDlg : public CModellingDlgBase {
 public:
     static constexpr int TemplateId = 348;
     // Control ids of template 348.
@@ -150,14 +150,7 @@ public:
     bool m_bPickingPlane = false;
 
 private:
-    void Enable(std::initializer_list<int> ids, bool enable);
-    bool IsEnabled(int id) const;
-    void SetText(int id, const std::string& text);
-    std::string GetText(int id) const;
-    void SetSlider(int id, int position);
-    int GetSlider(int id) const;
     void SetPrompt(const std::string& text);
-    void RedrawAll();
     void RepaintNow();
     void CommitIfPending();
     void DeleteSections(std::vector<CObjPtCloud*>& sections);

@@ -15,6 +15,7 @@
 using orvena::document::tools::FillCandidateList;
 using orvena::document::tools::FillKindFilterCombo;
 using orvena::document::tools::SelectedItemIds;
+using orvena::document::tools::TakeKindFilter;
 using orvena::document::tools::TogglePickedItem;
 
 namespace {
@@ -148,17 +149,8 @@ void C3DModelParamsDlg::OnIgnoreHidden() { FillObjectList(); }
 
 void C3DModelParamsDlg::OnFilterChange()
 {
-    const CToolWindow* w = GetWindow();
-    if (!w)
-        return;
-    const int current = w->GetCurrentItem(IDC_SHOW);
-    if (current < 0)
-        return;
-    const int value = w->GetItemData(IDC_SHOW, current);
-    if (value != m_nFilter) {
-        m_nFilter = value;
+    if (TakeKindFilter(GetWindow(), IDC_SHOW, m_nFilter))
         FillObjectList();
-    }
 }
 
 void C3DModelParamsDlg::OnListSelChange()

@@ -26,46 +26,13 @@ constexpr const char* kSelectPrompt = "LMB to rotate, RMB to pick point for sele
 
 }   // namespace
 
-C3DModellingDlg::C3DModellingDlg() : CInteractionDlg(TemplateId) { pickMode = PickModeObjects; }
+C3DModellingDlg::C3DModellingDlg() : CModellingDlgBase(TemplateId) { pickMode = PickModeObjects; }
 
 C3DModellingDlg::~C3DModellingDlg() = default;
 
 // ---- small helpers ---------------------------------------------------------------------------
 
-void C3DModellingDlg::Enable(std::initializer_list<int> ids, bool enable)
-{
-    if (CToolWindow* window = GetWindow())
-        for (int id : ids)
-            window->EnableControl(id, enable);
-}
-
-void C3DModellingDlg::SetText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string C3DModellingDlg::GetText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
-
-void C3DModellingDlg::SetSlider(int id, int position)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetSliderPos(id, position);
-}
-
-int C3DModellingDlg::GetSlider(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetSliderPos(id) : 0;
-}
-
 void C3DModellingDlg::SetPrompt(const char* text) { orvena::document::tools::SetStatus(m_pApp, text, 1); }
-
-void C3DModellingDlg::RedrawAll() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void C3DModellingDlg::SelectArea()
 {

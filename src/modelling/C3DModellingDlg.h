@@ -30,12 +30,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "modelling/CModellingDlgBase.h"
 #include "modelling/CORVA3DModelling.h"
-#include "objects/document/CInteractionDlg.h"
 
 class CObjTriMesh;
 
-class C3DModellingDlg : public CInteractionDlg {
+class C3DModellingDlg : public CModellingDlgBase {
 public:
     static constexpr int TemplateId = 347;
     // Control ids of template 347.
@@ -110,12 +110,6 @@ public:
     bool m_bSelectionArmed = false;
 
 private:
-    void Enable(std::initializer_list<int> ids, bool enable);
-    void SetText(int id, const std::string& text);
-    std::string GetText(int id) const;
-    void SetSlider(int id, int position);
-    int GetSlider(int id) const;
     void SetPrompt(const char* text);
-    void RedrawAll();
     void SelectArea();
 };

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kNoMove[3] = {0.0f, 0.0f, 0.0f};
-
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }   // namespace
@@ -127,53 +125,11 @@ void CORVA2DModelling::SelectSectionPoints(float R1, float R2, int curve, int po
 
 void CORVA2DModelling::SelectMeshArea(float R1, float R2, int startCode, const float* centre)
 {
-    if (!m_pWorkingMesh)
-        return;
-    ClearArea();
-    CObjTriMesh& mesh = *m_pWorkingMesh;
     const int start = startCode >= 0 ? startCode / 3 : -1;
-    if (start < 0 || start >= mesh.GetNumTriangles())
-        return;
-    mesh.EnsureMeshEdges();
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-    std::vector<CORVAMeshTri*> stack;
-    std::vector<CORVAMeshTri*> neighbours;
-    CORVAMeshTri* first = &mesh.m_vTriangles[static_cast<size_t>(start)];
-    first->tag = 0;
-    m_vAreaTriangles.push_back(first);
-    stack.push_back(first);
-    while (!stack.empty()) {
-        CORVAMeshTri* tri = stack.back();
-        stack.pop_back();
-        bool anyInside = false;
-        for (int k = 0; k < 3; ++k) {
-            CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(tri->Corner(k))];
-            const float p[3] = {v.x, v.y, v.z};
-            const float weight = AreaWeight(p, centre, R1, R2);
-            if (weight < 0.0f)
-                continue;
-            anyInside = true;
-            if (v.tag == 1) {
-                v.tag = 0;
-                m_vAreaVertices.push_back(&v);
-                const size_t index = static_cast<size_t>(VertexIndex(&v));
-                m_vVertexValues[index] = weight;
-                // Until a displacement, the displaced position is the vertex's own.
-                m_vDisplaced[index] = DisplacedPoint(v, kNoMove, 0.0f);
-            }
-        }
-        if (!anyInside)
-            continue;
-        neighbours.clear();
-        edges->GetAdjacentTriangles(mesh.GetTriangleIndex(tri), neighbours);
-        for (CORVAMeshTri* next : neighbours) {
-            if (next && next->tag == 1) {
-                next->tag = 0;
-                stack.push_back(next);
-                m_vAreaTriangles.push_back(next);
-            }
-        }
-    }
+    FloodArea(start, [&](const CORVAPt& v) {
+        const float p[3] = {v.x, v.y, v.z};
+        return AreaWeight(p, centre, R1, R2);
+    });
 }
 
 void CORVA2DModelling::ComputeBoundaries(const float* drag) { ComputeLimits(drag, false); }

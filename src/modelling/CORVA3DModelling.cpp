@@ -7,12 +7,6 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
-namespace {
-
-constexpr float kNoMove[3] = {0.0f, 0.0f, 0.0f};
-
-}   // namespace
-
 CORVA3DModelling::CORVA3DModelling() : CORVAModellingCore(UndoLabel) {}
 
 CORVA3DModelling::~CORVA3DModelling() = default;
@@ -21,53 +15,12 @@ void CORVA3DModelling::Start3DModelling(CObjTriMesh& mesh) { C3DModelParamsDlg::
 
 void CORVA3DModelling::SelectMeshArea(float R, int startTriangle, const float* centre)
 {
-    if (!m_pWorkingMesh)
-        return;
-    ClearArea();
-    CObjTriMesh& mesh = *m_pWorkingMesh;
-    if (startTriangle < 0 || startTriangle >= mesh.GetNumTriangles())
-        return;
-    mesh.EnsureMeshEdges();
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const float R2 = R * R;
-    std::vector<CORVAMeshTri*> stack;
-    std::vector<CORVAMeshTri*> neighbours;
-    CORVAMeshTri* first = &mesh.m_vTriangles[static_cast<size_t>(startTriangle)];
-    first->tag = 0;
-    m_vAreaTriangles.push_back(first);
-    stack.push_back(first);
-    while (!stack.empty()) {
-        CORVAMeshTri* tri = stack.back();
-        stack.pop_back();
-        bool anyInside = false;
-        for (int k = 0; k < 3; ++k) {
-            CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(tri->Corner(k))];
-            const float d[3] = {v.x - centre[0], v.y - centre[1], v.z - centre[2]};
-            const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-            if (!(d2 < R2))
-                continue;
-            anyInside = true;
-            if (v.tag == 1) {
-                v.tag = 0;
-                m_vAreaVertices.push_back(&v);
-                const size_t index = static_cast<size_t>(VertexIndex(&v));
-                m_vVertexValues[index] = std::sqrt(d2);
-                // Until a displacement, the displaced position is the vertex's own.
-                m_vDisplaced[index] = DisplacedPoint(v, kNoMove, 0.0f);
-            }
-        }
-        if (!anyInside)
-            continue;
-        neighbours.clear();
-        edges->GetAdjacentTriangles(mesh.GetTriangleIndex(tri), neighbours);
-        for (CORVAMeshTri* next : neighbours) {
-            if (next && next->tag == 1) {
-                next->tag = 0;
-                stack.push_back(next);
-                m_vAreaTriangles.push_back(next);
-            }
-        }
-    }
+    FloodArea(startTriangle, [&](const CORVAPt& v) {
+        const float d[3] = {v.x - centre[0], v.y - centre[1], v.z - centre[2]};
+        const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        return d2 < R2 ? std::sqrt(d2) : -1.0f;
+    });
 }
 
 void CORVA3DModelling::EstimateDirection(const float* centre, float radius, float* direction) const

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
@@ -29,6 +31,11 @@ constexpr float kMaxSmoothingAngle = 1.5358899f;
 constexpr int kTransparentMode = 11;
 constexpr int kMeshMode = 12;
 constexpr float kDiscColour[4] = {0.0f, 0.6941f, 0.6353f, 0.33f};
+constexpr int kHelpViewString = 207;
+constexpr int kHelpDiameterString = 208;
+constexpr int kHelpOperationString = 288;
+constexpr int kGuidanceString = 289;
+constexpr int kHelpCompanionsString = 294;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -68,6 +75,44 @@ bool CORVABrushEngine::IsItemEnabled(int id) const
     const CToolWindow* window = GetWindow();
     return window && window->IsControlEnabled(id);
 }
+
+void CORVABrushEngine::SetItemText(int id, const std::string& text)
+{
+    if (CToolWindow* window = GetWindow())
+        window->SetItemText(id, text);
+}
+
+std::string CORVABrushEngine::GetItemText(int id) const
+{
+    const CToolWindow* window = GetWindow();
+    return window ? window->GetItemText(id) : std::string();
+}
+
+void CORVABrushEngine::ShowBrushKeyHelp(bool withViewLine)
+{
+    keyHelp.clear();
+    if (!m_Companions.empty())
+        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
+    if (withViewLine)
+        keyHelp.push_back(GetText(kHelpViewString, "Mouse: Transform view"));
+    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
+    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
+    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+}
+
+float CORVABrushEngine::ReadFloatField(const std::string& text)
+{
+    float value = 0.0f;
+    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
+}
+
+int CORVABrushEngine::ReadIntField(const std::string& text)
+{
+    int value = 0;
+    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
+}
+
+std::string CORVABrushEngine::FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
 std::string CORVABrushEngine::GetText(int id, const char* english) const
 {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
@@ -211,6 +212,18 @@ protected:
     bool IsItemEnabled(int id) const;
     std::string GetText(int id, const char* english) const;
     void SetStatus(int id, const char* english, int pane = 0);
+    void SetItemText(int id, const std::string& text);
+    std::string GetItemText(int id) const;
+    // The key help of the brush tools ("ENTER: Toggle other elements" with
+    // companions, "Mouse: Transform view" when `withViewLine`, then the
+    // diameter and operation lines) and the guidance in status pane 1.
+    void ShowBrushKeyHelp(bool withViewLine);
+    // The fields as the brush tools read and show them: "%f" (the numeric
+    // locale) and "%d", an unreadable text or "nan" (which would pass every
+    // bound unchanged) giving -1; millimetres as "%3.2f".
+    static float ReadFloatField(const std::string& text);
+    static int ReadIntField(const std::string& text);
+    static std::string FormatMm(float value);
 
 private:
     // The candidate along one ray: the first pick-mesh hit not hidden by the

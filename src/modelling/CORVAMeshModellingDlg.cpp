@@ -21,33 +21,12 @@ namespace {
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kDepthLabelString = 205;
-constexpr int kHelpViewString = 207;
-constexpr int kHelpDiameterString = 208;
 constexpr int kMmString = 218;
 constexpr int kPercentString = 219;
 constexpr int kIntensityLabelString = 220;
-constexpr int kHelpOperationString = 288;
-constexpr int kGuidanceString = 289;
 constexpr int kFinalizeString = 293;
-constexpr int kHelpCompanionsString = 294;
 constexpr int kContactCaptionString = 369;
 constexpr const char* kContactDistance = "0.2";
-
-// "%f" and "%d" as the fields read them; an unreadable text gives -1. "nan"
-// counts as unreadable: it would pass every bound unchanged.
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
 }   // namespace
 
@@ -63,18 +42,6 @@ CORVAMeshModellingDlg* CORVAMeshModellingDlg::OpenOnMesh(CObjTriMesh& mesh)
     tool->Create(TemplateId);
     tool->ShowWindow();
     return tool;
-}
-
-void CORVAMeshModellingDlg::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingDlg::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
 }
 
 void CORVAMeshModellingDlg::CheckRadio(int id)
@@ -124,13 +91,7 @@ bool CORVAMeshModellingDlg::OnInitDialog()
     m_nSavedDisplayMode = m_pResultMesh->GetDisplayMode();
     m_pResultMesh->SetDisplayMode(ShadedMode);
 
-    keyHelp.clear();
-    if (!m_Companions.empty())
-        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
-    keyHelp.push_back(GetText(kHelpViewString, "Mouse: Transform view"));
-    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
-    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+    ShowBrushKeyHelp(true);
 
     m_pDoc->UpdateAllViews(1);
     EnableItem(IdStepBack, false);
@@ -176,7 +137,7 @@ void CORVAMeshModellingDlg::OnCommand(int id, int notifyCode)
 void CORVAMeshModellingDlg::OnKillFocusRadius()
 {
     const float cell = m_VolumeModel.CellSize;
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), cell, 50.0f * cell);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), cell, 50.0f * cell);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -187,12 +148,12 @@ void CORVAMeshModellingDlg::OnKillFocusRadius()
 void CORVAMeshModellingDlg::OnKillFocusDepth()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), 0, 100);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), 0, 100);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = ReadFloat(GetItemText(IdDepthField));
+    const float value = ReadFloatField(GetItemText(IdDepthField));
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

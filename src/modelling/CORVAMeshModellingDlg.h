@@ -85,7 +85,5 @@ public:
 
 private:
     void SetMaterialMode(int mode);
-    void SetItemText(int id, const std::string& text);
-    std::string GetItemText(int id) const;
     void CheckRadio(int id);
 };

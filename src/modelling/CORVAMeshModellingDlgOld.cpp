@@ -30,31 +30,12 @@ constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kDepthLabelString = 205;
 constexpr int kThicknessLabelString = 206;
-constexpr int kHelpViewString = 207;
-constexpr int kHelpDiameterString = 208;
 constexpr int kMmString = 218;
 constexpr int kPercentString = 219;
 constexpr int kIntensityLabelString = 220;
-constexpr int kHelpOperationString = 288;
-constexpr int kGuidanceString = 289;
 constexpr int kCalculatingString = 291;
 constexpr int kFinalizeString = 293;
-constexpr int kHelpCompanionsString = 294;
 constexpr double kPickDepth = 0.1;
-
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
 float Distance(const float* a, const float* b)
 {
@@ -70,18 +51,6 @@ CORVAMeshModellingDlgOld::CORVAMeshModellingDlgOld() : CORVABrushEngine(EmptyTem
 }
 
 CORVAMeshModellingDlgOld::~CORVAMeshModellingDlgOld() = default;
-
-void CORVAMeshModellingDlgOld::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingDlgOld::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
 
 void CORVAMeshModellingDlgOld::CheckRadio(int id)
 {
@@ -167,13 +136,7 @@ bool CORVAMeshModellingDlgOld::OnInitDialog()
         thickness[i]->SetVisible(visible[i]);
     m_nActive = 0;
 
-    keyHelp.clear();
-    if (!m_Companions.empty())
-        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
-    keyHelp.push_back(GetText(kHelpViewString, "Mouse: Transform view"));
-    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
-    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+    ShowBrushKeyHelp(true);
     m_pDoc->UpdateAllViews(1);
     EnableItem(IdStepBack, false);
     EnableItem(IdStepForward, false);
@@ -221,7 +184,7 @@ void CORVAMeshModellingDlgOld::OnCommand(int id, int notifyCode)
 void CORVAMeshModellingDlgOld::OnKillFocusRadius()
 {
     const float cell = m_Volume.cellSize > 0.0f && m_Volume.GetNumVoxels() > 0 ? m_Volume.cellSize : CellSize;
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), cell, 50.0f * cell);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), cell, 50.0f * cell);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -232,12 +195,12 @@ void CORVAMeshModellingDlgOld::OnKillFocusRadius()
 void CORVAMeshModellingDlgOld::OnKillFocusDepth()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), 0, 100);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), 0, 100);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = ReadFloat(GetItemText(IdDepthField));
+    const float value = ReadFloatField(GetItemText(IdDepthField));
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

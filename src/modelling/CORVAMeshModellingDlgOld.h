@@ -117,8 +117,6 @@ protected:
 
 private:
     void SetMode(int mode);
-    void SetItemText(int id, const std::string& text);
-    std::string GetItemText(int id) const;
     void CheckRadio(int id);
     int RemeshWholeVolume();
     void HealResultMesh();

@@ -22,32 +22,12 @@ namespace {
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kDepthLabelString = 205;
-constexpr int kHelpDiameterString = 208;
 constexpr int kMmString = 218;
 constexpr int kPercentString = 219;
 constexpr int kIntensityLabelString = 220;
-constexpr int kHelpOperationString = 288;
-constexpr int kGuidanceString = 289;
 constexpr int kFinalizeString = 293;
-constexpr int kHelpCompanionsString = 294;
 constexpr int kCloseRefusedString = 393;
 constexpr int kAdjustString = 408;
-
-// "%f" and "%d" as the fields read them; an unreadable text gives -1. "nan"
-// counts as unreadable: it would pass every bound unchanged.
-float ReadFloat(const std::string& text)
-{
-    float value = 0.0f;
-    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
-}
-
-int ReadInt(const std::string& text)
-{
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : -1;
-}
-
-std::string FormatMm(float value) { return StrPrintf("%3.2f", static_cast<double>(value)); }
 
 }   // namespace
 
@@ -59,18 +39,6 @@ CORVAMeshModellingIIDlg::CORVAMeshModellingIIDlg() : CORVABrushEngine(TemplateId
 CORVAMeshModellingIIDlg::~CORVAMeshModellingIIDlg() = default;
 
 CModellingToolHost* CORVAMeshModellingIIDlg::Host() const { return dynamic_cast<CModellingToolHost*>(parentTool); }
-
-void CORVAMeshModellingIIDlg::SetItemText(int id, const std::string& text)
-{
-    if (CToolWindow* window = GetWindow())
-        window->SetItemText(id, text);
-}
-
-std::string CORVAMeshModellingIIDlg::GetItemText(int id) const
-{
-    const CToolWindow* window = GetWindow();
-    return window ? window->GetItemText(id) : std::string();
-}
 
 void CORVAMeshModellingIIDlg::CheckRadio(int id)
 {
@@ -131,12 +99,7 @@ bool CORVAMeshModellingIIDlg::OnInitDialog()
     InitialiseEngine();
     m_nActive = 0;
 
-    keyHelp.clear();
-    if (!m_Companions.empty())
-        keyHelp.push_back(GetText(kHelpCompanionsString, "ENTER: Toggle other elements"));
-    keyHelp.push_back(GetText(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
-    keyHelp.push_back(GetText(kHelpOperationString, "LMB: Perform operation"));
-    SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter", 1);
+    ShowBrushKeyHelp(false);
 
     m_pDoc->UpdateAllViews(1);
     EnableItem(IdStepBack, false);
@@ -250,7 +213,7 @@ void CORVAMeshModellingIIDlg::OnCommand(int id, int notifyCode)
 
 void CORVAMeshModellingIIDlg::OnRadiusKillFocus()
 {
-    const float value = std::clamp(ReadFloat(GetItemText(IdRadiusField)), MinRadius, MaxRadius);
+    const float value = std::clamp(ReadFloatField(GetItemText(IdRadiusField)), MinRadius, MaxRadius);
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
@@ -261,12 +224,12 @@ void CORVAMeshModellingIIDlg::OnRadiusKillFocus()
 void CORVAMeshModellingIIDlg::OnDepthKillFocus()
 {
     if (m_nMode == ModeSmooth) {
-        const int value = std::clamp(ReadInt(GetItemText(IdDepthField)), MinIntensity, MaxIntensity);
+        const int value = std::clamp(ReadIntField(GetItemText(IdDepthField)), MinIntensity, MaxIntensity);
         SetItemText(IdDepthField, StrPrintf("%d", value));
         m_nIntensity = value;
         return;
     }
-    const float value = std::max(std::min(ReadFloat(GetItemText(IdDepthField)), m_fRadius), MinDepth);
+    const float value = std::max(std::min(ReadFloatField(GetItemText(IdDepthField)), m_fRadius), MinDepth);
     SetItemText(IdDepthField, FormatMm(value));
     m_fDepth = value;
 }

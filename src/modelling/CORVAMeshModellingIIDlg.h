@@ -116,8 +116,6 @@ protected:
 private:
     CModellingToolHost* Host() const;
     void SetMaterialMode(int mode);
-    void SetItemText(int id, const std::string& text);
-    std::string GetItemText(int id) const;
     void CheckRadio(int id);
     // One umbrella pass over the region (each vertex to the mean of its
     // neighbours before the pass), with the normals of the touched triangles.

@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -129,6 +130,56 @@ void CORVAModellingCore::ClearArea()
     // Limits belong to the area they were computed for.
     m_vLimits.clear();
     m_vLimitsMinus.clear();
+}
+
+void CORVAModellingCore::FloodArea(int start, const std::function<float(const CORVAPt&)>& valueOf)
+{
+    if (!m_pWorkingMesh)
+        return;
+    ClearArea();
+    CObjTriMesh& mesh = *m_pWorkingMesh;
+    if (start < 0 || start >= mesh.GetNumTriangles())
+        return;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const float noMove[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<CORVAMeshTri*> stack;
+    std::vector<CORVAMeshTri*> neighbours;
+    CORVAMeshTri* first = &mesh.m_vTriangles[static_cast<size_t>(start)];
+    first->tag = 0;
+    m_vAreaTriangles.push_back(first);
+    stack.push_back(first);
+    while (!stack.empty()) {
+        CORVAMeshTri* tri = stack.back();
+        stack.pop_back();
+        bool anyInside = false;
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(tri->Corner(k))];
+            const float value = valueOf(v);
+            if (value < 0.0f)
+                continue;
+            anyInside = true;
+            if (v.tag == 1) {
+                v.tag = 0;
+                m_vAreaVertices.push_back(&v);
+                const size_t index = static_cast<size_t>(VertexIndex(&v));
+                m_vVertexValues[index] = value;
+                // Until a displacement, the displaced position is the vertex's own.
+                m_vDisplaced[index] = DisplacedPoint(v, noMove, 0.0f);
+            }
+        }
+        if (!anyInside)
+            continue;
+        neighbours.clear();
+        edges->GetAdjacentTriangles(mesh.GetTriangleIndex(tri), neighbours);
+        for (CORVAMeshTri* next : neighbours) {
+            if (next && next->tag == 1) {
+                next->tag = 0;
+                stack.push_back(next);
+                m_vAreaTriangles.push_back(next);
+            }
+        }
+    }
 }
 
 CORVAPt CORVAModellingCore::DisplacedPoint(const CORVAPt& point, const float* u, float length)

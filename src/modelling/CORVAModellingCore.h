@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,12 @@ protected:
     static CORVAPt DisplacedPoint(const CORVAPt& point, const float* u, float length);
     // Vertex number of an area vertex.
     int VertexIndex(const CORVAPt* vertex) const;
+    // The area of a pick: after ClearArea, the flood over edge neighbours of
+    // the working mesh from triangle `start` (nothing for an index outside
+    // the mesh) through every triangle with a corner inside. A corner is
+    // inside unless `valueOf` gives it a value below 0; its value goes to
+    // m_vVertexValues and its displaced position is its own.
+    void FloodArea(int start, const std::function<float(const CORVAPt&)>& valueOf);
     // Limits along (and, with minus, also against) the unit direction, with
     // the status text and progress of "Calculation of 3D Boundaries".
     void ComputeLimits(const float* direction, bool withMinus);

@@ -24,12 +24,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Tool = CAnaSliceObjDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 // A closed box over [0, 2] x [0, 3] x [z0, z1].
 CObjTriMesh* NewBox(float z0, float z1)

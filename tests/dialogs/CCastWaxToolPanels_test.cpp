@@ -31,12 +31,7 @@ using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Cast = CORVAMeshModellingDlg;
 using Older = CORVAMeshModellingDlgOld;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 class CastWaxToolPanels : public ::testing::Test {
 protected:

@@ -26,25 +26,10 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
+using orvena::test::FocusOut;
+using orvena::test::PanelOf;
 using orvena::ui::ControlName;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
-
-QPointer<CToolPanel> PanelOf(CInteractionDlg* tool)
-{
-    auto* window = dynamic_cast<CQtToolWindow*>(tool->GetWindow());
-    return window ? window->Panel() : nullptr;
-}
-
-void FocusOut(QWidget* w)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(w, &out);
-}
 
 void PressKey(QWidget* widget, int key)
 {

@@ -21,12 +21,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Tool = CFitDetectCylNominalDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 TEST(NominalPanel, TheSliderSetsTheThresholdAndCancelEndsTheTool)
 {

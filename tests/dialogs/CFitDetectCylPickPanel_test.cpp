@@ -25,12 +25,7 @@ using orvena::dialogs::CToolPanel;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 using Tool = CFitDetectCylPickDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 class PickPanelTest : public ::testing::Test {
 protected:

@@ -23,12 +23,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Tool = CGingivaPressureDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 TEST(GingivaPressurePanel, TheSliderAndTheFieldAdjustTheMeshAndOkKeepsIt)
 {

@@ -32,12 +32,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Tool = CKerbixAttachHandleDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 class AttachHandlePanel : public ::testing::TestWithParam<int> {
 protected:

@@ -32,16 +32,11 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 namespace cmd = orvena::document::cmd;
 using Tool = C3DModelParamsDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
 
 struct Opened {
     int mode;

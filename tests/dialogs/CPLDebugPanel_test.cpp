@@ -30,12 +30,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using F = CPLViewerFrame;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 void Leave(QLineEdit* field, const char* text)
 {

@@ -31,12 +31,7 @@ using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
 using Tool = CPLUndercutDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 TEST(PLUndercutPanel, TheControlsDriveTheDisplayAndCloseShowsTheStumpAgain)
 {

@@ -27,12 +27,7 @@ using orvena::dialogs::CPreRegPtsPanel;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 using Dlg = CPreRegPtsDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 QStringList Items(QComboBox* combo)
 {

@@ -30,13 +30,8 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
 using orvena::ui::ControlName;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
 
 void SendKey(QWidget* target, Qt::Key key, const QString& text = {})
 {

@@ -29,15 +29,10 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 namespace cmd = orvena::document::cmd;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
 
 CObjPtCloud* AddCloud(CORVADoc& doc, float x, const char* name)
 {

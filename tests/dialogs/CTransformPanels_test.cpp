@@ -30,22 +30,12 @@
 
 namespace {
 
+using orvena::test::Find;
+using orvena::test::FocusOut;
 namespace cmd = orvena::document::cmd;
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
 using orvena::ui::ControlName;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
-
-void FocusOut(QWidget* w)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(w, &out);
-}
 
 class TransformPanelsTest : public ::testing::Test {
 protected:

@@ -30,12 +30,7 @@ using orvena::dialogs::CToolPanel;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 using Tool = CUniMatchDlg;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
+using orvena::test::Find;
 
 class UniMatchPanelTest : public ::testing::Test {
 protected:

@@ -28,13 +28,8 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
 using orvena::ui::ControlName;
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
-}
 
 class VolumeToolPanelsTest : public ::testing::Test {
 protected:

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QWindow>
 
 #include <clocale>
 
 #include "dialogs/CToolPanel.h"
+#include "objects/document/CInteractionDlg.h"
 
 namespace orvena::test {
 namespace {
@@ -38,6 +41,18 @@ private:
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DialogsEnvironment);
 
 }   // namespace
+
+QPointer<orvena::dialogs::CToolPanel> PanelOf(CInteractionDlg* tool)
+{
+    auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(tool->GetWindow());
+    return window ? window->Panel() : nullptr;
+}
+
+void FocusOut(QWidget* w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &out);
+}
 
 bool WaitExposed(QWidget* w)
 {

@@ -1,18 +1,37 @@
 #pragma once
 // Shared pieces of the panel tests: the QApplication (one per test program,
 // run under xvfb-run on xcb) with the tools' panels, deferred deletion and
-// histogram window registered as at start-up, waiting for windows, and a
-// main view that is a widget as the program's views are.
+// histogram window registered as at start-up, waiting for windows, a main
+// view that is a widget as the program's views are, and the lookup of a
+// tool's panel and of its controls by id.
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
+#include "platform_qt/DialogBase.h"
 #include "support/ToolTestSupport.h"
 
+class CInteractionDlg;
+namespace orvena::dialogs {
+class CToolPanel;
+}
+
 namespace orvena::test {
+
+// The panel's control of the given id and widget class (null when none).
+template <class W>
+W* Find(QWidget* panel, int id)
+{
+    return panel->findChild<W*>(orvena::ui::ControlName(id));
+}
+// The panel of a tool's window (null without a Qt window).
+QPointer<orvena::dialogs::CToolPanel> PanelOf(CInteractionDlg* tool);
+// A focus-out event sent to the widget, as leaving a field sends it.
+void FocusOut(QWidget* w);
 
 bool WaitExposed(QWidget* w);
 // Processes events for a while (timers, deferred placement and deletion).

@@ -28,6 +28,7 @@ namespace {
 
 using orvena::dialogs::CQtToolWindow;
 using orvena::dialogs::CToolPanel;
+using orvena::test::Find;
 using orvena::test::PanelDocument;
 using orvena::ui::ControlName;
 
@@ -35,12 +36,6 @@ CToolPanel* PanelOf(CInteractionDlg* tool)
 {
     auto* window = dynamic_cast<CQtToolWindow*>(tool->GetWindow());
     return window ? window->Panel() : nullptr;
-}
-
-template <class W>
-W* Find(QWidget* panel, int id)
-{
-    return panel->findChild<W*>(ControlName(id));
 }
 
 class MeshToolPanelTest : public ::testing::Test {

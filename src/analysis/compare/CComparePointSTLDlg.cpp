@@ -11,6 +11,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "objects/CORVAObject.h"
+#include "objects/ObjectBoxes.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -337,16 +338,7 @@ void CComparePointSTLDlg::OnObjectPicked(CORVAObject* object, int pointIndex, in
     m_bPointPicked = 1;
     if (hitPoint)
         std::copy(hitPoint, hitPoint + 3, m_fPickedPosition);
-    if (object) {
-        const int kind = object->GetKind();
-        const auto it = std::find(objects.begin(), objects.end(), object);
-        if ((kind == kindPointCloud || kind == kindPtCloud || kind == kindTriMesh) && it != objects.end()) {
-            const std::vector<float>* list = m_Compare.GetDistanceList(object->GetToolIndex());
-            if (list && pointIndex >= 0 && static_cast<size_t>(pointIndex) < list->size())
-                m_strStatusText = tools::PickText(object->GetName(), pointIndex,
-                                                  (*list)[static_cast<size_t>(pointIndex)], m_fSearchRadius);
-        }
-    }
+    tools::PickedValueText(m_Compare, objects, object, pointIndex, m_fSearchRadius, m_strStatusText);
     RedrawAll();
 }
 
@@ -414,7 +406,7 @@ bool CComparePointSTLDlg::GetExtent(float& xMin, float& xMax, float& yMin, float
 {
     if (m_nActive != 1)
         return false;
-    return tools::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
+    return orvena::objects::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 void CComparePointSTLDlg::PostNcDestroy()

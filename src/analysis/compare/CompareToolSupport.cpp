@@ -88,33 +88,20 @@ std::string PickText(const std::string& name, int index, float value, float radi
                      static_cast<double>(value));
 }
 
-bool UnionOfBoxes(const std::vector<CORVAObject*>& objects, float& xMin, float& xMax, float& yMin, float& yMax,
-                  float& zMin, float& zMax)
+bool PickedValueText(const CNominalCompare& compare, const std::vector<CORVAObject*>& measured,
+                     const CORVAObject* object, int pointIndex, float radius, std::string& text)
 {
-    bool any = false;
-    for (const CORVAObject* o : objects) {
-        if (!o)
-            continue;
-        float b[6];
-        o->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-        if (!any) {
-            xMin = b[0];
-            xMax = b[1];
-            yMin = b[2];
-            yMax = b[3];
-            zMin = b[4];
-            zMax = b[5];
-            any = true;
-            continue;
-        }
-        xMin = std::min(xMin, b[0]);
-        xMax = std::max(xMax, b[1]);
-        yMin = std::min(yMin, b[2]);
-        yMax = std::max(yMax, b[3]);
-        zMin = std::min(zMin, b[4]);
-        zMax = std::max(zMax, b[5]);
-    }
-    return any;
+    if (!object)
+        return false;
+    const int kind = object->GetKind();
+    if (!(kind == kindPointCloud || kind == kindPtCloud || kind == kindTriMesh) ||
+        std::find(measured.begin(), measured.end(), object) == measured.end())
+        return false;
+    const std::vector<float>* list = compare.GetDistanceList(object->GetToolIndex());
+    if (!list || pointIndex < 0 || static_cast<size_t>(pointIndex) >= list->size())
+        return false;
+    text = PickText(object->GetName(), pointIndex, (*list)[static_cast<size_t>(pointIndex)], radius);
+    return true;
 }
 
 int MeasuredPointCount(const CORVAObject& object)

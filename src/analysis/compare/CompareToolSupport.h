@@ -1,7 +1,7 @@
 #pragma once
 // What the two compare tools (CCompareNewDlg, CComparePointSTLDlg) share:
 // the drawing of a measured object in per-value colours, the pick marker,
-// the banner text of a pick, the measured objects' box and the numeric fields
+// the banner text of a pick and the numeric fields
 // read as the tools' control tables want them. OpenGL 1.x for the drawing
 // members (a current context); user-interface thread.
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 class CORVAObject;
+class CNominalCompare;
 
 namespace orvena::analysis::comparetools {
 
@@ -25,9 +26,11 @@ void DrawPickMarker(const float position[3], float pointSize);
 // for a value without correspondence.
 std::string PickText(const std::string& name, int index, float value, float radius);
 
-// The union of the objects' bounding boxes; false for an empty list.
-bool UnionOfBoxes(const std::vector<CORVAObject*>& objects, float& xMin, float& xMax, float& yMin, float& yMax,
-                  float& zMin, float& zMax);
+// The banner text of a pick on `object` at `pointIndex`: PickText of its
+// value when the object is a cloud or mesh among `measured` and the index is
+// within its distance list. False (text untouched) otherwise.
+bool PickedValueText(const CNominalCompare& compare, const std::vector<CORVAObject*>& measured,
+                     const CORVAObject* object, int pointIndex, float radius, std::string& text);
 
 // The number of points (kind 17 pointers, kind 1 records, kind 2 vertices)
 // of a measured object; 0 for other kinds.

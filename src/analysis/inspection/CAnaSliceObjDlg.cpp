@@ -10,6 +10,7 @@
 #include "core/NumericLocale.h"
 #include "document/ToolSupport.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/ObjectBoxes.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
@@ -301,20 +302,7 @@ void CAnaSliceObjDlg::Draw()
 
 bool CAnaSliceObjDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {
-    bool any = false;
-    for (const CORVAObject* section : CurrentSections()) {
-        float b[6];
-        section->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-        if (!any) {
-            xMin = b[0], xMax = b[1], yMin = b[2], yMax = b[3], zMin = b[4], zMax = b[5];
-            any = true;
-            continue;
-        }
-        xMin = std::min(xMin, b[0]), xMax = std::max(xMax, b[1]);
-        yMin = std::min(yMin, b[2]), yMax = std::max(yMax, b[3]);
-        zMin = std::min(zMin, b[4]), zMax = std::max(zMax, b[5]);
-    }
-    return any;
+    return orvena::objects::UnionOfBoxes(CurrentSections(), xMin, xMax, yMin, yMax, zMin, zMax);
 }
 
 void CAnaSliceObjDlg::OnOK()

@@ -8,6 +8,7 @@
 #include "core/CORVAString.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/ObjectBoxes.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/COpenGLFunc.h"
@@ -232,20 +233,5 @@ bool CPrepCheckDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax
 {
     if (m_nActive != 1)
         return false;
-    bool any = false;
-    for (CORVAObject* object : objects) {
-        if (!object)
-            continue;
-        float b[6];
-        object->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-        if (!any) {
-            xMin = b[0], xMax = b[1], yMin = b[2], yMax = b[3], zMin = b[4], zMax = b[5];
-            any = true;
-            continue;
-        }
-        xMin = std::min(xMin, b[0]), xMax = std::max(xMax, b[1]);
-        yMin = std::min(yMin, b[2]), yMax = std::max(yMax, b[3]);
-        zMin = std::min(zMin, b[4]), zMax = std::max(zMax, b[5]);
-    }
-    return any;
+    return orvena::objects::UnionOfBoxes(objects, xMin, xMax, yMin, yMax, zMin, zMax);
 }

@@ -56,6 +56,7 @@ int LeadingNumber(const std::string& text)
 using orvena::document::tools::FillCandidateList;
 using orvena::document::tools::FillKindFilterCombo;
 using orvena::document::tools::SelectedItemIds;
+using orvena::document::tools::TakeKindFilter;
 using orvena::document::tools::TogglePickedItem;
 
 CBestFitDlg::CBestFitDlg() : CInteractionDlg(IDD) { pickMode = PickModeObjects; }
@@ -188,17 +189,8 @@ void CBestFitDlg::OnIgnoreHidden() { FillObjectList(); }
 
 void CBestFitDlg::OnFilterChanged()
 {
-    const CToolWindow* w = GetWindow();
-    if (!w)
-        return;
-    const int current = w->GetCurrentItem(IDC_SHOW);
-    if (current < 0)
-        return;
-    const int value = w->GetItemData(IDC_SHOW, current);
-    if (value != m_nFilter) {
-        m_nFilter = value;
+    if (TakeKindFilter(GetWindow(), IDC_SHOW, m_nFilter))
         FillObjectList();
-    }
 }
 
 void CBestFitDlg::FillFilterList()

@@ -17,6 +17,7 @@
 using orvena::document::tools::FillCandidateList;
 using orvena::document::tools::FillKindFilterCombo;
 using orvena::document::tools::SelectedItemIds;
+using orvena::document::tools::TakeKindFilter;
 using orvena::document::tools::TogglePickedItem;
 
 namespace {
@@ -141,17 +142,8 @@ void COffsetDlg::FillObjectList()
 
 void COffsetDlg::OnFilterChanged()
 {
-    const CToolWindow* w = GetWindow();
-    if (!w)
-        return;
-    const int current = w->GetCurrentItem(IDC_SHOW);
-    if (current < 0)
-        return;
-    const int category = w->GetItemData(IDC_SHOW, current);
-    if (category != m_nFilter) {
-        m_nFilter = category;
+    if (TakeKindFilter(GetWindow(), IDC_SHOW, m_nFilter))
         FillObjectList();
-    }
 }
 
 void COffsetDlg::OnObjectSelected()

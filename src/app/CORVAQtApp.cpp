@@ -72,6 +72,7 @@
 #include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
+#include "modelling/CORVAConstruct.h"
 #include "modelling/ModellingCommands.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -396,6 +397,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterSlicingTool();
     // "2D Modelling" (33118) and "3D Modelling" (33119): the modelling parameter dialog.
     modelling::RegisterModellingCommands();
+    // The section tool's plane mode builds its plane through the construction of planes.
+    modelling::InstallPlaneConstructor();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -42,6 +42,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CConstructForms.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -324,6 +325,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshMetaForm();
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
+    // The value dialogs of the primitive constructions (box, cone, quadric, sphere).
+    dialogs::RegisterConstructForms();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();

@@ -433,6 +433,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildAnaSliceObjPanel();
     case 346:
         return BuildModelParamsPanel();
+    case 278:
+        return BuildConstructPickPanel();
+    case 341:
+        return BuildConstructPlanePanel();
     default:
         return nullptr;
     }

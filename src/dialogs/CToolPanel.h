@@ -30,6 +30,7 @@
 //   429 "Move PL" (CSliderPLPanel.cpp).
 //   339 "Slicing" (CAnaSliceObjPanel.cpp).
 //   346, the modelling parameter dialog (CModelParamsPanel.cpp).
+//   278, the point collection tools, and 341 "Construct Plane" (CConstructPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -175,6 +176,9 @@ CToolPanel* BuildSliderPLPanel();
 CToolPanel* BuildAnaSliceObjPanel();
 // 346, the modelling parameter dialog (CModelParamsPanel.cpp).
 CToolPanel* BuildModelParamsPanel();
+// 278 the point and sphere-centre collection, 341 "Construct Plane" (CConstructPanels.cpp).
+CToolPanel* BuildConstructPickPanel();
+CToolPanel* BuildConstructPlanePanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

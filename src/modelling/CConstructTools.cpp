@@ -133,7 +133,7 @@ void CConstructSphereCenterCldDlg::OnObjectPicked(CORVAObject* object, int point
     float c[3];
     static_cast<const CObjSphere*>(object)->GetCenter(c[0], c[1], c[2]);
     m_pPicked->AddPoint(PlainPoint(c));
-    m_pSphere = object;
+    m_nSphereId = object->GetId();
     m_strName = object->GetName();
     m_strBanner = StrPrintf(BannerFormat, m_strName.c_str(), static_cast<double>(c[0]), static_cast<double>(c[1]),
                             static_cast<double>(c[2]));
@@ -141,8 +141,9 @@ void CConstructSphereCenterCldDlg::OnObjectPicked(CORVAObject* object, int point
 
 void CConstructSphereCenterCldDlg::Draw()
 {
-    if (m_pPicked->GetNumPoints() > 0 && m_pSphere && m_pDoc && m_pDoc->m_Objects.FindById(m_pSphere->GetId()))
-        m_pSphere->Draw(7, 0);
+    CORVAObject* sphere = m_nSphereId >= 0 && m_pDoc ? m_pDoc->m_Objects.FindById(m_nSphereId) : nullptr;
+    if (m_pPicked->GetNumPoints() > 0 && sphere)
+        sphere->Draw(7, 0);
     DrawPoints();
 }
 

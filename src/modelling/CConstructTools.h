@@ -76,7 +76,8 @@ public:
     void OnOK() override;
 
 private:
-    CORVAObject* m_pSphere = nullptr;
+    // The sphere picked last, looked up by id when drawn (-1: none).
+    int m_nSphereId = -1;
 };
 
 class CConstructPlaneDlg : public CInteractionDlg {

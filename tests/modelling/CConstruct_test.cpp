@@ -350,6 +350,13 @@ TEST_F(ConstructTest, ListConstructions)
     ASSERT_EQ(cloud->GetNumPoints(), 2);
     EXPECT_EQ(cloud->m_vPoints[1].x, 4.0f);
     EXPECT_NE(td.doc.m_Objects.FindById(mesh->GetId()), nullptr);
+    // An empty list has no last object to name the cloud: nothing is made.
+    const size_t count = Objects().size();
+    construct.ConstructCircleCenterCloud({});
+    EXPECT_EQ(Objects().size(), count);
+    std::string cloudLabel;
+    td.doc.m_Undo.GetLabel(cloudLabel);
+    EXPECT_EQ(cloudLabel, "Circle Center Cloud");
 
     // The axis runs from base to top whichever radius is larger.
     auto* cone = new CObjCone(0);

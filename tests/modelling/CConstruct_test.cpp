@@ -29,6 +29,7 @@
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/DialogModel.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -470,6 +471,43 @@ TEST_F(ConstructTest, SphereCentresIgnoreOtherObjects)
     std::string label;
     td.doc.m_Undo.GetLabel(label);
     EXPECT_EQ(label, "Sphere Center Cloud");
+}
+
+TEST_F(ConstructTest, OverlaysDrawThePickedPointsAndTheCentreMarkerInRed)
+{
+    orvena::test::GLContext gl(64, 64);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    CORVAObject* mesh = Add(new CObjTriMesh, "mesh");
+    const float hit[3] = {5.0f, 5.0f, 0.0f};
+    const auto red = [&](int x, int y) {
+        const std::array<uint8_t, 4> p = gl.ReadPixel(x, y);
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    // Pixel (48, 48) shows world (5, 5) of the square [-10, 10]².
+    auto* pick = new CConstructPickPtsDlg;
+    pick->Create(CConstructPickPtsDlg::IDD);
+    gl.SetupOrtho(-10, 10, -10, 10);
+    pick->Draw();
+    EXPECT_FALSE(red(48, 48));
+    pick->OnObjectPicked(mesh, -1, 0, hit, 0);
+    gl.SetupOrtho(-10, 10, -10, 10);
+    pick->Draw();
+    EXPECT_TRUE(red(48, 48));
+    pick->OnCancel();
+
+    Add(BoxCloud({0, 0, 0}, {1, 1, 1}), "cloud");
+    auto* plane = new CConstructPlaneDlg;
+    plane->Create(CConstructPlaneDlg::IDD);
+    gl.SetupOrtho(-10, 10, -10, 10);
+    plane->Draw();
+    EXPECT_FALSE(red(48, 48));
+    plane->OnPick();
+    plane->OnObjectPicked(Last(), -1, -1, hit, 0);
+    gl.SetupOrtho(-10, 10, -10, 10);
+    plane->Draw();
+    EXPECT_TRUE(red(48, 48));
+    plane->OnCancel();
 }
 
 // ---- the plane dialog --------------------------------------------------------------------

@@ -61,6 +61,7 @@ public:
     void SetModellingMode3D() { m_nModellingMode = 2; }
     void ClearModellingMode() { m_nModellingMode = 0; }
     int GetModellingMode() const { return m_nModellingMode; }
+    void SetModellingMode(int mode) override { m_nModellingMode = mode; }
     CORVAViewWidget* GetMainView() const { return m_pMainView; }
     // The side views, or null while they are hidden.
     CORVAViewWidget* GetUpperSideView() const;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <system_error>
 
+#include "analysis/compare/CompareCommands.h"
 #include "analysis/curves/CurvatureCommands.h"
 #include "analysis/curves/CurveToolCommands.h"
 #include "analysis/curves/EdgePathFinderRegistration.h"
@@ -75,6 +76,8 @@
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/CORVAConstruct.h"
 #include "modelling/ModellingCommands.h"
+#include "modelling/ModellingDialogs.h"
+#include "modelling/WaxToolCommands.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -400,6 +403,14 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterSlicingTool();
     // "2D Modelling" (33118) and "3D Modelling" (33119): the modelling parameter dialog.
     modelling::RegisterModellingCommands();
+    // The document's value display ("Brightness") is the per-point value display.
+    analysis::RegisterValueDisplay();
+    // The cast wax-layer tool (33648, 33691) and the voxel subsystem's entry to it.
+    modelling::RegisterWaxToolDispatch();
+    // "Compare With Nominal" (32919).
+    analysis::RegisterCompareCommands();
+    // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
+    modelling::RegisterModellingDialogs();
     // The section tool's plane mode builds its plane through the construction of planes.
     modelling::InstallPlaneConstructor();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

@@ -246,6 +246,11 @@ public:
     int32_t m_nSharedToolState = 0;
     // 1 while the material thickness tool is open.
     int32_t m_nMaterialThickness = 0;
+    // The cast wax-layer tool's radius, depth and intensity of its last OK,
+    // read at its next start while "Remember Dimensions" is on (0 until then).
+    float m_fWaxToolRadius = 0.0f;
+    float m_fWaxToolDepth = 0.0f;
+    float m_fWaxToolIntensity = 0.0f;
     // The eight values of the selected library material: material thickness,
     // edge thickness, spacer, inner bead thickness, inner bead height, and the
     // hole area's inner diameter, outer diameter and distance.

@@ -73,9 +73,10 @@
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,
 //   restored by ~CORVAQtApp. Empty: the file dialogs start where the platform chooses, and no folder or
 //   recent file is remembered.
-// - "Value display": orvena::document::SetValueDisplayHook (document/DocumentHooks.h). No library
-//   fills it (meant for the per-point value display dialog); tests install stand-ins. Empty:
-//   CORVADoc::ShowBrightness sets the tags and opens nothing.
+// - "Value display": orvena::document::SetValueDisplayHook (document/DocumentHooks.h). Filled by
+//   orvena::analysis::RegisterValueDisplay (analysis/curves/CurvatureCommands.h, called by
+//   CORVAQtApp::InitInstance) with the per-point value display CDisplayConfValDlg; tests install the same
+//   or stand-ins. Empty: CORVADoc::ShowBrightness sets the tags and opens nothing.
 // - "Open Order dialog": CCastOpenOrderDlg::SetRunner (document/CCastOpenOrderDlg.h). Filled by
 //   orvena::app::InstallOrderIO with the window CCastOpenOrderPanel (app/CCastOpenOrderPanel.h);
 //   tests install scripted runners. Empty: the dialog ends with Cancel at once, so Open Order
@@ -137,11 +138,7 @@
 //   CORVAQtApp::InitInstance.
 // - "Commands 33200, 33201" (the inlay detection on radial sections, debug view and plain run): bound by
 //   orvena::analysis::RegisterPrepLineDispatch.
-// - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
-//   library fills it (meant for the curvature colour map and the per-point value display); tests
-//   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)
-//   compute their values and open nothing.
-// - "Command 33314", "Command 32989": bound by orvena::analysis::RegisterCurvatureCommands.
+// - "Command 33314", "Command 32989", "Command 32959": bound by orvena::analysis::RegisterCurvatureCommands.
 // - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/curves/CPreplineDlg.h), one slot per curve
 //   type. Types 17 and 18 (the tray wizard's retention and hole areas) are filled by
 //   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/core/CCastRetentionAreaDlg.h, called by
@@ -159,8 +156,9 @@
 //   of the tool reports "curvature calculation failed".
 //
 // volume
-// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library
-//   fills it (meant for the wax-layer modelling tool); tests install stand-ins. Empty: OpenModellingTool
+// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). Filled by
+//   orvena::modelling::RegisterWaxToolDispatch (modelling/WaxToolCommands.h, called by CORVAQtApp::InitInstance)
+//   with the cast wax-layer tool, which also binds "Command 33648" and "Command 33691". Empty: OpenModellingTool
 //   makes its checks and shows their messages, then opens nothing.
 // - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/booleans/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.

@@ -21,6 +21,12 @@
 
 #include <algorithm>
 
+#include "analysis/compare/CCompareNewDlg.h"
+#include "analysis/compare/CComparePointSTLDlg.h"
+#include "analysis/curves/CCurvPlot2Dlg.h"
+#include "analysis/curves/CCurvPlotDlg.h"
+#include "analysis/curves/CCurvaturePlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CPreplineDlg.h"
 #include "analysis/curves/CSliderPLDlg.h"
 #include "analysis/inspection/CAnaSliceObjDlg.h"
@@ -29,6 +35,8 @@
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
 #include "document/CGingivaPressureDlg.h"
+#include "modelling/C2DModellingDlg.h"
+#include "modelling/C3DModellingDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -433,6 +441,22 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildAnaSliceObjPanel();
     case 346:
         return BuildModelParamsPanel();
+    case CDisplayConfValDlg::IDD:
+        return BuildDisplayConfValPanel();
+    case CCurvaturePlotDlg::IDD:
+        return BuildCurvaturePlotPanel();
+    case CCurvPlotDlg::IDD:
+        return BuildCurvPlotPanel();
+    case CCurvPlot2Dlg::IDD:
+        return BuildCurvPlot2Panel();
+    case CCompareNewDlg::IDD:
+        return BuildCompareNewPanel();
+    case CComparePointSTLDlg::IDD:
+        return BuildComparePointSTLPanel();
+    case C2DModellingDlg::TemplateId:
+        return BuildModelling2DPanel();
+    case C3DModellingDlg::TemplateId:
+        return BuildModelling3DPanel();
     case 278:
         return BuildConstructPickPanel();
     case 341:
@@ -519,6 +543,12 @@ void CQtToolWindow::DockBottomLeft(CORVAView* view, int margin)
         m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::BottomLeft, margin);
 }
 
+void CQtToolWindow::DockTopLeft(CORVAView* view)
+{
+    if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
+        m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::TopLeft);
+}
+
 int CQtToolWindow::GetWindowHeight() const { return m_pPanel ? m_pPanel->FullHeight() : 0; }
 
 void CQtToolWindow::SetWindowHeight(int height)
@@ -562,6 +592,22 @@ bool CQtToolWindow::IsControlEnabled(int id) const
 {
     const QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr;
     return w ? w->isEnabled() : true;
+}
+
+void CQtToolWindow::ShowControl(int id, bool show)
+{
+    if (!m_pPanel)
+        return;
+    m_pPanel->ShowControl(id, show);
+    if (QLayout* layout = m_pPanel->layout())
+        layout->activate();
+    m_pPanel->adjustSize();
+}
+
+bool CQtToolWindow::IsControlShown(int id) const
+{
+    const QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr;
+    return w ? !w->isHidden() : true;
 }
 
 void CQtToolWindow::SetItemToolTip(int id, const std::string& text)

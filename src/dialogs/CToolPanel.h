@@ -30,6 +30,10 @@
 //   429 "Move PL" (CSliderPLPanel.cpp).
 //   339 "Slicing" (CAnaSliceObjPanel.cpp).
 //   346, the modelling parameter dialog (CModelParamsPanel.cpp).
+//   367 "Display Confidence Values", 401 "Curvatures", 279 "Curvature Plot I" and 299 "Curvature Plot II"
+//   (CValueDisplayPanels.cpp).
+//   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
+//   348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 //   278, the point collection tools, and 341 "Construct Plane" (CConstructPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
@@ -176,6 +180,17 @@ CToolPanel* BuildSliderPLPanel();
 CToolPanel* BuildAnaSliceObjPanel();
 // 346, the modelling parameter dialog (CModelParamsPanel.cpp).
 CToolPanel* BuildModelParamsPanel();
+// The per-point value display and the curvature colour maps (CValueDisplayPanels.cpp): 367, 401, 279, 299.
+CToolPanel* BuildDisplayConfValPanel();
+CToolPanel* BuildCurvaturePlotPanel();
+CToolPanel* BuildCurvPlotPanel();
+CToolPanel* BuildCurvPlot2Panel();
+// 438 and 222 "Compare With Nominal", the compare tools (CCompareToolPanels.cpp).
+CToolPanel* BuildCompareNewPanel();
+CToolPanel* BuildComparePointSTLPanel();
+// 348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
+CToolPanel* BuildModelling2DPanel();
+CToolPanel* BuildModelling3DPanel();
 // 278 the point and sphere-centre collection, 341 "Construct Plane" (CConstructPanels.cpp).
 CToolPanel* BuildConstructPickPanel();
 CToolPanel* BuildConstructPlanePanel();
@@ -196,6 +211,7 @@ public:
     std::string GetCaption() const override;
     void DockTopRight(CORVAView* view) override;
     void DockBottomLeft(CORVAView* view, int margin) override;
+    void DockTopLeft(CORVAView* view) override;
     int GetWindowHeight() const override;
     void SetWindowHeight(int height) override;
     int GetControlTop(int id) const override;
@@ -206,6 +222,8 @@ public:
     int GetCheck(int id) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void ShowControl(int id, bool show) override;
+    bool IsControlShown(int id) const override;
     void SetItemToolTip(int id, const std::string& text) override;
     std::string GetItemToolTip(int id) const override;
     void ScrollToEnd(int id) override;

@@ -1,6 +1,7 @@
 // The panel of template 495 "Alter Wax Layer", the wax-layer tool's own
-// window: radius and depth fields with their labels, the three modes, the
-// history arrows, OK and Cancel. In the tray wizard it stays hidden (the
+// window: radius and depth fields with their labels, the cast tool's
+// contact-distance row, the modes (the older tool's "Thickness" among them),
+// the history arrows, OK and Cancel. In the tray wizard it stays hidden (the
 // wizard shows its own panel); wherever it is shown, Return and I belong to
 // the tool and never press OK.
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "dialogs/CToolPanel.h"
+#include "modelling/CORVAMeshModellingDlg.h"
 #include "modelling/CORVAMeshModellingIIDlg.h"
 #include "objects/document/CORVAView.h"
 
@@ -67,6 +69,7 @@ void InstallWheelToView(CToolPanel* panel)
 CToolPanel* BuildWaxLayerPanel()
 {
     using Tool = CORVAMeshModellingIIDlg;
+    using CastTool = CORVAMeshModellingDlg;
     auto* p = CToolPanel::Create(Tool::TemplateId, WaxText("Alter Wax Layer"));
     QGridLayout* grid = p->Grid();
     const auto label = [p, grid](int id, const char* text, int row, int column) {
@@ -87,10 +90,15 @@ CToolPanel* BuildWaxLayerPanel()
     label(Tool::IdValueLabel, "Depth:", 1, 0);
     field(Tool::IdDepthField, 1);
     label(Tool::IdUnitLabel, "mm", 1, 2);
-    int row = 2;
+    // The cast tool's contact distance, one row below the depth; the tools
+    // without contact points hide it.
+    label(CastTool::IdContactLabel, "Contact Distance:", 2, 0);
+    field(CastTool::IdContactField, 2);
+    label(CastTool::IdContactUnit, "mm", 2, 2);
+    int row = 3;
     for (const auto& [id, text] :
          {std::pair{Tool::IdAddMaterial, "Add Material"}, std::pair{Tool::IdRemoveMaterial, "Remove Material"},
-          std::pair{Tool::IdSmoothing, "Smoothing"}}) {
+          std::pair{Tool::IdSmoothing, "Smoothing"}, std::pair{CastTool::IdThickness, "Thickness"}}) {
         auto* radio = new QRadioButton(WaxText(text), p);
         grid->addWidget(radio, row++, 0, 1, 3);
         p->AddToolControl(id, radio);
@@ -108,7 +116,8 @@ CToolPanel* BuildWaxLayerPanel()
     button(Tool::IdCancel, "Cancel", row, 1, 2);
     InstallWheelToView(p);
     p->SetKeyFilter([p](int key) {
-        auto* tool = dynamic_cast<Tool*>(p->Tool());
+        // Every wax-layer tool on this template keeps its keys (the brush engine's).
+        auto* tool = dynamic_cast<CORVABrushEngine*>(p->Tool());
         const bool handled = tool && tool->PreTranslateKey(key);
         return handled || key == Tool::KeyReturn;
     });

@@ -358,5 +358,17 @@ constexpr int VoxelInfo = 33231;
 // modelling tool. Dispatcher only.
 constexpr int Start2DModelling = 33118;
 constexpr int Start3DModelling = 33119;
+// "Curvature Plot" on an indexed point cloud (Curvature Plot I). Dispatcher
+// only.
+constexpr int CurvaturePlotCloud = 32959;
+// The cast wax-layer tool: finishing the first selected cast object, and
+// "Edit Contact Points" ("Edits contact points with adjacent teeth").
+// Dispatcher only.
+constexpr int FinalizeCastObject = 33648;
+constexpr int EditContactPoints = 33691;
+// "Compare With Nominal": the selection as measured objects, the nominal
+// objects chosen in a second round ("Select Nominal Surfaces"), the search
+// radius asked, then the compare tool. Dispatcher only.
+constexpr int CompareWithNominal = 32919;
 
 }   // namespace orvena::document::cmd

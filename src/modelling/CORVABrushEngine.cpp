@@ -525,16 +525,25 @@ void CORVABrushEngine::BeginSelection()
     }
 }
 
+const std::vector<int32_t>& CORVABrushEngine::FloodDiscTriangles()
+{
+    m_Visited.clear();
+    if (!m_pPickMesh || m_BrushPoint.tag < 0)
+        return m_Visited;
+    BrushFrame(m_SelR, m_SelT);
+    m_bSelSwept = false;
+    BeginSelection();
+    FloodBrushTriangles(false);
+    return m_Visited;
+}
+
 void CORVABrushEngine::SelectSmoothingVertices(std::vector<int32_t>& region)
 {
     region.clear();
     if (!m_pPickMesh || m_BrushPoint.tag < 0)
         return;
-    BrushFrame(m_SelR, m_SelT);
-    m_bSelSwept = false;
-    BeginSelection();
+    FloodDiscTriangles();
     const size_t nP = m_pPickMesh->m_vPoints.size();
-    FloodBrushTriangles(false);
     const float* d = Normal(m_BrushPoint);
     // 1 marked, 2 listed in the region.
     std::vector<int8_t> marked(nP, 0);

@@ -64,7 +64,8 @@ public:
     ~CORVABrushEngine() override;
 
     BrushGeneration GetGeneration() const { return m_Generation; }
-    float GetMovementThreshold() const { return m_Generation == BrushGeneration::I ? 0.6f : 0.3f; }
+    // The least brush movement that counts as a move (mm).
+    virtual float GetMovementThreshold() const { return m_Generation == BrushGeneration::I ? 0.6f : 0.3f; }
 
     // ---- the views' protocol ----
     void OnMouseMove(int x, int y, int flags) override;
@@ -89,9 +90,9 @@ public:
     // triangle (zero when they cancel or there are none).
     void ComputeBrushAxis(int triangle, float* axis) const;
     // One application at the brush position; 1 when nothing was selected.
-    int ApplyBrush();
+    virtual int ApplyBrush();
     // Generation I: the vertices under the brush disc, without the rim.
-    void SelectSmoothingVertices(std::vector<int32_t>& region);
+    virtual void SelectSmoothingVertices(std::vector<int32_t>& region);
     // Generation II: the vertices under the brush swept from the previous
     // centre to the current one.
     void SelectSweptVertices(std::vector<int32_t>& region);
@@ -162,6 +163,9 @@ protected:
 
     // Template, pick mesh, history slot 0, companions hidden, "MinWallThicknessDone" shown.
     void InitialiseEngine();
+    // The pick-mesh triangles the disc flood reaches from the brush triangle
+    // (all three vertices inside the brush disc), in the order visited.
+    const std::vector<int32_t>& FloodDiscTriangles();
     void RestoreCompanionObjects();
     void StopHoverTimer();
     void RedrawView();

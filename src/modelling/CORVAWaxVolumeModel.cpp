@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/CORVAApp.h"
@@ -290,7 +291,8 @@ int CORVAWaxVolumeModel::SubtractKeepOutObjects()
     std::unique_ptr<CObjTriMesh> contactOffset;
     if (m_bContactMode && fixed) {
         float d = 0.0f;
-        if (std::sscanf(m_strContactDistance.c_str(), "%f", &d) == 1 && d > kContactMinimum) {
+        // "inf" reads as a number but is no distance: like an unreadable text.
+        if (std::sscanf(m_strContactDistance.c_str(), "%f", &d) == 1 && std::isfinite(d) && d > kContactMinimum) {
             auto offset = std::make_unique<CObjTriMesh>();
             const std::vector<float> offsets(static_cast<size_t>(fixed->GetNumPoints()), -d);
             CORVAOffsetParallel parallel;

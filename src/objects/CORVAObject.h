@@ -105,6 +105,11 @@ public:
     // stored in files.
     int32_t GetSourceIndex() const { return m_nSourceIndex; }
     void SetSourceIndex(int32_t index) { m_nSourceIndex = index; }
+    // A field for the tool that works on the object (0 by default; no
+    // meaning of its own): the compare tools keep each measured object's
+    // position in their list there. Not copied, not stored in files.
+    int32_t GetToolIndex() const { return m_nToolIndex; }
+    void SetToolIndex(int32_t index) { m_nToolIndex = index; }
     void GetBoundingBox(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin, float& zmax) const;
     float GetPointSize() const { return m_fPointSize; }
     void SetPointSize(float size) { m_fPointSize = size; }
@@ -191,6 +196,7 @@ public:
     int32_t m_nScanGridSize = -1;
     int32_t m_nObjectTag = -1;
     int32_t m_nSourceIndex = -1;
+    int32_t m_nToolIndex = 0;
     uint8_t m_bPickOnlyWhenVisible = 0;
     uint8_t m_bVertexColors = 0;
     // 1 while a tool owns the object: searches skip it, the views do not draw it.

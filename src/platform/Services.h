@@ -130,6 +130,15 @@ public:
         (void)color;
         return false;
     }
+    // Asks the desktop to show a local file with the program it associates
+    // with the file's type (a web page in the browser), as a file URL, never
+    // through a command line. True when the desktop took the request.
+    // Headless: nothing is opened.
+    virtual bool OpenFileUrl(const std::filesystem::path& file)
+    {
+        (void)file;
+        return false;
+    }
 };
 
 // ---- status bar, progress, wait cursor -------------------------------------

@@ -628,6 +628,8 @@ void DialogBase::Redock()
     const QSize outer = frameGeometry().size();
     if (m_dock == Dock::TopRight)
         move(view.x() + view.width() - outer.width(), view.y() - 1);
+    else if (m_dock == Dock::TopLeft)
+        move(view.x(), view.y());
     else {
         move(view.x() + m_dockMargin, view.y() + view.height() - outer.height() - m_dockMargin);
         // What the view draws along its bottom keeps clear of the dialog.

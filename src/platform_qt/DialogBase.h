@@ -188,11 +188,12 @@ public:
     virtual void PostNcDestroy() {}
 
     // ---- placement ----
-    enum class Dock { None, TopRight, BottomLeft };
+    enum class Dock { None, TopRight, BottomLeft, TopLeft };
     // Keeps the dialog at a corner of the view, in screen coordinates: top
     // right puts its right edge on the view's right edge and its top one pixel
     // above the view's top; bottom left puts it `margin` pixels inside the
-    // view's bottom-left corner.
+    // view's bottom-left corner; top left puts its top-left corner on the
+    // view's.
     void DockTo(QWidget* view, Dock dock = Dock::TopRight, int margin = 0);
     void Redock();
     QWidget* DockView() const { return m_dockView; }

@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 
 #include "platform_qt/CChooseObjDlg.h"
 #include "platform_qt/CORVAColorDlg.h"
@@ -253,6 +255,12 @@ bool QtUi::ChooseColor(uint32_t& color)
         color = ColorWord(dialog.selectedColor());
         return true;
     });
+}
+
+bool QtUi::OpenFileUrl(const std::filesystem::path& file)
+{
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    return OnGuiThread([&] { return QDesktopServices::openUrl(url); });
 }
 
 }   // namespace orvena::platform

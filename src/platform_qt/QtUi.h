@@ -42,6 +42,8 @@ public:
     bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
     // Qt's own colour dialog; colour words are 0x00BBGGRR.
     bool ChooseColor(uint32_t& color) override;
+    // QDesktopServices::openUrl of the file's URL.
+    bool OpenFileUrl(const std::filesystem::path& file) override;
 
     static uint32_t ColorWord(const QColor& color);
     static QColor FromColorWord(uint32_t color);

@@ -76,7 +76,7 @@ TEST(Inspection, ThreePicksAndTheBestFitBringAMovedScanBackOntoTheJaw)
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     const auto button = [panel](int id) { return panel->findChild<QAbstractButton*>(orvena::ui::ControlName(id)); };
-    EXPECT_FALSE(button(Tool::IDC_COMPARE)->isEnabled());
+    EXPECT_TRUE(button(Tool::IDC_COMPARE)->isEnabled());
 
     button(Tool::IDC_PRE_REGISTRATION)->click();
     const size_t n = unmoved.size();

@@ -98,7 +98,8 @@ TEST_F(RegistrationPanelsTest, InspectionPanelKeysActOnThePickingOnly)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->windowTitle().toStdString(), "Inspection");
     auto* start = Find<QAbstractButton>(panel, Tool::IDC_PRE_REGISTRATION);
-    EXPECT_FALSE(Find<QAbstractButton>(panel, Tool::IDC_COMPARE)->isEnabled());
+    auto* compare = Find<QAbstractButton>(panel, Tool::IDC_COMPARE);
+    EXPECT_TRUE(compare->isEnabled());
     struct Step {
         int key;   // 0: click "Pre-Registration"
         int state;
@@ -114,6 +115,7 @@ TEST_F(RegistrationPanelsTest, InspectionPanelKeysActOnThePickingOnly)
         ASSERT_EQ(tools.views.Current(), tool) << s.key;
         EXPECT_EQ(tool->GetPickState(), s.state) << s.key;
         EXPECT_EQ(start->isEnabled(), s.state == 0) << s.key;
+        EXPECT_EQ(compare->isEnabled(), s.state == 0) << s.key;
     }
     tool->DestroyWindow();
     EXPECT_EQ(tools.views.Current(), nullptr);

@@ -77,7 +77,16 @@ public:
         return consumeWheel;
     }
     int OnMouseWheelModel(int) override { return takeWheelModel; }
+    int ClaimedDragButtons() const override { return claimed; }
+    void OnDragBegin(int x, int y) override { log.push_back("l-begin " + Where(x, y)); }
+    void OnDragMove(int x, int y, int) override { log.push_back("l-move " + Where(x, y)); }
+    void OnDragEnd(int x, int y) override { log.push_back("l-end " + Where(x, y)); }
+    void OnDrag2Begin(int x, int y) override { log.push_back("r-begin " + Where(x, y)); }
+    void OnDrag2Move(int x, int y, int) override { log.push_back("r-move " + Where(x, y)); }
+    void OnDrag2End(int x, int y) override { log.push_back("r-end " + Where(x, y)); }
+    static std::string Where(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
+    int claimed = 0;
     bool allowDrag = true;
     bool consumeWheel = false;
     int takeWheelModel = 0;
@@ -157,6 +166,96 @@ TEST_F(ViewInput, DragsNavigateByModeAndTheLeftButtonNever)
         view.OnLButtonUp(0, 0, 0);
         view.OnMouseMove(0, 0, 0);
     }
+}
+
+// The drag slots the element hears, in order, for one press, move and release.
+std::vector<std::string> DragSlots(const std::vector<std::string>& log)
+{
+    std::vector<std::string> slots;
+    for (const std::string& entry : log)
+        if (entry.compare(0, 2, "l-") == 0 || entry.compare(0, 2, "r-") == 0)
+            slots.push_back(entry);
+    return slots;
+}
+
+TEST_F(ViewInput, ClaimedDragsGoToTheElementInModesFourAndFiveWithoutShift)
+{
+    const unsigned R = CORVAView::MK_RBUTTON, L = CORVAView::MK_LBUTTON, S = CORVAView::MK_SHIFT;
+    const int cl = MouseKeyLeft, cr = MouseKeyRight;
+    const std::vector<std::string> none;
+    const std::vector<std::string> right = {"r-begin 50,50", "r-move 70,59", "r-end 70,59"};
+    const std::vector<std::string> left = {"l-begin 50,50", "l-move 70,59", "l-end 70,59"};
+    struct Row {
+        int interactionMode;
+        int claimed;
+        unsigned flags;
+        std::vector<std::string> slots;
+        bool turns;   // the camera moved
+    };
+    const Row rows[] = {
+        {4, cr, R, right, false},
+        {5, cr, R, right, false},
+        {5, cl | cr, R, right, false},
+        {4, cr, R | S, none, true},   // Shift: the view turns
+        {5, cl | cr, L | S, none, false},
+        {4, cl, R, none, true},   // only the left claimed: the right turns
+        {5, cl, L, left, false},
+        {4, cl | cr, L, left, false},
+        {0, cr, R, none, true},
+        {2, cr, R, none, true},   // other modes never hand drags over
+        {1, cl | cr, L, none, false},
+        {3, cr, R, none, false},
+        {4, 0, R, none, true},   // the base claims nothing
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << "interaction " << row.interactionMode << " claimed " << row.claimed << " flags " << row.flags);
+        view.GetOpenGL().SetOrientationXY();
+        view.GetOpenGL().FitToDocument(&doc, nullptr);
+        view.SetInteractionMode(row.interactionMode);
+        element.claimed = row.claimed;
+        element.log.clear();
+        const Camera before = Snapshot(view);
+        Drag(row.flags, 20, 9);
+        if (row.flags & R)
+            view.OnRButtonUp(70, 59, row.flags & ~R);
+        else
+            view.OnLButtonUp(70, 59, row.flags & ~L);
+        EXPECT_EQ(DragSlots(element.log), row.slots);
+        EXPECT_EQ(!Same(before, Snapshot(view)), row.turns);
+        EXPECT_EQ(view.GetClaimedDrag(), 0);
+        view.OnMouseMove(0, 0, 0);
+    }
+}
+
+TEST_F(ViewInput, AClaimedDragKeepsItsOwnerUntilItEnds)
+{
+    view.SetInteractionMode(4);
+    element.claimed = MouseKeyRight;
+    const unsigned R = CORVAView::MK_RBUTTON;
+    // Shift pressed during the drag changes nothing: the press decided.
+    view.OnRButtonDown(10, 10, R);
+    view.OnMouseMove(12, 10, R | CORVAView::MK_SHIFT);
+    // A move without the button (its release went elsewhere) ends the drag there.
+    view.OnMouseMove(14, 10, 0);
+    view.OnMouseMove(16, 10, R);
+    view.OnRButtonUp(16, 10, 0);
+    EXPECT_EQ(DragSlots(element.log), (std::vector<std::string>{"r-begin 10,10", "r-move 12,10", "r-end 14,10"}));
+
+    // Ending the interaction mode or changing the element drops a running drag.
+    element.log.clear();
+    view.OnRButtonDown(10, 10, R);
+    view.EndInteractionMode(false);
+    view.OnRButtonUp(10, 10, 0);
+    view.SetInteractionMode(5);
+    view.OnRButtonDown(10, 10, R);
+    LoggingElement other;
+    view.SetInteractionElement(&other);
+    view.OnMouseMove(20, 10, R);
+    view.OnRButtonUp(20, 10, 0);
+    EXPECT_EQ(DragSlots(element.log), (std::vector<std::string>{"r-begin 10,10", "r-begin 10,10"}));
+    EXPECT_TRUE(DragSlots(other.log).empty());
+    view.SetInteractionElement(&element);
 }
 
 TEST_F(ViewInput, RightDragRotatesByTheNavigationModesAxis)

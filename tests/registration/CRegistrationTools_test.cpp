@@ -481,7 +481,7 @@ TEST_F(RegistrationToolsTest, InspectionBringsAScanMovedFarBackOntoTheJaw)
     MovedScan m = AddMovedScan(td.doc);
     auto* tool = Command<CInspectionMetaDlg>(cmd::Inspection, {m.scan});
     ASSERT_NE(tool, nullptr);
-    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(CInspectionMetaDlg::IDC_COMPARE));
+    EXPECT_TRUE(tool->GetWindow()->IsControlEnabled(CInspectionMetaDlg::IDC_COMPARE));
     const size_t n = m.unmoved.size();
     PickPairs(*tool, m, {n / 7, n / 2, (5 * n) / 6});
     EXPECT_EQ(tool->GetPickState(), CInspectionMetaDlg::NotPicking);
@@ -581,7 +581,7 @@ TEST_F(RegistrationToolsTest, InspectionKeysNeverCloseTheTool)
         ASSERT_EQ(td.views.Current(), tool) << s.what;
         EXPECT_EQ(tool->GetPickState(), s.expectedState) << s.what;
         EXPECT_EQ(w->IsControlEnabled(CInspectionMetaDlg::IDC_BEST_FIT), s.buttons) << s.what;
-        EXPECT_FALSE(w->IsControlEnabled(CInspectionMetaDlg::IDC_COMPARE));
+        EXPECT_EQ(w->IsControlEnabled(CInspectionMetaDlg::IDC_COMPARE), s.buttons) << s.what;
     }
     // Escape kept the picks; a new start discards them.
     EXPECT_EQ(tool->GetMeasuredPicks().GetNumPoints(), 0);

@@ -9,12 +9,12 @@
 #include <numbers>
 #include <utility>
 
+#include "analysis/curves/CCurvaturePlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CSpiderCurvatureDlg.h"
-#include "analysis/curves/CurvatureDisplays.h"
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "core/Hooks.h"
 #include "core/Lapack.h"
 #include "core/SymmetricEigen3.h"
 #include "core/Vec3.h"
@@ -860,10 +860,11 @@ void CORVACurvatures::PlotCurvature(const std::vector<CORVAObject*>& selection)
         ScopedStatusText status(m_pApp, "Calculating curvature...");
         ComputeAllSectionCurvatures(*mesh, dialog.m_nSections, dialog.m_fLength, records);
     }
-    if (auto* displays = orvena::analysis::GetCurvatureDisplays())
-        displays->ShowCurvaturePlot(selection, std::move(records));
-    else
-        orvena::hooks::ReportNotInstalled("Curvature displays");
+    auto* plot = new CCurvaturePlotDlg;
+    plot->SetObjectList({mesh});
+    plot->SetCurvatures(records);
+    plot->Create(CCurvaturePlotDlg::IDD);
+    plot->ShowWindow();
 }
 
 void CORVACurvatures::ShowVertexHeights(const std::vector<CORVAObject*>& selection)
@@ -879,10 +880,12 @@ void CORVACurvatures::ShowVertexHeights(const std::vector<CORVAObject*>& selecti
     }
     if (result != 0)
         return;
-    if (auto* displays = orvena::analysis::GetCurvatureDisplays())
-        displays->ShowValues(selection, "Curvature Plot", true, std::move(values));
-    else
-        orvena::hooks::ReportNotInstalled("Curvature displays");
+    auto* display = new CDisplayConfValDlg;
+    display->SetObjectList({mesh});
+    display->Title = "Curvature Plot";
+    display->HideOthers = true;
+    display->SetValues(values);
+    display->Create(CDisplayConfValDlg::IDD);
 }
 
 // ---- feature points ---------------------------------------------------------------------------

@@ -168,10 +168,11 @@ public:
 
     // "Curvature Plot": asks for the number and length of the sections, runs
     // the section estimator on the first selected object when it is a mesh and
-    // hands the records to the curvature colour map.
+    // opens the curvature colour map (CCurvaturePlotDlg, shown) on it.
     void PlotCurvature(const std::vector<CORVAObject*>& selection);
     // Normalised vertex heights of the first selected mesh in the per-point
-    // value display.
+    // value display (CDisplayConfValDlg "Curvature Plot", the other objects
+    // hidden, no panel shown).
     void ShowVertexHeights(const std::vector<CORVAObject*>& selection);
 
     // ---- counters ------------------------------------------------------------------------

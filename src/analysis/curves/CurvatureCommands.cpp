@@ -1,9 +1,14 @@
 #include "analysis/curves/CurvatureCommands.h"
 
+#include "analysis/curves/CCurvPlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CORVACurvatures.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
+#include "document/DocumentHooks.h"
 #include "mesh/resolution/VertexCurvature.h"
+#include "objects/CObjPointCloud.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::analysis {
@@ -19,6 +24,29 @@ void RegisterCurvatureCommands()
         [](CObjTriMesh& mesh, std::vector<float>& values, float maxValue, float radius) {
             return CORVACurvatures().ComputeVertexCurvatures(mesh, values, maxValue, radius);
         });
+    CORVADispatcher::Register(
+        cmd::CurvaturePlotCloud,
+        [](CORVADoc& doc) {
+            CORVAObject* first = doc.m_Selection1.empty() ? nullptr : doc.m_Selection1.front();
+            auto* cloud = first && first->GetKind() == kindPointCloud ? dynamic_cast<CObjPointCloud*>(first) : nullptr;
+            if (!cloud)
+                return;
+            auto* plot = new CCurvPlotDlg(cloud);
+            plot->Create(CCurvPlotDlg::IDD);
+            plot->ShowWindow();
+        },
+        false);
+}
+
+void RegisterValueDisplay()
+{
+    orvena::document::SetValueDisplayHook([](CORVADoc&, CObjPtCloud& cloud, const std::string& title) {
+        auto* display = new CDisplayConfValDlg;
+        display->SetObjectList({&cloud});
+        display->Title = title;
+        display->Create(CDisplayConfValDlg::IDD);
+        display->ShowWindow();
+    });
 }
 
 }   // namespace orvena::analysis

@@ -3,11 +3,18 @@
 // ids 33314 ("Curvature Plot", the section estimate in the curvature colour
 // map) and 32989 (the normalised vertex heights in the per-point value
 // display), both on the primary selection with redraw off (they open tools),
-// and installs the normal-variation estimate as the mesh library's vertex
+// binds 32959 ("Curvature Plot" on a point cloud: Curvature Plot I on the
+// first selected object when it is an indexed cloud, kind 17), and installs
+// the normal-variation estimate as the mesh library's vertex
 // curvature function, which the smoother's high-curvature pass calls.
 
 namespace orvena::analysis {
 
 void RegisterCurvatureCommands();
+
+// Installs the per-point value display (CDisplayConfValDlg, shown) as the
+// document's value display, which "Brightness" opens with the point tags /
+// 1000 as the values.
+void RegisterValueDisplay();
 
 }   // namespace orvena::analysis

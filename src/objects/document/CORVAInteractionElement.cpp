@@ -113,6 +113,7 @@ void CORVAInteractionElement::OnDrag2Begin(int, int) {}
 void CORVAInteractionElement::OnDrag2Move(int, int, int) {}
 void CORVAInteractionElement::OnDrag2End(int, int) {}
 void CORVAInteractionElement::OnSpare1() {}
+int CORVAInteractionElement::ClaimedDragButtons() const { return 0; }
 void CORVAInteractionElement::OnMouseMove(int, int, int) {}
 bool CORVAInteractionElement::OnMouseDrag(int, int, int) { return true; }
 void CORVAInteractionElement::OnEnd(bool) {}

@@ -83,7 +83,10 @@ public:
     virtual void Draw();
     // Full renders only, after the temporary objects and markers.
     virtual void DrawLate();
-    // The drag slots are reached by no view; tools that use them call them.
+    // The drag slots. In interaction modes 4 and 5 a view sends a left drag
+    // to the first three and a right drag to the last three when the element
+    // claims that button (ClaimedDragButtons) and Shift is not held at the
+    // press; otherwise the drag stays with the view's navigation.
     virtual void OnDragBegin(int x, int y);
     virtual void OnDragMove(int x, int y, int flags);
     virtual void OnDragEnd(int x, int y);
@@ -91,6 +94,9 @@ public:
     virtual void OnDrag2Move(int x, int y, int flags);
     virtual void OnDrag2End(int x, int y);
     virtual void OnSpare1();
+    // The drag buttons the element claims, MouseKeyLeft and / or
+    // MouseKeyRight; the base claims none.
+    virtual int ClaimedDragButtons() const;
     // Every mouse move over a view to a new position, before the view's own
     // navigation.
     virtual void OnMouseMove(int x, int y, int flags);

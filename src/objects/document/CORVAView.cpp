@@ -213,6 +213,8 @@ void CORVAView::SetSelectedObjectIds(const std::vector<uint32_t>& ids)
 void CORVAView::SetInteractionMode(int mode)
 {
     m_nInteractionMode = mode;
+    if (mode != 4 && mode != 5)
+        m_nClaimedDrag = 0;
     SetCursorMode(1);
 }
 
@@ -221,6 +223,7 @@ void CORVAView::EndInteractionMode(bool redraw)
     if (m_nInteractionMode == 0)
         return;
     m_nInteractionMode = 0;
+    m_nClaimedDrag = 0;
     SetCursorMode(0);
     if (m_pElement)
         m_pElement->OnEnd(redraw);
@@ -238,6 +241,7 @@ void CORVAView::ReleaseMouseCapture()
 {
     if (m_bDrag)
         m_bDrag = 0;
+    m_nClaimedDrag = 0;
 }
 
 // ---- view commands --------------------------------------------------------------------------------

@@ -162,7 +162,11 @@ public:
 
     // ---- state set from outside (main frame, tools) ------------------------------------
 
-    void SetInteractionElement(CORVAInteractionElement* element) { m_pElement = element; }
+    void SetInteractionElement(CORVAInteractionElement* element)
+    {
+        m_pElement = element;
+        m_nClaimedDrag = 0;
+    }
     CORVAInteractionElement* GetInteractionElement() const { return m_pElement; }
     void SetSelectedObjectIds(const std::vector<uint32_t>& ids);
     const std::vector<uint32_t>& GetSelectedObjectIds() const { return m_SelectedIds; }
@@ -190,6 +194,8 @@ public:
     // Ends a drag early (tools that take the drag over).
     void ReleaseMouseCapture();
     bool IsDragging() const { return m_bDrag != 0; }
+    // The button (MK_LBUTTON, MK_RBUTTON) of the drag the element took over, 0 without one.
+    int GetClaimedDrag() const { return m_nClaimedDrag; }
     void SetViewLock(bool on) { m_bViewLock = on ? 1 : 0; }
     bool IsViewLocked() const { return m_bViewLock != 0; }
     void SetAllowClearTemporary(bool on) { m_bClearTemporary = on ? 1 : 0; }
@@ -417,6 +423,10 @@ public:
     void LoadImages();
 
 protected:
+    // Whether a press of `button` with `flags` starts a drag for the element:
+    // interaction mode 4 or 5, the element claims the button, no Shift.
+    bool ElementClaimsDrag(unsigned button, unsigned flags) const;
+
     struct DrawSettings {
         bool hiddenLine = true;
         bool reduce = false;
@@ -441,6 +451,8 @@ protected:
     int32_t m_bDrag = 0;
     int32_t m_nNavigationMode = NavRotateFree;
     int32_t m_nInteractionMode = 0;
+    // The button whose drag goes to the element's drag slots (0 none).
+    int32_t m_nClaimedDrag = 0;
     uint8_t m_bClearTemporary = 1;
     int32_t m_bLabels = 0;
     uint8_t m_bViewLock = 0;

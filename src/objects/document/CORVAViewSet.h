@@ -43,4 +43,8 @@ public:
     // Sets the main window's caption as it stands; the next UpdateAllViews
     // builds it from the order record again.
     virtual void SetFrameTitle(const std::string& title) { (void)title; }
+    // The main frame's modelling mode: 0 none, 1 while the 2D and 2 while the
+    // 3D modelling tool runs (in mode 2 the views offer the wheel to the
+    // tool's OnMouseWheelModel before they zoom).
+    virtual void SetModellingMode(int mode) { (void)mode; }
 };

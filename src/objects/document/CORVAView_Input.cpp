@@ -2,7 +2,10 @@
 // what: the navigation mode (what a right or middle drag and the arrow keys
 // do to the camera) and the interaction mode that the current tool sets (1
 // and 3: the tool owns the mouse; 2: a left click first runs the tool's pick).
-// The element gets every event first; the left button never navigates.
+// The element gets every event first; the left button never navigates. In
+// modes 4 and 5 an element may claim the left or right drag: a press without
+// Shift then starts the element's drag, which gets the moves and the release
+// instead of the view's navigation.
 
 #include <cstdint>
 #include <initializer_list>
@@ -26,6 +29,14 @@ bool KeysDown(std::initializer_list<char> keys)
 
 }   // namespace
 
+bool CORVAView::ElementClaimsDrag(unsigned button, unsigned flags) const
+{
+    if (!m_pElement || (m_nInteractionMode != 4 && m_nInteractionMode != 5) || (flags & MK_SHIFT))
+        return false;
+    const int claimed = m_pElement->ClaimedDragButtons();
+    return (button == MK_LBUTTON && (claimed & MouseKeyLeft)) || (button == MK_RBUTTON && (claimed & MouseKeyRight));
+}
+
 void CORVAView::OnLButtonDown(int x, int y, unsigned flags)
 {
     m_bDrag = 1;
@@ -36,6 +47,10 @@ void CORVAView::OnLButtonDown(int x, int y, unsigned flags)
     // Read again: the pick may have ended the tool.
     if (m_pElement)
         m_pElement->OnLButtonDown(x, y, flags);
+    if (m_nClaimedDrag == 0 && ElementClaimsDrag(MK_LBUTTON, flags)) {
+        m_nClaimedDrag = MK_LBUTTON;
+        m_pElement->OnDragBegin(x, y);
+    }
 }
 
 void CORVAView::OnMButtonDown(int x, int y, unsigned flags)
@@ -54,12 +69,21 @@ void CORVAView::OnRButtonDown(int x, int y, unsigned flags)
     m_nLastButtonY = y;
     if (m_pElement)
         m_pElement->OnRButtonDown(x, y, flags);
+    if (m_nClaimedDrag == 0 && ElementClaimsDrag(MK_RBUTTON, flags)) {
+        m_nClaimedDrag = MK_RBUTTON;
+        m_pElement->OnDrag2Begin(x, y);
+    }
 }
 
 void CORVAView::OnLButtonUp(int x, int y, unsigned flags)
 {
     if (m_bDrag)
         m_bDrag = 0;
+    if (m_nClaimedDrag == static_cast<int>(MK_LBUTTON)) {
+        m_nClaimedDrag = 0;
+        if (m_pElement)
+            m_pElement->OnDragEnd(x, y);
+    }
     if (m_pElement) {
         m_pElement->OnLButtonUp(x, y, flags);
         Redraw();
@@ -81,6 +105,11 @@ void CORVAView::OnRButtonUp(int x, int y, unsigned flags)
     if (m_bDrag) {
         m_bDrag = 0;
         Redraw();
+    }
+    if (m_nClaimedDrag == static_cast<int>(MK_RBUTTON)) {
+        m_nClaimedDrag = 0;
+        if (m_pElement)
+            m_pElement->OnDrag2End(x, y);
     }
     if (m_bClearTemporary && (flags & MK_CONTROL)) {
         ClearTemporaryObjects();
@@ -133,6 +162,24 @@ void CORVAView::OnMouseMove(int x, int y, unsigned flags)
     if (m_pElement) {
         m_pElement->currentView = this;
         m_pElement->OnMouseMove(x, y, flags);
+    }
+    if (m_nClaimedDrag != 0) {
+        // A claimed drag whose button is no longer held (its release went
+        // elsewhere) ends at this point.
+        const bool held = (flags & static_cast<unsigned>(m_nClaimedDrag)) != 0;
+        const bool left = m_nClaimedDrag == static_cast<int>(MK_LBUTTON);
+        if (!held)
+            m_nClaimedDrag = 0;
+        if (m_pElement && held && left)
+            m_pElement->OnDragMove(x, y, static_cast<int>(flags));
+        else if (m_pElement && held)
+            m_pElement->OnDrag2Move(x, y, static_cast<int>(flags));
+        else if (m_pElement && left)
+            m_pElement->OnDragEnd(x, y);
+        else if (m_pElement)
+            m_pElement->OnDrag2End(x, y);
+        if (held)
+            return;
     }
     if (m_nNavigationMode == NavNothing || !CanNavigate())
         return;

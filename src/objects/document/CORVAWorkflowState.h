@@ -22,4 +22,8 @@ public:
     // Saves the order progress when autosave is on: 1 after Next, 0 after a
     // tool. A state without an order saves nothing.
     virtual void AutosaveProgress(int /*increment*/) {}
+    // Deletes the order's named objects of the stage and of every later
+    // stage (after a tool changed what they were made from). A state without
+    // an order deletes nothing and answers false.
+    virtual bool DeleteObjectsFromStage(int /*stage*/) { return false; }
 };

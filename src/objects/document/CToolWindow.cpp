@@ -30,6 +30,7 @@ std::string CToolWindow::GetCaption() const { return m_strCaption; }
 void CToolWindow::DockTopRight(CORVAView*) {}
 
 void CToolWindow::DockBottomLeft(CORVAView*, int) {}
+void CToolWindow::DockTopLeft(CORVAView*) {}
 
 int CToolWindow::GetWindowHeight() const { return m_nHeight; }
 
@@ -59,6 +60,14 @@ bool CToolWindow::IsControlEnabled(int id) const
 {
     const Control* c = Find(id);
     return c ? c->enabled : true;
+}
+
+void CToolWindow::ShowControl(int id, bool show) { At(id).shown = show; }
+
+bool CToolWindow::IsControlShown(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->shown : true;
 }
 
 void CToolWindow::SetItemToolTip(int id, const std::string& text) { At(id).toolTip = text; }

@@ -60,6 +60,9 @@ public:
     // `margin` pixels above its bottom edge, size unchanged; stays docked
     // while shown.
     virtual void DockBottomLeft(CORVAView* view, int margin);
+    // Top-left corner on the view's top-left corner, size unchanged; stays
+    // docked while shown.
+    virtual void DockTopLeft(CORVAView* view);
     // The outer height in pixels, and the distance from the window's top to
     // the top of a control (collapsible parts). The headless window has no
     // layout: both are 0.
@@ -75,6 +78,10 @@ public:
     virtual int GetCheck(int id) const;
     virtual void EnableControl(int id, bool enable);
     virtual bool IsControlEnabled(int id) const;
+    // Hides or shows a control; the controls below a hidden row move up and
+    // the window shrinks by that row (the headless window keeps the flag).
+    virtual void ShowControl(int id, bool show);
+    virtual bool IsControlShown(int id) const;
     // The text shown while the pointer rests on a control, also a greyed one
     // (why it is greyed); empty for none.
     virtual void SetItemToolTip(int id, const std::string& text);
@@ -113,6 +120,7 @@ protected:
         std::string text;
         int check = 0;
         bool enabled = true;
+        bool shown = true;
         std::string toolTip;
         int current = -1;
         int sliderMin = 0;

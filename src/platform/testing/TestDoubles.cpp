@@ -182,6 +182,12 @@ bool ScriptedUi::ChooseObjects(const ObjectSelectionRequest& request, std::vecto
     return true;
 }
 
+bool ScriptedUi::OpenFileUrl(const std::filesystem::path& file)
+{
+    m_openedFileUrls.push_back(file);
+    return openFileUrlAnswer;
+}
+
 bool ScriptedUi::ChooseColor(uint32_t& color)
 {
     m_choiceScript.shownColors.push_back(color);

@@ -93,6 +93,12 @@ public:
     bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
     bool ChooseColor(uint32_t& color) override;
 
+    // Files handed to the desktop to open, in order; each is answered with
+    // `openFileUrlAnswer`.
+    bool OpenFileUrl(const std::filesystem::path& file) override;
+    const std::vector<std::filesystem::path>& OpenedFileUrls() const { return m_openedFileUrls; }
+    bool openFileUrlAnswer = true;
+
     ~ScriptedUi() override;
 
 private:
@@ -134,6 +140,7 @@ private:
         ~ChoiceScript();
     };
     ChoiceScript m_choiceScript;
+    std::vector<std::filesystem::path> m_openedFileUrls;
 };
 
 class RecordingStatus final : public IStatus {

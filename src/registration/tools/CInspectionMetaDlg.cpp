@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/compare/CCompareNewDlg.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
@@ -60,8 +61,7 @@ void CInspectionMetaDlg::EnableButtons(bool enable)
         return;
     w->EnableControl(IDC_BEST_FIT, enable);
     w->EnableControl(IDC_PRE_REGISTRATION, enable);
-    // No comparison tool to open.
-    w->EnableControl(IDC_COMPARE, false);
+    w->EnableControl(IDC_COMPARE, enable);
 }
 
 void CInspectionMetaDlg::RedrawAll()
@@ -81,6 +81,31 @@ void CInspectionMetaDlg::OnCommand(int id, int notifyCode)
         OnPreRegistration();
     else if (id == IDC_BEST_FIT)
         OnBestFitRegistration();
+    else if (id == IDC_COMPARE)
+        OnCompare();
+}
+
+void CInspectionMetaDlg::OnCompare()
+{
+    m_bCompare = true;
+    DestroyWindow();
+}
+
+void CInspectionMetaDlg::PostNcDestroy()
+{
+    const bool compare = m_bCompare;
+    const std::vector<CORVAObject*> nominals = m_Nominals;
+    const std::vector<CORVAObject*> measured = m_Measured;
+    // Detaches this tool; the object may be gone afterwards.
+    CInteractionDlg::PostNcDestroy();
+    if (!compare)
+        return;
+    auto* tool = new CCompareNewDlg;
+    tool->SetSearchRadius(kCompareSearchRadius);
+    tool->SetNominalList(nominals);
+    tool->SetObjectList(measured);
+    tool->Create(CCompareNewDlg::IDD);
+    tool->ShowWindow();
 }
 
 void CInspectionMetaDlg::OnOK() { FinishMeasuredPicks(); }

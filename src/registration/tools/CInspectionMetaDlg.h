@@ -10,11 +10,12 @@
 // pair's points and normals (CORVARegiMatching::PreRegisterSinglePick),
 // three or more by the pairs themselves (PreRegisterFixedPoints).
 // "Best-Fit Registration" runs CORVARegiMatching::Registration with a fixed
-// search radius. "Compare with Nominal" stays disabled: this program has no
-// comparison tool to open.
+// search radius. "Compare with Nominal" closes the tool and opens the
+// compare-with-nominal tool (CCompareNewDlg, search radius 5) on the nominal
+// objects and the measured objects as they then stand.
 //
 // Enter and Escape act on the picking only and never close the tool; its
-// window's close box ends it.
+// window's close box ends it without a comparison.
 //
 //   auto* tool = new CInspectionMetaDlg;
 //   tool->Create(CInspectionMetaDlg::IDD);
@@ -63,6 +64,13 @@ public:
 
     void OnPreRegistration();
     void OnBestFitRegistration();
+    // Marks the comparison as asked for and destroys the window.
+    void OnCompare();
+    // Detached, then with the comparison asked for the compare tool opens.
+    void PostNcDestroy() override;
+    bool IsCompareRequested() const { return m_bCompare; }
+    // The compare tool's search radius (mm).
+    static constexpr float kCompareSearchRadius = 5.0f;
     // Enter while picking on the measured objects.
     void FinishMeasuredPicks();
 
@@ -101,4 +109,5 @@ private:
     int32_t m_nPickState = NotPicking;
     CObjPtCloud m_MeasuredPicks;
     CObjPtCloud m_NominalPicks;
+    bool m_bCompare = false;
 };

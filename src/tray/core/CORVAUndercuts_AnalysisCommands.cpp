@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
@@ -21,7 +22,6 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
-#include "tray/core/CDisplayConfValDlg.h"
 #include "tray/core/CORVAUndercuts.h"
 
 namespace {
@@ -47,12 +47,12 @@ void ViewDirection(CORVAView* view, float* d)
 
 void ShowValues(const std::vector<CORVAObject*>& selection, const std::vector<float>& values)
 {
-    CDisplayConfValDlg display;
-    display.SetObjectList(selection);
-    display.SetTitle("Show Undercuts");
-    display.SetZeroValuesWhite(true);
-    display.SetValues(values);
-    display.Create(CDisplayConfValDlg::TemplateId);
+    auto* display = new CDisplayConfValDlg;
+    display->SetObjectList(selection);
+    display->Title = "Show Undercuts";
+    display->ZeroAsWhite = true;
+    display->SetValues(values);
+    display->Create(CDisplayConfValDlg::IDD);
 }
 
 }   // namespace

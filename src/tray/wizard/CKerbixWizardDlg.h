@@ -262,7 +262,7 @@ public:
     StepOutcome RunStepWork();
     // Deletes the objects of `stage` (1 to 6) and of every later stage; always
     // marks the order modified; always true.
-    bool DeleteObjectsFromStage(int stage);
+    bool DeleteObjectsFromStage(int stage) override;
     // Visibility and display of the named objects for the current step (1 to 8).
     void ShowStageObjects();
 

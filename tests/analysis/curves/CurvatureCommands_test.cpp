@@ -1,6 +1,6 @@
-// The two curvature commands through the dispatcher and the scripted UI, with
-// a recording stand-in for the colour-map tools, and the smoother's
-// high-curvature pass on the estimator installed at start-up.
+// The curvature commands through the dispatcher and the scripted UI, opening
+// the colour-map tools, and the smoother's high-curvature pass on the
+// estimator installed at start-up.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "analysis/curves/CCurvPlotDlg.h"
+#include "analysis/curves/CCurvaturePlotDlg.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "analysis/curves/CORVACurvatures.h"
 #include "analysis/curves/CSpiderCurvatureDlg.h"
 #include "analysis/curves/CurvatureCommands.h"
-#include "analysis/curves/CurvatureDisplays.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/VertexCurvature.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/DialogModel.h"
@@ -28,38 +31,6 @@ namespace cmd = orvena::document::cmd;
 using orvena::platform::DialogModel;
 using orvena::platform::FieldKind;
 
-class RecordingDisplays final : public orvena::analysis::ICurvatureDisplays {
-public:
-    RecordingDisplays() : m_pPrevious(orvena::analysis::SetCurvatureDisplays(this)) {}
-    ~RecordingDisplays() override { orvena::analysis::SetCurvatureDisplays(m_pPrevious); }
-
-    struct Plot {
-        std::vector<CORVAObject*> selection;
-        std::vector<CSectionCurvature> records;
-    };
-    struct Values {
-        std::vector<CORVAObject*> selection;
-        std::string title;
-        bool hideOthers = false;
-        std::vector<float> values;
-    };
-    void ShowCurvaturePlot(const std::vector<CORVAObject*>& selection, std::vector<CSectionCurvature> records) override
-    {
-        plots.push_back({selection, std::move(records)});
-    }
-    void ShowValues(const std::vector<CORVAObject*>& selection, const std::string& title, bool hideOtherObjects,
-                    std::vector<float> values) override
-    {
-        shown.push_back({selection, title, hideOtherObjects, std::move(values)});
-    }
-
-    std::vector<Plot> plots;
-    std::vector<Values> shown;
-
-private:
-    orvena::analysis::ICurvatureDisplays* m_pPrevious;
-};
-
 class CurvatureCommandsTest : public ::testing::Test {
 protected:
     CurvatureCommandsTest()
@@ -71,6 +42,7 @@ protected:
     {
         CORVADispatcher::Unregister(cmd::CurvaturePlot);
         CORVADispatcher::Unregister(cmd::VertexHeights);
+        CORVADispatcher::Unregister(cmd::CurvaturePlotCloud);
         orvena::mesh::SetVertexCurvatureFunction(previousEstimate);
     }
     void Run(int id, std::vector<CORVAObject*> selection)
@@ -80,25 +52,21 @@ protected:
         DispatchCommand(&tools.doc);
     }
 
+    // The tool the last command left current, as T (null when it is none).
+    template <class T>
+    T* Current()
+    {
+        return dynamic_cast<T*>(tools.views.Current());
+    }
+
     orvena::mesh::VertexCurvatureFunction previousEstimate;
     orvena::test::ToolDocument tools;
 };
 
-bool SameRecords(const std::vector<CSectionCurvature>& a, const std::vector<CSectionCurvature>& b)
+TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndOpensTheColourMap)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].mean != b[i].mean || a[i].maxPositive != b[i].maxPositive || a[i].minNegative != b[i].minNegative ||
-            a[i].minPositive != b[i].minPositive || a[i].maxNegative != b[i].maxNegative || a[i].valid != b[i].valid)
-            return false;
-    return true;
-}
-
-TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndHandsTheRecordsToTheColourMap)
-{
-    RecordingDisplays displays;
     CObjTriMesh sphere = orvena::test::MakeIcosphere(3, 5.0f);
+    sphere.SetName("Sphere");
     tools.services.ui.ExpectDialog(CSpiderCurvatureDlg::IDD, [](DialogModel& m) {
         EXPECT_EQ(m.Title(), "Spider Curvature");
         const auto& sections = m.Field(1436);
@@ -115,16 +83,29 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndHandsTheRecordsT
         m.SetFloat(1437, 1.5);
         return true;
     });
-    const int updates = tools.views.updates;
     Run(cmd::CurvaturePlot, {&sphere});
     EXPECT_TRUE(tools.services.ui.Done());
-    ASSERT_EQ(displays.plots.size(), 1u);
-    EXPECT_EQ(displays.plots[0].selection, std::vector<CORVAObject*>{&sphere});
+    auto* plot = Current<CCurvaturePlotDlg>();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->GetObjectList(), std::vector<CORVAObject*>{&sphere});
+    ASSERT_NE(plot->GetWindow(), nullptr);
+    EXPECT_EQ(plot->GetWindow()->GetCaption(), "Curvatures");
+    EXPECT_TRUE(plot->GetWindow()->IsVisible());
     std::vector<CSectionCurvature> expected;
     CORVACurvatures().ComputeAllSectionCurvatures(sphere, 6, 1.5f, expected);
-    EXPECT_TRUE(SameRecords(displays.plots[0].records, expected)) << "the entered count and length";
+    ASSERT_EQ(plot->GetValid().size(), expected.size()) << "the entered count and length";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(plot->GetValid()[i], expected[i].valid) << i;
+        if (expected[i].valid) {
+            ASSERT_EQ(plot->GetVector(CCurvaturePlotDlg::vecAverage)[i], expected[i].mean) << i;
+        }
+    }
+    EXPECT_EQ(plot->GetCurrent(), CCurvaturePlotDlg::vecMax);
+    EXPECT_EQ(sphere.GetVisible(), 0) << "the colour map draws the mesh itself";
     EXPECT_EQ(tools.services.status.Texts(0), (std::vector<std::string>{"Calculating curvature...", "Ready"}));
-    EXPECT_EQ(tools.views.updates, updates) << "the colour map redraws itself";
+    plot->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    EXPECT_EQ(sphere.GetVisible(), 1);
 
     // Cancel computes nothing; a selection that does not start with a mesh
     // asks nothing.
@@ -134,48 +115,79 @@ TEST_F(CurvatureCommandsTest, CurvaturePlotAsksForTheSectionsAndHandsTheRecordsT
     Run(cmd::CurvaturePlot, {&cloud, &sphere});
     Run(cmd::CurvaturePlot, {});
     EXPECT_TRUE(tools.services.ui.Done());
-    EXPECT_EQ(displays.plots.size(), 1u);
-    EXPECT_EQ(tools.services.status.Texts(0).size(), 2u);
+    EXPECT_EQ(tools.views.Current(), nullptr);
 }
 
 TEST_F(CurvatureCommandsTest, VertexHeightsShowTheNormalisedHeightsUnderTheirTitle)
 {
-    RecordingDisplays displays;
     CObjTriMesh spike = orvena::test::MakeSpikeGrid(4, 3.0f);
     Run(cmd::VertexHeights, {&spike});
-    ASSERT_EQ(displays.shown.size(), 1u);
-    const RecordingDisplays::Values& shown = displays.shown[0];
-    EXPECT_EQ(shown.selection, std::vector<CORVAObject*>{&spike});
-    EXPECT_EQ(shown.title, "Curvature Plot");
-    EXPECT_TRUE(shown.hideOthers);
+    auto* display = Current<CDisplayConfValDlg>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetObjectList(), std::vector<CORVAObject*>{&spike});
+    EXPECT_EQ(display->Title, "Curvature Plot");
+    EXPECT_EQ(display->GetWindow()->GetCaption(), "Curvature Plot");
+    EXPECT_FALSE(display->GetWindow()->IsVisible()) << "the panel stays hidden";
+    EXPECT_TRUE(display->HideOthers);
+    EXPECT_FALSE(display->ZeroAsWhite);
     std::vector<float> expected(25, 0.0f);
     expected[12] = 1.0f;
-    EXPECT_EQ(shown.values, expected);
+    EXPECT_EQ(display->GetValues(), expected);
     EXPECT_EQ(tools.services.status.Texts(0), (std::vector<std::string>{"Calculating curvature...", "Ready"}));
+    display->OnKeyDown(VirtualKeyEscape, 1, 0);
 
     // One height: zeros; no vertices or no mesh: no display.
     CObjTriMesh flat = orvena::test::MakeGrid(2, 2);
     Run(cmd::VertexHeights, {&flat});
-    ASSERT_EQ(displays.shown.size(), 2u);
-    EXPECT_EQ(displays.shown[1].values, std::vector<float>(9, 0.0f));
+    display = Current<CDisplayConfValDlg>();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetValues(), std::vector<float>(9, 0.0f));
+    display->OnKeyDown(VirtualKeyEscape, 1, 0);
     CObjTriMesh empty;
     Run(cmd::VertexHeights, {&empty});
     CObjPtCloud cloud;
     Run(cmd::VertexHeights, {&cloud});
-    EXPECT_EQ(displays.shown.size(), 2u);
+    EXPECT_EQ(tools.views.Current(), nullptr);
     EXPECT_TRUE(tools.services.ui.Done());
 }
 
-TEST_F(CurvatureCommandsTest, WithoutColourMapsTheCommandsComputeAndSaySo)
+TEST_F(CurvatureCommandsTest, CurvaturePlotOnACloudOpensCurvaturePlotOne)
+{
+    CObjPointCloud cloud(1, 1);
+    for (int i = 0; i < 40; ++i)
+        cloud.AddNewPoint(static_cast<float>(i % 8), static_cast<float>(i / 8), 0.0f);
+    cloud.ComputeBoundingBox();
+    CObjTriMesh grid = orvena::test::MakeGrid(2, 2);
+    // Another kind first opens nothing.
+    Run(cmd::CurvaturePlotCloud, {&grid, &cloud});
+    Run(cmd::CurvaturePlotCloud, {});
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    Run(cmd::CurvaturePlotCloud, {&cloud});
+    auto* plot = Current<CCurvPlotDlg>();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->GetWindow()->GetCaption(), "Curvature Plot I");
+    EXPECT_TRUE(plot->GetWindow()->IsVisible());
+    EXPECT_EQ(plot->GetPlot().GetPointCount(), 40);
+    EXPECT_FLOAT_EQ(plot->GetAveragePointDistance(), 1.0f);
+    plot->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_EQ(tools.views.Current(), nullptr);
+}
+
+TEST_F(CurvatureCommandsTest, CurvaturePlotLogsTheInvalidVerticesAndGreysThem)
 {
     tools.CaptureLog();
     CObjTriMesh grid = orvena::test::MakeGrid(3, 3);
-    Run(cmd::VertexHeights, {&grid});
     tools.services.ui.ExpectDialog(CSpiderCurvatureDlg::IDD, [](DialogModel&) { return true; });
     Run(cmd::CurvaturePlot, {&grid});
     const std::string log = tools.LogText();
-    EXPECT_NE(log.find("Curvature displays: not installed"), std::string::npos) << log;
     EXPECT_NE(log.find("Invalid curvatures: 16 of 16\n"), std::string::npos) << log;
+    auto* plot = Current<CCurvaturePlotDlg>();
+    ASSERT_NE(plot, nullptr);
+    const std::vector<float>& rgb = plot->GetColours();
+    ASSERT_EQ(rgb.size(), 3u * 16u);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        EXPECT_EQ(rgb[i], 0.75f) << i;
+    plot->OnKeyDown(VirtualKeyEscape, 1, 0);
 }
 
 TEST_F(CurvatureCommandsTest, SmootherFlattensWhatTheInstalledEstimateFindsCurved)

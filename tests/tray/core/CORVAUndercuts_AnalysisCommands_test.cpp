@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/curves/CurvatureDisplays.h"
+#include "analysis/curves/CDisplayConfValDlg.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -18,30 +18,8 @@ namespace {
 using orvena::platform::DialogModel;
 using orvena::test::ToolDocument;
 
-class RecordingDisplays : public orvena::analysis::ICurvatureDisplays {
-public:
-    RecordingDisplays() : m_previous(orvena::analysis::SetCurvatureDisplays(this)) {}
-    ~RecordingDisplays() override { orvena::analysis::SetCurvatureDisplays(m_previous); }
-    RecordingDisplays(const RecordingDisplays&) = delete;
-    RecordingDisplays& operator=(const RecordingDisplays&) = delete;
-
-    void ShowCurvaturePlot(const std::vector<CORVAObject*>&, std::vector<CSectionCurvature>) override {}
-    void ShowValues(const std::vector<CORVAObject*>& selection, const std::string& title, bool,
-                    std::vector<float> values) override
-    {
-        ++calls;
-        shownSelection = selection;
-        shownTitle = title;
-        shownValues = std::move(values);
-    }
-    int calls = 0;
-    std::vector<CORVAObject*> shownSelection;
-    std::string shownTitle;
-    std::vector<float> shownValues;
-
-private:
-    orvena::analysis::ICurvatureDisplays* m_previous;
-};
+// The value display the last command left open, or null.
+CDisplayConfValDlg* OpenDisplay(ToolDocument& tool) { return dynamic_cast<CDisplayConfValDlg*>(tool.views.Current()); }
 
 CObjTriMesh* AddMushroom(ToolDocument& tool)
 {
@@ -66,15 +44,19 @@ TEST(UndercutAnalysisCommands, ShowUndercutsShowsTheDepthsAndAddsTheDirection)
     tool.CaptureLog();
     CObjTriMesh* mushroom = AddMushroom(tool);
     const int points = mushroom->GetNumPoints();
-    RecordingDisplays displays;
     CORVAUndercuts analyser;
     analyser.ShowUndercutsCommand({mushroom});
 
-    ASSERT_EQ(displays.calls, 1);
-    EXPECT_EQ(displays.shownTitle, "Show Undercuts");
-    EXPECT_EQ(displays.shownSelection, std::vector<CORVAObject*>{mushroom});
-    ASSERT_EQ(static_cast<int>(displays.shownValues.size()), points);
-    EXPECT_GT(Negative(displays.shownValues), 100);
+    CDisplayConfValDlg* display = OpenDisplay(tool);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetWindow()->GetCaption(), "Show Undercuts");
+    EXPECT_TRUE(display->ZeroAsWhite);
+    EXPECT_FALSE(display->HideOthers);
+    EXPECT_FALSE(display->GetWindow()->IsVisible());
+    EXPECT_EQ(display->GetObjectList(), std::vector<CORVAObject*>{mushroom});
+    ASSERT_EQ(static_cast<int>(display->GetValues().size()), points);
+    EXPECT_GT(Negative(display->GetValues()), 100);
+    EXPECT_EQ(mushroom->GetVisible(), 0) << "the display draws the mesh";
     auto* line = dynamic_cast<CObjLine*>(tool.doc.GetObjects().FindByName("Direction"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->GetColor(), 8454016u);
@@ -83,17 +65,23 @@ TEST(UndercutAnalysisCommands, ShowUndercutsShowsTheDepthsAndAddsTheDirection)
     EXPECT_EQ(mushroom->GetNumPoints(), points);
     EXPECT_NE(tool.LogText().find("***Show Undercuts using direction: "), std::string::npos);
     EXPECT_EQ(tool.services.status.GetText(0), "Ready");
+    display->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_EQ(mushroom->GetVisible(), 1);
 
     // The classes of the same mesh: 1 and 2, no growing.
     analyser.ShowUndercutClassesCommand({mushroom});
-    ASSERT_EQ(displays.calls, 2);
-    ASSERT_EQ(static_cast<int>(displays.shownValues.size()), points);
+    display = OpenDisplay(tool);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->GetWindow()->GetCaption(), "Show Undercuts");
+    ASSERT_EQ(static_cast<int>(display->GetValues().size()), points);
     int classes[3] = {};
-    for (const float v : displays.shownValues)
+    for (const float v : display->GetValues())
         ++classes[static_cast<int>(v)];
     EXPECT_GT(classes[1], 0);
     EXPECT_GT(classes[2], 0);
     EXPECT_EQ(classes[0] + classes[1] + classes[2], points);
+    display->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_EQ(tool.views.Current(), nullptr);
 }
 
 TEST(UndercutAnalysisCommands, DeleteUndercutTrianglesAddsTheMeshWithoutThem)

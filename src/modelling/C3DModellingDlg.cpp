@@ -1,0 +1,418 @@
+// The 3D modelling dialog: set-up, picks, trackbars, fields, wheel, history
+// buttons, OK, Cancel and the overlay.
+#include "modelling/C3DModellingDlg.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "core/CORVAApp.h"
+#include "document/ToolSupport.h"
+#include "modelling/ModellingDialogSupport.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/CToolWindow.h"
+
+using namespace orvena::modelling;
+
+namespace {
+
+constexpr const char* kAreaPrompt = "Use slider or mousewheel to change area";
+constexpr const char* kModelPrompt = "Use slider or mousewheel to model";
+constexpr const char* kSelectPrompt = "LMB to rotate, RMB to pick point for selection";
+
+}   // namespace
+
+C3DModellingDlg::C3DModellingDlg() : CInteractionDlg(TemplateId) { pickMode = PickModeObjects; }
+
+C3DModellingDlg::~C3DModellingDlg() = default;
+
+// ---- small helpers ---------------------------------------------------------------------------
+
+void C3DModellingDlg::Enable(std::initializer_list<int> ids, bool enable)
+{
+    if (CToolWindow* window = GetWindow())
+        for (int id : ids)
+            window->EnableControl(id, enable);
+}
+
+void C3DModellingDlg::SetText(int id, const std::string& text)
+{
+    if (CToolWindow* window = GetWindow())
+        window->SetItemText(id, text);
+}
+
+std::string C3DModellingDlg::GetText(int id) const
+{
+    const CToolWindow* window = GetWindow();
+    return window ? window->GetItemText(id) : std::string();
+}
+
+void C3DModellingDlg::SetSlider(int id, int position)
+{
+    if (CToolWindow* window = GetWindow())
+        window->SetSliderPos(id, position);
+}
+
+int C3DModellingDlg::GetSlider(int id) const
+{
+    const CToolWindow* window = GetWindow();
+    return window ? window->GetSliderPos(id) : 0;
+}
+
+void C3DModellingDlg::SetPrompt(const char* text) { orvena::document::tools::SetStatus(m_pApp, text, 1); }
+
+void C3DModellingDlg::RedrawAll() { orvena::document::tools::RedrawViews(m_pDoc); }
+
+void C3DModellingDlg::SelectArea()
+{
+    if (m_nPickedTriangle != -1)
+        m_Core.SelectMeshArea(m_fR, m_nPickedTriangle, m_fPickedPoint);
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+bool C3DModellingDlg::OnInitDialog()
+{
+    m_pWorkingMesh = m_Core.PrepareData(m_pInputMesh, m_vBoundaries, m_fMaxMaterial);
+    CInteractionDlg::OnInitDialog();
+    if (m_pWorkingMesh)
+        SetObjectList({m_pWorkingMesh});
+    else
+        SetObjectList({});
+    if (m_pDoc && m_pDoc->GetViewSet()) {
+        m_pDoc->GetViewSet()->SetModellingMode(2);
+        m_pDoc->GetViewSet()->SetHiddenObject(m_pWorkingMesh ? m_pWorkingMesh->GetId() : -1);
+    }
+    m_nState = 1;
+
+    m_fR = m_fMaxMaterial / 10.0f;
+    m_fM = 0.0f;
+    m_nT = 90;
+    m_fDirectionRadius = m_pWorkingMesh ? 3.0f * m_pWorkingMesh->GetAverageEdgeLength() : 0.0f;
+    m_fLowerLimit = -m_fMaxMaterial;
+    m_fUpperLimit = m_fMaxMaterial;
+
+    if (CToolWindow* window = GetWindow())
+        for (int id : {IdRadiusSlider, IdMaterialSlider, IdTransitionSlider})
+            window->SetSliderRange(id, 0, TrackbarMax);
+    SetText(IdRadiusEdit, FormatReal(m_fR));
+    SetText(IdMaterialEdit, FormatReal(m_fM));
+    SetText(IdTransitionEdit, FormatInteger(m_nT));
+    SetSlider(IdRadiusSlider, PositionFromValue(m_fR, m_fMaxRadius));
+    SetSlider(IdMaterialSlider, SignedPositionFromValue(m_fM, m_fMaxMaterial));
+    SetSlider(IdTransitionSlider, TrackbarMax - m_nT);
+
+    Enable({IdOk, IdSelectionGroup, IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdRadiusSlider,
+            IdMaterialSlider, IdTransitionSlider, IdRadiusEdit, IdMaterialEdit, IdTransitionEdit, IdHistoryBack,
+            IdHistoryForward},
+           false);
+    Enable({IdSelect}, true);
+    RedrawAll();
+    return true;
+}
+
+// ---- controls --------------------------------------------------------------------------------
+
+void C3DModellingDlg::OnCommand(int id, int notifyCode)
+{
+    switch (id) {
+    case IdTransitionEdit:
+        if (notifyCode == NotifyKillFocus)
+            OnKillFocusTransition();
+        break;
+    case IdMaterialEdit:
+        if (notifyCode == NotifyKillFocus)
+            OnKillFocusMaterial();
+        break;
+    case IdRadiusEdit:
+        if (notifyCode == NotifyKillFocus)
+            OnKillFocusRadius();
+        break;
+    case IdRadiusSlider:
+    case IdMaterialSlider:
+    case IdTransitionSlider:
+        if (notifyCode == NotifyScroll)
+            OnVScroll(id);
+        break;
+    case IdHistoryForward:
+        OnHistoryForward();
+        break;
+    case IdHistoryBack:
+        OnHistoryBack();
+        break;
+    case IdSelect:
+        OnSelect();
+        break;
+    default:
+        break;
+    }
+}
+
+void C3DModellingDlg::OnKillFocusTransition()
+{
+    int value = m_nT;
+    ReadInteger(GetText(IdTransitionEdit), value);   // not a number: the value stays
+    value = std::clamp(value, 0, 100);
+    SetText(IdTransitionEdit, FormatInteger(value));
+    if (value == m_nT)
+        return;
+    SetSlider(IdTransitionSlider, TrackbarMax - value);
+    m_nT = value;
+    UpdateModelling();
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnKillFocusMaterial()
+{
+    float value = m_fM;
+    ReadReal(GetText(IdMaterialEdit), value);
+    value = std::clamp(value, 0.0f, std::max(m_fMaxMaterial, 0.0f));
+    SetText(IdMaterialEdit, FormatReal(value));
+    if (value == m_fM)
+        return;
+    SetSlider(IdMaterialSlider, SignedPositionFromValue(value, m_fMaxMaterial));
+    m_fM = value;
+    UpdateModelling();
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnKillFocusRadius()
+{
+    float value = m_fR;
+    ReadReal(GetText(IdRadiusEdit), value);
+    value = std::clamp(value, 0.0f, std::max(m_fMaxRadius, 0.0f));
+    SetText(IdRadiusEdit, FormatReal(value));
+    if (value == m_fR)
+        return;
+    SetSlider(IdRadiusSlider, PositionFromValue(value, m_fMaxRadius));
+    m_fR = value;
+    SelectArea();
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnVScroll(int sliderId)
+{
+    const int position = GetSlider(sliderId);
+    if (sliderId == IdTransitionSlider) {
+        const int value = TransitionFromPosition(position);
+        if (value != m_nT) {
+            m_nT = value;
+            SetText(IdTransitionEdit, FormatInteger(m_nT));
+            UpdateModelling();
+        }
+    } else if (sliderId == IdMaterialSlider) {
+        const float value = SignedValueFromPosition(position, m_fMaxMaterial);
+        if (value != m_fM) {
+            m_fM = value;
+            SetText(IdMaterialEdit, FormatReal(m_fM));
+            UpdateModelling();
+        }
+    } else if (sliderId == IdRadiusSlider) {
+        const float value = ValueFromPosition(position, m_fMaxRadius);
+        if (value != m_fR) {
+            m_fR = value;
+            SetText(IdRadiusEdit, FormatReal(m_fR));
+            SelectArea();
+        }
+    }
+    RedrawAll();
+}
+
+int C3DModellingDlg::OnMouseWheelModel(int delta)
+{
+    int slider = 0;
+    if (m_nState == 2)
+        slider = IdRadiusSlider;
+    else if (m_nState == 3 || m_nState == 4)
+        slider = IdMaterialSlider;
+    else
+        return 0;
+    const int steps = delta / 60;   // truncated towards zero: one notch of 120 is 2
+    const int current = GetSlider(slider);
+    const int position = std::clamp(current - steps, 0, TrackbarMax);
+    if (position != current) {
+        SetSlider(slider, position);
+        OnVScroll(slider);
+    }
+    return 1;
+}
+
+// ---- picks -----------------------------------------------------------------------------------
+
+void C3DModellingDlg::CommitBeforePick(int, int, int)
+{
+    if (m_nState == 4)
+        m_Core.CommitStep();
+}
+
+void C3DModellingDlg::OnObjectPicked(CORVAObject* object, int, int elementIndex, const float hitPoint[3], int flags)
+{
+    OnPickPoint(object, elementIndex, hitPoint, flags);
+}
+
+void C3DModellingDlg::OnObjectPickedAlt(CORVAObject* object, int, int elementIndex, const float hitPoint[3], int flags)
+{
+    OnPickPoint(object, elementIndex, hitPoint, flags);
+}
+
+void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoint[3], int flags)
+{
+    if (m_nState < 1 || !m_pWorkingMesh)
+        return;
+    // A modelling pick that moved nothing (state 3) leaves displaced positions
+    // that are no step: they must never be written later.
+    if (m_nState != 4)
+        m_Core.m_bPending = false;
+    m_nPickedTriangle = triangle;
+    std::copy(hitPoint, hitPoint + 3, m_fPickedPoint);
+    m_fM = 0.0f;
+    SetText(IdMaterialEdit, FormatReal(0.0f));
+    SetSlider(IdMaterialSlider, SignedPositionFromValue(0.0f, m_fMaxMaterial));
+    SelectArea();
+
+    if ((flags & MouseKeyControl) || m_bSelectionArmed) {
+        Enable({IdSelectionGroup, IdRadiusSlider, IdRadiusEdit}, true);
+        Enable({IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdMaterialSlider, IdTransitionSlider,
+                IdMaterialEdit, IdTransitionEdit},
+               false);
+        m_nState = 2;
+        m_bSelectionArmed = false;
+        Enable({IdSelect}, true);
+        SetPrompt(kAreaPrompt);
+        RedrawAll();
+        return;
+    }
+    m_Core.EstimateDirection(m_fPickedPoint, m_fDirectionRadius, m_fDirection);
+    m_Core.GetBoundaryLimits(m_fPickedPoint, m_fLowerLimit, m_fUpperLimit, m_fDirection);
+    m_Core.ComputeBoundaries(m_fDirection);
+    UpdateModelling();
+    Enable({IdSelectionGroup, IdRadiusSlider, IdRadiusEdit}, false);
+    Enable({IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdMaterialSlider, IdTransitionSlider, IdMaterialEdit,
+            IdTransitionEdit, IdOk, IdHistoryBack},
+           true);
+    Enable({IdHistoryForward}, false);
+    m_nState = 3;
+    SetPrompt(kModelPrompt);
+    RedrawAll();
+}
+
+void C3DModellingDlg::UpdateModelling()
+{
+    if (m_nPickedTriangle == -1)
+        return;
+    m_nState = (m_fM != 0.0f && m_fR != 0.0f) ? 4 : 3;
+    m_Core.DisplaceArea(m_fM, m_fR, m_nT, m_fDirection);
+}
+
+// ---- buttons ---------------------------------------------------------------------------------
+
+void C3DModellingDlg::OnSelect()
+{
+    m_bSelectionArmed = true;
+    Enable({IdSelect, IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdMaterialSlider, IdTransitionSlider,
+            IdMaterialEdit, IdTransitionEdit},
+           false);
+    if (m_nState == 4)
+        m_Core.CommitStep();
+    m_Core.m_bPending = false;
+    m_nState = 1;
+    SetPrompt(kSelectPrompt);
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnHistoryBack()
+{
+    if (m_nState == 4)
+        m_Core.CommitStep();
+    // Displaced positions of a pick that moved nothing are no step to write
+    // over the restored state.
+    m_Core.m_bPending = false;
+    const int more = m_Core.StepBack();
+    Enable({IdSelectionGroup, IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdRadiusSlider, IdMaterialSlider,
+            IdTransitionSlider, IdRadiusEdit, IdMaterialEdit, IdTransitionEdit},
+           false);
+    Enable({IdHistoryBack}, more == 1);
+    Enable({IdHistoryForward}, true);
+    m_nState = 1;
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnHistoryForward()
+{
+    m_Core.m_bPending = false;
+    const int more = m_Core.StepForward();
+    Enable({IdSelectionGroup, IdModellingGroup, IdMaterialLabel, IdTransitionLabel, IdRadiusSlider, IdMaterialSlider,
+            IdTransitionSlider, IdRadiusEdit, IdMaterialEdit, IdTransitionEdit},
+           false);
+    Enable({IdHistoryForward}, more == 1);
+    Enable({IdHistoryBack}, true);
+    m_nState = 1;
+    RedrawAll();
+}
+
+void C3DModellingDlg::OnOK()
+{
+    if (m_pWorkingMesh)
+        m_Core.FinishModelling();
+    DestroyWindow();
+}
+
+void C3DModellingDlg::OnCancel()
+{
+    if (m_pWorkingMesh)
+        m_Core.CancelModelling();
+    DestroyWindow();
+}
+
+void C3DModellingDlg::PostNcDestroy()
+{
+    m_nState = -1;
+    m_pWorkingMesh = nullptr;
+    if (m_pDoc && m_pDoc->GetViewSet()) {
+        m_pDoc->GetViewSet()->SetModellingMode(0);
+        m_pDoc->GetViewSet()->SetHiddenObject(-1);
+    }
+    RedrawAll();
+    CInteractionDlg::PostNcDestroy();
+}
+
+// ---- overlay ---------------------------------------------------------------------------------
+
+void C3DModellingDlg::DrawOverlay()
+{
+    if (!m_pWorkingMesh || m_nState < 1)
+        return;
+    const float pointSize = orvena::document::tools::DefaultPointSize(m_pApp);
+    if (m_nState == 1) {
+        DrawWorkingMesh(m_Core);
+        return;
+    }
+    const auto colour = [this](int vertex, float* rgba) { m_Core.GetWeightColor(vertex, m_fR, m_nT, rgba); };
+    DrawAreaMesh(m_Core, colour, m_nState != 2);
+    if (m_nState != 2) {
+        const float grey[3] = {0.4f, 0.4f, 0.4f};
+        const float cyan[3] = {0.0f, 1.0f, 1.0f};
+        float from[3], to[3];
+        for (int k = 0; k < 3; ++k) {
+            from[k] = m_fPickedPoint[k] - m_fMaxMaterial * m_fDirection[k];
+            to[k] = m_fPickedPoint[k] + m_fMaxMaterial * m_fDirection[k];
+        }
+        DrawLine(from, to, grey, pointSize + 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            from[k] = m_fPickedPoint[k] + m_fLowerLimit * m_fDirection[k];
+            to[k] = m_fPickedPoint[k] + m_fUpperLimit * m_fDirection[k];
+        }
+        DrawLine(from, to, cyan, pointSize + 1.0f);
+    }
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    const float lower = std::min(m_fLowerLimit, m_fUpperLimit);
+    const float a = std::clamp(m_fM, lower, std::max(m_fLowerLimit, m_fUpperLimit));
+    const float marker[3] = {m_fPickedPoint[0] + m_fDirection[0] * a, m_fPickedPoint[1] + m_fDirection[1] * a,
+                             m_fPickedPoint[2] + m_fDirection[2] * a};
+    DrawPoint(marker, red, pointSize + 5.0f);
+    glPointSize(pointSize + 1.0f);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The tool dialog of 3D modelling (template 347): the user clicks a point on
+// the mesh; the area within the radius R about it, reached over connected
+// triangles, is raised or lowered along the local surface direction by the
+// material M (trackbar or mouse wheel), with a transition of T percent
+// towards its rim. A click with Ctrl (or after "Select") only selects the
+// area, whose radius the trackbar or the wheel then sets. The arrows step
+// through the history; OK keeps the result (one undo step "3D Modelling"),
+// Cancel, Escape and the document's close request bring the input back.
+//
+// Opening (the modelling parameter dialog's OK, through the opener that
+// RegisterModellingDialogs installs):
+//   auto* tool = new C3DModellingDlg;
+//   tool->m_pInputMesh = &mesh;
+//   tool->m_fMaxRadius = r; tool->m_fMaxMaterial = m;
+//   tool->m_vBoundaries = boundaries;
+//   tool->Create(C3DModellingDlg::TemplateId);
+//   tool->ShowWindow();
+// While it runs the main frame's modelling mode is 2: the views hand it the
+// wheel (OnMouseWheelModel) before they zoom. Pick mode 1: a left click in
+// the view picks a point on the working mesh. The tool deletes itself when
+// its window is gone.
+//
+// States: -1 constructed or gone, 1 waiting for a pick, 2 area picked (R
+// adjustable), 3 modelling pick done with nothing moved, 4 area displaced (a
+// step pending, committed at the next click, "Select", "<---" or OK).
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "modelling/CORVA3DModelling.h"
+#include "objects/document/CInteractionDlg.h"
+
+class CObjTriMesh;
+
+class C3DModellingDlg : public CInteractionDlg {
+public:
+    static constexpr int TemplateId = 347;
+    // Control ids of template 347.
+    static constexpr int IdSelectionGroup = 1287;
+    static constexpr int IdRadiusSlider = 1267;
+    static constexpr int IdRadiusEdit = 1268;
+    static constexpr int IdRadiusUnit = 1288;
+    static constexpr int IdSelect = 1353;
+    static constexpr int IdModellingGroup = 1282;
+    static constexpr int IdMaterialLabel = 1283;
+    static constexpr int IdTransitionLabel = 1284;
+    static constexpr int IdMaterialSlider = 1269;
+    static constexpr int IdTransitionSlider = 1271;
+    static constexpr int IdMaterialEdit = 1270;
+    static constexpr int IdTransitionEdit = 1272;
+    static constexpr int IdHistoryBack = 1301;
+    static constexpr int IdHistoryForward = 1302;
+    static constexpr int IdOk = 1;
+    static constexpr int IdCancel = 2;
+
+    C3DModellingDlg();
+    ~C3DModellingDlg() override;
+
+    // ---- the dialog ----
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCommand(int id, int notifyCode) override;
+    void PostNcDestroy() override;
+    void OnKillFocusTransition();
+    void OnKillFocusMaterial();
+    void OnKillFocusRadius();
+    // A trackbar moved (its id).
+    void OnVScroll(int sliderId);
+    void OnHistoryForward();
+    void OnHistoryBack();
+    void OnSelect();
+
+    // ---- the views' protocol ----
+    void OnBeforePick(int x, int y, int flags) override { CommitBeforePick(x, y, flags); }
+    void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
+                        int flags) override;
+    void OnObjectPickedAlt(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
+                           int flags) override;
+    void Draw() override { DrawOverlay(); }
+    // The wheel in the frame's modelling mode 2: delta / 60 trackbar
+    // positions of R (state 2) or M (states 3 and 4); 1 when used.
+    int OnMouseWheelModel(int delta) override;
+
+    void CommitBeforePick(int x, int y, int flags);
+    void OnPickPoint(CORVAObject* object, int triangle, const float hitPoint[3], int flags);
+    void UpdateModelling();
+    void DrawOverlay();
+
+    // ---- data ----
+    CORVA3DModelling m_Core;
+    CObjTriMesh* m_pInputMesh = nullptr;
+    float m_fMaxRadius = 0.0f;
+    float m_fMaxMaterial = 0.0f;
+    std::vector<CObjTriMesh*> m_vBoundaries;
+    CObjTriMesh* m_pWorkingMesh = nullptr;
+    int m_nState = -1;
+    int m_nPickedTriangle = -1;
+    float m_fPickedPoint[3] = {0.0f, 0.0f, 0.0f};
+    float m_fR = 0.0f;
+    float m_fM = 0.0f;
+    int m_nT = 0;
+    float m_fDirectionRadius = 0.0f;
+    float m_fLowerLimit = 0.0f;
+    float m_fUpperLimit = 0.0f;
+    float m_fDirection[3] = {0.0f, 1.0f, 0.0f};
+    bool m_bSelectionArmed = false;
+
+private:
+    void Enable(std::initializer_list<int> ids, bool enable);
+    void SetText(int id, const std::string& text);
+    std::string GetText(int id) const;
+    void SetSlider(int id, int position);
+    int GetSlider(int id) const;
+    void SetPrompt(const char* text);
+    void RedrawAll();
+    void SelectArea();
+};

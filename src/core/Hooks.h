@@ -270,6 +270,9 @@
 //   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
 //   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
 //   opens no tool.
+// - "Plane construction" (see document above) is filled at start-up by
+//   orvena::modelling::InstallPlaneConstructor (modelling/CORVAConstruct.h): mode 1 of the section tool builds
+//   the plane through CORVAConstruct::ConstructPlane.
 
 #include <string>
 

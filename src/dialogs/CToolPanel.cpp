@@ -457,6 +457,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildModelling2DPanel();
     case C3DModellingDlg::TemplateId:
         return BuildModelling3DPanel();
+    case 278:
+        return BuildConstructPickPanel();
+    case 341:
+        return BuildConstructPlanePanel();
     default:
         return nullptr;
     }

@@ -34,6 +34,7 @@
 //   (CValueDisplayPanels.cpp).
 //   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
 //   348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
+//   278, the point collection tools, and 341 "Construct Plane" (CConstructPanels.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -190,6 +191,9 @@ CToolPanel* BuildComparePointSTLPanel();
 // 348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 CToolPanel* BuildModelling2DPanel();
 CToolPanel* BuildModelling3DPanel();
+// 278 the point and sphere-centre collection, 341 "Construct Plane" (CConstructPanels.cpp).
+CToolPanel* BuildConstructPickPanel();
+CToolPanel* BuildConstructPlanePanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

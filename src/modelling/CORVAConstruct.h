@@ -9,6 +9,14 @@
 // outlines run counter-clockwise seen from +z, holes clockwise. Faces of the
 // flat mesh face +z. Units are millimetres.
 //
+// Construction geometry: a plane sized to the visible scene, a box, a
+// quadric patch, the test B-spline surface, a sphere and a cone (the four
+// primitives asked in their modal dialogs), a cloud of circle centres and the
+// axes of cylinders and cones. Each adds its result to the member document
+// (m_pDoc) in one undo step, begun just before the first result is added: a
+// construction that creates nothing (Cancel, a plane without a main
+// direction) keeps the user's previous step.
+//
 // Stateless: create one on the stack for a call. Runs on the calling thread
 // (the refinement and the normals parallelise inside).
 
@@ -19,11 +27,16 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAObject;
+class CObjPlane;
 
 class CORVAConstruct : public CORVABase {
 public:
     static constexpr const char* TextFontFace = "Arial";
     static constexpr int TextCellHeight = 500;
+
+    // Degrees to radians with single-precision pi.
+    static constexpr float Pi = 3.1415927f;
 
     CORVAConstruct() = default;
     ~CORVAConstruct() override = default;
@@ -50,4 +63,50 @@ public:
     // and one wall quad (two triangles) per boundary edge. Drops adjacency
     // and grid; edge lengths and centre become not computed. Always 0.
     int ExtrudeFaceMesh(CObjTriMesh& mesh, float depth, float backScale);
+
+    // ---- planes and primitives ----------------------------------------------
+
+    // "Plane" (status "Construced", display mode 13): the rectangle in the
+    // plane through point with unit normal, aligned with the main direction
+    // of the projected corners of every visible object's bounding box (of
+    // (-10, -10, -10), (10, 10, 10), (10, -10, -10), (-10, -10, 10) when
+    // nothing is visible). Views redraw (hint 1), or refit (hint 0) when
+    // nothing was visible. Null, with no step begun and no update, when the
+    // fit finds no main direction within the plane or there is no document.
+    CObjPlane* ConstructPlane(const float point[3], const float normal[3]);
+    // The modal dialogs with their defaults; on OK the object ("Constructed
+    // box", "Constructed quadric surface", "Constructed sphere",
+    // "Constructed cone"; status "Constructed"). Cancel creates nothing.
+    void ConstructBox();
+    void ConstructQuadric();
+    void ConstructSphere();
+    void ConstructCone();
+    // "Test B-Spline surface": the fixed test patch, its box from the first
+    // and last control point.
+    void ConstructTestSurface();
+    // The centres of the list's circles as one cloud (status "Circle Center
+    // Cloud"), added with the list's last object as kept source. An empty
+    // list creates nothing.
+    void ConstructCircleCenterCloud(const std::vector<CORVAObject*>& objects);
+    // One line from base to top centre per cylinder or cone of the list
+    // (status "Axis"), each added with its object as kept source.
+    void ConstructCylinderAxis(const std::vector<CORVAObject*>& objects);
+
+    // The results of typed values, as the dialogs' OK adds them.
+    CORVAObject* AddBox(const float centre[3], const float anglesDegrees[3], const float lengths[3]);
+    CORVAObject* AddQuadric(const float centre[3], const float normal[3], const float lengths[2],
+                            const float parameters[5]);
+    CORVAObject* AddSphere(const float centre[3], float radius);
+    CORVAObject* AddCone(float baseRadius, const float baseCentre[3], float topRadius, const float topCentre[3]);
+
+private:
+    // Begins the step, adds the object without source, records its id and
+    // gives it name and status.
+    void AddConstructed(CORVAObject* object, const std::string& label, const std::string& name,
+                        const std::string& status);
 };
+
+namespace orvena::modelling {
+// Makes ConstructPlane the plane constructor of the section tool (start-up).
+void InstallPlaneConstructor();
+}   // namespace orvena::modelling

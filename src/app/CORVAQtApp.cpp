@@ -73,6 +73,7 @@
 #include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
+#include "modelling/CreateModelCommands.h"
 #include "modelling/ModellingCommands.h"
 #include "modelling/ModellingDialogs.h"
 #include "modelling/WaxToolCommands.h"
@@ -407,6 +408,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCompareCommands();
     // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
     modelling::RegisterModellingDialogs();
+    // "Unify Z-Level" (33462): the clipping-plane tool on the selection.
+    modelling::RegisterCreateModelCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
+#include "modelling/CreateModelCommands.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
@@ -398,6 +402,34 @@ TEST_F(ClipToolTest, EndOfAModelCreationAddsTheJawModelOnOkAndOnEscape)
         EXPECT_TRUE(td().services.ui.Done());
         Fresh();
     }
+}
+
+TEST_F(ClipToolTest, UnifyZLevelCommandOpensOnAMeshOnly)
+{
+    orvena::modelling::RegisterCreateModelCommands();
+    jaw = AddJaw();
+    auto* cloud = new CObjPtCloud;
+    cloud->m_vPoints.resize(3);
+    td().doc.AddObject(nullptr, cloud, 0);
+    auto* empty = new CObjTriMesh;
+    td().doc.AddObject(nullptr, empty, 0);
+    struct Row {
+        CORVAObject* first;
+        bool opens;
+    };
+    for (const Row r : {Row{nullptr, false}, Row{cloud, false}, Row{empty, false}, Row{jaw, true}}) {
+        td().doc.m_Selection1.clear();
+        if (r.first)
+            td().doc.m_Selection1.push_back(r.first);
+        td().doc.m_nCommandId = orvena::document::cmd::UnifyZLevelClip;
+        EXPECT_TRUE(CORVADispatcher::Dispatch(td().doc));
+        tool = dynamic_cast<Tool*>(td().views.Current());
+        EXPECT_EQ(tool != nullptr, r.opens);
+    }
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetWindow()->GetItemText(Tool::IdThickness), "0.5");
+    EXPECT_EQ(tool->GetObjectList(), std::vector<CORVAObject*>{jaw});
+    CORVADispatcher::Unregister(orvena::document::cmd::UnifyZLevelClip);
 }
 
 }   // namespace

@@ -37,6 +37,7 @@
 #include "document/CGingivaPressureDlg.h"
 #include "modelling/C2DModellingDlg.h"
 #include "modelling/C3DModellingDlg.h"
+#include "modelling/CCreateModelClipDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -457,6 +458,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildModelling2DPanel();
     case C3DModellingDlg::TemplateId:
         return BuildModelling3DPanel();
+    case CCreateModelClipDlg::TemplateId:
+        return BuildCreateModelClipPanel();
     default:
         return nullptr;
     }

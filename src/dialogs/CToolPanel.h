@@ -190,6 +190,8 @@ CToolPanel* BuildComparePointSTLPanel();
 // 348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 CToolPanel* BuildModelling2DPanel();
 CToolPanel* BuildModelling3DPanel();
+// 108 "Unify Z-Level", the clipping-plane tool (CCreateModelClipPanel.cpp).
+CToolPanel* BuildCreateModelClipPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -521,3 +521,33 @@ void CORVACreateModelNew::CleanUpModel(CObjTriMesh& mesh)
         filler.FillHoles(mesh, mesh, CleanUpHoleArea);
     }
 }
+
+void CORVACreateModelNew::MeshRings(const CObjPtCloud& ringPoints, CObjTriMesh& mesh)
+{
+    mesh.Clear();
+    const int32_t layout = ringPoints.GetObjectTag();
+    if (layout < 0)
+        return;
+    const int columns = layout % 65536;
+    const int rows = layout / 65536;
+    if (columns < 3 || rows < 1 || static_cast<int64_t>(columns) * rows + 1 != ringPoints.GetNumPoints())
+        return;
+    const int tip = columns * rows;
+    mesh.ReserveTrianglesAndPoints(columns * (2 * (rows - 1) + 1), tip + 1);
+    for (const CORVAPt& p : ringPoints.m_vPoints)
+        mesh.AddVertex(p);
+    for (int c = 0; c < columns; ++c) {
+        const int next = (c + 1) % columns;
+        for (int r = 0; r + 1 < rows; ++r) {
+            const int a = c * rows + r;
+            const int b = next * rows + r;
+            mesh.m_vTriangles.emplace_back(a, a + 1, b);
+            mesh.m_vTriangles.emplace_back(a + 1, b + 1, b);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        const int next = (c + 1) % columns;
+        mesh.m_vTriangles.emplace_back(next * rows + rows - 1, c * rows + rows - 1, tip);
+    }
+    RenewDerivedData(mesh);
+}

@@ -119,4 +119,16 @@ public:
     // Single-vertex connections split, only the largest part kept, small
     // holes closed and multi-edges removed, in place.
     void CleanUpModel(CObjTriMesh& mesh);
+
+    // ---- model creation with caps ----------------------------------------------------
+
+    // The ring layout a cloud carries in its object tag: columns + 65536 × rows.
+    static int32_t RingLayout(int columns, int rows) { return columns + 65536 * rows; }
+    // mesh = the ring cloud's points (row r of column c at c × R + r, then
+    // one tip point) joined into a tube, column c to column (c + 1) mod C,
+    // closed by a fan from the last rows to the tip; adjacency, normals and
+    // box built. The first rows stay the open border. A layout that does not
+    // match the point count, or of fewer than 3 columns or 1 row, leaves
+    // mesh empty.
+    void MeshRings(const CObjPtCloud& ringPoints, CObjTriMesh& mesh);
 };

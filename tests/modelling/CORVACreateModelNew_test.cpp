@@ -443,3 +443,68 @@ TEST(CORVACreateModelNew, TrayCallsOnTheSyntheticJaw)
 }
 
 }   // namespace
+
+namespace {
+
+// A cone of `columns` columns counter-clockwise seen from above, `rows` rows
+// downward, and the tip below, laid out as the root builders hand it over.
+CObjPtCloud ConeRings(int columns, int rows)
+{
+    CObjPtCloud cloud;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const float a = 2.0f * 3.1415927f * static_cast<float>(c) / static_cast<float>(columns);
+            const float radius = 4.0f - 0.5f * static_cast<float>(r);
+            const float p[3] = {radius * std::cos(a), radius * std::sin(a), -static_cast<float>(r)};
+            cloud.m_vPoints.push_back(CORVAPt::At(p));
+        }
+    const float tip[3] = {0.0f, 0.0f, -static_cast<float>(rows)};
+    cloud.m_vPoints.push_back(CORVAPt::At(tip));
+    cloud.SetObjectTag(CORVACreateModelNew::RingLayout(columns, rows));
+    return cloud;
+}
+
+TEST(CORVACreateModelNew, MeshRingsJoinsColumnsIntoAnOutwardTubeClosedAtTheTip)
+{
+    struct Row {
+        int columns, rows;
+        int dropPoints;   // taken off the end after the layout was set
+        bool meshed;
+    };
+    for (const Row r : {Row{100, 5, 0, true}, Row{100, 6, 0, true}, Row{3, 1, 0, true}, Row{2, 5, 0, false},
+                        Row{100, 5, 1, false}, Row{100, 0, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << r.columns << " x " << r.rows << " -" << r.dropPoints);
+        CObjPtCloud rings = ConeRings(r.columns, std::max(r.rows, 1));
+        if (r.rows == 0)
+            rings.SetObjectTag(CORVACreateModelNew::RingLayout(r.columns, 0));
+        rings.m_vPoints.resize(rings.m_vPoints.size() - r.dropPoints);
+        CObjTriMesh mesh;
+        mesh.AddVertex(rings.m_vPoints.front());   // replaced, not appended to
+        CORVACreateModelNew creator;
+        creator.MeshRings(rings, mesh);
+        if (!r.meshed) {
+            EXPECT_EQ(mesh.GetNumTriangles(), 0);
+            EXPECT_EQ(mesh.GetNumPoints(), 0);
+            continue;
+        }
+        EXPECT_EQ(mesh.GetNumPoints(), r.columns * r.rows + 1);
+        EXPECT_EQ(mesh.GetNumTriangles(), r.columns * (2 * (r.rows - 1) + 1));
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+        EXPECT_TRUE(check.oriented && check.edgeManifold && check.noDegenerate) << check.Describe();
+        // Open only along the first rows.
+        EXPECT_EQ(check.boundaryEdges, r.columns);
+        // Every triangle faces away from the axis or downward.
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            const CORVAPt& p = mesh.m_vPoints[t.i0];
+            const CORVAPt& q = mesh.m_vPoints[t.i1];
+            const CORVAPt& s = mesh.m_vPoints[t.i2];
+            const float ux = q.x - p.x, uy = q.y - p.y, uz = q.z - p.z;
+            const float vx = s.x - p.x, vy = s.y - p.y, vz = s.z - p.z;
+            const float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+            const float cx = (p.x + q.x + s.x) / 3, cy = (p.y + q.y + s.y) / 3;
+            ASSERT_GT(n[0] * cx + n[1] * cy - n[2], 0.0f);
+        }
+    }
+}
+
+}   // namespace

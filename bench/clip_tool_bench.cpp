@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "ToolBenchSupport.h"
 #include "modelling/CCreateModelClipDlg.h"
 #include "objects/CObjTriMesh.h"
 #include "support/ToolTestSupport.h"
@@ -32,6 +31,12 @@ void LookFromSide(orvena::test::RecordingView& view)
     const double modelview[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
     const int viewport[4] = {0, 0, kPixels, kPixels};
     view.SetCamera(modelview, projection, viewport);
+}
+
+void PrintEventStats(const char* label, const orvena::bench::EventStats& s, size_t events)
+{
+    std::printf("  %-28s %4zu events: median %7.2f ms, 95th percentile %7.2f ms, max %7.2f ms\n", label, events,
+                s.median, s.p95, s.max);
 }
 
 double Ms(orvena::bench::Clock::time_point since) { return 1000.0 * orvena::bench::Seconds(since); }
@@ -102,9 +107,9 @@ int main(int argc, char** argv)
     const orvena::bench::EventStats m = orvena::bench::SummariseEvents(moves);
     const orvena::bench::EventStats t = orvena::bench::SummariseEvents(turns);
     const orvena::bench::EventStats wh = orvena::bench::SummariseEvents(wheels);
-    orvena::bench::PrintEventStats("plate move (side view)", m, moves.size());
-    orvena::bench::PrintEventStats("plate turn (top view)", t, turns.size());
-    orvena::bench::PrintEventStats("wheel step (top view)", wh, wheels.size());
+    PrintEventStats("plate move (side view)", m, moves.size());
+    PrintEventStats("plate turn (top view)", t, turns.size());
+    PrintEventStats("wheel step (top view)", wh, wheels.size());
     std::printf("  OK, mode 0 (Milling): %.3f s, %s\n", bestOk, result == 0 ? "\"ModelJaw\" added" : "FAILED");
     const double worst = std::max({m.max, t.max, wh.max});
     std::printf("goal: every plate event <= %.0f ms: worst %.2f ms (%s); OK <= %.1f s: %.3f s (%s)\n", kGoalEventMs,

@@ -1,5 +1,6 @@
 #include "modelling/CORVACreateModelNew.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -550,4 +551,103 @@ void CORVACreateModelNew::MeshRings(const CObjPtCloud& ringPoints, CObjTriMesh& 
         mesh.m_vTriangles.emplace_back(next * rows + rows - 1, c * rows + rows - 1, tip);
     }
     RenewDerivedData(mesh);
+}
+
+int CORVACreateModelNew::ComputeRootDirections(const CObjPtCloud& rootBorder, const float axis[3], float rootAngle,
+                                               CObjPtCloud& directions)
+{
+    directions.Clear();
+    const int n = rootBorder.GetNumPoints();
+    if (n == 0)
+        return Success;
+    const float angle = rootAngle * 3.1415927f / 180.0f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& prev = rootBorder.m_vPoints[(i + n - 1) % n];
+        const CORVAPt& next = rootBorder.m_vPoints[(i + 1) % n];
+        const float t[3] = {prev.x - next.x, prev.y - next.y, prev.z - next.z};
+        float k[3] = {-t[0], -t[1], -t[2]};
+        const float kl = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+        const float v[3] = {-axis[0], -axis[1], -axis[2]};
+        float d[3] = {v[0], v[1], v[2]};
+        if (kl > 0.0f) {
+            for (float& e : k)
+                e /= kl;
+            // Rodrigues: v cos + (k × v) sin + k (k · v)(1 - cos).
+            const float kv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+            const float dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            for (int e = 0; e < 3; ++e)
+                d[e] = v[e] * c + kv[e] * s + k[e] * dot * (1.0f - c);
+        }
+        float side[3] = {t[1] * d[2] - t[2] * d[1], t[2] * d[0] - t[0] * d[2], t[0] * d[1] - t[1] * d[0]};
+        const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+        if (sl > 0.0f)
+            for (float& e : side)
+                e /= sl;
+        directions.m_vPoints.push_back(CORVAPt::At(d, 0, side));
+    }
+    return Success;
+}
+
+int CORVACreateModelNew::BuildRootRings(const CObjPtCloud& rootBorder, const CObjPtCloud& directions,
+                                        CObjPtCloud& ringCloud, const float axis[3], float rootLength, float distance,
+                                        float enlargement, CObjTriMesh& root)
+{
+    root.Clear();
+    const int n = rootBorder.GetNumPoints();
+    if (n < 3 || directions.GetNumPoints() != n)
+        return Success;
+    auto along = [&](const float* q) { return q[0] * axis[0] + q[1] * axis[1] + q[2] * axis[2]; };
+    int lowest = 0;
+    float lowestValue = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = rootBorder.m_vPoints[i];
+        const float q[3] = {p.x, p.y, p.z};
+        const float value = along(q);
+        if (i == 0 || value < lowestValue) {
+            lowest = i;
+            lowestValue = value;
+        }
+    }
+    const CORVAPt& low = rootBorder.m_vPoints[lowest];
+    const float base[3] = {low.x - (rootLength - 0.3f) * axis[0], low.y - (rootLength - 0.3f) * axis[1],
+                           low.z - (rootLength - 0.3f) * axis[2]};
+    const float baseValue = along(base);
+    const int rows = enlargement > 0.0f ? 6 : 5;
+    CObjPtCloud rings;
+    rings.m_vPoints.reserve(static_cast<size_t>(n) * rows + 1);
+    float tip[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = rootBorder.m_vPoints[i];
+        const CORVAPt& dir = directions.m_vPoints[i];
+        const float d[3] = {dir.x, dir.y, dir.z};
+        const float s[3] = {dir.nx, dir.ny, dir.nz};
+        float q[3] = {p.x, p.y, p.z};
+        auto row = [&]() { rings.m_vPoints.push_back(CORVAPt::At(q)); };
+        auto step = [&](const float* v, float length) {
+            for (int e = 0; e < 3; ++e)
+                q[e] += length * v[e];
+        };
+        row();
+        step(d, std::max(distance - 0.3f, 0.1f));
+        row();
+        if (enlargement > 0.0f) {
+            step(s, enlargement);
+            row();
+        }
+        ringCloud.m_vPoints.push_back(CORVAPt::At(q));
+        step(d, std::max(along(q) - baseValue - 1.0f, 0.1f));
+        row();
+        step(d, 1.0f);
+        row();
+        ringCloud.m_vPoints.push_back(CORVAPt::At(q));
+        step(s, -1.0f);
+        row();
+        for (int e = 0; e < 3; ++e)
+            tip[e] += q[e] / static_cast<float>(n);
+    }
+    rings.m_vPoints.push_back(CORVAPt::At(tip));
+    rings.SetObjectTag(RingLayout(n, rows));
+    MeshRings(rings, root);
+    return Success;
 }

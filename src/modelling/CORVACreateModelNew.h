@@ -131,4 +131,22 @@ public:
     // match the point count, or of fewer than 3 columns or 1 row, leaves
     // mesh empty.
     void MeshRings(const CObjPtCloud& ringPoints, CObjTriMesh& mesh);
+    // Per root border point i (indices modulo n): the flank direction d_i,
+    // -axis turned by rootAngle degrees right-handedly about the unit vector
+    // p(i+1) - p(i-1), as the point's position, and the side normal
+    // (p(i-1) - p(i+1)) × d_i, normalised, as its normal. Always 0.
+    int ComputeRootDirections(const CObjPtCloud& rootBorder, const float axis[3], float rootAngle,
+                              CObjPtCloud& directions);
+    // The root below the border: per border point a column of 5 rows (6
+    // with enlargement > 0): the border, max(distance - 0.3, 0.1) along the
+    // flank, enlargement along the side normal, down the flank to 1 above
+    // the base plane (root length - 0.3 below the lowest border point along
+    // the axis), 1 further, and back by the side normal; then the tip at the
+    // centroid of the last rows, meshed by MeshRings into root. Per column
+    // the upper socket point (after the enlargement) and the lower one
+    // (after the last flank step) are appended to ringCloud. Always 0; root
+    // stays empty for fewer than 3 border points or a directions cloud of
+    // another size.
+    int BuildRootRings(const CObjPtCloud& rootBorder, const CObjPtCloud& directions, CObjPtCloud& ringCloud,
+                       const float axis[3], float rootLength, float distance, float enlargement, CObjTriMesh& root);
 };

@@ -508,3 +508,72 @@ TEST(CORVACreateModelNew, MeshRingsJoinsColumnsIntoAnOutwardTubeClosedAtTheTip)
 }
 
 }   // namespace
+
+namespace {
+
+CObjPtCloud CircleBorder(int n, float radius, float z)
+{
+    CObjPtCloud border;
+    for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * 3.1415927f * static_cast<float>(i) / static_cast<float>(n);
+        const float p[3] = {radius * std::cos(a), radius * std::sin(a), z};
+        border.m_vPoints.push_back(CORVAPt::At(p));
+    }
+    return border;
+}
+
+TEST(CORVACreateModelNew, RootRingsLeanByTheAngleAndEndAtTheBasePlane)
+{
+    struct Row {
+        float angle, enlargement;
+        int rows;
+    };
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    constexpr float kLength = 10.0f, kDistance = 2.0f, kRadius = 3.0f;
+    for (const Row r : {Row{0.0f, 0.0f, 5}, Row{0.0f, 0.5f, 6}, Row{5.0f, 0.0f, 5}, Row{5.0f, 0.5f, 6}}) {
+        SCOPED_TRACE(testing::Message() << r.angle << " / " << r.enlargement);
+        const CObjPtCloud border = CircleBorder(100, kRadius, 0.0f);
+        CORVACreateModelNew creator;
+        CObjPtCloud directions, ringCloud;
+        ASSERT_EQ(creator.ComputeRootDirections(border, axis, r.angle, directions), 0);
+        ASSERT_EQ(directions.GetNumPoints(), 100);
+        for (int i = 0; i < 100; ++i) {
+            const CORVAPt& d = directions.m_vPoints[i];
+            const CORVAPt& p = border.m_vPoints[i];
+            // Turned by the angle away from straight down, toward the axis;
+            // the side normal points outward.
+            ASSERT_NEAR(-d.z, std::cos(r.angle * 3.1415927f / 180.0f), 1e-5f);
+            ASSERT_LE(d.x * p.x + d.y * p.y, 1e-5f);
+            ASSERT_GT(d.nx * p.x + d.ny * p.y, 0.99f * kRadius);
+        }
+        CObjTriMesh root;
+        ASSERT_EQ(creator.BuildRootRings(border, directions, ringCloud, axis, kLength, kDistance, r.enlargement, root),
+                  0);
+        EXPECT_EQ(root.GetNumPoints(), 100 * r.rows + 1);
+        EXPECT_EQ(root.GetNumTriangles(), 100 * (2 * (r.rows - 1) + 1));
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(root);
+        EXPECT_TRUE(check.oriented && check.edgeManifold) << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, 100);
+        ASSERT_EQ(ringCloud.GetNumPoints(), 200);
+        const float base = -(kLength - 0.3f);
+        const CORVAPt& upper = ringCloud.m_vPoints[0];
+        const CORVAPt& lower = ringCloud.m_vPoints[1];
+        const float a = r.angle * 3.1415927f / 180.0f;
+        EXPECT_NEAR(std::hypot(upper.x, upper.y), kRadius + r.enlargement * std::cos(a) - 1.7f * std::sin(a), 1e-3f);
+        if (r.angle == 0.0f) {
+            // The flank ends 1 above the base plane, the last flank step on it.
+            EXPECT_NEAR(root.m_vPoints[r.rows - 3].z, base + 1.0f, 1e-4f);
+            EXPECT_NEAR(lower.z, base, 1e-4f);
+            EXPECT_NEAR(upper.z, -1.7f, 1e-5f);
+        } else {
+            EXPECT_LT(std::hypot(lower.x, lower.y), std::hypot(upper.x, upper.y) - 0.5f);
+        }
+        // The last row steps back inward by 1, and the tip lies on the axis.
+        const CORVAPt& last = root.m_vPoints[r.rows - 1];
+        EXPECT_NEAR(std::hypot(lower.x, lower.y) - std::hypot(last.x, last.y), std::cos(a), 1e-3f);
+        const CORVAPt& tip = root.m_vPoints.back();
+        EXPECT_NEAR(std::hypot(tip.x, tip.y), 0.0f, 1e-4f);
+    }
+}
+
+}   // namespace

@@ -16,8 +16,10 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
@@ -649,5 +651,54 @@ int CORVACreateModelNew::BuildRootRings(const CObjPtCloud& rootBorder, const COb
     rings.m_vPoints.push_back(CORVAPt::At(tip));
     rings.SetObjectTag(RingLayout(n, rows));
     MeshRings(rings, root);
+    return Success;
+}
+
+void CORVACreateModelNew::GetConeAxis(const CObjTriMesh& stump, int coneAxisChoice, float axis[3])
+{
+    axis[0] = 0.0f;
+    axis[1] = 0.0f;
+    axis[2] = 1.0f;
+    if (coneAxisChoice == 1 || !m_pDoc)
+        return;
+    std::vector<CORVAObject*> found;
+    if (!m_pDoc->FindMatchingObjects({kindLine}, {const_cast<CObjTriMesh*>(&stump)}, found, "axis") || found.empty())
+        return;
+    const auto* line = dynamic_cast<const CObjLine*>(found.front());
+    if (!line)
+        return;
+    float d[3];
+    if (line->GetDirection(d[0], d[1], d[2]) > 1e-7f) {
+        axis[0] = d[0];
+        axis[1] = d[1];
+        axis[2] = d[2];
+    }
+}
+
+int CORVACreateModelNew::GetRootBorder(CObjTriMesh& stumpPart, const float axis[3], CObjPtCloud& border,
+                                       CObjPtCloud& rootBorder)
+{
+    constexpr int kRootBorderPoints = 100;
+    constexpr unsigned kHalfWindow = 2;
+    constexpr float kBelowBorder = 0.3f;
+    if (GetLongestBorder(stumpPart, border) != Success)
+        return Failure;
+    CObjPtCloud resampled;
+    CORVAPtCloudFunc resampler;
+    resampler.ResampleClosedPolylineByCount(border, resampled, kRootBorderPoints);
+    if (resampled.GetNumPoints() != kRootBorderPoints)
+        return Failure;
+    CORVASmoother smoother;
+    CObjPtCloud median;
+    smoother.SmoothPolyline(resampled, 0, kHalfWindow, 1, median, 1, -1.0f);
+    smoother.SmoothPolyline(median, 1, kHalfWindow, 1, rootBorder, 1, -1.0f);
+    if (rootBorder.GetNumPoints() != kRootBorderPoints)
+        return Failure;
+    for (CORVAPt& p : rootBorder.m_vPoints) {
+        p.x -= kBelowBorder * axis[0];
+        p.y -= kBelowBorder * axis[1];
+        p.z -= kBelowBorder * axis[2];
+    }
+    rootBorder.ComputeBoundingBox();
     return Success;
 }

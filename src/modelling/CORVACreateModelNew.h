@@ -149,4 +149,12 @@ public:
     // another size.
     int BuildRootRings(const CObjPtCloud& rootBorder, const CObjPtCloud& directions, CObjPtCloud& ringCloud,
                        const float axis[3], float rootLength, float distance, float enlargement, CObjTriMesh& root);
+    // The stump's cone axis: (0, 0, 1) for choice 1 ("Z"); otherwise the unit
+    // direction of the document's line named like the stump whose status is
+    // "axis" in any case, else (0, 0, 1).
+    void GetConeAxis(const CObjTriMesh& stump, int coneAxisChoice, float axis[3]);
+    // border = the stump part's longest border; rootBorder = it resampled
+    // to 100 points, smoothed as a closed polyline (a median, then a mean
+    // pass over 5 points) and moved 0.3 along -axis. -1 without a border.
+    int GetRootBorder(CObjTriMesh& stumpPart, const float axis[3], CObjPtCloud& border, CObjPtCloud& rootBorder);
 };

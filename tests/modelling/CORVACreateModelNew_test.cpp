@@ -14,12 +14,15 @@
 
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVACreateModelNew.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/MeshShapes.h"
+#include "support/ModelFixtures.h"
 #include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -574,6 +577,78 @@ TEST(CORVACreateModelNew, RootRingsLeanByTheAngleAndEndAtTheBasePlane)
         const CORVAPt& tip = root.m_vPoints.back();
         EXPECT_NEAR(std::hypot(tip.x, tip.y), 0.0f, 1e-4f);
     }
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CORVACreateModelNew, ConeAxisFromTheStumpsAxisLineOrZ)
+{
+    struct Row {
+        const char* lineName;
+        const char* lineStatus;
+        int choice;
+        bool tilted;
+    };
+    for (const Row r :
+         {Row{nullptr, nullptr, 0, false}, Row{"Stump 1", "Axis", 0, true}, Row{"Stump 1", "AXIS", 0, true},
+          Row{"Stump 1", "Axis", 1, false}, Row{"Stump 1", "Line", 0, false}, Row{"Stump 2", "axis", 0, false}}) {
+        SCOPED_TRACE(testing::Message() << (r.lineName ? r.lineName : "-") << " " << r.choice);
+        orvena::test::ToolDocument td;
+        auto* stump = new CObjTriMesh(orvena::test::MakeSphere(4, 8));
+        td.doc.AddObject(nullptr, stump, 1);
+        stump->SetName("Stump 1");
+        if (r.lineName) {
+            auto* line = new CObjLine(0);
+            line->SetStartPoint(1.0f, 1.0f, 0.0f);
+            line->SetEndPoint(1.0f, 4.0f, 4.0f);
+            td.doc.AddObject(nullptr, line, 1);
+            line->SetName(r.lineName);
+            line->SetStatus(r.lineStatus);
+        }
+        CORVACreateModelNew creator;
+        float axis[3];
+        creator.GetConeAxis(*stump, r.choice, axis);
+        if (r.tilted) {
+            EXPECT_NEAR(axis[1], 0.6f, 1e-6f);
+            EXPECT_NEAR(axis[2], 0.8f, 1e-6f);
+        } else {
+            EXPECT_EQ(axis[2], 1.0f);
+            EXPECT_EQ(axis[1], 0.0f);
+        }
+        EXPECT_EQ(axis[0], 0.0f);
+    }
+}
+
+TEST(CORVACreateModelNew, RootBorderIsTheSmoothedBorderOf100Points0Point3Below)
+{
+    const orvena::test::ModelScene scene = orvena::test::MakeModelScene(6000, 4000);
+    CObjTriMesh stump = scene.stumps[0];
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    CORVACreateModelNew creator;
+    CObjPtCloud border, rootBorder;
+    ASSERT_EQ(creator.GetRootBorder(stump, axis, border, rootBorder), 0);
+    ASSERT_EQ(rootBorder.GetNumPoints(), 100);
+    float low = 1e30f, high = -1e30f;
+    for (const CORVAPt& p : border.m_vPoints) {
+        low = std::min(low, p.z);
+        high = std::max(high, p.z);
+    }
+    float rootLow = 1e30f, rootHigh = -1e30f;
+    for (const CORVAPt& p : rootBorder.m_vPoints) {
+        rootLow = std::min(rootLow, p.z);
+        rootHigh = std::max(rootHigh, p.z);
+    }
+    // Smoothing keeps the ragged border's heights inside its range; the
+    // whole line is 0.3 lower.
+    EXPECT_GE(rootLow, low - 0.3f - 1e-4f);
+    EXPECT_LE(rootHigh, high - 0.3f + 1e-4f);
+    EXPECT_LT(rootHigh - rootLow, high - low);
+    EXPECT_GT(rootHigh - rootLow, 0.2f);
+
+    CObjTriMesh closed = orvena::test::MakeSphere(6, 12);
+    EXPECT_EQ(creator.GetRootBorder(closed, axis, border, rootBorder), -1);
 }
 
 }   // namespace

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
@@ -700,5 +702,150 @@ int CORVACreateModelNew::GetRootBorder(CObjTriMesh& stumpPart, const float axis[
         p.z -= kBelowBorder * axis[2];
     }
     rootBorder.ComputeBoundingBox();
+    return Success;
+}
+
+int CORVACreateModelNew::RemoveSpikes(CObjTriMesh& mesh)
+{
+    mesh.EnsureMeshEdges();
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 0;
+    const size_t count = mesh.m_vTriangles.size();
+    for (size_t i = 0; i < count; ++i) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[i];
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            CORVAMeshTri* other = mesh.GetEdgeNeighbour(&tri, k, slot);
+            if (!other)
+                continue;
+            if (tri.nx * other->nx + tri.ny * other->ny + tri.nz * other->nz < 0.0f) {
+                tri.tag = -1;
+                other->tag = -1;
+            }
+        }
+    }
+    mesh.PurgeDeletedTriangles();
+    const int deleted = static_cast<int>(count - mesh.m_vTriangles.size());
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Spike Removal: Deleted %d triangles\n", deleted);
+    if (deleted > 0)
+        CleanUpModel(mesh);
+    return deleted;
+}
+
+void CORVACreateModelNew::HoleStart(const float axis[3], const float tip[3], float radius, float start[3])
+{
+    for (int e = 0; e < 3; ++e)
+        start[e] = tip[e] + (radius + 1.1f) * axis[e];
+}
+
+void CORVACreateModelNew::HoleSide(const float axis[3], float side[3])
+{
+    CORVAMathCore math;
+    if (math.ComputePerpendicularVector(axis, side) != 0) {
+        side[0] = 1.0f;
+        side[1] = 0.0f;
+        side[2] = 0.0f;
+    }
+}
+
+float CORVACreateModelNew::HoleLength(const CObjTriMesh& cap)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    cap.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    return std::max(xmax - xmin, ymax - ymin);
+}
+
+void CORVACreateModelNew::FitHoleRadius(const CObjTriMesh& cap, const CObjPtCloud& border, const float axis[3],
+                                        const float tip[3], float& radius)
+{
+    float start[3], side[3];
+    HoleStart(axis, tip, radius, start);
+    HoleSide(axis, side);
+    const float length = HoleLength(cap);
+    const float end[3] = {start[0] + length * side[0], start[1] + length * side[1], start[2] + length * side[2]};
+    CORVAMathCore math;
+    float largest = -1.0f;
+    for (const CORVAPt& p : border.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        largest = std::max(largest, math.SegmentProximity(q, start, end, radius + 0.5f));
+    }
+    if (largest >= 0.0f)
+        radius -= 0.5f * largest;
+}
+
+void CORVACreateModelNew::BuildHoleCylinder(const CObjTriMesh& cap, const float axis[3], const float tip[3],
+                                            float radius, CObjTriMesh& cylinder)
+{
+    constexpr int kSides = 100;
+    const float length = HoleLength(cap);
+    CObjTriMesh local;
+    for (int ring = 0; ring < 2; ++ring)
+        for (int i = 0; i < kSides; ++i) {
+            const float theta = 2.0f * 3.1415927f * static_cast<float>(i) / kSides;
+            const float q[3] = {radius * std::cos(theta), radius * std::sin(theta), ring == 0 ? 0.0f : length};
+            local.AddVertex(CORVAPt::At(q));
+        }
+    const float bottom[3] = {0.0f, 0.0f, 0.0f};
+    const float top[3] = {0.0f, 0.0f, length};
+    local.AddVertex(CORVAPt::At(bottom));
+    local.AddVertex(CORVAPt::At(top));
+    for (int g = 0; g < kSides; ++g) {
+        const int h = (g + 1) % kSides;
+        local.m_vTriangles.emplace_back(kSides + g, g, h);
+        local.m_vTriangles.emplace_back(kSides + g, h, kSides + h);
+        local.m_vTriangles.emplace_back(h, g, 2 * kSides);
+        local.m_vTriangles.emplace_back(kSides + g, kSides + h, 2 * kSides + 1);
+    }
+    RenewDerivedData(local);
+    float start[3], side[3];
+    HoleStart(axis, tip, radius, start);
+    HoleSide(axis, side);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    float R[9], t[3];
+    CORVAMathCore math;
+    math.ComputeAlignmentTransform(bottom, start, up, side, R, t, false);
+    CORVAMeshFunc meshFunc;
+    cylinder.Clear();
+    meshFunc.TransformCopyParallel(local, cylinder, R, t);
+    RenewDerivedData(cylinder);
+}
+
+int CORVACreateModelNew::FindNearestBorder(CObjTriMesh& mesh, const CObjPtCloud& loop, CObjPtCloud& out)
+{
+    mesh.EnsureMeshEdges();
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(mesh, loops, 0);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+    int best = -1;
+    double bestMean = 0.0;
+    for (size_t l = 0; l < owned.size(); ++l) {
+        const CObjPtCloud& candidate = *owned[l];
+        if (candidate.GetNumPoints() == 0)
+            continue;
+        double sum = 0.0;
+        int samples = 0;
+        for (int i = 0; i < loop.GetNumPoints(); i += 10) {
+            const CORVAPt& p = loop.m_vPoints[static_cast<size_t>(i)];
+            double nearest = -1.0;
+            for (const CORVAPt& q : candidate.m_vPoints) {
+                const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                const double d = dx * dx + dy * dy + dz * dz;
+                if (nearest < 0.0 || d < nearest)
+                    nearest = d;
+            }
+            sum += nearest;
+            ++samples;
+        }
+        const double mean = samples > 0 ? sum / samples : 0.0;
+        if (best < 0 || mean < bestMean) {
+            best = static_cast<int>(l);
+            bestMean = mean;
+        }
+    }
+    if (best < 0)
+        return Failure;
+    out = *owned[static_cast<size_t>(best)];
     return Success;
 }

@@ -157,4 +157,30 @@ public:
     // to 100 points, smoothed as a closed polyline (a median, then a mean
     // pass over 5 points) and moved 0.3 along -axis. -1 without a border.
     int GetRootBorder(CObjTriMesh& stumpPart, const float axis[3], CObjPtCloud& border, CObjPtCloud& rootBorder);
+
+    // Tags -1 and removes both triangles of every edge whose face normals
+    // point apart (dot product below 0), logs "Spike Removal: Deleted %d
+    // triangles" and runs CleanUpModel when any went. Triangle tags end 0.
+    // The number of triangles deleted.
+    int RemoveSpikes(CObjTriMesh& mesh);
+    // The drain hole of a hollow cap leaves sideways from
+    // tip + (radius + 1.1) × axis along a unit vector perpendicular to the
+    // axis, for the larger of the cap's x and y extents. HoleStart and
+    // HoleSide give that start and side, HoleLength the length.
+    static void HoleStart(const float axis[3], const float tip[3], float radius, float start[3]);
+    static void HoleSide(const float axis[3], float side[3]);
+    static float HoleLength(const CObjTriMesh& cap);
+    // Narrows radius by half the largest overlap of a stump border point with
+    // the hole (SegmentProximity within radius + 0.5 of the hole's axis);
+    // unchanged when no border point is that near.
+    void FitHoleRadius(const CObjTriMesh& cap, const CObjPtCloud& border, const float axis[3], const float tip[3],
+                       float& radius);
+    // cylinder = the closed drain-hole cylinder of 100 sides and the given
+    // radius, from the hole's start along its side for HoleLength(cap).
+    void BuildHoleCylinder(const CObjTriMesh& cap, const float axis[3], const float tip[3], float radius,
+                           CObjTriMesh& cylinder);
+    // out = the border loop of mesh nearest to loop: the smallest mean, over
+    // loop's points 0, 10, 20, ..., of the squared distance to the nearest
+    // point of a border loop (the first on a tie). -1 without a border.
+    int FindNearestBorder(CObjTriMesh& mesh, const CObjPtCloud& loop, CObjPtCloud& out);
 };

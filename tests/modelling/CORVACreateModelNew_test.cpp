@@ -652,3 +652,161 @@ TEST(CORVACreateModelNew, RootBorderIsTheSmoothedBorderOf100Points0Point3Below)
 }
 
 }   // namespace
+
+namespace {
+
+// Spike removal: a flat grid loses nothing; a flap on a border edge folded
+// back onto the grid goes with the grid triangle it lies on, and nothing else.
+TEST(CORVACreateModelNew, RemoveSpikesDeletesFoldedPairsOnly)
+{
+    CORVACreateModelNew creator;
+    CObjTriMesh flat = orvena::test::MakeGrid(6, 6);
+    flat.RebuildMeshEdges();
+    flat.UpdateNormalsFromAdjacency();
+    const size_t flatCount = flat.m_vTriangles.size();
+    EXPECT_EQ(creator.RemoveSpikes(flat), 0);
+    EXPECT_EQ(flat.m_vTriangles.size(), flatCount);
+
+    CObjTriMesh folded = orvena::test::MakeGrid(6, 6);
+    const float flap[3] = {0.5f, 0.5f, 0.01f};
+    folded.AddVertex(CORVAPt::At(flap));
+    folded.m_vTriangles.emplace_back(1, 0, static_cast<int32_t>(folded.m_vPoints.size() - 1));
+    folded.RebuildMeshEdges();
+    folded.UpdateNormalsFromAdjacency();
+    ASSERT_TRUE(CheckMesh(folded).oriented);
+    ASSERT_GT(orvena::test::CountFoldedEdges(folded), 0);
+    EXPECT_EQ(creator.RemoveSpikes(folded), 2);
+    EXPECT_EQ(folded.m_vTriangles.size(), flatCount - 1);
+    EXPECT_EQ(orvena::test::CountFoldedEdges(folded), 0);
+    for (const CORVAMeshTri& tri : folded.m_vTriangles) {
+        EXPECT_EQ(tri.tag, 0);
+        EXPECT_GT(tri.nz, 0.99f);
+    }
+}
+
+// The drain hole: a closed, outward cylinder of the given radius lying along
+// a direction perpendicular to the axis, starting radius + 1.1 above the tip,
+// as long as the cap's larger horizontal extent.
+TEST(CORVACreateModelNew, HoleCylinderIsClosedAndPlacedSideways)
+{
+    struct Case {
+        float axis[3];
+        float tip[3];
+        float radius;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, 2.0f},
+        {{0.0f, 0.6f, 0.8f}, {1.0f, -2.0f, 3.0f}, 0.75f},
+    };
+    CObjTriMesh cap = orvena::test::MakeCube(1.0f);
+    for (CORVAPt& p : cap.m_vPoints) {
+        p.x *= 12.0f;
+        p.y *= 7.0f;
+    }
+    cap.ComputeBoundingBox();
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    cap.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    const float length = std::max(xmax - xmin, ymax - ymin);
+    for (const Case& c : cases) {
+        CORVACreateModelNew creator;
+        CObjTriMesh cylinder;
+        creator.BuildHoleCylinder(cap, c.axis, c.tip, c.radius, cylinder);
+        ASSERT_EQ(cylinder.GetNumTriangles(), 400);
+        const auto check = CheckMesh(cylinder);
+        EXPECT_TRUE(check.closed && check.oriented && check.edgeManifold) << check.Describe();
+        const double volume = SignedVolume(cylinder);
+        const double expected = 100.0 * 0.5 * c.radius * c.radius * std::sin(2.0 * Pi / 100.0) * length;
+        EXPECT_NEAR(volume, expected, 1e-3 * expected);
+        float start[3], side[3];
+        CORVACreateModelNew::HoleStart(c.axis, c.tip, c.radius, start);
+        CORVACreateModelNew::HoleSide(c.axis, side);
+        EXPECT_NEAR(side[0] * c.axis[0] + side[1] * c.axis[1] + side[2] * c.axis[2], 0.0f, 1e-5f);
+        EXPECT_NEAR(start[2], c.tip[2] + (c.radius + 1.1f) * c.axis[2], 1e-5f);
+        for (const CORVAPt& p : cylinder.m_vPoints) {
+            const float v[3] = {p.x - start[0], p.y - start[1], p.z - start[2]};
+            const float along = v[0] * side[0] + v[1] * side[1] + v[2] * side[2];
+            const float off2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] - along * along;
+            EXPECT_GE(along, -1e-3f);
+            EXPECT_LE(along, length + 1e-3f);
+            const float off = std::sqrt(std::max(off2, 0.0f));
+            EXPECT_TRUE(std::fabs(off - c.radius) < 1e-3f || off < 1e-3f) << off;
+        }
+    }
+}
+
+// Radius fit against a border point at a given distance from the hole's
+// axis: within radius + 0.5 the radius shrinks by half the overlap.
+TEST(CORVACreateModelNew, FitHoleRadiusNarrowsByHalfTheOverlap)
+{
+    struct Case {
+        float offset;   // of the border point from the hole's axis, along the main axis
+        float radius;
+        float expected;
+    };
+    const Case cases[] = {
+        {5.0f, 2.0f, 2.0f},    // far away: unchanged
+        {2.0f, 2.0f, 1.75f},   // 0.5 inside radius + 0.5
+        {1.0f, 2.0f, 1.25f},   // 1.5 inside
+        {2.6f, 2.0f, 2.0f},    // just outside radius + 0.5
+        {0.5f, 1.0f, 0.5f},
+    };
+    const float axis[3] = {0.0f, 0.0f, 1.0f};
+    const float tip[3] = {0.0f, 0.0f, 0.0f};
+    CObjTriMesh cap = orvena::test::MakeCube(10.0f);
+    cap.ComputeBoundingBox();
+    for (const Case& c : cases) {
+        CORVACreateModelNew creator;
+        float start[3], side[3];
+        CORVACreateModelNew::HoleStart(axis, tip, c.radius, start);
+        CORVACreateModelNew::HoleSide(axis, side);
+        // A border point halfway along the hole, above its axis.
+        const float q[3] = {start[0] + 5.0f * side[0], start[1] + 5.0f * side[1], start[2] + c.offset};
+        CObjPtCloud border;
+        border.m_vPoints.push_back(CORVAPt::At(q));
+        const float farPoint[3] = {-50.0f, -50.0f, 0.0f};
+        border.m_vPoints.push_back(CORVAPt::At(farPoint));
+        float radius = c.radius;
+        creator.FitHoleRadius(cap, border, axis, tip, radius);
+        EXPECT_NEAR(radius, c.expected, 1e-4f) << c.offset;
+    }
+}
+
+// The border loop nearest to a reference loop: two separate grids, the
+// reference beside one or the other; a closed mesh has none.
+TEST(CORVACreateModelNew, FindNearestBorderPicksTheCloserLoop)
+{
+    CObjTriMesh mesh = orvena::test::MakeGrid(4, 4);
+    CObjTriMesh second = orvena::test::MakeGrid(4, 4);
+    for (CORVAPt& p : second.m_vPoints)
+        p.x += 20.0f;
+    mesh.AppendMesh(second);
+    mesh.ComputeBoundingBox();
+    struct Case {
+        float shiftX;
+        float expectedCentreX;
+    };
+    const Case cases[] = {{0.0f, 2.0f}, {20.0f, 22.0f}, {14.0f, 22.0f}, {6.0f, 2.0f}};
+    for (const Case& c : cases) {
+        CObjPtCloud loop;
+        for (int i = 0; i < 40; ++i) {
+            const float a = 2.0f * Pi * static_cast<float>(i) / 40.0f;
+            const float q[3] = {c.shiftX + 2.0f + 2.5f * std::cos(a), 2.0f + 2.5f * std::sin(a), 0.5f};
+            loop.m_vPoints.push_back(CORVAPt::At(q));
+        }
+        CORVACreateModelNew creator;
+        CObjPtCloud out;
+        ASSERT_EQ(creator.FindNearestBorder(mesh, loop, out), 0);
+        ASSERT_EQ(out.GetNumPoints(), 16);
+        float centre = 0.0f;
+        for (const CORVAPt& p : out.m_vPoints)
+            centre += p.x / 16.0f;
+        EXPECT_NEAR(centre, c.expectedCentreX, 1e-4f) << c.shiftX;
+    }
+    CObjTriMesh closed = orvena::test::MakeSphere(6, 12);
+    CObjPtCloud loop, out;
+    const float q[3] = {0.0f, 0.0f, 0.0f};
+    loop.m_vPoints.push_back(CORVAPt::At(q));
+    EXPECT_EQ(CORVACreateModelNew().FindNearestBorder(closed, loop, out), -1);
+}
+
+}   // namespace

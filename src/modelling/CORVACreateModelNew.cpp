@@ -26,6 +26,7 @@
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "volume/booleans/CORVABoole.h"
+#include "volume/booleans/CORVAOffset.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -847,5 +848,65 @@ int CORVACreateModelNew::FindNearestBorder(CObjTriMesh& mesh, const CObjPtCloud&
     if (best < 0)
         return Failure;
     out = *owned[static_cast<size_t>(best)];
+    return Success;
+}
+
+int CORVACreateModelNew::CreateStumpCap(CObjTriMesh& stump, CObjTriMesh& cap, CObjPtCloud& ringCloud, float rootLength,
+                                        float rootAngle, float distance, float enlargement, int coneAxisChoice,
+                                        int manufacturingType, float thickness, float holeRadius)
+{
+    CObjTriMesh stumpPart;
+    CORVACollapseEdge collapser;
+    if (collapser.CollapseShortEdges(stump, stumpPart, 0.5f * stump.GetAverageEdgeLength(), 1, 0) != 0)
+        return Failure;
+    float axis[3];
+    GetConeAxis(stump, coneAxisChoice, axis);
+    RemoveSpikes(stumpPart);
+    CObjPtCloud border, rootBorder, directions;
+    if (GetRootBorder(stumpPart, axis, border, rootBorder) != Success)
+        return Failure;
+    ComputeRootDirections(rootBorder, axis, rootAngle, directions);
+    CObjTriMesh root;
+    BuildRootRings(rootBorder, directions, ringCloud, axis, rootLength, distance, enlargement, root);
+    if (root.GetNumTriangles() == 0)
+        return Failure;
+    CORVAMeshFunc meshFunc;
+    meshFunc.InvertOrientation(root);
+    CORVAStitchMeshes stitcher;
+    cap.Clear();
+    if (stitcher.Stitch(root, stumpPart, cap, 0, 0.0f, 1) != 0 || cap.GetNumTriangles() == 0)
+        return Failure;
+    RenewDerivedData(cap);
+    if (manufacturingType != RapidPrototyping)
+        return Success;
+
+    const std::vector<float> offsets(cap.m_vPoints.size(), -thickness);
+    CObjTriMesh inner;
+    CORVAOffset offsetter;
+    offsetter.OffsetMesh(cap, inner, 0.15f, offsets, 0.0f, 1.0f, 0);
+    if (CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent())
+        app->SetStatusText("Creating model...", 0);
+    if (inner.GetNumTriangles() > 0) {
+        CObjTriMesh smoothed;
+        CORVASmoother smoother;
+        smoother.SmoothMeshOnSurface(inner, smoothed, 1);
+        meshFunc.InvertOrientation(smoothed);
+        cap.AppendMesh(smoothed);
+        RenewDerivedData(cap);
+    }
+    if (holeRadius > 0.0f) {
+        const CORVAPt& last = root.m_vPoints.back();
+        const float tip[3] = {last.x, last.y, last.z};
+        float radius = holeRadius;
+        FitHoleRadius(cap, border, axis, tip, radius);
+        CObjTriMesh cylinder;
+        BuildHoleCylinder(cap, axis, tip, radius, cylinder);
+        CObjTriMesh drilled;
+        CORVABoole boole;
+        if (boole.Subtract(cap, cylinder, drilled) == 0 && drilled.GetNumTriangles() > 0) {
+            cap.SwapGeometryWithAdjacency(drilled);
+            RenewDerivedData(cap);
+        }
+    }
     return Success;
 }

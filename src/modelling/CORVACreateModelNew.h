@@ -183,4 +183,18 @@ public:
     // loop's points 0, 10, 20, ..., of the squared distance to the nearest
     // point of a border loop (the first on a tie). -1 without a border.
     int FindNearestBorder(CObjTriMesh& mesh, const CObjPtCloud& loop, CObjPtCloud& out);
+
+    // Manufacturing types of the caps.
+    static constexpr int Milling = 0;
+    static constexpr int RapidPrototyping = 1;
+    // cap = the stump (edges under half its average length collapsed at the
+    // border, spikes removed) closed below its border by the conical root;
+    // for RapidPrototyping hollowed to thickness (an inner surface that does
+    // not form leaves it solid) and, with holeRadius > 0, drilled sideways
+    // above the root tip (a failed difference leaves it undrilled). The
+    // column's socket points go to ringCloud. The stump stays unchanged. -1
+    // when the stump has no border or the root does not join it.
+    int CreateStumpCap(CObjTriMesh& stump, CObjTriMesh& cap, CObjPtCloud& ringCloud, float rootLength, float rootAngle,
+                       float distance, float enlargement, int coneAxisChoice, int manufacturingType, float thickness,
+                       float holeRadius);
 };

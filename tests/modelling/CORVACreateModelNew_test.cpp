@@ -810,3 +810,58 @@ TEST(CORVACreateModelNew, FindNearestBorderPicksTheCloserLoop)
 }
 
 }   // namespace
+
+namespace {
+
+// One cap per manufacturing type on a stump of the synthetic scene: closed and
+// oriented, two socket points per root column, the stump untouched; RP adds
+// the inner wall (less volume), a drain hole only with a radius.
+TEST(CORVACreateModelNew, CreateStumpCapByManufacturingType)
+{
+    const orvena::test::ModelScene scene = orvena::test::MakeModelScene(6000, 4000);
+    struct Case {
+        const char* name;
+        int type;
+        float enlargement;
+        float holeRadius;
+    };
+    const Case cases[] = {
+        {"milling", CORVACreateModelNew::Milling, 0.5f, 2.0f},
+        {"milling, no enlargement", CORVACreateModelNew::Milling, 0.0f, 0.0f},
+        {"RP without hole", CORVACreateModelNew::RapidPrototyping, 0.5f, 0.0f},
+        {"RP with hole", CORVACreateModelNew::RapidPrototyping, 0.5f, 1.0f},
+    };
+    double solidVolume = 0.0, hollowVolume = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh stump = scene.stumps[0];
+        const size_t stumpTriangles = stump.m_vTriangles.size();
+        CORVACreateModelNew creator;
+        CObjTriMesh cap;
+        CObjPtCloud ring;
+        ASSERT_EQ(creator.CreateStumpCap(stump, cap, ring, 10.0f, 5.0f, 2.0f, c.enlargement, 1, c.type, 0.5f,
+                                         c.holeRadius),
+                  0);
+        EXPECT_EQ(stump.m_vTriangles.size(), stumpTriangles);
+        EXPECT_EQ(ring.GetNumPoints(), 200);
+        const auto check = CheckMesh(cap);
+        EXPECT_TRUE(check.closed && check.oriented && check.edgeManifold) << check.Describe();
+        const double volume = SignedVolume(cap);
+        EXPECT_GT(volume, 0.0);
+        if (c.type == CORVACreateModelNew::Milling)
+            solidVolume = std::max(solidVolume, volume);
+        else
+            EXPECT_LT(volume, 0.8 * solidVolume);
+        if (c.type == CORVACreateModelNew::RapidPrototyping && c.holeRadius == 0.0f)
+            hollowVolume = volume;
+        if (c.holeRadius > 0.0f && c.type == CORVACreateModelNew::RapidPrototyping) {
+            EXPECT_LT(volume, hollowVolume - 0.5 * Pi * c.holeRadius * c.holeRadius * 0.5);
+        }
+    }
+    CObjTriMesh closed = orvena::test::MakeSphere(6, 12);
+    CObjTriMesh cap;
+    CObjPtCloud ring;
+    EXPECT_EQ(CORVACreateModelNew().CreateStumpCap(closed, cap, ring, 10.0f, 5.0f, 2.0f, 0.5f, 1, 0, 0.5f, 2.0f), -1);
+}
+
+}   // namespace

@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVAFillHole2.h"
@@ -23,6 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "volume/booleans/CORVABoole.h"
@@ -908,5 +910,120 @@ int CORVACreateModelNew::CreateStumpCap(CObjTriMesh& stump, CObjTriMesh& cap, CO
             RenewDerivedData(cap);
         }
     }
+    return Success;
+}
+
+int CORVACreateModelNew::CutStumpOpening(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve,
+                                         float length)
+{
+    openingCurve.Clear();
+    const int columns = ringCloud.GetNumPoints() / 2;
+    if (columns < 3 || jawModel.GetNumTriangles() == 0)
+        return Failure;
+    jawModel.ComputeBoundingBox();
+    jawModel.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = jawModel.GetMeshGrid(3.0f * jawModel.GetAverageEdgeLength());
+    if (!grid)
+        return Failure;
+    for (int k = 0; k < columns; ++k) {
+        const CORVAPt& u = ringCloud.m_vPoints[static_cast<size_t>(2 * k)];
+        const CORVAPt& w = ringCloud.m_vPoints[static_cast<size_t>(2 * k + 1)];
+        float dir[3] = {u.x - w.x, u.y - w.y, u.z - w.z};
+        const float l = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        if (l <= 0.0f)
+            continue;
+        for (float& e : dir)
+            e /= l;
+        const float start[3] = {w.x, w.y, w.z};
+        int triangle = -1;
+        float hit[3];
+        grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0)
+            openingCurve.m_vPoints.push_back(CORVAPt::At(hit, k));
+    }
+    if (openingCurve.GetNumPoints() < 3)
+        return Failure;
+    CObjTriMesh first, second;
+    CObjPtCloud projected;
+    CORVAClipMesh clipper;
+    if (clipper.ClipMeshWithCurve(jawModel, openingCurve, true, first, second, projected, -1, -1, length) != 0)
+        return Failure;
+    CObjTriMesh& kept = first.GetNumTriangles() > second.GetNumTriangles() ? first : second;
+    if (kept.GetNumTriangles() == 0)
+        return Failure;
+    jawModel.SwapGeometryWithAdjacency(kept);
+    RenewDerivedData(jawModel);
+    return Success;
+}
+
+int CORVACreateModelNew::BuildSocket(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve)
+{
+    const int columns = ringCloud.GetNumPoints() / 2;
+    if (columns < 3)
+        return Failure;
+    CObjPtCloud rings;
+    rings.m_vPoints.reserve(static_cast<size_t>(2 * columns + 1));
+    float tip[3] = {0.0f, 0.0f, 0.0f};
+    size_t next = 0;   // the next opening point not yet paired
+    for (int k = 0; k < columns; ++k) {
+        const CORVAPt& u = ringCloud.m_vPoints[static_cast<size_t>(2 * k)];
+        const CORVAPt& w = ringCloud.m_vPoints[static_cast<size_t>(2 * k + 1)];
+        float upper[3] = {u.x, u.y, u.z};
+        while (next < openingCurve.m_vPoints.size() && openingCurve.m_vPoints[next].tag < k)
+            ++next;
+        if (next < openingCurve.m_vPoints.size() && openingCurve.m_vPoints[next].tag == k) {
+            float d[3] = {u.x - w.x, u.y - w.y, u.z - w.z};
+            const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (l > 0.0f)
+                for (float& e : d)
+                    e /= l;
+            const CORVAPt& o = openingCurve.m_vPoints[next];
+            upper[0] = o.x - 0.3f * d[0];
+            upper[1] = o.y - 0.3f * d[1];
+            upper[2] = o.z - 0.3f * d[2];
+        }
+        const float lower[3] = {w.x, w.y, w.z};
+        rings.m_vPoints.push_back(CORVAPt::At(upper));
+        rings.m_vPoints.push_back(CORVAPt::At(lower));
+        for (int e = 0; e < 3; ++e)
+            tip[e] += lower[e] / static_cast<float>(columns);
+    }
+    rings.m_vPoints.push_back(CORVAPt::At(tip));
+    rings.SetObjectTag(RingLayout(columns, 2));
+    CObjTriMesh socket;
+    MeshRings(rings, socket);
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(socket, loops, 0);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+    if (owned.size() != 1)
+        return Failure;
+    CObjPtCloud jawLoop;
+    if (FindNearestBorder(jawModel, *owned.front(), jawLoop) != Success)
+        return Failure;
+    CORVAStitchMeshes stitcher;
+    if (stitcher.ConnectBorderCurves(socket, jawModel, *owned.front(), jawLoop, true) < 0)
+        return Failure;
+    RenewDerivedData(jawModel);
+    return Success;
+}
+
+int CORVACreateModelNew::CreateJawModel(CObjTriMesh& jaw, CObjTriMesh& jawModel, std::vector<CObjPtCloud>& ringClouds)
+{
+    const float length = jaw.GetAverageEdgeLength();
+    jawModel = jaw;
+    std::vector<CObjPtCloud> openings(ringClouds.size());
+    for (size_t i = 0; i < ringClouds.size(); ++i)
+        if (CutStumpOpening(jawModel, ringClouds[i], openings[i], length) != Success)
+            return Failure;
+    CORVACollapseEdge collapser;
+    if (collapser.CollapseShortEdges(jawModel, jawModel, 0.5f * jawModel.GetAverageEdgeLength(), 1, 0) != 0)
+        return Failure;
+    RenewDerivedData(jawModel);
+    RemoveSpikes(jawModel);
+    for (size_t i = 0; i < ringClouds.size(); ++i)
+        if (BuildSocket(jawModel, ringClouds[i], openings[i]) != Success)
+            return Failure;
+    RenewDerivedData(jawModel);
     return Success;
 }

@@ -15,6 +15,7 @@
 // the user-interface thread. All results are 0 on success, -1 on failure.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/CORVABase.h"
 
@@ -197,4 +198,22 @@ public:
     int CreateStumpCap(CObjTriMesh& stump, CObjTriMesh& cap, CObjPtCloud& ringCloud, float rootLength, float rootAngle,
                        float distance, float enlargement, int coneAxisChoice, int manufacturingType, float thickness,
                        float holeRadius);
+
+    // The jaw opened for each stump's root and given its socket: a copy of
+    // the jaw cut open along each ring cloud's opening (CutStumpOpening),
+    // short edges collapsed at the border, spikes removed, then one socket
+    // per ring cloud (BuildSocket). The jaw stays unchanged. -1 when a cut or
+    // a socket fails.
+    int CreateJawModel(CObjTriMesh& jaw, CObjTriMesh& jawModel, std::vector<CObjPtCloud>& ringClouds);
+    // Rays from each column's lower socket point towards its upper one; the
+    // hits form the opening curve (each point's tag the number of its
+    // column, so a column whose ray missed is known), along which the jaw
+    // model is clipped, keeping the part of more triangles (the second on a
+    // tie). -1 when fewer than 3 rays hit or the clip fails.
+    int CutStumpOpening(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve, float length);
+    // The socket wall from 0.3 below the opening down to the lower socket
+    // points, with its floor, joined to the nearest border of the jaw model.
+    // A column whose ray missed keeps its upper socket point. -1 when the
+    // socket has other than one border loop or the join fails.
+    int BuildSocket(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve);
 };

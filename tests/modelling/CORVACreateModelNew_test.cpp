@@ -865,3 +865,125 @@ TEST(CORVACreateModelNew, CreateStumpCapByManufacturingType)
 }
 
 }   // namespace
+
+namespace {
+
+int CountParts(const CObjTriMesh& mesh)
+{
+    std::vector<int> parent(mesh.m_vPoints.size());
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = static_cast<int>(i);
+    std::function<int(int)> find = [&](int v) { return parent[v] == v ? v : parent[v] = find(parent[v]); };
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        parent[find(t.i1)] = find(t.i0);
+        parent[find(t.i2)] = find(t.i0);
+    }
+    std::vector<bool> used(parent.size(), false), root(parent.size(), false);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        used[t.i0] = used[t.i1] = used[t.i2] = true;
+    int parts = 0;
+    for (size_t i = 0; i < parent.size(); ++i)
+        if (used[i] && !root[find(static_cast<int>(i))]) {
+            root[find(static_cast<int>(i))] = true;
+            ++parts;
+        }
+    return parts;
+}
+
+bool HasVertexNear(const CObjTriMesh& mesh, const float* q, float tolerance)
+{
+    for (const CORVAPt& p : mesh.m_vPoints)
+        if (std::fabs(p.x - q[0]) < tolerance && std::fabs(p.y - q[1]) < tolerance && std::fabs(p.z - q[2]) < tolerance)
+            return true;
+    return false;
+}
+
+struct JawScene {
+    orvena::test::ModelScene scene = orvena::test::MakeModelScene(6000, 4000);
+    std::vector<CObjPtCloud> rings;
+    JawScene()
+    {
+        for (CObjTriMesh& stump : scene.stumps) {
+            CObjTriMesh cap;
+            rings.emplace_back();
+            CORVACreateModelNew().CreateStumpCap(stump, cap, rings.back(), 10.0f, 5.0f, 2.0f, 0.5f, 1,
+                                                 CORVACreateModelNew::Milling, 0.5f, 0.0f);
+        }
+    }
+};
+
+// The jaw model of the scene: one part with a socket per stump whose floor
+// lies at the roots' lower socket points; the jaw itself stays unchanged.
+TEST(CORVACreateModelNew, JawModelHasOneSocketPerStumpAndStaysOnePart)
+{
+    JawScene s;
+    ASSERT_EQ(s.rings.size(), 2u);
+    CObjTriMesh jaw = s.scene.jaw;
+    const size_t jawTriangles = jaw.m_vTriangles.size();
+    CObjTriMesh jawModel;
+    ASSERT_EQ(CORVACreateModelNew().CreateJawModel(jaw, jawModel, s.rings), 0);
+    EXPECT_EQ(jaw.m_vTriangles.size(), jawTriangles);
+    EXPECT_EQ(CountParts(jawModel), 1);
+    const auto check = CheckMesh(jawModel);
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    for (const CObjPtCloud& ring : s.rings) {
+        float tip[3] = {0.0f, 0.0f, 0.0f};
+        const int columns = ring.GetNumPoints() / 2;
+        for (int k = 0; k < columns; ++k) {
+            const CORVAPt& w = ring.m_vPoints[static_cast<size_t>(2 * k + 1)];
+            tip[0] += w.x / columns;
+            tip[1] += w.y / columns;
+            tip[2] += w.z / columns;
+            const float lower[3] = {w.x, w.y, w.z};
+            if (k % 25 == 0) {
+                EXPECT_TRUE(HasVertexNear(jawModel, lower, 1e-4f)) << k;
+            }
+        }
+        EXPECT_TRUE(HasVertexNear(jawModel, tip, 1e-4f));
+    }
+}
+
+// Openings with missed rays: a column without a hit keeps its upper socket
+// point, the others start 0.3 below their hit; the pairing never shifts.
+TEST(CORVACreateModelNew, SocketKeepsTheRingPointOfAMissedColumn)
+{
+    JawScene s;
+    CObjTriMesh cut = s.scene.jaw;
+    CObjPtCloud opening;
+    CObjPtCloud& ring = s.rings[0];
+    ASSERT_EQ(CORVACreateModelNew().CutStumpOpening(cut, ring, opening, cut.GetAverageEdgeLength()), 0);
+    // Rays along the steep flank may pass the jaw: the scene already misses some.
+    ASSERT_GT(opening.GetNumPoints(), 90);
+    auto hitOf = [&](int k) -> const CORVAPt* {
+        for (const CORVAPt& p : opening.m_vPoints)
+            if (p.tag == k)
+                return &p;
+        return nullptr;
+    };
+    const std::vector<std::vector<int>> missedRows = {{}, {5}, {0, 99}, {40, 41, 42}};
+    for (const std::vector<int>& missed : missedRows) {
+        CObjPtCloud partial;
+        for (const CORVAPt& p : opening.m_vPoints)
+            if (std::find(missed.begin(), missed.end(), p.tag) == missed.end())
+                partial.m_vPoints.push_back(p);
+        CObjTriMesh jawModel = cut;
+        ASSERT_EQ(CORVACreateModelNew().BuildSocket(jawModel, ring, partial), 0) << missed.size();
+        for (int k = 0; k < 100; ++k) {
+            const CORVAPt& u = ring.m_vPoints[static_cast<size_t>(2 * k)];
+            const CORVAPt& w = ring.m_vPoints[static_cast<size_t>(2 * k + 1)];
+            float expected[3] = {u.x, u.y, u.z};
+            const CORVAPt* hit = hitOf(k);
+            if (hit && std::find(missed.begin(), missed.end(), k) == missed.end()) {
+                float d[3] = {u.x - w.x, u.y - w.y, u.z - w.z};
+                const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const CORVAPt& o = *hit;
+                for (int e = 0; e < 3; ++e)
+                    expected[e] = (&o.x)[e] - 0.3f * d[e] / l;
+            }
+            EXPECT_TRUE(HasVertexNear(jawModel, expected, 1e-4f)) << "column " << k;
+        }
+        EXPECT_EQ(CountParts(jawModel), 1);
+    }
+}
+
+}   // namespace

@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "core/CORVASettings.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
@@ -19,6 +20,8 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CCreateModelClipDlg.h"
+#include "modelling/CCreateModelNewDlg.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -1026,4 +1029,82 @@ int CORVACreateModelNew::CreateJawModel(CObjTriMesh& jaw, CObjTriMesh& jawModel,
             return Failure;
     RenewDerivedData(jawModel);
     return Success;
+}
+
+int CORVACreateModelNew::BuildModelParts(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw, float rootLength,
+                                         float rootAngle, float distance, float enlargement, int coneAxisChoice,
+                                         int manufacturingType, float thickness, float holeRadius,
+                                         std::vector<CObjTriMesh*>& caps, CObjTriMesh& jawModel)
+{
+    caps.reserve(caps.size() + stumps.size());
+    std::vector<CObjPtCloud> ringClouds(stumps.size());
+    for (size_t i = 0; i < stumps.size(); ++i) {
+        auto cap = std::make_unique<CObjTriMesh>();
+        if (!stumps[i] || CreateStumpCap(*stumps[i], *cap, ringClouds[i], rootLength, rootAngle, distance, enlargement,
+                                         coneAxisChoice, manufacturingType, thickness, holeRadius) != Success)
+            return Failure;
+        caps.push_back(cap.release());
+    }
+    return CreateJawModel(jaw, jawModel, ringClouds);
+}
+
+void CORVACreateModelNew::BasePlaneBounds(const std::vector<CObjTriMesh*>& caps, const CObjTriMesh& jawModel,
+                                          float& lower, float& upper, float& plane)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    float lowest = 0.0f;
+    bool any = false;
+    for (const CObjTriMesh* cap : caps) {
+        cap->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+        if (!any || zmin < lowest)
+            lowest = zmin;
+        any = true;
+    }
+    jawModel.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    upper = (any ? lowest : zmin) - 1.0f;
+    plane = std::min(upper, zmin);
+    lower = plane - 10.0f;
+}
+
+void CORVACreateModelNew::CreateModel(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw)
+{
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    CCreateModelNewDlg dialog;
+    dialog.Preset(app && app->m_Settings.m_nKOD == 1 ? 1 : 0);
+    if (!dialog.DoModal())
+        return;
+    orvena::platform::WaitCursor wait;
+    if (app)
+        app->SetStatusText("Creating model...", 0);
+    std::vector<CObjTriMesh*> caps;
+    auto jawModel = std::make_unique<CObjTriMesh>();
+    const int result = stumps.empty()
+                           ? Failure
+                           : BuildModelParts(stumps, jaw, dialog.m_fRootLength, dialog.m_fRootAngle, dialog.m_fDistance,
+                                             dialog.m_fEnlargement, dialog.m_nConeAxis, dialog.m_nManufacturingType,
+                                             dialog.m_fThickness, dialog.m_fHoleRadius, caps, *jawModel);
+    if (result != Success || !m_pDoc) {
+        for (CObjTriMesh* cap : caps)
+            delete cap;
+        orvena::platform::Ui().Message("Error creating model");
+        if (app)
+            app->SetStatusText("Ready", 0);
+        return;
+    }
+    // The undo step begins with the first result, so a failed creation keeps
+    // the user's previous step.
+    m_pDoc->BeginUndoStep("Create Model");
+    for (size_t i = 0; i < caps.size(); ++i) {
+        m_pDoc->AddObject(stumps[i], caps[i], dialog.m_nKeepOldData);
+        caps[i]->SetDisplayMode(12);
+        caps[i]->SetColor(0xFFE8E8);
+        caps[i]->SetStatus("ModelCap");
+    }
+    float lower, upper, plane;
+    BasePlaneBounds(caps, *jawModel, lower, upper, plane);
+    auto* tool = new CCreateModelClipDlg;
+    tool->SetModelCreation(&jaw, std::move(jawModel), lower, upper, plane, dialog.m_nManufacturingType,
+                           dialog.m_fThickness, dialog.m_nKeepOldData);
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    tool->ShowWindow();
 }

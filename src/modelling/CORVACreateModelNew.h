@@ -216,4 +216,23 @@ public:
     // A column whose ray missed keeps its upper socket point. -1 when the
     // socket has other than one border loop or the join fails.
     int BuildSocket(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve);
+
+    // "Create Model": the parameters from CCreateModelNewDlg, the caps and the
+    // jaw model built, the caps added with their stumps as source objects
+    // ("ModelCap", display mode 12, colour 0xFFE8E8), and the clipping-plane
+    // tool opened on the jaw model with the base-plane bounds. Cancel changes
+    // nothing; a failure shows "Error creating model" and changes nothing
+    // either, the previous undo step included: "Create Model" begins only
+    // when the first cap is added.
+    void CreateModel(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw);
+    // The parameters of CreateModel with a result: caps (new meshes, stump
+    // order, owned by the caller even on failure) and jawModel. -1 when a
+    // cap or the jaw model fails.
+    int BuildModelParts(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw, float rootLength, float rootAngle,
+                        float distance, float enlargement, int coneAxisChoice, int manufacturingType, float thickness,
+                        float holeRadius, std::vector<CObjTriMesh*>& caps, CObjTriMesh& jawModel);
+    // The bounds of the base plane: upper = lowest cap minimum z - 1, plane =
+    // min(upper, jaw model minimum z), lower = plane - 10.
+    static void BasePlaneBounds(const std::vector<CObjTriMesh*>& caps, const CObjTriMesh& jawModel, float& lower,
+                                float& upper, float& plane);
 };

@@ -43,6 +43,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCreateModelForms.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -410,6 +411,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterModellingDialogs();
     // "Unify Z-Level" (33462): the clipping-plane tool on the selection.
     modelling::RegisterCreateModelCommands();
+    // "Create Model" (445) of the model creation with caps.
+    dialogs::RegisterCreateModelForms();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

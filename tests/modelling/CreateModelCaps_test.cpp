@@ -13,6 +13,7 @@
 #include "modelling/CCreateModelClipDlg.h"
 #include "modelling/CCreateModelNewDlg.h"
 #include "modelling/CORVACreateModelNew.h"
+#include "modelling/CreateModelCommands.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
@@ -136,6 +137,29 @@ TEST(CreateModelCaps, AFailureKeepsTheDocumentAndThePreviousUndoStep)
     CORVACreateModelNew().CreateModel(objects.stumps, *objects.jaw);
     EXPECT_TRUE(td.services.ui.Done());
     EXPECT_EQ(td.doc.GetObjects().GetCount(), count);
+}
+
+// The command's second stage: the jaw chosen in selection 2 and the stumps of
+// selection 1 lead to the parameter dialog; no jaw, no dialog.
+TEST(CreateModelCaps, CommandAsksForParametersOnceTheJawIsChosen)
+{
+    orvena::modelling::RegisterCreateModelCommands();
+    orvena::test::ToolDocument td;
+    const orvena::test::ModelScene scene = orvena::test::MakeModelScene(6000, 4000);
+    const orvena::test::SceneObjects objects = orvena::test::AddModelScene(td.doc, scene);
+    td.doc.m_Selection1.assign(objects.stumps.begin(), objects.stumps.end());
+    td.doc.m_nCommandId = orvena::document::cmd::CreateModelCaps;
+    td.doc.m_nSelectionSlot = 2;
+    td.doc.m_Selection2.clear();
+    EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+    EXPECT_TRUE(td.services.ui.Dialogs().empty());
+    td.doc.m_Selection2 = {objects.jaw};
+    td.services.ui.ExpectDialog(Dlg::IDD, [](orvena::platform::DialogModel&) { return false; });
+    EXPECT_TRUE(CORVADispatcher::Dispatch(td.doc));
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(td.services.ui.Dialogs(), std::vector<int>{Dlg::IDD});
+    CORVADispatcher::Unregister(orvena::document::cmd::CreateModelCaps);
+    CORVADispatcher::Unregister(orvena::document::cmd::UnifyZLevelClip);
 }
 
 }   // namespace

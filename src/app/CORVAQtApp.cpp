@@ -44,6 +44,7 @@
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CConstructForms.h"
+#include "dialogs/CCreateModelForms.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -75,6 +76,7 @@
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
 #include "modelling/CORVAConstruct.h"
+#include "modelling/CreateModelCommands.h"
 #include "modelling/ModellingCommands.h"
 #include "modelling/ModellingDialogs.h"
 #include "modelling/WaxToolCommands.h"
@@ -413,6 +415,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterModellingDialogs();
     // The section tool's plane mode builds its plane through the construction of planes.
     modelling::InstallPlaneConstructor();
+    // "Unify Z-Level" (33462): the clipping-plane tool on the selection.
+    modelling::RegisterCreateModelCommands();
+    // "Create Model" (445) of the model creation with caps.
+    dialogs::RegisterCreateModelForms();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

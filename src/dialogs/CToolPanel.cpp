@@ -37,6 +37,7 @@
 #include "document/CGingivaPressureDlg.h"
 #include "modelling/C2DModellingDlg.h"
 #include "modelling/C3DModellingDlg.h"
+#include "modelling/CCreateModelClipDlg.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
@@ -461,6 +462,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildConstructPickPanel();
     case 341:
         return BuildConstructPlanePanel();
+    case CCreateModelClipDlg::TemplateId:
+        return BuildCreateModelClipPanel();
     default:
         return nullptr;
     }

@@ -194,6 +194,8 @@ CToolPanel* BuildModelling3DPanel();
 // 278 the point and sphere-centre collection, 341 "Construct Plane" (CConstructPanels.cpp).
 CToolPanel* BuildConstructPickPanel();
 CToolPanel* BuildConstructPlanePanel();
+// 108 "Unify Z-Level", the clipping-plane tool (CCreateModelClipPanel.cpp).
+CToolPanel* BuildCreateModelClipPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -371,4 +371,10 @@ constexpr int EditContactPoints = 33691;
 // radius asked, then the compare tool. Dispatcher only.
 constexpr int CompareWithNominal = 32919;
 
+// "Create Model" (stumps to caps, a jaw with sockets, then the clipping
+// tool) and "Unify Z-Level" (the clipping tool on the first selected mesh).
+// Dispatcher only.
+constexpr int CreateModelCaps = 33461;
+constexpr int UnifyZLevelClip = 33462;
+
 }   // namespace orvena::document::cmd

@@ -1,11 +1,16 @@
 #include "modelling/CORVACreateModelNew.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "core/CORVASettings.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshPolygon.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVAFillHole2.h"
@@ -15,12 +20,18 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CCreateModelClipDlg.h"
+#include "modelling/CCreateModelNewDlg.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "volume/booleans/CORVABoole.h"
+#include "volume/booleans/CORVAOffset.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -520,4 +531,580 @@ void CORVACreateModelNew::CleanUpModel(CObjTriMesh& mesh)
         CORVAFillHole2 filler;
         filler.FillHoles(mesh, mesh, CleanUpHoleArea);
     }
+}
+
+void CORVACreateModelNew::MeshRings(const CObjPtCloud& ringPoints, CObjTriMesh& mesh)
+{
+    mesh.Clear();
+    const int32_t layout = ringPoints.GetObjectTag();
+    if (layout < 0)
+        return;
+    const int columns = layout % 65536;
+    const int rows = layout / 65536;
+    if (columns < 3 || rows < 1 || static_cast<int64_t>(columns) * rows + 1 != ringPoints.GetNumPoints())
+        return;
+    const int tip = columns * rows;
+    mesh.ReserveTrianglesAndPoints(columns * (2 * (rows - 1) + 1), tip + 1);
+    for (const CORVAPt& p : ringPoints.m_vPoints)
+        mesh.AddVertex(p);
+    for (int c = 0; c < columns; ++c) {
+        const int next = (c + 1) % columns;
+        for (int r = 0; r + 1 < rows; ++r) {
+            const int a = c * rows + r;
+            const int b = next * rows + r;
+            mesh.m_vTriangles.emplace_back(a, a + 1, b);
+            mesh.m_vTriangles.emplace_back(a + 1, b + 1, b);
+        }
+    }
+    for (int c = 0; c < columns; ++c) {
+        const int next = (c + 1) % columns;
+        mesh.m_vTriangles.emplace_back(next * rows + rows - 1, c * rows + rows - 1, tip);
+    }
+    RenewDerivedData(mesh);
+}
+
+int CORVACreateModelNew::ComputeRootDirections(const CObjPtCloud& rootBorder, const float axis[3], float rootAngle,
+                                               CObjPtCloud& directions)
+{
+    directions.Clear();
+    const int n = rootBorder.GetNumPoints();
+    if (n == 0)
+        return Success;
+    const float angle = rootAngle * 3.1415927f / 180.0f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& prev = rootBorder.m_vPoints[(i + n - 1) % n];
+        const CORVAPt& next = rootBorder.m_vPoints[(i + 1) % n];
+        const float t[3] = {prev.x - next.x, prev.y - next.y, prev.z - next.z};
+        float k[3] = {-t[0], -t[1], -t[2]};
+        const float kl = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+        const float v[3] = {-axis[0], -axis[1], -axis[2]};
+        float d[3] = {v[0], v[1], v[2]};
+        if (kl > 0.0f) {
+            for (float& e : k)
+                e /= kl;
+            // Rodrigues: v cos + (k × v) sin + k (k · v)(1 - cos).
+            const float kv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+            const float dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+            for (int e = 0; e < 3; ++e)
+                d[e] = v[e] * c + kv[e] * s + k[e] * dot * (1.0f - c);
+        }
+        float side[3] = {t[1] * d[2] - t[2] * d[1], t[2] * d[0] - t[0] * d[2], t[0] * d[1] - t[1] * d[0]};
+        const float sl = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+        if (sl > 0.0f)
+            for (float& e : side)
+                e /= sl;
+        directions.m_vPoints.push_back(CORVAPt::At(d, 0, side));
+    }
+    return Success;
+}
+
+int CORVACreateModelNew::BuildRootRings(const CObjPtCloud& rootBorder, const CObjPtCloud& directions,
+                                        CObjPtCloud& ringCloud, const float axis[3], float rootLength, float distance,
+                                        float enlargement, CObjTriMesh& root)
+{
+    root.Clear();
+    const int n = rootBorder.GetNumPoints();
+    if (n < 3 || directions.GetNumPoints() != n)
+        return Success;
+    auto along = [&](const float* q) { return q[0] * axis[0] + q[1] * axis[1] + q[2] * axis[2]; };
+    int lowest = 0;
+    float lowestValue = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = rootBorder.m_vPoints[i];
+        const float q[3] = {p.x, p.y, p.z};
+        const float value = along(q);
+        if (i == 0 || value < lowestValue) {
+            lowest = i;
+            lowestValue = value;
+        }
+    }
+    const CORVAPt& low = rootBorder.m_vPoints[lowest];
+    const float base[3] = {low.x - (rootLength - 0.3f) * axis[0], low.y - (rootLength - 0.3f) * axis[1],
+                           low.z - (rootLength - 0.3f) * axis[2]};
+    const float baseValue = along(base);
+    const int rows = enlargement > 0.0f ? 6 : 5;
+    CObjPtCloud rings;
+    rings.m_vPoints.reserve(static_cast<size_t>(n) * rows + 1);
+    float tip[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = rootBorder.m_vPoints[i];
+        const CORVAPt& dir = directions.m_vPoints[i];
+        const float d[3] = {dir.x, dir.y, dir.z};
+        const float s[3] = {dir.nx, dir.ny, dir.nz};
+        float q[3] = {p.x, p.y, p.z};
+        auto row = [&]() { rings.m_vPoints.push_back(CORVAPt::At(q)); };
+        auto step = [&](const float* v, float length) {
+            for (int e = 0; e < 3; ++e)
+                q[e] += length * v[e];
+        };
+        row();
+        step(d, std::max(distance - 0.3f, 0.1f));
+        row();
+        if (enlargement > 0.0f) {
+            step(s, enlargement);
+            row();
+        }
+        ringCloud.m_vPoints.push_back(CORVAPt::At(q));
+        step(d, std::max(along(q) - baseValue - 1.0f, 0.1f));
+        row();
+        step(d, 1.0f);
+        row();
+        ringCloud.m_vPoints.push_back(CORVAPt::At(q));
+        step(s, -1.0f);
+        row();
+        for (int e = 0; e < 3; ++e)
+            tip[e] += q[e] / static_cast<float>(n);
+    }
+    rings.m_vPoints.push_back(CORVAPt::At(tip));
+    rings.SetObjectTag(RingLayout(n, rows));
+    MeshRings(rings, root);
+    return Success;
+}
+
+void CORVACreateModelNew::GetConeAxis(const CObjTriMesh& stump, int coneAxisChoice, float axis[3])
+{
+    axis[0] = 0.0f;
+    axis[1] = 0.0f;
+    axis[2] = 1.0f;
+    if (coneAxisChoice == 1 || !m_pDoc)
+        return;
+    std::vector<CORVAObject*> found;
+    if (!m_pDoc->FindMatchingObjects({kindLine}, {const_cast<CObjTriMesh*>(&stump)}, found, "axis") || found.empty())
+        return;
+    const auto* line = dynamic_cast<const CObjLine*>(found.front());
+    if (!line)
+        return;
+    float d[3];
+    if (line->GetDirection(d[0], d[1], d[2]) > 1e-7f) {
+        axis[0] = d[0];
+        axis[1] = d[1];
+        axis[2] = d[2];
+    }
+}
+
+int CORVACreateModelNew::GetRootBorder(CObjTriMesh& stumpPart, const float axis[3], CObjPtCloud& border,
+                                       CObjPtCloud& rootBorder)
+{
+    constexpr int kRootBorderPoints = 100;
+    constexpr unsigned kHalfWindow = 2;
+    constexpr float kBelowBorder = 0.3f;
+    if (GetLongestBorder(stumpPart, border) != Success)
+        return Failure;
+    CObjPtCloud resampled;
+    CORVAPtCloudFunc resampler;
+    resampler.ResampleClosedPolylineByCount(border, resampled, kRootBorderPoints);
+    if (resampled.GetNumPoints() != kRootBorderPoints)
+        return Failure;
+    CORVASmoother smoother;
+    CObjPtCloud median;
+    smoother.SmoothPolyline(resampled, 0, kHalfWindow, 1, median, 1, -1.0f);
+    smoother.SmoothPolyline(median, 1, kHalfWindow, 1, rootBorder, 1, -1.0f);
+    if (rootBorder.GetNumPoints() != kRootBorderPoints)
+        return Failure;
+    for (CORVAPt& p : rootBorder.m_vPoints) {
+        p.x -= kBelowBorder * axis[0];
+        p.y -= kBelowBorder * axis[1];
+        p.z -= kBelowBorder * axis[2];
+    }
+    rootBorder.ComputeBoundingBox();
+    return Success;
+}
+
+int CORVACreateModelNew::RemoveSpikes(CObjTriMesh& mesh)
+{
+    mesh.EnsureMeshEdges();
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 0;
+    const size_t count = mesh.m_vTriangles.size();
+    for (size_t i = 0; i < count; ++i) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[i];
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            CORVAMeshTri* other = mesh.GetEdgeNeighbour(&tri, k, slot);
+            if (!other)
+                continue;
+            if (tri.nx * other->nx + tri.ny * other->ny + tri.nz * other->nz < 0.0f) {
+                tri.tag = -1;
+                other->tag = -1;
+            }
+        }
+    }
+    mesh.PurgeDeletedTriangles();
+    const int deleted = static_cast<int>(count - mesh.m_vTriangles.size());
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Spike Removal: Deleted %d triangles\n", deleted);
+    if (deleted > 0)
+        CleanUpModel(mesh);
+    return deleted;
+}
+
+void CORVACreateModelNew::HoleStart(const float axis[3], const float tip[3], float radius, float start[3])
+{
+    for (int e = 0; e < 3; ++e)
+        start[e] = tip[e] + (radius + 1.1f) * axis[e];
+}
+
+void CORVACreateModelNew::HoleSide(const float axis[3], float side[3])
+{
+    CORVAMathCore math;
+    if (math.ComputePerpendicularVector(axis, side) != 0) {
+        side[0] = 1.0f;
+        side[1] = 0.0f;
+        side[2] = 0.0f;
+    }
+}
+
+float CORVACreateModelNew::HoleLength(const CObjTriMesh& cap)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    cap.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    return std::max(xmax - xmin, ymax - ymin);
+}
+
+void CORVACreateModelNew::FitHoleRadius(const CObjTriMesh& cap, const CObjPtCloud& border, const float axis[3],
+                                        const float tip[3], float& radius)
+{
+    float start[3], side[3];
+    HoleStart(axis, tip, radius, start);
+    HoleSide(axis, side);
+    const float length = HoleLength(cap);
+    const float end[3] = {start[0] + length * side[0], start[1] + length * side[1], start[2] + length * side[2]};
+    CORVAMathCore math;
+    float largest = -1.0f;
+    for (const CORVAPt& p : border.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        largest = std::max(largest, math.SegmentProximity(q, start, end, radius + 0.5f));
+    }
+    if (largest >= 0.0f)
+        radius -= 0.5f * largest;
+}
+
+void CORVACreateModelNew::BuildHoleCylinder(const CObjTriMesh& cap, const float axis[3], const float tip[3],
+                                            float radius, CObjTriMesh& cylinder)
+{
+    constexpr int kSides = 100;
+    const float length = HoleLength(cap);
+    CObjTriMesh local;
+    for (int ring = 0; ring < 2; ++ring)
+        for (int i = 0; i < kSides; ++i) {
+            const float theta = 2.0f * 3.1415927f * static_cast<float>(i) / kSides;
+            const float q[3] = {radius * std::cos(theta), radius * std::sin(theta), ring == 0 ? 0.0f : length};
+            local.AddVertex(CORVAPt::At(q));
+        }
+    const float bottom[3] = {0.0f, 0.0f, 0.0f};
+    const float top[3] = {0.0f, 0.0f, length};
+    local.AddVertex(CORVAPt::At(bottom));
+    local.AddVertex(CORVAPt::At(top));
+    for (int g = 0; g < kSides; ++g) {
+        const int h = (g + 1) % kSides;
+        local.m_vTriangles.emplace_back(kSides + g, g, h);
+        local.m_vTriangles.emplace_back(kSides + g, h, kSides + h);
+        local.m_vTriangles.emplace_back(h, g, 2 * kSides);
+        local.m_vTriangles.emplace_back(kSides + g, kSides + h, 2 * kSides + 1);
+    }
+    RenewDerivedData(local);
+    float start[3], side[3];
+    HoleStart(axis, tip, radius, start);
+    HoleSide(axis, side);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    float R[9], t[3];
+    CORVAMathCore math;
+    math.ComputeAlignmentTransform(bottom, start, up, side, R, t, false);
+    CORVAMeshFunc meshFunc;
+    cylinder.Clear();
+    meshFunc.TransformCopyParallel(local, cylinder, R, t);
+    RenewDerivedData(cylinder);
+}
+
+int CORVACreateModelNew::FindNearestBorder(CObjTriMesh& mesh, const CObjPtCloud& loop, CObjPtCloud& out)
+{
+    mesh.EnsureMeshEdges();
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(mesh, loops, 0);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+    int best = -1;
+    double bestMean = 0.0;
+    for (size_t l = 0; l < owned.size(); ++l) {
+        const CObjPtCloud& candidate = *owned[l];
+        if (candidate.GetNumPoints() == 0)
+            continue;
+        double sum = 0.0;
+        int samples = 0;
+        for (int i = 0; i < loop.GetNumPoints(); i += 10) {
+            const CORVAPt& p = loop.m_vPoints[static_cast<size_t>(i)];
+            double nearest = -1.0;
+            for (const CORVAPt& q : candidate.m_vPoints) {
+                const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                const double d = dx * dx + dy * dy + dz * dz;
+                if (nearest < 0.0 || d < nearest)
+                    nearest = d;
+            }
+            sum += nearest;
+            ++samples;
+        }
+        const double mean = samples > 0 ? sum / samples : 0.0;
+        if (best < 0 || mean < bestMean) {
+            best = static_cast<int>(l);
+            bestMean = mean;
+        }
+    }
+    if (best < 0)
+        return Failure;
+    out = *owned[static_cast<size_t>(best)];
+    return Success;
+}
+
+int CORVACreateModelNew::CreateStumpCap(CObjTriMesh& stump, CObjTriMesh& cap, CObjPtCloud& ringCloud, float rootLength,
+                                        float rootAngle, float distance, float enlargement, int coneAxisChoice,
+                                        int manufacturingType, float thickness, float holeRadius)
+{
+    CObjTriMesh stumpPart;
+    CORVACollapseEdge collapser;
+    if (collapser.CollapseShortEdges(stump, stumpPart, 0.5f * stump.GetAverageEdgeLength(), 1, 0) != 0)
+        return Failure;
+    float axis[3];
+    GetConeAxis(stump, coneAxisChoice, axis);
+    RemoveSpikes(stumpPart);
+    CObjPtCloud border, rootBorder, directions;
+    if (GetRootBorder(stumpPart, axis, border, rootBorder) != Success)
+        return Failure;
+    ComputeRootDirections(rootBorder, axis, rootAngle, directions);
+    CObjTriMesh root;
+    BuildRootRings(rootBorder, directions, ringCloud, axis, rootLength, distance, enlargement, root);
+    if (root.GetNumTriangles() == 0)
+        return Failure;
+    CORVAMeshFunc meshFunc;
+    meshFunc.InvertOrientation(root);
+    CORVAStitchMeshes stitcher;
+    cap.Clear();
+    if (stitcher.Stitch(root, stumpPart, cap, 0, 0.0f, 1) != 0 || cap.GetNumTriangles() == 0)
+        return Failure;
+    RenewDerivedData(cap);
+    if (manufacturingType != RapidPrototyping)
+        return Success;
+
+    const std::vector<float> offsets(cap.m_vPoints.size(), -thickness);
+    CObjTriMesh inner;
+    CORVAOffset offsetter;
+    offsetter.OffsetMesh(cap, inner, 0.15f, offsets, 0.0f, 1.0f, 0);
+    if (CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent())
+        app->SetStatusText("Creating model...", 0);
+    if (inner.GetNumTriangles() > 0) {
+        CObjTriMesh smoothed;
+        CORVASmoother smoother;
+        smoother.SmoothMeshOnSurface(inner, smoothed, 1);
+        meshFunc.InvertOrientation(smoothed);
+        cap.AppendMesh(smoothed);
+        RenewDerivedData(cap);
+    }
+    if (holeRadius > 0.0f) {
+        const CORVAPt& last = root.m_vPoints.back();
+        const float tip[3] = {last.x, last.y, last.z};
+        float radius = holeRadius;
+        FitHoleRadius(cap, border, axis, tip, radius);
+        CObjTriMesh cylinder;
+        BuildHoleCylinder(cap, axis, tip, radius, cylinder);
+        CObjTriMesh drilled;
+        CORVABoole boole;
+        if (boole.Subtract(cap, cylinder, drilled) == 0 && drilled.GetNumTriangles() > 0) {
+            cap.SwapGeometryWithAdjacency(drilled);
+            RenewDerivedData(cap);
+        }
+    }
+    return Success;
+}
+
+int CORVACreateModelNew::CutStumpOpening(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve,
+                                         float length)
+{
+    openingCurve.Clear();
+    const int columns = ringCloud.GetNumPoints() / 2;
+    if (columns < 3 || jawModel.GetNumTriangles() == 0)
+        return Failure;
+    jawModel.ComputeBoundingBox();
+    jawModel.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = jawModel.GetMeshGrid(3.0f * jawModel.GetAverageEdgeLength());
+    if (!grid)
+        return Failure;
+    for (int k = 0; k < columns; ++k) {
+        const CORVAPt& u = ringCloud.m_vPoints[static_cast<size_t>(2 * k)];
+        const CORVAPt& w = ringCloud.m_vPoints[static_cast<size_t>(2 * k + 1)];
+        float dir[3] = {u.x - w.x, u.y - w.y, u.z - w.z};
+        const float l = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        if (l <= 0.0f)
+            continue;
+        for (float& e : dir)
+            e /= l;
+        const float start[3] = {w.x, w.y, w.z};
+        int triangle = -1;
+        float hit[3];
+        grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0)
+            openingCurve.m_vPoints.push_back(CORVAPt::At(hit, k));
+    }
+    if (openingCurve.GetNumPoints() < 3)
+        return Failure;
+    CObjTriMesh first, second;
+    CObjPtCloud projected;
+    CORVAClipMesh clipper;
+    if (clipper.ClipMeshWithCurve(jawModel, openingCurve, true, first, second, projected, -1, -1, length) != 0)
+        return Failure;
+    CObjTriMesh& kept = first.GetNumTriangles() > second.GetNumTriangles() ? first : second;
+    if (kept.GetNumTriangles() == 0)
+        return Failure;
+    jawModel.SwapGeometryWithAdjacency(kept);
+    RenewDerivedData(jawModel);
+    return Success;
+}
+
+int CORVACreateModelNew::BuildSocket(CObjTriMesh& jawModel, CObjPtCloud& ringCloud, CObjPtCloud& openingCurve)
+{
+    const int columns = ringCloud.GetNumPoints() / 2;
+    if (columns < 3)
+        return Failure;
+    CObjPtCloud rings;
+    rings.m_vPoints.reserve(static_cast<size_t>(2 * columns + 1));
+    float tip[3] = {0.0f, 0.0f, 0.0f};
+    size_t next = 0;   // the next opening point not yet paired
+    for (int k = 0; k < columns; ++k) {
+        const CORVAPt& u = ringCloud.m_vPoints[static_cast<size_t>(2 * k)];
+        const CORVAPt& w = ringCloud.m_vPoints[static_cast<size_t>(2 * k + 1)];
+        float upper[3] = {u.x, u.y, u.z};
+        while (next < openingCurve.m_vPoints.size() && openingCurve.m_vPoints[next].tag < k)
+            ++next;
+        if (next < openingCurve.m_vPoints.size() && openingCurve.m_vPoints[next].tag == k) {
+            float d[3] = {u.x - w.x, u.y - w.y, u.z - w.z};
+            const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (l > 0.0f)
+                for (float& e : d)
+                    e /= l;
+            const CORVAPt& o = openingCurve.m_vPoints[next];
+            upper[0] = o.x - 0.3f * d[0];
+            upper[1] = o.y - 0.3f * d[1];
+            upper[2] = o.z - 0.3f * d[2];
+        }
+        const float lower[3] = {w.x, w.y, w.z};
+        rings.m_vPoints.push_back(CORVAPt::At(upper));
+        rings.m_vPoints.push_back(CORVAPt::At(lower));
+        for (int e = 0; e < 3; ++e)
+            tip[e] += lower[e] / static_cast<float>(columns);
+    }
+    rings.m_vPoints.push_back(CORVAPt::At(tip));
+    rings.SetObjectTag(RingLayout(columns, 2));
+    CObjTriMesh socket;
+    MeshRings(rings, socket);
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(socket, loops, 0);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+    if (owned.size() != 1)
+        return Failure;
+    CObjPtCloud jawLoop;
+    if (FindNearestBorder(jawModel, *owned.front(), jawLoop) != Success)
+        return Failure;
+    CORVAStitchMeshes stitcher;
+    if (stitcher.ConnectBorderCurves(socket, jawModel, *owned.front(), jawLoop, true) < 0)
+        return Failure;
+    RenewDerivedData(jawModel);
+    return Success;
+}
+
+int CORVACreateModelNew::CreateJawModel(CObjTriMesh& jaw, CObjTriMesh& jawModel, std::vector<CObjPtCloud>& ringClouds)
+{
+    const float length = jaw.GetAverageEdgeLength();
+    jawModel = jaw;
+    std::vector<CObjPtCloud> openings(ringClouds.size());
+    for (size_t i = 0; i < ringClouds.size(); ++i)
+        if (CutStumpOpening(jawModel, ringClouds[i], openings[i], length) != Success)
+            return Failure;
+    CORVACollapseEdge collapser;
+    if (collapser.CollapseShortEdges(jawModel, jawModel, 0.5f * jawModel.GetAverageEdgeLength(), 1, 0) != 0)
+        return Failure;
+    RenewDerivedData(jawModel);
+    RemoveSpikes(jawModel);
+    for (size_t i = 0; i < ringClouds.size(); ++i)
+        if (BuildSocket(jawModel, ringClouds[i], openings[i]) != Success)
+            return Failure;
+    RenewDerivedData(jawModel);
+    return Success;
+}
+
+int CORVACreateModelNew::BuildModelParts(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw, float rootLength,
+                                         float rootAngle, float distance, float enlargement, int coneAxisChoice,
+                                         int manufacturingType, float thickness, float holeRadius,
+                                         std::vector<CObjTriMesh*>& caps, CObjTriMesh& jawModel)
+{
+    caps.reserve(caps.size() + stumps.size());
+    std::vector<CObjPtCloud> ringClouds(stumps.size());
+    for (size_t i = 0; i < stumps.size(); ++i) {
+        auto cap = std::make_unique<CObjTriMesh>();
+        if (!stumps[i] || CreateStumpCap(*stumps[i], *cap, ringClouds[i], rootLength, rootAngle, distance, enlargement,
+                                         coneAxisChoice, manufacturingType, thickness, holeRadius) != Success)
+            return Failure;
+        caps.push_back(cap.release());
+    }
+    return CreateJawModel(jaw, jawModel, ringClouds);
+}
+
+void CORVACreateModelNew::BasePlaneBounds(const std::vector<CObjTriMesh*>& caps, const CObjTriMesh& jawModel,
+                                          float& lower, float& upper, float& plane)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    float lowest = 0.0f;
+    bool any = false;
+    for (const CObjTriMesh* cap : caps) {
+        cap->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+        if (!any || zmin < lowest)
+            lowest = zmin;
+        any = true;
+    }
+    jawModel.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    upper = (any ? lowest : zmin) - 1.0f;
+    plane = std::min(upper, zmin);
+    lower = plane - 10.0f;
+}
+
+void CORVACreateModelNew::CreateModel(const std::vector<CObjTriMesh*>& stumps, CObjTriMesh& jaw)
+{
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    CCreateModelNewDlg dialog;
+    dialog.Preset(app && app->m_Settings.m_nKOD == 1 ? 1 : 0);
+    if (!dialog.DoModal())
+        return;
+    orvena::platform::WaitCursor wait;
+    if (app)
+        app->SetStatusText("Creating model...", 0);
+    std::vector<CObjTriMesh*> caps;
+    auto jawModel = std::make_unique<CObjTriMesh>();
+    const int result = stumps.empty()
+                           ? Failure
+                           : BuildModelParts(stumps, jaw, dialog.m_fRootLength, dialog.m_fRootAngle, dialog.m_fDistance,
+                                             dialog.m_fEnlargement, dialog.m_nConeAxis, dialog.m_nManufacturingType,
+                                             dialog.m_fThickness, dialog.m_fHoleRadius, caps, *jawModel);
+    if (result != Success || !m_pDoc) {
+        for (CObjTriMesh* cap : caps)
+            delete cap;
+        orvena::platform::Ui().Message("Error creating model");
+        if (app)
+            app->SetStatusText("Ready", 0);
+        return;
+    }
+    // The undo step begins with the first result, so a failed creation keeps
+    // the user's previous step.
+    m_pDoc->BeginUndoStep("Create Model");
+    for (size_t i = 0; i < caps.size(); ++i) {
+        m_pDoc->AddObject(stumps[i], caps[i], dialog.m_nKeepOldData);
+        caps[i]->SetDisplayMode(12);
+        caps[i]->SetColor(0xFFE8E8);
+        caps[i]->SetStatus("ModelCap");
+    }
+    float lower, upper, plane;
+    BasePlaneBounds(caps, *jawModel, lower, upper, plane);
+    auto* tool = new CCreateModelClipDlg;
+    tool->SetModelCreation(&jaw, std::move(jawModel), lower, upper, plane, dialog.m_nManufacturingType,
+                           dialog.m_fThickness, dialog.m_nKeepOldData);
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    tool->ShowWindow();
 }

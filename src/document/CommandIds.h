@@ -367,4 +367,10 @@ constexpr int CurvaturePlotCloud = 32959;
 constexpr int FinalizeCastObject = 33648;
 constexpr int EditContactPoints = 33691;
 
+// "Create Model" from jaw and stumps (the preparation lines, then "Select
+// Jaw") and "Unify Z-Level" of stumps (the stumps, then "Select PL").
+// Dispatcher only.
+constexpr int CreateModelFromJaw = 33371;
+constexpr int UnifyStumpLevels = 33400;
+
 }   // namespace orvena::document::cmd

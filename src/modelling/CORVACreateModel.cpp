@@ -211,12 +211,20 @@ void CORVACreateModel::CreateModel(const std::vector<CORVAObject*>& lineObjects,
 
 int CORVACreateModel::CutBelowLevel(CObjTriMesh& mesh, float level, CObjTriMesh& result)
 {
-    for (CORVAMeshTri& t : mesh.m_vTriangles) {
+    // The tags mark the triangles to leave out of the copy; the mesh (a
+    // document object) gets its own tags back, so that no triangle of it
+    // stays marked for deletion.
+    std::vector<int32_t> saved(mesh.m_vTriangles.size());
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i) {
+        CORVAMeshTri& t = mesh.m_vTriangles[i];
+        saved[i] = t.tag;
         const bool below = mesh.m_vPoints[t.i0].z < level || mesh.m_vPoints[t.i1].z < level ||
                            mesh.m_vPoints[t.i2].z < level;
         t.tag = below ? -1 : 0;
     }
     mesh.CopyWithoutDeletedTriangles(result);
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
+        mesh.m_vTriangles[i].tag = saved[i];
     const float limit = CutCollapseFactor * mesh.GetAverageEdgeLength();
     CORVACollapseEdge collapse;
     return collapse.CollapseShortEdges(result, result, limit, 1, 0);
@@ -529,6 +537,8 @@ void CORVACreateModel::MergeBase(CObjTriMesh& base, int smooth, CObjTriMesh& mes
 
 int CORVACreateModel::UnifyStump(CObjTriMesh& stump, float level, int justClipping, CObjTriMesh& result)
 {
+    ScopedStopwatch total(m_pMonitor, "Stump total");
+    ScopedStopwatch cutTime(m_pMonitor, "Stump cut");
     if (CutBelowLevel(stump, level, result) < 0)
         return -1;
     if (justClipping == 1)
@@ -536,6 +546,8 @@ int CORVACreateModel::UnifyStump(CObjTriMesh& stump, float level, int justClippi
     CORVACollapseEdge collapse;
     if (collapse.CollapseShortEdges(result, result, StumpCollapseLength, 1, 0) != 0)
         return -1;
+    cutTime.Stop();
+    ScopedStopwatch borderTime(m_pMonitor, "Stump border");
     CObjPtCloud border;
     CORVAMeshBoundaries boundaries;
     if (boundaries.GetLongestBoundary(result, border) < 0)
@@ -554,9 +566,13 @@ int CORVACreateModel::UnifyStump(CObjTriMesh& stump, float level, int justClippi
         p.z = level;
     ComputeBox(loop3D);
     ComputeBox(projected);
+    borderTime.Stop();
+    ScopedStopwatch filterTime(m_pMonitor, "Stump filters");
     DeleteSteepAreas(loop3D, projected);
     RemoveConcavePoints(loop3D, projected);
     RemoveBorderLoops(loop3D, projected);
+    filterTime.Stop();
+    ScopedStopwatch wallTime(m_pMonitor, "Stump wall");
     CObjTriMesh base;
     BuildWallBand(loop3D, projected, base);
     CloseWallHoles(border, loop3D, base);
@@ -570,6 +586,8 @@ int CORVACreateModel::UnifyStump(CObjTriMesh& stump, float level, int justClippi
     refine.RefineToEdgeLength(base, base, edge, nullptr);
     for (int v = baseCount; v < base.GetNumPoints(); ++v)
         base.m_vPoints[v].tag = -1;
+    wallTime.Stop();
+    ScopedStopwatch mergeTime(m_pMonitor, "Stump merge");
     MergeBase(base, 1, result);
     result.ComputeBoundingBox();
     result.m_fAverageEdgeLength = -1.0f;

@@ -79,8 +79,8 @@ public:
     // 0 or -1.
     int UnifyStump(CObjTriMesh& stump, float level, int justClipping, CObjTriMesh& result);
     // The mesh without the triangles reaching below the level, short edges
-    // collapsed (the mesh's triangle tags are overwritten). The collapse's
-    // result (0 on success).
+    // collapsed; the mesh itself is left as it was. The collapse's result (0
+    // on success).
     int CutBelowLevel(CObjTriMesh& mesh, float level, CObjTriMesh& result);
     // Drops the higher ends of steep segments (45 degrees or more) from both
     // loops. 0 when points remain, else -1 with the loops unchanged.

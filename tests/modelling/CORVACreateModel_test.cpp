@@ -486,12 +486,19 @@ TEST(CORVACreateModel, UnifyStumpWallsTheStumpDownToTheLevel)
         SCOPED_TRACE(row.what);
         orvena::test::LogCapture log;
         CObjTriMesh stump = row.stump();
+        for (size_t i = 0; i < stump.m_vTriangles.size(); ++i)
+            stump.m_vTriangles[i].tag = static_cast<int32_t>(i % 3);
+        const CObjTriMesh original = stump;
         const int stumpTriangles = stump.GetNumTriangles();
         const float level = row.level;
         CObjTriMesh result;
         CORVACreateModel model;
         model.m_pMonitor = log.Monitor();
         ASSERT_EQ(model.UnifyStump(stump, level, row.justClipping, result), 0);
+        // The stump itself keeps its triangles and their tags.
+        ASSERT_EQ(stump.GetNumTriangles(), stumpTriangles);
+        for (int t = 0; t < stumpTriangles; ++t)
+            ASSERT_EQ(stump.m_vTriangles[t].tag, original.m_vTriangles[t].tag) << t;
         const auto check = CheckMesh(result);
         EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate &&
                     check.indicesInRange)

@@ -42,6 +42,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -72,6 +73,7 @@
 #include "document/meshtools/MeshToolCommands.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
 #include "mesh/topology/ConeMesher.h"
+#include "modelling/CreateModelCommands.h"
 #include "modelling/ModellingCommands.h"
 #include "modelling/WaxToolCommands.h"
 #include "objects/CObjPtCloud.h"
@@ -401,6 +403,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterValueDisplay();
     // The cast wax-layer tool (33648, 33691) and the voxel subsystem's entry to it.
     modelling::RegisterWaxToolDispatch();
+    // "Create Model" from jaw and stumps (33371) and "Unify Z-Level" of stumps (33400).
+    modelling::RegisterCreateModelCommands();
+    dialogs::RegisterCreateModelForm();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -424,6 +424,10 @@ int CORVACreateModel::CloseWallHoles(const CObjPtCloud& border, const CObjPtClou
     const int n = loop3D.GetNumPoints();
     if (N == 0 || n == 0)
         return 0;
+    // Every 3-D loop point names a border position.
+    for (const CORVAPt& p : loop3D.m_vPoints)
+        if (p.tag < 0 || p.tag >= N)
+            return 0;
     std::vector<int32_t> ring;
     InitIndexRing(ring, N);
     for (int k = 0; k < n; ++k) {
@@ -482,7 +486,8 @@ void CORVACreateModel::MergeBase(CObjTriMesh& base, int smooth, CObjTriMesh& mes
     std::vector<int32_t> map(base.GetNumPoints());
     for (int v = 0; v < base.GetNumPoints(); ++v) {
         const CORVAPt& p = base.m_vPoints[v];
-        if (p.tag < 0) {
+        // A tag that names no vertex of the mesh is taken as a new vertex.
+        if (p.tag < 0 || p.tag >= oldCount) {
             map[v] = mesh.GetNumPoints();
             mesh.AddVertex(p);
         } else {

@@ -95,8 +95,9 @@ public:
     // Patches the gaps the filters left between the 3-D loop and the full
     // border into `base`. 0.
     int CloseWallHoles(const CObjPtCloud& border, const CObjPtCloud& loop3D, CObjTriMesh& base);
-    // Appends the base to the mesh: vertices with a tag >= 0 are that mesh
-    // vertex; smooth 1 smooths the new inner vertices.
+    // Appends the base to the mesh: a base vertex whose tag names a mesh
+    // vertex is that vertex, the others are new; smooth 1 smooths the new
+    // vertices off the border.
     void MergeBase(CObjTriMesh& base, int smooth, CObjTriMesh& mesh);
     // Ring of n positions: previous, next per position.
     void InitIndexRing(std::vector<int32_t>& ring, int n);

@@ -44,7 +44,8 @@
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CConstructForms.h"
-#include "dialogs/CCreateModelForms.h"
+#include "dialogs/CCreateModelForm.h"
+#include "dialogs/CCreateModelNewForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -415,10 +416,11 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterModellingDialogs();
     // The section tool's plane mode builds its plane through the construction of planes.
     modelling::InstallPlaneConstructor();
-    // "Unify Z-Level" (33462): the clipping-plane tool on the selection.
+    // "Create Model" (33371, 33461) and "Unify Z-Level" (33400, 33462): the model creation from jaw and stumps, with
+    // caps, the stump levels and the clipping-plane tool; the forms of their parameter dialogs 416 and 445.
     modelling::RegisterCreateModelCommands();
-    // "Create Model" (445) of the model creation with caps.
-    dialogs::RegisterCreateModelForms();
+    dialogs::RegisterCreateModelForm();
+    dialogs::RegisterCreateModelNewForm();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

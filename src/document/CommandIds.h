@@ -377,4 +377,10 @@ constexpr int CompareWithNominal = 32919;
 constexpr int CreateModelCaps = 33461;
 constexpr int UnifyZLevelClip = 33462;
 
+// "Create Model" from jaw and stumps (the preparation lines, then "Select
+// Jaw") and "Unify Z-Level" of stumps (the stumps, then "Select PL").
+// Dispatcher only.
+constexpr int CreateModelFromJaw = 33371;
+constexpr int UnifyStumpLevels = 33400;
+
 }   // namespace orvena::document::cmd

@@ -1,13 +1,39 @@
 #include "modelling/CreateModelCommands.h"
 
+#include <string>
+
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "modelling/CCreateModelClipDlg.h"
+#include "modelling/CORVACreateModel.h"
 #include "modelling/CORVACreateModelNew.h"
+#include "objects/CORVAObject.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 
 namespace orvena::modelling {
+
+namespace {
+
+// Slot 1 gathers the second set, slot 2 runs the command on both.
+template <class Run>
+void RegisterTwoStage(int commandId, const char* title, int kind, int mode, Run run)
+{
+    CORVADispatcher::Register(
+        commandId,
+        [commandId, title, kind, mode, run](CORVADoc& doc) {
+            if (doc.m_nSelectionSlot == 1) {
+                doc.SelectObjectsAndRun(title, {kind}, commandId, 2, mode, &doc.m_Selection1);
+                return;
+            }
+            if (doc.m_nSelectionSlot == 2)
+                run(doc);
+            doc.UpdateAllViews(0);
+        },
+        false);
+}
+
+}   // namespace
 
 CCreateModelClipDlg* OpenUnifyZLevelTool(CORVADoc& doc)
 {
@@ -24,15 +50,15 @@ CCreateModelClipDlg* OpenUnifyZLevelTool(CORVADoc& doc)
 
 void RegisterCreateModelCommands()
 {
+    namespace cmd = orvena::document::cmd;
     CORVADispatcher::Register(
-        orvena::document::cmd::UnifyZLevelClip, [](CORVADoc& doc) { OpenUnifyZLevelTool(doc); }, false);
+        cmd::UnifyZLevelClip, [](CORVADoc& doc) { OpenUnifyZLevelTool(doc); }, false);
     // The selected meshes are the stumps; stage 2 asks for the jaw.
     CORVADispatcher::Register(
-        orvena::document::cmd::CreateModelCaps,
+        cmd::CreateModelCaps,
         [](CORVADoc& doc) {
             if (doc.m_nSelectionSlot == 1) {
-                doc.SelectObjectsAndRun("Select Jaw", {kindTriMesh}, orvena::document::cmd::CreateModelCaps, 2, 1,
-                                        &doc.m_Selection1);
+                doc.SelectObjectsAndRun("Select Jaw", {kindTriMesh}, cmd::CreateModelCaps, 2, 1, &doc.m_Selection1);
                 return;
             }
             if (doc.m_nSelectionSlot != 2 || doc.m_Selection2.empty())
@@ -50,6 +76,13 @@ void RegisterCreateModelCommands()
             doc.UpdateAllViews(1);
         },
         false);
+    RegisterTwoStage(cmd::CreateModelFromJaw, "Select Jaw", kindTriMesh, 1, [](CORVADoc& doc) {
+        if (doc.m_Selection2.empty())
+            return;
+        CORVACreateModel().CreateModel(doc.m_Selection1, doc.m_Selection2.front());
+    });
+    RegisterTwoStage(cmd::UnifyStumpLevels, "Select PL", kindPtCloud, 0,
+                     [](CORVADoc& doc) { CORVACreateModel().UnifyStumpLevels(doc.m_Selection1, doc.m_Selection2); });
 }
 
 }   // namespace orvena::modelling

@@ -24,6 +24,6 @@ public:
 };
 
 // Installs the form as the dialog factory of template 445.
-void RegisterCreateModelForms();
+void RegisterCreateModelNewForm();
 
 }   // namespace orvena::dialogs

@@ -2,7 +2,7 @@
 // the radio groups and the check box read back, and a field that is no number
 // refused with the kit's message while the form stays open.
 
-#include "dialogs/CCreateModelForms.h"
+#include "dialogs/CCreateModelNewForm.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ W* Find(QWidget* dialog, int id)
 }
 
 struct CreateModelFormTest : ::testing::Test {
-    CreateModelFormTest() { orvena::dialogs::RegisterCreateModelForms(); }
+    CreateModelFormTest() { orvena::dialogs::RegisterCreateModelNewForm(); }
     orvena::platform::QtUi ui;
     orvena::platform::ScopedServices services{orvena::platform::Services{&ui}};
     NumericLocale::Scope english{NumericLocale::English};

@@ -1,4 +1,4 @@
-#include "dialogs/CCreateModelForms.h"
+#include "dialogs/CCreateModelNewForm.h"
 
 #include "modelling/CCreateModelNewDlg.h"
 #include "platform/DialogModel.h"
@@ -54,7 +54,7 @@ CCreateModelNewForm::CCreateModelNewForm(QWidget* parent) : DialogBase(Dlg::IDD,
     BindRadio({Dlg::IDC_MILLING, Dlg::IDC_RP}, manufacturingType);
 }
 
-void RegisterCreateModelForms()
+void RegisterCreateModelNewForm()
 {
     using orvena::ui::IDOK;
     orvena::ui::RegisterDialog(Dlg::IDD, [](platform::DialogModel& m, QWidget* parent) {

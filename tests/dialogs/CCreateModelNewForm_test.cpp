@@ -34,14 +34,14 @@ W* Find(QWidget* dialog, int id)
     return dialog->findChild<W*>(ControlName(id));
 }
 
-struct CreateModelFormTest : ::testing::Test {
-    CreateModelFormTest() { orvena::dialogs::RegisterCreateModelNewForm(); }
+struct CreateModelNewFormTest : ::testing::Test {
+    CreateModelNewFormTest() { orvena::dialogs::RegisterCreateModelNewForm(); }
     orvena::platform::QtUi ui;
     orvena::platform::ScopedServices services{orvena::platform::Services{&ui}};
     NumericLocale::Scope english{NumericLocale::English};
 };
 
-TEST_F(CreateModelFormTest, ShowsThePresetsAndReturnsTheAnswers)
+TEST_F(CreateModelNewFormTest, ShowsThePresetsAndReturnsTheAnswers)
 {
     Dlg dialog;
     dialog.Preset(1);

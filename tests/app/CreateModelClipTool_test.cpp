@@ -103,6 +103,7 @@ TEST_F(CreateModelClipApp, PanelDragAndOkGiveModelJaw)
     SendMouse(view, QEvent::MouseButtonRelease, b, Qt::RightButton, Qt::NoButton);
     Settle(30);
     EXPECT_GT(tool->m_PlaneMesh.m_vPoints.front().x, x0);
+    orvena::test::ShootScreen("create_model_clip_plate", frame);
 
     thickness->setText(QStringLiteral("abc"));
     running->ui.ExpectMessage("Please enter only numeric values!");
@@ -119,6 +120,8 @@ TEST_F(CreateModelClipApp, PanelDragAndOkGiveModelJaw)
     doc->GetObjects().CollectByStatus("ModelJaw", results);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results.front()->GetDisplayMode(), 12);
+    view->OnViewXZProjection();
+    orvena::test::ShootScreen("create_model_clip_result", frame);
 }
 
 }   // namespace

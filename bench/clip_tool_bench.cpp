@@ -3,10 +3,17 @@
 // views and scripted services: 200 plate moves in a side view (right drag),
 // 200 turns (left drag) and 40 wheel steps in a top view, each event timed,
 // then OK in mode 0 ("Milling", plate 3 mm above the lowest point), best of
-// a few rounds. No packaged program offers this tool: there is no peer. The
-// goals (16 cores: every plate event under 16 ms, OK under 1 s) come last.
+// a few rounds. Every event is timed twice: the tool's handler alone, and the
+// handler with the frame that follows it (the jaw's own drawing and the
+// tool's plate, into a headless GL context, finished with glFinish). No
+// packaged program offers this tool: there is no peer; the jaw's plain
+// drawing is printed beside. The goals (16 cores: every plate event under
+// 16 ms, OK under 1 s) come last.
 // Arguments: rounds (3). The program always exits 0.
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +22,7 @@
 #include "BenchSupport.h"
 #include "modelling/CCreateModelClipDlg.h"
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -41,6 +49,17 @@ void PrintEventStats(const char* label, const orvena::bench::EventStats& s, size
 
 double Ms(orvena::bench::Clock::time_point since) { return 1000.0 * orvena::bench::Seconds(since); }
 
+// The frame after an event: the jaw as the view draws it and the tool's plate.
+void DrawFrame(const orvena::test::GLContext* gl, CObjTriMesh& model, CCreateModelClipDlg& tool)
+{
+    if (!gl)
+        return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    model.Draw(1, 0);
+    tool.Draw();
+    glFinish();
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -49,12 +68,22 @@ int main(int argc, char** argv)
     const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(orvena::bench::kJawTriangles);
     std::printf("clip tool on the synthetic jaw: %d triangles, %d rounds\n", jaw.GetNumTriangles(), rounds);
 
-    std::vector<double> moves, turns, wheels;
+    orvena::test::GLContext context(kPixels, kPixels);
+    const orvena::test::GLContext* gl = context.IsValid() && context.MakeCurrent() ? &context : nullptr;
+    if (gl) {
+        context.SetupOrtho(-kHalfView, kHalfView, -kHalfView, kHalfView);
+        glEnable(GL_LIGHT0);
+    } else {
+        std::printf("no headless GL context (%s): events are timed without their frames\n", context.Error().c_str());
+    }
+
+    std::vector<double> moves, turns, wheels, framed, plain;
     double bestOk = 1e30;
     int result = -1;
     for (int round = 0; round < rounds; ++round) {
         orvena::test::ToolDocument td;
         auto* model = new CObjTriMesh(jaw);
+        model->UpdateNormals(false);
         td.doc.AddObject(nullptr, model, 1);
         model->SetName("Jaw");
         auto* tool = new CCreateModelClipDlg;
@@ -68,6 +97,8 @@ int main(int argc, char** argv)
             const auto t0 = orvena::bench::Clock::now();
             tool->OnDrag2Move(400, 400 - (i % 50), 0);
             moves.push_back(Ms(t0));
+            DrawFrame(gl, *model, *tool);
+            framed.push_back(Ms(t0));
         }
         tool->OnDrag2End(400, 400);
 
@@ -77,13 +108,26 @@ int main(int argc, char** argv)
             const auto t0 = orvena::bench::Clock::now();
             tool->OnDragMove(400 + i, 400, 0);
             turns.push_back(Ms(t0));
+            DrawFrame(gl, *model, *tool);
+            framed.push_back(Ms(t0));
         }
         tool->OnDragEnd(600, 400);
         for (int i = 0; i < 40; ++i) {
             const auto t0 = orvena::bench::Clock::now();
             tool->OnMouseWheel(0, i % 2 ? 120 : -120, 400, 400);
             wheels.push_back(Ms(t0));
+            DrawFrame(gl, *model, *tool);
+            framed.push_back(Ms(t0));
         }
+
+        if (gl)
+            for (int i = 0; i < 20; ++i) {
+                const auto t0 = orvena::bench::Clock::now();
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                model->Draw(1, 0);
+                glFinish();
+                plain.push_back(Ms(t0));
+            }
 
         // The plate 3 mm above the jaw's lowest point, then OK in mode 0.
         tool->m_bSideView = 1;
@@ -110,10 +154,21 @@ int main(int argc, char** argv)
     PrintEventStats("plate move (side view)", m, moves.size());
     PrintEventStats("plate turn (top view)", t, turns.size());
     PrintEventStats("wheel step (top view)", wh, wheels.size());
+    const orvena::bench::EventStats f = orvena::bench::SummariseEvents(framed);
+    const orvena::bench::EventStats p = orvena::bench::SummariseEvents(plain);
+    if (gl) {
+        PrintEventStats("event and its frame", f, framed.size());
+        PrintEventStats("the jaw's plain drawing", p, plain.size());
+    }
     std::printf("  OK, mode 0 (Milling): %.3f s, %s\n", bestOk, result == 0 ? "\"ModelJaw\" added" : "FAILED");
     const double worst = std::max({m.max, t.max, wh.max});
-    std::printf("goal: every plate event <= %.0f ms: worst %.2f ms (%s); OK <= %.1f s: %.3f s (%s)\n", kGoalEventMs,
-                worst, worst <= kGoalEventMs ? "met" : "missed", kGoalOkSeconds, bestOk,
-                bestOk <= kGoalOkSeconds ? "met" : "missed");
+    std::printf("goal: every plate event <= %.0f ms: handler worst %.2f ms (%s)", kGoalEventMs, worst,
+                worst <= kGoalEventMs ? "met" : "missed");
+    if (gl)
+        std::printf(", with its frame median %.2f ms, 95th percentile %.2f ms (%s)", f.median, f.p95,
+                    f.p95 <= kGoalEventMs ? "met" : "missed");
+    std::printf("; OK <= %.1f s: %.3f s (%s)\n", kGoalOkSeconds, bestOk, bestOk <= kGoalOkSeconds ? "met" : "missed");
+    if (gl && p.median > 0.0)
+        std::printf("ratio event with frame / plain drawing (median): %.2f\n", f.median / p.median);
     return 0;
 }

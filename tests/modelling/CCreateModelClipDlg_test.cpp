@@ -62,12 +62,23 @@ double PolygonArea(const float (&pts)[Tool::OutlinePoints][2])
 
 class ClipToolTest : public ::testing::Test {
 protected:
-    void SetUp() override { LookFromTop(); }
+    // A closed tool is kept until the test ends, so that the test can ask it
+    // whether its window is gone.
+    void SetUp() override
+    {
+        LookFromTop();
+        previousDelete = CInteractionDlg::SetDeleteHook([this](CInteractionDlg* t) { finished.push_back(t); });
+    }
     void TearDown() override
     {
         if (tool && !tool->IsWindowDestroyed())
             tool->OnBnClickedCancel();
+        CInteractionDlg::SetDeleteHook(previousDelete);
+        for (CInteractionDlg* t : finished)
+            delete t;
     }
+    std::vector<CInteractionDlg*> finished;
+    CInteractionDlg::DeleteHook previousDelete;
     orvena::test::RecordingView& Main() { return td().views.Main(); }
     void LookFromTop() { Main().LookDownZ(0.0f, 0.0f, kHalfView, kPixels, kPixels); }
     // The camera looking along +y: x to the right, z up.

@@ -624,6 +624,7 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
     // touches just those.
     std::vector<int32_t> stack, reached;
     bool heldPending = !held.empty();
+    bool inverted = false;
     int part = 0;
     for (int seed = 0; seed < nT; ++seed) {
         if (tris[At(seed)].tag != 0)
@@ -637,11 +638,13 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
             reached.insert(reached.end(), held.begin(), held.end());
             heldPending = false;
         }
-        const int32_t inverted = minus < plus ? ClassMinus : ClassPlus;
+        const int32_t smaller = minus < plus ? ClassMinus : ClassPlus;
         for (int32_t t : reached) {
             CORVAMeshTri& tri = tris[At(t)];
-            if (tri.tag == inverted)
+            if (tri.tag == smaller) {
                 Invert(tri);
+                inverted = true;
+            }
             tri.tag = ClassDone;
         }
         if (m_pMonitor)
@@ -652,7 +655,9 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
     for (int32_t t : held)
         tris[At(t)].tag = ClassDone;
 
-    out.RebuildMeshEdges();
+    // A mesh that was already aligned keeps the neighbour table it came with.
+    if (inverted)
+        out.RebuildMeshEdges();
     out.UpdateNormals(false);
     out.ComputeBoundingBox();
 }

@@ -42,6 +42,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/stack/ImageStackCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
@@ -407,6 +408,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCompareCommands();
     // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
     modelling::RegisterModellingDialogs();
+    // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
+    // point information and their grey-value profile in the section tool.
+    ct::RegisterImageStackDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

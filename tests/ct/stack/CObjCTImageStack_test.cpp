@@ -585,6 +585,19 @@ TEST(CObjCTImageStack, ImageSeriesOfBitmapsAndTiffsAndTheirRefusals)
     stack.GetOrgImage(1);
     EXPECT_TRUE(tools.services.ui.Done());
     EXPECT_NEAR(stack.GetOrgImage(2)->GetValue(1, 1), grey(2)(2, 2) / 255.0f, 1e-6);
+    // Interpolated between it and its neighbour: refused too.
+    stack.SetReduction(1, 1);
+    ASSERT_EQ(stack.SetWorkingSize(6, 4, 5), 0);
+    tools.services.ui.ExpectMessage("Inconsistent imagesize!");
+    stack.GetOrgImage(1);
+    EXPECT_TRUE(tools.services.ui.Done());
+
+    // A series loaded after a 16-bit volume reads back 8-bit values.
+    auto volume = MakeRekStack(folder, {4, 4, 2, 2, 100.0f, 100.0f}, [](int, int, int) { return 40000u; });
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetAbsoluteValue(1, 1), 40000);
+    ASSERT_EQ(volume->LoadImageSeries({"b0.bmp", "b1.bmp"}, 0.05f, 0.1f, "bmp"), 0);
+    EXPECT_EQ(volume->GetAbsoluteValue(2, 3), grey(0)(2, 3));
 }
 
 }   // namespace

@@ -42,6 +42,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/stack/ImageStackCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -421,6 +422,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterCreateModelCommands();
     dialogs::RegisterCreateModelForm();
     dialogs::RegisterCreateModelNewForm();
+    // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
+    // point information and their grey-value profile in the section tool.
+    ct::RegisterImageStackDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -370,6 +370,11 @@ constexpr int EditContactPoints = 33691;
 // objects chosen in a second round ("Select Nominal Surfaces"), the search
 // radius asked, then the compare tool. Dispatcher only.
 constexpr int CompareWithNominal = 32919;
+// "Show next image of stack", "Show previous image of stack" and "Goto image
+// of stack": stepping the first selected CT image stack. Dispatcher only.
+constexpr int ShowNextStackImage = 32982;
+constexpr int ShowPreviousStackImage = 32983;
+constexpr int GotoStackImage = 33207;
 
 // "Create Model" (stumps to caps, a jaw with sockets, then the clipping
 // tool) and "Unify Z-Level" (the clipping tool on the first selected mesh).

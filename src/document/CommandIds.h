@@ -370,5 +370,8 @@ constexpr int EditContactPoints = 33691;
 // objects chosen in a second round ("Select Nominal Surfaces"), the search
 // radius asked, then the compare tool. Dispatcher only.
 constexpr int CompareWithNominal = 32919;
+// "Optimize Contour" ("Optimizes Contour"): moves the selected meshes onto the
+// material surface of a voxel model file. Dispatcher only.
+constexpr int OptimizeContour = 33323;
 
 }   // namespace orvena::document::cmd

@@ -42,7 +42,9 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/contour/ContourCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCTContourForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -407,6 +409,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCompareCommands();
     // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
     modelling::RegisterModellingDialogs();
+    // "Optimize Contour" (33323) and its parameter form (407).
+    ct::RegisterContourDispatch();
+    dialogs::RegisterCTContourForm();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -270,6 +270,11 @@
 //   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
 //   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
 //   opens no tool.
+// ct
+// - "Command 33323" ("Optimize Contour"): bound by orvena::ct::RegisterContourDispatch
+//   (ct/contour/ContourCommands.h), called by CORVAQtApp::InitInstance.
+//   Template 407 ("Optimize Contour"): orvena::dialogs::RegisterCTContourForm (dialogs/CCTContourForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 
 #include <string>
 

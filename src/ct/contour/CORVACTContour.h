@@ -191,4 +191,7 @@ public:
     CORVACTVolume m_Scratch;
 
     uint8_t m_bVerbose = 0;
+    // Wall time of the last pass's parallel vertex loops alone (seconds),
+    // without the window's reads in between.
+    double m_dVertexLoopSeconds = 0.0;
 };

@@ -277,11 +277,14 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
         output.m_vPoints[size_t(order[size_t(entry)])].GetCoords(x, y, z);
         return int((z - m_fZMin) / d);
     };
+    m_dVertexLoopSeconds = 0.0;
     auto runBatch = [&](int from, int to) {
+        const double batchStart = omp_get_wtime();
 #pragma omp parallel if (to - from > 256)
         {
             ProfileScratch scratch;
             const bool master = omp_get_thread_num() == 0;
+            long long removedHere = 0;
 #pragma omp for schedule(static)
             for (int entry = from; entry < to; ++entry) {
                 int status = 0;
@@ -304,7 +307,7 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
                     int removed = 0;
                     VertexResult& result = results[size_t(entry)];
                     WorkVertex(*this, method, maxGrey, vertex, &normals[3 * size_t(v)], scratch, removed, result);
-                    removedTotal += removed;
+                    removedHere += removed;
                     if (result.moved) {
                         vertex.x = result.position[0];
                         vertex.y = result.position[1];
@@ -316,7 +319,9 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
 #pragma omp flush
                 }
             }
+            removedTotal += removedHere;
         }
+        m_dVertexLoopSeconds += omp_get_wtime() - batchStart;
     };
 
     {

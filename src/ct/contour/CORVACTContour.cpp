@@ -6,20 +6,12 @@
 
 #include "core/CORVAMonitor.h"
 #include "ct/contour/ContourLog.h"
+#include "ct/images/CTVoxelModelFile.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
-
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-float ReadF32(const uint8_t* p)
-{
-    float value = 0.0f;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
 
 // The smallest power of two from 2 to 2048 not below n; 0 for a larger n.
 int PaddedSide(int n)
@@ -47,47 +39,26 @@ CORVACTContour::~CORVACTContour() { CloseFile(); }
 int CORVACTContour::ReadHeader(const std::string& path)
 {
     CloseFile();
-    m_File = OpenCTFile(path, CTFileMode::read);
-    if (!m_File) {
-        ContourLog(m_pMonitor, "Creating file failed!\n");
+    CTVoxelModelHeader header;
+    CTVoxelExtents extents;
+    const int result = ReadVoxelModelHeaderLogged(path, m_File, header, extents, m_pMonitor);
+    m_bFileOpen = m_File != nullptr;
+    if (!m_bFileOpen)
         return -1;
-    }
-    m_bFileOpen = true;
-    ContourLog(m_pMonitor, "Read file=%s\n", path.c_str());
-    uint8_t header[HeaderBytes];
-    if (!ReadExactly(m_File.get(), header, HeaderBytes))
+    m_nWidth = header.width;
+    m_nHeight = header.height;
+    m_nBytesPerValue = header.bytesPerValue;
+    m_nNumSlices = header.slices;
+    if (result != 0)
         return -1;
-    m_nWidth = ReadU16(header);
-    ContourLog(m_pMonitor, "Width=%d\n", m_nWidth);
-    m_nHeight = ReadU16(header + 2);
-    ContourLog(m_pMonitor, "Height=%d\n", m_nHeight);
-    m_nBytesPerValue = ReadU16(header + 4) >> 3;
-    ContourLog(m_pMonitor, "Bytes per value=%d\n", m_nBytesPerValue);
-    m_nNumSlices = ReadU16(header + 6);
-    ContourLog(m_pMonitor, "NumSlices=%d\n", m_nNumSlices);
-    const int64_t expected = HeaderBytes + int64_t(m_nNumSlices) * m_nWidth * m_nHeight * m_nBytesPerValue;
-    if (CTFileSize(m_File.get()) != expected) {
-        ContourLog(m_pMonitor, "Invalid file size!\n");
-        return -1;
-    }
-    m_fPixelSize = ReadF32(header + 584) * 0.001f;
-    ContourLog(m_pMonitor, "Pixel size = %f\n", m_fPixelSize);
-    m_fSliceDistance = ReadF32(header + 588) * 0.001f;
-    ContourLog(m_pMonitor, "Slice distance = %f\n", m_fSliceDistance);
-
-    const int tw = m_nWidth > 2048 ? 2048 : PaddedSide(m_nWidth);
-    const int th = m_nHeight > 2048 ? 2048 : PaddedSide(m_nHeight);
-    const float p = m_fPixelSize;
-    const float d = m_fSliceDistance;
-    m_fXMin = p / 2.0f - float(tw) * p / 2.0f;
-    m_fXMax = m_fXMin + float(m_nWidth - 1) * p;
-    m_fYMin = p / 2.0f - float(th) * p / 2.0f;
-    m_fYMax = m_fYMin + float(m_nHeight - 1) * p;
-    m_fZMin = -float(m_nNumSlices - 1) * d / 2.0f;
-    m_fZMax = float(m_nNumSlices - 1) * d / 2.0f;
-    ContourLog(m_pMonitor, "xMin = %f, xMax = %f, yMin = %f, yMax = %f, zMin = %f, zMax = %f\n", m_fXMin, m_fXMax,
-               m_fYMin, m_fYMax, m_fZMin, m_fZMax);
-    ContourLog(m_pMonitor, "Processing header succeeded\n");
+    m_fPixelSize = header.PixelSizeMm();
+    m_fSliceDistance = header.SliceDistanceMm();
+    m_fXMin = extents.xMin;
+    m_fXMax = extents.xMax;
+    m_fYMin = extents.yMin;
+    m_fYMax = extents.yMax;
+    m_fZMin = extents.zMin;
+    m_fZMax = extents.zMax;
     return 0;
 }
 

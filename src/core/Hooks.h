@@ -275,6 +275,8 @@
 //   (ct/contour/ContourCommands.h), called by CORVAQtApp::InitInstance.
 //   Template 407 ("Optimize Contour"): orvena::dialogs::RegisterCTContourForm (dialogs/CCTContourForm.h),
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+// - Vertex fault: CORVACTContour::SetVertexFaultForTests (ct/contour/CORVACTContour.h). Tests only (an
+//   exception thrown into one vertex of the contour pass's parallel loop). Default: none.
 
 #include <string>
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,11 @@ public:
     void SmoothNormals(CObjTriMesh& mesh, float radius, std::vector<float>& normals);
     // Closes the file, empties the window, resets the progress bar; returns code.
     int Finish(int code);
+    // Tests only: called in the vertex loop with each vertex's index in the
+    // mesh before its work (a throw there stands for a failing vertex); an
+    // empty function removes it. Each pass reads it once when it starts.
+    using VertexFault = std::function<void(int vertex)>;
+    static void SetVertexFaultForTests(VertexFault fault);
 
     // ---- the command ---------------------------------------------------------------------
 

@@ -82,7 +82,15 @@ void LogHistogram(CORVAMonitor* monitor, const std::vector<int>& counts, const c
         ContourLog(monitor, format, b, buckets[size_t(b)]);
 }
 
+CORVACTContour::VertexFault& VertexFaultSlot()
+{
+    static CORVACTContour::VertexFault fault;
+    return fault;
+}
+
 }   // namespace
+
+void CORVACTContour::SetVertexFaultForTests(VertexFault fault) { VertexFaultSlot() = std::move(fault); }
 
 int CORVACTContour::Finish(int code)
 {
@@ -278,6 +286,7 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
         return int((z - m_fZMin) / d);
     };
     m_dVertexLoopSeconds = 0.0;
+    const VertexFault fault = VertexFaultSlot();
     auto runBatch = [&](int from, int to) {
         const double batchStart = omp_get_wtime();
 #pragma omp parallel if (to - from > 256)
@@ -303,6 +312,8 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
                 }
                 try {
                     const int v = order[size_t(entry)];
+                    if (fault)
+                        fault(v);
                     CORVAPt& vertex = output.m_vPoints[size_t(v)];
                     int removed = 0;
                     VertexResult& result = results[size_t(entry)];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,29 @@ TEST_F(ContourPassTest, OneAndSixteenThreadsGiveTheSameMesh)
         ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << v;
     }
     EXPECT_TRUE(log.Contains("i = ")) << "the window moved";
+}
+
+TEST_F(ContourPassTest, AFailingVertexStopsThePassWithAnException)
+{
+    CORVACTContour::SetVertexFaultForTests([](int vertex) {
+        if (vertex == 700)
+            throw std::runtime_error("vertex work failed");
+    });
+    CObjTriMesh input = Ball(9.5f);
+    CObjTriMesh output;
+    CORVACTContour contour;
+    contour.m_pMonitor = log.Monitor();
+    int raised = 0;
+    try {
+        contour.CalculateContour(input, 0, 3.0f, 8.0f, 0.01f, 0.01f, 0.5f, 0.01f, 1.0f, 20.0f, s_path.string(), output);
+    } catch (int code) {
+        raised = code;
+    }
+    CORVACTContour::SetVertexFaultForTests({});
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(log.Contains("exType = 3\n"));
+    EXPECT_FALSE(contour.m_bFileOpen);
+    EXPECT_EQ(contour.m_Volume.m_nSliceCapacity, 0);
 }
 
 TEST_F(ContourPassTest, RefusalsLeaveTheOutputAlone)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,31 @@ TEST_F(OptimizeContourTest, FailedObjectsGetTheirMessageAndTheOthersGoOn)
     }
     doc.m_Undo.Undo();
     EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{beside, cloud, ball}));
+}
+
+TEST_F(OptimizeContourTest, AnExceptionInOnePassIsReportedAndTheNextObjectIsWorked)
+{
+    CObjTriMesh* first = AddBall("First");
+    CObjTriMesh* second = AddBall("Second");
+    int calls = 0;
+    CORVACTContour::SetVertexFaultForTests([&calls](int) {
+        int mine = 0;
+#pragma omp atomic capture
+        mine = ++calls;
+        if (mine == 1)
+            throw std::bad_alloc();
+    });
+    Script(ReachTheEdge);
+    services().ui.ExpectMessage("Error in contour calculation 0");
+    CORVACTContour().OptimizeContour({first, second});
+    CORVACTContour::SetVertexFaultForTests({});
+    EXPECT_TRUE(services().ui.Done());
+    const std::vector<CORVAObject*> after = Objects();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], first);
+    EXPECT_EQ(after[1]->GetName(), "Second");
+    EXPECT_EQ(after[1]->GetStatus(), "Optimized");
+    EXPECT_NE(after[1], second);
 }
 
 TEST_F(OptimizeContourTest, CancelOrAnEmptySelectionChangeNothing)

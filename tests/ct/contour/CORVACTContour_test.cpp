@@ -445,6 +445,31 @@ TEST_F(ContourPassTest, OneAndSixteenThreadsGiveTheSameMesh)
     EXPECT_TRUE(log.Contains("i = ")) << "the window moved";
 }
 
+TEST_F(ContourPassTest, TheSerialVariantMovesEveryVertexAsThePassDoes)
+{
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        CObjTriMesh input = Ball(9.5f);
+        CObjTriMesh parallel;
+        CObjTriMesh serial;
+        CORVACTContour first;
+        CORVACTContour second;
+        ASSERT_EQ(first.CalculateContour(input, method, 3.0f, 8.0f, 0.01f, 0.01f, 0.5f, 0.01f, 1.0f, 1.0f,
+                                         s_path.string(), parallel),
+                  0);
+        ASSERT_EQ(second.CalculateContourSerial(input, method, 3.0f, 8.0f, 0.01f, 0.01f, 0.5f, 0.01f, 1.0f, 1.0f,
+                                                s_path.string(), serial),
+                  0);
+        ASSERT_EQ(serial.GetNumPoints(), parallel.GetNumPoints());
+        for (int v = 0; v < serial.GetNumPoints(); ++v) {
+            float a[3], b[3];
+            serial.m_vPoints[size_t(v)].GetCoords(a[0], a[1], a[2]);
+            parallel.m_vPoints[size_t(v)].GetCoords(b[0], b[1], b[2]);
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << v;
+        }
+    }
+}
+
 TEST_F(ContourPassTest, AFailingVertexStopsThePassWithAnException)
 {
     CORVACTContour::SetVertexFaultForTests([](int vertex) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CFloatHistogram.h"
 #include "core/CORVAAfxObject.h"
 #include "ct/contour/ContourFixtures.h"
 #include "objects/CObjTriMesh.h"
@@ -364,6 +365,57 @@ TEST_F(ContourTest, MaxGradientCodesAndCalibration)
     ASSERT_EQ(contour.FitGradientParabola({0.1f, 0.2f, 0.3f}, {-1.0f, -2.0f, -1.0f}, 0, 2, t, peak, c0, c1, c2), 0);
     EXPECT_NEAR(t, 0.2f, 1e-5);
     EXPECT_NEAR(peak, -2.0f, 1e-4);
+}
+
+// The plot windows get the profile as an x-y curve with the extra points.
+TEST_F(ContourTest, ProfileWindowsShowTheirCurves)
+{
+    struct Shown {
+        std::string title;
+        std::vector<float> x, y, extraX, extraY;
+        bool created = false;
+    };
+    struct RecordingWindow : IHistogramWindow {
+        explicit RecordingWindow(Shown* into) : shown(into) {}
+        void SetHistogram(float, float, float, std::vector<int32_t>) override {}
+        void SetTableColumns(std::vector<float>, std::vector<float>, std::vector<float>) override {}
+        void SetXYCurve(std::vector<float> x, std::vector<float> y, std::vector<float> ex,
+                        std::vector<float> ey) override
+        {
+            shown->x = std::move(x);
+            shown->y = std::move(y);
+            shown->extraX = std::move(ex);
+            shown->extraY = std::move(ey);
+        }
+        void Create() override
+        {
+            shown->created = true;
+            delete this;
+        }
+        Shown* shown;
+    };
+    std::vector<Shown> windows;
+    windows.reserve(4);
+    const HistogramWindowFactory saved = CFloatHistogram::SetWindowFactory([&windows](const std::string& title) {
+        windows.push_back(Shown{title, {}, {}, {}, {}, false});
+        return std::unique_ptr<IHistogramWindow>(new RecordingWindow(&windows.back()));
+    });
+    CORVACTContour contour;
+    contour.m_pMonitor = log.Monitor();
+    contour.ShowGreyValueProfile({0, 0, 0, 0, 0.3f, 0.4f}, {0.9f, 0.2f});
+    contour.ShowGradientProfile({0.1f, 0.2f}, {-1.0f, -2.0f}, {0.1f, 0.15f, 0.2f}, {-1.1f, -1.9f, -2.1f});
+    CFloatHistogram::SetWindowFactory(saved);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Greyvalue Profile");
+    EXPECT_TRUE(windows[0].created);
+    ASSERT_EQ(windows[0].x.size(), 2u);
+    EXPECT_NEAR(windows[0].x[1], 0.5f, 1e-6) << "distance from the first sample";
+    EXPECT_EQ(windows[0].y, (std::vector<float>{0.9f, 0.2f}));
+    EXPECT_TRUE(windows[0].extraX.empty());
+    EXPECT_EQ(windows[1].title, "Gradient Profile");
+    EXPECT_EQ(windows[1].extraY, (std::vector<float>{-1.1f, -1.9f, -2.1f}));
+    EXPECT_TRUE(log.Contains("t = 0.500000, greyval = 0.200000\n"));
+    EXPECT_TRUE(log.Contains("t = 0.200000, gradient = -2.000000\n"));
 }
 
 // ---- the pass -------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int ExceptionStatus = 3;
+constexpr int kProgressStep = 64;
 // The vertex whose profile the serial variant shows and logs in full.
 constexpr int VerboseVertex = 12682;
 
@@ -294,6 +295,7 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
             ProfileScratch scratch;
             const bool master = omp_get_thread_num() == 0;
             long long removedHere = 0;
+            int begunHere = 0;
 #pragma omp for schedule(static)
             for (int entry = from; entry < to; ++entry) {
                 int status = 0;
@@ -301,8 +303,14 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
                 status = exceptionStatus;
                 if (status != 0)
                     continue;
-                const int started = ++begun;
-                if (master && started * 1000LL / n != lastPermille) {
+                // The shared count of begun vertices moves in steps of
+                // kProgressStep per thread, so that threads rarely meet on it.
+                int started = 0;
+                if (++begunHere == kProgressStep) {
+                    started = begun.fetch_add(kProgressStep, std::memory_order_relaxed) + kProgressStep;
+                    begunHere = 0;
+                }
+                if (master && started > 0 && started * 1000LL / n != lastPermille) {
 #pragma omp critical(ctcontour_pass)
                     {
                         lastPermille = int(started * 1000LL / n);
@@ -331,6 +339,7 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
                 }
             }
             removedTotal += removedHere;
+            begun += begunHere;
         }
         m_dVertexLoopSeconds += omp_get_wtime() - batchStart;
     };

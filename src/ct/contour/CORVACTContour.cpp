@@ -85,6 +85,9 @@ int CORVACTContour::GetBufferSlices(float maxMB)
     ContourLog(m_pMonitor, "data size of 1 slice = %4.3f MB\n", sliceMB);
     if (maxMB < 0.0f)
         maxMB = 500.0f;
+    // An empty slice takes no room (and 0 / 0 has no integer part).
+    if (!(sliceMB > 0.0f))
+        return m_nNumSlices;
     const float slices = std::min(maxMB / sliceMB, float(m_nNumSlices));
     return int(slices);
 }

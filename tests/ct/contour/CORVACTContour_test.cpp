@@ -109,6 +109,8 @@ TEST_F(ContourTest, BufferSlicesFollowTheMegabytesAndTheSliceCount)
     EXPECT_EQ(contour.GetBufferSlices(-1.0f), 300) << "a negative size means 500 MB";
     contour.m_nNumSlices = 800;
     EXPECT_EQ(contour.GetBufferSlices(-1.0f), 500);
+    contour.m_nWidth = 0;
+    EXPECT_EQ(contour.GetBufferSlices(0.0f), 800) << "empty slices";
 }
 
 // ---- slice window ---------------------------------------------------------------------------------

@@ -357,6 +357,16 @@ TEST_F(ContourTest, MaxGradientCodesAndCalibration)
     EXPECT_EQ(contour.FindMaxGradient({0.05f, 0.15f, 0.25f}, {0.1f, 0.2f, 0.1f}, 1, t, size),
               CORVACTContour::GradientSegmentationError);
     EXPECT_EQ(size, 0);
+    // Growing a run: the centre moves to the nearest slope at the level, the
+    // run reaches the first slopes above it on either side.
+    const std::vector<float> run = {0.0f, -1.0f, -3.0f, -1.0f, 0.0f, 0.0f};
+    int first = 0, centre = 5, last = 4;
+    EXPECT_EQ(contour.GrowEdgeSegment(run, -0.5f, first, centre, last), 5);
+    EXPECT_EQ(centre, 3);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 4);
+    first = 0, centre = 2, last = 5;
+    EXPECT_EQ(contour.GrowEdgeSegment(run, -5.0f, first, centre, last), 0);
     // Three collinear slopes: c2 = 0, no minimum.
     float peak = 0, c0 = 0, c1 = 0, c2 = 0;
     EXPECT_EQ(contour.FitGradientParabola({0.1f, 0.2f, 0.3f}, {-1.0f, -2.0f, -3.0f}, 0, 2, t, peak, c0, c1, c2),

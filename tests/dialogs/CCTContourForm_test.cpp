@@ -76,9 +76,7 @@ private:
 fs::path SpherePath()
 {
     static const fs::path path = [] {
-        const fs::path folder = fs::temp_directory_path() / ("orvena_ctform_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        const fs::path file = folder / "ball.rek";
+        const fs::path file = orvena::test::ContourTempFile("ball.rek");
         EXPECT_TRUE(orvena::test::WriteBlurredSphere(file));
         return file;
     }();

@@ -28,12 +28,7 @@ using orvena::test::MakeIcosphere;
 
 namespace {
 
-fs::path TempFile(const std::string& name)
-{
-    const fs::path folder = fs::temp_directory_path() / ("orvena_ctcontour_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / name;
-}
+fs::path TempFile(const std::string& name) { return orvena::test::ContourTempFile(name); }
 
 // Raw value of the linear test volume; exact under bilinear interpolation.
 uint32_t LinearRaw(int x, int y, int z) { return uint32_t(100 + 7 * x + 3 * y + 11 * z); }

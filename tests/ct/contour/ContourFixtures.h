@@ -4,12 +4,36 @@
 // fall of 0.3 mm spread from 0.7 inside to 0.1 outside), on 0.2 mm voxels,
 // 128 x 128 x 112, 16 bits. A vertex 0.5 mm inside still sees the edge.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "support/CtFixtures.h"
 
 namespace orvena::test {
+
+// A file in a folder of the process's own under the temporary folder; the
+// folder goes, with everything in it, when the process ends.
+inline std::filesystem::path ContourTempFile(const std::string& name)
+{
+    struct Folder {
+        Folder() : path(std::filesystem::temp_directory_path() / ("orvena_ctcontour_" + std::to_string(::getpid())))
+        {
+            std::filesystem::create_directories(path);
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::filesystem::path path;
+    };
+    static const Folder folder;
+    return folder.path / name;
+}
 
 inline const CtVolumeSpec& BlurredSphereSpec()
 {

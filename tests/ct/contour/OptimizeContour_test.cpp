@@ -41,9 +41,7 @@ class OptimizeContourTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const fs::path folder = fs::temp_directory_path() / ("orvena_optcontour_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        s_path = folder / "ball.rek";
+        s_path = orvena::test::ContourTempFile("ball.rek");
         ASSERT_TRUE(orvena::test::WriteBlurredSphere(s_path));
     }
 

@@ -130,8 +130,12 @@ int CORVACTContour::FitGradientParabola(const std::vector<float>& positions, con
     const int m = last - first + 1;
     if (m < 3)
         return GradientQRFailed;
-    std::vector<float> A(3 * static_cast<size_t>(m));
-    std::vector<float> b(static_cast<size_t>(m));
+    // Scratch of the calling thread: the pass fits two parabolas per vertex.
+    thread_local std::vector<float> A;
+    thread_local std::vector<float> b;
+    thread_local std::vector<float> work;
+    A.resize(3 * static_cast<size_t>(m));
+    b.resize(static_cast<size_t>(m));
     for (int r = 0; r < m; ++r) {
         const float u = positions[size_t(first + r)];
         A[size_t(r)] = 1.0f;
@@ -143,7 +147,7 @@ int CORVACTContour::FitGradientParabola(const std::vector<float>& positions, con
     const int cols = 3;
     const int nrhs = 1;
     const int lwork = 3 * m;
-    std::vector<float> work(static_cast<size_t>(lwork));
+    work.resize(static_cast<size_t>(lwork));
     int info = 0;
     sgels_(&trans, &m, &cols, &nrhs, A.data(), &m, b.data(), &m, work.data(), &lwork, &info, 1);
     if (info != 0)

@@ -160,6 +160,18 @@ TEST_F(ContourTest, SearchLinesSampleTheGridPlanesWithFaceValues)
     ASSERT_EQ(contour.AllocateWindow(16, 1), 0);
     ASSERT_EQ(contour.MoveWindow(0, 0), 0);
     contour.m_fLineHalfLength = 0.25f;
+    {
+        // Before the window holds slices no line has samples.
+        CORVACTContour empty;
+        ASSERT_EQ(empty.ReadHeader(path.string()), 0);
+        ASSERT_EQ(empty.AllocateWindow(16, 1), 0);
+        empty.m_fLineHalfLength = 0.25f;
+        std::vector<float> points, values;
+        const float start[3] = {0.013f, 0.021f, 0.037f};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        empty.SampleLine(start, up, points, values);
+        EXPECT_TRUE(values.empty());
+    }
     const float p = 0.1f;
     // The value the linear volume has at a point (exact for bilinear faces).
     auto expected = [&](const float* q) {

@@ -42,8 +42,10 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/contour/ContourCommands.h"
 #include "ct/stack/ImageStackCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCTContourForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -425,6 +427,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
     // point information and their grey-value profile in the section tool.
     ct::RegisterImageStackDispatch();
+    // "Optimize Contour" (33323) and its parameter form (407).
+    ct::RegisterContourDispatch();
+    dialogs::RegisterCTContourForm();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

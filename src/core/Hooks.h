@@ -276,6 +276,13 @@
 // - "Plane construction" (see document above) is filled at start-up by
 //   orvena::modelling::InstallPlaneConstructor (modelling/CORVAConstruct.h): mode 1 of the section tool builds
 //   the plane through CORVAConstruct::ConstructPlane.
+// ct
+// - "Command 33323" ("Optimize Contour"): bound by orvena::ct::RegisterContourDispatch
+//   (ct/contour/ContourCommands.h), called by CORVAQtApp::InitInstance.
+//   Template 407 ("Optimize Contour"): orvena::dialogs::RegisterCTContourForm (dialogs/CCTContourForm.h),
+//   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+// - Vertex fault: CORVACTContour::SetVertexFaultForTests (ct/contour/CORVACTContour.h). Tests only (an
+//   exception thrown into one vertex of the contour pass's parallel loop). Default: none.
 
 #include <string>
 

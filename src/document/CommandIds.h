@@ -387,5 +387,8 @@ constexpr int UnifyZLevelClip = 33462;
 // Dispatcher only.
 constexpr int CreateModelFromJaw = 33371;
 constexpr int UnifyStumpLevels = 33400;
+// "Optimize Contour" ("Optimizes Contour"): moves the selected meshes onto the
+// material surface of a voxel model file. Dispatcher only.
+constexpr int OptimizeContour = 33323;
 
 }   // namespace orvena::document::cmd

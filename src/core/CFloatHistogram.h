@@ -30,6 +30,13 @@ public:
     // A curve of values to plot over the index range [first, last] of the
     // list; a window without curves ignores it.
     virtual void SetCurve(std::vector<float> /*values*/, int /*first*/, int /*last*/) {}
+    // A curve of y over x (equal lengths) and extra points drawn over it
+    // (extraX, extraY of equal lengths, may be empty); a window without
+    // curves ignores it.
+    virtual void SetXYCurve(std::vector<float> /*x*/, std::vector<float> /*y*/, std::vector<float> /*extraX*/,
+                            std::vector<float> /*extraY*/)
+    {
+    }
     // Creates the modeless window without a parent and shows it. The caller
     // gives the object up with this call: from then on the window deletes
     // itself when the user closes it.

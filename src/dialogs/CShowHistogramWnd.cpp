@@ -103,6 +103,14 @@ void CShowHistogramWnd::SetXYCurve(std::vector<float> x, std::vector<float> y)
     plotKind = 2;
 }
 
+void CShowHistogramWnd::SetXYCurve(std::vector<float> x, std::vector<float> y, std::vector<float> extraX,
+                                   std::vector<float> extraY)
+{
+    SetXYCurve(std::move(x), std::move(y));
+    markerX = std::move(extraX);
+    markerY = std::move(extraY);
+}
+
 void CShowHistogramWnd::Create() { DialogBase::Create(true); }
 
 bool CShowHistogramWnd::OnInitDialog()

@@ -42,6 +42,9 @@ public:
     void SetCurve(std::vector<float> values, int first, int last) override;
     // y over x (equal lengths).
     void SetXYCurve(std::vector<float> x, std::vector<float> y);
+    // y over x with extra points over it (markerX, markerY).
+    void SetXYCurve(std::vector<float> x, std::vector<float> y, std::vector<float> extraX,
+                    std::vector<float> extraY) override;
     // Creates the window modeless and shows it; it owns itself from here on.
     void Create() override;
 

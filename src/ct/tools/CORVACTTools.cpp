@@ -13,12 +13,12 @@
 #include "ct/meshing/CORVACTMeshing.h"
 #include "ct/meshing/CORVAMeshCT.h"
 #include "ct/stack/CObjCTImageStack.h"
-#include "ct/tools/CCTOptionsDlg.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
+#include "platform/CCTOptionsDlg.h"
 #include "platform/ImageStackDialogs.h"
 #include "platform/Services.h"
 

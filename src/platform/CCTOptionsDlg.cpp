@@ -1,4 +1,4 @@
-#include "ct/tools/CCTOptionsDlg.h"
+#include "platform/CCTOptionsDlg.h"
 
 #include "platform/Services.h"
 

@@ -23,6 +23,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+
+class CORVAMonitor;
 
 constexpr int kVoxelModelHeaderSize = 2048;
 
@@ -50,9 +53,9 @@ enum class CTVoxelModelStatus {
     ok,
     cannotOpen,
     shortHeader,
-    invalidSize,      // the file is not exactly header plus data
-    unsupportedDepth, // bytes per value other than 1 and 2
-    sliceTooLarge,    // one slice of 2^31 bytes or more
+    invalidSize,        // the file is not exactly header plus data
+    unsupportedDepth,   // bytes per value other than 1 and 2
+    sliceTooLarge,      // one slice of 2^31 bytes or more
 };
 
 // Decodes the fields of a header.
@@ -66,8 +69,7 @@ void EncodeVoxelModelHeader(CTVoxelModelHeader& header);
 // position is left at 2048.
 CTVoxelModelStatus ReadVoxelModelHeader(std::FILE* file, CTVoxelModelHeader& header);
 // Opens the file for reading and reads its header as above.
-CTVoxelModelStatus OpenVoxelModelFile(const std::filesystem::path& path, CTFilePtr& file,
-                                      CTVoxelModelHeader& header);
+CTVoxelModelStatus OpenVoxelModelFile(const std::filesystem::path& path, CTFilePtr& file, CTVoxelModelHeader& header);
 // Encodes the fields and writes the 2048 bytes at offset 0; the position is
 // left at 2048. False when the write fails.
 bool WriteVoxelModelHeader(std::FILE* file, CTVoxelModelHeader& header);
@@ -80,3 +82,12 @@ struct CTVoxelExtents {
 // The smallest of 2, 4, ..., 2048 not below n; 2048 above.
 int VoxelPaddedSize(int n);
 CTVoxelExtents VoxelModelExtents(int width, int height, int slices, float pixelSizeMm, float sliceDistanceMm);
+
+// The header reader of the contour optimiser, with its log lines through the
+// monitor (null logs nothing): opens the file into `file` ("Creating file
+// failed!" when it cannot), logs the path and the fields, refuses a size other
+// than header plus data ("Invalid file size!") and a slice of 2^31 bytes or
+// more ("Slice too large!"), logs the lengths in millimetres and the extents.
+// 0 with the position at 2048, or -1; after a failure the file may be open.
+int ReadVoxelModelHeaderLogged(const std::string& path, CTFilePtr& file, CTVoxelModelHeader& header,
+                               CTVoxelExtents& extents, CORVAMonitor* monitor);

@@ -99,9 +99,8 @@ std::function<double(int, int, int)> Ball(double cx, double cy, double cz, doubl
 // Material in every voxel of [x0, x1] x [y0, y1] x [z0, z1] (inclusive).
 std::function<double(int, int, int)> Box(int x0, int x1, int y0, int y1, int z0, int z1)
 {
-    return [=](int i, int j, int k) {
-        return i >= x0 && i <= x1 && j >= y0 && j <= y1 && k >= z0 && k <= z1 ? 0.9 : 0.1;
-    };
+    return
+        [=](int i, int j, int k) { return i >= x0 && i <= x1 && j >= y0 && j <= y1 && k >= z0 && k <= z1 ? 0.9 : 0.1; };
 }
 
 // The whole volume cube by cube with the triangulator alone, every edge
@@ -134,8 +133,7 @@ CObjTriMesh ReferenceMesh(StackOnFile& s, int closedXY, int closedZ)
             for (int j = lo; j <= (closedXY ? s.columns - 1 : s.columns - 2); ++j) {
                 float v[8];
                 for (int c = 0; c < 8; ++c)
-                    v[c] = CORVAMeshCT::SurfaceValue(grey(j + corner[c][0], i + corner[c][1], k + corner[c][2]),
-                                                     0.5f);
+                    v[c] = CORVAMeshCT::SurfaceValue(grey(j + corner[c][0], i + corner[c][1], k + corner[c][2]), 0.5f);
                 points.clear();
                 triangles.clear();
                 cubes.TriangulateCubeAt(j, i, k, v, points, triangles);
@@ -315,7 +313,7 @@ TEST(CORVAMeshCTTest, ThePointCloudHoldsTheMeshVerticesInTheirOrder)
     for (const CORVAPt& p : cloud.m_vPoints) {
         EXPECT_EQ(p.tag, 0);
         EXPECT_EQ(p.colour, CORVAPt::DefaultColour);
-        EXPECT_EQ(std::array<float, 3>({p.nx, p.ny, p.nz}), (std::array<float, 3>{0, 0, 0}));
+        EXPECT_TRUE(p.nx == 0.0f && p.ny == 0.0f && p.nz == 0.0f);
     }
     float box[6];
     cloud.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
@@ -391,6 +389,7 @@ TEST(CORVAMeshCTReducedTest, BlocksWeldAtTheirSharedPlanesIntoOneClosedSurface)
         orvena::test::LogCapture log;
         CObjTriMesh mesh;
         CORVAMeshCT mesher;
+        mesher.m_pMonitor = log.Monitor();
         s.SetupMesh(mesher, mesh, 1, 1);
         ASSERT_EQ(mesher.MeshStackReduced(c.blockSize, -1.0f, 0.05f, 0.002f), CORVAMeshCT::Success);
         const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);

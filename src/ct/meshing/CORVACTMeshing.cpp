@@ -285,9 +285,9 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
         while (nextToMerge < blocks && finished[nextToMerge].done) {
             FinishedBlock& f = finished[nextToMerge];
             if (f.mesh && !f.mesh->m_vPoints.empty() && !f.mesh->m_vTriangles.empty()) {
-                const int32_t start = static_cast<int32_t>(mesh.m_vPoints.size());
+                const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
                 MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
-                lastBlockStart = start;
+                lastBlockStart = first;
             }
             f.mesh.reset();
             ++nextToMerge;
@@ -309,8 +309,10 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             if (!block)
                 block = std::make_unique<CCTMeshBlock>();
             bool ok = true;
+            // Nothing may leave a critical section by an exception (the lock
+            // would stay held): failures inside become flags.
 #pragma omp critical(ct_meshing)
-            {
+            try {
                 v = ++counter;
                 const SliceRange& read = readRanges[v];
                 const SliceRange& meshRange = meshRanges[v];
@@ -341,6 +343,8 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
                     ok = block->m_Volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
                 if (ok && overlap > 0 && v + 1 < blocks)
                     ok = overlapVolume.CopySlices(block->m_Volume, count - overlap, overlap, 0) == 0;
+            } catch (...) {
+                ok = false;
             }
             if (!ok) {
 #pragma omp atomic write
@@ -369,8 +373,18 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             }
             const float lowerZ = zMin + static_cast<float>(meshRanges[v].start) * header.sliceDistance;
             const float upperZ = zMin + static_cast<float>(meshRanges[v].end - 1) * header.sliceDistance;
+            bool merged = true;
 #pragma omp critical(ct_meshing)
-            depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
+            try {
+                depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
+            } catch (...) {
+                merged = false;
+            }
+            if (!merged) {
+#pragma omp atomic write
+                status = statusError;
+#pragma omp flush
+            }
         } catch (const CCancelCalculationException&) {
 #pragma omp atomic write
             status = statusCancelled;

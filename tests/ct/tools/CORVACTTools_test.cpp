@@ -410,6 +410,33 @@ TEST_F(CTToolsCommandTest, The3DMeshOfAVoxelModelUsesTheBlockMesherAndReportsIts
     EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
 }
 
+TEST_F(CTToolsCommandTest, SliceMeshingChoosesItsRunByTheReductionAndStoringFlags)
+{
+    CObjCTImageStack* stack = AddBitmapStack(10, 10, 6, 0.1f, Ball(4.5, 4.5, 2.5, 2.6));
+    stack->SetThreshold(0.3f);
+    const State before = StateOf(*stack);
+    const struct {
+        int reduction, sequential, result;
+        bool meshed, file;   // the sequential run's mesh keeps its last part
+    } cases[] = {
+        {0, 0, CORVACTTools::MeshInMesh, true, false},  {0, 1, CORVACTTools::MeshInFile, true, true},
+        {1, 0, CORVACTTools::Success, true, false},     {1, 1, CORVACTTools::MeshInMesh, false, false},
+        {0, 2, CORVACTTools::MeshInMesh, false, false}, {2, 0, CORVACTTools::MeshInMesh, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reduction " << c.reduction << ", storing " << c.sequential);
+        const fs::path path = folder / "slices.stl";
+        fs::remove(path);
+        CObjTriMesh mesh;
+        EXPECT_EQ(CORVACTTools().MeshStackSlices(&mesh, stack, 0, 5, 0.5f, 1, 1, 1, 1, c.reduction, 1000000, -1.0f,
+                                                 0.05f, 0.01f, c.sequential, 3000000, path.string()),
+                  c.result);
+        EXPECT_EQ(!mesh.m_vTriangles.empty(), c.meshed);
+        EXPECT_EQ(fs::exists(path), c.file);
+        EXPECT_EQ(StateOf(*stack), before);
+    }
+}
+
 TEST_F(CTToolsCommandTest, SubvoxelingAndResamplingChangeTheStackForGood)
 {
     CObjCTImageStack* stack = AddRekStack("ball", {12, 10, 8, 2, 100.0f, 100.0f}, Ball(5.5, 4.5, 3.5, 3.0));

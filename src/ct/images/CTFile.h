@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 struct CTFileCloser {
     void operator()(std::FILE* file) const;

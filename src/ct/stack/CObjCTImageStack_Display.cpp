@@ -108,8 +108,11 @@ float CObjCTImageStack::Pick(const float* S, const float* D, float tolerance2, i
     const float distance = rectangle.Pick(S, D, tolerance2, &vertex, &triangle, hit);
     if (pHitPoint)
         std::copy(hit, hit + 3, pHitPoint);
-    const int column = static_cast<int>((hit[0] - m_fX0) / m_fWorkPixelSizeX);
-    const int row = static_cast<int>((hit[1] - m_fY0) / m_fWorkPixelSizeY);
+    // Without a pixel size (no source) every hit is pixel (0, 0).
+    const float cx = m_fWorkPixelSizeX > 0.0f ? (hit[0] - m_fX0) / m_fWorkPixelSizeX : 0.0f;
+    const float cy = m_fWorkPixelSizeY > 0.0f ? (hit[1] - m_fY0) / m_fWorkPixelSizeY : 0.0f;
+    const int column = static_cast<int>(std::clamp(cx, -1.0f, 1.0e7f));
+    const int row = static_cast<int>(std::clamp(cy, -1.0f, 1.0e7f));
     if (pnIndex)
         *pnIndex = std::clamp(column, 0, std::max(m_nWorkColumns - 1, 0));
     if (pnElement)

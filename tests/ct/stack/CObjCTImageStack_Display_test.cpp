@@ -250,6 +250,9 @@ TEST(CObjCTImageStackDisplay, TheGreyValueProfileWalksThePixelsBetweenTheTwoPoin
          {centre(0), centre(0), 4.0f},
          {centre(2), centre(2) + 0.01f, 4.0f},
          {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}}},
+        // The filler above the 6 rows (the rectangle reaches 8): the walk starts
+        // where the segment enters the image, not where it leaves the rectangle.
+        {"from the filler", {centre(2), 0.35f, 4.0f}, {centre(2), centre(3), 4.0f}, {{2, 5}, {2, 4}, {2, 3}}},
         {"a point to itself", {centre(3), centre(3), 4.0f}, {centre(3), centre(3), 4.0f}, {}},
     };
     for (const Row& row : rows) {

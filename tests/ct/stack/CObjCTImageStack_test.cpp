@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "core/CFloatHistogram.h"
@@ -584,6 +585,55 @@ TEST(CObjCTImageStack, ImageSeriesOfBitmapsAndTiffsAndTheirRefusals)
     stack.GetOrgImage(1);
     EXPECT_TRUE(tools.services.ui.Done());
     EXPECT_NEAR(stack.GetOrgImage(2)->GetValue(1, 1), grey(2)(2, 2) / 255.0f, 1e-6);
+    // Interpolated between it and its neighbour: refused too.
+    stack.SetReduction(1, 1);
+    ASSERT_EQ(stack.SetWorkingSize(6, 4, 5), 0);
+    tools.services.ui.ExpectMessage("Inconsistent imagesize!");
+    stack.GetOrgImage(1);
+    EXPECT_TRUE(tools.services.ui.Done());
+
+    // A series loaded after a 16-bit volume reads back 8-bit values.
+    auto volume = MakeRekStack(folder, {4, 4, 2, 2, 100.0f, 100.0f}, [](int, int, int) { return 40000u; });
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->GetAbsoluteValue(1, 1), 40000);
+    ASSERT_EQ(volume->LoadImageSeries({"b0.bmp", "b1.bmp"}, 0.05f, 0.1f, "bmp"), 0);
+    EXPECT_EQ(volume->GetAbsoluteValue(2, 3), grey(0)(2, 3));
+}
+
+}   // namespace
+
+namespace {
+
+// With the layer export on, computing the threshold writes every working
+// slice as "layer_1_%04d.bmp" into the current folder.
+TEST(CObjCTImageStack, TheLayerExportWritesEveryWorkingSlice)
+{
+    ToolDocument tools;
+    StackFolder folder;
+    auto stack = MakeRekStack(folder, {5, 3, 4, 1, 100.0f, 100.0f},
+                              [](int x, int y, int z) { return static_cast<uint32_t>(50 * z + 10 * x + y); });
+    ASSERT_TRUE(stack);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    tools.app.m_nCTExportLayers = 1;
+    stack->ComputeGlobalThreshold();
+    tools.app.m_nCTExportLayers = 0;
+    std::filesystem::current_path(previous);
+    for (int k = 0; k < 4; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "layer_1_%04d.bmp", k);
+        SCOPED_TRACE(name);
+        const auto path = folder.File(name);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        // 8-bit rows of 5 pixels padded to 8 bytes, behind 1078 bytes of headers and palette.
+        EXPECT_EQ(std::filesystem::file_size(path), 1078u + 3 * 8);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Pixel (2, 1): grey byte 50k + 21, written back as trunc(v x 256) capped at 255.
+        const int grey = 50 * k + 21;
+        EXPECT_EQ(static_cast<uint8_t>(bytes[1078 + 1 * 8 + 2]), std::min(255, static_cast<int>(grey / 255.0 * 256.0)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("layer_1_0004.bmp")));
 }
 
 }   // namespace

@@ -103,21 +103,19 @@ std::function<double(int, int, int)> Box(int x0, int x1, int y0, int y1, int z0,
         [=](int i, int j, int k) { return i >= x0 && i <= x1 && j >= y0 && j <= y1 && k >= z0 && k <= z1 ? 0.9 : 0.1; };
 }
 
-// The whole volume cube by cube with the triangulator alone, every edge
-// vertex found through its two grid corners: what the slice-pair pass must
-// give, vertex for vertex and triangle for triangle.
+// The whole volume cube by cube with the triangulator alone, the corner
+// values from the stack's cell rule (blank images beyond the first and last),
+// every edge vertex found through its two grid corners: what the slice-pair
+// pass must give, vertex for vertex and triangle for triangle.
 CObjTriMesh ReferenceMesh(StackOnFile& s, int closedXY, int closedZ)
 {
     CMarchingCubes33 cubes;
     cubes.SetCubeGeometry(s.dx, s.dy, s.dz, CORVAPoint(s.x, s.y, s.z));
-    std::vector<CORVACTImage> images(s.slices);
+    std::vector<CORVACTImage> images(s.slices + 2);
+    images.front().Create(s.rows, s.columns, 0.0f);
+    images.back().Create(s.rows, s.columns, 0.0f);
     for (int k = 0; k < s.slices; ++k)
-        EXPECT_EQ(s.stack.CopyImage(images[k], k, 0), 0);
-    const auto grey = [&](int c, int r, int k) -> float {
-        if (k < 0 || k >= s.slices || c < 0 || c >= s.columns || r < 0 || r >= s.rows)
-            return 0.0f;
-        return images[k].GetValue(c, r);
-    };
+        EXPECT_EQ(s.stack.CopyImage(images[k + 1], k, 0), 0);
     const int lo = closedXY ? -1 : 0;
     const int zLo = closedZ ? -1 : 0, zHi = closedZ ? s.slices - 1 : s.slices - 2;
     static const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
@@ -132,8 +130,7 @@ CObjTriMesh ReferenceMesh(StackOnFile& s, int closedXY, int closedZ)
         for (int i = lo; i <= (closedXY ? s.rows - 1 : s.rows - 2); ++i)
             for (int j = lo; j <= (closedXY ? s.columns - 1 : s.columns - 2); ++j) {
                 float v[8];
-                for (int c = 0; c < 8; ++c)
-                    v[c] = CORVAMeshCT::SurfaceValue(grey(j + corner[c][0], i + corner[c][1], k + corner[c][2]), 0.5f);
+                CObjCTImageStack::ComputeCellValues(images[k + 1], images[k + 2], j, i, 0.5f, v);
                 points.clear();
                 triangles.clear();
                 cubes.TriangulateCubeAt(j, i, k, v, points, triangles);

@@ -44,8 +44,10 @@
 #include "core/NumericLocale.h"
 #include "ct/contour/ContourCommands.h"
 #include "ct/stack/ImageStackCommands.h"
+#include "ct/tools/CTToolCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CCTContourForm.h"
+#include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -336,6 +338,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshParamForms();
     // The value dialogs of the primitive constructions (box, cone, quadric, sphere).
     dialogs::RegisterConstructForms();
+    // "CT-Options" of "Subvoxeling" (33230).
+    dialogs::RegisterCTOptionsForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();
@@ -430,6 +434,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Optimize Contour" (33323) and its parameter form (407).
     ct::RegisterContourDispatch();
     dialogs::RegisterCTContourForm();
+    // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
+    ct::RegisterCTToolCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -283,6 +283,9 @@
 //   called by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 // - Vertex fault: CORVACTContour::SetVertexFaultForTests (ct/contour/CORVACTContour.h). Tests only (an
 //   exception thrown into one vertex of the contour pass's parallel loop). Default: none.
+// - "Command 32879", "Command 32880", "Command 32984", "Command 33172", "Command 33227", "Command 33230"
+//   (the CT tools on image stacks): bound by orvena::ct::RegisterCTToolCommands (ct/tools/CTToolCommands.h),
+//   called by CORVAQtApp::InitInstance.
 
 #include <string>
 

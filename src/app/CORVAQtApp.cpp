@@ -43,6 +43,7 @@
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
 #include "dialogs/CEditFlipCoordsForm.h"
@@ -326,6 +327,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshMetaForm();
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
+    // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
+    dialogs::RegisterCTVolFilterForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();

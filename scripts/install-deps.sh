@@ -42,8 +42,8 @@ PACKAGES=(
   libpolyclipping-dev
   # PCL's parallel normal estimation, the peer of the edge-analysis curvature benchmark
   libpcl-dev
-  # ITK's box erosion and dilation and connected components, the oracle and peer of the CT volume filters
-  libinsighttoolkit5-dev
+  # libtiff writes the CT tests' TIFF files and is the TIFF reader's oracle; ITK is the CT volume filters' peer
+  libtiff-dev libinsighttoolkit5-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #pragma once
-// A 24-bit RGB picture read from a Windows bitmap (BMP) file: three bytes
-// R, G, B per pixel, rows packed without padding, bottom row of the picture
-// first. Used for object textures and by the CT image loader.
+// A 24-bit RGB picture read from a Windows bitmap (BMP) file of 8 (palette),
+// 24 or 32 bits per pixel, stored bottom-up or top-down: three bytes R, G, B
+// per pixel, rows packed without padding, bottom row of the picture first.
+// The program's one bitmap reader: object textures and the CT image loader.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +15,7 @@ public:
     explicit CORVARGBImage(const std::filesystem::path& path);
 
     // A new image loaded from the file, or null when the file is not an
-    // uncompressed 24-bit bitmap that can be read completely.
+    // uncompressed 8-, 24- or 32-bit bitmap that can be read completely.
     static std::unique_ptr<CORVARGBImage> CreateFromBitmapFile(const std::filesystem::path& path);
 
     // Releases the pixels and loads the file again; returns the valid flag.

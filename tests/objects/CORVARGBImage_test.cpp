@@ -77,8 +77,9 @@ TEST(CORVARGBImage, BrokenFilesGiveNull)
     } cases[] = {
         {"empty file", [](auto& b) { b.clear(); }},
         {"wrong magic", [](auto& b) { b[0] = 'P'; }},
-        {"8 bits per pixel", [](auto& b) { Put16(b, 28, 8); }},
-        {"32 bits per pixel", [](auto& b) { Put16(b, 28, 32); }},
+        {"8 bits per pixel without a palette", [](auto& b) { Put16(b, 28, 8); }},
+        {"16 bits per pixel", [](auto& b) { Put16(b, 28, 16); }},
+        {"4 bits per pixel", [](auto& b) { Put16(b, 28, 4); }},
         {"compressed", [](auto& b) { Put32(b, 30, 1); }},
         {"two planes", [](auto& b) { Put16(b, 26, 2); }},
         {"zero width", [](auto& b) { Put32(b, 18, 0); }},
@@ -140,6 +141,120 @@ TEST(CORVARGBImage, CoreHeaderBitmapsAreRead)
     auto image = CORVARGBImage::CreateFromBitmapFile(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(0, std::memcmp(image->m_pData.get(), pic.data(), pic.size()));
+}
+
+// A BMP of 8 bits (palette entry i = (B, G, R) = (i, 255 - i, 3i)) or 32
+// bits (bitfields when masks are given), bottom-up or top-down. `rgb` holds
+// the picture bottom row first; for 8 bits the pixel's red byte is taken as
+// its palette index.
+std::vector<uint8_t> OtherDepthBmp(int bits, int width, int height, const std::vector<uint8_t>& rgb, bool topDown,
+                                   std::vector<uint32_t> masks = {}, int paletteEntries = 256)
+{
+    const uint32_t rowBytes = static_cast<uint32_t>(width) * (bits / 8u);
+    const uint32_t stride = (rowBytes + 3u) & ~3u;
+    const uint32_t palette = bits == 8 ? 4u * static_cast<uint32_t>(paletteEntries) : 0u;
+    const uint32_t offset = 54 + 4 * static_cast<uint32_t>(masks.size()) + palette;
+    std::vector<uint8_t> f(offset, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    Put32(f, 2, offset + stride * height);
+    Put32(f, 10, offset);
+    Put32(f, 14, 40);
+    Put32(f, 18, static_cast<uint32_t>(width));
+    Put32(f, 22, static_cast<uint32_t>(topDown ? -height : height));
+    Put16(f, 26, 1);
+    Put16(f, 28, static_cast<uint16_t>(bits));
+    Put32(f, 30, masks.empty() ? 0 : 3);
+    Put32(f, 46, bits == 8 && paletteEntries != 256 ? static_cast<uint32_t>(paletteEntries) : 0);
+    for (size_t m = 0; m < masks.size(); ++m)
+        Put32(f, 54 + 4 * m, masks[m]);
+    for (int i = 0; i < paletteEntries && bits == 8; ++i) {
+        const size_t at = 54 + 4 * masks.size() + 4 * i;
+        f[at] = uint8_t(i), f[at + 1] = uint8_t(255 - i), f[at + 2] = uint8_t(3 * i);
+    }
+    for (int k = 0; k < height; ++k) {
+        const int row = topDown ? height - 1 - k : k;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(row) * width + x) * 3];
+            if (bits == 8) {
+                f.push_back(p[0]);
+            } else if (masks.empty()) {
+                f.insert(f.end(), {p[2], p[1], p[0], 0x77});
+            } else {
+                // Masks red 0xFF000000, green 0x00FF0000, blue 0x0000FF00: bytes x, B, G, R.
+                f.insert(f.end(), {0x77, p[2], p[1], p[0]});
+            }
+        }
+        for (uint32_t pad = rowBytes; pad < stride; ++pad)
+            f.push_back(0xEE);
+    }
+    return f;
+}
+
+TEST(CORVARGBImage, ReadsPaletteAndThirtyTwoBitBitmaps)
+{
+    const std::vector<uint32_t> bitfields = {0xFF000000u, 0x00FF0000u, 0x0000FF00u};
+    struct Case {
+        const char* what;
+        int bits, width, height;
+        bool topDown;
+        std::vector<uint32_t> masks;
+    } cases[] = {
+        {"8 bits, 3 wide, bottom-up", 8, 3, 2, false, {}},
+        {"8 bits, top-down", 8, 5, 4, true, {}},
+        {"32 bits, bottom-up", 32, 3, 2, false, {}},
+        {"32 bits, top-down", 32, 4, 3, true, {}},
+        {"32 bits with bitfields", 32, 2, 3, false, bitfields},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> pic = TestPicture(c.width, c.height);
+        const auto path = TempFile("rgbimage_depth.bmp");
+        WriteAll(path, OtherDepthBmp(c.bits, c.width, c.height, pic, c.topDown, c.masks));
+        auto image = CORVARGBImage::CreateFromBitmapFile(path);
+        ASSERT_NE(image, nullptr) << c.what;
+        ASSERT_EQ(image->m_nWidth, c.width) << c.what;
+        ASSERT_EQ(image->m_nHeight, c.height) << c.what;
+        for (size_t k = 0; k < pic.size() / 3; ++k) {
+            const uint8_t* got = &image->m_pData[3 * k];
+            const uint8_t* want = &pic[3 * k];
+            if (c.bits == 8) {
+                EXPECT_EQ(got[0], uint8_t(3 * want[0])) << c.what << " pixel " << k;
+                EXPECT_EQ(got[1], uint8_t(255 - want[0])) << c.what << " pixel " << k;
+                EXPECT_EQ(got[2], want[0]) << c.what << " pixel " << k;
+            } else {
+                EXPECT_EQ(0, std::memcmp(got, want, 3)) << c.what << " pixel " << k;
+            }
+        }
+    }
+}
+
+TEST(CORVARGBImage, RefusesCorruptPaletteAndMaskBitmaps)
+{
+    const std::vector<uint8_t> pic = TestPicture(3, 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        // TestPicture's red bytes 1, 11, 21 index a palette of 4 entries.
+        {"palette index past the palette", OtherDepthBmp(8, 3, 2, pic, false, {}, 4)},
+        {"palette larger than 256 entries", OtherDepthBmp(8, 3, 2, pic, false, {}, 300)},
+        {"bitfields not on byte boundaries", OtherDepthBmp(32, 3, 2, pic, false, {0xFFF00000u, 0xFF00u, 0xFFu})},
+        {"bitfields on 24 bits",
+         [&] {
+             auto b = OtherDepthBmp(32, 3, 2, pic, false, {0xFF000000u, 0xFF0000u, 0xFF00u});
+             Put16(b, 28, 24);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const auto path = TempFile("rgbimage_badpalette.bmp");
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(CORVARGBImage::CreateFromBitmapFile(path), nullptr) << c.what;
+    }
+    // A palette of 22 entries holds every index the picture uses.
+    const auto path = TempFile("rgbimage_goodpalette.bmp");
+    WriteAll(path, OtherDepthBmp(8, 3, 2, pic, false, {}, 22));
+    EXPECT_NE(CORVARGBImage::CreateFromBitmapFile(path), nullptr);
 }
 
 }   // namespace

@@ -42,7 +42,9 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/tools/CTToolCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
+#include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCutObjForm.h"
 #include "dialogs/CDetectPreplineForm.h"
@@ -327,6 +329,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshMetaForm();
     // The parameter dialogs of mesh smoothing, reduction and mesh difference.
     dialogs::RegisterMeshParamForms();
+    // "CT-Options" of "Subvoxeling" (33230).
+    dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
     dialogs::RegisterCTVolFilterForm();
     document::RegisterToolDispatch();
@@ -410,6 +414,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCompareCommands();
     // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
     modelling::RegisterModellingDialogs();
+    // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
+    ct::RegisterCTToolCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

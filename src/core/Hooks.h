@@ -270,6 +270,10 @@
 //   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
 //   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
 //   opens no tool.
+// ct
+// - "Command 32879", "Command 32880", "Command 32984", "Command 33172", "Command 33227", "Command 33230"
+//   (the CT tools on image stacks): bound by orvena::ct::RegisterCTToolCommands (ct/tools/CTToolCommands.h),
+//   called by CORVAQtApp::InitInstance.
 
 #include <string>
 

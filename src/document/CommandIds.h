@@ -371,4 +371,15 @@ constexpr int EditContactPoints = 33691;
 // radius asked, then the compare tool. Dispatcher only.
 constexpr int CompareWithNominal = 32919;
 
+// The CT tools on the CT image stacks of the selection: "2D Pointcloud" of
+// the current image, "3D Pointcloud" and "3D Mesh" of an image range,
+// "Smooth Image" (inverts the current image), "Re-Sampling" and
+// "Subvoxeling". Dispatcher only.
+constexpr int Build2DPointcloud = 32879;
+constexpr int Build3DPointcloud = 32880;
+constexpr int InvertCurrentImages = 32984;
+constexpr int ResampleVoxelModel = 33172;
+constexpr int Build3DMesh = 33227;
+constexpr int Subvoxeling = 33230;
+
 }   // namespace orvena::document::cmd

@@ -178,12 +178,15 @@ public:
 
 private:
     enum class PassTarget { Mesh, Cloud };
-    // Number -1 is the blank image.
+    // The image of a number into `image` (-1 = the blank image, grey 0); false
+    // when the stack cannot deliver it at the stack's image size.
     bool LoadImage(CORVACTImage& image, int number);
-    void RunPair(const CORVACTImage& lower, const CORVACTImage& upper, int z, PassTarget target);
     void RunStack(PassTarget target);
-    void ShowSliceStatus(int upper);
-    void CubeValues(const CORVACTImage& lower, const CORVACTImage& upper, int column, int row, float values[8]);
+    void RunPair(const CORVACTImage& lower, const CORVACTImage& upper, int z, PassTarget target);
+    void ShowSliceStatus(int upper) const;
+    // Writes the records of triangles [first, last) of the output mesh.
+    bool WriteTriangleRecords(std::FILE* file, const CObjPtCloud& seam, float snapDistance, float bottom);
+    void DiscardSTLFile(std::FILE** file);
 
     CReduceSTLFunc m_Reducer;
     CObjCTImageStack* m_pStack = nullptr;
@@ -199,4 +202,10 @@ private:
     int32_t m_nIndexMap[12] = {};
     std::vector<CORVAMeshTri> m_vCubeTriangles;
     CMeshCTCoherences m_Coherences;
+    // Sequential run: the target path and the temporary file written beside
+    // it, renamed onto the target when the file is complete.
+    std::string m_strSTLPath;
+    std::string m_strSTLTempPath;
+    // Set by MeshBlockReduced when its loop ran through to the closing pair.
+    bool m_bBlockRanThrough = false;
 };

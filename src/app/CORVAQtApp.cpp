@@ -42,6 +42,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "ct/stack/ImageStackCommands.h"
 #include "ct/tools/CTToolCommands.h"
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CCTOptionsForm.h"
@@ -416,6 +417,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     modelling::RegisterModellingDialogs();
     // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
     ct::RegisterCTToolCommands();
+    // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
+    // point information and their grey-value profile in the section tool.
+    ct::RegisterImageStackDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

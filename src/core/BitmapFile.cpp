@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace orvena::core {
 namespace {
@@ -107,6 +108,55 @@ bool ReadBitmapFile(const std::filesystem::path& path, BitmapImage& image)
     image.fileSizeField = Get32(&header[2]);
     image.rows = std::move(rows);
     return true;
+}
+
+bool WriteGreyBitmapFile(const std::filesystem::path& path, int width, int height, const uint8_t* pixels)
+{
+    if (width <= 0 || height <= 0 || !pixels)
+        return false;
+    constexpr uint32_t kPaletteBytes = 256 * 4;
+    const uint64_t padding = (4 - static_cast<uint64_t>(width) % 4) % 4;
+    const uint64_t rowLength = static_cast<uint64_t>(width) + padding;
+    const uint64_t imageBytes = rowLength * static_cast<uint64_t>(height);
+    if (imageBytes + kHeaderBytes + kPaletteBytes > std::numeric_limits<uint32_t>::max())
+        return false;
+
+    std::vector<uint8_t> head(kHeaderBytes + kPaletteBytes, 0);
+    head[0] = 'B';
+    head[1] = 'M';
+    Put32(&head[2], static_cast<uint32_t>(kHeaderBytes + kPaletteBytes + imageBytes));
+    Put32(&head[10], kHeaderBytes + kPaletteBytes);
+    Put32(&head[14], kInfoHeaderBytes);
+    Put32(&head[18], static_cast<uint32_t>(width));
+    Put32(&head[22], static_cast<uint32_t>(height));
+    Put16(&head[26], 1);
+    Put16(&head[28], 8);
+    Put32(&head[34], static_cast<uint32_t>(imageBytes));
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint8_t* e = &head[kHeaderBytes + 4 * i];
+        e[0] = e[1] = e[2] = static_cast<uint8_t>(i);
+    }
+
+    bool ok = false;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        const char zeros[4] = {};
+        for (int r = 0; r < height && out; ++r) {
+            out.write(reinterpret_cast<const char*>(pixels) + static_cast<size_t>(r) * static_cast<size_t>(width),
+                      width);
+            out.write(zeros, static_cast<std::streamsize>(padding));
+        }
+        out.flush();
+        ok = static_cast<bool>(out);
+    }
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+    return ok;
 }
 
 }   // namespace orvena::core

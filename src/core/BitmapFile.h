@@ -42,4 +42,11 @@ struct BitmapImage {
 // top-down rows, a file shorter than its headers say).
 bool ReadBitmapFile(const std::filesystem::path& path, BitmapImage& image);
 
+// Writes an uncompressed 8-bit bitmap with the grey palette (entry i is
+// (i, i, i, 0)): `pixels` holds height packed rows of width bytes, bottom row
+// first; each stored row is padded with zeros to a multiple of four bytes,
+// the pixel data starts at 1078. False when the dimensions are not positive or
+// the file cannot be written completely; a partly written file is removed.
+bool WriteGreyBitmapFile(const std::filesystem::path& path, int width, int height, const uint8_t* pixels);
+
 }   // namespace orvena::core

@@ -270,6 +270,17 @@ public:
     int32_t m_bLastSectionPlane = 0;
     float m_fLastSectionCentre[3] = {0.0f, 0.0f, 0.0f};
     float m_fLastSectionNormal[3] = {0.0f, 0.0f, 0.0f};
+    // CT values, fixed at start and stored nowhere: histogram bins of the
+    // stacks' thresholds, the threshold mode (0 the middle slice's 1 % centre,
+    // otherwise Otsu), the slice step of the Otsu histogram, whether the
+    // stacks write their slices as "layer_1_%04d.bmp", the memory budget of a
+    // working volume in bytes, and the Otsu class-mean option (1 on).
+    int32_t m_nCTHistogramBins = 256;
+    int32_t m_nCTThresholdMode = 1;
+    int32_t m_nCTThresholdSliceStep = 40;
+    int32_t m_nCTExportLayers = 0;
+    float m_fCTMemoryBudget = 3.0e9f;
+    int32_t m_nCTOtsuClassMean = 1;
 
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;

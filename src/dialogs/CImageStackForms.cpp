@@ -396,6 +396,19 @@ void CORVAFileTypesForm::OnOK()
     DialogBase::OnOK();
 }
 
+CCTGoSliceForm::CCTGoSliceForm(QWidget* parent) : DialogBase(CCTGoSliceDlg::IDD, parent)
+{
+    setWindowTitle(QString::fromUtf8(CCTGoSliceDlg::Title));
+    AddControls({
+        {0, Ctl::Static, "Number:", 0, 0},
+        {CCTGoSliceDlg::IDC_NUMBER, Ctl::Edit, "", 0, 1},
+        {CCTGoSliceDlg::IDC_TEXT, Ctl::Static, "", 0, 2},
+    });
+    AddOkCancel();
+    BindInt(CCTGoSliceDlg::IDC_NUMBER, number);
+    BindText(CCTGoSliceDlg::IDC_TEXT, text);
+}
+
 void RegisterImageStackForms()
 {
     orvena::ui::RegisterDialog(CBuild2DPointCloudDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {
@@ -517,6 +530,15 @@ void RegisterImageStackForms()
             if (d.chosen[i])
                 chosen[i] = '1';
         list.text = chosen;
+        return true;
+    });
+    orvena::ui::RegisterDialog(CCTGoSliceDlg::IDD, [](platform::DialogModel& m, QWidget* parent) {
+        CCTGoSliceForm d(parent);
+        d.number = m.GetInt(CCTGoSliceDlg::IDC_NUMBER);
+        d.text = m.GetText(CCTGoSliceDlg::IDC_TEXT);
+        if (d.DoModal() != orvena::ui::IDOK)
+            return false;
+        m.SetInt(CCTGoSliceDlg::IDC_NUMBER, d.number);
         return true;
     });
 }

@@ -122,7 +122,17 @@ public:
     std::vector<int> chosen;
 };
 
-// Installs the seven forms as the dialog factories of their templates.
+// "Goto Slice": the number and the "out of %d" text beside it.
+class CCTGoSliceForm : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    explicit CCTGoSliceForm(QWidget* parent = nullptr);
+
+    int number = 0;
+    std::string text;
+};
+
+// Installs the eight forms as the dialog factories of their templates.
 void RegisterImageStackForms();
 
 }   // namespace orvena::dialogs

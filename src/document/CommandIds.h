@@ -370,6 +370,11 @@ constexpr int EditContactPoints = 33691;
 // objects chosen in a second round ("Select Nominal Surfaces"), the search
 // radius asked, then the compare tool. Dispatcher only.
 constexpr int CompareWithNominal = 32919;
+// "Show next image of stack", "Show previous image of stack" and "Goto image
+// of stack": stepping the first selected CT image stack. Dispatcher only.
+constexpr int ShowNextStackImage = 32982;
+constexpr int ShowPreviousStackImage = 32983;
+constexpr int GotoStackImage = 33207;
 
 // The CT tools on the CT image stacks of the selection: "2D Pointcloud" of
 // the current image, "3D Pointcloud" and "3D Mesh" of an image range,

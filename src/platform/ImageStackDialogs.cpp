@@ -197,3 +197,15 @@ void CORVAFileTypesDlg::ReadModel(const orvena::platform::DialogModel& model)
 }
 
 bool CORVAFileTypesDlg::DoModal() { return RunThroughModel(*this); }
+
+orvena::platform::DialogModel CCTGoSliceDlg::MakeModel() const
+{
+    orvena::platform::DialogModel model(IDD, Title);
+    model.AddInt(IDC_NUMBER, "Number:", m_nNumber);
+    model.AddText(IDC_TEXT, "", m_strText);
+    return model;
+}
+
+void CCTGoSliceDlg::ReadModel(const orvena::platform::DialogModel& model) { m_nNumber = model.GetInt(IDC_NUMBER); }
+
+bool CCTGoSliceDlg::DoModal() { return RunThroughModel(*this); }

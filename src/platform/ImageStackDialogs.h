@@ -207,3 +207,20 @@ private:
     const std::vector<std::string>* m_pTexts;
     std::vector<int>* m_pFlags;
 };
+
+// "Goto Slice" (template 376): the number of the image to show (1-based) and
+// the static text "out of %d" beside it. The range is the caller's check.
+class CCTGoSliceDlg {
+public:
+    static constexpr int IDD = 376;
+    static constexpr int IDC_NUMBER = 1137;
+    static constexpr int IDC_TEXT = 1381;
+    static constexpr const char* Title = "Goto Slice";
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    bool DoModal();
+
+    int32_t m_nNumber = 0;
+    std::string m_strText;
+};

@@ -24,7 +24,7 @@ struct CtVolumeSpec {
     int width = 0;
     int height = 0;
     int slices = 0;
-    int bytesPerValue = 2;          // 1 or 2
+    int bytesPerValue = 2;   // 1 or 2
     float pixelSizeUm = 100.0f;
     float sliceDistanceUm = 100.0f;
     // Bits per value written in the header; 0 writes 8 x bytesPerValue.
@@ -50,8 +50,8 @@ bool WriteRekRaw(const std::filesystem::path& path, const CtVolumeSpec& spec,
 // outside + (inside - outside) x the fraction of its cell (pixel size x pixel
 // size x slice distance, centred on the voxel) inside the sphere, estimated on
 // a sub x sub x sub grid of sample points.
-bool WriteRekSphere(const std::filesystem::path& path, const CtVolumeSpec& spec, double radiusMm,
-                    double outside, double inside, std::array<double, 3> centreMm = {0, 0, 0}, int sub = 4);
+bool WriteRekSphere(const std::filesystem::path& path, const CtVolumeSpec& spec, double radiusMm, double outside,
+                    double inside, std::array<double, 3> centreMm = {0, 0, 0}, int sub = 4);
 
 // The normalised values of the same sphere, index (z x height + y) x width + x.
 std::vector<double> CtSphereValues(const CtVolumeSpec& spec, double radiusMm, double outside, double inside,

@@ -66,8 +66,15 @@ public:
     // power of two that fits.
     unsigned GetTexture();
     void UploadTexture();
-    // Power-of-two texture sizes from 2 to 2048 not below rows and columns.
+    // Power-of-two texture sizes from 2 to 2048 not below rows and columns
+    // (2048 for larger sizes, which are shown subsampled).
     static void GetTextureSize(int rows, int columns, int& textureRows, int& textureColumns);
+
+    // The RGB bytes GetTexture uploads (texture rows x columns x 3, texture
+    // row 0 = image row 0, black beyond the image) and the texture's size.
+    void BuildTextureBuffer(std::vector<uint8_t>& rgb, int& textureRows, int& textureColumns) const;
+    // The power of two by which an image over 2048 is subsampled for its texture (1 up to 2048).
+    static int TextureSubsampling(int size);
 
     // Marks the texture stale after the values were written directly.
     void ValuesChanged() { m_bTextureStale = true; }

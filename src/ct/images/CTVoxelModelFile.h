@@ -50,9 +50,9 @@ enum class CTVoxelModelStatus {
     ok,
     cannotOpen,
     shortHeader,
-    invalidSize,      // the file is not exactly header plus data
-    unsupportedDepth, // bytes per value other than 1 and 2
-    sliceTooLarge,    // one slice of 2^31 bytes or more
+    invalidSize,        // the file is not exactly header plus data
+    unsupportedDepth,   // bytes per value other than 1 and 2
+    sliceTooLarge,      // one slice of 2^31 bytes or more
 };
 
 // Decodes the fields of a header.
@@ -66,8 +66,7 @@ void EncodeVoxelModelHeader(CTVoxelModelHeader& header);
 // position is left at 2048.
 CTVoxelModelStatus ReadVoxelModelHeader(std::FILE* file, CTVoxelModelHeader& header);
 // Opens the file for reading and reads its header as above.
-CTVoxelModelStatus OpenVoxelModelFile(const std::filesystem::path& path, CTFilePtr& file,
-                                      CTVoxelModelHeader& header);
+CTVoxelModelStatus OpenVoxelModelFile(const std::filesystem::path& path, CTFilePtr& file, CTVoxelModelHeader& header);
 // Encodes the fields and writes the 2048 bytes at offset 0; the position is
 // left at 2048. False when the write fails.
 bool WriteVoxelModelHeader(std::FILE* file, CTVoxelModelHeader& header);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "ct/images/CTFile.h"
 #include "objects/CORVAObject.h"
 
 class CORVACTImage;
@@ -248,7 +249,7 @@ public:
     int32_t m_nWorkingMode = ModeSource;
     std::deque<CTWorkingImageRecord> m_OrgCache;      // oldest first
     std::deque<CTProcessedImageRecord> m_WorkCache;   // oldest first
-    std::FILE* m_pVolumeFile = nullptr;
+    CTFilePtr m_VolumeFile;
     int16_t m_nBitsPerValue = 8;
     uint8_t m_bFileOpen = 0;
     int32_t m_nReductionXY = 1;
@@ -268,7 +269,16 @@ public:
     int32_t m_nLastLoggedImage = -1;
     std::string m_strFilePath;
 
-private:
     // Whether the document shows unprocessed images (its CT stack byte).
     int UnprocessedFlag() const;
+    // Rectangle size in pixels along an axis of n working pixels: the texture
+    // size, times the subsampling of an image above 2048.
+    static int DisplaySize(int n);
+
+private:
+    // Drops the oldest records beyond the cache size, never the one of `keep`.
+    void TrimCaches(int keep);
+    // While set, the caches grow instead of dropping records (a processed
+    // image holds pointers into both while it is built).
+    bool m_bHoldCaches = false;
 };

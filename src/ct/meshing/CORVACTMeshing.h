@@ -19,13 +19,13 @@
 // Use: construct, set the parameters, call MeshVolumeFile once.
 
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
 
-class CORVAFile;
 class CObjTriMesh;
 
 class CORVACTMeshing : public CORVABase {
@@ -83,7 +83,7 @@ public:
 
     // Reads the 2048-byte header at the file's current position and checks
     // the file size; the position stays behind the header. 0 or -1.
-    int ReadVolumeHeader(CORVAFile& file, VolumeHeader& header);
+    int ReadVolumeHeader(std::FILE* file, VolumeHeader& header);
 
     // Fills the read and mesh ranges of the blocks; returns the block count.
     int PlanBlocks(int numProcs, int numSlices, int maxSlicesInMemory, std::vector<SliceRange>& readRanges,
@@ -107,4 +107,10 @@ public:
     int m_nBlockCount = MaxBlocks;
     // Threads of the block loop; 0 or less: the default thread count.
     int m_nThreads = 0;
+
+protected:
+    // Reduces one block's mesh on the calling worker thread (one part, no
+    // progress display, no log); false reports a cancellation. Called only
+    // when the reduction tolerance is above 0.
+    virtual bool ReduceBlockMesh(const CObjTriMesh& block, CObjTriMesh& reduced);
 };

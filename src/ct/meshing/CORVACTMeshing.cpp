@@ -1,0 +1,383 @@
+#include "ct/meshing/CORVACTMeshing.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "core/CCancelException.h"
+#include "core/CORVAMonitor.h"
+#include "ct/images/CTFile.h"
+#include "ct/images/CTVoxelModelFile.h"
+#include "ct/meshing/CCTMeshBlock.h"
+#include "mesh/resolution/CReduceSTLFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjTriMesh.h"
+
+namespace {
+
+enum BlockStatus : int { statusOk = 0, statusFailed = -1, statusCancelled = 1, statusError = 3 };
+
+// A finished block waiting for its predecessors before it is merged.
+struct FinishedBlock {
+    bool done = false;
+    std::unique_ptr<CObjTriMesh> mesh;   // null: the block adds nothing
+    float lowerZ = 0.0f;
+    float upperZ = 0.0f;
+};
+
+// Welding candidates of the total mesh, hashed by cell; a cell is at least as
+// large as the search radius, so the 27 cells about a point hold every
+// candidate within it.
+class CandidateGrid {
+public:
+    CandidateGrid(const std::vector<CORVAPt>& points, std::vector<int32_t> indices, float cell)
+        : m_points(points), m_cell(cell)
+    {
+        m_entries.reserve(indices.size());
+        for (int32_t i : indices)
+            m_entries.push_back({Key(CellOf(points[i].x), CellOf(points[i].y), CellOf(points[i].z)), i});
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+    }
+
+    // Index of the nearest candidate within radius (the lowest index of equal
+    // distances), -1 when there is none.
+    int32_t FindNearest(float x, float y, float z, float radius) const
+    {
+        const int64_t cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
+        int32_t best = -1;
+        float bestD2 = radius * radius;
+        for (int64_t k = cz - 1; k <= cz + 1; ++k)
+            for (int64_t j = cy - 1; j <= cy + 1; ++j)
+                for (int64_t i = cx - 1; i <= cx + 1; ++i) {
+                    const uint64_t key = Key(i, j, k);
+                    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                               [](const Entry& e, uint64_t v) { return e.key < v; });
+                    for (; it != m_entries.end() && it->key == key; ++it) {
+                        const CORVAPt& p = m_points[it->index];
+                        const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
+                        const float d2 = dx * dx + dy * dy + dz * dz;
+                        if (d2 < bestD2 || (d2 == bestD2 && (best < 0 || it->index < best))) {
+                            bestD2 = d2;
+                            best = it->index;
+                        }
+                    }
+                }
+        return best;
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        int32_t index;
+    };
+    int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / m_cell)); }
+    static uint64_t Key(int64_t i, int64_t j, int64_t k)
+    {
+        const uint64_t mask = (uint64_t(1) << 21) - 1;
+        return ((uint64_t(i) & mask) << 42) | ((uint64_t(j) & mask) << 21) | (uint64_t(k) & mask);
+    }
+
+    const std::vector<CORVAPt>& m_points;
+    float m_cell;
+    std::vector<Entry> m_entries;
+};
+
+}   // namespace
+
+CORVACTMeshing::CORVACTMeshing() = default;
+CORVACTMeshing::~CORVACTMeshing() = default;
+
+int CORVACTMeshing::ReadVolumeHeader(std::FILE* file, VolumeHeader& header)
+{
+    uint8_t bytes[kVoxelModelHeaderSize];
+    if (!file || !ReadExactly(file, bytes, sizeof bytes))
+        return -1;
+    CTVoxelModelHeader decoded;
+    DecodeVoxelModelHeader(bytes, decoded);
+    header.width = decoded.width;
+    header.height = decoded.height;
+    header.bytesPerValue = decoded.bytesPerValue;
+    header.numSlices = decoded.slices;
+    if (m_pMonitor) {
+        m_pMonitor->LogFormat("Width=%d\n", header.width);
+        m_pMonitor->LogFormat("Height=%d\n", header.height);
+        m_pMonitor->LogFormat("Bytes per value=%d\n", header.bytesPerValue);
+        m_pMonitor->LogFormat("NumSlices=%d\n", header.numSlices);
+    }
+    const int64_t size = CTFileSize(file);
+    if (size < 0 || static_cast<uint64_t>(size) != decoded.FileBytes()) {
+        if (m_pMonitor)
+            m_pMonitor->LogString("Invalid file size!\n");
+        return -1;
+    }
+    header.pixelSize = decoded.PixelSizeMm();
+    header.sliceDistance = decoded.SliceDistanceMm();
+    if (m_pMonitor) {
+        m_pMonitor->LogFormat("Pixel size = %f\n", header.pixelSize);
+        m_pMonitor->LogFormat("Slice distance = %f\n", header.sliceDistance);
+        m_pMonitor->LogString("Processing header succeeded\n");
+    }
+    return 0;
+}
+
+int CORVACTMeshing::PlanBlocks(int numProcs, int numSlices, int maxSlicesInMemory, std::vector<SliceRange>& readRanges,
+                               std::vector<SliceRange>& meshRanges)
+{
+    const int wanted = std::max(1, m_nBlockCount);
+    int blocks = wanted;
+    int perBlock = numSlices / wanted;
+    if (perBlock < 1 || perBlock < 4 * m_nSubvoxelDepth - 1) {
+        blocks = 1;
+        perBlock = numSlices;
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat(
+            "#slices = %d\n#procs = %d\n#blocks = %d\n#slices/block = %d\n"
+            "#slices in memory = %d (max = %d)\n",
+            numSlices, numProcs, blocks, perBlock, numProcs * perBlock, maxSlicesInMemory);
+    meshRanges.assign(blocks, {});
+    readRanges.assign(blocks, {});
+    for (int i = 0; i < blocks; ++i) {
+        meshRanges[i].start = i == 0 ? 0 : meshRanges[i - 1].end - 1;
+        meshRanges[i].end = i + 1 == blocks ? numSlices : (i + 1) * perBlock;
+    }
+    const int g = m_nSubvoxelDepth > 0 ? 2 * m_nSubvoxelDepth - 1 : 0;
+    for (int i = 0; i < blocks; ++i) {
+        readRanges[i].start = std::max(0, meshRanges[i].start - g);
+        readRanges[i].end = std::min(numSlices, meshRanges[i].end + g);
+    }
+    readRanges.front().start = 0;
+    readRanges.back().end = numSlices;
+    if (m_pMonitor)
+        for (int i = 0; i < blocks; ++i)
+            m_pMonitor->LogFormat("block %2d: %3d <= reading < %3d, %3d <= meshing < %3d\n", i, readRanges[i].start,
+                                  readRanges[i].end, meshRanges[i].start, meshRanges[i].end);
+    return blocks;
+}
+
+void CORVACTMeshing::MergeBlockMesh(CObjTriMesh& total, const CObjTriMesh& block, float lowerZ, float upperZ,
+                                    float sliceDistance)
+{
+    if (block.m_vPoints.empty() || block.m_vTriangles.empty())
+        return;
+    const size_t needTriangles = total.m_vTriangles.size() + block.m_vTriangles.size();
+    const size_t needPoints = total.m_vPoints.size() + block.m_vPoints.size();
+    // Grown geometrically so that many merges copy the mesh only a few times.
+    if (needTriangles > total.m_vTriangles.capacity())
+        total.m_vTriangles.reserve(std::max(needTriangles, 2 * total.m_vTriangles.capacity()));
+    if (needPoints > total.m_vPoints.capacity())
+        total.m_vPoints.reserve(std::max(needPoints, 2 * total.m_vPoints.capacity()));
+
+    const float c = WeldFactor * sliceDistance;
+    std::vector<int32_t> candidates;
+    const int32_t totalPoints = static_cast<int32_t>(total.m_vPoints.size());
+    for (int32_t i = 0; i < totalPoints; ++i) {
+        CORVAPt& p = total.m_vPoints[i];
+        p.tag = -1;
+        if ((p.z >= lowerZ - c && p.z <= lowerZ + c) || (p.z >= upperZ - c && p.z <= upperZ + c)) {
+            p.tag = i;
+            candidates.push_back(i);
+        }
+    }
+    // The cell only needs to be no smaller than c; a few c keeps it sparse.
+    const CandidateGrid grid(total.m_vPoints, std::move(candidates), std::max(4.0f * c, 1e-6f));
+
+    std::vector<int32_t> tags(block.m_vPoints.size());
+    for (size_t i = 0; i < block.m_vPoints.size(); ++i) {
+        const CORVAPt& p = block.m_vPoints[i];
+        if (p.z < lowerZ + c || p.z > upperZ - c) {
+            const int32_t found = grid.FindNearest(p.x, p.y, p.z, c);
+            if (found >= 0) {
+                tags[i] = total.m_vPoints[found].tag;
+                continue;
+            }
+        }
+        tags[i] = static_cast<int32_t>(total.m_vPoints.size());
+        total.m_vPoints.push_back(p);
+        total.m_vPoints.back().tag = tags[i];
+    }
+    for (const CORVAMeshTri& t : block.m_vTriangles)
+        total.m_vTriangles.emplace_back(tags[t.i0], tags[t.i1], tags[t.i2]);
+}
+
+bool CORVACTMeshing::ReduceBlockMesh(const CObjTriMesh& block, CObjTriMesh& reduced)
+{
+    CReduceSTLFunc reducer;
+    reducer.m_nThreads = 1;
+    reducer.m_bShowProgress = false;
+    reducer.m_bLogging = false;
+    return reducer.ReduceTriangles(block, reduced, m_fReductionTolerance * 0.5f, 0.0f, m_fReductionQuality, 1, 2,
+                                   m_fReductionEdgeLength);
+}
+
+int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, float xMin, float yMin, float zMin,
+                                   CObjTriMesh& mesh)
+{
+    if (m_pMonitor) {
+        m_pMonitor->Log("path = " + path + "\n");
+        m_pMonitor->LogFormat("Threshold = %.3f, fXMin = %.3f, fYMin = %.3f, fZMin = %.3f\n", threshold, xMin, yMin,
+                              zMin);
+        m_pMonitor
+            ->LogFormat("Subvoxel depth = %d, calibration factor = %.3f, loc dark mean = %d, loc bright mean = %d\n",
+                        m_nSubvoxelDepth, m_fCalibrationFactor, m_nDarkCount, m_nBrightCount);
+    }
+    mesh.ReserveTrianglesAndPoints(4000000, 2000000);
+
+    CTFilePtr file = OpenCTFile(path, CTFileMode::read);
+    if (!file) {
+        if (m_pMonitor)
+            m_pMonitor->LogString("Opening file failed!\n");
+        return -1;
+    }
+    VolumeHeader header;
+    if (ReadVolumeHeader(file.get(), header) != 0 || header.numSlices < 2)
+        return -1;
+
+    const float megabytesPerSlice = static_cast<float>(header.width) * 6e-6f * static_cast<float>(header.height) *
+                                    static_cast<float>(header.bytesPerValue);
+    const int maxSlices = megabytesPerSlice > 0.0f ? static_cast<int>(BufferMegabytes / megabytesPerSlice) : 0;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("MB/slice = %.2f, buffer size = %.2f MB\n", megabytesPerSlice, BufferMegabytes);
+
+    const int threads = m_nThreads > 0 ? m_nThreads : omp_get_max_threads();
+    std::vector<SliceRange> readRanges, meshRanges;
+    const int blocks = PlanBlocks(omp_get_num_procs(), header.numSlices, maxSlices, readRanges, meshRanges);
+
+    int overlap = 0;
+    CORVACTVolume overlapVolume;
+    if (blocks >= 2) {
+        overlap = readRanges[0].end - readRanges[1].start;
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Overlap = %d slice(s)\n", overlap);
+        if (overlapVolume.Allocate(header.width, header.height, overlap, header.bytesPerValue) != 0)
+            return -1;
+    }
+
+    int counter = -1;
+    int status = statusOk;
+    int nextToMerge = 0;
+    std::vector<FinishedBlock> finished(blocks);
+    const auto start = std::chrono::steady_clock::now();
+
+    // Reading and merging share one critical section: slices are read in
+    // block order, and block meshes are merged in block order as soon as all
+    // their predecessors are in, so the mesh does not depend on timing.
+    auto depositAndMerge = [&](int v, std::unique_ptr<CObjTriMesh> blockMesh, float lowerZ, float upperZ) {
+        finished[v].done = true;
+        finished[v].mesh = std::move(blockMesh);
+        finished[v].lowerZ = lowerZ;
+        finished[v].upperZ = upperZ;
+        while (nextToMerge < blocks && finished[nextToMerge].done) {
+            FinishedBlock& f = finished[nextToMerge];
+            if (f.mesh)
+                MergeBlockMesh(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance);
+            f.mesh.reset();
+            ++nextToMerge;
+        }
+    };
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int iteration = 0; iteration < blocks; ++iteration) {
+        int current;
+#pragma omp atomic read
+        current = status;
+        if (current != statusOk)
+            continue;
+        int v = -1;
+        try {
+            auto block = std::make_unique<CCTMeshBlock>();
+            bool ok = true;
+#pragma omp critical(ct_meshing)
+            {
+                v = ++counter;
+                const SliceRange& read = readRanges[v];
+                const SliceRange& meshRange = meshRanges[v];
+                block->m_fOrigin[0] = xMin;
+                block->m_fOrigin[1] = yMin;
+                block->m_fOrigin[2] = zMin + static_cast<float>(read.start) * header.sliceDistance;
+                block->m_fPixelSize = header.pixelSize;
+                block->m_fSliceDistance = header.sliceDistance;
+                block->m_nFirstReadSlice = read.start;
+                block->m_nMeshStart = meshRange.start - read.start;
+                block->m_nMeshEnd = meshRange.end - read.start;
+                block->m_fThreshold = threshold;
+                const int count = read.end - read.start;
+                int fileStart = 0;
+                ok = block->m_Volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
+                if (ok && overlap > 0 && v > 0) {
+                    ok = block->m_Volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
+                    fileStart = overlap;
+                }
+                if (ok && count > fileStart)
+                    ok = block->m_Volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
+                if (ok && overlap > 0 && v + 1 < blocks)
+                    ok = overlapVolume.CopySlices(block->m_Volume, count - overlap, overlap, 0) == 0;
+            }
+            if (!ok) {
+#pragma omp atomic write
+                status = statusFailed;
+#pragma omp flush
+                continue;
+            }
+
+            auto blockMesh = std::make_unique<CObjTriMesh>();
+            block->Triangulate(m_nSubvoxelDepth, m_fCalibrationFactor, m_nDarkCount, m_nBrightCount, *blockMesh);
+            block.reset();
+            bool cancelled = false;
+            if (blockMesh->m_vTriangles.empty()) {
+                blockMesh.reset();
+            } else if (m_fReductionTolerance > 0.0f) {
+                auto reduced = std::make_unique<CObjTriMesh>();
+                if (ReduceBlockMesh(*blockMesh, *reduced))
+                    blockMesh = std::move(reduced);
+                else
+                    cancelled = true;
+            }
+            if (cancelled) {
+#pragma omp atomic write
+                status = statusCancelled;
+#pragma omp flush
+                continue;
+            }
+            const float lowerZ = zMin + static_cast<float>(meshRanges[v].start) * header.sliceDistance;
+            const float upperZ = zMin + static_cast<float>(meshRanges[v].end - 1) * header.sliceDistance;
+#pragma omp critical(ct_meshing)
+            depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
+        } catch (const CCancelCalculationException&) {
+#pragma omp atomic write
+            status = statusCancelled;
+#pragma omp flush
+        } catch (const CCancelException&) {
+#pragma omp atomic write
+            status = statusCancelled;
+#pragma omp flush
+        } catch (...) {
+#pragma omp atomic write
+            status = statusError;
+#pragma omp flush
+        }
+    }
+    file.reset();
+
+    if (status == statusFailed) {
+        if (m_pMonitor)
+            m_pMonitor->LogString("Error!!\n");
+        return -1;
+    }
+    if (status == statusCancelled)
+        throw CCancelCalculationException();
+    if (status == statusError)
+        throw CMeshingError("Meshing failed!");
+
+    mesh.ComputeBoundingBox();
+    CORVAMeshFunc meshFunc;
+    meshFunc.AlignNormals(mesh, mesh);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Total:\t%.3f (%d threads)\n\n", seconds, omp_get_max_threads());
+    return 0;
+}

@@ -197,6 +197,32 @@ TEST(CORVACTSegmentation, SmallParticlesEqualItkComponentsBelowTheSize)
     EXPECT_EQ(Sorted(found), Sorted(expected));
 }
 
+// Slices wide enough that their rows are scanned in parallel.
+TEST(CORVACTSegmentation, WideSlicesEqualItkComponents)
+{
+    ScratchFolder folder;
+    CtRawVolume volume = Filled(200, 190, 8, kDark);
+    std::mt19937 random(8);
+    // Boxes of 1 to 3 voxels a side (at most 64 surface cubes), and every
+    // seventh one of 5^3 voxels, which the limit of 100 drops.
+    int cell = 0;
+    for (int cy = 1; cy + 6 < 190; cy += 8)
+        for (int cx = 1; cx + 6 < 200; cx += 8, ++cell) {
+            const bool large = cell % 7 == 0;
+            const int sx = large ? 5 : 1 + int(random() % 3);
+            const int sy = large ? 5 : 1 + int(random() % 3);
+            const int sz = large ? 5 : 1 + int(random() % 3);
+            for (int z = 1; z < 1 + sz; ++z)
+                for (int y = cy; y < cy + sy; ++y)
+                    for (int x = cx; x < cx + sx; ++x)
+                        volume.At(x, y, z) = kBright;
+        }
+    const uint16_t rawThreshold = static_cast<uint16_t>(kThreshold * 65535.0f);
+    const std::vector<Voxel> expected = orvena::test::ItkSmallComponents(volume, rawThreshold, 100);
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(Sorted(Segment(folder, volume, 100.0f)), Sorted(expected));
+}
+
 TEST(CORVACTSegmentation, UnreadableFileOrEmptyWindowFails)
 {
     ScratchFolder folder;

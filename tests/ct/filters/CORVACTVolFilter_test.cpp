@@ -127,6 +127,18 @@ TEST(CORVACTVolFilter, EqualsItkBoxErosionAndDilation)
     }
 }
 
+// Large enough that every part of the passes runs in parallel.
+TEST(CORVACTVolFilter, ParallelPassesEqualItk)
+{
+    ScratchFolder folder;
+    const CtRawVolume input = orvena::test::RandomVolume(96, 80, 36, 2, 17);
+    for (const bool minimum : {true, false}) {
+        SCOPED_TRACE(minimum ? "min" : "max");
+        const CtRawVolume result = RunFilter(folder, input, minimum, 3, 20, 0, 96, 0, 80, 0, 36);
+        EXPECT_TRUE(result.values == orvena::test::ItkBoxFilter(input, 3, minimum).values);
+    }
+}
+
 TEST(CORVACTVolFilter, EightBitValuesAreFilteredAndWrittenAsBytes)
 {
     ScratchFolder folder;

@@ -14,6 +14,8 @@
 #include <itkRelabelComponentImageFilter.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "BenchSupport.h"
@@ -133,6 +135,7 @@ int main()
         if (filter.FilterFile(in, out, 0, kSize, 0, kSize, 0, kSize, 4, 200, {}, 0) != 0)
             std::printf("filter failed\n");
     });
+    int itkAlgorithm = -1;
     const double itkErode = orvena::bench::BestSeconds(3, [&] {
         using Kernel = itk::FlatStructuringElement<3>;
         Kernel::RadiusType r;
@@ -141,14 +144,19 @@ int main()
         filter->SetInput(ReadItk(in));
         filter->SetKernel(Kernel::Box(r));
         filter->Update();
+        itkAlgorithm = static_cast<int>(filter->GetAlgorithm());
         std::FILE* f = std::fopen((folder / "itk_out.rek").c_str(), "wb");
         const std::vector<uint8_t> header = Header();
         std::fwrite(header.data(), 1, header.size(), f);
         std::fwrite(filter->GetOutput()->GetBufferPointer(), 2, kVoxels, f);
         std::fclose(f);
     });
-    std::printf("minimum filter r = 4, 512^3 16-bit, file to file: ours %.3f s, ITK box erosion %.3f s\n", ours,
-                itkErode);
+    std::ifstream a(out, std::ios::binary), b(folder / "itk_out.rek", std::ios::binary);
+    const bool same = std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {});
+    std::printf(
+        "minimum filter r = 4, 512^3 16-bit, file to file: ours %.3f s, ITK box erosion %.3f s "
+        "(algorithm %d), same output: %s\n",
+        ours, itkErode, itkAlgorithm, same ? "yes" : "no");
 
     size_t ourVoxels = 0, itkVoxels = 0;
     const double oursSegment = orvena::bench::BestSeconds(3, [&] {

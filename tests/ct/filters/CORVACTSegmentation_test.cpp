@@ -223,6 +223,17 @@ TEST(CORVACTSegmentation, WideSlicesEqualItkComponents)
     EXPECT_EQ(Sorted(Segment(folder, volume, 100.0f)), Sorted(expected));
 }
 
+// A window of one slice pairs the slice with itself: the cubes straddle the
+// threshold only within the slice, and the region holds only voxels of it.
+TEST(CORVACTSegmentation, WindowOfOneSliceStaysInThatSlice)
+{
+    ScratchFolder folder;
+    CtRawVolume volume = Filled(9, 9, 9, kDark);
+    volume.At(4, 4, 3) = kBright;
+    volume.At(4, 4, 4) = kBright;
+    EXPECT_EQ(Segment(folder, volume, 8.0f, {0, 9, 0, 9, 3, 4}), (std::vector<Voxel>{{4, 4, 3}}));
+}
+
 TEST(CORVACTSegmentation, UnreadableFileOrEmptyWindowFails)
 {
     ScratchFolder folder;

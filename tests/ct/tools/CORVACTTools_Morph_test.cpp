@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ct/filters/CtFilterTestSupport.h"
+#include "ct/stack/CObjCTImageStack.h"
 
 namespace {
 
@@ -110,6 +111,33 @@ TEST(CORVACTToolsMorphFilter, FailuresLeaveNoTemporaryFileAndTheInput)
     std::ifstream kept(folder / "in.rek.tmp");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.rek", "in.rek.tmp", "sub"}));
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CORVACTToolsVoxelModelInfo, SizesAndTheTenthOfTheMeanVoxelEdge)
+{
+    ScratchFolder folder;
+    CtRawVolume input = orvena::test::RandomVolume(24, 20, 6, 2, 4);
+    input.spec.pixelSizeUm = 100.0f;
+    input.spec.sliceDistanceUm = 250.0f;
+    ASSERT_TRUE(orvena::test::WriteVolume(folder / "v.rek", input));
+    CORVACTTools tools;
+    int width = 0, height = 0, slices = 0;
+    float threshold = -1.0f;
+    ASSERT_EQ(tools.ReadVoxelModelInfo((folder / "v.rek").string(), width, height, slices, threshold), 0);
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 20);
+    EXPECT_EQ(slices, 6);
+    EXPECT_GE(threshold, 0.0f);
+    EXPECT_LE(threshold, 1.0f);
+    EXPECT_EQ(tools.ReadVoxelModelInfo((folder / "none.rek").string(), width, height, slices, threshold), -1);
+
+    CObjCTImageStack stack;
+    ASSERT_EQ(stack.LoadVolumeFile((folder / "v.rek").string()), 0);
+    EXPECT_NEAR(tools.GetTenthOfMeanVoxelEdge(&stack), (2 * 0.1f + 0.25f) / 30.0f, 1e-6f);
 }
 
 }   // namespace

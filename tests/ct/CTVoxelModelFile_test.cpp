@@ -7,8 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#include "core/CORVAMonitor.h"
 #include "ct/images/CORVACTVolume.h"
 #include "support/CtFixtures.h"
+#include "support/MonitorCapture.h"
 
 namespace {
 
@@ -163,6 +165,43 @@ TEST(CtFixtures, SphereFileHoldsThePartialVolumeSphere)
     const int cx = 16 - 1, cz = 10;
     EXPECT_NEAR(volume.GetValue(cx, cx, cz) / 65535.0, 0.9, 1e-4);
     EXPECT_NEAR(volume.GetValue(0, 0, 0) / 65535.0, 0.1, 1e-4);
+}
+
+TEST(CTVoxelModelFile, TheContourHeaderReaderLogsItsFieldsAndChecks)
+{
+    orvena::test::MonitorCapture log;
+    const CtVolumeSpec spec{1000, 6, 3, 2, 100.0f, 50.0f};
+    const auto path = TempFile("rek_logged.rek");
+    WriteSized(path, spec, 2048 + 3 * 1000 * 6 * 2);
+    CTFilePtr file;
+    CTVoxelModelHeader header;
+    CTVoxelExtents extents;
+    ASSERT_EQ(ReadVoxelModelHeaderLogged(path.string(), file, header, extents, GetMonitor()), 0);
+    EXPECT_EQ(TellCTFile(file.get()), 2048);
+    EXPECT_NEAR(extents.xMin, -51.15f, 1e-4);
+    const std::string expected = "Read file=" + path.string() +
+                                 "\nWidth=1000\nHeight=6\nBytes per value=2\nNumSlices=3\n"
+                                 "Pixel size = 0.100000\nSlice distance = 0.050000\n"
+                                 "xMin = -51.150002, xMax = 48.750000, yMin = -0.350000, yMax = 0.150000, "
+                                 "zMin = -0.050000, zMax = 0.050000\nProcessing header succeeded\n";
+    EXPECT_TRUE(log.Contains(expected)) << log.Text();
+
+    struct Case {
+        const char* what;
+        uint64_t size;
+        const char* line;
+    } cases[] = {{"one byte short", 2048 + 3 * 1000 * 6 * 2 - 1, "Invalid file size!\n"},
+                 {"no file", 0, "Creating file failed!\n"}};
+    for (const Case& c : cases) {
+        log.Clear();
+        if (c.size)
+            WriteSized(path, spec, c.size);
+        else
+            std::filesystem::remove(path);
+        EXPECT_EQ(ReadVoxelModelHeaderLogged(path.string(), file, header, extents, GetMonitor()), -1) << c.what;
+        EXPECT_TRUE(log.Contains(c.line)) << c.what << ": " << log.Text();
+        EXPECT_FALSE(log.Contains("Processing header succeeded")) << c.what;
+    }
 }
 
 }   // namespace

@@ -1,6 +1,9 @@
 #include "ct/images/CTVoxelModelFile.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "core/CORVAMonitor.h"
 
 namespace {
 
@@ -102,4 +105,51 @@ CTVoxelExtents VoxelModelExtents(int width, int height, int slices, float pixelS
     e.zMin = -static_cast<float>(slices - 1) * d / 2;
     e.zMax = static_cast<float>(slices - 1) * d / 2;
     return e;
+}
+
+int ReadVoxelModelHeaderLogged(const std::string& path, CTFilePtr& file, CTVoxelModelHeader& header,
+                               CTVoxelExtents& extents, CORVAMonitor* monitor)
+{
+    auto log = [monitor](const std::string& line) {
+        if (monitor)
+            monitor->Log(line);
+    };
+    char line[512];
+    file = OpenCTFile(path, CTFileMode::read);
+    if (!file) {
+        log("Creating file failed!\n");
+        return -1;
+    }
+    log("Read file=" + path + "\n");
+    uint8_t bytes[kVoxelModelHeaderSize];
+    if (!ReadExactlyAt(file.get(), 0, bytes, sizeof bytes))
+        return -1;
+    // The fields are stored as they are read, before the checks.
+    DecodeVoxelModelHeader(bytes, header);
+    const CTVoxelModelHeader& h = header;
+    std::snprintf(line, sizeof line, "Width=%d\nHeight=%d\nBytes per value=%d\nNumSlices=%d\n", h.width, h.height,
+                  h.bytesPerValue, h.slices);
+    log(line);
+    const int64_t size = CTFileSize(file.get());
+    if (size < 0 || static_cast<uint64_t>(size) != h.FileBytes()) {
+        log("Invalid file size!\n");
+        return -1;
+    }
+    if (h.SliceBytes() >= (uint64_t(1) << 31)) {
+        log("Slice too large!\n");
+        return -1;
+    }
+    const float p = h.PixelSizeMm();
+    const float d = h.SliceDistanceMm();
+    std::snprintf(line, sizeof line, "Pixel size = %f\nSlice distance = %f\n", p, d);
+    log(line);
+    const CTVoxelExtents e = VoxelModelExtents(h.width, h.height, h.slices, p, d);
+    std::snprintf(line, sizeof line, "xMin = %f, xMax = %f, yMin = %f, yMax = %f, zMin = %f, zMax = %f\n", e.xMin,
+                  e.xMax, e.yMin, e.yMax, e.zMin, e.zMax);
+    log(line);
+    log("Processing header succeeded\n");
+    if (!SeekCTFile(file.get(), kVoxelModelHeaderSize))
+        return -1;
+    extents = e;
+    return 0;
 }

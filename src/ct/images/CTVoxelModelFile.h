@@ -23,6 +23,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+
+class CORVAMonitor;
 
 constexpr int kVoxelModelHeaderSize = 2048;
 
@@ -79,3 +82,12 @@ struct CTVoxelExtents {
 // The smallest of 2, 4, ..., 2048 not below n; 2048 above.
 int VoxelPaddedSize(int n);
 CTVoxelExtents VoxelModelExtents(int width, int height, int slices, float pixelSizeMm, float sliceDistanceMm);
+
+// The header reader of the contour optimiser, with its log lines through the
+// monitor (null logs nothing): opens the file into `file` ("Creating file
+// failed!" when it cannot), logs the path and the fields, refuses a size other
+// than header plus data ("Invalid file size!") and a slice of 2^31 bytes or
+// more ("Slice too large!"), logs the lengths in millimetres and the extents.
+// 0 with the position at 2048, or -1; after a failure the file may be open.
+int ReadVoxelModelHeaderLogged(const std::string& path, CTFilePtr& file, CTVoxelModelHeader& header,
+                               CTVoxelExtents& extents, CORVAMonitor* monitor);

@@ -89,8 +89,10 @@
 //   stand-ins. Empty: "Mesh Points Using Normals" reads the normal file and asks its parameters, then
 //   reports the slot and creates nothing.
 // - "Plane construction", "Greyvalue profile": CEditOneIntersectDlg::SetPlaneConstructor and
-//   SetGreyValueProfile (document/CEditOneIntersectDlg.h). No library fills them (meant for the construction
-//   of a plane object and the image stacks' grey-value profile window); tests install recording stand-ins.
+//   SetGreyValueProfile (document/CEditOneIntersectDlg.h). No library fills the plane construction (meant
+//   for the construction of a plane object); the grey-value profile is filled by
+//   orvena::ct::RegisterImageStackDispatch (ct/stack/ImageStackCommands.h), called by CORVAQtApp::InitInstance,
+//   with CObjCTImageStack::ShowGreyValueProfile; tests install recording stand-ins.
 //   Empty: the section tool closes after the second press having opened nothing in modes 1 and 2, and logs
 //   the slot. Mode 3 runs the slicer's parameter step (CORVASlicing::OpenSliceAtPlane), whose slicing tool
 //   comes through the "Slicing tool" slot.
@@ -262,9 +264,10 @@
 // analysis (point information)
 // - "Stack read-out": CEditPointInfoDlg::SetStackReadout (analysis/inspection/CEditPointInfoDlg.h), the grey
 //   and absolute value of a CT image stack's pixel for "Point Info" and "Voxel Info" (32928, 33231, bound by
-//   orvena::analysis::RegisterMeasuringToolDispatch). No library fills it (meant for the image-stack
-//   library, which lies above the analysis library); tests install recording read-outs. Default: a pick on a
-//   stack (kind 14) shows nothing and logs nothing.
+//   orvena::analysis::RegisterMeasuringToolDispatch). Filled by orvena::ct::RegisterImageStackDispatch
+//   (ct/stack/ImageStackCommands.h), called by CORVAQtApp::InitInstance, with the stack's GetGreyValue and
+//   GetAbsoluteValue; tests install recording read-outs. Default: a pick on a stack (kind 14) shows nothing
+//   and logs nothing.
 // modelling
 // - "Modelling dialogs": orvena::modelling::SetModellingDialogOpeners (modelling/ModellingDialogOpeners.h),
 //   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -343,6 +344,34 @@ TEST_F(ImageStackFormsTest, FileTypesSetTheFlagsOfTheChosenEntries)
     EXPECT_FALSE(dlg.DoModal());
     EXPECT_TRUE(cancelSeen);
     EXPECT_EQ(flags, (std::vector<int>{0, 0, 0}));
+}
+
+// "Goto Slice" shows the number and the "out of" text; OK hands the typed
+// number back, Cancel keeps the old one.
+TEST_F(ImageStackFormsTest, GotoSliceExchangesTheNumber)
+{
+    for (bool ok : {true, false}) {
+        CCTGoSliceDlg dlg;
+        dlg.m_nNumber = 3;
+        dlg.m_strText = "out of 12";
+        bool seen = false;
+        using Form = orvena::dialogs::CCTGoSliceForm;
+        orvena::test::WhenFormOpens<Form>(
+            [&](Form* d) {
+                EXPECT_EQ(d->windowTitle(), "Goto Slice");
+                EXPECT_EQ(Find<QLineEdit>(d, CCTGoSliceDlg::IDC_NUMBER)->text(), "3");
+                EXPECT_EQ(Find<QLabel>(d, CCTGoSliceDlg::IDC_TEXT)->text(), "out of 12");
+                Find<QLineEdit>(d, CCTGoSliceDlg::IDC_NUMBER)->setText("9");
+                if (ok)
+                    ClickOk(d);
+                else
+                    Find<QAbstractButton>(d, orvena::ui::IDCANCEL)->click();
+            },
+            &seen);
+        EXPECT_EQ(dlg.DoModal(), ok);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(dlg.m_nNumber, ok ? 9 : 3);
+    }
 }
 
 }   // namespace

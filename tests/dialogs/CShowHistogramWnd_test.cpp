@@ -112,4 +112,29 @@ TEST(HistogramWindow, CurvesAndPlotsNameThemselvesAndSurviveAnEmptyRange)
     }
 }
 
+// Through the core's window interface an x-y curve brings its extra points,
+// drawn as light green markers over the curve.
+TEST(HistogramWindow, AnXYCurveWithExtraPointsMarksThem)
+{
+    for (bool extra : {false, true}) {
+        auto* wnd = new CShowHistogramWnd("Gradient Profile");
+        IHistogramWindow* plot = wnd;
+        plot->SetXYCurve({0.0f, 1.0f, 2.0f, 3.0f}, {1.0f, 4.0f, 2.0f, 0.5f},
+                         extra ? std::vector<float>{1.5f, 2.5f} : std::vector<float>{},
+                         extra ? std::vector<float>{3.0f, 1.0f} : std::vector<float>{});
+        EXPECT_EQ(wnd->plotKind, 2);
+        EXPECT_EQ(wnd->markerX.size(), extra ? 2u : 0u);
+        plot->Create();
+        QPointer<CShowHistogramWnd> guard = wnd;
+        ASSERT_TRUE(orvena::test::WaitExposed(wnd));
+        const int green = CountPixels(wnd->grab().toImage(), qRgb(128, 255, 128));
+        if (extra)
+            EXPECT_GT(green, 10);
+        else
+            EXPECT_EQ(green, 0);
+        wnd->close();
+        EXPECT_TRUE(orvena::test::WaitFor([&] { return guard.isNull(); }));
+    }
+}
+
 }   // namespace

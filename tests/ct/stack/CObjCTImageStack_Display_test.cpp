@@ -149,7 +149,8 @@ TEST(CObjCTImageStackDisplay, InformationLinesAndPicksOnTheRectangle)
     StackFolder folder;
     // 1000 columns of 0.1 mm: the texture is 1024 wide, x from -51.2 to 51.2,
     // the image ends at 48.8; 3 rows in a texture of 4, y from -0.2 to 0.2.
-    auto stack = MakeRekStack(folder, {1000, 3, 2, 2, 100.0f, 100.0f}, LinearRaw);
+    auto raw = [](int x, int y, int z) { return static_cast<uint32_t>(60 * x + 10 * y + 5 * z); };
+    auto stack = MakeRekStack(folder, {1000, 3, 2, 2, 100.0f, 100.0f}, raw);
     ASSERT_TRUE(stack);
     stack->SetName("CT");
     std::string info;
@@ -168,8 +169,9 @@ TEST(CObjCTImageStackDisplay, InformationLinesAndPicksOnTheRectangle)
         {48.65f, -0.05f, 998, 1},
         {-51.15f, -0.19f, 0, 0},
     };
+    // The views' rays run from S back along D (towards the eye).
     for (const Row& row : rows) {
-        const float S[3] = {row.x, row.y, 5.0f}, D[3] = {0.0f, 0.0f, -1.0f};
+        const float S[3] = {row.x, row.y, 5.0f}, D[3] = {0.0f, 0.0f, 1.0f};
         int column = -7, pixelRow = -7;
         float hit[3];
         const float distance = stack->Pick(S, D, 0.01f, &column, &pixelRow, hit);
@@ -178,16 +180,17 @@ TEST(CObjCTImageStackDisplay, InformationLinesAndPicksOnTheRectangle)
         EXPECT_EQ(pixelRow, row.row) << row.y;
         EXPECT_NEAR(hit[2], -0.05f, 1e-6);
     }
-    const float S[3] = {60.0f, 0.0f, 5.0f}, D[3] = {0.0f, 0.0f, -1.0f};
+    const float S[3] = {60.0f, 0.0f, 5.0f}, D[3] = {0.0f, 0.0f, 1.0f};
     int column, pixelRow;
     float hit[3];
     EXPECT_EQ(stack->Pick(S, D, 0.01f, &column, &pixelRow, hit), -1.0f) << "beside the rectangle";
 
     // Grey and absolute values of the current image.
     stack->m_nCurrentImage = 1;
-    EXPECT_FLOAT_EQ(stack->GetGreyValue(7, 2), LinearGrey(7, 2, 1));
-    EXPECT_EQ(stack->GetAbsoluteValue(7, 2), static_cast<int>(LinearRaw(7, 2, 1)));
-    EXPECT_EQ(stack->GetAbsoluteValue(999, 0), static_cast<int>(LinearRaw(999, 0, 1)));
+    for (auto [c, r] : {std::pair{7, 2}, std::pair{999, 0}, std::pair{0, 0}}) {
+        EXPECT_FLOAT_EQ(stack->GetGreyValue(c, r), static_cast<float>(raw(c, r, 1) / 65535.0));
+        EXPECT_EQ(stack->GetAbsoluteValue(c, r), static_cast<int>(raw(c, r, 1))) << "the stored word";
+    }
 }
 
 TEST(CObjCTImageStackDisplay, PointInformationShowsThePickedGreyAndAbsoluteValue)

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "core/CFloatHistogram.h"
+#include "core/CORVAApp.h"
 #include "ct/images/CORVACTImage.h"
+#include "ct/images/CORVAGrayImage.h"
 #include "ct/stack/CObjCTImageStack.h"
 #include "ct/stack/StackTestSupport.h"
 #include "support/ToolTestSupport.h"
@@ -465,6 +468,159 @@ TEST(CObjCTImageStack, WorkingStateIsSavedAndRestored)
     EXPECT_EQ(stack->m_nWorkingMode, CObjCTImageStack::ModeSource);
     EXPECT_FLOAT_EQ(stack->GetThreshold(), 0.25f);
     EXPECT_TRUE(stack->m_OrgCache.empty());
+}
+
+}   // namespace
+
+namespace {
+
+// An 8-bit grey bitmap of w x h with grey(c, r) at pixel (c, r), row 0 the bottom row.
+void WriteGreyBitmap(const std::filesystem::path& path, int w, int h, const std::function<int(int, int)>& grey)
+{
+    CORVAGrayImage image(w, h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            image.SetPixel(r * w + c, (grey(c, r) + 0.5) / 256.0);
+    ASSERT_EQ(image.WriteBitmapFile(path), 1);
+}
+
+// An uncompressed 8-bit little-endian TIFF, one strip, rows top first.
+void WriteGreyTiff(const std::filesystem::path& path, int w, int h, const std::function<int(int, int)>& grey)
+{
+    std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&out](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&u16](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const uint32_t entries = 8, dataOffset = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    const uint32_t tags[8][3] = {{256, 4, uint32_t(w)}, {257, 4, uint32_t(h)},
+                                 {258, 3, 8},           {259, 3, 1},
+                                 {262, 3, 1},           {273, 4, dataOffset},
+                                 {278, 4, uint32_t(h)}, {279, 4, uint32_t(w * h)}};
+    for (const auto& tag : tags) {
+        u16(tag[0]);
+        u16(tag[1]);
+        u32(1);
+        if (tag[1] == 3) {
+            u16(tag[2]);
+            u16(0);
+        } else
+            u32(tag[2]);
+    }
+    u32(0);
+    for (int fileRow = 0; fileRow < h; ++fileRow)
+        for (int c = 0; c < w; ++c)
+            out.push_back(uint8_t(grey(c, h - 1 - fileRow)));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+TEST(CObjCTImageStack, ImageSeriesOfBitmapsAndTiffsAndTheirRefusals)
+{
+    ToolDocument tools;
+    StackFolder folder;
+    // Series names are relative to the data folder of the current application.
+    CORVAApp::SetCurrent(&tools.app);
+    tools.app.m_Settings.m_strDataPath = folder.path.string();
+    auto grey = [](int slice) { return [slice](int c, int r) { return 20 * slice + 7 * c + 30 * r; }; };
+    for (int k = 0; k < 3; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "b%d.bmp", k);
+        WriteGreyBitmap(folder.File(name), 6, 4, grey(k));
+        std::snprintf(name, sizeof(name), "t%d.tif", k);
+        WriteGreyTiff(folder.File(name), 6, 4, grey(k));
+    }
+    WriteGreyBitmap(folder.File("narrow.bmp"), 4, 4, grey(9));
+
+    struct Row {
+        const char* what;
+        std::vector<std::string> names;
+        std::string extension;
+        int result, sourceType;
+    };
+    const Row rows[] = {
+        {"bitmaps", {"b0.bmp", "b1.bmp", "b2.bmp"}, "bmp", 0, CObjCTImageStack::SourceBitmaps},
+        {"bitmaps, capitals", {"b0.bmp", "b1.bmp", "b2.bmp"}, "BMP", 0, CObjCTImageStack::SourceBitmaps},
+        {"tiffs", {"t0.tif", "t1.tif", "t2.tif"}, "tif", 0, CObjCTImageStack::SourceTiffs},
+        {"another extension", {"b0.bmp"}, "png", -1, CObjCTImageStack::SourceUnusable},
+        {"no names", {}, "bmp", -1, CObjCTImageStack::SourceBitmaps},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CObjCTImageStack stack;
+        EXPECT_EQ(stack.LoadImageSeries(row.names, 0.05f, 0.1f, row.extension), row.result);
+        EXPECT_EQ(stack.m_nSourceType, row.sourceType);
+        if (row.result != 0)
+            continue;
+        int c, r, s;
+        stack.GetWorkingSize(c, r, s);
+        EXPECT_EQ(c, 6);
+        EXPECT_EQ(r, 4);
+        EXPECT_EQ(s, 3);
+        EXPECT_FLOAT_EQ(stack.m_fWorkSliceDist, 0.1f);
+        for (int k = 0; k < 3; ++k) {
+            stack.m_nCurrentImage = k;
+            for (auto [x, y] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{2, 3}}) {
+                EXPECT_FLOAT_EQ(stack.GetGreyValue(x, y), grey(k)(x, y) / 255.0f) << k << ": " << x << ", " << y;
+                EXPECT_EQ(stack.GetAbsoluteValue(x, y), grey(k)(x, y)) << "8-bit sources give 0 ... 255";
+            }
+        }
+    }
+
+    // A series image of another size: the message, and that working image stays black.
+    CObjCTImageStack stack;
+    ASSERT_EQ(stack.LoadImageSeries({"b0.bmp", "narrow.bmp", "b2.bmp"}, 0.05f, 0.1f, "bmp"), 0);
+    tools.services.ui.ExpectMessage("Inconsistent imagesize!");
+    const CORVACTImage& black = *stack.GetOrgImage(1);
+    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_EQ(black.m_nColumns, 6);
+    EXPECT_TRUE(std::all_of(black.m_Values.begin(), black.m_Values.end(), [](float v) { return v == 0.0f; }));
+    // Reduced by 2, the smaller image would be read past its end: refused as well.
+    stack.SetReduction(2, 1);
+    tools.services.ui.ExpectMessage("Inconsistent imagesize!");
+    stack.GetOrgImage(1);
+    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_NEAR(stack.GetOrgImage(2)->GetValue(1, 1), grey(2)(2, 2) / 255.0f, 1e-6);
+}
+
+}   // namespace
+
+namespace {
+
+// With the layer export on, computing the threshold writes every working
+// slice as "layer_1_%04d.bmp" into the current folder.
+TEST(CObjCTImageStack, TheLayerExportWritesEveryWorkingSlice)
+{
+    ToolDocument tools;
+    StackFolder folder;
+    auto stack = MakeRekStack(folder, {5, 3, 4, 1, 100.0f, 100.0f},
+                              [](int x, int y, int z) { return static_cast<uint32_t>(50 * z + 10 * x + y); });
+    ASSERT_TRUE(stack);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    tools.app.m_nCTExportLayers = 1;
+    stack->ComputeGlobalThreshold();
+    tools.app.m_nCTExportLayers = 0;
+    std::filesystem::current_path(previous);
+    for (int k = 0; k < 4; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "layer_1_%04d.bmp", k);
+        SCOPED_TRACE(name);
+        const auto path = folder.File(name);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        // 8-bit rows of 5 pixels padded to 8 bytes, behind 1078 bytes of headers and palette.
+        EXPECT_EQ(std::filesystem::file_size(path), 1078u + 3 * 8);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Pixel (2, 1): grey byte 50k + 21, written back as trunc(v x 256) capped at 255.
+        const int grey = 50 * k + 21;
+        EXPECT_EQ(static_cast<uint8_t>(bytes[1078 + 1 * 8 + 2]), std::min(255, static_cast<int>(grey / 255.0 * 256.0)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("layer_1_0004.bmp")));
 }
 
 }   // namespace

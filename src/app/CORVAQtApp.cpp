@@ -415,6 +415,11 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCompareCommands();
     // The 2D (348) and 3D (347) modelling tools that the parameter dialog's OK opens.
     modelling::RegisterModellingDialogs();
+    // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
+    // point information and their grey-value profile in the section tool.
+    ct::RegisterImageStackDispatch();
+    // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
+    ct::RegisterCTToolCommands();
     // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
     ct::RegisterCTToolCommands();
     // Stepping CT image stacks (32982, 32983, 33207), their read-out in the

@@ -153,7 +153,8 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
     // Active cubes: corners neither all above nor all below T. The flags of a
     // cube row are the AND of its four voxel rows; a cube is skipped when the
     // AND over its two columns keeps a flag.
-    std::vector<uint8_t> flags(static_cast<size_t>(N));
+    std::vector<uint8_t>& flags = m_vFlags;
+    flags.resize(static_cast<size_t>(N));
     for (int64_t i = 0; i < N; ++i) {
         const float v = data[i];
         flags[i] = static_cast<uint8_t>((v > T ? Above : 0) | (v < T ? Below : 0));
@@ -181,8 +182,6 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
             }
         }
     }
-    flags.clear();
-    flags.shrink_to_fit();
     const int n = static_cast<int>(m_vVoxels.size());
     if (n == 0)
         return;

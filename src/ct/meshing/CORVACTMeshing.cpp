@@ -162,6 +162,12 @@ int CORVACTMeshing::PlanBlocks(int numProcs, int numSlices, int maxSlicesInMemor
 void CORVACTMeshing::MergeBlockMesh(CObjTriMesh& total, const CObjTriMesh& block, float lowerZ, float upperZ,
                                     float sliceDistance)
 {
+    MergeBlockMeshFrom(total, block, lowerZ, upperZ, sliceDistance, 0);
+}
+
+void CORVACTMeshing::MergeBlockMeshFrom(CObjTriMesh& total, const CObjTriMesh& block, float lowerZ, float upperZ,
+                                        float sliceDistance, int32_t firstCandidate)
+{
     if (block.m_vPoints.empty() || block.m_vTriangles.empty())
         return;
     const size_t needTriangles = total.m_vTriangles.size() + block.m_vTriangles.size();
@@ -175,7 +181,7 @@ void CORVACTMeshing::MergeBlockMesh(CObjTriMesh& total, const CObjTriMesh& block
     const float c = WeldFactor * sliceDistance;
     std::vector<int32_t> candidates;
     const int32_t totalPoints = static_cast<int32_t>(total.m_vPoints.size());
-    for (int32_t i = 0; i < totalPoints; ++i) {
+    for (int32_t i = std::max(0, firstCandidate); i < totalPoints; ++i) {
         CORVAPt& p = total.m_vPoints[i];
         p.tag = -1;
         if ((p.z >= lowerZ - c && p.z <= lowerZ + c) || (p.z >= upperZ - c && p.z <= upperZ + c)) {
@@ -260,7 +266,12 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
     int counter = -1;
     int status = statusOk;
     int nextToMerge = 0;
+    // First point of the last block merged: points of earlier blocks lie at
+    // least one slice below the next block's lower plane, so the weld looks
+    // at this block's points only.
+    int32_t lastBlockStart = 0;
     std::vector<FinishedBlock> finished(blocks);
+    std::vector<std::unique_ptr<CCTMeshBlock>> pool(threads);
     const auto start = std::chrono::steady_clock::now();
 
     // Reading and merging share one critical section: slices are read in
@@ -273,8 +284,11 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
         finished[v].upperZ = upperZ;
         while (nextToMerge < blocks && finished[nextToMerge].done) {
             FinishedBlock& f = finished[nextToMerge];
-            if (f.mesh)
-                MergeBlockMesh(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance);
+            if (f.mesh && !f.mesh->m_vPoints.empty() && !f.mesh->m_vTriangles.empty()) {
+                const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
+                MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
+                lastBlockStart = first;
+            }
             f.mesh.reset();
             ++nextToMerge;
         }
@@ -289,10 +303,16 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             continue;
         int v = -1;
         try {
-            auto block = std::make_unique<CCTMeshBlock>();
+            // One block object per thread, reused: its buffers keep their
+            // memory from one slab to the next.
+            std::unique_ptr<CCTMeshBlock>& block = pool[omp_get_thread_num()];
+            if (!block)
+                block = std::make_unique<CCTMeshBlock>();
             bool ok = true;
+            // Nothing may leave a critical section by an exception (the lock
+            // would stay held): failures inside become flags.
 #pragma omp critical(ct_meshing)
-            {
+            try {
                 v = ++counter;
                 const SliceRange& read = readRanges[v];
                 const SliceRange& meshRange = meshRanges[v];
@@ -307,7 +327,14 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
                 block->m_fThreshold = threshold;
                 const int count = read.end - read.start;
                 int fileStart = 0;
-                ok = block->m_Volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
+                // A reused block of the same size keeps its buffer: every slice
+                // of it is copied or read below.
+                CORVACTVolume& volume = block->m_Volume;
+                if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
+                    volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue)
+                    volume.m_nLoadedSlices = 0;
+                else
+                    ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
                 if (ok && overlap > 0 && v > 0) {
                     ok = block->m_Volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
                     fileStart = overlap;
@@ -316,6 +343,8 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
                     ok = block->m_Volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
                 if (ok && overlap > 0 && v + 1 < blocks)
                     ok = overlapVolume.CopySlices(block->m_Volume, count - overlap, overlap, 0) == 0;
+            } catch (...) {
+                ok = false;
             }
             if (!ok) {
 #pragma omp atomic write
@@ -326,7 +355,6 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
 
             auto blockMesh = std::make_unique<CObjTriMesh>();
             block->Triangulate(m_nSubvoxelDepth, m_fCalibrationFactor, m_nDarkCount, m_nBrightCount, *blockMesh);
-            block.reset();
             bool cancelled = false;
             if (blockMesh->m_vTriangles.empty()) {
                 blockMesh.reset();
@@ -345,8 +373,18 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             }
             const float lowerZ = zMin + static_cast<float>(meshRanges[v].start) * header.sliceDistance;
             const float upperZ = zMin + static_cast<float>(meshRanges[v].end - 1) * header.sliceDistance;
+            bool merged = true;
 #pragma omp critical(ct_meshing)
-            depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
+            try {
+                depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
+            } catch (...) {
+                merged = false;
+            }
+            if (!merged) {
+#pragma omp atomic write
+                status = statusError;
+#pragma omp flush
+            }
         } catch (const CCancelCalculationException&) {
 #pragma omp atomic write
             status = statusCancelled;
@@ -362,6 +400,7 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
         }
     }
     file.reset();
+    pool.clear();
 
     if (status == statusFailed) {
         if (m_pMonitor)

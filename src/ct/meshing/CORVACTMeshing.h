@@ -109,6 +109,10 @@ public:
     int m_nThreads = 0;
 
 protected:
+    // MergeBlockMesh looking for weld partners among the points of `total`
+    // from firstCandidate on (the others keep their tags).
+    void MergeBlockMeshFrom(CObjTriMesh& total, const CObjTriMesh& block, float lowerZ, float upperZ,
+                            float sliceDistance, int32_t firstCandidate);
     // Reduces one block's mesh on the calling worker thread (one part, no
     // progress display, no log); false reports a cancellation. Called only
     // when the reduction tolerance is above 0.

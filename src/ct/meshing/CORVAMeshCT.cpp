@@ -192,7 +192,7 @@ void CMeshCTCoherences::EndSlice() { std::fill(m_vRowList.begin(), m_vRowList.en
 
 // ---- CORVAMeshCT: setup and the pair pass ----------------------------------------
 
-CORVAMeshCT::CORVAMeshCT()
+CORVAMeshCT::CORVAMeshCT() : m_pScratch(std::make_unique<CORVACTImage>())
 {
     m_vCubePoints.reserve(12);
     m_vCubeTriangles.reserve(5);
@@ -231,18 +231,54 @@ void CORVAMeshCT::SetupPointCloud(CObjCTImageStack* stack, CObjPtCloud* cloud, i
 
 float CORVAMeshCT::SurfaceValue(float grey, float threshold) { return ClampAwayFromZero(grey - threshold); }
 
-bool CORVAMeshCT::LoadImage(CORVACTImage& image, int number)
+size_t CORVAMeshCT::PreparedWidth() const { return static_cast<size_t>(m_nColumns) + 2; }
+
+void CORVAMeshCT::Prepare(const CORVACTImage& image, PreparedImage& out) const
 {
+    const size_t width = PreparedWidth();
+    const size_t words = width / 64 + 2;
+    const size_t rows = static_cast<size_t>(m_nRows) + 2;
+    const float outside = ClampAwayFromZero(-m_fThreshold);
+    out.values.assign(rows * width, outside);
+    out.bits.assign(rows * words, 0);
+    const bool inside = image.m_Values.size() >= static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns);
+    for (size_t r = 0; r < rows; ++r) {
+        float* line = out.values.data() + r * width;
+        if (inside && r >= 1 && r <= static_cast<size_t>(m_nRows)) {
+            const float* source = image.m_Values.data() + (r - 1) * static_cast<size_t>(m_nColumns);
+            for (int c = 0; c < m_nColumns; ++c)
+                line[c + 1] = ClampAwayFromZero(source[c] - m_fThreshold);
+        }
+        uint64_t* bits = out.bits.data() + r * words;
+        for (size_t w = 0; w * 64 < width; ++w) {
+            uint64_t word = 0;
+            const size_t end = std::min<size_t>(64, width - w * 64);
+            const float* v = line + w * 64;
+            for (size_t k = 0; k < end; ++k)
+                word |= static_cast<uint64_t>(v[k] > 0.0f) << k;
+            bits[w] = word;
+        }
+    }
+}
+
+bool CORVAMeshCT::LoadImage(PreparedImage& out, int number)
+{
+    if (!m_pScratch)
+        return false;
+    CORVACTImage& image = *m_pScratch;
     if (number == BlankImage) {
         image.Create(m_nRows, m_nColumns, 0.0f);
-        return true;
+    } else {
+        if (!m_pStack || m_pStack->CopyImage(image, number, 0) != 0)
+            return false;
+        // Every image of a run has the size the setup took; another size
+        // would be read outside its values.
+        if (image.m_nRows != m_nRows || image.m_nColumns != m_nColumns ||
+            image.m_Values.size() != static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns))
+            return false;
     }
-    if (!m_pStack || m_pStack->CopyImage(image, number, 0) != 0)
-        return false;
-    // Every image of a run has the size the setup took; another size would
-    // be read outside its values.
-    return image.m_nRows == m_nRows && image.m_nColumns == m_nColumns &&
-           image.m_Values.size() == static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns);
+    Prepare(image, out);
+    return true;
 }
 
 void CORVAMeshCT::ShowSliceStatus(int upper) const
@@ -254,6 +290,14 @@ void CORVAMeshCT::ShowSliceStatus(int upper) const
 
 void CORVAMeshCT::MeshSlicePair(CObjTriMesh& mesh, const CORVACTImage& lower, const CORVACTImage& upper, int z)
 {
+    PreparedImage a, b;
+    Prepare(lower, a);
+    Prepare(upper, b);
+    MeshPreparedPair(mesh, a, b, z);
+}
+
+void CORVAMeshCT::MeshPreparedPair(CObjTriMesh& mesh, const PreparedImage& lower, const PreparedImage& upper, int z)
+{
     CObjTriMesh* previous = std::exchange(m_pMesh, &mesh);
     RunPair(lower, upper, z, PassTarget::Mesh);
     m_pMesh = previous;
@@ -262,79 +306,73 @@ void CORVAMeshCT::MeshSlicePair(CObjTriMesh& mesh, const CORVACTImage& lower, co
 void CORVAMeshCT::CollectSlicePairPoints(CObjPtCloud& cloud, const CORVACTImage& lower, const CORVACTImage& upper,
                                          int z)
 {
+    PreparedImage a, b;
+    Prepare(lower, a);
+    Prepare(upper, b);
     CObjPtCloud* previous = std::exchange(m_pCloud, &cloud);
-    RunPair(lower, upper, z, PassTarget::Cloud);
+    RunPair(a, b, z, PassTarget::Cloud);
     m_pCloud = previous;
 }
 
-void CORVAMeshCT::RunPair(const CORVACTImage& lower, const CORVACTImage& upper, int z, PassTarget target)
+void CORVAMeshCT::RunPair(const PreparedImage& lower, const PreparedImage& upper, int z, PassTarget target)
 {
     const int rows = m_nRows;
     const int columns = m_nColumns;
-    if (rows <= 0 || columns <= 0)
+    const size_t width = PreparedWidth();
+    const size_t words = width / 64 + 2;
+    if (rows <= 0 || columns <= 0 || lower.values.size() != (static_cast<size_t>(rows) + 2) * width ||
+        upper.values.size() != lower.values.size())
         return;
     const bool ring = m_nClosedXY == 1;
     const int firstRow = ring ? -1 : 0, lastRow = ring ? rows - 1 : rows - 2;
     const int firstColumn = ring ? -1 : 0, lastColumn = ring ? columns - 1 : columns - 2;
-    const float outside = ClampAwayFromZero(-m_fThreshold);
-    const float* a = lower.m_Values.data();
-    const float* b = upper.m_Values.data();
-    // The corner values of one row of corners, column -1 and column `columns`
-    // included (outside the image), for the two images and the rows i and i + 1.
-    const size_t width = static_cast<size_t>(columns) + 2;
-    std::vector<float> line(4 * width);
-    float* lines[4] = {line.data(), line.data() + width, line.data() + 2 * width, line.data() + 3 * width};
-    const auto fillRow = [&](float* out, const float* image, int row) {
-        out[0] = outside;
-        out[width - 1] = outside;
-        if (row < 0 || row >= rows) {
-            std::fill(out + 1, out + width - 1, outside);
-            return;
-        }
-        const float* values = image + static_cast<size_t>(row) * columns;
-        for (int c = 0; c < columns; ++c)
-            out[c + 1] = ClampAwayFromZero(values[c] - m_fThreshold);
-    };
-    fillRow(lines[0], a, firstRow);
-    fillRow(lines[1], a, firstRow + 1);
-    fillRow(lines[2], b, firstRow);
-    fillRow(lines[3], b, firstRow + 1);
+    // Cube positions c = j + 1 from firstColumn + 1 to lastColumn + 1; the
+    // cube at c has its corners at c and c + 1 of the prepared rows.
+    const size_t cFirst = static_cast<size_t>(firstColumn + 1);
+    const size_t cLast = static_cast<size_t>(lastColumn + 1);
     float values[8];
     for (int i = firstRow; i <= lastRow; ++i) {
-        if (i != firstRow) {
-            std::swap(lines[0], lines[1]);
-            std::swap(lines[2], lines[3]);
-            fillRow(lines[1], a, i + 1);
-            fillRow(lines[3], b, i + 1);
-        }
-        const float* a0 = lines[0];
-        const float* a1 = lines[1];
-        const float* b0 = lines[2];
-        const float* b1 = lines[3];
-        for (int j = firstColumn; j <= lastColumn; ++j) {
-            const size_t c = static_cast<size_t>(j) + 1;
-            values[0] = a0[c];
-            values[1] = a0[c + 1];
-            values[2] = a1[c + 1];
-            values[3] = a1[c];
-            values[4] = b0[c];
-            values[5] = b0[c + 1];
-            values[6] = b1[c + 1];
-            values[7] = b1[c];
-            int positive = 0;
-            for (float v : values)
-                positive += v > 0.0f ? 1 : 0;
-            if (positive == 0 || positive == 8)
-                continue;
-            m_vCubePoints.clear();
-            m_vCubeTriangles.clear();
-            m_Cubes.TriangulateCubeAt(j, i, z, values, m_vCubePoints, m_vCubeTriangles);
-            if (m_vCubePoints.empty())
-                continue;
-            if (target == PassTarget::Mesh)
-                AddCubeToMesh(*m_pMesh, j + 1, i + 1);
-            else
-                AddCubeToCloud(*m_pCloud, j + 1, i + 1);
+        const size_t r = static_cast<size_t>(i + 1);
+        const float* a0 = lower.values.data() + r * width;
+        const float* a1 = a0 + width;
+        const float* b0 = upper.values.data() + r * width;
+        const float* b1 = b0 + width;
+        const uint64_t* sa0 = lower.bits.data() + r * words;
+        const uint64_t* sa1 = sa0 + words;
+        const uint64_t* sb0 = upper.bits.data() + r * words;
+        const uint64_t* sb1 = sb0 + words;
+        for (size_t w = cFirst >> 6; w <= (cLast >> 6); ++w) {
+            const uint64_t any = sa0[w] | sa1[w] | sb0[w] | sb1[w];
+            const uint64_t all = sa0[w] & sa1[w] & sb0[w] & sb1[w];
+            const uint64_t anyNext = (any >> 1) | ((sa0[w + 1] | sa1[w + 1] | sb0[w + 1] | sb1[w + 1]) << 63);
+            const uint64_t allNext = (all >> 1) | ((sa0[w + 1] & sa1[w + 1] & sb0[w + 1] & sb1[w + 1]) << 63);
+            uint64_t mixed = (any | anyNext) & ~(all & allNext);
+            if (w == (cFirst >> 6))
+                mixed &= ~uint64_t(0) << (cFirst & 63);
+            if (w == (cLast >> 6) && (cLast & 63) != 63)
+                mixed &= (uint64_t(1) << ((cLast & 63) + 1)) - 1;
+            while (mixed) {
+                const size_t c = (w << 6) + static_cast<size_t>(std::countr_zero(mixed));
+                mixed &= mixed - 1;
+                const int j = static_cast<int>(c) - 1;
+                values[0] = a0[c];
+                values[1] = a0[c + 1];
+                values[2] = a1[c + 1];
+                values[3] = a1[c];
+                values[4] = b0[c];
+                values[5] = b0[c + 1];
+                values[6] = b1[c + 1];
+                values[7] = b1[c];
+                m_vCubePoints.clear();
+                m_vCubeTriangles.clear();
+                m_Cubes.TriangulateCubeAt(j, i, z, values, m_vCubePoints, m_vCubeTriangles);
+                if (m_vCubePoints.empty())
+                    continue;
+                if (target == PassTarget::Mesh)
+                    AddCubeToMesh(*m_pMesh, j + 1, i + 1);
+                else
+                    AddCubeToCloud(*m_pCloud, j + 1, i + 1);
+            }
         }
         m_Coherences.EndRow();
     }
@@ -413,7 +451,7 @@ void CORVAMeshCT::RunStack(PassTarget target)
         for (int k = m_nFirstImage + 1; k <= m_nLastImage; ++k)
             uppers.push_back(k);
     }
-    CORVACTImage lower, upper;
+    PreparedImage lower, upper;
     if (!LoadImage(lower, closedZ ? BlankImage : m_nFirstImage))
         return;
     int z = closedZ ? m_nFirstImage - 1 : m_nFirstImage;
@@ -506,7 +544,7 @@ int CORVAMeshCT::MeshBlockReduced(CObjTriMesh& output, int& start, int lastLoopI
     const int lowerNumber = first ? firstLower : start;
     int upperNumber = first ? start : start + 1;
     CObjTriMesh local;
-    CORVACTImage lower, upper;
+    PreparedImage lower, upper;
     if (!LoadImage(lower, lowerNumber))
         return Failed;
     int z = lowerNumber == BlankImage ? m_nFirstImage - 1 : lowerNumber;
@@ -519,7 +557,7 @@ int CORVAMeshCT::MeshBlockReduced(CObjTriMesh& output, int& start, int lastLoopI
             return Failed;
         }
         ShowSliceStatus(upperNumber);
-        MeshSlicePair(local, lower, upper, z);
+        MeshPreparedPair(local, lower, upper, z);
         std::swap(lower, upper);
         z = upperNumber;
         if (local.m_vTriangles.size() > static_cast<size_t>(std::max(m_nBlockSize, 0))) {
@@ -532,7 +570,7 @@ int CORVAMeshCT::MeshBlockReduced(CObjTriMesh& output, int& start, int lastLoopI
             m_Coherences.Free();
             return Failed;
         }
-        MeshSlicePair(local, lower, upper, z);
+        MeshPreparedPair(local, lower, upper, z);
         start = m_nLastImage;
     } else {
         start = upperNumber;
@@ -798,7 +836,7 @@ int CORVAMeshCT::MeshStackToSTLFile(int bufferSize, const std::string& path)
     const bool closedZ = m_nClosedZ == 1;
     const int lastLoop = closedZ ? m_nLastImage : m_nLastImage - 1;
     const int closingUpper = closedZ ? BlankImage : m_nLastImage;
-    CORVACTImage lower, upper;
+    PreparedImage lower, upper;
     if (!LoadImage(lower, closedZ ? BlankImage : m_nFirstImage))
         return fail();
     int z = closedZ ? m_nFirstImage - 1 : m_nFirstImage;
@@ -807,7 +845,7 @@ int CORVAMeshCT::MeshStackToSTLFile(int bufferSize, const std::string& path)
         if (!LoadImage(upper, i))
             return fail();
         ShowSliceStatus(i);
-        MeshSlicePair(*m_pMesh, lower, upper, z);
+        MeshPreparedPair(*m_pMesh, lower, upper, z);
         std::swap(lower, upper);
         z = i;
         const size_t triangles = m_pMesh->m_vTriangles.size();
@@ -825,7 +863,7 @@ int CORVAMeshCT::MeshStackToSTLFile(int bufferSize, const std::string& path)
     }
     if (!LoadImage(upper, closingUpper))
         return fail();
-    MeshSlicePair(*m_pMesh, lower, upper, z);
+    MeshPreparedPair(*m_pMesh, lower, upper, z);
     m_Coherences.Free();
     if (CloseSTLFile(&file, written, seam) != Success)
         return fail();

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,11 +179,23 @@ public:
 
 private:
     enum class PassTarget { Mesh, Cloud };
-    // The image of a number into `image` (-1 = the blank image, grey 0); false
-    // when the stack cannot deliver it at the stack's image size.
-    bool LoadImage(CORVACTImage& image, int number);
+    // One image as the pair pass reads it: the surface values of rows -1 to
+    // rows and columns -1 to columns (the border outside the image), row by
+    // row, and beside them their signs as bit sets (bit c of a row: value c
+    // above 0), so that cubes whose eight corners share one sign are passed
+    // over 64 at a time. Each image is prepared once, for both its pairs.
+    struct PreparedImage {
+        std::vector<float> values;
+        std::vector<uint64_t> bits;
+    };
+    size_t PreparedWidth() const;
+    void Prepare(const CORVACTImage& image, PreparedImage& out) const;
+    // The image of a number prepared into `out` (-1 = the blank image, grey
+    // 0); false when the stack cannot deliver it at the size the setup took.
+    bool LoadImage(PreparedImage& out, int number);
     void RunStack(PassTarget target);
-    void RunPair(const CORVACTImage& lower, const CORVACTImage& upper, int z, PassTarget target);
+    void RunPair(const PreparedImage& lower, const PreparedImage& upper, int z, PassTarget target);
+    void MeshPreparedPair(CObjTriMesh& mesh, const PreparedImage& lower, const PreparedImage& upper, int z);
     void ShowSliceStatus(int upper) const;
     // Writes the records of triangles [first, last) of the output mesh.
     bool WriteTriangleRecords(std::FILE* file, const CObjPtCloud& seam, float snapDistance, float bottom);
@@ -202,6 +215,8 @@ private:
     int32_t m_nIndexMap[12] = {};
     std::vector<CORVAMeshTri> m_vCubeTriangles;
     CMeshCTCoherences m_Coherences;
+    // Where the stack copies each image before it is prepared.
+    std::unique_ptr<CORVACTImage> m_pScratch;
     // Sequential run: the target path and the temporary file written beside
     // it, renamed onto the target when the file is complete.
     std::string m_strSTLPath;

@@ -1,0 +1,292 @@
+// Block-wise meshing of a voxel model file: a 512^3 16-bit ".rek" of a bumpy
+// partial-volume ball, meshed at depth 0 without reduction from the file, on
+// all processors, against VTK's flying edges on the same values in a
+// vtkImageData read from the same file. Also: the mesher alone (our time
+// minus reading the file, flying edges without its read), depths 1 and 2, one
+// thread against sixteen (the same mesh), and the peak memory.
+//
+//   ct_mesh_bench [runs] [size]      (defaults 3 and 512)
+
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "core/CORVAMonitor.h"
+#include "ct/meshing/CORVACTMeshing.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjTriMesh.h"
+
+#ifdef ORVENA_HAVE_VTK
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkUnsignedShortArray.h>
+
+#include "VtkThreads.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvena::bench::Clock;
+using orvena::bench::Seconds;
+
+constexpr double kGoalVsFlyingEdges = 1.0;   // our file-to-mesh time / flying edges' at most
+constexpr float kThreshold = 0.5f;
+constexpr float kPixelUm = 50.0f;
+
+// Resident memory high-water mark since the last reset, in MB.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double StagePeakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return -1.0;
+}
+
+// A ball of radius 0.4 n with bumps, 0.2 outside and 0.8 inside, the surface
+// spread over about one voxel.
+bool WriteBumpyBall(const fs::path& path, int n)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> header(2048, 0);
+    auto put16 = [&](int o, int v) {
+        header[o] = uint8_t(v);
+        header[o + 1] = uint8_t(v >> 8);
+    };
+    put16(0, n);
+    put16(2, n);
+    put16(4, 16);
+    put16(6, n);
+    std::memcpy(&header[584], &kPixelUm, 4);
+    std::memcpy(&header[588], &kPixelUm, 4);
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    std::vector<uint16_t> slice(size_t(n) * n);
+    const double c = (n - 1) / 2.0, r0 = 0.4 * n;
+    for (int z = 0; z < n && ok; ++z) {
+#pragma omp parallel for schedule(static)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double dx = x - c, dy = y - c, dz = z - c;
+                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                const double r = r0 + 0.03 * n * std::sin(0.05 * x) * std::cos(0.04 * y) * std::sin(0.045 * z + 1);
+                const double inside = std::clamp(0.5 - (d - r), 0.0, 1.0);
+                slice[size_t(y) * n + x] = uint16_t(std::lround((0.2 + 0.6 * inside) * 65535.0));
+            }
+        ok = std::fwrite(slice.data(), 2, slice.size(), f) == slice.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+struct OurRun {
+    double seconds = 0;
+    int result = -1;
+    CObjTriMesh mesh;
+};
+
+void MeshFile(const fs::path& path, int depth, int threads, OurRun& run)
+{
+    run.mesh.Clear();
+    CORVACTMeshing mesher;
+    mesher.m_nSubvoxelDepth = depth;
+    mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+    mesher.m_nThreads = threads;
+    const auto start = Clock::now();
+    run.result = mesher.MeshVolumeFile(path.string(), kThreshold, 0, 0, 0, run.mesh);
+    run.seconds = Seconds(start);
+}
+
+double BestOurs(const fs::path& path, int depth, int threads, int runs, OurRun& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        MeshFile(path, depth, threads, run);
+        best = std::min(best, run.seconds);
+    }
+    return best;
+}
+
+// Reading the file's slices into one buffer, as both sides do.
+double ReadFile(const fs::path& path, std::vector<uint16_t>& values, int n)
+{
+    const auto start = Clock::now();
+    values.resize(size_t(n) * n * n);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f || std::fseek(f, 2048, SEEK_SET) != 0 || std::fread(values.data(), 2, values.size(), f) != values.size())
+        std::printf("reading the file failed\n");
+    if (f)
+        std::fclose(f);
+    return Seconds(start);
+}
+
+int BoundaryEdges(const CObjTriMesh& mesh)
+{
+    std::vector<uint64_t> edges;
+    edges.reserve(mesh.m_vTriangles.size() * 3);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint64_t a = uint32_t(t.Corner(k)), b = uint32_t(t.Corner((k + 1) % 3));
+            edges.push_back(std::min(a, b) << 32 | std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    int single = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        single += j - i == 1;
+        i = j;
+    }
+    return single;
+}
+
+bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
+        return false;
+    for (int i = 0; i < a.GetNumPoints(); ++i)
+        if (a.m_vPoints[i].x != b.m_vPoints[i].x || a.m_vPoints[i].y != b.m_vPoints[i].y ||
+            a.m_vPoints[i].z != b.m_vPoints[i].z)
+            return false;
+    for (int i = 0; i < a.GetNumTriangles(); ++i)
+        if (a.m_vTriangles[i].i0 != b.m_vTriangles[i].i0 || a.m_vTriangles[i].i1 != b.m_vTriangles[i].i1 ||
+            a.m_vTriangles[i].i2 != b.m_vTriangles[i].i2)
+            return false;
+    return true;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int n = argc > 2 ? std::max(8, std::atoi(argv[2])) : 512;
+    const int procs = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    GetMonitor()->m_bLogging = false;
+#ifdef ORVENA_HAVE_VTK
+    orvena::bench::StartVtkThreads(procs);
+    orvena::bench::UseVtkThreads(procs);
+    std::printf("VTK SMP backend: %s, %d threads\n", orvena::bench::VtkSmpBackend(), orvena::bench::VtkSmpThreads());
+#else
+    std::printf("VTK not found: no peer\n");
+#endif
+    std::printf("ct_mesh_bench: %d^3 16-bit voxel model, threshold %.2f, %d processors, best of %d\n", n, kThreshold,
+                procs, runs);
+
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("ct_mesh_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / "ball.rek";
+    if (!WriteBumpyBall(path, n)) {
+        std::printf("cannot write %s\n", path.c_str());
+        return 1;
+    }
+
+    // The file is read once first so that both sides read it from the page cache.
+    std::vector<uint16_t> values;
+    double readSeconds = 1e30;
+    for (int i = 0; i < runs; ++i)
+        readSeconds = std::min(readSeconds, ReadFile(path, values, n));
+    std::printf("reading the file: %.3f s\n", readSeconds);
+
+    OurRun ours;
+    ResetPeakMemory();
+    const double ourSeconds = BestOurs(path, 0, 0, runs, ours);
+    const double ourPeak = StagePeakMb();
+    std::printf(
+        "ours depth 0, file to mesh: %.3f s, %d triangles, %d points, boundary edges %d, result %d, peak "
+        "%.0f MB\n",
+        ourSeconds, ours.mesh.GetNumTriangles(), ours.mesh.GetNumPoints(), BoundaryEdges(ours.mesh), ours.result,
+        ourPeak);
+
+    // The final orientation pass alone, on a copy of the result (the same
+    // call the mesher ends with).
+    double alignSeconds = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        CObjTriMesh copy;
+        copy.m_vPoints = ours.mesh.m_vPoints;
+        copy.m_vTriangles = ours.mesh.m_vTriangles;
+        CORVAMeshFunc meshFunc;
+        const auto start = Clock::now();
+        meshFunc.AlignNormals(copy, copy);
+        alignSeconds = std::min(alignSeconds, Seconds(start));
+    }
+    std::printf("of which the final AlignNormals on the result: %.3f s\n", alignSeconds);
+
+    OurRun one;
+    MeshFile(path, 0, 1, one);
+    std::printf("ours depth 0 on 1 thread: %.3f s; the same mesh as on %d: %s\n", one.seconds, omp_get_max_threads(),
+                SameMesh(one.mesh, ours.mesh) ? "yes" : "NO");
+    one.mesh.ClearAndFree();
+
+    double depthSeconds[3] = {ourSeconds, 0, 0};
+    for (int depth = 1; depth <= 2; ++depth) {
+        OurRun run;
+        depthSeconds[depth] = BestOurs(path, depth, 0, runs, run);
+        std::printf("ours depth %d: %.3f s, %d triangles\n", depth, depthSeconds[depth], run.mesh.GetNumTriangles());
+    }
+
+#ifdef ORVENA_HAVE_VTK
+    double feFile = 1e30, feOnly = 1e30;
+    vtkIdType feTriangles = 0;
+    ResetPeakMemory();
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        vtkNew<vtkImageData> image;
+        image->SetDimensions(n, n, n);
+        image->SetSpacing(kPixelUm * 0.001, kPixelUm * 0.001, kPixelUm * 0.001);
+        vtkNew<vtkUnsignedShortArray> scalars;
+        scalars->SetNumberOfTuples(vtkIdType(n) * n * n);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f || std::fseek(f, 2048, SEEK_SET) != 0 ||
+            std::fread(scalars->GetPointer(0), 2, size_t(n) * n * n, f) != size_t(n) * n * n)
+            std::printf("VTK side: reading the file failed\n");
+        if (f)
+            std::fclose(f);
+        image->GetPointData()->SetScalars(scalars);
+        const auto meshStart = Clock::now();
+        vtkNew<vtkFlyingEdges3D> fe;
+        fe->SetInputData(image);
+        fe->SetValue(0, kThreshold * 65535.0);
+        fe->ComputeNormalsOff();
+        fe->ComputeGradientsOff();
+        fe->ComputeScalarsOff();
+        fe->Update();
+        feOnly = std::min(feOnly, Seconds(meshStart));
+        feFile = std::min(feFile, Seconds(start));
+        feTriangles = fe->GetOutput()->GetNumberOfPolys();
+    }
+    const double fePeak = StagePeakMb();
+    std::printf("vtkFlyingEdges3D, file to mesh: %.3f s (flying edges alone %.3f s), %lld triangles, peak %.0f MB\n",
+                feFile, feOnly, static_cast<long long>(feTriangles), fePeak);
+    std::printf("depths 1 and 2 against flying edges (file to mesh): %.2fx, %.2fx\n", depthSeconds[1] / feFile,
+                depthSeconds[2] / feFile);
+    std::printf("mesher only (ours minus the file read) / flying edges alone: %.2fx\n",
+                std::max(0.0, ourSeconds - readSeconds) / feOnly);
+    std::printf("ours without the final AlignNormals / vtkFlyingEdges3D, file to mesh: %.2fx\n",
+                std::max(0.0, ourSeconds - alignSeconds) / feFile);
+    std::printf("ratio ours / vtkFlyingEdges3D, depth 0, file to mesh: %.2fx (goal <= %.1fx)\n", ourSeconds / feFile,
+                kGoalVsFlyingEdges);
+#endif
+    fs::remove_all(dir);
+    return 0;
+}

@@ -420,11 +420,6 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     ct::RegisterImageStackDispatch();
     // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
     ct::RegisterCTToolCommands();
-    // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
-    ct::RegisterCTToolCommands();
-    // Stepping CT image stacks (32982, 32983, 33207), their read-out in the
-    // point information and their grey-value profile in the section tool.
-    ct::RegisterImageStackDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

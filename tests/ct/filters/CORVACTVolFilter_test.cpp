@@ -212,9 +212,9 @@ TEST(CORVACTVolFilter, OutputHasTheInputHeader)
     ASSERT_EQ(filter.FilterFile((folder / "in.rek").string(), (folder / "out.rek").string(), 0, 10, 0, 9, 0, 8, 1, 200,
                                 {}, 0),
               0);
-    CtRawVolume original, result;
+    CtRawVolume source, result;
     std::vector<uint8_t> inHeader, outHeader;
-    ASSERT_TRUE(orvena::test::ReadVolume(folder / "in.rek", original, &inHeader));
+    ASSERT_TRUE(orvena::test::ReadVolume(folder / "in.rek", source, &inHeader));
     ASSERT_TRUE(orvena::test::ReadVolume(folder / "out.rek", result, &outHeader));
     EXPECT_EQ(inHeader, outHeader);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.rek", "out.rek"}));

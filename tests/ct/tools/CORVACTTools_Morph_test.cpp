@@ -45,8 +45,8 @@ TEST(CORVACTToolsMorphFilter, WithoutParticlesItIsItksOpening)
     CtRawVolume result;
     std::vector<uint8_t> inHeader, outHeader;
     ASSERT_TRUE(orvena::test::ReadVolume(folder / "in_out.rek", result, &outHeader));
-    CtRawVolume original;
-    ASSERT_TRUE(orvena::test::ReadVolume(folder / "in.rek", original, &inHeader));
+    CtRawVolume source;
+    ASSERT_TRUE(orvena::test::ReadVolume(folder / "in.rek", source, &inHeader));
     EXPECT_TRUE(result.values == expected.values);
     EXPECT_EQ(inHeader, outHeader);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.rek", "in_out.rek"}));

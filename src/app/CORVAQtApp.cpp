@@ -48,6 +48,7 @@
 #include "dialogs/CAnaSliceObjParamForm.h"
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
+#include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -340,6 +341,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
+    // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
+    dialogs::RegisterCTVolFilterForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/CFloatHistogram.h"
@@ -528,11 +529,9 @@ TEST(CObjCTImageStack, ImageSeriesOfBitmapsAndTiffsAndTheirRefusals)
     tools.app.m_Settings.m_strDataPath = folder.path.string();
     auto grey = [](int slice) { return [slice](int c, int r) { return 20 * slice + 7 * c + 30 * r; }; };
     for (int k = 0; k < 3; ++k) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "b%d.bmp", k);
-        WriteGreyBitmap(folder.File(name), 6, 4, grey(k));
-        std::snprintf(name, sizeof(name), "t%d.tif", k);
-        WriteGreyTiff(folder.File(name), 6, 4, grey(k));
+        const std::string number = std::to_string(k);
+        WriteGreyBitmap(folder.File("b" + number + ".bmp"), 6, 4, grey(k));
+        WriteGreyTiff(folder.File("t" + number + ".tif"), 6, 4, grey(k));
     }
     WriteGreyBitmap(folder.File("narrow.bmp"), 4, 4, grey(9));
 

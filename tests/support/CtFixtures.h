@@ -34,7 +34,7 @@ struct CtVolumeSpec {
 // Position of voxel (x, y, z) in millimetres.
 std::array<double, 3> CtVoxelPosition(const CtVolumeSpec& spec, int x, int y, int z);
 
-// The 2048 header bytes for the spec; `filler` is written into every byte the
+// The 2048 header bytes for the volume description; `filler` is written into every byte the
 // program does not interpret.
 std::vector<uint8_t> CtRekHeader(const CtVolumeSpec& spec, uint8_t filler = 0);
 

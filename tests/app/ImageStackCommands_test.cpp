@@ -1,7 +1,8 @@
 // A CT image stack in the running program: drawn in the views with the
 // slice number in the status bar, stepped by "Show next image of stack" and
-// "Show previous image of stack", and the read-out and profile slots filled
-// at start-up.
+// "Show previous image of stack", the read-out and profile slots filled at
+// start-up, and a click of "Point Info" on the slice showing the picked
+// pixel's grey value.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "AppTestSupport.h"
 #include "analysis/inspection/CEditPointInfoDlg.h"
 #include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
 #include "ct/stack/CObjCTImageStack.h"
 #include "document/CEditOneIntersectDlg.h"
 #include "document/CORVADispatcher.h"
@@ -77,6 +79,27 @@ TEST(ImageStackCommands, AStackIsDrawnAndSteppedInTheViews)
     // ORVENA_SHOT_DIR: leave the main window's picture there for a look.
     if (const char* dir = std::getenv("ORVENA_SHOT_DIR"))
         frame->grab().save(QString::fromStdString(std::string(dir) + "/image_stack.png"));
+
+    // "Point Info" on the stack: a click into the middle of the slice lies
+    // inside the ball, whose grey value is 0.9 of the full range.
+    doc->m_Selection1 = {stack};
+    doc->m_nCommandId = cmd::PointInfo;
+    DispatchCommand(doc);
+    orvena::test::Settle(40);
+    CORVAViewWidget* view = frame->GetMainView();
+    auto* tool = dynamic_cast<CEditPointInfoDlg*>(static_cast<CORVAView*>(view)->GetInteractionElement());
+    ASSERT_NE(tool, nullptr);
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    orvena::test::SendMouse(view, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    orvena::test::SendMouse(view, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return !tool->readout.empty(); }));
+    EXPECT_NE(tool->readout.find("Cloud name: Ball,  Point Idx: 32/32"), std::string::npos) << tool->readout;
+    EXPECT_NE(tool->readout.find(", Abs: 58982"), std::string::npos) << tool->readout;
+    const size_t grey = tool->readout.find("Greyval: ");
+    ASSERT_NE(grey, std::string::npos) << tool->readout;
+    EXPECT_NEAR(std::stod(tool->readout.substr(grey + 9)), 0.9, 0.01) << tool->readout;
+    view->update();
+    orvena::test::ShootScreen("image_stack_point_info", frame);
 }
 
 }   // namespace

@@ -57,6 +57,25 @@ private:
     CObjCTImageStack& m_stack;
 };
 
+// The first voxel's position and the voxel edges of a stack's working volume.
+struct VolumeGeometry {
+    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
+};
+
+// Runs run(last image, geometry) with the stack at the threshold and the
+// working state put back afterwards; the geometry at the given reductions.
+template <class Run>
+void RunOnAllImages(CObjCTImageStack& stack, float threshold, int reductionXY, int reductionZ, Run run)
+{
+    WorkingStateGuard state(stack);
+    stack.SetThreshold(threshold);
+    VolumeGeometry g;
+    stack.GetVolumeGeometry(reductionXY, reductionZ, g.x, g.y, g.z, g.dx, g.dy, g.dz);
+    int columns = 0, rows = 0, slices = 0;
+    stack.GetWorkingSize(columns, rows, slices);
+    run(slices - 1, g);
+}
+
 // Begins the command's undo step with the first result, so that a command
 // that adds nothing leaves the undo history as it was.
 class LazyUndoStep {
@@ -483,15 +502,11 @@ void CORVACTTools::MeshAllImages(CObjTriMesh* mesh, CObjCTImageStack* stack, flo
     if (!mesh || !stack)
         return;
     CORVAMeshCT mesher;
-    WorkingStateGuard state(*stack);
-    stack->SetThreshold(threshold);
-    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
-    stack->GetVolumeGeometry(m_nReductionXY, m_nReductionZ, x, y, z, dx, dy, dz);
-    int columns = 0, rows = 0, slices = 0;
-    stack->GetWorkingSize(columns, rows, slices);
-    mesher.SetupMesh(stack, mesh, 0, slices - 1, threshold, x, y, z, dx, dy, dz, m_nClosedXY, m_nClosedZ);
-    ScopedStopwatch stopwatch(m_pMonitor, "Total Meshing");
-    mesher.MeshStack();
+    RunOnAllImages(*stack, threshold, m_nReductionXY, m_nReductionZ, [&](int last, const VolumeGeometry& g) {
+        mesher.SetupMesh(stack, mesh, 0, last, threshold, g.x, g.y, g.z, g.dx, g.dy, g.dz, m_nClosedXY, m_nClosedZ);
+        ScopedStopwatch stopwatch(m_pMonitor, "Total Meshing");
+        mesher.MeshStack();
+    });
 }
 
 void CORVACTTools::BuildPointCloudAllImages(CObjPtCloud* cloud, CObjCTImageStack* stack, float threshold)
@@ -499,15 +514,12 @@ void CORVACTTools::BuildPointCloudAllImages(CObjPtCloud* cloud, CObjCTImageStack
     if (!cloud || !stack)
         return;
     CORVAMeshCT mesher;
-    WorkingStateGuard state(*stack);
-    stack->SetThreshold(threshold);
-    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
-    stack->GetVolumeGeometry(m_nReductionXY, m_nReductionZ, x, y, z, dx, dy, dz);
-    int columns = 0, rows = 0, slices = 0;
-    stack->GetWorkingSize(columns, rows, slices);
-    mesher.SetupPointCloud(stack, cloud, 0, slices - 1, threshold, x, y, z, dx, dy, dz, m_nClosedXY, m_nClosedZ);
-    ScopedStopwatch stopwatch(m_pMonitor, "Total Building");
-    mesher.BuildPointCloud();
+    RunOnAllImages(*stack, threshold, m_nReductionXY, m_nReductionZ, [&](int last, const VolumeGeometry& g) {
+        mesher.SetupPointCloud(stack, cloud, 0, last, threshold, g.x, g.y, g.z, g.dx, g.dy, g.dz, m_nClosedXY,
+                               m_nClosedZ);
+        ScopedStopwatch stopwatch(m_pMonitor, "Total Building");
+        mesher.BuildPointCloud();
+    });
 }
 
 // ---- the loaders ----------------------------------------------------------------------

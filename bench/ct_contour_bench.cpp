@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CtBenchSupport.h"
 #include "ct/contour/CORVACTContour.h"
 #include "objects/CObjTriMesh.h"
 
@@ -49,11 +50,7 @@ constexpr double kBlur = 0.15;     // mm
 // over the distance to the surface (fast enough for 134 M voxels).
 bool WriteVolume(const fs::path& path)
 {
-    std::vector<uint8_t> header(2048, 0);
-    const uint16_t fields[4] = {kSide, kSide, 16, kSide};
-    std::memcpy(header.data(), fields, sizeof fields);
-    std::memcpy(header.data() + 584, &kPixelUm, 4);
-    std::memcpy(header.data() + 588, &kPixelUm, 4);
+    const std::vector<uint8_t> header = RekHeader(kSide, kSide, kSide, kPixelUm);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;

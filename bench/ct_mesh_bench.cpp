@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CtBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "ct/meshing/CORVACTMeshing.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -43,59 +44,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvena::bench::Clock;
+using orvena::bench::ResetPeakMemory;
 using orvena::bench::Seconds;
+using orvena::bench::StagePeakMb;
 
 constexpr double kGoalVsFlyingEdges = 1.0;   // our file-to-mesh time / flying edges' at most
 constexpr float kThreshold = 0.5f;
 constexpr float kPixelUm = 50.0f;
-
-// Resident memory high-water mark since the last reset, in MB.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double StagePeakMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1.0;
-}
-
-// A ball of radius 0.4 n with bumps, 0.2 outside and 0.8 inside, the surface
-// spread over about one voxel.
-bool WriteBumpyBall(const fs::path& path, int n)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::vector<uint8_t> header(2048, 0);
-    auto put16 = [&](int o, int v) {
-        header[o] = uint8_t(v);
-        header[o + 1] = uint8_t(v >> 8);
-    };
-    put16(0, n);
-    put16(2, n);
-    put16(4, 16);
-    put16(6, n);
-    std::memcpy(&header[584], &kPixelUm, 4);
-    std::memcpy(&header[588], &kPixelUm, 4);
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-    std::vector<uint16_t> slice(size_t(n) * n);
-    const double c = (n - 1) / 2.0, r0 = 0.4 * n;
-    for (int z = 0; z < n && ok; ++z) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const double dx = x - c, dy = y - c, dz = z - c;
-                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-                const double r = r0 + 0.03 * n * std::sin(0.05 * x) * std::cos(0.04 * y) * std::sin(0.045 * z + 1);
-                const double inside = std::clamp(0.5 - (d - r), 0.0, 1.0);
-                slice[size_t(y) * n + x] = uint16_t(std::lround((0.2 + 0.6 * inside) * 65535.0));
-            }
-        ok = std::fwrite(slice.data(), 2, slice.size(), f) == slice.size();
-    }
-    return std::fclose(f) == 0 && ok;
-}
 
 struct OurRun {
     double seconds = 0;
@@ -196,7 +151,7 @@ int main(int argc, char** argv)
     const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("ct_mesh_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path path = dir / "ball.rek";
-    if (!WriteBumpyBall(path, n)) {
+    if (!orvena::bench::WriteBumpyBall(path, n, n, kPixelUm)) {
         std::printf("cannot write %s\n", path.c_str());
         return 1;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CtBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "ct/meshing/CORVAMeshCT.h"
 #include "ct/stack/CObjCTImageStack.h"
@@ -41,68 +42,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvena::bench::Clock;
+using orvena::bench::ResetPeakMemory;
+using orvena::bench::ResidentMb;
 using orvena::bench::Seconds;
+using orvena::bench::StagePeakMb;
 
 constexpr double kGoalVsMarchingCubes = 0.7;   // our file-to-mesh time / vtkMarchingCubes' at most
 constexpr float kThreshold = 0.5f;
 constexpr float kPixelUm = 50.0f;
 constexpr int kBufferTriangles = 500000;
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double StagePeakMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1.0;
-}
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return -1.0;
-}
-
-// A ball of radius 0.4 n with bumps, 0.2 outside and 0.8 inside, the surface
-// spread over about one voxel.
-bool WriteBumpyBall(const fs::path& path, int n, int slices)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    std::vector<uint8_t> header(2048, 0);
-    auto put16 = [&](int o, int v) {
-        header[o] = uint8_t(v);
-        header[o + 1] = uint8_t(v >> 8);
-    };
-    put16(0, n);
-    put16(2, n);
-    put16(4, 16);
-    put16(6, slices);
-    std::memcpy(&header[584], &kPixelUm, 4);
-    std::memcpy(&header[588], &kPixelUm, 4);
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
-    std::vector<uint16_t> slice(size_t(n) * n);
-    const double c = (n - 1) / 2.0, cz = (slices - 1) / 2.0, r0 = 0.4 * std::min(n, slices);
-    for (int z = 0; z < slices && ok; ++z) {
-#pragma omp parallel for schedule(static)
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const double dx = x - c, dy = y - c, dz = z - cz;
-                const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-                const double r = r0 + 0.03 * n * std::sin(0.05 * x) * std::cos(0.04 * y) * std::sin(0.045 * z + 1);
-                const double inside = std::clamp(0.5 - (d - r), 0.0, 1.0);
-                slice[size_t(y) * n + x] = uint16_t(std::lround((0.2 + 0.6 * inside) * 65535.0));
-            }
-        ok = std::fwrite(slice.data(), 2, slice.size(), f) == slice.size();
-    }
-    return std::fclose(f) == 0 && ok;
-}
 
 struct Stack {
     explicit Stack(const fs::path& path)
@@ -143,7 +91,7 @@ int main(int argc, char** argv)
     const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("ct_slices_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path path = dir / "ball.rek";
-    if (!WriteBumpyBall(path, n, slices)) {
+    if (!orvena::bench::WriteBumpyBall(path, n, slices, kPixelUm)) {
         std::printf("cannot write %s\n", path.c_str());
         fs::remove_all(dir);
         return 1;

@@ -6,8 +6,6 @@
 // p95 <= 50 ms per step. Peak memory is printed; the last line is the worst
 // p95 against the goal.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -17,8 +15,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CtBenchSupport.h"
 #include "ct/images/CTFile.h"
 #include "ct/stack/CObjCTImageStack.h"
+#include "support/GLContext.h"
 
 #include <unistd.h>
 
@@ -31,44 +31,6 @@ constexpr int kSlices = 400;
 constexpr int kSteps = 120;
 constexpr double kGoalMs = 50.0;
 
-// An offscreen 256 x 256 pbuffer with a compatibility-profile context.
-bool CreateContext()
-{
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay)
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
-        return false;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
-                                    EGL_PBUFFER_BIT,
-                                    EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,
-                                    8,
-                                    EGL_GREEN_SIZE,
-                                    8,
-                                    EGL_BLUE_SIZE,
-                                    8,
-                                    EGL_DEPTH_SIZE,
-                                    24,
-                                    EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1)
-        return false;
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                     EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
-    if (context == EGL_NO_CONTEXT)
-        return false;
-    const EGLint surfaceAttribs[] = {EGL_WIDTH, 256, EGL_HEIGHT, 256, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
-    return surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context);
-}
-
 // A ball of radius 180 voxels with a soft rim and some texture, so that the
 // threshold surface crosses many cells of every slice near the middle.
 bool WriteVolume(const std::filesystem::path& path)
@@ -76,18 +38,7 @@ bool WriteVolume(const std::filesystem::path& path)
     CTFilePtr file = OpenCTFile(path, CTFileMode::write);
     if (!file)
         return false;
-    std::vector<uint8_t> header(2048, 0);
-    auto put16 = [&header](int at, int v) {
-        header[at] = uint8_t(v);
-        header[at + 1] = uint8_t(v >> 8);
-    };
-    put16(0, kSize);
-    put16(2, kSize);
-    put16(4, 16);
-    put16(6, kSlices);
-    const float um = 80.0f;
-    std::copy_n(reinterpret_cast<const uint8_t*>(&um), 4, header.begin() + 584);
-    std::copy_n(reinterpret_cast<const uint8_t*>(&um), 4, header.begin() + 588);
+    const std::vector<uint8_t> header = RekHeader(kSize, kSize, kSlices, 80.0f);
     if (!WriteExactly(file.get(), header.data(), header.size()))
         return false;
     std::vector<uint16_t> slice(size_t(kSize) * kSize);
@@ -110,8 +61,10 @@ bool WriteVolume(const std::filesystem::path& path)
 
 int main()
 {
-    if (!CreateContext()) {
-        std::printf("no GL context\n");
+    // An offscreen 256 x 256 pbuffer with a compatibility-profile context.
+    orvena::test::GLContext gl(256, 256);
+    if (!gl.IsValid() || !gl.MakeCurrent()) {
+        std::printf("no GL context: %s\n", gl.Error().c_str());
         return 1;
     }
     const std::filesystem::path path = std::filesystem::temp_directory_path() /

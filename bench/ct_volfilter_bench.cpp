@@ -19,6 +19,7 @@
 #include <random>
 
 #include "BenchSupport.h"
+#include "CtBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "ct/filters/CORVACTSegmentation.h"
 #include "ct/filters/CORVACTVolFilter.h"
@@ -32,32 +33,11 @@ using ImageType = itk::Image<uint16_t, 3>;
 constexpr int kSize = 512;
 constexpr size_t kVoxels = size_t(kSize) * kSize * kSize;
 
-std::vector<uint8_t> Header()
-{
-    std::vector<uint8_t> header(2048, 0);
-    auto put16 = [&](int offset, int v) {
-        header[size_t(offset)] = uint8_t(v & 0xFF);
-        header[size_t(offset) + 1] = uint8_t(v >> 8);
-    };
-    put16(0, kSize);
-    put16(2, kSize);
-    put16(4, 16);
-    put16(6, kSize);
-    const float um = 1000.0f;
-    std::memcpy(&header[584], &um, 4);
-    std::memcpy(&header[588], &um, 4);
-    return header;
-}
+std::vector<uint8_t> Header() { return orvena::bench::RekHeader(kSize, kSize, kSize, 1000.0f); }
 
 bool WriteFile(const std::string& path, const std::vector<uint16_t>& values)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const std::vector<uint8_t> header = Header();
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-              std::fwrite(values.data(), 2, values.size(), f) == values.size();
-    return std::fclose(f) == 0 && ok;
+    return orvena::bench::WriteRekFile(path, Header(), values);
 }
 
 ImageType::Pointer ReadItk(const std::string& path)

@@ -58,6 +58,7 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "CtBenchSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
@@ -118,19 +119,10 @@ void UseThreads(int threads)
 #endif
 }
 
-// Resident memory high-water mark of the process since the last reset, in MB
-// (VmHWM; the reset through clear_refs lets each stage report its own peak).
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using orvena::bench::ResetPeakMemory;
 
-double StagePeakMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return orvena::bench::PeakMb();
-}
+// The stage's peak (VmHWM since the last reset), else the process's peak.
+double StagePeakMb() { return orvena::bench::StagePeakMb(orvena::bench::PeakMb()); }
 
 // ---- data -----------------------------------------------------------------------------------------------------
 

@@ -200,4 +200,24 @@ public:
     // Wall time of the last pass's parallel vertex loops alone (seconds),
     // without the window's reads in between.
     double m_dVertexLoopSeconds = 0.0;
+
+private:
+    // What both passes know once the set-up is done.
+    struct PassSetUp {
+        float maxGrey = 0.0f;
+        int depth = 0;
+        std::vector<float> normals;   // smoothed, three floats per vertex
+        std::vector<int> order;       // vertex indices by rising z
+    };
+    // The set-up both passes share: logs the parameters, reads the header,
+    // sets the pass parameters, copies the input into the output, smooths the
+    // normals, sorts the vertices and allocates the window. Only the parallel
+    // pass rejects a mesh outside the volume and times its steps. 0, or the
+    // code of Finish(-1).
+    int PreparePass(CObjTriMesh& input, int method, float normalRadiusFactor, float lineHalfLengthFactor,
+                    float minDistanceFactor, float s1, float s2, float s3, float calibration, float bufferMB,
+                    const std::string& path, CObjTriMesh& output, bool parallel, PassSetUp& setUp);
+    // The end of a successful pass: Finish(0), then the output's box, edges
+    // and normals brought up to date; returns 0.
+    int FinishPass(CObjTriMesh& output);
 };

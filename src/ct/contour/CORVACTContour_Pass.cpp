@@ -83,6 +83,17 @@ void LogHistogram(CORVAMonitor* monitor, const std::vector<int>& counts, const c
         ContourLog(monitor, format, b, buckets[size_t(b)]);
 }
 
+// The profile statistics both passes log at their end.
+void LogProfileStatistics(CORVAMonitor* monitor, const std::vector<int>& sampleCounts,
+                          const std::vector<int>& segmentSizes, long long removedTotal, int n)
+{
+    LogHistogram(monitor, sampleCounts, "%d intersection points: %d mesh points\n");
+    if (!sampleCounts.empty())
+        LogHistogram(monitor, segmentSizes, "%d segmented points: %d mesh points\n");
+    if (n > 0)
+        ContourLog(monitor, "deleting close neighbors on average: %.2f\n", double(removedTotal) / double(n));
+}
+
 CORVACTContour::VertexFault& VertexFaultSlot()
 {
     static CORVACTContour::VertexFault fault;
@@ -101,6 +112,17 @@ int CORVACTContour::Finish(int code)
     if (m_pApp)
         m_pApp->SetProgress(0);
     return code;
+}
+
+int CORVACTContour::FinishPass(CObjTriMesh& output)
+{
+    Finish(0);
+    output.ComputeBoundingBox();
+    output.DeleteMeshGrid();
+    output.m_fAverageEdgeLength = -1.0f;
+    output.EnsureMeshEdges();
+    output.UpdateNormals(false);
+    return 0;
 }
 
 void CORVACTContour::SmoothNormals(CObjTriMesh& mesh, float radius, std::vector<float>& normals)
@@ -214,9 +236,10 @@ void WorkVertex(Owner& self, int method, float maxGrey, const CORVAPt& vertex, c
 
 }   // namespace
 
-int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float normalRadiusFactor,
-                                     float lineHalfLengthFactor, float minDistanceFactor, float s1, float s2, float s3,
-                                     float calibration, float bufferMB, const std::string& path, CObjTriMesh& output)
+int CORVACTContour::PreparePass(CObjTriMesh& input, int method, float normalRadiusFactor, float lineHalfLengthFactor,
+                                float minDistanceFactor, float s1, float s2, float s3, float calibration,
+                                float bufferMB, const std::string& path, CObjTriMesh& output, bool parallel,
+                                PassSetUp& setUp)
 {
     CORVAMonitor* monitor = m_pMonitor;
     ContourLog(monitor, method == MethodLocalThreshold ? "Method = local threshold\n" : "Method = max gradient\n");
@@ -231,11 +254,13 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
 
     if (ReadHeader(path) != 0)
         return Finish(-1);
-    float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0, bz0 = 0, bz1 = 0;
-    input.GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
-    if (bx0 > m_fXMax || m_fXMin > bx1 || by0 > m_fYMax || m_fYMin > by1 || bz0 > m_fZMax || m_fZMin > bz1)
-        return Finish(-1);
-    const float maxGrey = float(std::pow(256.0, double(m_nBytesPerValue)) - 1.0);
+    if (parallel) {
+        float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0, bz0 = 0, bz1 = 0;
+        input.GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
+        if (bx0 > m_fXMax || m_fXMin > bx1 || by0 > m_fYMax || m_fYMin > by1 || bz0 > m_fZMax || m_fZMin > bz1)
+            return Finish(-1);
+    }
+    setUp.maxGrey = float(std::pow(256.0, double(m_nBytesPerValue)) - 1.0);
     const float p = m_fPixelSize;
     const float d = m_fSliceDistance;
     m_fLineHalfLength = p * lineHalfLengthFactor;
@@ -243,9 +268,9 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
     const float radius = p * normalRadiusFactor;
     const int B = GetBufferSlices(bufferMB);
     ContourLog(monitor, "numVolSlices = %d\n", B);
-    const int depth = int(std::ceil(m_fLineHalfLength / d));
-    ContourLog(monitor, "depth = %d\n", depth);
-    if (B < m_nNumSlices && B <= 2 * depth + 1)
+    setUp.depth = int(std::ceil(m_fLineHalfLength / d));
+    ContourLog(monitor, "depth = %d\n", setUp.depth);
+    if (B < m_nNumSlices && B <= 2 * setUp.depth + 1)
         return Finish(-1);
     if (&output != &input)
         output = input;
@@ -254,18 +279,19 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
     m_fS2 = s2;
     m_fS3 = s3;
 
-    std::vector<float> normals;
+    // Only the parallel pass logs the times of its steps.
+    CORVAMonitor* timer = parallel ? monitor : nullptr;
     {
-        ScopedStopwatch watch(monitor, "Smoothing normals");
-        SmoothNormals(output, radius, normals);
+        ScopedStopwatch watch(timer, "Smoothing normals");
+        SmoothNormals(output, radius, setUp.normals);
     }
     const int n = output.GetNumPoints();
-    std::vector<int> order(static_cast<size_t>(n));
+    setUp.order.assign(static_cast<size_t>(n), 0);
     {
-        ScopedStopwatch watch(monitor, "Z-sorting " + std::to_string(n) + " vertices");
-        std::iota(order.begin(), order.end(), 0);
+        ScopedStopwatch watch(timer, "Z-sorting " + std::to_string(n) + " vertices");
+        std::iota(setUp.order.begin(), setUp.order.end(), 0);
         const std::vector<CORVAPt>& pts = output.m_vPoints;
-        std::sort(order.begin(), order.end(), [&pts](int a, int b) {
+        std::sort(setUp.order.begin(), setUp.order.end(), [&pts](int a, int b) {
             float ax = 0, ay = 0, az = 0, bxx = 0, byy = 0, bzz = 0;
             pts[size_t(a)].GetCoords(ax, ay, az);
             pts[size_t(b)].GetCoords(bxx, byy, bzz);
@@ -273,8 +299,26 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
         });
     }
     m_nFirst = -1;
-    if (AllocateWindow(B, depth) != 0)
+    if (AllocateWindow(B, setUp.depth) != 0)
         return Finish(-1);
+    return 0;
+}
+
+int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float normalRadiusFactor,
+                                     float lineHalfLengthFactor, float minDistanceFactor, float s1, float s2, float s3,
+                                     float calibration, float bufferMB, const std::string& path, CObjTriMesh& output)
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    PassSetUp setUp;
+    if (PreparePass(input, method, normalRadiusFactor, lineHalfLengthFactor, minDistanceFactor, s1, s2, s3, calibration,
+                    bufferMB, path, output, true, setUp) != 0)
+        return -1;
+    const float maxGrey = setUp.maxGrey;
+    const float d = m_fSliceDistance;
+    const int depth = setUp.depth;
+    const std::vector<float>& normals = setUp.normals;
+    const std::vector<int>& order = setUp.order;
+    const int n = output.GetNumPoints();
 
     std::vector<VertexResult> results(static_cast<size_t>(n));
     std::atomic<long long> removedTotal{0};
@@ -392,23 +436,13 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
         if (r.moved)
             ++changed;
     }
-    LogHistogram(monitor, sampleCounts, "%d intersection points: %d mesh points\n");
-    if (!sampleCounts.empty())
-        LogHistogram(monitor, segmentSizes, "%d segmented points: %d mesh points\n");
-    if (n > 0)
-        ContourLog(monitor, "deleting close neighbors on average: %.2f\n", double(removedTotal.load()) / double(n));
+    LogProfileStatistics(monitor, sampleCounts, segmentSizes, removedTotal.load(), n);
     if (method != MethodLocalThreshold)
         ContourLog(monitor, "QR failed: %d, QR invalid: %d, segmentation error: %d, calibration error: %d, ok: %d\n",
                    codeCounts[1], codeCounts[2], codeCounts[3], codeCounts[4], codeCounts[0]);
     ContourLog(monitor, "%d/%d vertices changed, %d unchanged\n", changed, n, n - changed);
 
-    Finish(0);
-    output.ComputeBoundingBox();
-    output.DeleteMeshGrid();
-    output.m_fAverageEdgeLength = -1.0f;
-    output.EnsureMeshEdges();
-    output.UpdateNormals(false);
-    return 0;
+    return FinishPass(output);
 }
 
 int CORVACTContour::CalculateContourSerial(CObjTriMesh& input, int method, float normalRadiusFactor,
@@ -417,50 +451,16 @@ int CORVACTContour::CalculateContourSerial(CObjTriMesh& input, int method, float
                                            CObjTriMesh& output)
 {
     CORVAMonitor* monitor = m_pMonitor;
-    ContourLog(monitor, method == MethodLocalThreshold ? "Method = local threshold\n" : "Method = max gradient\n");
-    ContourLog(monitor, "Normal radius factor = %.2f\n", normalRadiusFactor);
-    ContourLog(monitor, "Line half length factor = %.2f\n", lineHalfLengthFactor);
-    ContourLog(monitor, "Min dist line points factor = %.2f\n", minDistanceFactor);
-    ContourLog(monitor, "Threshold1 = %.2f\n", s1);
-    ContourLog(monitor, "Threshold2 = %.2f\n", s2);
-    ContourLog(monitor, "Threshold3 = %.2f\n", s3);
-    ContourLog(monitor, "Calibration = %.2f\n", calibration);
-    ContourLog(monitor, "Max buffer size = %.2f MB\n", bufferMB);
-    if (ReadHeader(path) != 0)
-        return Finish(-1);
-    const float maxGrey = float(std::pow(256.0, double(m_nBytesPerValue)) - 1.0);
-    const float p = m_fPixelSize;
+    PassSetUp setUp;
+    if (PreparePass(input, method, normalRadiusFactor, lineHalfLengthFactor, minDistanceFactor, s1, s2, s3, calibration,
+                    bufferMB, path, output, false, setUp) != 0)
+        return -1;
+    const float maxGrey = setUp.maxGrey;
     const float d = m_fSliceDistance;
-    m_fLineHalfLength = p * lineHalfLengthFactor;
-    m_fCalibration = calibration;
-    const float radius = p * normalRadiusFactor;
-    const int B = GetBufferSlices(bufferMB);
-    ContourLog(monitor, "numVolSlices = %d\n", B);
-    const int depth = int(std::ceil(m_fLineHalfLength / d));
-    ContourLog(monitor, "depth = %d\n", depth);
-    if (B < m_nNumSlices && B <= 2 * depth + 1)
-        return Finish(-1);
-    if (&output != &input)
-        output = input;
-    m_fMinPointDistance = p * minDistanceFactor;
-    m_fS1 = s1;
-    m_fS2 = s2;
-    m_fS3 = s3;
-    std::vector<float> normals;
-    SmoothNormals(output, radius, normals);
+    const int depth = setUp.depth;
+    const std::vector<float>& normals = setUp.normals;
+    const std::vector<int>& order = setUp.order;
     const int n = output.GetNumPoints();
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    const std::vector<CORVAPt>& pts = output.m_vPoints;
-    std::sort(order.begin(), order.end(), [&pts](int a, int b) {
-        float ax = 0, ay = 0, az = 0, bxx = 0, byy = 0, bzz = 0;
-        pts[size_t(a)].GetCoords(ax, ay, az);
-        pts[size_t(b)].GetCoords(bxx, byy, bzz);
-        return az < bzz || (az == bzz && a < b);
-    });
-    m_nFirst = -1;
-    if (AllocateWindow(B, depth) != 0)
-        return Finish(-1);
 
     ProfileScratch scratch;
     std::vector<int> sampleCounts;
@@ -513,17 +513,7 @@ int CORVACTContour::CalculateContourSerial(CObjTriMesh& input, int method, float
         }
     }
     m_bVerbose = 0;
-    LogHistogram(monitor, sampleCounts, "%d intersection points: %d mesh points\n");
-    if (!sampleCounts.empty())
-        LogHistogram(monitor, segmentSizes, "%d segmented points: %d mesh points\n");
-    if (n > 0)
-        ContourLog(monitor, "deleting close neighbors on average: %.2f\n", double(removedTotal) / double(n));
+    LogProfileStatistics(monitor, sampleCounts, segmentSizes, removedTotal, n);
     ContourLog(monitor, "%d/%d vertices changed, %d unchanged\n", changed, n, n - changed);
-    Finish(0);
-    output.ComputeBoundingBox();
-    output.DeleteMeshGrid();
-    output.m_fAverageEdgeLength = -1.0f;
-    output.EnsureMeshEdges();
-    output.UpdateNormals(false);
-    return 0;
+    return FinishPass(output);
 }

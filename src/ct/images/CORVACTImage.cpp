@@ -129,6 +129,16 @@ void CORVACTImage::CreateLike(const CORVACTImage& image)
     m_bTextureStale = true;
 }
 
+size_t CORVACTImage::SizeForRead(int rows, int columns)
+{
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+    m_nRows = rows;
+    m_nColumns = columns;
+    m_Values.resize(n);
+    m_Counts.assign(n, 0);
+    return n;
+}
+
 void CORVACTImage::CopyValues(const CORVACTImage& image)
 {
     m_Values = image.m_Values;
@@ -172,11 +182,7 @@ int CORVACTImage::LoadFromFile(const std::string& fileName, int type)
             ShowError("Image too large!");
             return -1;
         }
-        const size_t n = static_cast<size_t>(bitmap->m_nWidth) * static_cast<size_t>(bitmap->m_nHeight);
-        m_nRows = bitmap->m_nHeight;
-        m_nColumns = bitmap->m_nWidth;
-        m_Values.resize(n);
-        m_Counts.assign(n, 0);
+        const size_t n = SizeForRead(bitmap->m_nHeight, bitmap->m_nWidth);
         const uint8_t* p = bitmap->m_pData.get();
         for (size_t k = 0; k < n; ++k)
             m_Values[k] = static_cast<float>(int(p[3 * k]) + int(p[3 * k + 1]) + int(p[3 * k + 2])) / 765.0f;
@@ -192,11 +198,7 @@ int CORVACTImage::LoadFromFile(const std::string& fileName, int type)
             ShowError("Image too large!");
             return -1;
         }
-        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-        m_nRows = h;
-        m_nColumns = w;
-        m_Values.resize(n);
-        m_Counts.assign(n, 0);
+        SizeForRead(h, w);
         // The TIFF's top row becomes the last row.
         const uint8_t* p = tiff.GetPixels();
         for (int r = 0; r < h; ++r) {
@@ -225,11 +227,7 @@ int CORVACTImage::ReadSlice(std::FILE* file, int rows, int columns, int bytesPer
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
     if (!ReadExactly(file, bytes.data(), static_cast<uint64_t>(n)))
         return -1;
-    const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(columns);
-    m_nRows = rows;
-    m_nColumns = columns;
-    m_Values.resize(count);
-    m_Counts.assign(count, 0);
+    const size_t count = SizeForRead(rows, columns);
     if (bytesPerValue == 1) {
         for (size_t k = 0; k < count; ++k)
             m_Values[k] = static_cast<float>(bytes[k]) / 255.0f;

@@ -90,6 +90,9 @@ public:
 
 private:
     void DeleteTexture();
+    // The size of an image about to be read: every count 0, the values for
+    // the reader to fill; returns the number of pixels.
+    size_t SizeForRead(int rows, int columns);
     bool m_bTextureStale = true;
 };
 

@@ -148,6 +148,16 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
         monitor->LogFormat("Reserving %d voxels\n", static_cast<int>(m_vVoxels.capacity()));
 
     const float M = m_Volume.m_nBytesPerValue == 1 ? 255.0f : 65535.0f;
+    // A record for the voxel at (x, y, z), which sits at `at` in the volume.
+    const auto addRecord = [&](int x, int y, int z, int64_t at) {
+        m_vIndexMap[at] = static_cast<int32_t>(m_vVoxels.size());
+        VoxelRecord r;
+        r.x = static_cast<uint16_t>(x);
+        r.y = static_cast<uint16_t>(y);
+        r.z = static_cast<uint16_t>(z);
+        r.value = static_cast<float>(data[at]) / M;
+        m_vVoxels.push_back(r);
+    };
     const float T = M * m_fThreshold;
 
     // Active cubes: corners neither all above nor all below T. The flags of a
@@ -172,13 +182,7 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
             for (int x = 0; x + 1 < W; ++x) {
                 if (rowAnd[x] & rowAnd[x + 1])
                     continue;
-                m_vIndexMap[base + x] = static_cast<int32_t>(m_vVoxels.size());
-                VoxelRecord r;
-                r.x = static_cast<uint16_t>(x);
-                r.y = static_cast<uint16_t>(y);
-                r.z = static_cast<uint16_t>(z);
-                r.value = static_cast<float>(data[base + x]) / M;
-                m_vVoxels.push_back(r);
+                addRecord(x, y, z, base + x);
             }
         }
     }
@@ -208,13 +212,7 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
                 for (int x = ax0; x < ax1; ++x) {
                     if (m_vIndexMap[row + x] >= 0)
                         continue;
-                    m_vIndexMap[row + x] = static_cast<int32_t>(m_vVoxels.size());
-                    VoxelRecord r;
-                    r.x = static_cast<uint16_t>(x);
-                    r.y = static_cast<uint16_t>(y);
-                    r.z = static_cast<uint16_t>(z);
-                    r.value = static_cast<float>(data[row + x]) / M;
-                    m_vVoxels.push_back(r);
+                    addRecord(x, y, z, row + x);
                 }
             }
         if (o == 0)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -55,6 +57,25 @@ private:
     CObjCTImageStack& m_stack;
 };
 
+// The first voxel's position and the voxel edges of a stack's working volume.
+struct VolumeGeometry {
+    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
+};
+
+// Runs run(last image, geometry) with the stack at the threshold and the
+// working state put back afterwards; the geometry at the given reductions.
+template <class Run>
+void RunOnAllImages(CObjCTImageStack& stack, float threshold, int reductionXY, int reductionZ, Run run)
+{
+    WorkingStateGuard state(stack);
+    stack.SetThreshold(threshold);
+    VolumeGeometry g;
+    stack.GetVolumeGeometry(reductionXY, reductionZ, g.x, g.y, g.z, g.dx, g.dy, g.dz);
+    int columns = 0, rows = 0, slices = 0;
+    stack.GetWorkingSize(columns, rows, slices);
+    run(slices - 1, g);
+}
+
 // Begins the command's undo step with the first result, so that a command
 // that adds nothing leaves the undo history as it was.
 class LazyUndoStep {
@@ -100,6 +121,52 @@ void ShowInXYProjection(const CORVABase& owner)
 {
     if (CORVAView* view = orvena::document::ActiveViewOf(owner))
         view->OnViewXYProjection();
+}
+
+// The build dialog's fields both 3D builds preset from the stack.
+void PresetBuildDialog(CBuild3DMeshNewDlg& dialog, CObjCTImageStack& stack, const CORVABase& owner)
+{
+    int columns = 0, rows = 0, slices = 0;
+    stack.GetWorkingSize(columns, rows, slices);
+    dialog.m_fThreshold = stack.GetThreshold() * PercentScale;
+    dialog.m_nNumImages = slices;
+    dialog.m_nClosedXY = 0;
+    dialog.m_nClosedZ = 0;
+    dialog.m_nSkipXY = 1;
+    dialog.m_nSkipZ = 1;
+    dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(owner);
+    dialog.m_strInitialFolder = DataPathOf(owner);
+}
+
+// Hands a built point cloud to the document as a generated result of the stack.
+void AddGeneratedCloud(LazyUndoStep& undo, CObjCTImageStack* stack, std::unique_ptr<CObjPtCloud> cloud, int keep)
+{
+    CObjPtCloud* added = cloud.release();
+    undo.Add(stack, added, keep);
+    added->SetStatus(CORVACTTools::GeneratedStatus);
+    added->SetColor(CORVACTTools::CloudColor);
+    added->ComputeBoundingBox();
+}
+
+// Hands a built mesh to the document as a generated result of the stack.
+void AddGeneratedMesh(LazyUndoStep& undo, CObjCTImageStack* stack, std::unique_ptr<CObjTriMesh> mesh, int keep,
+                      int displayMode)
+{
+    CObjTriMesh* added = mesh.release();
+    undo.Add(stack, added, keep);
+    added->SetDisplayMode(displayMode);
+    added->SetStatus(CORVACTTools::GeneratedStatus);
+}
+
+// Adds a loaded stack to the document under its name and shows it from above.
+void AddLoadedStack(CORVADoc* doc, const CORVABase& owner, std::unique_ptr<CObjCTImageStack> stack,
+                    const std::string& name)
+{
+    CObjCTImageStack* added = stack.release();
+    doc->AddObject(nullptr, added, 0);
+    added->SetName(name);
+    added->SetStatus(CORVACTTools::StackStatus);
+    ShowInXYProjection(owner);
 }
 
 }   // namespace
@@ -221,11 +288,7 @@ void CORVACTTools::Build2DPointcloud(const std::vector<CORVAObject*>& selection)
             if (const CORVACTImage* image = stack->GetCurrentImage(m_pDoc->m_bCTStackFlag))
                 ContourImage(cloud.get(), *image, chosen, x, y, px, py, z);
         }
-        CObjPtCloud* added = cloud.release();
-        undo.Add(stack, added, 1);
-        added->SetStatus(GeneratedStatus);
-        added->SetColor(CloudColor);
-        added->ComputeBoundingBox();
+        AddGeneratedCloud(undo, stack, std::move(cloud), 1);
     }
 }
 
@@ -255,26 +318,13 @@ void CORVACTTools::Build3DPointcloud(const std::vector<CORVAObject*>& selection)
     CBuild3DMeshNewDlg dialog;
     for (CObjCTImageStack* stack : StacksOf(selection)) {
         auto cloud = std::make_unique<CObjPtCloud>();
-        int columns = 0, rows = 0, slices = 0;
-        stack->GetWorkingSize(columns, rows, slices);
-        dialog.m_fThreshold = stack->GetThreshold() * PercentScale;
-        dialog.m_nNumImages = slices;
-        dialog.m_nClosedXY = 0;
-        dialog.m_nClosedZ = 0;
-        dialog.m_nSkipXY = 1;
-        dialog.m_nSkipZ = 1;
-        dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
-        dialog.m_strInitialFolder = DataPathOf(*this);
+        PresetBuildDialog(dialog, *stack, *this);
         if (!dialog.DoModal())
             continue;
         BuildPointCloudRange(cloud.get(), stack, dialog.m_nFirstImage, dialog.m_nLastImage,
                              dialog.m_fThreshold / PercentScale, dialog.m_nSkipXY, dialog.m_nSkipZ, dialog.m_nClosedXY,
                              dialog.m_nClosedZ);
-        CObjPtCloud* added = cloud.release();
-        undo.Add(stack, added, dialog.m_nKeepOldData == 1 ? 1 : 0);
-        added->SetStatus(GeneratedStatus);
-        added->SetColor(CloudColor);
-        added->ComputeBoundingBox();
+        AddGeneratedCloud(undo, stack, std::move(cloud), dialog.m_nKeepOldData == 1 ? 1 : 0);
     }
 }
 
@@ -331,14 +381,7 @@ void CORVACTTools::Build3DMesh(const std::vector<CORVAObject*>& selection)
     CBuild3DMeshNewDlg dialog;
     for (CObjCTImageStack* stack : StacksOf(selection)) {
         auto mesh = std::make_unique<CObjTriMesh>();
-        int columns = 0, rows = 0, slices = 0;
-        stack->GetWorkingSize(columns, rows, slices);
-        dialog.m_fThreshold = stack->GetThreshold() * PercentScale;
-        dialog.m_nNumImages = slices;
-        dialog.m_nClosedXY = 0;
-        dialog.m_nClosedZ = 0;
-        dialog.m_nSkipXY = 1;
-        dialog.m_nSkipZ = 1;
+        PresetBuildDialog(dialog, *stack, *this);
         dialog.m_nBlockSize = DefaultBlockSize;
         dialog.m_nBufferSize = DefaultBufferSize;
         dialog.m_nReduction = 0;
@@ -346,10 +389,7 @@ void CORVACTTools::Build3DMesh(const std::vector<CORVAObject*>& selection)
         dialog.m_fMaxSideLength = DefaultMaxSideLength;
         dialog.m_fTriangleQuality = DefaultTriangleQuality;
         dialog.m_fTolerance = DefaultTolerance;
-        const std::string dataPath = DataPathOf(*this);
-        dialog.m_strFileName = (std::filesystem::path(dataPath) / "out.stl").string();
-        dialog.m_strInitialFolder = dataPath;
-        dialog.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+        dialog.m_strFileName = (std::filesystem::path(dialog.m_strInitialFolder) / "out.stl").string();
         if (!dialog.DoModal())
             continue;
         const float threshold = dialog.m_fThreshold / PercentScale;
@@ -363,10 +403,7 @@ void CORVACTTools::Build3DMesh(const std::vector<CORVAObject*>& selection)
                 orvena::platform::Ui().Message(MeshingFailedMessage);
                 continue;
             }
-            CObjTriMesh* added = mesh.release();
-            undo.Add(stack, added, keep);
-            added->SetDisplayMode(MeshDisplayModeVoxelModel);
-            added->SetStatus(GeneratedStatus);
+            AddGeneratedMesh(undo, stack, std::move(mesh), keep, MeshDisplayModeVoxelModel);
             continue;
         }
         // The reduction wins when both boxes came back set; the dialog lets
@@ -379,10 +416,7 @@ void CORVACTTools::Build3DMesh(const std::vector<CORVAObject*>& selection)
                                            dialog.m_fTolerance, sequential, dialog.m_nBufferSize, dialog.m_strFileName);
         if (result != MeshInMesh)
             continue;
-        CObjTriMesh* added = mesh.release();
-        undo.Add(stack, added, keep);
-        added->SetDisplayMode(MeshDisplayModeSlices);
-        added->SetStatus(GeneratedStatus);
+        AddGeneratedMesh(undo, stack, std::move(mesh), keep, MeshDisplayModeSlices);
     }
 }
 
@@ -468,15 +502,11 @@ void CORVACTTools::MeshAllImages(CObjTriMesh* mesh, CObjCTImageStack* stack, flo
     if (!mesh || !stack)
         return;
     CORVAMeshCT mesher;
-    WorkingStateGuard state(*stack);
-    stack->SetThreshold(threshold);
-    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
-    stack->GetVolumeGeometry(m_nReductionXY, m_nReductionZ, x, y, z, dx, dy, dz);
-    int columns = 0, rows = 0, slices = 0;
-    stack->GetWorkingSize(columns, rows, slices);
-    mesher.SetupMesh(stack, mesh, 0, slices - 1, threshold, x, y, z, dx, dy, dz, m_nClosedXY, m_nClosedZ);
-    ScopedStopwatch stopwatch(m_pMonitor, "Total Meshing");
-    mesher.MeshStack();
+    RunOnAllImages(*stack, threshold, m_nReductionXY, m_nReductionZ, [&](int last, const VolumeGeometry& g) {
+        mesher.SetupMesh(stack, mesh, 0, last, threshold, g.x, g.y, g.z, g.dx, g.dy, g.dz, m_nClosedXY, m_nClosedZ);
+        ScopedStopwatch stopwatch(m_pMonitor, "Total Meshing");
+        mesher.MeshStack();
+    });
 }
 
 void CORVACTTools::BuildPointCloudAllImages(CObjPtCloud* cloud, CObjCTImageStack* stack, float threshold)
@@ -484,15 +514,12 @@ void CORVACTTools::BuildPointCloudAllImages(CObjPtCloud* cloud, CObjCTImageStack
     if (!cloud || !stack)
         return;
     CORVAMeshCT mesher;
-    WorkingStateGuard state(*stack);
-    stack->SetThreshold(threshold);
-    float x = 0.0f, y = 0.0f, z = 0.0f, dx = 0.0f, dy = 0.0f, dz = 0.0f;
-    stack->GetVolumeGeometry(m_nReductionXY, m_nReductionZ, x, y, z, dx, dy, dz);
-    int columns = 0, rows = 0, slices = 0;
-    stack->GetWorkingSize(columns, rows, slices);
-    mesher.SetupPointCloud(stack, cloud, 0, slices - 1, threshold, x, y, z, dx, dy, dz, m_nClosedXY, m_nClosedZ);
-    ScopedStopwatch stopwatch(m_pMonitor, "Total Building");
-    mesher.BuildPointCloud();
+    RunOnAllImages(*stack, threshold, m_nReductionXY, m_nReductionZ, [&](int last, const VolumeGeometry& g) {
+        mesher.SetupPointCloud(stack, cloud, 0, last, threshold, g.x, g.y, g.z, g.dx, g.dy, g.dz, m_nClosedXY,
+                               m_nClosedZ);
+        ScopedStopwatch stopwatch(m_pMonitor, "Total Building");
+        mesher.BuildPointCloud();
+    });
 }
 
 // ---- the loaders ----------------------------------------------------------------------
@@ -563,11 +590,7 @@ void CORVACTTools::LoadImageStack()
     auto stack = std::make_unique<CObjCTImageStack>();
     if (stack->LoadImageSeries(names, pixelSize, sliceDistance, extension) != 0)
         return;
-    CObjCTImageStack* added = stack.release();
-    m_pDoc->AddObject(nullptr, added, 0);
-    added->SetName(prefix);
-    added->SetStatus(StackStatus);
-    ShowInXYProjection(*this);
+    AddLoadedStack(m_pDoc, *this, std::move(stack), prefix);
 }
 
 void CORVACTTools::LoadVoxelModel()
@@ -587,9 +610,5 @@ void CORVACTTools::LoadVoxelModel()
     auto stack = std::make_unique<CObjCTImageStack>();
     if (stack->LoadVolumeFile(path.string()) != 0)
         return;
-    CObjCTImageStack* added = stack.release();
-    m_pDoc->AddObject(nullptr, added, 0);
-    added->SetName(path.stem().string());
-    added->SetStatus(StackStatus);
-    ShowInXYProjection(*this);
+    AddLoadedStack(m_pDoc, *this, std::move(stack), path.stem().string());
 }

@@ -49,6 +49,13 @@ std::array<float, 3> Origin(const CtVolumeSpec& spec)
     return {float(p[0]), float(p[1]), float(p[2])};
 }
 
+// The refinement depth and one dark and one bright voxel for the local threshold.
+void UseDepth(CORVACTMeshing& mesher, int depth)
+{
+    mesher.m_nSubvoxelDepth = depth;
+    mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+}
+
 int Mesh(CORVACTMeshing& mesher, const fs::path& path, const CtVolumeSpec& spec, float threshold, CObjTriMesh& out)
 {
     const auto o = Origin(spec);
@@ -279,8 +286,7 @@ TEST_P(CTMeshingSphere, IsClosedOutwardWithTheSphereVolume)
     ASSERT_TRUE(orvena::test::WriteRekSphere(path, spec, radius, 0.2, 0.8));
 
     CORVACTMeshing mesher;
-    mesher.m_nSubvoxelDepth = c.depth;
-    mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+    UseDepth(mesher, c.depth);
     CObjTriMesh mesh;
     ASSERT_EQ(Mesh(mesher, path, spec, 0.5f, mesh), 0);
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
@@ -307,8 +313,7 @@ TEST_F(CTMeshingTest, LocalThresholdFollowsTheLocalEdge)
     ASSERT_TRUE(WriteGradedSphere(path, spec, radius));
     auto rmsRadiusError = [&](int depth) {
         CORVACTMeshing mesher;
-        mesher.m_nSubvoxelDepth = depth;
-        mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+        UseDepth(mesher, depth);
         CObjTriMesh mesh;
         EXPECT_EQ(Mesh(mesher, path, spec, 0.4f, mesh), 0);
         EXPECT_TRUE(orvena::test::CheckMesh(mesh).closed);
@@ -345,8 +350,7 @@ TEST_P(CTMeshingBlocks, FortyEightBlocksGiveTheMeshOfOne)
     CObjTriMesh meshes[2];
     for (int k = 0; k < 2; ++k) {
         CORVACTMeshing mesher;
-        mesher.m_nSubvoxelDepth = c.depth;
-        mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+        UseDepth(mesher, c.depth);
         mesher.m_nBlockCount = k == 0 ? CORVACTMeshing::MaxBlocks : 1;
         std::vector<CORVACTMeshing::SliceRange> read, mesh;
         ASSERT_EQ(mesher.PlanBlocks(16, spec.slices, 0, read, mesh), k == 0 ? 48 : 1);
@@ -367,8 +371,7 @@ TEST_P(CTMeshingBlocks, OneAndSixteenThreadsGiveTheSameMesh)
     CObjTriMesh meshes[2];
     for (int k = 0; k < 2; ++k) {
         CORVACTMeshing mesher;
-        mesher.m_nSubvoxelDepth = c.depth;
-        mesher.m_nDarkCount = mesher.m_nBrightCount = 1;
+        UseDepth(mesher, c.depth);
         mesher.m_fReductionTolerance = c.tolerance;
         mesher.m_nThreads = k == 0 ? 1 : 16;
         ASSERT_EQ(Mesh(mesher, path, spec, 0.4f, meshes[k]), 0);

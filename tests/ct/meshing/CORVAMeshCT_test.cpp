@@ -75,6 +75,13 @@ struct StackOnFile {
         mesher.SetupMesh(&stack, &mesh, first, last < 0 ? slices - 1 : last, 0.5f, x, y, z, dx, dy, dz, closedXY,
                          closedZ);
     }
+    // The plain slice-pair run over every image into `mesh`.
+    void MeshAll(CObjTriMesh& mesh, int closedXY, int closedZ)
+    {
+        CORVAMeshCT mesher;
+        SetupMesh(mesher, mesh, closedXY, closedZ);
+        mesher.MeshStack();
+    }
     void SetupCloud(CORVAMeshCT& mesher, CObjPtCloud& cloud, int closedXY, int closedZ)
     {
         mesher.SetupPointCloud(&stack, &cloud, 0, slices - 1, 0.5f, x, y, z, dx, dy, dz, closedXY, closedZ);
@@ -235,9 +242,7 @@ TEST_P(MeshStackClosingTest, GivesTheVolumeMarchingCubesVertexForVertexWithEachE
     StackOnFile s(folder / "ball.rek", {11, 9, 7, 2, 100.0f, 150.0f}, Ball(2.0, 4.0, 3.0, 3.6));
     ASSERT_TRUE(s.ok);
     CObjTriMesh mesh;
-    CORVAMeshCT mesher;
-    s.SetupMesh(mesher, mesh, c.closedXY, c.closedZ);
-    mesher.MeshStack();
+    s.MeshAll(mesh, c.closedXY, c.closedZ);
 
     const CObjTriMesh reference = ReferenceMesh(s, c.closedXY, c.closedZ);
     ASSERT_GT(reference.m_vTriangles.size(), 50u);
@@ -261,9 +266,7 @@ TEST(CORVAMeshCTTest, ABoxTouchingEveryFaceIsClosedAndOutwardOnlyWhenClosedInXYA
     for (const ClosingCase c : {ClosingCase{1, 1}, ClosingCase{1, 0}, ClosingCase{0, 1}}) {
         SCOPED_TRACE(testing::Message() << "closed XY " << c.closedXY << ", Z " << c.closedZ);
         CObjTriMesh mesh;
-        CORVAMeshCT mesher;
-        s.SetupMesh(mesher, mesh, c.closedXY, c.closedZ);
-        mesher.MeshStack();
+        s.MeshAll(mesh, c.closedXY, c.closedZ);
         const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
         if (c.closedXY == 1 && c.closedZ == 1) {
             EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented)
@@ -285,9 +288,7 @@ TEST(CORVAMeshCTTest, ABoxTouchingEveryFaceIsClosedAndOutwardOnlyWhenClosedInXYA
     }
     // Open in both: every value lies above the threshold, no cube is crossed.
     CObjTriMesh mesh;
-    CORVAMeshCT mesher;
-    s.SetupMesh(mesher, mesh, 0, 0);
-    mesher.MeshStack();
+    s.MeshAll(mesh, 0, 0);
     EXPECT_TRUE(mesh.m_vTriangles.empty());
 }
 
@@ -298,9 +299,7 @@ TEST(CORVAMeshCTTest, ThePointCloudHoldsTheMeshVerticesInTheirOrder)
     StackOnFile s(folder / "ball.rek", {10, 10, 8, 2, 100.0f, 100.0f}, Ball(4.5, 4.0, 3.5, 3.2));
     ASSERT_TRUE(s.ok);
     CObjTriMesh mesh;
-    CORVAMeshCT meshRun;
-    s.SetupMesh(meshRun, mesh, 1, 1);
-    meshRun.MeshStack();
+    s.MeshAll(mesh, 1, 1);
     CObjPtCloud cloud;
     CORVAMeshCT cloudRun;
     s.SetupCloud(cloudRun, cloud, 1, 1);
@@ -368,9 +367,7 @@ TEST(CORVAMeshCTReducedTest, BlocksWeldAtTheirSharedPlanesIntoOneClosedSurface)
     CObjTriMesh plain;
     {
         orvena::test::LogCapture log;
-        CORVAMeshCT mesher;
-        s.SetupMesh(mesher, plain, 1, 1);
-        mesher.MeshStack();
+        s.MeshAll(plain, 1, 1);
     }
     const double plainVolume = orvena::test::SignedVolume(plain);
     ASSERT_GT(plainVolume, 0.0);

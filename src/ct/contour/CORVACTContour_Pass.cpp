@@ -340,7 +340,10 @@ int CORVACTContour::CalculateContour(CObjTriMesh& input, int method, float norma
             const bool master = omp_get_thread_num() == 0;
             long long removedHere = 0;
             int begunHere = 0;
-#pragma omp for schedule(static)
+            // Vertices cost unequally (a line may stop after a few samples);
+            // small dynamic chunks keep the threads busy. Each vertex writes
+            // only its own result, so the mesh is the same for any schedule.
+#pragma omp for schedule(dynamic, 64)
             for (int entry = from; entry < to; ++entry) {
                 int status = 0;
 #pragma omp atomic read

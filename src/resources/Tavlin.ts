@@ -3099,9 +3099,9 @@ Statusleiste ein/aus</translation>
         <translation>Der zu exportierende Löffel hat Fehler:</translation>
     </message>
     <message>
-        <source>- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <source>- open edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61211</comment>
-        <translation>- offene oder mehrfach belegte Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- offene Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
     </message>
     <message>
         <source>- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)</source>
@@ -3142,6 +3142,21 @@ Statusleiste ein/aus</translation>
         <source>The flaws could not be checked.</source>
         <comment>61219</comment>
         <translation>Die Fehler konnten nicht geprüft werden.</translation>
+    </message>
+    <message>
+        <source>- non-manifold edges (of more than two triangles): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61220</comment>
+        <translation>- nicht-mannigfaltige Kanten (an mehr als zwei Dreiecken): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- misoriented edges (neighbours wound the same way): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61221</comment>
+        <translation>- falsch orientierte Kanten (Nachbarn gleichsinnig umlaufen): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61222</comment>
+        <translation>- nicht-mannigfaltige Eckpunkte (Dreiecksfächer, die sich in einem Punkt treffen): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
     </message>
     <message>
         <source>Define the occlusal plane first (step 5/9, &quot;Define Occlusal Plane&quot;): the bite rim stands on it.</source>

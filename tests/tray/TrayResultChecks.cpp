@@ -236,6 +236,86 @@ private:
 
 }   // namespace
 
+NonManifoldFigures NonManifold(const CObjTriMesh& mesh)
+{
+    // Edges by their sorted ends, with the triangles on them.
+    const int64_t n = static_cast<int64_t>(mesh.m_vPoints.size());
+    std::vector<std::array<int64_t, 2>> edges;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int64_t p = mesh.m_vTriangles[t].Corner(k), q = mesh.m_vTriangles[t].Corner((k + 1) % 3);
+            if (p != q)
+                edges.push_back({std::min(p, q) * n + std::max(p, q), static_cast<int64_t>(t)});
+        }
+    std::sort(edges.begin(), edges.end());
+    NonManifoldFigures figures;
+    std::vector<char> onBadEdge(static_cast<size_t>(n), 0);
+    // Per vertex: pairs of its triangles that share an edge of two.
+    std::vector<std::vector<std::array<int64_t, 2>>> joins(static_cast<size_t>(n));
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j][0] == edges[i][0])
+            ++j;
+        const int64_t p = edges[i][0] / n, q = edges[i][0] % n;
+        if (j - i > 2) {
+            if (figures.edges++ == 0) {
+                const Vec a = At(mesh.m_vPoints[static_cast<size_t>(p)]),
+                          b = At(mesh.m_vPoints[static_cast<size_t>(q)]);
+                figures.edgeAt = {0.5f * (a[0] + b[0]), 0.5f * (a[1] + b[1]), 0.5f * (a[2] + b[2])};
+            }
+            onBadEdge[static_cast<size_t>(p)] = onBadEdge[static_cast<size_t>(q)] = 1;
+        } else if (j - i == 2) {
+            for (const int64_t v : {p, q})
+                joins[static_cast<size_t>(v)].push_back({edges[i][1], edges[i + 1][1]});
+        }
+        i = j;
+    }
+    std::vector<std::vector<int64_t>> fans(static_cast<size_t>(n));
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            fans[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))].push_back(static_cast<int64_t>(t));
+    for (int64_t v = 0; v < n; ++v) {
+        std::vector<int64_t>& fan = fans[static_cast<size_t>(v)];
+        std::sort(fan.begin(), fan.end());
+        fan.erase(std::unique(fan.begin(), fan.end()), fan.end());
+        if (fan.size() < 2 || onBadEdge[static_cast<size_t>(v)])
+            continue;
+        // Groups of the fan: join and count.
+        std::vector<size_t> root(fan.size());
+        std::iota(root.begin(), root.end(), size_t{0});
+        const auto find = [&root](size_t a) {
+            while (root[a] != a)
+                a = root[a];
+            return a;
+        };
+        const auto index = [&fan](int64_t t) {
+            return static_cast<size_t>(std::lower_bound(fan.begin(), fan.end(), t) - fan.begin());
+        };
+        for (const auto& [s, t] : joins[static_cast<size_t>(v)]) {
+            const size_t a = find(index(s)), b = find(index(t));
+            root[std::max(a, b)] = std::min(a, b);
+        }
+        size_t groups = 0;
+        for (size_t i = 0; i < fan.size(); ++i)
+            groups += find(i) == i ? 1 : 0;
+        if (groups > 1 && figures.vertices++ == 0)
+            figures.vertexAt = At(mesh.m_vPoints[static_cast<size_t>(v)]);
+    }
+    return figures;
+}
+
+std::string NonManifoldFigures::Describe() const
+{
+    std::ostringstream out;
+    out << edges << " edges of more than two triangles";
+    if (edges > 0)
+        out << " (the first at " << edgeAt[0] << ", " << edgeAt[1] << ", " << edgeAt[2] << ")";
+    out << ", " << vertices << " vertices where separate fans meet";
+    if (vertices > 0)
+        out << " (the first at " << vertexAt[0] << ", " << vertexAt[1] << ", " << vertexAt[2] << ")";
+    return out.str();
+}
+
 ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range)
 {
     const size_t nv = mesh.m_vPoints.size(), nt = mesh.m_vTriangles.size();

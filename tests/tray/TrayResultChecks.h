@@ -60,6 +60,17 @@ struct ThicknessFigures {
 };
 ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit = 0.45f, float range = 1.0f);
 
+// Edges of more than two triangles, and vertices (on no such edge) where
+// fans of triangles meet that share no edge of two triangles there.
+struct NonManifoldFigures {
+    int edges = 0;
+    TrayVec edgeAt{};
+    int vertices = 0;
+    TrayVec vertexAt{};
+    std::string Describe() const;
+};
+NonManifoldFigures NonManifold(const CObjTriMesh& mesh);
+
 // Inside the closed mesh: an odd number of crossings along a slanted ray.
 bool InsideClosedMesh(CObjTriMesh& mesh, const TrayVec& p);
 // Distance of p from the mesh surface, negative inside (within `range`;

@@ -109,7 +109,7 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
 // seam's folds than it makes.)
 bool SmoothedCutIsSound(const CObjTriMesh& sharp, const CObjTriMesh& smoothed, const CObjTriMesh& body)
 {
-    const TrayFlawChecks checks = TrayCheck(TrayFlawKind::NotClosed) | TrayCheck(TrayFlawKind::Crossings);
+    const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings);
     const TrayFlaws before = InspectTray(TrianglesNear(sharp, body), 0, checks);
     const TrayFlaws after = InspectTray(TrianglesNear(smoothed, body), 0, checks);
     return !before.failed && before.WorseIn(after).empty();

@@ -103,8 +103,8 @@ bool NewFlawPoints(const TrayFlaws& before, const TrayFlaws& after, std::vector<
         after.handles != before.handles)
         return false;
     const float near2 = TrayFlawNear * TrayFlawNear;
-    for (const TrayFlawKind kind :
-         {TrayFlawKind::NotClosed, TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::ThinMaterial})
+    for (const TrayFlawKind kind : {TrayFlawKind::NotClosed, TrayFlawKind::NonManifoldEdges, TrayFlawKind::Misoriented,
+                                    TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::ThinMaterial})
         for (const auto& p : after.Get(kind).points) {
             bool known = false;
             for (const auto& q : before.Get(kind).points) {

@@ -111,6 +111,14 @@ bool AllNear(const std::vector<std::array<float, 3>>& these, const std::vector<s
     return true;
 }
 
+// What the edge of a side is.
+constexpr char kProperEdge = 0;
+constexpr char kOpenEdge = 1;
+constexpr char kNonManifoldEdge = 2;
+constexpr char kMisorientedEdge = 3;
+// A side from a corner to itself (a triangle with a corner repeated).
+constexpr char kNoEdge = 4;
+
 struct CrossingHit {
     int64_t side;
     int32_t crossed;
@@ -204,20 +212,24 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     }
 
     // Per side: whether it is the lowest side on its edge (each edge counted
-    // once), whether its edge is a proper one (exactly this side and one
-    // running back), and the side running back.
-    std::vector<char> lowest(static_cast<size_t>(nS), 0), bad(static_cast<size_t>(nS), 0);
-    std::vector<int64_t> twin(static_cast<size_t>(nS), -1);
+    // once), what its edge is (a proper one: exactly this side and one
+    // running back), the side running back on a proper edge, and the other
+    // side on an edge of two sides whichever way it runs.
+    std::vector<char> lowest(static_cast<size_t>(nS), 0), edgeKind(static_cast<size_t>(nS), 0);
+    std::vector<int64_t> twin(static_cast<size_t>(nS), -1), partner(static_cast<size_t>(nS), -1);
     ok = ok && ParallelFor(nT, threads, [&](int64_t t, int) {
              for (int k = 0; k < 3; ++k) {
                  const int64_t s = 3 * t + k;
                  const int32_t a = corner(s), b = next(s);
                  int same = 0, back = 0;
-                 int64_t least = s, backSide = -1;
+                 int64_t least = s, backSide = -1, other = -1;
                  for (int64_t i = first[static_cast<size_t>(a)]; i < first[static_cast<size_t>(a) + 1]; ++i) {
                      const int64_t o = leaving[static_cast<size_t>(i)];
-                     if (next(o) == b)
+                     if (next(o) == b) {
                          ++same, least = std::min(least, o);
+                         if (o != s)
+                             other = o;
+                     }
                  }
                  for (int64_t i = first[static_cast<size_t>(b)]; i < first[static_cast<size_t>(b) + 1]; ++i) {
                      const int64_t o = leaving[static_cast<size_t>(i)];
@@ -225,8 +237,21 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                          ++back, least = std::min(least, o), backSide = o;
                  }
                  lowest[static_cast<size_t>(s)] = least == s ? 1 : 0;
-                 bad[static_cast<size_t>(s)] = same == 1 && back == 1 && a != b ? 0 : 1;
-                 twin[static_cast<size_t>(s)] = same == 1 && back == 1 ? backSide : -1;
+                 char kind = kProperEdge;
+                 if (a == b)
+                     kind = kNoEdge;
+                 else if (same == 1 && back == 1)
+                     kind = kProperEdge;
+                 else if (same + back == 1)
+                     kind = kOpenEdge;
+                 else if (same + back == 2)
+                     kind = kMisorientedEdge;
+                 else
+                     kind = kNonManifoldEdge;
+                 edgeKind[static_cast<size_t>(s)] = kind;
+                 twin[static_cast<size_t>(s)] = kind == kProperEdge ? backSide : -1;
+                 if (same + back == 2 && a != b)
+                     partner[static_cast<size_t>(s)] = back == 1 ? backSide : other;
              }
          });
     if (!ok) {
@@ -283,34 +308,108 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         }
     }
 
-    // Open, non-manifold and misoriented edges, counted once per edge; their
-    // places are the runs of such edges joined through their ends.
+    // Open, non-manifold and misoriented edges, counted once per edge, each
+    // kind of its own; their places are the runs of such edges joined
+    // through their ends.
     int64_t badEdges = 0;
-    {
+    for (int64_t s = 0; s < nS; ++s)
+        badEdges += lowest[static_cast<size_t>(s)] && edgeKind[static_cast<size_t>(s)] != kProperEdge ? 1 : 0;
+    for (const auto& [kind, edgeClass] :
+         {std::pair{TrayFlawKind::NotClosed, kOpenEdge}, std::pair{TrayFlawKind::NonManifoldEdges, kNonManifoldEdge},
+          std::pair{TrayFlawKind::Misoriented, kMisorientedEdge}}) {
+        if (!(checks & TrayCheck(kind)))
+            continue;
         Components runs(nV);
         int64_t firstBad = -1;
+        int count = 0;
         for (int64_t s = 0; s < nS; ++s) {
-            if (!bad[static_cast<size_t>(s)] || !lowest[static_cast<size_t>(s)])
+            if (edgeKind[static_cast<size_t>(s)] != edgeClass || !lowest[static_cast<size_t>(s)])
                 continue;
-            ++badEdges;
+            ++count;
             runs.Unite(corner(s), next(s));
             if (firstBad < 0)
                 firstBad = s;
         }
-        if ((checks & TrayCheck(TrayFlawKind::NotClosed)) && badEdges > 0) {
-            std::vector<char> seen(nV, 0);
-            TrayFlaw& flaw = result.Get(TrayFlawKind::NotClosed);
-            flaw.count = static_cast<int>(badEdges);
-            for (int64_t s = 0; s < nS; ++s)
-                if (bad[static_cast<size_t>(s)] && lowest[static_cast<size_t>(s)]) {
-                    const auto root = static_cast<size_t>(runs.Find(corner(s)));
-                    flaw.places += seen[root] ? 0 : 1;
-                    seen[root] = 1;
-                    flaw.points.push_back(midpoint(s));
+        if (count == 0)
+            continue;
+        std::vector<char> seen(nV, 0);
+        TrayFlaw& flaw = result.Get(kind);
+        flaw.count = count;
+        for (int64_t s = 0; s < nS; ++s)
+            if (edgeKind[static_cast<size_t>(s)] == edgeClass && lowest[static_cast<size_t>(s)]) {
+                const auto root = static_cast<size_t>(runs.Find(corner(s)));
+                flaw.places += seen[root] ? 0 : 1;
+                seen[root] = 1;
+                flaw.points.push_back(midpoint(s));
+            }
+        flaw.where = midpoint(firstBad);
+    }
+
+    // Vertices where fans of triangles meet without an edge between them:
+    // the triangles around the vertex joined across its edges of two
+    // triangles fall into more than one group. Vertices on an edge of more
+    // than two triangles are that edge's flaw.
+    if (checks & TrayCheck(TrayFlawKind::NonManifoldVertices)) {
+        std::vector<char> pinched(nV, 0);
+        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int) {
+            const auto v = static_cast<size_t>(i);
+            std::vector<int64_t> fan;
+            for (int64_t k = first[v]; k < first[v + 1]; ++k)
+                fan.push_back(leaving[static_cast<size_t>(k)] / 3);
+            std::sort(fan.begin(), fan.end());
+            fan.erase(std::unique(fan.begin(), fan.end()), fan.end());
+            if (fan.size() < 2)
+                return;
+            std::vector<size_t> up(fan.size());
+            std::iota(up.begin(), up.end(), size_t{0});
+            const auto find = [&up](size_t a) {
+                while (up[a] != a)
+                    a = up[a] = up[up[a]];
+                return a;
+            };
+            const auto indexOf = [&fan](int64_t t) {
+                return static_cast<size_t>(std::lower_bound(fan.begin(), fan.end(), t) - fan.begin());
+            };
+            for (size_t j = 0; j < fan.size(); ++j)
+                for (int k = 0; k < 3; ++k) {
+                    const int64_t s = 3 * fan[j] + k;
+                    // The sides of this triangle at v: leaving or reaching it.
+                    if (corner(s) != static_cast<int32_t>(v) && next(s) != static_cast<int32_t>(v))
+                        continue;
+                    const char kind = edgeKind[static_cast<size_t>(s)];
+                    if (kind == kNonManifoldEdge)
+                        return;
+                    const int64_t o = partner[static_cast<size_t>(s)];
+                    if (o < 0)
+                        continue;
+                    const size_t a = find(j), b = find(indexOf(o / 3));
+                    if (a != b)
+                        up[std::max(a, b)] = std::min(a, b);
                 }
-            flaw.where = midpoint(firstBad);
+            size_t groups = 0;
+            for (size_t j = 0; j < fan.size(); ++j)
+                groups += find(j) == j ? 1 : 0;
+            pinched[v] = groups > 1 ? 1 : 0;
+        });
+        if (!ok) {
+            result.failed = true;
+            return result;
+        }
+        Components spots(nV);
+        for (int64_t s = 0; s < nS; ++s)
+            if (pinched[static_cast<size_t>(corner(s))] && pinched[static_cast<size_t>(next(s))])
+                spots.Unite(corner(s), next(s));
+        TrayFlaw& flaw = result.Get(TrayFlawKind::NonManifoldVertices);
+        for (size_t v = 0; v < nV; ++v) {
+            if (!pinched[v])
+                continue;
+            if (flaw.count++ == 0)
+                flaw.where = toFloat(Point(tray, static_cast<int32_t>(v)));
+            flaw.places += spots.Find(static_cast<int32_t>(v)) == static_cast<int32_t>(v) ? 1 : 0;
+            flaw.points.push_back(toFloat(Point(tray, static_cast<int32_t>(v))));
         }
     }
+
     if (badEdges == 0)
         result.handles = (2 * result.parts - result.euler) / 2;
     if ((checks & TrayCheck(TrayFlawKind::Handles)) && result.handles > openings) {

@@ -1,10 +1,11 @@
 #pragma once
 // What keeps a tray from being a sound solid for the printer, found on the
 // finished mesh: places where the surface crosses itself, folded edges (two
-// neighbouring triangles turned against each other), open, non-manifold or
-// misoriented edges, several parts, handles beyond the openings cut into it
-// on purpose, and material thinner than a printer can make. Each flaw comes
-// with how many there are, in how many places, and one place to show.
+// neighbouring triangles turned against each other), open edges, edges of
+// more than two triangles, misoriented edges, vertices where separate fans
+// of triangles meet, several parts, handles beyond the openings cut into it on purpose, and material
+// thinner than a printer can make. Each flaw comes with how many there are,
+// in how many places, and one place to show.
 //
 //   TrayFlaws flaws = InspectTray(tray, channels);
 //   if (!flaws.Clean())
@@ -21,9 +22,9 @@
 
 #include "objects/CObjTriMesh.h"
 
+// The values are stored (as the tags of the places shown): new kinds go last.
 enum class TrayFlawKind : uint8_t {
-    // Open edges, edges of more than two triangles, or neighbours whose
-    // windings run the same way along their edge.
+    // Open edges (edges of one triangle).
     NotClosed = 0,
     // More than one connected piece.
     SeveralParts,
@@ -35,29 +36,41 @@ enum class TrayFlawKind : uint8_t {
     Handles,
     // Material thinner than ThinLimit between opposite-facing sides.
     ThinMaterial,
+    // Edges of more than two triangles.
+    NonManifoldEdges,
+    // Edges of two triangles whose windings run the same way along them.
+    Misoriented,
+    // Vertices where two or more fans of triangles meet that share no edge
+    // there (vertices on an edge of more than two triangles not counted).
+    NonManifoldVertices,
 };
-inline constexpr int TrayFlawKindCount = 6;
+inline constexpr int TrayFlawKindCount = 9;
 
 // Which checks run: bit (1 << kind).
 using TrayFlawChecks = uint32_t;
 inline constexpr TrayFlawChecks AllTrayChecks = (1u << TrayFlawKindCount) - 1u;
 constexpr TrayFlawChecks TrayCheck(TrayFlawKind kind) { return 1u << static_cast<unsigned>(kind); }
+// The edges that keep a mesh from being a closed, oriented surface: open,
+// of more than two triangles, misoriented.
+inline constexpr TrayFlawChecks TrayEdgeChecks = TrayCheck(TrayFlawKind::NotClosed) |
+                                                 TrayCheck(TrayFlawKind::NonManifoldEdges) |
+                                                 TrayCheck(TrayFlawKind::Misoriented);
 
 struct TrayFlaw {
-    // Edges, parts, triangle pairs, folded edges, extra handles or thin
-    // vertices (0: none of this kind).
+    // Edges, parts, triangle pairs, folded edges, extra handles, thin
+    // vertices or vertices (0: none of this kind).
     int count = 0;
     // The separate spots they make (connected runs of flawed triangles,
     // edges or vertices); for parts and handles the same as count.
     int places = 0;
-    // A point of the first place (lowest triangle index); for thin material
-    // the thinnest vertex.
+    // A point of the first place (lowest triangle or edge index, or the
+    // lowest vertex); for thin material the thinnest vertex.
     std::array<float, 3> where{0.0f, 0.0f, 0.0f};
     // Thin material: the thinnest wall found (mm); otherwise 0.
     float measure = 0.0f;
     // Every flawed element: the midpoints of the edges, the points where an
-    // edge passes through a triangle, the thin vertices (in element order;
-    // empty for parts and handles).
+    // edge passes through a triangle, the thin or non-manifold vertices (in
+    // element order; empty for parts and handles).
     std::vector<std::array<float, 3>> points;
 };
 

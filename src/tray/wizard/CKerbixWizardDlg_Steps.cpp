@@ -37,6 +37,9 @@ constexpr int kHandlesString = 61215;
 constexpr int kThinString = 61216;
 constexpr int kCheckResultString = 61217;
 constexpr int kNotCheckedString = 61219;
+constexpr int kNonManifoldEdgesString = 61220;
+constexpr int kMisorientedString = 61221;
+constexpr int kNonManifoldVerticesString = 61222;
 
 constexpr uint32_t kOptDirColour = 0x51A8FF;
 constexpr uint32_t kWaxColour = 0xD7C6FF;
@@ -113,9 +116,18 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
     const auto line = [&](int id, const char* english, auto... values) {
         text += StrPrintf(app->GetString(id, english).c_str(), values...) + "\n";
     };
-    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::NotClosed); f.count > 0)
-        line(kOpenEdgesString, "- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)", f.count,
-             f.places, f.where[0], f.where[1], f.where[2]);
+    // Each kind with its place: how many, in how many places, and one of them.
+    const auto placed = [&](TrayFlawKind kind, int id, const char* english) {
+        if (const TrayFlaw& f = flaws.Get(kind); f.count > 0)
+            line(id, english, f.count, f.places, f.where[0], f.where[1], f.where[2]);
+    };
+    placed(TrayFlawKind::NotClosed, kOpenEdgesString, "- open edges: %d, places: %d, near (%.1f, %.1f, %.1f)");
+    placed(TrayFlawKind::NonManifoldEdges, kNonManifoldEdgesString,
+           "- non-manifold edges (of more than two triangles): %d, places: %d, near (%.1f, %.1f, %.1f)");
+    placed(TrayFlawKind::Misoriented, kMisorientedString,
+           "- misoriented edges (neighbours wound the same way): %d, places: %d, near (%.1f, %.1f, %.1f)");
+    placed(TrayFlawKind::NonManifoldVertices, kNonManifoldVerticesString,
+           "- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)");
     if (const TrayFlaw& f = flaws.Get(TrayFlawKind::SeveralParts); f.count > 0)
         line(kPartsString, "- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)", f.count, f.where[0],
              f.where[1], f.where[2]);

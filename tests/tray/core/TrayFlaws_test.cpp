@@ -88,6 +88,37 @@ CObjTriMesh Wedge(float degrees, float length, int strips)
     return MakeMeshOf(points, triangles);
 }
 
+// The box [0, 1]³ and the box [1, 2]³ sharing the one corner (1, 1, 1).
+CObjTriMesh BoxesOnOneCorner()
+{
+    CObjTriMesh a = MakeBox(0, 0, 0, 1, 1, 1);
+    const CObjTriMesh b = MakeBox(1, 1, 1, 2, 2, 2);
+    const auto at = [](const CObjTriMesh& m, float x, float y, float z) {
+        for (size_t i = 0; i < m.m_vPoints.size(); ++i)
+            if (m.m_vPoints[i].x == x && m.m_vPoints[i].y == y && m.m_vPoints[i].z == z)
+                return static_cast<int32_t>(i);
+        return int32_t{-1};
+    };
+    const int32_t shared = at(a, 1, 1, 1), theirs = at(b, 1, 1, 1);
+    CObjTriMesh out = Joined(a, b);
+    const auto offset = static_cast<int32_t>(a.m_vPoints.size());
+    for (size_t t = a.m_vTriangles.size(); t < out.m_vTriangles.size(); ++t)
+        for (int32_t* c : {&out.m_vTriangles[t].i0, &out.m_vTriangles[t].i1, &out.m_vTriangles[t].i2})
+            if (*c == theirs + offset)
+                *c = shared;
+    out.UpdateNormals();
+    return out;
+}
+
+// A box with its first triangle wound the other way.
+CObjTriMesh BoxWithATriangleTurned()
+{
+    CObjTriMesh mesh = MakeBox(0, 0, 0, 10, 8, 2);
+    std::swap(mesh.m_vTriangles[0].i1, mesh.m_vTriangles[0].i2);
+    mesh.UpdateNormals();
+    return mesh;
+}
+
 struct Row {
     const char* what;
     std::function<CObjTriMesh()> make;
@@ -128,12 +159,25 @@ const Row kRows[] = {
      0,
      {{{3, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
      -1},
-    // The shared edge has three triangles; every other edge of the fan is open.
+    // The shared edge has three triangles; every other edge of the fan is
+    // open; its ends are that edge's flaw, not one of their own.
     {"three triangles on one edge",
      [] { return MakeThreeTrianglesOnOneEdge(); },
      0,
-     {{{7, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+     {{{6, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}},
      -1},
+    // The turned triangle's three edges run as their neighbours' do.
+    {"a box with one triangle turned",
+     [] { return BoxWithATriangleTurned(); },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {3, 1}}},
+     -1},
+    // One part through the corner; its fans share no edge there.
+    {"two boxes on one corner",
+     [] { return BoxesOnOneCorner(); },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}},
+     0},
     {"two boxes apart",
      [] { return Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)); },
      0,
@@ -251,6 +295,26 @@ TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
     EXPECT_NEAR(dent.measure, 0.2f, 1e-4f);
     EXPECT_EQ(dent.where[0], 2.0f);
     EXPECT_EQ(dent.where[1], 2.0f);
+}
+
+TEST(TrayFlaws, TheTrayChecksFindTheSameEdgesAndVertices)
+{
+    // The result checks' own counts of non-manifold edges and vertices
+    // agree with the inspection's.
+    const std::vector<std::pair<const char*, CObjTriMesh>> meshes = {
+        {"three", MakeThreeTrianglesOnOneEdge()},
+        {"corner", BoxesOnOneCorner()},
+        {"needles", MakeGridBox({0.0f, 0.001f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f})},
+        {"speck", Joined(MakeBox(0, 0, 0, 1, 1, 1),
+                         MakeTetrahedronOf({{{5, 5, 5}, {5.00001f, 5, 5}, {5, 5.00001f, 5}, {5, 5, 5.00001f}}}))},
+        {"sphere", MakeIcosphere(3, 5.0f)},
+    };
+    for (const auto& [what, mesh] : meshes) {
+        const TrayFlaws flaws = InspectTray(mesh, 0);
+        const NonManifoldFigures manifold = NonManifold(mesh);
+        EXPECT_EQ(manifold.edges, flaws.Get(K::NonManifoldEdges).count) << what;
+        EXPECT_EQ(manifold.vertices, flaws.Get(K::NonManifoldVertices).count) << what;
+    }
 }
 
 TEST(TrayFlaws, ChecksNotAskedForAreNotReported)

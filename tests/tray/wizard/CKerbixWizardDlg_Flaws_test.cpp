@@ -89,7 +89,20 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
          "(8.0, 9.0, 1.5)" +
              check},
         {"a merged tray that is open", 6, "MergedTray", With(K::NotClosed, 3, 1, {0.5f, 0.5f, 0.5f}),
-         "The merged tray has flaws:\n- open or non-manifold edges: 3, places: 1, near (0.5, 0.5, 0.5)" + check},
+         "The merged tray has flaws:\n- open edges: 3, places: 1, near (0.5, 0.5, 0.5)" + check},
+        {"a merged tray with an edge of three triangles", 6, "MergedTray",
+         With(K::NonManifoldEdges, 1, 1, {2.0f, -1.0f, 0.3f}),
+         "The merged tray has flaws:\n- non-manifold edges (of more than two triangles): 1, places: 1, near (2.0, "
+         "-1.0, 0.3)" +
+             check},
+        {"a merged tray with a misoriented edge", 6, "MergedTray", With(K::Misoriented, 2, 1, {1.0f, 1.0f, 1.0f}),
+         "The merged tray has flaws:\n- misoriented edges (neighbours wound the same way): 2, places: 1, near (1.0, "
+         "1.0, 1.0)" +
+             check},
+        {"a merged tray pinched at a vertex", 6, "MergedTray", With(K::NonManifoldVertices, 1, 1, {4.0f, 5.0f, 6.0f}),
+         "The merged tray has flaws:\n- non-manifold vertices (fans of triangles meeting in a point): 1, places: 1, "
+         "near (4.0, 5.0, 6.0)" +
+             check},
         {"a merged tray in two parts", 6, "MergedTray", With(K::SeveralParts, 2, 2, {10.0f, 0.0f, -2.0f}),
          "The merged tray has flaws:\n- separate parts: 2, the smallest near (10.0, 0.0, -2.0)" + check},
         {"a merged tray with two flaws", 6, "MergedTray", several,

@@ -1,0 +1,613 @@
+// The mends of the initial tray: the flaws that each of its steps can leave
+// (slits and slots, caps and ears at the rim, crumpled spots, handles, folds
+// and holes of the offsets, walls that the smoothing thins, crossings and
+// thin pleats) and removes before the next step, each set of them run by one
+// call after the step it follows.
+
+#include <omp.h>
+#include <parallel/algorithm>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
+#include "mesh/meshing/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/repair/CORVAFillHole.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
+#include "mesh/resolution/CORVARefineMesh.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshFolds.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_InitialTrayMends.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "tray/core/TrayFlaws.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
+
+namespace kerbix_tray {
+
+// Mend after step 9 (and of the spacer offset, step 7): pin holes of the offset.
+// The outer offset can come with pin holes where its surface pinches over
+// the cusps; every loop but the rim is closed so that the stitch closes the
+// shell. Vertex tags stay as they were, the patches' new vertices get 0.
+void CloseOffsetHoles(CObjTriMesh& outer)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(outer, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    CObjPtCloud rim;
+    if (count <= 1 || boundaries.GetLongestBoundary(outer, rim) != 0 || !CornerCodesToVertices(outer, rim))
+        return;
+    const size_t n = outer.m_vPoints.size();
+    std::vector<int32_t> tags(n);
+    for (size_t i = 0; i < n; ++i) {
+        tags[i] = outer.m_vPoints[i].tag;
+        outer.m_vPoints[i].tag = 0;
+    }
+    for (const CORVAPt& p : rim.m_vPoints)
+        outer.m_vPoints[static_cast<size_t>(p.tag)].tag = -1;
+    CORVAFillHole filler;
+    filler.FillUnmarkedHoles(outer);
+    for (size_t i = 0; i < outer.m_vPoints.size(); ++i)
+        outer.m_vPoints[i].tag = i < n ? tags[i] : 0;
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+// The spacer surface's nearest-triangle search, with adjacency for the side.
+const CORVAMeshGrid* WallGrid(CObjTriMesh& spacerSurface)
+{
+    spacerSurface.EnsureMeshEdges();
+    CORVAMeshGrid* grid = spacerSurface.GetMeshGrid(GridCellFactor * spacerSurface.GetAverageEdgeLength());
+    if (grid)
+        grid->PrepareNearestSearch();
+    return grid;
+}
+
+namespace {
+
+// A decimated work model can keep a few crumpled spots: slivers folded flat
+// onto their neighbours, pits where a vertex sits a few hundredths under its
+// ring. Over a zero spacer the inner surface follows them, and the wall
+// there is only as thick as the crumple is deep: the vertex's normal meets
+// the surface again within the thinnest wall. A triangle is folded when it
+// faces more than 90° away from the normal of one of its corners.
+bool IsFolded(const CObjTriMesh& surface, const CORVAMeshTri& t)
+{
+    for (int k = 0; k < 3; ++k) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(t.Corner(k))];
+        if (p.nx * t.nx + p.ny * t.ny + p.nz * t.nz < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// The crumpled vertices: those whose normal meets the surface again within
+// the thinnest wall (the search starts this far along it, mm: the grid's
+// walk begins a little behind the start and would meet the own triangles).
+constexpr float CrumpleRayStart = 0.01f;
+std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
+{
+    const int n = surface.GetNumPoints();
+    std::vector<char> crumpled(static_cast<size_t>(n), 0);
+    count = 0;
+    surface.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = surface.GetMeshGrid(GridCellFactor * surface.GetAverageEdgeLength());
+    if (!grid)
+        return crumpled;
+#pragma omp parallel for schedule(static) reduction(+ : count)
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        const float dir[3] = {p.nx, p.ny, p.nz};
+        const float start[3] = {p.x + CrumpleRayStart * p.nx, p.y + CrumpleRayStart * p.ny,
+                                p.z + CrumpleRayStart * p.nz};
+        int triangle = -1;
+        float hit[3];
+        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0 && distance + CrumpleRayStart < CORVAKerbixCore::MinTrayThickness) {
+            crumpled[static_cast<size_t>(i)] = 1;
+            ++count;
+        }
+    }
+    surface.DeleteMeshGrid();
+    return crumpled;
+}
+
+// A fold: two triangles on one edge that face more than 154° apart, a
+// sliver turned over onto its neighbour. The corners of every folded edge
+// count as crumpled too (`crumpled` and `count` grow by them); the surface's
+// triangle normals must be current (the folds are judged by them).
+void MarkFoldedEdges(const CObjTriMesh& surface, std::vector<char>& crumpled, int& count)
+{
+    for (const std::array<int32_t, 2>& edge :
+         orvena::mesh::FindFoldedEdges(surface, FoldedDot, orvena::mesh::FoldNormals::Stored))
+        for (const int32_t v : edge) {
+            char& mark = crumpled[static_cast<size_t>(v)];
+            count += mark ? 0 : 1;
+            mark = 1;
+        }
+}
+
+}   // namespace
+
+// Mend after step 7: crumpled spots of the spacer surface, where the wall is only as thick as the crumple is
+// deep.
+// Each crumpled vertex (border vertices excepted, the rim stays on the
+// contour) moves to the mean of its ring and from there onto the nearest
+// point of the surface as it came without its folded triangles, so that it
+// stays on the model; for at most so many rounds. Only the crumpled vertices
+// move: the model's other vertices stay on the inner surface. Returns the
+// crumpled vertices left, and lists them in *left when given.
+constexpr int CrumpleRounds = 8;
+// The most a moved vertex is lifted back to its height (mm).
+constexpr float CrumpleMaxLift = 0.05f;
+// How far the surface is searched for a moved vertex's place, in edges.
+constexpr float CrumpleReach = 3.0f;
+int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left)
+{
+    surface.UpdateNormals(false);
+    // The adjacency the rounds walk; the surface keeps it whether anything
+    // moves or not.
+    surface.EnsureMeshEdges();
+    int count = 0;
+    std::vector<char> crumpled = CrumpledVertices(surface, count);
+    MarkFoldedEdges(surface, crumpled, count);
+    const auto list = [&]() {
+        if (left)
+            for (size_t i = 0; i < crumpled.size(); ++i)
+                if (crumpled[i])
+                    left->push_back(static_cast<int32_t>(i));
+        return count;
+    };
+    if (count == 0)
+        return 0;
+    const size_t n = surface.m_vPoints.size();
+    const CORVAMeshEdges* edges = surface.GetMeshEdges();
+    if (!edges)
+        return list();
+    std::vector<char> border(n, 0);
+    const int triangles = surface.GetNumTriangles();
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (edges->GetNeighbourIndex(t, k) < 0) {
+                const CORVAMeshTri& tri = surface.m_vTriangles[static_cast<size_t>(t)];
+                border[static_cast<size_t>(tri.Corner(k))] = 1;
+                border[static_cast<size_t>(tri.Corner((k + 1) % 3))] = 1;
+            }
+
+    CObjTriMesh marked = surface, kept;
+    for (CORVAMeshTri& t : marked.m_vTriangles)
+        t.tag = IsFolded(surface, t) ? -1 : 0;
+    marked.CopyWithoutDeletedTriangles(kept);
+    kept.ComputeBoundingBox();
+    kept.UpdateNormals(false);
+    const float edge = surface.GetAverageEdgeLength();
+    const CORVAMeshGrid* grid = kept.GetMeshGrid(GridCellFactor * edge);
+    if (!grid)
+        return list();
+
+    CORVASmoother smoother;
+    for (int round = 0; round < CrumpleRounds && count > 0; ++round) {
+        std::vector<int32_t> vertices;
+        for (size_t i = 0; i < n; ++i)
+            if (crumpled[i] && !border[i])
+                vertices.push_back(static_cast<int32_t>(i));
+        std::vector<CORVAPt> before(vertices.size());
+        for (size_t j = 0; j < vertices.size(); ++j)
+            before[j] = surface.m_vPoints[static_cast<size_t>(vertices[j])];
+        std::vector<std::array<float, 3>> facing(surface.m_vTriangles.size());
+        for (size_t t = 0; t < facing.size(); ++t)
+            facing[t] = {surface.m_vTriangles[t].nx, surface.m_vTriangles[t].ny, surface.m_vTriangles[t].nz};
+        if (vertices.empty() || smoother.SmoothVerticesParallel(surface, vertices, 1, 1.0f) != 0)
+            break;
+        for (size_t j = 0; j < vertices.size(); ++j) {
+            const int32_t v = vertices[j];
+            CORVAPt& p = surface.m_vPoints[static_cast<size_t>(v)];
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* tri = grid->FindNearestTriangle(position, CrumpleReach * edge, s, t, distance, location,
+                                                                false);
+            if (!tri)
+                continue;
+            // In a notch narrower than the thinnest wall the nearest point
+            // can lie on the wall opposite: the vertex stays on its own side.
+            const CORVAPt& own = before[j];
+            if (tri->nx * own.nx + tri->ny * own.ny + tri->nz * own.nz <= 0.0f) {
+                p = own;
+                continue;
+            }
+            const CORVAPt& a = kept.m_vPoints[static_cast<size_t>(tri->i0)];
+            const CORVAPt& b = kept.m_vPoints[static_cast<size_t>(tri->i1)];
+            const CORVAPt& c = kept.m_vPoints[static_cast<size_t>(tri->i2)];
+            p.x = a.x + s * (b.x - a.x) + t * (c.x - a.x);
+            p.y = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+            p.z = a.z + s * (b.z - a.z) + t * (c.z - a.z);
+            // Not under the model: a vertex that stood a little above the
+            // surface (a fold's edge) keeps its height over it; one that
+            // stood farther off was no part of the model's surface.
+            const CORVAPt& o = marked.m_vPoints[static_cast<size_t>(v)];
+            const float lift = (o.x - p.x) * tri->nx + (o.y - p.y) * tri->ny + (o.z - p.z) * tri->nz;
+            if (lift > 0.0f && lift < CrumpleMaxLift) {
+                p.x += lift * tri->nx;
+                p.y += lift * tri->ny;
+                p.z += lift * tri->nz;
+            }
+        }
+        surface.UpdateNormals(false);
+        // A move that turns over one of the vertex's triangles that was not
+        // folded to begin with is taken back.
+        bool reverted = false;
+        const CORVAMeshEdges* fans = surface.GetMeshEdges();
+        for (size_t j = 0; fans && j < vertices.size(); ++j) {
+            CORVAMeshTri* const* fan = nullptr;
+            const int fanCount = fans->GetVertexTriangleList(vertices[j], fan);
+            for (int f = 0; f < fanCount; ++f) {
+                const auto u = static_cast<size_t>(fan[f] - surface.m_vTriangles.data());
+                const std::array<float, 3>& was = facing[u];
+                if (marked.m_vTriangles[u].tag == 0 &&
+                    fan[f]->nx * was[0] + fan[f]->ny * was[1] + fan[f]->nz * was[2] < 0.0f) {
+                    surface.m_vPoints[static_cast<size_t>(vertices[j])] = before[j];
+                    reverted = true;
+                    break;
+                }
+            }
+        }
+        if (reverted)
+            surface.UpdateNormals(false);
+        crumpled = CrumpledVertices(surface, count);
+        MarkFoldedEdges(surface, crumpled, count);
+    }
+    surface.ComputeBoundingBox();
+    surface.UpdateNormals(false);
+    return list();
+}
+
+// Mend after step 7: pin holes, ears and turned-over rim slivers of the spacer offset.
+// The spacer offset can leave pin holes where it pinches, with ears
+// (triangles hanging on by one edge) in them and on its rim, like the outer
+// one: the ears go first, or a hole's patch would cover one back to back,
+// then the holes are closed, so that only the rim stays open and the stitch
+// pinches nowhere. Last, rim slivers turned over go (a spacer surface closed
+// over a slot can keep one): the outer offset would end in a notch behind it
+// and could not be cut back at the rim.
+void MendSpacerOffset(CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals();
+    RemoveRimEars(spacerSurface);
+    CloseOffsetHoles(spacerSurface);
+    RemoveRimEars(spacerSurface);
+    if (RemoveFoldedRimTriangles(spacerSurface) > 0)
+        RemoveRimEars(spacerSurface);
+    spacerSurface.m_fAverageEdgeLength = -1.0f;
+}
+
+// The offset of `source` closed by SlotClosing: offset by SlotClosing more,
+// then back by SlotClosing, which fills every gap of the offset narrower
+// than twice SlotClosing and keeps it elsewhere. 0; -1 on a failed offset.
+constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
+int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
+                 bool quiet)
+{
+    std::vector<float> wider(offsets);
+    for (float& v : wider)
+        v += SlotClosing;
+    CORVAOffsetParallel offsetter;
+    offsetter.SetQuiet(quiet);
+    CObjTriMesh widened;
+    if (offsetter.OffsetMesh(source, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 ||
+        widened.GetNumTriangles() == 0)
+        return -1;
+    widened.ComputeBoundingBox();
+    widened.UpdateNormals();
+    const std::vector<float> back(widened.m_vPoints.size(), -SlotClosing);
+    result.Clear();
+    if (offsetter.OffsetMesh(widened, result, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || result.GetNumTriangles() == 0)
+        return -1;
+    result.ComputeBoundingBox();
+    result.UpdateNormals();
+    return 0;
+}
+
+namespace {
+
+// The triangles of `surface` (normals towards the tray) over a slit: from
+// just off the centre along the normal, the surface comes back facing the
+// other way within `width`, so that the tray material filling the slit would
+// be a fin thinner than that. Triangles round a corner of the own one meet it
+// at a crease, not across a slit. Needs current triangle normals.
+constexpr float SlitRayStart = 1e-4f;
+int NarrowSlitTriangles(CObjTriMesh& surface, float width)
+{
+    surface.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = surface.GetMeshGrid(GridCellFactor * surface.GetAverageEdgeLength());
+    if (!grid)
+        return 0;
+    const int n = surface.GetNumTriangles();
+    const std::vector<CORVAPt>& v = surface.m_vPoints;
+    int slits = 0;
+#pragma omp parallel for schedule(static) reduction(+ : slits)
+    for (int i = 0; i < n; ++i) {
+        const CORVAMeshTri& t = surface.m_vTriangles[static_cast<size_t>(i)];
+        const CORVAPt& a = v[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = v[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = v[static_cast<size_t>(t.i2)];
+        const float centre[3] = {(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
+        const float start[3] = {centre[0] + SlitRayStart * t.nx, centre[1] + SlitRayStart * t.ny,
+                                centre[2] + SlitRayStart * t.nz};
+        const float end[3] = {centre[0] + width * t.nx, centre[1] + width * t.ny, centre[2] + width * t.nz};
+        int hit = -1;
+        float crossing[3];
+        if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) != 0 || hit < 0 || hit >= n || hit == i)
+            continue;
+        const CORVAMeshTri& o = surface.m_vTriangles[static_cast<size_t>(hit)];
+        bool corner = false;
+        for (const int32_t k : {t.i0, t.i1, t.i2})
+            corner = corner || k == o.i0 || k == o.i1 || k == o.i2;
+        if (!corner && t.nx * o.nx + t.ny * o.ny + t.nz * o.nz < TrayOppositeDot)
+            ++slits;
+    }
+    surface.DeleteMeshGrid();
+    return slits;
+}
+
+}   // namespace
+
+// Where the model has a gap only a little wider than twice the spacer (an
+// implant post beside a tooth), the spacer surface keeps a slot narrower
+// than the thinnest wall, and the tray material filling it would stand in
+// the gap as a loose fin. Whether the spacer surface has such slots (its box
+// and normals are made current for the search).
+bool HasNarrowSlots(CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return false;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals(false);
+    int slots = 0;
+    CrumpledVertices(spacerSurface, slots);
+    return slots > 0;
+}
+
+// Mend after step 7: slots of the spacer offset narrower than the thinnest wall (loose fins).
+// A spacer surface with slots (HasNarrowSlots) is closed over them: offset
+// by SlotClosing more than the spacer, then back by SlotClosing, which fills
+// every slot narrower than twice SlotClosing and keeps the surface
+// elsewhere. Returns 1 when it closed slots, 0 when there were none, -1 on a
+// failed offset. `closing`, when given, is that closed offset computed
+// beforehand (`closingResult` its ClosedOffset result).
+int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
+                     bool slots, CObjTriMesh* closing, int closingResult)
+{
+    if (!slots)
+        return 0;
+    CObjTriMesh closed;
+    if (closing ? closingResult < 0 : ClosedOffset(base, offsets, resolution, closed) < 0)
+        return -1;
+    spacerSurface = std::move(closing ? *closing : closed);
+    spacerSurface.DeleteMeshEdges();
+    spacerSurface.DeleteMeshGrid();
+    spacerSurface.m_fAverageEdgeLength = -1.0f;
+    return 1;
+}
+
+// Mend after step 7 over a zero spacer: slits of the model narrower than the thinnest wall (fins).
+// Over a zero spacer the inner surface is the model, and where the model has
+// a slit narrower than the thinnest wall (two crowns nearly touching) the tray
+// material would fill it as a fin. Such a model's inner surface is its
+// closing by SlotClosing instead (the model itself elsewhere, within the
+// offset's resolution). Returns 1 when it closed slits, 0 when there were
+// none, -1 on a failed offset.
+int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return 0;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals(false);
+    if (NarrowSlitTriangles(spacerSurface, CORVAKerbixCore::MinTrayThickness) == 0)
+        return 0;
+    const std::vector<float> zeros(base.m_vPoints.size(), 0.0f);
+    CObjTriMesh closed;
+    if (ClosedOffset(base, zeros, resolution, closed) < 0)
+        return -1;
+    spacerSurface = std::move(closed);
+    MendSpacerOffset(spacerSurface);
+    spacerSurface.DeleteMeshEdges();
+    spacerSurface.DeleteMeshGrid();
+    return 1;
+}
+
+// Handles of an open surface: V - E + F = 2 - 2 handles - boundary loops.
+int Handles(const CObjTriMesh& mesh)
+{
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    std::vector<char> used(mesh.m_vPoints.size(), 0);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
+            edges.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
+            used[a] = 1;
+        }
+    __gnu_parallel::sort(edges.begin(), edges.end());
+    const long edgeCount = std::unique(edges.begin(), edges.end()) - edges.begin();
+    const long chi = static_cast<long>(std::count(used.begin(), used.end(), 1)) - edgeCount +
+                     static_cast<long>(mesh.m_vTriangles.size());
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const long loopCount = boundaries.GetBoundaryClouds(const_cast<CObjTriMesh&>(mesh), loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return static_cast<int>(std::max(0L, (2 - loopCount - chi) / 2));
+}
+
+// The open loops of a surface.
+int BoundaryLoops(CObjTriMesh& mesh)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(mesh, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return count;
+}
+
+int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float>& offsets, float resolution,
+                      SlotClosure& closure, CObjTriMesh& spacerSurface, KerbixLogSwitch& log, SpacerSurfaceMends& mends)
+{
+    if (collapsed) {
+        mends.slitsClosed = CloseModelSlits(base, resolution, spacerSurface);
+        if (mends.slitsClosed < 0)
+            return -1;
+        // The contour's cut and the collapse of short border edges can
+        // leave caps along the rim; the band hangs on their open edges.
+        // (The vertex normals follow below.)
+        FlipRimCaps(spacerSurface);
+    } else {
+        if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closure.slots,
+                             closure.made ? &closure.closing : nullptr, closure.result) < 0)
+            return -1;
+        MendSpacerOffset(spacerSurface);
+    }
+    if (spacerSurface.GetNumTriangles() == 0)
+        return -1;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals();
+    if (const int crumpled = SmoothCrumpledSpots(spacerSurface, &mends.crumpledSpots); crumpled > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d crumpled vertices stay on the spacer surface\n", crumpled);
+        log.Line(text);
+    }
+    return 0;
+}
+
+int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::vector<float>& offsets, float resolution,
+                    float width, OuterWalls& walls)
+{
+    // Where the offset's fronts from the two sides of a gap meet, the
+    // surface can pinch into handles, tunnels through the wall: an outer
+    // surface with handles is closed like a spacer surface over a slot.
+    if (Handles(outer) > 0) {
+        CObjTriMesh closed;
+        if (ClosedOffset(spacerSurface, offsets, resolution, closed) < 0)
+            return -1;
+        outer = std::move(closed);
+    }
+    // Or they fold into a tangle in the notch, cut out and patched; a patch
+    // that folds or leaves the hole open there is redone on the closed
+    // offset, which fills the notch (when it can be made).
+    if (CutOffsetFolds(outer) > 0) {
+        CloseOffsetHoles(outer);
+        CObjTriMesh closed;
+        if ((FoldsAnywhere(outer) || BoundaryLoops(outer) > 1) &&
+            ClosedOffset(spacerSurface, offsets, resolution, closed) == 0) {
+            outer = std::move(closed);
+            CutOffsetFolds(outer);
+        }
+    }
+    CloseOffsetHoles(outer);
+    RemoveRimEars(outer);
+    // The walls as given, before the smoothing.
+    walls.reach = WallReach(offsets);
+    walls.grid = WallGrid(spacerSurface);
+    if (!walls.grid)
+        return -1;
+    walls.walls = GivenWalls(outer, outer.GetNumPoints(), *walls.grid, spacerSurface, walls.reach, walls.nearest);
+    walls.ceilings = WallCeilings(outer, walls.walls, width);
+    return 0;
+}
+
+void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls)
+{
+    KeepOuterWalls(outer, spacerSurface, *walls.grid, walls.walls, walls.ceilings, walls.reach, walls.nearest);
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
+                      const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
+                      const std::function<void()>& nextStage)
+{
+    // The whole-tray smoothing pulls convex walls in once more.
+    const int thin = KeepOuterWalls(tray, spacerSurface, *walls.grid, walls.walls, walls.ceilings, walls.reach,
+                                    walls.nearest);
+    if (thin > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n", thin);
+        log.Line(text);
+    }
+    tray.DeleteMeshEdges();
+    tray.DeleteMeshGrid();
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals(false);
+
+    if (nextStage)
+        nextStage();
+    // A model that crosses itself gives an inner surface that does.
+    CObjPtCloud innerCrossings;
+    const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);
+    spacerSurface.DeleteMeshGrid();
+    const int crossings = UntangleOuterFolds(tray, outerVertices, std::max(0, ownCrossings));
+    if (crossings != 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d crossings of the tray with itself remain\n", crossings);
+        log.Line(text);
+    }
+    tray.UpdateNormals(false);
+    if (const int folds = MendOuterFolds(tray, outerVertices); folds > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d folded edges stay on the outer surface\n", folds);
+        log.Line(text);
+    }
+    // Over a spacer the inner surface may move off the spacer surface; over
+    // none it lies on the model (and the spacer surface's vertices follow
+    // the outer ones in the tray), except where the model's slits were
+    // closed: there it left the model already, and the rounded edge of a
+    // closed slot can keep a fin thinner than the wall.
+    std::vector<int32_t> innerSpots;
+    if (!zeroSpacer)
+        for (const int32_t v : spacerMends.crumpledSpots)
+            innerSpots.push_back(outerVertices + v);
+    if (const int pleats = MendThinPleats(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0, innerSpots);
+        pleats > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
+        log.Line(text);
+    }
+    tray.DeleteMeshEdges();
+    tray.DeleteMeshGrid();
+    spacerSurface.DeleteMeshGrid();
+    tray.ComputeBoundingBox();
+}
+
+}   // namespace kerbix_tray

@@ -1,0 +1,139 @@
+#pragma once
+// The mends of the initial tray, each run by one call after the step whose
+// flaws it removes: after the spacer surface (step 7), after the outer offset
+// (step 9), after the outer surface's smoothing (step 10) and after the
+// stitched tray's smoothing (steps 12-14). Each mend is named with the flaw
+// it removes and the step it follows.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+
+class KerbixLogSwitch;
+
+namespace kerbix_tray {
+
+// Grids of clouds and meshes: cells of three average spacings.
+constexpr float GridCellFactor = 3.0f;
+// Two triangles on one edge fold when their normals' dot product is below
+// this (they face more than 154° apart).
+constexpr float FoldedDot = -0.9f;
+
+// The rim's grid for searches that reach `reach` from every vertex: cells of
+// at least half the reach, so that a vertex far from the rim visits a few
+// cells rather than the thousands of three point spacings (the nearest point
+// found is the same).
+inline CORVACloudGrid* RimGrid(CObjPtCloud& rim, float reach)
+{
+    rim.ComputeBoundingBox();
+    const float spacing = rim.GetAveragePointDistance();
+    return rim.GetCloudGrid(std::max({spacing > 0.0f ? GridCellFactor * spacing : 1.0f, 0.5f * reach, 1e-3f}));
+}
+
+// ---- the runners ---------------------------------------------------------------------------------
+
+// The closing of the spacer offset over narrow slots, made beside the offset
+// (step 7) where threads are spare: whether the offset has slots, and the
+// closed offset with its ClosedOffset result when it was made.
+struct SlotClosure {
+    bool slots = false;
+    bool made = false;
+    int result = 0;
+    CObjTriMesh closing;
+};
+
+// What the spacer surface's mends leave for the later ones.
+struct SpacerSurfaceMends {
+    // Slits of the model closed over a zero spacer.
+    int slitsClosed = 0;
+    // The crumpled vertices left on the spacer surface.
+    std::vector<int32_t> crumpledSpots;
+};
+
+// Mends the spacer surface of step 7 (`collapsed`: the model with its short
+// edges collapsed; else the offset of `base` by `offsets`), then makes its
+// box and normals current. 0, or -1 on a failed closing or an empty surface.
+int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float>& offsets, float resolution,
+                      SlotClosure& closure, CObjTriMesh& spacerSurface, KerbixLogSwitch& log,
+                      SpacerSurfaceMends& mends);
+
+// The outer walls as the outer offset gave them (measured after its mends),
+// kept by the later mends against the smoothings.
+struct OuterWalls {
+    const CORVAMeshGrid* grid = nullptr;
+    float reach = 0.0f;
+    std::vector<float> walls, ceilings;
+    // Each outer vertex's nearest triangle of the spacer surface, as the wall
+    // searches last found it.
+    std::vector<int32_t> nearest;
+};
+
+// Mends the outer offset of step 9 (`outer`, offset from the spacer surface
+// by `offsets`), then measures its walls. 0, or -1 on a failed closing.
+int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::vector<float>& offsets, float resolution,
+                    float width, OuterWalls& walls);
+
+// Mends the outer surface after its smoothing (step 10).
+void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls);
+
+// Mends the stitched tray after its smoothing (steps 12-14): the outer
+// walls first, then (`nextStage` is called between, for the progress bar)
+// crossings, folds and thin pleats. The tray is laid out outer surface
+// (`outerVertices`) first.
+void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
+                      const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
+                      const std::function<void()>& nextStage);
+
+// ---- the mends and what they share ---------------------------------------------------------------
+
+// The offset of `source` by `offsets`, closed over gaps narrower than the
+// thinnest wall. 0; -1 on a failed offset.
+int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
+                 bool quiet = false);
+// Whether the spacer offset of step 7 has slots narrower than the thinnest wall.
+bool HasNarrowSlots(CObjTriMesh& spacerSurface);
+// After step 7 (zero spacer): slits of the model narrower than the thinnest wall, which would fill as fins.
+int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface);
+// After step 7 (spacer offset): slots narrower than the thinnest wall, which would fill as loose fins.
+int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
+                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0);
+// After step 7 (spacer offset): pin holes, ears and turned-over rim slivers of the offset.
+void MendSpacerOffset(CObjTriMesh& spacerSurface);
+// After step 7: crumpled spots (folded slivers, pits) that leave the wall only as thick as their depth.
+int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left = nullptr);
+// After step 9: pin holes of the outer offset where it pinches over cusps (every loop but the rim).
+void CloseOffsetHoles(CObjTriMesh& outer);
+// After step 9: the zig-zag tangle where the offset's fronts fold in a notch, cut out.
+int CutOffsetFolds(CObjTriMesh& outer);
+// Whether any edge of the mesh folds over.
+bool FoldsAnywhere(CObjTriMesh& mesh);
+// Handles of an open surface (tunnels through the wall where the offset's fronts met).
+int Handles(const CObjTriMesh& mesh);
+// The open loops of a surface.
+int BoundaryLoops(CObjTriMesh& mesh);
+// The spacer surface's nearest-triangle search for the wall mends.
+const CORVAMeshGrid* WallGrid(CObjTriMesh& spacerSurface);
+// How far the wall searches reach: beyond the thickest wall.
+float WallReach(const std::vector<float>& offsets);
+// The wall each of the first `count` outer vertices was given by the offset of step 9.
+std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid,
+                              const CObjTriMesh& spacerSurface, float reach, std::vector<int32_t>& nearest);
+// How far out each outer vertex may stay after the smoothings.
+std::vector<float> WallCeilings(CObjTriMesh& outer, const std::vector<float>& walls, float width);
+// After steps 10 and 13: walls that the smoothing pulled in (thinned) or filled up beyond their ceiling.
+int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
+                   const std::vector<float>& walls, const std::vector<float>& ceilings, float reach,
+                   std::vector<int32_t>& nearest, float thickest = std::numeric_limits<float>::max());
+// After step 14: the outer surface folding over itself so that the tray crosses itself.
+int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings);
+// After step 14: folded edges left on the outer surface.
+int MendOuterFolds(CObjTriMesh& tray, int outerVertices);
+
+}   // namespace kerbix_tray

@@ -56,7 +56,7 @@ int MeshLoopThreads(size_t count, size_t grain)
     const size_t wanted = count / std::max<size_t>(grain, 1);
     if (wanted <= 1)
         return 1;
-    const int processors = std::max(1, omp_get_num_procs());
+    const int processors = std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
     return static_cast<int>(std::min<size_t>(wanted, static_cast<size_t>(IdleProcessors(processors))));
 }
 
@@ -65,7 +65,9 @@ int MeshLoopThreads(size_t count)
     const int forced = g_threadOverride.load(std::memory_order_relaxed);
     if (forced > 0)
         return forced;
-    return count < static_cast<size_t>(CObjTriMesh::ParallelThreshold) ? 1 : omp_get_num_procs();
+    return count < static_cast<size_t>(CObjTriMesh::ParallelThreshold)
+               ? 1
+               : std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
 }
 
 void SetMeshLoopThreadOverride(int threads) { g_threadOverride.store(std::max(0, threads)); }

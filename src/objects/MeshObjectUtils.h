@@ -11,12 +11,14 @@ namespace orvena::objects {
 
 // Threads for a mesh loop over `count` elements where one thread pays for
 // waking it only from `grain` elements on: count / grain, at least 1 and at
-// most one per processor that other programs do not keep busy just now.
+// most one per processor that other programs do not keep busy just now, and
+// never more than the OpenMP setting (omp_get_max_threads) allows.
 // Each loop's grain comes from a benchmark (see LoopGrain.h); results of the
 // mesh loops do not depend on the count.
 int MeshLoopThreads(size_t count, size_t grain);
 // The rule for loops without a measured grain: 1 below
-// CObjTriMesh::ParallelThreshold elements, else one per processor.
+// CObjTriMesh::ParallelThreshold elements, else one per processor (at most
+// the OpenMP setting).
 int MeshLoopThreads(size_t count);
 // Replaces the rule above while positive (0 restores it). For tests and
 // benchmarks that compare thread counts; not for production code.

@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 
@@ -235,7 +237,7 @@ void CCastRetentionAreaTZ::SampleRing(CObjTriMesh& surface, const CORVAPt& place
         slot.tag = -1;
         // Each iteration writes only its two slots; the surface, its adjacency
         // and its grid are only read.
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(std::min(omp_get_num_procs(), omp_get_max_threads()))
     for (int i = 0; i < SectionPlanes; ++i) {
         // Rodrigues' rotation of perp about n by i steps, in double precision.
         const double angle = static_cast<double>(static_cast<float>(i) * angleStep);

@@ -1,6 +1,7 @@
 // Steps 2 and 3 of the tray wizard: the insertion direction with the undercut
 // depths of the model, and the block-out into the wax and material models.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,7 +65,7 @@ void TagFromModel(const CObjTriMesh& model, CObjTriMesh& material)
     // thread count gives the same tags.
     const int n = material.GetNumPoints();
     CORVAPt* points = material.m_vPoints.data();
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(std::min(omp_get_num_procs(), omp_get_max_threads()))
     for (int i = 0; i < n; ++i) {
         CORVAPt& p = points[i];
         const CORVAPt* nearest = grid ? grid->FindNearestPoint(p.x, p.y, p.z, CORVAKerbixCore::TagMatchDistance)

@@ -497,6 +497,8 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
         if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closure.slots,
                              closure.made ? &closure.closing : nullptr, closure.result) < 0)
             return -1;
+        // The closing made beside is used or not needed any more.
+        closure.closing.ClearAndFree();
         MendSpacerOffset(spacerSurface);
     }
     if (spacerSurface.GetNumTriangles() == 0)

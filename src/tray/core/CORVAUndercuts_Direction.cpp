@@ -227,7 +227,8 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
     // count since each classification counts exactly. MarkUndercutPoints
     // then runs on one analyser from several threads: it must keep writing
     // nothing but the tags of the cloud it is given.
-    const bool spread = m_bProgress == 0 && count > 1 && omp_get_num_procs() > 1 && omp_get_level() == 0;
+    const bool spread = m_bProgress == 0 && count > 1 && std::min(omp_get_num_procs(), omp_get_max_threads()) > 1 &&
+                        omp_get_level() == 0;
     if (!spread) {
         for (CDirectionRecord& record : grid)
             score(record, samples);
@@ -237,7 +238,7 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
             mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
         }
         std::atomic<int32_t> status{0};
-#pragma omp parallel num_threads(omp_get_num_procs())
+#pragma omp parallel num_threads(std::min(omp_get_num_procs(), omp_get_max_threads()))
         {
             CObjPtCloud own(samples);
 #pragma omp for schedule(dynamic, 1)

@@ -110,7 +110,7 @@ void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud&
     std::atomic<int32_t> status{0};
     // Most samples need the rim query alone: chunks of them keep the
     // hand-out of iterations cheap next to the work.
-#pragma omp parallel num_threads(omp_get_num_procs())
+#pragma omp parallel num_threads(std::min(omp_get_num_procs(), omp_get_max_threads()))
     {
         std::vector<CORVAPt*> near;
 #pragma omp for schedule(dynamic, 64)
@@ -336,7 +336,7 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
 float CORVAUndercuts::MarkUndercutTriangles(CObjTriMesh& mesh, const float* d)
 {
     const std::vector<float> segments = ExclusionSegments(m_pDoc);
-    const int threads = omp_get_num_procs();
+    const int threads = std::min(omp_get_num_procs(), omp_get_max_threads());
     if (m_pMonitor != nullptr)
         m_pMonitor->LogFormat("Undercut percentage: %d threads\n", threads);
 

@@ -61,7 +61,7 @@ int32_t ClampToInt(double v)
 int RayThreads()
 {
     const int over = orvena::objects::GetMeshLoopThreadOverride();
-    return over > 0 ? over : omp_get_num_procs();
+    return over > 0 ? over : std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
 }
 
 int16_t State(const DCGrid::Voxel& v) { return static_cast<int16_t>(v.flags & DCGrid::StateMask); }

@@ -40,7 +40,7 @@ constexpr uint32_t PointColour = 0x00D0D0C0u;
 int MesherThreads()
 {
     const int over = orvena::objects::GetMeshLoopThreadOverride();
-    return over > 0 ? over : omp_get_num_procs();
+    return over > 0 ? over : std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
 }
 
 bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }

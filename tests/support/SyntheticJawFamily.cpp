@@ -1274,6 +1274,14 @@ const std::vector<JawFamilyMember>& HardJawFamily()
         // A scan coarser than the work model the block-out remeshes.
         add("LowerEdentulousCoarse", JawArch::Lower, Dentition::Edentulous, 12.0f, 36u).triangles = 12000;
         add("LowerDentateSteepFlank", JawArch::Lower, Dentition::Dentate, 10.0f, 37u).flankDeg = 4.0f;
+        // Nearly vertical outer walls with the contour low on them, 2 mm under
+        // the usual fold, and high, 0.8 mm over it.
+        JawSpec& lowFold = add("LowerEdentulousSteepFlank", JawArch::Lower, Dentition::Edentulous, 10.0f, 45u);
+        lowFold.flankDeg = 1.0f;
+        lowFold.contourLift = -2.0f;
+        JawSpec& highFold = add("UpperEdentulousSteepFlank", JawArch::Upper, Dentition::Edentulous, 10.0f, 46u);
+        highFold.flankDeg = 2.0f;
+        highFold.contourLift = 0.8f;
         return f;
     }();
     return family;

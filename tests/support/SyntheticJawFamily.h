@@ -157,9 +157,11 @@ struct JawFamilyMember {
 };
 const std::vector<JawFamilyMember>& JawFamily();
 
-// Jaws with the hard places, at the same sizes: a post 0.5 and 1.0 mm from a
-// crown wall, V-notches between crowns, two crowns 2 mm apart, an edentulous
-// jaw with a scan coarser than its work model, and a steep outer flank.
+// Jaws with the hard places: a post 0.5 and 1.0 mm from a crown wall (the
+// narrow slot needs a fine cell: about 580 k triangles, the wide one 215 k),
+// V-notches between crowns and two crowns 2 mm apart (100-120 k, fine
+// enough for them), an edentulous jaw whose scan (12 k) is coarser than its
+// work model, and steep outer flanks under the contour (30 k).
 const std::vector<JawFamilyMember>& HardJawFamily();
 
 // The partial upper jaw with an implant post at about 250 k triangles (a

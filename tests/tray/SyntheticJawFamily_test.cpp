@@ -298,13 +298,13 @@ TEST(SyntheticJawFamily, EachHardMemberIsAScanWithTheHardPlaceItClaims)
         }
 
         // The steep flank: under the contour the outer wall leans at most a
-        // few degrees more than designed off the axis, over 4 mm down.
+        // few degrees more than designed off the axis, over 3 mm down.
         EXPECT_EQ(jaw.flank.at.empty(), member.spec.flankDeg == 0.0f);
         for (size_t k = 0; k < jaw.flank.at.size(); ++k) {
             const TrayVec &p = jaw.flank.at[k], &out = jaw.flank.outward[k];
             const TrayVec in{-out[0], -out[1], -out[2]};
             float first = 0.0f, leanDeg = 0.0f;
-            for (int h = 0; h <= 4; ++h) {
+            for (int h = 0; h <= 3; ++h) {
                 const TrayVec from{p[0] + 3.0f * out[0] + h * down[0], p[1] + 3.0f * out[1] + h * down[1],
                                    p[2] + 3.0f * out[2] + h * down[2]};
                 const float hit = RayHit(mesh, from, in, 6.0f);

@@ -53,11 +53,13 @@ struct DegenerateFigures {
     double smallestArea = 1e30;
     double smallestAngleDeg = 180.0;
     TrayVec at{};
+    std::string first;   // the first one's corners, edges, side and place from the borders
     std::string Describe() const
     {
         std::ostringstream s;
-        s << count << " degenerate triangles (" << nearRim << " at the rim), smallest area " << smallestArea
-          << " mm², smallest angle " << smallestAngleDeg << "°, one at " << at[0] << ", " << at[1] << ", " << at[2];
+        s << first << "; " << count << " degenerate triangles (" << nearRim << " at the rim), smallest area "
+          << smallestArea << " mm², smallest angle " << smallestAngleDeg << "°, one at " << at[0] << ", " << at[1]
+          << ", " << at[2];
         return s.str();
     }
 };
@@ -96,8 +98,14 @@ DegenerateFigures DegenerateTriangles(const CObjTriMesh& mesh, const CObjPtCloud
         figures.smallestAngleDeg = std::min(figures.smallestAngleDeg, smallest);
         if (area < 1e-8 || smallest < 0.5) {
             const TrayVec p{c[0]->x, c[0]->y, c[0]->z};
-            if (figures.count == 0)
+            if (figures.count == 0) {
                 figures.at = p;
+                std::ostringstream d;
+                d << "first: tag " << t.tag << ", area " << area << ", angle " << smallest << ", edges " << len[0]
+                  << " " << len[1] << " " << len[2] << ", " << DistanceToCurve(inner, p) << " from the inner border, "
+                  << DistanceToCurve(outer, p) << " from the outer";
+                figures.first = d.str();
+            }
             ++figures.count;
             if (std::min(DistanceToCurve(inner, p), DistanceToCurve(outer, p)) < 0.5f)
                 ++figures.nearRim;

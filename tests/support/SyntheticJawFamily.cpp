@@ -136,6 +136,16 @@ public:
     }
     double ArchLength() const { return length_.back(); }
     double RidgeHalfWidth(double z) const { return 7.0 + 3.5 * SmoothStep(10.0, 3.0, z); }
+    // The outer wall's half width with a steep flank: leaning flankDeg off
+    // the axis up to FlankTop, then narrowing to the ridge's.
+    static constexpr double FlankTop = 8.5;
+    double OuterHalfWidth(double z) const
+    {
+        if (spec_.flankDeg <= 0.0f)
+            return RidgeHalfWidth(z);
+        const double lean = std::tan(std::clamp(static_cast<double>(spec_.flankDeg), 0.0, 30.0) * Pi / 180.0);
+        return z < FlankTop ? 9.0 + lean * (FlankTop - z) : 9.0 - 2.0 * SmoothStep(FlankTop, 13.0, z);
+    }
     double PalateHeight(double x, double y) const
     {
         const double rho2 = std::min(1.0, (x * x) / (A_ * A_) + (y * y) / (B_ * B_));
@@ -199,7 +209,13 @@ public:
     {
         const double r = CentrelineDistance(p.x, p.y);
         const double ridgeTop = spec_.dentition == Dentition::Edentulous ? Gingiva - 0.5 : Gingiva;
-        double d = RoundedCorner(r - RidgeHalfWidth(p.z), p.z - ridgeTop, 3.0);
+        double half = RidgeHalfWidth(p.z);
+        if (spec_.flankDeg > 0.0f) {
+            // The outer side's width, blended in across the centreline.
+            const double rho = std::sqrt((p.x * p.x) / (A_ * A_) + (p.y * p.y) / (B_ * B_));
+            half += SmoothStep(1.0, 1.15, rho) * (OuterHalfWidth(p.z) - half);
+        }
+        double d = RoundedCorner(r - half, p.z - ridgeTop, 3.0);
         if (upper_) {
             const double h = PalateHeight(p.x, p.y);
             // h = c - 6.5 sqrt(1 - rho2): its slope, capped where the vault meets the ridge.
@@ -364,15 +380,25 @@ private:
             const bool gapBefore = k > 0 && missing[static_cast<size_t>(k - 1)];
             const bool gapAfter = k < 13 && missing[static_cast<size_t>(k + 1)];
             if ((gapBefore || gapAfter) && k != slotTooth_) {
-                const double lean = Uniform(spec_.seed, 100u + static_cast<uint64_t>(k), 7.0, 13.0) * Pi / 180.0;
+                const double lean = (spec_.gapLeanDeg > 0.0f
+                                         ? static_cast<double>(spec_.gapLeanDeg)
+                                         : Uniform(spec_.seed, 100u + static_cast<uint64_t>(k), 7.0, 13.0)) *
+                                    Pi / 180.0;
                 // +t is towards growing arc length, that is towards tooth k + 1.
                 tooth.tip = gapAfter ? lean : -lean;
+                // The V opens towards the neighbour on the other side.
+                const int other = gapAfter ? k - 1 : k + 1;
+                if (spec_.gapLeanDeg > 0.0f && other >= 0 && other < 14 && !missing[static_cast<size_t>(other)])
+                    leaning_.push_back({std::min(k, other), std::max(k, other)});
             }
             if (k == slotTooth_)
                 slotIndex = static_cast<int>(teeth_.size());
             teeth_.push_back(tooth);
         }
         slotTooth_ = slotIndex;
+        if (spec_.spacedAfter >= 0 && spec_.spacedAfter < 13 && !missing[static_cast<size_t>(spec_.spacedAfter)] &&
+            !missing[static_cast<size_t>(spec_.spacedAfter + 1)])
+            SpaceCrowns(spec_.spacedAfter);
         gapTooth_ = postGap >= 0 ? all[static_cast<size_t>(postGap)] : Tooth{};
         slotSide_ = postGap >= 0 && slotIndex >= 0
                         ? (Dot(teeth_[static_cast<size_t>(slotIndex)].centre - gapTooth_.centre, gapTooth_.t) > 0.0
@@ -381,6 +407,97 @@ private:
                         : 0.0;
     }
 
+    int IndexOf(int position) const
+    {
+        for (size_t i = 0; i < teeth_.size(); ++i)
+            if (teeth_[i].position == position)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Narrows the crowns at `position` and the next one on their facing sides
+    // until they stand crownSpacing apart at mid-crown height.
+    void SpaceCrowns(int position)
+    {
+        const int ia = IndexOf(position), ib = IndexOf(position + 1);
+        const Tooth a0 = teeth_[static_cast<size_t>(ia)], b0 = teeth_[static_cast<size_t>(ib)];
+        const double z = MidCrown(a0, b0);
+        const double want = std::clamp(static_cast<double>(spec_.crownSpacing), 0.5, 4.0);
+        const auto apply = [&](double delta) {
+            Tooth& a = teeth_[static_cast<size_t>(ia)];
+            Tooth& b = teeth_[static_cast<size_t>(ib)];
+            a = a0;
+            b = b0;
+            a.centre = a.centre - (0.5 * delta) * a.t;
+            a.a -= 0.5 * delta;
+            b.centre = b.centre + (0.5 * delta) * b.t;
+            b.a -= 0.5 * delta;
+        };
+        double lo = 0.0, hi = 2.0 * want + 1.0;
+        for (int k = 0; k < 30; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            apply(mid);
+            double from = 0.0, to = 0.0;
+            GapBetween(teeth_[static_cast<size_t>(ia)], teeth_[static_cast<size_t>(ib)], z, from, to);
+            if (to - from < want)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        apply(hi);
+        spaced_ = {position, position + 1};
+    }
+
+public:
+    // Half way up the lower of two crowns.
+    static double MidCrown(const Tooth& a, const Tooth& b)
+    {
+        return Gingiva + 0.5 * (std::min(a.top, b.top) - Gingiva);
+    }
+
+    // The free run between two crowns at height z along the level line
+    // between their centres: from and to, in mm along it from a's centre
+    // (both 0 when the crowns touch there).
+    void GapBetween(const Tooth& a, const Tooth& b, double z, double& from, double& to) const
+    {
+        const V3 p0{a.centre.x, a.centre.y, z}, p1{b.centre.x, b.centre.y, z};
+        const double length = Norm(p1 - p0);
+        const V3 u = (1.0 / length) * (p1 - p0);
+        constexpr double Step = 0.005;
+        from = to = 0.0;
+        double bestFrom = 0.0, bestTo = 0.0, runFrom = -1.0;
+        for (double t = 0.0; t <= length + 1e-9; t += Step) {
+            const bool free = (*this)(p0 + t * u) > 0.0;
+            if (free && runFrom < 0.0)
+                runFrom = t;
+            if ((!free || t + Step > length) && runFrom >= 0.0) {
+                if (t - runFrom > bestTo - bestFrom) {
+                    bestFrom = runFrom;
+                    bestTo = t;
+                }
+                runFrom = -1.0;
+            }
+        }
+        from = bestFrom;
+        to = bestTo;
+    }
+    // The height of a crown's surface over the middle of its neck.
+    double CrownTop(const Tooth& tooth) const
+    {
+        V3 onCrown{tooth.centre.x, tooth.centre.y, tooth.top + 1.0};
+        while (onCrown.z > Gingiva && (*this)(onCrown) > 0.0)
+            onCrown.z -= 0.01;
+        return onCrown.z;
+    }
+    const std::vector<std::array<int, 2>>& Leaning() const { return leaning_; }
+    const std::array<int, 2>& Spaced() const { return spaced_; }
+    const Tooth* ToothAt(int position) const
+    {
+        const int i = IndexOf(position);
+        return i >= 0 ? &teeth_[static_cast<size_t>(i)] : nullptr;
+    }
+
+private:
     void PlacePost()
     {
         if (slotTooth_ < 0)
@@ -400,7 +517,7 @@ private:
         post_.length = (Gingiva + height - baseZ) / post_.dir.z;
         // The post's foot slides along the arch until the widest gap over the
         // slot's depth is the wanted width.
-        const double want = std::clamp(static_cast<double>(ps.slotWidth), 0.5, 0.95);
+        const double want = std::clamp(static_cast<double>(ps.slotWidth), 0.45, 1.05);
         const auto widest = [&](double u) {
             // The axis crosses the gingiva at centre + u t.
             const V3 atGingiva = gapTooth_.centre + u * t + V3{0.0, 0.0, Gingiva};
@@ -447,6 +564,8 @@ private:
     Post post_;
     bool havePost_ = false;
     double narrowest_ = 0.0;
+    std::vector<std::array<int, 2>> leaning_;   // positions of the crowns beside each V-notch
+    std::array<int, 2> spaced_{-1, -1};
 };
 
 // ---- the mesher: marching tetrahedra (six per cube, about the main diagonal) ----
@@ -798,17 +917,18 @@ int CountTriangles(const JawField& field, double cell)
 }
 
 // The contour in the jaw frame, on the field's zero level.
-std::vector<V3> ContourPath(const JawField& field, int points)
+std::vector<V3> ContourPath(const JawField& field, int points, double lift, double phase)
 {
     const double total = field.ArchLength();
     // Over the ridge 2 mm inside each end of the arch.
     const double sEnd = 2.0, sStart = total - 2.0;
-    constexpr double Fold = 6.5;
+    const double Fold = 6.5 + lift;
     std::vector<V3> rough;
     const auto wall = [&](double s, double side) {
         V3 c, t, n;
         field.Frame(s, c, t, n);
-        const V3 p = c + (side * (field.RidgeHalfWidth(Fold) + 0.3)) * n;
+        const double half = side > 0.0 ? field.OuterHalfWidth(Fold) : field.RidgeHalfWidth(Fold);
+        const V3 p = c + (side * (half + 0.3)) * n;
         return V3{p.x, p.y, Fold};
     };
     // Over the ridge at arc length s, from the side `from` (+1 outer) to the other.
@@ -859,7 +979,7 @@ std::vector<V3> ContourPath(const JawField& field, int points)
     std::vector<V3> out;
     size_t j = 0;
     for (int k = 0; k < points; ++k) {
-        const double target = len.back() * k / points;
+        const double target = len.back() * (k + phase) / points;
         while (j + 1 < rough.size() && len[j + 1] < target)
             ++j;
         const V3 a = rough[j], b = rough[(j + 1) % rough.size()];
@@ -930,7 +1050,9 @@ SyntheticJawModel MakeJaw(const JawSpec& spec, int contourPoints)
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
 
-    const std::vector<V3> path = ContourPath(field, std::max(contourPoints, 16));
+    const std::vector<V3> path = ContourPath(field, std::max(contourPoints, 16),
+                                             std::clamp(static_cast<double>(spec.contourLift), -3.0, 3.0),
+                                             std::clamp(static_cast<double>(spec.contourPhase), 0.0, 1.0));
     model.contour.ReservePoints(static_cast<int>(path.size()));
     for (const V3& p : path) {
         const V3 q = rotate(p);
@@ -964,6 +1086,67 @@ SyntheticJawModel MakeJaw(const JawSpec& spec, int contourPoints)
         model.crowns.push_back({{static_cast<float>(top.x), static_cast<float>(top.y), static_cast<float>(top.z)},
                                 static_cast<CrownKind>(tooth.kind),
                                 tooth.position});
+    }
+
+    const auto toFloat = [](const V3& v) {
+        return std::array<float, 3>{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+    };
+    // The V-notches: from 1.2 mm under the lower crown's top (where its
+    // rounding begins) down to where the crowns meet.
+    for (const auto& pair : field.Leaning()) {
+        const Tooth &a = *field.ToothAt(pair[0]), &b = *field.ToothAt(pair[1]);
+        JawNotch notch;
+        notch.first = pair[0];
+        notch.second = pair[1];
+        const double opening = std::min(field.CrownTop(a), field.CrownTop(b)) - 1.2;
+        const V3 u = (1.0 / Norm(V3{b.centre.x - a.centre.x, b.centre.y - a.centre.y, 0.0})) *
+                     V3{b.centre.x - a.centre.x, b.centre.y - a.centre.y, 0.0};
+        double bottom = opening;
+        for (double z = opening;; z -= 0.01) {
+            double from = 0.0, to = 0.0;
+            field.GapBetween(a, b, z, from, to);
+            if (z == opening)
+                notch.width = static_cast<float>(to - from);
+            if (to - from < 0.2 || z < Gingiva - 2.0)
+                break;
+            bottom = z;
+        }
+        notch.depth = static_cast<float>(opening - bottom);
+        for (double z = opening; z >= bottom; z -= 0.25) {
+            double from = 0.0, to = 0.0;
+            field.GapBetween(a, b, z, from, to);
+            const V3 middle = V3{a.centre.x, a.centre.y, z} + (0.5 * (from + to)) * u;
+            notch.middle.push_back(toFloat(rotate(middle)));
+        }
+        notch.across = toFloat(rotate(u));
+        model.notches.push_back(std::move(notch));
+    }
+    if (field.Spaced()[0] >= 0) {
+        const Tooth &a = *field.ToothAt(field.Spaced()[0]), &b = *field.ToothAt(field.Spaced()[1]);
+        const double z = JawField::MidCrown(a, b);
+        const V3 u = (1.0 / Norm(V3{b.centre.x - a.centre.x, b.centre.y - a.centre.y, 0.0})) *
+                     V3{b.centre.x - a.centre.x, b.centre.y - a.centre.y, 0.0};
+        double from = 0.0, to = 0.0;
+        field.GapBetween(a, b, z, from, to);
+        JawNotch& spacing = model.spacing;
+        spacing.first = a.position;
+        spacing.second = b.position;
+        spacing.width = static_cast<float>(to - from);
+        spacing.middle.push_back(toFloat(rotate(V3{a.centre.x, a.centre.y, z} + (0.5 * (from + to)) * u)));
+        spacing.across = toFloat(rotate(u));
+    }
+    // The steep flank, 1 mm under the contour.
+    if (spec.flankDeg > 0.0f) {
+        const double z = 6.5 + std::clamp(static_cast<double>(spec.contourLift), -3.0, 3.0) - 1.0;
+        for (int k = 1; k <= 12; ++k) {
+            V3 c, t, n;
+            field.Frame(field.ArchLength() * (0.1 + 0.8 * (k - 1) / 11.0), c, t, n);
+            V3 p = c + field.OuterHalfWidth(z) * n;
+            p.z = z;
+            p = field.Project(p, 40, 0.2, true);
+            model.flank.at.push_back(toFloat(rotate(p)));
+            model.flank.outward.push_back(toFloat(rotate(n)));
+        }
     }
 
     if (const Post* post = field.PostOf()) {
@@ -1036,6 +1219,69 @@ const std::vector<JawFamilyMember>& JawFamily()
         add("UpperPartialImplant", JawArch::Upper, Dentition::Partial, true, 14.0f, 20u, {1, 10}, 1, straight);
         add("LowerPartialImplant", JawArch::Lower, Dentition::Partial, true, 18.0f, 21u, {3, 12}, 12, tilted);
         add("LowerDentateSteep", JawArch::Lower, Dentition::Dentate, false, 24.0f, 22u);
+        return f;
+    }();
+    return family;
+}
+
+const std::vector<JawFamilyMember>& HardJawFamily()
+{
+    static const std::vector<JawFamilyMember> family = [] {
+        std::vector<JawFamilyMember> f;
+        const auto add = [&](std::string name, JawArch arch, Dentition dentition, float tilt, uint32_t seed,
+                             std::vector<int> missing = {}) -> JawSpec& {
+            JawSpec s;
+            s.arch = arch;
+            s.dentition = dentition;
+            s.cervicalUndercuts = dentition != Dentition::Edentulous;
+            s.tiltDeg = tilt;
+            s.seed = seed;
+            s.missingTeeth = std::move(missing);
+            s.triangles = 30000;
+            f.push_back({std::move(name), std::move(s)});
+            return f.back().spec;
+        };
+        const auto post = [](float width, float tilt) {
+            ImplantPostSpec p;
+            p.present = true;
+            p.diameter = 4.0f;
+            p.height = 8.0f;
+            p.tiltDeg = tilt;
+            p.slotWidth = width;
+            return p;
+        };
+        // A straight post keeps the slot's width from its bottom up, so the
+        // mesher's cell need resolve no narrower place.
+        JawSpec& near = add("UpperPartialPostNear", JawArch::Upper, Dentition::Partial, 12.0f, 31u, {1, 10});
+        near.cervicalUndercuts = false;
+        near.postGap = 1;
+        near.post = post(0.5f, 0.0f);
+        JawSpec& wide = add("LowerPartialPostWide", JawArch::Lower, Dentition::Partial, 16.0f, 32u, {3, 12});
+        wide.postGap = 12;
+        wide.post = post(1.0f, 14.0f);
+        // Fine enough for notches of a millimetre.
+        JawSpec& upperNotches = add("UpperPartialNotches", JawArch::Upper, Dentition::Partial, 10.0f, 33u, {2, 11});
+        upperNotches.cervicalUndercuts = false;
+        upperNotches.gapLeanDeg = 10.0f;
+        upperNotches.triangles = 120000;
+        JawSpec& lowerNotches = add("LowerPartialNotches", JawArch::Lower, Dentition::Partial, 14.0f, 34u, {2, 11});
+        lowerNotches.cervicalUndercuts = false;
+        lowerNotches.gapLeanDeg = 9.5f;
+        lowerNotches.triangles = 120000;
+        JawSpec& spaced = add("UpperDentateSpaced", JawArch::Upper, Dentition::Dentate, 10.0f, 35u);
+        spaced.spacedAfter = 2;
+        spaced.triangles = 100000;
+        // A scan coarser than the work model the block-out remeshes.
+        add("LowerEdentulousCoarse", JawArch::Lower, Dentition::Edentulous, 12.0f, 36u).triangles = 12000;
+        add("LowerDentateSteepFlank", JawArch::Lower, Dentition::Dentate, 10.0f, 37u).flankDeg = 4.0f;
+        // Nearly vertical outer walls with the contour low on them, 2 mm under
+        // the usual fold, and high, 0.8 mm over it.
+        JawSpec& lowFold = add("LowerEdentulousSteepFlank", JawArch::Lower, Dentition::Edentulous, 10.0f, 45u);
+        lowFold.flankDeg = 1.0f;
+        lowFold.contourLift = -2.0f;
+        JawSpec& highFold = add("UpperEdentulousSteepFlank", JawArch::Upper, Dentition::Edentulous, 10.0f, 46u);
+        highFold.flankDeg = 2.0f;
+        highFold.contourLift = 0.8f;
         return f;
     }();
     return family;

@@ -39,7 +39,7 @@ struct ImplantPostSpec {
     float diameter = 4.0f;     // 3.5-5 mm
     float height = 8.0f;       // above the gingiva, 7-10 mm (the slot's 5 mm need 7)
     float tiltDeg = 10.0f;     // off the jaw's axis, 0-20°, towards the cheek or the tongue
-    float slotWidth = 0.75f;   // the slot's widest, 0.6-0.9 mm
+    float slotWidth = 0.75f;   // the slot's widest, 0.5-1.0 mm
 };
 
 struct JawSpec {
@@ -60,6 +60,48 @@ struct JawSpec {
     // takes a cell fine enough for its slot, so it can have more.
     int triangles = 40000;
     uint32_t seed = 1u;
+
+    // Places that are hard for a tray; each is off by default, and a jaw
+    // without them is the same as before, bit for bit.
+    //
+    // Every neighbour of a gap leans exactly this far into it (6-12°; 0: the
+    // seed's 7-13°), opening a V-notch towards its other neighbour.
+    float gapLeanDeg = 0.0f;
+    // The standing teeth `spacedAfter` and spacedAfter + 1 stand
+    // `crownSpacing` apart at mid-crown height (-1: they touch): both crowns
+    // narrowed on the side they face each other.
+    int spacedAfter = -1;
+    float crownSpacing = 2.0f;
+    // The outer (vestibular) wall from the base to 2 mm above the contour
+    // leans only `flankDeg` off the axis (0: the usual sloping flank).
+    float flankDeg = 0.0f;
+    // The contour raised along the walls (mm), and its points slid along it
+    // by this fraction of their spacing (0-1).
+    float contourLift = 0.0f;
+    float contourPhase = 0.0f;
+};
+
+// A narrow place between two crowns (in the jaw's final frame): points in
+// its middle every 0.25 mm down the jaw's axis from the opening (1.2 mm
+// under the lower crown's top, where its rounding begins) to the bottom, and
+// the direction across it (along the arch, from the first crown to the
+// second). The width is measured on the composed surface across the
+// opening, the depth from the opening down to where it narrows to 0.2 mm;
+// for two spaced crowns the single point lies at mid-crown height and the
+// depth is 0.
+struct JawNotch {
+    std::vector<std::array<float, 3>> middle;
+    std::array<float, 3> across{};
+    float width = 0.0f;
+    float depth = 0.0f;
+    int first = -1, second = -1;   // the crowns' positions, 0-13
+};
+
+// A steep flank: points on the outer wall 1 mm under the contour and the
+// outward direction at each (across the axis).
+struct JawFlank {
+    std::vector<std::array<float, 3>> at;
+    std::vector<std::array<float, 3>> outward;
 };
 
 // Where the slot beside the post lies (all in the jaw's final, tilted
@@ -97,6 +139,12 @@ struct SyntheticJawModel {
     JawSlot slot;
     // The standing teeth along the arch (none on an edentulous jaw).
     std::vector<JawCrown> crowns;
+    // With gapLeanDeg: the V-notch beside each leaning crown.
+    std::vector<JawNotch> notches;
+    // With spacedAfter: the space between the two crowns.
+    JawNotch spacing;
+    // With flankDeg.
+    JawFlank flank;
 };
 
 // The jaw, its contour (`contourPoints` points, at least 16) and its axis.
@@ -108,6 +156,13 @@ struct JawFamilyMember {
     JawSpec spec;
 };
 const std::vector<JawFamilyMember>& JawFamily();
+
+// Jaws with the hard places: a post 0.5 and 1.0 mm from a crown wall (the
+// narrow slot needs a fine cell: about 580 k triangles, the wide one 215 k),
+// V-notches between crowns and two crowns 2 mm apart (100-120 k, fine
+// enough for them), an edentulous jaw whose scan (12 k) is coarser than its
+// work model, and steep outer flanks under the contour (30 k).
+const std::vector<JawFamilyMember>& HardJawFamily();
 
 // The partial upper jaw with an implant post at about 250 k triangles (a
 // 0.3 mm edge), for the benchmarks.

@@ -106,14 +106,12 @@ bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
     return true;
 }
 
-// Every member of the family, at its CI size.
-TEST(SyntheticJawFamily, EveryMemberIsAScanLikeOpenSurfaceWithItsContourOnIt)
+// A member of the family looks like a scan: one open surface, manifold,
+// outward, uncrossed, distinct vertices, regular triangles, the contour and
+// the crowns' tops on it, the slot beside a post open and narrow.
+void ExpectScanLike(const JawFamilyMember& member, SyntheticJawModel& jaw, double seconds)
 {
-    for (const JawFamilyMember& member : JawFamily()) {
-        SCOPED_TRACE(member.name);
-        const auto start = std::chrono::steady_clock::now();
-        SyntheticJawModel jaw = MakeJaw(member.spec);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    {
         CObjTriMesh& mesh = jaw.mesh;
 
         const MeshCheck check = CheckMesh(mesh);
@@ -213,20 +211,151 @@ TEST(SyntheticJawFamily, EveryMemberIsAScanLikeOpenSurfaceWithItsContourOnIt)
         // The slot beside the post: open, under 1 mm wide over its depth.
         if (member.spec.post.present) {
             ASSERT_FALSE(jaw.slot.middle.empty());
+            float widest = 0.0f;
             EXPECT_GE(jaw.slot.depth, 5.0f);
             const TrayVec across = jaw.slot.across, back{-across[0], -across[1], -across[2]};
             for (const TrayVec& m : jaw.slot.middle) {
                 const float ahead = RayHit(mesh, m, across, 3.0f), behind = RayHit(mesh, m, back, 3.0f);
                 EXPECT_GT(ahead, 0.0f);
                 EXPECT_GT(behind, 0.0f);
-                EXPECT_LT(ahead + behind, 1.0f) << "slot width at " << m[0] << ", " << m[1] << ", " << m[2];
-                EXPECT_GT(ahead + behind, 0.4f);
+                EXPECT_LT(ahead + behind, std::max(1.0f, jaw.slot.width + 0.15f))
+                    << "slot width at " << m[0] << ", " << m[1] << ", " << m[2];
+                EXPECT_GT(ahead + behind, std::min(0.4f, 0.6f * jaw.slot.width));
+                widest = std::max(widest, ahead + behind);
             }
+            // The post stands its designed distance from the crown wall.
+            EXPECT_NEAR(widest, jaw.slot.width, 0.12f);
         }
         std::cout << "[ jaw      ] " << member.name << ": " << mesh.GetNumTriangles() << " triangles, cell " << jaw.cell
                   << ", edges " << shortest << "-" << longest << ", thin angles " << thin << ", contour " << farthest
                   << " off, " << seconds << " s\n";
     }
+}
+
+// Every member of the family, at its CI size.
+TEST(SyntheticJawFamily, EveryMemberIsAScanLikeOpenSurfaceWithItsContourOnIt)
+{
+    for (const JawFamilyMember& member : JawFamily()) {
+        SCOPED_TRACE(member.name);
+        const auto start = std::chrono::steady_clock::now();
+        SyntheticJawModel jaw = MakeJaw(member.spec);
+        ExpectScanLike(member, jaw, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// The hard members are scans like the others, and each has the hard place
+// it claims, measured on its mesh by rays.
+TEST(SyntheticJawFamily, EachHardMemberIsAScanWithTheHardPlaceItClaims)
+{
+    for (const JawFamilyMember& member : HardJawFamily()) {
+        SCOPED_TRACE(member.name);
+        const auto start = std::chrono::steady_clock::now();
+        SyntheticJawModel jaw = MakeJaw(member.spec);
+        ExpectScanLike(member, jaw, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const CObjTriMesh& mesh = jaw.mesh;
+        const TrayVec axis = jaw.axis, down{-axis[0], -axis[1], -axis[2]};
+        const auto across = [&](const TrayVec& at, const TrayVec& dir, float range) {
+            const float ahead = RayHit(mesh, at, dir, range),
+                        behind = RayHit(mesh, at, {-dir[0], -dir[1], -dir[2]}, range);
+            return ahead > 0.0f && behind > 0.0f ? ahead + behind : -1.0f;
+        };
+
+        // V-notches beside the crowns that lean into a gap: 1-2.5 mm wide at
+        // their opening and 1.5-3 mm deep, on the mesh as designed.
+        EXPECT_EQ(jaw.notches.empty(), member.spec.gapLeanDeg == 0.0f);
+        int inRange = 0;
+        for (const JawNotch& notch : jaw.notches) {
+            SCOPED_TRACE(notch.first);
+            ASSERT_GE(notch.middle.size(), 2u);
+            inRange += notch.width >= 1.0f && notch.width <= 2.5f && notch.depth >= 1.5f && notch.depth <= 3.0f;
+            EXPECT_NEAR(across(notch.middle.front(), notch.across, 4.0f), notch.width, 0.2f) << "width at the opening";
+            // Narrowing downwards and open on the mesh to within a cell of
+            // its designed bottom at that mesh size.
+            float reached = 0.0f, previous = 1e9f;
+            for (size_t k = 0; k < notch.middle.size(); ++k) {
+                const float w = across(notch.middle[k], notch.across, 4.0f);
+                if (w <= 0.0f)
+                    break;
+                EXPECT_LT(w, previous + 0.1f) << "widening at " << 0.25f * k << " mm down";
+                previous = w;
+                reached = 0.25f * static_cast<float>(k);
+            }
+            EXPECT_GE(reached, 0.5f * notch.depth) << "open down to";
+            std::cout << "[ notch    ] " << member.name << " " << notch.first << "-" << notch.second << ": width "
+                      << notch.width << " mm, depth " << notch.depth << " mm\n";
+        }
+        if (!jaw.notches.empty()) {
+            EXPECT_GE(inRange, 2) << "notches 1-2.5 mm wide and 1.5-3 mm deep";
+        }
+
+        // Two crowns standing their designed space apart at mid-crown height.
+        if (member.spec.spacedAfter >= 0) {
+            ASSERT_EQ(jaw.spacing.middle.size(), 1u);
+            EXPECT_NEAR(jaw.spacing.width, member.spec.crownSpacing, 0.02f);
+            EXPECT_NEAR(across(jaw.spacing.middle.front(), jaw.spacing.across, 4.0f), member.spec.crownSpacing, 0.15f);
+        } else {
+            EXPECT_TRUE(jaw.spacing.middle.empty());
+        }
+
+        // The steep flank: under the contour the outer wall leans at most a
+        // few degrees more than designed off the axis, over 3 mm down.
+        EXPECT_EQ(jaw.flank.at.empty(), member.spec.flankDeg == 0.0f);
+        for (size_t k = 0; k < jaw.flank.at.size(); ++k) {
+            const TrayVec &p = jaw.flank.at[k], &out = jaw.flank.outward[k];
+            const TrayVec in{-out[0], -out[1], -out[2]};
+            float first = 0.0f, leanDeg = 0.0f;
+            for (int h = 0; h <= 3; ++h) {
+                const TrayVec from{p[0] + 3.0f * out[0] + h * down[0], p[1] + 3.0f * out[1] + h * down[1],
+                                   p[2] + 3.0f * out[2] + h * down[2]};
+                const float hit = RayHit(mesh, from, in, 6.0f);
+                ASSERT_GT(hit, 0.0f);
+                if (h == 0)
+                    first = hit;
+                else
+                    leanDeg = std::max(leanDeg, std::atan(std::fabs(hit - first) / h) * 180.0f / 3.14159265f);
+            }
+            EXPECT_NEAR(first, 3.0f, 0.1f) << "the flank point lies on the wall";
+            EXPECT_LT(leanDeg, member.spec.flankDeg + 3.0f) << "flank at " << p[0] << ", " << p[1] << ", " << p[2];
+            // The contour runs above the flank: the nearest contour point
+            // stands about 1 mm higher along the axis.
+            float nearest = 1e9f, above = 0.0f;
+            for (const CORVAPt& c : jaw.contour.m_vPoints) {
+                const float dx = c.x - p[0], dy = c.y - p[1], dz = c.z - p[2];
+                const float h = dx * axis[0] + dy * axis[1] + dz * axis[2];
+                const float side = std::sqrt(std::max(0.0f, dx * dx + dy * dy + dz * dz - h * h));
+                if (side < nearest) {
+                    nearest = side;
+                    above = h;
+                }
+            }
+            EXPECT_NEAR(above, 1.0f, 0.3f);
+        }
+    }
+}
+
+// The contour slides along itself and rises by small offsets, staying on
+// the surface; the mesh stays the same.
+TEST(SyntheticJawFamily, TheContourMovesBySmallOffsetsOverTheSameMesh)
+{
+    const JawSpec base = HardJawFamily()[5].spec;
+    const SyntheticJawModel plain = MakeJaw(base, 600);
+    JawSpec moved = base;
+    moved.contourLift = 0.013f;
+    moved.contourPhase = 0.37f;
+    SyntheticJawModel shifted = MakeJaw(moved, 600);
+    EXPECT_TRUE(SameMesh(plain.mesh, shifted.mesh));
+    ASSERT_EQ(shifted.contour.GetNumPoints(), 600);
+    std::vector<float> off, rise;
+    const TrayVec axis = shifted.axis;
+    for (size_t i = 0; i < shifted.contour.m_vPoints.size(); ++i) {
+        const CORVAPt &p = shifted.contour.m_vPoints[i], &q = plain.contour.m_vPoints[i];
+        off.push_back(std::fabs(SignedDistanceTo(shifted.mesh, {p.x, p.y, p.z}, 2.0f)));
+        rise.push_back((p.x - q.x) * axis[0] + (p.y - q.y) * axis[1] + (p.z - q.z) * axis[2]);
+    }
+    EXPECT_LT(MedianOf(off), 0.05f);
+    // Where the walls are level the rise is the lift; points moved.
+    EXPECT_NEAR(MedianOf(rise), 0.013f, 0.006f);
+    EXPECT_NE(plain.contour.m_vPoints[7].x, shifted.contour.m_vPoints[7].x);
 }
 
 // The same spec gives the same mesh and contour, on one thread and on many.

@@ -9,7 +9,10 @@
 // each run's wall time, the work model's triangles and a hash of its points
 // (coordinates, normals, colours) and triangles, which must agree between the
 // thread counts, and last the partial jaw's time on every processor against
-// the step's 2 s goal. There is no peer: no library builds a work model.
+// the step's 2 s goal. With the program's log file open, the stopwatch stages
+// the step logs ("<label>: %.3f sec.") of the partial jaw's fastest run on
+// every processor follow its line. There is no peer: no library builds a
+// work model.
 //
 // Arguments: rounds (best of, 2); "large" or "small" as the second runs
 // only the partial or only the small jaw. The program always exits 0.
@@ -19,12 +22,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <omp.h>
 
 #include "BenchSupport.h"
 #include "core/CORVAAfxObject.h"
+#include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -42,6 +48,7 @@ struct Run {
     int triangles = 0;
     uint64_t hash = 0;
     bool ok = false;
+    std::string log;
 };
 
 // The inputs of the work model after steps 2 and 3 on `jaw`.
@@ -97,6 +104,8 @@ Run WorkModel(const Inputs& in, int threads, int rounds)
         for (CObjTriMesh& mesh : meshes)
             cylinders.push_back(&mesh);
         CObjTriMesh withCylinders, work;
+        GetMonitor()->FlushLog();
+        const std::uintmax_t from = orvena::bench::MonitorLogSize();
         const auto start = orvena::bench::Clock::now();
         CObjTriMesh* waxInput = &wax;
         bool ok = true;
@@ -106,7 +115,9 @@ Run WorkModel(const Inputs& in, int threads, int rounds)
         }
         ok = ok && core.MergeWorkModel(material, *waxInput, work) == 0;
         const double seconds = orvena::bench::Seconds(start);
+        GetMonitor()->FlushLog();
         if (seconds < best.seconds) {
+            best.log = orvena::bench::MonitorLogSince(from);
             best.seconds = seconds;
             best.triangles = work.GetNumTriangles();
             using orvena::bench::MeshFingerprint;
@@ -128,12 +139,26 @@ void Report(const char* name, const Run& all, const Run& one, int processors)
                 one.hash == all.hash ? "" : "  (DIFFERS)");
 }
 
+void PrintStages(const std::string& log)
+{
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find(" sec.") != std::string::npos)
+            std::printf("    %s\n", line.c_str());
+    }
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     const int processors = omp_get_num_procs();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    GetMonitor()->m_bLogging = true;
 
     const orvena::test::JawFamilyMember& small = orvena::test::JawFamily().front();
     omp_set_num_threads(processors);
@@ -155,6 +180,7 @@ int main(int argc, char** argv)
     const Run largeAll = WorkModel(largeInputs, processors, rounds);
     const Run largeOne = WorkModel(largeInputs, 1, rounds);
     Report("partial jaw with a post", largeAll, largeOne, processors);
+    PrintStages(largeAll.log);
     std::printf("work model on the partial jaw: %.3f s on %d processors, %.2f of the %.0f s goal\n", largeAll.seconds,
                 processors, largeAll.seconds / kGoalSeconds, kGoalSeconds);
     return 0;

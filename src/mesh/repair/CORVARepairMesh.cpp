@@ -7,6 +7,9 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
+
+#include <omp.h>
 
 #include "core/CORVAMonitor.h"
 #include "mesh/repair/CORVAFillHole.h"
@@ -16,6 +19,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -146,6 +150,107 @@ float AverageEdge(CObjTriMesh& mesh)
     if (mesh.m_fAverageEdgeLength < 0.0f)
         mesh.ComputeAverageEdgeLength();
     return mesh.m_fAverageEdgeLength;
+}
+
+// The vertices within `radius` of a vertex from `firstNew` on, by the squared
+// distance a cloud grid's radius query takes ((q - p)² summed in x, y, z
+// order, at most radius²), in ascending order. The new vertices are filed in
+// cells of twice the radius, so a vertex within the radius lies in the cell
+// of the new vertex or a neighbour of it; every vertex is its own iteration
+// and the finds are joined in vertex order, so any thread count gives the
+// same list. False (and nothing found) where the filing does not hold: a
+// radius that is not a positive length, a new vertex off the finite range, or
+// cells too many to number.
+bool VerticesNearNew(const CObjTriMesh& mesh, int firstNew, float radius, std::vector<int32_t>& found)
+{
+    found.clear();
+    const std::vector<CORVAPt>& points = mesh.m_vPoints;
+    const int32_t nP = static_cast<int32_t>(points.size());
+    firstNew = std::max(firstNew, 0);
+    if (firstNew >= nP)
+        return true;
+    const float cell = 2.0f * radius;
+    if (!(radius > 0.0f) || !std::isfinite(cell))
+        return false;
+    float lo[3] = {points[static_cast<size_t>(firstNew)].x, points[static_cast<size_t>(firstNew)].y,
+                   points[static_cast<size_t>(firstNew)].z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    for (int32_t v = firstNew; v < nP; ++v) {
+        const float c[3] = {points[static_cast<size_t>(v)].x, points[static_cast<size_t>(v)].y,
+                            points[static_cast<size_t>(v)].z};
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(c[a]))
+                return false;
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    // The box of the new vertices, two cells wider on every side: a vertex
+    // outside it lies more than the radius from all of them.
+    double origin[3];
+    int64_t cells[3];
+    for (int a = 0; a < 3; ++a) {
+        origin[a] = static_cast<double>(lo[a]) - 2.0 * cell;
+        const double span = (static_cast<double>(hi[a]) + 2.0 * cell - origin[a]) / cell;
+        if (!(span < double(1 << 20)))
+            return false;
+        cells[a] = static_cast<int64_t>(span) + 1;
+    }
+    const auto cellOf = [&](const CORVAPt& p, int64_t* c) {
+        const float xyz[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            const double t = (static_cast<double>(xyz[a]) - origin[a]) / cell;
+            if (!(t >= 0.0 && t < static_cast<double>(cells[a])))
+                return false;
+            c[a] = static_cast<int64_t>(t);
+        }
+        return true;
+    };
+    const auto key = [&](int64_t i, int64_t j, int64_t k) { return (i * cells[1] + j) * cells[2] + k; };
+    // (cell key, vertex), sorted: each cell's new vertices in a run.
+    std::vector<std::pair<int64_t, int32_t>> filed;
+    filed.reserve(static_cast<size_t>(nP - firstNew));
+    for (int32_t v = firstNew; v < nP; ++v) {
+        int64_t c[3] = {0, 0, 0};
+        cellOf(points[static_cast<size_t>(v)], c);   // inside the box by its making
+        filed.emplace_back(key(c[0], c[1], c[2]), v);
+    }
+    std::sort(filed.begin(), filed.end());
+    const float r2 = radius * radius;
+    const auto near = [&](const CORVAPt& q) {
+        int64_t c[3] = {0, 0, 0};
+        if (!cellOf(q, c))
+            return false;
+        for (int64_t i = std::max<int64_t>(c[0] - 1, 0); i <= std::min(c[0] + 1, cells[0] - 1); ++i)
+            for (int64_t j = std::max<int64_t>(c[1] - 1, 0); j <= std::min(c[1] + 1, cells[1] - 1); ++j) {
+                const int64_t first = key(i, j, std::max<int64_t>(c[2] - 1, 0));
+                const int64_t last = key(i, j, std::min(c[2] + 1, cells[2] - 1));
+                auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<int64_t, int32_t>(first, INT32_MIN));
+                for (; it != filed.end() && it->first <= last; ++it) {
+                    const CORVAPt& p = points[static_cast<size_t>(it->second)];
+                    const float dx = q.x - p.x;
+                    const float dy = q.y - p.y;
+                    const float dz = q.z - p.z;
+                    if (dx * dx + dy * dy + dz * dz <= r2)
+                        return true;
+                }
+            }
+        return false;
+    };
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nP));
+    std::vector<std::vector<int32_t>> parts(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+    {
+        // Static blocks in thread order: the parts joined in order ascend.
+        std::vector<int32_t>& mine = parts[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int32_t v = 0; v < nP; ++v)
+            if (near(points[static_cast<size_t>(v)]))
+                mine.push_back(v);
+    }
+    for (const std::vector<int32_t>& part : parts)
+        found.insert(found.end(), part.begin(), part.end());
+    return true;
 }
 
 }   // namespace
@@ -566,23 +671,34 @@ int CORVARepairMesh::DeleteTrianglesAndFill(CObjTriMesh& input, CObjTriMesh& out
 void CORVARepairMesh::SmoothRepairedRegion(CObjTriMesh& mesh, int firstNew, int minPartSize)
 {
     ScopedStopwatch watch(m_pMonitor, "");
-    CObjPtCloud cloud;
-    CORVAEditFunc edit;
-    edit.CopyMeshPointsToCloud(mesh, cloud);
-    CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * cloud.GetAveragePointDistance());
-    for (CORVAPt& p : cloud.m_vPoints)
-        p.tag = -1;
+    mesh.EnsureMeshEdges();
     const float radius = 3.0f * AverageEdge(mesh);
-    std::vector<CORVAPt*> movable, near;
-    for (int v = firstNew; grid && v < mesh.GetNumPoints(); ++v) {
-        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
-        near.clear();
-        grid->GetPointsInRadius(p.x, p.y, p.z, near, radius);
-        for (CORVAPt* q : near) {
-            if (q->tag == 1)
-                continue;
-            q->tag = 1;
-            movable.push_back(&mesh.m_vPoints[static_cast<size_t>(q - cloud.m_vPoints.data())]);
+    // The smoothing takes the movable vertices as a set.
+    std::vector<CORVAPt*> movable;
+    std::vector<int32_t> nearNew;
+    if (VerticesNearNew(mesh, firstNew, radius, nearNew)) {
+        movable.reserve(nearNew.size());
+        for (const int32_t v : nearNew)
+            movable.push_back(&mesh.m_vPoints[static_cast<size_t>(v)]);
+    } else {
+        // Through a grid of all vertices.
+        CObjPtCloud cloud;
+        CORVAEditFunc edit;
+        edit.CopyMeshPointsToCloud(mesh, cloud);
+        CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * cloud.GetAveragePointDistance());
+        for (CORVAPt& p : cloud.m_vPoints)
+            p.tag = -1;
+        std::vector<CORVAPt*> near;
+        for (int v = firstNew; grid && v < mesh.GetNumPoints(); ++v) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+            near.clear();
+            grid->GetPointsInRadius(p.x, p.y, p.z, near, radius);
+            for (CORVAPt* q : near) {
+                if (q->tag == 1)
+                    continue;
+                q->tag = 1;
+                movable.push_back(&mesh.m_vPoints[static_cast<size_t>(q - cloud.m_vPoints.data())]);
+            }
         }
     }
     watch.SetLabel("**** " + std::to_string(movable.size()) + " LAVs");

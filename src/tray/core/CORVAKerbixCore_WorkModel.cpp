@@ -361,20 +361,26 @@ void MedianLuminance(const CObjTriMesh& mesh, CObjTriMesh& grey)
     }
     grey = mesh;
     const int64_t n = static_cast<int64_t>(nP);
-#pragma omp parallel for schedule(static)
-    for (int64_t v = 0; v < n; ++v) {
+#pragma omp parallel
+    {
+        // One list per thread, refilled for each vertex.
         std::vector<int> values;
-        values.push_back(CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(v)]));
-        for (uint32_t i = start[static_cast<size_t>(v)]; i < start[static_cast<size_t>(v) + 1]; ++i) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(around[i])];
-            for (int k = 0; k < 3; ++k)
-                if (tri.Corner(k) != v)
-                    values.push_back(
-                        CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))]));
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < n; ++v) {
+            values.clear();
+            values.push_back(CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(v)]));
+            for (uint32_t i = start[static_cast<size_t>(v)]; i < start[static_cast<size_t>(v) + 1]; ++i) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(around[i])];
+                for (int k = 0; k < 3; ++k)
+                    if (tri.Corner(k) != v)
+                        values.push_back(
+                            CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))]));
+            }
+            std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                             values.end());
+            const uint32_t g = static_cast<uint32_t>(values[values.size() / 2]);
+            grey.m_vPoints[static_cast<size_t>(v)].colour = (g << 16) | (g << 8) | g;
         }
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        const uint32_t g = static_cast<uint32_t>(values[values.size() / 2]);
-        grey.m_vPoints[static_cast<size_t>(v)].colour = (g << 16) | (g << 8) | g;
     }
 }
 
@@ -387,6 +393,21 @@ CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
     if (cloud.m_vPoints.empty())
         return nullptr;
     return kerbix_tray::SpacingGrid(cloud);
+}
+
+// Each target vertex takes the colour of the nearest grid point within
+// `radius`; others keep theirs. Each iteration writes only its own vertex and
+// the grid is only read.
+void TransferColoursFromGrid(const CORVACloudGrid& grid, CObjTriMesh& target, float radius)
+{
+    const int n = target.GetNumPoints();
+    CORVAPt* points = target.m_vPoints.data();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& p = points[i];
+        if (const CORVAPt* nearest = grid.FindNearestPoint(p.x, p.y, p.z, radius))
+            p.colour = nearest->colour;
+    }
 }
 
 std::string Formatted(const char* format, int value)
@@ -711,8 +732,12 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         SettleFolds(result);
 
         const bool colours = material.m_bVertexColors == 1;
+        // Both colour transfers read one grid of the material's vertices.
+        CObjPtCloud materialVertices;
+        const CORVACloudGrid* colourGrid = colours ? VertexCloudGrid(material, materialVertices) : nullptr;
         if (colours) {
-            TransferVertexColours(material, result, WorkModelColourRadius);
+            if (colourGrid)
+                TransferColoursFromGrid(*colourGrid, result, WorkModelColourRadius);
             result.m_bVertexColors = 1;
         }
         app->SetProgress(WorkModelProgressHealed);
@@ -727,8 +752,8 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
             MedianLuminance(result, grey);
             reduced = decimation.Decimate(grey, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                           DecimationColourLimit, result);
-            if (reduced >= 0)
-                TransferVertexColours(material, result, WorkModelColourRadius);
+            if (reduced >= 0 && colourGrid)
+                TransferColoursFromGrid(*colourGrid, result, WorkModelColourRadius);
         } else {
             reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                           DecimationColourLimit, result);
@@ -763,18 +788,8 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
 void CORVAKerbixCore::TransferVertexColours(CObjTriMesh& source, CObjTriMesh& target, float radius)
 {
     CObjPtCloud cloud;
-    const CORVACloudGrid* grid = VertexCloudGrid(source, cloud);
-    if (!grid)
-        return;
-    const int n = target.GetNumPoints();
-    CORVAPt* points = target.m_vPoints.data();
-    // Each iteration writes only its own vertex; the grid is only read.
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        CORVAPt& p = points[i];
-        if (const CORVAPt* nearest = grid->FindNearestPoint(p.x, p.y, p.z, radius))
-            p.colour = nearest->colour;
-    }
+    if (const CORVACloudGrid* grid = VertexCloudGrid(source, cloud))
+        TransferColoursFromGrid(*grid, target, radius);
 }
 
 void CORVAKerbixCore::CreateImplantCylinderObjects(const std::vector<CORVAObject*>& cylinders,

@@ -9,6 +9,7 @@
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 
@@ -180,6 +181,46 @@ TEST(RepairMesh, RemoveSelfIntersectionsReportsTheDeletedCountAndCopiesACleanMes
     EXPECT_EQ(repair.RemoveSelfIntersections(crossed, crossed, 100, &deleted), 0);
     EXPECT_GT(deleted, 0);
     EXPECT_EQ(CheckMesh(crossed).boundaryEdges, 0) << CheckMesh(crossed).Describe();
+}
+
+// The repair's search for the vertices near its patches runs on every
+// thread: one thread and eight give the same mesh, bit for bit.
+TEST(RepairMesh, RemoveSelfIntersectionsGivesTheSameMeshOnOneAndEightThreads)
+{
+    CObjTriMesh crossed = MakeIcosphere(4, 10.0f);
+    for (const int v : {0, 7}) {
+        crossed.m_vPoints[static_cast<size_t>(v)].x *= -1.3f;
+        crossed.m_vPoints[static_cast<size_t>(v)].y *= -1.3f;
+        crossed.m_vPoints[static_cast<size_t>(v)].z *= -1.3f;
+    }
+    crossed.UpdateNormals();
+    crossed.ComputeBoundingBox();
+    std::vector<CObjTriMesh> results;
+    for (const int threads : {1, 8}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjTriMesh mesh = crossed;
+        CORVARepairMesh repair;
+        int deleted = 0;
+        EXPECT_EQ(repair.RemoveSelfIntersections(mesh, mesh, 100, &deleted), 0);
+        EXPECT_GT(deleted, 0);
+        results.push_back(mesh);
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    const CObjTriMesh &one = results[0], &eight = results[1];
+    ASSERT_EQ(one.GetNumPoints(), eight.GetNumPoints());
+    ASSERT_EQ(one.GetNumTriangles(), eight.GetNumTriangles());
+    for (size_t i = 0; i < one.m_vPoints.size(); ++i) {
+        const CORVAPt &a = one.m_vPoints[i], &b = eight.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
+    }
+    for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = one.m_vTriangles[t], &b = eight.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t;
+    }
+    CORVAMeshFunc func;
+    CObjTriMesh check = one;
+    check.ComputeBoundingBox();
+    EXPECT_EQ(func.FindSelfIntersections(check, nullptr), 0);
 }
 
 // Two defects six triangles apart: their grown selections leave the one

@@ -346,21 +346,39 @@ TEST_F(KerbixWorkModelTest, TheWorkModelIsTheSameOnOneProcessorAsOnAll)
 {
     CObjTriMesh cylinder = MakeImplantCylinder(OnWax(2.0f, 15.0f), "ImpCyl");
     const std::vector<CORVAObject*> cylinders = {&cylinder};
-    CObjTriMesh material = MakeGridBox(Steps(-11, 11, 22), Steps(-11, 11, 22), Steps(-1, WaxTop - 1, 8));
-    const auto build = [&](CObjTriMesh& withCylinder, CObjTriMesh& work) {
-        ASSERT_EQ(core.AddImplantCylinders(Wax(), cylinders, withCylinder), 0);
-        ASSERT_EQ(core.MergeWorkModel(material, withCylinder, work), 0);
-    };
-    CObjTriMesh allUnion, allWork;
-    build(allUnion, allWork);
-    CObjTriMesh oneUnion, oneWork;
-    {
-        OneProcessor pin;
-        ASSERT_EQ(omp_get_num_procs(), 1);
-        build(oneUnion, oneWork);
+    CObjTriMesh plain = MakeGridBox(Steps(-11, 11, 22), Steps(-11, 11, 22), Steps(-1, WaxTop - 1, 8));
+    // A dark band painted across the top, as a marked contour is: the
+    // colour transfers and the decimation's colour rule take part.
+    CObjTriMesh painted = plain;
+    for (CORVAPt& p : painted.m_vPoints)
+        p.colour = std::fabs(p.x - 0.3f * p.y) < 1.5f ? 0x00202020u : 0x00C8C8C8u;
+    painted.m_bVertexColors = 1;
+    for (const CObjTriMesh* material : {&plain, &painted}) {
+        SCOPED_TRACE(material == &plain ? "plain" : "painted");
+        const auto build = [&](CObjTriMesh& withCylinder, CObjTriMesh& work) {
+            CObjTriMesh copy = *material;
+            ASSERT_EQ(core.AddImplantCylinders(Wax(), cylinders, withCylinder), 0);
+            ASSERT_EQ(core.MergeWorkModel(copy, withCylinder, work), 0);
+        };
+        CObjTriMesh allUnion, allWork;
+        build(allUnion, allWork);
+        CObjTriMesh oneUnion, oneWork;
+        {
+            OneProcessor pin;
+            ASSERT_EQ(omp_get_num_procs(), 1);
+            build(oneUnion, oneWork);
+        }
+        EXPECT_EQ(FirstDifference(oneUnion, allUnion), "");
+        EXPECT_EQ(FirstDifference(oneWork, allWork), "");
+        EXPECT_EQ(allWork.m_bVertexColors, material->m_bVertexColors);
+        if (material == &painted) {
+            // The band reaches the work model.
+            int dark = 0;
+            for (const CORVAPt& p : allWork.m_vPoints)
+                dark += p.colour == 0x00202020u;
+            EXPECT_GT(dark, 0);
+        }
     }
-    EXPECT_EQ(FirstDifference(oneUnion, allUnion), "");
-    EXPECT_EQ(FirstDifference(oneWork, allWork), "");
 }
 
 // Steps 2 and 3 on the tilted jaw, then the work model from their results.

@@ -426,6 +426,35 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
         for (size_t v = 0; v < n; ++v)
             lift[v] = gaps[v] + StopLift;
 
+    // The bottom's rim raised into a bevel where the smoothed normals stand
+    // steeper than the surface (over a cusp): a wall along them met the
+    // bottom at less than a right angle, an edge of 65° to 75° standing out
+    // of the tray's inner side. Raised so far that no bottom edge from the
+    // rim to an inner vertex climbs along the rim's wall, the bottom meets
+    // the wall at a right angle or blunter; at most half the wall's height.
+    std::vector<char> rim(n, 0);
+    for (const auto& [a, b] : boundary)
+        rim[static_cast<size_t>(a)] = rim[static_cast<size_t>(b)] = 1;
+    for (size_t v = 0; v < n; ++v) {
+        if (!rim[v])
+            continue;
+        const Vec3& m = normal[v];
+        float needed = lift[v];
+        for (const int u : neighbours[v]) {
+            const auto U = static_cast<size_t>(u);
+            if (rim[U])
+                continue;
+            float rise = 0.0f, turn = 0.0f;
+            for (int j = 0; j < 3; ++j) {
+                rise += (patch.points[U][static_cast<size_t>(j)] - patch.points[v][static_cast<size_t>(j)]) *
+                        m[static_cast<size_t>(j)];
+                turn += normal[U][static_cast<size_t>(j)] * m[static_cast<size_t>(j)];
+            }
+            needed = std::max(needed, rise + lift[U] * turn);
+        }
+        lift[v] = std::min(needed, lift[v] + 0.5f * (height[v] - lift[v]));
+    }
+
     // The top inside the tray wall, evened (umbrella operator, the rim held)
     // where the normals of a fissure still converge below it and fold it.
     std::vector<Vec3> topPoints(n);
@@ -433,9 +462,6 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
         for (int j = 0; j < 3; ++j)
             topPoints[v][static_cast<size_t>(j)] = patch.points[v][static_cast<size_t>(j)] +
                                                    height[v] * normal[v][static_cast<size_t>(j)];
-    std::vector<char> rim(n, 0);
-    for (const auto& [a, b] : boundary)
-        rim[static_cast<size_t>(a)] = rim[static_cast<size_t>(b)] = 1;
     for (int round = 0; round < TopSmoothingRounds; ++round) {
         std::vector<Vec3> next(topPoints);
         for (size_t v = 0; v < n; ++v) {

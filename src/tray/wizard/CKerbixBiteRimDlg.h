@@ -19,7 +19,7 @@
 //
 // Notches (CKerbixBiteRimDlg_Notches.cpp): in final mode cutters are placed
 // every notch distance from the middle of Q outwards, united and subtracted
-// from the solid.
+// from the solid; a cone cutter reaches NotchOvershoot past the outline.
 //
 // Lengths in millimetres. User-interface thread only.
 
@@ -64,7 +64,10 @@ public:
     static constexpr float MinDecreaseLength = 3.0f;
     static constexpr float OpeningDecreaseDepth = 1.5f;
     static constexpr uint32_t CurveColour = 0xD0D0C0;
-    // Finishing of the final solid.
+    // Finishing of the final solid: remeshed by classic marching cubes (the
+    // dual contour's vertices on the notches' and the top's sharp edges
+    // crossed the neighbouring surface and stayed as fins under 0.1 mm after
+    // the smoothing), smoothed and reduced.
     static constexpr float RemeshCell = 0.1187f;
     static constexpr int SmoothingPasses = 5;
     static constexpr float ReductionTolerance = 0.005f;
@@ -75,6 +78,10 @@ public:
     static constexpr int TipRings = 10;
     static constexpr float PostRadius = 0.9f;
     static constexpr float PostLength = 3.5f;
+    // How far a cone cutter reaches past its exit point on the outline: where
+    // the outer wall runs obliquely to the cutter, the cutter's side left a
+    // skin of rim under 0.2 mm between its end and the wall.
+    static constexpr float NotchOvershoot = 2.0f;
     static constexpr float CrossbarDepth = 3.5f;
     static constexpr float CrossbarMaxLength = 8.0f;
     static constexpr float TCell = 0.11532f;

@@ -479,7 +479,7 @@ int CKerbixBiteRimDlg::BuildRimSolid(CObjTriMesh& target)
         return fail();
     target.Clear();
     CORVADualContour remesher;
-    if (remesher.RemeshClosedMesh(m_RimMesh, RemeshCell, target) != 0)
+    if (remesher.RemeshClosedMeshMC(m_RimMesh, RemeshCell, target) != 0)
         return fail();
     CORVASmoother smoother;
     CObjTriMesh scratch;

@@ -204,7 +204,7 @@ void CKerbixBiteRimDlg::BuildConeNotchTool(const float* centre, const float* exi
     m_pMathCore->Normalize(d[0], d[1], d[2]);
     const std::vector<CORVAPt> circle = MakeCircle();
     AddTip(mesh, circle, TipRings);
-    AddShaft(*m_pMathCore, mesh, TipRings, CircleSteps, h, true);
+    AddShaft(*m_pMathCore, mesh, TipRings, CircleSteps, h + NotchOvershoot, true);
     Align(mesh, kZero, centre, kUp, d);
 }
 

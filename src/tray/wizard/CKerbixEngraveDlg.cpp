@@ -30,6 +30,8 @@ namespace {
 
 using orvena::core::Copy3;
 using orvena::core::Cross3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
 
 constexpr const char* kTrayName = "MergedTray";
 constexpr int kHintString = 129;
@@ -274,6 +276,47 @@ void CKerbixEngraveDlg::GetSurfaceNormal(const float point[3], float normal[3])
     normal[2] = 1.0f;
 }
 
+void CKerbixEngraveDlg::SurfaceNormalAt(int triangle, const float point[3], float normal[3]) const
+{
+    Copy3(m_fNormal, normal);
+    if (triangle < 0 || triangle >= m_pTray->GetNumTriangles())
+        return;
+    const CORVAMeshTri& t = m_pTray->m_vTriangles[static_cast<size_t>(triangle)];
+    const CORVAPt* corner[3] = {&m_pTray->m_vPoints[static_cast<size_t>(t.i0)],
+                                &m_pTray->m_vPoints[static_cast<size_t>(t.i1)],
+                                &m_pTray->m_vPoints[static_cast<size_t>(t.i2)]};
+    // The corners' normals weighted by the point's barycentric coordinates:
+    // the areas of the sub-triangles opposite each corner.
+    float face[3], e1[3], e2[3];
+    Sub3(&corner[1]->x, &corner[0]->x, e1);
+    Sub3(&corner[2]->x, &corner[0]->x, e2);
+    Cross3(e1, e2, face);
+    const float area = std::sqrt(Dot3(face, face));
+    if (!(area > 0.0f))
+        return;
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        float a[3], b[3], c[3];
+        Sub3(&corner[(k + 1) % 3]->x, point, a);
+        Sub3(&corner[(k + 2) % 3]->x, point, b);
+        Cross3(a, b, c);
+        const float w = std::sqrt(Dot3(c, c)) / area;
+        sum[0] += w * corner[k]->nx;
+        sum[1] += w * corner[k]->ny;
+        sum[2] += w * corner[k]->nz;
+    }
+    const float length = std::sqrt(Dot3(sum, sum));
+    float n[3];
+    if (length > 1e-6f && Dot3(sum, face) > 0.0f) {
+        for (int k = 0; k < 3; ++k)
+            n[k] = sum[k] / length;
+    } else {
+        for (int k = 0; k < 3; ++k)
+            n[k] = face[k] / area;
+    }
+    Copy3(n, normal);
+}
+
 void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
@@ -340,12 +383,14 @@ int CKerbixEngraveDlg::BuildTextSolid()
         if (triangle < 0)
             return -1;
         CORVAPt& bottom = lower.m_vPoints[static_cast<size_t>(j)];
-        top.x = hit[0] + HalfThickness * m_fNormal[0];
-        top.y = hit[1] + HalfThickness * m_fNormal[1];
-        top.z = hit[2] + HalfThickness * m_fNormal[2];
-        bottom.x = hit[0] - HalfThickness * m_fNormal[0];
-        bottom.y = hit[1] - HalfThickness * m_fNormal[1];
-        bottom.z = hit[2] - HalfThickness * m_fNormal[2];
+        float along[3];
+        SurfaceNormalAt(triangle, hit, along);
+        top.x = hit[0] + HalfThickness * along[0];
+        top.y = hit[1] + HalfThickness * along[1];
+        top.z = hit[2] + HalfThickness * along[2];
+        bottom.x = hit[0] - HalfThickness * along[0];
+        bottom.y = hit[1] - HalfThickness * along[1];
+        bottom.z = hit[2] - HalfThickness * along[2];
     }
     m_TextSolid.AppendMesh(lower);
     // A loop point's tag is the edge code 3·t + k of the open edge leaving

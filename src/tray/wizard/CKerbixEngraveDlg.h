@@ -16,7 +16,9 @@
 // surface, half above and half below it: the flat text mesh (height 1, in
 // its own x-y plane) scaled by the text size, laid into the tangent plane at
 // the anchor and cast onto the tray from 20 mm out along the normal, then
-// doubled 0.35 mm either side with side walls along the glyph outlines.
+// doubled 0.35 mm either side along the tray's own normal at each cast
+// point (so the lettering keeps its depth where the tray curves away from
+// the anchor's plane) with side walls along the glyph outlines.
 // Nothing enters the document before OK, so cancelling leaves it unchanged.
 // The owner hears code 0 with the accepted flag set in either outcome.
 //
@@ -113,6 +115,10 @@ public:
     // The normalised sum of the normals of the tray vertices within 2 mm of
     // the point; the picked triangle's normal when none lies there.
     void GetSurfaceNormal(const float point[3], float normal[3]);
+    // The tray's normal at a point of its triangle: the corners' normals
+    // interpolated (the triangle's own where they point away from it);
+    // the text's normal for no triangle.
+    void SurfaceNormalAt(int triangle, const float point[3], float normal[3]) const;
     // The text solid from the text mesh, size, anchor and frame: 0, or -1
     // when a text vertex does not project onto the tray.
     int BuildTextSolid();

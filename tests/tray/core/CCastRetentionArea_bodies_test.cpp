@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -444,6 +445,61 @@ TEST_F(CCastRetentionAreaBodies, AStopOverASteepTipKeepsTheGapsThicknessToItsRim
         const float q[3] = {p.x / r - top[0], p.y / r - top[1], p.z / r - top[2]};
         ASSERT_LT(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), radius + 0.05f);
     }
+}
+
+// A stop on a cusp whose curvature grows towards its flanks (a flattened
+// ball): the smoothed normals the walls follow stand steeper than the
+// surface at the stop's rim, and a bottom along the surface met such a wall
+// in an edge sharper than a right angle, which the merged tray kept as thin
+// material at the stop. No edge of the stop is sharper than a right angle.
+TEST_F(CCastRetentionAreaBodies, AStopOnACuspMeetsItsWallsAtARightAngleOrBlunter)
+{
+    CObjTriMesh cusp = MakeIcosphere(5, 1.0f);
+    CObjTriMesh tray = MakeIcosphere(5, 1.0f);
+    for (CObjTriMesh* mesh : {&cusp, &tray}) {
+        const float grow = mesh == &tray ? 0.5f : 0.0f;
+        for (CORVAPt& p : mesh->m_vPoints) {
+            p.x *= 2.5f + grow;
+            p.y *= 2.5f + grow;
+            p.z *= 1.0f + grow;
+        }
+        mesh->ComputeBoundingBox();
+        mesh->UpdateNormals();
+    }
+    const float point[3] = {0.0f, 0.0f, 3.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    CObjTriMesh stop;
+    ASSERT_EQ(builder.CutHolePattern(cusp, tray, point, down, 1.8f, stop), 0);
+    ExpectClosedSolid(stop);
+    EXPECT_EQ(MeshSelfIntersects(stop), 0);
+    // Each edge's two triangles: their normals at most a right angle apart.
+    std::map<std::pair<int, int>, std::vector<size_t>> edges;
+    for (size_t t = 0; t < stop.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = stop.m_vTriangles[t];
+        const int c[3] = {tri.i0, tri.i1, tri.i2};
+        for (int k = 0; k < 3; ++k)
+            edges[{std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])}].push_back(t);
+    }
+    const auto normalOf = [&stop](size_t t) {
+        const CORVAMeshTri& tri = stop.m_vTriangles[t];
+        const CORVAPt &a = stop.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &b = stop.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &c = stop.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        std::array<double, 3> n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& x : n)
+            x /= length > 0.0 ? length : 1.0;
+        return n;
+    };
+    double sharpest = 1.0;
+    for (const auto& [edge, triangles] : edges) {
+        ASSERT_EQ(triangles.size(), 2u);
+        const auto n1 = normalOf(triangles[0]), n2 = normalOf(triangles[1]);
+        sharpest = std::min(sharpest, n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2]);
+    }
+    // cos 91°.
+    EXPECT_GT(sharpest, -0.0175) << "the sharpest edge's normals are " << std::acos(sharpest) * 180.0 / 3.14159265
+                                 << "° apart";
 }
 
 TEST_F(CCastRetentionAreaBodies, AHoleThroughTheDomeWithADipLeavesItsAxisFreeWithinHalfTheDiameter)

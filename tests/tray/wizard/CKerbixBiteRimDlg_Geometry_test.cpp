@@ -406,11 +406,13 @@ TEST_F(BiteRimGeometryTest, CuttersAreClosedAndShapedAsGiven)
     ASSERT_EQ(cone.GetNumPoints(), 530);
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(cone);
     EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
-    // Tip at the centre, the far ring of radius 1 + 0.07846 h at 1 + 0.99692 h.
+    // Tip at the centre, the far ring of radius 1 + 0.07846 l at 1 + 0.99692 l,
+    // l the distance h to the exit point and the overshoot past it.
     EXPECT_NEAR(cone.m_vPoints[0].y, 2.0f, 1e-5f);
     const CORVAPt& far = cone.m_vPoints[481];
-    EXPECT_NEAR(far.y - 2.0f, 1.0f + 0.99692f * 4.0f, 1e-3f);
-    EXPECT_NEAR(std::hypot(far.x - 1.0f, far.z - 3.0f), 1.0f + 0.07846f * 4.0f, 1e-3f);
+    const float l = 4.0f + Tool::NotchOvershoot;
+    EXPECT_NEAR(far.y - 2.0f, 1.0f + 0.99692f * l, 1e-3f);
+    EXPECT_NEAR(std::hypot(far.x - 1.0f, far.z - 3.0f), 1.0f + 0.07846f * l, 1e-3f);
     float volume = 0.0f;
     for (const CORVAMeshTri& t : cone.m_vTriangles) {
         const float* a = &cone.m_vPoints[static_cast<size_t>(t.i0)].x;

@@ -23,6 +23,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/TrayFlaws.h"
@@ -210,6 +211,30 @@ TEST_F(BiteRimOnTheInitialTray, FinishedSolidHasItsTopAtTheDistanceAndItsWidths)
             hi = std::max(hi, Dot(d, lateral));
         }
         EXPECT_NEAR(hi - lo, s.width, 0.3f) << s.phi;
+    }
+}
+
+// The finished solid on its own, with the tool's defaults of lowered ends
+// and cone notches every 10 mm, is a sound solid: no crossing, no fold, no
+// material thinner than 0.45 mm (the dual contour's remeshing left fins of
+// 0.02 to 0.03 mm at the notches here).
+TEST_F(BiteRimOnTheInitialTray, FinishedSolidWithNotchesIsSound)
+{
+    {
+        tool->GetWindow()->SetCheck(Tool::IdLeftDecrease, 1);
+        tool->GetWindow()->SetCheck(Tool::IdRightDecrease, 1);
+        tool->m_fNotchDistance = 10.0f;
+        CObjTriMesh element;
+        ASSERT_EQ(tool->BuildRimSolid(element), 0);
+        EXPECT_EQ(orvena::test::SolidFaults(element, "rim_notched"), "");
+        const TrayFlaws flaws = InspectTray(element, 0);
+        ASSERT_FALSE(flaws.failed);
+        const TrayFlaw& thin = flaws.Get(TrayFlawKind::ThinMaterial);
+        EXPECT_TRUE(flaws.Clean()) << "thin: " << thin.count << " vertices in " << thin.places << " places, thinnest "
+                                   << thin.measure << " at " << thin.where[0] << " " << thin.where[1] << " "
+                                   << thin.where[2] << "; crossings " << flaws.Get(TrayFlawKind::Crossings).count
+                                   << ", folds " << flaws.Get(TrayFlawKind::Folds).count << ", handles "
+                                   << flaws.handles;
     }
 }
 

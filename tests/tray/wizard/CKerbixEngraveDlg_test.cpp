@@ -252,6 +252,40 @@ TEST_F(EngraveTest, AViewTurnedAboutItsAxisWritesAlongItsRightProjectedIntoTheTa
     EXPECT_NEAR(placed[2], 0.0f, 1e-4f);
 }
 
+// On a curved tray every point of the lettering lies 0.35 mm off the
+// surface along the surface's own normal there, not along the normal at
+// the pick: on a ball of radius 8 the letters at the ends stand some 40°
+// off the pick's normal, where offsets along the pick's normal left them
+// about 0.27 mm deep and their side walls slanted against the surface.
+TEST_F(EngraveTest, OnACurvedTrayTheLetteringLiesItsDepthAlongTheSurfacesNormal)
+{
+    constexpr float kRadius = 8.0f;
+    CObjTriMesh ball = orvena::test::MakeIcosphere(5, kRadius);
+    ball.UpdateNormals(false);
+    ball.ComputeBoundingBox();
+    AddTray(ball);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh& solid = tool->GetTextSolid();
+    const int n = tool->GetTextMesh().GetNumPoints();
+    ASSERT_EQ(solid.GetNumPoints(), 2 * n);
+    float widest = 0.0f, worst = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        const CORVAPt& up = solid.m_vPoints[static_cast<size_t>(j)];
+        const CORVAPt& down = solid.m_vPoints[static_cast<size_t>(j + n)];
+        widest = std::max(widest, std::hypot(up.x, up.y) / kRadius);
+        // Radially above and below the surface, 0.35 each way (the ball's
+        // facets lie up to 0.01 inside the sphere).
+        worst = std::max({worst, std::fabs(std::hypot(up.x, up.y, up.z) - (kRadius + 0.35f)),
+                          std::fabs(std::hypot(down.x, down.y, down.z) - (kRadius - 0.35f))});
+    }
+    EXPECT_GT(widest, 0.6f) << "the lettering should reach well down the ball";
+    EXPECT_LT(worst, 0.02f);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(solid);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+}
+
 TEST_F(EngraveTest, APickWhoseTextOverhangsTheTrayFailsWith422AndWaitsForTheNextPick)
 {
     ASSERT_NE(Open(), nullptr);

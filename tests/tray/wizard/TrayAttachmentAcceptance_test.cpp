@@ -1,0 +1,299 @@
+// A jaw of the synthetic family through the real wizard with what a
+// technician attaches and cuts, each made with the wizard's own tools as
+// the technician clicks them: the occlusal plane picked on the work model at
+// the contour step; at the attachment step the first handle of the element
+// library over the front, a bite rim along the arch with its notches,
+// gingiva stops on both first molars and on a front tooth; after the merge
+// three holes. The merged tray, the tray with its holes and the file the
+// laboratory gets must be clean solids: closed, oriented, one part,
+// uncrossed, genus equal to the holes cut, no folded edge and no material
+// thinner than 0.45 mm. The program must agree: no step may show a flaw
+// message (an unexpected message fails the test), and its own inspection of
+// each tray must find what these checks find.
+//
+// One order per test, each in its own process.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/CORVAImportData.h"
+#include "support/MeshShapes.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayResultChecks.h"
+#include "tray/TrayStepDriver.h"
+#include "tray/core/TrayFlaws.h"
+#include "tray/wizard/CKerbixBiteRimDlg.h"
+#include "tray/wizard/TrayOrderWalk.h"
+
+namespace {
+
+using namespace orvena::test;
+using W = CKerbixWizardDlg;
+
+struct AttachmentCase {
+    const char* jaw;
+    const char* row;
+    TrayFigures figures;
+};
+
+const AttachmentCase kCases[] = {
+    {"LowerPartial", "S05_T2_E15", {"0.500", "2.000", "1.500"}},
+};
+
+void PrintTo(const AttachmentCase& c, std::ostream* out) { *out << c.jaw << " " << c.row; }
+
+const JawFamilyMember* Member(const std::string& name)
+{
+    for (const JawFamilyMember& member : JawFamily())
+        if (member.name == name)
+            return &member;
+    return nullptr;
+}
+
+// The arch positions of the stops: the first molars (1 and 12) and a
+// central incisor (6). Where the jaw lacks the tooth, the nearest crown
+// standing on the same side takes its stop.
+constexpr int kStopPositions[] = {1, 12, 6};
+// The holes, as fractions across the merged tray's picture from above.
+constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.25, 0.5}, {0.7, 0.5}};
+
+int CountStatus(CORVADoc& doc, const std::string& name, const std::string& status)
+{
+    int count = 0;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        count += o->GetName() == name && (status.empty() || o->GetStatus() == status) ? 1 : 0;
+    return count;
+}
+
+// The program's own figures beside the test's.
+std::string Describe(const TrayFlaws& flaws)
+{
+    std::ostringstream text;
+    if (flaws.failed)
+        return "the inspection failed";
+    const char* names[] = {"not closed", "parts", "crossings", "folds", "handles", "thin"};
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
+        if (f.count == 0)
+            continue;
+        text << names[k] << " " << f.count << " in " << f.places << " at (" << f.where[0] << ", " << f.where[1] << ", "
+             << f.where[2] << ")";
+        if (k == static_cast<int>(TrayFlawKind::ThinMaterial))
+            text << " thinnest " << f.measure;
+        text << "; ";
+    }
+    text << "handles " << flaws.handles;
+    return text.str();
+}
+
+class TrayAttachmentAcceptance : public TrayOrderWalk, public ::testing::WithParamInterface<AttachmentCase> {
+protected:
+    static void SetUpTestSuite() { CKerbixBiteRimDlg::RegisterBiteRimTool(); }
+    // The element library as the program ships it.
+    TrayAttachmentAcceptance() { td.app.SetProgramFolder(ORVENA_PROGRAM_FOLDER); }
+
+    static const JawCrown* Crown(const SyntheticJawModel& jaw, int position)
+    {
+        const JawCrown* best = nullptr;
+        for (const JawCrown& crown : jaw.crowns) {
+            // Same side of the arch's middle (6.5) only.
+            if ((crown.position < 7) != (position < 7) && position != 6)
+                continue;
+            if (!best || std::abs(crown.position - position) < std::abs(best->position - position))
+                best = &crown;
+        }
+        return best;
+    }
+    std::array<int, 2> PixelOfPoint(const std::array<float, 3>& p)
+    {
+        std::array<int, 2> pixel{-1, -1};
+        td.views.Main().GetOpenGL().WorldToClient(p[0], p[1], p[2], pixel[0], pixel[1]);
+        return pixel;
+    }
+    // The main view's pixel of the mesh's point nearest the viewer near the
+    // fractions (fx, fy) across the mesh's picture.
+    std::array<int, 2> OnMesh(const CObjTriMesh& mesh, double fx, double fy)
+    {
+        std::vector<std::array<double, 3>> at;
+        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+        const auto& gl = td.views.Main().GetOpenGL();
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const double world[3] = {p.x, p.y, p.z};
+            std::array<double, 3> window{};
+            int cx = 0, cy = 0;
+            if (!gl.WorldToWindow(world, window.data()) || !gl.WorldToClient(p.x, p.y, p.z, cx, cy))
+                continue;
+            window[0] = cx, window[1] = cy;
+            at.push_back(window);
+            minX = std::min(minX, window[0]), maxX = std::max(maxX, window[0]);
+            minY = std::min(minY, window[1]), maxY = std::max(maxY, window[1]);
+        }
+        const double tx = minX + fx * (maxX - minX), ty = minY + fy * (maxY - minY);
+        const std::array<double, 3>* best = nullptr;
+        for (double radius = 4.0; !best && radius < 400.0; radius *= 2.0)
+            for (const auto& w : at)
+                if (std::hypot(w[0] - tx, w[1] - ty) <= radius && (!best || w[2] < (*best)[2]))
+                    best = &w;
+        return best ? std::array<int, 2>{static_cast<int>((*best)[0]), static_cast<int>((*best)[1])}
+                    : std::array<int, 2>{-1, -1};
+    }
+    void RightClick(const std::array<int, 2>& p)
+    {
+        RecordingView& view = td.views.Main();
+        view.OnMouseMove(p[0], p[1], 0);
+        view.OnRButtonDown(p[0], p[1], MouseKeyRight);
+        view.OnRButtonUp(p[0], p[1], 0);
+    }
+    void Press(int id) { wizard->OnCommand(id, NotifyClicked); }
+    bool BackAtTheWizard()
+    {
+        return td.views.Main().GetInteractionElement() == static_cast<CORVAInteractionElement*>(wizard);
+    }
+
+    // The checks of the test and the program's inspection on one tray; the
+    // holes cut are its expected genus.
+    void CheckTray(const CObjTriMesh& tray, const std::string& name, int holes)
+    {
+        SCOPED_TRACE(name);
+        const std::string faults = SolidFaults(tray, "attachments_" + name);
+        EXPECT_EQ(faults, "");
+        const GenusFigures genus = Genus(tray);
+        EXPECT_EQ(genus.parts, 1) << genus.Describe();
+        EXPECT_EQ(genus.genus, holes) << genus.Describe();
+        const FoldFigures folds = FoldedEdges(tray);
+        EXPECT_EQ(folds.count, 0) << folds.Describe();
+        const ThicknessFigures thickness = ThinnestPiece(tray);
+        EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+        const TrayFlaws flaws = InspectTray(tray, holes);
+        EXPECT_TRUE(flaws.Clean()) << Describe(flaws);
+        std::cout << "[ attach   ] " << name << ": " << tray.GetNumTriangles() << " triangles; thinnest "
+                  << thickness.thinnest << "; genus " << genus.genus << "; folds " << folds.count
+                  << "; program: " << Describe(flaws) << "\n";
+    }
+};
+
+TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
+{
+    const AttachmentCase& c = GetParam();
+    const JawFamilyMember* member = Member(c.jaw);
+    ASSERT_NE(member, nullptr) << c.jaw;
+    ScopedTraySettings settings;
+    const auto started = std::chrono::steady_clock::now();
+    SyntheticJawModel jaw = MakeJaw(member->spec);
+
+    // ---- 1/9 to 5/9: the order to the contour step ----
+    ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "A-1", &c.figures));
+    auto* work = Find<CObjTriMesh>("WorkModel");
+    ASSERT_NE(work, nullptr);
+    // The occlusal plane by three clicks on the work model: both ends of
+    // the arch and its front.
+    wizard->OnDefineOcclusalPlane();
+    for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
+        Click(OnMesh(*work, fx, fy));
+    ASSERT_NE(Find<CORVAObject>("OccPlane"), nullptr) << "no occlusal plane";
+    ASSERT_NO_FATAL_FAILURE(DrawContour(jaw));
+    Next();
+    ASSERT_EQ(wizard->GetCurrentStep(), 6);
+    auto* initial = Find<CObjTriMesh>("InitialTray");
+    ASSERT_NE(initial, nullptr);
+
+    // ---- 7/9: the handle, the bite rim, the stops ----
+    {
+        SCOPED_TRACE("Attach Elements");
+        wizard->OnAttachElements();
+        ASSERT_FALSE(BackAtTheWizard());
+        ASSERT_EQ(wizard->GetWindow()->GetCurrentItem(1872), 0) << "the first element of the library";
+        Click(OnMesh(*initial, 0.5, 0.05));
+        Press(1873);
+        ASSERT_TRUE(BackAtTheWizard());
+        ASSERT_EQ(CountStatus(td.doc, "Attachment", ""), 1) << "the handle";
+    }
+    {
+        SCOPED_TRACE("Attach Occlusal Rim");
+        wizard->OnAttachOcclusalRim();
+        ASSERT_FALSE(BackAtTheWizard());
+        // An open curve along the arch on the initial tray, ended by a right click.
+        for (const auto& [fx, fy] :
+             {std::pair{0.1, 0.85}, std::pair{0.15, 0.4}, std::pair{0.5, 0.05}, std::pair{0.85, 0.4}})
+            Click(OnMesh(*initial, fx, fy));
+        RightClick(OnMesh(*initial, 0.9, 0.85));
+        ASSERT_FALSE(BackAtTheWizard()) << "no rim tool";
+        Press(1964);
+        ASSERT_TRUE(BackAtTheWizard());
+        ASSERT_EQ(CountStatus(td.doc, "Attachment", ""), 2) << "the rim";
+        EXPECT_EQ(Find<CORVAObject>("BiteRimCurve"), nullptr);
+    }
+    {
+        SCOPED_TRACE("Add Gingiva Stops");
+        wizard->OnAddGingivaStops();
+        ASSERT_FALSE(BackAtTheWizard());
+        for (const int position : kStopPositions) {
+            SCOPED_TRACE(position);
+            const JawCrown* crown = Crown(jaw, position);
+            ASSERT_NE(crown, nullptr);
+            const int before = CountStatus(td.doc, "Attachment", "GingivaStop");
+            Click(PixelOfPoint(crown->top));
+            ASSERT_EQ(CountStatus(td.doc, "Attachment", "GingivaStop"), before + 1) << "no stop on the crown";
+        }
+        Press(1879);
+        ASSERT_TRUE(BackAtTheWizard());
+        ASSERT_EQ(CountStatus(td.doc, "Attachment", "GingivaStop"), 3);
+    }
+
+    // ---- the merge ----
+    Next();
+    ASSERT_EQ(wizard->GetCurrentStep(), 7) << "the attachments did not merge";
+    auto* merged = Find<CObjTriMesh>("MergedTray");
+    ASSERT_NE(merged, nullptr);
+    CheckTray(*merged, "merged", 0);
+
+    // ---- 8/9: the holes ----
+    {
+        SCOPED_TRACE("Add Holes");
+        wizard->OnAddHoles();
+        ASSERT_FALSE(BackAtTheWizard());
+        const CObjTriMesh before = *Find<CObjTriMesh>("MergedTray");
+        for (const auto& at : kHoleAt)
+            Click(OnMesh(before, at[0], at[1]));
+        Press(1886);
+        ASSERT_TRUE(BackAtTheWizard());
+    }
+    merged = Find<CObjTriMesh>("MergedTray");
+    ASSERT_NE(merged, nullptr);
+    const int holes = static_cast<int>(std::size(kHoleAt));
+    CheckTray(*merged, "holes", holes);
+
+    // ---- the export through the save dialog ----
+    Next();
+    ASSERT_EQ(wizard->GetCurrentStep(), 8);
+    const TrayFlaws flaws = InspectTray(*merged, 0, AllTrayChecks & ~TrayCheck(TrayFlawKind::Handles));
+    if (!flaws.Clean()) {
+        // Fails above already; the file is still written to be checked.
+        ui.ExpectMessageStartingWith("The tray to be exported has flaws:", orvena::platform::MsgResult::Yes);
+    }
+    const std::filesystem::path exported = folder / "tray.stl";
+    ExportObject(exported);
+    EXPECT_TRUE(ui.Done());
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    CObjTriMesh written;
+    ASSERT_EQ(CORVAImportData().ReadSTL(exported.string(), written), 0);
+    CheckTray(written, "exported", holes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "[ attach   ] " << c.jaw << " " << c.row << ": " << seconds << " s\n";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<AttachmentCase>& info)
+{
+    return std::string(info.param.jaw) + "_" + info.param.row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, TrayAttachmentAcceptance, ::testing::ValuesIn(kCases), CaseName);
+
+}   // namespace

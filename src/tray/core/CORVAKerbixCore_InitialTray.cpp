@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -279,6 +280,76 @@ void SmoothWholeTray(CObjTriMesh& tray, bool zeroSpacer, int outerVertices, int 
     smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds, &movable);
 }
 
+// Whether the inner surfaces of two trays of one layout (triangles
+// `firstInner` on, `innerTriangles` of them) are the same to the bit: the
+// same corners and normals, and every vertex they use with the same
+// position, normal, colour and tag.
+bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTriangles, int firstInner)
+{
+    const auto from = static_cast<size_t>(firstInner), to = from + static_cast<size_t>(innerTriangles);
+    if (firstInner < 0 || innerTriangles <= 0 || a.m_vPoints.size() != b.m_vPoints.size() ||
+        a.m_vTriangles.size() < to || b.m_vTriangles.size() < to)
+        return false;
+    const auto sameBits = [](const float* x, const float* y, size_t n) {
+        return std::memcmp(x, y, n * sizeof(float)) == 0;
+    };
+    std::vector<char> used(a.m_vPoints.size(), 0);
+    for (size_t t = from; t < to; ++t) {
+        const CORVAMeshTri& p = a.m_vTriangles[t];
+        const CORVAMeshTri& q = b.m_vTriangles[t];
+        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2 || !sameBits(&p.nx, &q.nx, 1) || !sameBits(&p.ny, &q.ny, 1) ||
+            !sameBits(&p.nz, &q.nz, 1))
+            return false;
+        for (const int32_t v : {p.i0, p.i1, p.i2}) {
+            if (v < 0 || static_cast<size_t>(v) >= used.size())
+                return false;
+            used[static_cast<size_t>(v)] = 1;
+        }
+    }
+    for (size_t v = 0; v < used.size(); ++v) {
+        if (!used[v])
+            continue;
+        const CORVAPt& p = a.m_vPoints[v];
+        const CORVAPt& q = b.m_vPoints[v];
+        const float pf[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz}, qf[6] = {q.x, q.y, q.z, q.nx, q.ny, q.nz};
+        if (!sameBits(pf, qf, 6) || p.colour != q.colour || p.tag != q.tag)
+            return false;
+    }
+    return true;
+}
+
+// Steps 14 and 15: `mend`, the stitched tray's mends, and the no-go area.
+// The no-go area needs only the inner surface, which the mends leave as it
+// is unless they mend it too: it is made beside them, when there are threads
+// to spare, from a copy of the tray as the mends find it, and kept when the
+// mended tray's inner surface is that copy's to the bit; else it is made
+// from the mended tray. False when the no-go area fails.
+bool MendBesideNoGoArea(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, int innerTriangles,
+                        int firstInner, CObjTriMesh& noGo, const std::function<void()>& mend)
+{
+    CObjTriMesh before;
+    before.m_vPoints = tray.m_vPoints;
+    before.m_vTriangles = tray.m_vTriangles;
+    CObjTriMesh made;
+    int madeResult = CORVAKerbixCore::Failure;
+    const bool beside = orvena::core::RunBeside(monitor, mend, [&] {
+        madeResult = core.BuildNoGoArea(before, innerTriangles, firstInner, made);
+    });
+    if (beside && madeResult >= 0 && SameInnerSurface(before, tray, innerTriangles, firstInner)) {
+        // The tags BuildNoGoArea gives the tray.
+        const int total = tray.GetNumTriangles();
+        for (int i = 0; i < total; ++i)
+            tray.m_vTriangles[static_cast<size_t>(i)].tag = (i >= firstInner && i < firstInner + innerTriangles) ? 0
+                                                                                                                 : -1;
+        noGo.SwapGeometry(made);
+        noGo.ComputeBoundingBox();
+        return true;
+    }
+    before.Clear();
+    made.Clear();
+    return core.BuildNoGoArea(tray, innerTriangles, firstInner, noGo) >= 0;
+}
+
 // Step 16: the inner and the outer rim loop of the tray from the stitcher's
 // border lists; false when a listed vertex is not the tray's.
 bool ExtractBorderCurves(CORVAKerbixCore& core, CObjTriMesh& tray, const CORVAStitchMeshes& stitcher,
@@ -383,13 +454,14 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         // 14. Over a zero spacer the inner surface back on the spacer surface.
         if (zeroSpacer)
             RestoreInnerSurface(tray, spacerSurface, outerVertices);
-        kerbix_tray::MendStitchedTray(tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log, [&] {
-            stage.reset();
-            stage.emplace(m_pApp, MendStageFrom, 1000);
-        });
-
-        // 15. The no-go area.
-        if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+        // 15. The no-go area, made beside the stitched tray's mends.
+        const auto mend = [&] {
+            kerbix_tray::MendStitchedTray(tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log, [&] {
+                stage.reset();
+                stage.emplace(m_pApp, MendStageFrom, 1000);
+            });
+        };
+        if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend))
             return Failure;
         // 16. The two rim loops.
         if (!ExtractBorderCurves(*this, tray, stitcher, innerBorder, outerBorder))

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -234,6 +236,40 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     return spacerResult >= 0;
 }
 
+// After step 7's mends, over a spacer: the spacer offset is made at the
+// offset's cell, half the model's edge, so that it follows the model
+// closely, which leaves it several times the model's triangles. It keeps
+// only the vertices that the work model's own tolerance to the scan needs,
+// and no new triangle gets a longer edge than the model's average one. The
+// border zone within `zone` of its rim, whose resolution the rim's tools
+// work on, and the crumpled spots that the later mends look at again keep
+// every vertex (the spots' indices follow the reduction). Returns
+// ReduceOffsetSurface's result.
+int ReduceSpacerOffset(CObjTriMesh& spacerSurface, float zone, float modelEdge, std::vector<int32_t>& crumpledSpots)
+{
+    const size_t n = spacerSurface.m_vPoints.size();
+    std::vector<uint8_t> keep(n, 0);
+    for (const int32_t v : crumpledSpots)
+        if (v >= 0 && static_cast<size_t>(v) < n)
+            keep[static_cast<size_t>(v)] = 1;
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(spacerSurface, rim) != 0 || rim.m_vPoints.empty())
+        return kerbix_tray::ReduceKept;
+    const CORVACloudGrid* grid = RimGrid(rim, zone);
+    if (!grid)
+        return kerbix_tray::ReduceKept;
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = spacerSurface.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
+            keep[static_cast<size_t>(i)] = 1;
+    }
+    return kerbix_tray::ReduceOffsetSurfaceKeeping(spacerSurface, CORVAKerbixCore::WorkModelDecimationTolerance,
+                                                   modelEdge, keep, crumpledSpots);
+}
+
 // Step 9: the outer surface, the spacer surface offset by the thickness
 // offsets into the tray; false when the offset fails or is empty.
 bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurface, float resolution,
@@ -277,6 +313,76 @@ void SmoothWholeTray(CObjTriMesh& tray, bool zeroSpacer, int outerVertices, int 
         if (v < outerVertices || v >= firstBand)
             movable.push_back(&tray.m_vPoints[static_cast<size_t>(v)]);
     smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds, &movable);
+}
+
+// Whether the inner surfaces of two trays of one layout (triangles
+// `firstInner` on, `innerTriangles` of them) are the same to the bit: the
+// same corners and normals, and every vertex they use with the same
+// position, normal, colour and tag.
+bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTriangles, int firstInner)
+{
+    const auto from = static_cast<size_t>(firstInner), to = from + static_cast<size_t>(innerTriangles);
+    if (firstInner < 0 || innerTriangles <= 0 || a.m_vPoints.size() != b.m_vPoints.size() ||
+        a.m_vTriangles.size() < to || b.m_vTriangles.size() < to)
+        return false;
+    const auto sameBits = [](const float* x, const float* y, size_t n) {
+        return std::memcmp(x, y, n * sizeof(float)) == 0;
+    };
+    std::vector<char> used(a.m_vPoints.size(), 0);
+    for (size_t t = from; t < to; ++t) {
+        const CORVAMeshTri& p = a.m_vTriangles[t];
+        const CORVAMeshTri& q = b.m_vTriangles[t];
+        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2 || !sameBits(&p.nx, &q.nx, 1) || !sameBits(&p.ny, &q.ny, 1) ||
+            !sameBits(&p.nz, &q.nz, 1))
+            return false;
+        for (const int32_t v : {p.i0, p.i1, p.i2}) {
+            if (v < 0 || static_cast<size_t>(v) >= used.size())
+                return false;
+            used[static_cast<size_t>(v)] = 1;
+        }
+    }
+    for (size_t v = 0; v < used.size(); ++v) {
+        if (!used[v])
+            continue;
+        const CORVAPt& p = a.m_vPoints[v];
+        const CORVAPt& q = b.m_vPoints[v];
+        const float pf[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz}, qf[6] = {q.x, q.y, q.z, q.nx, q.ny, q.nz};
+        if (!sameBits(pf, qf, 6) || p.colour != q.colour || p.tag != q.tag)
+            return false;
+    }
+    return true;
+}
+
+// Steps 14 and 15: `mend`, the stitched tray's mends, and the no-go area.
+// The no-go area needs only the inner surface, which the mends leave as it
+// is unless they mend it too: it is made beside them, when there are threads
+// to spare, from a copy of the tray as the mends find it, and kept when the
+// mended tray's inner surface is that copy's to the bit; else it is made
+// from the mended tray. False when the no-go area fails.
+bool MendBesideNoGoArea(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, int innerTriangles,
+                        int firstInner, CObjTriMesh& noGo, const std::function<void()>& mend)
+{
+    CObjTriMesh before;
+    before.m_vPoints = tray.m_vPoints;
+    before.m_vTriangles = tray.m_vTriangles;
+    CObjTriMesh made;
+    int madeResult = CORVAKerbixCore::Failure;
+    const bool beside = orvena::core::RunBeside(monitor, mend, [&] {
+        madeResult = core.BuildNoGoArea(before, innerTriangles, firstInner, made);
+    });
+    if (beside && madeResult >= 0 && SameInnerSurface(before, tray, innerTriangles, firstInner)) {
+        // The tags BuildNoGoArea gives the tray.
+        const int total = tray.GetNumTriangles();
+        for (int i = 0; i < total; ++i)
+            tray.m_vTriangles[static_cast<size_t>(i)].tag = (i >= firstInner && i < firstInner + innerTriangles) ? 0
+                                                                                                                 : -1;
+        noGo.SwapGeometry(made);
+        noGo.ComputeBoundingBox();
+        return true;
+    }
+    before.Clear();
+    made.Clear();
+    return core.BuildNoGoArea(tray, innerTriangles, firstInner, noGo) >= 0;
 }
 
 // Step 16: the inner and the outer rim loop of the tray from the stitcher's
@@ -355,7 +461,10 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (kerbix_tray::MendSpacerSurface(collapsed, base, offsets, resolution, closure, spacerSurface, log,
                                            spacerMends) < 0)
             return Failure;
-
+        // Over a spacer, the spacer offset reduced to the model's tolerance.
+        if (!zeroSpacer && ReduceSpacerOffset(spacerSurface, width, base.GetAverageEdgeLength(),
+                                              spacerMends.crumpledSpots) == kerbix_tray::ReduceCancelled)
+            return Failure;
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, MendStageFrom);
         // 8. The thickness offsets.
@@ -383,13 +492,14 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         // 14. Over a zero spacer the inner surface back on the spacer surface.
         if (zeroSpacer)
             RestoreInnerSurface(tray, spacerSurface, outerVertices);
-        kerbix_tray::MendStitchedTray(tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log, [&] {
-            stage.reset();
-            stage.emplace(m_pApp, MendStageFrom, 1000);
-        });
-
-        // 15. The no-go area.
-        if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+        // 15. The no-go area, made beside the stitched tray's mends.
+        const auto mend = [&] {
+            kerbix_tray::MendStitchedTray(tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log, [&] {
+                stage.reset();
+                stage.emplace(m_pApp, MendStageFrom, 1000);
+            });
+        };
+        if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend))
             return Failure;
         // 16. The two rim loops.
         if (!ExtractBorderCurves(*this, tray, stitcher, innerBorder, outerBorder))

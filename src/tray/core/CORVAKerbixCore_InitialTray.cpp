@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -236,40 +235,6 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     return spacerResult >= 0;
 }
 
-// After step 7's mends, over a spacer: the spacer offset is made at the
-// offset's cell, half the model's edge, so that it follows the model
-// closely, which leaves it several times the model's triangles. It keeps
-// only the vertices that the work model's own tolerance to the scan needs,
-// and no new triangle gets a longer edge than the model's average one. The
-// border zone within `zone` of its rim, whose resolution the rim's tools
-// work on, and the crumpled spots that the later mends look at again keep
-// every vertex (the spots' indices follow the reduction). Returns
-// ReduceOffsetSurface's result.
-int ReduceSpacerOffset(CObjTriMesh& spacerSurface, float zone, float modelEdge, std::vector<int32_t>& crumpledSpots)
-{
-    const size_t n = spacerSurface.m_vPoints.size();
-    std::vector<uint8_t> keep(n, 0);
-    for (const int32_t v : crumpledSpots)
-        if (v >= 0 && static_cast<size_t>(v) < n)
-            keep[static_cast<size_t>(v)] = 1;
-    CObjPtCloud rim;
-    CORVAMeshBoundaries boundaries;
-    if (boundaries.GetLongestBoundary(spacerSurface, rim) != 0 || rim.m_vPoints.empty())
-        return kerbix_tray::ReduceKept;
-    const CORVACloudGrid* grid = RimGrid(rim, zone);
-    if (!grid)
-        return kerbix_tray::ReduceKept;
-    const int count = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& p = spacerSurface.m_vPoints[static_cast<size_t>(i)];
-        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
-            keep[static_cast<size_t>(i)] = 1;
-    }
-    return kerbix_tray::ReduceOffsetSurfaceKeeping(spacerSurface, CORVAKerbixCore::WorkModelDecimationTolerance,
-                                                   modelEdge, keep, crumpledSpots);
-}
-
 // Step 9: the outer surface, the spacer surface offset by the thickness
 // offsets into the tray; false when the offset fails or is empty.
 bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurface, float resolution,
@@ -461,10 +426,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (kerbix_tray::MendSpacerSurface(collapsed, base, offsets, resolution, closure, spacerSurface, log,
                                            spacerMends) < 0)
             return Failure;
-        // Over a spacer, the spacer offset reduced to the model's tolerance.
-        if (!zeroSpacer && ReduceSpacerOffset(spacerSurface, width, base.GetAverageEdgeLength(),
-                                              spacerMends.crumpledSpots) == kerbix_tray::ReduceCancelled)
-            return Failure;
+
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, MendStageFrom);
         // 8. The thickness offsets.

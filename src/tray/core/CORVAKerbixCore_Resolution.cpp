@@ -3,7 +3,6 @@
 // leaves each of them several times the model's triangles. An offset surface
 // is reduced here to what a tolerance needs, its rim kept as it is.
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,8 +21,9 @@ bool SamePosition(const CORVAPt& a, const CORVAPt& b)
            std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
 }
 
-int Reduce(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm, const std::vector<uint8_t>& keep,
-           std::vector<int32_t>* spots)
+}   // namespace
+
+int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm)
 {
     if (surface.GetNumTriangles() == 0)
         return ReduceKept;
@@ -41,53 +41,29 @@ int Reduce(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm, const std::
     reducer.m_bShowProgress = false;
     // Fixed boundary: the rim, where the band joins the two surfaces and
     // the border curves are taken, keeps every vertex.
-    const int result = reducer.Decimate(surface, toleranceMm, 1, OffsetReductionPasses, maxEdgeMm, 0, surface, keep);
+    const int result = reducer.Decimate(surface, toleranceMm, 1, OffsetReductionPasses, maxEdgeMm, 0, surface);
     if (result == CORVAMeshDecimation::Cancelled)
         return ReduceCancelled;
     if (result != CORVAMeshDecimation::Success)
         return ReduceKept;
 
-    std::vector<int32_t> newIndex(spots ? before.size() : 0, -1);
     size_t from = 0;
-    for (size_t v = 0; v < surface.m_vPoints.size(); ++v) {
-        CORVAPt& p = surface.m_vPoints[v];
+    for (CORVAPt& p : surface.m_vPoints) {
         size_t i = from;
         while (i < before.size() && !SamePosition(before[i], p))
             ++i;
         if (i < before.size()) {
             p.tag = tags[i];
             from = i + 1;
-            if (spots)
-                newIndex[i] = static_cast<int32_t>(v);
         } else {
             p.tag = 0;
         }
-    }
-    if (spots) {
-        std::vector<int32_t> kept;
-        for (const int32_t v : *spots)
-            if (v >= 0 && static_cast<size_t>(v) < newIndex.size() && newIndex[static_cast<size_t>(v)] >= 0)
-                kept.push_back(newIndex[static_cast<size_t>(v)]);
-        spots->swap(kept);
     }
     surface.DeleteMeshEdges();
     surface.DeleteMeshGrid();
     surface.ComputeBoundingBox();
     surface.UpdateNormals(false);
     return ReduceDone;
-}
-
-}   // namespace
-
-int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm)
-{
-    return Reduce(surface, toleranceMm, maxEdgeMm, {}, nullptr);
-}
-
-int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
-                               const std::vector<uint8_t>& keep, std::vector<int32_t>& spots)
-{
-    return Reduce(surface, toleranceMm, maxEdgeMm, keep, &spots);
 }
 
 }   // namespace kerbix_tray

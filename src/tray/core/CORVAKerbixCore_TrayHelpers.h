@@ -106,10 +106,4 @@ constexpr int OffsetReductionPasses = 3;
 // nothing to reduce; ReduceCancelled when the user pressed Escape.
 int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f);
 
-// ReduceOffsetSurface that also keeps every vertex whose `keep` entry is
-// non-zero (one per vertex); `spots` (vertex indices) become the kept
-// vertices' new indices.
-int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
-                               const std::vector<uint8_t>& keep, std::vector<int32_t>& spots);
-
 }   // namespace kerbix_tray

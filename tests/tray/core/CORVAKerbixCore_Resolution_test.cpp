@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -130,64 +129,6 @@ TEST(KerbixOffsetReduction, WhatTheReducerCannotTakeStaysAsItWas)
         ASSERT_EQ(surface.GetNumTriangles(), before.GetNumTriangles());
         for (size_t v = 0; v < before.m_vPoints.size(); ++v)
             EXPECT_TRUE(SamePosition(surface.m_vPoints[v], before.m_vPoints[v]));
-    }
-}
-
-// A flat sheet loses nearly every inner vertex; the marked ones stay, the
-// listed spots name the same places after the reduction, and no new edge is
-// longer than the limit.
-TEST(KerbixOffsetReduction, MarkedVerticesStayAndTheListedSpotsFollowThem)
-{
-    CObjTriMesh surface = MakeWavyGrid(60, 60, 0.2f, 0.0f);
-    surface.ComputeBoundingBox();
-    surface.UpdateNormals();
-    const CObjTriMesh before = surface;
-    // A block of vertices in the middle (5-6 mm on both axes) is kept; one
-    // spot lies in it, two on its edge.
-    std::vector<uint8_t> keep(before.m_vPoints.size(), 0);
-    const auto near = [](const CORVAPt& p, float x, float y) { return std::hypot(p.x - x, p.y - y) < 0.05f; };
-    std::vector<int32_t> spotsBefore(3, -1);
-    for (size_t v = 0; v < before.m_vPoints.size(); ++v) {
-        const CORVAPt& p = before.m_vPoints[v];
-        if (p.x > 4.95f && p.x < 6.05f && p.y > 4.95f && p.y < 6.05f)
-            keep[v] = 1;
-        if (near(p, 5.4f, 5.4f))
-            spotsBefore[0] = static_cast<int32_t>(v);
-        if (near(p, 5.0f, 6.0f))
-            spotsBefore[1] = static_cast<int32_t>(v);
-        if (near(p, 6.0f, 5.0f))
-            spotsBefore[2] = static_cast<int32_t>(v);
-    }
-    for (const int32_t v : spotsBefore)
-        ASSERT_GE(v, 0);
-    for (const float limit : {-1.0f, 1.0f}) {
-        SCOPED_TRACE(limit);
-        CObjTriMesh reduced = before;
-        std::vector<int32_t> moved = spotsBefore;
-        ASSERT_EQ(kerbix_tray::ReduceOffsetSurfaceKeeping(reduced, 0.01f, limit, keep, moved), kerbix_tray::ReduceDone);
-        EXPECT_LT(reduced.GetNumTriangles(), before.GetNumTriangles() / 4);
-        for (size_t v = 0; v < keep.size(); ++v) {
-            if (!keep[v])
-                continue;
-            bool found = false;
-            for (const CORVAPt& q : reduced.m_vPoints)
-                found = found || SamePosition(before.m_vPoints[v], q);
-            EXPECT_TRUE(found) << "kept vertex " << v;
-        }
-        ASSERT_EQ(moved.size(), spotsBefore.size());
-        for (size_t k = 0; k < moved.size(); ++k) {
-            ASSERT_GE(moved[k], 0);
-            ASSERT_LT(moved[k], reduced.GetNumPoints());
-            EXPECT_TRUE(SamePosition(reduced.m_vPoints[static_cast<size_t>(moved[k])],
-                                     before.m_vPoints[static_cast<size_t>(spotsBefore[k])]));
-        }
-        if (limit > 0.0f)
-            for (const CORVAMeshTri& t : reduced.m_vTriangles)
-                for (int k = 0; k < 3; ++k) {
-                    const CORVAPt& a = reduced.m_vPoints[static_cast<size_t>(t.Corner(k))];
-                    const CORVAPt& b = reduced.m_vPoints[static_cast<size_t>(t.Corner((k + 1) % 3))];
-                    EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), limit + 1e-4f);
-                }
     }
 }
 

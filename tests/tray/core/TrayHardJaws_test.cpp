@@ -255,13 +255,15 @@ float WidthAcross(CObjTriMesh& work, const TrayVec& p, const TrayVec& across)
 
 // The spacer's rule at the gaps: where the gap is narrower than 2 S + 0.6
 // the inner surface closes over it (no tray material stands in it as a
-// fin), where it is wider the inner surface follows its walls, so that the
-// tray's material reaches down into it. Each middle point stands for 0.25 mm
-// of the gap's depth and is judged with a margin of 0.2 either side of the
-// rule: a point of a wide gap outside the tray's solid is bridged (the tray
-// passes over it, and the work model's wall beside it, the triangles within
-// half the gap's width and 0.3 of the point, is lost to the tray); a point
-// of a narrow gap wider than twice the spacer inside the solid is a fin.
+// fin), where it is wider than 2 S + 2 c (c the closing, 0.3, or 0.4 on a
+// jaw where the narrower one left a tunnel) the inner surface follows its
+// walls, so that the tray's material reaches down into it. Each middle
+// point stands for 0.25 mm of the gap's depth and is judged with a margin of
+// 0.2 beyond either limit: a point of a wide gap outside the tray's solid is
+// bridged (the tray passes over it, and the work model's wall beside it, the
+// triangles within half the gap's width and 0.3 of the point, is lost to the
+// tray); a point of a narrow gap wider than twice the spacer inside the
+// solid is a fin.
 struct BridgeFigures {
     int wide = 0;      // middle points of gaps wider than the rule
     int bridged = 0;   // of them outside the tray
@@ -271,10 +273,11 @@ struct BridgeFigures {
     std::string where, finWhere;
 };
 
-BridgeFigures BridgedGaps(CObjTriMesh& tray, CObjTriMesh& work, const SyntheticJawModel& jaw, float spacer)
+BridgeFigures BridgedGaps(CObjTriMesh& tray, CObjTriMesh& work, const SyntheticJawModel& jaw, float spacer,
+                          float closing)
 {
     BridgeFigures figures;
-    const float wideFrom = 2.0f * spacer + 0.6f + 0.2f;
+    const float wideFrom = 2.0f * spacer + 2.0f * closing + 0.2f;
     const float narrowUpTo = 2.0f * spacer + 0.6f - 0.2f;
     const auto place = [](const Gap& gap, float width, const TrayVec& p) {
         std::ostringstream s;
@@ -436,14 +439,15 @@ TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
     const DegenerateFigures degenerate = DegenerateTriangles(tray, inner, outer);
     const ThicknessFigures normals = ThinnestPiece(tray);
     const RimFigures rim = RimMaterial(tray, inner, 0.1f, 0.5f);
-    const BridgeFigures bridges = BridgedGaps(tray, prepared->work, prepared->jaw, row.spacer);
+    const bool tunnel = log.Contains("slots closed by 0.40 mm");
+    const BridgeFigures bridges = BridgedGaps(tray, prepared->work, prepared->jaw, row.spacer, tunnel ? 0.4f : 0.3f);
     std::cout << "[ hard jaw ] " << row.name << ": scan " << prepared->jaw.mesh.GetNumTriangles() << ", work "
               << prepared->work.GetNumTriangles() << ", tray " << tray.GetNumTriangles() << " triangles; flaws "
               << Describe(flaws) << "crossings " << crossings << "; " << folds.Describe() << "; "
               << degenerate.Describe() << "; along vertex normals " << normals.Describe() << "; rim " << rim.Describe()
               << "; wide gap points " << bridges.wide << ", bridged " << bridges.bridged << ", gap wall "
               << bridges.wallArea << " mm² " << bridges.where << "; narrow gap points " << bridges.narrow << ", fins "
-              << bridges.fins << " " << bridges.finWhere << "\n";
+              << bridges.fins << " " << bridges.finWhere << (tunnel ? "; closed wider over a tunnel" : "") << "\n";
     EXPECT_TRUE(flaws.Clean()) << Describe(flaws);
     EXPECT_EQ(crossings, 0);
     EXPECT_EQ(folds.count, 0) << folds.Describe();
@@ -454,8 +458,9 @@ TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
 }
 
 // A post 1 mm from a crown wall and V-notches beside leaning crowns under
-// a spacer, the notches over none, two crowns 2 mm apart under a spacer;
-// an edentulous jaw whose contour lies on its coarse scan, as
+// a spacer (the upper ones where the narrower closing leaves a tunnel), the
+// lower notches over none, two crowns 2 mm apart under a spacer; an
+// edentulous jaw whose contour lies on its coarse scan, as
 // drawn and slid along itself.
 const HardCase kCases[] = {
     {"PostWide_S05_T2_E15", "LowerPartialPostWide", 0.5f, 2.0f, 1.5f},
@@ -464,6 +469,7 @@ const HardCase kCases[] = {
     {"EdentulousOnScan_S0_phase1", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.0f, 0.25f},
     {"LowerNotches_S0_T2_E15", "LowerPartialNotches", 0.0f, 2.0f, 1.5f},
     {"Spaced_S05_T2_E15", "UpperDentateSpaced", 0.5f, 2.0f, 1.5f},
+    {"UpperNotches_S05_T2_E15", "UpperPartialNotches", 0.5f, 2.0f, 1.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

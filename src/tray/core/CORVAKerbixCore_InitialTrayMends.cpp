@@ -358,16 +358,15 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
 // have, which the tray's material would line as a thin skin. Such a closing
 // (`closed`, of `base` by `offsets`) is made again by TunnelClosing, and
 // that one is kept when it has fewer handles. Returns 1 when it was, 0 when
-// there was no tunnel or the wider closing kept it, -1 on a failed offset.
+// there was no tunnel, or the wider closing failed or kept it (`closed`
+// stays as it was).
 int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed)
 {
     const int handles = Handles(closed);
     if (handles <= Handles(base))
         return 0;
     CObjTriMesh wider;
-    if (ClosedOffset(base, offsets, resolution, wider, true, TunnelClosing) < 0)
-        return -1;
-    if (Handles(wider) >= handles)
+    if (ClosedOffset(base, offsets, resolution, wider, true, TunnelClosing) < 0 || Handles(wider) >= handles)
         return 0;
     closed = std::move(wider);
     return 1;
@@ -450,8 +449,6 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
         return -1;
     spacerSurface = std::move(closing ? *closing : closed);
     const int tunnel = CloseTunnels(base, offsets, resolution, spacerSurface);
-    if (tunnel < 0)
-        return -1;
     if (tunnels)
         *tunnels = tunnel;
     spacerSurface.DeleteMeshEdges();
@@ -480,8 +477,6 @@ int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurf
     if (ClosedOffset(base, zeros, resolution, closed) < 0)
         return -1;
     const int tunnel = CloseTunnels(base, zeros, resolution, closed);
-    if (tunnel < 0)
-        return -1;
     if (tunnels)
         *tunnels = tunnel;
     spacerSurface = std::move(closed);

@@ -105,7 +105,7 @@ constexpr float TunnelClosing = 0.4f;
 // narrower than the thinnest wall. 0; -1 on a failed offset.
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
                  bool quiet = false, float closing = SlotClosing);
-// After step 7: a tunnel under the closing's bridge over a slot, a handle the model does not have.
+// After step 7: a tunnel under the closing's bridge over a slot, a handle the model does not have. 1 when closed wider.
 int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed);
 // Whether the spacer offset of step 7 has slots narrower than the thinnest wall.
 bool HasNarrowSlots(CObjTriMesh& spacerSurface);

@@ -312,16 +312,28 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
     spacerSurface.m_fAverageEdgeLength = -1.0f;
 }
 
-// The offset of `source` closed by SlotClosing: offset by SlotClosing more,
-// then back by SlotClosing, which fills every gap of the offset narrower
-// than twice SlotClosing and keeps it elsewhere. 0; -1 on a failed offset.
-constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
+// The offset of `source` closed by `closing`: offset by `closing` more,
+// then back by as much, which fills every gap of the offset narrower than
+// twice `closing` and keeps it elsewhere. 0; -1 on a failed offset.
+//
+// The rule the closing keeps: a gap of the model narrower than 2 S + 0.6
+// (S the spacer, 0.3 the closing) is filled, the inner surface passing over
+// it; a wider one is followed, the tray's material reaching down into it.
+// Where the gap is a V, it narrows to nothing at its bottom, and the part
+// narrower than the rule is always filled, the wider part above followed.
+// Where the bridge the closing makes over a slot leaves a tunnel under it
+// (a handle that the model does not have, its material a thin skin round
+// the bridge), the model is closed by TunnelClosing instead, which fills
+// gaps up to 2 S + 0.8. The offset's resolution (half the model's average
+// edge) rounds the filled width by a few hundredths either way.
+static_assert(SlotClosing == 0.6f * CORVAKerbixCore::MinTrayThickness,
+              "twice the closing and the thinnest wall fill the same slots");
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
-                 bool quiet)
+                 bool quiet, float closing)
 {
     std::vector<float> wider(offsets);
     for (float& v : wider)
-        v += SlotClosing;
+        v += closing;
     CORVAOffsetParallel offsetter;
     offsetter.SetQuiet(quiet);
     CObjTriMesh widened;
@@ -330,13 +342,34 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
         return -1;
     widened.ComputeBoundingBox();
     widened.UpdateNormals();
-    const std::vector<float> back(widened.m_vPoints.size(), -SlotClosing);
+    const std::vector<float> back(widened.m_vPoints.size(), -closing);
     result.Clear();
     if (offsetter.OffsetMesh(widened, result, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || result.GetNumTriangles() == 0)
         return -1;
     result.ComputeBoundingBox();
     result.UpdateNormals();
     return 0;
+}
+
+// Mend after step 7: a tunnel under the closing's bridge over a slot.
+// Where two walls of a slot come closer than the closing fills over a short
+// stretch only, the closing can bridge the slot there and leave a passage
+// under the bridge: a handle of the closed surface that the model does not
+// have, which the tray's material would line as a thin skin. Such a closing
+// (`closed`, of `base` by `offsets`) is made again by TunnelClosing, and
+// that one is kept when it has fewer handles. Returns 1 when it was, 0 when
+// there was no tunnel, or the wider closing failed or kept it (`closed`
+// stays as it was).
+int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed)
+{
+    const int handles = Handles(closed);
+    if (handles <= Handles(base))
+        return 0;
+    CObjTriMesh wider;
+    if (ClosedOffset(base, offsets, resolution, wider, true, TunnelClosing) < 0 || Handles(wider) >= handles)
+        return 0;
+    closed = std::move(wider);
+    return 1;
 }
 
 namespace {
@@ -407,7 +440,7 @@ bool HasNarrowSlots(CObjTriMesh& spacerSurface)
 // failed offset. `closing`, when given, is that closed offset computed
 // beforehand (`closingResult` its ClosedOffset result).
 int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
-                     bool slots, CObjTriMesh* closing, int closingResult)
+                     bool slots, CObjTriMesh* closing, int closingResult, int* tunnels)
 {
     if (!slots)
         return 0;
@@ -415,6 +448,9 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     if (closing ? closingResult < 0 : ClosedOffset(base, offsets, resolution, closed) < 0)
         return -1;
     spacerSurface = std::move(closing ? *closing : closed);
+    const int tunnel = CloseTunnels(base, offsets, resolution, spacerSurface);
+    if (tunnels)
+        *tunnels = tunnel;
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     spacerSurface.m_fAverageEdgeLength = -1.0f;
@@ -428,7 +464,7 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
 // closing by SlotClosing instead (the model itself elsewhere, within the
 // offset's resolution). Returns 1 when it closed slits, 0 when there were
 // none, -1 on a failed offset.
-int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface)
+int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface, int* tunnels)
 {
     if (spacerSurface.GetNumTriangles() == 0)
         return 0;
@@ -440,6 +476,9 @@ int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurf
     CObjTriMesh closed;
     if (ClosedOffset(base, zeros, resolution, closed) < 0)
         return -1;
+    const int tunnel = CloseTunnels(base, zeros, resolution, closed);
+    if (tunnels)
+        *tunnels = tunnel;
     spacerSurface = std::move(closed);
     MendSpacerOffset(spacerSurface);
     spacerSurface.DeleteMeshEdges();
@@ -485,8 +524,9 @@ int BoundaryLoops(CObjTriMesh& mesh)
 int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float>& offsets, float resolution,
                       SlotClosure& closure, CObjTriMesh& spacerSurface, KerbixLogSwitch& log, SpacerSurfaceMends& mends)
 {
+    int tunnels = 0;
     if (collapsed) {
-        mends.slitsClosed = CloseModelSlits(base, resolution, spacerSurface);
+        mends.slitsClosed = CloseModelSlits(base, resolution, spacerSurface, &tunnels);
         if (mends.slitsClosed < 0)
             return -1;
         // The contour's cut and the collapse of short border edges can
@@ -495,11 +535,17 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
         FlipRimCaps(spacerSurface);
     } else {
         if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closure.slots,
-                             closure.made ? &closure.closing : nullptr, closure.result) < 0)
+                             closure.made ? &closure.closing : nullptr, closure.result, &tunnels) < 0)
             return -1;
         // The closing made beside is used or not needed any more.
         closure.closing.ClearAndFree();
         MendSpacerOffset(spacerSurface);
+    }
+    if (tunnels > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: slots closed by %.2f mm, %.2f left a tunnel\n",
+                      static_cast<double>(TunnelClosing), static_cast<double>(SlotClosing));
+        log.Line(text);
     }
     if (spacerSurface.GetNumTriangles() == 0)
         return -1;

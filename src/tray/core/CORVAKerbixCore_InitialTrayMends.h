@@ -93,17 +93,28 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
 
 // ---- the mends and what they share ---------------------------------------------------------------
 
-// The offset of `source` by `offsets`, closed over gaps narrower than the
-// thinnest wall. 0; -1 on a failed offset.
+// The closing of a spacer surface over its slots (mm): offset out by this
+// more than the spacer and back by as much, it fills every gap of the model
+// narrower than twice the spacer and twice the closing.
+constexpr float SlotClosing = 0.3f;
+// The closing where SlotClosing leaves a tunnel under the bridge it makes
+// over a slot (mm).
+constexpr float TunnelClosing = 0.4f;
+
+// The offset of `source` by `offsets`, closed by `closing` over gaps
+// narrower than the thinnest wall. 0; -1 on a failed offset.
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
-                 bool quiet = false);
+                 bool quiet = false, float closing = SlotClosing);
+// After step 7: a tunnel under the closing's bridge over a slot, a handle the model does not have. 1 when closed wider.
+int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed);
 // Whether the spacer offset of step 7 has slots narrower than the thinnest wall.
 bool HasNarrowSlots(CObjTriMesh& spacerSurface);
 // After step 7 (zero spacer): slits of the model narrower than the thinnest wall, which would fill as fins.
-int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface);
+// (`tunnels`, when given: 1 when CloseTunnels closed them wider.)
+int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface, int* tunnels = nullptr);
 // After step 7 (spacer offset): slots narrower than the thinnest wall, which would fill as loose fins.
 int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
-                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0);
+                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0, int* tunnels = nullptr);
 // After step 7 (spacer offset): pin holes, ears and turned-over rim slivers of the offset.
 void MendSpacerOffset(CObjTriMesh& spacerSurface);
 // After step 7: crumpled spots (folded slivers, pits) that leave the wall only as thick as their depth.

@@ -4,7 +4,8 @@
 // model, and a steep outer flank under the contour. Built from the work
 // model as the design step builds it, the tray must be a sound solid: no
 // crossing, no fold, no degenerate triangle, no thin material at the rim,
-// and no gap bridged that is wider than the spacer's rule fills.
+// and no gap bridged that is wider than the spacer's rule fills, none
+// narrower followed.
 
 #include <gtest/gtest.h>
 
@@ -252,43 +253,63 @@ float WidthAcross(CObjTriMesh& work, const TrayVec& p, const TrayVec& across)
     return da < 4.0f && db < 4.0f ? da + db : -1.0f;
 }
 
-// What the tray fills of the gaps wider than the spacer's rule (2 S + 0.6
-// and a margin of 0.2): the middle points inside the tray's solid, each
-// standing for 0.25 mm of the gap's depth, and the work model's wall beside
-// them (triangles within half the gap's width and 0.3 of such a point).
+// The spacer's rule at the gaps: where the gap is narrower than 2 S + 0.6
+// the inner surface closes over it (no tray material stands in it as a
+// fin), where it is wider than 2 S + 2 c (c the closing, 0.3, or 0.4 on a
+// jaw where the narrower one left a tunnel) the inner surface follows its
+// walls, so that the tray's material reaches down into it. Each middle
+// point stands for 0.25 mm of the gap's depth and is judged with a margin of
+// 0.2 beyond either limit: a point of a wide gap outside the tray's solid is
+// bridged (the tray passes over it, and the work model's wall beside it, the
+// triangles within half the gap's width and 0.3 of the point, is lost to the
+// tray); a point of a narrow gap wider than twice the spacer inside the
+// solid is a fin.
 struct BridgeFigures {
     int wide = 0;      // middle points of gaps wider than the rule
-    int bridged = 0;   // of them inside the tray
+    int bridged = 0;   // of them outside the tray
+    int narrow = 0;    // middle points of gaps narrower than the rule, wider than 2 S
+    int fins = 0;      // of them inside the tray
     double wallArea = 0.0;
-    std::string where;
+    std::string where, finWhere;
 };
 
-BridgeFigures BridgedGaps(CObjTriMesh& tray, CObjTriMesh& work, const SyntheticJawModel& jaw, float spacer)
+BridgeFigures BridgedGaps(CObjTriMesh& tray, CObjTriMesh& work, const SyntheticJawModel& jaw, float spacer,
+                          float closing)
 {
     BridgeFigures figures;
-    const float rule = 2.0f * spacer + 0.6f + 0.2f;
-    std::vector<std::pair<TrayVec, float>> filled;
+    const float wideFrom = 2.0f * spacer + 2.0f * closing + 0.2f;
+    const float narrowUpTo = 2.0f * spacer + 0.6f - 0.2f;
+    const auto place = [](const Gap& gap, float width, const TrayVec& p) {
+        std::ostringstream s;
+        s << gap.name << " (" << width << " mm wide) at " << p[0] << ", " << p[1] << ", " << p[2];
+        return s.str();
+    };
+    std::vector<std::pair<TrayVec, float>> lost;
     for (const Gap& gap : GapsOf(jaw))
         for (const TrayVec& p : gap.middle) {
             const float width = WidthAcross(work, p, gap.across);
-            if (width <= rule)
-                continue;
-            ++figures.wide;
-            if (!InsideClosedMesh(tray, p))
-                continue;
-            ++figures.bridged;
-            filled.emplace_back(p, 0.5f * width + 0.3f);
-            if (figures.where.empty()) {
-                std::ostringstream s;
-                s << gap.name << " (" << width << " mm wide) at " << p[0] << ", " << p[1] << ", " << p[2];
-                figures.where = s.str();
+            if (width > wideFrom) {
+                ++figures.wide;
+                if (InsideClosedMesh(tray, p))
+                    continue;
+                ++figures.bridged;
+                lost.emplace_back(p, 0.5f * width + 0.3f);
+                if (figures.where.empty())
+                    figures.where = place(gap, width, p);
+            } else if (width > 2.0f * spacer && width < narrowUpTo) {
+                ++figures.narrow;
+                if (!InsideClosedMesh(tray, p))
+                    continue;
+                ++figures.fins;
+                if (figures.finWhere.empty())
+                    figures.finWhere = place(gap, width, p);
             }
         }
     for (const CORVAMeshTri& t : work.m_vTriangles) {
         const CORVAPt &a = work.m_vPoints[static_cast<size_t>(t.i0)], &b = work.m_vPoints[static_cast<size_t>(t.i1)],
                       &c = work.m_vPoints[static_cast<size_t>(t.i2)];
         const TrayVec centre{(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
-        for (const auto& [p, reach] : filled)
+        for (const auto& [p, reach] : lost)
             if (std::hypot(centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]) < reach) {
                 const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
                 const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -406,7 +427,7 @@ std::string Describe(const TrayFlaws& flaws)
 // inspection finds nothing, no triangles cross (exact predicates), no edge
 // folds, no triangle is degenerate, the rim carries at least the printable
 // wall from its first 0.1 mm, and no gap wider than the spacer's rule is
-// filled.
+// bridged, none narrower followed as a fin.
 TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
 {
     const HardCase& row = GetParam();
@@ -418,29 +439,37 @@ TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
     const DegenerateFigures degenerate = DegenerateTriangles(tray, inner, outer);
     const ThicknessFigures normals = ThinnestPiece(tray);
     const RimFigures rim = RimMaterial(tray, inner, 0.1f, 0.5f);
-    const BridgeFigures bridges = BridgedGaps(tray, prepared->work, prepared->jaw, row.spacer);
+    const bool tunnel = log.Contains("slots closed by 0.40 mm");
+    const BridgeFigures bridges = BridgedGaps(tray, prepared->work, prepared->jaw, row.spacer, tunnel ? 0.4f : 0.3f);
     std::cout << "[ hard jaw ] " << row.name << ": scan " << prepared->jaw.mesh.GetNumTriangles() << ", work "
               << prepared->work.GetNumTriangles() << ", tray " << tray.GetNumTriangles() << " triangles; flaws "
               << Describe(flaws) << "crossings " << crossings << "; " << folds.Describe() << "; "
               << degenerate.Describe() << "; along vertex normals " << normals.Describe() << "; rim " << rim.Describe()
               << "; wide gap points " << bridges.wide << ", bridged " << bridges.bridged << ", gap wall "
-              << bridges.wallArea << " mm² " << bridges.where << "\n";
+              << bridges.wallArea << " mm² " << bridges.where << "; narrow gap points " << bridges.narrow << ", fins "
+              << bridges.fins << " " << bridges.finWhere << (tunnel ? "; closed wider over a tunnel" : "") << "\n";
     EXPECT_TRUE(flaws.Clean()) << Describe(flaws);
     EXPECT_EQ(crossings, 0);
     EXPECT_EQ(folds.count, 0) << folds.Describe();
     EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
     EXPECT_EQ(rim.thin, 0) << rim.Describe();
     EXPECT_EQ(bridges.bridged, 0) << bridges.wallArea << " mm² of gap wall, first at " << bridges.where;
+    EXPECT_EQ(bridges.fins, 0) << "first at " << bridges.finWhere;
 }
 
 // A post 1 mm from a crown wall and V-notches beside leaning crowns under
-// a spacer; an edentulous jaw whose contour lies on its coarse scan, as
+// a spacer (the upper ones where the narrower closing leaves a tunnel), the
+// lower notches over none, two crowns 2 mm apart under a spacer; an
+// edentulous jaw whose contour lies on its coarse scan, as
 // drawn and slid along itself.
 const HardCase kCases[] = {
     {"PostWide_S05_T2_E15", "LowerPartialPostWide", 0.5f, 2.0f, 1.5f},
     {"LowerNotches_S05_T2_E15", "LowerPartialNotches", 0.5f, 2.0f, 1.5f},
     {"EdentulousOnScan_S0", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true},
     {"EdentulousOnScan_S0_phase1", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.0f, 0.25f},
+    {"LowerNotches_S0_T2_E15", "LowerPartialNotches", 0.0f, 2.0f, 1.5f},
+    {"Spaced_S05_T2_E15", "UpperDentateSpaced", 0.5f, 2.0f, 1.5f},
+    {"UpperNotches_S05_T2_E15", "UpperPartialNotches", 0.5f, 2.0f, 1.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

@@ -533,6 +533,9 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
         // leave caps along the rim; the band hangs on their open edges.
         // (The vertex normals follow below.)
         FlipRimCaps(spacerSurface);
+        // The contour's cut leaves needles where its points fall a few
+        // micrometres from each other or from a vertex of the model.
+        RemoveNeedleTriangles(spacerSurface);
     } else {
         if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closure.slots,
                              closure.made ? &closure.closing : nullptr, closure.result, &tunnels) < 0)

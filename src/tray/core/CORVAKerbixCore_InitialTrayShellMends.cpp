@@ -955,6 +955,406 @@ int RemoveFoldedRimTriangles(CObjTriMesh& surface)
     return removed;
 }
 
+// Needles and caps of a surface: triangles of an angle below NeedleDegrees
+// or of an area below NeedleArea (mm²), as the printer's check counts them.
+constexpr double NeedleDegrees = 0.5;
+constexpr double NeedleArea = 1e-8;
+// A rim edge shorter than this (mm) would give the band stitched to it a
+// needle (its rows are about 0.2 mm long): two cut points of the contour
+// that are one.
+constexpr double RimNeedleEdge = 0.003;
+// A needle whose largest angle is above this is a cap: its third corner lies
+// nearly on its longest edge, which is flipped rather than collapsed.
+constexpr double CapDegrees = 150.0;
+constexpr int NeedleRounds = 8;
+// A vertex of the model this near the cut (mm) may join the rim, and an ear
+// of the rim this small may go: the contour is not drawn finer.
+constexpr double RimSnap = 0.02;
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 PointOf(const CObjTriMesh& mesh, int32_t v)
+{
+    const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+    return {p.x, p.y, p.z};
+}
+
+Vec3 Minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+
+// The (unnormalised) normal of the triangle a b c.
+Vec3 AreaNormal(const Vec3& a, const Vec3& b, const Vec3& c) { return Cross(Minus(b, a), Minus(c, a)); }
+
+// The angles of the triangle a b c at its corners (degrees), and its area.
+std::array<double, 3> Angles(const Vec3& a, const Vec3& b, const Vec3& c, double& area)
+{
+    const Vec3 corners[3] = {a, b, c};
+    std::array<double, 3> angles{};
+    area = 0.5 * Length(AreaNormal(a, b, c));
+    for (int k = 0; k < 3; ++k) {
+        const Vec3 e = Minus(corners[(k + 1) % 3], corners[k]), f = Minus(corners[(k + 2) % 3], corners[k]);
+        angles[static_cast<size_t>(k)] = std::atan2(Length(Cross(e, f)), Dot(e, f)) * 180.0 / 3.14159265358979323846;
+    }
+    return angles;
+}
+
+bool IsNeedle(const CObjTriMesh& mesh, const CORVAMeshTri& t, std::array<double, 3>& angles)
+{
+    if (t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2)
+        return true;
+    double area = 0.0;
+    const Vec3 a = PointOf(mesh, t.i0), b = PointOf(mesh, t.i1), c = PointOf(mesh, t.i2);
+    angles = Angles(a, b, c, area);
+    return area < NeedleArea || *std::min_element(angles.begin(), angles.end()) < NeedleDegrees;
+}
+
+// One round's view of the surface: each vertex's living triangles.
+class Fans {
+public:
+    explicit Fans(const CObjTriMesh& mesh, const std::vector<char>& gone) : starts_(mesh.m_vPoints.size() + 1, 0)
+    {
+        const auto& tris = mesh.m_vTriangles;
+        for (size_t t = 0; t < tris.size(); ++t)
+            if (!gone[t])
+                for (int k = 0; k < 3; ++k)
+                    ++starts_[static_cast<size_t>(tris[t].Corner(k)) + 1];
+        for (size_t v = 1; v < starts_.size(); ++v)
+            starts_[v] += starts_[v - 1];
+        list_.resize(static_cast<size_t>(starts_.back()));
+        std::vector<int32_t> fill(starts_.begin(), starts_.end() - 1);
+        for (size_t t = 0; t < tris.size(); ++t)
+            if (!gone[t])
+                for (int k = 0; k < 3; ++k)
+                    list_[static_cast<size_t>(fill[static_cast<size_t>(tris[t].Corner(k))]++)] =
+                        static_cast<int32_t>(t);
+    }
+    const int32_t* begin(int32_t v) const { return list_.data() + starts_[static_cast<size_t>(v)]; }
+    const int32_t* end(int32_t v) const { return list_.data() + starts_[static_cast<size_t>(v) + 1]; }
+
+private:
+    std::vector<int32_t> starts_;
+    std::vector<int32_t> list_;
+};
+
+// The living triangles on the edge a-b.
+std::vector<int32_t> EdgeTriangles(const CObjTriMesh& mesh, const Fans& fans, const std::vector<char>& gone, int32_t a,
+                                   int32_t b)
+{
+    std::vector<int32_t> on;
+    for (const int32_t* t = fans.begin(a); t != fans.end(a); ++t)
+        if (!gone[static_cast<size_t>(*t)] && mesh.m_vTriangles[static_cast<size_t>(*t)].CornerSlot(b) >= 0)
+            on.push_back(*t);
+    return on;
+}
+
+// Whether an edge of v's fan is open (v on the border).
+bool OnBorder(const CObjTriMesh& mesh, const Fans& fans, const std::vector<char>& gone, int32_t v)
+{
+    for (const int32_t* t = fans.begin(v); t != fans.end(v); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(*t)];
+        const int k = tri.CornerSlot(v);
+        for (const int32_t w : {tri.Corner((k + 1) % 3), tri.Corner((k + 2) % 3)})
+            if (EdgeTriangles(mesh, fans, gone, v, w).size() == 1)
+                return true;
+    }
+    return false;
+}
+
+// The vertices v shares a triangle with.
+std::vector<int32_t> Ring(const CObjTriMesh& mesh, const Fans& fans, int32_t v)
+{
+    std::vector<int32_t> ring;
+    for (const int32_t* t = fans.begin(v); t != fans.end(v); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (const int32_t w = mesh.m_vTriangles[static_cast<size_t>(*t)].Corner(k); w != v)
+                ring.push_back(w);
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    return ring;
+}
+
+// Collapses the edge r-s into s (s stays where it is) when that keeps the
+// surface a manifold and turns no triangle over; marks the vertices it
+// touched.
+bool CollapseInto(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched, int32_t r,
+                  int32_t s)
+{
+    const std::vector<int32_t> on = EdgeTriangles(mesh, fans, gone, r, s);
+    if (on.empty() || on.size() > 2)
+        return false;
+    const bool rBorder = OnBorder(mesh, fans, gone, r), sBorder = OnBorder(mesh, fans, gone, s);
+    // Two border vertices joined across the surface would pinch it.
+    if (rBorder && sBorder && on.size() != 1)
+        return false;
+    // A border vertex stays where it is (on the cut).
+    if (rBorder && !sBorder)
+        return false;
+    // The link: the vertices both share are the far corners of the edge's
+    // triangles, nothing more.
+    std::vector<int32_t> opposite;
+    for (const int32_t t : on)
+        for (int k = 0; k < 3; ++k)
+            if (const int32_t w = mesh.m_vTriangles[static_cast<size_t>(t)].Corner(k); w != r && w != s)
+                opposite.push_back(w);
+    std::sort(opposite.begin(), opposite.end());
+    const std::vector<int32_t> ringR = Ring(mesh, fans, r), ringS = Ring(mesh, fans, s);
+    // The fans round a vertex touched this round are stale.
+    for (const auto* ring : {&ringR, &ringS})
+        for (const int32_t w : *ring)
+            if (touched[static_cast<size_t>(w)])
+                return false;
+    std::vector<int32_t> common;
+    std::set_intersection(ringR.begin(), ringR.end(), ringS.begin(), ringS.end(), std::back_inserter(common));
+    if (common != opposite)
+        return false;
+    // No triangle of r's fan turned over (a needle it makes goes in the
+    // next round).
+    const Vec3 target = PointOf(mesh, s);
+    for (const int32_t* t = fans.begin(r); t != fans.end(r); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(*t)];
+        if (tri.CornerSlot(s) >= 0)
+            continue;
+        Vec3 before[3], after[3];
+        for (int k = 0; k < 3; ++k) {
+            before[k] = PointOf(mesh, tri.Corner(k));
+            after[k] = tri.Corner(k) == r ? target : before[k];
+        }
+        const Vec3 n0 = AreaNormal(before[0], before[1], before[2]), n1 = AreaNormal(after[0], after[1], after[2]);
+        if (Dot(n0, n1) <= 0.0)
+            return false;
+    }
+    for (const auto* ring : {&ringR, &ringS})
+        for (const int32_t w : *ring)
+            touched[static_cast<size_t>(w)] = 1;
+    for (const int32_t* t = fans.begin(r); t != fans.end(r); ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(*t)];
+        if (tri.CornerSlot(s) >= 0)
+            gone[static_cast<size_t>(*t)] = 1;
+        else
+            tri.SetCorner(tri.CornerSlot(r), s);
+    }
+    return true;
+}
+
+// Flips the edge of triangle t from corner slot k (a cap's longest edge)
+// when the edge across is new and both new triangles face the way the two
+// old ones do and are no needles; marks the corners.
+bool FlipEdge(CObjTriMesh& mesh, const Fans& fans, const std::vector<char>& gone, std::vector<char>& touched, int32_t t,
+              int k)
+{
+    CORVAMeshTri& own = mesh.m_vTriangles[static_cast<size_t>(t)];
+    const int32_t a = own.Corner(k), b = own.Corner((k + 1) % 3), c = own.Corner((k + 2) % 3);
+    const std::vector<int32_t> on = EdgeTriangles(mesh, fans, gone, a, b);
+    if (on.size() != 2)
+        return false;
+    const int32_t u = on[0] == t ? on[1] : on[0];
+    CORVAMeshTri& other = mesh.m_vTriangles[static_cast<size_t>(u)];
+    int32_t d = -1;
+    for (int j = 0; j < 3; ++j)
+        if (other.Corner(j) != a && other.Corner(j) != b)
+            d = other.Corner(j);
+    if (d < 0 || d == c || touched[static_cast<size_t>(d)] || !EdgeTriangles(mesh, fans, gone, c, d).empty())
+        return false;
+    const Vec3 pa = PointOf(mesh, a), pb = PointOf(mesh, b), pc = PointOf(mesh, c), pd = PointOf(mesh, d);
+    const Vec3 old = AreaNormal(pb, pa, pd);
+    const Vec3 first = AreaNormal(pc, pa, pd), second = AreaNormal(pc, pd, pb);
+    for (const auto& [normal, corners] :
+         {std::pair{first, std::array<Vec3, 3>{pc, pa, pd}}, std::pair{second, std::array<Vec3, 3>{pc, pd, pb}}}) {
+        double area = 0.0;
+        const std::array<double, 3> angles = Angles(corners[0], corners[1], corners[2], area);
+        if (Dot(normal, old) <= 0.0 || area < NeedleArea ||
+            *std::min_element(angles.begin(), angles.end()) < NeedleDegrees)
+            return false;
+    }
+    own.i0 = c;
+    own.i1 = a;
+    own.i2 = d;
+    other.i0 = c;
+    other.i1 = d;
+    other.i2 = b;
+    for (const int32_t v : {a, b, c, d})
+        touched[static_cast<size_t>(v)] = 1;
+    return true;
+}
+
+// Drops a cap t whose longest edge (from slot k) is open and whose third
+// corner has no open edge: that corner joins the border, which stays where
+// it was within the cap's height.
+bool DropRimCap(const CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched,
+                int32_t t, int k)
+{
+    const CORVAMeshTri& own = mesh.m_vTriangles[static_cast<size_t>(t)];
+    const int32_t a = own.Corner(k), b = own.Corner((k + 1) % 3), c = own.Corner((k + 2) % 3);
+    for (const int32_t w : Ring(mesh, fans, c))
+        if (touched[static_cast<size_t>(w)])
+            return false;
+    if (EdgeTriangles(mesh, fans, gone, a, b).size() != 1 || OnBorder(mesh, fans, gone, c))
+        return false;
+    gone[static_cast<size_t>(t)] = 1;
+    for (const int32_t v : {a, b, c})
+        touched[static_cast<size_t>(v)] = 1;
+    return true;
+}
+
+// Whether an open edge of the triangle is shorter than RimNeedleEdge.
+bool ShortRimEdge(const CObjTriMesh& mesh, const Fans& fans, const std::vector<char>& gone, const CORVAMeshTri& t)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+        if (Length(Minus(PointOf(mesh, b), PointOf(mesh, a))) < RimNeedleEdge &&
+            EdgeTriangles(mesh, fans, gone, a, b).size() == 1)
+            return true;
+    }
+    return false;
+}
+
+// A needle's corner inside the surface, where it stands within RimSnap of
+// the rim, collapsed into the nearest rim vertex of its ring that takes it
+// (the needle's own short edge would leave a rim vertex an ear).
+bool SnapToRim(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched,
+               const CORVAMeshTri& needle)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t v = needle.Corner(k);
+        if (OnBorder(mesh, fans, gone, v))
+            continue;
+        std::vector<std::pair<double, int32_t>> near;
+        for (const int32_t w : Ring(mesh, fans, v))
+            if (const double d = Length(Minus(PointOf(mesh, w), PointOf(mesh, v)));
+                d < RimSnap && OnBorder(mesh, fans, gone, w))
+                near.emplace_back(d, w);
+        std::sort(near.begin(), near.end());
+        for (const auto& [distance, w] : near)
+            if (CollapseInto(mesh, fans, gone, touched, v, w))
+                return true;
+    }
+    return false;
+}
+
+// Two rim vertices a and b joined across the surface by a needle's short
+// edge hold an ear between them (a triangle a m b whose tip m has no other):
+// a small one goes, m collapsed into the nearer end, so that a-b joins the rim.
+bool DropRimEar(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched, int32_t a,
+                int32_t b)
+{
+    for (const int32_t t : EdgeTriangles(mesh, fans, gone, a, b)) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        int32_t m = -1;
+        for (int k = 0; k < 3; ++k)
+            if (tri.Corner(k) != a && tri.Corner(k) != b)
+                m = tri.Corner(k);
+        if (m < 0 || fans.end(m) - fans.begin(m) != 1)
+            continue;
+        const double da = Length(Minus(PointOf(mesh, m), PointOf(mesh, a)));
+        const double db = Length(Minus(PointOf(mesh, m), PointOf(mesh, b)));
+        if (std::min(da, db) >= RimSnap)
+            continue;
+        if (CollapseInto(mesh, fans, gone, touched, m, da <= db ? a : b))
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+// Mend after step 7 over a zero spacer: needles and caps (no area or an angle under half a degree, or a rim edge
+// under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few micrometres from
+// another or from a vertex of the model.
+int RemoveNeedleTriangles(CObjTriMesh& surface)
+{
+    int mended = 0;
+    for (int round = 0; round < NeedleRounds; ++round) {
+        const size_t count = surface.m_vTriangles.size();
+        std::vector<char> gone(count, 0), touched(surface.m_vPoints.size(), 0);
+        const Fans fans(surface, gone);
+        std::vector<int32_t> needles;
+        std::array<double, 3> angles{};
+        for (size_t t = 0; t < count; ++t)
+            if (IsNeedle(surface, surface.m_vTriangles[t], angles) ||
+                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]))
+                needles.push_back(static_cast<int32_t>(t));
+        if (needles.empty())
+            break;
+        // The shortest edges first: a cluster of cut points goes from its
+        // nearest pair outwards.
+        std::vector<double> shortest(count, 0.0);
+        for (const int32_t t : needles) {
+            const CORVAMeshTri& tri = surface.m_vTriangles[static_cast<size_t>(t)];
+            double least = std::numeric_limits<double>::max();
+            for (int k = 0; k < 3; ++k)
+                least = std::min(least, Length(Minus(PointOf(surface, tri.Corner((k + 1) % 3)),
+                                                     PointOf(surface, tri.Corner(k)))));
+            shortest[static_cast<size_t>(t)] = least;
+        }
+        std::stable_sort(needles.begin(), needles.end(), [&](int32_t a, int32_t b) {
+            return shortest[static_cast<size_t>(a)] < shortest[static_cast<size_t>(b)];
+        });
+        int thisRound = 0;
+        for (const int32_t t : needles) {
+            const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
+            if (gone[static_cast<size_t>(t)] || touched[static_cast<size_t>(tri.i0)] ||
+                touched[static_cast<size_t>(tri.i1)] || touched[static_cast<size_t>(tri.i2)])
+                continue;
+            if (!IsNeedle(surface, tri, angles) && !ShortRimEdge(surface, fans, gone, tri))
+                continue;
+            bool done = false;
+            // A cap: the corner of the largest angle k lies nearly on the
+            // edge from slot k + 1.
+            const int wide = static_cast<int>(std::max_element(angles.begin(), angles.end()) - angles.begin());
+            if (angles[static_cast<size_t>(wide)] > CapDegrees) {
+                const int edge = (wide + 1) % 3;
+                done = FlipEdge(surface, fans, gone, touched, t, edge) ||
+                       DropRimCap(surface, fans, gone, touched, t, edge);
+            }
+            // A needle: its shortest edge collapsed, towards the border
+            // vertex or the lower index.
+            if (!done) {
+                int shortest = 0;
+                double best = std::numeric_limits<double>::max();
+                for (int k = 0; k < 3; ++k) {
+                    const double l =
+                        Length(Minus(PointOf(surface, tri.Corner((k + 1) % 3)), PointOf(surface, tri.Corner(k))));
+                    if (l < best) {
+                        best = l;
+                        shortest = k;
+                    }
+                }
+                const int32_t p = tri.Corner(shortest), q = tri.Corner((shortest + 1) % 3);
+                const int32_t low = std::min(p, q), high = std::max(p, q);
+                done = CollapseInto(surface, fans, gone, touched, high, low) ||
+                       CollapseInto(surface, fans, gone, touched, low, high) ||
+                       SnapToRim(surface, fans, gone, touched, tri) || DropRimEar(surface, fans, gone, touched, p, q);
+            }
+            thisRound += done ? 1 : 0;
+        }
+        if (thisRound == 0)
+            break;
+        mended += thisRound;
+        std::vector<CORVAMeshTri> kept;
+        kept.reserve(count);
+        for (size_t t = 0; t < count; ++t)
+            if (!gone[t])
+                kept.push_back(surface.m_vTriangles[t]);
+        surface.m_vTriangles.swap(kept);
+        surface.DeleteMeshEdges();
+        surface.DeleteMeshGrid();
+    }
+    if (mended > 0) {
+        surface.RemoveUnusedVertices();
+        surface.DeleteMeshEdges();
+        surface.DeleteMeshGrid();
+        surface.ComputeBoundingBox();
+        surface.UpdateNormals(false);
+    }
+    return mended;
+}
+
 // A cap's normal is noise (it can stand across its neighbours), and the
 // band the stitch hangs on its open edge then seems folded against it.
 constexpr float CapCosine = -0.94f;   // an angle above about 160°

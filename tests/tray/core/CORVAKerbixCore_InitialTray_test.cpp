@@ -1079,6 +1079,9 @@ TEST_P(KerbixFamilyTrayTest, AtAZeroSpacerTheRimJoinNeitherFoldsNorThins)
     EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
     const ThicknessFigures thickness = orvena::test::ThinnestPiece(run.tray);
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    // Nor needles where the contour's points fall micrometres from each
+    // other or from a vertex of the model.
+    EXPECT_EQ(DegenerateTriangles(run.tray).count, 0) << DegenerateTriangles(run.tray).Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial", "UpperEdentulous"),
@@ -1577,3 +1580,115 @@ TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
 }
 
 }   // namespace
+
+namespace {
+
+// A flat 5 x 5 mm patch of 1 mm cells, like the model cut at the contour:
+// vertex (i, j) at (i, j, 0), each cell split along its rising diagonal.
+constexpr int PatchSide = 6;
+CObjTriMesh FlatPatch()
+{
+    CObjTriMesh mesh;
+    for (int j = 0; j < PatchSide; ++j)
+        for (int i = 0; i < PatchSide; ++i) {
+            const float p[3] = {static_cast<float>(i), static_cast<float>(j), 0.0f};
+            mesh.AddVertex(CORVAPt::At(p));
+        }
+    const auto at = [](int i, int j) { return j * PatchSide + i; };
+    for (int j = 0; j + 1 < PatchSide; ++j)
+        for (int i = 0; i + 1 < PatchSide; ++i) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return mesh;
+}
+
+// The triangle of the patch's cell (i, j), the first (below the diagonal)
+// or the second.
+size_t CellTriangle(int i, int j, int second) { return static_cast<size_t>(2 * (j * (PatchSide - 1) + i) + second); }
+
+// Triangle t (a, b, c) split at a new point into (a, b, p), (b, c, p), (c, a, p).
+void SplitAt(CObjTriMesh& mesh, size_t t, float x, float y)
+{
+    const float p[3] = {x, y, 0.0f};
+    const int32_t v = mesh.GetNumPoints();
+    mesh.AddVertex(CORVAPt::At(p));
+    const CORVAMeshTri old = mesh.m_vTriangles[t];
+    mesh.m_vTriangles[t] = CORVAMeshTri(old.i0, old.i1, v);
+    mesh.m_vTriangles.emplace_back(old.i1, old.i2, v);
+    mesh.m_vTriangles.emplace_back(old.i2, old.i0, v);
+}
+
+double PatchArea(const CObjTriMesh& mesh)
+{
+    double area = 0.0;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const CORVAPt &a = mesh.m_vPoints[t.i0], &b = mesh.m_vPoints[t.i1], &c = mesh.m_vPoints[t.i2];
+        area += 0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x));
+    }
+    return area;
+}
+
+}   // namespace
+
+// Where the contour's cut passes a few micrometres from another cut point or
+// from a vertex of the model, the cut surface keeps needles (an angle of a
+// few hundredths of a degree) and caps (a corner nearly on the opposite
+// edge), at the rim and beside it; the printer's check finds them on the
+// tray. Each goes: a cap's long edge flips (or a cap on the rim drops), a
+// needle's short edge collapses into the vertex that keeps the rim; no
+// vertex moves, the patch stays one manifold sheet of the same area with its
+// rim where it was. A sound patch is left as it is.
+TEST_F(KerbixInitialTrayTest, NeedlesAndCapsAlongTheCutGoAndNoVertexMoves)
+{
+    CObjTriMesh sound = FlatPatch();
+    const std::vector<CORVAMeshTri> soundTriangles = sound.m_vTriangles;
+    EXPECT_EQ(kerbix_tray::RemoveNeedleTriangles(sound), 0);
+    ASSERT_EQ(sound.m_vTriangles.size(), soundTriangles.size());
+    for (size_t t = 0; t < soundTriangles.size(); ++t)
+        EXPECT_TRUE(sound.m_vTriangles[t].i0 == soundTriangles[t].i0 &&
+                    sound.m_vTriangles[t].i1 == soundTriangles[t].i1 &&
+                    sound.m_vTriangles[t].i2 == soundTriangles[t].i2);
+
+    CObjTriMesh mesh = FlatPatch();
+    // A cut point 1 µm beside a rim vertex, on the rim (x = 0).
+    {
+        const size_t t = CellTriangle(0, 2, 1);
+        const CORVAMeshTri old = mesh.m_vTriangles[t];
+        const float p[3] = {0.0f, 2.001f, 0.0f};
+        const int32_t m = mesh.GetNumPoints();
+        mesh.AddVertex(CORVAPt::At(p));
+        mesh.m_vTriangles[t] = CORVAMeshTri(old.i0, old.i1, m);
+        mesh.m_vTriangles.emplace_back(m, old.i1, old.i2);
+    }
+    // A cap on the rim (y = 0), one inside, a needle inside and one beside
+    // a rim vertex.
+    SplitAt(mesh, CellTriangle(2, 0, 0), 2.5f, 1e-4f);
+    SplitAt(mesh, CellTriangle(2, 2, 0), 2.5f, 2.0001f);
+    SplitAt(mesh, CellTriangle(3, 3, 0), 3.0001f, 3.00005f);
+    SplitAt(mesh, CellTriangle(4, 0, 0), 4.0002f, 1e-4f);
+    ASSERT_GE(DegenerateTriangles(mesh).count, 7);
+    const std::vector<CORVAPt> before = mesh.m_vPoints;
+
+    EXPECT_GE(kerbix_tray::RemoveNeedleTriangles(mesh), 5);
+    EXPECT_EQ(DegenerateTriangles(mesh).count, 0) << DegenerateTriangles(mesh).Describe();
+    for (const CORVAPt& p : mesh.m_vPoints)
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                                [&](const CORVAPt& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }))
+            << p.x << " " << p.y;
+    const MeshCheck check = CheckMesh(mesh);
+    EXPECT_TRUE(check.noDegenerate && check.edgeManifold && check.vertexManifold && check.oriented &&
+                check.unusedVertices == 0)
+        << check.Describe();
+    // Less only the rim cap, 1e-4 mm high.
+    EXPECT_NEAR(PatchArea(mesh), 25.0 - 5e-5, 1e-6);
+    // The rim: the patch's 20 rim vertices and the cap's corner, now on the
+    // rim, 1e-4 mm inside it.
+    EXPECT_EQ(check.boundaryEdges, 21);
+    CObjPtCloud rim;
+    ASSERT_EQ(CORVAMeshBoundaries().GetLongestBoundary(mesh, rim), 0);
+    EXPECT_EQ(rim.GetNumPoints(), 21);
+    for (const CORVAPt& p : rim.m_vPoints)
+        EXPECT_TRUE(p.x == 0.0f || p.y == 0.0f || p.x == 5.0f || p.y == 5.0f || (p.x == 2.5f && p.y == 1e-4f))
+            << p.x << " " << p.y;
+}

@@ -236,6 +236,71 @@ private:
 
 }   // namespace
 
+namespace {
+
+// Triangles without area, with a corner repeated or an angle under
+// 0.5 degrees (from the corners in double).
+std::vector<char> DegenerateFlags(const CObjTriMesh& mesh)
+{
+    std::vector<char> flags(mesh.m_vTriangles.size(), 0);
+    const double pi = 3.14159265358979323846;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        if (tri.i0 == tri.i1 || tri.i1 == tri.i2 || tri.i0 == tri.i2) {
+            flags[t] = 1;
+            continue;
+        }
+        std::array<std::array<double, 3>, 3> c{};
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            c[static_cast<size_t>(k)] = {p.x, p.y, p.z};
+        }
+        double smallest = 180.0, area = 0.0;
+        for (size_t k = 0; k < 3; ++k) {
+            const auto& o = c[k];
+            const auto& p = c[(k + 1) % 3];
+            const auto& q = c[(k + 2) % 3];
+            const double e[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+            const double f[3] = {q[0] - o[0], q[1] - o[1], q[2] - o[2]};
+            const double x[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
+            const double cross = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+            area = 0.5 * cross;
+            smallest = std::min(smallest, std::atan2(cross, e[0] * f[0] + e[1] * f[1] + e[2] * f[2]) * 180.0 / pi);
+        }
+        flags[t] = area < 1e-8 || smallest < 0.5 ? 1 : 0;
+    }
+    return flags;
+}
+
+}   // namespace
+
+DegenerateFigures DegenerateTriangles(const CObjTriMesh& mesh)
+{
+    const std::vector<char> flags = DegenerateFlags(mesh);
+    DegenerateFigures figures;
+    for (size_t t = 0; t < flags.size(); ++t) {
+        if (!flags[t])
+            continue;
+        if (figures.count++ == 0) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            Vec sum{0.0f, 0.0f, 0.0f};
+            for (int k = 0; k < 3; ++k)
+                sum = Add(sum, At(mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))]), 1.0f / 3.0f);
+            figures.firstAt = sum;
+        }
+    }
+    return figures;
+}
+
+std::string DegenerateFigures::Describe() const
+{
+    std::ostringstream out;
+    out << count << " degenerate triangles";
+    if (count > 0)
+        out << ", the first at " << firstAt[0] << ", " << firstAt[1] << ", " << firstAt[2];
+    return out.str();
+}
+
 NonManifoldFigures NonManifold(const CObjTriMesh& mesh)
 {
     // Edges by their sorted ends, with the triangles on them.

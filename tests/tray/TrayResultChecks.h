@@ -60,6 +60,15 @@ struct ThicknessFigures {
 };
 ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit = 0.45f, float range = 1.0f);
 
+// Triangles without area (below 1e-8 mm²), with a corner repeated, or with
+// an angle under 0.5 degrees.
+struct DegenerateFigures {
+    int count = 0;
+    TrayVec firstAt{};   // the centre of the first one
+    std::string Describe() const;
+};
+DegenerateFigures DegenerateTriangles(const CObjTriMesh& mesh);
+
 // Edges of more than two triangles, and vertices (on no such edge) where
 // fans of triangles meet that share no edge of two triangles there.
 struct NonManifoldFigures {

@@ -470,6 +470,12 @@ const HardCase kCases[] = {
     {"LowerNotches_S0_T2_E15", "LowerPartialNotches", 0.0f, 2.0f, 1.5f},
     {"Spaced_S05_T2_E15", "UpperDentateSpaced", 0.5f, 2.0f, 1.5f},
     {"UpperNotches_S05_T2_E15", "UpperPartialNotches", 0.5f, 2.0f, 1.5f},
+    {"PostWide_S0_T2_E15", "LowerPartialPostWide", 0.0f, 2.0f, 1.5f},
+    {"UpperNotches_S0_T2_E15", "UpperPartialNotches", 0.0f, 2.0f, 1.5f},
+    {"Spaced_S0_T2_E15", "UpperDentateSpaced", 0.0f, 2.0f, 1.5f},
+    {"EdentulousOnScan_S0_phase3", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.005f, 0.75f},
+    {"EdentulousOnScan_S0_phase4", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.004f, 0.13f},
+    {"SteepFlank_S0_T2_E15", "LowerDentateSteepFlank", 0.0f, 2.0f, 1.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

@@ -135,7 +135,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_LE(thinned, 110) << "the shorter section only";
     }
 
-    // The initial tray comes clean: no message.
+    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
@@ -204,11 +204,10 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_EQ(stops, 1);
     }
 
-    // The merged tray is still reported: the merge leaves thin vertices by
-    // the border (0.11 mm) that the initial tray does not have. The occlusal
-    // rim stands on the tray above its border and adds one vertex of 0.39 mm,
-    // on the top edge of its lowered left end, which the seam smoothing
-    // remeshes.
+    // The merged tray is still reported: the initial tray's own two thin
+    // vertices at its border stay (0.10 mm). The occlusal rim stands on the
+    // tray above its border and adds one vertex of 0.39 mm, on the top edge
+    // of its lowered left end, which the seam smoothing remeshes.
     ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());

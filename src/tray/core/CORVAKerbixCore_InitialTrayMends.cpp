@@ -56,12 +56,9 @@ namespace kerbix_tray {
 void CloseOffsetHoles(CObjTriMesh& outer)
 {
     CORVAMeshBoundaries boundaries;
-    std::vector<CObjPtCloud*> loops;
-    const int count = boundaries.GetBoundaryClouds(outer, loops, 0);
-    for (CObjPtCloud* loop : loops)
-        delete loop;
     CObjPtCloud rim;
-    if (count <= 1 || boundaries.GetLongestBoundary(outer, rim) != 0 || !CornerCodesToVertices(outer, rim))
+    if (BoundaryLoops(outer) <= 1 || boundaries.GetLongestBoundary(outer, rim) != 0 ||
+        !CornerCodesToVertices(outer, rim))
         return;
     const size_t n = outer.m_vPoints.size();
     std::vector<int32_t> tags(n);
@@ -502,11 +499,7 @@ int Handles(const CObjTriMesh& mesh)
     const long edgeCount = std::unique(edges.begin(), edges.end()) - edges.begin();
     const long chi = static_cast<long>(std::count(used.begin(), used.end(), 1)) - edgeCount +
                      static_cast<long>(mesh.m_vTriangles.size());
-    CORVAMeshBoundaries boundaries;
-    std::vector<CObjPtCloud*> loops;
-    const long loopCount = boundaries.GetBoundaryClouds(const_cast<CObjTriMesh&>(mesh), loops, 0);
-    for (CObjPtCloud* loop : loops)
-        delete loop;
+    const long loopCount = BoundaryLoops(const_cast<CObjTriMesh&>(mesh));
     return static_cast<int>(std::max(0L, (2 - loopCount - chi) / 2));
 }
 

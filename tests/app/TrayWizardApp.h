@@ -34,6 +34,7 @@
 #include "platform_qt/DialogBase.h"
 #include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
+#include "tray/wizard/TrayViewPicks.h"
 
 namespace orvena::test {
 
@@ -178,29 +179,8 @@ protected:
     // that point, the nearest to the eye.
     QPoint OnMesh(const CObjTriMesh& mesh, double fx, double fy) const
     {
-        std::vector<std::array<double, 3>> at;
-        at.reserve(mesh.m_vPoints.size());
-        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-        for (const CORVAPt& p : mesh.m_vPoints) {
-            const double world[3] = {p.x, p.y, p.z};
-            // Client x and y, window depth.
-            std::array<double, 3> window{};
-            int cx = 0, cy = 0;
-            if (!view->GetOpenGL().WorldToWindow(world, window.data()) ||
-                !view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy))
-                continue;
-            window[0] = cx, window[1] = cy;
-            at.push_back(window);
-            minX = std::min(minX, window[0]), maxX = std::max(maxX, window[0]);
-            minY = std::min(minY, window[1]), maxY = std::max(maxY, window[1]);
-        }
-        const double tx = minX + fx * (maxX - minX), ty = minY + fy * (maxY - minY);
-        const std::array<double, 3>* best = nullptr;
-        for (double radius = 4.0; !best && radius < 400.0; radius *= 2.0)
-            for (const auto& w : at)
-                if (std::hypot(w[0] - tx, w[1] - ty) <= radius && (!best || w[2] < (*best)[2]))
-                    best = &w;
-        return best ? QPoint(static_cast<int>((*best)[0]), static_cast<int>((*best)[1])) : QPoint(-1, -1);
+        const std::array<int, 2> at = ClientPixelOnMesh(view->GetOpenGL(), mesh, fx, fy);
+        return {at[0], at[1]};
     }
     void ClickAt(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {

@@ -135,6 +135,19 @@ public:
             n = -1.0 * n;
     }
     double ArchLength() const { return length_.back(); }
+    // The arc length of the middle of arch position k (0-13) and its width
+    // along the arch.
+    double ArchPosition(int k, double& width) const
+    {
+        static const double widths[14] = {10, 10, 7, 7, 7.5, 6, 8, 8, 6, 7.5, 7, 7, 10, 10};
+        const double sum = std::accumulate(std::begin(widths), std::end(widths), 0.0);
+        const double scale = (ArchLength() - 8.0) / sum;
+        double start = 4.0;
+        for (int i = 0; i < k; ++i)
+            start += widths[i] * scale;
+        width = widths[k] * scale;
+        return start + 0.5 * width;
+    }
     double RidgeHalfWidth(double z) const { return 7.0 + 3.5 * SmoothStep(10.0, 3.0, z); }
     // The outer wall's half width with a steep flank: leaning flankDeg off
     // the axis up to FlankTop, then narrowing to the ridge's.
@@ -328,10 +341,7 @@ private:
 
     void PlaceTeeth()
     {
-        static const double widths[14] = {10, 10, 7, 7, 7.5, 6, 8, 8, 6, 7.5, 7, 7, 10, 10};
         static const int kinds[14] = {0, 0, 1, 1, 2, 3, 3, 3, 3, 2, 1, 1, 0, 0};
-        const double sum = std::accumulate(std::begin(widths), std::end(widths), 0.0);
-        const double scale = (ArchLength() - 8.0) / sum;
         std::vector<char> missing(14, 0);
         if (spec_.dentition == Dentition::Partial) {
             if (spec_.missingTeeth.empty()) {
@@ -344,14 +354,12 @@ private:
                         missing[static_cast<size_t>(m)] = 1;
             }
         }
-        double start = 4.0;
         std::vector<Tooth> all;
         for (int k = 0; k < 14; ++k) {
-            const double w = widths[k] * scale;
+            double w = 0.0;
             Tooth tooth;
-            Frame(start + 0.5 * w, tooth.centre, tooth.t, tooth.n);
+            Frame(ArchPosition(k, w), tooth.centre, tooth.t, tooth.n);
             tooth.centre.z = 0.0;
-            start += w;
             tooth.kind = kinds[k];
             tooth.position = k;
             // Crowns meet their neighbours at the contacts.
@@ -1086,6 +1094,18 @@ SyntheticJawModel MakeJaw(const JawSpec& spec, int contourPoints)
         model.crowns.push_back({{static_cast<float>(top.x), static_cast<float>(top.y), static_cast<float>(top.z)},
                                 static_cast<CrownKind>(tooth.kind),
                                 tooth.position});
+    }
+
+    for (int k = 0; k < 14; ++k) {
+        double width = 0.0;
+        V3 c, t, n;
+        field.Frame(field.ArchPosition(k, width), c, t, n);
+        V3 on{c.x, c.y, field.High().z};
+        while (on.z > BaseZ && field(on) > 0.0)
+            on.z -= 0.01;
+        const V3 top = rotate(on);
+        model.archTops[static_cast<size_t>(k)] = {static_cast<float>(top.x), static_cast<float>(top.y),
+                                                  static_cast<float>(top.z)};
     }
 
     const auto toFloat = [](const V3& v) {

@@ -139,6 +139,10 @@ struct SyntheticJawModel {
     JawSlot slot;
     // The standing teeth along the arch (none on an edentulous jaw).
     std::vector<JawCrown> crowns;
+    // Over the middle of each arch position (0-13), the first surface point
+    // down the jaw's axis: on the crown where the tooth stands (its top,
+    // unless spaced), else the gingiva. In the jaw's final frame.
+    std::array<std::array<float, 3>, 14> archTops{};
     // With gapLeanDeg: the V-notch beside each leaning crown.
     std::vector<JawNotch> notches;
     // With spacedAfter: the space between the two crowns.

@@ -206,6 +206,20 @@ void ExpectScanLike(const JawFamilyMember& member, SyntheticJawModel& jaw, doubl
                                 crown.top[2] + 5.0f * axis[2]};
             const float drop = RayHit(mesh, above, {down[0], down[1], down[2]}, 10.0f);
             EXPECT_NEAR(drop, 5.0f, 0.3f) << "the crown is hit first from above";
+            // Over a standing tooth the arch position's top is its crown's
+            // (spaced crowns stand off their positions' middles).
+            const std::array<float, 3>& archTop = jaw.archTops[static_cast<size_t>(crown.position)];
+            if (member.spec.spacedAfter < 0) {
+                EXPECT_LT(std::hypot(archTop[0] - crown.top[0], archTop[1] - crown.top[1], archTop[2] - crown.top[2]),
+                          0.05f);
+            }
+        }
+        // Each arch position's top is on the surface and seen first from above.
+        for (const std::array<float, 3>& top : jaw.archTops) {
+            EXPECT_LT(std::fabs(SignedDistanceTo(mesh, top, 3.0f)), 0.3f) << "arch top off the surface";
+            const TrayVec above{top[0] + 5.0f * axis[0], top[1] + 5.0f * axis[1], top[2] + 5.0f * axis[2]};
+            EXPECT_NEAR(RayHit(mesh, above, {-axis[0], -axis[1], -axis[2]}, 10.0f), 5.0f, 0.3f)
+                << top[0] << ", " << top[1] << ", " << top[2];
         }
 
         // The slot beside the post: open, under 1 mm wide over its depth.

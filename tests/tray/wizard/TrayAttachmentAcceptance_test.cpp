@@ -57,10 +57,6 @@ const JawFamilyMember* Member(const std::string& name)
     return nullptr;
 }
 
-// The arch positions of the stops: the first molars (1 and 12) and a
-// central incisor (6). Where the jaw lacks the tooth, the nearest crown
-// standing on the same side takes its stop.
-constexpr int kStopPositions[] = {1, 12, 6};
 // The holes, as fractions across the merged tray's picture from above.
 constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.25, 0.5}, {0.7, 0.5}};
 
@@ -99,51 +95,6 @@ protected:
     // The element library as the program ships it.
     TrayAttachmentAcceptance() { td.app.SetProgramFolder(ORVENA_PROGRAM_FOLDER); }
 
-    static const JawCrown* Crown(const SyntheticJawModel& jaw, int position)
-    {
-        const JawCrown* best = nullptr;
-        for (const JawCrown& crown : jaw.crowns) {
-            // Same side of the arch's middle (6.5) only.
-            if ((crown.position < 7) != (position < 7) && position != 6)
-                continue;
-            if (!best || std::abs(crown.position - position) < std::abs(best->position - position))
-                best = &crown;
-        }
-        return best;
-    }
-    std::array<int, 2> PixelOfPoint(const std::array<float, 3>& p)
-    {
-        std::array<int, 2> pixel{-1, -1};
-        td.views.Main().GetOpenGL().WorldToClient(p[0], p[1], p[2], pixel[0], pixel[1]);
-        return pixel;
-    }
-    // The main view's pixel of the mesh's point nearest the viewer near the
-    // fractions (fx, fy) across the mesh's picture.
-    std::array<int, 2> OnMesh(const CObjTriMesh& mesh, double fx, double fy)
-    {
-        std::vector<std::array<double, 3>> at;
-        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-        const auto& gl = td.views.Main().GetOpenGL();
-        for (const CORVAPt& p : mesh.m_vPoints) {
-            const double world[3] = {p.x, p.y, p.z};
-            std::array<double, 3> window{};
-            int cx = 0, cy = 0;
-            if (!gl.WorldToWindow(world, window.data()) || !gl.WorldToClient(p.x, p.y, p.z, cx, cy))
-                continue;
-            window[0] = cx, window[1] = cy;
-            at.push_back(window);
-            minX = std::min(minX, window[0]), maxX = std::max(maxX, window[0]);
-            minY = std::min(minY, window[1]), maxY = std::max(maxY, window[1]);
-        }
-        const double tx = minX + fx * (maxX - minX), ty = minY + fy * (maxY - minY);
-        const std::array<double, 3>* best = nullptr;
-        for (double radius = 4.0; !best && radius < 400.0; radius *= 2.0)
-            for (const auto& w : at)
-                if (std::hypot(w[0] - tx, w[1] - ty) <= radius && (!best || w[2] < (*best)[2]))
-                    best = &w;
-        return best ? std::array<int, 2>{static_cast<int>((*best)[0]), static_cast<int>((*best)[1])}
-                    : std::array<int, 2>{-1, -1};
-    }
     void RightClick(const std::array<int, 2>& p)
     {
         RecordingView& view = td.views.Main();
@@ -234,17 +185,10 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
         SCOPED_TRACE("Add Gingiva Stops");
         wizard->OnAddGingivaStops();
         ASSERT_FALSE(BackAtTheWizard());
-        for (const int position : kStopPositions) {
-            SCOPED_TRACE(position);
-            const JawCrown* crown = Crown(jaw, position);
-            ASSERT_NE(crown, nullptr);
-            const int before = CountStatus(td.doc, "Attachment", "GingivaStop");
-            Click(PixelOfPoint(crown->top));
-            ASSERT_EQ(CountStatus(td.doc, "Attachment", "GingivaStop"), before + 1) << "no stop on the crown";
-        }
+        ASSERT_NO_FATAL_FAILURE(ClickGingivaStops(jaw));
         Press(1879);
         ASSERT_TRUE(BackAtTheWizard());
-        ASSERT_EQ(CountStatus(td.doc, "Attachment", "GingivaStop"), 3);
+        ASSERT_EQ(CountStops(), 3);
     }
 
     // ---- the merge ----

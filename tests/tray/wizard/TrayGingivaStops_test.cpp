@@ -36,32 +36,7 @@ const JawFamilyMember& LowerDentate()
     return JawFamily().front();
 }
 
-int CountStops(CORVADoc& doc)
-{
-    int stops = 0;
-    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-        stops += o->GetName() == "Attachment" && o->GetStatus() == "GingivaStop" ? 1 : 0;
-    return stops;
-}
-
-class TrayGingivaStops : public TrayOrderWalk, public ::testing::WithParamInterface<StopRow> {
-protected:
-    // The crown at `position` of the arch (0-13).
-    static const JawCrown* Crown(const SyntheticJawModel& jaw, int position)
-    {
-        for (const JawCrown& crown : jaw.crowns)
-            if (crown.position == position)
-                return &crown;
-        return nullptr;
-    }
-    // The main view's pixel of a crown's top.
-    std::array<int, 2> PixelOfCrown(const JawCrown& crown)
-    {
-        std::array<int, 2> pixel{-1, -1};
-        td.views.Main().GetOpenGL().WorldToClient(crown.top[0], crown.top[1], crown.top[2], pixel[0], pixel[1]);
-        return pixel;
-    }
-};
+class TrayGingivaStops : public TrayOrderWalk, public ::testing::WithParamInterface<StopRow> {};
 
 TEST_P(TrayGingivaStops, StopsOnTheMolarsAndTheFrontMergeIntoACleanTray)
 {
@@ -79,17 +54,10 @@ TEST_P(TrayGingivaStops, StopsOnTheMolarsAndTheFrontMergeIntoACleanTray)
     wizard->OnAddGingivaStops();
     auto* tool = dynamic_cast<CKerbixAddHoleDlg*>(td.views.Main().GetInteractionElement());
     ASSERT_NE(tool, nullptr);
-    for (const int position : {1, 12, 6}) {
-        SCOPED_TRACE(position);
-        const JawCrown* crown = Crown(jaw, position);
-        ASSERT_NE(crown, nullptr);
-        const int before = CountStops(td.doc);
-        Click(PixelOfCrown(*crown));
-        ASSERT_EQ(CountStops(td.doc), before + 1) << "no stop at the crown";
-    }
+    ASSERT_NO_FATAL_FAILURE(ClickGingivaStops(jaw));
     wizard->OnCommand(1879, NotifyClicked);
     ASSERT_EQ(td.views.Main().GetInteractionElement(), static_cast<CORVAInteractionElement*>(wizard));
-    ASSERT_EQ(CountStops(td.doc), 3);
+    ASSERT_EQ(CountStops(), 3);
     std::vector<CORVAObject*> stops;
     td.doc.GetObjects().CollectByName("Attachment", stops);
     for (CORVAObject* o : stops) {
@@ -112,10 +80,10 @@ TEST_P(TrayGingivaStops, StopsOnTheMolarsAndTheFrontMergeIntoACleanTray)
         ASSERT_NE(stop, nullptr);
         const CORVAPt* bottom = nullptr;
         float nearest = 0.0f;
-        for (const int position : {1, 12, 6}) {
-            const JawCrown* crown = Crown(jaw, position);
+        for (const int position : kGingivaStopPositions) {
+            const std::array<float, 3> top = GingivaStopPoint(jaw, position);
             for (const CORVAPt& p : stop->m_vPoints) {
-                const float d = std::hypot(p.x - crown->top[0], p.y - crown->top[1], p.z - crown->top[2]);
+                const float d = std::hypot(p.x - top[0], p.y - top[1], p.z - top[2]);
                 if (!bottom || d < nearest) {
                     bottom = &p;
                     nearest = d;

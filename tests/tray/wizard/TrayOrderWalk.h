@@ -17,6 +17,7 @@
 #include "tray/KerbixWizardTestSupport.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/TrayViewPicks.h"
 
 namespace orvena::test {
 
@@ -205,6 +206,36 @@ protected:
     bool NearStartPixel(const CObjPtCloud& line, CObjTriMesh& work, std::array<int, 2>& pixel)
     {
         return NearPixel(line, work, 0, pixel);
+    }
+    // The main view's client pixel of a world point.
+    std::array<int, 2> PixelOfPoint(const std::array<float, 3>& p)
+    {
+        return ClientPixelOf(td.views.Main().GetOpenGL(), p);
+    }
+    // The main view's pixel on the front surface of `mesh` near the
+    // fractions (fx, fy) across its picture.
+    std::array<int, 2> OnMesh(const CObjTriMesh& mesh, double fx, double fy)
+    {
+        return ClientPixelOnMesh(td.views.Main().GetOpenGL(), mesh, fx, fy);
+    }
+    int CountStops() const
+    {
+        int stops = 0;
+        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            stops += o->GetName() == "Attachment" && o->GetStatus() == "GingivaStop" ? 1 : 0;
+        return stops;
+    }
+    // With the stop tool open: one click on both first molars and a central
+    // incisor (see GingivaStopPoint), each adding a stop. Fails fatally
+    // where a click adds none.
+    void ClickGingivaStops(const SyntheticJawModel& jaw)
+    {
+        for (const int position : kGingivaStopPositions) {
+            SCOPED_TRACE(position);
+            const int before = CountStops();
+            Click(PixelOfPoint(GingivaStopPoint(jaw, position)));
+            ASSERT_EQ(CountStops(), before + 1) << "no stop where it was clicked";
+        }
     }
     void Click(const std::array<int, 2>& p)
     {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -26,21 +25,19 @@ constexpr uint64_t MaxIndexBytes = uint64_t{256} << 20;
 
 enum class ReadResult { Missing, Read };
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+// The index file whole, read through one descriptor opened on the name
+// itself: a link, a FIFO or a folder there is refused like a file that is
+// not there (`error` tells which), never followed or waited on.
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string* error = nullptr)
 {
     bytes.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    std::string text, reason;
+    if (!ReadRegularFile(path, MaxIndexBytes, text, reason)) {
+        if (error)
+            *error = reason;
         return ReadResult::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadResult::Missing;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxIndexBytes)
-        return ReadResult::Missing;
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    bytes.assign(text.begin(), text.end());
     return ReadResult::Read;
 }
 
@@ -282,8 +279,12 @@ int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index, bool& da
     std::vector<uint8_t> bytes;
     std::error_code ec;
     damaged = false;
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing || bytes.size() < 4) {
-        damaged = std::filesystem::exists(path, ec) && !(bytes.empty() && std::filesystem::file_size(path, ec) == 0);
+    const ReadResult read = ReadWholeFile(path, bytes);
+    if (read == ReadResult::Missing || bytes.size() < 4) {
+        // An empty file is an index without records; a name that is there
+        // but cannot be read (a link, a folder) is damage.
+        damaged = std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+                  !(read == ReadResult::Read && bytes.empty());
         if (damaged && m_pMonitor)
             m_pMonitor->LogFormat("Order index %s: cannot be read\n", path.c_str());
         return Failed;
@@ -392,10 +393,11 @@ bool CCastIO::LoadIndexForRewrite(OrderIndex& index, const std::string& skip)
     index = OrderIndex();
     std::vector<uint8_t> bytes;
     std::error_code ec;
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing) {
+    std::string error;
+    if (ReadWholeFile(path, bytes, &error) == ReadResult::Missing) {
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
             return true;   // no index yet
-        LogError("Order index: " + path.string() + " cannot be read; it is left as it is");
+        LogError("Order index: " + error + "; it is left as it is");
         return false;
     }
     bool whole = false;
@@ -405,7 +407,6 @@ bool CCastIO::LoadIndexForRewrite(OrderIndex& index, const std::string& skip)
     // Never written over: the damaged file stays beside the index, and what
     // it no longer lists comes back from the archives, each of which carries
     // its own order record.
-    std::string error;
     const std::string kept = KeepDamagedCopy(path, bytes, error);
     if (kept.empty()) {
         LogError("Order index: " + path.string() + " is damaged and cannot be kept beside it (" + error +

@@ -117,6 +117,10 @@ public:
     // record, and job id and patient of its index record); otherwise it
     // counts as new, so that its next save never replaces another order.
     int RestoreAutosave();
+    // Removes the temporary files that killed saves left in `folder`
+    // (RemoveStaleTemporaryFiles, OrderFiles.h) and logs each; the start and
+    // every order save call it. The number removed.
+    int ClearStaleTemporaryFiles(const std::filesystem::path& folder) const;
     // The archive's objects and order record into the document, all or
     // nothing. `fileName` gets the name of an "Ofn: " entry as it stands
     // (lower case). 0 or -1.
@@ -312,8 +316,6 @@ private:
     bool LoadIndexForRewrite(OrderIndex& index, const std::string& skip);
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
-    // RemoveStaleTemporaryFiles (OrderFiles.h) for the first save in a folder.
-    void RemoveStaleFilesOnce(const std::filesystem::path& folder) const;
     // The archive name a restored autosave keeps (RestoreAutosave); empty
     // when `found` is no archive name or names another order.
     std::string RestoredArchiveName(const std::string& found);

@@ -8,8 +8,6 @@
 // to itself), but safe against other processes: the locks are flock(2)
 // locks, which every program on the machine that uses them sees.
 
-#include <time.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,13 +86,17 @@ private:
 // name, "Index.tlb" (or a damaged copy's "Index.tlb.damaged<n>") or
 // "autosave.tmp".
 bool IsOrderTemporaryName(const std::string& name);
-// When this program started (the first use of this file's code, at load).
-struct timespec ProgramStartTime();
+// A file RemoveStaleTemporaryFiles removed: its name and size.
+struct StaleFile {
+    std::string name;
+    uint64_t bytes = 0;
+};
 // Removes what killed saves left in the order folder: regular files of
-// IsOrderTemporaryName last written before `before` that no running save
-// holds (a PendingFile locks its file until it is renamed or removed).
-// Links, folders and every other name stay. The number removed.
-int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const struct timespec& before);
+// IsOrderTemporaryName that no running save, of this program or another,
+// holds (a PendingFile locks its file before it writes to it, until it is
+// renamed or removed). Links, folders and every other name stay. What was
+// removed, in the folder's order.
+std::vector<StaleFile> RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Exclusive advisory lock on a folder for the span of a read-modify-write of
 // its index or the naming of a new archive. Waits for other holders.

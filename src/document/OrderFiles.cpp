@@ -255,13 +255,15 @@ bool PendingFile::Write(const std::filesystem::path& target, const void* data, s
     return true;
 }
 
-bool PendingFile::Copy(const std::filesystem::path& target, const std::filesystem::path& source)
+bool PendingFile::Copy(const std::filesystem::path& target, const std::filesystem::path& source, SourceLink link)
 {
     Discard();
     m_error.clear();
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = ::open(source.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == SourceLink::Refuse ? O_NOFOLLOW : 0));
     if (in < 0) {
-        m_error = "cannot open " + source.string() + ": " + std::strerror(errno);
+        m_error = errno == ELOOP ? source.string() + " is no regular file"
+                                 : "cannot open " + source.string() + ": " + std::strerror(errno);
         return false;
     }
     struct Closer {

@@ -53,9 +53,13 @@ public:
     {
         return Write(target, bytes.data(), bytes.size());
     }
-    // As Write, with the bytes of the regular file `source` (a link to one
-    // counts; a FIFO or device is refused without waiting on it).
-    bool Copy(const std::filesystem::path& target, const std::filesystem::path& source);
+    // As Write, with the bytes of the regular file `source` (a FIFO or
+    // device is refused without waiting on it). A link to a regular file
+    // counts unless `source` lies in a folder whose files are only ever read
+    // at their names (the order folder): then the link is refused.
+    enum class SourceLink { Follow, Refuse };
+    bool Copy(const std::filesystem::path& target, const std::filesystem::path& source,
+              SourceLink link = SourceLink::Follow);
     // The written file's descriptor, open until commit or destruction (for a
     // lock that shall hold on the file under its new name).
     int Descriptor() const { return m_fd; }

@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "OrderTestSupport.h"
 #include "document/OrderFiles.h"
@@ -108,6 +111,39 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
     EXPECT_TRUE(pending.PlaceNew(dir.Path() / "5.kxo", exists));
     for (int fd : held)
         ::close(fd);
+}
+
+// A save killed by the file-size limit (SIGXFSZ) leaves its temporary file
+// behind; the next clean-up takes it, and nothing else.
+TEST(OrderFiles, WhatASaveKilledByTheFileSizeLimitLeftIsRemoved)
+{
+    ScratchFolder dir;
+    WriteBytes((dir.Path() / "1700000000.kxo").string(), "the order's archive");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit none {
+        }, limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+        PendingFile file;
+        const std::vector<uint8_t> bytes(size_t{1} << 16, 7);
+        (void)file.Write(dir.Path() / "1700000000.kxo", bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::vector<std::string> left = dir.Entries();
+    ASSERT_EQ(left.size(), 2u);
+    const std::vector<StaleFile> removed = RemoveStaleTemporaryFiles(dir.Path());
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_TRUE(IsOrderTemporaryName(removed[0].name)) << removed[0].name;
+    EXPECT_EQ(removed[0].bytes, 4096u);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"1700000000.kxo"}));
+    EXPECT_EQ(ReadBytes((dir.Path() / "1700000000.kxo").string()), "the order's archive");
 }
 
 class OrderFolderCleanUp : public OrderFixture {};

@@ -493,11 +493,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 
     if (!m_Settings.m_strArchivePath.empty()) {
         // Temporary files of saves that were killed, this program's own only.
-        const int removed = document::RemoveStaleTemporaryFiles(m_Settings.m_strArchivePath,
-                                                                document::ProgramStartTime());
-        if (removed > 0 && m_pMonitor)
-            m_pMonitor->LogFormat("Order folder %s: %d temporary files of unfinished saves removed\n",
-                                  m_Settings.m_strArchivePath.c_str(), removed);
+        CCastIO().ClearStaleTemporaryFiles(m_Settings.m_strArchivePath);
     }
 
     {

@@ -21,6 +21,7 @@
 #include "app/CORVAViewWidget.h"
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
+#include "document/OrderFiles.h"
 #include "platform/Services.h"
 #include "resources/Strings.h"
 
@@ -39,13 +40,14 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Copies one file; an existing file of that name is never overwritten.
+// Copies one file of the order folder, read at its name (a link there is
+// refused like an unreadable file); an existing file of that name is never
+// overwritten.
 bool CopyOne(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::error_code ec;
-    if (std::filesystem::exists(to, ec))
-        return false;
-    return std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec) && !ec;
+    orvena::document::PendingFile file;
+    bool exists = false;
+    return file.Copy(to, from, orvena::document::PendingFile::SourceLink::Refuse) && file.PlaceNew(to, exists);
 }
 
 }   // namespace
@@ -259,7 +261,7 @@ bool COptionDlg::CopyDatabase(const std::string& fromFolder, const std::string& 
         ++copied;
     }
     // A database without an index has none to copy.
-    if (ok && !fromFolder.empty() && std::filesystem::exists(from / "Index.tlb", ec)) {
+    if (ok && !fromFolder.empty() && std::filesystem::exists(std::filesystem::symlink_status(from / "Index.tlb", ec))) {
         if (CopyOne(from / "Index.tlb", to / "Index.tlb"))
             ++copied;
         else

@@ -117,6 +117,10 @@ public:
     // record, and job id and patient of its index record); otherwise it
     // counts as new, so that its next save never replaces another order.
     int RestoreAutosave();
+    // Removes the temporary files that killed saves left in `folder`
+    // (RemoveStaleTemporaryFiles, OrderFiles.h) and logs each; the start and
+    // every order save call it. The number removed.
+    int ClearStaleTemporaryFiles(const std::filesystem::path& folder) const;
     // The archive's objects and order record into the document, all or
     // nothing. `fileName` gets the name of an "Ofn: " entry as it stands
     // (lower case). 0 or -1.
@@ -193,15 +197,18 @@ public:
     // cannot be read).
     int ReadOrderIndex(const std::string& path, OrderIndex& index);
     // As above; `damaged` tells whether the file is there but could not be
-    // read whole (its records after the damage are then missing).
+    // read whole (its records after the damage are then missing), or lists
+    // its folder wrongly: a record whose name is no archive name or another
+    // record's, or an archive of the folder that no record names.
     int ReadOrderIndex(const std::string& path, OrderIndex& index, bool& damaged);
-    // The records of an index that could not be read whole, made sound from
-    // the folder's archives, each of which carries its own order record: of
-    // the records that did read, those that name an archive of the folder (in
-    // their order, each with its archive's record) or a missing one (as read),
-    // then every archive none of them names, by number. An archive whose
-    // record cannot be read is listed by its name alone. Records whose name is
-    // no archive name (what the damage made of the bytes) and `skip` go.
+    // The records of a damaged index, made sound from the folder's archives,
+    // each of which carries its own order record: of the records that did
+    // read, those that name an archive of the folder (in their order, each
+    // with its archive's record, or as read when the archive's record cannot
+    // be read), then every archive none of them names, by number. An archive
+    // whose record cannot be read either is listed by its name alone.
+    // Records whose name is no archive name or that of no file in the folder
+    // (what the damage made of the bytes) and `skip` go.
     void RecoverIndexRecords(OrderIndex& index, const std::string& skip = std::string());
     // The order record an archive carries (its "Info" and "Info2" entries),
     // without reading its objects. 0 or -1.
@@ -297,16 +304,18 @@ private:
     // the update finds no record of the order.
     static constexpr int NotInIndex = -2;
     int AppendToOrderIndexLocked();
+    // ReadOrderIndex without looking at the folder; `whole` is false when
+    // the file is there but does not read whole.
+    int ReadIndexFile(const std::string& path, OrderIndex& index, bool& whole);
     // The folder's index as it is to be rewritten: read whole, converted from
-    // the older layout, or, for a file that does not read whole, its
-    // records made sound from the archives (RecoverIndexRecords with
+    // the older layout, or, for a file that does not read whole or whose
+    // damaged names leave an archive of the folder unlisted (ReadOrderIndex),
+    // its records made sound from the archives (RecoverIndexRecords with
     // `skip`), the damaged file kept beside it first. False, and nothing
     // may be written, when it can be none of these.
     bool LoadIndexForRewrite(OrderIndex& index, const std::string& skip);
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
-    // RemoveStaleTemporaryFiles (OrderFiles.h) for the first save in a folder.
-    void RemoveStaleFilesOnce(const std::filesystem::path& folder) const;
     // The archive name a restored autosave keeps (RestoreAutosave); empty
     // when `found` is no archive name or names another order.
     std::string RestoredArchiveName(const std::string& found);

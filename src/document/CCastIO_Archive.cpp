@@ -556,17 +556,18 @@ bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
     return true;
 }
 
-void CCastIO::RemoveStaleFilesOnce(const std::filesystem::path& folder) const
+int CCastIO::ClearStaleTemporaryFiles(const std::filesystem::path& folder) const
 {
-    // The first save in a folder clears what killed saves left there, as the
-    // start does for the folder it finds set.
-    static std::set<std::filesystem::path> cleared;
-    if (!cleared.insert(folder).second)
-        return;
-    const int removed = RemoveStaleTemporaryFiles(folder, ProgramStartTime());
-    if (removed > 0 && m_pMonitor)
-        m_pMonitor->LogFormat("Order folder %s: %d temporary files of unfinished saves removed\n", folder.c_str(),
-                              removed);
+    const std::vector<StaleFile> removed = RemoveStaleTemporaryFiles(folder);
+    if (m_pMonitor) {
+        for (const StaleFile& file : removed)
+            m_pMonitor->LogFormat("Order folder %s: %s (%llu bytes) removed, left by a save that did not finish\n",
+                                  folder.c_str(), file.name.c_str(), static_cast<unsigned long long>(file.bytes));
+        if (!removed.empty())
+            m_pMonitor->LogFormat("Order folder %s: %zu temporary files of unfinished saves removed\n", folder.c_str(),
+                                  removed.size());
+    }
+    return static_cast<int>(removed.size());
 }
 
 int CCastIO::SaveOrder()
@@ -592,7 +593,9 @@ int CCastIO::SaveOrder()
     // Naming a new order and entering it in the index are one step for every
     // program working on this folder.
     FolderLock lock(folder);
-    RemoveStaleFilesOnce(folder);
+    // What killed saves left, here or in another program on this folder
+    // since this one started.
+    ClearStaleTemporaryFiles(folder);
     OrderRecord& order = m_pDoc->m_Order;
     const bool isNew = !IsOrderArchiveName(order.m_strFileName);
     uint32_t number = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <set>
 
@@ -26,21 +25,19 @@ constexpr uint64_t MaxIndexBytes = uint64_t{256} << 20;
 
 enum class ReadResult { Missing, Read };
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+// The index file whole, read through one descriptor opened on the name
+// itself: a link, a FIFO or a folder there is refused like a file that is
+// not there (`error` tells which), never followed or waited on.
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string* error = nullptr)
 {
     bytes.clear();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    std::string text, reason;
+    if (!ReadRegularFile(path, MaxIndexBytes, text, reason)) {
+        if (error)
+            *error = reason;
         return ReadResult::Missing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadResult::Missing;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxIndexBytes)
-        return ReadResult::Missing;
-    bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    bytes.assign(text.begin(), text.end());
     return ReadResult::Read;
 }
 
@@ -187,6 +184,45 @@ std::vector<std::string> ArchiveNames(const std::filesystem::path& folder)
     return names;
 }
 
+// A parsed index against its folder: records (from `first` on) whose name
+// is no archive name, repeats an earlier record's or is that of no archive
+// here, and the folder's archives that no record names (`skip`, an order
+// being entered, aside). Each alone is no damage (a planted name, two
+// records of one order, an archive deleted by hand, a save whose record
+// did not get written, a file of another program); together they are what
+// damage to a name leaves: a record that lists no archive, and the archive
+// it was written for, listed by none.
+struct FolderCheck {
+    size_t unsound = 0;
+    std::vector<std::string> unlisted;
+    bool Damaged() const { return unsound > 0 && !unlisted.empty(); }
+};
+
+FolderCheck CheckAgainstFolder(const CCastIO::OrderIndex& index, size_t first, const std::vector<std::string>& archives,
+                               const std::string& skip)
+{
+    FolderCheck check;
+    const std::set<std::string> present(archives.begin(), archives.end());
+    std::set<std::string> named;
+    for (size_t i = first; i < index.Size(); ++i) {
+        const std::string& name = index.fileNames[i];
+        if (!IsOrderArchiveName(name) || !named.insert(name).second || !present.count(name))
+            ++check.unsound;
+    }
+    for (const std::string& name : archives)
+        if (name != skip && !named.count(name))
+            check.unlisted.push_back(name);
+    return check;
+}
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 // A copy of the damaged index beside it under a name no file has yet
 // ("Index.tlb.damaged", then "Index.tlb.damaged2" ...); its name, or empty
 // with `error` set.
@@ -273,25 +309,29 @@ int CCastIO::BuildIndexRecord(std::vector<uint8_t>& out, const std::string& jobI
 
 int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index)
 {
-    bool damaged = false;
-    return ReadOrderIndex(path, index, damaged);
+    bool whole = false;
+    return ReadIndexFile(path, index, whole);
 }
 
-int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index, bool& damaged)
+int CCastIO::ReadIndexFile(const std::string& path, OrderIndex& index, bool& whole)
 {
     std::vector<uint8_t> bytes;
-    std::error_code ec;
-    damaged = false;
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing || bytes.size() < 4) {
-        damaged = std::filesystem::exists(path, ec) && !(bytes.empty() && std::filesystem::file_size(path, ec) == 0);
-        if (damaged && m_pMonitor)
-            m_pMonitor->LogFormat("Order index %s: cannot be read\n", path.c_str());
+    std::string error;
+    whole = false;
+    const ReadResult read = ReadWholeFile(path, bytes, &error);
+    if (read == ReadResult::Missing || bytes.size() < 4) {
+        // An empty file is an index without records; a name that is there
+        // but cannot be read (a link, a folder) is damage.
+        std::error_code ec;
+        const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        whole = !present || (read == ReadResult::Read && bytes.empty());
+        if (!whole && m_pMonitor)
+            m_pMonitor->LogFormat("Order index %s: cannot be read (%s)\n", path.c_str(),
+                                  read == ReadResult::Missing ? error.c_str() : "shorter than its marker");
         return Failed;
     }
     const size_t first = index.Size();
-    bool whole = false;
     ParseCurrent(bytes, 4, index, whole);
-    damaged = !whole;
     if (!whole && m_pMonitor)
         m_pMonitor->LogFormat("Order index %s: damaged after record %zu\n", path.c_str(), index.Size() - first);
     const std::string current = m_pDoc ? m_pDoc->m_Order.m_strFileName : std::string();
@@ -300,6 +340,28 @@ int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index, bool& da
         for (size_t i = first; i < index.Size(); ++i)
             if (index.fileNames[i] == current)
                 position = static_cast<int>(i);
+    return position;
+}
+
+int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index, bool& damaged)
+{
+    const size_t first = index.Size();
+    bool whole = false;
+    const int position = ReadIndexFile(path, index, whole);
+    damaged = !whole;
+    if (damaged)
+        return position;
+    // A record can read whole and still be damaged: a name no longer the
+    // archive's leaves that archive unlisted. (No index at all lists nothing.)
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return position;
+    const FolderCheck check = CheckAgainstFolder(index, first, ArchiveNames(std::filesystem::path(path).parent_path()),
+                                                 std::string());
+    damaged = check.Damaged();
+    if (damaged && m_pMonitor)
+        m_pMonitor->LogFormat("Order index %s: %zu records name no archive of their own, and no record names %s\n",
+                              path.c_str(), check.unsound, JoinNames(check.unlisted).c_str());
     return position;
 }
 
@@ -378,8 +440,19 @@ void CCastIO::RecoverIndexRecords(OrderIndex& index, const std::string& skip)
     };
     for (size_t i = 0; i < readable.Size(); ++i) {
         const std::string& name = readable.fileNames[i];
-        if (IsOrderArchiveName(name) && !placed.count(name))
-            add(name, &readable, i);
+        if (!IsOrderArchiveName(name) || placed.count(name))
+            continue;
+        // Damage can turn a name into that of no file: such a record lists
+        // an order that cannot be opened, and its archive comes back below.
+        if (!present.count(name)) {
+            if (m_pMonitor)
+                m_pMonitor->LogFormat(
+                    "Order index: the record of job id \"%s\" names %s, which is not in the "
+                    "order folder; it is left out\n",
+                    readable.jobIds[i].c_str(), name.c_str());
+            continue;
+        }
+        add(name, &readable, i);
     }
     for (const std::string& name : archives)
         if (!placed.count(name))
@@ -392,20 +465,21 @@ bool CCastIO::LoadIndexForRewrite(OrderIndex& index, const std::string& skip)
     index = OrderIndex();
     std::vector<uint8_t> bytes;
     std::error_code ec;
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing) {
+    std::string error;
+    if (ReadWholeFile(path, bytes, &error) == ReadResult::Missing) {
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
             return true;   // no index yet
-        LogError("Order index: " + path.string() + " cannot be read; it is left as it is");
+        LogError("Order index: " + error + "; it is left as it is");
         return false;
     }
     bool whole = false;
     index = ParseEither(bytes, whole);
-    if (whole)
+    const FolderCheck check = CheckAgainstFolder(index, 0, ArchiveNames(GetArchiveFolder()), skip);
+    if (whole && !check.Damaged())
         return true;
     // Never written over: the damaged file stays beside the index, and what
     // it no longer lists comes back from the archives, each of which carries
     // its own order record.
-    std::string error;
     const std::string kept = KeepDamagedCopy(path, bytes, error);
     if (kept.empty()) {
         LogError("Order index: " + path.string() + " is damaged and cannot be kept beside it (" + error +
@@ -414,11 +488,18 @@ bool CCastIO::LoadIndexForRewrite(OrderIndex& index, const std::string& skip)
     }
     const size_t readable = index.Size();
     RecoverIndexRecords(index, skip);
-    if (m_pMonitor)
-        m_pMonitor->LogFormat(
-            "Order index %s is damaged after record %zu: kept as %s; rebuilt from the archives "
-            "with %zu orders\n",
-            path.c_str(), readable, kept.c_str(), index.Size());
+    if (m_pMonitor) {
+        if (!whole)
+            m_pMonitor->LogFormat(
+                "Order index %s is damaged after record %zu: kept as %s; rebuilt from the "
+                "archives with %zu orders\n",
+                path.c_str(), readable, kept.c_str(), index.Size());
+        else
+            m_pMonitor->LogFormat(
+                "Order index %s is damaged (%zu records name no archive of their own, and no "
+                "record names %s): kept as %s; rebuilt from the archives with %zu orders\n",
+                path.c_str(), check.unsound, JoinNames(check.unlisted).c_str(), kept.c_str(), index.Size());
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/Hooks.h"
+#include "document/OrderFiles.h"
 #include "platform/Services.h"
 
 namespace {
@@ -121,9 +122,16 @@ void CCastOpenOrderDlg::LoadIndex()
     CCastIO io;
     m_bIndexDamaged = false;
     io.ReadOrderIndex(io.GetIndexPath().string(), m_Index, m_bIndexDamaged);
-    // What the index no longer lists is still in the folder.
-    if (m_bIndexDamaged)
-        io.RecoverIndexRecords(m_Index);
+    if (m_bIndexDamaged) {
+        // Another program's save may stand between its archive and its
+        // record: what counts is the folder once no save is under way.
+        orvena::document::FolderLock lock(io.GetArchiveFolder());
+        m_Index = CCastIO::OrderIndex();
+        io.ReadOrderIndex(io.GetIndexPath().string(), m_Index, m_bIndexDamaged);
+        // What the index no longer lists is still in the folder.
+        if (m_bIndexDamaged)
+            io.RecoverIndexRecords(m_Index);
+    }
     for (int32_t& state : m_Index.states)
         state = state > 15 ? 1 : 0;
 }

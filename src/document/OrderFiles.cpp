@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,43 +132,25 @@ bool IsOrderTemporaryName(const std::string& name)
     return true;
 }
 
-namespace {
-
-struct timespec Now()
+std::vector<StaleFile> RemoveStaleTemporaryFiles(const std::filesystem::path& folder)
 {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
-const struct timespec g_programStart = Now();
-
-bool Before(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-}   // namespace
-
-struct timespec ProgramStartTime() { return g_programStart; }
-
-int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const struct timespec& before)
-{
-    int removed = 0;
+    std::vector<StaleFile> removed;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path path = it->path();
         if (!IsOrderTemporaryName(path.filename().string()))
             continue;
+        // Never a link's target, never a wait on a FIFO.
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        // Ours only: a regular file, older than this program, that no live
-        // save holds, and still the one of that name.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Before(st.st_mtim, before) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) && ::unlink(path.c_str()) == 0)
-            ++removed;
+        // Ours only: a regular file that no live save holds (a save locks
+        // its file before it writes a byte, and makes sure it still has the
+        // name once it holds the lock), and still the one of that name.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) &&
+            ::unlink(path.c_str()) == 0)
+            removed.push_back({path.filename().string(), static_cast<uint64_t>(st.st_size)});
         ::close(fd);
     }
     return removed;
@@ -229,10 +210,16 @@ bool PendingFile::Create(const std::filesystem::path& target)
         const std::filesystem::path temp = folder / ("." + name + suffix);
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            // Live until committed or removed (RemoveStaleTemporaryFiles).
-            (void)::flock(fd, LOCK_EX | LOCK_NB);
-            m_fd = fd;
-            m_temp = temp;
+            // Live until committed or removed: the clean-up of another
+            // program (RemoveStaleTemporaryFiles) takes a file it can lock
+            // for a leftover. One that got to it first holds the lock or
+            // has removed it; either way another name is taken.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temp)) {
+                m_fd = fd;
+                m_temp = temp;
+            } else {
+                ::close(fd);
+            }
         } else if (errno != EEXIST) {
             return Fail("cannot create a file in " + folder.string(), errno);
         }
@@ -268,13 +255,15 @@ bool PendingFile::Write(const std::filesystem::path& target, const void* data, s
     return true;
 }
 
-bool PendingFile::Copy(const std::filesystem::path& target, const std::filesystem::path& source)
+bool PendingFile::Copy(const std::filesystem::path& target, const std::filesystem::path& source, SourceLink link)
 {
     Discard();
     m_error.clear();
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = ::open(source.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == SourceLink::Refuse ? O_NOFOLLOW : 0));
     if (in < 0) {
-        m_error = "cannot open " + source.string() + ": " + std::strerror(errno);
+        m_error = errno == ELOOP ? source.string() + " is no regular file"
+                                 : "cannot open " + source.string() + ": " + std::strerror(errno);
         return false;
     }
     struct Closer {

@@ -8,8 +8,6 @@
 // to itself), but safe against other processes: the locks are flock(2)
 // locks, which every program on the machine that uses them sees.
 
-#include <time.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,9 +53,13 @@ public:
     {
         return Write(target, bytes.data(), bytes.size());
     }
-    // As Write, with the bytes of the regular file `source` (a link to one
-    // counts; a FIFO or device is refused without waiting on it).
-    bool Copy(const std::filesystem::path& target, const std::filesystem::path& source);
+    // As Write, with the bytes of the regular file `source` (a FIFO or
+    // device is refused without waiting on it). A link to a regular file
+    // counts unless `source` lies in a folder whose files are only ever read
+    // at their names (the order folder): then the link is refused.
+    enum class SourceLink { Follow, Refuse };
+    bool Copy(const std::filesystem::path& target, const std::filesystem::path& source,
+              SourceLink link = SourceLink::Follow);
     // The written file's descriptor, open until commit or destruction (for a
     // lock that shall hold on the file under its new name).
     int Descriptor() const { return m_fd; }
@@ -88,13 +90,17 @@ private:
 // name, "Index.tlb" (or a damaged copy's "Index.tlb.damaged<n>") or
 // "autosave.tmp".
 bool IsOrderTemporaryName(const std::string& name);
-// When this program started (the first use of this file's code, at load).
-struct timespec ProgramStartTime();
+// A file RemoveStaleTemporaryFiles removed: its name and size.
+struct StaleFile {
+    std::string name;
+    uint64_t bytes = 0;
+};
 // Removes what killed saves left in the order folder: regular files of
-// IsOrderTemporaryName last written before `before` that no running save
-// holds (a PendingFile locks its file until it is renamed or removed).
-// Links, folders and every other name stay. The number removed.
-int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const struct timespec& before);
+// IsOrderTemporaryName that no running save, of this program or another,
+// holds (a PendingFile locks its file before it writes to it, until it is
+// renamed or removed). Links, folders and every other name stay. What was
+// removed, in the folder's order.
+std::vector<StaleFile> RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Exclusive advisory lock on a folder for the span of a read-modify-write of
 // its index or the naming of a new archive. Waits for other holders.

@@ -1,5 +1,8 @@
 #include "document/ZipKit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -7,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -670,15 +674,28 @@ bool ZipReader::Open(const std::filesystem::path& path, const std::string& passw
     Close();
     m_error.clear();
     m_unpacked = 0;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // The name itself, never what a link there points to; nor is a FIFO or
+    // a device waited on. Everything after comes through this descriptor,
+    // so the file read is the one looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        m_error = err == ELOOP ? "not a file: " + path.string()
+                               : "cannot open " + path.string() + ": " + std::strerror(err);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         m_error = "not a file: " + path.string();
         return false;
     }
-    m_fileSize = std::filesystem::file_size(path, ec);
+    m_fileSize = static_cast<uint64_t>(st.st_size);
     int code = 0;
-    m_archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    // On success the archive owns the descriptor; on failure it stays ours.
+    m_archive = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!m_archive) {
+        ::close(fd);
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         m_error = std::string("cannot open ") + path.string() + ": " + zip_error_strerror(&error);

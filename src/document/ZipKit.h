@@ -141,7 +141,9 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Opens an archive for reading; the password is used when an entry is
-    // unpacked. False when the file cannot be read or is no ZIP archive.
+    // unpacked. False when the file cannot be read or is no ZIP archive, and
+    // when the name is a link, a FIFO or anything else but a regular file
+    // (a link is never followed: the file read is the one at the name).
     bool Open(const std::filesystem::path& path, const std::string& password);
     void Close();
     bool IsOpen() const { return m_archive != nullptr; }

@@ -170,6 +170,37 @@ TEST(OptionDlg, ShowsTheSettingsAndStoresTheChangesAtOnce)
     CORVAQtApp::SetBrowseFolderHook({});
 }
 
+// Copy Database reads the order folder's files at their names: an archive
+// or an index reached through a link to a file elsewhere fails the copy
+// like an unreadable one, and nothing of the link's target is copied.
+TEST(OptionDlg, CopyDatabaseRefusesFilesReachedThroughALink)
+{
+    namespace fs = std::filesystem;
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    const fs::path home = orvena::test::HomeFolder();
+    const fs::path from = home / "orders-linked", outside = home / "orders-linked-elsewhere";
+    for (const char* name : {"1700000001.kxo", "Index.tlb"}) {
+        SCOPED_TRACE(name);
+        for (const fs::path& folder : {from, outside, home / "orders-linked-copy"}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        std::ofstream(from / "1700000000.kxo") << "archive";
+        std::ofstream(from / "Index.tlb") << "index";
+        fs::remove(from / name);
+        std::ofstream(outside / name) << "someone's file";
+        fs::create_symlink(outside / name, from / name);
+        COptionDlg dlg(running->app.get());
+        running->ui.ExpectMessage("Error copying database!");
+        EXPECT_FALSE(dlg.CopyDatabase(from.string(), (home / "orders-linked-copy").string()));
+        EXPECT_TRUE(running->ui.Done());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(home / "orders-linked-copy" / name)));
+        EXPECT_EQ(ReadFile(outside / name), "someone's file");
+    }
+}
+
 // Each number field takes only what the program can work with; a refused OK
 // says why, puts the focus on the field and changes nothing at all.
 TEST(OptionDlg, RefusesNumbersOutsideTheirRangesAndChangesNothing)

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -468,19 +471,44 @@ TEST(Startup, TheStartRemovesTheTemporaryFilesOfKilledSavesFromTheOrderFolder)
 {
     orvena::test::ResetSettings();
     const auto orders = orvena::test::HomeFolder() / "killed-orders";
-    std::filesystem::remove_all(orders);
-    std::filesystem::create_directories(orders);
-    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
-    const auto stale = orders / ".1700000000.kxo.0123abcd.tmp";
-    const auto foreign = orders / ".draft.txt.0123abcd.tmp";
-    for (const auto& p : {stale, foreign}) {
-        std::ofstream(p) << "left by a killed save";
-        std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto outside = orvena::test::HomeFolder() / "killed-orders-elsewhere";
+    for (const auto& folder : {orders, outside}) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
     }
+    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
+    // Left by killed saves: an hour ago, and just now (a copy killed while
+    // this one starts).
+    const auto stale = orders / ".1700000000.kxo.0123abcd.tmp";
+    const auto recent = orders / ".autosave.tmp.89abcdef.tmp";
+    // A save of a second copy under way: it holds the lock on its file.
+    const auto held = orders / ".Index.tlb.fedcba98.tmp";
+    const auto foreign = orders / ".draft.txt.0123abcd.tmp";
+    const auto target = outside / "someone's file";
+    const auto link = orders / ".1700000001.kxo.00000001.tmp";
+    for (const auto& p : {stale, recent, held, foreign, target})
+        std::ofstream(p) << "left by a killed save";
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    std::filesystem::create_symlink(target, link);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
     auto running = StartApp();
     ASSERT_TRUE(running->started);
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(recent));
+    EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_EQ(std::filesystem::symlink_status(link).type(), std::filesystem::file_type::symlink);
+    EXPECT_EQ(ReadFile(target), "left by a killed save");
+    // The log names what went.
+    std::ifstream log(GetMonitor()->GetLogFilePath(), std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(".1700000000.kxo.0123abcd.tmp (21 bytes) removed"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(".autosave.tmp.89abcdef.tmp (21 bytes) removed"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("2 temporary files of unfinished saves removed"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("fedcba98"), std::string::npos) << logged;
+    ::close(holder);
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)

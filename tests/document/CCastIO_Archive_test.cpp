@@ -725,6 +725,68 @@ TEST_F(CCastIOArchive, AnAutosaveNameThatIsNoRegularFileIsNeitherClaimedNorWaite
     }
 }
 
+// An archive, the autosave or the index reached through a link to a file
+// outside the order folder is refused like an unreadable file: nothing is
+// read from the link's target, and nothing is written through it.
+TEST_F(CCastIOArchive, OrderFolderFilesReachedThroughALinkAreRefusedLikeUnreadableOnes)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    AutosaveLock::Instance().Release();
+    const std::string archive = doc.m_Order.m_strFileName;
+    ScratchFolder outside;
+    const auto moveOut = [&](const std::string& name) {
+        std::filesystem::rename(Folder() / name, outside.Path() / name);
+        std::filesystem::create_symlink(outside.Path() / name, Folder() / name);
+        return ReadBytes((outside.Path() / name).string());
+    };
+    const std::string archiveBytes = moveOut(archive);
+    const std::string autosaveBytes = moveOut("autosave.tmp");
+    const std::string indexBytes = moveOut("Index.tlb");
+
+    // The archive: opening the order fails as for a damaged archive; the
+    // same file read where it lies opens.
+    orvena::document::ZipReader reader;
+    EXPECT_FALSE(reader.Open(Folder() / archive, OrderPassword()));
+    EXPECT_NE(reader.Error().find("not a file"), std::string::npos) << reader.Error();
+    EXPECT_TRUE(reader.Open(outside.Path() / archive, OrderPassword())) << reader.Error();
+    reader.Close();
+    doc.GetObjects().DeleteAll();
+    doc.m_Order.Clear();
+    CCastOpenOrderDlg::SetRunner([&](CCastOpenOrderDlg& d) {
+        d.m_strResult = archive;
+        return CCastOpenOrderDlg::IDOK;
+    });
+    ui.ExpectMessage("Error reading order!");
+    CCastIO().OpenOrder();
+    CCastOpenOrderDlg::SetRunner({});
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+
+    // The autosave.
+    EXPECT_EQ(CCastIO().RestoreAutosave(), CCastIO::Failed);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+
+    // The index: read as damaged, never appended to through the link.
+    CCastIO::OrderIndex index;
+    bool damaged = false;
+    EXPECT_EQ(CCastIO().ReadOrderIndex(Index().string(), index, damaged), -1);
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(index.Size(), 0u);
+    doc.m_Order.m_strFileName = "1600000000.kxo";
+    capture.Clear();
+    EXPECT_EQ(CCastIO().AppendToOrderIndex(), CCastIO::Failed);
+    EXPECT_TRUE(capture.Contains("no regular file")) << capture.Text();
+
+    for (const char* name : {archive.c_str(), "autosave.tmp", "Index.tlb"})
+        EXPECT_EQ(std::filesystem::symlink_status(Folder() / name).type(), std::filesystem::file_type::symlink) << name;
+    EXPECT_EQ(ReadBytes((outside.Path() / archive).string()), archiveBytes);
+    EXPECT_EQ(ReadBytes((outside.Path() / "autosave.tmp").string()), autosaveBytes);
+    EXPECT_EQ(ReadBytes((outside.Path() / "Index.tlb").string()), indexBytes);
+}
+
 // A mesh large enough that writing it takes a while (a few megabytes of
 // entries), so that whatever runs right after the autosave has started
 // meets the write still going.

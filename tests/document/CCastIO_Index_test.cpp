@@ -263,6 +263,116 @@ TEST_F(CCastIOIndex, ADamagedIndexNeverCostsARecord)
     EXPECT_EQ(names, (std::vector<std::string>{"200.kxo", "300.kxo", "400.kxo"}));
 }
 
+// Damage to one field of a record: whatever the reader makes of the bytes,
+// the save that follows leaves every order whose archive is in the folder
+// on the list, once, and the list reads sound afterwards.
+TEST_F(CCastIOIndex, DamageToAnyFieldOfARecordLeavesItsOrderListedAfterTheNextSave)
+{
+    std::vector<Record> orders = {Order("1", "1600000100.kxo"), Order("2", "1600000200.kxo"),
+                                  Order("3", "1600000300.kxo")};
+    for (Record& r : orders) {
+        r.saveDate = "03.04.2026";
+        r.saveTime = "10:11:12";
+    }
+    std::vector<std::string> archives;
+    for (const Record& r : orders)
+        archives.push_back(RecordArchive(r));
+    const std::string whole = IndexBytes(orders);
+    // The second record: its ten int32 fields, then its texts.
+    const size_t second = 4 + RecordBytes(orders[0]).size();
+    const std::vector<std::string> texts = {orders[1].jobId,      orders[1].patient,  orders[1].date,
+                                            orders[1].technician, orders[1].saveDate, orders[1].saveTime,
+                                            orders[1].fileName,   orders[1].dentist,  orders[1].comment};
+    const auto textAt = [&](size_t field) {
+        size_t at = second + 40;
+        for (size_t i = 0; i < field; ++i)
+            at += texts[i].size();
+        return at;
+    };
+    const char* const fieldNames[10] = {"job id",    "patient",      "creation date", "technician", "save date",
+                                        "save time", "archive name", "dentist",       "comment",    "state"};
+    struct Case {
+        std::string what;
+        std::string bytes;
+        bool secondMayGo = false;
+    };
+    std::vector<Case> cases;
+    const auto withInt = [&](size_t at, const std::function<int32_t(int32_t)>& change) {
+        std::string b = whole;
+        int32_t v = 0;
+        std::memcpy(&v, &b[at], 4);
+        v = change(v);
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    const auto flipped = [&](size_t at, int bit) {
+        std::string b = whole;
+        b[at] = static_cast<char>(b[at] ^ (1 << bit));
+        return b;
+    };
+    for (size_t f = 0; f < 10; ++f) {
+        const std::string field = fieldNames[f];
+        const size_t at = second + 4 * f;
+        if (f < 9) {
+            cases.push_back({field + " length one more", withInt(at, [](int32_t v) { return v + 1; })});
+            cases.push_back({field + " length one less", withInt(at, [](int32_t v) { return v - 1; })});
+            cases.push_back({field + " length negative", flipped(at + 3, 7)});
+            cases.push_back({field + " length past the file", flipped(at + 2, 4)});
+            // Its text: the first byte and the last.
+            const size_t text = textAt(f);
+            cases.push_back({field + " text, a bit of its first byte", flipped(text, 0)});
+            cases.push_back({field + " text, a bit of its last byte", flipped(text + texts[f].size() - 1, 6)});
+        } else {
+            cases.push_back({"state, its exported bit", flipped(at, 4)});
+            cases.push_back({"state, its sign", flipped(at + 3, 7)});
+        }
+    }
+    // The archive name made another name: a digit, the dot, the extension.
+    const size_t name = textAt(6);
+    cases.push_back({"archive name, a digit changed", flipped(name, 0)});
+    cases.push_back({"archive name, made another order's", flipped(name + 7, 0)});
+    cases.push_back({"archive name, its dot made a slash", flipped(name + 10, 0)});
+    cases.push_back({"archive name, its extension", flipped(name + 12, 1)});
+    cases.push_back({"cut inside the second record", whole.substr(0, second + 50)});
+    cases.push_back({"cut inside the last record", whole.substr(0, whole.size() - 3)});
+    cases.push_back({"the second record's archive not there", whole, true});
+
+    doc.AddObject(nullptr, MakeOrderMesh("WorkModel", false).release(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& entry : dir.Entries())
+            std::filesystem::remove(Folder() / entry);
+        for (size_t k = 0; k < orders.size(); ++k)
+            if (!(c.secondMayGo && k == 1))
+                WriteBytes((Folder() / orders[k].fileName).string(), archives[k]);
+        WriteIndex(c.bytes);
+
+        doc.m_Order.Clear();
+        doc.m_Order.m_strJobId = "4";
+        ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok) << capture.Text();
+        const std::string saved = doc.m_Order.m_strFileName;
+
+        // The list once more: sound, every order of the folder on it once.
+        CCastOpenOrderDlg dlg;
+        dlg.OnInitDialog();
+        EXPECT_TRUE(ui.Done());
+        std::vector<std::string> listed = dlg.m_DisplayNames;
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> expected = {"1600000100.kxo", "1600000200.kxo", "1600000300.kxo", saved};
+        if (c.secondMayGo && listed.size() == 3)
+            expected.erase(expected.begin() + 1);
+        EXPECT_EQ(listed, expected);
+        bool damaged = true;
+        CCastIO::OrderIndex index;
+        CCastIO().ReadOrderIndex(Index().string(), index, damaged);
+        EXPECT_FALSE(damaged);
+        // What the index lost is kept beside it.
+        if (std::filesystem::exists(Folder() / "Index.tlb.damaged")) {
+            EXPECT_EQ(ReadBytes((Folder() / "Index.tlb.damaged").string()), c.bytes);
+        }
+    }
+}
+
 TEST_F(CCastIOIndex, AppendUpdateAndDeleteKeepTheLayout)
 {
     CCastIO io;

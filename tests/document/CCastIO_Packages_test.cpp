@@ -158,6 +158,24 @@ TEST_F(CCastIOPackages, CustomElementsAreListedUnderEitherPassword)
     EXPECT_EQ(io.LoadGeometryByName((CustomFolder() / "c.kxg").string(), none), -1);
 }
 
+// A package reached through a link is refused like an unreadable one: the
+// file read is the one at the name, never what the link points to.
+TEST_F(CCastIOPackages, APackageReachedThroughALinkIsNotRead)
+{
+    ScratchFolder outside;
+    const std::filesystem::path real = outside.Path() / "elsewhere.kxg";
+    WritePackage(real, {{"info.txt", Text("0\r\nHandle\r\n7\r\n")}, {"geom.ois", Tetrahedron(false)}},
+                 Passwords().m_strCustom1);
+    std::filesystem::create_directories(CustomFolder());
+    std::filesystem::create_symlink(real, CustomFolder() / "linked.kxg");
+    CCastIO io;
+    CObjTriMesh linked, direct;
+    EXPECT_EQ(io.LoadGeometryByName((CustomFolder() / "linked.kxg").string(), linked), -1);
+    EXPECT_EQ(linked.GetNumTriangles(), 0);
+    EXPECT_EQ(io.LoadGeometryByName(real.string(), direct), 0);
+    EXPECT_EQ(direct.GetNumTriangles(), 4);
+}
+
 class CCastIOLibraries : public CCastIOPackages {
 protected:
     int LoadImplants(const Entries& entries)

@@ -5,8 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "OrderTestSupport.h"
 #include "document/OrderFiles.h"
@@ -15,24 +20,6 @@ namespace {
 
 using namespace orvena::test;
 using namespace orvena::document;
-
-// Sets the file's (or the link's own) last write `seconds` from now.
-void SetAge(const std::filesystem::path& path, long seconds)
-{
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct timespec times[2] = {now, now};
-    times[0].tv_sec += seconds;
-    times[1].tv_sec += seconds;
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-struct timespec Now()
-{
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
 
 TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
 {
@@ -43,32 +30,29 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
     struct Case {
         const char* name;
         Kind kind;
-        long age;   // seconds from now
         bool removed;
     };
     const Case cases[] = {
-        {".1700000000.kxo.0a1b2c3d.tmp", File, -3600, true},
-        {".Index.tlb.deadbeef.tmp", File, -3600, true},
-        {".autosave.tmp.00000000.tmp", File, -3600, true},
-        {".Index.tlb.damaged.12345678.tmp", File, -3600, true},
-        {".Index.tlb.damaged2.12345678.tmp", File, -3600, true},
-        // Written after the program started: another program's, or a save now.
-        {".Index.tlb.87654321.tmp", File, 3600, false},
+        {".1700000000.kxo.0a1b2c3d.tmp", File, true},
+        {".Index.tlb.deadbeef.tmp", File, true},
+        {".autosave.tmp.00000000.tmp", File, true},
+        {".Index.tlb.damaged.12345678.tmp", File, true},
+        {".Index.tlb.damaged2.12345678.tmp", File, true},
         // Names the program does not make.
-        {".notes.txt.12345678.tmp", File, -3600, false},
-        {".1.kxo.0A1B2C3D.tmp", File, -3600, false},
-        {".1.kxo.0a1b2c3.tmp", File, -3600, false},
-        {".1.kxo.0a1b2c3dd.tmp", File, -3600, false},
-        {"1.kxo.0a1b2c3d.tmp", File, -3600, false},
-        {"..0a1b2c3d.tmp", File, -3600, false},
-        {".Index.tlb.damagedX.12345678.tmp", File, -3600, false},
-        {"autosave.tmp", File, -3600, false},
-        {"1.kxo", File, -3600, false},
-        // Not regular files, and a save still running.
-        {".2.kxo.0a1b2c3e.tmp", Link, -3600, false},
-        {".3.kxo.0a1b2c3f.tmp", Folder, -3600, false},
-        {".Index.tlb.feedface.tmp", Fifo, -3600, false},
-        {".4.kxo.0badf00d.tmp", Held, -3600, false},
+        {".notes.txt.12345678.tmp", File, false},
+        {".1.kxo.0A1B2C3D.tmp", File, false},
+        {".1.kxo.0a1b2c3.tmp", File, false},
+        {".1.kxo.0a1b2c3dd.tmp", File, false},
+        {"1.kxo.0a1b2c3d.tmp", File, false},
+        {"..0a1b2c3d.tmp", File, false},
+        {".Index.tlb.damagedX.12345678.tmp", File, false},
+        {"autosave.tmp", File, false},
+        {"1.kxo", File, false},
+        // Not regular files, and a save of another program still running.
+        {".2.kxo.0a1b2c3e.tmp", Link, false},
+        {".3.kxo.0a1b2c3f.tmp", Folder, false},
+        {".Index.tlb.feedface.tmp", Fifo, false},
+        {".4.kxo.0badf00d.tmp", Held, false},
     };
     std::vector<int> held;
     for (const Case& c : cases) {
@@ -94,9 +78,8 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
             break;
         }
         }
-        SetAge(path, c.age);
     }
-    // A pending file of this process, written long ago: locked while it lives.
+    // A pending file of this process: locked while it lives.
     PendingFile pending;
     ASSERT_TRUE(pending.Write(dir.Path() / "5.kxo", "x", 1));
     std::string pendingName;
@@ -104,14 +87,24 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
         if (name.rfind(".5.kxo.", 0) == 0)
             pendingName = name;
     ASSERT_TRUE(IsOrderTemporaryName(pendingName)) << pendingName;
-    SetAge(dir.Path() / pendingName, -3600);
 
-    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.Path(), Now()), 5);
+    const std::vector<StaleFile> removed = RemoveStaleTemporaryFiles(dir.Path());
+    std::vector<std::string> removedNames;
+    for (const StaleFile& f : removed) {
+        removedNames.push_back(f.name);
+        EXPECT_EQ(f.bytes, 14u) << f.name;
+    }
+    std::sort(removedNames.begin(), removedNames.end());
+    std::vector<std::string> expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsOrderTemporaryName(c.name), c.kind != File || c.removed || c.age > 0);
+        EXPECT_EQ(IsOrderTemporaryName(c.name), c.kind != File || c.removed);
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / c.name)), !c.removed);
+        if (c.removed)
+            expected.push_back(c.name);
     }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removedNames, expected);
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / pendingName));
     EXPECT_EQ(ReadBytes(target), "precious");
     bool exists = false;
@@ -120,24 +113,67 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
         ::close(fd);
 }
 
+// A save killed by the file-size limit (SIGXFSZ) leaves its temporary file
+// behind; the next clean-up takes it, and nothing else.
+TEST(OrderFiles, WhatASaveKilledByTheFileSizeLimitLeftIsRemoved)
+{
+    ScratchFolder dir;
+    WriteBytes((dir.Path() / "1700000000.kxo").string(), "the order's archive");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit none {
+        }, limit{};
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+        PendingFile file;
+        const std::vector<uint8_t> bytes(size_t{1} << 16, 7);
+        (void)file.Write(dir.Path() / "1700000000.kxo", bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::vector<std::string> left = dir.Entries();
+    ASSERT_EQ(left.size(), 2u);
+    const std::vector<StaleFile> removed = RemoveStaleTemporaryFiles(dir.Path());
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_TRUE(IsOrderTemporaryName(removed[0].name)) << removed[0].name;
+    EXPECT_EQ(removed[0].bytes, 4096u);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"1700000000.kxo"}));
+    EXPECT_EQ(ReadBytes((dir.Path() / "1700000000.kxo").string()), "the order's archive");
+}
+
 class OrderFolderCleanUp : public OrderFixture {};
 
-TEST_F(OrderFolderCleanUp, TheFirstSaveInAFolderRemovesWhatKilledSavesLeft)
+TEST_F(OrderFolderCleanUp, EveryOrderSaveRemovesWhatKilledSavesLeft)
 {
     const auto stale = Folder() / ".Index.tlb.0123abcd.tmp";
-    const auto fresh = Folder() / ".Index.tlb.4567cdef.tmp";
+    const auto held = Folder() / ".Index.tlb.4567cdef.tmp";
     const auto foreign = Folder() / ".report.pdf.0123abcd.tmp";
-    for (const auto& p : {stale, fresh, foreign}) {
+    for (const auto& p : {stale, held, foreign})
         WriteBytes(p.string(), "left");
-        SetAge(p, p == fresh ? 3600 : -3600);
-    }
+    // A save of a second program on the folder, under way.
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     doc.AddObject(nullptr, MakeOrderMesh("WorkModel", false).release(), 0);
     CCastIO io;
     ASSERT_EQ(io.SaveOrder(), CCastIO::Ok) << capture.Text();
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(held));
     EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_TRUE(capture.Contains(".Index.tlb.0123abcd.tmp (4 bytes) removed")) << capture.Text();
     EXPECT_TRUE(capture.Contains("1 temporary files of unfinished saves removed")) << capture.Text();
+
+    // That program is killed: the next save removes what it left.
+    ::close(holder);
+    capture.Clear();
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok) << capture.Text();
+    EXPECT_FALSE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_TRUE(capture.Contains(".Index.tlb.4567cdef.tmp (4 bytes) removed")) << capture.Text();
 }
 
 }   // namespace

@@ -556,7 +556,7 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
 }
 
 int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::vector<float>& offsets, float resolution,
-                    float width, OuterWalls& walls)
+                    OuterWalls& walls)
 {
     // Where the offset's fronts from the two sides of a gap meet, the
     // surface can pinch into handles, tunnels through the wall: an outer
@@ -581,14 +581,16 @@ int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::v
     }
     CloseOffsetHoles(outer);
     RemoveRimEars(outer);
-    // The walls as given, before the smoothing.
+    // The search for the walls as given, before the smoothing.
     walls.reach = WallReach(offsets);
     walls.grid = WallGrid(spacerSurface);
-    if (!walls.grid)
-        return -1;
+    return walls.grid ? 0 : -1;
+}
+
+void MeasureOuterWalls(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, float width, OuterWalls& walls)
+{
     walls.walls = GivenWalls(outer, outer.GetNumPoints(), *walls.grid, spacerSurface, walls.reach, walls.nearest);
     walls.ceilings = WallCeilings(outer, walls.walls, width);
-    return 0;
 }
 
 void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls)

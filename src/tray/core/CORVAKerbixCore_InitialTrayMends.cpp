@@ -127,7 +127,10 @@ std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
                                 p.z + CrumpleRayStart * p.nz};
         int triangle = -1;
         float hit[3];
-        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        // Only a hit within the thinnest wall counts: the ray need not be
+        // followed farther.
+        const float distance = grid->IntersectRayWithin(start, dir, CORVAKerbixCore::MinTrayThickness - CrumpleRayStart,
+                                                        triangle, hit);
         if (triangle >= 0 && distance + CrumpleRayStart < CORVAKerbixCore::MinTrayThickness) {
             crumpled[static_cast<size_t>(i)] = 1;
             ++count;

@@ -69,11 +69,9 @@ TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheCube)
     }
 }
 
-TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
+// Two cubes of 2 mm, [0, 2]^3 and 20 mm beyond it along x.
+CObjTriMesh TwoCubesApart()
 {
-    // Two cubes 20 mm apart: the rays cross many empty blocks of cells
-    // between them, where the walk may end early only when nothing is left
-    // ahead.
     CObjTriMesh pair = MakeCube(2.0f);
     CObjTriMesh far = MakeCube(2.0f);
     for (CORVAPt& p : far.m_vPoints)
@@ -81,6 +79,15 @@ TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
     pair.AppendMesh(far);
     pair.UpdateNormals(false);
     pair.ComputeBoundingBox();
+    return pair;
+}
+
+TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
+{
+    // Two cubes 20 mm apart: the rays cross many empty blocks of cells
+    // between them, where the walk may end early only when nothing is left
+    // ahead.
+    CObjTriMesh pair = TwoCubesApart();
     CORVAMeshGrid grid(&pair, 0.25f);
     const float aside = 0.3f;   // the tilt that misses the far cube
     const float n = std::sqrt(1.0f + aside * aside);
@@ -218,13 +225,7 @@ TEST(CORVAMeshGridWithin, GivesTheFirstHitWithinItsReachAndNoneBeyond)
 {
     // Two cubes 20 mm apart: from the near one's side the far one lies
     // beyond a reach of 5 mm, the near one within it.
-    CObjTriMesh pair = MakeCube(2.0f);
-    CObjTriMesh far = MakeCube(2.0f);
-    for (CORVAPt& p : far.m_vPoints)
-        p.x += 22.0f;
-    pair.AppendMesh(far);
-    pair.UpdateNormals(false);
-    pair.ComputeBoundingBox();
+    CObjTriMesh pair = TwoCubesApart();
     CORVAMeshGrid grid(&pair, 0.25f);
     const float toFar[3] = {1, 0, 0}, toNear[3] = {-1, 0, 0};
     const float between[3] = {12.0f, 1.0f, 1.0f}, inside[3] = {1.0f, 1.0f, 1.0f};

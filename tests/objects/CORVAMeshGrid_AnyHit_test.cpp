@@ -1,4 +1,5 @@
-// The any-hit ray query against the first-hit query it must agree with.
+// The any-hit and the bounded ray queries against the first-hit query they
+// must agree with.
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,9 @@ TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheCube)
     }
 }
 
-TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
+// Two cubes of 2 mm, [0, 2]^3 and 20 mm beyond it along x.
+CObjTriMesh TwoCubesApart()
 {
-    // Two cubes 20 mm apart: the rays cross many empty blocks of cells
-    // between them, where the walk may end early only when nothing is left
-    // ahead.
     CObjTriMesh pair = MakeCube(2.0f);
     CObjTriMesh far = MakeCube(2.0f);
     for (CORVAPt& p : far.m_vPoints)
@@ -80,6 +79,15 @@ TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
     pair.AppendMesh(far);
     pair.UpdateNormals(false);
     pair.ComputeBoundingBox();
+    return pair;
+}
+
+TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
+{
+    // Two cubes 20 mm apart: the rays cross many empty blocks of cells
+    // between them, where the walk may end early only when nothing is left
+    // ahead.
+    CObjTriMesh pair = TwoCubesApart();
     CORVAMeshGrid grid(&pair, 0.25f);
     const float aside = 0.3f;   // the tilt that misses the far cube
     const float n = std::sqrt(1.0f + aside * aside);
@@ -191,6 +199,72 @@ TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheJawForEveryVertex)
     EXPECT_EQ(differ, 0);
     EXPECT_GT(hits, 1000);
     EXPECT_LT(hits, 4 * jaw.GetNumPoints() - 1000);
+}
+
+// Counts where the bounded query disagrees with the first-hit query on one
+// ray: a hit within the reach must be the same hit, beyond it the same hit
+// or none; `within` counts the rays whose first hit lies within the reach.
+void CompareWithin(const CORVAMeshGrid& grid, const float* start, const float* dir, float reach, int& differ,
+                   int& within)
+{
+    int first = -1, bounded = -1;
+    float firstHit[3] = {0, 0, 0}, boundedHit[3] = {0, 0, 0};
+    const float firstDistance = grid.IntersectRay(start, dir, first, firstHit, nullptr);
+    const float boundedDistance = grid.IntersectRayWithin(start, dir, reach, bounded, boundedHit);
+    const bool same = bounded == first && boundedDistance == firstDistance && boundedHit[0] == firstHit[0] &&
+                      boundedHit[1] == firstHit[1] && boundedHit[2] == firstHit[2];
+    if (first >= 0 && firstDistance <= reach) {
+        ++within;
+        differ += same ? 0 : 1;
+    } else {
+        differ += (same || (bounded < 0 && boundedDistance == -1.0f)) ? 0 : 1;
+    }
+}
+
+TEST(CORVAMeshGridWithin, GivesTheFirstHitWithinItsReachAndNoneBeyond)
+{
+    // Two cubes 20 mm apart: from the near one's side the far one lies
+    // beyond a reach of 5 mm, the near one within it.
+    CObjTriMesh pair = TwoCubesApart();
+    CORVAMeshGrid grid(&pair, 0.25f);
+    const float toFar[3] = {1, 0, 0}, toNear[3] = {-1, 0, 0};
+    const float between[3] = {12.0f, 1.0f, 1.0f}, inside[3] = {1.0f, 1.0f, 1.0f};
+    int index = -1;
+    float hit[3];
+    EXPECT_EQ(grid.IntersectRayWithin(between, toFar, 5.0f, index, hit), -1.0f);
+    EXPECT_EQ(index, -1) << "the far cube lies 10 mm ahead";
+    EXPECT_NEAR(grid.IntersectRayWithin(between, toFar, 11.0f, index, hit), 10.0f, 1e-5f);
+    EXPECT_GE(index, 12) << "a triangle of the far cube";
+    EXPECT_NEAR(grid.IntersectRayWithin(inside, toNear, 1.5f, index, hit), 1.0f, 1e-5f);
+    EXPECT_GE(index, 0);
+    EXPECT_EQ(grid.IntersectRayWithin(inside, toNear, -1.0f, index, hit), -1.0f);
+    EXPECT_EQ(index, -1) << "a negative reach";
+
+    // Rays from every vertex of a noisy sphere, a torus and the jaw along and
+    // against its normal, from the vertex and from just off it, at reaches
+    // from below a cell to beyond the shape.
+    const CObjTriMesh shapes[] = {MakeNoisySphere(24, 40, 2.0f, 0.3f, 7u), MakeTorus(48, 16), MakeSyntheticJaw(20000)};
+    for (const CObjTriMesh& shape : shapes) {
+        CObjTriMesh mesh = shape;
+        mesh.UpdateNormals(false);
+        mesh.ComputeBoundingBox();
+        const float edge = mesh.GetAverageEdgeLength();
+        CORVAMeshGrid shapeGrid(&mesh, 3.0f * edge);
+        int differ = 0, within = 0, rays = 0;
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const float n[3] = {p.nx, p.ny, p.nz}, back[3] = {-p.nx, -p.ny, -p.nz};
+            const float lifted[3] = {p.x + 0.01f * p.nx, p.y + 0.01f * p.ny, p.z + 0.01f * p.nz};
+            for (const float* dir : {n, back})
+                for (const float* start : {&p.x, static_cast<const float*>(lifted)})
+                    for (const float reach : {0.5f * edge, 2.0f * edge, 10.0f * edge, 1000.0f}) {
+                        CompareWithin(shapeGrid, start, dir, reach, differ, within);
+                        ++rays;
+                    }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(within, 100);
+        EXPECT_LT(within, rays - 100);
+    }
 }
 
 }   // namespace

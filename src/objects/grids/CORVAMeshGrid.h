@@ -142,6 +142,13 @@ public:
     // with the same walk and acceptance; stops at the first cell that
     // accepts a crossing and reports nothing about it.
     bool IntersectRayAny(const float* start, const float* dir) const;
+    // IntersectRay for a question about the ray's first maxDistance only:
+    // the same walk, ended two cells beyond that reach. Wherever IntersectRay
+    // reports a triangle hit within maxDistance of start, this reports the
+    // same triangle, point and distance; otherwise it reports that hit or
+    // none (index -1, distance -1).
+    float IntersectRayWithin(const float* start, const float* dir, float maxDistance, int& triangleIndex,
+                             float* hitPoint) const;
     // Older form of the ray walk: enters the box along the ray, steps with
     // direction components below 0.001 cell sizes raised to that size, and
     // without a hit reports the ray's box point and its distance.

@@ -254,6 +254,41 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
     return Distance3(start, hitPoint);
 }
 
+float CORVAMeshGrid::IntersectRayWithin(const float* start, const float* dir, float maxDistance, int& triangleIndex,
+                                        float* hitPoint) const
+{
+    triangleIndex = -1;
+    float o[3], E[3], X[3];
+    bool fromEntry = false;
+    LineWalk walk;
+    if (!(maxDistance >= 0.0f) || !StartRayWalk(start, dir, o, E, X, fromEntry, walk))
+        return -1.0f;
+    // Walk parameters count from o, at most the walk's step behind start (or
+    // at the box entry ahead of it), in direction lengths. A hit the walk
+    // accepts lies in a cell whose triangles' boxes reach it: two cells
+    // beyond the reach no hit within it is accepted any more.
+    const float length = std::sqrt(Dot3(dir, dir));
+    const float limit = (maxDistance + 2.0f * m_fCellSize) / length + 0.001f * m_fCellSize / length;
+    for (;;) {
+        if (!SkipEmptyBlocks(walk, limit))
+            break;
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            int index = -1, loc = 0;
+            float point[3], param = 0.0f;
+            const float d = IntersectRayCell(&found, o, dir, index, point, param, loc);
+            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] && param <= walk.tMax[2]) {
+                triangleIndex = index;
+                std::copy(point, point + 3, hitPoint);
+                return Distance3(start, hitPoint);
+            }
+        }
+        if (!StepWalk(walk, limit))
+            break;
+    }
+    return -1.0f;
+}
+
 // The crossings of the triangles a ray walk has tested, so that a triangle
 // met again in a later cell is not tested again: whether it crosses the
 // line, and where, does not depend on the cell. param is -1 for a triangle

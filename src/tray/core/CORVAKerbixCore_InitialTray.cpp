@@ -249,6 +249,21 @@ bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurfa
     return true;
 }
 
+// Step 10: the outer surface smoothed. The walls the outer offset gave it
+// are measured beside the smoothing, when there are threads to spare, from
+// a copy of the surface as the smoothing finds it.
+void SmoothOuterSurfaceBesideWalls(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& outer,
+                                   const CObjTriMesh& spacerSurface, float width, kerbix_tray::OuterWalls& walls)
+{
+    CObjTriMesh given;
+    given.m_vPoints = outer.m_vPoints;
+    given.m_vTriangles = outer.m_vTriangles;
+    const auto smooth = [&] { core.SmoothOuterSurface(outer); };
+    const auto measure = [&] { kerbix_tray::MeasureOuterWalls(given, spacerSurface, width, walls); };
+    if (!orvena::core::RunBeside(monitor, smooth, measure))
+        measure();
+}
+
 // Step 12: the outer surface, the spacer surface turned inward and the band
 // stitched into the tray; false when the stitch fails or found no border to
 // join (the tray would stay open).
@@ -436,10 +451,11 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (!OffsetOuterSurface(offsetter, spacerSurface, resolution, offsets, tray))
             return Failure;
         kerbix_tray::OuterWalls walls;
-        if (kerbix_tray::MendOuterOffset(tray, spacerSurface, offsets, resolution, width, walls) < 0)
+        if (kerbix_tray::MendOuterOffset(tray, spacerSurface, offsets, resolution, walls) < 0)
             return Failure;
-        // 10. The outer surface smoothed, and its walls kept.
-        SmoothOuterSurface(tray);
+        // 10. The outer surface smoothed (its walls as given measured beside),
+        // and its walls kept.
+        SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, spacerSurface, width, walls);
         kerbix_tray::MendSmoothedOuterSurface(tray, spacerSurface, walls);
         // 11. The counts of the two surfaces.
         const int innerTriangles = spacerSurface.GetNumTriangles();

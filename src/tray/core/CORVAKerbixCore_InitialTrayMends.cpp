@@ -127,7 +127,10 @@ std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
                                 p.z + CrumpleRayStart * p.nz};
         int triangle = -1;
         float hit[3];
-        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        // Only a hit within the thinnest wall counts: the ray need not be
+        // followed farther.
+        const float distance = grid->IntersectRayWithin(start, dir, CORVAKerbixCore::MinTrayThickness - CrumpleRayStart,
+                                                        triangle, hit);
         if (triangle >= 0 && distance + CrumpleRayStart < CORVAKerbixCore::MinTrayThickness) {
             crumpled[static_cast<size_t>(i)] = 1;
             ++count;
@@ -556,7 +559,7 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
 }
 
 int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::vector<float>& offsets, float resolution,
-                    float width, OuterWalls& walls)
+                    OuterWalls& walls)
 {
     // Where the offset's fronts from the two sides of a gap meet, the
     // surface can pinch into handles, tunnels through the wall: an outer
@@ -581,14 +584,16 @@ int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::v
     }
     CloseOffsetHoles(outer);
     RemoveRimEars(outer);
-    // The walls as given, before the smoothing.
+    // The search for the walls as given, before the smoothing.
     walls.reach = WallReach(offsets);
     walls.grid = WallGrid(spacerSurface);
-    if (!walls.grid)
-        return -1;
+    return walls.grid ? 0 : -1;
+}
+
+void MeasureOuterWalls(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, float width, OuterWalls& walls)
+{
     walls.walls = GivenWalls(outer, outer.GetNumPoints(), *walls.grid, spacerSurface, walls.reach, walls.nearest);
     walls.ceilings = WallCeilings(outer, walls.walls, width);
-    return 0;
 }
 
 void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls)

@@ -76,9 +76,16 @@ struct OuterWalls {
 };
 
 // Mends the outer offset of step 9 (`outer`, offset from the spacer surface
-// by `offsets`), then measures its walls. 0, or -1 on a failed closing.
+// by `offsets`), then readies the search for its walls (MeasureOuterWalls).
+// 0, or -1 on a failed closing or when the search cannot be made.
 int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::vector<float>& offsets, float resolution,
-                    float width, OuterWalls& walls);
+                    OuterWalls& walls);
+
+// The walls of the mended outer offset as given, and how far out each vertex
+// may stay (`width`: the border zone). Reads only `outer` and the spacer
+// surface's search that MendOuterOffset made: it can run beside a task that
+// works on another copy of the outer surface.
+void MeasureOuterWalls(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, float width, OuterWalls& walls);
 
 // Mends the outer surface after its smoothing (step 10).
 void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls);

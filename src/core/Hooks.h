@@ -25,9 +25,10 @@
 //   Filled by orvena::app::InstallOrderIO with CCastIO::LoadImplantLibrary and
 //   CCastIO::LoadMaterialLibrary. Empty: LoadImplantLibrary and LoadMaterialLibrary find the file
 //   but leave the table empty.
-// - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). No library
-//   fills it (meant for the histogram dialog); tests install doubles. Empty: ShowWindow,
-//   ShowAreas and ShowAreasByWidth open no window, nor does CFloatHistogram::MakeWindow
+// - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). Filled by
+//   orvena::dialogs::RegisterToolPanels (dialogs/CToolPanel.h, called by CORVAQtApp::InitInstance) with
+//   CShowHistogramWnd::MakeForHistogram; tests install doubles. Empty: ShowWindow, ShowAreas and
+//   ShowAreasByWidth open no window, nor does CFloatHistogram::MakeWindow
 //   (CORVAMultiMatching::ShowConvergenceHistograms, registration/matching).
 //
 // platform
@@ -39,6 +40,10 @@
 // objects
 // - Decimation slab fault: CORVAMeshDecimation::SetSlabFaultForTests (objects/CORVAMeshDecimation.h).
 //   Tests only (fault injection into one slab of the reduction). Default: none.
+// - Tool windows: CInteractionDlg::SetWindowFactory and SetDeleteHook (objects/document/CInteractionDlg.h).
+//   Filled by orvena::dialogs::RegisterToolPanels (dialogs/CToolPanel.h, called by CORVAQtApp::InitInstance)
+//   with the tools' Qt panels and a deletion deferred to the event loop. Default: every tool gets the
+//   headless window, and a finished tool is deleted at once.
 // - GL context key: orvena::objects::SetGLContextKeyProvider (objects/GLContextKey.h). Nothing fills it.
 //   Default: the current EGL, then GLX context of the process.
 // - Mesh loop threads: orvena::objects::SetMeshLoopThreadOverride (objects/MeshObjectUtils.h). Tests only.
@@ -89,8 +94,8 @@
 //   stand-ins. Empty: "Mesh Points Using Normals" reads the normal file and asks its parameters, then
 //   reports the slot and creates nothing.
 // - "Plane construction", "Greyvalue profile": CEditOneIntersectDlg::SetPlaneConstructor and
-//   SetGreyValueProfile (document/CEditOneIntersectDlg.h). No library fills the plane construction (meant
-//   for the construction of a plane object); the grey-value profile is filled by
+//   SetGreyValueProfile (document/CEditOneIntersectDlg.h). The plane construction is filled by
+//   orvena::modelling::InstallPlaneConstructor (see modelling below); the grey-value profile by
 //   orvena::ct::RegisterImageStackDispatch (ct/stack/ImageStackCommands.h), called by CORVAQtApp::InitInstance,
 //   with CObjCTImageStack::ShowGreyValueProfile; tests install recording stand-ins.
 //   Empty: the section tool closes after the second press having opened nothing in modes 1 and 2, and logs
@@ -142,10 +147,12 @@
 //   orvena::analysis::RegisterPrepLineDispatch.
 // - "Command 33314", "Command 32989", "Command 32959": bound by orvena::analysis::RegisterCurvatureCommands.
 // - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/curves/CPreplineDlg.h), one slot per curve
-//   type. Types 17 and 18 (the tray wizard's retention and hole areas) are filled by
-//   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/core/CCastRetentionAreaDlg.h, called by
-//   CORVAQtApp::InitInstance); the other types are meant for the cast and telescopic tools that follow a
-//   curve. Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
+//   type, all filled by CORVAQtApp::InitInstance through the tray library: types 9 and 13 (the retention
+//   offset and the retention beads) by RegisterCastRetentionFollowUps (tray/core/CCastRetentionOffsetDlg.h),
+//   types 17 and 18 (the tray wizard's retention and hole areas) by
+//   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/core/CCastRetentionAreaDlg.h), type 19 (the bite
+//   rim) by CKerbixBiteRimDlg::RegisterBiteRimTool (tray/wizard/CKerbixBiteRimDlg.h); the other types are
+//   meant for the cast and telescopic tools that follow a curve. Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
 //   as for a type without follow-up.
 // - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). No library fills it (meant for
 //   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
@@ -195,9 +202,11 @@
 // - "Commands 33066, 33072, 33217" ("Single Pick", "Best Fit", "Inspection"): bound by
 //   orvena::registration::RegisterRegistrationTools (registration/tools/RegistrationToolCommands.h),
 //   called by CORVAQtApp::InitInstance.
-// - "Alignment side views": CAlignInteractiveDlg::SetSideViewSwitch (registration/alignment/CAlignInteractiveDlg.h).
-//   Filled by CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install
-//   recording stand-ins. Default: the interactive alignment tool runs with the side views as they are.
+// - "Alignment side views": CAlignInteractiveDlg::SetSideViewSwitch (registration/alignment/CAlignInteractiveDlg.h)
+//   and CCastInsertionDirDlg::SetSideViewSwitch (tray/wizard/CCastInsertionDirDlg.h). Both filled by
+//   CORVAQtApp::InitInstance with CMainFrame::ShowSideViews and HideSideViews; tests install recording
+//   stand-ins. Default: the interactive alignment tool and the insertion-direction step run with the side
+//   views as they are.
 // - "Point-pair pre-registration dialog": CPreRegPtsDlg::SetRunner (registration/alignment/CPreRegPtsDlg.h).
 //   Filled by orvena::dialogs::RegisterPreRegPtsPanel (dialogs/CPreRegPtsPanel.h, called by
 //   CORVAQtApp::InitInstance) with the window CPreRegPtsPanel; tests install scripted runners. Empty:
@@ -207,6 +216,10 @@
 //   doubles. Empty: OK logs and runs nothing.
 //
 // tray
+// - "Point-value view": CORVACalcFissure::ShowPointValues (tray/core/CORVACalcFissure.h), a seam without a
+//   slot yet: nothing calls it and its body is empty (meant for the range-scan module's confidence display,
+//   which shows a cloud's per-point values; the slot comes with that display). Empty: it hides no object
+//   and opens nothing.
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
 //   (tray/core/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
 //   CORVAUndercuts, one per call.
@@ -270,8 +283,9 @@
 //   and logs nothing.
 // modelling
 // - "Modelling dialogs": orvena::modelling::SetModellingDialogOpeners (modelling/ModellingDialogOpeners.h),
-//   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog; set at
-//   start-up by the library of those dialogs, tests install stand-ins. Empty: OK of the parameter dialog
+//   the openers of the 2D and the 3D modelling dialog after OK of the modelling parameter dialog. Filled by
+//   orvena::modelling::RegisterModellingDialogs (modelling/ModellingDialogs.h, called by
+//   CORVAQtApp::InitInstance); tests install stand-ins. Empty: OK of the parameter dialog
 //   opens no tool.
 // - "Plane construction" (see document above) is filled at start-up by
 //   orvena::modelling::InstallPlaneConstructor (modelling/CORVAConstruct.h): mode 1 of the section tool builds

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -113,7 +114,7 @@ TEST_F(CompareInTheProgram, DisplacedJawShowsBandsALegendAPickAndAReport)
     EXPECT_GE(bandsInUse, 6);
 
     // The legend: each box in its band's colour at its height (the lowest
-    // ones lie under the program's logo and the banner).
+    // ones lie under the banner).
     auto* view = static_cast<CORVAViewWidget*>(frame->GetMainView());
     view->RedrawNow();
     orvena::test::Settle(50);
@@ -130,7 +131,7 @@ TEST_F(CompareInTheProgram, DisplacedJawShowsBandsALegendAPickAndAReport)
         const float y = 9.5f - (static_cast<float>(i) + 0.5f) * band;
         const int row = static_cast<int>((1.0f - y / 10.0f) * static_cast<float>(h));
         const int column = static_cast<int>(9.625f / 10.0f * static_cast<float>(w));
-        if (h - row <= 130)
+        if (h - row <= 40)
             continue;
         ++checked;
         const QRgb p = image.pixel(column, row);
@@ -140,6 +141,32 @@ TEST_F(CompareInTheProgram, DisplacedJawShowsBandsALegendAPickAndAReport)
         EXPECT_NEAR(qBlue(p), c.b * 255.0f, 2.0f) << "band " << i;
     }
     EXPECT_GE(checked, 8);
+
+    // The logo hides no text: the legend's labels and boxes and the banner
+    // read back the same with the logo and without it, and the logo is drawn
+    // elsewhere in the view.
+    const std::vector<PixelRect> textAreas = tool->GetTextAreas(w, h);
+    ASSERT_EQ(textAreas.size(), 2u);
+    ASSERT_GT(textAreas[0].Width(), 40) << "the legend's labels and bar";
+    view->SetLogo(false);
+    view->RedrawNow();
+    orvena::test::Settle(50);
+    const QImage bare = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    view->SetLogo(true);
+    view->RedrawNow();
+    orvena::test::Settle(50);
+    ASSERT_EQ(bare.size(), image.size());
+    int differing = 0;
+    for (const PixelRect& area : textAreas)
+        for (int y = std::max(0, area.bottom); y < std::min(h, area.top); ++y)
+            for (int x = std::max(0, area.left); x < std::min(w, area.right); ++x)
+                differing += image.pixel(x, h - 1 - y) != bare.pixel(x, h - 1 - y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels of the legend or the banner changed by the logo";
+    int logoPixels = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            logoPixels += image.pixel(x, y) != bare.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(logoPixels, 1000) << "the logo is drawn";
 
     const CORVAPt& p = moved->m_vPoints[100];
     const float hit[3] = {p.x, p.y, p.z};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ TEST(CreateModelCaps, MillingGivesTwoClosedCapsAndOpensTheClipTool)
     for (size_t i = 0; i < caps.size(); ++i) {
         EXPECT_EQ(caps[i]->GetName(), "Stump " + std::to_string(i + 1));
         EXPECT_EQ(caps[i]->GetColor(), 0xFFE8E8u);
+        EXPECT_EQ(caps[i]->GetDisplayMode(), 12);
         const auto check = orvena::test::CheckMesh(*caps[i]);
         EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
     }
@@ -100,8 +102,63 @@ TEST(CreateModelCaps, MillingGivesTwoClosedCapsAndOpensTheClipTool)
     CCreateModelClipDlg* tool = OpenClipTool(td);
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(WithStatus(td.doc, "ModelJaw").empty());
+    // The tool's plane starts at the lower of the jaw model's bottom and 1 mm
+    // below the lowest cap, and moves from 10 mm below that up to the latter.
+    ASSERT_NE(tool->m_pTargetMesh, nullptr);
+    float lowestCap = 1e9f;
+    for (const CObjTriMesh* cap : caps)
+        for (const CORVAPt& p : cap->m_vPoints)
+            lowestCap = std::min(lowestCap, p.z);
+    float jawBottom = 1e9f;
+    for (const CORVAPt& p : tool->m_pTargetMesh->m_vPoints)
+        jawBottom = std::min(jawBottom, p.z);
+    EXPECT_FLOAT_EQ(tool->m_fUpperLimit, lowestCap - 1.0f);
+    EXPECT_FLOAT_EQ(tool->m_fPlaneHeight, std::min(lowestCap - 1.0f, jawBottom));
+    EXPECT_FLOAT_EQ(tool->m_fLowerLimit, tool->m_fPlaneHeight - 10.0f);
     tool->OnKeyDown(VirtualKeyEscape, 1, 0);
     EXPECT_EQ(WithStatus(td.doc, "ModelJaw").size(), 1u);
+}
+
+// An n x n grid rising by 1 mm per column from z = bottom (a box of height).
+CObjTriMesh Ramp(int n, float bottom)
+{
+    CObjTriMesh ramp = orvena::test::MakeGrid(n, n);
+    for (CORVAPt& p : ramp.m_vPoints)
+        p.z = bottom + p.x;
+    ramp.ComputeBoundingBox();
+    return ramp;
+}
+
+// The base plane's bounds: 1 mm below the lowest cap at most, starting at
+// the jaw model's bottom when that is lower, 10 mm of travel below the start.
+TEST(CreateModelCaps, BasePlaneBoundsFollowTheLowestCapAndTheJawModel)
+{
+    struct Row {
+        const char* name;
+        std::vector<float> capBottoms;
+        float jawBottom, lower, upper, plane;
+    };
+    const std::vector<Row> rows = {
+        {"caps at 5, jaw model at 2", {5.0f}, 2.0f, -8.0f, 4.0f, 2.0f},
+        {"the lowest of two caps counts", {7.0f, 5.0f}, 2.0f, -8.0f, 4.0f, 2.0f},
+        {"a cap below the jaw model's bottom", {1.5f}, 2.0f, -9.5f, 0.5f, 0.5f},
+        {"no caps: the jaw model's bottom", {}, 2.0f, -9.0f, 1.0f, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CObjTriMesh> capMeshes;
+        for (const float z : row.capBottoms)
+            capMeshes.push_back(Ramp(4, z));
+        std::vector<CObjTriMesh*> caps;
+        for (CObjTriMesh& cap : capMeshes)
+            caps.push_back(&cap);
+        CObjTriMesh jawModel = Ramp(8, row.jawBottom);
+        float lower = 0.0f, upper = 0.0f, plane = 0.0f;
+        CORVACreateModelNew::BasePlaneBounds(caps, jawModel, lower, upper, plane);
+        EXPECT_NEAR(lower, row.lower, 1e-5f);
+        EXPECT_NEAR(upper, row.upper, 1e-5f);
+        EXPECT_NEAR(plane, row.plane, 1e-5f);
+    }
 }
 
 // A stump without border fails the command: the message, no object added,

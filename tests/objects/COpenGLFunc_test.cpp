@@ -646,3 +646,48 @@ TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
 }
 
 }   // namespace
+
+namespace {
+
+// The logo sits in the lower right corner unless that covers text the tool
+// keeps clear; then in the first free corner of upper right, upper left and
+// lower left, and back in the lower right when none is free.
+TEST(COpenGLFuncLogo, TakesTheFirstCornerThatCoversNoText)
+{
+    COpenGLFunc f;
+    COpenGLImage logo;
+    logo.width = 200;
+    logo.height = 159;
+    logo.bgra.assign(200u * 159u * 4u, 0xFF);
+    f.SetLogo(std::move(logo));
+    f.Resize(1000, 800);
+    const PixelRect lowerRight{780, 20, 980, 179}, upperRight{780, 621, 980, 780}, upperLeft{20, 621, 220, 780},
+        lowerLeft{20, 20, 220, 179};
+    // A right-edge legend from 5 % to 95 % of the height, a banner along the
+    // bottom, text in the upper left.
+    const PixelRect legend{850, 36, 980, 764}, banner{0, 0, 1000, 36}, note{0, 700, 300, 800};
+    struct Row {
+        const char* name;
+        std::vector<PixelRect> keepClear;
+        PixelRect expected;
+    };
+    const std::vector<Row> rows = {
+        {"nothing to keep clear", {}, lowerRight},
+        {"a legend at the right edge", {legend}, upperLeft},
+        {"a legend and the banner", {legend, banner}, upperLeft},
+        {"the upper left taken too", {legend, note}, lowerLeft},
+        {"only the banner", {banner}, upperRight},
+        {"every corner taken", {legend, banner, note, {0, 0, 300, 200}}, lowerRight},
+        {"touching edges do not overlap", {{0, 0, 780, 20}}, lowerRight},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PixelRect r = f.LogoRect(row.keepClear);
+        EXPECT_EQ(r.left, row.expected.left);
+        EXPECT_EQ(r.bottom, row.expected.bottom);
+        EXPECT_EQ(r.right, row.expected.right);
+        EXPECT_EQ(r.top, row.expected.top);
+    }
+}
+
+}   // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures of the clip-mesh and offset-mesh tests: an open dome with closed
 // curves on it (rings of its vertices), and an inner and an outer dome
-// 1.5 mm apart for the shell.
+// 1.5 mm apart for the shell, with a curve that climbs the inner dome.
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +67,8 @@ inline double Area(const CObjTriMesh& mesh)
 }
 
 // The shell fixture: the inner dome of radius 5 facing inwards (towards its
-// centre, away from the outer mesh) and, over it, an outer sphere 1.5 mm
-// above the dome's top that comes down to 0.4 mm beside its rim, as a crown
-// meets the stump at its margin.
+// centre, away from the outer mesh) and, over it, an outer sphere that keeps
+// an even gap of 1.5 mm all the way down to the dome's rim.
 inline CObjTriMesh ShellInnerDome()
 {
     CObjTriMesh dome = MakeHemisphere(24, 48, 5.0f);
@@ -80,6 +79,31 @@ inline CObjTriMesh ShellInnerDome()
     return dome;
 }
 
-inline CObjTriMesh ShellOuterDome() { return Transformed(MakeSphere(24, 48, 1.0f), 5.5f, 0.0f, 0.0f, 1.0f); }
+inline CObjTriMesh ShellOuterDome() { return MakeSphere(24, 48, 6.5f); }
+
+// The loop of ShellInnerDome's vertices nearest to the tilted height
+// z = 1.6 + cos(angle), one per segment in order of angle: a curve that
+// climbs the dome's rings, so that "Clip Mesh" cuts along it in steps of the
+// mesh's edges.
+inline std::vector<int> TiltedDomeLoop(const CObjTriMesh& dome, int segments = 48)
+{
+    constexpr float Pi = 3.14159265f;
+    std::map<int, int> byColumn;
+    for (int v = 0; v < dome.GetNumPoints(); ++v) {
+        const CORVAPt& p = dome.m_vPoints[static_cast<size_t>(v)];
+        const float angle = std::atan2(p.y, p.x);
+        const float want = 1.6f + std::cos(angle);
+        const int column = static_cast<int>(std::lround((angle + Pi) / (2.0f * Pi) * static_cast<float>(segments))) %
+                           segments;
+        const auto it = byColumn.find(column);
+        if (it == byColumn.end() ||
+            std::fabs(dome.m_vPoints[static_cast<size_t>(it->second)].z - want) > std::fabs(p.z - want))
+            byColumn[column] = v;
+    }
+    std::vector<int> loop;
+    for (const auto& [column, v] : byColumn)
+        loop.push_back(v);
+    return loop;
+}
 
 }   // namespace orvena::test

@@ -338,6 +338,14 @@ void CCompareNewDlg::Draw()
         DrawStatusBanner(m_strStatusText);
 }
 
+std::vector<PixelRect> CCompareNewDlg::GetTextAreas(int width, int height) const
+{
+    if (m_nDrawingMode != DrawNormal)
+        return {};
+    return {DeviationLegend::Area(m_Scale.GetLegendBoxes(), m_Scale.GetLegendLabels(width), width, height),
+            StatusBannerArea(width)};
+}
+
 bool CCompareNewDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {
     if (m_nDrawingMode != DrawNormal)

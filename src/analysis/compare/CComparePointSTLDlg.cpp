@@ -402,6 +402,16 @@ void CComparePointSTLDlg::Draw()
     DrawStatusBanner(m_strStatusText);
 }
 
+std::vector<PixelRect> CComparePointSTLDlg::GetTextAreas(int width, int height) const
+{
+    const PixelRect legend = m_fTolerance != 0.0f
+                                 ? DeviationLegend::Area(m_Scale.GetToleranceLegendBoxes(),
+                                                         m_Scale.GetToleranceLegendLabels(width), width, height)
+                                 : DeviationLegend::Area(m_Scale.GetRampLegendBoxes(),
+                                                         m_Scale.GetRampLegendLabels(width), width, height);
+    return {legend, StatusBannerArea(width)};
+}
+
 bool CComparePointSTLDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {
     if (m_nActive != 1)

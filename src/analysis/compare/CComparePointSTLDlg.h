@@ -75,6 +75,8 @@ public:
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
     void Draw() override;
+    // The legend and the status banner, while the tool draws them.
+    std::vector<PixelRect> GetTextAreas(int width, int height) const override;
     bool GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax) override;
 
     void ComputeDistances();

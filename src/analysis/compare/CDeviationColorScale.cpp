@@ -51,6 +51,31 @@ std::string FormatValue(float value)
     return buffer;
 }
 
+PixelRect Area(const std::vector<CLegendBox>& boxes, const std::vector<CLegendLabel>& labels, int widthPixels,
+               int heightPixels)
+{
+    if (boxes.empty() && labels.empty())
+        return {};
+    constexpr int GlyphHeight = 13;
+    constexpr int Clearance = 4;
+    const float sx = static_cast<float>(widthPixels) / 10.0f;
+    const float sy = static_cast<float>(heightPixels) / 10.0f;
+    float left = BarLeft * sx, right = BarRight * sx;
+    float bottom = 1e30f, top = -1e30f;
+    for (const CLegendBox& box : boxes) {
+        bottom = std::min(bottom, std::min(box.bottom, box.top) * sy);
+        top = std::max(top, std::max(box.bottom, box.top) * sy);
+    }
+    for (const CLegendLabel& label : labels) {
+        left = std::min(left, label.x * sx);
+        right = std::max(right, label.x * sx + static_cast<float>(CharPixels * label.text.size()));
+        bottom = std::min(bottom, label.y * sy);
+        top = std::max(top, label.y * sy + static_cast<float>(GlyphHeight));
+    }
+    return {static_cast<int>(std::floor(left)) - Clearance, static_cast<int>(std::floor(bottom)) - Clearance,
+            static_cast<int>(std::ceil(right)) + Clearance, static_cast<int>(std::ceil(top)) + Clearance};
+}
+
 float LabelX(int chars, int widthPixels)
 {
     if (widthPixels <= 0)

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/document/PixelRect.h"
+
 class COpenGLTextDraw;
 
 struct CDeviationColor {
@@ -69,6 +71,12 @@ CLegendLabel MakeLabel(float value, float y, int widthPixels);
 // white, or black when inverse. A null text drawer draws no labels.
 void Draw(const std::vector<CLegendBox>& boxes, const std::vector<CLegendLabel>& labels, bool inverse,
           COpenGLTextDraw* text);
+// The window pixels the legend covers in a view of the given size: from the
+// leftmost label to the bar's right, from the lowest box or label to the
+// highest, with the labels' glyphs (8 x 13 pixels on their baseline) and a
+// few pixels around. Empty (all 0) without boxes and labels.
+PixelRect Area(const std::vector<CLegendBox>& boxes, const std::vector<CLegendLabel>& labels, int widthPixels,
+               int heightPixels);
 }   // namespace DeviationLegend
 
 class CBandColorScale {

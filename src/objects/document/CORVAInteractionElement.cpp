@@ -106,6 +106,11 @@ void CORVAInteractionElement::OnObjectPickedAlt(CORVAObject*, int, int, const fl
 void CORVAInteractionElement::OnBeforePick(int, int, int) {}
 void CORVAInteractionElement::Draw() {}
 void CORVAInteractionElement::DrawLate() {}
+std::vector<PixelRect> CORVAInteractionElement::GetTextAreas(int, int) const { return {}; }
+PixelRect CORVAInteractionElement::StatusBannerArea(int width)
+{
+    return {0, 0, width, static_cast<int>(kBannerHeight)};
+}
 void CORVAInteractionElement::OnDragBegin(int, int) {}
 void CORVAInteractionElement::OnDragMove(int, int, int) {}
 void CORVAInteractionElement::OnDragEnd(int, int) {}

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "objects/document/PixelRect.h"
 
 class CORVAObject;
 class CORVAView;
@@ -83,6 +84,13 @@ public:
     virtual void Draw();
     // Full renders only, after the temporary objects and markers.
     virtual void DrawLate();
+    // The window-pixel areas (left, bottom, right, top, origin at the lower
+    // left) where the element draws text over a view of the given client
+    // size, legends and banners: the view keeps its logo off them. None by
+    // default.
+    virtual std::vector<PixelRect> GetTextAreas(int width, int height) const;
+    // The area of the status banner (DrawStatusBanner) in a view `width` wide.
+    static PixelRect StatusBannerArea(int width);
     // The drag slots. In interaction modes 4 and 5 a view sends a left drag
     // to the first three and a right drag to the last three when the element
     // claims that button (ClaimedDragButtons) and Shift is not held at the

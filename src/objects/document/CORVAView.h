@@ -263,6 +263,9 @@ public:
     // The document with the tool overlay, grid, axes triad and logo into the
     // current buffer, without clearing, markers or presenting (report images).
     void RenderForReport();
+    // Where the current element draws text over the view (its legend,
+    // banner): the logo keeps off it.
+    std::vector<PixelRect> ElementTextAreas() const;
     // The hover text of the step-bar step under a client point ("" for none).
     std::string GetWorkflowStepTip(int x, int y) const;
     // Number of full renders so far (each RenderScene counts one).

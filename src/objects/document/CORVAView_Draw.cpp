@@ -142,7 +142,7 @@ void CORVAView::RenderScene()
     if (!m_pApplication || m_pApplication->m_bAxesTriad)
         m_OpenGL.DrawAxesTriad(s.reflection);
     if (m_bLogo)
-        m_OpenGL.DrawLogo();
+        m_OpenGL.DrawLogo(ElementTextAreas());
     if (m_bStepBar)
         m_OpenGL.DrawStepBar(m_bLogo != 0, CurrentWorkflowStep());
 }
@@ -476,7 +476,16 @@ void CORVAView::RenderForReport()
     if (m_pApplication && m_pApplication->m_bGrid)
         DrawGrid();
     m_OpenGL.DrawAxesTriad(s.reflection);
-    m_OpenGL.DrawLogo();
+    m_OpenGL.DrawLogo(ElementTextAreas());
+}
+
+std::vector<PixelRect> CORVAView::ElementTextAreas() const
+{
+    if (!m_pElement)
+        return {};
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    return m_pElement->GetTextAreas(width, height);
 }
 
 // ---- picture mode -------------------------------------------------------------------------------------

@@ -1049,17 +1049,37 @@ void COpenGLFunc::EndPixelProjection() const
 
 void COpenGLFunc::SetLogo(COpenGLImage logo) { m_Logo = std::move(logo); }
 
-void COpenGLFunc::DrawLogo() const
+PixelRect COpenGLFunc::LogoRect(const std::vector<PixelRect>& keepClear) const
+{
+    const int w = m_Logo.width, h = m_Logo.height;
+    const int right = std::max(0, m_nWidth - w - kLogoMargin);
+    const int top = std::max(0, m_nHeight - h - kLogoMargin);
+    const PixelRect corners[4] = {{right, kLogoMargin, right + w, kLogoMargin + h},
+                                  {right, top, right + w, top + h},
+                                  {kLogoMargin, top, kLogoMargin + w, top + h},
+                                  {kLogoMargin, kLogoMargin, kLogoMargin + w, kLogoMargin + h}};
+    const auto overlaps = [](const PixelRect& a, const PixelRect& b) {
+        return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+    };
+    for (const PixelRect& corner : corners)
+        if (std::none_of(keepClear.begin(), keepClear.end(),
+                         [&](const PixelRect& area) { return overlaps(corner, area); }))
+            return corner;
+    return corners[0];
+}
+
+void COpenGLFunc::DrawLogo(const std::vector<PixelRect>& keepClear) const
 {
     if (m_Logo.IsEmpty())
         return;
+    const PixelRect at = LogoRect(keepClear);
     BeginPixelProjection();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glRasterPos2i(std::max(0, m_nWidth - m_Logo.width - kLogoMargin), kLogoMargin);
+    glRasterPos2i(at.left, at.bottom);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDrawPixels(m_Logo.width, m_Logo.height, GL_BGRA, GL_UNSIGNED_BYTE, m_Logo.bgra.data());
     glPopAttrib();

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/document/PixelRect.h"
+
 class CORVADoc;
 class CORVAObject;
 class CORVAInteractionElement;
@@ -54,14 +56,6 @@ struct COpenGLImage {
     int height = 0;
     std::vector<uint8_t> bgra;
     bool IsEmpty() const { return width <= 0 || height <= 0 || bgra.size() < static_cast<size_t>(width) * height * 4; }
-};
-
-// A rectangle of window pixels (y upward, as OpenGL has them): from
-// (left, bottom) inclusive to (right, top) exclusive.
-struct PixelRect {
-    int left = 0, bottom = 0, right = 0, top = 0;
-    int Width() const { return right - left; }
-    int Height() const { return top - bottom; }
 };
 
 class COpenGLFunc {
@@ -244,7 +238,13 @@ public:
     void SetLogo(COpenGLImage logo);
     bool IsLogoLoaded() const { return !m_Logo.IsEmpty(); }
     const COpenGLImage& GetLogo() const { return m_Logo; }
-    void DrawLogo() const;
+    // Where the logo goes in window pixels: the lower right corner, or, when
+    // that covers one of the areas to keep clear (text the current tool
+    // draws over the view), the first of the upper right, upper left and
+    // lower left corners that covers none of them; the lower right when
+    // every corner covers one.
+    PixelRect LogoRect(const std::vector<PixelRect>& keepClear = {}) const;
+    void DrawLogo(const std::vector<PixelRect>& keepClear = {}) const;
     // The nine current-step and nine normal icons (steps 0 to 8); the step
     // positions start at -1000 so that nothing is hit before the first drawing.
     void SetStepIcons(std::array<COpenGLImage, 9> current, std::array<COpenGLImage, 9> normal);

@@ -313,8 +313,12 @@ bool CORVAPLSegmentation::IsInUndercut(const CORVAPt& q, int k, const UndercutRu
         const int nA = A->GetNumPoints();
         const int b = ((A->GetObjectTag() % N) + N) % N;
         const int d = ((nA - 2 + b) % N + N) % N;
-        // A range that wraps past sector 0 when d < b; a run of one
-        // segment (b == d) covers its own sector, not the whole ring.
+        // A range that wraps past sector 0 when d < b. A run of one segment
+        // has its first and last segment in one sector (b == d); taken as a
+        // wrapping range, (k - b) * (k - d) >= 0 would hold for every k and
+        // mark the whole ring as undercut. It is read as covering its own
+        // sector only: the safe reading, which marks no point outside the
+        // one recess the run found.
         const bool covers = nA == N || (b <= d && b <= k && k <= d) || (b > d && (k - b) * (k - d) >= 0);
         if (!covers)
             continue;

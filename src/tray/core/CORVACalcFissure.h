@@ -103,7 +103,8 @@ public:
     int FindMeshStumpFissure(CObjTriMesh& mesh, float point[3], float direction[3], CObjPtCloud& equator,
                              CObjPtCloud& fissure);
     // Diagnostic view of per-point values. The program has no confidence
-    // display to show them in: it hides and opens nothing.
+    // display to show them in: it hides and opens nothing (the seam is
+    // listed in core/Hooks.h as "Point-value view").
     void ShowPointValues(CObjPtCloud& cloud, const std::vector<float>& values);
 
     // ---- fissure areas ---------------------------------------------------------

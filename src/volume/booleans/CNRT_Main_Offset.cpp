@@ -152,6 +152,11 @@ int CNRT_Main::OffsetMesh(CObjTriMesh& inner, CObjTriMesh& outer, float factor, 
     {
         CORVAOffsetParallel offset;
         offset.m_pMonitor = m_pMonitor;
+        // The wall at the rim is thin beside a wide gap, and a border cut by
+        // "Clip Mesh" runs along the mesh edges in steps: the border's feet
+        // are found along the vertex normals where the wide loop normals
+        // miss them.
+        offset.SetFeetAlongVertexNormals(true);
         if (offset.OffsetMesh(copy, result, OffsetCellSize, table, -1.0f, OffsetProgressEnd, 1, 1) != 0) {
             total.Cancel();
             return -1;

@@ -187,6 +187,11 @@ public:
 
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     bool IsQuiet() const { return m_bQuiet; }
+    // On: a border point whose ray along its loop normal finds no foot on
+    // the offset surface tries the ray along its source vertex's own normal
+    // (FindFootPoints). Off (the default): such a point gives no foot.
+    void SetFeetAlongVertexNormals(bool on) { m_bFeetAlongVertexNormals = on; }
+    bool IsFeetAlongVertexNormals() const { return m_bFeetAlongVertexNormals; }
     bool IsSampleMode() const { return m_bSampleMode; }
     float GetLargestOffset() const { return m_fLargestOffset; }
     float GetCellSize() const { return m_fCellSize; }
@@ -254,6 +259,7 @@ private:
     int32_t* m_pSharedCellCounter = nullptr;
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
+    bool m_bFeetAlongVertexNormals = false;
 
     CORVAMeshGrid* m_pMeshGrid = nullptr;
     // The source triangle nearest to the node evaluated last (-1: none yet):

@@ -234,6 +234,7 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             int cut;
             {
                 ScopedLoggingOff logging(m_pMonitor);
+                slabs[0].SetFeetAlongVertexNormals(m_bFeetAlongVertexNormals);
                 cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
             }
             if (cut != 0) {

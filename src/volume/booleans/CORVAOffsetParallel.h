@@ -62,11 +62,14 @@ public:
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     bool IsQuiet() const { return m_bQuiet; }
     bool IsSampleMode() const { return m_bSampleMode; }
+    // As CORVAOffset::SetFeetAlongVertexNormals, for the cut at the border.
+    void SetFeetAlongVertexNormals(bool on) { m_bFeetAlongVertexNormals = on; }
     // Slabs wanted: 0 (the default) one per processor.
     void SetSlabCount(int count) { m_nSlabCount = count; }
 
 private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
+    bool m_bFeetAlongVertexNormals = false;
     int m_nSlabCount = 0;
 };

@@ -377,6 +377,37 @@ int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, C
     const int loopCount = loop.GetNumPoints();
     std::vector<int8_t> found(static_cast<size_t>(loopCount), 0);
     std::vector<std::array<float, 3>> feet(static_cast<size_t>(loopCount));
+    // A foot along normal n of loop point p for the offset m: the first hit
+    // of the ray along n (along -n for a negative offset) on a triangle that
+    // faces within 90 degrees of n, at most 2 |m| from p.
+    const auto footAlong = [&](const CORVAPt& p, std::array<float, 3> n, float m, float* at) {
+        float direction[3] = {m < 0.0f ? -n[0] : n[0], m < 0.0f ? -n[1] : n[1], m < 0.0f ? -n[2] : n[2]};
+        // The grid walks unit directions; the hit is the same along the
+        // shortened normals LimitNormalTilt leaves.
+        if (!Normalise(direction))
+            return false;
+        const float start[3] = {p.x, p.y, p.z};
+        int triangle = -1;
+        float hit[3] = {0.0f, 0.0f, 0.0f};
+        grid->IntersectRay(start, direction, triangle, hit, nullptr);
+        if (triangle < 0 || triangle >= offsetSurface.GetNumTriangles())
+            return false;
+        const CORVAMeshTri& t = offsetSurface.m_vTriangles[static_cast<size_t>(triangle)];
+        const float nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float tLength = std::sqrt(t.nx * t.nx + t.ny * t.ny + t.nz * t.nz);
+        if (!(nLength > 0.0f) || !(tLength > 0.0f))
+            return false;
+        const float cosine = (n[0] * t.nx + n[1] * t.ny + n[2] * t.nz) / (nLength * tLength);
+        if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kMaxHitAngle)
+            return false;
+        const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0f * std::fabs(m))
+            return false;
+        at[0] = hit[0];
+        at[1] = hit[1];
+        at[2] = hit[2];
+        return true;
+    };
     const auto foot = [&](const CORVAPt& p, std::vector<CORVAMeshTri*>& around, float* at) -> int {
         const int v = p.tag;
         if (v < 0 || v >= vertexCount)
@@ -407,33 +438,18 @@ int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, C
             at[2] = p.z;
             return 1;
         }
-        const float n[3] = {p.nx, p.ny, p.nz};
-        float direction[3] = {m < 0.0f ? -n[0] : n[0], m < 0.0f ? -n[1] : n[1], m < 0.0f ? -n[2] : n[2]};
-        // The grid walks unit directions; the hit is the same along the
-        // shortened normals LimitNormalTilt leaves.
-        if (!Normalise(direction))
+        if (footAlong(p, {p.nx, p.ny, p.nz}, m, at))
+            return 1;
+        if (!m_bFeetAlongVertexNormals)
             return 0;
-        const float start[3] = {p.x, p.y, p.z};
-        int triangle = -1;
-        float hit[3] = {0.0f, 0.0f, 0.0f};
-        grid->IntersectRay(start, direction, triangle, hit, nullptr);
-        if (triangle < 0 || triangle >= offsetSurface.GetNumTriangles())
-            return 0;
-        const CORVAMeshTri& t = offsetSurface.m_vTriangles[static_cast<size_t>(triangle)];
-        const float nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const float tLength = std::sqrt(t.nx * t.nx + t.ny * t.ny + t.nz * t.nz);
-        if (!(nLength > 0.0f) || !(tLength > 0.0f))
-            return 0;
-        const float cosine = (n[0] * t.nx + n[1] * t.ny + n[2] * t.nz) / (nLength * tLength);
-        if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kMaxHitAngle)
-            return 0;
-        const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0f * std::fabs(m))
-            return 0;
-        at[0] = hit[0];
-        at[1] = hit[1];
-        at[2] = hit[2];
-        return 1;
+        // The loop normal is the mean over a wide neighbourhood: where the
+        // offset grows fast away from the border (a thin wall at the rim, a
+        // wide gap beside it), or the border climbs the surface in steps,
+        // its ray runs along the rising surface and meets it far off. The
+        // surface grew from the vertex along the vertex's own normal, so
+        // that ray finds the foot there.
+        const CORVAPt& own = source->m_vPoints[static_cast<size_t>(v)];
+        return footAlong(p, {own.nx, own.ny, own.nz}, m, at) ? 1 : 0;
     };
 #pragma omp parallel if (loopCount >= LoopParallelThreshold)
     {

@@ -11,6 +11,7 @@
 #include <omp.h>
 
 #include "objects/CObjPtCloud.h"
+#include "platform/testing/TestDoubles.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/CavityShapes.h"
 
@@ -235,6 +236,62 @@ TEST(InlayDetectionAlongGuide, GuideCurveWithoutSectionsFails)
         EXPECT_EQ(s.Section, nullptr);
     for (const CORVAPt& p : cloud.m_vPoints)
         ASSERT_EQ(p.tag, 0);
+}
+
+}   // namespace
+
+namespace {
+
+// The analysis of 200 slices on one thread and on four: the bar runs up to
+// 1000 over the slices and is reset; Escape at the third progress step stops
+// it with -2, the slices after thread 0's third left as they were.
+TEST(InlayDetectionAlongGuide, AnalysisProgressRunsToTheEndAndEscapeStopsIt)
+{
+    const CavityShape shape;
+    const int saved = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, escape " << escape);
+            omp_set_num_threads(threads);
+            orvena::platform::testing::TestServices services;
+            CObjPtCloud cloud = orvena::test::MakeCavityCloud(shape, 0.05f);
+            cloud.ComputeBoundingBox();
+            CObjPtCloud guide = GuideInsideRim(shape, 0.3f, 0.3f);
+            CORVAPLDetectionInlay detector;
+            ASSERT_EQ(detector.SliceAlongGuideCurve(cloud, guide, 200, 2.0f * cloud.GetAveragePointDistance(),
+                                                    detector.Slices),
+                      0);
+            const size_t before = services.status.Progress().size();
+            if (escape)
+                services.status.EscapeAtCall(services.status.ProgressCalls() + 3);
+            const int rc = detector.AnalyzeSlices(cloud, detector.Slices);
+            const std::vector<int> all = services.status.Progress();
+            const std::vector<int> progress(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            ASSERT_GE(progress.size(), 3u);
+            EXPECT_EQ(progress.back(), 0);
+            EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+            for (size_t i = 1; i + 1 < progress.size(); ++i)
+                EXPECT_GE(progress[i], progress[i - 1]) << i;
+            if (!escape) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(progress[progress.size() - 2], 1000);
+                // Thread 0 alone reports 199 steps below the end; with four
+                // threads it reports after each of its own 52 slices.
+                EXPECT_GE(progress.size(), threads == 1 ? 200u : 50u);
+                for (const CORVAPLInlaySlice& slice : detector.Slices)
+                    EXPECT_NE(slice.Polyline, nullptr);
+                continue;
+            }
+            EXPECT_EQ(rc, -2);
+            EXPECT_EQ(progress.size(), 4u) << "three steps and the reset";
+            EXPECT_LT(progress[2], 1000);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_NE(detector.Slices[i].Polyline, nullptr) << i;
+            for (const size_t i : {size_t{3}, size_t{16}, size_t{192}})
+                EXPECT_EQ(detector.Slices[i].Polyline, nullptr) << i;
+        }
+    }
+    omp_set_num_threads(saved);
 }
 
 }   // namespace

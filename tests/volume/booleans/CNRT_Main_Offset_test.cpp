@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/curves/EdgePathFinderRegistration.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "support/LogCapture.h"
@@ -236,9 +237,26 @@ TEST(CNRTBuildSampleTable, SamplesInterpolateOrShootAndDoNotDependOnTheThreadCou
 
 double Radius(const CORVAPt& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
-// The whole chain on the two domes 1.5 mm apart: a closed shell whose outer
-// wall stands 1.5 x 1.5 mm off the inner dome, whose inner wall is the inner
-// dome, each step timed, the logging switch as it was.
+// The shell's checks: closed, manifold and oriented, its inner wall on the
+// inner dome and its top 1.5 x the 1.5 mm gap above it.
+void ExpectShellOverDome(const CObjTriMesh& result)
+{
+    const auto check = CheckMesh(result);
+    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    double top = 0.0, least = 1e9;
+    for (const CORVAPt& p : result.m_vPoints) {
+        least = std::min(least, Radius(p));
+        if (p.z > 6.0f)
+            top = std::max(top, Radius(p));
+    }
+    EXPECT_NEAR(least, 5.0, 0.05) << "the inner wall is the inner dome";
+    EXPECT_NEAR(top, 7.25, 0.15) << "1.5 x the 1.5 mm gap";
+}
+
+// The whole chain on the two domes 1.5 mm apart down to the rim, where the
+// wall is 0.6 mm: a closed shell whose outer wall stands 1.5 x 1.5 mm off
+// the inner dome, whose inner wall is the inner dome, each step timed, the
+// logging switch as it was.
 TEST(CNRTOffsetMesh, BuildsAClosedShellBetweenTwoDomes)
 {
     LogCapture log;
@@ -254,17 +272,42 @@ TEST(CNRTOffsetMesh, BuildsAClosedShellBetweenTwoDomes)
                              "Stitching: ", "NRT offset total: ", "surface area: "})
         EXPECT_TRUE(log.Contains(line)) << line << "\n" << log.Text();
     EXPECT_EQ(inner.m_vPoints.size(), innerBefore.m_vPoints.size());
+    ExpectShellOverDome(result);
+}
 
-    const auto check = CheckMesh(result);
-    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented) << check.Describe();
-    double top = 0.0, least = 1e9;
-    for (const CORVAPt& p : result.m_vPoints) {
-        least = std::min(least, Radius(p));
-        if (p.z > 6.0f)
-            top = std::max(top, Radius(p));
+// The inner dome cut by "Clip Mesh" along a curve that climbs its rings: the
+// border runs along the mesh's edges in steps, and the shell over the cap
+// above it is closed all the same.
+TEST(CNRTOffsetMesh, BuildsAClosedShellOnAStairSteppedBorder)
+{
+    orvena::analysis::RegisterVertexPathFinder();
+    CObjTriMesh dome = orvena::test::ShellInnerDome();
+    CObjTriMesh parts[2];
+    CNRT_Main nrt;
+    CObjPtCloud curve = orvena::test::CurveThrough(dome, orvena::test::TiltedDomeLoop(dome));
+    ASSERT_EQ(nrt.ClipMesh(curve, dome, parts[0], parts[1]), 0);
+    // The cap is the larger part ("Outer"); its border climbs from the
+    // dome's first ring above the rim, in more edges than the loop has
+    // points.
+    CObjTriMesh& cap = parts[1];
+    ASSERT_GT(cap.GetNumTriangles(), parts[0].GetNumTriangles());
+    float low = 1e9f, high = -1e9f;
+    cap.EnsureMeshEdges();
+    const auto capCheck = CheckMesh(cap);
+    ASSERT_GT(capCheck.boundaryEdges, 48);
+    for (const CORVAPt& p : cap.m_vPoints) {
+        low = std::min(low, p.z);
+        high = std::max(high, p.z);
     }
-    EXPECT_NEAR(least, 5.0, 0.05) << "the inner wall is the inner dome";
-    EXPECT_NEAR(top, 7.25, 0.15) << "1.5 x the 1.5 mm gap";
+    ASSERT_GT(low, 0.6f);
+    ASSERT_GT(high, 4.9f);
+
+    LogCapture log;
+    CObjTriMesh outer = orvena::test::ShellOuterDome();
+    CObjTriMesh result;
+    nrt.m_pMonitor = log.Monitor();
+    ASSERT_EQ(nrt.OffsetMesh(cap, outer, 1.5f, 1.0f, 0.6f, 1, result), 0) << log.Text();
+    ExpectShellOverDome(result);
 }
 
 // Failures of the chain: a self-intersecting inner mesh gives -2, a closed

@@ -351,6 +351,25 @@ TEST_F(OffsetClipTest, FootPointsNeedAHitFacingTheSameWayWithinTwiceTheOffset)
         EXPECT_EQ(q.nx * q.nx + q.ny * q.ny + q.nz * q.nz, 0.0f);
     }
 
+    // With the feet along the vertex normals, a point whose own ray misses
+    // tries vertex 0's normal (+z): the point under the sheet finds its
+    // foot, the far one and the one above the sheet still do not.
+    offset->SetFeetAlongVertexNormals(true);
+    CObjPtCloud vertexFeet;
+    ASSERT_EQ(offset->FindFootPoints(loop, surface, vertexFeet), 0);
+    const float expectedAlongVertex[4][3] = {{0.0f, 0.0f, 1.0f},
+                                             {0.0f, 0.0f, 1.0f},
+                                             {3.0f, 3.0f, 1.0f},
+                                             {-2.0f, 0.0f, 1.0f}};
+    ASSERT_EQ(vertexFeet.GetNumPoints(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const CORVAPt& q = vertexFeet.m_vPoints[static_cast<size_t>(i)];
+        EXPECT_NEAR(q.x, expectedAlongVertex[i][0], 0.02f) << i;
+        EXPECT_NEAR(q.y, expectedAlongVertex[i][1], 0.02f) << i;
+        EXPECT_NEAR(q.z, expectedAlongVertex[i][2], 0.02f) << i;
+    }
+    offset->SetFeetAlongVertexNormals(false);
+
     // One foot point is not a curve.
     CObjPtCloud single, singleFeet;
     single.AddPoint(loop.m_vPoints[0]);

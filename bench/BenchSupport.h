@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -140,6 +141,15 @@ inline std::vector<std::string> LogLines(const std::string& log)
         lines.push_back(line);
     }
     return lines;
+}
+
+// The stopwatch lines of a log ("<label>: %.3f sec."), in the order they
+// were logged, each on its own line after `indent`.
+inline void PrintStages(const std::string& log, const char* indent = "    ")
+{
+    for (const std::string& line : LogLines(log))
+        if (line.find(" sec.") != std::string::npos)
+            std::printf("%s%s\n", indent, line.c_str());
 }
 
 // The integer after `key` in the first line that starts with it; -1 without

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "core/UnitTriangleNormal.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -32,18 +33,9 @@ std::unique_ptr<std::array<double, 3>[]> UnitNormals(const CObjTriMesh& mesh, in
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
-        const CORVAPt& B = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
-        const CORVAPt& C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        double* n = normals[static_cast<size_t>(t)].data();
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        orvena::core::UnitTriangleNormal(mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                                         mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                                         mesh.m_vPoints[static_cast<size_t>(tri.i2)], normals[static_cast<size_t>(t)]);
     }
     return normals;
 }

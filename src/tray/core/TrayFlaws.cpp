@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
@@ -185,15 +186,13 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     std::vector<double> area(static_cast<size_t>(nT), 0.0);
     bool ok = ParallelFor(nT, threads, [&](int64_t t, int) {
         const Vec a = Point(tray, tris[t].i0), b = Point(tray, tris[t].i1), c = Point(tray, tris[t].i2);
-        const Vec u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        Vec n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        // Below 1e-12 the cross product stays as it is (a degenerate triangle).
+        const double length = orvena::core::UnitTriangleNormal(tray.m_vPoints[static_cast<size_t>(tris[t].i0)],
+                                                               tray.m_vPoints[static_cast<size_t>(tris[t].i1)],
+                                                               tray.m_vPoints[static_cast<size_t>(tris[t].i2)],
+                                                               normal[static_cast<size_t>(t)], 1e-12);
         area[static_cast<size_t>(t)] = 0.5 * length;
-        if (length > 1e-12)
-            n = {n[0] / length, n[1] / length, n[2] / length};
-        else
-            degenerate[static_cast<size_t>(t)] = 1;
-        normal[static_cast<size_t>(t)] = n;
+        degenerate[static_cast<size_t>(t)] = length > 1e-12 ? 0 : 1;
         centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
                                           (a[2] + b[2] + c[2]) / 3.0};
     });

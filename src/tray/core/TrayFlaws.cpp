@@ -16,6 +16,7 @@
 
 #include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "mesh/topology/MeshFolds.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
@@ -418,22 +419,29 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
 
     // Folded edges.
     if (checks & TrayCheck(TrayFlawKind::Folds)) {
+        // The fold search takes every edge of two sides; a fold here is on a
+        // proper edge (two sides running opposite ways) between triangles of
+        // some area. Each is named by its lowest side, the lower triangle's,
+        // and listed in side order.
+        std::vector<std::array<int32_t, 2>> pairs;
+        const std::vector<std::array<int32_t, 2>> edges = orvena::mesh::FindFoldedEdges(tray, TrayFoldDot, normal,
+                                                                                        &pairs);
         Components runs(nV);
         std::vector<int64_t> folded;
-        for (int64_t s = 0; s < nS; ++s) {
-            const int64_t o = twin[static_cast<size_t>(s)];
-            if (!lowest[static_cast<size_t>(s)] || o < 0)
+        for (size_t e = 0; e < edges.size(); ++e) {
+            const auto [t, u] = pairs[e];
+            if (degenerate[static_cast<size_t>(t)] || degenerate[static_cast<size_t>(u)])
                 continue;
-            const size_t t = static_cast<size_t>(s / 3), u = static_cast<size_t>(o / 3);
-            if (degenerate[t] || degenerate[u])
+            int64_t s = 3 * static_cast<int64_t>(t);
+            while (s < 3 * static_cast<int64_t>(t) + 2 &&
+                   std::minmax(corner(s), next(s)) != std::minmax(edges[e][0], edges[e][1]))
+                ++s;
+            if (edgeKind[static_cast<size_t>(s)] != kProperEdge)
                 continue;
-            const Vec& n = normal[t];
-            const Vec& m = normal[u];
-            if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < TrayFoldDot) {
-                folded.push_back(s);
-                runs.Unite(corner(s), next(s));
-            }
+            folded.push_back(s);
+            runs.Unite(corner(s), next(s));
         }
+        std::sort(folded.begin(), folded.end());
         if (!folded.empty()) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::Folds);
             flaw.count = static_cast<int>(folded.size());

@@ -5,7 +5,7 @@
 // per-event statistics, peak memory, pinning the process to one CPU and
 // setting the thread counts to match, reading back the monitor's log (its
 // lines, numbers and stopwatch times, and the lines one timed call logged)
-// and the fingerprint of meshes that compares runs.
+// and the fingerprint of meshes that compares runs (support/MeshFingerprint.h).
 
 #include <dirent.h>
 #include <omp.h>
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/MeshFingerprint.h"
 #include "support/SyntheticJaw.h"
 
 namespace orvena::bench {
@@ -142,6 +144,15 @@ inline std::vector<std::string> LogLines(const std::string& log)
     return lines;
 }
 
+// The stopwatch lines of a log ("<label>: %.3f sec."), in the order they
+// were logged, each on its own line after `indent`.
+inline void PrintStages(const std::string& log, const char* indent = "    ")
+{
+    for (const std::string& line : LogLines(log))
+        if (line.find(" sec.") != std::string::npos)
+            std::printf("%s%s\n", indent, line.c_str());
+}
+
 // The integer after `key` in the first line that starts with it; -1 without
 // one.
 inline long long LogNumber(const std::string& log, const std::string& key)
@@ -225,79 +236,7 @@ inline void UseThreads(int cpus)
     orvena::objects::SetMeshLoopThreadOverride(cpus);
 }
 
-// A fingerprint of meshes and point lists to compare runs (at one thread and
-// at sixteen, or before and after a change): FNV-1a over the bit patterns of
-// every vertex's position and, as chosen, its normal, colour and tag, then
-// every triangle's corners and, as chosen, its tag and normal, in that order.
-// Equal fingerprints are equal meshes. Several meshes and lists may go into
-// one fingerprint, one after the other.
-class MeshFingerprint {
-public:
-    enum Field : unsigned {
-        PointNormal = 1u << 0,
-        PointColour = 1u << 1,
-        PointTag = 1u << 2,
-        TriangleTag = 1u << 3,
-        TriangleNormal = 1u << 4,
-        // Every value of the vertices; of the triangles their corners alone.
-        AllPointValues = PointNormal | PointColour | PointTag,
-    };
-
-    explicit MeshFingerprint(unsigned fields = AllPointValues) : m_fields(fields) {}
-
-    MeshFingerprint& Add(const std::vector<CORVAPt>& points)
-    {
-        for (const CORVAPt& p : points) {
-            Mix(p.x, p.y, p.z);
-            if (m_fields & PointNormal)
-                Mix(p.nx, p.ny, p.nz);
-            if (m_fields & PointColour)
-                Mix(p.colour);
-            if (m_fields & PointTag)
-                Mix(p.tag);
-        }
-        return *this;
-    }
-    MeshFingerprint& Add(const CObjTriMesh& mesh)
-    {
-        Add(mesh.m_vPoints);
-        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-            Mix(t.i0, t.i1, t.i2);
-            if (m_fields & TriangleTag)
-                Mix(t.tag);
-            if (m_fields & TriangleNormal)
-                Mix(t.nx, t.ny, t.nz);
-        }
-        return *this;
-    }
-    uint64_t Value() const { return m_hash; }
-
-    // The fingerprint of one mesh.
-    static uint64_t Of(const CObjTriMesh& mesh, unsigned fields = AllPointValues)
-    {
-        return MeshFingerprint(fields).Add(mesh).Value();
-    }
-
-private:
-    template <typename... T>
-    void Mix(const T&... values)
-    {
-        (MixBytes(values), ...);
-    }
-    template <typename T>
-    void MixBytes(const T& value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (const unsigned char b : bytes) {
-            m_hash ^= b;
-            m_hash *= 1099511628211ull;
-        }
-    }
-
-    unsigned m_fields;
-    uint64_t m_hash = 1469598103934665603ull;
-};
+using orvena::test::MeshFingerprint;
 
 inline CObjTriMesh MakeJaw(int triangles = kJawTriangles) { return orvena::test::MakeSyntheticJaw(triangles); }
 // The jaw closed across its bottom and over the ends of the arch.

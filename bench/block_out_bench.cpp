@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 #include <string>
 
 #include <omp.h>
@@ -35,6 +34,7 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::PrintStages;
 using orvena::bench::Seconds;
 
 constexpr double kGoalSeconds = 2.0;
@@ -53,18 +53,6 @@ uint64_t Fingerprint(const CObjTriMesh& mesh)
     using orvena::bench::MeshFingerprint;
     return MeshFingerprint::Of(mesh, MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
                                          MeshFingerprint::TriangleNormal);
-}
-
-void PrintStages(const std::string& log)
-{
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find(" sec.") != std::string::npos)
-            std::printf("    %s\n", line.c_str());
-    }
 }
 
 struct Direction {

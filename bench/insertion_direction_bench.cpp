@@ -28,21 +28,7 @@
 namespace {
 
 using orvena::bench::Clock;
-
-// The "<label>: x sec." lines the operations logged, indented.
-void PrintStages(const std::string& log)
-{
-    size_t at = 0;
-    while (at < log.size()) {
-        const size_t end = log.find('\n', at);
-        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.find(" sec.") != std::string::npos)
-            std::printf("    %s\n", line.c_str());
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-}
+using orvena::bench::PrintStages;
 
 // The integer after `key` in the log (its first occurrence), -1 without one.
 long NumberAfter(const std::string& log, const char* key)

@@ -138,19 +138,7 @@ void WholeCheck(int processors)
     if (classes.size() == 6)
         std::printf("  classes %.2f %.2f %.2f %.2f %.2f %.2f\n", classes[0], classes[1], classes[2], classes[3],
                     classes[4], classes[5]);
-    const std::string log = orvena::bench::MonitorLogSince(from);
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find(" sec.") != std::string::npos)
-            std::printf("  %s\n", line.c_str());
-        start = end + 1;
-    }
+    orvena::bench::PrintStages(orvena::bench::MonitorLogSince(from), "  ");
 }
 
 }   // namespace

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,8 @@
 #include "tray/core/CORVAKerbixCore.h"
 
 namespace {
+
+using orvena::bench::PrintStages;
 
 constexpr double kGoalSeconds = 2.0;
 
@@ -137,18 +138,6 @@ void Report(const char* name, const Run& all, const Run& one, int processors)
     std::printf("%-28s  1 thread  %8.3f s %8d tris  hash %016llx%s%s\n", name, one.seconds, one.triangles,
                 static_cast<unsigned long long>(one.hash), one.ok ? "" : "  (failed)",
                 one.hash == all.hash ? "" : "  (DIFFERS)");
-}
-
-void PrintStages(const std::string& log)
-{
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find(" sec.") != std::string::npos)
-            std::printf("    %s\n", line.c_str());
-    }
 }
 
 }   // namespace

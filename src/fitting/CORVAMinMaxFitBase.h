@@ -271,7 +271,17 @@ protected:
 
 private:
     struct PassLp;
+    struct BestPass;
     int IterateZone(CObjPtCloud& cloud, bool scaled);
+    // The points of f an iteration's LP takes, logged: all of them, or with
+    // `sampling` a sample of GetMaxPointsPerLP().
+    int PointsPerPass(const CObjPtCloud& f, bool& sampling);
+    // The end of an iteration over f: the best pass's frame and parameters
+    // back, then `settle` (which may size the element afresh) on the working
+    // cloud they give (Working(f, compensated)), and its largest distances
+    // inside and outside; all logged.
+    void EndIteration(const BestPass& best, CObjPtCloud& f, CObjPtCloud& compensated,
+                      const std::function<void(CObjPtCloud&)>& settle);
     // The rows' cloud of a pass (`g`, or the sample refreshed from it), or
     // null when the stop test, given the objective z, ends the iteration; a
     // sampled iteration ends only when the last LP held every point.

@@ -31,6 +31,48 @@ void InitConvergence(CConvCheck& check) { check.Init(3, 21, 8, 1e-6f, false, tru
 
 // The LP data, solver, sample and stop test of one iteration; the rows are
 // refilled every pass.
+// The best pass of an iteration so far: its zone or size, its index (-1:
+// the start) and the parameters and frame it left.
+struct CORVAMinMaxFitBase::BestPass {
+    double z;
+    int pass = -1;
+    std::vector<double> params;
+    CORVAQTrafo frame;
+
+    void Keep(double value, int k, const std::vector<double>& parameters, const CORVAQTrafo& at)
+    {
+        z = value;
+        params = parameters;
+        frame = at;
+        pass = k;
+    }
+};
+
+int CORVAMinMaxFitBase::PointsPerPass(const CObjPtCloud& f, bool& sampling)
+{
+    const int maxPoints = GetMaxPointsPerLP();
+    const int count = static_cast<int>(f.m_vPoints.size());
+    Log("#points = %d, max = %d\n", count, maxPoints);
+    sampling = maxPoints < count;
+    if (sampling)
+        Log("Sampling on\n");
+    return sampling ? maxPoints : count;
+}
+
+void CORVAMinMaxFitBase::EndIteration(const BestPass& best, CObjPtCloud& f, CObjPtCloud& compensated,
+                                      const std::function<void(CObjPtCloud&)>& settle)
+{
+    Log("best objective value = %.8f, iter = %d\n", best.z, best.pass);
+    frame = best.frame;
+    params = best.params;
+    CObjPtCloud& g = Working(f, compensated);
+    settle(g);
+    float inner = 0.0f, outer = 0.0f;
+    GetMaxDistances(g, inner, outer);
+    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
+        static_cast<double>(outer));
+}
+
 struct CORVAMinMaxFitBase::PassLp {
     PassLp(size_t columns, size_t parameters)
         : columnType(columns), columnLower(columns), columnUpper(columns), cost(columns, 0.0), row(parameters, 0.0f)
@@ -234,17 +276,9 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
     tolerance = GetTolerance();
     CObjPtCloud compensated;
     double z = ComputeObjective(Working(f, compensated), fitChebyshev);
-    double best = z;
-    int bestPass = -1;
-    std::vector<double> bestParams = params;
-    CORVAQTrafo bestFrame = frame;
-    const int maxPoints = GetMaxPointsPerLP();
-    const int count = static_cast<int>(f.m_vPoints.size());
-    Log("#points = %d, max = %d\n", count, maxPoints);
-    const bool sampling = maxPoints < count;
-    const int m = sampling ? maxPoints : count;
-    if (sampling)
-        Log("Sampling on\n");
+    BestPass best{z, -1, params, frame};
+    bool sampling = false;
+    const int m = PointsPerPass(f, sampling);
     const size_t n = params.size();
     PassLp lp(n + 1, n);
     std::vector<int>& columnType = lp.columnType;
@@ -314,12 +348,8 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             return evCalculationFailed;
         if (sampling)
             z = ComputeObjective(g, fitChebyshev);
-        if (z < best) {
-            best = z;
-            bestParams = params;
-            bestFrame = frame;
-            bestPass = k;
-        }
+        if (z < best.z)
+            best.Keep(z, k, params, frame);
         if (scaled)
             Log("%d: z = %.8f, dz = %.8f, dObjVal = %.8f, delta Params =", k, zOld, z - zOld, objective);
         else
@@ -332,13 +362,7 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         if (sampling && holdsAll && z >= zOld - kSettled)
             break;
     }
-    Log("best objective value = %.8f, iter = %d\n", best, bestPass);
-    frame = bestFrame;
-    params = bestParams;
-    float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(Working(f, compensated), inner, outer);
-    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
-        static_cast<double>(outer));
+    EndIteration(best, f, compensated, [](CObjPtCloud&) {});
     return 0;
 }
 
@@ -354,17 +378,9 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
     double z = ComputeObjective(Working(f, compensated), fitType);
     params.back() = z;
     Log("objVal = %f, radius = %f\n", z, z);
-    double best = z;
-    int bestPass = -1;
-    std::vector<double> bestParams = params;
-    CORVAQTrafo bestFrame = frame;
-    const int maxPoints = GetMaxPointsPerLP();
-    const int count = static_cast<int>(f.m_vPoints.size());
-    Log("#points = %d, max = %d\n", count, maxPoints);
-    const bool sampling = maxPoints < count;
-    const int m = sampling ? maxPoints : count;
-    if (sampling)
-        Log("Sampling on\n");
+    BestPass best{z, -1, params, frame};
+    bool sampling = false;
+    const int m = PointsPerPass(f, sampling);
     const size_t n = params.size();
     PassLp lp(n, n);
     std::vector<int>& columnType = lp.columnType;
@@ -414,12 +430,8 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
             return evCalculationFailed;
         if (sampling)
             z = ComputeObjective(g, fitType);
-        if ((fitType == fitCircumscribing && z < best) || (fitType != fitCircumscribing && z > best)) {
-            best = z;
-            bestParams = params;
-            bestFrame = frame;
-            bestPass = k;
-        }
+        if ((fitType == fitCircumscribing && z < best.z) || (fitType != fitCircumscribing && z > best.z))
+            best.Keep(z, k, params, frame);
         Log("%d: z = %f, dz = %f, delta Params =", k, zOld, z - zOld);
         for (size_t j = 1; j < n; ++j)
             Log("  %f", x[j]);
@@ -427,17 +439,11 @@ int CORVAMinMaxFitBase::MinMaxIterate(CObjPtCloud& f, int fitType)
         if (sampling && holdsAll && (fitType == fitCircumscribing ? z >= zOld - kSettled : z <= zOld + kSettled))
             break;
     }
-    Log("best objective value = %.8f, iter = %d\n", best, bestPass);
-    frame = bestFrame;
-    params = bestParams;
-    CObjPtCloud& g = Working(f, compensated);
     // A sampled pass measured the size on its sample only: the element is
     // sized over every point, so that it holds (1) or excludes (2) them all.
-    if (sampling)
-        params.back() = ComputeObjective(g, fitType);
-    float inner = 0.0f, outer = 0.0f;
-    GetMaxDistances(g, inner, outer);
-    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
-        static_cast<double>(outer));
+    EndIteration(best, f, compensated, [&](CObjPtCloud& g) {
+        if (sampling)
+            params.back() = ComputeObjective(g, fitType);
+    });
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/UnitTriangleNormal.h"
+
 namespace orvena::test {
 
 namespace {
@@ -216,23 +218,15 @@ int CountFoldedEdges(const CObjTriMesh& mesh)
             const int32_t a = mesh.m_vTriangles[t].Corner(k), b = mesh.m_vTriangles[t].Corner((k + 1) % 3);
             edges[{std::min(a, b), std::max(a, b)}].push_back(t);
         }
-    auto normal = [&](size_t t, double* n) {
+    auto normal = [&](size_t t, std::array<double, 3>& n) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        const CORVAPt &A = mesh.m_vPoints[tri.i0], &B = mesh.m_vPoints[tri.i1], &C = mesh.m_vPoints[tri.i2];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        orvena::core::UnitTriangleNormal(mesh.m_vPoints[tri.i0], mesh.m_vPoints[tri.i1], mesh.m_vPoints[tri.i2], n);
     };
     int folded = 0;
     for (const auto& [edge, users] : edges) {
         if (users.size() != 2)
             continue;
-        double a[3], b[3];
+        std::array<double, 3> a, b;
         normal(users[0], a);
         normal(users[1], b);
         folded += a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < -0.9;

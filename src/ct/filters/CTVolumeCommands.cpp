@@ -2,7 +2,6 @@
 // parameter dialog with the defaults of each command, the run.
 
 #include "core/CORVAApp.h"
-#include "ct/filters/CCTVolFilterDlg.h"
 #include "ct/filters/CORVACTSegmentation.h"
 #include "ct/filters/CORVACTVolFilter.h"
 #include "ct/filters/CTVolumeFileDialogs.h"
@@ -39,22 +38,13 @@ void CORVACTVolFilter::FilterVoxelModel()
     float threshold = 0.0f;
     if (ReadVoxelModelInfo(input, width, height, slices, threshold) != 0)
         return;
-    CCTVolFilterDlg dlg;
-    dlg.m_nXFrom = 215;
-    dlg.m_nXTo = 341;
-    dlg.m_nYFrom = 193;
-    dlg.m_nYTo = 308;
-    dlg.m_nZFrom = 150;
-    dlg.m_nZTo = slices - 1;
-    dlg.m_fThreshold = threshold * 100.0f;
-    dlg.m_nNeighbors = 4;
-    dlg.m_fMinVolume = 1.0f;
-    if (!dlg.DoModal())
+    VoxelWindowPrompt prompt{{215, 342, 193, 309, 150, slices}, threshold, 4, 1.0f};
+    if (!AskVoxelWindow(prompt))
         return;
     orvena::platform::WaitCursor wait;
     SetStatus("Filtering volume...");
-    if (FilterFile(input, output, dlg.m_nXFrom, dlg.m_nXTo + 1, dlg.m_nYFrom, dlg.m_nYTo + 1, dlg.m_nZFrom,
-                   dlg.m_nZTo + 1, dlg.m_nNeighbors, DefaultBlockSize, {}, 0) != 0)
+    const VoxelWindow& w = prompt.window;
+    if (FilterFile(input, output, w.x0, w.x1, w.y0, w.y1, w.z0, w.z1, prompt.neighbours, DefaultBlockSize, {}, 0) != 0)
         orvena::platform::Ui().Message("Filtering " + input + " failed!");
     SetStatus("Ready");
 }
@@ -76,20 +66,14 @@ void CORVACTSegmentation::SegmentVoxelModel()
     float threshold = 0.0f;
     if (ReadVoxelModelInfo(path, width, height, slices, threshold) != 0)
         return;
-    CCTVolFilterDlg dlg;
-    dlg.m_nXTo = width - 1;
-    dlg.m_nYTo = height - 1;
-    dlg.m_nZTo = slices - 1;
-    dlg.m_fThreshold = threshold * 100.0f;
-    dlg.m_nNeighbors = 0;
-    dlg.m_fMinVolume = 1.0f;
-    if (!dlg.DoModal())
+    VoxelWindowPrompt prompt{{0, width, 0, height, 0, slices}, threshold, 0, 1.0f};
+    if (!AskVoxelWindow(prompt))
         return;
     orvena::platform::WaitCursor wait;
     SetStatus("Segmenting volume...");
     std::vector<uint16_t> voxels;
-    if (Segment(path, dlg.m_nXFrom, dlg.m_nXTo + 1, dlg.m_nYFrom, dlg.m_nYTo + 1, dlg.m_nZFrom, dlg.m_nZTo + 1,
-                dlg.m_fThreshold / 100.0f, dlg.m_fMinVolume, voxels) != 0)
+    const VoxelWindow& w = prompt.window;
+    if (Segment(path, w.x0, w.x1, w.y0, w.y1, w.z0, w.z1, prompt.threshold, prompt.minVolume, voxels) != 0)
         orvena::platform::Ui().Message("Segmenting " + path + " failed!");
     SetStatus("Ready");
 }

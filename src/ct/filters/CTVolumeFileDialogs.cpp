@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
+#include "ct/filters/CCTVolFilterDlg.h"
 #include "ct/stack/CObjCTImageStack.h"
 #include "platform/Services.h"
 
@@ -60,4 +61,25 @@ int ReadVoxelModelStackInfo(const std::string& path, int& width, int& height, in
     stack.GetWorkingSize(width, height, slices);
     threshold = stack.GetThreshold();
     return 0;
+}
+
+bool AskVoxelWindow(VoxelWindowPrompt& prompt)
+{
+    CCTVolFilterDlg dlg;
+    dlg.m_nXFrom = prompt.window.x0;
+    dlg.m_nXTo = prompt.window.x1 - 1;
+    dlg.m_nYFrom = prompt.window.y0;
+    dlg.m_nYTo = prompt.window.y1 - 1;
+    dlg.m_nZFrom = prompt.window.z0;
+    dlg.m_nZTo = prompt.window.z1 - 1;
+    dlg.m_fThreshold = prompt.threshold * 100.0f;
+    dlg.m_nNeighbors = prompt.neighbours;
+    dlg.m_fMinVolume = prompt.minVolume;
+    if (!dlg.DoModal())
+        return false;
+    prompt.window = {dlg.m_nXFrom, dlg.m_nXTo + 1, dlg.m_nYFrom, dlg.m_nYTo + 1, dlg.m_nZFrom, dlg.m_nZTo + 1};
+    prompt.threshold = dlg.m_fThreshold / 100.0f;
+    prompt.neighbours = dlg.m_nNeighbors;
+    prompt.minVolume = dlg.m_fMinVolume;
+    return true;
 }

@@ -2,7 +2,6 @@
 // tools.
 
 #include "core/CORVAApp.h"
-#include "ct/filters/CCTVolFilterDlg.h"
 #include "ct/filters/CTVolumeFileDialogs.h"
 #include "ct/stack/CObjCTImageStack.h"
 #include "ct/tools/CORVACTTools.h"
@@ -35,24 +34,16 @@ void CORVACTTools::MorphFilterVoxelModel()
     float threshold = 0.0f;
     if (ReadVoxelModelInfo(input, width, height, slices, threshold) != 0)
         return;
-    CCTVolFilterDlg dlg;
-    dlg.m_nXFrom = 217;
-    dlg.m_nXTo = 330;
-    dlg.m_nYFrom = 201;
-    dlg.m_nYTo = 313;
-    dlg.m_nZFrom = 149;
-    dlg.m_nZTo = slices - 1;
-    dlg.m_fThreshold = threshold * 100.0f;
-    dlg.m_nNeighbors = 2;
-    dlg.m_fMinVolume = 1.0f;
-    if (!dlg.DoModal())
+    VoxelWindowPrompt prompt{{217, 331, 201, 314, 149, slices}, threshold, 2, 1.0f};
+    if (!AskVoxelWindow(prompt))
         return;
     orvena::platform::WaitCursor wait;
     CORVAApp* app = CORVAApp::GetCurrent();
     if (app)
         app->SetStatusText("Filtering volume...", 0);
-    if (MorphFilter(input, output, dlg.m_nXFrom, dlg.m_nXTo + 1, dlg.m_nYFrom, dlg.m_nYTo + 1, dlg.m_nZFrom,
-                    dlg.m_nZTo + 1, dlg.m_nNeighbors, dlg.m_fThreshold / 100.0f, dlg.m_fMinVolume) != 0)
+    const VoxelWindow& w = prompt.window;
+    if (MorphFilter(input, output, w.x0, w.x1, w.y0, w.y1, w.z0, w.z1, prompt.neighbours, prompt.threshold,
+                    prompt.minVolume) != 0)
         orvena::platform::Ui().Message("Filtering " + input + " failed!");
     if (app)
         app->SetStatusText("Ready", 0);

@@ -492,16 +492,11 @@ double CORVASimplexSolver::PrimalInfeasibility(double tol) const
     double sum = 0.0;
     for (int i = 1; i <= rowCount; ++i) {
         const int k = heading[i];
-        const int t = type[k];
         const double v = basicValue[i];
-        if (t == kLower || t == kDouble || t == kFixed) {
-            if ((lower[k] - v) / (std::fabs(lower[k]) + 1.0) > tol)
-                sum += lower[k] - v;
-        }
-        if (t == kUpper || t == kDouble || t == kFixed) {
-            if ((v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol)
-                sum += v - upper[k];
-        }
+        if (BelowLower(k, v, tol))
+            sum += lower[k] - v;
+        if (AboveUpper(k, v, tol))
+            sum += v - upper[k];
     }
     return sum;
 }
@@ -715,13 +710,10 @@ bool CORVASimplexSolver::PrimalInfeasible(double tol) const
 {
     for (int i = 1; i <= rowCount; ++i) {
         const int k = heading[i];
-        const int t = type[k];
         const double v = basicValue[i];
-        if ((t == kLower || t == kDouble || t == kFixed) && (lower[k] - v) / (std::fabs(lower[k]) + 1.0) > tol &&
-            lower[k] - v != 0.0)
+        if (BelowLower(k, v, tol) && lower[k] - v != 0.0)
             return true;
-        if ((t == kUpper || t == kDouble || t == kFixed) && (v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol &&
-            v - upper[k] != 0.0)
+        if (AboveUpper(k, v, tol) && v - upper[k] != 0.0)
             return true;
     }
     return false;
@@ -763,12 +755,12 @@ int CORVASimplexSolver::FindFeasible()
         const int k = heading[i];
         const int t = type[k];
         const double v = basicValue[i], l = lower[k], u = upper[k];
-        if ((t == kLower || t == kDouble || t == kFixed) && v < l - kPhaseOneMargin) {
+        if (HasLower(t) && v < l - kPhaseOneMargin) {
             type[k] = kUpper;
             lower[k] = 0.0;
             upper[k] = l;
             cost[k] = -1.0;
-        } else if ((t == kUpper || t == kDouble || t == kFixed) && v > u + kPhaseOneMargin) {
+        } else if (HasUpper(t) && v > u + kPhaseOneMargin) {
             type[k] = kLower;
             lower[k] = u;
             upper[k] = 0.0;
@@ -784,26 +776,9 @@ int CORVASimplexSolver::FindFeasible()
     int result = kDone;
     if (GivenInfeasible(kTol)) {
         for (;;) {
-            if (iterationLimit == 0) {
-                result = kFailed;
+            if (!PrimalIteration(kNoProgress, result))
                 break;
-            }
-            if (ChooseColumn(kTol) && PrimalInfeasible(kTol)) {
-                result = kLostFeasibility;
-                break;
-            }
-            if (enteringColumn == 0) {
-                result = kNoProgress;
-                break;
-            }
             const int q = enteringColumn;
-            EvalColumn(q, true);
-            ChooseRow(kRatioTol);
-            if (leavingRow == 0) {
-                result = kNoProgress;
-                break;
-            }
-            StepPrimal();
             if (leavingRow > 0) {
                 const int k = heading[leavingRow];
                 if (type[k] != savedType[k]) {
@@ -818,17 +793,9 @@ int CORVASimplexSolver::FindFeasible()
                     reducedCost[q] = -ColumnDot(k, multiplier.data());
                 }
             }
-            if (ChangeBasis() != 0) {
-                if (Invert() != 0) {
-                    result = kFailed;
-                    break;
-                }
-                RecomputeAll();
-                if (PrimalInfeasible(kTol)) {
-                    result = kLostFeasibility;
-                    break;
-                }
-            }
+            result = ChangeBasisOrRefactor();
+            if (result != kDone)
+                break;
             if (!GivenInfeasible(kTol)) {
                 result = kDone;
                 break;
@@ -861,6 +828,40 @@ int CORVASimplexSolver::FindFeasible()
     return result;
 }
 
+bool CORVASimplexSolver::PrimalIteration(int noColumn, int& result)
+{
+    if (iterationLimit == 0) {
+        result = kFailed;
+        return false;
+    }
+    if (ChooseColumn(kTol) && PrimalInfeasible(kTol)) {
+        result = kLostFeasibility;
+        return false;
+    }
+    if (enteringColumn == 0) {
+        result = noColumn;
+        return false;
+    }
+    EvalColumn(enteringColumn, true);
+    ChooseRow(kRatioTol);
+    if (leavingRow == 0) {
+        result = kNoProgress;
+        return false;
+    }
+    StepPrimal();
+    return true;
+}
+
+int CORVASimplexSolver::ChangeBasisOrRefactor()
+{
+    if (ChangeBasis() == 0)
+        return kDone;
+    if (Invert() != 0)
+        return kFailed;
+    RecomputeAll();
+    return PrimalInfeasible(kTol) ? kLostFeasibility : kDone;
+}
+
 int CORVASimplexSolver::PrimalOptimize()
 {
     if (basisValid != 1 || primalStatus == kUndefined || dualStatus == kUndefined)
@@ -881,38 +882,17 @@ int CORVASimplexSolver::PrimalOptimize()
             std::fill(primalWeight.begin(), primalWeight.end(), 1.0);
         int result = kDone;
         for (;;) {
-            if (iterationLimit == 0) {
-                result = kFailed;
+            if (!PrimalIteration(kDone, result))
                 break;
+            result = ChangeBasisOrRefactor();
+            if (result == kFailed) {
+                primalStatus = dualStatus = kUndefined;
+                FreeWork();
+                method = 0;
+                return kFailed;
             }
-            if (ChooseColumn(kTol) && PrimalInfeasible(kTol)) {
-                result = kLostFeasibility;
+            if (result != kDone)
                 break;
-            }
-            if (enteringColumn == 0) {
-                result = kDone;
-                break;
-            }
-            EvalColumn(enteringColumn, true);
-            ChooseRow(kRatioTol);
-            if (leavingRow == 0) {
-                result = kNoProgress;
-                break;
-            }
-            StepPrimal();
-            if (ChangeBasis() != 0) {
-                if (Invert() != 0) {
-                    primalStatus = dualStatus = kUndefined;
-                    FreeWork();
-                    method = 0;
-                    return kFailed;
-                }
-                RecomputeAll();
-                if (PrimalInfeasible(kTol)) {
-                    result = kLostFeasibility;
-                    break;
-                }
-            }
         }
         RefreshStatuses();
         const bool primalOk = primalStatus == kFeasible, dualOk = dualStatus == kFeasible;

@@ -11,6 +11,7 @@
 // the columns. The system (I | −A)·(r; x) = 0 gives row variable i the system
 // column e_i and column variable j the system column −A_j.
 
+#include <cmath>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -129,6 +130,30 @@ private:
     double ColumnDot(int k, const double* y) const;
     bool PrimalInfeasible(double tol) const;
     bool GivenInfeasible(double tol);
+    // Whether a variable of bound type t has a lower (upper) bound.
+    static bool HasLower(int t) { return t == kLower || t == kDouble || t == kFixed; }
+    static bool HasUpper(int t) { return t == kUpper || t == kDouble || t == kFixed; }
+    // Whether variable k at value v lies below its lower (above its upper)
+    // bound by more than tol relative to the bound's size (|bound| + 1); a
+    // bound its type lacks is never passed.
+    bool BelowLower(int k, double v, double tol) const
+    {
+        return HasLower(type[k]) && (lower[k] - v) / (std::fabs(lower[k]) + 1.0) > tol;
+    }
+    bool AboveUpper(int k, double v, double tol) const
+    {
+        return HasUpper(type[k]) && (v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol;
+    }
+    // One iteration of the primal simplex up to the updates of its step: the
+    // entering column, the ratio test and StepPrimal. False, with result set,
+    // where the phase stops before the step: the iteration limit (kFailed),
+    // lost feasibility, no entering column (noColumn) or no leaving row
+    // (kNoProgress).
+    bool PrimalIteration(int noColumn, int& result);
+    // After the step: the basis change and, where the update fails, a new
+    // factorisation and the values afresh. kDone, kFailed (no factorisation)
+    // or kLostFeasibility (the values afresh leave the bounds).
+    int ChangeBasisOrRefactor();
     int phaseOneReentries_ = 0;
     // The rows where inverseRow may be nonzero, in increasing order, while inverseRowSparse_.
     std::vector<int> inverseRowPattern_;

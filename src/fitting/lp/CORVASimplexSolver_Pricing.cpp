@@ -232,9 +232,8 @@ void CORVASimplexSolver::DualChooseRow(double tol)
     double bestScore = 0.0;
     for (int i = 1; i <= rowCount; ++i) {
         const int k = heading[i];
-        const int t = type[k];
         const double v = basicValue[i];
-        if ((t == kLower || t == kDouble || t == kFixed) && (v - lower[k]) / (std::fabs(lower[k]) + 1.0) < -tol) {
+        if (BelowLower(k, v, tol)) {
             const double score = (v - lower[k]) * (v - lower[k]) / dualWeight[i];
             if (!best || score > bestScore) {
                 best = i;
@@ -242,7 +241,7 @@ void CORVASimplexSolver::DualChooseRow(double tol)
                 bestScore = score;
             }
         }
-        if ((t == kUpper || t == kDouble || t == kFixed) && (v - upper[k]) / (std::fabs(upper[k]) + 1.0) > tol) {
+        if (AboveUpper(k, v, tol)) {
             const double score = (v - upper[k]) * (v - upper[k]) / dualWeight[i];
             if (!best || score > bestScore) {
                 best = i;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 
+#include "core/UnitTriangleNormal.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -32,35 +34,21 @@ std::unique_ptr<std::array<double, 3>[]> UnitNormals(const CObjTriMesh& mesh, in
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
-        const CORVAPt& B = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
-        const CORVAPt& C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        double* n = normals[static_cast<size_t>(t)].data();
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        orvena::core::UnitTriangleNormal(mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                                         mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                                         mesh.m_vPoints[static_cast<size_t>(tri.i2)], normals[static_cast<size_t>(t)]);
     }
     return normals;
 }
 
-}   // namespace
-
-std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf)
-{
-    return FindFoldedEdges(mesh, cosLimit, normalsOf, nullptr);
-}
-
-std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf,
-                                                    std::vector<std::array<int32_t, 2>>* sides)
+// The edges of exactly two sides whose triangles fold(t, u) says turn
+// against each other (t the lower); threads: the loops' thread count.
+template <class Folds>
+std::vector<std::array<int32_t, 2>> FindFolds(const CObjTriMesh& mesh, int threads, const Folds& folds,
+                                              std::vector<std::array<int32_t, 2>>* sides)
 {
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
     uint32_t largest = 0;
 #pragma omp parallel for schedule(static) reduction(max : largest) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t)
@@ -97,21 +85,6 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
             }
     }
 
-    const bool stored = normalsOf == FoldNormals::Stored;
-    const std::unique_ptr<std::array<double, 3>[]> normals = stored ? nullptr : UnitNormals(mesh, threads);
-    // Whether the two triangles' normals turn against each other; the lower
-    // triangle first.
-    const auto folds = [&](uint32_t t, uint32_t u) {
-        if (stored) {
-            const CORVAMeshTri& p = triangles[t];
-            const CORVAMeshTri& q = triangles[u];
-            const float dot = p.nx * q.nx + p.ny * q.ny + p.nz * q.nz;
-            return dot < cosLimit;
-        }
-        const std::array<double, 3>& n0 = normals[t];
-        const std::array<double, 3>& n1 = normals[u];
-        return n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit;
-    };
     const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
     // Per block: the edges and their two triangles.
     std::vector<std::vector<std::array<int32_t, 4>>> found(static_cast<size_t>(blocks));
@@ -149,6 +122,53 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
                 sides->push_back({f[2], f[3]});
         }
     return folded;
+}
+
+// Whether two unit normals turn against each other.
+bool Against(const std::array<double, 3>& n0, const std::array<double, 3>& n1, double cosLimit)
+{
+    return n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit;
+}
+
+}   // namespace
+
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf)
+{
+    return FindFoldedEdges(mesh, cosLimit, normalsOf, nullptr);
+}
+
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf,
+                                                    std::vector<std::array<int32_t, 2>>* sides)
+{
+    const int threads = orvena::objects::MeshLoopThreads(mesh.m_vTriangles.size());
+    if (normalsOf == FoldNormals::Stored) {
+        const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+        return FindFolds(
+            mesh, threads,
+            [triangles, cosLimit](uint32_t t, uint32_t u) {
+                const CORVAMeshTri& p = triangles[t];
+                const CORVAMeshTri& q = triangles[u];
+                const float dot = p.nx * q.nx + p.ny * q.ny + p.nz * q.nz;
+                return dot < cosLimit;
+            },
+            sides);
+    }
+    const std::unique_ptr<std::array<double, 3>[]> normals = UnitNormals(mesh, threads);
+    const std::array<double, 3>* n = normals.get();
+    return FindFolds(
+        mesh, threads, [n, cosLimit](uint32_t t, uint32_t u) { return Against(n[t], n[u], cosLimit); }, sides);
+}
+
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit,
+                                                    std::span<const std::array<double, 3>> normals,
+                                                    std::vector<std::array<int32_t, 2>>* sides)
+{
+    if (normals.size() < mesh.m_vTriangles.size())
+        throw std::length_error("FindFoldedEdges: fewer normals than triangles");
+    const std::array<double, 3>* n = normals.data();
+    return FindFolds(
+        mesh, orvena::objects::MeshLoopThreads(mesh.m_vTriangles.size()),
+        [n, cosLimit](uint32_t t, uint32_t u) { return Against(n[t], n[u], cosLimit); }, sides);
 }
 
 }   // namespace orvena::mesh

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CObjTriMesh;
@@ -33,5 +34,11 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
 // (sides is replaced; null: not asked for).
 std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normals,
                                                     std::vector<std::array<int32_t, 2>>* sides);
+// The same, judged by the caller's normals (normals[t] of triangle t, unit
+// or (0, 0, 0) for none; the dot in double precision): for a caller that
+// has them already (fewer normals than triangles throw std::length_error).
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit,
+                                                    std::span<const std::array<double, 3>> normals,
+                                                    std::vector<std::array<int32_t, 2>>* sides = nullptr);
 
 }   // namespace orvena::mesh

@@ -15,6 +15,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "core/UnitTriangleNormal.h"
 #include "mesh/repair/CCastMeshHealing.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -200,15 +201,8 @@ private:
     std::array<double, 3> UnitNormal(int32_t t) const
     {
         const CORVAMeshTri& tri = m_mesh.m_vTriangles[static_cast<size_t>(t)];
-        const CORVAPt& A = Point(tri.i0);
-        const CORVAPt& B = Point(tri.i1);
-        const CORVAPt& C = Point(tri.i2);
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        std::array<double, 3> n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        std::array<double, 3> n;
+        orvena::core::UnitTriangleNormal(Point(tri.i0), Point(tri.i1), Point(tri.i2), n);
         return n;
     }
 

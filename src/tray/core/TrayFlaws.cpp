@@ -14,7 +14,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "mesh/topology/MeshFolds.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
@@ -185,15 +187,13 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     std::vector<double> area(static_cast<size_t>(nT), 0.0);
     bool ok = ParallelFor(nT, threads, [&](int64_t t, int) {
         const Vec a = Point(tray, tris[t].i0), b = Point(tray, tris[t].i1), c = Point(tray, tris[t].i2);
-        const Vec u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        Vec n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        // Below 1e-12 the cross product stays as it is (a degenerate triangle).
+        const double length = orvena::core::UnitTriangleNormal(tray.m_vPoints[static_cast<size_t>(tris[t].i0)],
+                                                               tray.m_vPoints[static_cast<size_t>(tris[t].i1)],
+                                                               tray.m_vPoints[static_cast<size_t>(tris[t].i2)],
+                                                               normal[static_cast<size_t>(t)], 1e-12);
         area[static_cast<size_t>(t)] = 0.5 * length;
-        if (length > 1e-12)
-            n = {n[0] / length, n[1] / length, n[2] / length};
-        else
-            degenerate[static_cast<size_t>(t)] = 1;
-        normal[static_cast<size_t>(t)] = n;
+        degenerate[static_cast<size_t>(t)] = length > 1e-12 ? 0 : 1;
         centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
                                           (a[2] + b[2] + c[2]) / 3.0};
     });
@@ -419,22 +419,29 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
 
     // Folded edges.
     if (checks & TrayCheck(TrayFlawKind::Folds)) {
+        // The fold search takes every edge of two sides; a fold here is on a
+        // proper edge (two sides running opposite ways) between triangles of
+        // some area. Each is named by its lowest side, the lower triangle's,
+        // and listed in side order.
+        std::vector<std::array<int32_t, 2>> pairs;
+        const std::vector<std::array<int32_t, 2>> edges = orvena::mesh::FindFoldedEdges(tray, TrayFoldDot, normal,
+                                                                                        &pairs);
         Components runs(nV);
         std::vector<int64_t> folded;
-        for (int64_t s = 0; s < nS; ++s) {
-            const int64_t o = twin[static_cast<size_t>(s)];
-            if (!lowest[static_cast<size_t>(s)] || o < 0)
+        for (size_t e = 0; e < edges.size(); ++e) {
+            const auto [t, u] = pairs[e];
+            if (degenerate[static_cast<size_t>(t)] || degenerate[static_cast<size_t>(u)])
                 continue;
-            const size_t t = static_cast<size_t>(s / 3), u = static_cast<size_t>(o / 3);
-            if (degenerate[t] || degenerate[u])
+            int64_t s = 3 * static_cast<int64_t>(t);
+            while (s < 3 * static_cast<int64_t>(t) + 2 &&
+                   std::minmax(corner(s), next(s)) != std::minmax(edges[e][0], edges[e][1]))
+                ++s;
+            if (edgeKind[static_cast<size_t>(s)] != kProperEdge)
                 continue;
-            const Vec& n = normal[t];
-            const Vec& m = normal[u];
-            if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < TrayFoldDot) {
-                folded.push_back(s);
-                runs.Unite(corner(s), next(s));
-            }
+            folded.push_back(s);
+            runs.Unite(corner(s), next(s));
         }
+        std::sort(folded.begin(), folded.end());
         if (!folded.empty()) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::Folds);
             flaw.count = static_cast<int>(folded.size());

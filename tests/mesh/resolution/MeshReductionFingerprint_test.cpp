@@ -17,6 +17,7 @@
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/SyntheticJaw.h"
@@ -25,41 +26,14 @@ namespace {
 
 using namespace orvena::test;
 
-class Fnv {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            m_hash ^= bytes[i];
-            m_hash *= 1099511628211ull;
-        }
-    }
-    void Add(float f) { Add(&f, sizeof f); }
-    void Add(int32_t i) { Add(&i, sizeof i); }
-    void Add(uint32_t i) { Add(&i, sizeof i); }
-    uint64_t Value() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 14695981039346656037ull;
-};
-
 uint64_t Fingerprint(const CObjTriMesh& mesh, std::string_view log)
 {
-    Fnv h;
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        for (float f : {p.x, p.y, p.z, p.nx, p.ny, p.nz})
-            h.Add(f);
-        h.Add(p.tag);
-        h.Add(p.colour);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        for (float f : {t.nx, t.ny, t.nz})
-            h.Add(f);
-        for (int32_t i : {t.i0, t.i1, t.i2, t.tag})
-            h.Add(i);
-    }
-    h.Add(log.data(), log.size());
+    MeshFingerprint h(0, MeshFingerprint::Fnv1aBasis);
+    for (const CORVAPt& p : mesh.m_vPoints)
+        h.Mix(p.x, p.y, p.z, p.nx, p.ny, p.nz, p.tag, p.colour);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        h.Mix(t.nx, t.ny, t.nz, t.i0, t.i1, t.i2, t.tag);
+    h.MixBytes(log.data(), log.size());
     return h.Value();
 }
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshFolds.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
@@ -145,6 +147,27 @@ TEST(FindFoldedEdges, WithStoredNormalsJudgesByTheNormalsAsStored)
         EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, limit, orvena::mesh::FoldNormals::Stored), row.expected)
             << row.name;
     }
+}
+
+// Normals the caller has: the folds are those of the normals given, whatever
+// the corners say; too few of them is the caller's error.
+TEST(FindFoldedEdges, WithTheCallersNormalsJudgesByThem)
+{
+    const CObjTriMesh mesh = FromLists(kBook, {{0, 1, 2}, {1, 0, 3}});
+    std::vector<std::array<double, 3>> normals(mesh.m_vTriangles.size());
+    for (size_t t = 0; t < normals.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        orvena::core::UnitTriangleNormal(mesh.m_vPoints[tri.i0], mesh.m_vPoints[tri.i1], mesh.m_vPoints[tri.i2],
+                                         normals[t]);
+    }
+    Pairs sides;
+    EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, -0.9, normals, &sides), orvena::mesh::FindFoldedEdges(mesh, -0.9));
+    EXPECT_EQ(sides, (Pairs{{0, 1}}));
+    // Turned the same way, the two triangles on edge 0-1 do not fold.
+    normals[1] = normals[0];
+    EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, -0.9, normals), Pairs{});
+    normals.pop_back();
+    EXPECT_THROW(orvena::mesh::FindFoldedEdges(mesh, -0.9, normals), std::length_error);
 }
 
 // A sphere of more vertices than one parallel block holds, with every 53rd

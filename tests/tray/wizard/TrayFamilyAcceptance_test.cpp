@@ -29,6 +29,7 @@
 #include <system_error>
 
 #include "document/CORVAImportData.h"
+#include "support/MeshFingerprint.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
@@ -73,27 +74,9 @@ std::vector<FamilyCase> AllCases()
 // gives a mesh stored without colours the default one.
 uint64_t Fingerprint(const CObjTriMesh& mesh, bool derived)
 {
-    uint64_t hash = 1469598103934665603ull;
-    const auto add = [&hash](const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
-    };
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        add(position, sizeof(position));
-        add(&p.tag, sizeof(p.tag));
-        if (derived) {
-            const float normal[3] = {p.nx, p.ny, p.nz};
-            add(normal, sizeof(normal));
-            add(&p.colour, sizeof(p.colour));
-        }
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const int32_t corners[3] = {t.i0, t.i1, t.i2};
-        add(corners, sizeof(corners));
-    }
-    return hash;
+    using orvena::test::MeshFingerprint;
+    return MeshFingerprint::Of(mesh, MeshFingerprint::PointTag |
+                                         (derived ? MeshFingerprint::PointNormal | MeshFingerprint::PointColour : 0u));
 }
 
 // The meshes the steps before the contour leave. The rows' steps build on

@@ -18,6 +18,7 @@
 #include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/MeshFingerprint.h"
 #include "support/MonitorCapture.h"
 #include "volume/VolumeTestSupport.h"
 #include "volume/VoxelShapes.h"
@@ -32,50 +33,21 @@ using orvena::test::SphereSolid;
 using orvena::test::ThreadOverride;
 using orvena::test::UnionSolid;
 
-class Digest {
-public:
-    void Add(const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            m_value ^= bytes[i];
-            m_value *= 0x100000001B3ull;
-        }
-    }
-    template <class T>
-    void Add(const T& value)
-    {
-        Add(&value, sizeof value);
-    }
-    uint64_t Value() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xCBF29CE484222325ull;
-};
-
 uint64_t MeshDigest(const CObjTriMesh& mesh, const std::vector<int32_t>& vertexCubes, const std::string& log)
 {
-    Digest d;
-    d.Add(mesh.GetNumPoints());
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        const float f[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
-        d.Add(f, sizeof f);
-        d.Add(p.colour);
-        d.Add(p.tag);
-    }
-    d.Add(mesh.GetNumTriangles());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const float f[3] = {t.nx, t.ny, t.nz};
-        const int32_t i[4] = {t.i0, t.i1, t.i2, t.tag};
-        d.Add(f, sizeof f);
-        d.Add(i, sizeof i);
-    }
+    orvena::test::MeshFingerprint d(0, orvena::test::MeshFingerprint::Fnv1aBasis);
+    d.Mix(mesh.GetNumPoints());
+    for (const CORVAPt& p : mesh.m_vPoints)
+        d.Mix(p.x, p.y, p.z, p.nx, p.ny, p.nz, p.colour, p.tag);
+    d.Mix(mesh.GetNumTriangles());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        d.Mix(t.nx, t.ny, t.nz, t.i0, t.i1, t.i2, t.tag);
     float box[6];
     mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-    d.Add(box, sizeof box);
-    d.Add(vertexCubes.size());
-    d.Add(vertexCubes.data(), vertexCubes.size() * sizeof(int32_t));
-    d.Add(log.data(), log.size());
+    d.MixBytes(box, sizeof box);
+    d.Mix(vertexCubes.size());
+    d.MixBytes(vertexCubes.data(), vertexCubes.size() * sizeof(int32_t));
+    d.MixBytes(log.data(), log.size());
     return d.Value();
 }
 

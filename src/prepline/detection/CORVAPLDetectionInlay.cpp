@@ -12,7 +12,11 @@ void CORVAPLDetectionInlay::SetStatus(const std::string& text) const
         m_pApp->SetStatusText(text, 0);
 }
 
-bool CORVAPLDetectionInlay::SetProgress(int permille) const { return m_pApp && m_pApp->SetProgress(permille); }
+void CORVAPLDetectionInlay::SetProgress(int permille) const
+{
+    if (m_pApp)
+        m_pApp->SetProgress(permille);
+}
 
 void CORVAPLDetectionInlay::Log(const std::string& text) const
 {

@@ -136,9 +136,7 @@ public:
     // Profile, curvatures and candidates of every slice; the section, profile
     // and candidate clouds end in the cloud's frame. The progress runs from
     // 0 to 1000 over the slices (reported by OpenMP thread 0 when they are
-    // analysed in parallel); Escape at a progress step stops the analysis.
-    // 0, or -2 when stopped by Escape (the slices not reached stay as they
-    // were).
+    // analysed in parallel) and is reset; Escape is not acted on. 0.
     int AnalyzeSlices(CObjPtCloud& cloud, std::vector<CORVAPLInlaySlice>& slices);
     // One slice's analysis in its frame, with its own scratch cloud.
     void AnalyzeSlice(CORVAPLInlaySlice& slice, float distance, CObjPtCloud& scratch);
@@ -194,8 +192,7 @@ public:
 
 private:
     void SetStatus(const std::string& text) const;
-    // True when the user pressed Escape.
-    bool SetProgress(int permille) const;
+    void SetProgress(int permille) const;
     void Log(const std::string& text) const;
     // Base plane of the cloud into BasePoint and BaseDirection: 0 or -1.
     int FindBasePlane(CObjPtCloud& cloud);

@@ -43,44 +43,30 @@ int CORVAPLDetectionInlay::AnalyzeSlices(CObjPtCloud& cloud, std::vector<CORVAPL
     ScopedStopwatch stopwatch(m_pMonitor, "Analyzing slices");
     const float d = cloud.GetAveragePointDistance();
     const int n = static_cast<int>(slices.size());
-    bool cancelled = false;
     if (n < ParallelSliceCount) {
-        for (int i = 0; i < n && !cancelled; ++i) {
-            if (SetProgress(1000 * i / n))
-                cancelled = true;
-            else
-                AnalyzeSlice(slices[static_cast<size_t>(i)], d, WorkCloud);
+        for (int i = 0; i < n; ++i) {
+            SetProgress(1000 * i / n);
+            AnalyzeSlice(slices[static_cast<size_t>(i)], d, WorkCloud);
         }
     } else {
         // Every slice is analysed on its own records and scratch; the workers
         // log to the file only. Thread 0 (the user-interface thread) moves
-        // the bar by the slices done and hears Escape; the other threads
-        // then pass over the slices still to come. Blocks of four slices
-        // are dealt out in turn, so thread 0 always has slices of its own to
-        // report after.
+        // the bar by the slices done. Blocks of four slices are dealt out in
+        // turn, so thread 0 always has slices of its own to report after.
+        // Like the serial loop, a run goes to its end: Escape is not acted on.
         ScopedEchoOff echo(m_pMonitor);
         std::atomic<int> done{0};
-        std::atomic<bool> stop{false};
 #pragma omp parallel
         {
             CObjPtCloud scratch;
 #pragma omp for schedule(static, 4)
             for (int i = 0; i < n; ++i) {
-                if (stop.load(std::memory_order_relaxed))
-                    continue;
                 AnalyzeSlice(slices[static_cast<size_t>(i)], d, scratch);
                 const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (omp_get_thread_num() == 0 && SetProgress(1000 * finished / n))
-                    stop.store(true, std::memory_order_relaxed);
+                if (omp_get_thread_num() == 0)
+                    SetProgress(1000 * finished / n);
             }
         }
-        cancelled = stop.load();
-    }
-    if (cancelled) {
-        stopwatch.Cancel();
-        SetProgress(0);
-        SetStatus("Ready");
-        return -2;
     }
     SetProgress(1000);
     stopwatch.Stop();

@@ -243,9 +243,9 @@ TEST(InlayDetectionAlongGuide, GuideCurveWithoutSectionsFails)
 namespace {
 
 // The analysis of 200 slices on one thread and on four: the bar runs up to
-// 1000 over the slices and is reset; Escape at the third progress step stops
-// it with -2, the slices after thread 0's third left as they were.
-TEST(InlayDetectionAlongGuide, AnalysisProgressRunsToTheEndAndEscapeStopsIt)
+// 1000 over the slices and is reset; an Escape pressed during the analysis is
+// not acted on, the run goes to its end.
+TEST(InlayDetectionAlongGuide, AnalysisProgressRunsToTheEndAndEscapeDoesNotStopIt)
 {
     const CavityShape shape;
     const int saved = omp_get_max_threads();
@@ -264,7 +264,7 @@ TEST(InlayDetectionAlongGuide, AnalysisProgressRunsToTheEndAndEscapeStopsIt)
             const size_t before = services.status.Progress().size();
             if (escape)
                 services.status.EscapeAtCall(services.status.ProgressCalls() + 3);
-            const int rc = detector.AnalyzeSlices(cloud, detector.Slices);
+            EXPECT_EQ(detector.AnalyzeSlices(cloud, detector.Slices), 0);
             const std::vector<int> all = services.status.Progress();
             const std::vector<int> progress(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
             ASSERT_GE(progress.size(), 3u);
@@ -272,23 +272,12 @@ TEST(InlayDetectionAlongGuide, AnalysisProgressRunsToTheEndAndEscapeStopsIt)
             EXPECT_EQ(services.status.Texts(0).back(), "Ready");
             for (size_t i = 1; i + 1 < progress.size(); ++i)
                 EXPECT_GE(progress[i], progress[i - 1]) << i;
-            if (!escape) {
-                EXPECT_EQ(rc, 0);
-                EXPECT_EQ(progress[progress.size() - 2], 1000);
-                // Thread 0 alone reports 199 steps below the end; with four
-                // threads it reports after each of its own 52 slices.
-                EXPECT_GE(progress.size(), threads == 1 ? 200u : 50u);
-                for (const CORVAPLInlaySlice& slice : detector.Slices)
-                    EXPECT_NE(slice.Polyline, nullptr);
-                continue;
-            }
-            EXPECT_EQ(rc, -2);
-            EXPECT_EQ(progress.size(), 4u) << "three steps and the reset";
-            EXPECT_LT(progress[2], 1000);
-            for (size_t i = 0; i < 3; ++i)
-                EXPECT_NE(detector.Slices[i].Polyline, nullptr) << i;
-            for (const size_t i : {size_t{3}, size_t{16}, size_t{192}})
-                EXPECT_EQ(detector.Slices[i].Polyline, nullptr) << i;
+            EXPECT_EQ(progress[progress.size() - 2], 1000);
+            // Thread 0 alone reports 199 steps below the end; with four
+            // threads it reports after each of its own 52 slices.
+            EXPECT_GE(progress.size(), threads == 1 ? 200u : 50u);
+            for (const CORVAPLInlaySlice& slice : detector.Slices)
+                EXPECT_NE(slice.Polyline, nullptr);
         }
     }
     omp_set_num_threads(saved);

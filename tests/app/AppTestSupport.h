@@ -44,7 +44,7 @@ void Settle(int milliseconds = 30);
 // `widget`'s own picture where the screen cannot be grabbed. Without the
 // variable it does nothing.
 void ShootScreen(const std::string& name, QWidget* widget, QRect area = {});
-// Processes events until the condition holds (at most ~3 s).
+// Processes events until the condition holds (false when it never does: see kPatienceMs).
 bool WaitFor(const std::function<bool()>& condition);
 
 // A started program. English unless told otherwise. Message boxes go to a

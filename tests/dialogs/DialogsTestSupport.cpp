@@ -1,5 +1,7 @@
 #include "DialogsTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -70,15 +72,7 @@ void Settle(int milliseconds)
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return condition();
+    return ProcessEventsUntil(condition, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 
 WidgetView::WidgetView()

@@ -36,7 +36,7 @@ void FocusOut(QWidget* w);
 bool WaitExposed(QWidget* w);
 // Processes events for a while (timers, deferred placement and deletion).
 void Settle(int milliseconds = 30);
-// Processes events until the condition holds (at most ~3 s).
+// Processes events until the condition holds (false when it never does: see kPatienceMs).
 bool WaitFor(const std::function<bool()>& condition);
 
 // A main view that is also a widget, shown on the screen.

@@ -1,5 +1,7 @@
 #include "QtTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -48,14 +50,7 @@ QString ConfigFolder()
 
 bool WaitExposed(QWidget* w)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (w->windowHandle() && w->windowHandle()->isExposed())
-            return true;
-    }
-    return false;
+    return ProcessEventsUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
 }
 
 void Settle(int milliseconds)

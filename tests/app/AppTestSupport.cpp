@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -116,13 +115,7 @@ bool WaitExposed(QWidget* w)
     return ProcessEventsUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
 }
 
-void Settle(int milliseconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void Settle(int milliseconds) { SettleEvents(milliseconds); }
 
 void ShootScreen(const std::string& name, QWidget* widget, QRect area)
 {

@@ -38,6 +38,7 @@ void PresetSetting(const QString& key, const QVariant& value);
 std::filesystem::path ProgramBuildFolder();
 
 bool WaitExposed(QWidget* w);
+// Processes events for at least a while, then what became due (SettleEvents).
 void Settle(int milliseconds = 30);
 // With ORVENA_SHOT_DIR set, saves a picture as "<dir>/<name>.png" for a look
 // and prints its path: the screen within `area` (all of it when empty), or

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QWindow>
 
@@ -63,10 +62,7 @@ bool WaitExposed(QWidget* w)
 
 void Settle(int milliseconds)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    SettleEvents(milliseconds);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

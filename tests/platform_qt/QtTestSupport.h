@@ -21,7 +21,8 @@ QString ConfigFolder();
 
 // Processes events until the widget's window is exposed (false when it never is: see kPatienceMs).
 bool WaitExposed(QWidget* w);
-// Processes events for a while (timers, deferred placement).
+// Processes events for at least a while (timers, deferred placement), then
+// what became due (SettleEvents).
 void Settle(int milliseconds = 20);
 
 // Answers the modal windows of a test in order: each step waits until the

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 
 #include <functional>
 
@@ -32,6 +33,23 @@ inline bool ProcessEventsUntil(const std::function<bool()>& condition, const std
             eachPass();
     }
     return true;
+}
+
+// Processes events for at least `milliseconds`, then what became due
+// meanwhile: the window system's answers to every request made so far (after
+// a round trip to the X server), timers shorter than the time and the events
+// they post. On a loaded machine the time may pass in a single pass of the
+// event loop; what a test then looks at has still arrived.
+inline void SettleEvents(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < milliseconds);
+    QGuiApplication::sync();
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }   // namespace orvena::test

@@ -11,6 +11,16 @@ extern "C" {
 // while their locks and waits still order ours.
 const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1:second_deadlock_stack=1"; }
 
+// Races inside libstdc++'s parallel mode, which our sorts and partitions call:
+// every thread of its merge sort stores the team size into one shared
+// variable, and its partition hands elements between threads through its own
+// compare-and-swap flags. Each entry names a function of that library.
+const char* __tsan_default_suppressions()
+{
+    return "race:__gnu_parallel::parallel_sort_mwms\n"
+           "race:__gnu_parallel::__parallel_partition\n";
+}
+
 }   // extern "C"
 
 #ifdef ORVENA_OPENMP_TOOL

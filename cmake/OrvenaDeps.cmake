@@ -2,6 +2,15 @@
 find_package(OpenMP REQUIRED)
 find_package(Threads REQUIRED)
 
+# Another OpenMP runtime for the parallel loops (the thread-sanitizer build
+# takes LLVM's, which serves the GOMP entry points g++ emits and tells the
+# sanitizer through its Archer tool where the threads meet; GCC's libgomp
+# synchronises on futexes that the sanitizer cannot see).
+set(ORVENA_OPENMP_RUNTIME "" CACHE FILEPATH "OpenMP runtime library to link instead of the compiler's own")
+if(ORVENA_OPENMP_RUNTIME)
+  set_property(TARGET OpenMP::OpenMP_CXX PROPERTY INTERFACE_LINK_LIBRARIES ${ORVENA_OPENMP_RUNTIME} Threads::Threads)
+endif()
+
 # Reference LAPACK/BLAS, pinned by run path so that an alternative BLAS
 # installed on the machine never replaces them behind our back.
 set(BLA_VENDOR Generic)

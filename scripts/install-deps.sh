@@ -20,6 +20,8 @@ PACKAGES=(
   libzip-dev zlib1g-dev zip unzip
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # LLVM's OpenMP runtime and its Archer tool, for the thread-sanitizer build (scripts/tsan.sh)
+  libomp-14-dev
   # headless X for GUI and GL tests, fonts for glyph rasterising
   xvfb xauth fonts-dejavu-core fonts-liberation2
   # glyph outlines of the text meshes (FreeType) and the font lookup (fontconfig)

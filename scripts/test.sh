@@ -31,9 +31,10 @@ stage() {
   stages+=("$(printf '%-28s %5d s' "$current:" $((SECONDS - begin)))")
 }
 
-# A test that fails is run up to twice more before the stage fails: on a
-# busy machine the X server occasionally refuses a connection. A real fault
-# fails every run.
+# Every test runs once: a test that fails fails the stage. One virtual X
+# server serves the whole run; -noreset keeps it from resetting whenever its
+# last client leaves, which would drop the connections that arrive meanwhile
+# (one test program ending while the next one starts).
 # After the run, the ten slowest tests (ctest also prints the time per label,
 # among them "whole-order" for the tests that take an order through the tray
 # steps).
@@ -43,7 +44,7 @@ run_tests() {
   local log
   log=$(mktemp)
   local status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:3 | tee "$log" ||
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$1" -j "$JOBS" | tee "$log" ||
     status=$?
   echo
   echo "Ten slowest tests ($1):"

@@ -479,11 +479,14 @@ void PositionTable::ResolveSlots(uint32_t* first, size_t count, int threads) con
 {
     const int64_t n = static_cast<int64_t>(count);
     const uint32_t* slots = m_slots.data();
-    // Slots are looked up this many entries ahead, to overlap the misses.
+    // Slots are looked up this many entries ahead, to overlap the misses,
+    // within the thread's own chunk only: the entries of the next chunk are
+    // being overwritten by another thread meanwhile.
     constexpr int64_t Ahead = 12;
-#pragma omp parallel for schedule(dynamic, 65536) num_threads(std::max(1, threads))
+    constexpr int64_t Chunk = 65536;
+#pragma omp parallel for schedule(dynamic, Chunk) num_threads(std::max(1, threads))
     for (int64_t i = 0; i < n; ++i) {
-        if (i + Ahead < n)
+        if (i + Ahead < n && (i + Ahead) / Chunk == i / Chunk)
             __builtin_prefetch(slots + first[i + Ahead]);
         first[i] = slots[first[i]];
     }

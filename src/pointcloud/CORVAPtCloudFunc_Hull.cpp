@@ -84,8 +84,8 @@ struct EdgeStack {
 
 // How many of the edges from..to (inclusive) the point lies strictly right
 // of: (dx)(qy - ay) - (dy)(qx - ax) < 0, in single precision as written.
-__attribute__((target_clones("avx2", "default"))) int CountRightOf(const EdgeStack& edges, size_t from, size_t to,
-                                                                   float qx, float qy)
+__attribute__((always_inline)) inline int CountRightOfLoop(const EdgeStack& edges, size_t from, size_t to, float qx,
+                                                           float qy)
 {
     const float* ax = edges.ax.data();
     const float* ay = edges.ay.data();
@@ -95,6 +95,21 @@ __attribute__((target_clones("avx2", "default"))) int CountRightOf(const EdgeSta
     for (size_t e = from; e <= to; ++e)
         count += (dx[e] * (qy - ay[e]) - dy[e] * (qx - ax[e]) < 0.0f) ? 1 : 0;
     return count;
+}
+
+__attribute__((target("avx2"))) int CountRightOfAvx2(const EdgeStack& edges, size_t from, size_t to, float qx, float qy)
+{
+    return CountRightOfLoop(edges, from, to, qx, qy);
+}
+
+// The wide loop where the processor has it, chosen at the call (the same
+// counts either way: no contraction). Not through an ifunc of target_clones,
+// whose resolver runs while the program is relocated, before a sanitizer's
+// run time is ready for its instrumented code.
+int CountRightOf(const EdgeStack& edges, size_t from, size_t to, float qx, float qy)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? CountRightOfAvx2(edges, from, to, qx, qy) : CountRightOfLoop(edges, from, to, qx, qy);
 }
 
 // The Graham scan over plane coordinates (z may be null: all 0); the

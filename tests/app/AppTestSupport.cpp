@@ -1,9 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -11,8 +12,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
-
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdint>
@@ -39,31 +38,6 @@ QTemporaryDir& Home()
     return dir;
 }
 
-// Some virtual X servers drop a small share of new connections at once; Qt
-// then cannot start and aborts. The test program starts itself again (a few
-// times at most) rather than failing for the machine's sake.
-void RestartOnLostDisplay(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    if (type != QtFatalMsg || !message.contains(QStringLiteral("no Qt platform plugin could be initialized")))
-        return;
-    const char* done = std::getenv("ORVENA_TEST_DISPLAY_RETRIES");
-    const int retries = done ? std::atoi(done) : 0;
-    if (retries >= 5)
-        return;
-    ::setenv("ORVENA_TEST_DISPLAY_RETRIES", std::to_string(retries + 1).c_str(), 1);
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> words;
-    for (std::string word; std::getline(cmdline, word, '\0');)
-        words.push_back(word);
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    ::execv("/proc/self/exe", argv.data());
-}
-
 class AppEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override
@@ -86,20 +60,17 @@ public:
             GetMonitor();
             CORVAApp::SetCurrent(nullptr);
         }
-        // A virtual X server started just now may still refuse its first
-        // clients for a moment.
+        // An X server that resets when its last client leaves drops the
+        // connections arriving meanwhile: the tests run under one server
+        // started with -noreset (scripts/test.sh).
         std::string problem;
-        for (int attempt = 0; attempt < 50 && !app::PrepareDisplay(problem); ++attempt)
-            ::usleep(100000);
-        if (!problem.empty())
-            std::fprintf(stderr, "%s\n", problem.c_str());
+        if (!app::PrepareDisplay(problem))
+            std::fprintf(stderr, "%s (under xvfb-run: -s \"-screen 0 1280x1024x24 -noreset\")\n", problem.c_str());
         app::ConfigureOpenGL();
-        qInstallMessageHandler(RestartOnLostDisplay);
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
-        qInstallMessageHandler(nullptr);
         std::setlocale(LC_NUMERIC, "C");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home + "/config"));
     }
@@ -141,23 +112,10 @@ std::filesystem::path ProgramBuildFolder()
 
 bool WaitExposed(QWidget* w)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (w->windowHandle() && w->windowHandle()->isExposed())
-            return true;
-    }
-    return false;
+    return ProcessEventsUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
 }
 
-void Settle(int milliseconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void Settle(int milliseconds) { SettleEvents(milliseconds); }
 
 void ShootScreen(const std::string& name, QWidget* widget, QRect area)
 {
@@ -176,17 +134,7 @@ void ShootScreen(const std::string& name, QWidget* widget, QRect area)
     std::cout << "[ shot     ] " << path << "\n";
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
-}
+bool WaitFor(const std::function<bool()>& condition) { return ProcessEventsUntil(condition); }
 
 void RunningApp::Stop()
 {

@@ -38,13 +38,14 @@ void PresetSetting(const QString& key, const QVariant& value);
 std::filesystem::path ProgramBuildFolder();
 
 bool WaitExposed(QWidget* w);
+// Processes events for at least a while, then what became due (SettleEvents).
 void Settle(int milliseconds = 30);
 // With ORVENA_SHOT_DIR set, saves a picture as "<dir>/<name>.png" for a look
 // and prints its path: the screen within `area` (all of it when empty), or
 // `widget`'s own picture where the screen cannot be grabbed. Without the
 // variable it does nothing.
 void ShootScreen(const std::string& name, QWidget* widget, QRect area = {});
-// Processes events until the condition holds (at most ~3 s).
+// Processes events until the condition holds (false when it never does: see kPatienceMs).
 bool WaitFor(const std::function<bool()>& condition);
 
 // A started program. English unless told otherwise. Message boxes go to a

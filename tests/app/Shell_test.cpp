@@ -23,6 +23,7 @@
 #include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
 #include "resources/CommandIds.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(Shell, ExitWithTheOutputWindowOpenReturnsFromTheEventLoop)
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(77); });
-    watchdog.start(10000);
+    watchdog.start(orvena::test::kPatienceMs);
     const int result = QApplication::exec();
     watchdog.stop();
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include "platform_qt/DialogBase.h"
 #include "pointcloud/CORVAPixelArray.h"
 #include "resources/CommandIds.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -377,6 +379,40 @@ TEST(Startup, RecentFilesAreGreyedWhileAToolRunsAndDroppedWhenInvalid)
     EXPECT_EQ(running->app->GetRecentFiles(), (std::vector<std::string>{cube.string()}));
 }
 
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the log of a program started by a test holds the line (in the
+// program folder when that is writable, else the state folder).
+bool ProgramLogHas(const std::string& line)
+{
+    if (ReadFile(orvena::test::ProgramBuildFolder() / "Logfile.txt").find(line) != std::string::npos)
+        return true;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(orvena::test::HomeFolder() / "state", ec))
+        if (e.path().filename() == "Logfile.txt" && ReadFile(e.path()).find(line) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Waits until the started program has logged the line; false when it ended
+// first or never did within the tests' patience.
+bool WaitForProgramLog(QProcess& process, const std::string& line)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < orvena::test::kPatienceMs) {
+        if (ProgramLogHas(line))
+            return true;
+        if (process.waitForFinished(50))
+            return ProgramLogHas(line);
+    }
+    return false;
+}
+
 // SIGTERM while the start-up waits in a message box ends the program too (Qt
 // ignores a plain quit before its main loop runs).
 TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
@@ -386,20 +422,16 @@ TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
     orvena::test::ResetSettings();
     orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
     QProcess process;
-    process.start(program, {QString::fromStdString((orvena::test::HomeFolder() / "not-there.stl").string())});
-    ASSERT_TRUE(process.waitForStarted(5000));
-    // "Unable to load ...!" now waits for the user.
-    EXPECT_FALSE(process.waitForFinished(2000));
+    const auto missing = orvena::test::HomeFolder() / "not-there.stl";
+    process.start(program, {QString::fromStdString(missing.string())});
+    ASSERT_TRUE(process.waitForStarted(orvena::test::kPatienceMs));
+    // Logged just before "Unable to load ...!", which then waits for the user.
+    ASSERT_TRUE(WaitForProgramLog(process, "Import failed: " + missing.string()));
+    EXPECT_EQ(process.state(), QProcess::Running);
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(orvena::test::kPatienceMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);   // the start-up failed: the file is not there
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The recovery question left without an answer, by the end of the program
@@ -415,29 +447,16 @@ TEST(Startup, ARecoveryQuestionLeftWithoutAnAnswerKeepsTheAutosave)
     orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
     const auto autosave = orders / "autosave.tmp";
     std::ofstream(autosave) << "unsaved work";
-    // The log (in the program folder when that is writable, else the
-    // state folder) tells when the question is on the screen.
+    // The log tells when the question is on the screen.
     const std::string askedLine = autosave.string() + "; asking whether to load it";
-    const auto asked = [&] {
-        if (ReadFile(orvena::test::ProgramBuildFolder() / "Logfile.txt").find(askedLine) != std::string::npos)
-            return true;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(orvena::test::HomeFolder() / "state", ec))
-            if (e.path().filename() == "Logfile.txt" && ReadFile(e.path()).find(askedLine) != std::string::npos)
-                return true;
-        return false;
-    };
 
     QProcess process;
     process.start(program, {});
-    ASSERT_TRUE(process.waitForStarted(5000));
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown && !process.waitForFinished(50); ++i)
-        shown = asked();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(process.waitForStarted(orvena::test::kPatienceMs));
+    ASSERT_TRUE(WaitForProgramLog(process, askedLine));
     process.waitForFinished(300);   // the box on the screen
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(orvena::test::kPatienceMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ReadFile(autosave), "unsaved work");
 
@@ -539,7 +558,7 @@ TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(program, {});
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(orvena::test::kPatienceMs));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardError().contains(c.message)) << c.message;

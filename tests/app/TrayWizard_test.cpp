@@ -30,6 +30,7 @@
 #include "objects/document/CORVAViewSet.h"
 #include "platform_qt/DialogBase.h"
 #include "resources/CommandIds.h"
+#include "support/EventWait.h"
 #include "support/MeshShapes.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
@@ -162,14 +163,14 @@ std::map<std::string, std::string> FolderFiles(const std::filesystem::path& fold
 
 // File > Exit as the running program takes it: from its event loop, whose
 // end closes every window still open. The loop's result, or 77 when the
-// program did not end within 10 s.
+// program did not end within the tests' patience (kPatienceMs).
 int ExitThroughTheEventLoop(CMainFrame* frame)
 {
     QTimer::singleShot(0, frame, [frame] { frame->ExecuteCommand(ID_APP_EXIT); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(77); });
-    watchdog.start(10000);
+    watchdog.start(orvena::test::kPatienceMs);
     return QCoreApplication::exec();
 }
 

@@ -1,10 +1,11 @@
 #include "DialogsTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QWindow>
 
@@ -61,24 +62,13 @@ bool WaitExposed(QWidget* w)
 
 void Settle(int milliseconds)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    SettleEvents(milliseconds);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool WaitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return condition();
+    return ProcessEventsUntil(condition, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 
 WidgetView::WidgetView()

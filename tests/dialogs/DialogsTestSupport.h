@@ -34,9 +34,10 @@ QPointer<orvena::dialogs::CToolPanel> PanelOf(CInteractionDlg* tool);
 void FocusOut(QWidget* w);
 
 bool WaitExposed(QWidget* w);
-// Processes events for a while (timers, deferred placement and deletion).
+// Processes events for at least a while (timers, deferred placement), then
+// what became due (SettleEvents) and the deferred deletions.
 void Settle(int milliseconds = 30);
-// Processes events until the condition holds (at most ~3 s).
+// Processes events until the condition holds (false when it never does: see kPatienceMs).
 bool WaitFor(const std::function<bool()>& condition);
 
 // A main view that is also a widget, shown on the screen.

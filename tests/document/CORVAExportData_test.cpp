@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -162,7 +163,8 @@ TEST_F(ExportTest, DialogStartsInTheJobExportOrWorkingFolder)
 // folder or an export folder is set, or the folder is gone.
 TEST_F(ExportTest, NextExportStartsInTheFolderOfTheLastOne)
 {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "orvena-last-export";
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("orvena-last-export-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "sent");
     const std::string sent = (root / "sent").string();

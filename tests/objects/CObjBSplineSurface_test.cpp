@@ -2,6 +2,8 @@
 
 #include "objects/CObjBSplineSurface.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,7 +141,8 @@ TEST(CObjBSplineSurface, WriteToFileDumpsTheData)
 {
     CObjBSplineSurface s(0);
     s.FillTestSurface();
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "orvena_bspline_surface_dump.txt";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("orvena_bspline_surface_dump_" + std::to_string(::getpid()) + ".txt");
     s.WriteToFile(path.string());
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

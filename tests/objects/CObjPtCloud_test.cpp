@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ void FillPlane(CObjPtCloud& cloud, int tag = 0)
 
 std::filesystem::path TempPath(const std::string& name)
 {
-    return std::filesystem::temp_directory_path() / ("orvena_ptcloud_" + name);
+    return std::filesystem::temp_directory_path() / ("orvena_ptcloud_" + std::to_string(::getpid()) + "_" + name);
 }
 
 // The sampled estimate written out: every (n / 500)-th point from n / 1000,

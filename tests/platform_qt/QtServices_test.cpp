@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -45,10 +43,7 @@ TEST(QtServices, InstallReachesTheMainWindowAndRestoresOnExit)
                 Timers().StopTimer(id);   // from its own tick
         });
         ASSERT_NE(id, 0);
-        QElapsedTimer t;
-        t.start();
-        while (services->timers.Running() > 0 && t.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        orvena::test::ProcessEventsUntil([&] { return services->timers.Running() == 0; });
         EXPECT_EQ(ticks, 3);
         EXPECT_FALSE(Env().ProgramFolder().empty());
     }

@@ -1,9 +1,10 @@
 #include "QtTestSupport.h"
 
+#include "support/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -48,23 +49,10 @@ QString ConfigFolder()
 
 bool WaitExposed(QWidget* w)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (w->windowHandle() && w->windowHandle()->isExposed())
-            return true;
-    }
-    return false;
+    return ProcessEventsUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
 }
 
-void Settle(int milliseconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void Settle(int milliseconds) { SettleEvents(milliseconds); }
 
 ModalScript::ModalScript()
 {

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "support/EventWait.h"
+
 #include <functional>
 #include <vector>
 
@@ -17,9 +19,10 @@ namespace orvena::test {
 // test writes the real profile. Tests that move it put it back here.
 QString ConfigFolder();
 
-// Processes events until the widget's window is exposed (at most ~2 s).
+// Processes events until the widget's window is exposed (false when it never is: see kPatienceMs).
 bool WaitExposed(QWidget* w);
-// Processes events for a while (timers, deferred placement).
+// Processes events for at least a while (timers, deferred placement), then
+// what became due (SettleEvents).
 void Settle(int milliseconds = 20);
 
 // Answers the modal windows of a test in order: each step waits until the
@@ -35,7 +38,7 @@ public:
     ModalScript();
     ~ModalScript() override;
     ModalScript& Then(Match match, Act act);
-    void Start(int timeLimitMs = 5000);
+    void Start(int timeLimitMs = kPatienceMs);
     bool Finished() const { return m_next == m_steps.size(); }
 
 private:
@@ -49,7 +52,7 @@ private:
     size_t m_next = 0;
     QTimer m_timer;
     int m_elapsed = 0;
-    int m_limit = 5000;
+    int m_limit = kPatienceMs;
     QPointer<QWidget> m_lastTarget;
 };
 

@@ -9,6 +9,8 @@
 
 #include "analysis/curves/CPreplineDlg.h"
 
+#include <unistd.h>
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -1021,7 +1023,8 @@ TEST(CPreplineDlgArcLength, OneControlPointPerTenMillimetres)
 
 TEST_F(CurveToolTest, ImportedPolylineIsAcceptedAsTheTrayBoundary)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "curve_tool_import.xyz";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("curve_tool_import_" + std::to_string(::getpid()) + ".xyz");
     {
         std::ofstream out(file);
         const CObjPtCloud contour = orvena::test::MakeJawContour(64);
@@ -1049,7 +1052,8 @@ TEST_F(CurveToolTest, ImportedPolylineIsAcceptedAsTheTrayBoundary)
 
 TEST_F(CurveToolTest, AFailedImportKeepsTheCurve)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "curve_tool_import_bad.xyz";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("curve_tool_import_bad_" + std::to_string(::getpid()) + ".xyz");
     {
         std::ofstream out(file);
         out << "no numbers here\n";

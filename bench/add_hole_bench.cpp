@@ -70,7 +70,7 @@ int main(int argc, char** argv)
 {
     const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
     CORVAMonitor* monitor = GetMonitor();
-    const bool logging = monitor ? monitor->m_bLogging : false;
+    const bool logging = monitor ? monitor->m_bLogging.load() : false;
     if (monitor)
         monitor->m_bLogging = false;
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     CORVAKerbixCore core;
     CORVAMonitor* monitor = core.m_pMonitor;
-    const bool logging = monitor ? monitor->m_bLogging : false;
+    const bool logging = monitor ? monitor->m_bLogging.load() : false;
     if (monitor)
         monitor->m_bLogging = false;
 

@@ -11,6 +11,7 @@
 // run that crashes or is killed is complete up to its last line.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -68,8 +69,9 @@ public:
     void SetEcho(bool echo);
 
     // Master switch of all logging and timing. Callers save it, clear it
-    // around noisy calls and restore it.
-    bool m_bLogging = true;
+    // around noisy calls and restore it. Atomic: a task beside the main one
+    // (RunBeside) reads it while the other switches it.
+    std::atomic<bool> m_bLogging{true};
 
     // Ticks per second of the stopwatch clock; 0 means "no counter", which
     // makes every stopwatch read -1.

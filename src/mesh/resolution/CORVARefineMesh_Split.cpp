@@ -149,7 +149,7 @@ int CORVARefineMesh::SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, f
     const CORVAMeshEdges& edges = *adjacency;
 
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
-    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
+    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging.load() : false;
     if (m_pMonitor)
         m_pMonitor->m_bLogging = false;
     const auto restoreLogging = [&] {

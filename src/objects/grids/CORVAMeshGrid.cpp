@@ -649,7 +649,7 @@ void CORVAMeshGrid::BuildSparse()
     const int totalTimer = monitor ? monitor->StartTimer() : -1;
     const int overlapTimer = monitor ? monitor->StartTimer() : -1;
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
-    const bool logging = monitor ? monitor->m_bLogging : false;
+    const bool logging = monitor ? monitor->m_bLogging.load() : false;
     if (monitor)
         monitor->m_bLogging = false;
 

@@ -174,7 +174,7 @@ int CCastRetentionAreaTZ::ReduceIntersectionArea(CObjTriMesh& construction)
     {
         CReduceSTLFunc reducer;
         reducer.m_bShowProgress = false;
-        const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
+        const bool logging = m_pMonitor ? m_pMonitor->m_bLogging.load() : false;
         if (m_pMonitor)
             m_pMonitor->m_bLogging = false;
         const int result = reducer.ReduceMesh(bandMesh, reduced, kReduceTolerance, kReduceFeatureCosine,

@@ -305,7 +305,7 @@ int CKerbixBiteRimDlg::CutNotches()
     }
 
     CORVAMonitor* monitor = m_pMonitor;
-    const bool logging = monitor ? monitor->m_bLogging : false;
+    const bool logging = monitor ? monitor->m_bLogging.load() : false;
     auto log = [monitor](auto... arguments) {
         if (!monitor)
             return;

@@ -122,7 +122,7 @@ int CORVABoole::Boole(CObjTriMesh& a, CObjTriMesh& b, int mode, CObjTriMesh& res
         }
     };
 
-    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
+    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging.load() : false;
     const int tries = std::min(m_nTries, MaxTries);
     CObjTriMesh shiftedB;
     for (int i = 0; i < tries; ++i) {

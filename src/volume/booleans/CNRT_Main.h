@@ -59,7 +59,8 @@ public:
     // mesh as source; without "Keep Old Data" the inner and then the outer
     // mesh go into the undo step.
     void OffsetMeshCommand(CORVAObject* inner, CORVAObject* outer);
-    // The shell chain on a working copy of inner. 0; -1 on failure; -2 when
+    // The shell chain on a working copy of inner. 0; -1 on failure (also when
+    // the stitched shell has an edge of more than two triangles); -2 when
     // the inner mesh intersects itself. result is left to the caller on failure.
     int OffsetMesh(CObjTriMesh& inner, CObjTriMesh& outer, float factor, float transition, float wallThickness,
                    int32_t smoothing, CObjTriMesh& result);
@@ -67,6 +68,10 @@ public:
     // maxAngle whose new triangle agrees with the corner's vertex normal) in
     // up to `passes` passes. output may be input. 0, or -1 without a border.
     int FillBorderNotches(CObjTriMesh& input, float maxAngle, int32_t passes, CObjTriMesh& output);
+    // Whether OffsetMesh looks for a border foot along the border vertex's
+    // own normal where the ray along the loop normal misses (on by default:
+    // a thin rim wall beside a wide gap, a stepped border from ClipMesh).
+    bool m_bFeetAlongVertexNormals = true;
     // One offset per vertex of mesh: factor x the distance along the vertex
     // normal to outer, the wall thickness on the border, filled by blurring
     // near the border and where the ray misses; vertices blurring does not

@@ -156,7 +156,7 @@ int CNRT_Main::OffsetMesh(CObjTriMesh& inner, CObjTriMesh& outer, float factor, 
         // "Clip Mesh" runs along the mesh edges in steps: the border's feet
         // are found along the vertex normals where the wide loop normals
         // miss them.
-        offset.SetFeetAlongVertexNormals(true);
+        offset.SetFeetAlongVertexNormals(m_bFeetAlongVertexNormals);
         if (offset.OffsetMesh(copy, result, OffsetCellSize, table, -1.0f, OffsetProgressEnd, 1, 1) != 0) {
             total.Cancel();
             return -1;
@@ -197,6 +197,13 @@ int CNRT_Main::OffsetMesh(CObjTriMesh& inner, CObjTriMesh& outer, float factor, 
         stitched = CORVAStitchMeshes().StitchBorders(copy, result);
     }
     if (stitched != 0) {
+        total.Cancel();
+        return -1;
+    }
+    // A shell whose border feet did not meet stitches with edges of more
+    // than two triangles: that is no shell to hand on.
+    if (meshFunc.HasMultiEdges(result)) {
+        LogLine(m_pMonitor, "Stitched shell has edges of more than two triangles!\n");
         total.Cancel();
         return -1;
     }

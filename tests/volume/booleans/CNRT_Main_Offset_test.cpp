@@ -308,6 +308,14 @@ TEST(CNRTOffsetMesh, BuildsAClosedShellOnAStairSteppedBorder)
     nrt.m_pMonitor = log.Monitor();
     ASSERT_EQ(nrt.OffsetMesh(cap, outer, 1.5f, 1.0f, 0.6f, 1, result), 0) << log.Text();
     ExpectShellOverDome(result);
+
+    // Without the feet along the vertex normals the border's feet miss on
+    // this border and the stitch gives edges of more than two triangles: a
+    // failure, never a shell handed on.
+    nrt.m_bFeetAlongVertexNormals = false;
+    CObjTriMesh broken;
+    EXPECT_EQ(nrt.OffsetMesh(cap, outer, 1.5f, 1.0f, 0.6f, 1, broken), -1);
+    EXPECT_TRUE(log.Contains("edges of more than two triangles")) << log.Text();
 }
 
 // Failures of the chain: a self-intersecting inner mesh gives -2, a closed

@@ -2,6 +2,8 @@
 // (ORVENA_SANITIZE=thread), so that the program, a test or a build tool run
 // by hand is checked as under CTest.
 
+#include <sched.h>
+
 #include <cstdlib>
 
 extern "C" {
@@ -36,4 +38,18 @@ const bool g_toolRequested = [] {
 }();
 
 }   // namespace
+
+// LLVM's runtime counts the processors once, at its start; the program asks
+// at each call (GCC's runtime, which the other builds link, counts the calling
+// thread's processors each time), so that a thread pinned to one processor
+// plans for one. The same answer here, ahead of the runtime's.
+extern "C" int omp_get_num_procs()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
 #endif

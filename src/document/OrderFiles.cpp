@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+#include "document/RegularFile.h"
+
 namespace orvena::document {
 namespace {
 
@@ -55,31 +57,21 @@ bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::
     error.clear();
     if (missing)
         *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
+    RegularFile file(path);
+    if (!file.IsOpen()) {
         if (missing)
-            *missing = err == ENOENT;
-        error = err == ELOOP ? path.string() + " is no regular file"
-                             : "cannot open " + path.string() + ": " + std::strerror(err);
+            *missing = file.Missing();
+        error = file.Error();
         return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path.string() + " is no regular file";
-        return false;
-    }
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    const int fd = file.Descriptor();
+    if (file.Size() > maxBytes) {
         error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
     // The size may change while the file is read: the bound holds for what
     // is read, not for what fstat said.
-    bytes.resize(static_cast<size_t>(st.st_size));
+    bytes.resize(static_cast<size_t>(file.Size()));
     size_t got = 0;
     while (true) {
         if (got == bytes.size()) {
@@ -140,18 +132,13 @@ std::vector<StaleFile> RemoveStaleTemporaryFiles(const std::filesystem::path& fo
         const std::filesystem::path path = it->path();
         if (!IsOrderTemporaryName(path.filename().string()))
             continue;
-        // Never a link's target, never a wait on a FIFO.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
         // Ours only: a regular file that no live save holds (a save locks
         // its file before it writes a byte, and makes sure it still has the
         // name once it holds the lock), and still the one of that name.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) &&
+        RegularFile file(path);
+        if (file.IsOpen() && ::flock(file.Descriptor(), LOCK_EX | LOCK_NB) == 0 && SameFile(file.Descriptor(), path) &&
             ::unlink(path.c_str()) == 0)
-            removed.push_back({path.filename().string(), static_cast<uint64_t>(st.st_size)});
-        ::close(fd);
+            removed.push_back({path.filename().string(), file.Size()});
     }
     return removed;
 }
@@ -259,22 +246,12 @@ bool PendingFile::Copy(const std::filesystem::path& target, const std::filesyste
 {
     Discard();
     m_error.clear();
-    const int in = ::open(source.c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == SourceLink::Refuse ? O_NOFOLLOW : 0));
-    if (in < 0) {
-        m_error = errno == ELOOP ? source.string() + " is no regular file"
-                                 : "cannot open " + source.string() + ": " + std::strerror(errno);
+    RegularFile file(source, link == SourceLink::Refuse ? RegularFile::Links::Refuse : RegularFile::Links::Follow);
+    if (!file.IsOpen()) {
+        m_error = file.Error();
         return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = source.string() + " is no regular file";
-        return false;
-    }
+    const int in = file.Descriptor();
     if (!Create(target))
         return false;
     std::vector<char> buffer(size_t{1} << 20);
@@ -485,18 +462,10 @@ AutosaveLock::Claim AutosaveLock::ClaimNow(const std::filesystem::path& path)
     // The file may be replaced while we look: the lock counts only when it
     // sits on the file that has the name afterwards.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        // Neither a link nor a FIFO is ever followed or waited on.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                return Claim::Absent;
-            return errno == ELOOP ? Claim::NotAFile : Claim::HeldElsewhere;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return Claim::NotAFile;
-        }
+        RegularFile file(path);
+        if (!file.IsOpen())
+            return file.Missing() ? Claim::Absent : file.NotRegular() ? Claim::NotAFile : Claim::HeldElsewhere;
+        const int fd = file.Release();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return Claim::HeldElsewhere;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 
+#include "document/RegularFile.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
 
@@ -674,23 +675,15 @@ bool ZipReader::Open(const std::filesystem::path& path, const std::string& passw
     Close();
     m_error.clear();
     m_unpacked = 0;
-    // The name itself, never what a link there points to; nor is a FIFO or
-    // a device waited on. Everything after comes through this descriptor,
-    // so the file read is the one looked at.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        m_error = err == ELOOP ? "not a file: " + path.string()
-                               : "cannot open " + path.string() + ": " + std::strerror(err);
+    // Everything after comes through this descriptor, so the file read is
+    // the one looked at.
+    RegularFile file(path);
+    if (!file.IsOpen()) {
+        m_error = file.Error();
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        m_error = "not a file: " + path.string();
-        return false;
-    }
-    m_fileSize = static_cast<uint64_t>(st.st_size);
+    m_fileSize = file.Size();
+    const int fd = file.Release();
     int code = 0;
     // On success the archive owns the descriptor; on failure it stays ours.
     m_archive = zip_fdopen(fd, ZIP_RDONLY, &code);

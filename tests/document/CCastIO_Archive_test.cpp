@@ -750,7 +750,7 @@ TEST_F(CCastIOArchive, OrderFolderFilesReachedThroughALinkAreRefusedLikeUnreadab
     // same file read where it lies opens.
     orvena::document::ZipReader reader;
     EXPECT_FALSE(reader.Open(Folder() / archive, OrderPassword()));
-    EXPECT_NE(reader.Error().find("not a file"), std::string::npos) << reader.Error();
+    EXPECT_NE(reader.Error().find("is no regular file"), std::string::npos) << reader.Error();
     EXPECT_TRUE(reader.Open(outside.Path() / archive, OrderPassword())) << reader.Error();
     reader.Close();
     doc.GetObjects().DeleteAll();

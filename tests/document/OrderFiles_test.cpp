@@ -15,6 +15,7 @@
 
 #include "OrderTestSupport.h"
 #include "document/OrderFiles.h"
+#include "document/RegularFile.h"
 
 namespace {
 
@@ -115,6 +116,65 @@ TEST(OrderFiles, OnlyTheProgramsOwnStaleTemporaryFilesAreRemoved)
 
 // A save killed by the file-size limit (SIGXFSZ) leaves its temporary file
 // behind; the next clean-up takes it, and nothing else.
+// Every order-folder read opens through RegularFile: what stands at a name
+// decides, and nothing behind a link or a FIFO is reached or waited on.
+TEST(OrderFiles, ARegularFileOpensByItsOwnNameOnly)
+{
+    ScratchFolder dir, outside;
+    const std::string target = outside.File("precious");
+    WriteBytes(target, "precious");
+    WriteBytes(dir.File("plain"), "four");
+    std::filesystem::create_symlink(target, dir.File("link"));
+    std::filesystem::create_symlink(outside.File("gone"), dir.File("dangling"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    using Links = RegularFile::Links;
+    struct Case {
+        const char* name;
+        Links links;
+        bool open, missing, notRegular;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {"plain", Links::Refuse, true, false, false, 4},    {"link", Links::Refuse, false, false, true, 0},
+        {"link", Links::Follow, true, false, false, 8},     {"dangling", Links::Refuse, false, false, true, 0},
+        {"dangling", Links::Follow, false, true, false, 0}, {"fifo", Links::Refuse, false, false, true, 0},
+        {"fifo", Links::Follow, false, false, true, 0},     {"folder", Links::Refuse, false, false, true, 0},
+        {"absent", Links::Refuse, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.links == Links::Follow ? " (links followed)" : ""));
+        const std::string path = dir.File(c.name);
+        RegularFile file(path, c.links);
+        EXPECT_EQ(file.IsOpen(), c.open) << file.Error();
+        EXPECT_EQ(file.Missing(), c.missing);
+        EXPECT_EQ(file.NotRegular(), c.notRegular);
+        if (c.open) {
+            EXPECT_TRUE(file.Error().empty());
+            EXPECT_EQ(file.Size(), c.size);
+            char byte = 0;
+            EXPECT_EQ(::read(file.Descriptor(), &byte, 1), 1);
+        } else {
+            EXPECT_EQ(file.Descriptor(), -1);
+            EXPECT_NE(file.Error().find(path), std::string::npos) << file.Error();
+            if (c.notRegular) {
+                EXPECT_EQ(file.Error(), path + " is no regular file");
+            }
+        }
+    }
+    // A released descriptor stays open for its new owner.
+    int fd = -1;
+    {
+        RegularFile file(dir.File("plain"));
+        fd = file.Release();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    char bytes[4] = {};
+    EXPECT_EQ(::read(fd, bytes, 4), 4);
+    ::close(fd);
+    EXPECT_EQ(ReadBytes(target), "precious");
+}
+
 TEST(OrderFiles, WhatASaveKilledByTheFileSizeLimitLeftIsRemoved)
 {
     ScratchFolder dir;

@@ -331,6 +331,11 @@ void CORVAViewWidget::paintGL()
     m_OpenGL.SetStepBarLeftCover(orvena::ui::DialogBase::BottomLeftCover(this,
                                                                          barBottom - m_OpenGL.GetStepIconSize()[1],
                                                                          barBottom, kStepBarPanelClearance));
+    // The logo keeps clear of the tool panels over the view.
+    std::vector<PixelRect> covered;
+    for (const QRect& r : orvena::ui::DialogBase::PanelsOver(this))
+        covered.push_back({r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()});
+    SetCoveredAreas(std::move(covered));
     const uint64_t rendered = GetRenderCount();
     OnDraw();
     const bool renderedScene = GetRenderCount() != rendered;

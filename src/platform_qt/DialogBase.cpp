@@ -669,6 +669,24 @@ QRect DialogBase::BottomLeftPanels(const QWidget* view)
     return panels;
 }
 
+std::vector<QRect> DialogBase::PanelsOver(const QWidget* view)
+{
+    std::vector<QRect> panels;
+    if (!view)
+        return panels;
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QRect area(QPoint(0, 0), view->size());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<DialogBase*>(window);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        const QRect frame = dialog->frameGeometry().translated(-origin) & area;
+        if (!frame.isEmpty())
+            panels.push_back(frame);
+    }
+    return panels;
+}
+
 void DialogBase::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -205,6 +205,9 @@ public:
     // The rectangle, in the view's coordinates (top down), around the shown
     // dialogs docked at the view's bottom left; empty when there is none.
     static QRect BottomLeftPanels(const QWidget* view);
+    // The frames, in the view's coordinates (top down) and clipped to it, of
+    // the shown dialogs that lie over the view, docked or not.
+    static std::vector<QRect> PanelsOver(const QWidget* view);
     // Owned by the main window, kept on top of it, with a small title bar.
     void MakeToolWindow();
 

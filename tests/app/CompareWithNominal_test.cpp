@@ -167,6 +167,14 @@ TEST_F(CompareInTheProgram, DisplacedJawShowsBandsALegendAPickAndAReport)
         for (int x = 0; x < w; ++x)
             logoPixels += image.pixel(x, y) != bare.pixel(x, y) ? 1 : 0;
     EXPECT_GT(logoPixels, 1000) << "the logo is drawn";
+    // Nor does the tool's own panel, a window over the view, hide the logo.
+    const QRect panelFrame = panel->frameGeometry().translated(-view->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(panelFrame.intersects(QRect(QPoint(0, 0), view->size())));
+    int underPanel = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            underPanel += panelFrame.contains(x, y) && image.pixel(x, y) != bare.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(underPanel, 0) << "logo pixels under the tool's panel";
 
     const CORVAPt& p = moved->m_vPoints[100];
     const float hit[3] = {p.x, p.y, p.z};

@@ -651,7 +651,10 @@ namespace {
 
 // The logo sits in the lower right corner unless that covers text the tool
 // keeps clear; then in the first free corner of upper right, upper left and
-// lower left, and back in the lower right when none is free.
+// lower left; when none is free, the first corner moved towards the middle
+// past what it covers, and the lower right when that fails too. Windows over
+// the view (a tool's panel) are kept off the same way where a corner allows,
+// text first.
 TEST(COpenGLFuncLogo, TakesTheFirstCornerThatCoversNoText)
 {
     COpenGLFunc f;
@@ -666,10 +669,13 @@ TEST(COpenGLFuncLogo, TakesTheFirstCornerThatCoversNoText)
     // A right-edge legend from 5 % to 95 % of the height, a banner along the
     // bottom, text in the upper left.
     const PixelRect legend{850, 36, 980, 764}, banner{0, 0, 1000, 36}, note{0, 700, 300, 800};
+    // A tool's panel docked at the upper left.
+    const PixelRect panel{0, 500, 260, 800};
     struct Row {
         const char* name;
         std::vector<PixelRect> keepClear;
         PixelRect expected;
+        std::vector<PixelRect> rather = {};
     };
     const std::vector<Row> rows = {
         {"nothing to keep clear", {}, lowerRight},
@@ -677,12 +683,20 @@ TEST(COpenGLFuncLogo, TakesTheFirstCornerThatCoversNoText)
         {"a legend and the banner", {legend, banner}, upperLeft},
         {"the upper left taken too", {legend, note}, lowerLeft},
         {"only the banner", {banner}, upperRight},
-        {"every corner taken", {legend, banner, note, {0, 0, 300, 200}}, lowerRight},
+        {"every corner taken: the upper left moved below the note",
+         {legend, banner, note, {0, 0, 300, 200}},
+         {20, 521, 220, 680}},
+        {"every corner taken, none can move", {legend, {0, 0, 1000, 400}, {0, 450, 1000, 800}}, lowerRight},
         {"touching edges do not overlap", {{0, 0, 780, 20}}, lowerRight},
+        {"a panel over the upper left, a banner", {legend, banner}, {20, 56, 220, 215}, {panel}},
+        {"a panel over the lower right only", {}, upperRight, {{700, 0, 1000, 300}}},
+        {"panels over every free corner", {legend, banner}, upperLeft, {panel, {0, 0, 400, 300}}},
+        {"a panel and text elsewhere", {legend}, lowerLeft, {panel}},
+        {"a short panel: the upper left moved down", {legend, banner}, {20, 421, 220, 580}, {{0, 600, 260, 800}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const PixelRect r = f.LogoRect(row.keepClear);
+        const PixelRect r = f.LogoRect(row.keepClear, row.rather);
         EXPECT_EQ(r.left, row.expected.left);
         EXPECT_EQ(r.bottom, row.expected.bottom);
         EXPECT_EQ(r.right, row.expected.right);

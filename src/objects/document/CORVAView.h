@@ -264,8 +264,12 @@ public:
     // current buffer, without clearing, markers or presenting (report images).
     void RenderForReport();
     // Where the current element draws text over the view (its legend,
-    // banner): the logo keeps off it.
+    // banner): the logo keeps off it, and off the covered areas where a
+    // corner allows.
     std::vector<PixelRect> ElementTextAreas() const;
+    // The view's rectangles under other windows (a tool's panel), in view
+    // pixels from the bottom left; set by the window system before a paint.
+    void SetCoveredAreas(std::vector<PixelRect> areas) { m_vCoveredAreas = std::move(areas); }
     // The hover text of the step-bar step under a client point ("" for none).
     std::string GetWorkflowStepTip(int x, int y) const;
     // Number of full renders so far (each RenderScene counts one).
@@ -461,6 +465,7 @@ protected:
     uint8_t m_bViewLock = 0;
     COpenGLFunc m_OpenGL;
     CORVAInteractionElement* m_pElement = nullptr;
+    std::vector<PixelRect> m_vCoveredAreas;
     int32_t m_nPictureMode = 0;
     uint32_t m_nPictureTexture = 0;
     std::vector<uint8_t> m_CachedFrame;

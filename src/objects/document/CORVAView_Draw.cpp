@@ -142,7 +142,7 @@ void CORVAView::RenderScene()
     if (!m_pApplication || m_pApplication->m_bAxesTriad)
         m_OpenGL.DrawAxesTriad(s.reflection);
     if (m_bLogo)
-        m_OpenGL.DrawLogo(ElementTextAreas());
+        m_OpenGL.DrawLogo(ElementTextAreas(), m_vCoveredAreas);
     if (m_bStepBar)
         m_OpenGL.DrawStepBar(m_bLogo != 0, CurrentWorkflowStep());
 }
@@ -476,6 +476,7 @@ void CORVAView::RenderForReport()
     if (m_pApplication && m_pApplication->m_bGrid)
         DrawGrid();
     m_OpenGL.DrawAxesTriad(s.reflection);
+    // No window covers the report's picture.
     m_OpenGL.DrawLogo(ElementTextAreas());
 }
 

@@ -1049,7 +1049,7 @@ void COpenGLFunc::EndPixelProjection() const
 
 void COpenGLFunc::SetLogo(COpenGLImage logo) { m_Logo = std::move(logo); }
 
-PixelRect COpenGLFunc::LogoRect(const std::vector<PixelRect>& keepClear) const
+PixelRect COpenGLFunc::LogoRect(const std::vector<PixelRect>& keepClear, const std::vector<PixelRect>& rather) const
 {
     const int w = m_Logo.width, h = m_Logo.height;
     const int right = std::max(0, m_nWidth - w - kLogoMargin);
@@ -1061,18 +1061,46 @@ PixelRect COpenGLFunc::LogoRect(const std::vector<PixelRect>& keepClear) const
     const auto overlaps = [](const PixelRect& a, const PixelRect& b) {
         return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
     };
+    const auto clear = [&](const PixelRect& corner, const std::vector<PixelRect>& areas) {
+        return std::none_of(areas.begin(), areas.end(), [&](const PixelRect& area) { return overlaps(corner, area); });
+    };
     for (const PixelRect& corner : corners)
-        if (std::none_of(keepClear.begin(), keepClear.end(),
-                         [&](const PixelRect& area) { return overlaps(corner, area); }))
+        if (clear(corner, keepClear) && clear(corner, rather))
+            return corner;
+    // A corner moved up (the lower ones) or down (the upper ones) past what
+    // it covers, the logo still whole in its half of the view.
+    for (int k = 0; k < 4; ++k) {
+        PixelRect at = corners[k];
+        const bool lower = k == 0 || k == 3;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const std::vector<PixelRect>* areas : {&keepClear, &rather})
+                for (const PixelRect& area : *areas)
+                    if (overlaps(at, area)) {
+                        const int bottom = lower ? area.top + kLogoMargin : area.bottom - kLogoMargin - h;
+                        at.bottom = bottom;
+                        at.top = bottom + h;
+                        moved = true;
+                    }
+            if (lower ? 2 * at.top > m_nHeight : 2 * at.bottom < m_nHeight)
+                break;
+        }
+        if (lower ? 2 * at.top <= m_nHeight : 2 * at.bottom >= m_nHeight) {
+            if (clear(at, keepClear) && clear(at, rather))
+                return at;
+        }
+    }
+    for (const PixelRect& corner : corners)
+        if (clear(corner, keepClear))
             return corner;
     return corners[0];
 }
 
-void COpenGLFunc::DrawLogo(const std::vector<PixelRect>& keepClear) const
+void COpenGLFunc::DrawLogo(const std::vector<PixelRect>& keepClear, const std::vector<PixelRect>& rather) const
 {
     if (m_Logo.IsEmpty())
         return;
-    const PixelRect at = LogoRect(keepClear);
+    const PixelRect at = LogoRect(keepClear, rather);
     BeginPixelProjection();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT);
     glDisable(GL_DEPTH_TEST);

@@ -241,10 +241,13 @@ public:
     // Where the logo goes in window pixels: the lower right corner, or, when
     // that covers one of the areas to keep clear (text the current tool
     // draws over the view), the first of the upper right, upper left and
-    // lower left corners that covers none of them; the lower right when
-    // every corner covers one.
-    PixelRect LogoRect(const std::vector<PixelRect>& keepClear = {}) const;
-    void DrawLogo(const std::vector<PixelRect>& keepClear = {}) const;
+    // lower left corners that covers none of them. Windows over the view
+    // (`rather`) are kept off too where a corner allows. When no corner is
+    // free, the first corner moved towards the view's middle past what it
+    // covers (the logo still in its half of the view); then the first corner
+    // free of text alone; the lower right when none is.
+    PixelRect LogoRect(const std::vector<PixelRect>& keepClear = {}, const std::vector<PixelRect>& rather = {}) const;
+    void DrawLogo(const std::vector<PixelRect>& keepClear = {}, const std::vector<PixelRect>& rather = {}) const;
     // The nine current-step and nine normal icons (steps 0 to 8); the step
     // positions start at -1000 so that nothing is hit before the first drawing.
     void SetStepIcons(std::array<COpenGLImage, 9> current, std::array<COpenGLImage, 9> normal);

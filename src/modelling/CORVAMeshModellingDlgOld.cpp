@@ -19,6 +19,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -481,7 +482,7 @@ int CORVAMeshModellingDlgOld::SubtractKeepOutObjects()
     {
         // The workers' lines go to the log file only.
         ScopedEchoOff echo(m_pMonitor);
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n), 1))
         for (int i = 0; i < n; ++i)
             grids[static_cast<size_t>(i)]->ScanConvertObject(m_KeepOut[static_cast<size_t>(i)], cell);
     }

@@ -11,6 +11,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/repair/CCastMeshHealing.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -247,7 +248,7 @@ void CORVAWaxVolumeModel::ScanConvertAll(const std::vector<CORVAObject*>& object
     if (parallel) {
         // The workers' lines go to the log file only.
         ScopedEchoOff echo(m_pMonitor);
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n), 1))
         for (int i = 0; i < n; ++i)
             grids[static_cast<size_t>(i)]->ScanConvertObject(objects[static_cast<size_t>(i)], cell);
     } else {
@@ -265,7 +266,7 @@ int CORVAWaxVolumeModel::AddMinThicknessVolumes()
     const float cell = m_Volume.cellSize;
     {
         ScopedEchoOff echo(m_pMonitor);
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n), 1))
         for (int i = 0; i < n; ++i) {
             CObjTriMesh pushed = *meshes[static_cast<size_t>(i)];
             for (CORVAPt& p : pushed.m_vPoints) {

@@ -168,7 +168,7 @@ void CObjTriMesh::UpdateVertexNormals(const std::vector<int32_t>& vertices)
     EnsureMeshEdges();
     const CORVAMeshEdges* edges = m_pMeshEdges.get();
     const int64_t n = static_cast<int64_t>(vertices.size());
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast <size_t>(n)))
     for (int64_t i = 0; i < n; ++i) {
         const int32_t v = vertices[i];
         CORVAMeshTri* const* list = nullptr;

@@ -221,11 +221,13 @@ constexpr Entry kTable[] = {
     {5368, QT_TRANSLATE_NOOP3("StringTable", "Redo", "5368")},
     {5369, QT_TRANSLATE_NOOP3("StringTable", ", created on %s, %s", "5369")},
     {5370, QT_TRANSLATE_NOOP3("StringTable", "%m/%d/%y", "5370")},
-    {5371, QT_TRANSLATE_NOOP3("StringTable",
-                              "Changing this value computes the tray again and removes the attached elements and "
-                              "gingiva stops.\nDo you want to continue?",
-                              "5371")},
+    {5371,
+     QT_TRANSLATE_NOOP3("StringTable", "This change computes the tray again and removes:\n%s\nDo you want to continue?",
+                        "5371")},
     {5372, QT_TRANSLATE_NOOP3("StringTable", "DEL: Delete the stop under the cursor", "5372")},
+    {5391, QT_TRANSLATE_NOOP3("StringTable", "gingiva stops: %d", "5391")},
+    {5392, QT_TRANSLATE_NOOP3("StringTable", "attached elements: %d", "5392")},
+    {5393, QT_TRANSLATE_NOOP3("StringTable", "the holes, engravings and other changes of the finished tray", "5393")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

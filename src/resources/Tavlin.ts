@@ -2489,16 +2489,33 @@ Es wird Englisch verwendet.</translation>
         <translation>%d.%m.%Y</translation>
     </message>
     <message>
-        <source>Changing this value computes the tray again and removes the attached elements and gingiva stops.
+        <source>This change computes the tray again and removes:
+%s
 Do you want to continue?</source>
         <comment>5371</comment>
-        <translation>Wenn Sie diesen Wert ändern, wird die Basis neu berechnet, und die angebrachten Elemente und Gingiva-Stopps werden entfernt.
+        <translation>Mit dieser Änderung wird die Basis neu berechnet, und Folgendes wird entfernt:
+%s
 Möchten Sie fortfahren?</translation>
     </message>
     <message>
         <source>DEL: Delete the stop under the cursor</source>
         <comment>5372</comment>
         <translation>ENTF: Stopp unter dem Mauszeiger löschen</translation>
+    </message>
+    <message>
+        <source>gingiva stops: %d</source>
+        <comment>5391</comment>
+        <translation>Gingiva-Stopps: %d</translation>
+    </message>
+    <message>
+        <source>attached elements: %d</source>
+        <comment>5392</comment>
+        <translation>angebrachte Elemente: %d</translation>
+    </message>
+    <message>
+        <source>the holes, engravings and other changes of the finished tray</source>
+        <comment>5393</comment>
+        <translation>die Löcher, Gravuren und anderen Änderungen der fertigen Basis</translation>
     </message>
     <message>
         <source>Rotates the view freely with the mouse

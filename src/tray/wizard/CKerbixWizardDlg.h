@@ -302,11 +302,19 @@ public:
     // while the user types.
     void OnChangeEdgeThickness();
     // A change of design field `id` while attachments sit on the tray
-    // drops them with the tray: the user is asked first (string 5371). Yes:
-    // true, the change stands. No: false, the field gets back the text it
-    // showed when the design step was entered, and every object stays.
+    // drops them with the tray: the user is asked first (ConfirmDroppingWork).
+    // Yes: true, the change stands. No: false, the field gets back the text
+    // it showed when the design step was entered, and every object stays.
     // Without attachments: true at once.
     bool ConfirmDroppingAttachments(int id);
+    // What the technician made that the tray's recomputation would remove,
+    // one line each (the gingiva stops, the other attached elements, the
+    // finished tray's holes, engravings and other changes); empty when
+    // nothing.
+    std::vector<std::string> WorkToDrop() const;
+    // Asks before a change that removes WorkToDrop (string 5371 with the
+    // list): true when there is nothing to drop or the answer is Yes.
+    bool ConfirmDroppingWork();
     // The design fields' texts as the design step is shown: the values the
     // present tray was built from.
     void RememberDesignTexts();
@@ -620,6 +628,12 @@ public:
     // 25. Last selections of the indication and material combos.
     int32_t m_nLastIndication = -1;
     int32_t m_nLastMaterial = -1;
+    // The "MergedTray" as the attachment step built it, and its triangles:
+    // a tray of another id or size has been changed since (holes, an
+    // engraving); 0 when not built in this run (an order opened at a later
+    // step), so its changes are unknown.
+    int32_t m_nBuiltMergedTrayId = 0;
+    int32_t m_nBuiltMergedTrayTriangles = -1;
 
 private:
     // ---- W ----

@@ -48,6 +48,9 @@ bool Contains(const int (&ids)[N], int id)
 }
 
 constexpr int kDropAttachmentsString = 5371;
+constexpr int kDropStopsString = 5391;
+constexpr int kDropElementsString = 5392;
+constexpr int kDropTrayChangesString = 5393;
 
 std::string FormatTwo(float value) { return NumericLocale::Format("%.2f", value); }
 
@@ -63,6 +66,15 @@ void CKerbixWizardDlg::OnSelChangeIndication()
     const int selection = window->GetCurrentItem(IdIndication);
     if (selection == m_nLastIndication)
         return;
+    if (!m_bInitialising && !ConfirmDroppingWork()) {
+        // No: the indication shown before, the materials and every object
+        // as they were.
+        const bool wasInitialising = m_bInitialising;
+        m_bInitialising = true;
+        window->SetCurrentItem(IdIndication, m_nLastIndication);
+        m_bInitialising = wasInitialising;
+        return;
+    }
     m_nLastIndication = selection;
     window->ResetContent(IdMaterial);
     CORVAApp* app = App();
@@ -98,6 +110,15 @@ void CKerbixWizardDlg::TakeMaterialSelection(bool force)
     const int selection = window->GetCurrentItem(IdMaterial);
     if (selection == m_nLastMaterial && !force)
         return;
+    // A change of the material by the user, not the list filled for a new
+    // indication (already asked there).
+    if (!m_bInitialising && !force && m_nLastMaterial >= 0 && !ConfirmDroppingWork()) {
+        const bool wasInitialising = m_bInitialising;
+        m_bInitialising = true;
+        window->SetCurrentItem(IdMaterial, m_nLastMaterial);
+        m_bInitialising = wasInitialising;
+        return;
+    }
     m_nLastMaterial = selection;
     const bool wasInitialising = m_bInitialising;
     m_bInitialising = true;
@@ -164,16 +185,53 @@ void CKerbixWizardDlg::RememberDesignTexts()
         m_ShownDesignTexts.emplace_back(id, GetControlText(id));
 }
 
+std::vector<std::string> CKerbixWizardDlg::WorkToDrop() const
+{
+    std::vector<std::string> lines;
+    if (!m_pDoc)
+        return lines;
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    std::vector<CORVAObject*> attachments;
+    objects.CollectByName("Attachment", attachments);
+    const auto stops = std::count_if(attachments.begin(), attachments.end(),
+                                     [](const CORVAObject* a) { return a->GetStatus() == "GingivaStop"; });
+    const auto elements = static_cast<long>(attachments.size()) - static_cast<long>(stops);
+    CORVAApp* app = App();
+    if (stops > 0)
+        lines.push_back(
+            StrPrintf(app->GetString(kDropStopsString, "gingiva stops: %d").c_str(), static_cast<int>(stops)));
+    if (elements > 0)
+        lines.push_back(StrPrintf(app->GetString(kDropElementsString, "attached elements: %d").c_str(),
+                                  static_cast<int>(elements)));
+    const auto* merged = dynamic_cast<const CObjTriMesh*>(objects.FindByName("MergedTray"));
+    if (merged && (merged->GetId() != m_nBuiltMergedTrayId || merged->GetNumTriangles() != m_nBuiltMergedTrayTriangles))
+        lines.push_back(
+            app->GetString(kDropTrayChangesString, "the holes, engravings and other changes of the finished tray"));
+    return lines;
+}
+
+bool CKerbixWizardDlg::ConfirmDroppingWork()
+{
+    const std::vector<std::string> lines = WorkToDrop();
+    if (lines.empty())
+        return true;
+    std::string list;
+    for (const std::string& line : lines)
+        list += "- " + line + "\n";
+    list.pop_back();
+    const std::string question =
+        StrPrintf(App()
+                      ->GetString(kDropAttachmentsString,
+                                  "This change computes the tray again and removes:\n%s\nDo you want to continue?")
+                      .c_str(),
+                  list.c_str());
+    return orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) ==
+           orvena::platform::MsgResult::Yes;
+}
+
 bool CKerbixWizardDlg::ConfirmDroppingAttachments(int id)
 {
-    if (!m_pDoc || !m_pDoc->GetObjects().FindByName("Attachment"))
-        return true;
-    const std::string question =
-        App()->GetString(kDropAttachmentsString,
-                         "Changing this value computes the tray again and removes the attached "
-                         "elements and gingiva stops.\nDo you want to continue?");
-    if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) ==
-        orvena::platform::MsgResult::Yes)
+    if (ConfirmDroppingWork())
         return true;
     const auto shown = std::find_if(m_ShownDesignTexts.begin(), m_ShownDesignTexts.end(),
                                     [id](const auto& entry) { return entry.first == id; });

@@ -543,7 +543,10 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
     }
     const TrayFlaws flaws = InspectTrayOnce(*tray, openings, AllTrayChecks);
     tray->SetColor(kTrayColour);
+    m_nBuiltMergedTrayTriangles = tray->GetNumTriangles();
+    CObjTriMesh* built = tray.get();
     AddCalculated(tray.release(), "MergedTray");
+    m_nBuiltMergedTrayId = built->GetId();
     AddFlawPlaces(flaws, "MergedTrayFlaws");
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);

@@ -211,8 +211,8 @@ TEST_F(KerbixPanelsTest, EdgeThicknessRewritesTheContourOnEveryChange)
 TEST_F(KerbixPanelsTest, ADesignChangeThatWouldDropAttachmentsAsksFirstAndNoKeepsEverything)
 {
     const std::string question =
-        "Changing this value computes the tray again and removes the attached elements and "
-        "gingiva stops.\nDo you want to continue?";
+        "This change computes the tray again and removes:\n- gingiva stops: 1\n- attached elements: 1\nDo you "
+        "want to continue?";
     const struct {
         int id;
         const char* shown;
@@ -260,6 +260,80 @@ TEST_F(KerbixPanelsTest, ADesignChangeThatWouldDropAttachmentsAsksFirstAndNoKeep
             CloseWithoutQuestion();
             td.doc.GetObjects().DeleteAll();
         }
+}
+
+// A new material or indication on a finished order computes the tray again:
+// the question lists what goes (stops, elements, the finished tray's own
+// changes), No keeps the selection and every object, Yes drops them.
+TEST_F(KerbixPanelsTest, AMaterialOrIndicationChangeThatDropsWorkAsksWithTheListFirst)
+{
+    FillMaterials(td.app.m_MaterialTable);
+    const struct {
+        const char* name;
+        int list;
+        int index;
+        bool trayChanged;
+        const char* lines;
+    } cases[] = {
+        {"another material", W::IdMaterial, 2, false, "- gingiva stops: 2\n- attached elements: 1"},
+        {"another indication", W::IdIndication, 1, false, "- gingiva stops: 2\n- attached elements: 1"},
+        {"a changed finished tray", W::IdMaterial, 1, true,
+         "- gingiva stops: 2\n- attached elements: 1\n- the holes, engravings and other changes of the finished "
+         "tray"},
+    };
+    for (const auto& c : cases)
+        for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+            Open();
+            AddResultsBefore(6);
+            AddMesh("Attachment")->SetStatus("GingivaStop");
+            AddMesh("Attachment")->SetStatus("GingivaStop");
+            AddMesh("Attachment")->SetStatus("Added");
+            // As the attachment step built it, then (for the third case)
+            // replaced by a copy with a hole.
+            auto* merged = dynamic_cast<CObjTriMesh*>(AddMesh("MergedTray"));
+            wizard->m_nBuiltMergedTrayId = merged->GetId();
+            wizard->m_nBuiltMergedTrayTriangles = merged->GetNumTriangles();
+            if (c.trayChanged)
+                wizard->m_nBuiltMergedTrayId = merged->GetId() + 1000;
+            wizard->m_bInitialising = false;
+            const int before = Window().GetCurrentItem(c.list);
+            const std::vector<std::string> materials = Items(W::IdMaterial);
+            ui.ExpectMessage(std::string("This change computes the tray again and removes:\n") + c.lines +
+                                 "\nDo you want to continue?",
+                             answer);
+            Select(c.list, c.index);
+            EXPECT_TRUE(ui.Done());
+            const bool dropped = answer == MsgResult::Yes;
+            EXPECT_EQ(Has("Attachment"), !dropped);
+            EXPECT_EQ(Has("InitialTray"), !dropped);
+            EXPECT_EQ(Has("MergedTray"), !dropped);
+            EXPECT_EQ(Window().GetCurrentItem(c.list), dropped ? c.index : before);
+            if (!dropped) {
+                EXPECT_EQ(Items(W::IdMaterial), materials);
+                // The same selection once more is no change: nothing asked.
+                const size_t messages = ui.Messages().size();
+                Select(c.list, before);
+                EXPECT_EQ(ui.Messages().size(), messages);
+                EXPECT_TRUE(Has("Attachment"));
+            }
+            CloseWithoutQuestion();
+            td.doc.GetObjects().DeleteAll();
+        }
+    // A tray as the attachment step built it, with nothing attached: no
+    // question, the tray is computed again.
+    Open();
+    AddResultsBefore(6);
+    auto* merged = dynamic_cast<CObjTriMesh*>(AddMesh("MergedTray"));
+    wizard->m_nBuiltMergedTrayId = merged->GetId();
+    wizard->m_nBuiltMergedTrayTriangles = merged->GetNumTriangles();
+    wizard->m_bInitialising = false;
+    const size_t messages = ui.Messages().size();
+    Select(W::IdMaterial, 1);
+    EXPECT_EQ(ui.Messages().size(), messages);
+    EXPECT_FALSE(Has("MergedTray"));
+    CloseWithoutQuestion();
 }
 
 TEST_F(KerbixPanelsTest, DesignAndJobEditsCountOnlyOutsideInitialisation)

@@ -393,8 +393,13 @@ void CKerbixWizardDlg::OnNext()
             CORVAApp::ProgressStage stage(app, 0, 1000);
             outcome = RunStepWork();
         }
-        if (leaving == LastStep && outcome == StepOutcome::MoveOn)
-            return;   // "Finish" closed the wizard: the object is gone
+        if (leaving == LastStep && outcome == StepOutcome::MoveOn) {
+            // "Finish" closed the wizard: the object is gone; the bar and
+            // the status stand as for any step's end.
+            app->SetStatusText(app->GetString(kReadyString, "Ready"), 0);
+            app->SetProgress(0);
+            return;
+        }
         if (outcome == StepOutcome::Cancelled) {
             // Nothing of the step was added: the order is as it was.
             m_bModified = wasModified;

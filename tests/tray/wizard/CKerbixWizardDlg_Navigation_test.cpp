@@ -746,8 +746,11 @@ TEST_F(KerbixWizardTest, FinishSavesThenKeepsOnlyTheResults)
     AddMesh("ChannelCyl")->m_nLockFlag = 1;
     Open(8, true);
     wizard->m_bModified = true;
+    td.app.SetProgress(500);
     wizard->OnNext();
     wizard = nullptr;
+    // The bar does not stay full once the wizard has closed.
+    EXPECT_EQ(td.app.m_nLastProgress, 0);
     EXPECT_EQ(Names(), (std::set<std::string>{"WorkModel", "MergedTray"}));
     EXPECT_EQ(td.doc.m_pWorkflowDlg, nullptr);
     ASSERT_EQ(Archives().size(), 1u);

@@ -673,6 +673,11 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
 
 void CKerbixAddHoleDlg::OnLButtonDown(int x, int y, int /*flags*/)
 {
+    // The click acts where it lands: a click that came while the last cut
+    // ran (its pointer moves dropped meanwhile) finds the brush still at
+    // the last place, inside the hole just cut.
+    if (m_nActive == 0 && m_pResultMesh)
+        OnMouseMove(x, y, 0);
     if (m_nActive != 0 || m_BrushPoint.tag == -1 || !m_pResultMesh)
         return;
     {

@@ -642,6 +642,58 @@ TEST(AddHoleTool, EachClickCutsAHoleThroughTheWallAndEscapeKeepsThemInOneUndoSte
     EXPECT_EQ(s.CountNamed("MergedTray"), 1);
 }
 
+// A click that came while the last cut ran reaches the tool without the
+// pointer moves before it (they are dropped meanwhile): it still acts where
+// it lands, in both modes.
+TEST(AddHoleTool, AClickWithoutAMoveBeforeItActsWhereItLands)
+{
+    {
+        SCOPED_TRACE("holes");
+        AddHoleScene s;
+        s.AddShell();
+        ASSERT_NE(s.Open(Tool::ModeHoles), nullptr);
+        s.ClickAt(-4.0f, 0.0f);
+        CObjTriMesh* working = s.tool->GetWorkingMesh();
+        ASSERT_EQ(Genus(*working), 1);
+        const Pixel second = s.ToClient(4.0f, -4.0f);
+        s.tool->OnLButtonDown(second.x, second.y, MouseKeyLeft);
+        s.tool->OnLButtonUp(second.x, second.y, 0);
+        EXPECT_EQ(Genus(*working), 2) << "the second hole";
+        // Into the hole just cut: nothing more.
+        const Pixel again = s.ToClient(4.0f, -4.0f);
+        s.tool->OnLButtonDown(again.x, again.y, MouseKeyLeft);
+        EXPECT_EQ(Genus(*working), 2);
+    }
+    {
+        SCOPED_TRACE("gingiva stops");
+        AddHoleScene s;
+        s.AddStopScene();
+        ASSERT_NE(s.Open(Tool::ModeGingivaStops), nullptr);
+        s.ClickAt(-4.0f, 0.0f);
+        ASSERT_EQ(s.CountNamed("Attachment"), 1);
+        const Pixel second = s.ToClient(4.0f, -4.0f);
+        s.tool->OnLButtonDown(second.x, second.y, MouseKeyLeft);
+        ASSERT_EQ(s.CountNamed("Attachment"), 2) << "the second stop";
+        // Each stop under its own click.
+        std::vector<std::array<float, 2>> centres;
+        for (CORVAObject* o = s.td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+            if (auto* stop = dynamic_cast<CObjTriMesh*>(o); stop && o->GetName() == "Attachment") {
+                float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+                for (const CORVAPt& p : stop->m_vPoints) {
+                    lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+                    lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+                }
+                centres.push_back({0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1])});
+            }
+        ASSERT_EQ(centres.size(), 2u);
+        std::sort(centres.begin(), centres.end());
+        EXPECT_NEAR(centres[0][0], -4.0f, 0.5f);
+        EXPECT_NEAR(centres[0][1], 0.0f, 0.5f);
+        EXPECT_NEAR(centres[1][0], 4.0f, 0.5f);
+        EXPECT_NEAR(centres[1][1], -4.0f, 0.5f);
+    }
+}
+
 TEST(AddHoleTool, CancelAfterACutRestoresTheTrayExactly)
 {
     AddHoleScene s;

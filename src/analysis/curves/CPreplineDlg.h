@@ -472,6 +472,19 @@ protected:
     static void TagAtSegmentStarts(CObjPtCloud& curve, const std::vector<int32_t>& starts, bool tagLast);
     // Moves the pointer onto a world point's screen position.
     void MoveCursorToWorld(const float point[3]);
+    // Whether client point (x, y) is within NearStartPixels of the curve's
+    // start `start` on the screen, the start not hidden behind the surface
+    // under the point (`hit`, when the pick found one, lies no more than
+    // NearStartDepth nearer the eye than the start).
+    bool NearStartOnScreen(int x, int y, const float start[3], const float* hit) const;
+    // Whether a click at (x, y) closes the stroke at its start: on a closed
+    // curve with a stroke begun, the surface picked there within sqrt(10) mm
+    // of the start, or the start's dot under the point on the screen.
+    // `picked`: the surface point already picked at (x, y), or nullptr to
+    // pick it here.
+    uint8_t NearStartAt(int x, int y, const float* picked, bool pickedNothing);
+    static constexpr int NearStartPixels = 8;
+    static constexpr float NearStartDepth = 1.0f;
     void SetViewInteractionMode(int mode);
     void RedrawView();
     void RedrawAllViews();

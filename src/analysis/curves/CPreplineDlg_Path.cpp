@@ -209,14 +209,20 @@ void CPreplineDlg::PathMouseMove(int x, int y, int)
         return;
     float hit[3];
     int triangle = -1;
-    if (!RayPick(x, y, hit, triangle))
+    if (!RayPick(x, y, hit, triangle)) {
+        // Off the surface (the start's dot on the model's outline): near the
+        // start when its dot is under the pointer on the screen.
+        const uint8_t near = NearStartAt(x, y, nullptr, true);
+        if (near != m_bNearStart) {
+            m_bNearStart = near;
+            RedrawView();
+        }
         return;
+    }
     Copy3(hit, m_fPathTarget);
     m_nTargetTriangle = triangle;
     RecomputeLivePath();
-    m_bNearStart = 0;
-    if (m_bOpenAllowed == 0 && m_ProjectedStroke.GetNumPoints() > 0 && Distance2(m_fCurveStart, m_fPathTarget) < 10.0f)
-        m_bNearStart = 1;
+    m_bNearStart = NearStartAt(x, y, m_fPathTarget, false);
     RedrawView();
 }
 

@@ -82,6 +82,40 @@ void CPreplineDlg::MoveCursorToWorld(const float point[3])
         m_pView->MoveCursorTo(cx, cy);
 }
 
+bool CPreplineDlg::NearStartOnScreen(int x, int y, const float start[3], const float* hit) const
+{
+    if (!m_pView)
+        return false;
+    int cx = 0, cy = 0;
+    if (!m_pView->GetOpenGL().WorldToClient(start[0], start[1], start[2], cx, cy))
+        return false;
+    const long dx = cx - x, dy = cy - y;
+    if (dx * dx + dy * dy > static_cast<long>(NearStartPixels) * NearStartPixels)
+        return false;
+    if (!hit)
+        return true;
+    float intoScene[3];
+    GetViewDirectionIntoScene(intoScene);
+    // Depth along the view: the surface hit in front of the start hides it.
+    const float nearer = (start[0] - hit[0]) * intoScene[0] + (start[1] - hit[1]) * intoScene[1] +
+                         (start[2] - hit[2]) * intoScene[2];
+    return nearer <= NearStartDepth;
+}
+
+uint8_t CPreplineDlg::NearStartAt(int x, int y, const float* picked, bool pickedNothing)
+{
+    if (m_bOpenAllowed || m_ProjectedStroke.GetNumPoints() == 0)
+        return 0;
+    const float* start = IsPathMode() ? m_fCurveStart : m_fStartMarker;
+    float hit[3];
+    if (!picked && !pickedNothing) {
+        int triangle = -1;
+        if (RayPick(x, y, hit, triangle))
+            picked = hit;
+    }
+    return (picked && Distance2(picked, start) < kNearStart2) || NearStartOnScreen(x, y, start, picked) ? 1 : 0;
+}
+
 void CPreplineDlg::ProjectAnchor(const float planePoint[3], float anchor[3]) const
 {
     float source[3] = {m_fStartMarker[0], m_fStartMarker[1], m_fStartMarker[2]};
@@ -278,11 +312,9 @@ void CPreplineDlg::PlaneMouseMove(int x, int y)
     if (m_nStrokeState > StateIdle && m_PickList.GetNumPoints() > 0 && m_pView &&
         m_pView->ClientToWorld(x, y, kPlaneDepth, m_fLastMousePoint))
         RebuildRubberBand(m_fLastMousePoint);
-    m_bNearStart = 0;
-    float hit[3];
-    int triangle = -1;
-    if (!m_bOpenAllowed && m_ProjectedStroke.GetNumPoints() > 0 && RayPick(x, y, hit, triangle))
-        m_bNearStart = Distance2(hit, m_fStartMarker) < kNearStart2 ? 1 : 0;
+    // On the surface near the start, or at the start's dot on the screen
+    // (on the model's outline a pick may miss the surface).
+    m_bNearStart = NearStartAt(x, y, nullptr, false);
     RedrawView();
 }
 

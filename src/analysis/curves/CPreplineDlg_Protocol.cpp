@@ -61,6 +61,10 @@ void CPreplineDlg::OnLButtonDown(int x, int y, int flags)
     if (m_nStrokeState <= StateConstructed)
         return;
     const std::weak_ptr<char> token = LifeToken();
+    // Whether it closes at the start is judged where the click lands, also
+    // when no move reached the tool just before it.
+    if (!IsPathMode() || m_nStrokeState == StatePathFreehand || m_nStrokeState == StatePathCorrection)
+        m_bNearStart = NearStartAt(x, y, nullptr, false);
     if (m_bNearStart && !(flags & MouseKeyShift)) {
         OnEnd(true);
         if (HasEnded(token, this))

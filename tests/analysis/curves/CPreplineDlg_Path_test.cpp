@@ -338,6 +338,49 @@ TEST_F(PathFixture, ATrayBoundaryAlongTheMarkingCommitsBeforeEachPickAndClosesOn
         EXPECT_EQ(tags[i], static_cast<int>(i));
 }
 
+// The start's dot on the model's outline: a click beside it, off the surface,
+// still closes the stroke, the dot being within a few pixels on the screen;
+// and that click is judged where it lands, with no move just before it.
+TEST_F(PathFixture, AClickBesideTheStartsDotOffTheSurfaceClosesTheStroke)
+{
+    StubWizard wizard;
+    Open(15, &wizard);
+    // A start on the outline: a contour point with a pixel beside it, within
+    // six pixels, whose ray misses the mesh.
+    int first = -1;
+    std::array<int, 2> beside{};
+    for (int index = 0; index < kContourPoints && first < 0; index += 5) {
+        std::array<int, 2> pixel{};
+        if (!PixelOf(index, pixel))
+            continue;
+        for (int dx = -6; dx <= 6 && first < 0; ++dx)
+            for (int dy = -6; dy <= 6 && first < 0; ++dy) {
+                float hit[3];
+                int triangle = -1;
+                if (dx * dx + dy * dy <= 36 && !tool->RayPick(pixel[0] + dx, pixel[1] + dy, hit, triangle)) {
+                    first = index;
+                    beside = {pixel[0] + dx, pixel[1] + dy};
+                }
+            }
+    }
+    ASSERT_GE(first, 0) << "no contour point on the outline";
+    std::vector<int> wanted;
+    for (int k = 0; k < 1900; k += 200)
+        wanted.push_back(first + k);
+    const auto picks = Picks(wanted);
+    ASSERT_GE(picks.size(), 6u);
+    ASSERT_EQ(picks[0].first, first);
+    for (const auto& p : picks)
+        Click(p.second);
+    ASSERT_FALSE(toolFinished());
+    EXPECT_EQ(tool->m_bNearStart, 0);
+    main().OnLButtonDown(beside[0], beside[1], MouseKeyLeft);
+    ASSERT_TRUE(toolFinished()) << "the click beside the start's dot closes";
+    auto* curve = dynamic_cast<CObjPtCloud*>(tools.doc.GetObjects().FindByName("TrayBoundaryCurve"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NE(curve->m_cDrawFlags & CObjPtCloud::drawClosed, 0);
+}
+
 // ---- Ctrl, the plain shortest path -----------------------------------------------------------
 
 TEST_F(PathFixture, CtrlTurnsTheColourWeightingOffAtOnceAndReleasingItBringsThePathBack)

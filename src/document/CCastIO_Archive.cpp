@@ -508,6 +508,30 @@ void CCastIO::SetSaveDateAndTime()
     m_pDoc->m_Order.m_strSaveTime = format;
 }
 
+void CCastIO::NumberNewOrderLocked()
+{
+    CORVAApp* app = AppOf(m_pApp);
+    OrderRecord& order = m_pDoc->m_Order;
+    int counter = app->m_Settings.m_nJobCounter;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5d", counter);
+    if (order.m_strJobId != text) {
+        // A job id of its own (from a job file) is kept as it is.
+        app->m_Settings.m_nJobCounter += 1;
+        return;
+    }
+    // Another program on this folder may have saved orders since this one
+    // read the counter: the index names every saved order's number.
+    OrderIndex index;
+    bool whole = false;
+    ReadIndexFile(GetIndexPath().string(), index, whole);
+    const std::set<std::string> taken(index.jobIds.begin(), index.jobIds.end());
+    while (taken.count(text) != 0 && counter < std::numeric_limits<int>::max() - 1)
+        std::snprintf(text, sizeof text, "%.5d", ++counter);
+    order.m_strJobId = text;
+    app->m_Settings.m_nJobCounter = counter + 1;
+}
+
 bool CCastIO::BuildEntries(ZipWriter& writer, bool autosave)
 {
     CORVAApp* app = AppOf(m_pApp);
@@ -605,7 +629,7 @@ int CCastIO::SaveOrder()
         for (int tries = 0; tries < 100000 && std::filesystem::exists(folder / OrderArchiveName(number), ec); ++tries)
             ++number;
         order.m_strFileName = OrderArchiveName(number);
-        app->m_Settings.m_nJobCounter += 1;
+        NumberNewOrderLocked();
         orvena::platform::Profile().WriteInt(CORVASettings::SettingsSection, "JobCounter",
                                              app->m_Settings.m_nJobCounter);
         orvena::platform::Profile().Flush();

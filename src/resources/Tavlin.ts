@@ -3469,6 +3469,16 @@ Statusleiste ein/aus</translation>
         <translation>Netz reparieren hat in %s Löcher offen gelassen: %d. Kein Flicken schließt sie, ohne einer Kante ein drittes Dreieck zu geben. Prüfen Sie das Ergebnis.</translation>
     </message>
     <message>
+        <source>LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort</source>
+        <comment>61340</comment>
+        <translation>LMT zum Löschen des Elements unter dem Cursor, STRG+Z zum Rückgängigmachen, ESC zum Abbrechen</translation>
+    </message>
+    <message>
+        <source>Delete Element</source>
+        <comment>61341</comment>
+        <translation>Element löschen</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

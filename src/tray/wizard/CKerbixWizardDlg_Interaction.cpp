@@ -26,6 +26,8 @@ constexpr uint32_t kRestingPlaneColour = 0xFF0080;
 constexpr uint8_t kArrowFlag = 0x10;
 constexpr uint8_t kHoveredArrowFlag = 0x20;
 constexpr uint32_t kFoldPointColour = 0x0080FF;
+constexpr int kDeleteElementsHintString = 61340;
+constexpr int kDeleteElementsUndoString = 61341;
 
 // The edit fields in which Return commits the field.
 constexpr int kKeyEditFields[] = {1789, 1790, 1791, 1792, 1793, 1794, 1798, 1799, 1800, 1804, 1805,
@@ -487,6 +489,10 @@ void CKerbixWizardDlg::CancelPickMode()
         EndContourPickMode();
         return;
     }
+    if (m_nStep == 6 && m_Controls.IsShown(1939)) {
+        SetAttachmentDeleteMode(false);
+        return;
+    }
     if (m_nStep == 4 || m_nStep == 7)
         if (CORVAInteractionElement* running = RunningElement(); running && running != this)
             running->Cancel();
@@ -610,10 +616,15 @@ void CKerbixWizardDlg::MoveHighlight(CORVAObject* found, uint32_t oldColour, uin
     CORVAObject* old = LiveHighlight();
     if (found == old)
         return;
+    // Attachments differ in colour (handles, stops, bite rims): each takes
+    // its own back; cylinders and curves take the colour of their kind.
     if (old)
-        old->SetColor(oldColour);
-    if (found)
+        old->SetColor(m_nStep == 6 ? m_nHighlightOwnColour : oldColour);
+    m_nHighlightOwnColour = 0;
+    if (found) {
+        m_nHighlightOwnColour = found->GetColor();
         found->SetColor(newColour);
+    }
     m_pHighlighted = found;
     if (m_pDoc)
         m_pDoc->UpdateAllViews(1);
@@ -733,6 +744,7 @@ void CKerbixWizardDlg::OnMouseMove(int x, int y, int flags)
         return;
     }
     case 6:
+        SyncAttachmentDeleteGroup();
         if (flags & (MouseKeyMiddle | MouseKeyRight))
             return;
         MoveHighlight(m_Controls.IsShown(1939) ? FindElementAt(x, y) : nullptr, ElementColour, DeleteHighlightColour);
@@ -892,12 +904,17 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
     case 6: {
         if (!highlighted)
             return false;
+        // The element leaves in its own colour, as an undo step brings it back.
+        MoveHighlight(nullptr, ElementColour, DeleteHighlightColour);
         DeleteObjectsFromStage(6);
-        m_pDoc->m_nToolUndoState = -1;
-        objects.DeleteById(highlighted->GetId());
-        m_pHighlighted = nullptr;
-        if (!objects.FindByName("Attachment"))
+        m_pDoc->BeginUndoStep(App()->GetString(kDeleteElementsUndoString, "Delete Element"));
+        if (CORVAObject* removed = objects.RemoveById(highlighted->GetId()))
+            m_pDoc->m_Undo.AddRemovedObject(removed);
+        m_pDoc->m_nToolUndoState = 1;
+        if (!objects.FindByName("Attachment")) {
+            SetAttachmentDeleteMode(false);
             ShowControls({1939, 33722, 1880}, false);
+        }
         m_pDoc->UpdateAllViews(1);
         return true;
     }
@@ -931,6 +948,28 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
     default:
         return false;
     }
+}
+
+void CKerbixWizardDlg::SetAttachmentDeleteMode(bool on)
+{
+    m_Controls.Show(1880, !on);
+    m_Controls.Show(1939, on);
+    CORVAApp* app = App();
+    app->SetStatusText(on ? app->GetString(kDeleteElementsHintString,
+                                           "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort")
+                          : std::string(),
+                       1);
+    if (!on)
+        MoveHighlight(nullptr, ElementColour, DeleteHighlightColour);
+}
+
+void CKerbixWizardDlg::SyncAttachmentDeleteGroup()
+{
+    if (m_nStep != 6 || !m_pDoc || m_Controls.IsShown(1939))
+        return;
+    const bool any = m_pDoc->GetObjects().FindByName("Attachment") != nullptr;
+    if (m_Controls.IsShown(1880) != any)
+        ShowControls({33722, 1880}, any);
 }
 
 // ---- overlay ----------------------------------------------------------------------------------
@@ -988,4 +1027,19 @@ void CKerbixWizardDlg::Draw()
     if (m_nStep == 5)
         if (auto* contour = dynamic_cast<CObjPtCloud*>(objects.FindByName("TrayBoundaryCurve")))
             DrawBoundarySegments(*contour);
+}
+
+void CKerbixWizardDlg::DrawLate()
+{
+    if (m_bClosing || m_nStep != 6)
+        return;
+    // What a click deletes shows whole, also where the tray (drawn before,
+    // transparent or not) hides it.
+    if (CORVAObject* doomed = DeleteModeHighlight()) {
+        glPushAttrib(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        doomed->Draw(1, 0);
+        glPopAttrib();
+    }
 }

@@ -498,6 +498,7 @@ TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)
     OpenAt(6);
     CORVAObject* first = Add(Square(-5, -5, 5, 5, 2), "Attachment");
     CORVAObject* second = Add(Square(-5, -5, 5, 5, 2), "Attachment");
+    const uint32_t ownColour = second->GetColor();
     // Outside the delete mode nothing is highlighted.
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_EQ(wizard->m_pHighlighted, nullptr);
@@ -518,7 +519,8 @@ TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)
     EXPECT_TRUE(Has("Attachment"));
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_EQ(wizard->m_pHighlighted, nullptr);
-    EXPECT_EQ(second->GetColor(), W::ElementColour);
+    // The highlight gives the element its own colour back.
+    EXPECT_EQ(second->GetColor(), ownColour);
     wizard->Controls().Show(1939, true);
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_TRUE(wizard->DeleteSelectedElement());

@@ -1,0 +1,232 @@
+// The tray wizard as a technician meets it in the German program, on an
+// order reopened at step 7/9: "Delete Elements" shows what a click deletes
+// (also an element the tray hides) and says so, and a delete is an undo step.
+// With ORVENA_SHOT_DIR set, the screen is saved there as
+// "tray-technician-<name>.png"; the paths are printed.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <cstdlib>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "TrayWizardApp.h"
+#include "document/CCastIO.h"
+#include "resources/CommandIds.h"
+#include "support/EventWait.h"
+#include "support/MeshShapes.h"
+#include "tray/wizard/CKerbixAddHoleDlg.h"
+
+namespace {
+
+using orvena::test::Settle;
+using orvena::test::WaitFor;
+
+void SendEscape(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    Settle(30);
+}
+
+// A copy of the mesh moved by (dx, dy, dz).
+CObjTriMesh* Moved(CObjTriMesh mesh, float dx, float dy, float dz)
+{
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x += dx;
+        p.y += dy;
+        p.z += dz;
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return new CObjTriMesh(std::move(mesh));
+}
+
+// The largest difference of one colour channel between two pixels.
+int ChannelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+class TrayTechnician : public orvena::test::TrayWizardApp {
+protected:
+    TrayTechnician() : TrayWizardApp("tray-technician-") {}
+
+    // The German program with an order reopened at step 7/9: the initial
+    // tray (a closed 20 mm box over the work model), a handle beside it and
+    // a gingiva stop inside it, where the tray hides it.
+    void StartAtAttachments(const std::string& name)
+    {
+        scope = std::make_unique<orvena::test::WizardScope>(name);
+        running = orvena::test::StartApp({}, &ui, false);
+        ASSERT_TRUE(running->started);
+        ASSERT_TRUE(running->app->IsGermanLoaded());
+        frame = running->app->GetMainFrame();
+        doc = running->app->GetDocument();
+        view = frame->GetMainView();
+        const auto add = [&](CObjTriMesh* mesh, const char* objectName, uint32_t colour) {
+            doc->AddObject(nullptr, mesh, 1);
+            mesh->SetName(objectName);
+            mesh->SetColor(colour);
+            return mesh;
+        };
+        add(Moved(orvena::test::MakeCube(16.0f), -8.0f, -8.0f, -8.0f), "WorkModel", 0xC0C0C0);
+        add(Moved(orvena::test::MakeCube(20.0f), -10.0f, -10.0f, -10.0f), "InitialTray", 0x8C96E6);
+        add(Moved(orvena::test::MakeSphere(12, 24, 4.0f), 0.0f, 24.0f, 0.0f), "Attachment", W::ElementColour);
+        add(Moved(orvena::test::MakeSphere(12, 24, 3.0f), 0.0f, 0.0f, 4.0f), "Attachment",
+            CKerbixAddHoleDlg::StopColour ^ 0x000040);
+        doc->m_Order.m_strPatient = "Roe";
+        doc->m_Order.m_nState = 6;
+        ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
+        const std::string archive = doc->m_Order.m_strFileName;
+        doc->ResetForNewOrder();
+        ASSERT_EQ(CCastIO().LoadOrder((scope->orders / archive).string(), archive), CCastIO::Loaded);
+        ASSERT_TRUE(WaitFor([&] { return Wizard() && Control(W::IdNext); }));
+        ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
+        ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
+        ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+        // Seen from above: the stop lies under the tray's lid.
+        frame->ExecuteCommand(orvena::cmd::ID_VIEW_TOP);
+        Settle(50);
+    }
+    void TearDown() override
+    {
+        // Leaving the order at shutdown: not saved.
+        if (running && running->started)
+            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
+        running.reset();
+        scope.reset();
+        Settle(20);
+    }
+    // The status bar's second pane, where the tools' guidance goes.
+    QLabel* GuidancePane() const
+    {
+        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        return labels.size() == 2 ? labels[1] : nullptr;
+    }
+    std::string German(int id, const char* english) const
+    {
+        const std::string text = running->app->GetString(id, english);
+        EXPECT_NE(text, english) << id << " has no German entry";
+        return text;
+    }
+    // The attachment whose centre is nearest to y.
+    CObjTriMesh* AttachmentAt(float y) const
+    {
+        for (CORVAObject* o = doc->GetObjects().GetFirst(); o; o = o->GetNext()) {
+            auto* mesh = dynamic_cast<CObjTriMesh*>(o);
+            if (mesh && o->GetName() == "Attachment") {
+                float c[3];
+                mesh->GetCenter(c);
+                if (std::abs(c[1] - y) < 1.0f)
+                    return mesh;
+            }
+        }
+        return nullptr;
+    }
+    QRgb PixelAt(QPoint at) const
+    {
+        view->RedrawNow();
+        Settle(20);
+        const qreal ratio = view->devicePixelRatioF();
+        return view->grabFramebuffer().pixel(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio));
+    }
+    void MoveTo(QPoint at)
+    {
+        orvena::test::SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        Settle(30);
+    }
+};
+
+// "Delete Elements" (Elemente löschen): the hint says what a click does; the
+// element under the cursor is highlighted before the click, a stop inside
+// the tray drawn through it; the click deletes that element as an undo step
+// that brings it back in its own colour; Escape in the panel ends the mode.
+TEST_F(TrayTechnician, DeleteElementsShowsWhatAClickDeletesAndTheDeleteIsUndone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtAttachments("tray-technician-delete"));
+    QLabel* pane = GuidancePane();
+    ASSERT_NE(pane, nullptr);
+    CObjTriMesh* handle = AttachmentAt(24.0f);
+    CObjTriMesh* stop = AttachmentAt(0.0f);
+    ASSERT_TRUE(handle && stop);
+    const uint32_t stopColour = stop->GetColor();
+    const CORVAPt handleCentre = [&] {
+        CORVAPt p;
+        p.y = 24.0f;
+        return p;
+    }();
+    const QPoint overHandle = ClientOf(handleCentre);
+    const QPoint overStop = ClientOf(CORVAPt{});
+    ASSERT_TRUE(view->rect().contains(overHandle) && view->rect().contains(overStop));
+
+    Press(1880);
+    EXPECT_TRUE(Control(1939)->isVisible());
+    EXPECT_EQ(pane->text().toStdString(),
+              German(61340, "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort"));
+
+    // The stop under the tray's lid: highlighted, and drawn where the lid was.
+    const QRgb lid = PixelAt(overStop);
+    MoveTo(overStop);
+    EXPECT_EQ(stop->GetColor(), W::DeleteHighlightColour);
+    EXPECT_GT(ChannelDifference(PixelAt(overStop), lid), 40) << "the highlighted stop does not show through the tray";
+    Shoot("delete-stop-highlighted");
+
+    // On to the handle: the stop has its own colour again.
+    MoveTo(overHandle);
+    EXPECT_EQ(handle->GetColor(), W::DeleteHighlightColour);
+    EXPECT_EQ(stop->GetColor(), stopColour);
+    EXPECT_EQ(PixelAt(overStop), lid);
+
+    ClickAt(overStop);
+    EXPECT_EQ(AttachmentAt(0.0f), nullptr);
+    EXPECT_EQ(AttachmentAt(24.0f), handle);
+    QAction* undo = frame->FindAction(orvena::cmd::ID_EDIT_UNDO);
+    ASSERT_NE(undo, nullptr);
+    frame->UpdateAllActions();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().toStdString(), running->app->GetString(264, "Undo ") + German(61341, "Delete Element") +
+                                              running->app->GetString(265, "\tCtrl+Z"));
+    undo->trigger();
+    Settle(30);
+    CObjTriMesh* back = AttachmentAt(0.0f);
+    ASSERT_NE(back, nullptr) << "Undo did not bring the stop back";
+    EXPECT_EQ(back->GetColor(), stopColour);
+
+    // The last element deleted hides the group; its undo shows it again.
+    ClickAt(overHandle);
+    ClickAt(overStop);
+    EXPECT_EQ(CountNamed("Attachment"), 0);
+    EXPECT_FALSE(Control(33722)->isVisible());
+    EXPECT_EQ(pane->text(), "");
+    undo->trigger();
+    Settle(30);
+    MoveTo(overHandle);
+    EXPECT_EQ(CountNamed("Attachment"), 1);
+    EXPECT_TRUE(Control(1880)->isVisible());
+
+    // Escape with the panel's button focused ends the mode and its highlight.
+    Press(1880);
+    MoveTo(overStop);
+    ASSERT_NE(AttachmentAt(0.0f), nullptr);
+    EXPECT_EQ(AttachmentAt(0.0f)->GetColor(), W::DeleteHighlightColour);
+    Control(1939)->setFocus();
+    SendEscape(Control(1939));
+    EXPECT_FALSE(Control(1939)->isVisible());
+    EXPECT_TRUE(Control(1880)->isVisible());
+    EXPECT_EQ(pane->text(), "");
+    EXPECT_EQ(AttachmentAt(0.0f)->GetColor(), stopColour);
+    ClickAt(overStop);
+    EXPECT_NE(AttachmentAt(0.0f), nullptr) << "a click after Escape deleted";
+}
+
+}   // namespace

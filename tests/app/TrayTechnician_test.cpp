@@ -229,4 +229,24 @@ TEST_F(TrayTechnician, DeleteElementsShowsWhatAClickDeletesAndTheDeleteIsUndone)
     EXPECT_NE(AttachmentAt(0.0f), nullptr) << "a click after Escape deleted";
 }
 
+// "Add Gingiva Stops" (Gingiva-Stopps hinzufügen): Escape ends the tool
+// whatever of the wizard's panel has the focus: the button just clicked, the
+// tool's field, its OK.
+TEST_F(TrayTechnician, EscapeFromAnyControlOfThePanelEndsTheGingivaStops)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtAttachments("tray-technician-stops-escape"));
+    for (const int focused : {1829, 1878, 1879}) {
+        SCOPED_TRACE(focused);
+        Press(1829);
+        ASSERT_FALSE(WizardRuns()) << "the stops tool does not run";
+        ASSERT_TRUE(Control(1875)->isVisible());
+        Control(focused)->setFocus();
+        SendEscape(Control(focused));
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape did not reach the tool";
+        EXPECT_FALSE(Control(1875)->isVisible());
+        EXPECT_TRUE(Usable(1829));
+        EXPECT_EQ(CountNamed("Attachment"), 2);
+    }
+}
+
 }   // namespace

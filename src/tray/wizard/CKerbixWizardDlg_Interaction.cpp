@@ -217,6 +217,7 @@ void CKerbixWizardDlg::RunHandBackAction(HandBackAction action, int code, bool a
             m_Controls.Show(id, false);
         break;
     case Action::HideLocateImplant:
+        m_bImplantPlacement = false;
         for (int id = 1975; id <= 1985; ++id)
             m_Controls.Show(id, false);
         for (int id = 1970; id <= 1974; ++id)
@@ -421,6 +422,14 @@ bool CKerbixWizardDlg::PreTranslateMessage(int message, int virtualKey, int focu
     // The tool may have ended the wizard's window meanwhile.
     if (IsWindowDestroyed())
         return true;
+    // Escape is the running tool's (or ends the wizard's own pick or delete
+    // mode), whatever of the panel has the focus: a button just clicked, a
+    // list, a field. With nothing to end it is the window's.
+    if (virtualKey == KeyEscape &&
+        (toolRuns || (m_nStep == 4 && m_nContourPickMode != 0) || (m_nStep == 6 && m_Controls.IsShown(1939)))) {
+        CancelPickMode();
+        return true;
+    }
     const int focus = focusedControl >= 0 ? focusedControl : m_Controls.GetFocus();
     if (IsKeyEditField(focus)) {
         if (virtualKey != KeyReturn)
@@ -485,17 +494,24 @@ void CKerbixWizardDlg::OnKeyDown(int virtualKey, int, int)
 
 void CKerbixWizardDlg::CancelPickMode()
 {
-    if (m_nStep == 4 && m_nContourPickMode != 0) {
-        EndContourPickMode();
+    CORVAInteractionElement* running = RunningElement();
+    if (!running || running == this) {
+        if (m_nStep == 4 && m_nContourPickMode != 0)
+            EndContourPickMode();
+        else if (m_nStep == 6 && m_Controls.IsShown(1939))
+            SetAttachmentDeleteMode(false);
         return;
     }
-    if (m_nStep == 6 && m_Controls.IsShown(1939)) {
-        SetAttachmentDeleteMode(false);
+    if (m_nStep == 3 && m_bImplantPlacement) {
+        // As the tool's own "Cancel".
+        OnSmallCommand(1974);
         return;
     }
     if (m_nStep == 4 || m_nStep == 7)
-        if (CORVAInteractionElement* running = RunningElement(); running && running != this)
-            running->Cancel();
+        running->Cancel();
+    else
+        // The tool takes it as Escape in the view.
+        running->OnKeyDown(KeyEscape, 1, 0);
 }
 
 // ---- display keys -------------------------------------------------------------------------

@@ -133,6 +133,13 @@ protected:
         }
         return nullptr;
     }
+    // The label shows its whole text: as wide as the text needs.
+    void ExpectWhole(QLabel* label) const
+    {
+        Settle(30);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << "cut off: " << label->text().toStdString();
+    }
     QRgb PixelAt(QPoint at) const
     {
         view->RedrawNow();
@@ -173,6 +180,7 @@ TEST_F(TrayTechnician, DeleteElementsShowsWhatAClickDeletesAndTheDeleteIsUndone)
     EXPECT_TRUE(Control(1939)->isVisible());
     EXPECT_EQ(pane->text().toStdString(),
               German(61340, "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort"));
+    ExpectWhole(pane);
 
     // The stop under the tray's lid: highlighted, and drawn where the lid was.
     const QRgb lid = PixelAt(overStop);
@@ -240,6 +248,10 @@ TEST_F(TrayTechnician, EscapeFromAnyControlOfThePanelEndsTheGingivaStops)
         Press(1829);
         ASSERT_FALSE(WizardRuns()) << "the stops tool does not run";
         ASSERT_TRUE(Control(1875)->isVisible());
+        // The tool's guidance, whole up to its "ESC zum Beenden".
+        EXPECT_EQ(GuidancePane()->text().toStdString(),
+                  German(413, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter, ESC to exit"));
+        ExpectWhole(GuidancePane());
         Control(focused)->setFocus();
         SendEscape(Control(focused));
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape did not reach the tool";

@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -100,8 +102,10 @@ protected:
     }
     void TearDown() override
     {
-        // Leaving the order at shutdown: not saved.
-        if (running && running->started)
+        // Leaving the order at shutdown, changed or not: not saved.
+        if (running && running->started && Wizard())
+            Wizard()->m_bModified = true;
+        if (running && running->started && Wizard())
             ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
         running.reset();
         scope.reset();
@@ -259,6 +263,31 @@ TEST_F(TrayTechnician, EscapeFromAnyControlOfThePanelEndsTheGingivaStops)
         EXPECT_TRUE(Usable(1829));
         EXPECT_EQ(CountNamed("Attachment"), 2);
     }
+}
+
+// The bite rim's fields, the German labels beside them: each field as wide
+// as its neighbours, its value shown whole.
+TEST_F(TrayTechnician, TheBiteRimFieldsAreAsWideAsTheirNeighboursInGerman)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtAttachments("tray-technician-rim-fields"));
+    // Left, front and right width, each under the one before.
+    const std::array<int, 3> fields = {1947, 1950, 1953};
+    for (const int id : fields) {
+        SCOPED_TRACE(id);
+        auto* field = Control<QLineEdit>(id);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->geometry().left(), Control(1950)->geometry().left());
+        EXPECT_EQ(field->width(), Control(1950)->width());
+        field->setText(QStringLiteral("10,000"));
+        // The whole value, with the frame's and the text's margins.
+        EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()) + 8);
+    }
+    // "Breite links:" itself shows whole beside it.
+    auto* label = qobject_cast<QLabel*>(Control(1949));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "Breite links:");
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_LE(label->geometry().right(), Control(1947)->geometry().left());
 }
 
 }   // namespace

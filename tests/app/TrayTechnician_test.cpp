@@ -21,6 +21,7 @@
 #include "AppTestSupport.h"
 #include "TrayWizardApp.h"
 #include "document/CCastIO.h"
+#include "platform_qt/CIconButton.h"
 #include "resources/CommandIds.h"
 #include "support/EventWait.h"
 #include "support/MeshShapes.h"
@@ -65,8 +66,9 @@ protected:
 
     // The German program with an order reopened at step 7/9: the initial
     // tray (a closed 20 mm box over the work model), a handle beside it and
-    // a gingiva stop inside it, where the tray hides it.
-    void StartAtAttachments(const std::string& name)
+    // a gingiva stop inside it, where the tray hides it; at a later step
+    // with the merged tray as well.
+    void StartAtAttachments(const std::string& name, int step = 6)
     {
         scope = std::make_unique<orvena::test::WizardScope>(name);
         running = orvena::test::StartApp({}, &ui, false);
@@ -86,14 +88,16 @@ protected:
         add(Moved(orvena::test::MakeSphere(12, 24, 4.0f), 0.0f, 24.0f, 0.0f), "Attachment", W::ElementColour);
         add(Moved(orvena::test::MakeSphere(12, 24, 3.0f), 0.0f, 0.0f, 4.0f), "Attachment",
             CKerbixAddHoleDlg::StopColour ^ 0x000040);
+        if (step > 6)
+            add(Moved(orvena::test::MakeCube(22.0f), -11.0f, -11.0f, -11.0f), "MergedTray", 0x8C96E6);
         doc->m_Order.m_strPatient = "Roe";
-        doc->m_Order.m_nState = 6;
+        doc->m_Order.m_nState = step;
         ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
         const std::string archive = doc->m_Order.m_strFileName;
         doc->ResetForNewOrder();
         ASSERT_EQ(CCastIO().LoadOrder((scope->orders / archive).string(), archive), CCastIO::Loaded);
         ASSERT_TRUE(WaitFor([&] { return Wizard() && Control(W::IdNext); }));
-        ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
+        ASSERT_EQ(Wizard()->GetCurrentStep(), step);
         ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
         ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
         // Seen from above: the stop lies under the tray's lid.
@@ -288,6 +292,23 @@ TEST_F(TrayTechnician, TheBiteRimFieldsAreAsWideAsTheirNeighboursInGerman)
     EXPECT_EQ(label->text().toStdString(), "Breite links:");
     EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_LE(label->geometry().right(), Control(1947)->geometry().left());
+}
+
+// The last step's "Fertigstellen" keeps clear of the icon beside it.
+TEST_F(TrayTechnician, FinishKeepsClearOfItsIcon)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtAttachments("tray-technician-finish", 8));
+    auto* next = Control<CIconButton>(W::IdNext);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->text().toStdString(), German(336, "Finish"));
+    const QFontMetrics fm(next->TextFont());
+    const QSize textSize(fm.horizontalAdvance(next->text()), fm.height());
+    const QSize iconSize(next->m_nIconWidth ? next->m_nIconWidth : 32, next->m_nIconHeight ? next->m_nIconHeight : 32);
+    const auto l = CIconButton::ComputeLayout(next->rect(), textSize, iconSize, next->m_nIconPos, true, true, false);
+    EXPECT_FALSE(QRect(l.text, textSize).intersects(QRect(l.icon, iconSize)))
+        << "text at " << l.text.x() << "+" << textSize.width() << ", icon at " << l.icon.x();
+    EXPECT_GE(l.text.x(), 0);
+    Shoot("finish");
 }
 
 }   // namespace

@@ -498,7 +498,9 @@ void CCastIO::SetSaveDateAndTime()
     localtime_r(&now, &local);
     char date[128] = {};
     char time[64] = {};
-    std::strftime(date, sizeof date, "%A, %d %B %Y", &local);
+    // The same in every interface language (year-month-day); records saved
+    // with a long date in words keep theirs and read as they are.
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     std::strftime(time, sizeof time, "%H:%M", &local);
     m_pDoc->m_Order.m_strSaveDate = date;
     std::string format = AppOf(m_pApp)->GetString(260, "%s o'clock");

@@ -120,7 +120,15 @@ TEST_F(CCastIOArchive, AnOrderSavedAndReopenedComesBackWithItsObjectsRecordsAndI
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "1700000000.kxo"));
     EXPECT_EQ(app.m_Settings.m_nJobCounter, jobCounter + 1);
     EXPECT_EQ(capture.services.profile.GetInt("Settings", "JobCounter", -1), jobCounter + 1);
-    EXPECT_FALSE(doc.m_Order.m_strSaveDate.empty());
+    // The save date in numbers, the same in every interface language.
+    {
+        const std::time_t clock = 1700000000;
+        std::tm local{};
+        localtime_r(&clock, &local);
+        char expected[16];
+        std::strftime(expected, sizeof expected, "%Y-%m-%d", &local);
+        EXPECT_EQ(doc.m_Order.m_strSaveDate, expected);
+    }
     EXPECT_NE(doc.m_Order.m_strSaveTime.find(" o'clock"), std::string::npos);
     EXPECT_TRUE(TemporaryFiles().empty());
 
@@ -337,6 +345,40 @@ TEST_F(CCastIOArchive, NewOrdersOfProgramsOnOneFolderNeverShareAJobNumber)
         ASSERT_EQ(io.ReadArchiveOrderRecord((Folder() / index.fileNames[i]).string(), stored), 0);
         EXPECT_EQ(stored.m_strJobId, index.jobIds[i]) << index.fileNames[i];
     }
+}
+
+// An order saved with a long date in words (older saves) keeps it, read as it
+// is, beside a new order's date in numbers.
+TEST_F(CCastIOArchive, AnOlderOrdersDateInWordsStaysBesideANewOrdersDateInNumbers)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    const std::string older = doc.m_Order.m_strFileName;
+    {
+        CCastIO::OrderIndex index;
+        io.ReadOrderIndex(Index().string(), index);
+        ASSERT_EQ(index.Size(), 1u);
+        std::vector<uint8_t> bytes;
+        orvena::document::PutInt32(bytes, CCastIO::IndexMarker);
+        std::vector<uint8_t> record;
+        CCastIO::BuildIndexRecord(record, index.jobIds[0], index.patients[0], index.dates[0], index.technicians[0],
+                                  "Saturday, 02 January 2027", index.saveTimes[0], index.fileNames[0],
+                                  index.dentists[0], index.comments[0], index.states[0]);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        WriteBytes(Index().string(), std::string(bytes.begin(), bytes.end()));
+    }
+    doc.m_Order.m_strFileName.clear();
+    doc.m_Order.m_strPatient = "second";
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    CCastIO::OrderIndex index;
+    io.ReadOrderIndex(Index().string(), index);
+    ASSERT_EQ(index.Size(), 2u);
+    EXPECT_EQ(index.fileNames[0], older);
+    EXPECT_EQ(index.saveDates[0], "Saturday, 02 January 2027");
+    EXPECT_EQ(index.saveDates[1], doc.m_Order.m_strSaveDate);
+    EXPECT_EQ(index.saveDates[1].size(), 10u);
+    EXPECT_EQ(index.saveDates[1][4], '-');
 }
 
 TEST_F(CCastIOArchive, ASaveThatCannotBeWrittenKeepsThePreviousArchiveIndexAndAutosave)

@@ -408,6 +408,10 @@ constexpr Entry kTable[] = {
     {61340, QT_TRANSLATE_NOOP3("StringTable",
                                "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort", "61340")},
     {61341, QT_TRANSLATE_NOOP3("StringTable", "Delete Element", "61341")},
+    {61342, QT_TRANSLATE_NOOP3("StringTable",
+                               "LMB to pick along the pencil line, a click on the start dot closes the contour, "
+                               "ESC to abort",
+                               "61342")},
 };
 
 constexpr bool SortedById()

@@ -3479,6 +3479,11 @@ Statusleiste ein/aus</translation>
         <translation>Element löschen</translation>
     </message>
     <message>
+        <source>LMB to pick along the pencil line, a click on the start dot closes the contour, ESC to abort</source>
+        <comment>61342</comment>
+        <translation>LMT zum Picken entlang der Bleistiftlinie, ein Klick auf den Startpunkt schließt die Kontur, ESC zum Abbrechen</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

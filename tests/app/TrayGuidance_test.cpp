@@ -207,7 +207,13 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
         SCOPED_TRACE("Define Contour");
         Press(1817);
         ASSERT_FALSE(WizardRuns());
-        EXPECT_EQ(pane->text().toStdString(), German(134, "LMB to pick, DoubleClick LMB to end"));
+        // Where to pick, and how the contour closes, shown whole.
+        EXPECT_EQ(pane->text().toStdString(),
+                  German(61342,
+                         "LMB to pick along the pencil line, a click on the start dot closes the contour, "
+                         "ESC to abort"));
+        Settle(30);
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()));
         SendEscape(frame->ToolBar());
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the curve tool";
         EXPECT_EQ(pane->text(), "");

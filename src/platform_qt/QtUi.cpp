@@ -157,7 +157,8 @@ namespace {
 
 // Keys and clicks given before a box is there answer nothing in it (an Escape
 // typed during a long step would close the step's message unseen): what the
-// window system still holds of them is taken now and dropped.
+// window system still holds of them is taken now and dropped. Releases go on
+// as they came, so that whoever saw a key or button go down sees it come up.
 void DropPendingInput()
 {
     struct Dropper final : QObject {
@@ -165,10 +166,8 @@ void DropPendingInput()
         {
             switch (event->type()) {
             case QEvent::KeyPress:
-            case QEvent::KeyRelease:
             case QEvent::ShortcutOverride:
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
                 return true;
             default:

@@ -120,6 +120,27 @@ TEST_F(QtUiTest, AKeyPressedBeforeAMessageAppearedDoesNotAnswerIt)
     }
 }
 
+// A key that went down before the box came comes up where it went down: its
+// release, still waiting when the box opens, is not dropped.
+TEST_F(QtUiTest, AKeyReleaseWaitingWhenAMessageOpensStillArrives)
+{
+    struct Receiver final : QObject {
+        int releases = 0;
+        bool event(QEvent* event) override
+        {
+            releases += event->type() == QEvent::KeyRelease ? 1 : 0;
+            return QObject::event(event);
+        }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    ModalScript script;
+    script.Then(Is<QMessageBox>(), [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    script.Start();
+    EXPECT_EQ(Ui().Message("The step's flaw"), MsgResult::Ok);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(receiver.releases, 1);
+}
+
 TEST_F(QtUiTest, AQuestionClosedWithoutAButtonHasNoAnswerWhileMessageStillSaysNo)
 {
     struct Case {

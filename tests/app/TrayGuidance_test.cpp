@@ -39,15 +39,6 @@ namespace {
 using orvena::test::Settle;
 using orvena::test::WaitFor;
 
-void SendEscape(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-    Settle(30);
-}
-
 class TrayGuidance : public orvena::test::TrayWizardApp {
 protected:
     TrayGuidance() : TrayWizardApp("tray-guidance-") {}
@@ -59,29 +50,8 @@ protected:
         ASSERT_TRUE(running->app->IsGermanLoaded());
         ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
     }
-    void TearDown() override
-    {
-        // Leaving the order at shutdown: not saved.
-        if (running && running->started)
-            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
-        running.reset();
-        scope.reset();
-        Settle(20);
-    }
-
-    // The status bar's second pane, where the tools' guidance goes.
-    QLabel* GuidancePane() const
-    {
-        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        return labels.size() == 2 ? labels[1] : nullptr;
-    }
-    // The German text of a string, which must differ from its English one.
-    std::string German(int id, const char* english) const
-    {
-        const std::string text = running->app->GetString(id, english);
-        EXPECT_NE(text, english) << id << " has no German entry";
-        return text;
-    }
+    // Leaving the order at shutdown: not saved.
+    void TearDown() override { LeaveUnsaved(); }
 };
 
 // The width a control's text needs: a label's, check box's or radio

@@ -32,15 +32,6 @@ namespace {
 using orvena::test::Settle;
 using orvena::test::WaitFor;
 
-void SendEscape(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-    Settle(30);
-}
-
 // A copy of the mesh moved by (dx, dy, dz).
 CObjTriMesh* Moved(CObjTriMesh mesh, float dx, float dy, float dz)
 {
@@ -104,28 +95,12 @@ protected:
         frame->ExecuteCommand(orvena::cmd::ID_VIEW_TOP);
         Settle(50);
     }
+    // Leaving the order at shutdown, changed or not: not saved.
     void TearDown() override
     {
-        // Leaving the order at shutdown, changed or not: not saved.
         if (running && running->started && Wizard())
             Wizard()->m_bModified = true;
-        if (running && running->started && Wizard())
-            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
-        running.reset();
-        scope.reset();
-        Settle(20);
-    }
-    // The status bar's second pane, where the tools' guidance goes.
-    QLabel* GuidancePane() const
-    {
-        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        return labels.size() == 2 ? labels[1] : nullptr;
-    }
-    std::string German(int id, const char* english) const
-    {
-        const std::string text = running->app->GetString(id, english);
-        EXPECT_NE(text, english) << id << " has no German entry";
-        return text;
+        LeaveUnsaved();
     }
     // The attachment whose centre is nearest to y.
     CObjTriMesh* AttachmentAt(float y) const

@@ -273,9 +273,13 @@ void CKerbixWizardPanel::FitTextsToControls()
         Widening& grow = m_Widening[w];
         grow.width = std::clamp(limit - r.right(), 0, deficit);
         deficit -= grow.width;
-        // A field beside its label gives up part of its left side.
-        if (deficit > 0 && neighbour && IsField(neighbour) && m_Widening.count(neighbour) == 0) {
-            const QRect n = at[neighbour];
+        // A field beside its label gives up part of its left side: a field
+        // whose row holds the label's middle (not a control of another step's
+        // group that only touches the row).
+        const QRect n = neighbour ? at[neighbour] : QRect();
+        const int middle = r.center().y();
+        if (deficit > 0 && neighbour && IsField(neighbour) && m_Widening.count(neighbour) == 0 && middle >= n.top() &&
+            middle <= n.bottom()) {
             const int taken = std::clamp(deficit, 0, std::max(0, n.width() - fieldMinimum));
             if (taken > 0) {
                 m_Widening[neighbour] = {taken, -taken};

@@ -304,6 +304,12 @@ private:
     // the update finds no record of the order.
     static constexpr int NotInIndex = -2;
     int AppendToOrderIndexLocked();
+    // A new order whose job id is the job counter's number takes the first
+    // number from there on that no order in the folder's index holds, and the
+    // counter stands past it; any other job id is kept and the counter moves
+    // on by one. Inside the FolderLock that also covers the index entry, so
+    // two programs on one folder never give out the same number.
+    void NumberNewOrderLocked();
     // ReadOrderIndex without looking at the folder; `whole` is false when
     // the file is there but does not read whole.
     int ReadIndexFile(const std::string& path, OrderIndex& index, bool& whole);

@@ -498,7 +498,9 @@ void CCastIO::SetSaveDateAndTime()
     localtime_r(&now, &local);
     char date[128] = {};
     char time[64] = {};
-    std::strftime(date, sizeof date, "%A, %d %B %Y", &local);
+    // The same in every interface language (year-month-day); records saved
+    // with a long date in words keep theirs and read as they are.
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     std::strftime(time, sizeof time, "%H:%M", &local);
     m_pDoc->m_Order.m_strSaveDate = date;
     std::string format = AppOf(m_pApp)->GetString(260, "%s o'clock");
@@ -506,6 +508,30 @@ void CCastIO::SetSaveDateAndTime()
     if (at != std::string::npos)
         format.replace(at, 2, time);
     m_pDoc->m_Order.m_strSaveTime = format;
+}
+
+void CCastIO::NumberNewOrderLocked()
+{
+    CORVAApp* app = AppOf(m_pApp);
+    OrderRecord& order = m_pDoc->m_Order;
+    int counter = app->m_Settings.m_nJobCounter;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5d", counter);
+    if (order.m_strJobId != text) {
+        // A job id of its own (from a job file) is kept as it is.
+        app->m_Settings.m_nJobCounter += 1;
+        return;
+    }
+    // Another program on this folder may have saved orders since this one
+    // read the counter: the index names every saved order's number.
+    OrderIndex index;
+    bool whole = false;
+    ReadIndexFile(GetIndexPath().string(), index, whole);
+    const std::set<std::string> taken(index.jobIds.begin(), index.jobIds.end());
+    while (taken.count(text) != 0 && counter < std::numeric_limits<int>::max() - 1)
+        std::snprintf(text, sizeof text, "%.5d", ++counter);
+    order.m_strJobId = text;
+    app->m_Settings.m_nJobCounter = counter + 1;
 }
 
 bool CCastIO::BuildEntries(ZipWriter& writer, bool autosave)
@@ -605,7 +631,7 @@ int CCastIO::SaveOrder()
         for (int tries = 0; tries < 100000 && std::filesystem::exists(folder / OrderArchiveName(number), ec); ++tries)
             ++number;
         order.m_strFileName = OrderArchiveName(number);
-        app->m_Settings.m_nJobCounter += 1;
+        NumberNewOrderLocked();
         orvena::platform::Profile().WriteInt(CORVASettings::SettingsSection, "JobCounter",
                                              app->m_Settings.m_nJobCounter);
         orvena::platform::Profile().Flush();

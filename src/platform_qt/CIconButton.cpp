@@ -183,7 +183,8 @@ void CIconButton::paintEvent(QPaintEvent*)
 
     QString text = this->text();
     const int mnemonic = StripMnemonic(text);
-    const QFontMetrics fm(font());
+    const QFont textFont = TextFont();
+    const QFontMetrics fm(textFont);
     const QSize textSize(fm.horizontalAdvance(text), fm.height());
     const bool hasIcon = (disabled ? m_nDisabledIconId : m_nIconId) != 0 ||
                          !(disabled ? m_disabledIcon : m_icon).isNull();
@@ -192,7 +193,7 @@ void CIconButton::paintEvent(QPaintEvent*)
     const QRect textRect(l.text, textSize);
     const QRect iconRect(item.topLeft() + l.icon, iconSize);
 
-    p.setFont(font());
+    p.setFont(textFont);
     if (disabled) {
         // The embossed grey of disabled text; no mnemonic underline.
         p.setPen(palette().color(QPalette::Light));
@@ -234,6 +235,28 @@ void CIconButton::paintEvent(QPaintEvent*)
         p.setPen(m_TextColor);
         p.drawLine(l.text.x() + before, underlineY, l.text.x() + before + letter - 1, underlineY);
     }
+}
+
+QFont CIconButton::TextFont() const
+{
+    QFont f = font();
+    QString text = this->text();
+    StripMnemonic(text);
+    const bool hasIcon = m_nIconId != 0 || m_nDisabledIconId != 0 || !m_icon.isNull() || !m_disabledIcon.isNull();
+    if (!hasIcon || text.isEmpty() || (m_nIconPos != IconLeft && m_nIconPos != IconRight))
+        return f;
+    // The text is centred in the room beside the icon (and its margin of 6):
+    // it keeps a few pixels from the icon and from the other edge.
+    const int room = width() - (m_nIconWidth ? m_nIconWidth : 32) - 6 - 2 * 4;
+    const auto fits = [&] { return QFontMetrics(f).horizontalAdvance(text) <= room; };
+    if (f.pointSizeF() > 0.0) {
+        for (qreal points = f.pointSizeF() - 0.5; points >= 5.0 && !fits(); points -= 0.5)
+            f.setPointSizeF(points);
+    } else {
+        for (int pixels = f.pixelSize() - 1; pixels >= 7 && !fits(); --pixels)
+            f.setPixelSize(pixels);
+    }
+    return f;
 }
 
 QWidget* CIconButton::TipWindow() const { return window() != this && parentWidget() ? parentWidget() : nullptr; }

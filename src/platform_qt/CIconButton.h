@@ -53,6 +53,10 @@ public:
     static Layout ComputeLayout(const QRect& item, QSize textSize, QSize iconSize, int iconPosition, bool hasIcon,
                                 bool hasText, bool pushed);
 
+    // The font the text is drawn in: the button's, or a smaller one where the
+    // text would otherwise run into an icon beside it.
+    QFont TextFont() const;
+
     void ShowTip();
     void MeasureTip();
     void DrawTip();

@@ -43,7 +43,8 @@ QtStatus::QtStatus(QStatusBar* bar) : m_bar(bar), m_minSpacing(kMinPaintSpacing)
     m_main = new QLabel(bar);
     bar->addWidget(m_main, 1);
     m_second = new QLabel(bar);
-    m_second->setFixedWidth(600);
+    // 600 pixels, or what a longer guidance needs (taken from the first pane).
+    m_second->setMinimumWidth(600);
     bar->addPermanentWidget(m_second);
     m_progress = new QProgressBar(bar);
     m_progress->setFixedWidth(200);

@@ -1,6 +1,6 @@
 #pragma once
 // The status bar of the main window: pane 0 a stretching text, pane 1 a text
-// of 600 pixels, pane 2 a progress bar of 200 pixels (0..1000 per mille) whose
+// of 600 pixels (wider for a longer text, while the window has room), pane 2 a progress bar of 200 pixels (0..1000 per mille) whose
 // text is shown over the bar. Texts are painted at once, because the
 // user-interface thread is busy while they are set. SetProgress is the Escape
 // pump (EscapePump.h). The wait cursor uses Qt's override-cursor stack.

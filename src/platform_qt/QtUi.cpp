@@ -155,6 +155,33 @@ QWidget* QtUi::DialogParent() const
 
 namespace {
 
+// Keys and clicks given before a box is there answer nothing in it (an Escape
+// typed during a long step would close the step's message unseen): what the
+// window system still holds of them is taken now and dropped. Releases go on
+// as they came, so that whoever saw a key or button go down sees it come up.
+void DropPendingInput()
+{
+    struct Dropper final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                return true;
+            default:
+                return false;
+            }
+        }
+    } dropper;
+    if (!qApp)
+        return;
+    qApp->installEventFilter(&dropper);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&dropper);
+}
+
 // The box's answer: the button the user pressed, or nothing when the box went
 // without one. QMessageBox itself takes its escape button for a box closed by
 // its window, so only a click (Escape clicks the escape button) counts.
@@ -167,6 +194,7 @@ std::optional<MsgResult> RunBox(const std::string& text, MsgButtons buttons, Msg
                                                                                             : QMessageBox::Ok);
     QAbstractButton* pressed = nullptr;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&pressed](QAbstractButton* b) { pressed = b; });
+    DropPendingInput();
     box.exec();
     switch (box.standardButton(pressed)) {
     case QMessageBox::Yes:

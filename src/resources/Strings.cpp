@@ -407,6 +407,13 @@ constexpr Entry kTable[] = {
                 "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. "
                 "Check the result.",
                 "61301")},
+    {61340, QT_TRANSLATE_NOOP3("StringTable",
+                               "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort", "61340")},
+    {61341, QT_TRANSLATE_NOOP3("StringTable", "Delete Element", "61341")},
+    {61342, QT_TRANSLATE_NOOP3("StringTable",
+                               "LMB to pick along the pencil line, a click on the start dot closes the contour, "
+                               "ESC to abort",
+                               "61342")},
 };
 
 constexpr bool SortedById()

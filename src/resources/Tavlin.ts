@@ -3486,6 +3486,21 @@ Statusleiste ein/aus</translation>
         <translation>Netz reparieren hat in %s Löcher offen gelassen: %d. Kein Flicken schließt sie, ohne einer Kante ein drittes Dreieck zu geben. Prüfen Sie das Ergebnis.</translation>
     </message>
     <message>
+        <source>LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort</source>
+        <comment>61340</comment>
+        <translation>LMT zum Löschen des Elements unter dem Cursor, STRG+Z zum Rückgängigmachen, ESC zum Abbrechen</translation>
+    </message>
+    <message>
+        <source>Delete Element</source>
+        <comment>61341</comment>
+        <translation>Element löschen</translation>
+    </message>
+    <message>
+        <source>LMB to pick along the pencil line, a click on the start dot closes the contour, ESC to abort</source>
+        <comment>61342</comment>
+        <translation>LMT zum Picken entlang der Bleistiftlinie, ein Klick auf den Startpunkt schließt die Kontur, ESC zum Abbrechen</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

@@ -39,15 +39,6 @@ namespace {
 using orvena::test::Settle;
 using orvena::test::WaitFor;
 
-void SendEscape(QWidget* target)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-    Settle(30);
-}
-
 class TrayGuidance : public orvena::test::TrayWizardApp {
 protected:
     TrayGuidance() : TrayWizardApp("tray-guidance-") {}
@@ -59,29 +50,8 @@ protected:
         ASSERT_TRUE(running->app->IsGermanLoaded());
         ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
     }
-    void TearDown() override
-    {
-        // Leaving the order at shutdown: not saved.
-        if (running && running->started)
-            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
-        running.reset();
-        scope.reset();
-        Settle(20);
-    }
-
-    // The status bar's second pane, where the tools' guidance goes.
-    QLabel* GuidancePane() const
-    {
-        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-        return labels.size() == 2 ? labels[1] : nullptr;
-    }
-    // The German text of a string, which must differ from its English one.
-    std::string German(int id, const char* english) const
-    {
-        const std::string text = running->app->GetString(id, english);
-        EXPECT_NE(text, english) << id << " has no German entry";
-        return text;
-    }
+    // Leaving the order at shutdown: not saved.
+    void TearDown() override { LeaveUnsaved(); }
 };
 
 // The width a control's text needs: a label's, check box's or radio
@@ -133,8 +103,8 @@ TEST_F(TrayGuidance, EveryTextOfTheWizardPanelFitsItsControlInGerman)
 
 // Each step tool says what to do in the status bar's second pane, and Escape
 // from a widget that is not the view reaches it as from the view: from the
-// main window's tool bar and from its status bar; the wizard's panel takes
-// Escape as the wizard's own.
+// main window's tool bar and from its status bar, and from whatever of the
+// wizard's panel has the focus.
 TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
 {
     ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-escape"));
@@ -145,18 +115,23 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
     ASSERT_EQ(Wizard()->GetCurrentStep(), 2);
 
     {
-        SCOPED_TRACE("Manual Axis, Escape in the wizard's panel, then in the tool bar");
+        SCOPED_TRACE("Manual Axis, Escape on the panel's button just clicked");
         Press(1820);
         ASSERT_FALSE(WizardRuns());
         EXPECT_EQ(pane->text().toStdString(), German(195, "LMB to rotate model, ENTER to finish, ESC to abort"));
         EXPECT_TRUE(pane->isVisible());
-        // The wizard's own Escape acts in the contour and attachment steps only.
-        SendEscape(Control(1844));
-        EXPECT_FALSE(WizardRuns());
-        SendEscape(frame->ToolBar());
+        Control(1820)->setFocus();
+        SendEscape(Control(1820));
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
         EXPECT_EQ(pane->text(), "");
         EXPECT_FALSE(Control(1695)->isVisible());
+    }
+    {
+        SCOPED_TRACE("Manual Axis, Escape on the tool's Cancel in the panel");
+        Press(1820);
+        ASSERT_FALSE(WizardRuns());
+        SendEscape(Control(1844));
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
     }
     {
         SCOPED_TRACE("Manual Axis, Escape in the tool bar");
@@ -168,20 +143,18 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
 
     Press(W::IdNext);
     ASSERT_EQ(Wizard()->GetCurrentStep(), 3);
-    {
-        // Escape ends no implant placing: not in the wizard's panel, and not
-        // through the view, where the tool takes Delete only.
+    // Escape ends the implant placing from each kind of the panel's
+    // controls (a list, a field, its Cancel) and from the tool bar, as the
+    // panel's "Cancel" does.
+    for (QWidget* target : std::vector<QWidget*>{Control(1968), Control(1972), Control(1974), frame->ToolBar(), view}) {
+        SCOPED_TRACE(target->objectName().toStdString());
         Press(1966);
         ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
         EXPECT_EQ(pane->text().toStdString(), German(440, "LMB to pick"));
         Shoot("locate-implant");
-        for (QWidget* target : std::vector<QWidget*>{Control(1974), frame->ToolBar(), frame}) {
-            SCOPED_TRACE(target->objectName().toStdString());
-            SendEscape(target);
-            EXPECT_FALSE(WizardRuns()) << "Escape ended the implant tool";
-        }
-        RunningElement()->Cancel();
-        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
+        target->setFocus();
+        SendEscape(target);
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape did not end the implant tool";
         EXPECT_FALSE(Control(1975)->isVisible());
         EXPECT_TRUE(Control(1966)->isEnabled());
         EXPECT_EQ(doc->GetObjects().FindByName("ImpCyl"), nullptr);
@@ -204,7 +177,13 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
         SCOPED_TRACE("Define Contour");
         Press(1817);
         ASSERT_FALSE(WizardRuns());
-        EXPECT_EQ(pane->text().toStdString(), German(134, "LMB to pick, DoubleClick LMB to end"));
+        // Where to pick, and how the contour closes, shown whole.
+        EXPECT_EQ(pane->text().toStdString(),
+                  German(61342,
+                         "LMB to pick along the pencil line, a click on the start dot closes the contour, "
+                         "ESC to abort"));
+        Settle(30);
+        EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()));
         SendEscape(frame->ToolBar());
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the curve tool";
         EXPECT_EQ(pane->text(), "");

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <array>
@@ -113,6 +117,39 @@ protected:
             if (HasFatalFailure())
                 return;
         }
+    }
+
+    // Ends the program with its order open: the exit question answered "No",
+    // nothing saved.
+    void LeaveUnsaved()
+    {
+        if (running && running->started)
+            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
+        running.reset();
+        scope.reset();
+        Settle(20);
+    }
+    // The status bar's second pane, where the tools' guidance goes.
+    QLabel* GuidancePane() const
+    {
+        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        return labels.size() == 2 ? labels[1] : nullptr;
+    }
+    // The German text of a string, which must differ from its English one.
+    std::string German(int id, const char* english) const
+    {
+        const std::string text = running->app->GetString(id, english);
+        EXPECT_NE(text, english) << id << " has no German entry";
+        return text;
+    }
+    // Escape pressed and released on the widget.
+    static void SendEscape(QWidget* target)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+        Settle(30);
     }
 
     CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }

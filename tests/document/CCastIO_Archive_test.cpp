@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -117,7 +120,15 @@ TEST_F(CCastIOArchive, AnOrderSavedAndReopenedComesBackWithItsObjectsRecordsAndI
     EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "1700000000.kxo"));
     EXPECT_EQ(app.m_Settings.m_nJobCounter, jobCounter + 1);
     EXPECT_EQ(capture.services.profile.GetInt("Settings", "JobCounter", -1), jobCounter + 1);
-    EXPECT_FALSE(doc.m_Order.m_strSaveDate.empty());
+    // The save date in numbers, the same in every interface language.
+    {
+        const std::time_t clock = 1700000000;
+        std::tm local{};
+        localtime_r(&clock, &local);
+        char expected[16];
+        std::strftime(expected, sizeof expected, "%Y-%m-%d", &local);
+        EXPECT_EQ(doc.m_Order.m_strSaveDate, expected);
+    }
     EXPECT_NE(doc.m_Order.m_strSaveTime.find(" o'clock"), std::string::npos);
     EXPECT_TRUE(TemporaryFiles().empty());
 
@@ -230,6 +241,144 @@ TEST_F(CCastIOArchive, TwoNewOrdersSavedInTheSameSecondGetTwoArchives)
     CCastIO::OrderIndex index;
     io.ReadOrderIndex(Index().string(), index);
     EXPECT_EQ(index.fileNames, (std::vector<std::string>{"1700000001.kxo", "1700000002.kxo"}));
+}
+
+// The job id a new order takes at its first save, by what the folder's index
+// already holds: the counter's number is the first free one from there on,
+// a job id of its own (a job file's) stays as it is.
+TEST_F(CCastIOArchive, ANewOrderTakesTheFirstJobNumberTheIndexDoesNotHold)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> saved;   // job ids of orders in the index
+        std::string jobId;                // the new order's
+        std::string expected;
+        int counterAfter;
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, "00002", "00002", 3},
+        {"the counter's number saved by another program", {"00002"}, "00002", "00003", 4},
+        {"the next ones saved too", {"00003", "00002", "00004"}, "00002", "00005", 6},
+        {"only a later number saved", {"00007"}, "00002", "00002", 3},
+        {"a job file's id, held by another order", {"A-17", "00002"}, "A-17", "A-17", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(entry.path());
+        doc.ResetForNewOrder();
+        FillOrder();
+        for (const std::string& id : c.saved) {
+            doc.m_Order.m_strFileName.clear();
+            doc.m_Order.m_strJobId = id;
+            app.m_Settings.m_nJobCounter = 100;
+            CCastIO io;
+            ASSERT_EQ(io.SaveOrder(), CCastIO::Ok) << capture.Text();
+        }
+        doc.m_Order.m_strFileName.clear();
+        doc.m_Order.m_strJobId = c.jobId;
+        app.m_Settings.m_nJobCounter = 2;
+        CCastIO io;
+        ASSERT_EQ(io.SaveOrder(), CCastIO::Ok) << capture.Text();
+        EXPECT_EQ(doc.m_Order.m_strJobId, c.expected);
+        EXPECT_EQ(app.m_Settings.m_nJobCounter, c.counterAfter);
+        EXPECT_EQ(capture.services.profile.GetInt("Settings", "JobCounter", -1), c.counterAfter);
+        OrderRecord stored;
+        ASSERT_EQ(io.ReadArchiveOrderRecord((Folder() / doc.m_Order.m_strFileName).string(), stored), 0);
+        EXPECT_EQ(stored.m_strJobId, c.expected);
+        // A later save of the same order keeps its number.
+        app.m_Settings.m_nJobCounter = 2;
+        ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+        EXPECT_EQ(doc.m_Order.m_strJobId, c.expected);
+    }
+}
+
+// Programs on one order folder that read the same job counter at their start
+// save their new orders at the same moment: every order keeps a number of its
+// own, in its archive and in the index.
+TEST_F(CCastIOArchive, NewOrdersOfProgramsOnOneFolderNeverShareAJobNumber)
+{
+    FillOrder();
+    doc.m_Order.m_strJobId = "00002";
+    app.m_Settings.m_nJobCounter = 2;
+    constexpr int kPrograms = 4;
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kPrograms; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // One thread: the parent's OpenMP threads are not in the child.
+            omp_set_num_threads(1);
+            char byte = 0;
+            const bool started = ::write(ready[1], "r", 1) == 1 && ::read(go[0], &byte, 1) == 1;
+            CCastIO io;
+            ::_exit(started && io.SaveOrder() == CCastIO::Ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    // Every program is waiting: all start their save at once.
+    for (int i = 0; i < kPrograms; ++i) {
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
+    ASSERT_EQ(::write(go[1], std::string(kPrograms, 'g').data(), kPrograms), kPrograms);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
+
+    CCastIO io;
+    CCastIO::OrderIndex index;
+    io.ReadOrderIndex(Index().string(), index);
+    ASSERT_EQ(index.Size(), static_cast<size_t>(kPrograms));
+    std::set<std::string> numbers(index.jobIds.begin(), index.jobIds.end());
+    EXPECT_EQ(numbers, (std::set<std::string>{"00002", "00003", "00004", "00005"}));
+    for (size_t i = 0; i < index.Size(); ++i) {
+        OrderRecord stored;
+        ASSERT_EQ(io.ReadArchiveOrderRecord((Folder() / index.fileNames[i]).string(), stored), 0);
+        EXPECT_EQ(stored.m_strJobId, index.jobIds[i]) << index.fileNames[i];
+    }
+}
+
+// An order saved with a long date in words (older saves) keeps it, read as it
+// is, beside a new order's date in numbers.
+TEST_F(CCastIOArchive, AnOlderOrdersDateInWordsStaysBesideANewOrdersDateInNumbers)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    const std::string older = doc.m_Order.m_strFileName;
+    {
+        CCastIO::OrderIndex index;
+        io.ReadOrderIndex(Index().string(), index);
+        ASSERT_EQ(index.Size(), 1u);
+        std::vector<uint8_t> bytes;
+        orvena::document::PutInt32(bytes, CCastIO::IndexMarker);
+        std::vector<uint8_t> record;
+        CCastIO::BuildIndexRecord(record, index.jobIds[0], index.patients[0], index.dates[0], index.technicians[0],
+                                  "Saturday, 02 January 2027", index.saveTimes[0], index.fileNames[0],
+                                  index.dentists[0], index.comments[0], index.states[0]);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        WriteBytes(Index().string(), std::string(bytes.begin(), bytes.end()));
+    }
+    doc.m_Order.m_strFileName.clear();
+    doc.m_Order.m_strPatient = "second";
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    CCastIO::OrderIndex index;
+    io.ReadOrderIndex(Index().string(), index);
+    ASSERT_EQ(index.Size(), 2u);
+    EXPECT_EQ(index.fileNames[0], older);
+    EXPECT_EQ(index.saveDates[0], "Saturday, 02 January 2027");
+    EXPECT_EQ(index.saveDates[1], doc.m_Order.m_strSaveDate);
+    EXPECT_EQ(index.saveDates[1].size(), 10u);
+    EXPECT_EQ(index.saveDates[1][4], '-');
 }
 
 TEST_F(CCastIOArchive, ASaveThatCannotBeWrittenKeepsThePreviousArchiveIndexAndAutosave)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 
@@ -40,6 +41,35 @@ TEST(CIconButton, PlacesTextAndIconByTheirPosition)
     EXPECT_EQ(text, "Save &all");
     QString none = "Back";
     EXPECT_EQ(CIconButton::StripMnemonic(none), -1);
+}
+
+// A text too long for the room beside the icon is drawn in a smaller font and
+// keeps clear of the icon; a text that fits keeps the button's font.
+TEST(CIconButton, ALongTextKeepsClearOfTheIconBesideIt)
+{
+    QPixmap icon(32, 32);
+    icon.fill(Qt::red);
+    for (const int position : {CIconButton::IconLeft, CIconButton::IconRight}) {
+        for (const char* text : {"Weiter", "Fertigstellen", "Fertigstellen!!"}) {
+            SCOPED_TRACE(testing::Message() << "position " << position << " \"" << text << "\"");
+            CIconButton b(QString::fromUtf8(text));
+            b.m_icon = QIcon(icon);
+            b.m_nIconPos = position;
+            b.resize(96, 38);
+            const QFont f = b.TextFont();
+            const QFontMetrics fm(f);
+            const QSize textSize(fm.horizontalAdvance(b.text()), fm.height());
+            const auto l = CIconButton::ComputeLayout(b.rect(), textSize, QSize(32, 32), position, true, true, false);
+            const QRect textRect(l.text, textSize);
+            const QRect iconRect(l.icon, QSize(32, 32));
+            EXPECT_FALSE(textRect.intersects(iconRect)) << textRect.x() << "+" << textRect.width();
+            EXPECT_GE(textRect.left(), 0);
+            EXPECT_LE(textRect.right(), b.width() - 1);
+            if (QFontMetrics(b.font()).horizontalAdvance(b.text()) <= 96 - 32 - 14) {
+                EXPECT_EQ(f, b.font());
+            }
+        }
+    }
 }
 
 QRect Bounds(const QImage& image, QRgb colour, int* count)

@@ -17,6 +17,7 @@
 #include "platform_qt/KeyState.h"
 #include "platform_qt/QtEnv.h"
 #include "platform_qt/QtStatus.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -196,6 +197,15 @@ TEST(QtStatus, PanesShowTheirTextsAtOnceAndTheWaitCursorBalances)
     EXPECT_EQ(status.TextPane(0)->text(), "Ready");
     EXPECT_EQ(status.TextPane(1)->width(), 600);
     EXPECT_EQ(status.ProgressPane()->width(), 200);
+    // A longer text widens the pane, while the window has room, to show it whole.
+    main.resize(1200, main.height());
+    const QString longText = QString(60, QLatin1Char('m'));
+    status.SetText(1, longText.toStdString());
+    ASSERT_GT(status.TextPane(1)->fontMetrics().horizontalAdvance(longText), 600);
+    EXPECT_TRUE(orvena::test::ProcessEventsUntil([&] {
+        return status.TextPane(1)->width() >= status.TextPane(1)->fontMetrics().horizontalAdvance(longText);
+    })) << status.TextPane(1)->width();
+    status.SetText(1, "12 objects");
     EXPECT_EQ(status.ProgressPane()->text().remove(QChar(0x200B)), "Smoothing 50%");
     EXPECT_EQ(status.GetText(2), "Smoothing 50%");
     status.SetProgress(1500);

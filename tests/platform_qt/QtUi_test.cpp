@@ -77,6 +77,70 @@ TEST_F(QtUiTest, MessageBoxesCarryTheProgramTitleAndTheIconOfTheirButtons)
     }
 }
 
+// Keys go to the widget that has the focus when the program takes them from
+// the window system, as a key typed during a long computation does.
+class KeyToFocus final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::event(event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeModalWidget();
+        if (target) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers());
+            QCoreApplication::sendEvent(target, &copy);
+        }
+        return true;
+    }
+};
+
+// An Escape (or Return) pressed before a message appeared, still waiting to
+// be taken, does not answer it: the box stays until a button is clicked.
+TEST_F(QtUiTest, AKeyPressedBeforeAMessageAppearedDoesNotAnswerIt)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        KeyToFocus window;
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+        bool stayed = false;
+        ModalScript script;
+        script.Then(Is<QMessageBox>(), [&](QWidget* w) {
+            // Whatever was pending has been delivered by now.
+            Settle(50);
+            stayed = w->isVisible();
+            if (stayed)
+                static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+        });
+        script.Start();
+        EXPECT_EQ(Ui().Message("The step's flaw", MsgButtons::YesNoCancel), MsgResult::No);
+        EXPECT_TRUE(stayed) << "the key pressed before the box closed it";
+        EXPECT_TRUE(script.Finished());
+    }
+}
+
+// A key that went down before the box came comes up where it went down: its
+// release, still waiting when the box opens, is not dropped.
+TEST_F(QtUiTest, AKeyReleaseWaitingWhenAMessageOpensStillArrives)
+{
+    struct Receiver final : QObject {
+        int releases = 0;
+        bool event(QEvent* event) override
+        {
+            releases += event->type() == QEvent::KeyRelease ? 1 : 0;
+            return QObject::event(event);
+        }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    ModalScript script;
+    script.Then(Is<QMessageBox>(), [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click(); });
+    script.Start();
+    EXPECT_EQ(Ui().Message("The step's flaw"), MsgResult::Ok);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(receiver.releases, 1);
+}
+
 TEST_F(QtUiTest, AQuestionClosedWithoutAButtonHasNoAnswerWhileMessageStillSaysNo)
 {
     struct Case {

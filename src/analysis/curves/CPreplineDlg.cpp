@@ -33,6 +33,11 @@ constexpr int kPickGuidanceString = 134;
 constexpr const char* kPickGuidanceText = "LMB to pick, DoubleClick LMB to end";
 // A stroke that may stay open (the bite rim's curve) ends with the right button.
 constexpr int kOpenPickGuidanceString = 61241;
+// The tray's contour: where to pick and how it closes.
+constexpr int kContourPickGuidanceString = 61342;
+constexpr const char* kContourPickGuidanceText =
+    "LMB to pick along the pencil line, a click on the start dot closes the contour, ESC to abort";
+constexpr int kTrayContourType = 15;
 constexpr const char* kOpenPickGuidanceText = "LMB to pick, RMB to end the open curve";
 
 // Points of the detected preparation lines, and their spacing (mm).
@@ -153,6 +158,10 @@ void CPreplineDlg::SetGuidance(int stringId)
 {
     if (!m_pApp)
         return;
+    if (stringId == kPickGuidanceString && m_nCurveType == kTrayContourType) {
+        m_pApp->SetStatusText(GetText(kContourPickGuidanceString, kContourPickGuidanceText), 1);
+        return;
+    }
     if (stringId == kPickGuidanceString && m_bOpenAllowed) {
         m_pApp->SetStatusText(GetText(kOpenPickGuidanceString, kOpenPickGuidanceText), 1);
         return;

@@ -16,7 +16,7 @@ struct OrderRecord {
     std::string m_strDate;   // order date
     std::string m_strDentist;
     std::string m_strTechnician;
-    std::string m_strSaveDate;   // long date format of the user's locale
+    std::string m_strSaveDate;   // "YYYY-MM-DD"; older orders: a long date in words
     std::string m_strSaveTime;   // "%s o'clock"
     std::string m_strFileName;   // "%lu.kxo"; empty until the order is first saved
     std::string m_strComment;

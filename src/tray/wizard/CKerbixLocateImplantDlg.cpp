@@ -386,6 +386,10 @@ bool CKerbixLocateImplantDlg::PreTranslateKey(int virtualKey)
 {
     if (virtualKey == KeyDelete)
         DeleteImplant();
+    if (virtualKey == KeyEscape) {
+        HandleToolCommand(CommandCancel);
+        return true;
+    }
     return false;
 }
 
@@ -775,6 +779,9 @@ void CKerbixLocateImplantDlg::OnKeyDown(int virtualKey, int, int)
 {
     if (virtualKey == KeyDelete)
         DeleteImplant();
+    // Escape ends the placing as the panel's "Cancel" does.
+    else if (virtualKey == KeyEscape)
+        HandleToolCommand(CommandCancel);
 }
 
 // ---- wheel and its pause -------------------------------------------------------------------

@@ -79,6 +79,7 @@ public:
     static constexpr uint32_t ImplantColour = 0xFFE2A6;
     static constexpr uint32_t ChannelColour = 0xE2FFA6;
     static constexpr int KeyDelete = 46;
+    static constexpr int KeyEscape = 27;
 
     // Constants of the axis detection.
     static constexpr float NormalAngleLimit = 0.5235987755982988f;   // 30°

@@ -489,6 +489,7 @@ public:
     void EditImplant(CORVAObject* cylinder);
     // ---- the views' element ----
     void Draw() override;
+    void DrawLate() override;
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnLButtonUp(int x, int y, int flags) override;
@@ -592,6 +593,8 @@ public:
     CStorableVP m_StoredViewpoint;
     // 16. The cylinder, curve or attachment under the mouse.
     CORVAObject* m_pHighlighted = nullptr;
+    // The highlighted object's own colour, given back when the highlight leaves it.
+    uint32_t m_nHighlightOwnColour = 0;
     // 17. Step 4: 0 none, 1 fold point, 2 occlusal-plane points.
     int32_t m_nContourPickMode = 0;
     // 18. One editor per "TrayLocBoundaryCurve".
@@ -714,8 +717,15 @@ private:
     CORVAObject* LiveHighlight();
     // The highlight of steps 4 and 6 while their delete mode lasts, else null.
     CORVAObject* DeleteModeHighlight();
-    // Moves the highlight to `found` with the given colours; redraws on a change.
+    // Moves the highlight to `found` in `newColour`; the object it leaves
+    // takes `oldColour`, or in step 7 its own colour back. Redraws on a change.
     void MoveHighlight(CORVAObject* found, uint32_t oldColour, uint32_t newColour);
+    // Step 7's "Delete Elements": enters or leaves the mode in which a click
+    // deletes the element under the mouse, with its hint in the status bar.
+    void SetAttachmentDeleteMode(bool on);
+    // Step 7's delete group shown while attachments exist (an undone delete
+    // brings one back).
+    void SyncAttachmentDeleteGroup();
     // The editor of the selected curve (the contour for -1), or null.
     CORVAControlPointCorrection* SelectedEditor();
     void HoverOcclusalPlane(int x, int y, bool& handled);

@@ -26,6 +26,8 @@ constexpr uint32_t kRestingPlaneColour = 0xFF0080;
 constexpr uint8_t kArrowFlag = 0x10;
 constexpr uint8_t kHoveredArrowFlag = 0x20;
 constexpr uint32_t kFoldPointColour = 0x0080FF;
+constexpr int kDeleteElementsHintString = 61340;
+constexpr int kDeleteElementsUndoString = 61341;
 
 // The edit fields in which Return commits the field.
 constexpr int kKeyEditFields[] = {1789, 1790, 1791, 1792, 1793, 1794, 1798, 1799, 1800, 1804, 1805,
@@ -215,6 +217,7 @@ void CKerbixWizardDlg::RunHandBackAction(HandBackAction action, int code, bool a
             m_Controls.Show(id, false);
         break;
     case Action::HideLocateImplant:
+        m_bImplantPlacement = false;
         for (int id = 1975; id <= 1985; ++id)
             m_Controls.Show(id, false);
         for (int id = 1970; id <= 1974; ++id)
@@ -419,6 +422,14 @@ bool CKerbixWizardDlg::PreTranslateMessage(int message, int virtualKey, int focu
     // The tool may have ended the wizard's window meanwhile.
     if (IsWindowDestroyed())
         return true;
+    // Escape is the running tool's (or ends the wizard's own pick or delete
+    // mode), whatever of the panel has the focus: a button just clicked, a
+    // list, a field. With nothing to end it is the window's.
+    if (virtualKey == KeyEscape &&
+        (toolRuns || (m_nStep == 4 && m_nContourPickMode != 0) || (m_nStep == 6 && m_Controls.IsShown(1939)))) {
+        CancelPickMode();
+        return true;
+    }
     const int focus = focusedControl >= 0 ? focusedControl : m_Controls.GetFocus();
     if (IsKeyEditField(focus)) {
         if (virtualKey != KeyReturn)
@@ -483,13 +494,24 @@ void CKerbixWizardDlg::OnKeyDown(int virtualKey, int, int)
 
 void CKerbixWizardDlg::CancelPickMode()
 {
-    if (m_nStep == 4 && m_nContourPickMode != 0) {
-        EndContourPickMode();
+    CORVAInteractionElement* running = RunningElement();
+    if (!running || running == this) {
+        if (m_nStep == 4 && m_nContourPickMode != 0)
+            EndContourPickMode();
+        else if (m_nStep == 6 && m_Controls.IsShown(1939))
+            SetAttachmentDeleteMode(false);
+        return;
+    }
+    if (m_nStep == 3 && m_bImplantPlacement) {
+        // As the tool's own "Cancel".
+        OnSmallCommand(1974);
         return;
     }
     if (m_nStep == 4 || m_nStep == 7)
-        if (CORVAInteractionElement* running = RunningElement(); running && running != this)
-            running->Cancel();
+        running->Cancel();
+    else
+        // The tool takes it as Escape in the view.
+        running->OnKeyDown(KeyEscape, 1, 0);
 }
 
 // ---- display keys -------------------------------------------------------------------------
@@ -610,10 +632,15 @@ void CKerbixWizardDlg::MoveHighlight(CORVAObject* found, uint32_t oldColour, uin
     CORVAObject* old = LiveHighlight();
     if (found == old)
         return;
+    // Attachments differ in colour (handles, stops, bite rims): each takes
+    // its own back; cylinders and curves take the colour of their kind.
     if (old)
-        old->SetColor(oldColour);
-    if (found)
+        old->SetColor(m_nStep == 6 ? m_nHighlightOwnColour : oldColour);
+    m_nHighlightOwnColour = 0;
+    if (found) {
+        m_nHighlightOwnColour = found->GetColor();
         found->SetColor(newColour);
+    }
     m_pHighlighted = found;
     if (m_pDoc)
         m_pDoc->UpdateAllViews(1);
@@ -733,6 +760,7 @@ void CKerbixWizardDlg::OnMouseMove(int x, int y, int flags)
         return;
     }
     case 6:
+        SyncAttachmentDeleteGroup();
         if (flags & (MouseKeyMiddle | MouseKeyRight))
             return;
         MoveHighlight(m_Controls.IsShown(1939) ? FindElementAt(x, y) : nullptr, ElementColour, DeleteHighlightColour);
@@ -892,12 +920,17 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
     case 6: {
         if (!highlighted)
             return false;
+        // The element leaves in its own colour, as an undo step brings it back.
+        MoveHighlight(nullptr, ElementColour, DeleteHighlightColour);
         DeleteObjectsFromStage(6);
-        m_pDoc->m_nToolUndoState = -1;
-        objects.DeleteById(highlighted->GetId());
-        m_pHighlighted = nullptr;
-        if (!objects.FindByName("Attachment"))
+        m_pDoc->BeginUndoStep(App()->GetString(kDeleteElementsUndoString, "Delete Element"));
+        if (CORVAObject* removed = objects.RemoveById(highlighted->GetId()))
+            m_pDoc->m_Undo.AddRemovedObject(removed);
+        m_pDoc->m_nToolUndoState = 1;
+        if (!objects.FindByName("Attachment")) {
+            SetAttachmentDeleteMode(false);
             ShowControls({1939, 33722, 1880}, false);
+        }
         m_pDoc->UpdateAllViews(1);
         return true;
     }
@@ -931,6 +964,28 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
     default:
         return false;
     }
+}
+
+void CKerbixWizardDlg::SetAttachmentDeleteMode(bool on)
+{
+    m_Controls.Show(1880, !on);
+    m_Controls.Show(1939, on);
+    CORVAApp* app = App();
+    app->SetStatusText(on ? app->GetString(kDeleteElementsHintString,
+                                           "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort")
+                          : std::string(),
+                       1);
+    if (!on)
+        MoveHighlight(nullptr, ElementColour, DeleteHighlightColour);
+}
+
+void CKerbixWizardDlg::SyncAttachmentDeleteGroup()
+{
+    if (m_nStep != 6 || !m_pDoc || m_Controls.IsShown(1939))
+        return;
+    const bool any = m_pDoc->GetObjects().FindByName("Attachment") != nullptr;
+    if (m_Controls.IsShown(1880) != any)
+        ShowControls({33722, 1880}, any);
 }
 
 // ---- overlay ----------------------------------------------------------------------------------
@@ -988,4 +1043,19 @@ void CKerbixWizardDlg::Draw()
     if (m_nStep == 5)
         if (auto* contour = dynamic_cast<CObjPtCloud*>(objects.FindByName("TrayBoundaryCurve")))
             DrawBoundarySegments(*contour);
+}
+
+void CKerbixWizardDlg::DrawLate()
+{
+    if (m_bClosing || m_nStep != 6)
+        return;
+    // What a click deletes shows whole, also where the tray (drawn before,
+    // transparent or not) hides it.
+    if (CORVAObject* doomed = DeleteModeHighlight()) {
+        glPushAttrib(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        doomed->Draw(1, 0);
+        glPopAttrib();
+    }
 }

@@ -152,6 +152,8 @@ bool CKerbixWizardDlg::StoreOrder(int increment)
         orvena::platform::Ui().Message(app->GetString(kErrorSavingChangesString, "Error saving changes!"));
         return false;
     }
+    // The save may have given the order the next free number.
+    SetPanelText(IdJobId, m_pDoc->m_Order.m_strJobId);
     m_bModified = false;
     return true;
 }

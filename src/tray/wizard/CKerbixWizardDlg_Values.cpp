@@ -280,7 +280,11 @@ void CKerbixWizardDlg::OnKillFocusPostHeight() { CommitImplantValue(1990, m_fPos
 void CKerbixWizardDlg::OnSmallCommand(int id)
 {
     // The deletion modes last while their Cancel is shown.
-    const int modes[3][2] = {{1880, 1939}, {1937, 1940}, {1989, 1994}};
+    if (id == 1880 || id == 1939) {
+        SetAttachmentDeleteMode(id == 1880);
+        return;
+    }
+    const int modes[2][2] = {{1937, 1940}, {1989, 1994}};
     for (const auto& mode : modes) {
         if (id == mode[0] || id == mode[1]) {
             const bool entering = id == mode[0];

@@ -278,11 +278,14 @@ TEST_F(KerbixInteractionTest, KeysInTheEditFields)
     EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyReturn, 1888));
     EXPECT_EQ(wizard->Controls().GetFocus(), 1888);
     EXPECT_FALSE(tool.messages.empty());
-    // Every other key gets the dialog's handling: Escape is no pick-mode cancel here.
-    for (const int key : {W::KeyEscape, W::KeyPageDown, W::KeyTab, static_cast<int>('W')})
+    // Every other key but Escape gets the dialog's handling.
+    for (const int key : {W::KeyPageDown, W::KeyTab, static_cast<int>('W')})
         EXPECT_FALSE(wizard->PreTranslateMessage(W::WmKeyDown, key, 1798)) << key;
     EXPECT_EQ(wizard->m_nContourPickMode, 1);
     EXPECT_EQ(wizard->m_nStep, 4);
+    // Escape from the field is the running tool's.
+    EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyEscape, 1798));
+    EXPECT_EQ(tool.cancels, 1);
     for (const int id : {1789, 1794, 1805, 1905, 1929, 1933, 1957})
         EXPECT_TRUE(W::IsKeyEditField(id)) << id;
     for (const int id : {1788, 1795, 1970, 1971, W::IdNext})
@@ -301,7 +304,7 @@ TEST_F(KerbixInteractionTest, EscapeInAnEditFieldReachesTheClosingQuestion)
 {
     OpenAt(3);
     wizard->m_bModified = true;
-    // The key is not consumed; the window's dialog handling then cancels.
+    // No tool runs: the key is not consumed; the window's dialog handling then cancels.
     ASSERT_FALSE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyEscape, 1799));
     ui.ExpectMessage("Do you want to save your changes before exiting the wizard?", MsgResult::Cancel);
     wizard->OnCancel();
@@ -498,6 +501,7 @@ TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)
     OpenAt(6);
     CORVAObject* first = Add(Square(-5, -5, 5, 5, 2), "Attachment");
     CORVAObject* second = Add(Square(-5, -5, 5, 5, 2), "Attachment");
+    const uint32_t ownColour = second->GetColor();
     // Outside the delete mode nothing is highlighted.
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_EQ(wizard->m_pHighlighted, nullptr);
@@ -518,7 +522,8 @@ TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)
     EXPECT_TRUE(Has("Attachment"));
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_EQ(wizard->m_pHighlighted, nullptr);
-    EXPECT_EQ(second->GetColor(), W::ElementColour);
+    // The highlight gives the element its own colour back.
+    EXPECT_EQ(second->GetColor(), ownColour);
     wizard->Controls().Show(1939, true);
     wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_TRUE(wizard->DeleteSelectedElement());

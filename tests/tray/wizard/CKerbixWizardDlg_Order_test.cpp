@@ -4,6 +4,7 @@
 #include <fstream>
 #include <regex>
 
+#include "document/CCastIO.h"
 #include "tray/KerbixWizardTestSupport.h"
 
 namespace {
@@ -50,6 +51,33 @@ TEST_F(KerbixWizardTest, NewOrderFieldsWithAndWithoutAJobFile)
         EXPECT_EQ(td.doc.m_pWorkflowDlg, wizard);
         CloseWithoutQuestion();
     }
+}
+
+// Another program on the order folder saved an order under the number this
+// wizard shows: saving takes the next free number, the field shows it, and a
+// later save keeps it.
+TEST_F(KerbixWizardTest, SavingANewOrderShowsTheJobNumberItTook)
+{
+    td.doc.m_Order.m_strJobId = "00042";
+    td.doc.m_Order.m_strPatient = "the other program's";
+    AddMesh("WorkModel");
+    ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
+    td.doc.GetObjects().DeleteAll();
+    td.doc.m_Order.Clear();
+    td.app.m_Settings.m_nJobCounter = 42;
+    Open();
+    const CToolWindow& window = *wizard->GetWindow();
+    ASSERT_EQ(window.GetItemText(CKerbixWizardDlg::IdJobId), "00042");
+    ASSERT_TRUE(wizard->StoreOrder(0));
+    EXPECT_EQ(td.doc.m_Order.m_strJobId, "00043");
+    EXPECT_EQ(window.GetItemText(CKerbixWizardDlg::IdJobId), "00043");
+    EXPECT_EQ(td.app.m_Settings.m_nJobCounter, 44);
+    ASSERT_TRUE(wizard->StoreOrder(0));
+    EXPECT_EQ(td.doc.m_Order.m_strJobId, "00043");
+    CCastIO::OrderIndex index;
+    CCastIO().ReadOrderIndex((folder / "Index.tlb").string(), index);
+    EXPECT_EQ(index.jobIds, (std::vector<std::string>{"00042", "00043"}));
+    CloseWithoutQuestion();
 }
 
 TEST_F(KerbixWizardTest, StoredMaterialCodeIsSelectedWithinTheLibrary)

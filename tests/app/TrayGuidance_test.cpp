@@ -144,9 +144,8 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
     Press(W::IdNext);
     ASSERT_EQ(Wizard()->GetCurrentStep(), 3);
     // Escape ends the implant placing from each kind of the panel's
-    // controls (a list, a field, its Cancel) and from the tool bar, as the
-    // panel's "Cancel" does.
-    for (QWidget* target : std::vector<QWidget*>{Control(1968), Control(1972), Control(1974), frame->ToolBar(), view}) {
+    // controls (a list, a field, its Cancel), as the panel's "Cancel" does.
+    for (QWidget* target : std::vector<QWidget*>{Control(1968), Control(1972), Control(1974)}) {
         SCOPED_TRACE(target->objectName().toStdString());
         Press(1966);
         ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
@@ -158,6 +157,17 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
         EXPECT_FALSE(Control(1975)->isVisible());
         EXPECT_TRUE(Control(1966)->isEnabled());
         EXPECT_EQ(doc->GetObjects().FindByName("ImpCyl"), nullptr);
+    }
+    {
+        // Through the view the tool takes Delete only: Escape there ends no
+        // implant placing.
+        Press(1966);
+        ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
+        view->setFocus();
+        SendEscape(view);
+        EXPECT_FALSE(WizardRuns()) << "Escape through the view ended the implant tool";
+        RunningElement()->Cancel();
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
     }
 
     Press(W::IdNext);

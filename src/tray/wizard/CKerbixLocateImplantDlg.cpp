@@ -777,11 +777,10 @@ void CKerbixLocateImplantDlg::OnLButtonUp(int x, int y, int flags)
 
 void CKerbixLocateImplantDlg::OnKeyDown(int virtualKey, int, int)
 {
+    // Escape through a view does nothing: only the tool's own window (the
+    // panel) takes it as Cancel.
     if (virtualKey == KeyDelete)
         DeleteImplant();
-    // Escape ends the placing as the panel's "Cancel" does.
-    else if (virtualKey == KeyEscape)
-        HandleToolCommand(CommandCancel);
 }
 
 // ---- wheel and its pause -------------------------------------------------------------------

@@ -431,10 +431,12 @@ TEST(LocateImplantTool, EventSequences)
              f.tool->OnLButtonUp(p.x + kPixels, p.y, MouseKeyLeft);
              EXPECT_EQ(f.tool->m_nDrag, Tool::DragNone);
          }},
-        {"Delete and X return to picking; OK off again",
+        {"Delete and X return to picking; OK off again; Escape through a view does nothing",
          [](LocateImplantTest& f) {
              f.Open();
              f.PickPost(0);
+             f.tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+             EXPECT_TRUE(f.wizard.ended.empty());
              f.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
              EXPECT_FALSE(f.tool->m_bLocated);
              EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
@@ -461,17 +463,7 @@ TEST(LocateImplantTool, EventSequences)
              EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
              EXPECT_TRUE(f.wizard.autosaves.empty());
          }},
-        {"Escape in the view cancels as Cancel does: a new implant leaves nothing",
-         [](LocateImplantTest& f) {
-             f.Open();
-             f.PickPost(0);
-             f.tool->OnKeyDown(VirtualKeyEscape, 1, 0);
-             f.tool = nullptr;
-             EXPECT_TRUE(f.Ended(0));
-             EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
-             EXPECT_TRUE(f.wizard.autosaves.empty());
-         }},
-        {"Escape in the tool's own keys cancels as well",
+        {"Escape in the tool's own window cancels as Cancel does: a new implant leaves nothing",
          [](LocateImplantTest& f) {
              f.Open();
              f.PickPost(0);
@@ -479,6 +471,7 @@ TEST(LocateImplantTool, EventSequences)
              f.tool = nullptr;
              EXPECT_TRUE(f.Ended(0));
              EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
+             EXPECT_TRUE(f.wizard.autosaves.empty());
          }},
         {"accept stores the record in both, one undo step, autosave 0; Undo takes them out",
          [](LocateImplantTest& f) {

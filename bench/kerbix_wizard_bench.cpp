@@ -22,6 +22,11 @@
 // model, the initial, the merged and the exported tray; the last line is the
 // order on the partial jaw against the 15 s goal.
 //
+// The bar of each step of 0.1 s or more is compared with the elapsed share
+// of the step at each quarter of its time (the last quarter: the bar as the
+// work ends); ORVENA_PROGRESS_TRACE set prints every value the bar took,
+// each at its share of the step's time.
+//
 // Arguments: triangles of the old jaw (300000); "no1" as the second leaves
 // out the one-thread runs. The program always exits 0.
 
@@ -32,7 +37,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -91,6 +98,83 @@ private:
     orvena::platform::IUi& m_ui;
 };
 
+// Every value the bar is set to, with the seconds since the log began; the
+// rest goes to the headless status.
+class ProgressLog final : public orvena::platform::IStatus {
+public:
+    ProgressLog() : m_status(*orvena::platform::DefaultServices().status) {}
+    void Begin()
+    {
+        m_start = Clock::now();
+        values.clear();
+    }
+    void SetText(int pane, const std::string& text) override { m_status.SetText(pane, text); }
+    std::string GetText(int pane) const override { return m_status.GetText(pane); }
+    bool SetProgress(int permille) override
+    {
+        values.push_back({Seconds(m_start), permille});
+        return m_status.SetProgress(permille);
+    }
+    void BeginOperation() override { m_status.BeginOperation(); }
+    void PushWaitCursor() override { m_status.PushWaitCursor(); }
+    void PopWaitCursor() override { m_status.PopWaitCursor(); }
+    // The bar at `seconds`: the last value set by then (0 before any).
+    int At(double seconds) const
+    {
+        int bar = 0;
+        for (const auto& [when, permille] : values)
+            if (when <= seconds)
+                bar = permille;
+        return bar;
+    }
+
+    std::vector<std::pair<double, int>> values;
+
+private:
+    orvena::platform::IStatus& m_status;
+    Clock::time_point m_start;
+};
+
+// The bar against the elapsed share of a step at each quarter of its time,
+// in points of 100, and whether the step left it at 0.
+constexpr int kProgressGoalPoints = 15;
+constexpr double kProgressGoalSeconds = 1.0;
+struct ProgressRow {
+    const char* label = "";
+    double seconds = 0.0;
+    int bar[4] = {};
+    bool reset = false;
+    int Worst() const
+    {
+        int worst = 0;
+        for (int q = 0; q < 4; ++q)
+            worst = std::max(worst, std::abs(bar[q] / 10 - 25 * (q + 1)));
+        return worst;
+    }
+};
+ProgressRow MeasureProgress(const char* label, const ProgressLog& log, double seconds)
+{
+    ProgressRow row;
+    row.label = label;
+    row.seconds = seconds;
+    // The last quarter is the bar as the work ends, before the step resets it.
+    const std::vector<std::pair<double, int>>& v = log.values;
+    row.reset = !v.empty() && v.back().second == 0;
+    const size_t ended = row.reset ? v.size() - 1 : v.size();
+    for (int q = 0; q < 3; ++q)
+        row.bar[q] = log.At(seconds * (q + 1) / 4.0);
+    row.bar[3] = ended > 0 ? v[ended - 1].second : 0;
+    return row;
+}
+void PrintProgress(const std::vector<ProgressRow>& rows)
+{
+    std::printf("%-24s %8s %6s %6s %6s %6s %7s %6s\n", "progress: bar at", "seconds", "25 %", "50 %", "75 %", "end",
+                "worst", "reset");
+    for (const ProgressRow& row : rows)
+        std::printf("%-24s %8.3f %6.1f %6.1f %6.1f %6.1f %7d %6s\n", row.label, row.seconds, row.bar[0] / 10.0,
+                    row.bar[1] / 10.0, row.bar[2] / 10.0, row.bar[3] / 10.0, row.Worst(), row.reset ? "yes" : "no");
+}
+
 struct Split {
     double total = 0.0;
     double core = 0.0;
@@ -125,6 +209,8 @@ struct OrderFigures {
     double exportSeconds = 0.0, finishSeconds = 0.0, total = 0.0;
     int work = 0, initial = 0, merged = 0, exported = 0;
     bool stepsWithinGoal = true, sharesWithinGoal = true;
+    // The steps that compute for at least 0.1 s.
+    std::vector<ProgressRow> progress;
 };
 
 // The whole order on `scan` with the contour `contour` (snapped onto the
@@ -199,10 +285,24 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
         }
         core.seconds = 0.0;
         wizard->autosaveSeconds = 0.0;
+        ProgressLog log;
+        orvena::platform::Services logged;
+        logged.status = &log;
+        std::optional<orvena::platform::ScopedServices> scopedLog(std::in_place, logged);
+        log.Begin();
         const Clock::time_point start = Clock::now();
         wizard->OnNext();
         Split split;
         split.total = Seconds(start);
+        scopedLog.reset();
+        if (split.total >= 0.1)
+            figures.progress.push_back(MeasureProgress(labels[step], log, split.total));
+        if (std::getenv("ORVENA_PROGRESS_TRACE")) {
+            std::printf("bar of %s:", labels[step]);
+            for (const auto& [when, permille] : log.values)
+                std::printf(" %.2f:%d", when / split.total, permille);
+            std::printf("\n");
+        }
         split.core = core.seconds;
         split.archive = wizard->autosaveSeconds;
         if (wizard->m_nStep != step + 1) {
@@ -272,6 +372,7 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
                 doc.GetObjects().FindByName("MergedTray") ? "yes" : "no", archives, archives == 1 ? "" : "s");
     std::printf("triangles: work model %d, initial tray %d, merged tray %d, exported %d; peak memory %.0f MB\n",
                 figures.work, figures.initial, figures.merged, figures.exported, orvena::bench::PeakMb());
+    PrintProgress(figures.progress);
     std::printf(
         "goals: each step 2/9 to 7/9 under %.1f s: %s; the wizard's share at most %.0f %%: %s; "
         "the whole order %.3f s under %.0f s: %s\n",
@@ -341,11 +442,30 @@ int main(int argc, char** argv)
         std::printf(" %6.2f %7.2f %8d %8d %8d %8d%s\n", f.exportSeconds, f.total, f.work, f.initial, f.merged,
                     f.exported, f.complete ? "" : "  (failed)");
     }
+    // The bar within the goal's points of the elapsed share at every quarter
+    // of every step of a second or more, in every run; the shorter steps
+    // (their autosave's snapshot, mostly) apart.
+    int worst = 0, worstShort = 0;
+    bool reset = true;
+    for (const Run& run : runs)
+        for (const ProgressRow& row : run.figures.progress) {
+            int& into = row.seconds >= kProgressGoalSeconds ? worst : worstShort;
+            into = std::max(into, row.Worst());
+            reset = reset && row.reset;
+        }
+    std::printf(
+        "goal: the bar within %d points of the elapsed share at each quarter of each step of %.0f s or more: "
+        "worst %d, %s (steps under %.0f s: worst %d); reset after each step: %s\n",
+        kProgressGoalPoints, kProgressGoalSeconds, worst, worst <= kProgressGoalPoints ? "met" : "missed",
+        kProgressGoalSeconds, worstShort, reset ? "yes" : "no");
     const OrderFigures& goal = runs[1].figures;
     std::printf(
         "goal: the order on the %d-triangle partial jaw with a post, %d threads, %.3f s against %.0f s (%.2f of "
         "it): %s\n",
         partial.mesh.GetNumTriangles(), all, goal.total, kOrderGoalSeconds, goal.total / kOrderGoalSeconds,
         goal.complete && goal.total < kOrderGoalSeconds ? "met" : "missed");
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

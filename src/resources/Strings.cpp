@@ -335,6 +335,8 @@ constexpr Entry kTable[] = {
          "StringTable",
          "- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)",
          "61222")},
+    {61230, QT_TRANSLATE_NOOP3("StringTable", "Show the places in the view?", "61230")},
+    {61231, QT_TRANSLATE_NOOP3("StringTable", "Flawed place %d of %d", "61231")},
     {61240,
      QT_TRANSLATE_NOOP3(
          "StringTable",

@@ -347,6 +347,10 @@
         <translation>Implantat löschen</translation>
     </message>
     <message>
+        <source>Show Flaws</source>
+        <translation>Fehler zeigen</translation>
+    </message>
+    <message>
         <source>Dentist:</source>
         <translation>Zahnarzt:</translation>
     </message>
@@ -3118,22 +3122,22 @@ Statusleiste ein/aus</translation>
     <message>
         <source>- open edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61211</comment>
-        <translation>- offene Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- offene Kanten: %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)</source>
         <comment>61212</comment>
-        <translation>- getrennte Teile: %d, das kleinste bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- getrennte Teile: %d, das kleinste bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- crosses itself: %d triangle pairs, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61213</comment>
-        <translation>- durchdringt sich selbst: %d Dreieckspaare, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- durchdringt sich selbst: %d Dreieckspaare, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61214</comment>
-        <translation>- umgeklappte Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- umgeklappte Kanten: %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- handles where no channel or hole was cut: %d</source>
@@ -3143,7 +3147,7 @@ Statusleiste ein/aus</translation>
     <message>
         <source>- thinner than 0.45 mm: %d vertices, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)</source>
         <comment>61216</comment>
-        <translation>- dünner als 0,45 mm: %d Eckpunkte, Stellen: %d, die dünnste %.2f mm bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- dünner als 0,45 mm: %d Eckpunkte, Stellen: %d, die dünnste %.2f mm bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>Check the result before you go on.</source>
@@ -3163,17 +3167,27 @@ Statusleiste ein/aus</translation>
     <message>
         <source>- non-manifold edges (of more than two triangles): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61220</comment>
-        <translation>- nicht-mannigfaltige Kanten (an mehr als zwei Dreiecken): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- nicht-mannigfaltige Kanten (an mehr als zwei Dreiecken): %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- misoriented edges (neighbours wound the same way): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61221</comment>
-        <translation>- falsch orientierte Kanten (Nachbarn gleichsinnig umlaufen): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- falsch orientierte Kanten (Nachbarn gleichsinnig umlaufen): %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
     </message>
     <message>
         <source>- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61222</comment>
-        <translation>- nicht-mannigfaltige Eckpunkte (Dreiecksfächer, die sich in einem Punkt treffen): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- nicht-mannigfaltige Eckpunkte (Dreiecksfächer, die sich in einem Punkt treffen): %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
+    </message>
+    <message>
+        <source>Show the places in the view?</source>
+        <comment>61230</comment>
+        <translation>Die Stellen in der Ansicht zeigen?</translation>
+    </message>
+    <message>
+        <source>Flawed place %d of %d</source>
+        <comment>61231</comment>
+        <translation>Fehlerstelle %d von %d</translation>
     </message>
     <message>
         <source>Define the occlusal plane first (step 5/9, &quot;Define Occlusal Plane&quot;): the bite rim stands on it.</source>

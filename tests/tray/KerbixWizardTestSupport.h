@@ -189,11 +189,16 @@ public:
     bool realInspection = false;
 
     std::vector<float> values;
+    bool reportsProgress = false;
 
 private:
     int Enter(const char* name)
     {
         calls.push_back(name);
+        // Each call runs the bar over its own work, as the tray core's operations do.
+        if (reportsProgress)
+            for (const int permille : {0, 400, 1000})
+                CORVAApp::GetCurrent()->SetProgress(permille);
         switch (mode) {
         case Mode::Fail:
             return -1;

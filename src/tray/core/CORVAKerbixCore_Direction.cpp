@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <omp.h>
@@ -21,6 +22,13 @@
 namespace {
 
 constexpr int ProcessingString = 204;
+// The operations' stages on the bar, from their timing on the synthetic jaws:
+// the direction's search, the undercut tags, then the direction's points (the
+// model's search grid); the undercut removal before the cuts of the wax and
+// the material model.
+constexpr int DirectionStageTo = 600;
+constexpr int TagsStageTo = 900;
+constexpr int RemovalStageTo = 700;
 constexpr int ReadyString = 201;
 const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
 
@@ -86,12 +94,20 @@ int CORVAKerbixCore::ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& re
         float d[3] = {0.0f, 0.0f, 1.0f};
         // A model without triangles has no direction; neither has a search
         // that fails or leaves no unit vector.
-        if (result.GetNumTriangles() > 0 &&
-            Analysis().FindOptimalDirection(result, DirectionSampleResolution, 0, d) == Success &&
-            IsUsableDirection(d) && m_pMathCore->Normalize(d[0], d[1], d[2]) == 0) {
+        bool found = false;
+        {
+            CORVAApp::ProgressStage searching(app, 0, DirectionStageTo);
+            found = result.GetNumTriangles() > 0 &&
+                    Analysis().FindOptimalDirection(result, DirectionSampleResolution, 0, d) == Success &&
+                    IsUsableDirection(d) && m_pMathCore->Normalize(d[0], d[1], d[2]) == 0;
+        }
+        if (found) {
             // Whatever the measurement does, the step goes on with the tags
             // it leaves.
-            ComputeUndercutTags(result, d);
+            {
+                CORVAApp::ProgressStage tagging(app, DirectionStageTo, TagsStageTo);
+                ComputeUndercutTags(result, d);
+            }
 
             result.ComputeBoundingBox();
             float box[6];
@@ -173,8 +189,15 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         material = turned;
 
         float level = 0.0f;
+        std::optional<CORVAApp::ProgressStage> stage;
+        if (CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent())
+            stage.emplace(app, 0, RemovalStageTo);
         if (RemoveWaxUndercuts(turned, level, wax) != Success)
             return Failure;
+        if (stage) {
+            stage.reset();
+            stage.emplace(m_pApp ? m_pApp : CORVAApp::GetCurrent(), RemovalStageTo, 1000);
+        }
 
         // From here on the wax and the material model share nothing but the
         // level and the transform: the material's cut and tags are made

@@ -48,12 +48,19 @@
 
 namespace {
 
-// The initial tray's share of the progress bar (per mille): the clip and
-// the spacer surface, the outer shell, the mends; about as the time goes on
-// a lab scan.
+// The initial tray's share of the progress bar (per mille), from the
+// operation's timing on the synthetic jaws (spacer 0 and 0.5): the clip and
+// the spacer surface, the outer offset, the smoothing of the outer surface,
+// then the stitching and the mends of the finished tray. The smoothing
+// reports its end early, and the stitching and the mends report next to
+// nothing: the bar stands at the smoothing's end while it runs and at the
+// stitching's start for the rest, near the elapsed share in both.
 constexpr int SpacerStageFrom = 20;
-constexpr int ShellStageFrom = 450;
-constexpr int MendStageFrom = 900;
+constexpr int ShellStageFrom = 120;
+constexpr int SmoothStageFrom = 250;
+constexpr int SmoothStageTo = 400;
+constexpr int StitchStageFrom = 650;
+constexpr int MendStageFrom = 750;
 
 using kerbix_tray::CornerCodesToVertices;
 using kerbix_tray::GridCellFactor;
@@ -443,7 +450,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             return Failure;
 
         stage.reset();
-        stage.emplace(m_pApp, ShellStageFrom, MendStageFrom);
+        stage.emplace(m_pApp, ShellStageFrom, SmoothStageFrom);
         // 8. The thickness offsets.
         offsets.clear();
         ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
@@ -455,8 +462,17 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             return Failure;
         // 10. The outer surface smoothed (its walls as given measured beside),
         // and its walls kept.
+        stage.reset();
+        stage.emplace(m_pApp, SmoothStageFrom, SmoothStageTo);
         SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, spacerSurface, width, walls);
         kerbix_tray::MendSmoothedOuterSurface(tray, spacerSurface, walls);
+        stage.reset();
+        stage.emplace(m_pApp, StitchStageFrom, MendStageFrom);
+        // They report next to nothing: the bar shows their start (1 per mille
+        // of the stage, as the smoothing's closing 0 would be taken for a
+        // repeat).
+        if (CORVAApp* app = Application(m_pApp))
+            app->SetProgress(1);
         // 11. The counts of the two surfaces.
         const int innerTriangles = spacerSurface.GetNumTriangles();
         const int outerTriangles = tray.GetNumTriangles();

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
@@ -22,6 +24,11 @@
 #include "tray/core/CORVAUndercuts.h"
 
 namespace {
+
+// The search's stages on the bar, from its timing on the synthetic jaws: the
+// sampling and the symmetry direction, the raw grid, the fine grid.
+constexpr int RawGridStageFrom = 60;
+constexpr int FineGridStageFrom = 800;
 
 constexpr float RadToDeg = 180.0f / 3.14159265358979f;
 // Grid limits and steps in radians, as the search has always used them.
@@ -154,6 +161,11 @@ int CORVAUndercuts::SearchOptimalDirection(CObjTriMesh& mesh, float resolution, 
     const int type = ClassifySteepness(samples, S);
 
     ScopedStopwatch search(m_pMonitor, "Undercuts");
+    // The bar over the search: the preparation, the raw grid, the fine grid,
+    // as their shares of the search's time.
+    std::optional<CORVAApp::ProgressStage> stage;
+    if (m_pApp != nullptr)
+        stage.emplace(m_pApp, RawGridStageFrom, FineGridStageFrom);
     std::vector<CDirectionRecord> records;
     ScoreDirectionGrid(mesh, samples, -Deg35, 0.0f, Deg35, -Deg35, 0.0f, Deg35, Deg4, S, type, records);
     const int rawCount = static_cast<int>(records.size());
@@ -161,6 +173,10 @@ int CORVAUndercuts::SearchOptimalDirection(CObjTriMesh& mesh, float resolution, 
     LogBest(m_pMonitor, "raw", raw);
 
     records.clear();
+    if (stage) {
+        stage.reset();
+        stage.emplace(m_pApp, FineGridStageFrom, 1000);
+    }
     ScoreDirectionGrid(mesh, samples, std::max(raw.a - Deg4, -Deg35), raw.a, std::min(raw.a + Deg4, Deg35),
                        std::max(raw.b - Deg4, -Deg35), raw.b, std::min(raw.b + Deg4, Deg35), Deg1, S, type, records);
     const int fineCount = static_cast<int>(records.size());
@@ -170,6 +186,7 @@ int CORVAUndercuts::SearchOptimalDirection(CObjTriMesh& mesh, float resolution, 
     if (fineCount > 0)
         LogBest(m_pMonitor, "fine", fine);
     TiltDirection(fine.a, fine.b, result);
+    stage.reset();
 
     search.Stop();
     if (m_pMonitor != nullptr) {
@@ -210,6 +227,14 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
             grid.push_back(record);
         }
     const int count = static_cast<int>(grid.size());
+    // The share of the grid scored, on the bar (only the reporting thread
+    // sets it).
+    std::atomic<int> scored{0};
+    const auto report = [&] {
+        const int done = scored.fetch_add(1) + 1;
+        if (m_pApp != nullptr)
+            m_pApp->SetProgress(static_cast<int>(static_cast<int64_t>(done) * 1000 / count));
+    };
     auto score = [&](CDirectionRecord& record, CObjPtCloud& cloud) {
         const float ca = std::cos(record.a);
         const float D[3] = {std::sin(record.a), ca * std::sin(record.b), ca * std::cos(record.b)};
@@ -230,8 +255,10 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
     const bool spread = m_bProgress == 0 && count > 1 && std::min(omp_get_num_procs(), omp_get_max_threads()) > 1 &&
                         omp_get_level() == 0;
     if (!spread) {
-        for (CDirectionRecord& record : grid)
+        for (CDirectionRecord& record : grid) {
             score(record, samples);
+            report();
+        }
     } else {
         if (mesh.m_pMeshGrid == nullptr) {
             mesh.ComputeBoundingBox();
@@ -247,6 +274,7 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
                     continue;
                 try {
                     score(grid[static_cast<size_t>(i)], own);
+                    report();
                 } catch (const CCancelException&) {
                     int32_t expected = 0;
                     status.compare_exchange_strong(expected, 2);

@@ -371,6 +371,7 @@ void CKerbixWizardDlg::OnNext()
         return;
     CORVAApp* app = App();
     ReportFinishedAutosave();
+    m_bShowFlawsAfterStep = false;
     if (m_pDoc)
         m_pDoc->m_nToolUndoState = -1;
     bool moveOn = false;
@@ -419,6 +420,11 @@ void CKerbixWizardDlg::OnNext()
         m_pView->SetCursorMode(0);
     ++m_nStep;
     ShowStep();
+    // Asked for in the step's flaw message: the first place, in the next step's view.
+    if (m_bShowFlawsAfterStep) {
+        m_bShowFlawsAfterStep = false;
+        ShowNextFlawPlace();
+    }
 }
 
 void CKerbixWizardDlg::EndFailedStep(bool resetProgress)

@@ -144,6 +144,9 @@ public:
     static constexpr int IdTrayKind = 1988;
     static constexpr int IdImplantLength = 1969;
     static constexpr int IdNotchType = 1963;
+    // "Show Flaws": the view turns to the next flawed place of the result
+    // the step shows.
+    static constexpr int IdShowFlaws = 1996;
     // Icons of the navigation buttons (24 x 24).
     static constexpr int BackIcon = 723;
     static constexpr int BackIconPressed = 724;
@@ -200,6 +203,18 @@ public:
     // The embedded core behind the interface (substitutes that measure or
     // watch the real calls forward to it).
     IKerbixStepCore& EmbeddedStepCore() { return *m_pEmbeddedCore; }
+    // ---- flawed places ---------------------------------------------------------------------
+    // The flawed places of the result the current step shows ("WorkModelFlaws"
+    // in steps 5 and 6, "InitialTrayFlaws" in 7, "MergedTrayFlaws" in 8 and 9),
+    // or null when that result is sound.
+    CObjPtCloud* ShownFlawPlaces() const;
+    // Turns the view to the next of those places, the first after the last:
+    // looking at it from outside the result, centred and closer, marked on
+    // top of everything; the status bar tells which of how many it is.
+    // Nothing without places.
+    void ShowNextFlawPlace();
+    // The marked place (index into ShownFlawPlaces), -1 when none is marked.
+    int GetMarkedFlawPlace() const { return m_nFlawPlace; }
     // The core's operations the step tools use as well.
     CORVAKerbixCore& GetKerbixCore() { return m_KerbixCore; }
     // ---- the window's controls -----------------------------------------------------------
@@ -668,6 +683,11 @@ private:
     // flawed element, tag = the kind) for the view to show; an earlier cloud
     // of that name goes, and a clean result gets none.
     void AddFlawPlaces(const TrayFlaws& flaws, const char* name);
+    // The marker of the place shown and the dots of the others, over the scene.
+    void DrawFlawMarkers();
+    int m_nFlawPlace = -1;
+    // The technician asked, in a step's flaw message, to see the places.
+    bool m_bShowFlawsAfterStep = false;
     // One line per flaw (what, how many, where), each ending in a newline.
     std::string DescribeFlaws(const TrayFlaws& flaws);
     // The step core's inspection of a tray, answered from the last one when

@@ -219,6 +219,9 @@ bool CKerbixWizardDlg::RunStepCommand(int id)
     case 1836:
         OnExportObject();
         return true;
+    case IdShowFlaws:
+        ShowNextFlawPlace();
+        return true;
     default:
         break;
     }

@@ -1004,6 +1004,7 @@ void CKerbixWizardDlg::Draw()
     }
     if (!m_pDoc)
         return;
+    DrawFlawMarkers();
     CORVADataStructure& objects = m_pDoc->GetObjects();
     if (m_nStep == 4) {
         if (m_nContourPickMode == 2) {

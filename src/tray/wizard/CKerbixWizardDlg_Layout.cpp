@@ -224,6 +224,10 @@ void CKerbixWizardDlg::ShowStep()
         focus = 1837;
         break;
     }
+    // A new step marks no place; its result's places are a click away.
+    m_nFlawPlace = -1;
+    if (ShownFlawPlaces())
+        AddIds(shown, {IdShowFlaws});
     ShowOnlyControls(shown);
     m_Controls.SetFocus(focus);
 

@@ -40,6 +40,7 @@ constexpr int kNotCheckedString = 61219;
 constexpr int kNonManifoldEdgesString = 61220;
 constexpr int kMisorientedString = 61221;
 constexpr int kNonManifoldVerticesString = 61222;
+constexpr int kShowPlacesString = 61230;
 
 constexpr uint32_t kOptDirColour = 0x51A8FF;
 constexpr uint32_t kWaxColour = 0xD7C6FF;
@@ -114,7 +115,8 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
         return app->GetString(kNotCheckedString, "The flaws could not be checked.") + "\n";
     std::string text;
     const auto line = [&](int id, const char* english, auto... values) {
-        text += StrPrintf(app->GetString(id, english).c_str(), values...) + "\n";
+        // Numbers, coordinates too, as the interface writes them.
+        text += NumericLocale::Format(app->GetString(id, english).c_str(), values...) + "\n";
     };
     // Each kind with its place: how many, in how many places, and one of them.
     const auto placed = [&](TrayFlawKind kind, int id, const char* english) {
@@ -216,7 +218,18 @@ void CKerbixWizardDlg::ShowResultFlaws(const TrayFlaws& flaws, int headingId, co
                              app->GetString(kCheckResultString, "Check the result before you go on.");
     if (CORVAMonitor* monitor = GetMonitor())
         monitor->Log(text + "\n");
-    orvena::platform::Ui().Message(text);
+    // Where the flaws have places, the message offers to show them.
+    bool placed = false;
+    for (const TrayFlaw& flaw : flaws.flaws)
+        placed = placed || !flaw.points.empty();
+    if (!placed) {
+        orvena::platform::Ui().Message(text);
+        return;
+    }
+    const auto answer =
+        orvena::platform::Ui().Ask(text + "\n" + app->GetString(kShowPlacesString, "Show the places in the view?"),
+                                   orvena::platform::MsgButtons::YesNo);
+    m_bShowFlawsAfterStep = answer == orvena::platform::MsgResult::Yes;
 }
 
 // ---- Next ------------------------------------------------------------------------------------

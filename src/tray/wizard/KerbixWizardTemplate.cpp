@@ -233,6 +233,7 @@ const std::vector<KerbixTemplateControl> kControls = {
     {1919, K::Button, "Cancel", 83, 221, 45, 16},
     {1837, K::Button, "Finalize Object", 21, 14, 100, 22},
     {1836, K::Button, "Export Object", 21, 39, 100, 22},
+    {1996, K::Button, "Show Flaws", 21, 246, 100, 20},
     {1921, K::GroupBox, "Finalize Object", 7, 69, 128, 142},
     {1926, K::RadioButton, "Add Material", 21, 82, 56, 8},
     {1927, K::RadioButton, "Remove Material", 21, 96, 69, 8},

@@ -13,6 +13,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "support/MeshShapes.h"
 #include "tray/KerbixWizardTestSupport.h"
 
@@ -118,8 +119,12 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
         std::filesystem::remove(AutosavePath());
         core.flawsOf = [&row](const CObjTriMesh&) { return row.flaws; };
         OpenAt(row.step);
+        // Where the flaws have places, the message offers to show them.
+        bool placed = false;
+        for (const TrayFlaw& flaw : row.flaws.flaws)
+            placed = placed || !flaw.points.empty();
         if (!row.message.empty())
-            ui.ExpectMessage(row.message);
+            ui.ExpectMessage(row.message + (placed ? "\nShow the places in the view?" : ""));
         wizard->OnNext();
         EXPECT_TRUE(ui.Done());
         // A flaw is a warning: the result stays and the order moves on.
@@ -211,6 +216,125 @@ TEST_F(KerbixFlawsTest, ThePlacesGoWithTheirStage)
         td.doc.GetObjects().DeleteAll();
         AddResultsBefore(3);
         Add(std::make_unique<CObjPtCloud>(), "WorkModelFlaws");
+    }
+}
+
+// Three places of a flawed work model: the step's message shows the first
+// on Yes and none on No; the panel's "Show Flaws" then steps through them
+// and round again, each time centring the view on the place, looking at it
+// from outside the work model, and telling which place of how many it is.
+TEST_F(KerbixFlawsTest, TheMessageAndThePanelTurnTheViewToOnePlaceAfterTheOther)
+{
+    TrayFlaws flaws = With(K::Folds, 9, 2, {10.0f, 0.0f, 5.0f});
+    flaws.Get(K::Folds).points.push_back({-10.0f, 2.0f, 5.0f});
+    flaws.Get(K::Crossings) = With(K::Crossings, 1, 1, {0.0f, 8.0f, -4.0f}).Get(K::Crossings);
+    core.flawsOf = [&flaws](const CObjTriMesh&) { return flaws; };
+    struct Row {
+        MsgResult answer;
+        int markedAfterNext;
+        std::vector<int> markedByPanel;
+    };
+    for (const Row& row : {Row{MsgResult::Yes, 0, {1, 2, 0, 1}}, Row{MsgResult::No, -1, {0, 1, 2, 0}}}) {
+        SCOPED_TRACE(row.answer == MsgResult::Yes ? "yes" : "no");
+        td.doc.GetObjects().DeleteAll();
+        RecordingView& view = td.views.Main();
+        view.zooms.clear();
+        OpenAt(3);
+        ui.ExpectMessageStartingWith("The work model has flaws:\n", row.answer);
+        wizard->OnNext();
+        ASSERT_TRUE(ui.Done());
+        ASSERT_EQ(wizard->m_nStep, 4);
+        EXPECT_TRUE(wizard->Controls().IsShown(W::IdShowFlaws));
+        EXPECT_EQ(wizard->GetMarkedFlawPlace(), row.markedAfterNext);
+        EXPECT_EQ(view.zooms.size(), row.answer == MsgResult::Yes ? 1u : 0u);
+        const auto* places = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("WorkModelFlaws"));
+        ASSERT_NE(places, nullptr);
+        ASSERT_EQ(places->m_vPoints.size(), 3u);
+        float box[6];
+        td.doc.GetObjects().FindByName("WorkModel")->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        const auto expectShown = [&](int index) {
+            SCOPED_TRACE(index);
+            ASSERT_EQ(wizard->GetMarkedFlawPlace(), index);
+            const CORVAPt& p = places->m_vPoints[static_cast<size_t>(index)];
+            ASSERT_FALSE(view.zooms.empty());
+            const RecordingView::Zoom& zoom = view.zooms.back();
+            EXPECT_EQ(zoom.centre[0], p.x);
+            EXPECT_EQ(zoom.centre[1], p.y);
+            EXPECT_EQ(zoom.centre[2], p.z);
+            EXPECT_EQ(zoom.rotationCentre[2], p.z);
+            EXPECT_LE(zoom.size, 25.0f);
+            const float out[3] = {p.x - 0.5f * (box[0] + box[1]), p.y - 0.5f * (box[2] + box[3]),
+                                  p.z - 0.5f * (box[4] + box[5])};
+            const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+            float toward[3];
+            view.GetOpenGL().GetViewDirection(toward);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(toward[k], out[k] / length, 1e-5f) << k;
+            EXPECT_EQ(td.services.status.GetText(0), "Flawed place " + std::to_string(index + 1) + " of 3");
+        };
+        if (row.markedAfterNext >= 0)
+            expectShown(row.markedAfterNext);
+        for (const int index : row.markedByPanel) {
+            wizard->OnCommand(W::IdShowFlaws, NotifyClicked);
+            expectShown(index);
+        }
+        // Back at the block-out no result of its own has flaws: no button, no marker.
+        wizard->OnBack();
+        EXPECT_FALSE(wizard->Controls().IsShown(W::IdShowFlaws));
+        EXPECT_EQ(wizard->GetMarkedFlawPlace(), -1);
+        CloseWithoutQuestion();
+    }
+}
+
+// A sound result, and flaws without a place, leave the panel without the button.
+TEST_F(KerbixFlawsTest, NoPlacesNoButton)
+{
+    TrayFlaws failed;
+    failed.failed = true;
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        td.doc.GetObjects().DeleteAll();
+        core.flawsOf = [&](const CObjTriMesh&) { return checked ? With(K::Folds, 0, 0, {}) : failed; };
+        OpenAt(3);
+        if (!checked)
+            ui.ExpectMessage(
+                "The work model has flaws:\nThe flaws could not be checked.\nCheck the result before "
+                "you go on.");
+        wizard->OnNext();
+        EXPECT_TRUE(ui.Done());
+        ASSERT_EQ(wizard->m_nStep, 4);
+        EXPECT_FALSE(wizard->Controls().IsShown(W::IdShowFlaws));
+        wizard->OnCommand(W::IdShowFlaws, NotifyClicked);
+        EXPECT_EQ(wizard->GetMarkedFlawPlace(), -1);
+        CloseWithoutQuestion();
+    }
+}
+
+// The numbers of a flaw message follow the interface's numbers: a decimal
+// comma in German, the coordinates' too.
+TEST_F(KerbixFlawsTest, AFlawMessageWritesNumbersAsTheInterfaceDoes)
+{
+    struct Row {
+        NumericLocale::Kind locale;
+        std::string line;
+    };
+    const Row rows[] = {
+        {NumericLocale::English,
+         "- thinner than 0.45 mm: 40 vertices, places: 3, the thinnest 0.13 mm near (12.3, -3.5, 7.0)\n"},
+        {NumericLocale::German,
+         "- thinner than 0.45 mm: 40 vertices, places: 3, the thinnest 0,13 mm near (12,3, -3,5, 7,0)\n"},
+    };
+    for (const Row& row : rows) {
+        NumericLocale::Scope locale(row.locale);
+        td.doc.GetObjects().DeleteAll();
+        core.flawsOf = [](const CObjTriMesh&) { return With(K::ThinMaterial, 40, 3, {12.34f, -3.52f, 7.0f}, 0.126f); };
+        OpenAt(5);
+        ui.ExpectMessage("The initial tray has flaws:\n" + row.line +
+                             "Check the result before you go on.\nShow the places in the view?",
+                         MsgResult::No);
+        wizard->OnNext();
+        EXPECT_TRUE(ui.Done());
+        CloseWithoutQuestion();
     }
 }
 

@@ -90,7 +90,7 @@ TEST(KerbixWizardTemplate, HoldsEveryControlOnceWithinTheDialog)
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-    EXPECT_EQ(ids.size(), 229u);
+    EXPECT_EQ(ids.size(), 230u);   // with "Show Flaws" 1996
     for (const int id : kerbix_template::SavedRectangleIds)
         EXPECT_NE(kerbix_template::Find(id), nullptr) << id;
     EXPECT_EQ(kerbix_template::SavedRectangleIndex(1826), 0);

@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -335,6 +337,38 @@ TEST_F(KerbixWizardTest, BackDeletesNothingAndNextReusesResults)
     Open();
     wizard->OnBack();
     EXPECT_EQ(wizard->m_nStep, 0);
+}
+
+// The bar over each step that computes: it only rises while the step works,
+// reaches the end of the work, and is reset once the step has moved on.
+TEST_F(KerbixWizardTest, TheBarRisesOverEachStepAndIsResetAfterIt)
+{
+    core.reportsProgress = true;
+    for (const int step : {1, 2, 3, 5, 6}) {
+        SCOPED_TRACE(step);
+        td.doc.GetObjects().DeleteAll();
+        AddResultsBefore(step);
+        if (step == 3)
+            AddMesh("ImpCyl");
+        if (step == 6)
+            AddMesh("ChannelCyl");
+        Open(step);
+        SetText(CKerbixWizardDlg::IdSpacer, "0.5");
+        SetText(CKerbixWizardDlg::IdThickness, "2");
+        SetText(CKerbixWizardDlg::IdLocalSpacer, "0");
+        const size_t before = td.services.status.Progress().size();
+        core.calls.clear();
+        wizard->OnNext();
+        ASSERT_EQ(wizard->m_nStep, step + 1);
+        EXPECT_FALSE(core.calls.empty());
+        const std::vector<int> all = td.services.status.Progress();
+        ASSERT_GT(all.size(), before + 1);
+        const std::vector<int> bar(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end() - 1)) << ::testing::PrintToString(bar);
+        EXPECT_EQ(bar[bar.size() - 2], 1000) << ::testing::PrintToString(bar);
+        EXPECT_EQ(bar.back(), 0) << ::testing::PrintToString(bar);
+        CloseWithoutQuestion();
+    }
 }
 
 // ---- stage deletion ----------------------------------------------------------------------------

@@ -1,0 +1,227 @@
+// A step whose result has flaws, in the German program: the message names
+// each flaw with its place in German numbers and offers to show the places;
+// "Ja" turns the main view to the first place and marks it over the model,
+// and the panel's "Fehler zeigen" goes on to the next. The step core is the
+// program's own; only its inspection of the work model is a double that
+// reports two of the model's vertices as folded edges. With ORVENA_SHOT_DIR
+// set, the screen is saved there as "flaw-places-<name>.png".
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "TrayWizardApp.h"
+#include "core/NumericLocale.h"
+#include "objects/CObjTriMesh.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+using orvena::platform::MsgResult;
+using orvena::test::Settle;
+using orvena::test::WaitFor;
+
+// The wizard's own core, but for the work model's inspection: two folded
+// places, at its highest vertex and at its leftmost one.
+class FoldedWorkModel final : public IKerbixStepCore {
+public:
+    explicit FoldedWorkModel(IKerbixStepCore& real) : m_real(real) {}
+    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
+    {
+        return m_real.ComputeOptimalDirection(model, result, direction);
+    }
+    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax) override
+    {
+        return m_real.ComputeBlockOut(model, direction, material, wax);
+    }
+    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& previews) override
+    {
+        return m_real.CheckImplantCylinders(direction, cylinders, replacements, previews);
+    }
+    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
+                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) override
+    {
+        return m_real.ReplaceImplantCylinders(cylinders, replacements);
+    }
+    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result) override
+    {
+        return m_real.AddImplantCylinders(wax, cylinders, result);
+    }
+    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) override
+    {
+        return m_real.MergeWorkModel(material, wax, result);
+    }
+    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
+                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
+                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder) override
+    {
+        return m_real.BuildInitialTray(workModel, boundary, localCurves, spacer, thickness, localSpacer, tray, noGo,
+                                       innerBorder, outerBorder);
+    }
+    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
+                                CObjTriMesh& result, CObjTriMesh& beadingNoGo) override
+    {
+        return m_real.FinishInitialTrayBorder(tray, noGo, outerBorder, innerBorder, innerThickness, innerHeight,
+                                              outerSize, result, beadingNoGo);
+    }
+    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
+                       CObjTriMesh& result) override
+    {
+        return m_real.MergeTrayParts(workModel, initialTray, attachments, result);
+    }
+    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) override
+    {
+        return m_real.AddChannelCylinders(tray, channels);
+    }
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
+    {
+        TrayFlaws flaws = m_real.InspectResult(mesh, openings, checks);
+        if (checks != (TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds)) || mesh.m_vPoints.empty())
+            return flaws;
+        size_t top = 0, left = 0;
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+            if (mesh.m_vPoints[i].z > mesh.m_vPoints[top].z)
+                top = i;
+            if (mesh.m_vPoints[i].x < mesh.m_vPoints[left].x)
+                left = i;
+        }
+        TrayFlaw& folds = flaws.Get(TrayFlawKind::Folds);
+        folds = TrayFlaw{};
+        for (const size_t i : {top, left})
+            folds.points.push_back({mesh.m_vPoints[i].x, mesh.m_vPoints[i].y, mesh.m_vPoints[i].z});
+        folds.count = 2;
+        folds.places = 2;
+        folds.where = folds.points.front();
+        places = folds.points;
+        return flaws;
+    }
+    std::vector<std::array<float, 3>> places;
+
+private:
+    IKerbixStepCore& m_real;
+};
+
+bool IsMarkerYellow(QRgb p) { return qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) < 60; }
+bool IsMarkerRed(QRgb p) { return qRed(p) > 220 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+class FlawPlaces : public orvena::test::TrayWizardApp {
+protected:
+    FlawPlaces() : TrayWizardApp("flaw-places-") {}
+    void TearDown() override
+    {
+        // Leaving the order at shutdown: not saved.
+        if (running && running->started) {
+            if (Wizard())
+                Wizard()->SetStepCore(nullptr);
+            ui.ExpectMessage(running->app->GetString(327, ""), MsgResult::No);
+        }
+        running.reset();
+        scope.reset();
+        Settle(20);
+    }
+    QImage Grab() const
+    {
+        view->RedrawNow();
+        Settle(30);
+        return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+    // The place marked: the view centred on it and looking at it from
+    // outside the work model, the marker's yellow on it and its red ring
+    // around, over whatever the model draws there.
+    void ExpectMarked(const std::array<float, 3>& place, const std::string& shot)
+    {
+        SCOPED_TRACE(shot);
+        const COpenGLFunc& camera = view->GetOpenGL();
+        float centre[3];
+        camera.GetViewCenter(centre);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], place[static_cast<size_t>(k)], 1e-3f) << k;
+        auto* work = Named<CObjTriMesh>("WorkModel");
+        ASSERT_NE(work, nullptr);
+        float box[6];
+        work->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        const float out[3] = {place[0] - 0.5f * (box[0] + box[1]), place[1] - 0.5f * (box[2] + box[3]),
+                              place[2] - 0.5f * (box[4] + box[5])};
+        const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        float toward[3];
+        camera.GetViewDirection(toward);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(toward[k], out[k] / length, 1e-3f) << k;
+        const QImage image = Grab();
+        CORVAPt p;
+        p.x = place[0];
+        p.y = place[1];
+        p.z = place[2];
+        const QPoint at = ClientOf(p);
+        EXPECT_NEAR(at.x(), image.width() / 2, 2);
+        EXPECT_NEAR(at.y(), image.height() / 2, 2);
+        ASSERT_TRUE(image.rect().contains(at));
+        int yellow = 0, ring = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                yellow += IsMarkerYellow(image.pixel(at + QPoint(dx, dy))) ? 1 : 0;
+        for (const QPoint off : {QPoint(9, 0), QPoint(-9, 0), QPoint(0, 9), QPoint(0, -9)})
+            ring += IsMarkerRed(image.pixel(at + off)) ? 1 : 0;
+        EXPECT_EQ(yellow, 25);
+        EXPECT_EQ(ring, 4);
+        Shoot(shot);
+    }
+};
+
+TEST_F(FlawPlaces, TheFlawMessageLeadsTheViewToEachPlaceInTurn)
+{
+    StartOnSyntheticJaw("flaw-places", "F-1", false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(running->app->IsGermanLoaded());
+    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    FoldedWorkModel core(Wizard()->EmbeddedStepCore());
+    Wizard()->SetStepCore(&core);
+    ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(4));
+
+    ui.ExpectMessageStartingWith(running->app->GetString(61207, "The work model has flaws:") + "\n", MsgResult::Yes);
+    ClickNext();
+    ASSERT_TRUE(ui.Done());
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 4);
+    ASSERT_EQ(core.places.size(), 2u);
+
+    // The message in German, its numbers with a decimal comma.
+    const std::string message = ui.Messages().back();
+    const auto& first = core.places.front();
+    const std::string line = "- umgeklappte Kanten: 2, Stellen: 2, bei " +
+                             NumericLocale::FormatIn(NumericLocale::German, "(%.1f; %.1f; %.1f)",
+                                                     static_cast<double>(first[0]), static_cast<double>(first[1]),
+                                                     static_cast<double>(first[2]));
+    EXPECT_NE(message.find(line + "\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("Die Stellen in der Ansicht zeigen?"), std::string::npos) << message;
+
+    ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[0], "first"));
+
+    // The panel's button goes on to the second place, and round to the first.
+    auto* button = Control<QAbstractButton>(W::IdShowFlaws);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text().toStdString(), "Fehler zeigen");
+    Press(W::IdShowFlaws);
+    ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 1; }));
+    std::string status;
+    running->app->GetStatusText(status, 0);
+    EXPECT_EQ(status, "Fehlerstelle 2 von 2");
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[1], "second"));
+    Press(W::IdShowFlaws);
+    ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[0], "first-again"));
+}
+
+}   // namespace

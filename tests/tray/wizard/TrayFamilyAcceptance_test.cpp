@@ -240,6 +240,12 @@ TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
     const ThicknessFigures thickness = ThinnestPiece(written);
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
     timed("thickness");
+    const DegenerateFigures degenerate = DegenerateTriangles(written);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    const NonManifoldFigures manifold = NonManifold(written);
+    EXPECT_EQ(manifold.edges, 0) << manifold.Describe();
+    EXPECT_EQ(manifold.vertices, 0) << manifold.Describe();
+    timed("degenerate and non-manifold");
 
     std::cout << "[ family   ] " << member.name << " " << row.name << ": scan " << jaw.mesh.GetNumTriangles()
               << ", work model " << workTriangles << ", initial tray " << initialTriangles << ", merged "

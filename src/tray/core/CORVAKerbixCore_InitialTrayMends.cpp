@@ -588,6 +588,7 @@ int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::v
         return -1;
     walls.walls = GivenWalls(outer, outer.GetNumPoints(), *walls.grid, spacerSurface, walls.reach, walls.nearest);
     walls.ceilings = WallCeilings(outer, walls.walls, width);
+    walls.width = width;
     return 0;
 }
 
@@ -614,6 +615,7 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
     tray.UpdateNormals(false);
+    SquareOuterRim(tray, outerVertices, outerVertices + spacerSurface.GetNumPoints(), walls.walls, walls.width);
 
     if (nextStage)
         nextStage();

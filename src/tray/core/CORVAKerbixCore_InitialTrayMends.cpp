@@ -615,7 +615,11 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
     tray.UpdateNormals(false);
-    SquareOuterRim(tray, outerVertices, outerVertices + spacerSurface.GetNumPoints(), walls.walls, walls.width);
+    // Over a zero spacer the inner rim holds still on the model while the
+    // band smooths against it, and under steep flanks the outer rim ends
+    // leaning in over it: a knife edge.
+    if (zeroSpacer)
+        SquareOuterRim(tray, outerVertices, outerVertices + spacerSurface.GetNumPoints(), walls.walls, walls.width);
 
     if (nextStage)
         nextStage();

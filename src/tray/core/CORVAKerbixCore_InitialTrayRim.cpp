@@ -1,6 +1,6 @@
-// The mend of the stitched tray's rim: the outer rim put square over the
-// inner rim, at the wall the offset gave it, and the move blended out over
-// the border zone.
+// The mend of the stitched tray's rim: an outer rim leaning in over the
+// inner surface put back square over the inner rim, the move blended out
+// over the border zone.
 
 #include <omp.h>
 
@@ -128,10 +128,12 @@ const CORVACloudGrid* RimCloudGrid(const CObjTriMesh& tray, const Rim& rim, CObj
 
 // Mend after step 14: a knife edge at the rim, where the band leaves the
 // inner surface at a sharp angle (under steep flanks the smoothings pull
-// the outer rim in over the inner surface). Each outer rim vertex moves to
-// the point of the inner rim nearest to it, plus its given wall along the
-// inner surface's normal there (into the material); the band's own vertices
-// follow by their share of the way from the inner rim to the outer one, and
+// the outer rim in over the inner surface). Each outer rim vertex that
+// leans in over the inner surface (seen across the inner rim at its nearest
+// point, square to the rim and to the inner surface's normal there) moves
+// back out until it stands square over the inner rim; the band's own
+// vertices follow by their share of the way from the inner rim to the outer
+// one, and
 // every outer vertex within `width` of the outer rim follows the move of its
 // nearest rim point, fading linearly to nothing at `width`. The inner
 // surface does not move. The tray is laid out outer surface
@@ -237,16 +239,14 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
             continue;
         if (Dot(out, AtFoot(foot, inward)) > 0.0)
             out = {-out[0], -out[1], -out[2]};
-        // Lifted to its wall where it lies lower, and back out over the
-        // inner rim where it leans in over the inner surface.
+        // Back out over the inner rim where it leans in over the inner
+        // surface.
         const Vec d{q[0] - foot.point[0], q[1] - foot.point[1], q[2] - foot.point[2]};
-        const double wall = std::max<double>(walls[static_cast<size_t>(o)], CORVAKerbixCore::MinTrayThickness);
-        const double lift = std::max(0.0, wall - Dot(d, n)), back = std::max(0.0, -Dot(d, out));
-        if (lift == 0.0 && back == 0.0)
+        const double back = -Dot(d, out);
+        if (!(back > 0.0))
             continue;
         for (int k = 0; k < 3; ++k)
-            move[static_cast<size_t>(i)][static_cast<size_t>(k)] = lift * n[static_cast<size_t>(k)] +
-                                                                   back * out[static_cast<size_t>(k)];
+            move[static_cast<size_t>(i)][static_cast<size_t>(k)] = back * out[static_cast<size_t>(k)];
         done[static_cast<size_t>(i)] = 1;
     }
     const int moved = static_cast<int>(std::count(done.begin(), done.end(), 1));

@@ -30,6 +30,7 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_InitialTrayMends.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
@@ -1574,6 +1575,69 @@ TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
             const bool near = std::hypot(q.x - pleatX, q.y - pleatY) < 3.0f;
             if (moved) {
                 EXPECT_TRUE(c.pleat && near && !rim && static_cast<int>(i) < outerVertices) << i;
+            }
+        }
+    }
+}
+
+// Where the smoothings pull the outer rim in over the inner surface, the
+// band leaves the inner rim at a sharp angle: a knife edge, thinner than a
+// printer can make across the rim from its first 0.1 mm. The mend puts the
+// outer rim back square over the inner rim at its wall and blends the move
+// out over the border zone: no thin material, no fold, the tray stays
+// closed, the inner surface and the outer one beyond the zone do not move.
+// A square rim stays where it is.
+TEST(KerbixSquareRim, AnOuterRimPulledInOverTheInnerSurfaceGoesBackSquareAndTheZoneFollows)
+{
+    constexpr int n = 48;
+    constexpr float spacing = 0.25f, side = n * spacing, wall = 2.0f, zone = 2.5f;
+    const int outerVertices = (n + 1) * (n + 1);
+    const std::vector<float> walls(static_cast<size_t>(outerVertices), wall);
+    struct Case {
+        const char* name;
+        float lean;
+    };
+    for (const Case& c :
+         {Case{"leaning in by 1.6 mm", 1.6f}, Case{"leaning in by 1.4 mm", 1.4f}, Case{"square", 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
+        // The outer surface leans in towards x = 0 at its side x = side,
+        // the most half way along it.
+        for (int v = 0; v < outerVertices; ++v) {
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+            const float along = std::clamp(std::min(p.y, side - p.y) / zone, 0.0f, 1.0f);
+            p.x -= c.lean * along * std::max(0.0f, 1.0f - (side - p.x) / zone);
+        }
+        tray.UpdateNormals();
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const TrayFlaws flawsBefore = InspectTray(tray, 0);
+        const TrayFlaw& thinBefore = flawsBefore.Get(TrayFlawKind::ThinMaterial);
+        ASSERT_EQ(thinBefore.count > 0, c.lean > 0.0f) << thinBefore.count;
+        const CObjTriMesh before = tray;
+        EXPECT_EQ(kerbix_tray::SquareOuterRim(tray, outerVertices, 2 * outerVertices, walls, zone) > 0, c.lean > 0.0f);
+        const TrayFlaws flaws = InspectTray(tray, 0);
+        EXPECT_EQ(flaws.Get(TrayFlawKind::ThinMaterial).count, 0) << flaws.Get(TrayFlawKind::ThinMaterial).measure;
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            const float moved = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+            if (static_cast<int>(i) >= outerVertices || c.lean == 0.0f) {
+                EXPECT_LT(moved, 1e-5f) << i;
+                continue;
+            }
+            // The outer rim square over the inner one, wall high.
+            const CORVAPt& g = tray.m_vPoints[i + static_cast<size_t>(outerVertices)];
+            const bool rim = g.x == 0.0f || g.y == 0.0f || g.x == side || g.y == side;
+            if (rim) {
+                EXPECT_NEAR(p.x, g.x, 1e-4f) << i;
+                EXPECT_NEAR(p.y, g.y, 1e-4f) << i;
+                EXPECT_NEAR(p.z, wall, 1e-4f) << i;
+            }
+            if (q.x < side - c.lean - zone - 0.01f) {
+                EXPECT_LT(moved, 1e-6f) << i;
             }
         }
     }

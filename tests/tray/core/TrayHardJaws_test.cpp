@@ -406,7 +406,17 @@ protected:
 
 std::string Describe(const TrayFlaws& flaws)
 {
-    static const char* names[] = {"not closed", "parts", "crossings", "folds", "handles", "thin"};
+    static const char* names[] = {"not closed",
+                                  "parts",
+                                  "crossings",
+                                  "folds",
+                                  "handles",
+                                  "thin",
+                                  "non-manifold edges",
+                                  "misoriented edges",
+                                  "non-manifold vertices",
+                                  "degenerate"};
+    static_assert(std::size(names) == TrayFlawKindCount);
     std::ostringstream s;
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
@@ -461,7 +471,8 @@ TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
 // a spacer (the upper ones where the narrower closing leaves a tunnel), the
 // lower notches over none, two crowns 2 mm apart under a spacer; an
 // edentulous jaw whose contour lies on its coarse scan, as
-// drawn and slid along itself.
+// drawn and slid along itself; steep flanks under the contour, on a dentate
+// jaw and on an edentulous one with the contour 2 mm under the fold.
 const HardCase kCases[] = {
     {"PostWide_S05_T2_E15", "LowerPartialPostWide", 0.5f, 2.0f, 1.5f},
     {"LowerNotches_S05_T2_E15", "LowerPartialNotches", 0.5f, 2.0f, 1.5f},
@@ -476,6 +487,7 @@ const HardCase kCases[] = {
     {"EdentulousOnScan_S0_phase3", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.005f, 0.75f},
     {"EdentulousOnScan_S0_phase4", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.004f, 0.13f},
     {"SteepFlank_S0_T2_E15", "LowerDentateSteepFlank", 0.0f, 2.0f, 1.5f},
+    {"LowFoldFlank_S0_T2_E15", "LowerEdentulousSteepFlank", 0.0f, 2.0f, 1.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

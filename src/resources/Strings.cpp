@@ -333,6 +333,11 @@ constexpr Entry kTable[] = {
          "StringTable",
          "- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)",
          "61222")},
+    {61223,
+     QT_TRANSLATE_NOOP3(
+         "StringTable",
+         "- degenerate triangles (no area or an angle under 0.5 degrees): %d, places: %d, near (%.1f, %.1f, %.1f)",
+         "61223")},
     {61240,
      QT_TRANSLATE_NOOP3(
          "StringTable",

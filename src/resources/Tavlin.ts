@@ -3159,6 +3159,11 @@ Statusleiste ein/aus</translation>
         <translation>- nicht-mannigfaltige Eckpunkte (Dreiecksfächer, die sich in einem Punkt treffen): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
     </message>
     <message>
+        <source>- degenerate triangles (no area or an angle under 0.5 degrees): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61223</comment>
+        <translation>- entartete Dreiecke (ohne Fläche oder mit einem Winkel unter 0,5 Grad): %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
         <source>Define the occlusal plane first (step 5/9, &quot;Define Occlusal Plane&quot;): the bite rim stands on it.</source>
         <comment>61240</comment>
         <translation>Legen Sie zuerst die Okklusionsebene fest (Schritt 5/9, &quot;Okklusionsebene festlegen&quot;): der Bisswall steht auf ihr.</translation>

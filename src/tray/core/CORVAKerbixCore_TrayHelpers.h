@@ -66,7 +66,9 @@ int FlipRimCaps(CObjTriMesh& surface);
 // degree, no area, or an open edge under 3 micrometres, which would give the band
 // one), the shortest edges first: a cap's longest edge is flipped when it lies inside the surface
 // and the flip leaves no needle, or the cap dropped when that edge is open
-// and its third corner is not; a needle's shortest edge is collapsed into
+// and its third corner is not, or a flat ear of the rim (a corner of no
+// other triangle, above 150 degrees and under 0.02 mm off the edge across)
+// dropped; a needle's shortest edge is collapsed into
 // one of its ends (a border vertex stays where it is; two border vertices
 // only along an open edge) when the surface stays a manifold and no
 // triangle turns over. Where that edge cannot go, a corner inside the

@@ -1284,13 +1284,17 @@ int FlatRimEar(const CObjTriMesh& mesh, const Fans& fans, const CORVAMeshTri& t,
 
 // Mend after step 7 over a zero spacer: needles, caps and flat rim ears (no area or an angle under half a degree, or a
 // rim edge under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few
-// micrometres from another or from a vertex of the model.
-int RemoveNeedleTriangles(CObjTriMesh& surface)
+// micrometres from another or from a vertex of the model. The border zone runs it on the beaded tray (seam slivers).
+int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
 {
     int mended = 0;
     for (int round = 0; round < NeedleRounds; ++round) {
         const size_t count = surface.m_vTriangles.size();
         std::vector<char> gone(count, 0), touched(surface.m_vPoints.size(), 0);
+        // Held vertices count as touched in every round: nothing moves them
+        // or changes their fans.
+        if (held && held->size() == touched.size())
+            touched = *held;
         const Fans fans(surface, gone);
         std::vector<int32_t> needles;
         std::array<double, 3> angles{};

@@ -18,6 +18,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -113,6 +114,25 @@ bool SmoothedCutIsSound(const CObjTriMesh& sharp, const CObjTriMesh& smoothed, c
     const TrayFlaws before = InspectTray(TrianglesNear(sharp, body), 0, checks);
     const TrayFlaws after = InspectTray(TrianglesNear(smoothed, body), 0, checks);
     return !before.failed && before.WorseIn(after).empty();
+}
+
+// The Boolean's seam round a hole leaves needles and caps of no area (up to
+// a few hundred along a hole through a steep wall): flipped or collapsed,
+// kept where that makes no open, non-manifold, misoriented, crossing or
+// folded edge near the hole that the cut does not have.
+void MendHoleSeam(CObjTriMesh& cut, const CObjTriMesh& body)
+{
+    CObjTriMesh mended = cut;
+    if (kerbix_tray::RemoveNeedleTriangles(mended) == 0)
+        return;
+    const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                  TrayCheck(TrayFlawKind::Degenerate);
+    const TrayFlaws before = InspectTray(TrianglesNear(cut, body), 0, checks);
+    const TrayFlaws after = InspectTray(TrianglesNear(mended, body), 0, checks);
+    if (before.failed || after.failed || !before.WorseIn(after).empty())
+        return;
+    cut.Clear();
+    cut.SwapGeometry(mended);
 }
 
 std::string Formatted(const char* format, int index, float value)
@@ -589,6 +609,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         // A smoothing that spoils the solid gives way to the sharp seam.
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
+        MendHoleSeam(smoothed, body);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

@@ -329,6 +329,17 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         if (removed > 0 && !patched)
             log.Line("Border zone: the patch over the crossings is not a closed manifold, the tray keeps them\n");
         result.ComputeBoundingBox();
+        // The beads' union leaves needles and caps along its seams, which the
+        // repair above keeps where its edits would make a flaw: flipped or
+        // collapsed along their short edges, the vertices near a mend that
+        // would make a flaw held as they are.
+        flaws = InspectTray(result, 0, AllTrayChecks);
+        if (flaws.Get(TrayFlawKind::Degenerate).count > 0)
+            RunStepWithoutNewFlaws(result, flaws,
+                                   [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
+                                       out = input;
+                                       return kerbix_tray::RemoveNeedleTriangles(out, &held) > 0;
+                                   });
         return Success;
     } catch (...) {
         return Failure;

@@ -1261,23 +1261,47 @@ bool DropRimEar(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, st
     return false;
 }
 
+// A flat ear of the rim: a corner v of the triangle that no other triangle
+// has (both its edges open), whose angle is above CapDegrees and which stands
+// less than RimSnap off the edge across. The band would hang on its two open
+// edges and fold against its noisy normal; flipping the edge across makes
+// two needles at the far corner. Slot of v, or -1.
+int FlatRimEar(const CObjTriMesh& mesh, const Fans& fans, const CORVAMeshTri& t, const std::array<double, 3>& angles)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t v = t.Corner(k);
+        if (fans.end(v) - fans.begin(v) != 1 || angles[static_cast<size_t>(k)] <= CapDegrees)
+            continue;
+        const Vec3 a = PointOf(mesh, t.Corner((k + 1) % 3)), b = PointOf(mesh, t.Corner((k + 2) % 3));
+        const double across = Length(Minus(b, a));
+        if (across > 0.0 && Length(AreaNormal(PointOf(mesh, v), a, b)) / across < RimSnap)
+            return k;
+    }
+    return -1;
+}
+
 }   // namespace
 
-// Mend after step 7 over a zero spacer: needles and caps (no area or an angle under half a degree, or a rim edge
-// under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few micrometres from
-// another or from a vertex of the model.
-int RemoveNeedleTriangles(CObjTriMesh& surface)
+// Mend after step 7 over a zero spacer: needles, caps and flat rim ears (no area or an angle under half a degree, or a
+// rim edge under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few
+// micrometres from another or from a vertex of the model. The border zone runs it on the beaded tray (seam slivers).
+int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
 {
     int mended = 0;
     for (int round = 0; round < NeedleRounds; ++round) {
         const size_t count = surface.m_vTriangles.size();
         std::vector<char> gone(count, 0), touched(surface.m_vPoints.size(), 0);
+        // Held vertices count as touched in every round: nothing moves them
+        // or changes their fans.
+        if (held && held->size() == touched.size())
+            touched = *held;
         const Fans fans(surface, gone);
         std::vector<int32_t> needles;
         std::array<double, 3> angles{};
         for (size_t t = 0; t < count; ++t)
             if (IsNeedle(surface, surface.m_vTriangles[t], angles) ||
-                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]))
+                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]) ||
+                FlatRimEar(surface, fans, surface.m_vTriangles[t], angles) >= 0)
                 needles.push_back(static_cast<int32_t>(t));
         if (needles.empty())
             break;
@@ -1301,8 +1325,18 @@ int RemoveNeedleTriangles(CObjTriMesh& surface)
             if (gone[static_cast<size_t>(t)] || touched[static_cast<size_t>(tri.i0)] ||
                 touched[static_cast<size_t>(tri.i1)] || touched[static_cast<size_t>(tri.i2)])
                 continue;
-            if (!IsNeedle(surface, tri, angles) && !ShortRimEdge(surface, fans, gone, tri))
+            const bool needle = IsNeedle(surface, tri, angles);
+            if (!needle && !ShortRimEdge(surface, fans, gone, tri)) {
+                // A flat ear goes: its corner leaves the rim, which moves
+                // by the ear's height.
+                if (FlatRimEar(surface, fans, tri, angles) >= 0) {
+                    gone[static_cast<size_t>(t)] = 1;
+                    for (const int32_t v : {tri.i0, tri.i1, tri.i2})
+                        touched[static_cast<size_t>(v)] = 1;
+                    ++thisRound;
+                }
                 continue;
+            }
             bool done = false;
             // A cap: the corner of the largest angle k lies nearly on the
             // edge from slot k + 1.

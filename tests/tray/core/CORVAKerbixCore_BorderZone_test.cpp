@@ -20,6 +20,7 @@
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/TrayFlaws.h"
@@ -423,6 +424,25 @@ TEST_F(KerbixBorderZoneOnAnOrder, TheRimRepairAddsNoFlawToTheBeadsUnion)
                           << flaw.where[2] << "), measure " << flaw.measure;
         }
         EXPECT_LT(finished.GetNumTriangles(), beaded.GetNumTriangles()) << "the collapse was kept somewhere";
+    }
+}
+
+// The beads' union leaves slivers along its seams (needles and caps of no
+// area); the finished border zone has none, with the inner bead alone and
+// with both, and its vertices stay on the union's surface.
+TEST_F(KerbixBorderZoneOnAnOrder, TheFinishedBorderZoneHasNoDegenerateTriangle)
+{
+    for (const float outerSize : {-1.0f, 0.5f}) {
+        SCOPED_TRACE(outerSize);
+        CObjTriMesh tray = s_tray, noGo = s_noGo;
+        CObjPtCloud inner = s_inner, outer = s_outer;
+        CObjTriMesh finished, beadingNoGo;
+        ASSERT_EQ(core.FinishInitialTrayBorder(tray, noGo, outer, inner, 1.0f, 1.2f, outerSize, finished, beadingNoGo),
+                  0);
+        const DegenerateFigures degenerate = DegenerateTriangles(finished);
+        EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+        EXPECT_EQ(InspectTray(finished, 0).Get(TrayFlawKind::Degenerate).count, 0);
+        EXPECT_EQ(SolidFaults(finished, "border_zone_without_slivers"), "");
     }
 }
 

@@ -488,6 +488,11 @@ const HardCase kCases[] = {
     {"EdentulousOnScan_S0_phase4", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.004f, 0.13f},
     {"SteepFlank_S0_T2_E15", "LowerDentateSteepFlank", 0.0f, 2.0f, 1.5f},
     {"LowFoldFlank_S0_T2_E15", "LowerEdentulousSteepFlank", 0.0f, 2.0f, 1.5f},
+    {"EdentulousOnScan_S0_lift2", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.023f, 0.0f},
+    {"EdentulousOnScan_S0_lift5", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.011f, 0.4f},
+    {"EdentulousOnScan_S0_lift6", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.017f, 0.6f},
+    {"EdentulousOnScan_S0_lift7", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.031f, 0.9f},
+    {"EdentulousOnScan_S0_lift8", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.002f, 0.05f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

@@ -124,6 +124,120 @@ const CORVACloudGrid* RimCloudGrid(const CObjTriMesh& tray, const Rim& rim, CObj
     return RimGrid(cloud, reach);
 }
 
+// The band's first row square over the inner rim: each band vertex on a
+// triangle over a side of the inner rim stands off the inner surface beyond
+// that side (seen in the plane of the inner triangle across it), so that the
+// band leaves the inner surface at no sharper angle than square. Where the
+// inner rim turns a corner, a band vertex over both its sides leans in over
+// the surface's corner although the outer rim stands square: it goes out
+// beyond both sides. Returns the number of band vertices moved.
+template <class SideOf>
+int SquareBandAtInnerRim(CObjTriMesh& tray, const SideOf& side)
+{
+    // The inner rim's sides (both ends on the inner surface, on a band
+    // triangle) and the band corners over them.
+    const auto key = [](int32_t a, int32_t b) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32 |
+               static_cast<uint32_t>(std::max(a, b));
+    };
+    struct Over {
+        int32_t a = -1, b = -1;
+        std::vector<int32_t> band;
+        Vec off{0.0, 0.0, 0.0};   // the way in over the inner surface, square to the side
+        bool known = false;
+    };
+    std::unordered_map<uint64_t, Over> sides;
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        const int32_t c[3] = {t.i0, t.i1, t.i2};
+        for (int e = 0; e < 3; ++e) {
+            const int32_t a = c[e], b = c[(e + 1) % 3], q = c[(e + 2) % 3];
+            if (side(a) != 1 || side(b) != 1 || side(q) != 2)
+                continue;
+            Over& over = sides[key(a, b)];
+            over.a = a;
+            over.b = b;
+            over.band.push_back(q);
+        }
+    }
+    if (sides.empty())
+        return 0;
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        const int32_t c[3] = {t.i0, t.i1, t.i2};
+        if (side(c[0]) != 1 || side(c[1]) != 1 || side(c[2]) != 1)
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            const auto it = sides.find(key(c[e], c[(e + 1) % 3]));
+            if (it == sides.end())
+                continue;
+            const Vec A = PointOf(tray, it->second.a), B = PointOf(tray, it->second.b),
+                      C = PointOf(tray, c[(e + 2) % 3]);
+            Vec along{B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+            if (!Normalise(along))
+                continue;
+            const Vec to{C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+            const double x = Dot(to, along);
+            Vec off{to[0] - x * along[0], to[1] - x * along[1], to[2] - x * along[2]};
+            if (Normalise(off)) {
+                it->second.off = off;
+                it->second.known = true;
+            }
+        }
+    }
+    // Each band vertex's sides, then a few rounds of moves out beyond each
+    // side it leans in over (one side settles it; two at a corner take
+    // turns).
+    std::unordered_map<int32_t, std::vector<const Over*>> over;
+    for (const auto& [k, o] : sides)
+        if (o.known)
+            for (const int32_t q : o.band)
+                over[q].push_back(&o);
+    std::vector<int32_t> band;
+    band.reserve(over.size());
+    for (const auto& [q, list] : over)
+        band.push_back(q);
+    std::sort(band.begin(), band.end());
+    constexpr int Rounds = 8;
+    constexpr double Clear = 1e-3;
+    int movedCount = 0;
+    for (const int32_t q : band) {
+        std::vector<const Over*>& list = over[q];
+        std::sort(list.begin(), list.end(), [](const Over* x, const Over* y) {
+            return std::pair{x->a, x->b} < std::pair{y->a, y->b};
+        });
+        Vec p = PointOf(tray, q);
+        bool moved = false;
+        for (int round = 0; round < Rounds; ++round) {
+            bool any = false;
+            for (const Over* o : list) {
+                const Vec A = PointOf(tray, o->a);
+                const double in = Dot(Vec{p[0] - A[0], p[1] - A[1], p[2] - A[2]}, o->off);
+                if (!(in > 0.0))
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                    p[static_cast<size_t>(k)] -= (in + Clear) * o->off[static_cast<size_t>(k)];
+                any = true;
+            }
+            if (!any)
+                break;
+            moved = true;
+        }
+        if (!moved)
+            continue;
+        CORVAPt& point = tray.m_vPoints[static_cast<size_t>(q)];
+        point.x = static_cast<float>(p[0]);
+        point.y = static_cast<float>(p[1]);
+        point.z = static_cast<float>(p[2]);
+        ++movedCount;
+    }
+    if (movedCount > 0) {
+        tray.DeleteMeshEdges();
+        tray.DeleteMeshGrid();
+        tray.ComputeBoundingBox();
+        tray.UpdateNormals(false);
+    }
+    return movedCount;
+}
+
 }   // namespace
 
 // Mend after step 14: a knife edge at the rim, where the band leaves the
@@ -136,9 +250,11 @@ const CORVACloudGrid* RimCloudGrid(const CObjTriMesh& tray, const Rim& rim, CObj
 // one, and
 // every outer vertex within `width` of the outer rim follows the move of its
 // nearest rim point, fading linearly to nothing at `width`. The inner
-// surface does not move. The tray is laid out outer surface
-// (`outerVertices`), inner surface (up to `bandVertices`), band. Returns the
-// number of outer rim vertices moved.
+// surface does not move. Then the band's first row goes out square over
+// the inner rim where it still leans in (SquareBandAtInnerRim). The tray is
+// laid out outer surface (`outerVertices`), inner surface (up to
+// `bandVertices`), band. Returns the number of outer rim vertices and band
+// vertices moved.
 int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const std::vector<float>& walls, float width)
 {
     const int nV = tray.GetNumPoints();
@@ -251,7 +367,7 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
     }
     const int moved = static_cast<int>(std::count(done.begin(), done.end(), 1));
     if (moved == 0)
-        return 0;
+        return SquareBandAtInnerRim(tray, side);
 
     // The outer surface over the border zone and the band, from the rims as
     // they were.
@@ -297,7 +413,7 @@ int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const
     tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
     tray.UpdateNormals(false);
-    return moved;
+    return moved + SquareBandAtInnerRim(tray, side);
 }
 
 }   // namespace kerbix_tray

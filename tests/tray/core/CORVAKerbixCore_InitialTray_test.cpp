@@ -1643,6 +1643,108 @@ TEST(KerbixSquareRim, AnOuterRimPulledInOverTheInnerSurfaceGoesBackSquareAndTheZ
     }
 }
 
+// The slab of SlabTrayWithPleat (no pleat) with a band of two rows: a ring
+// of band vertices 1 mm over the inner rim's vertices (the band's own,
+// after the inner surface), each over the inner rim's side that ends at its
+// vertex; the ring vertex at the slab's corner (n, 0) is over both sides
+// there, as the band's first row stands where the inner rim turns a corner.
+CObjTriMesh SlabTrayWithBandRow(int n, float spacing)
+{
+    CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
+    const int m = (n + 1) * (n + 1);
+    tray.m_vTriangles.resize(2 * static_cast<size_t>(2 * n * n));
+    std::vector<int> border;
+    for (int i = 0; i < n; ++i)
+        border.push_back(i);
+    for (int j = 0; j < n; ++j)
+        border.push_back(j * (n + 1) + n);
+    for (int i = n; i > 0; --i)
+        border.push_back(n * (n + 1) + i);
+    for (int j = n; j > 0; --j)
+        border.push_back(j * (n + 1));
+    const int count = static_cast<int>(border.size());
+    for (const int b : border) {
+        const CORVAPt& g = tray.m_vPoints[static_cast<size_t>(m + b)];
+        const float p[3] = {g.x, g.y, 1.0f};
+        tray.AddVertex(CORVAPt::At(p));
+    }
+    const int corner = n;
+    for (int k = 0; k < count; ++k) {
+        const int next = (k + 1) % count;
+        const int a = border[static_cast<size_t>(k)], b = border[static_cast<size_t>(next)];
+        const int ra = 2 * m + k, rb = 2 * m + next;
+        tray.m_vTriangles.emplace_back(b, a, ra);
+        tray.m_vTriangles.emplace_back(b, ra, rb);
+        if (k == corner) {
+            tray.m_vTriangles.emplace_back(rb, ra, m + b);
+            tray.m_vTriangles.emplace_back(ra, m + a, m + b);
+        } else {
+            tray.m_vTriangles.emplace_back(rb, ra, m + a);
+            tray.m_vTriangles.emplace_back(rb, m + a, m + b);
+        }
+    }
+    tray.DeleteMeshEdges();
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+    return tray;
+}
+
+// Where the inner rim turns a corner, the band's first row can lean in over
+// the inner surface although the outer rim stands square over the inner
+// one: a knife edge at the corner (and likewise along a side where a band
+// vertex sank in). The mend moves each such band vertex out beyond every
+// side of the inner rim it stands over, and nothing else: no thin material,
+// no fold, the tray stays closed; a band square over the rim stays.
+TEST(KerbixSquareRim, ABandLeaningInOverTheInnerRimGoesOutBeyondItsSides)
+{
+    constexpr int n = 16;
+    constexpr float spacing = 0.25f, side = n * spacing;
+    const int m = (n + 1) * (n + 1);
+    const std::vector<float> walls(static_cast<size_t>(m), 2.0f);
+    struct Case {
+        const char* name;
+        int ring;       // the ring vertex that leans in (-1: none)
+        float dx, dy;   // its lean
+    };
+    for (const Case& c : {Case{"at the corner", n, -0.75f, 0.75f}, Case{"along a side", n / 2, 0.0f, 0.75f},
+                          Case{"square", -1, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh tray = SlabTrayWithBandRow(n, spacing);
+        if (c.ring >= 0) {
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(2 * m + c.ring)];
+            p.x += c.dx;
+            p.y += c.dy;
+            tray.UpdateNormals();
+        }
+        const MeshCheck checkBefore = CheckMesh(tray);
+        ASSERT_TRUE(checkBefore.closed && checkBefore.edgeManifold && checkBefore.oriented) << checkBefore.Describe();
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        ASSERT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, c.ring >= 0)
+            << orvena::test::ThinnestPiece(tray).Describe();
+        const CObjTriMesh before = tray;
+        EXPECT_EQ(kerbix_tray::SquareOuterRim(tray, m, 2 * m, walls, 2.5f), c.ring >= 0 ? 1 : 0);
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
+        EXPECT_EQ(InspectTray(tray, 0).Get(TrayFlawKind::ThinMaterial).count, 0);
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            if (c.ring < 0 || static_cast<int>(i) != 2 * m + c.ring) {
+                EXPECT_EQ(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), 0.0f) << i;
+                continue;
+            }
+            // Out beyond the sides it stands over, at its height.
+            EXPECT_LE(p.y, 0.0f);
+            if (c.dx != 0.0f)
+                EXPECT_GE(p.x, side);
+            else
+                EXPECT_FLOAT_EQ(p.x, q.x);
+            EXPECT_FLOAT_EQ(p.z, q.z);
+        }
+    }
+}
+
 }   // namespace
 
 namespace {

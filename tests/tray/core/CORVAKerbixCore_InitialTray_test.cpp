@@ -1405,6 +1405,22 @@ TEST_F(KerbixInitialTrayTest, RimEarsGoRoundByRoundAsPlainRoundsRemoveThem)
 
 namespace {
 
+// The border of an n x n grid of MakeGrid, counter-clockwise seen from +z
+// from its vertex (0, 0).
+std::vector<int> SlabBorder(int n)
+{
+    std::vector<int> border;
+    for (int i = 0; i < n; ++i)
+        border.push_back(i);
+    for (int j = 0; j < n; ++j)
+        border.push_back(j * (n + 1) + n);
+    for (int i = n; i > 0; --i)
+        border.push_back(n * (n + 1) + i);
+    for (int j = n; j > 0; --j)
+        border.push_back(j * (n + 1));
+    return border;
+}
+
 // A closed slab laid out as the initial tray: the outer surface (n x n
 // squares of `spacing`, 2 mm over the inner one, facing +z) first, then the
 // inner surface facing -z, then the band joining their borders. In the outer
@@ -1428,15 +1444,7 @@ CObjTriMesh SlabTrayWithPleat(int n, float spacing, int column, int firstRow, in
         tray.m_vTriangles.emplace_back(m + t.i0, m + t.i2, m + t.i1);
     // The border counter-clockwise seen from +z; each band quad runs against
     // the outer surface's border edge.
-    std::vector<int> border;
-    for (int i = 0; i < n; ++i)
-        border.push_back(i);
-    for (int j = 0; j < n; ++j)
-        border.push_back(j * (n + 1) + n);
-    for (int i = n; i > 0; --i)
-        border.push_back(n * (n + 1) + i);
-    for (int j = n; j > 0; --j)
-        border.push_back(j * (n + 1));
+    const std::vector<int> border = SlabBorder(n);
     for (size_t k = 0; k < border.size(); ++k) {
         const int a = border[k], b = border[(k + 1) % border.size()];
         tray.m_vTriangles.emplace_back(b, a, m + a);
@@ -1653,15 +1661,7 @@ CObjTriMesh SlabTrayWithBandRow(int n, float spacing)
     CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
     const int m = (n + 1) * (n + 1);
     tray.m_vTriangles.resize(2 * static_cast<size_t>(2 * n * n));
-    std::vector<int> border;
-    for (int i = 0; i < n; ++i)
-        border.push_back(i);
-    for (int j = 0; j < n; ++j)
-        border.push_back(j * (n + 1) + n);
-    for (int i = n; i > 0; --i)
-        border.push_back(n * (n + 1) + i);
-    for (int j = n; j > 0; --j)
-        border.push_back(j * (n + 1));
+    const std::vector<int> border = SlabBorder(n);
     const int count = static_cast<int>(border.size());
     for (const int b : border) {
         const CORVAPt& g = tray.m_vPoints[static_cast<size_t>(m + b)];

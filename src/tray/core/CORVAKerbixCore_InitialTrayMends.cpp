@@ -659,6 +659,13 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
         log.Line(text);
     }
+    if (const int knives = MendKnifeEdges(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0,
+                                          spacerSurface);
+        knives > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay on knife edges\n", knives);
+        log.Line(text);
+    }
     tray.DeleteMeshEdges();
     tray.DeleteMeshGrid();
     spacerSurface.DeleteMeshGrid();

@@ -91,6 +91,13 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = 
 // adjacency and normals must be current.
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots);
 
+// After MendThinPleats: the vertices the tray's flaw check finds thin across
+// a sharp edge (a knife edge), smoothed as the pleats are; an outer vertex
+// never goes nearer the spacer surface than the thinnest wall. The rim
+// stays, the inner surface unless `innerMoves`. Returns the thin vertices
+// left that could move; the tray's adjacency must be current.
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface);
+
 // The nearest triangle of `surface` (the mesh of `grid`) within `reach` of
 // `position`, with its parameters, distance and location code, exactly as
 // grid.FindNearestTriangle(position, reach, ...) gives them, told a triangle

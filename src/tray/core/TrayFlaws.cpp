@@ -688,14 +688,18 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                     const auto t = static_cast<size_t>(f);
                     if (degenerate[t] || sliver[t])
                         continue;
-                    // Of the points TrayEdgeInset in from v along the
-                    // triangle's two sides at v and towards its centre (at
+                    // Of the points TrayEdgeInset in from v towards the
+                    // triangle's centre and along its two sides at v (at
                     // most to their ends), the one farthest from the sharp
                     // edges' lines; one nearer than half the inset lies on
-                    // an edge's crest, not in from it.
+                    // an edge's crest, not in from it. Where no line tells
+                    // them apart (the fan turns sharply only between
+                    // triangles that share no edge), the point towards the
+                    // centre, inside the triangle: the others lie on the
+                    // edges it shares with its neighbours.
                     const CORVAMeshTri& tri = tris[f];
-                    const Vec ends[3] = {Point(tray, tri.i0 == vertex ? tri.i1 : tri.i0),
-                                         Point(tray, tri.i2 == vertex ? tri.i1 : tri.i2), centre[t]};
+                    const Vec ends[3] = {centre[t], Point(tray, tri.i0 == vertex ? tri.i1 : tri.i0),
+                                         Point(tray, tri.i2 == vertex ? tri.i1 : tri.i2)};
                     Vec q = p;
                     double clearest = -1.0;
                     for (const Vec& end : ends) {

@@ -1588,6 +1588,56 @@ TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
     }
 }
 
+// A ridge of the outer surface whose sides meet at 45° (a column of the slab
+// raised 0.6) is a knife edge: across its crest, 0.1 in from it, the
+// material is 0.1 thick, while along the crest's averaged normal it is the
+// whole slab, so the pleat search leaves it. The knife-edge mend smooths it
+// out: no thin material and no fold are left, the tray stays closed, only
+// outer vertices near the ridge move; a flat slab is left as it is.
+TEST(KerbixKnifeEdges, ARidgeThinAcrossItsCrestIsSmoothedOutAndNothingElseMoves)
+{
+    constexpr int n = 24, column = 12;
+    constexpr float spacing = 0.25f;
+    CObjTriMesh spacer = MakeGrid(n, n);
+    for (CORVAPt& p : spacer.m_vPoints) {
+        p.x *= spacing;
+        p.y *= spacing;
+        p.z = 0.0f;
+    }
+    spacer.ComputeBoundingBox();
+    spacer.UpdateNormals();
+    for (const float height : {0.6f, 0.0f}) {
+        SCOPED_TRACE(height);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, column, 8, 14, -1.0f, -height);
+        const int outerVertices = (n + 1) * (n + 1);
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        ASSERT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f)
+            << orvena::test::ThinnestPiece(tray).Describe();
+        const CObjTriMesh before = tray;
+        tray.EnsureMeshEdges();
+        EXPECT_EQ(kerbix_tray::MendThinPleats(tray, outerVertices, false, {}), 0);
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f);
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer), 0);
+        tray.UpdateNormals();
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
+        EXPECT_TRUE(InspectTray(tray, 0).Clean());
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        const float ridgeX = static_cast<float>(column) * spacing, ridgeY = 11.0f * spacing;
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            if (p.x != q.x || p.y != q.y || p.z != q.z) {
+                EXPECT_TRUE(height > 0.0f && std::hypot(q.x - ridgeX, q.y - ridgeY) < 3.0f &&
+                            static_cast<int>(i) < outerVertices)
+                    << i;
+                EXPECT_GE(p.z, 2.0f - 1e-4f) << i;
+            }
+        }
+    }
+}
+
 // Where the smoothings pull the outer rim in over the inner surface, the
 // band leaves the inner rim at a sharp angle: a knife edge, thinner than a
 // printer can make across the rim from its first 0.1 mm. The mend puts the

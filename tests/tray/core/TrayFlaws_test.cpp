@@ -362,6 +362,27 @@ CObjTriMesh SlabWithADent()
     return mesh;
 }
 
+// A square pyramid 0.4 high whose faces lean 40° from its base: at the apex
+// opposite faces turn 80° apart, neighbouring ones 60° at most, so the apex
+// is sharp without a sharp edge. From 0.1 in towards a face's centre the
+// material down to the base is 0.44 thick, from 0.1 in along its sides 0.46.
+CObjTriMesh FlatPyramid()
+{
+    const float h = 0.4f, a = h / std::tan(40.0f * 3.14159265f / 180.0f);
+    std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {1, 3, 2}, {1, 4, 3}};
+    const std::vector<std::array<float, 3>> points = {{0, 0, h}, {a, -a, 0}, {a, a, 0}, {-a, a, 0}, {-a, -a, 0}};
+    for (auto& t : triangles) {
+        const auto& p = points[static_cast<size_t>(t[0])];
+        const auto& q = points[static_cast<size_t>(t[1])];
+        const auto& r = points[static_cast<size_t>(t[2])];
+        const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, w[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        if (n[0] * p[0] + n[1] * p[1] + n[2] * (p[2] - 0.5f * h) < 0.0f)
+            std::swap(t[1], t[2]);
+    }
+    return MakeMeshOf(points, triangles);
+}
+
 TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
 {
     // Per vertex, against its normal, to the first side facing away: the
@@ -371,6 +392,7 @@ TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
         {"plate", MakeBox(0, 0, 0, 10, 10, 0.2f)},
         {"fin", Wedge(20.0f, 1.0f, 4)},
         {"edge", Wedge(70.0f, 2.0f, 8)},
+        {"pyramid", FlatPyramid()},
         {"spheres", Joined(MakeNoisySphere(30, 40, 3.0f, 0.05f, 3u),
                            Transformed(MakeNoisySphere(20, 30, 1.0f, 0.02f, 5u), 1.0f, 3.7f, 0.0f, 0.0f))},
     };
@@ -391,6 +413,14 @@ TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
     EXPECT_NEAR(dent.measure, 0.2f, 1e-4f);
     EXPECT_EQ(dent.where[0], 2.0f);
     EXPECT_EQ(dent.where[1], 2.0f);
+    // The pyramid's apex is measured from 0.1 in towards each face's centre,
+    // inside the face, not from a point on an edge it shares.
+    const TrayFlaws pyramid = InspectTray(FlatPyramid(), 0);
+    const TrayFlaw& apex = pyramid.Get(K::ThinMaterial);
+    ASSERT_FALSE(apex.points.empty());
+    EXPECT_EQ(apex.points.front()[0], 0.0f);
+    EXPECT_EQ(apex.points.front()[1], 0.0f);
+    EXPECT_EQ(apex.points.front()[2], 0.4f);
 }
 
 TEST(TrayFlaws, TheRimIsMeasuredAcrossItsBand)

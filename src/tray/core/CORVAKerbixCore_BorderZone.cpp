@@ -162,10 +162,10 @@ void RunStepWithoutNewFlaws(CObjTriMesh& mesh, TrayFlaws& flaws, Step step)
 }
 
 // Edges of the beads' union shorter than this (mm) are welded shut.
-constexpr double WeldEdge = 0.002;
+constexpr double WeldEdge = 0.01;
 
 // Welds the edges shorter than WeldEdge whose two ends the union's seams set
-// a micrometre or less apart: such a pair keeps a sliver beside it that is
+// a few micrometres apart: such a pair keeps a sliver beside it that is
 // neither a needle nor a cap itself (a fair angle and a tiny area), and the
 // needle mend's flips and collapses at the sliver next to it would turn a
 // triangle over. The shorter end's index goes into the other's where the
@@ -466,7 +466,7 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
                                        return kerbix_tray::RemoveNeedleTriangles(out, &held) > 0;
                                    });
         // A sliver the needle mend cannot reach sits beside two seam points
-        // a micrometre apart: welded, the mend reaches it.
+        // a few micrometres apart: welded, the mend reaches it.
         if (flaws.Get(TrayFlawKind::Degenerate).count > 0)
             RunStepWithoutNewFlaws(result, flaws,
                                    [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {

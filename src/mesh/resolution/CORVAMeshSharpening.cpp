@@ -45,36 +45,95 @@ struct CVertexFans {
     std::vector<int32_t> entries;
 };
 
+// The chunks of PassChunk elements that each chunk of a pass waits for in
+// the pass before (see RunPasses): for chunk c, entries [start[c],
+// start[c + 1]) of `list`, ascending, c itself among them. They are the
+// chunks whose elements c reads, and those whose elements read c's: a chunk
+// of the next pass may overwrite what c read (the passes take turns over
+// two buffers) once c is done with it.
+struct CChunkDependencies {
+    std::vector<int64_t> start;
+    std::vector<int32_t> list;
+};
+
+// The dependencies of the chunks of `count` elements, where reads(i, visit)
+// calls visit(j) for every element j (0 <= j < count) that element i reads
+// besides itself.
+template <class Reads>
+CChunkDependencies ChunkDependenciesOf(int64_t count, int threads, Reads&& reads)
+{
+    const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
+    std::vector<std::vector<int32_t>> read(static_cast<size_t>(chunks));
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+    for (int64_t c = 0; c < chunks; ++c) {
+        std::vector<int32_t>& mine = read[static_cast<size_t>(c)];
+        mine.push_back(static_cast<int32_t>(c));
+        const int64_t end = std::min(count, (c + 1) * PassChunk);
+        for (int64_t i = c * PassChunk; i < end; ++i)
+            reads(i, [&](int64_t j) {
+                const auto d = static_cast<int32_t>(j / PassChunk);
+                if (d != mine.back())
+                    mine.push_back(d);
+            });
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    }
+    // Each chunk also waits for the chunks that read it.
+    std::vector<std::vector<int32_t>> both = read;
+    for (int64_t c = 0; c < chunks; ++c)
+        for (const int32_t d : read[static_cast<size_t>(c)])
+            if (d != c)
+                both[static_cast<size_t>(d)].push_back(static_cast<int32_t>(c));
+    CChunkDependencies dependencies;
+    dependencies.start.assign(static_cast<size_t>(chunks) + 1, 0);
+    for (int64_t c = 0; c < chunks; ++c) {
+        std::vector<int32_t>& list = both[static_cast<size_t>(c)];
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        dependencies.start[static_cast<size_t>(c) + 1] = dependencies.start[static_cast<size_t>(c)] +
+                                                         static_cast<int64_t>(list.size());
+    }
+    dependencies.list.reserve(static_cast<size_t>(dependencies.start.back()));
+    for (const std::vector<int32_t>& list : both)
+        dependencies.list.insert(dependencies.list.end(), list.begin(), list.end());
+    return dependencies;
+}
+
 // Runs passes firstPass .. lastPass - 1 over `count` elements on a team of
 // `threads`: body(pass, begin, end) computes elements begin .. end - 1 of one
 // pass from the results of the pass before. The passes are cut into chunks of
 // PassChunk elements, handed out in order (all chunks of a pass before any of
-// the next); a chunk starts once every chunk of the pass before is done.
-// Unlike a barrier at the end of each pass, this waits only for unfinished
-// work, not for every thread of the team: a thread the system has put aside
-// while it holds no chunk holds nobody up. Each element is computed on its
-// own, so the result does not depend on the team or on who takes which chunk.
-// Only OpenMP thread 0 calls report(pass), with the latest pass begun, as it
-// takes chunks (the last pass at the latest when it finds none left).
-// 0, or -1 when a body threw (the remaining chunks are then skipped);
-// `completed` gets the number of passes done in full.
+// the next); a chunk starts once the chunks it depends on (`dependencies`)
+// are done with the pass before. Unlike a barrier at the end of each pass,
+// this waits only for the unfinished work nearby, not for every thread of
+// the team or every chunk of the pass: a thread the system has put aside
+// holds up only the chunks around its own, and only from the next pass on,
+// while the others go on. Each element is computed on its own from the
+// values of the pass before, so the result does not depend on the team or
+// on who takes which chunk. Only OpenMP thread 0 calls report(pass), with
+// the latest pass begun, as it takes chunks (the last pass at the latest
+// when it finds none left). 0, or -1 when a body threw (the remaining chunks
+// are then skipped); `completed` gets the number of passes done in full.
 template <class Body, class Report>
-int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& body, Report&& report, int& completed)
+int RunPasses(int threads, int64_t count, const CChunkDependencies& dependencies, int firstPass, int lastPass,
+              Body&& body, Report&& report, int& completed)
 {
     const int64_t passes = lastPass - firstPass;
     completed = 0;
     if (passes <= 0)
         return 0;
     const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
-    // Per pass: chunks settled (run, skipped or failed; every chunk handed out
-    // is settled once, so no waiter is left behind after a failure) and
-    // chunks run through.
-    std::unique_ptr<std::atomic<int64_t>[]> settled(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
+    if (dependencies.start.size() != static_cast<size_t>(chunks) + 1)
+        return -1;
+    // Per chunk: the passes it has settled (run, skipped or failed; every
+    // chunk handed out is settled once, so no waiter is left behind after a
+    // failure). Per pass: the chunks run through.
+    std::unique_ptr<std::atomic<int64_t>[]> settled(new std::atomic<int64_t>[static_cast<size_t>(chunks)]);
     std::unique_ptr<std::atomic<int64_t>[]> succeeded(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
-    for (int64_t p = 0; p < passes; ++p) {
-        settled[p].store(0, std::memory_order_relaxed);
+    for (int64_t c = 0; c < chunks; ++c)
+        settled[c].store(0, std::memory_order_relaxed);
+    for (int64_t p = 0; p < passes; ++p)
         succeeded[p].store(0, std::memory_order_relaxed);
-    }
     std::atomic<int64_t> nextItem{0};
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
@@ -97,19 +156,23 @@ int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& bo
             }
             if (pass >= passes)
                 break;
+            const int64_t chunk = item % chunks;
             if (pass > 0) {
-                // A short spin, then sleep until the last chunk of the pass
-                // before wakes the waiters.
-                std::atomic<int64_t>& before = settled[pass - 1];
-                int64_t seen = before.load(std::memory_order_acquire);
-                for (int spins = 0; seen < chunks; ++spins) {
-                    if (spins >= 64)
-                        before.wait(seen, std::memory_order_acquire);
-                    seen = before.load(std::memory_order_acquire);
+                // For each chunk waited for: a short spin, then sleep until
+                // it settles the pass before and wakes the waiters. Every
+                // chunk of that pass was handed out before this one.
+                const int64_t to = dependencies.start[static_cast<size_t>(chunk) + 1];
+                for (int64_t e = dependencies.start[static_cast<size_t>(chunk)]; e < to; ++e) {
+                    std::atomic<int64_t>& before = settled[dependencies.list[static_cast<size_t>(e)]];
+                    int64_t seen = before.load(std::memory_order_acquire);
+                    for (int spins = 0; seen < pass; ++spins) {
+                        if (spins >= 64)
+                            before.wait(seen, std::memory_order_acquire);
+                        seen = before.load(std::memory_order_acquire);
+                    }
                 }
             }
             if (status.load(std::memory_order_acquire) == 0) {
-                const int64_t chunk = item % chunks;
                 try {
                     body(firstPass + static_cast<int>(pass), chunk * PassChunk,
                          std::min(count, (chunk + 1) * PassChunk));
@@ -118,8 +181,8 @@ int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& bo
                     status.store(-1, std::memory_order_release);
                 }
             }
-            if (settled[pass].fetch_add(1, std::memory_order_acq_rel) + 1 == chunks)
-                settled[pass].notify_all();
+            settled[chunk].store(pass + 1, std::memory_order_release);
+            settled[chunk].notify_all();
         }
     }
     while (completed < passes && succeeded[completed].load() == chunks)
@@ -575,7 +638,11 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
                                  begin, end);
         };
         auto report = [&](int k) { ShowProgress(static_cast<int>(1000LL * k / passes)); };
-        status = RunPasses(threads, count, 0, passes, pass, report, completed);
+        const CChunkDependencies dependencies = ChunkDependenciesOf(count, threads, [&](int64_t i, auto&& visit) {
+            for (int32_t j = starts[i]; j < ends[i]; ++j)
+                visit(neighbours[j]);
+        });
+        status = RunPasses(threads, count, dependencies, 0, passes, pass, report, completed);
     }
     // After a failed pass the triangles keep the normals of the last whole
     // pass.
@@ -653,6 +720,12 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
     std::vector<float>* buffers[2] = {&current, &next};
     CVertexFans fans;
     bool fansCurrent = false;
+    // Each vertex's place among the movable ones (-1 for one that stays: its
+    // position is the same in both buffers and never waited for).
+    std::vector<int32_t> movableIndex(static_cast<size_t>(nV), -1);
+    for (size_t k = 0; k < movable.size(); ++k)
+        movableIndex[static_cast<size_t>(movable[k])] = static_cast<int32_t>(k);
+    CChunkDependencies dependencies;
     int pass = 0;
     while (pass < passes) {
         if (isRepairPass(pass)) {
@@ -680,6 +753,18 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
             if (!fansCurrent) {
                 status = BuildVertexFans(structure, movable, threads, fans);
                 fansCurrent = status == 0;
+                if (fansCurrent)
+                    dependencies = ChunkDependenciesOf(
+                        static_cast<int64_t>(movable.size()), threads, [&](int64_t k, auto&& visit) {
+                            for (int64_t i = fans.offset[static_cast<size_t>(k)];
+                                 i < fans.offset[static_cast<size_t>(k) + 1]; ++i)
+                                for (int corner = 1; corner <= 2; ++corner) {
+                                    const int32_t j = movableIndex[static_cast<size_t>(
+                                        fans.entries[3 * static_cast<size_t>(i) + static_cast<size_t>(corner)])];
+                                    if (j >= 0)
+                                        visit(j);
+                                }
+                        });
             }
             if (status == 0) {
                 auto move = [&](int g, int64_t begin, int64_t end) {
@@ -688,7 +773,8 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
                 };
                 // Progress g / (P - 1); a single pass shows 0.
                 auto report = [&](int g) { ShowProgress(static_cast<int>(1000LL * g / std::max(passes - 1, 1))); };
-                status = RunPasses(threads, static_cast<int64_t>(movable.size()), pass, last, move, report, completed);
+                status = RunPasses(threads, static_cast<int64_t>(movable.size()), dependencies, pass, last, move,
+                                   report, completed);
             }
         }
         if (status != 0) {

@@ -281,8 +281,8 @@ int CORVASmoother::SmoothMeshGeneral(CObjTriMesh& input, CObjTriMesh& output, fl
         int completed = 0;
         const int status = passes::RunPasses(
             threads, nP, dependencies, 0, iterations, sweep, [&](int it) { showIterations(it + 1); }, completed);
-        // Only a median's scratch can fail (memory); the iterations left
-        // half done are no result.
+        // Only memory can fail (the waits' lists or a median's scratch); the
+        // iterations left half done are no result.
         if (status != 0)
             throw std::bad_alloc();
         showIterations(iterations);

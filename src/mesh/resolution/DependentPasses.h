@@ -31,45 +31,62 @@ struct CChunkDependencies {
 
 // The dependencies of the chunks of `count` elements, where reads(i, visit)
 // calls visit(j) for every element j (0 <= j < count) that element i reads
-// besides itself.
+// besides itself. None (no entries at all, which RunPasses refuses) when
+// memory runs out.
 template <class Reads>
 CChunkDependencies ChunkDependenciesOf(int64_t count, int threads, Reads&& reads)
 {
     const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
-    std::vector<std::vector<int32_t>> read(static_cast<size_t>(chunks));
+    std::vector<std::vector<int32_t>> read;
+    try {
+        read.resize(static_cast<size_t>(chunks));
+    } catch (...) {
+        return {};
+    }
+    std::atomic<bool> failed{false};
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
     for (int64_t c = 0; c < chunks; ++c) {
-        std::vector<int32_t>& mine = read[static_cast<size_t>(c)];
-        mine.push_back(static_cast<int32_t>(c));
-        const int64_t end = std::min(count, (c + 1) * PassChunk);
-        for (int64_t i = c * PassChunk; i < end; ++i)
-            reads(i, [&](int64_t j) {
-                const auto d = static_cast<int32_t>(j / PassChunk);
-                if (d != mine.back())
-                    mine.push_back(d);
-            });
-        std::sort(mine.begin(), mine.end());
-        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        try {
+            std::vector<int32_t>& mine = read[static_cast<size_t>(c)];
+            mine.push_back(static_cast<int32_t>(c));
+            const int64_t end = std::min(count, (c + 1) * PassChunk);
+            for (int64_t i = c * PassChunk; i < end; ++i)
+                reads(i, [&](int64_t j) {
+                    const auto d = static_cast<int32_t>(j / PassChunk);
+                    if (d != mine.back())
+                        mine.push_back(d);
+                });
+            std::sort(mine.begin(), mine.end());
+            mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
     }
-    // Each chunk also waits for the chunks that read it.
-    std::vector<std::vector<int32_t>> both = read;
-    for (int64_t c = 0; c < chunks; ++c)
-        for (const int32_t d : read[static_cast<size_t>(c)])
-            if (d != c)
-                both[static_cast<size_t>(d)].push_back(static_cast<int32_t>(c));
-    CChunkDependencies dependencies;
-    dependencies.start.assign(static_cast<size_t>(chunks) + 1, 0);
-    for (int64_t c = 0; c < chunks; ++c) {
-        std::vector<int32_t>& list = both[static_cast<size_t>(c)];
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        dependencies.start[static_cast<size_t>(c) + 1] = dependencies.start[static_cast<size_t>(c)] +
-                                                         static_cast<int64_t>(list.size());
+    if (failed.load())
+        return {};
+    try {
+        // Each chunk also waits for the chunks that read it.
+        std::vector<std::vector<int32_t>> both = read;
+        for (int64_t c = 0; c < chunks; ++c)
+            for (const int32_t d : read[static_cast<size_t>(c)])
+                if (d != c)
+                    both[static_cast<size_t>(d)].push_back(static_cast<int32_t>(c));
+        CChunkDependencies dependencies;
+        dependencies.start.assign(static_cast<size_t>(chunks) + 1, 0);
+        for (int64_t c = 0; c < chunks; ++c) {
+            std::vector<int32_t>& list = both[static_cast<size_t>(c)];
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            dependencies.start[static_cast<size_t>(c) + 1] = dependencies.start[static_cast<size_t>(c)] +
+                                                             static_cast<int64_t>(list.size());
+        }
+        dependencies.list.reserve(static_cast<size_t>(dependencies.start.back()));
+        for (const std::vector<int32_t>& list : both)
+            dependencies.list.insert(dependencies.list.end(), list.begin(), list.end());
+        return dependencies;
+    } catch (...) {
+        return {};
     }
-    dependencies.list.reserve(static_cast<size_t>(dependencies.start.back()));
-    for (const std::vector<int32_t>& list : both)
-        dependencies.list.insert(dependencies.list.end(), list.begin(), list.end());
-    return dependencies;
 }
 
 // Runs passes firstPass .. lastPass - 1 over `count` elements on a team of

@@ -21,6 +21,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
@@ -487,6 +488,40 @@ TEST_F(KerbixInitialTrayTest, OneThreadBuildsTheSameTrayAsAll)
     ASSERT_EQ(one.noGo.GetNumPoints(), all.noGo.GetNumPoints());
     for (int i = 0; i < one.noGo.GetNumPoints(); ++i)
         ASSERT_EQ(one.noGo.m_vPoints[i].tag, all.noGo.m_vPoints[i].tag) << i;
+}
+
+// The no-go area made beside the stitched tray's mends is kept when the
+// mended inner surface has the same corners and vertices, whatever its
+// normals (the mends turn the inner rim's normals when they move the outer
+// rim): the no-go area is the same from a tray whose normals are anything.
+TEST_F(KerbixInitialTrayTest, TheNoGoAreaDoesNotDependOnTheTraysNormals)
+{
+    for (const float spacer : {0.0f, 0.3f}) {
+        TrayRun run = Build(Dome(), DomeContour(1.5f), spacer, 2.0f);
+        ASSERT_EQ(run.result, 0) << spacer;
+        const Layout layout = ReadLayout(run.tray);
+        ASSERT_TRUE(layout.tagsValid) << spacer;
+        CObjTriMesh turned = run.tray;
+        for (size_t i = 0; i < turned.m_vPoints.size(); ++i) {
+            CORVAPt& p = turned.m_vPoints[i];
+            p.nx = i % 3 == 0 ? 1.0f : 0.0f;
+            p.ny = i % 3 == 1 ? -1.0f : 0.0f;
+            p.nz = i % 3 == 2 ? 1.0f : 0.0f;
+        }
+        for (CORVAMeshTri& t : turned.m_vTriangles) {
+            t.nx = -t.nx;
+            t.ny = 0.5f;
+            t.nz = 0.0f;
+        }
+        CObjTriMesh fromTray, fromTurned;
+        ASSERT_EQ(core.BuildNoGoArea(run.tray, layout.innerCount, layout.firstInner, fromTray), 0) << spacer;
+        ASSERT_EQ(core.BuildNoGoArea(turned, layout.innerCount, layout.firstInner, fromTurned), 0) << spacer;
+        const unsigned all = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                             MeshFingerprint::TriangleNormal;
+        EXPECT_GT(fromTray.GetNumTriangles(), 0) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromTray).Value(), MeshFingerprint(all).Add(fromTurned).Value()) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromTray).Value(), MeshFingerprint(all).Add(run.noGo).Value()) << spacer;
+    }
 }
 
 TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)

@@ -3,15 +3,17 @@
 // the technician clicks them: the occlusal plane picked on the work model at
 // the contour step; at the attachment step the first handle of the element
 // library over the front, a bite rim along the arch with its notches,
-// gingiva stops on both first molars and on a front tooth; after the merge
-// three holes. The merged tray, the tray with its holes and the file the
-// laboratory gets must be clean solids: closed, oriented, one part,
-// uncrossed, genus equal to the holes cut, no folded edge and no material
-// thinner than 0.45 mm. The program must agree: no step may show a flaw
-// message (an unexpected message fails the test), and its own inspection of
-// each tray must find what these checks find.
+// gingiva stops on both first molars and on a front tooth (on a jaw without
+// teeth, the gingiva there); after the merge three holes and a label of six
+// letters engraved. The merged tray, the tray with its holes, the engraved
+// tray and the file the laboratory gets must be clean solids: closed,
+// oriented, one part, uncrossed, genus equal to the holes cut, no folded
+// edge and no material thinner than 0.45 mm. The program must agree: no
+// step may show a flaw message (an unexpected message fails the test), and
+// its own inspection of each tray must find what these checks find.
 //
-// One order per test, each in its own process.
+// One order per jaw of the family, upper and lower, each in its own
+// process.
 
 #include <algorithm>
 #include <array>
@@ -43,9 +45,23 @@ struct AttachmentCase {
     TrayFigures figures;
 };
 
+constexpr TrayFigures kFigures{"0.500", "2.000", "1.500"};
 const AttachmentCase kCases[] = {
-    {"LowerPartial", "S05_T2_E15", {"0.500", "2.000", "1.500"}},
+    {"UpperEdentulous", "S05_T2_E15", kFigures},
+    {"LowerEdentulous", "S05_T2_E15", kFigures},
+    {"UpperDentate", "S05_T2_E15", kFigures},
+    {"LowerDentate", "S05_T2_E15", kFigures},
+    {"UpperDentateNoUndercuts", "S05_T2_E15", kFigures},
+    {"UpperPartial", "S05_T2_E15", kFigures},
+    {"LowerPartial", "S05_T2_E15", kFigures},
+    {"LowerPartialNoUndercuts", "S05_T2_E15", kFigures},
+    {"UpperPartialSteep", "S05_T2_E15", kFigures},
+    {"UpperPartialImplant", "S05_T2_E15", kFigures},
+    {"LowerPartialImplant", "S05_T2_E15", kFigures},
+    {"LowerDentateSteep", "S05_T2_E15", kFigures},
 };
+// The label engraved: six letters.
+constexpr const char* kLabel = "Muster";
 
 void PrintTo(const AttachmentCase& c, std::ostream* out) { *out << c.jaw << " " << c.row; }
 
@@ -213,6 +229,24 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
     ASSERT_NE(merged, nullptr);
     const int holes = static_cast<int>(std::size(kHoleAt));
     CheckTray(*merged, "holes", holes);
+
+    // ---- 8/9: the label engraved, sunken ----
+    {
+        SCOPED_TRACE("Add Engraving");
+        wizard->OnAddEngraving();
+        ASSERT_FALSE(BackAtTheWizard());
+        SetText(1905, kLabel);
+        wizard->OnCommand(1905, NotifyEditChange);
+        EXPECT_EQ(wizard->GetWindow()->GetCheck(1906), 1) << "sunken";
+        const int before = merged->GetNumTriangles();
+        Click(OnMesh(*merged, 0.1, 0.65));
+        Press(1907);
+        ASSERT_TRUE(BackAtTheWizard());
+        merged = Find<CObjTriMesh>("MergedTray");
+        ASSERT_NE(merged, nullptr);
+        EXPECT_NE(merged->GetNumTriangles(), before) << "nothing engraved";
+    }
+    CheckTray(*merged, "engraved", holes);
 
     // ---- the export through the save dialog ----
     Next();

@@ -31,6 +31,7 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/TrayFlaws.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "tray/wizard/TrayOrderWalk.h"
 
@@ -43,12 +44,16 @@ struct AttachmentCase {
     const char* jaw;
     const char* row;
     TrayFigures figures;
+    // Wheel notches (0.1 mm each) by which the technician lowers the handle
+    // when the program says that it does not reach the tray at its default
+    // height; 0: the handle reaches the tray where it is placed.
+    int handleLowered = 0;
 };
 
 constexpr TrayFigures kFigures{"0.500", "2.000", "1.500"};
 const AttachmentCase kCases[] = {
-    {"UpperEdentulous", "S05_T2_E15", kFigures},
-    {"LowerEdentulous", "S05_T2_E15", kFigures},
+    {"UpperEdentulous", "S05_T2_E15", kFigures, 10},
+    {"LowerEdentulous", "S05_T2_E15", kFigures, 10},
     {"UpperDentate", "S05_T2_E15", kFigures},
     {"LowerDentate", "S05_T2_E15", kFigures},
     {"UpperDentateNoUndercuts", "S05_T2_E15", kFigures},
@@ -90,7 +95,17 @@ std::string Describe(const TrayFlaws& flaws)
     std::ostringstream text;
     if (flaws.failed)
         return "the inspection failed";
-    const char* names[] = {"not closed", "parts", "crossings", "folds", "handles", "thin"};
+    const char* names[] = {"not closed",
+                           "parts",
+                           "crossings",
+                           "folds",
+                           "handles",
+                           "thin",
+                           "non-manifold edges",
+                           "misoriented edges",
+                           "non-manifold vertices",
+                           "degenerate"};
+    static_assert(std::size(names) == TrayFlawKindCount);
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
         if (f.count == 0)
@@ -178,6 +193,20 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
         ASSERT_FALSE(BackAtTheWizard());
         ASSERT_EQ(wizard->GetWindow()->GetCurrentItem(1872), 0) << "the first element of the library";
         Click(OnMesh(*initial, 0.5, 0.05));
+        if (c.handleLowered > 0) {
+            ui.ExpectMessageStartingWith("The element does not reach the tray");
+            Press(1873);
+            ASSERT_TRUE(ui.Done());
+            ASSERT_FALSE(BackAtTheWizard()) << "the tool stays open";
+            auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(td.views.Main().GetInteractionElement());
+            ASSERT_NE(tool, nullptr);
+            const float* o = tool->GetOrigin();
+            const std::array<int, 2> centre = PixelOfPoint({o[0], o[1], o[2]});
+            td.views.Main().OnMouseMove(centre[0], centre[1], 0);
+            for (int i = 0; i < c.handleLowered; ++i)
+                td.views.Main().OnMouseWheel(0, -120, centre[0], centre[1]);
+            td.services.timers.FireAll();
+        }
         Press(1873);
         ASSERT_TRUE(BackAtTheWizard());
         ASSERT_EQ(CountStatus(td.doc, "Attachment", ""), 1) << "the handle";

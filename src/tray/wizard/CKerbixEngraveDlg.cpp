@@ -317,6 +317,33 @@ void CKerbixEngraveDlg::SurfaceNormalAt(int triangle, const float point[3], floa
     Copy3(n, normal);
 }
 
+void CKerbixEngraveDlg::DepthDirectionAt(int triangle, const float point[3], float direction[3]) const
+{
+    float local[3];
+    SurfaceNormalAt(triangle, point, local);
+    Copy3(local, direction);
+    CORVAMeshGrid* grid = m_pTray->GetMeshGrid(m_pTray->GetAverageEdgeLength());
+    if (!grid)
+        return;
+    std::vector<CORVAPt*> near;
+    grid->GetVerticesInRadius(point[0], point[1], point[2], near, NormalRadius);
+    // The far side of a thin wall lies within the radius too; its normals
+    // face away (more than 120° from the surface's here) and are left out.
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt* p : near) {
+        const float n[3] = {p->nx, p->ny, p->nz};
+        if (Dot3(n, local) > FarSideDot) {
+            sum[0] += n[0];
+            sum[1] += n[1];
+            sum[2] += n[2];
+        }
+    }
+    const float length = std::sqrt(Dot3(sum, sum));
+    if (length > 1e-6f)
+        for (int k = 0; k < 3; ++k)
+            direction[k] = sum[k] / length;
+}
+
 void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
@@ -384,7 +411,7 @@ int CKerbixEngraveDlg::BuildTextSolid()
             return -1;
         CORVAPt& bottom = lower.m_vPoints[static_cast<size_t>(j)];
         float along[3];
-        SurfaceNormalAt(triangle, hit, along);
+        DepthDirectionAt(triangle, hit, along);
         top.x = hit[0] + HalfThickness * along[0];
         top.y = hit[1] + HalfThickness * along[1];
         top.z = hit[2] + HalfThickness * along[2];

@@ -24,6 +24,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
@@ -285,6 +286,50 @@ TEST_F(EngraveTest, OnACurvedTrayTheLetteringLiesItsDepthAlongTheSurfacesNormal)
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(solid);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
 }
+
+// Across a crease the surface's normal turns at once: lettering laid 0.35 mm
+// off it along the normal of each point would cross itself in a valley
+// (its top) and over a ridge (its bottom), and the cut would leave crossing
+// triangles in the tray. Along a direction that turns over 2 mm the solid
+// is clean, and every point still lies on its own side of the surface.
+class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
+{
+    // Slope 1: a valley of 90°; slope -1: a ridge of 90°.
+    const float slope = GetParam();
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 80; ++i)
+        xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
+    for (int i = 0; i <= 40; ++i)
+        ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
+    CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
+    for (CORVAPt& p : block.m_vPoints)
+        if (p.z == 0.0f)
+            p.z = slope * std::fabs(p.x);
+    block.UpdateNormals(false);
+    block.ComputeBoundingBox();
+    AddTray(block);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh& solid = tool->GetTextSolid();
+    EXPECT_EQ(orvena::test::MeshSelfIntersects(solid), 0);
+    const int n = tool->GetTextMesh().GetNumPoints();
+    CORVAMeshGrid* grid = tray->GetMeshGrid(tray->GetAverageEdgeLength());
+    int wrongSide = 0;
+    for (int j = 0; j < 2 * n; ++j) {
+        const CORVAPt& p = solid.m_vPoints[static_cast<size_t>(j)];
+        const float q[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        ASSERT_NE(grid->FindNearestTriangle(q, 1.0f, s, t, distance, location, true), nullptr);
+        wrongSide += (j < n) != (distance > 0.0f) ? 1 : 0;
+    }
+    EXPECT_EQ(wrongSide, 0) << "of " << 2 * n << " points";
+}
+
+INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
 
 TEST_F(EngraveTest, APickWhoseTextOverhangsTheTrayFailsWith422AndWaitsForTheNextPick)
 {

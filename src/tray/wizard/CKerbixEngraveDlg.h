@@ -62,6 +62,8 @@ public:
     // Vertex normals at or below this dot with the surface's normal at a
     // point belong to the far side of the wall there.
     static constexpr float FarSideDot = -0.5f;
+    // The sharpest corner the lettering's outline keeps (degrees).
+    static constexpr double MinCornerDegrees = 40.0;
     static constexpr double CursorDepth = 0.1;
     static constexpr int DockMargin = 2;
     enum DragMode : int { DragNone = 0, DragMove = 1, DragTurn = 2 };
@@ -158,6 +160,11 @@ private:
     void SetStatus(int id, const char* english, int pane);
     // The outline loops anew from the text mesh.
     void TakeOutlineLoops();
+    // The lettering's outline corners sharper than MinCornerDegrees widened
+    // by moving their tips in: a groove's walls would meet there almost
+    // face to face (a fold of the engraved tray) with a sliver of material
+    // between them.
+    void BluntSharpCorners();
     // The right direction projected into the tangent plane of the normal.
     void ProjectRightDirection();
     void BeginDrag(int mode, int x, int y);

@@ -27,6 +27,7 @@
 #include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CRetentionAreaHost.h"
 
@@ -649,6 +650,41 @@ void ExpectEngraved(EngraveTest& t, int sunken, double sign)
 TEST_F(EngraveTest, OkWithSunkenCutsTheLetteringInOneUndoStep) { ExpectEngraved(*this, 1, -1.0); }
 
 TEST_F(EngraveTest, OkWithSunkenClearUnitesTheLetteringWithTheTray) { ExpectEngraved(*this, 0, 1.0); }
+
+// The "M" of the label has three corners of 13-25°: cut into the tray, the
+// walls of a groove met there nearly face to face (folded edges of the
+// engraved tray). The outline keeps no corner sharper than 40°, and the
+// engraved block has no folded edge.
+TEST_F(EngraveTest, TheLetteringsSharpCornersAreWidenedSoTheCutHasNoFold)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh& text = tool->GetTextMesh();
+    const int triangles = text.GetNumTriangles();
+    double sharpest = 180.0;
+    for (const auto& loop : tool->GetOutlineLoops()) {
+        const int count = loop->GetNumPoints();
+        const auto point = [&](int i) {
+            const int32_t code = loop->m_vPoints[static_cast<size_t>((i + count) % count)].tag;
+            EXPECT_LT(code / 3, triangles);
+            return text.m_vPoints[text.m_vTriangles[static_cast<size_t>(code / 3)].Corner(code % 3)];
+        };
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt a = point(i - 1), b = point(i), c = point(i + 1);
+            const double u[2] = {double(a.x) - b.x, double(a.y) - b.y}, w[2] = {double(c.x) - b.x, double(c.y) - b.y};
+            const double cosine = (u[0] * w[0] + u[1] * w[1]) / (std::hypot(u[0], u[1]) * std::hypot(w[0], w[1]));
+            sharpest = std::min(sharpest, std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi);
+        }
+    }
+    EXPECT_GE(sharpest, Tool::MinCornerDegrees - 0.01);
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    ASSERT_TRUE(Closed());
+    const CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    const orvena::test::FoldFigures folds = orvena::test::FoldedEdges(*result);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
+}
 
 TEST_F(EngraveTest, CancelEscapeOrTheWizardsCancelAfterPlacingLeaveTheTrayAndTheUndoStepAlone)
 {

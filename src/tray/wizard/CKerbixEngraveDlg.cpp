@@ -22,6 +22,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/CRetentionAreaHost.h"
 #include "tray/core/StepToolSupport.h"
 #include "volume/booleans/CORVABoole.h"
@@ -183,6 +184,9 @@ void CKerbixEngraveDlg::Finish()
         orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
         return;
     }
+    // The cut's seam round the lettering keeps needles and caps of no area.
+    if (result == 0)
+        kerbix_tray::MendCutSeam(*engraved, m_TextSolid);
     m_pDoc->BeginUndoStep(Text(kUndoString, "Engrave Basis"));
     m_pDoc->AddObject(m_pTray, engraved.release(), 0);
     m_pTray = nullptr;

@@ -19,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -44,16 +45,17 @@ struct AttachmentCase {
     const char* jaw;
     const char* row;
     TrayFigures figures;
-    // Wheel notches (0.1 mm each) by which the technician lowers the handle
-    // when the program says that it does not reach the tray at its default
-    // height; 0: the handle reaches the tray where it is placed.
-    int handleLowered = 0;
+    // Wheel notches (0.1 mm each along the up direction, negative downwards)
+    // by which the technician moves the handle when the program says that it
+    // does not reach the tray at its default height; 0: the handle reaches
+    // the tray where it is placed.
+    int handleWheel = 0;
 };
 
 constexpr TrayFigures kFigures{"0.500", "2.000", "1.500"};
 const AttachmentCase kCases[] = {
-    {"UpperEdentulous", "S05_T2_E15", kFigures, 10},
-    {"LowerEdentulous", "S05_T2_E15", kFigures, 10},
+    {"UpperEdentulous", "S05_T2_E15", kFigures, -10},
+    {"LowerEdentulous", "S05_T2_E15", kFigures, -10},
     {"UpperDentate", "S05_T2_E15", kFigures},
     {"LowerDentate", "S05_T2_E15", kFigures},
     {"UpperDentateNoUndercuts", "S05_T2_E15", kFigures},
@@ -95,23 +97,12 @@ std::string Describe(const TrayFlaws& flaws)
     std::ostringstream text;
     if (flaws.failed)
         return "the inspection failed";
-    const char* names[] = {"not closed",
-                           "parts",
-                           "crossings",
-                           "folds",
-                           "handles",
-                           "thin",
-                           "non-manifold edges",
-                           "misoriented edges",
-                           "non-manifold vertices",
-                           "degenerate"};
-    static_assert(std::size(names) == TrayFlawKindCount);
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
         if (f.count == 0)
             continue;
-        text << names[k] << " " << f.count << " in " << f.places << " at (" << f.where[0] << ", " << f.where[1] << ", "
-             << f.where[2] << ")";
+        text << TrayFlawName(k) << " " << f.count << " in " << f.places << " at (" << f.where[0] << ", " << f.where[1]
+             << ", " << f.where[2] << ")";
         if (k == static_cast<int>(TrayFlawKind::ThinMaterial))
             text << " thinnest " << f.measure;
         text << "; ";
@@ -193,19 +184,38 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
         ASSERT_FALSE(BackAtTheWizard());
         ASSERT_EQ(wizard->GetWindow()->GetCurrentItem(1872), 0) << "the first element of the library";
         Click(OnMesh(*initial, 0.5, 0.05));
-        if (c.handleLowered > 0) {
+        if (c.handleWheel != 0) {
             ui.ExpectMessageStartingWith("The element does not reach the tray");
             Press(1873);
             ASSERT_TRUE(ui.Done());
             ASSERT_FALSE(BackAtTheWizard()) << "the tool stays open";
             auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(td.views.Main().GetInteractionElement());
             ASSERT_NE(tool, nullptr);
+            // The view zoomed out (the wheel over nothing) until the
+            // element's centre is in the picture, then the wheel over the
+            // centre; the zoom is taken back after.
+            RecordingView& view = td.views.Main();
             const float* o = tool->GetOrigin();
-            const std::array<int, 2> centre = PixelOfPoint({o[0], o[1], o[2]});
-            td.views.Main().OnMouseMove(centre[0], centre[1], 0);
-            for (int i = 0; i < c.handleLowered; ++i)
-                td.views.Main().OnMouseWheel(0, -120, centre[0], centre[1]);
+            int width = 0, height = 0;
+            view.GetClientSize(width, height);
+            std::array<int, 2> centre = PixelOfPoint({o[0], o[1], o[2]});
+            int zoomedOut = 0;
+            for (; zoomedOut < 20 && (centre[0] < 0 || centre[1] < 0 || centre[0] >= width || centre[1] >= height);
+                 ++zoomedOut) {
+                view.OnMouseMove(width / 2, height / 2, 0);
+                view.OnMouseWheel(0, -120, width / 2, height / 2);
+                centre = PixelOfPoint({o[0], o[1], o[2]});
+            }
+            view.OnMouseMove(centre[0], centre[1], 0);
+            ASSERT_EQ(tool->GetHoverCode(), 2) << "over the element's centre";
+            for (int i = 0; i < std::abs(c.handleWheel); ++i)
+                view.OnMouseWheel(0, c.handleWheel > 0 ? 120 : -120, centre[0], centre[1]);
             td.services.timers.FireAll();
+            if (zoomedOut > 0) {
+                view.OnMouseMove(width / 2, height / 2, 0);
+                for (int i = 0; i < zoomedOut; ++i)
+                    view.OnMouseWheel(0, 120, width / 2, height / 2);
+            }
         }
         Press(1873);
         ASSERT_TRUE(BackAtTheWizard());

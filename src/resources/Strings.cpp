@@ -347,11 +347,6 @@ constexpr Entry kTable[] = {
      QT_TRANSLATE_NOOP3("StringTable", "Wheel over a handle to change the width, Ctrl + wheel the height; OK to finish",
                         "61242")},
     {61243, QT_TRANSLATE_NOOP3("StringTable", "The tray was exported to %s", "61243")},
-    {61244,
-     QT_TRANSLATE_NOOP3("StringTable",
-                        "The element does not reach the tray and would not be merged. Move it onto the tray (the wheel "
-                        "over its centre moves it up and down), then press OK again.",
-                        "61244")},
     // Progress texts the geometry code sets in English; the status bar shows them translated.
     {61244, QT_TRANSLATE_NOOP3("StringTable", "Alinging...", "61244")},
     {61245, QT_TRANSLATE_NOOP3("StringTable", "Building clouds...", "61245")},
@@ -415,6 +410,11 @@ constexpr Entry kTable[] = {
                 "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. "
                 "Check the result.",
                 "61301")},
+    {61302,
+     QT_TRANSLATE_NOOP3("StringTable",
+                        "The element does not reach the tray and would not be merged. Move it onto the tray (the wheel "
+                        "over its centre moves it up and down), then press OK again.",
+                        "61302")},
 };
 
 constexpr bool SortedById()

@@ -37,7 +37,7 @@ constexpr int kVerticalHintString = 400;
 constexpr int kWaxCaptionString = 403;
 constexpr int kWaxLabelString = 404;
 constexpr int kUndoLabelString = 547;
-constexpr int kOffTrayString = 61244;
+constexpr int kOffTrayString = 61302;
 
 constexpr const char* kOccPlaneName = "OccPlane";
 constexpr const char* kOptDirName = "OptDir";

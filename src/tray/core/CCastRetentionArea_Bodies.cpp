@@ -225,7 +225,7 @@ bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && pa
 
 namespace kerbix_tray {
 
-void MendCutSeam(CObjTriMesh& cut, const CObjTriMesh& body)
+void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
 {
     CObjTriMesh mended = cut;
     if (RemoveNeedleTriangles(mended) == 0)
@@ -609,7 +609,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         // A smoothing that spoils the solid gives way to the sharp seam.
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
-        kerbix_tray::MendCutSeam(smoothed, body);
+        kerbix_tray::MendSeamNeedles(smoothed, body);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

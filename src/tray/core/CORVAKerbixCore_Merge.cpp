@@ -21,6 +21,7 @@
 #include "platform/Services.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
@@ -354,6 +355,11 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         result.Clear();
         result.SwapGeometry(largest);
         result.ComputeBoundingBox();
+        // The unions' seams keep needles and caps of no area round each
+        // attachment.
+        if (status == Success)
+            for (CObjTriMesh* attachment : kept)
+                kerbix_tray::MendSeamNeedles(result, *attachment);
         App(m_pApp).SetProgress(0);
         return status;
     } catch (...) {

@@ -186,7 +186,7 @@ void CKerbixEngraveDlg::Finish()
     }
     // The cut's seam round the lettering keeps needles and caps of no area.
     if (result == 0)
-        kerbix_tray::MendCutSeam(*engraved, m_TextSolid);
+        kerbix_tray::MendSeamNeedles(*engraved, m_TextSolid);
     m_pDoc->BeginUndoStep(Text(kUndoString, "Engrave Basis"));
     m_pDoc->AddObject(m_pTray, engraved.release(), 0);
     m_pTray = nullptr;

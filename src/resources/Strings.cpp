@@ -410,6 +410,11 @@ constexpr Entry kTable[] = {
                 "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. "
                 "Check the result.",
                 "61301")},
+    {61302,
+     QT_TRANSLATE_NOOP3("StringTable",
+                        "The element does not reach the tray and would not be merged. Move it onto the tray (the wheel "
+                        "over its centre moves it up and down), then press OK again.",
+                        "61302")},
 };
 
 constexpr bool SortedById()

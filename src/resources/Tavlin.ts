@@ -3184,6 +3184,11 @@ Statusleiste ein/aus</translation>
         <translation>Der Löffel wurde exportiert nach %s</translation>
     </message>
     <message>
+        <source>The element does not reach the tray and would not be merged. Move it onto the tray (the wheel over its centre moves it up and down), then press OK again.</source>
+        <comment>61302</comment>
+        <translation>Das Element erreicht den Löffel nicht und würde nicht verbunden. Schieben Sie es auf den Löffel (das Mausrad über seiner Mitte bewegt es auf und ab) und drücken Sie dann erneut OK.</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

@@ -12,6 +12,7 @@
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace orvena::test {
 
@@ -790,6 +791,22 @@ std::string CoverFigures::Describe() const
         << deepestFromRim << " from the rim); of " << innerVertices << " inner vertices the model blocks " << blocked
         << " (nearest to the rim " << blockedFromRim << ")";
     return out.str();
+}
+
+const char* TrayFlawName(int kind)
+{
+    static const char* const names[] = {"not closed",
+                                        "parts",
+                                        "crossings",
+                                        "folds",
+                                        "handles",
+                                        "thin",
+                                        "non-manifold edges",
+                                        "misoriented edges",
+                                        "non-manifold vertices",
+                                        "degenerate"};
+    static_assert(std::size(names) == TrayFlawKindCount);
+    return kind >= 0 && kind < TrayFlawKindCount ? names[kind] : "?";
 }
 
 }   // namespace orvena::test

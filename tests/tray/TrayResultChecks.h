@@ -16,6 +16,9 @@ namespace orvena::test {
 
 using TrayVec = std::array<float, 3>;
 
+// The name of a kind of tray flaw (TrayFlawKind) in the tests' reports.
+const char* TrayFlawName(int kind);
+
 // What keeps a tray from being a solid: empty when it is a closed, oriented
 // 2-manifold of positive volume in one piece whose binary STL (written and
 // read back welded under `name`) has no crossing triangles by CGAL's exact

@@ -116,25 +116,6 @@ bool SmoothedCutIsSound(const CObjTriMesh& sharp, const CObjTriMesh& smoothed, c
     return !before.failed && before.WorseIn(after).empty();
 }
 
-// The Boolean's seam round a hole leaves needles and caps of no area (up to
-// a few hundred along a hole through a steep wall): flipped or collapsed,
-// kept where that makes no open, non-manifold, misoriented, crossing or
-// folded edge near the hole that the cut does not have.
-void MendHoleSeam(CObjTriMesh& cut, const CObjTriMesh& body)
-{
-    CObjTriMesh mended = cut;
-    if (kerbix_tray::RemoveNeedleTriangles(mended) == 0)
-        return;
-    const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
-                                  TrayCheck(TrayFlawKind::Degenerate);
-    const TrayFlaws before = InspectTray(TrianglesNear(cut, body), 0, checks);
-    const TrayFlaws after = InspectTray(TrianglesNear(mended, body), 0, checks);
-    if (before.failed || after.failed || !before.WorseIn(after).empty())
-        return;
-    cut.Clear();
-    cut.SwapGeometry(mended);
-}
-
 std::string Formatted(const char* format, int index, float value)
 {
     char text[96];
@@ -241,6 +222,25 @@ void FinishArea(AreaTimer& timer, CORVAApp* app, CObjTriMesh& result,
 bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && part.GetNumTriangles() >= 1; }
 
 }   // namespace
+
+namespace kerbix_tray {
+
+void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
+{
+    CObjTriMesh mended = cut;
+    if (RemoveNeedleTriangles(mended) == 0)
+        return;
+    const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                  TrayCheck(TrayFlawKind::Degenerate);
+    const TrayFlaws before = InspectTray(TrianglesNear(cut, body), 0, checks);
+    const TrayFlaws after = InspectTray(TrianglesNear(mended, body), 0, checks);
+    if (before.failed || after.failed || !before.WorseIn(after).empty())
+        return;
+    cut.Clear();
+    cut.SwapGeometry(mended);
+}
+
+}   // namespace kerbix_tray
 
 void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
 {
@@ -609,7 +609,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         // A smoothing that spoils the solid gives way to the sharp seam.
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
-        MendHoleSeam(smoothed, body);
+        kerbix_tray::MendSeamNeedles(smoothed, body);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

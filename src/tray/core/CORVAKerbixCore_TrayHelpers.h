@@ -79,6 +79,14 @@ int FlipRimCaps(CObjTriMesh& surface);
 // The vertices flagged in `held` (by index, when given) keep their fans.
 int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = nullptr);
 
+// The Boolean's seam round a body cut out of a tray or united with it (a
+// hole, an engraving, an attachment) leaves needles and caps of no area (up
+// to a few hundred along a hole through a steep wall): flipped or
+// collapsed, kept where that makes no open, non-manifold, misoriented,
+// crossing or folded edge near the body that the Boolean's result does not
+// have.
+void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
+
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:
 // spots where, from a vertex inwards against its normal, the surface comes

@@ -406,24 +406,13 @@ protected:
 
 std::string Describe(const TrayFlaws& flaws)
 {
-    static const char* names[] = {"not closed",
-                                  "parts",
-                                  "crossings",
-                                  "folds",
-                                  "handles",
-                                  "thin",
-                                  "non-manifold edges",
-                                  "misoriented edges",
-                                  "non-manifold vertices",
-                                  "degenerate"};
-    static_assert(std::size(names) == TrayFlawKindCount);
     std::ostringstream s;
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
         if (f.count == 0)
             continue;
-        s << names[k] << " " << f.count << " in " << f.places << " places at " << f.where[0] << ", " << f.where[1]
-          << ", " << f.where[2];
+        s << TrayFlawName(k) << " " << f.count << " in " << f.places << " places at " << f.where[0] << ", "
+          << f.where[1] << ", " << f.where[2];
         if (f.measure > 0.0f)
             s << " (" << f.measure << " mm)";
         s << "; ";

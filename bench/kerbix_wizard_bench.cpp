@@ -27,12 +27,18 @@
 // work ends); ORVENA_PROGRESS_TRACE set prints every value the bar took,
 // each at its share of the step's time.
 //
+// Each order also prints a fingerprint of what its steps made (the work
+// model, the initial tray, its no-go area and rim loops, the merged tray):
+// equal fingerprints are equal results, so the runs on every processor and
+// on one thread, or before and after a change, can be compared.
+//
 // Arguments: triangles of the old jaw (300000); "no1" as the second leaves
 // out the one-thread runs. The program always exits 0.
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +68,7 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::MeshFingerprint;
 using orvena::bench::Seconds;
 using orvena::bench::TimedCore;
 
@@ -208,6 +215,7 @@ struct OrderFigures {
     double steps[CKerbixWizardDlg::LastStep] = {};
     double exportSeconds = 0.0, finishSeconds = 0.0, total = 0.0;
     int work = 0, initial = 0, merged = 0, exported = 0;
+    uint64_t fingerprint = 0;
     bool stepsWithinGoal = true, sharesWithinGoal = true;
     // The steps that compute for at least 0.1 s.
     std::vector<ProgressRow> progress;
@@ -324,6 +332,18 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
     figures.work = count("WorkModel");
     figures.initial = count("InitialTray");
     figures.merged = count("MergedTray");
+    {
+        MeshFingerprint fingerprint;
+        for (const char* name : {"WorkModel", "InitialTray", "NoGoArea", "MergedTray"})
+            if (auto* mesh = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName(name)))
+                fingerprint.Add(*mesh);
+        for (const char* name : {"InnerBorderCurve", "OuterBorderCurve"})
+            if (auto* curve = dynamic_cast<CObjPtCloud*>(doc.GetObjects().FindByName(name)))
+                fingerprint.Add(curve->m_vPoints);
+        figures.fingerprint = fingerprint.Value();
+        std::printf("fingerprint %016llx (work model, initial tray, no-go area, rim loops, merged tray)\n",
+                    static_cast<unsigned long long>(figures.fingerprint));
+    }
 
     {
         const std::filesystem::path stl = folder / "tray.stl";
@@ -431,16 +451,16 @@ int main(int argc, char** argv)
         run.figures = RunOrder(run.scan, run.contour, run.spacer, run.thickness, run.edge, run.threads);
     }
 
-    std::printf("\n%-44s %7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %8s %8s %8s %8s\n", "order", "threads", "1/9",
+    std::printf("\n%-44s %7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %8s %8s %8s %8s %16s\n", "order", "threads", "1/9",
                 "2/9", "3/9", "4/9", "5/9", "6/9", "7/9", "8/9", "export", "total", "work", "initial", "merged",
-                "exported");
+                "exported", "fingerprint");
     for (const Run& run : runs) {
         const OrderFigures& f = run.figures;
         std::printf("%-44s %7d", run.name, run.threads);
         for (double s : f.steps)
             std::printf(" %6.2f", s);
-        std::printf(" %6.2f %7.2f %8d %8d %8d %8d%s\n", f.exportSeconds, f.total, f.work, f.initial, f.merged,
-                    f.exported, f.complete ? "" : "  (failed)");
+        std::printf(" %6.2f %7.2f %8d %8d %8d %8d %016llx%s\n", f.exportSeconds, f.total, f.work, f.initial, f.merged,
+                    f.exported, static_cast<unsigned long long>(f.fingerprint), f.complete ? "" : "  (failed)");
     }
     // The bar within the goal's points of the elapsed share at every quarter
     // of every step of a second or more, in every run; the shorter steps

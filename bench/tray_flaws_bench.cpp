@@ -1,5 +1,5 @@
-// The tray inspection (InspectTray: edges, parts, folds, crossings, thin
-// material) on a hollow shell of two bumpy spheres 2 mm apart, 655 k
+// The tray inspection (InspectTray: edges, vertices, degenerate triangles,
+// parts, folds, crossings, thin material) on a hollow shell of two bumpy spheres 2 mm apart, 655 k
 // triangles, the size of a large merged tray: seconds on 1 and 16 threads
 // (best of the rounds) and the figures, which must be equal.
 // Last line: the 16-thread time against the goal of 0.5 s.

@@ -335,6 +335,11 @@ constexpr Entry kTable[] = {
          "StringTable",
          "- non-manifold vertices (fans of triangles meeting in a point): %d, places: %d, near (%.1f, %.1f, %.1f)",
          "61222")},
+    {61223,
+     QT_TRANSLATE_NOOP3(
+         "StringTable",
+         "- degenerate triangles (no area or an angle under 0.5 degrees): %d, places: %d, near (%.1f, %.1f, %.1f)",
+         "61223")},
     {61230, QT_TRANSLATE_NOOP3("StringTable", "Show the places in the view?", "61230")},
     {61231, QT_TRANSLATE_NOOP3("StringTable", "Flawed place %d of %d", "61231")},
     {61240,
@@ -409,6 +414,11 @@ constexpr Entry kTable[] = {
                 "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. "
                 "Check the result.",
                 "61301")},
+    {61302,
+     QT_TRANSLATE_NOOP3("StringTable",
+                        "The element does not reach the tray and would not be merged. Move it onto the tray (the wheel "
+                        "over its centre moves it up and down), then press OK again.",
+                        "61302")},
     {61340, QT_TRANSLATE_NOOP3("StringTable",
                                "LMB to delete the element under the cursor, CTRL+Z to undo, ESC to abort", "61340")},
     {61341, QT_TRANSLATE_NOOP3("StringTable", "Delete Element", "61341")},

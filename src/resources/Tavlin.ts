@@ -3190,6 +3190,11 @@ Statusleiste ein/aus</translation>
         <translation>Fehlerstelle %d von %d</translation>
     </message>
     <message>
+        <source>- degenerate triangles (no area or an angle under 0.5 degrees): %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61223</comment>
+        <translation>- entartete Dreiecke (ohne Fläche oder mit einem Winkel unter 0,5 Grad): %d, Stellen: %d, bei (%.1f; %.1f; %.1f)</translation>
+    </message>
+    <message>
         <source>Define the occlusal plane first (step 5/9, &quot;Define Occlusal Plane&quot;): the bite rim stands on it.</source>
         <comment>61240</comment>
         <translation>Legen Sie zuerst die Okklusionsebene fest (Schritt 5/9, &quot;Okklusionsebene festlegen&quot;): der Bisswall steht auf ihr.</translation>
@@ -3208,6 +3213,11 @@ Statusleiste ein/aus</translation>
         <source>The tray was exported to %s</source>
         <comment>61243</comment>
         <translation>Der Löffel wurde exportiert nach %s</translation>
+    </message>
+    <message>
+        <source>The element does not reach the tray and would not be merged. Move it onto the tray (the wheel over its centre moves it up and down), then press OK again.</source>
+        <comment>61302</comment>
+        <translation>Das Element erreicht den Löffel nicht und würde nicht verbunden. Schieben Sie es auf den Löffel (das Mausrad über seiner Mitte bewegt es auf und ab) und drücken Sie dann erneut OK.</translation>
     </message>
     <message>
         <source>Alinging...</source>

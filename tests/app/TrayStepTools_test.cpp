@@ -95,8 +95,9 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         ASSERT_FALSE(Usable(W::IdMaterial)) << "the user-defined material has no list";
     }
     // To the design step: the scan, direction, block-out, work model. The
-    // trays built on the synthetic jaw's work model keep a few flaws: each
-    // step that builds one says so, and the export asks first.
+    // initial tray built on the synthetic jaw's work model is sound; the
+    // tools on the merged tray leave a few flaws: each step that makes one
+    // says so, and the export asks first.
     for (int k = 0; k < 4; ++k)
         Press(W::IdNext);
     EXPECT_TRUE(ui.Done());
@@ -135,7 +136,6 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_LE(thinned, 110) << "the shorter section only";
     }
 
-    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
@@ -204,10 +204,8 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_EQ(stops, 1);
     }
 
-    // The merged tray is still reported: the initial tray's own two thin
-    // vertices at its border stay (0.10 mm). The occlusal rim stands on the
-    // tray above its border and adds one vertex of 0.39 mm, on the top edge
-    // of its lowered left end, which the seam smoothing remeshes.
+    // The merged tray is reported: the occlusal rim stands on the tray above
+    // its border and leaves material thinner than a printer makes there.
     ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());

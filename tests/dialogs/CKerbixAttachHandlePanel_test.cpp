@@ -157,13 +157,13 @@ TEST_P(AttachHandlePanel, OkMergesThePlacedElement)
     ASSERT_TRUE(orvena::test::WaitExposed(panel));
     Choose(wax ? 1 : 7);   // "Cube", "Pin"
     Pick();
-    if (wax) {
-        // Sunk 1 mm into the wax over the centre handle.
-        tool->SetHoverCode(Tool::HoverCentre);
-        for (int i = 0; i < 10; ++i)
-            tool->OnMouseWheel(0, -120, 0, 0);
-        tools.services.timers.FireAll();
-    }
+    // Lifted by the penetration only (there is no fold point), the element
+    // stands 0.5 above the wax or the tray: sunk 1 mm into it over the centre
+    // handle, so that it meets what it joins.
+    tool->SetHoverCode(Tool::HoverCentre);
+    for (int i = 0; i < 10; ++i)
+        tool->OnMouseWheel(0, -120, 0, 0);
+    tools.services.timers.FireAll();
     Find<QPushButton>(panel, Tool::IdOk)->click();
     EXPECT_TRUE(orvena::test::WaitFor([&] { return !owner.ended.empty(); }));
     EXPECT_EQ(owner.ended, (std::vector<std::pair<int, int>>{{0, 1}}));

@@ -12,6 +12,7 @@
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace orvena::test {
 
@@ -384,11 +385,12 @@ std::string NonManifoldFigures::Describe() const
 ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range)
 {
     const size_t nv = mesh.m_vPoints.size(), nt = mesh.m_vTriangles.size();
-    // Triangle normals (double, from the corners) and the area-weighted
-    // vertex normals.
-    std::vector<std::array<double, 3>> faceNormal(nt);
+    // Triangle normals (double, from the corners), centres and the
+    // area-weighted vertex normals.
+    std::vector<std::array<double, 3>> faceNormal(nt), faceCentre(nt);
     std::vector<std::array<double, 3>> vertexNormal(nv, {0.0, 0.0, 0.0});
     std::vector<std::vector<int>> fan(nv);
+    const std::vector<char> degenerate = DegenerateFlags(mesh);
     for (size_t t = 0; t < nt; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[t];
         const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
@@ -399,6 +401,8 @@ ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range
         const std::array<double, 3> w{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
         faceNormal[t] = len > 0.0 ? std::array<double, 3>{w[0] / len, w[1] / len, w[2] / len} : w;
+        faceCentre[t] = {(double(a.x) + b.x + c.x) / 3.0, (double(a.y) + b.y + c.y) / 3.0,
+                         (double(a.z) + b.z + c.z) / 3.0};
         for (int k = 0; k < 3; ++k) {
             const size_t corner = static_cast<size_t>(tri.Corner(k));
             for (int j = 0; j < 3; ++j)
@@ -406,31 +410,23 @@ ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range
             fan[corner].push_back(static_cast<int>(t));
         }
     }
+    const auto dot3 = [](const std::array<double, 3>& x, const std::array<double, 3>& y) {
+        return x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    };
     const TriangleBins bins(mesh, std::max(0.25f, range / 2.0f));
-    std::vector<float> length(nv, range);
-    std::vector<char> measured(nv, 0);
-#pragma omp parallel for schedule(dynamic, 256)
-    for (int64_t i = 0; i < static_cast<int64_t>(nv); ++i) {
-        const size_t v = static_cast<size_t>(i);
-        if (fan[v].empty())
-            continue;
-        const std::array<double, 3>& nn = vertexNormal[v];
-        const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
-        if (len <= 0.0)
-            continue;
-        measured[v] = 1;
-        const double d[3] = {-nn[0] / len, -nn[1] / len, -nn[2] / len};
-        const CORVAPt& p = mesh.m_vPoints[v];
-        const double o[3] = {p.x, p.y, p.z};
+    // The nearest far side along d from o within range: a triangle not
+    // skipped, not degenerate, whose normal has a dot with d above `facing`.
+    const auto cast = [&](const std::array<double, 3>& o, const double d[3], double facing, auto skip) {
+        const Vec start{static_cast<float>(o[0]), static_cast<float>(o[1]), static_cast<float>(o[2])};
         const Vec end{static_cast<float>(o[0] + range * d[0]), static_cast<float>(o[1] + range * d[1]),
                       static_cast<float>(o[2] + range * d[2])};
         double best = range;
-        bins.Visit(At(p), end, [&](int t) {
-            if (std::find(fan[v].begin(), fan[v].end(), t) != fan[v].end())
+        bins.Visit(start, end, [&](int t) {
+            if (degenerate[static_cast<size_t>(t)] || skip(t))
                 return;
             const std::array<double, 3>& fn = faceNormal[static_cast<size_t>(t)];
             // The far side faces along the ray.
-            if (fn[0] * d[0] + fn[1] * d[1] + fn[2] * d[2] <= 0.0)
+            if (fn[0] * d[0] + fn[1] * d[1] + fn[2] * d[2] <= facing)
                 return;
             const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
             const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
@@ -454,6 +450,106 @@ ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range
             if (dist > 1e-6 && dist < best)
                 best = dist;
         });
+        return best;
+    };
+    std::vector<float> length(nv, range);
+    std::vector<char> measured(nv, 0);
+#pragma omp parallel for schedule(dynamic, 256)
+    for (int64_t i = 0; i < static_cast<int64_t>(nv); ++i) {
+        const size_t v = static_cast<size_t>(i);
+        if (fan[v].empty())
+            continue;
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const std::array<double, 3> o{p.x, p.y, p.z};
+        // A sharp convex edge: two sound triangles of the fan turned apart by
+        // more than 60 degrees, each behind the other's plane.
+        bool sharp = false;
+        for (size_t k = 0; k < fan[v].size() && !sharp; ++k)
+            for (size_t l = k + 1; l < fan[v].size() && !sharp; ++l) {
+                const size_t t = static_cast<size_t>(fan[v][k]), u = static_cast<size_t>(fan[v][l]);
+                if (degenerate[t] || degenerate[u] || dot3(faceNormal[t], faceNormal[u]) >= 0.5)
+                    continue;
+                const std::array<double, 3> tc{faceCentre[t][0] - o[0], faceCentre[t][1] - o[1],
+                                               faceCentre[t][2] - o[2]};
+                const std::array<double, 3> uc{faceCentre[u][0] - o[0], faceCentre[u][1] - o[1],
+                                               faceCentre[u][2] - o[2]};
+                sharp = dot3(faceNormal[t], uc) + dot3(faceNormal[u], tc) < 0.0;
+            }
+        if (!sharp) {
+            const std::array<double, 3>& nn = vertexNormal[v];
+            const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+            if (len <= 0.0)
+                continue;
+            measured[v] = 1;
+            const double d[3] = {-nn[0] / len, -nn[1] / len, -nn[2] / len};
+            // A side met at a grazing angle (its normal's dot with the ray
+            // 0.25 or less) is the other side of a corner beside the vertex.
+            length[v] = static_cast<float>(
+                cast(o, d, 0.25, [&](int t) { return std::find(fan[v].begin(), fan[v].end(), t) != fan[v].end(); }));
+            continue;
+        }
+        // Across the edge: from a point of each of its sound triangles 0.1
+        // in from the vertex, along that triangle's inward normal, to a side
+        // facing it by more than 60 degrees.
+        // The lines of the sharp edges at v (two sound triangles of the fan on
+        // one edge of v turned apart by more than 60 degrees): their other
+        // ends.
+        std::vector<std::array<double, 3>> creases;
+        for (size_t k = 0; k < fan[v].size(); ++k)
+            for (size_t l = k + 1; l < fan[v].size(); ++l) {
+                const size_t t = static_cast<size_t>(fan[v][k]), u = static_cast<size_t>(fan[v][l]);
+                if (degenerate[t] || degenerate[u] || dot3(faceNormal[t], faceNormal[u]) >= 0.5)
+                    continue;
+                for (int a = 0; a < 3; ++a) {
+                    const int32_t c = mesh.m_vTriangles[t].Corner(a);
+                    const CORVAMeshTri& other = mesh.m_vTriangles[u];
+                    if (c != static_cast<int32_t>(v) && (other.i0 == c || other.i1 == c || other.i2 == c)) {
+                        const CORVAPt& e = mesh.m_vPoints[static_cast<size_t>(c)];
+                        creases.push_back({e.x, e.y, e.z});
+                    }
+                }
+            }
+        double best = range;
+        for (const int t : fan[v]) {
+            if (degenerate[static_cast<size_t>(t)])
+                continue;
+            measured[v] = 1;
+            // The start: of the points 0.1 in from v along the triangle's
+            // sides at v and towards its centre (at most to their ends), the
+            // one farthest from the sharp edges' lines, and 0.05 off them at
+            // least (nearer lies on an edge's crest).
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+            std::vector<std::array<double, 3>> ends = {faceCentre[static_cast<size_t>(t)]};
+            for (int a = 0; a < 3; ++a)
+                if (tri.Corner(a) != static_cast<int32_t>(v)) {
+                    const CORVAPt& e = mesh.m_vPoints[static_cast<size_t>(tri.Corner(a))];
+                    ends.push_back({e.x, e.y, e.z});
+                }
+            std::array<double, 3> q = o;
+            double clearest = -1.0;
+            for (const auto& end : ends) {
+                const std::array<double, 3> to{end[0] - o[0], end[1] - o[1], end[2] - o[2]};
+                const double reach = std::sqrt(dot3(to, to));
+                const double step = reach > 0.0 ? std::min(1.0, 0.1 / reach) : 0.0;
+                const std::array<double, 3> at{step * to[0], step * to[1], step * to[2]};
+                double clear = 1e30;
+                for (const auto& e : creases) {
+                    const std::array<double, 3> along{e[0] - o[0], e[1] - o[1], e[2] - o[2]};
+                    const double x = dot3(along, along) > 0.0 ? dot3(at, along) / dot3(along, along) : 0.0;
+                    const std::array<double, 3> off{at[0] - x * along[0], at[1] - x * along[1], at[2] - x * along[2]};
+                    clear = std::min(clear, dot3(off, off));
+                }
+                if (clear > clearest) {
+                    clearest = clear;
+                    q = {o[0] + at[0], o[1] + at[1], o[2] + at[2]};
+                }
+            }
+            if (clearest < 0.05 * 0.05)
+                continue;
+            const std::array<double, 3>& fn = faceNormal[static_cast<size_t>(t)];
+            const double d[3] = {-fn[0], -fn[1], -fn[2]};
+            best = std::min(best, cast(q, d, 0.5, [t](int other) { return other == t; }));
+        }
         length[v] = static_cast<float>(best);
     }
     ThicknessFigures figures;
@@ -695,6 +791,22 @@ std::string CoverFigures::Describe() const
         << deepestFromRim << " from the rim); of " << innerVertices << " inner vertices the model blocks " << blocked
         << " (nearest to the rim " << blockedFromRim << ")";
     return out.str();
+}
+
+const char* TrayFlawName(int kind)
+{
+    static const char* const names[] = {"not closed",
+                                        "parts",
+                                        "crossings",
+                                        "folds",
+                                        "handles",
+                                        "thin",
+                                        "non-manifold edges",
+                                        "misoriented edges",
+                                        "non-manifold vertices",
+                                        "degenerate"};
+    static_assert(std::size(names) == TrayFlawKindCount);
+    return kind >= 0 && kind < TrayFlawKindCount ? names[kind] : "?";
 }
 
 }   // namespace orvena::test

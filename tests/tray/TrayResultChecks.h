@@ -16,6 +16,9 @@ namespace orvena::test {
 
 using TrayVec = std::array<float, 3>;
 
+// The name of a kind of tray flaw (TrayFlawKind) in the tests' reports.
+const char* TrayFlawName(int kind);
+
 // What keeps a tray from being a solid: empty when it is a closed, oriented
 // 2-manifold of positive volume in one piece whose binary STL (written and
 // read back welded under `name`) has no crossing triangles by CGAL's exact
@@ -47,9 +50,15 @@ GenusFigures Genus(const CObjTriMesh& mesh);
 // The thinnest piece of material of a closed, outward mesh: from each vertex
 // a ray into the solid (against the vertex normal, the area-weighted mean of
 // its triangles' normals from the corners) to the first triangle that faces
-// the other way (the far side), at most `range` away; the triangles around
-// the vertex are left out. Rays that find no far side within range count as
-// `range`.
+// the other way (the far side: its normal's dot with the ray above 0.25, not
+// grazed), at most `range` away; the triangles around the vertex are left
+// out. At a vertex on a sharp convex edge (two of its
+// triangles turned apart by more than 60 degrees, each behind the other's
+// plane: a tray's rim), from a point 0.1 in from the vertex on each of its
+// triangles along that triangle's normal, to a side facing it by more than
+// 60 degrees; the least of these. Degenerate triangles (see below) neither
+// measure nor count as a far side. Rays that find no far side within range
+// count as `range`.
 struct ThicknessFigures {
     size_t measured = 0;
     float thinnest = 0.0f;

@@ -10,6 +10,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/resolution/DependentPasses.h"
 #include "mesh/resolution/SharpeningSupport.h"
 #include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "mesh/topology/MeshAdjacency.h"
@@ -18,6 +19,9 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
+using orvena::mesh::passes::CChunkDependencies;
+using orvena::mesh::passes::ChunkDependenciesOf;
+using orvena::mesh::passes::RunPasses;
 using orvena::mesh::sharpening::FinishFilteredMesh;
 using orvena::mesh::sharpening::ReadStatus;
 using orvena::mesh::sharpening::SetFailed;
@@ -30,10 +34,6 @@ namespace {
 constexpr size_t NormalPassGrain = 2048;
 constexpr size_t VertexPassGrain = 1024;
 constexpr size_t NeighbourGrain = 4096;
-// Elements a thread takes at a time in the passes (see RunPasses): small
-// enough that the other threads finish the share of a thread the system has
-// put aside, large enough that taking one costs little.
-constexpr int64_t PassChunk = 512;
 constexpr float OneThird = 1.0f / 3.0f;
 
 // The triangles around each movable vertex, as the vertex passes read them:
@@ -44,88 +44,6 @@ struct CVertexFans {
     std::vector<int64_t> offset;
     std::vector<int32_t> entries;
 };
-
-// Runs passes firstPass .. lastPass - 1 over `count` elements on a team of
-// `threads`: body(pass, begin, end) computes elements begin .. end - 1 of one
-// pass from the results of the pass before. The passes are cut into chunks of
-// PassChunk elements, handed out in order (all chunks of a pass before any of
-// the next); a chunk starts once every chunk of the pass before is done.
-// Unlike a barrier at the end of each pass, this waits only for unfinished
-// work, not for every thread of the team: a thread the system has put aside
-// while it holds no chunk holds nobody up. Each element is computed on its
-// own, so the result does not depend on the team or on who takes which chunk.
-// Only OpenMP thread 0 calls report(pass), with the latest pass begun, as it
-// takes chunks (the last pass at the latest when it finds none left).
-// 0, or -1 when a body threw (the remaining chunks are then skipped);
-// `completed` gets the number of passes done in full.
-template <class Body, class Report>
-int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& body, Report&& report, int& completed)
-{
-    const int64_t passes = lastPass - firstPass;
-    completed = 0;
-    if (passes <= 0)
-        return 0;
-    const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
-    // Per pass: chunks settled (run, skipped or failed; every chunk handed out
-    // is settled once, so no waiter is left behind after a failure) and
-    // chunks run through.
-    std::unique_ptr<std::atomic<int64_t>[]> settled(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
-    std::unique_ptr<std::atomic<int64_t>[]> succeeded(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
-    for (int64_t p = 0; p < passes; ++p) {
-        settled[p].store(0, std::memory_order_relaxed);
-        succeeded[p].store(0, std::memory_order_relaxed);
-    }
-    std::atomic<int64_t> nextItem{0};
-    std::atomic<int> status{0};
-#pragma omp parallel num_threads(threads)
-    {
-        const bool reporter = omp_get_thread_num() == 0;
-        int64_t reported = -1;
-        while (status.load(std::memory_order_relaxed) == 0) {
-            const int64_t item = nextItem.fetch_add(1, std::memory_order_relaxed);
-            const int64_t pass = item / chunks;
-            // Items go out in order: once thread 0 holds one of pass p (or
-            // one past the end), every pass up to it has begun.
-            const int64_t begun = std::min(pass, passes - 1);
-            if (reporter && begun > reported) {
-                reported = begun;
-                try {
-                    report(firstPass + static_cast<int>(begun));
-                } catch (...) {
-                    // A progress display that fails does not stop the passes.
-                }
-            }
-            if (pass >= passes)
-                break;
-            if (pass > 0) {
-                // A short spin, then sleep until the last chunk of the pass
-                // before wakes the waiters.
-                std::atomic<int64_t>& before = settled[pass - 1];
-                int64_t seen = before.load(std::memory_order_acquire);
-                for (int spins = 0; seen < chunks; ++spins) {
-                    if (spins >= 64)
-                        before.wait(seen, std::memory_order_acquire);
-                    seen = before.load(std::memory_order_acquire);
-                }
-            }
-            if (status.load(std::memory_order_acquire) == 0) {
-                const int64_t chunk = item % chunks;
-                try {
-                    body(firstPass + static_cast<int>(pass), chunk * PassChunk,
-                         std::min(count, (chunk + 1) * PassChunk));
-                    succeeded[pass].fetch_add(1, std::memory_order_relaxed);
-                } catch (...) {
-                    status.store(-1, std::memory_order_release);
-                }
-            }
-            if (settled[pass].fetch_add(1, std::memory_order_acq_rel) + 1 == chunks)
-                settled[pass].notify_all();
-        }
-    }
-    while (completed < passes && succeeded[completed].load() == chunks)
-        ++completed;
-    return status.load();
-}
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
@@ -575,7 +493,11 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
                                  begin, end);
         };
         auto report = [&](int k) { ShowProgress(static_cast<int>(1000LL * k / passes)); };
-        status = RunPasses(threads, count, 0, passes, pass, report, completed);
+        const CChunkDependencies dependencies = ChunkDependenciesOf(count, threads, [&](int64_t i, auto&& visit) {
+            for (int32_t j = starts[i]; j < ends[i]; ++j)
+                visit(neighbours[j]);
+        });
+        status = RunPasses(threads, count, dependencies, 0, passes, pass, report, completed);
     }
     // After a failed pass the triangles keep the normals of the last whole
     // pass.
@@ -653,6 +575,12 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
     std::vector<float>* buffers[2] = {&current, &next};
     CVertexFans fans;
     bool fansCurrent = false;
+    // Each vertex's place among the movable ones (-1 for one that stays: its
+    // position is the same in both buffers and never waited for).
+    std::vector<int32_t> movableIndex(static_cast<size_t>(nV), -1);
+    for (size_t k = 0; k < movable.size(); ++k)
+        movableIndex[static_cast<size_t>(movable[k])] = static_cast<int32_t>(k);
+    CChunkDependencies dependencies;
     int pass = 0;
     while (pass < passes) {
         if (isRepairPass(pass)) {
@@ -680,6 +608,18 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
             if (!fansCurrent) {
                 status = BuildVertexFans(structure, movable, threads, fans);
                 fansCurrent = status == 0;
+                if (fansCurrent)
+                    dependencies = ChunkDependenciesOf(
+                        static_cast<int64_t>(movable.size()), threads, [&](int64_t k, auto&& visit) {
+                            for (int64_t i = fans.offset[static_cast<size_t>(k)];
+                                 i < fans.offset[static_cast<size_t>(k) + 1]; ++i)
+                                for (int corner = 1; corner <= 2; ++corner) {
+                                    const int32_t j = movableIndex[static_cast<size_t>(
+                                        fans.entries[3 * static_cast<size_t>(i) + static_cast<size_t>(corner)])];
+                                    if (j >= 0)
+                                        visit(j);
+                                }
+                        });
             }
             if (status == 0) {
                 auto move = [&](int g, int64_t begin, int64_t end) {
@@ -688,7 +628,8 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
                 };
                 // Progress g / (P - 1); a single pass shows 0.
                 auto report = [&](int g) { ShowProgress(static_cast<int>(1000LL * g / std::max(passes - 1, 1))); };
-                status = RunPasses(threads, static_cast<int64_t>(movable.size()), pass, last, move, report, completed);
+                status = RunPasses(threads, static_cast<int64_t>(movable.size()), dependencies, pass, last, move,
+                                   report, completed);
             }
         }
         if (status != 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/resolution/DependentPasses.h"
 #include "mesh/resolution/SmootherSupport.h"
 #include "mesh/resolution/VertexCurvature.h"
 #include "mesh/topology/MeshAdjacency.h"
@@ -17,6 +19,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 
+namespace passes = orvena::mesh::passes;
 using orvena::mesh::smoothing::BuildOneRing;
 using orvena::mesh::smoothing::FinishMovedMesh;
 using orvena::mesh::smoothing::OneRing;
@@ -219,42 +222,80 @@ int CORVASmoother::SmoothMeshGeneral(CObjTriMesh& input, CObjTriMesh& output, fl
 
     std::vector<float> q(3 * static_cast<size_t>(nP)), b(q.size()), next(q.size());
     const int threads = PassThreads(static_cast<size_t>(nP));
-    for (int it = 1; it <= iterations; ++it) {
-        const std::string line = StrPrintf("Iteration: %d\n", it);
-        SetStatus(m_pApp, line);
-        if (m_pMonitor)
-            m_pMonitor->Log(line);
-
-        // Foot of the candidate on the line through the vertex's current
-        // position along its (input) normal.
-        auto project = [&](int i, float* cand) {
-            const CORVAPt& p = output.m_vPoints[i];
-            const float* l = current.data() + 3 * static_cast<size_t>(i);
-            const float t = (cand[0] - l[0]) * p.nx + (cand[1] - l[1]) * p.ny + (cand[2] - l[2]) * p.nz;
-            cand[0] = l[0] + t * p.nx;
-            cand[1] = l[1] + t * p.ny;
-            cand[2] = l[2] + t * p.nz;
-        };
-        if (!topologyCheck && !nonShrinking) {
-            // Without back-correction a vertex needs only its own average:
-            // one sweep into the second buffer, then the buffers swap.
-#pragma omp parallel num_threads(threads)
-            {
-                std::vector<float> scratch;
-#pragma omp for schedule(static)
-                for (int i = 0; i < nP; ++i) {
-                    float* cand = next.data() + 3 * static_cast<size_t>(i);
-                    if (!NeighbourAverage(table, source, i, median != 0, scratch, cand)) {
-                        for (int c = 0; c < 3; ++c)
-                            cand[c] = current[3 * static_cast<size_t>(i) + c];
-                        continue;
-                    }
-                    if (alongNormals)
-                        project(i, cand);
+    // The status and log lines of the one-team iterations 1 .. upTo, those
+    // not shown yet; each after the first closes the one before with its
+    // timer line.
+    int shown = 0;
+    const auto showIterations = [&](int upTo) {
+        for (; shown < upTo; ++shown) {
+            if (shown > 0 && m_pMonitor)
+                m_pMonitor->StopTimer(timer, "Full Iteration");
+            const std::string line = StrPrintf("Iteration: %d\n", shown + 1);
+            SetStatus(m_pApp, line);
+            if (m_pMonitor)
+                m_pMonitor->Log(line);
+        }
+    };
+    // Foot of the candidate on the line through the vertex's position `l`
+    // along its (input) normal.
+    const auto project = [&](int i, const float* l, float* cand) {
+        const CORVAPt& p = output.m_vPoints[i];
+        const float t = (cand[0] - l[0]) * p.nx + (cand[1] - l[1]) * p.ny + (cand[2] - l[2]) * p.nz;
+        cand[0] = l[0] + t * p.nx;
+        cand[1] = l[1] + t * p.ny;
+        cand[2] = l[2] + t * p.nz;
+    };
+    if (!topologyCheck && !nonShrinking && iterations > 0) {
+        // Without back-correction a vertex needs only its own average, from
+        // the positions of the iteration before: the iterations take turns
+        // over two buffers in one team, each stretch of vertices waiting
+        // only for the stretches it reads (its edge neighbours') and those
+        // that read it.
+        std::vector<float>* buffers[2] = {&current, &next};
+        const passes::CChunkDependencies dependencies =
+            edgeNeighbours ? passes::ChunkDependenciesOf(nP, threads,
+                                                         [&](int64_t i, auto&& visit) {
+                                                             for (int32_t k = table.offsets[static_cast<size_t>(i)];
+                                                                  k < table.offsets[static_cast<size_t>(i) + 1]; ++k)
+                                                                 visit(table.index[static_cast<size_t>(k)]);
+                                                         })
+                           : passes::ChunkDependenciesOf(nP, threads, [](int64_t, auto&&) {});
+        std::vector<std::vector<float>> scratches(static_cast<size_t>(std::max(1, threads)));
+        const auto sweep = [&](int it, int64_t begin, int64_t end) {
+            const std::vector<float>& from = *buffers[it % 2];
+            std::vector<float>& to = *buffers[(it + 1) % 2];
+            const std::vector<float>& neighbours = edgeNeighbours ? from : start;
+            std::vector<float>& scratch = scratches[static_cast<size_t>(omp_get_thread_num())];
+            for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i) {
+                float* cand = to.data() + 3 * static_cast<size_t>(i);
+                const float* l = from.data() + 3 * static_cast<size_t>(i);
+                if (!NeighbourAverage(table, neighbours, i, median != 0, scratch, cand)) {
+                    for (int c = 0; c < 3; ++c)
+                        cand[c] = l[c];
+                    continue;
                 }
+                if (alongNormals)
+                    project(i, l, cand);
             }
+        };
+        int completed = 0;
+        const int status = passes::RunPasses(
+            threads, nP, dependencies, 0, iterations, sweep, [&](int it) { showIterations(it + 1); }, completed);
+        // Only memory can fail (the waits' lists or a median's scratch); the
+        // iterations left half done are no result.
+        if (status != 0)
+            throw std::bad_alloc();
+        showIterations(iterations);
+        if (m_pMonitor)
+            m_pMonitor->StopTimer(timer, "Full Iteration");
+        if (iterations % 2 != 0)
             current.swap(next);
-        } else {
+    } else {
+        for (int it = 1; it <= iterations; ++it) {
+            const std::string line = StrPrintf("Iteration: %d\n", it);
+            SetStatus(m_pApp, line);
+            if (m_pMonitor)
+                m_pMonitor->Log(line);
             AveragePass(table, source, current, median != 0, q, b, threads);
             if (topologyCheck) {
                 // Serial: each check reads the moves accepted earlier in the pass.
@@ -264,7 +305,7 @@ int CORVASmoother::SmoothMeshGeneral(CObjTriMesh& input, CObjTriMesh& output, fl
                     float cand[3];
                     Candidate(table, q, b, i, nonShrinking != 0, 0.5f, cand);
                     if (alongNormals)
-                        project(i, cand);
+                        project(i, current.data() + 3 * static_cast<size_t>(i), cand);
                     if (CheckVertexMove(output, i, cand, start.data(), accepted.data()) == 0)
                         for (int c = 0; c < 3; ++c)
                             accepted[3 * i + c] = current[3 * i + c] = cand[c];
@@ -277,14 +318,14 @@ int CORVASmoother::SmoothMeshGeneral(CObjTriMesh& input, CObjTriMesh& output, fl
                     float cand[3];
                     Candidate(table, q, b, i, nonShrinking != 0, 0.5f, cand);
                     if (alongNormals)
-                        project(i, cand);
+                        project(i, current.data() + 3 * static_cast<size_t>(i), cand);
                     for (int c = 0; c < 3; ++c)
                         current[3 * i + c] = cand[c];
                 }
             }
+            if (m_pMonitor)
+                m_pMonitor->StopTimer(timer, "Full Iteration");
         }
-        if (m_pMonitor)
-            m_pMonitor->StopTimer(timer, "Full Iteration");
     }
     LimitDisplacement(start, maxDisplacement, current);
     WritePositions(current, output.m_vPoints);

@@ -18,6 +18,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -221,6 +222,25 @@ void FinishArea(AreaTimer& timer, CORVAApp* app, CObjTriMesh& result,
 bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && part.GetNumTriangles() >= 1; }
 
 }   // namespace
+
+namespace kerbix_tray {
+
+void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
+{
+    CObjTriMesh mended = cut;
+    if (RemoveNeedleTriangles(mended) == 0)
+        return;
+    const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                  TrayCheck(TrayFlawKind::Degenerate);
+    const TrayFlaws before = InspectTray(TrianglesNear(cut, body), 0, checks);
+    const TrayFlaws after = InspectTray(TrianglesNear(mended, body), 0, checks);
+    if (before.failed || after.failed || !before.WorseIn(after).empty())
+        return;
+    cut.Clear();
+    cut.SwapGeometry(mended);
+}
+
+}   // namespace kerbix_tray
 
 void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
 {
@@ -589,6 +609,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         // A smoothing that spoils the solid gives way to the sharp seam.
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
+        kerbix_tray::MendSeamNeedles(smoothed, body);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

@@ -290,6 +290,9 @@ public:
     // piece chosen along d by `choice`. 0, or -1 with message 425 and the
     // element unchanged when the offset or both trims fail.
     int TrimElementAtTray(CObjTriMesh& tray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
+    // Whether the element reaches into the tray (a vertex of either inside
+    // the other), so that the merge can join them.
+    static bool ElementMeetsTray(CObjTriMesh& tray, CObjTriMesh& element);
     int SubtractElement(CObjTriMesh& offsetTray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
     int SubtractElementVolumetric(CObjTriMesh& offsetTray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
     // `target` = the part of `mesh` reaching highest along d (choice 1) or

@@ -303,24 +303,23 @@ void SmoothWholeTray(CObjTriMesh& tray, bool zeroSpacer, int outerVertices, int 
 }
 
 // Whether the inner surfaces of two trays of one layout (triangles
-// `firstInner` on, `innerTriangles` of them) are the same to the bit: the
-// same corners and normals, and every vertex they use with the same
-// position, normal, colour and tag.
+// `firstInner` on, `innerTriangles` of them) give the same no-go area: the
+// same corners, and every vertex they use with the same position, colour and
+// tag to the bit. The normals are not compared: BuildNoGoArea works on a copy
+// of the inner surface whose normals it computes anew from the positions
+// (InvertOrientation), and the mends change the normals of the inner rim
+// whenever they move the outer rim, through the band between the two.
 bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTriangles, int firstInner)
 {
     const auto from = static_cast<size_t>(firstInner), to = from + static_cast<size_t>(innerTriangles);
     if (firstInner < 0 || innerTriangles <= 0 || a.m_vPoints.size() != b.m_vPoints.size() ||
         a.m_vTriangles.size() < to || b.m_vTriangles.size() < to)
         return false;
-    const auto sameBits = [](const float* x, const float* y, size_t n) {
-        return std::memcmp(x, y, n * sizeof(float)) == 0;
-    };
     std::vector<char> used(a.m_vPoints.size(), 0);
     for (size_t t = from; t < to; ++t) {
         const CORVAMeshTri& p = a.m_vTriangles[t];
         const CORVAMeshTri& q = b.m_vTriangles[t];
-        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2 || !sameBits(&p.nx, &q.nx, 1) || !sameBits(&p.ny, &q.ny, 1) ||
-            !sameBits(&p.nz, &q.nz, 1))
+        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2)
             return false;
         for (const int32_t v : {p.i0, p.i1, p.i2}) {
             if (v < 0 || static_cast<size_t>(v) >= used.size())
@@ -333,8 +332,8 @@ bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTrian
             continue;
         const CORVAPt& p = a.m_vPoints[v];
         const CORVAPt& q = b.m_vPoints[v];
-        const float pf[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz}, qf[6] = {q.x, q.y, q.z, q.nx, q.ny, q.nz};
-        if (!sameBits(pf, qf, 6) || p.colour != q.colour || p.tag != q.tag)
+        const float pf[3] = {p.x, p.y, p.z}, qf[3] = {q.x, q.y, q.z};
+        if (std::memcmp(pf, qf, sizeof pf) != 0 || p.colour != q.colour || p.tag != q.tag)
             return false;
     }
     return true;

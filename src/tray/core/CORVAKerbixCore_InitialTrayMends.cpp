@@ -594,6 +594,7 @@ void MeasureOuterWalls(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, flo
 {
     walls.walls = GivenWalls(outer, outer.GetNumPoints(), *walls.grid, spacerSurface, walls.reach, walls.nearest);
     walls.ceilings = WallCeilings(outer, walls.walls, width);
+    walls.width = width;
 }
 
 void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurface, OuterWalls& walls)
@@ -619,6 +620,11 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
     tray.UpdateNormals(false);
+    // Over a zero spacer the inner rim holds still on the model while the
+    // band smooths against it, and under steep flanks the outer rim ends
+    // leaning in over it: a knife edge.
+    if (zeroSpacer)
+        SquareOuterRim(tray, outerVertices, outerVertices + spacerSurface.GetNumPoints(), walls.walls, walls.width);
 
     if (nextStage)
         nextStage();
@@ -651,6 +657,13 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
         pleats > 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
+        log.Line(text);
+    }
+    if (const int knives = MendKnifeEdges(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0,
+                                          spacerSurface);
+        knives > 0) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay on knife edges\n", knives);
         log.Line(text);
     }
     tray.DeleteMeshEdges();

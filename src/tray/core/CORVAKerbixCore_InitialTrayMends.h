@@ -73,6 +73,8 @@ struct OuterWalls {
     // Each outer vertex's nearest triangle of the spacer surface, as the wall
     // searches last found it.
     std::vector<int32_t> nearest;
+    // The border zone's width (mm).
+    float width = 0.0f;
 };
 
 // Mends the outer offset of step 9 (`outer`, offset from the spacer surface
@@ -151,6 +153,10 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
                    std::vector<int32_t>& nearest, float thickest = std::numeric_limits<float>::max());
 // After step 14: the outer surface folding over itself so that the tray crosses itself.
 int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings);
+// After step 14: a knife edge at the rim, where the band leaves the inner surface at a sharp angle.
+// (The tray laid out outer surface up to `outerVertices`, inner surface up to `bandVertices`, then the band.)
+int SquareOuterRim(CObjTriMesh& tray, int outerVertices, int bandVertices, const std::vector<float>& walls,
+                   float width);
 // After step 14: folded edges left on the outer surface.
 int MendOuterFolds(CObjTriMesh& tray, int outerVertices);
 

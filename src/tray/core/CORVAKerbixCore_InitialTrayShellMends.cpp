@@ -753,6 +753,39 @@ std::vector<int32_t> ThinPleatVertices(const CObjTriMesh& tray, const CORVAMeshE
     return ThinAmong(tray, edges, GrowRings(edges, seeds, PleatLookRings, marks));
 }
 
+// The vertices the tray's flaw check finds thin (ascending): it also measures
+// the material at a sharp convex edge across the edge, where the ray along
+// the averaged normal runs along one of its sides and misses a knife edge.
+std::vector<int32_t> CheckedThinVertices(const CObjTriMesh& tray)
+{
+    const TrayFlaws flaws = InspectTray(tray, 0, TrayCheck(TrayFlawKind::ThinMaterial));
+    const std::vector<std::array<float, 3>>& points = flaws.Get(TrayFlawKind::ThinMaterial).points;
+    // The points come in vertex order, each a vertex's own position.
+    std::vector<int32_t> thin;
+    size_t next = 0;
+    for (int32_t v = 0; v < tray.GetNumPoints() && next < points.size(); ++v) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+        if (p.x == points[next][0] && p.y == points[next][1] && p.z == points[next][2]) {
+            thin.push_back(v);
+            ++next;
+        }
+    }
+    return thin;
+}
+
+// The vertices of the triangles that join the outer surface (the first
+// `outerVertices`) to the rest: the rim, where the band hangs.
+std::vector<char> RimVertices(const CObjTriMesh& tray, int outerVertices)
+{
+    const auto isOuter = [&](int32_t v) { return v < outerVertices; };
+    std::vector<char> rim(tray.m_vPoints.size(), 0);
+    for (const CORVAMeshTri& t : tray.m_vTriangles)
+        if (isOuter(t.i0) != isOuter(t.i1) || isOuter(t.i1) != isOuter(t.i2))
+            for (int k = 0; k < 3; ++k)
+                rim[static_cast<size_t>(t.Corner(k))] = 1;
+    return rim;
+}
+
 }   // namespace
 
 const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMesh& surface, const float* position,
@@ -787,11 +820,8 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
         return 0;
     const int n = tray.GetNumPoints();
     const auto isOuter = [&](int32_t v) { return v < outerVertices; };
-    std::vector<char> rim(static_cast<size_t>(n), 0), marks(static_cast<size_t>(n), 0);
-    for (const CORVAMeshTri& t : tray.m_vTriangles)
-        if (isOuter(t.i0) != isOuter(t.i1) || isOuter(t.i1) != isOuter(t.i2))
-            for (int k = 0; k < 3; ++k)
-                rim[static_cast<size_t>(t.Corner(k))] = 1;
+    std::vector<char> marks(static_cast<size_t>(n), 0);
+    const std::vector<char> rim = RimVertices(tray, outerVertices);
     const auto movable = [&](int32_t v) { return !rim[static_cast<size_t>(v)] && (innerMoves || isOuter(v)); };
     std::vector<int32_t> vertices;
     for (int32_t v = 0; v < n; ++v)
@@ -808,6 +838,71 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
             break;
         SmoothVerticesLocally(tray, *edges, moved, PleatSmoothing);
         thin = ThinAmong(tray, *edges, GrowRings(*edges, moved, PleatLookRings, marks));
+    }
+    tray.ComputeBoundingBox();
+    return static_cast<int>(thin.size());
+}
+
+// Mend after step 14: knife edges, thin across a sharp edge of the tray, which the pleat search misses.
+// Where the closing of a model's slits leaves a crease, or the rim's move a
+// ridge, the material meets itself at a sharp edge: thin across the edge
+// (as the flaw check measures it there), though thick along the averaged
+// normal the pleat search follows. The vertices the check finds thin, with
+// rings that grow each round, are smoothed as the pleats are, for at most
+// PleatRounds rounds; the rim stays, the inner surface unless `innerMoves`,
+// and an outer vertex that the smoothing would take nearer the spacer
+// surface than the thinnest wall (nearer than it was) stays where it was.
+// Returns the thin vertices left that could move; the tray's adjacency must
+// be current.
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface)
+{
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return 0;
+    const std::vector<char> rim = RimVertices(tray, outerVertices);
+    const auto movable = [&](int32_t v) { return !rim[static_cast<size_t>(v)] && (innerMoves || v < outerVertices); };
+    const auto knives = [&] {
+        std::vector<int32_t> left;
+        for (const int32_t v : CheckedThinVertices(tray))
+            if (movable(v))
+                left.push_back(v);
+        return left;
+    };
+    std::vector<int32_t> thin = knives();
+    if (thin.empty())
+        return 0;
+    const CORVAMeshGrid* grid = WallGrid(spacerSurface);
+    const float reach = 2.0f * CORVAKerbixCore::MinTrayThickness;
+    const auto floorDistance = [&](const CORVAPt& p) {
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = reach;
+        int location = 0;
+        return grid && grid->FindNearestTriangle(position, reach, s, t, distance, location, false) ? distance : reach;
+    };
+    std::vector<char> marks(tray.m_vPoints.size(), 0);
+    for (int round = 0; round < PleatRounds && !thin.empty(); ++round) {
+        std::vector<int32_t> moved;
+        std::vector<CORVAPt> before;
+        for (const int32_t v : GrowRings(*edges, thin, 1 + round, marks))
+            if (movable(v)) {
+                moved.push_back(v);
+                before.push_back(tray.m_vPoints[static_cast<size_t>(v)]);
+            }
+        SmoothVerticesLocally(tray, *edges, moved, PleatSmoothing);
+        std::vector<int32_t> kept;
+        for (size_t j = 0; j < moved.size(); ++j) {
+            if (moved[j] >= outerVertices)
+                continue;
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(moved[j])];
+            const float now = floorDistance(p);
+            if (now < CORVAKerbixCore::MinTrayThickness && now < floorDistance(before[j])) {
+                p = before[j];
+                kept.push_back(moved[j]);
+            }
+        }
+        // Their triangles' normals as they were.
+        SmoothVerticesLocally(tray, *edges, kept, 0);
+        thin = knives();
     }
     tray.ComputeBoundingBox();
     return static_cast<int>(thin.size());
@@ -1261,23 +1356,47 @@ bool DropRimEar(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, st
     return false;
 }
 
+// A flat ear of the rim: a corner v of the triangle that no other triangle
+// has (both its edges open), whose angle is above CapDegrees and which stands
+// less than RimSnap off the edge across. The band would hang on its two open
+// edges and fold against its noisy normal; flipping the edge across makes
+// two needles at the far corner. Slot of v, or -1.
+int FlatRimEar(const CObjTriMesh& mesh, const Fans& fans, const CORVAMeshTri& t, const std::array<double, 3>& angles)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t v = t.Corner(k);
+        if (fans.end(v) - fans.begin(v) != 1 || angles[static_cast<size_t>(k)] <= CapDegrees)
+            continue;
+        const Vec3 a = PointOf(mesh, t.Corner((k + 1) % 3)), b = PointOf(mesh, t.Corner((k + 2) % 3));
+        const double across = Length(Minus(b, a));
+        if (across > 0.0 && Length(AreaNormal(PointOf(mesh, v), a, b)) / across < RimSnap)
+            return k;
+    }
+    return -1;
+}
+
 }   // namespace
 
-// Mend after step 7 over a zero spacer: needles and caps (no area or an angle under half a degree, or a rim edge
-// under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few micrometres from
-// another or from a vertex of the model.
-int RemoveNeedleTriangles(CObjTriMesh& surface)
+// Mend after step 7 over a zero spacer: needles, caps and flat rim ears (no area or an angle under half a degree, or a
+// rim edge under 3 micrometres that the band would make one) along the contour's cut, where a cut point falls a few
+// micrometres from another or from a vertex of the model. The border zone runs it on the beaded tray (seam slivers).
+int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
 {
     int mended = 0;
     for (int round = 0; round < NeedleRounds; ++round) {
         const size_t count = surface.m_vTriangles.size();
         std::vector<char> gone(count, 0), touched(surface.m_vPoints.size(), 0);
+        // Held vertices count as touched in every round: nothing moves them
+        // or changes their fans.
+        if (held && held->size() == touched.size())
+            touched = *held;
         const Fans fans(surface, gone);
         std::vector<int32_t> needles;
         std::array<double, 3> angles{};
         for (size_t t = 0; t < count; ++t)
             if (IsNeedle(surface, surface.m_vTriangles[t], angles) ||
-                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]))
+                ShortRimEdge(surface, fans, gone, surface.m_vTriangles[t]) ||
+                FlatRimEar(surface, fans, surface.m_vTriangles[t], angles) >= 0)
                 needles.push_back(static_cast<int32_t>(t));
         if (needles.empty())
             break;
@@ -1301,8 +1420,18 @@ int RemoveNeedleTriangles(CObjTriMesh& surface)
             if (gone[static_cast<size_t>(t)] || touched[static_cast<size_t>(tri.i0)] ||
                 touched[static_cast<size_t>(tri.i1)] || touched[static_cast<size_t>(tri.i2)])
                 continue;
-            if (!IsNeedle(surface, tri, angles) && !ShortRimEdge(surface, fans, gone, tri))
+            const bool needle = IsNeedle(surface, tri, angles);
+            if (!needle && !ShortRimEdge(surface, fans, gone, tri)) {
+                // A flat ear goes: its corner leaves the rim, which moves
+                // by the ear's height.
+                if (FlatRimEar(surface, fans, tri, angles) >= 0) {
+                    gone[static_cast<size_t>(t)] = 1;
+                    for (const int32_t v : {tri.i0, tri.i1, tri.i2})
+                        touched[static_cast<size_t>(v)] = 1;
+                    ++thisRound;
+                }
                 continue;
+            }
             bool done = false;
             // A cap: the corner of the largest angle k lies nearly on the
             // edge from slot k + 1.

@@ -21,6 +21,7 @@
 #include "platform/Services.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
@@ -106,20 +107,34 @@ const CORVAMeshGrid* QueryGrid(CObjTriMesh& mesh)
     return mesh.GetNumTriangles() > 0 ? mesh.GetMeshGrid(QueryGridCellFactor * mesh.GetAverageEdgeLength()) : nullptr;
 }
 
-bool IsInside(const CObjTriMesh& attachment, CObjTriMesh& base)
+// The number of `points` inside the closed mesh `solid`, or 1 at the first
+// with `first`. Points outside the solid's bounding box are outside it.
+size_t PointsInside(const std::vector<CORVAPt>& points, CObjTriMesh& solid, bool first = false)
 {
-    const CORVAMeshGrid* grid = QueryGrid(base);
-    if (!grid || attachment.m_vPoints.empty())
-        return false;
+    const CORVAMeshGrid* grid = QueryGrid(solid);
+    if (!grid)
+        return 0;
+    float box[6];
+    solid.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     size_t inside = 0;
-    for (const CORVAPt& p : attachment.m_vPoints) {
+    for (const CORVAPt& p : points) {
+        if (p.x < box[0] || p.x > box[1] || p.y < box[2] || p.y > box[3] || p.z < box[4] || p.z > box[5])
+            continue;
         const float q[3] = {p.x, p.y, p.z};
         float s = 0.0f, t = 0.0f, distance = 0.0f;
         int location = 0;
-        if (grid->FindNearestTriangle(q, InsideSearchDistance, s, t, distance, location, true) && distance < 0.0f)
+        if (grid->FindNearestTriangle(q, InsideSearchDistance, s, t, distance, location, true) && distance < 0.0f) {
             ++inside;
+            if (first)
+                break;
+        }
     }
-    return 2 * inside > attachment.m_vPoints.size();
+    return inside;
+}
+
+bool IsInside(const CObjTriMesh& attachment, CObjTriMesh& base)
+{
+    return !attachment.m_vPoints.empty() && 2 * PointsInside(attachment.m_vPoints, base) > attachment.m_vPoints.size();
 }
 
 // The triangle's area; its centre in `centre`.
@@ -340,6 +355,11 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         result.Clear();
         result.SwapGeometry(largest);
         result.ComputeBoundingBox();
+        // The unions' seams keep needles and caps of no area round each
+        // attachment.
+        if (status == Success)
+            for (CObjTriMesh* attachment : kept)
+                kerbix_tray::MendSeamNeedles(result, *attachment);
         App(m_pApp).SetProgress(0);
         return status;
     } catch (...) {
@@ -515,6 +535,11 @@ int CORVAKerbixCore::TrimElementAtTray(CObjTriMesh& tray, CObjTriMesh& element, 
         return Failure;
     }
     return Success;
+}
+
+bool CORVAKerbixCore::ElementMeetsTray(CObjTriMesh& tray, CObjTriMesh& element)
+{
+    return PointsInside(element.m_vPoints, tray, true) > 0 || PointsInside(tray.m_vPoints, element, true) > 0;
 }
 
 int CORVAKerbixCore::SubtractElement(CObjTriMesh& offsetTray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice)

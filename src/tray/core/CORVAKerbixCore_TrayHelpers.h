@@ -62,11 +62,13 @@ int RemoveFoldedRimTriangles(CObjTriMesh& surface);
 // to update. The adjacency stays built when nothing flipped.
 int FlipRimCaps(CObjTriMesh& surface);
 
-// Removes the needles and caps of an open surface (an angle below half a
+// Removes the needles and caps of a surface, open or closed (an angle below half a
 // degree, no area, or an open edge under 3 micrometres, which would give the band
 // one), the shortest edges first: a cap's longest edge is flipped when it lies inside the surface
 // and the flip leaves no needle, or the cap dropped when that edge is open
-// and its third corner is not; a needle's shortest edge is collapsed into
+// and its third corner is not, or a flat ear of the rim (a corner of no
+// other triangle, above 150 degrees and under 0.02 mm off the edge across)
+// dropped; a needle's shortest edge is collapsed into
 // one of its ends (a border vertex stays where it is; two border vertices
 // only along an open edge) when the surface stays a manifold and no
 // triangle turns over. Where that edge cannot go, a corner inside the
@@ -74,7 +76,16 @@ int FlipRimCaps(CObjTriMesh& surface);
 // or a rim ear that small between the edge's ends goes. A few rounds; the
 // unused vertices go, none moves. Returns the mends; the normals and the
 // box are updated, the adjacency and the grid dropped, when any was made.
-int RemoveNeedleTriangles(CObjTriMesh& surface);
+// The vertices flagged in `held` (by index, when given) keep their fans.
+int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = nullptr);
+
+// The Boolean's seam round a body cut out of a tray or united with it (a
+// hole, an engraving, an attachment) leaves needles and caps of no area (up
+// to a few hundred along a hole through a steep wall): flipped or
+// collapsed, kept where that makes no open, non-manifold, misoriented,
+// crossing or folded edge near the body that the Boolean's result does not
+// have.
+void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:
@@ -87,6 +98,13 @@ int RemoveNeedleTriangles(CObjTriMesh& surface);
 // surface unless `innerMoves`. Returns the thin vertices left; the tray's
 // adjacency and normals must be current.
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots);
+
+// After MendThinPleats: the vertices the tray's flaw check finds thin across
+// a sharp edge (a knife edge), smoothed as the pleats are; an outer vertex
+// never goes nearer the spacer surface than the thinnest wall. The rim
+// stays, the inner surface unless `innerMoves`. Returns the thin vertices
+// left that could move; the tray's adjacency must be current.
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface);
 
 // The nearest triangle of `surface` (the mesh of `grid`) within `reach` of
 // `position`, with its parameters, distance and location code, exactly as

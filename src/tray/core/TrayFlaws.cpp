@@ -1,7 +1,9 @@
 // The tray's inspection: edge incidences from a per-vertex table of the
 // sides that leave each vertex, parts by union of the triangles' corners,
 // crossings by walking every edge through the triangle grid, thin material
-// by a short segment from each vertex against its normal. Every parallel
+// by a short segment from each vertex against its normal (from points of
+// its triangles along theirs, where the vertex sits on a sharp convex
+// edge). Every parallel
 // loop writes per triangle, per side or per vertex, or per thread into
 // lists that are sorted afterwards, so the figures do not depend on the
 // thread count.
@@ -183,8 +185,9 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
 
     // Unit normals and centres from the corners (stored normals may be stale).
     std::vector<Vec> normal(static_cast<size_t>(nT)), centre(static_cast<size_t>(nT));
-    std::vector<char> degenerate(static_cast<size_t>(nT), 0);
+    std::vector<char> degenerate(static_cast<size_t>(nT), 0), sliver(static_cast<size_t>(nT), 0);
     std::vector<double> area(static_cast<size_t>(nT), 0.0);
+    const double sinLimit = std::sin(TrayDegenerateDegrees * 3.14159265358979323846 / 180.0);
     bool ok = ParallelFor(nT, threads, [&](int64_t t, int) {
         const Vec a = Point(tray, tris[t].i0), b = Point(tray, tris[t].i1), c = Point(tray, tris[t].i2);
         // Below 1e-12 the cross product stays as it is (a degenerate triangle).
@@ -194,6 +197,22 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                                                                normal[static_cast<size_t>(t)], 1e-12);
         area[static_cast<size_t>(t)] = 0.5 * length;
         degenerate[static_cast<size_t>(t)] = length > 1e-12 ? 0 : 1;
+        // Degenerate: too small, a corner repeated, or an angle below the
+        // limit (its sine below the sine of the limit, the angle acute).
+        bool flat = 0.5 * length < TrayDegenerateArea || tris[t].i0 == tris[t].i1 || tris[t].i1 == tris[t].i2 ||
+                    tris[t].i0 == tris[t].i2;
+        const Vec corners[3] = {a, b, c};
+        for (int k = 0; k < 3 && !flat; ++k) {
+            const Vec& o = corners[k];
+            const Vec& p = corners[(k + 1) % 3];
+            const Vec& q = corners[(k + 2) % 3];
+            const Vec e{p[0] - o[0], p[1] - o[1], p[2] - o[2]}, f{q[0] - o[0], q[1] - o[1], q[2] - o[2]};
+            const double le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            const double lf = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+            // |e x f| = 2 area for every corner.
+            flat = le * lf <= 0.0 || (length < sinLimit * le * lf && e[0] * f[0] + e[1] * f[1] + e[2] * f[2] > 0.0);
+        }
+        sliver[static_cast<size_t>(t)] = flat ? 1 : 0;
         centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
                                           (a[2] + b[2] + c[2]) / 3.0};
     });
@@ -410,6 +429,28 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         }
     }
 
+    // Degenerate triangles; their places are the runs joined through their
+    // corners.
+    if (checks & TrayCheck(TrayFlawKind::Degenerate)) {
+        Components spots(nV);
+        for (int64_t t = 0; t < nT; ++t)
+            if (sliver[static_cast<size_t>(t)]) {
+                spots.Unite(tris[t].i0, tris[t].i1);
+                spots.Unite(tris[t].i0, tris[t].i2);
+            }
+        TrayFlaw& flaw = result.Get(TrayFlawKind::Degenerate);
+        std::vector<char> seen(nV, 0);
+        for (int64_t t = 0; t < nT; ++t) {
+            if (!sliver[static_cast<size_t>(t)])
+                continue;
+            if (flaw.count++ == 0)
+                flaw.where = toFloat(centre[static_cast<size_t>(t)]);
+            const auto root = static_cast<size_t>(spots.Find(tris[t].i0));
+            flaw.places += seen[root] ? 0 : 1;
+            seen[root] = 1;
+            flaw.points.push_back(toFloat(centre[static_cast<size_t>(t)]));
+        }
+    }
     if (badEdges == 0)
         result.handles = (2 * result.parts - result.euler) / 2;
     if ((checks & TrayCheck(TrayFlawKind::Handles)) && result.handles > openings) {
@@ -541,7 +582,14 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     if (thin) {
         // From each vertex against its normal (the area-weighted mean of its
         // triangles'): the nearest triangle off its own fan that faces along
-        // the segment, i.e. the far side of the material.
+        // the segment (not grazed: TrayGrazingDot), i.e. the far side of the
+        // material. A vertex on a sharp
+        // convex edge (two triangles of its fan turned apart by more than
+        // TraySharpEdgeDot, each behind the other's plane) is measured from a
+        // point of each of its triangles a little in from it, along that
+        // triangle's normal, to a side facing that triangle across the
+        // material: the material across the edge, not along one of its sides.
+        // Degenerate triangles neither measure nor are met.
         struct alignas(64) ThreadCrossings {
             std::vector<CORVAMeshTri*> triangles;
             std::vector<int32_t> locations;
@@ -551,39 +599,25 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         const CORVAMeshTri* base = copy.m_vTriangles.data();
         std::vector<float> wall(nV, 0.0f);
         std::vector<int32_t> across(nV, -1);
-        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int thread) {
-            const auto v = static_cast<size_t>(i);
-            Vec sum{0.0, 0.0, 0.0};
-            for (int64_t k = first[v]; k < first[v + 1]; ++k) {
-                const auto t = static_cast<size_t>(leaving[static_cast<size_t>(k)] / 3);
-                const double weight = degenerate[t] ? 1.0 : 2.0 * area[t];
-                for (int j = 0; j < 3; ++j)
-                    sum[static_cast<size_t>(j)] += weight * normal[t][static_cast<size_t>(j)];
-            }
-            const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-            if (first[v] == first[v + 1] || length <= 0.0)
-                return;
-            const Vec d{-sum[0] / length, -sum[1] / length, -sum[2] / length};
-            const Vec p = Point(tray, static_cast<int32_t>(v));
+        const auto dot = [](const Vec& x, const Vec& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+        // The nearest far side along d from p within the limit; `skip`: the
+        // triangles the segment leaves from. Below `facing` (the dot of the
+        // far side's normal with d) a side does not count.
+        const auto nearest = [&](ThreadCrossings& w, const Vec& p, const Vec& d, double facing, auto skip, double& best,
+                                 int32_t& hit) {
             const float start[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
             const float end[3] = {static_cast<float>(p[0] + TrayThinLimit * d[0]),
                                   static_cast<float>(p[1] + TrayThinLimit * d[1]),
                                   static_cast<float>(p[2] + TrayThinLimit * d[2])};
-            ThreadCrossings& w = work[static_cast<size_t>(thread)];
             w.triangles.clear();
             w.locations.clear();
             w.points.clear();
             grid->IntersectSegmentParallel(start, end, w.triangles, w.locations, w.points);
-            double best = TrayThinLimit;
-            int32_t hit = -1;
             for (size_t j = 0; j < w.triangles.size(); ++j) {
                 const auto t = static_cast<int32_t>(w.triangles[j] - base);
-                const CORVAMeshTri& other = tris[t];
-                if (degenerate[static_cast<size_t>(t)] || other.i0 == static_cast<int32_t>(v) ||
-                    other.i1 == static_cast<int32_t>(v) || other.i2 == static_cast<int32_t>(v))
+                if (degenerate[static_cast<size_t>(t)] || sliver[static_cast<size_t>(t)] || skip(t))
                     continue;
-                const Vec& m = normal[static_cast<size_t>(t)];
-                if (m[0] * d[0] + m[1] * d[1] + m[2] * d[2] <= 0.0)
+                if (dot(normal[static_cast<size_t>(t)], d) <= facing)
                     continue;
                 const double dx = w.points[3 * j] - p[0], dy = w.points[3 * j + 1] - p[1],
                              dz = w.points[3 * j + 2] - p[2];
@@ -591,6 +625,108 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                 if (distance > 1e-6 && (distance < best || (distance == best && hit >= 0 && t < hit))) {
                     best = distance;
                     hit = t;
+                }
+            }
+        };
+        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int thread) {
+            const auto v = static_cast<size_t>(i);
+            const auto vertex = static_cast<int32_t>(v);
+            if (first[v] == first[v + 1])
+                return;
+            const Vec p = Point(tray, vertex);
+            // Whether v sits on a sharp convex edge.
+            bool sharp = false;
+            for (int64_t k = first[v]; k < first[v + 1] && !sharp; ++k) {
+                const auto t = static_cast<size_t>(leaving[static_cast<size_t>(k)] / 3);
+                if (degenerate[t] || sliver[t])
+                    continue;
+                for (int64_t l = k + 1; l < first[v + 1] && !sharp; ++l) {
+                    const auto u = static_cast<size_t>(leaving[static_cast<size_t>(l)] / 3);
+                    if (degenerate[u] || sliver[u] || dot(normal[t], normal[u]) >= TraySharpEdgeDot)
+                        continue;
+                    const Vec tc{centre[t][0] - p[0], centre[t][1] - p[1], centre[t][2] - p[2]};
+                    const Vec uc{centre[u][0] - p[0], centre[u][1] - p[1], centre[u][2] - p[2]};
+                    sharp = dot(normal[t], uc) + dot(normal[u], tc) < 0.0;
+                }
+            }
+            ThreadCrossings& w = work[static_cast<size_t>(thread)];
+            double best = TrayThinLimit;
+            int32_t hit = -1;
+            if (!sharp) {
+                Vec sum{0.0, 0.0, 0.0};
+                for (int64_t k = first[v]; k < first[v + 1]; ++k) {
+                    const auto t = static_cast<size_t>(leaving[static_cast<size_t>(k)] / 3);
+                    const double weight = degenerate[t] ? 1.0 : 2.0 * area[t];
+                    for (int j = 0; j < 3; ++j)
+                        sum[static_cast<size_t>(j)] += weight * normal[t][static_cast<size_t>(j)];
+                }
+                const double length = std::sqrt(dot(sum, sum));
+                if (length <= 0.0)
+                    return;
+                const Vec d{-sum[0] / length, -sum[1] / length, -sum[2] / length};
+                nearest(
+                    w, p, d, TrayGrazingDot,
+                    [&](int32_t t) { return tris[t].i0 == vertex || tris[t].i1 == vertex || tris[t].i2 == vertex; },
+                    best, hit);
+            } else {
+                // The sharp edges at v: their far ends.
+                std::vector<int32_t> creases;
+                for (int64_t k = first[v]; k < first[v + 1]; ++k) {
+                    const int64_t side = leaving[static_cast<size_t>(k)];
+                    for (const int64_t s : {side, 3 * (side / 3) + (side + 2) % 3}) {
+                        const int64_t o = partner[static_cast<size_t>(s)];
+                        const auto t = static_cast<size_t>(s / 3);
+                        if (o < 0 || degenerate[t] || sliver[t] || degenerate[static_cast<size_t>(o / 3)] ||
+                            sliver[static_cast<size_t>(o / 3)] ||
+                            dot(normal[t], normal[static_cast<size_t>(o / 3)]) >= TraySharpEdgeDot)
+                            continue;
+                        creases.push_back(corner(s) == vertex ? next(s) : corner(s));
+                    }
+                }
+                for (int64_t k = first[v]; k < first[v + 1]; ++k) {
+                    const auto f = static_cast<int32_t>(leaving[static_cast<size_t>(k)] / 3);
+                    const auto t = static_cast<size_t>(f);
+                    if (degenerate[t] || sliver[t])
+                        continue;
+                    // Of the points TrayEdgeInset in from v towards the
+                    // triangle's centre and along its two sides at v (at
+                    // most to their ends), the one farthest from the sharp
+                    // edges' lines; one nearer than half the inset lies on
+                    // an edge's crest, not in from it. Where no line tells
+                    // them apart (the fan turns sharply only between
+                    // triangles that share no edge), the point towards the
+                    // centre, inside the triangle: the others lie on the
+                    // edges it shares with its neighbours.
+                    const CORVAMeshTri& tri = tris[f];
+                    const Vec ends[3] = {centre[t], Point(tray, tri.i0 == vertex ? tri.i1 : tri.i0),
+                                         Point(tray, tri.i2 == vertex ? tri.i1 : tri.i2)};
+                    Vec q = p;
+                    double clearest = -1.0;
+                    for (const Vec& end : ends) {
+                        const Vec to{end[0] - p[0], end[1] - p[1], end[2] - p[2]};
+                        const double reach = std::sqrt(dot(to, to));
+                        const double step = reach > 0.0 ? std::min(1.0, TrayEdgeInset / reach) : 0.0;
+                        const Vec at{p[0] + step * to[0], p[1] + step * to[1], p[2] + step * to[2]};
+                        double clear = 1e30;
+                        for (const int32_t c : creases) {
+                            const Vec e = Point(tray, c);
+                            const Vec along{e[0] - p[0], e[1] - p[1], e[2] - p[2]};
+                            const Vec off0{at[0] - p[0], at[1] - p[1], at[2] - p[2]};
+                            const double length2 = dot(along, along);
+                            const double x = length2 > 0.0 ? dot(off0, along) / length2 : 0.0;
+                            const Vec off{off0[0] - x * along[0], off0[1] - x * along[1], off0[2] - x * along[2]};
+                            clear = std::min(clear, dot(off, off));
+                        }
+                        if (clear > clearest) {
+                            clearest = clear;
+                            q = at;
+                        }
+                    }
+                    if (clearest < 0.25 * TrayEdgeInset * TrayEdgeInset)
+                        continue;
+                    const Vec d{-normal[t][0], -normal[t][1], -normal[t][2]};
+                    nearest(
+                        w, q, d, -TrayOppositeDot, [f](int32_t o) { return o == f; }, best, hit);
                 }
             }
             if (hit >= 0) {

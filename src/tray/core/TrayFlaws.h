@@ -3,7 +3,8 @@
 // finished mesh: places where the surface crosses itself, folded edges (two
 // neighbouring triangles turned against each other), open edges, edges of
 // more than two triangles, misoriented edges, vertices where separate fans
-// of triangles meet, several parts, handles beyond the openings cut into it on purpose, and material
+// of triangles meet, triangles without area or with a needle angle, several
+// parts, handles beyond the openings cut into it on purpose, and material
 // thinner than a printer can make. Each flaw comes with how many there are,
 // in how many places, and one place to show.
 //
@@ -43,8 +44,11 @@ enum class TrayFlawKind : uint8_t {
     // Vertices where two or more fans of triangles meet that share no edge
     // there (vertices on an edge of more than two triangles not counted).
     NonManifoldVertices,
+    // Triangles of an area below TrayDegenerateArea, or with an angle below
+    // TrayDegenerateDegrees (corners repeated included).
+    Degenerate,
 };
-inline constexpr int TrayFlawKindCount = 9;
+inline constexpr int TrayFlawKindCount = 10;
 
 // Which checks run: bit (1 << kind).
 using TrayFlawChecks = uint32_t;
@@ -58,7 +62,7 @@ inline constexpr TrayFlawChecks TrayEdgeChecks = TrayCheck(TrayFlawKind::NotClos
 
 struct TrayFlaw {
     // Edges, parts, triangle pairs, folded edges, extra handles, thin
-    // vertices or vertices (0: none of this kind).
+    // vertices, vertices or triangles (0: none of this kind).
     int count = 0;
     // The separate spots they make (connected runs of flawed triangles,
     // edges or vertices); for parts and handles the same as count.
@@ -69,8 +73,9 @@ struct TrayFlaw {
     // Thin material: the thinnest wall found (mm); otherwise 0.
     float measure = 0.0f;
     // Every flawed element: the midpoints of the edges, the points where an
-    // edge passes through a triangle, the thin or non-manifold vertices (in
-    // element order; empty for parts and handles).
+    // edge passes through a triangle, the thin or non-manifold vertices, the
+    // centres of the degenerate triangles (in element order; empty for
+    // parts and handles).
     std::vector<std::array<float, 3>> points;
 };
 
@@ -111,6 +116,24 @@ inline constexpr float TrayFoldDot = -0.9f;
 // Sides whose normals have a dot below this face each other across the
 // material (sides of a wedge sharper than 60° count, blunter edges not).
 inline constexpr float TrayOppositeDot = -0.5f;
+// A far side that the segment from a vertex against its normal meets at a
+// dot (of that side's normal with the segment) below this is grazed, not
+// faced: the other side of a corner beside the vertex, not the material's.
+inline constexpr float TrayGrazingDot = 0.25f;
+// A triangle smaller than this (mm²), or with an angle below this, is
+// degenerate.
+inline constexpr double TrayDegenerateArea = 1e-8;
+inline constexpr double TrayDegenerateDegrees = 0.5;
+// Where two triangles of a vertex's fan have normals with a dot below this,
+// the vertex sits on a sharp edge (the rim of a tray): its material is
+// measured from a point of each of its triangles, TrayEdgeInset in from the
+// vertex along one of the triangle's sides or towards its centre (at most
+// to their ends), the one farthest from the lines of the vertex's sharp
+// edges and half the inset off them at least (nearer lies on an edge's
+// crest), along that triangle's normal, to a side facing it across the material
+// (TrayOppositeDot); an averaged normal there points along one of the sides.
+inline constexpr float TraySharpEdgeDot = 0.5f;
+inline constexpr float TrayEdgeInset = 0.1f;
 
 // The flaws of `tray` for the checks asked. `openings` is the number of
 // channels and holes cut through it: that many handles are expected.

@@ -37,6 +37,7 @@ constexpr int kVerticalHintString = 400;
 constexpr int kWaxCaptionString = 403;
 constexpr int kWaxLabelString = 404;
 constexpr int kUndoLabelString = 547;
+constexpr int kOffTrayString = 61302;
 
 constexpr const char* kOccPlaneName = "OccPlane";
 constexpr const char* kOptDirName = "OptDir";
@@ -366,7 +367,16 @@ int CKerbixAttachHandleDlg::Finish()
     int result;
     if (m_nMode == ModeWaxGeometry)
         result = core.UniteElement(*m_pBase, *m_pElement);
-    else
+    else if (!CORVAKerbixCore::ElementMeetsTray(*m_pBase, *m_pElement)) {
+        // An element clear of the tray would stay a loose part that the merge
+        // cannot join: the tool stays open, the element as it was, so that
+        // the user can move it onto the tray.
+        orvena::platform::Ui().Message(Text(kOffTrayString,
+                                            "The element does not reach the tray and would not be merged. Move it onto "
+                                            "the tray (the wheel over its centre moves it up and down), then press OK "
+                                            "again."));
+        return -1;
+    } else
         result = core.TrimElementAtTray(*m_pBase, *m_pElement, m_pNoGo, m_nFoldVertex >= 0 ? 1 : 0);
     if (result != 0)
         return -1;

@@ -22,6 +22,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/CRetentionAreaHost.h"
 #include "tray/core/StepToolSupport.h"
 #include "volume/booleans/CORVABoole.h"
@@ -183,6 +184,9 @@ void CKerbixEngraveDlg::Finish()
         orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
         return;
     }
+    // The cut's seam round the lettering keeps needles and caps of no area.
+    if (result == 0)
+        kerbix_tray::MendSeamNeedles(*engraved, m_TextSolid);
     m_pDoc->BeginUndoStep(Text(kUndoString, "Engrave Basis"));
     m_pDoc->AddObject(m_pTray, engraved.release(), 0);
     m_pTray = nullptr;
@@ -317,6 +321,33 @@ void CKerbixEngraveDlg::SurfaceNormalAt(int triangle, const float point[3], floa
     Copy3(n, normal);
 }
 
+void CKerbixEngraveDlg::DepthDirectionAt(int triangle, const float point[3], float direction[3]) const
+{
+    float local[3];
+    SurfaceNormalAt(triangle, point, local);
+    Copy3(local, direction);
+    CORVAMeshGrid* grid = m_pTray->GetMeshGrid(m_pTray->GetAverageEdgeLength());
+    if (!grid)
+        return;
+    std::vector<CORVAPt*> near;
+    grid->GetVerticesInRadius(point[0], point[1], point[2], near, NormalRadius);
+    // The far side of a thin wall lies within the radius too; its normals
+    // face away (more than 120° from the surface's here) and are left out.
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt* p : near) {
+        const float n[3] = {p->nx, p->ny, p->nz};
+        if (Dot3(n, local) > FarSideDot) {
+            sum[0] += n[0];
+            sum[1] += n[1];
+            sum[2] += n[2];
+        }
+    }
+    const float length = std::sqrt(Dot3(sum, sum));
+    if (length > 1e-6f)
+        for (int k = 0; k < 3; ++k)
+            direction[k] = sum[k] / length;
+}
+
 void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
@@ -339,6 +370,85 @@ void CKerbixEngraveDlg::TakeOutlineLoops()
     boundaries.GetPartBoundaries(m_TextMesh, loops);
     for (CObjPtCloud* loop : loops)
         m_vOutlineLoops.emplace_back(loop);
+    BluntSharpCorners();
+}
+
+void CKerbixEngraveDlg::BluntSharpCorners()
+{
+    const int triangles = m_TextMesh.GetNumTriangles();
+    const int points = m_TextMesh.GetNumPoints();
+    std::vector<std::vector<int>> fans(static_cast<size_t>(points));
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int v = static_cast<int>(m_TextMesh.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+            if (v >= 0 && v < points)
+                fans[static_cast<size_t>(v)].push_back(t);
+        }
+    const auto vertexOf = [&](int32_t code) {
+        if (code < 0 || code / 3 >= triangles)
+            return -1;
+        return static_cast<int>(m_TextMesh.m_vTriangles[static_cast<size_t>(code / 3)].Corner(code % 3));
+    };
+    const auto at = [&](int v) -> CORVAPt& { return m_TextMesh.m_vPoints[static_cast<size_t>(v)]; };
+    // Twice the signed area of a triangle in the text's plane.
+    const auto area = [&](int t) {
+        const CORVAMeshTri& tri = m_TextMesh.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAPt& a = at(static_cast<int>(tri.i0));
+        const CORVAPt& b = at(static_cast<int>(tri.i1));
+        const CORVAPt& c = at(static_cast<int>(tri.i2));
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    const auto cornerDegrees = [&](int a, int b, int c) {
+        const double u[2] = {double(at(a).x) - at(b).x, double(at(a).y) - at(b).y};
+        const double w[2] = {double(at(c).x) - at(b).x, double(at(c).y) - at(b).y};
+        const double lu = std::hypot(u[0], u[1]), lw = std::hypot(w[0], w[1]);
+        if (!(lu > 0.0 && lw > 0.0))
+            return 180.0;
+        return std::acos(std::clamp((u[0] * w[0] + u[1] * w[1]) / (lu * lw), -1.0, 1.0)) * 180.0 / std::numbers::pi;
+    };
+    for (const auto& loop : m_vOutlineLoops) {
+        const int count = loop->GetNumPoints();
+        for (int i = 0; i < count && count >= 3; ++i) {
+            const int a = vertexOf(loop->m_vPoints[static_cast<size_t>((i + count - 1) % count)].tag);
+            const int b = vertexOf(loop->m_vPoints[static_cast<size_t>(i)].tag);
+            const int c = vertexOf(loop->m_vPoints[static_cast<size_t>((i + 1) % count)].tag);
+            if (a < 0 || b < 0 || c < 0 || cornerDegrees(a, b, c) >= MinCornerDegrees)
+                continue;
+            // The tip moves towards the middle of its neighbours until its
+            // corner is MinCornerDegrees wide, as far as every triangle of its
+            // fan keeps its side.
+            const CORVAPt tip = at(b);
+            const float middle[2] = {0.5f * (at(a).x + at(c).x), 0.5f * (at(a).y + at(c).y)};
+            std::vector<float> sides;
+            for (const int t : fans[static_cast<size_t>(b)])
+                sides.push_back(area(t));
+            const auto place = [&](float keep) {
+                at(b).x = middle[0] + keep * (tip.x - middle[0]);
+                at(b).y = middle[1] + keep * (tip.y - middle[1]);
+            };
+            const auto fits = [&] {
+                const std::vector<int>& fan = fans[static_cast<size_t>(b)];
+                for (size_t k = 0; k < fan.size(); ++k)
+                    if (area(fan[k]) * sides[k] <= 0.0f || std::fabs(area(fan[k])) < 0.25f * std::fabs(sides[k]))
+                        return false;
+                return true;
+            };
+            // Bisection on the share of the tip kept: 1 keeps it, 0 is the middle.
+            float wide = 0.0f, narrow = 1.0f;
+            for (int step = 0; step < 30; ++step) {
+                const float keep = 0.5f * (wide + narrow);
+                place(keep);
+                if (cornerDegrees(a, b, c) >= MinCornerDegrees)
+                    wide = keep;
+                else
+                    narrow = keep;
+            }
+            place(wide);
+            if (!fits())
+                place(1.0f);
+        }
+    }
+    m_TextMesh.ComputeBoundingBox();
 }
 
 // ---- the text solid ------------------------------------------------------------------------
@@ -384,7 +494,7 @@ int CKerbixEngraveDlg::BuildTextSolid()
             return -1;
         CORVAPt& bottom = lower.m_vPoints[static_cast<size_t>(j)];
         float along[3];
-        SurfaceNormalAt(triangle, hit, along);
+        DepthDirectionAt(triangle, hit, along);
         top.x = hit[0] + HalfThickness * along[0];
         top.y = hit[1] + HalfThickness * along[1];
         top.z = hit[2] + HalfThickness * along[2];

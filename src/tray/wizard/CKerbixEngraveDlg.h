@@ -59,6 +59,11 @@ public:
     // How far out along the normal the text vertices are cast onto the tray from.
     static constexpr float CastDistance = 20.0f;
     static constexpr float NormalRadius = 2.0f;
+    // Vertex normals at or below this dot with the surface's normal at a
+    // point belong to the far side of the wall there.
+    static constexpr float FarSideDot = -0.5f;
+    // The sharpest corner the lettering's outline keeps (degrees).
+    static constexpr double MinCornerDegrees = 40.0;
     static constexpr double CursorDepth = 0.1;
     static constexpr int DockMargin = 2;
     enum DragMode : int { DragNone = 0, DragMove = 1, DragTurn = 2 };
@@ -119,6 +124,12 @@ public:
     // interpolated (the triangle's own where they point away from it);
     // the text's normal for no triangle.
     void SurfaceNormalAt(int triangle, const float point[3], float normal[3]) const;
+    // The direction in which the lettering lies its depth at a point of the
+    // tray's triangle: the normals of the tray vertices within 2 mm that face
+    // the same side as the surface there (not the far side of a thin wall), summed and normalised. It turns
+    // slowly enough over creases and tight bends that the lettering's top and
+    // bottom, 0.35 mm off the surface, never cross themselves.
+    void DepthDirectionAt(int triangle, const float point[3], float direction[3]) const;
     // The text solid from the text mesh, size, anchor and frame: 0, or -1
     // when a text vertex does not project onto the tray.
     int BuildTextSolid();
@@ -149,6 +160,11 @@ private:
     void SetStatus(int id, const char* english, int pane);
     // The outline loops anew from the text mesh.
     void TakeOutlineLoops();
+    // The lettering's outline corners sharper than MinCornerDegrees widened
+    // by moving their tips in: a groove's walls would meet there almost
+    // face to face (a fold of the engraved tray) with a sliver of material
+    // between them.
+    void BluntSharpCorners();
     // The right direction projected into the tangent plane of the normal.
     void ProjectRightDirection();
     void BeginDrag(int mode, int x, int y);

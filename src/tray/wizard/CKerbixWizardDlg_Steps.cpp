@@ -40,6 +40,7 @@ constexpr int kNotCheckedString = 61219;
 constexpr int kNonManifoldEdgesString = 61220;
 constexpr int kMisorientedString = 61221;
 constexpr int kNonManifoldVerticesString = 61222;
+constexpr int kDegenerateString = 61223;
 constexpr int kShowPlacesString = 61230;
 
 constexpr uint32_t kOptDirColour = 0x51A8FF;
@@ -139,6 +140,8 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
     if (const TrayFlaw& f = flaws.Get(TrayFlawKind::Folds); f.count > 0)
         line(kFoldsString, "- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)", f.count, f.places, f.where[0],
              f.where[1], f.where[2]);
+    placed(TrayFlawKind::Degenerate, kDegenerateString,
+           "- degenerate triangles (no area or an angle under 0.5 degrees): %d, places: %d, near (%.1f, %.1f, %.1f)");
     if (const TrayFlaw& f = flaws.Get(TrayFlawKind::Handles); f.count > 0)
         line(kHandlesString, "- handles where no channel or hole was cut: %d", f.count);
     if (const TrayFlaw& f = flaws.Get(TrayFlawKind::ThinMaterial); f.count > 0)

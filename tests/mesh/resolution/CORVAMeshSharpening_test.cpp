@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -277,6 +278,51 @@ TEST(FilterMesh, GivesTheSameResultOnOneAndOnEightThreads)
     EXPECT_TRUE(SamePositions(one, eight));
     for (size_t t = 0; t < one.m_vTriangles.size(); ++t)
         ASSERT_EQ(one.m_vTriangles[t].nx, eight.m_vTriangles[t].nx);
+}
+
+// A pass of one stretch of triangles (or vertices) waits only for the
+// stretches it reads and those that read it: with the triangles and the
+// vertices in random order each stretch reads from nearly every other, and
+// the many passes on eight threads give a missed wait every chance to show.
+TEST(FilterMesh, GivesTheSameResultOnOneAndOnEightThreadsWithTheElementsInAnyOrder)
+{
+    CObjTriMesh sphere = MakeSphere(60, 90, 10.0f);
+    AddNoise(sphere, 0.2f, 12);
+    std::mt19937 random(7);
+    const size_t nP = sphere.m_vPoints.size();
+    std::vector<int32_t> place(nP);
+    for (size_t i = 0; i < nP; ++i)
+        place[i] = static_cast<int32_t>(i);
+    for (size_t i = nP - 1; i > 0; --i)
+        std::swap(place[i], place[static_cast<size_t>(random()) % (i + 1)]);
+    CObjTriMesh shuffled;
+    shuffled.m_vPoints.resize(nP);
+    for (size_t i = 0; i < nP; ++i)
+        shuffled.m_vPoints[static_cast<size_t>(place[i])] = sphere.m_vPoints[i];
+    shuffled.m_vTriangles = sphere.m_vTriangles;
+    for (size_t t = shuffled.m_vTriangles.size() - 1; t > 0; --t)
+        std::swap(shuffled.m_vTriangles[t], shuffled.m_vTriangles[static_cast<size_t>(random()) % (t + 1)]);
+    for (CORVAMeshTri& t : shuffled.m_vTriangles) {
+        t.i0 = place[static_cast<size_t>(t.i0)];
+        t.i1 = place[static_cast<size_t>(t.i1)];
+        t.i2 = place[static_cast<size_t>(t.i2)];
+    }
+    shuffled.UpdateNormals(false);
+    shuffled.ComputeBoundingBox();
+    CObjTriMesh one, eight;
+    {
+        ThreadOverride threads(1);
+        CORVAMeshSharpening filter;
+        ASSERT_EQ(filter.FilterMesh(shuffled, Pi, 200, 100, -1.0f, one), 0);
+    }
+    for (int run = 0; run < 3; ++run) {
+        ThreadOverride threads(8);
+        CORVAMeshSharpening filter;
+        ASSERT_EQ(filter.FilterMesh(shuffled, Pi, 200, 100, -1.0f, eight), 0);
+        ASSERT_TRUE(SamePositions(one, eight)) << run;
+        for (size_t t = 0; t < one.m_vTriangles.size(); ++t)
+            ASSERT_EQ(one.m_vTriangles[t].nx, eight.m_vTriangles[t].nx) << run << " " << t;
+    }
 }
 
 TEST(FilterMesh, InPlaceEqualsIntoAnotherMesh)

@@ -8,6 +8,7 @@
 #include "mesh/SmootherTestSupport.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/VertexCurvature.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -64,6 +65,33 @@ TEST(CORVASmootherGeneral, ZeroIterationsRecomputeNormalsAndTags)
     smoother.SmoothMeshGeneral(in, out, 1.0f, 2, -1, -1, 0, 0, 0, 1, 0);
     EXPECT_TRUE(log.Contains("Iteration: 2\n"));
     EXPECT_TRUE(log.Contains("Full Iteration: "));
+}
+
+// The plain smoothing runs its iterations in one team, each stretch of
+// vertices waiting only for the stretches it reads: on any thread count
+// every mode gives the same bits, the tray's (edge neighbours along the
+// normals, a hundred iterations) among them.
+TEST(CORVASmootherGeneral, PlainSmoothingGivesTheSameResultOnOneAndOnEightThreads)
+{
+    const CObjTriMesh noisy = orvena::test::MakeNoisySphere(80, 120, 10.0f, 0.3f);
+    GeneralArgs tray;
+    tray.iterations = 100;
+    tray.alongNormals = 1;
+    GeneralArgs median = tray;
+    median.iterations = 7;
+    median.median = 1;
+    GeneralArgs radius;
+    radius.edge = 0;
+    radius.iterations = 3;
+    for (const GeneralArgs& args : {tray, median, radius}) {
+        orvena::objects::SetMeshLoopThreadOverride(1);
+        const CObjTriMesh one = General(noisy, args);
+        orvena::objects::SetMeshLoopThreadOverride(8);
+        const CObjTriMesh eight = General(noisy, args);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        EXPECT_GT(MaxMove(noisy.m_vPoints, one.m_vPoints), 0.01f) << args.iterations;
+        EXPECT_TRUE(SameBits(Positions(one), Positions(eight))) << args.iterations;
+    }
 }
 
 TEST(CORVASmootherGeneral, RadiusModeAveragesTheSameInputNeighbourhood)

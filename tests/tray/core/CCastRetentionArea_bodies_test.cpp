@@ -340,6 +340,34 @@ TEST_F(CCastRetentionAreaBodies, AHoleGrazingASteepWallLeavesEveryEdgeWithTwoOpp
     EXPECT_EQ(hits.GetNumPoints(), 0);
 }
 
+// The triangles within 3 mm of the axis of a hole clicked on the merged tray
+// of an order over an upper jaw with an implant post, where the hole runs
+// obliquely through the wall beside the post. The Boolean's seam round the
+// hole left 71 needles and caps; the cut piece has none and stays a sound
+// open surface that does not cross itself.
+TEST_F(CCastRetentionAreaBodies, AnObliqueHoleBesideAnImplantPostLeavesNoNeedleOnItsSeam)
+{
+    CObjTriMesh wall = ReadFixtureMesh("hole-oblique-beside-post.obj");
+    ASSERT_EQ(wall.GetNumTriangles(), 4196);
+    const int boundaryBefore = CheckMesh(wall).boundaryEdges;
+    const float point[3] = {-18.051487f, 19.1580963f, 39.3748665f};
+    const float direction[3] = {0.118348502f, 0.214010417f, -0.969635606f};
+    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
+    const MeshCheck after = CheckMesh(wall);
+    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
+        << after.Describe();
+    EXPECT_EQ(MeshSelfIntersects(wall), 0);
+    EXPECT_LE(after.boundaryEdges, boundaryBefore);
+    const DegenerateFigures degenerate = DegenerateTriangles(wall);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    // The axis is free of material.
+    wall.ComputeBoundingBox();
+    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    wall.IntersectRay(point, direction, hits);
+    EXPECT_EQ(hits.GetNumPoints(), 0);
+}
+
 TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimmedByIt)
 {
     CObjTriMesh tray = Slab(0.0f, 2.0f);

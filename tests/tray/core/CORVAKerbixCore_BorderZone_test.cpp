@@ -20,6 +20,7 @@
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/TrayFlaws.h"
@@ -312,6 +313,19 @@ int KerbixBorderZoneOnAnOrder::s_result = -2;
 CObjTriMesh KerbixBorderZoneOnAnOrder::s_tray, KerbixBorderZoneOnAnOrder::s_noGo;
 CObjPtCloud KerbixBorderZoneOnAnOrder::s_inner, KerbixBorderZoneOnAnOrder::s_outer;
 
+// The order's initial tray over a zero spacer: where its inner rim turns a
+// corner under the back of the jaw, the band's first row leaned in over the
+// inner surface, a knife edge 0.08 mm thick at the rim. The tray leaves the
+// step with no thin material, no fold and no crossing.
+TEST_F(KerbixBorderZoneOnAnOrder, TheInitialTrayHasNoKnifeEdgeAtTheRim)
+{
+    const TrayFlaws flaws = InspectTray(s_tray, 0);
+    EXPECT_EQ(flaws.Get(TrayFlawKind::ThinMaterial).count, 0) << flaws.Get(TrayFlawKind::ThinMaterial).measure;
+    EXPECT_EQ(flaws.Get(TrayFlawKind::Folds).count, 0);
+    EXPECT_EQ(flaws.Get(TrayFlawKind::Crossings).count, 0);
+    EXPECT_EQ(ThinnestPiece(s_tray).thin, 0) << ThinnestPiece(s_tray).Describe();
+}
+
 // Over the work model the inner surface is meshed more coarsely than the
 // rest of the tray, so points of the inward offset curve lie farther from
 // every vertex than the tray's average edge. They take the nearest vertex's
@@ -423,6 +437,29 @@ TEST_F(KerbixBorderZoneOnAnOrder, TheRimRepairAddsNoFlawToTheBeadsUnion)
                           << flaw.where[2] << "), measure " << flaw.measure;
         }
         EXPECT_LT(finished.GetNumTriangles(), beaded.GetNumTriangles()) << "the collapse was kept somewhere";
+    }
+}
+
+// The beads' union leaves slivers along its seams (needles and caps of no
+// area); the finished border zone has none, with the inner bead alone and
+// with both, and its vertices stay on the union's surface. Nor is it thinner
+// than a printer makes anywhere (the bead over the rim's corner included).
+TEST_F(KerbixBorderZoneOnAnOrder, TheFinishedBorderZoneHasNoDegenerateTriangle)
+{
+    for (const float outerSize : {-1.0f, 0.5f}) {
+        SCOPED_TRACE(outerSize);
+        CObjTriMesh tray = s_tray, noGo = s_noGo;
+        CObjPtCloud inner = s_inner, outer = s_outer;
+        CObjTriMesh finished, beadingNoGo;
+        ASSERT_EQ(core.FinishInitialTrayBorder(tray, noGo, outer, inner, 1.0f, 1.2f, outerSize, finished, beadingNoGo),
+                  0);
+        const DegenerateFigures degenerate = DegenerateTriangles(finished);
+        EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+        const TrayFlaws flaws = InspectTray(finished, 0);
+        EXPECT_EQ(flaws.Get(TrayFlawKind::Degenerate).count, 0);
+        EXPECT_EQ(flaws.Get(TrayFlawKind::ThinMaterial).count, 0) << flaws.Get(TrayFlawKind::ThinMaterial).measure;
+        EXPECT_EQ(ThinnestPiece(finished).thin, 0) << ThinnestPiece(finished).Describe();
+        EXPECT_EQ(SolidFaults(finished, "border_zone_without_slivers"), "");
     }
 }
 

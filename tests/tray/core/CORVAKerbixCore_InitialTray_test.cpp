@@ -21,6 +21,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
@@ -30,6 +31,7 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_InitialTrayMends.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
@@ -486,6 +488,40 @@ TEST_F(KerbixInitialTrayTest, OneThreadBuildsTheSameTrayAsAll)
     ASSERT_EQ(one.noGo.GetNumPoints(), all.noGo.GetNumPoints());
     for (int i = 0; i < one.noGo.GetNumPoints(); ++i)
         ASSERT_EQ(one.noGo.m_vPoints[i].tag, all.noGo.m_vPoints[i].tag) << i;
+}
+
+// The no-go area made beside the stitched tray's mends is kept when the
+// mended inner surface has the same corners and vertices, whatever its
+// normals (the mends turn the inner rim's normals when they move the outer
+// rim): the no-go area is the same from a tray whose normals are anything.
+TEST_F(KerbixInitialTrayTest, TheNoGoAreaDoesNotDependOnTheTraysNormals)
+{
+    for (const float spacer : {0.0f, 0.3f}) {
+        TrayRun run = Build(Dome(), DomeContour(1.5f), spacer, 2.0f);
+        ASSERT_EQ(run.result, 0) << spacer;
+        const Layout layout = ReadLayout(run.tray);
+        ASSERT_TRUE(layout.tagsValid) << spacer;
+        CObjTriMesh turned = run.tray;
+        for (size_t i = 0; i < turned.m_vPoints.size(); ++i) {
+            CORVAPt& p = turned.m_vPoints[i];
+            p.nx = i % 3 == 0 ? 1.0f : 0.0f;
+            p.ny = i % 3 == 1 ? -1.0f : 0.0f;
+            p.nz = i % 3 == 2 ? 1.0f : 0.0f;
+        }
+        for (CORVAMeshTri& t : turned.m_vTriangles) {
+            t.nx = -t.nx;
+            t.ny = 0.5f;
+            t.nz = 0.0f;
+        }
+        CObjTriMesh fromTray, fromTurned;
+        ASSERT_EQ(core.BuildNoGoArea(run.tray, layout.innerCount, layout.firstInner, fromTray), 0) << spacer;
+        ASSERT_EQ(core.BuildNoGoArea(turned, layout.innerCount, layout.firstInner, fromTurned), 0) << spacer;
+        const unsigned all = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                             MeshFingerprint::TriangleNormal;
+        EXPECT_GT(fromTray.GetNumTriangles(), 0) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromTray).Value(), MeshFingerprint(all).Add(fromTurned).Value()) << spacer;
+        EXPECT_EQ(MeshFingerprint(all).Add(fromTray).Value(), MeshFingerprint(all).Add(run.noGo).Value()) << spacer;
+    }
 }
 
 TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)
@@ -1404,6 +1440,22 @@ TEST_F(KerbixInitialTrayTest, RimEarsGoRoundByRoundAsPlainRoundsRemoveThem)
 
 namespace {
 
+// The border of an n x n grid of MakeGrid, counter-clockwise seen from +z
+// from its vertex (0, 0).
+std::vector<int> SlabBorder(int n)
+{
+    std::vector<int> border;
+    for (int i = 0; i < n; ++i)
+        border.push_back(i);
+    for (int j = 0; j < n; ++j)
+        border.push_back(j * (n + 1) + n);
+    for (int i = n; i > 0; --i)
+        border.push_back(n * (n + 1) + i);
+    for (int j = n; j > 0; --j)
+        border.push_back(j * (n + 1));
+    return border;
+}
+
 // A closed slab laid out as the initial tray: the outer surface (n x n
 // squares of `spacing`, 2 mm over the inner one, facing +z) first, then the
 // inner surface facing -z, then the band joining their borders. In the outer
@@ -1427,15 +1479,7 @@ CObjTriMesh SlabTrayWithPleat(int n, float spacing, int column, int firstRow, in
         tray.m_vTriangles.emplace_back(m + t.i0, m + t.i2, m + t.i1);
     // The border counter-clockwise seen from +z; each band quad runs against
     // the outer surface's border edge.
-    std::vector<int> border;
-    for (int i = 0; i < n; ++i)
-        border.push_back(i);
-    for (int j = 0; j < n; ++j)
-        border.push_back(j * (n + 1) + n);
-    for (int i = n; i > 0; --i)
-        border.push_back(n * (n + 1) + i);
-    for (int j = n; j > 0; --j)
-        border.push_back(j * (n + 1));
+    const std::vector<int> border = SlabBorder(n);
     for (size_t k = 0; k < border.size(); ++k) {
         const int a = border[k], b = border[(k + 1) % border.size()];
         tray.m_vTriangles.emplace_back(b, a, m + a);
@@ -1575,6 +1619,213 @@ TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
             if (moved) {
                 EXPECT_TRUE(c.pleat && near && !rim && static_cast<int>(i) < outerVertices) << i;
             }
+        }
+    }
+}
+
+// A ridge of the outer surface whose sides meet at 45° (a column of the slab
+// raised 0.6) is a knife edge: across its crest, 0.1 in from it, the
+// material is 0.1 thick, while along the crest's averaged normal it is the
+// whole slab, so the pleat search leaves it. The knife-edge mend smooths it
+// out: no thin material and no fold are left, the tray stays closed, only
+// outer vertices near the ridge move; a flat slab is left as it is.
+TEST(KerbixKnifeEdges, ARidgeThinAcrossItsCrestIsSmoothedOutAndNothingElseMoves)
+{
+    constexpr int n = 24, column = 12;
+    constexpr float spacing = 0.25f;
+    CObjTriMesh spacer = MakeGrid(n, n);
+    for (CORVAPt& p : spacer.m_vPoints) {
+        p.x *= spacing;
+        p.y *= spacing;
+        p.z = 0.0f;
+    }
+    spacer.ComputeBoundingBox();
+    spacer.UpdateNormals();
+    for (const float height : {0.6f, 0.0f}) {
+        SCOPED_TRACE(height);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, column, 8, 14, -1.0f, -height);
+        const int outerVertices = (n + 1) * (n + 1);
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        ASSERT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f)
+            << orvena::test::ThinnestPiece(tray).Describe();
+        const CObjTriMesh before = tray;
+        tray.EnsureMeshEdges();
+        EXPECT_EQ(kerbix_tray::MendThinPleats(tray, outerVertices, false, {}), 0);
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f);
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer), 0);
+        tray.UpdateNormals();
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
+        EXPECT_TRUE(InspectTray(tray, 0).Clean());
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        const float ridgeX = static_cast<float>(column) * spacing, ridgeY = 11.0f * spacing;
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            if (p.x != q.x || p.y != q.y || p.z != q.z) {
+                EXPECT_TRUE(height > 0.0f && std::hypot(q.x - ridgeX, q.y - ridgeY) < 3.0f &&
+                            static_cast<int>(i) < outerVertices)
+                    << i;
+                EXPECT_GE(p.z, 2.0f - 1e-4f) << i;
+            }
+        }
+    }
+}
+
+// Where the smoothings pull the outer rim in over the inner surface, the
+// band leaves the inner rim at a sharp angle: a knife edge, thinner than a
+// printer can make across the rim from its first 0.1 mm. The mend puts the
+// outer rim back square over the inner rim at its wall and blends the move
+// out over the border zone: no thin material, no fold, the tray stays
+// closed, the inner surface and the outer one beyond the zone do not move.
+// A square rim stays where it is.
+TEST(KerbixSquareRim, AnOuterRimPulledInOverTheInnerSurfaceGoesBackSquareAndTheZoneFollows)
+{
+    constexpr int n = 48;
+    constexpr float spacing = 0.25f, side = n * spacing, wall = 2.0f, zone = 2.5f;
+    const int outerVertices = (n + 1) * (n + 1);
+    const std::vector<float> walls(static_cast<size_t>(outerVertices), wall);
+    struct Case {
+        const char* name;
+        float lean;
+    };
+    for (const Case& c :
+         {Case{"leaning in by 1.6 mm", 1.6f}, Case{"leaning in by 1.4 mm", 1.4f}, Case{"square", 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
+        // The outer surface leans in towards x = 0 at its side x = side,
+        // the most half way along it.
+        for (int v = 0; v < outerVertices; ++v) {
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+            const float along = std::clamp(std::min(p.y, side - p.y) / zone, 0.0f, 1.0f);
+            p.x -= c.lean * along * std::max(0.0f, 1.0f - (side - p.x) / zone);
+        }
+        tray.UpdateNormals();
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const TrayFlaws flawsBefore = InspectTray(tray, 0);
+        const TrayFlaw& thinBefore = flawsBefore.Get(TrayFlawKind::ThinMaterial);
+        ASSERT_EQ(thinBefore.count > 0, c.lean > 0.0f) << thinBefore.count;
+        const CObjTriMesh before = tray;
+        EXPECT_EQ(kerbix_tray::SquareOuterRim(tray, outerVertices, 2 * outerVertices, walls, zone) > 0, c.lean > 0.0f);
+        const TrayFlaws flaws = InspectTray(tray, 0);
+        EXPECT_EQ(flaws.Get(TrayFlawKind::ThinMaterial).count, 0) << flaws.Get(TrayFlawKind::ThinMaterial).measure;
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            const float moved = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+            if (static_cast<int>(i) >= outerVertices || c.lean == 0.0f) {
+                EXPECT_LT(moved, 1e-5f) << i;
+                continue;
+            }
+            // The outer rim square over the inner one, wall high.
+            const CORVAPt& g = tray.m_vPoints[i + static_cast<size_t>(outerVertices)];
+            const bool rim = g.x == 0.0f || g.y == 0.0f || g.x == side || g.y == side;
+            if (rim) {
+                EXPECT_NEAR(p.x, g.x, 1e-4f) << i;
+                EXPECT_NEAR(p.y, g.y, 1e-4f) << i;
+                EXPECT_NEAR(p.z, wall, 1e-4f) << i;
+            }
+            if (q.x < side - c.lean - zone - 0.01f) {
+                EXPECT_LT(moved, 1e-6f) << i;
+            }
+        }
+    }
+}
+
+// The slab of SlabTrayWithPleat (no pleat) with a band of two rows: a ring
+// of band vertices 1 mm over the inner rim's vertices (the band's own,
+// after the inner surface), each over the inner rim's side that ends at its
+// vertex; the ring vertex at the slab's corner (n, 0) is over both sides
+// there, as the band's first row stands where the inner rim turns a corner.
+CObjTriMesh SlabTrayWithBandRow(int n, float spacing)
+{
+    CObjTriMesh tray = SlabTrayWithPleat(n, spacing, 0, 1, 0, 0.0f, 0.0f);
+    const int m = (n + 1) * (n + 1);
+    tray.m_vTriangles.resize(2 * static_cast<size_t>(2 * n * n));
+    const std::vector<int> border = SlabBorder(n);
+    const int count = static_cast<int>(border.size());
+    for (const int b : border) {
+        const CORVAPt& g = tray.m_vPoints[static_cast<size_t>(m + b)];
+        const float p[3] = {g.x, g.y, 1.0f};
+        tray.AddVertex(CORVAPt::At(p));
+    }
+    const int corner = n;
+    for (int k = 0; k < count; ++k) {
+        const int next = (k + 1) % count;
+        const int a = border[static_cast<size_t>(k)], b = border[static_cast<size_t>(next)];
+        const int ra = 2 * m + k, rb = 2 * m + next;
+        tray.m_vTriangles.emplace_back(b, a, ra);
+        tray.m_vTriangles.emplace_back(b, ra, rb);
+        if (k == corner) {
+            tray.m_vTriangles.emplace_back(rb, ra, m + b);
+            tray.m_vTriangles.emplace_back(ra, m + a, m + b);
+        } else {
+            tray.m_vTriangles.emplace_back(rb, ra, m + a);
+            tray.m_vTriangles.emplace_back(rb, m + a, m + b);
+        }
+    }
+    tray.DeleteMeshEdges();
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+    return tray;
+}
+
+// Where the inner rim turns a corner, the band's first row can lean in over
+// the inner surface although the outer rim stands square over the inner
+// one: a knife edge at the corner (and likewise along a side where a band
+// vertex sank in). The mend moves each such band vertex out beyond every
+// side of the inner rim it stands over, and nothing else: no thin material,
+// no fold, the tray stays closed; a band square over the rim stays.
+TEST(KerbixSquareRim, ABandLeaningInOverTheInnerRimGoesOutBeyondItsSides)
+{
+    constexpr int n = 16;
+    constexpr float spacing = 0.25f, side = n * spacing;
+    const int m = (n + 1) * (n + 1);
+    const std::vector<float> walls(static_cast<size_t>(m), 2.0f);
+    struct Case {
+        const char* name;
+        int ring;       // the ring vertex that leans in (-1: none)
+        float dx, dy;   // its lean
+    };
+    for (const Case& c : {Case{"at the corner", n, -0.75f, 0.75f}, Case{"along a side", n / 2, 0.0f, 0.75f},
+                          Case{"square", -1, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh tray = SlabTrayWithBandRow(n, spacing);
+        if (c.ring >= 0) {
+            CORVAPt& p = tray.m_vPoints[static_cast<size_t>(2 * m + c.ring)];
+            p.x += c.dx;
+            p.y += c.dy;
+            tray.UpdateNormals();
+        }
+        const MeshCheck checkBefore = CheckMesh(tray);
+        ASSERT_TRUE(checkBefore.closed && checkBefore.edgeManifold && checkBefore.oriented) << checkBefore.Describe();
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        ASSERT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, c.ring >= 0)
+            << orvena::test::ThinnestPiece(tray).Describe();
+        const CObjTriMesh before = tray;
+        EXPECT_EQ(kerbix_tray::SquareOuterRim(tray, m, 2 * m, walls, 2.5f), c.ring >= 0 ? 1 : 0);
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
+        EXPECT_EQ(InspectTray(tray, 0).Get(TrayFlawKind::ThinMaterial).count, 0);
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            if (c.ring < 0 || static_cast<int>(i) != 2 * m + c.ring) {
+                EXPECT_EQ(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), 0.0f) << i;
+                continue;
+            }
+            // Out beyond the sides it stands over, at its height.
+            EXPECT_LE(p.y, 0.0f);
+            if (c.dx != 0.0f)
+                EXPECT_GE(p.x, side);
+            else
+                EXPECT_FLOAT_EQ(p.x, q.x);
+            EXPECT_FLOAT_EQ(p.z, q.z);
         }
     }
 }

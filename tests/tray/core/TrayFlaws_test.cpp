@@ -119,6 +119,79 @@ CObjTriMesh BoxWithATriangleTurned()
     return mesh;
 }
 
+// A ring about the z axis: the convex profile (x, z) at `radius` + x swept
+// round in `columns` steps, each triangle facing away from its section's
+// centre. A tray's rim without ends: the profile's corner at (0, 0) is the
+// inner rim, the material beyond it.
+CObjTriMesh Ring(const std::vector<std::array<float, 2>>& profile, float radius, int columns)
+{
+    const size_t m = profile.size();
+    std::array<float, 2> middle{0.0f, 0.0f};
+    for (const auto& p : profile)
+        middle = {middle[0] + p[0] / static_cast<float>(m), middle[1] + p[1] / static_cast<float>(m)};
+    const auto angle = [columns](double j) { return 2.0 * 3.14159265358979323846 * j / columns; };
+    std::vector<std::array<float, 3>> points;
+    for (int j = 0; j < columns; ++j)
+        for (const auto& p : profile)
+            points.push_back({static_cast<float>((radius + p[0]) * std::cos(angle(j))),
+                              static_cast<float>((radius + p[0]) * std::sin(angle(j))), p[1]});
+    std::vector<std::array<int, 3>> triangles;
+    for (int j = 0; j < columns; ++j) {
+        const std::array<float, 3> centre{static_cast<float>((radius + middle[0]) * std::cos(angle(j + 0.5))),
+                                          static_cast<float>((radius + middle[0]) * std::sin(angle(j + 0.5))),
+                                          middle[1]};
+        for (size_t k = 0; k < m; ++k) {
+            const int a = j * static_cast<int>(m) + static_cast<int>(k);
+            const int b = j * static_cast<int>(m) + static_cast<int>((k + 1) % m);
+            const int c = ((j + 1) % columns) * static_cast<int>(m) + static_cast<int>((k + 1) % m);
+            const int d = ((j + 1) % columns) * static_cast<int>(m) + static_cast<int>(k);
+            for (std::array<int, 3> t : {std::array<int, 3>{a, b, c}, std::array<int, 3>{a, c, d}}) {
+                const auto& p = points[static_cast<size_t>(t[0])];
+                const auto& q = points[static_cast<size_t>(t[1])];
+                const auto& r = points[static_cast<size_t>(t[2])];
+                const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+                const float w[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+                const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+                if (n[0] * (p[0] - centre[0]) + n[1] * (p[1] - centre[1]) + n[2] * (p[2] - centre[2]) < 0.0f)
+                    std::swap(t[1], t[2]);
+                triangles.push_back(t);
+            }
+        }
+    }
+    return MakeMeshOf(points, triangles);
+}
+
+// The section of a slab tray 1 thick and 3 wide whose rim band rises from
+// the inner surface (z = 0) at a right angle and curves inwards (x = z²/2),
+// cut into a first row only 0.005 high: at the inner rim the band's
+// triangles are slivers beside the inner surface's, and the mean of their
+// normals points along the band.
+std::vector<std::array<float, 2>> SlabSection()
+{
+    std::vector<std::array<float, 2>> section;
+    for (float x = 0.0f; x < 3.01f; x += 0.5f)
+        section.push_back({x, 0.0f});
+    for (float x = 3.0f; x > 0.51f; x -= 0.5f)
+        section.push_back({x, 1.0f});
+    for (const float z : {1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.1f, 0.005f})
+        section.push_back({0.5f * z * z, z});
+    return section;
+}
+
+// The section of a tray whose band leaves the inner surface at 57 degrees:
+// a knife edge, 0.15 thick 0.1 from the rim and 0.45 only 0.29 from it.
+std::vector<std::array<float, 2>> KnifeEdgeSection()
+{
+    const float run = 1.0f / std::tan(57.0f * 3.14159265f / 180.0f);
+    std::vector<std::array<float, 2>> section;
+    for (float x = 0.0f; x < 3.01f; x += 0.5f)
+        section.push_back({x, 0.0f});
+    section.push_back({3.0f, 1.0f});
+    for (const float z : {1.0f, 0.6f, 0.3f})
+        section.push_back({run * z, z});
+    return section;
+}
+
 struct Row {
     const char* what;
     std::function<CObjTriMesh()> make;
@@ -178,6 +251,25 @@ const Row kRows[] = {
      0,
      {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}},
      0},
+    // A strip 0.001 wide along the box's edge: two needles on each of the
+    // four faces it crosses, in one place.
+    {"a box with needles along an edge",
+     [] {
+         return MakeGridBox({0.0f, 0.001f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f});
+     },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {8, 1}}},
+     0},
+    // A speck of a tetrahedron 1e-5 across beside the box: every triangle
+    // of it is too small.
+    {"a box and a speck",
+     [] {
+         return Joined(MakeBox(0, 0, 0, 1, 1, 1),
+                       MakeTetrahedronOf({{{5, 5, 5}, {5.00001f, 5, 5}, {5, 5.00001f, 5}, {5, 5, 5.00001f}}}));
+     },
+     0,
+     {{{0, 0}, {2, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 1}}},
+     0},
     {"two boxes apart",
      [] { return Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)); },
      0,
@@ -221,6 +313,10 @@ const Row kRows[] = {
      {{{0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {16, 1}}},
      0},
     {"an edge of 70 degrees", [] { return Wedge(70.0f, 2.0f, 8); }, 0, {}, 0},
+    // A sound slab tray: its rim corner is a right angle with slivers
+    // beside it; across the rim and along the normals it is 1 thick and
+    // more (one handle: the ring).
+    {"a slab tray with slivers at its rim", [] { return Ring(SlabSection(), 20.0f, 314); }, 1, {}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Solids, TrayFlawsTable, ::testing::ValuesIn(kRows), [](const auto& info) {
@@ -266,6 +362,27 @@ CObjTriMesh SlabWithADent()
     return mesh;
 }
 
+// A square pyramid 0.4 high whose faces lean 40° from its base: at the apex
+// opposite faces turn 80° apart, neighbouring ones 60° at most, so the apex
+// is sharp without a sharp edge. From 0.1 in towards a face's centre the
+// material down to the base is 0.44 thick, from 0.1 in along its sides 0.46.
+CObjTriMesh FlatPyramid()
+{
+    const float h = 0.4f, a = h / std::tan(40.0f * 3.14159265f / 180.0f);
+    std::vector<std::array<int, 3>> triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {1, 3, 2}, {1, 4, 3}};
+    const std::vector<std::array<float, 3>> points = {{0, 0, h}, {a, -a, 0}, {a, a, 0}, {-a, a, 0}, {-a, -a, 0}};
+    for (auto& t : triangles) {
+        const auto& p = points[static_cast<size_t>(t[0])];
+        const auto& q = points[static_cast<size_t>(t[1])];
+        const auto& r = points[static_cast<size_t>(t[2])];
+        const float u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, w[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        if (n[0] * p[0] + n[1] * p[1] + n[2] * (p[2] - 0.5f * h) < 0.0f)
+            std::swap(t[1], t[2]);
+    }
+    return MakeMeshOf(points, triangles);
+}
+
 TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
 {
     // Per vertex, against its normal, to the first side facing away: the
@@ -275,6 +392,7 @@ TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
         {"plate", MakeBox(0, 0, 0, 10, 10, 0.2f)},
         {"fin", Wedge(20.0f, 1.0f, 4)},
         {"edge", Wedge(70.0f, 2.0f, 8)},
+        {"pyramid", FlatPyramid()},
         {"spheres", Joined(MakeNoisySphere(30, 40, 3.0f, 0.05f, 3u),
                            Transformed(MakeNoisySphere(20, 30, 1.0f, 0.02f, 5u), 1.0f, 3.7f, 0.0f, 0.0f))},
     };
@@ -295,12 +413,52 @@ TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
     EXPECT_NEAR(dent.measure, 0.2f, 1e-4f);
     EXPECT_EQ(dent.where[0], 2.0f);
     EXPECT_EQ(dent.where[1], 2.0f);
+    // The pyramid's apex is measured from 0.1 in towards each face's centre,
+    // inside the face, not from a point on an edge it shares.
+    const TrayFlaws pyramid = InspectTray(FlatPyramid(), 0);
+    const TrayFlaw& apex = pyramid.Get(K::ThinMaterial);
+    ASSERT_FALSE(apex.points.empty());
+    EXPECT_EQ(apex.points.front()[0], 0.0f);
+    EXPECT_EQ(apex.points.front()[1], 0.0f);
+    EXPECT_EQ(apex.points.front()[2], 0.4f);
 }
 
-TEST(TrayFlaws, TheTrayChecksFindTheSameEdgesAndVertices)
+TEST(TrayFlaws, TheRimIsMeasuredAcrossItsBand)
 {
-    // The result checks' own counts of non-manifold edges and vertices
-    // agree with the inspection's.
+    // The slab's rim corner: the inner surface's normal runs 1 through the
+    // material, the band's across the tray; no thin place, on this check
+    // or on the tray result checks.
+    const CObjTriMesh slab = Ring(SlabSection(), 20.0f, 314);
+    EXPECT_FALSE(InspectTray(slab, 1).Has(K::ThinMaterial));
+    EXPECT_EQ(ThinnestPiece(slab).thin, 0) << ThinnestPiece(slab).Describe();
+    EXPECT_EQ(DegenerateTriangles(slab).count, 0) << "the slivers are small, not degenerate";
+    // A knife edge: every vertex of the inner rim is thin (0.1 from the rim
+    // the material is 0.154 across, nearer thinner); no other vertex (the
+    // nearest lie 0.5 from the rim on the inner surface and 0.36 on the
+    // band, where the material is 0.77 and 0.55), and it is one place round
+    // the ring.
+    const CObjTriMesh knife = Ring(KnifeEdgeSection(), 20.0f, 314);
+    const TrayFlaws flaws = InspectTray(knife, 1);
+    const TrayFlaw& thin = flaws.Get(K::ThinMaterial);
+    EXPECT_EQ(thin.count, 314);
+    EXPECT_EQ(thin.places, 1);
+    EXPECT_GT(thin.measure, 0.0f);
+    EXPECT_LT(thin.measure, 0.155f);
+    for (const auto& p : thin.points) {
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 20.0f, 1e-3f);
+        EXPECT_NEAR(p[2], 0.0f, 1e-6f);
+    }
+    EXPECT_NEAR(std::hypot(thin.where[0], thin.where[1]), 20.0f, 1e-3f);
+    const ThicknessFigures figures = ThinnestPiece(knife);
+    EXPECT_EQ(figures.thin, thin.count);
+    EXPECT_NEAR(figures.thinnest, thin.measure, 1e-4f);
+    EXPECT_TRUE(flaws.Kinds() == std::vector<K>{K::ThinMaterial});
+}
+
+TEST(TrayFlaws, TheTrayChecksFindTheSameEdgesVerticesAndTriangles)
+{
+    // The result checks' own counts of non-manifold edges and vertices and
+    // of degenerate triangles agree with the inspection's.
     const std::vector<std::pair<const char*, CObjTriMesh>> meshes = {
         {"three", MakeThreeTrianglesOnOneEdge()},
         {"corner", BoxesOnOneCorner()},
@@ -314,6 +472,7 @@ TEST(TrayFlaws, TheTrayChecksFindTheSameEdgesAndVertices)
         const NonManifoldFigures manifold = NonManifold(mesh);
         EXPECT_EQ(manifold.edges, flaws.Get(K::NonManifoldEdges).count) << what;
         EXPECT_EQ(manifold.vertices, flaws.Get(K::NonManifoldVertices).count) << what;
+        EXPECT_EQ(DegenerateTriangles(mesh).count, flaws.Get(K::Degenerate).count) << what;
     }
 }
 

@@ -406,14 +406,13 @@ protected:
 
 std::string Describe(const TrayFlaws& flaws)
 {
-    static const char* names[] = {"not closed", "parts", "crossings", "folds", "handles", "thin"};
     std::ostringstream s;
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
         if (f.count == 0)
             continue;
-        s << names[k] << " " << f.count << " in " << f.places << " places at " << f.where[0] << ", " << f.where[1]
-          << ", " << f.where[2];
+        s << TrayFlawName(k) << " " << f.count << " in " << f.places << " places at " << f.where[0] << ", "
+          << f.where[1] << ", " << f.where[2];
         if (f.measure > 0.0f)
             s << " (" << f.measure << " mm)";
         s << "; ";
@@ -461,7 +460,8 @@ TEST_P(TrayHardJaws, TheInitialTrayIsASoundSolidAtTheHardPlace)
 // a spacer (the upper ones where the narrower closing leaves a tunnel), the
 // lower notches over none, two crowns 2 mm apart under a spacer; an
 // edentulous jaw whose contour lies on its coarse scan, as
-// drawn and slid along itself.
+// drawn and slid along itself; steep flanks under the contour, on a dentate
+// jaw and on an edentulous one with the contour 2 mm under the fold.
 const HardCase kCases[] = {
     {"PostWide_S05_T2_E15", "LowerPartialPostWide", 0.5f, 2.0f, 1.5f},
     {"LowerNotches_S05_T2_E15", "LowerPartialNotches", 0.5f, 2.0f, 1.5f},
@@ -476,6 +476,12 @@ const HardCase kCases[] = {
     {"EdentulousOnScan_S0_phase3", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.005f, 0.75f},
     {"EdentulousOnScan_S0_phase4", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.004f, 0.13f},
     {"SteepFlank_S0_T2_E15", "LowerDentateSteepFlank", 0.0f, 2.0f, 1.5f},
+    {"LowFoldFlank_S0_T2_E15", "LowerEdentulousSteepFlank", 0.0f, 2.0f, 1.5f},
+    {"EdentulousOnScan_S0_lift2", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.023f, 0.0f},
+    {"EdentulousOnScan_S0_lift5", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.011f, 0.4f},
+    {"EdentulousOnScan_S0_lift6", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, -0.017f, 0.6f},
+    {"EdentulousOnScan_S0_lift7", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.031f, 0.9f},
+    {"EdentulousOnScan_S0_lift8", "LowerEdentulousCoarse", 0.0f, 2.0f, 1.5f, true, 0.002f, 0.05f},
 };
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),

@@ -610,6 +610,45 @@ TEST_F(AttachHandleTest, OkTrimsTheAttachmentAtTheTrayAndAutosaves)
     EXPECT_GT(element->GetNumTriangles(), 0);
 }
 
+// A handle placed clear of the tray (its fold distance larger than the
+// tray's height allows) would stay a loose part that the merge cannot
+// join: OK says so and keeps the tool open with the element untouched; once
+// the wheel has lowered it into the tray, OK trims it and closes.
+TEST_F(AttachHandleTest, OkOnAnElementClearOfTheTraySaysSoAndKeepsTheToolOpen)
+{
+    td.app.m_Settings.m_fDefFoldDistance = 30.0f;
+    Standard();
+    RecordingWorkflow workflow;
+    td.doc.m_pWorkflowDlg = &workflow;
+    Open();
+    Pick(0.0f, 0.0f);
+    const CObjTriMesh placed = *tool->GetElement();
+    float zMin = 1e9f;
+    for (const CORVAPt& p : placed.m_vPoints)
+        zMin = std::min(zMin, p.z);
+    ASSERT_NEAR(zMin, 5.0f, 1e-4f) << "the handle stands 5 mm above the tray's top";
+    td.services.ui.ExpectMessage(
+        "The element does not reach the tray and would not be merged. Move it onto the tray "
+        "(the wheel over its centre moves it up and down), then press OK again.");
+    tool->OnOK();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_TRUE(owner->ended.empty()) << "the tool stays open";
+    EXPECT_TRUE(workflow.autosaves.empty());
+    ASSERT_EQ(tool->GetElement()->m_vPoints.size(), placed.m_vPoints.size());
+    for (size_t i = 0; i < placed.m_vPoints.size(); ++i)
+        ASSERT_EQ(tool->GetElement()->m_vPoints[i].z, placed.m_vPoints[i].z) << "the element as it was";
+    // 60 notches down: 6 mm, 1 mm into the slab.
+    HoverAt(0.0f, 0.0f);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(tool->OnMouseWheel(0, -120, 0, 0));
+    td.services.timers.FireAll();
+    tool->OnOK();
+    tool = nullptr;
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_EQ(owner->ended, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(workflow.autosaves, (std::vector<int>{0}));
+}
+
 TEST_F(AttachHandleTest, OkUnitesTheWaxGeometryWithTheWaxModel)
 {
     Standard("WaxModel");

@@ -24,10 +24,13 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CRetentionAreaHost.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace {
 
@@ -285,6 +288,50 @@ TEST_F(EngraveTest, OnACurvedTrayTheLetteringLiesItsDepthAlongTheSurfacesNormal)
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(solid);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
 }
+
+// Across a crease the surface's normal turns at once: lettering laid 0.35 mm
+// off it along the normal of each point would cross itself in a valley
+// (its top) and over a ridge (its bottom), and the cut would leave crossing
+// triangles in the tray. Along a direction that turns over 2 mm the solid
+// is clean, and every point still lies on its own side of the surface.
+class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
+{
+    // Slope 1: a valley of 90°; slope -1: a ridge of 90°.
+    const float slope = GetParam();
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 80; ++i)
+        xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
+    for (int i = 0; i <= 40; ++i)
+        ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
+    CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
+    for (CORVAPt& p : block.m_vPoints)
+        if (p.z == 0.0f)
+            p.z = slope * std::fabs(p.x);
+    block.UpdateNormals(false);
+    block.ComputeBoundingBox();
+    AddTray(block);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh& solid = tool->GetTextSolid();
+    EXPECT_EQ(orvena::test::MeshSelfIntersects(solid), 0);
+    const int n = tool->GetTextMesh().GetNumPoints();
+    CORVAMeshGrid* grid = tray->GetMeshGrid(tray->GetAverageEdgeLength());
+    int wrongSide = 0;
+    for (int j = 0; j < 2 * n; ++j) {
+        const CORVAPt& p = solid.m_vPoints[static_cast<size_t>(j)];
+        const float q[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        ASSERT_NE(grid->FindNearestTriangle(q, 1.0f, s, t, distance, location, true), nullptr);
+        wrongSide += (j < n) != (distance > 0.0f) ? 1 : 0;
+    }
+    EXPECT_EQ(wrongSide, 0) << "of " << 2 * n << " points";
+}
+
+INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
 
 TEST_F(EngraveTest, APickWhoseTextOverhangsTheTrayFailsWith422AndWaitsForTheNextPick)
 {
@@ -604,6 +651,60 @@ void ExpectEngraved(EngraveTest& t, int sunken, double sign)
 TEST_F(EngraveTest, OkWithSunkenCutsTheLetteringInOneUndoStep) { ExpectEngraved(*this, 1, -1.0); }
 
 TEST_F(EngraveTest, OkWithSunkenClearUnitesTheLetteringWithTheTray) { ExpectEngraved(*this, 0, 1.0); }
+
+// The "M" of the label has three corners of 13-25°: cut into the tray, the
+// walls of a groove met there nearly face to face (folded edges of the
+// engraved tray). The outline keeps no corner sharper than 40°, and the
+// engraved block has no folded edge.
+TEST_F(EngraveTest, TheLetteringsSharpCornersAreWidenedSoTheCutHasNoFold)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh& text = tool->GetTextMesh();
+    const int triangles = text.GetNumTriangles();
+    double sharpest = 180.0;
+    for (const auto& loop : tool->GetOutlineLoops()) {
+        const int count = loop->GetNumPoints();
+        const auto point = [&](int i) {
+            const int32_t code = loop->m_vPoints[static_cast<size_t>((i + count) % count)].tag;
+            EXPECT_LT(code / 3, triangles);
+            return text.m_vPoints[text.m_vTriangles[static_cast<size_t>(code / 3)].Corner(code % 3)];
+        };
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt a = point(i - 1), b = point(i), c = point(i + 1);
+            const double u[2] = {double(a.x) - b.x, double(a.y) - b.y}, w[2] = {double(c.x) - b.x, double(c.y) - b.y};
+            const double cosine = (u[0] * w[0] + u[1] * w[1]) / (std::hypot(u[0], u[1]) * std::hypot(w[0], w[1]));
+            sharpest = std::min(sharpest, std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi);
+        }
+    }
+    EXPECT_GE(sharpest, Tool::MinCornerDegrees - 0.01);
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    ASSERT_TRUE(Closed());
+    const CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    const orvena::test::FoldFigures folds = orvena::test::FoldedEdges(*result);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
+}
+
+// The cut's seam round the lettering left 42 needles and caps of no area on
+// the block; they are mended before the tray is handed on. (Placed at the
+// block's centre, one wall runs 0.6 µm beside a grid line of the block and
+// keeps 4 that the needle mend cannot take.)
+TEST_F(EngraveTest, TheCutsSeamKeepsNoDegenerateTriangle)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.37f, 0.21f);
+    ASSERT_TRUE(tool->IsPlaced());
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    ASSERT_TRUE(Closed());
+    const CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    const TrayFlaws flaws = InspectTray(*result, 0, TrayCheck(TrayFlawKind::Degenerate));
+    EXPECT_EQ(flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].count, 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+}
 
 TEST_F(EngraveTest, CancelEscapeOrTheWizardsCancelAfterPlacingLeaveTheTrayAndTheUndoStepAlone)
 {

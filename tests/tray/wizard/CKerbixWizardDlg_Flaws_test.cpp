@@ -104,6 +104,10 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
          "The merged tray has flaws:\n- non-manifold vertices (fans of triangles meeting in a point): 1, places: 1, "
          "near (4.0, 5.0, 6.0)" +
              check},
+        {"an initial tray with a sliver at its rim", 5, "InitialTray", With(K::Degenerate, 2, 1, {-7.5f, 3.0f, 0.1f}),
+         "The initial tray has flaws:\n- degenerate triangles (no area or an angle under 0.5 degrees): 2, places: 1, "
+         "near (-7.5, 3.0, 0.1)" +
+             check},
         {"a merged tray in two parts", 6, "MergedTray", With(K::SeveralParts, 2, 2, {10.0f, 0.0f, -2.0f}),
          "The merged tray has flaws:\n- separate parts: 2, the smallest near (10.0, 0.0, -2.0)" + check},
         {"a merged tray with two flaws", 6, "MergedTray", several,

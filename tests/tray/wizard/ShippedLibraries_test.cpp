@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -229,6 +230,20 @@ TEST_F(ShippedLibraries, AHandleFromThePackageIsAttachedToASmallTray)
     CObjTriMesh* element = tool->GetElement();
     ASSERT_NE(element, nullptr);
     EXPECT_GT(element->GetNumTriangles(), 0);
+    // Lifted by the penetration only (there is no fold point), the handle
+    // stands 0.5 above the tray: OK says it does not reach the tray, and the
+    // technician lowers it by 1 mm with the wheel over its centre.
+    EXPECT_NEAR(element->m_fBBox[4], 0.5f, 1e-4f);
+    td.services.ui.ExpectMessageStartingWith("The element does not reach the tray");
+    tool->OnOK();
+    EXPECT_TRUE(td.services.ui.Done());
+    const float* origin = tool->GetOrigin();
+    tool->OnMouseMove(static_cast<int>(std::lround((origin[0] / 20.0f + 1.0f) * 300.0f)),
+                      static_cast<int>(std::lround((1.0f - origin[1] / 20.0f) * 300.0f)), 0);
+    ASSERT_EQ(tool->GetHoverCode(), 2) << "over the handle's centre";
+    for (int i = 0; i < 10; ++i)
+        tool->OnMouseWheel(0, -120, 0, 0);
+    td.services.timers.FireAll();
     tool->OnOK();
     tool = nullptr;
     EXPECT_EQ(owner.ended, (std::vector<std::pair<int, int>>{{0, 1}})) << "OK merged the handle";

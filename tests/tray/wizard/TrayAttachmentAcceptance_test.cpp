@@ -74,13 +74,12 @@ std::string Describe(const TrayFlaws& flaws)
     std::ostringstream text;
     if (flaws.failed)
         return "the inspection failed";
-    const char* names[] = {"not closed", "parts", "crossings", "folds", "handles", "thin"};
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const TrayFlaw& f = flaws.flaws[static_cast<size_t>(k)];
         if (f.count == 0)
             continue;
-        text << names[k] << " " << f.count << " in " << f.places << " at (" << f.where[0] << ", " << f.where[1] << ", "
-             << f.where[2] << ")";
+        text << TrayFlawName(k) << " " << f.count << " in " << f.places << " at (" << f.where[0] << ", " << f.where[1]
+             << ", " << f.where[2] << ")";
         if (k == static_cast<int>(TrayFlawKind::ThinMaterial))
             text << " thinnest " << f.measure;
         text << "; ";

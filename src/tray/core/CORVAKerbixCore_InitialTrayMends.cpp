@@ -631,7 +631,9 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     // A model that crosses itself gives an inner surface that does.
     CObjPtCloud innerCrossings;
     const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);
+    // The walls' searches used the spacer surface's own grid, which goes here.
     spacerSurface.DeleteMeshGrid();
+    walls.grid = nullptr;
     const int crossings = UntangleOuterFolds(tray, outerVertices, std::max(0, ownCrossings));
     if (crossings != 0) {
         char text[96];

@@ -31,62 +31,12 @@ using orvena::test::WaitFor;
 
 // The wizard's own core, but for the work model's inspection: two folded
 // places, at its highest vertex and at its leftmost one.
-class FoldedWorkModel final : public IKerbixStepCore {
+class FoldedWorkModel final : public StepCoreForwarder<IKerbixStepCore> {
 public:
-    explicit FoldedWorkModel(IKerbixStepCore& real) : m_real(real) {}
-    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
-    {
-        return m_real.ComputeOptimalDirection(model, result, direction);
-    }
-    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax) override
-    {
-        return m_real.ComputeBlockOut(model, direction, material, wax);
-    }
-    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& previews) override
-    {
-        return m_real.CheckImplantCylinders(direction, cylinders, replacements, previews);
-    }
-    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
-                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) override
-    {
-        return m_real.ReplaceImplantCylinders(cylinders, replacements);
-    }
-    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result) override
-    {
-        return m_real.AddImplantCylinders(wax, cylinders, result);
-    }
-    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) override
-    {
-        return m_real.MergeWorkModel(material, wax, result);
-    }
-    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
-                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
-                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder) override
-    {
-        return m_real.BuildInitialTray(workModel, boundary, localCurves, spacer, thickness, localSpacer, tray, noGo,
-                                       innerBorder, outerBorder);
-    }
-    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
-                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
-                                CObjTriMesh& result, CObjTriMesh& beadingNoGo) override
-    {
-        return m_real.FinishInitialTrayBorder(tray, noGo, outerBorder, innerBorder, innerThickness, innerHeight,
-                                              outerSize, result, beadingNoGo);
-    }
-    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
-                       CObjTriMesh& result) override
-    {
-        return m_real.MergeTrayParts(workModel, initialTray, attachments, result);
-    }
-    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) override
-    {
-        return m_real.AddChannelCylinders(tray, channels);
-    }
+    using StepCoreForwarder::StepCoreForwarder;
     TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
     {
-        TrayFlaws flaws = m_real.InspectResult(mesh, openings, checks);
+        TrayFlaws flaws = StepCoreForwarder::InspectResult(mesh, openings, checks);
         if (checks != (TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds)) || mesh.m_vPoints.empty())
             return flaws;
         size_t top = 0, left = 0;
@@ -107,9 +57,6 @@ public:
         return flaws;
     }
     std::vector<std::array<float, 3>> places;
-
-private:
-    IKerbixStepCore& m_real;
 };
 
 bool IsMarkerYellow(QRgb p) { return qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) < 60; }

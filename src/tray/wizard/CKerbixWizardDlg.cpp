@@ -23,65 +23,6 @@ constexpr uint32_t kRestingPlaneColour = 0xFF0080;
 constexpr int kDockMargin = 10;
 constexpr uint8_t kArrowFlag = 0x10;
 
-// The embedded core behind the interface the steps call.
-class CoreForwarder final : public IKerbixStepCore {
-public:
-    explicit CoreForwarder(CORVAKerbixCore& core) : m_core(core) {}
-    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
-    {
-        return m_core.ComputeOptimalDirection(model, result, direction);
-    }
-    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax) override
-    {
-        return m_core.ComputeBlockOut(model, direction, material, wax);
-    }
-    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& previews) override
-    {
-        return m_core.CheckImplantCylinders(direction, cylinders, replacements, previews);
-    }
-    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
-                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) override
-    {
-        return m_core.ReplaceImplantCylinders(cylinders, replacements);
-    }
-    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result) override
-    {
-        return m_core.AddImplantCylinders(wax, cylinders, result);
-    }
-    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) override
-    {
-        return m_core.MergeWorkModel(material, wax, result);
-    }
-    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
-                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
-                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder) override
-    {
-        return m_core.BuildInitialTray(workModel, boundary, localCurves, spacer, thickness, localSpacer, tray, noGo,
-                                       innerBorder, outerBorder);
-    }
-    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
-                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
-                                CObjTriMesh& result, CObjTriMesh& beadingNoGo) override
-    {
-        return m_core.FinishInitialTrayBorder(tray, noGo, outerBorder, innerBorder, innerThickness, innerHeight,
-                                              outerSize, result, beadingNoGo);
-    }
-    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
-                       CObjTriMesh& result) override
-    {
-        return m_core.MergeTrayParts(workModel, initialTray, attachments, result);
-    }
-    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) override
-    {
-        return m_core.AddChannelCylinders(tray, channels);
-    }
-
-private:
-    CORVAKerbixCore& m_core;
-};
-
 // Today as two-digit day, two-digit month and four-digit year joined by dots.
 std::string TodayText()
 {
@@ -95,7 +36,7 @@ std::string TodayText()
 
 CKerbixWizardDlg::CKerbixWizardDlg() : CInteractionDlg(TemplateId)
 {
-    m_pEmbeddedCore = std::make_unique<CoreForwarder>(m_KerbixCore);
+    m_pEmbeddedCore = std::make_unique<StepCoreForwarder<CORVAKerbixCore>>(m_KerbixCore);
 }
 
 CKerbixWizardDlg::~CKerbixWizardDlg() = default;

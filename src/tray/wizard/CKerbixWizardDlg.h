@@ -52,6 +52,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/curves/CORVAControlPointCorrection.h"
@@ -104,6 +105,74 @@ public:
     {
         return InspectTray(mesh, openings, checks);
     }
+};
+
+// The step core that hands every call to `Target` (the tray core, or another
+// step core a test wraps to change one answer).
+template <class Target>
+class StepCoreForwarder : public IKerbixStepCore {
+public:
+    explicit StepCoreForwarder(Target& target) : m_target(target) {}
+    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
+    {
+        return m_target.ComputeOptimalDirection(model, result, direction);
+    }
+    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax) override
+    {
+        return m_target.ComputeBlockOut(model, direction, material, wax);
+    }
+    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& previews) override
+    {
+        return m_target.CheckImplantCylinders(direction, cylinders, replacements, previews);
+    }
+    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
+                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) override
+    {
+        return m_target.ReplaceImplantCylinders(cylinders, replacements);
+    }
+    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result) override
+    {
+        return m_target.AddImplantCylinders(wax, cylinders, result);
+    }
+    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) override
+    {
+        return m_target.MergeWorkModel(material, wax, result);
+    }
+    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
+                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
+                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder) override
+    {
+        return m_target.BuildInitialTray(workModel, boundary, localCurves, spacer, thickness, localSpacer, tray, noGo,
+                                         innerBorder, outerBorder);
+    }
+    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
+                                CObjTriMesh& result, CObjTriMesh& beadingNoGo) override
+    {
+        return m_target.FinishInitialTrayBorder(tray, noGo, outerBorder, innerBorder, innerThickness, innerHeight,
+                                                outerSize, result, beadingNoGo);
+    }
+    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
+                       CObjTriMesh& result) override
+    {
+        return m_target.MergeTrayParts(workModel, initialTray, attachments, result);
+    }
+    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) override
+    {
+        return m_target.AddChannelCylinders(tray, channels);
+    }
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
+    {
+        if constexpr (std::is_base_of_v<IKerbixStepCore, Target>)
+            return m_target.InspectResult(mesh, openings, checks);
+        else
+            return IKerbixStepCore::InspectResult(mesh, openings, checks);
+    }
+
+private:
+    Target& m_target;
 };
 
 class CKerbixWizardDlg : public CInteractionDlg,

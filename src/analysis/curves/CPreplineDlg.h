@@ -480,9 +480,10 @@ protected:
     // Whether a click at (x, y) closes the stroke at its start: on a closed
     // curve with a stroke begun, the surface picked there within sqrt(10) mm
     // of the start, or the start's dot under the point on the screen.
-    // `picked`: the surface point already picked at (x, y), or nullptr to
-    // pick it here.
-    uint8_t NearStartAt(int x, int y, const float* picked, bool pickedNothing);
+    // NearStartAt picks the surface at (x, y) itself; NearStart takes the
+    // point already picked there (nullptr: the pick missed the surface).
+    uint8_t NearStartAt(int x, int y);
+    uint8_t NearStart(int x, int y, const float* picked) const;
     static constexpr int NearStartPixels = 8;
     static constexpr float NearStartDepth = 1.0f;
     void SetViewInteractionMode(int mode);

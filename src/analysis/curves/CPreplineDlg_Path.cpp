@@ -212,7 +212,7 @@ void CPreplineDlg::PathMouseMove(int x, int y, int)
     if (!RayPick(x, y, hit, triangle)) {
         // Off the surface (the start's dot on the model's outline): near the
         // start when its dot is under the pointer on the screen.
-        const uint8_t near = NearStartAt(x, y, nullptr, true);
+        const uint8_t near = NearStart(x, y, nullptr);
         if (near != m_bNearStart) {
             m_bNearStart = near;
             RedrawView();
@@ -222,7 +222,7 @@ void CPreplineDlg::PathMouseMove(int x, int y, int)
     Copy3(hit, m_fPathTarget);
     m_nTargetTriangle = triangle;
     RecomputeLivePath();
-    m_bNearStart = NearStartAt(x, y, m_fPathTarget, false);
+    m_bNearStart = NearStart(x, y, m_fPathTarget);
     RedrawView();
 }
 

@@ -102,17 +102,20 @@ bool CPreplineDlg::NearStartOnScreen(int x, int y, const float start[3], const f
     return nearer <= NearStartDepth;
 }
 
-uint8_t CPreplineDlg::NearStartAt(int x, int y, const float* picked, bool pickedNothing)
+uint8_t CPreplineDlg::NearStartAt(int x, int y)
+{
+    if (m_bOpenAllowed || m_ProjectedStroke.GetNumPoints() == 0)
+        return 0;
+    float hit[3];
+    int triangle = -1;
+    return NearStart(x, y, RayPick(x, y, hit, triangle) ? hit : nullptr);
+}
+
+uint8_t CPreplineDlg::NearStart(int x, int y, const float* picked) const
 {
     if (m_bOpenAllowed || m_ProjectedStroke.GetNumPoints() == 0)
         return 0;
     const float* start = IsPathMode() ? m_fCurveStart : m_fStartMarker;
-    float hit[3];
-    if (!picked && !pickedNothing) {
-        int triangle = -1;
-        if (RayPick(x, y, hit, triangle))
-            picked = hit;
-    }
     return (picked && Distance2(picked, start) < kNearStart2) || NearStartOnScreen(x, y, start, picked) ? 1 : 0;
 }
 
@@ -314,7 +317,7 @@ void CPreplineDlg::PlaneMouseMove(int x, int y)
         RebuildRubberBand(m_fLastMousePoint);
     // On the surface near the start, or at the start's dot on the screen
     // (on the model's outline a pick may miss the surface).
-    m_bNearStart = NearStartAt(x, y, nullptr, false);
+    m_bNearStart = NearStartAt(x, y);
     RedrawView();
 }
 

@@ -64,7 +64,7 @@ void CPreplineDlg::OnLButtonDown(int x, int y, int flags)
     // Whether it closes at the start is judged where the click lands, also
     // when no move reached the tool just before it.
     if (!IsPathMode() || m_nStrokeState == StatePathFreehand || m_nStrokeState == StatePathCorrection)
-        m_bNearStart = NearStartAt(x, y, nullptr, false);
+        m_bNearStart = NearStartAt(x, y);
     if (m_bNearStart && !(flags & MouseKeyShift)) {
         OnEnd(true);
         if (HasEnded(token, this))

@@ -587,6 +587,17 @@ void CKerbixWizardDlg::OnExportObject()
     constexpr TrayFlawChecks checks = AllTrayChecks & ~TrayCheck(TrayFlawKind::Handles);
     const TrayFlaws flaws = InspectTrayOnce(*tray, 0, checks);
     if (!flaws.Clean()) {
+        // "Show Flaws" on the panel goes to what the export finds: the tray
+        // may have changed since it was merged. The handles keep the places
+        // the merge gave them.
+        TrayFlaws shown = flaws;
+        if (const auto* merged = dynamic_cast<const CObjPtCloud*>(m_pDoc->GetObjects().FindByName("MergedTrayFlaws")))
+            for (const CORVAPt& p : merged->m_vPoints)
+                if (p.tag == static_cast<int>(TrayFlawKind::Handles))
+                    shown.Get(TrayFlawKind::Handles).points.push_back({p.x, p.y, p.z});
+        AddFlawPlaces(shown, "MergedTrayFlaws");
+        m_nFlawPlace = -1;
+        m_Controls.Show(IdShowFlaws, ShownFlawPlaces() != nullptr);
         const std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
                                      DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
         if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) !=

@@ -374,6 +374,16 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
         OpenAt(8);
         wizard->m_bModified = false;
         Add(Grid(20), "MergedTray");
+        // The merge's places: a crossing the finishing tools have mended
+        // since, and a handle the export does not judge.
+        auto merged = std::make_unique<CObjPtCloud>();
+        for (const auto& [kind, x] : {std::pair{K::Crossings, 7.0f}, std::pair{K::Handles, 9.0f}}) {
+            CORVAPt p;
+            p.x = x;
+            p.tag = static_cast<int>(kind);
+            merged->m_vPoints.push_back(p);
+        }
+        Add(std::move(merged), "MergedTrayFlaws");
         core.flawsOf = [](const CObjTriMesh&) { return With(K::Crossings, 8, 1, {1.0f, 2.0f, 3.0f}); };
         const std::filesystem::path file = folder / "tray.stl";
         std::filesystem::remove(file);
@@ -392,6 +402,15 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
         // are not judged at the export.
         ASSERT_FALSE(core.inspections.empty());
         EXPECT_EQ(core.inspections.front().checks & TrayCheck(K::Handles), 0u);
+        // Whatever the answer, "Show Flaws" goes to the places the export
+        // found, and to the merge's handle.
+        const CObjPtCloud* places = wizard->ShownFlawPlaces();
+        ASSERT_NE(places, nullptr);
+        std::vector<float> xs;
+        for (const CORVAPt& p : places->m_vPoints)
+            xs.push_back(p.x);
+        EXPECT_EQ(xs, (std::vector<float>{1.0f, 9.0f}));
+        EXPECT_TRUE(wizard->Controls().IsShown(CKerbixWizardDlg::IdShowFlaws));
         CloseWithoutQuestion();
     }
 }

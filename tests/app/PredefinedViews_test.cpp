@@ -84,8 +84,9 @@ TEST_F(PredefinedViewsInTheWizard, EachTurnsTheViewAndFitsTheModelIntoTheFreePar
 {
     ASSERT_NO_FATAL_FAILURE(StartOnSyntheticJaw("predefined-views", "P-1"));
     ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(7));
-    ASSERT_NE(Named<CObjTriMesh>("InitialTray"), nullptr);
+    // 2/9: the scan imported, nothing computed yet.
+    ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(2));
+    ASSERT_NE(Named<CObjTriMesh>("ImportedModel"), nullptr);
     COpenGLFunc& camera = view->GetOpenGL();
 
     // Closer in, as the technician left it: the model reaches past the free part.

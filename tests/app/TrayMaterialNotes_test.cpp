@@ -122,14 +122,7 @@ TEST_F(TrayMaterialNotes, TheLibraryMaterialShowsItsValuesFixedAndSaysWhereTheBi
     // Back to the order data, as the note says, for the user-defined indication.
     while (Wizard()->GetCurrentStep() > 0)
         Press(W::IdBack);
-    {
-        auto* indication = Control<QComboBox>(W::IdIndication);
-        const int userDefined = indication->count() - 1;
-        ASSERT_EQ(indication->itemText(userDefined).toStdString(), UserDefinedEntry());
-        indication->setCurrentIndex(userDefined);
-        emit indication->activated(userDefined);
-        Settle(10);
-    }
+    ASSERT_NO_FATAL_FAILURE(ChooseUserDefinedIndication());
     EXPECT_TRUE(ui.Done()) << "nothing attached yet: nothing to ask";
     ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(6));
     {

@@ -227,15 +227,8 @@ TEST_F(TrayTwoOrders, ALibraryOrderAndAUserDefinedOrderWithARimGoToTheirExports)
     ASSERT_TRUE(WaitFor([&] { return Wizard() && Control(W::IdNext); })) << "New Order opens the wizard";
     ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
     EXPECT_EQ(Named<CORVAObject>("ImportedModel"), nullptr) << "the first order's objects are gone";
-    {
-        auto* indication = Control<QComboBox>(W::IdIndication);
-        const int userDefined = indication->count() - 1;
-        indication->setCurrentIndex(userDefined);
-        emit indication->activated(userDefined);
-        Settle(10);
-        EXPECT_FALSE(Usable(W::IdMaterial));
-        Type(W::IdPatient, "Roe");
-    }
+    ASSERT_NO_FATAL_FAILURE(ChooseUserDefinedIndication());
+    Type(W::IdPatient, "Roe");
     ASSERT_NO_FATAL_FAILURE(NextAndFollow("second order, order data"));
     // 2/9: "Modell importieren" through the open dialog.
     ASSERT_FALSE(Usable(W::IdNext)) << "no model yet";
@@ -250,11 +243,8 @@ TEST_F(TrayTwoOrders, ALibraryOrderAndAUserDefinedOrderWithARimGoToTheirExports)
     auto* workModel = Named<CObjTriMesh>("WorkModel");
     ASSERT_NE(workModel, nullptr);
 
-    // 5/9: the occlusal plane by three clicks, then the contour.
-    Press(1825);
-    for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
-        ClickAt(OnMesh(*workModel, fx, fy));
-    ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr) << "three clicks, no plane";
+    // 5/9: the occlusal plane, then the contour.
+    ASSERT_NO_FATAL_FAILURE(PickOcclusalPlane(*workModel));
     PlaceContour(orvena::test::MakeJawContour(400));
     ASSERT_NO_FATAL_FAILURE(NextAndFollow("second order, contour"));
     for (const int id : {W::IdThickness, W::IdEdgeThickness, W::IdSpacer})

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -131,6 +133,30 @@ protected:
         running.reset();
         scope.reset();
         Settle(20);
+    }
+    // Step 1/9's indication list set to its last entry, "* User-defined *",
+    // as the user picks it: the material list empties and is disabled.
+    void ChooseUserDefinedIndication()
+    {
+        auto* indication = Control<QComboBox>(W::IdIndication);
+        ASSERT_NE(indication, nullptr);
+        ASSERT_GT(indication->count(), 1) << "the shipped indications and the user-defined one";
+        const int userDefined = indication->count() - 1;
+        ASSERT_EQ(indication->itemText(userDefined).toStdString(),
+                  "* " + running->app->GetString(454, "User-defined") + " *");
+        indication->setCurrentIndex(userDefined);
+        emit indication->activated(userDefined);
+        Settle(10);
+        ASSERT_FALSE(Usable(W::IdMaterial)) << "the user-defined material has no list";
+    }
+    // Step 5/9's "Define Occlusal Plane" by three clicks on the work model:
+    // both ends of the arch and its front.
+    void PickOcclusalPlane(const CObjTriMesh& workModel)
+    {
+        Press(1825);
+        for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
+            ClickAt(OnMesh(workModel, fx, fy));
+        ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr) << "three clicks, no plane";
     }
     // The status bar's second pane, where the tools' guidance goes.
     QLabel* GuidancePane() const

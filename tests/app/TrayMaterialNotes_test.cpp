@@ -2,9 +2,8 @@
 // step shows the library's wall, edge and spacer values in fixed fields at
 // their usual places with a note that names the indication which makes them
 // editable and offers the bite rim, and the attachment step says where the
-// bite rim went. Back at step 1/9 with "* Benutzerdefiniert *", the same
-// fields can be typed and the bite rim is offered, without either note. With
-// ORVENA_SHOT_DIR set, the screen is saved there as
+// bite rim went (the user-defined order of TrayTwoOrders shows neither note).
+// With ORVENA_SHOT_DIR set, the screen is saved there as
 // "tray-material-<name>.png".
 
 #include <gtest/gtest.h>
@@ -117,27 +116,6 @@ TEST_F(TrayMaterialNotes, TheLibraryMaterialShowsItsValuesFixedAndSaysWhereTheBi
                             NoBreak(UserDefinedEntry()).c_str()));
         ExpectWholeNote(W::IdRimNote);
         Shoot("attachments-library");
-    }
-
-    // Back to the order data, as the note says, for the user-defined indication.
-    while (Wizard()->GetCurrentStep() > 0)
-        Press(W::IdBack);
-    ASSERT_NO_FATAL_FAILURE(ChooseUserDefinedIndication());
-    EXPECT_TRUE(ui.Done()) << "nothing attached yet: nothing to ask";
-    ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(6));
-    {
-        SCOPED_TRACE("design, user-defined");
-        for (const int id : {W::IdThickness, W::IdEdgeThickness, W::IdSpacer})
-            EXPECT_TRUE(Usable(id)) << id;
-        EXPECT_FALSE(Control(W::IdDesignNote)->isVisible());
-        Shoot("design-user-defined");
-    }
-    ASSERT_NO_FATAL_FAILURE(NextOnSyntheticJaw());
-    {
-        SCOPED_TRACE("attachments, user-defined");
-        EXPECT_TRUE(Control(1841)->isVisible()) << "Attach Occlusal Rim";
-        EXPECT_FALSE(Control(W::IdRimNote)->isVisible());
-        Shoot("attachments-user-defined");
     }
 }
 

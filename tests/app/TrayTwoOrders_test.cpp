@@ -254,6 +254,7 @@ TEST_F(TrayTwoOrders, ALibraryOrderAndAUserDefinedOrderWithARimGoToTheirExports)
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
     auto* initial = Named<CObjTriMesh>("InitialTray");
     ASSERT_NE(initial, nullptr);
+    EXPECT_FALSE(Control(W::IdRimNote)->isVisible()) << "the bite rim is offered: no note";
 
     {
         SCOPED_TRACE("Elemente anbringen");

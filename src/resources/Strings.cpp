@@ -433,6 +433,7 @@ constexpr Entry kTable[] = {
     {61361, QT_TRANSLATE_NOOP3("StringTable",
                                "A bite rim needs the indication \"%s\" (step 1/9); the library materials have none.",
                                "61361")},
+    {61362, QT_TRANSLATE_NOOP3("StringTable", "No: nothing is written, and the view shows the places.", "61362")},
 };
 
 constexpr bool SortedById()

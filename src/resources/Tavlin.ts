@@ -3535,6 +3535,11 @@ Statusleiste ein/aus</translation>
         <translation>Ein Bisswall braucht die Indikation &quot;%s&quot; (Schritt 1/9); die Materialien der Bibliothek haben keinen.</translation>
     </message>
     <message>
+        <source>No: nothing is written, and the view shows the places.</source>
+        <comment>61362</comment>
+        <translation>Nein: nichts wird geschrieben, und die Ansicht zeigt die Stellen.</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

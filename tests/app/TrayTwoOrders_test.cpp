@@ -7,8 +7,8 @@
 // lands (an element, a stop, a rim, a label more, a tool ended), a design
 // change that would drop the attachments must ask and keep them on "Nein",
 // and every flaw message must lead the view to its place: a step's message
-// through its "Ja" to the places, the export's through the panel's "Fehler
-// zeigen". The flaw messages that appeared are printed ("[ flaw     ]").
+// through its "Ja", the export's through its "Nein" (nothing written) and,
+// once written anyway, through the panel's "Fehler zeigen". The flaw messages that appeared are printed ("[ flaw     ]").
 // With ORVENA_SHOT_DIR set, the screen is saved there as
 // "tray-two-orders-<name>.png".
 
@@ -47,12 +47,18 @@ public:
     explicit WalkUi(ScriptedUi& scripted) : m_scripted(scripted) {}
     std::vector<std::string> headings;   // how a flaw message begins
     std::vector<std::string> flaws;      // each flaw message shown, in order
+    std::vector<MsgResult> answers;      // and how it was answered
+    // The answer to the export's question ("Trotzdem exportieren?").
+    MsgResult exportAnswer = MsgResult::Yes;
 
     MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override
     {
         if (IsFlawMessage(text)) {
             flaws.push_back(text);
-            return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+            answers.push_back(buttons == MsgButtons::Ok             ? MsgResult::Ok
+                              : text.rfind(headings.back(), 0) == 0 ? exportAnswer
+                                                                    : MsgResult::Yes);
+            return answers.back();
         }
         return m_scripted.Message(text, buttons, icon);
     }
@@ -60,6 +66,7 @@ public:
     {
         if (IsFlawMessage(text)) {
             flaws.push_back(text);
+            answers.push_back(MsgResult::Yes);
             return MsgResult::Yes;
         }
         return m_scripted.Ask(text, buttons);
@@ -110,11 +117,19 @@ protected:
     void FollowFlawMessages(const std::string& what)
     {
         while (followed < walkUi.flaws.size()) {
+            const MsgResult answer = walkUi.answers[followed];
             const std::string text = walkUi.flaws[followed++];
             SCOPED_TRACE(what + ": " + text);
             std::cout << "[ flaw     ] " << what << ": " << text << "\n";
             report.push_back(what);
-            if (text.rfind(walkUi.headings.back(), 0) == 0) {
+            if (text.rfind(walkUi.headings.back(), 0) == 0 && answer == MsgResult::No) {
+                // "Nein" to the export: nothing written, the view at the first place.
+                EXPECT_NE(text.find(German(61362, "No: nothing is written, and the view shows the places.")),
+                          std::string::npos)
+                    << "the export's message offers no way to its places";
+                ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 0; }))
+                    << "Nein did not turn the view to the first place";
+            } else if (text.rfind(walkUi.headings.back(), 0) == 0) {
                 // The export's question: its places are a click on the panel
                 // away, every place it counts among them.
                 ASSERT_TRUE(Usable(W::IdShowFlaws)) << "the export's flaws have no places to show";
@@ -163,7 +178,15 @@ protected:
     void ExportTo(const std::filesystem::path& file, const std::string& what)
     {
         ui.ExpectSaveFile(file);
+        // A flawed tray: "Nein" first, to look at the places, then "Ja".
+        walkUi.exportAnswer = MsgResult::No;
         Press(1836);
+        walkUi.exportAnswer = MsgResult::Yes;
+        if (!std::filesystem::exists(file)) {
+            ASSERT_GT(walkUi.flaws.size(), followed) << what << ": nothing written, nothing asked";
+            FollowFlawMessages(what + ", Nein");
+            Press(1836);
+        }
         EXPECT_TRUE(ui.FileDialogsDone()) << what;
         ASSERT_TRUE(std::filesystem::exists(file)) << what;
         CObjTriMesh written;

@@ -37,6 +37,8 @@ constexpr int kFoldPickString = 396;
 constexpr int kPlanePickString = 426;
 constexpr int kExportFlawsString = 61210;
 constexpr int kExportAnywayString = 61218;
+constexpr int kExportNoShowsPlacesString = 61362;
+constexpr const char* kExportNoShowsPlacesText = "No: nothing is written, and the view shows the places.";
 constexpr int kExportedString = 61243;
 // The brush radius the finishing tool starts with (its own default is 5).
 constexpr float kFinalizeRadius = 3.0f;
@@ -597,12 +599,21 @@ void CKerbixWizardDlg::OnExportObject()
                     shown.Get(TrayFlawKind::Handles).points.push_back({p.x, p.y, p.z});
         AddFlawPlaces(shown, "MergedTrayFlaws");
         m_nFlawPlace = -1;
-        m_Controls.Show(IdShowFlaws, ShownFlawPlaces() != nullptr);
-        const std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
-                                     DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
+        const bool placed = ShownFlawPlaces() != nullptr;
+        m_Controls.Show(IdShowFlaws, placed);
+        std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
+                               DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
+        if (placed) {
+            question += '\n';
+            question += app->GetString(kExportNoShowsPlacesString, kExportNoShowsPlacesText);
+        }
         if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) !=
-            orvena::platform::MsgResult::Yes)
+            orvena::platform::MsgResult::Yes) {
+            // Not written: the view goes to the first place to be mended.
+            if (placed)
+                ShowNextFlawPlace();
             return;
+        }
     }
     CORVAExportData exporter(app);
     std::string path;

@@ -356,6 +356,8 @@ TEST_F(KerbixFlawsTest, AFailedStepInspectsNothing)
 // ---- export ---------------------------------------------------------------------------------------
 
 const std::string kExportHeading = "The tray to be exported has flaws:\n";
+// The question's end when the flaws have places.
+const std::string kExportQuestion = "Export it anyway?\nNo: nothing is written, and the view shows the places.";
 
 TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
 {
@@ -388,7 +390,7 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
         const std::filesystem::path file = folder / "tray.stl";
         std::filesystem::remove(file);
         ui.ExpectMessage(kExportHeading + "- crosses itself: 8 triangle pairs, places: 1, near (1.0, 2.0, 3.0)\n" +
-                             "Export it anyway?",
+                             kExportQuestion,
                          row.answer);
         if (row.written)
             ui.ExpectSaveFile(file);
@@ -411,6 +413,8 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
             xs.push_back(p.x);
         EXPECT_EQ(xs, (std::vector<float>{1.0f, 9.0f}));
         EXPECT_TRUE(wizard->Controls().IsShown(CKerbixWizardDlg::IdShowFlaws));
+        // No turns the view to the first of them.
+        EXPECT_EQ(wizard->GetMarkedFlawPlace(), row.written ? -1 : 0);
         CloseWithoutQuestion();
     }
 }
@@ -452,7 +456,7 @@ TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsNotWrittenButTheFullTray)
         const std::filesystem::path file = folder / "tray.stl";
         if (!row.tray.Clean())
             ui.ExpectMessage(kExportHeading + "- crosses itself: 3 triangle pairs, places: 1, near (0.0, 0.0, 0.0)\n" +
-                                 "Export it anyway?",
+                                 kExportQuestion,
                              MsgResult::Yes);
         ui.ExpectSaveFile(file);
         wizard->OnExportObject();
@@ -574,7 +578,7 @@ TEST_F(KerbixFlawsTest, TheTrayCoresInspectionFindsALoosePieceOfTheTrayBeforeThe
     ui.ExpectMessage(kExportHeading +
                          StrPrintf("- separate parts: 2, the smallest near (%.1f, %.1f, %.1f)\n", centre[0], centre[1],
                                    centre[2]) +
-                         "Export it anyway?",
+                         "Export it anyway?",   // a part has no place to show
                      MsgResult::No);
     wizard->OnExportObject();
     EXPECT_TRUE(ui.Done());

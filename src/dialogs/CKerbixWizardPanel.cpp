@@ -188,6 +188,10 @@ void CKerbixWizardPanel::BuildControls()
             AddControl({control.id, KitKind(control.kind), WizardText(control.text).toStdString(), place});
         if (auto* comment = qobject_cast<QPlainTextEdit*>(widget))
             comment->setReadOnly(false);
+        if (auto* note = qobject_cast<QLabel*>(widget); note && control.kind == KerbixControlKind::Note) {
+            note->setWordWrap(true);
+            note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
         // No button of the wizard is pressed by Enter.
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
             button->setAutoDefault(false);

@@ -426,6 +426,14 @@ constexpr Entry kTable[] = {
                                "LMB to pick along the pencil line, a click on the start dot closes the contour, "
                                "ESC to abort",
                                "61342")},
+    {61360, QT_TRANSLATE_NOOP3("StringTable",
+                               "The library material sets these values. With the indication \"%s\" (step 1/9) they "
+                               "can be changed, and step 7/9 offers the bite rim.",
+                               "61360")},
+    {61361, QT_TRANSLATE_NOOP3("StringTable",
+                               "A bite rim needs the indication \"%s\" (step 1/9); the library materials have none.",
+                               "61361")},
+    {61362, QT_TRANSLATE_NOOP3("StringTable", "No: nothing is written, and the view shows the places.", "61362")},
 };
 
 constexpr bool SortedById()

@@ -3525,6 +3525,21 @@ Statusleiste ein/aus</translation>
         <translation>LMT zum Picken entlang der Bleistiftlinie, ein Klick auf den Startpunkt schließt die Kontur, ESC zum Abbrechen</translation>
     </message>
     <message>
+        <source>The library material sets these values. With the indication &quot;%s&quot; (step 1/9) they can be changed, and step 7/9 offers the bite rim.</source>
+        <comment>61360</comment>
+        <translation>Das Material aus der Bibliothek legt diese Werte fest. Mit der Indikation &quot;%s&quot; (Schritt 1/9) sind sie änderbar, und Schritt 7/9 bietet den Bisswall.</translation>
+    </message>
+    <message>
+        <source>A bite rim needs the indication &quot;%s&quot; (step 1/9); the library materials have none.</source>
+        <comment>61361</comment>
+        <translation>Ein Bisswall braucht die Indikation &quot;%s&quot; (Schritt 1/9); die Materialien der Bibliothek haben keinen.</translation>
+    </message>
+    <message>
+        <source>No: nothing is written, and the view shows the places.</source>
+        <comment>61362</comment>
+        <translation>Nein: nichts wird geschrieben, und die Ansicht zeigt die Stellen.</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

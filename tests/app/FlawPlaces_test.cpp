@@ -59,9 +59,6 @@ public:
     std::vector<std::array<float, 3>> places;
 };
 
-bool IsMarkerYellow(QRgb p) { return qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) < 60; }
-bool IsMarkerRed(QRgb p) { return qRed(p) > 220 && qGreen(p) < 60 && qBlue(p) < 60; }
-
 class FlawPlaces : public orvena::test::TrayWizardApp {
 protected:
     FlawPlaces() : TrayWizardApp("flaw-places-") {}
@@ -76,53 +73,6 @@ protected:
         running.reset();
         scope.reset();
         Settle(20);
-    }
-    QImage Grab() const
-    {
-        view->RedrawNow();
-        Settle(30);
-        return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    }
-    // The place marked: the view centred on it and looking at it from
-    // outside the work model, the marker's yellow on it and its red ring
-    // around, over whatever the model draws there.
-    void ExpectMarked(const std::array<float, 3>& place, const std::string& shot)
-    {
-        SCOPED_TRACE(shot);
-        const COpenGLFunc& camera = view->GetOpenGL();
-        float centre[3];
-        camera.GetViewCenter(centre);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(centre[k], place[static_cast<size_t>(k)], 1e-3f) << k;
-        auto* work = Named<CObjTriMesh>("WorkModel");
-        ASSERT_NE(work, nullptr);
-        float box[6];
-        work->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        const float out[3] = {place[0] - 0.5f * (box[0] + box[1]), place[1] - 0.5f * (box[2] + box[3]),
-                              place[2] - 0.5f * (box[4] + box[5])};
-        const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
-        float toward[3];
-        camera.GetViewDirection(toward);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(toward[k], out[k] / length, 1e-3f) << k;
-        const QImage image = Grab();
-        CORVAPt p;
-        p.x = place[0];
-        p.y = place[1];
-        p.z = place[2];
-        const QPoint at = ClientOf(p);
-        EXPECT_NEAR(at.x(), image.width() / 2, 2);
-        EXPECT_NEAR(at.y(), image.height() / 2, 2);
-        ASSERT_TRUE(image.rect().contains(at));
-        int yellow = 0, ring = 0;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-                yellow += IsMarkerYellow(image.pixel(at + QPoint(dx, dy))) ? 1 : 0;
-        for (const QPoint off : {QPoint(9, 0), QPoint(-9, 0), QPoint(0, 9), QPoint(0, -9)})
-            ring += IsMarkerRed(image.pixel(at + off)) ? 1 : 0;
-        EXPECT_EQ(yellow, 25);
-        EXPECT_EQ(ring, 4);
-        Shoot(shot);
     }
 };
 
@@ -153,7 +103,7 @@ TEST_F(FlawPlaces, TheFlawMessageLeadsTheViewToEachPlaceInTurn)
     EXPECT_NE(message.find("Die Stellen in der Ansicht zeigen?"), std::string::npos) << message;
 
     ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 0; }));
-    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[0], "first"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFlawPlaceMarked(core.places[0], "WorkModel", "first"));
 
     // The panel's button goes on to the second place, and round to the first.
     auto* button = Control<QAbstractButton>(W::IdShowFlaws);
@@ -165,10 +115,10 @@ TEST_F(FlawPlaces, TheFlawMessageLeadsTheViewToEachPlaceInTurn)
     std::string status;
     running->app->GetStatusText(status, 0);
     EXPECT_EQ(status, "Fehlerstelle 2 von 2");
-    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[1], "second"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFlawPlaceMarked(core.places[1], "WorkModel", "second"));
     Press(W::IdShowFlaws);
     ASSERT_TRUE(WaitFor([&] { return Wizard()->GetMarkedFlawPlace() == 0; }));
-    ASSERT_NO_FATAL_FAILURE(ExpectMarked(core.places[0], "first-again"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFlawPlaceMarked(core.places[0], "WorkModel", "first-again"));
 }
 
 }   // namespace

@@ -84,16 +84,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
     // The order takes the user-defined material, the last indication after
     // the shipped library's: its design values and its occlusal rim.
-    {
-        auto* indication = Control<QComboBox>(W::IdIndication);
-        ASSERT_NE(indication, nullptr);
-        ASSERT_GT(indication->count(), 1) << "the shipped indications and the user-defined one";
-        const int userDefined = indication->count() - 1;
-        indication->setCurrentIndex(userDefined);
-        emit indication->activated(userDefined);
-        Settle(10);
-        ASSERT_FALSE(Usable(W::IdMaterial)) << "the user-defined material has no list";
-    }
+    ASSERT_NO_FATAL_FAILURE(ChooseUserDefinedIndication());
     // To the design step: the scan, direction, block-out, work model. The
     // initial tray built on the synthetic jaw's work model is sound; the
     // tools on the merged tray leave a few flaws: each step that makes one
@@ -105,12 +96,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     auto* workModel = Named<CObjTriMesh>("WorkModel");
     ASSERT_NE(workModel, nullptr);
 
-    // The occlusal plane by three clicks on the work model: both ends of the
-    // arch and its front.
-    Press(1825);
-    for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
-        ClickAt(OnMesh(*workModel, fx, fy));
-    ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PickOcclusalPlane(*workModel));
 
     // The contour as a point list on the work model.
     CObjPtCloud* contour = PlaceContour(orvena::test::MakeJawContour(600));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -35,6 +37,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
+#include "objects/document/COpenGLFunc.h"
 #include "platform_qt/DialogBase.h"
 #include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
@@ -51,7 +54,9 @@ protected:
     // The program started on a job file (order `number`, patient "Roe") whose
     // scan is the synthetic jaw of 20 000 triangles, in an order folder of
     // the test's own (`scope`), with the wizard's panel shown.
-    void StartOnSyntheticJaw(const std::string& name, const std::string& number, bool english = true)
+    // Messages go to `withUi` when given, else to `ui`.
+    void StartOnSyntheticJaw(const std::string& name, const std::string& number, bool english = true,
+                             orvena::platform::IUi* withUi = nullptr)
     {
         scope = std::make_unique<WizardScope>(name);
         const auto scan = scope->orders / "jaw.stl";
@@ -62,7 +67,7 @@ protected:
         const auto job = HomeFolder() / (name + ".r2");
         std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=" << number
                            << "\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string() << "\n";
-        running = StartApp({job.string()}, &ui, english);
+        running = StartApp({job.string()}, withUi ? withUi : &ui, english);
         ASSERT_TRUE(running->started);
         frame = running->app->GetMainFrame();
         doc = running->app->GetDocument();
@@ -128,6 +133,30 @@ protected:
         running.reset();
         scope.reset();
         Settle(20);
+    }
+    // Step 1/9's indication list set to its last entry, "* User-defined *",
+    // as the user picks it: the material list empties and is disabled.
+    void ChooseUserDefinedIndication()
+    {
+        auto* indication = Control<QComboBox>(W::IdIndication);
+        ASSERT_NE(indication, nullptr);
+        ASSERT_GT(indication->count(), 1) << "the shipped indications and the user-defined one";
+        const int userDefined = indication->count() - 1;
+        ASSERT_EQ(indication->itemText(userDefined).toStdString(),
+                  "* " + running->app->GetString(454, "User-defined") + " *");
+        indication->setCurrentIndex(userDefined);
+        emit indication->activated(userDefined);
+        Settle(10);
+        ASSERT_FALSE(Usable(W::IdMaterial)) << "the user-defined material has no list";
+    }
+    // Step 5/9's "Define Occlusal Plane" by three clicks on the work model:
+    // both ends of the arch and its front.
+    void PickOcclusalPlane(const CObjTriMesh& workModel)
+    {
+        Press(1825);
+        for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
+            ClickAt(OnMesh(workModel, fx, fy));
+        ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr) << "three clicks, no plane";
     }
     // The status bar's second pane, where the tools' guidance goes.
     QLabel* GuidancePane() const
@@ -249,6 +278,51 @@ protected:
         const std::string path = std::string(dir) + "/" + shotPrefix + name + ".png";
         EXPECT_TRUE(image.copy(around).scaled(480, 360).save(QString::fromStdString(path))) << path;
         std::cout << "[ shot     ] " << path << "\n";
+    }
+    // A flawed place of the named result marked in the main view: the view
+    // centred on it and looking at it from outside the result, the marker's
+    // yellow on it and its red ring around, over whatever is drawn there.
+    void ExpectFlawPlaceMarked(const std::array<float, 3>& place, const char* result, const std::string& shot)
+    {
+        SCOPED_TRACE(shot);
+        const COpenGLFunc& camera = view->GetOpenGL();
+        float centre[3];
+        camera.GetViewCenter(centre);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(centre[k], place[static_cast<size_t>(k)], 1e-3f) << k;
+        auto* object = Named<CORVAObject>(result);
+        ASSERT_NE(object, nullptr) << result;
+        float box[6];
+        object->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        const float out[3] = {place[0] - 0.5f * (box[0] + box[1]), place[1] - 0.5f * (box[2] + box[3]),
+                              place[2] - 0.5f * (box[4] + box[5])};
+        const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+        float toward[3];
+        camera.GetViewDirection(toward);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(toward[k], out[k] / length, 1e-3f) << k;
+        view->RedrawNow();
+        Settle(30);
+        const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        CORVAPt p;
+        p.x = place[0];
+        p.y = place[1];
+        p.z = place[2];
+        const QPoint at = ClientOf(p);
+        EXPECT_NEAR(at.x(), image.width() / 2, 2);
+        EXPECT_NEAR(at.y(), image.height() / 2, 2);
+        ASSERT_TRUE(image.rect().contains(at));
+        const auto yellow = [](QRgb c) { return qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) < 60; };
+        const auto red = [](QRgb c) { return qRed(c) > 220 && qGreen(c) < 60 && qBlue(c) < 60; };
+        int yellows = 0, ring = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                yellows += yellow(image.pixel(at + QPoint(dx, dy))) ? 1 : 0;
+        for (const QPoint off : {QPoint(9, 0), QPoint(-9, 0), QPoint(0, 9), QPoint(0, -9)})
+            ring += red(image.pixel(at + off)) ? 1 : 0;
+        EXPECT_EQ(yellows, 25);
+        EXPECT_EQ(ring, 4);
+        Shoot(shot);
     }
     // The tray's contour as the contour tool leaves it, shown by the step.
     CObjPtCloud* PlaceContour(const CObjPtCloud& curve)

@@ -154,7 +154,14 @@ TEST_F(KerbixWizardPanel, EveryStepShowsTheModelsControlsAndCaption)
     wizard->ShowStep();
     ExpectPanelFollowsModel(5);
     EXPECT_TRUE(Control(1800)->isVisible());
-    EXPECT_LT(Control(1774)->y(), ToQRect(wizard->Controls().GetTemplateRect(1774)).y());
+    // The library's values fixed at their usual places, the note under them wrapped.
+    EXPECT_EQ(Control(1774)->geometry(), ToQRect(wizard->Controls().GetTemplateRect(1774)));
+    EXPECT_TRUE(Control(Wizard::IdThickness)->isVisible());
+    EXPECT_FALSE(Control(Wizard::IdThickness)->isEnabled());
+    auto* note = qobject_cast<QLabel*>(Control(Wizard::IdDesignNote));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->wordWrap());
     SetUserDefined(true);
     wizard->ShowStep();
     ExpectPanelFollowsModel(5);

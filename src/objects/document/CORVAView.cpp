@@ -267,15 +267,22 @@ void CORVAView::OnCenterView()
         OnUpdate(0);
 }
 
+void CORVAView::TurnToPredefinedView(void (COpenGLFunc::*orientation)())
+{
+    if (m_bViewLock)
+        return;
+    MakeCurrent();
+    (m_OpenGL.*orientation)();
+    // In the tray wizard the turned model is also fitted into the part of the
+    // view that its panel, step bar and logo leave free, as Center View does
+    // there; elsewhere the zoom and the centre stay.
+    if (CurrentWorkflowStep() >= 0)
+        FitCamera();
+    Redraw();
+}
+
 #define ORVENA_ORIENTATION_COMMAND(Command, Orientation) \
-    void CORVAView::Command()                            \
-    {                                                    \
-        if (m_bViewLock)                                 \
-            return;                                      \
-        MakeCurrent();                                   \
-        m_OpenGL.Orientation();                          \
-        Redraw();                                        \
-    }
+    void CORVAView::Command() { TurnToPredefinedView(&COpenGLFunc::Orientation); }
 
 ORVENA_ORIENTATION_COMMAND(OnViewXYProjection, SetOrientationXY)
 ORVENA_ORIENTATION_COMMAND(OnViewXZProjection, SetOrientationXZ)

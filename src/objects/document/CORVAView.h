@@ -322,6 +322,9 @@ public:
     void OnViewFront();
     void OnViewBack();
     void OnViewIsometric();
+    // The predefined views above: the orientation, and in the tray wizard a
+    // fit into the free part of the view.
+    void TurnToPredefinedView(void (COpenGLFunc::*orientation)());
     void OnStoreViewport();
     void OnRestoreViewport();
     bool CanRestoreViewport() const { return m_nInteractionMode == 0 && m_StoredViewpoint.m_nStored == 1; }

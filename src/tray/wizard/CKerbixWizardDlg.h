@@ -216,6 +216,10 @@ public:
     // "Show Flaws": the view turns to the next flawed place of the result
     // the step shows.
     static constexpr int IdShowFlaws = 1996;
+    // With a library material: why the design values are fixed (step 6/9)
+    // and why there is no bite rim (step 7/9).
+    static constexpr int IdDesignNote = 1997;
+    static constexpr int IdRimNote = 1998;
     // Icons of the navigation buttons (24 x 24).
     static constexpr int BackIcon = 723;
     static constexpr int BackIconPressed = 724;
@@ -787,9 +791,14 @@ private:
     bool HasNamedObject(const char* name) const;
     // The order is in the user-defined material case.
     bool IsUserDefinedMaterial() const;
-    // Step 5's layouts A, B and C, and step 6's shift of its second button and
-    // its sub-panels; each adds the controls it shows.
+    // The indication list's last entry, "* User-defined *".
+    std::string UserDefinedEntry() const;
+    // Step 5's groups at their template places (a library material's values
+    // shown but fixed, and a note that says so), and step 6's shift of its
+    // second button and its sub-panels; each adds the controls it shows.
     void LayoutDesignStep(std::vector<int>& shown);
+    // Thickness, edge and spacer can be typed only with the user-defined material.
+    void EnableDesignValues();
     void LayoutAttachmentStep(std::vector<int>& shown);
     // "Attach Occlusal Rim" 1841 is usable only with an occlusal plane; while
     // there is none, its tool tip says so.

@@ -37,6 +37,8 @@ constexpr int kFoldPickString = 396;
 constexpr int kPlanePickString = 426;
 constexpr int kExportFlawsString = 61210;
 constexpr int kExportAnywayString = 61218;
+constexpr int kExportNoShowsPlacesString = 61362;
+constexpr const char* kExportNoShowsPlacesText = "No: nothing is written, and the view shows the places.";
 constexpr int kExportedString = 61243;
 // The brush radius the finishing tool starts with (its own default is 5).
 constexpr float kFinalizeRadius = 3.0f;
@@ -587,11 +589,31 @@ void CKerbixWizardDlg::OnExportObject()
     constexpr TrayFlawChecks checks = AllTrayChecks & ~TrayCheck(TrayFlawKind::Handles);
     const TrayFlaws flaws = InspectTrayOnce(*tray, 0, checks);
     if (!flaws.Clean()) {
-        const std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
-                                     DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
+        // "Show Flaws" on the panel goes to what the export finds: the tray
+        // may have changed since it was merged. The handles keep the places
+        // the merge gave them.
+        TrayFlaws shown = flaws;
+        if (const auto* merged = dynamic_cast<const CObjPtCloud*>(m_pDoc->GetObjects().FindByName("MergedTrayFlaws")))
+            for (const CORVAPt& p : merged->m_vPoints)
+                if (p.tag == static_cast<int>(TrayFlawKind::Handles))
+                    shown.Get(TrayFlawKind::Handles).points.push_back({p.x, p.y, p.z});
+        AddFlawPlaces(shown, "MergedTrayFlaws");
+        m_nFlawPlace = -1;
+        const bool placed = ShownFlawPlaces() != nullptr;
+        m_Controls.Show(IdShowFlaws, placed);
+        std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
+                               DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
+        if (placed) {
+            question += '\n';
+            question += app->GetString(kExportNoShowsPlacesString, kExportNoShowsPlacesText);
+        }
         if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) !=
-            orvena::platform::MsgResult::Yes)
+            orvena::platform::MsgResult::Yes) {
+            // Not written: the view goes to the first place to be mended.
+            if (placed)
+                ShowNextFlawPlace();
             return;
+        }
     }
     CORVAExportData exporter(app);
     std::string path;

@@ -239,7 +239,8 @@ void CKerbixWizardDlg::RunHandBackAction(HandBackAction action, int code, bool a
         ShowControls({1777, 1778, 1779, 1805, 1869, 1827}, false);
         for (int id = 1767; id <= 1774; ++id)
             EnableControls({id}, true);
-        EnableControls({1798, 1799, 1804, 1826, IdBack, IdNext}, true);
+        EnableControls({1826, IdBack, IdNext}, true);
+        EnableDesignValues();
         if (has("TrayLocBoundaryCurve"))
             EnableControls({1775, 1776, 1800}, true);
         break;

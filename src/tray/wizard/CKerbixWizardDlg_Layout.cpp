@@ -1,9 +1,10 @@
 // The tray wizard's step panels: which controls of template 642 each step
-// shows, where steps 5 and 6 move some of them, what Back and Next allow and
-// where the keyboard focus goes.
+// shows, where step 6 moves some of them, what Back and Next allow and where
+// the keyboard focus goes.
 #include <algorithm>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAString.h"
 #include "objects/document/CORVADoc.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
@@ -11,13 +12,27 @@ namespace {
 
 constexpr int kStepString = 61205;
 constexpr int kRimNeedsPlaneString = 61240;
+constexpr int kLibraryValuesString = 61360;
+constexpr const char* kLibraryValuesText =
+    "The library material sets these values. With the indication \"%s\" "
+    "(step 1/9) they can be changed, and step 7/9 offers the bite rim.";
+constexpr int kRimNeedsUserDefinedString = 61361;
+constexpr const char* kRimNeedsUserDefinedText =
+    "A bite rim needs the indication \"%s\" (step 1/9); the library materials have none.";
 constexpr int kNextString = 337;
 constexpr int kFinishString = 336;
-// Between the Local Edge Thinning button and the spacer group moved under it (pixels).
-constexpr int kSpacerGap = 5;
 
 constexpr const char* kStepSuffixes[CKerbixWizardDlg::StepCount] = {" 1/9", " 2/9", " 3/9", " 4/9", " 5/9",
                                                                     " 6/9", " 7/9", " 8/9", " 9/9"};
+
+// The text with no-break spaces, so that a note wraps around it, never inside it.
+std::string NoBreak(std::string text)
+{
+    std::string joined;
+    for (const char c : text)
+        joined += c == ' ' ? std::string("\xC2\xA0") : std::string(1, c);
+    return joined;
+}
 
 void AddIds(std::vector<int>& ids, std::initializer_list<int> more) { ids.insert(ids.end(), more); }
 
@@ -75,41 +90,29 @@ void CKerbixWizardDlg::LayoutDesignStep(std::vector<int>& shown)
     if (m_pDoc)
         m_pDoc->GetObjects().CollectByName("TrayLocBoundaryCurve", localCurves);
     const bool hasLocalCurves = !localCurves.empty();
-    const KerbixRect thinningSaved = SavedRect(1826);
-    const int edgeBottom = m_Controls.GetRect(IdEdgeThickness).bottom;
-    const int thinningGroupTop = SavedRect(1777).top;
-
-    if (IsUserDefinedMaterial()) {
-        // A: both groups complete at their template places.
-        for (const int id : {1774, 1775, 1776, 1800, 1826})
-            m_Controls.Move(id, SavedRect(id));
-        AddRange(shown, 1767, 1776);
-        AddIds(shown, {1798, 1799, 1800, 1804, 1826});
-        m_nEdgeThinningShift = 0;
-    } else {
-        // B and C: the Local Edge Thinning button takes the thickness group's place.
-        const KerbixRect group = m_Controls.GetRect(1773);
-        m_Controls.Move(1826, thinningSaved.Offset(0, group.top - thinningSaved.top));
-        if (hasLocalCurves) {
-            // B: the spacer group keeps only its "Local:" row, under the button.
-            const int a = group.top - thinningSaved.top - kSpacerGap;
-            const int b = m_Controls.GetRect(IdSpacer).top - SavedRect(IdLocalSpacer).top;
-            for (const int id : {1775, 1776, 1800})
-                m_Controls.Move(id, SavedRect(id).Offset(0, a + b));
-            KerbixRect spacerGroup = SavedRect(1774);
-            spacerGroup.bottom += b;
-            spacerGroup = spacerGroup.Offset(0, a);
-            m_Controls.Move(1774, spacerGroup);
-            m_nEdgeThinningShift = spacerGroup.Height() + edgeBottom - thinningGroupTop;
-            AddIds(shown, {1774, 1775, 1776, 1800, 1826});
-        } else {
-            // C: only the button remains.
-            m_nEdgeThinningShift = edgeBottom - thinningGroupTop;
-            AddIds(shown, {1826});
-        }
+    // Both groups complete at their template places, whatever the material:
+    // a library material's values stay in view, fixed, and the note under
+    // the groups says where editable values and the bite rim are.
+    for (const int id : {1774, 1775, 1776, 1800, 1826})
+        m_Controls.Move(id, SavedRect(id));
+    AddRange(shown, 1767, 1776);
+    AddIds(shown, {1798, 1799, 1800, 1804, 1826});
+    m_nEdgeThinningShift = 0;
+    if (!IsUserDefinedMaterial()) {
+        SetPanelText(IdDesignNote, StrPrintf(App()->GetString(kLibraryValuesString, kLibraryValuesText).c_str(),
+                                             NoBreak(UserDefinedEntry()).c_str()));
+        shown.push_back(IdDesignNote);
     }
+    EnableDesignValues();
     for (const int id : {1775, 1776, IdLocalSpacer})
         EnablePanelControl(id, hasLocalCurves);
+}
+
+void CKerbixWizardDlg::EnableDesignValues()
+{
+    const bool editable = IsUserDefinedMaterial();
+    for (const int id : {IdThickness, IdEdgeThickness, IdSpacer})
+        EnablePanelControl(id, editable);
 }
 
 void CKerbixWizardDlg::LayoutAttachmentStep(std::vector<int>& shown)
@@ -135,6 +138,12 @@ void CKerbixWizardDlg::LayoutAttachmentStep(std::vector<int>& shown)
         m_pDoc->GetObjects().CollectByName("Attachment", attachments);
     if (!attachments.empty())
         AddIds(shown, {33722, 1880});
+    if (!IsUserDefinedMaterial()) {
+        SetPanelText(IdRimNote,
+                     StrPrintf(App()->GetString(kRimNeedsUserDefinedString, kRimNeedsUserDefinedText).c_str(),
+                               NoBreak(UserDefinedEntry()).c_str()));
+        shown.push_back(IdRimNote);
+    }
     UpdateOcclusalRimButton();
 }
 

@@ -43,11 +43,6 @@ constexpr int kCapHeight = 1970;
 constexpr int kCapHeightLabel = 1982;
 constexpr int kPostHeight = 1990;
 
-std::string UserDefinedEntry(const CORVAApp& app)
-{
-    return "* " + app.GetString(kUserDefinedString, "User-defined") + " *";
-}
-
 CORVAPt BasePoint(float x, float y, float z)
 {
     const float position[3] = {x, y, z};
@@ -418,6 +413,11 @@ void CKerbixWizardDlg::SplitMaterialCode(int code, int& indication, int& materia
     }
 }
 
+std::string CKerbixWizardDlg::UserDefinedEntry() const
+{
+    return "* " + App()->GetString(kUserDefinedString, "User-defined") + " *";
+}
+
 void CKerbixWizardDlg::FillIndicationCombo()
 {
     CORVAApp* app = App();
@@ -429,7 +429,7 @@ void CKerbixWizardDlg::FillIndicationCombo()
     const KerbixMaterialLibrary library(app->m_MaterialTable);
     for (int i = 0; i < library.IndicationCount(); ++i)
         window->AddItem(IdIndication, library.Name(i), i);
-    const int last = window->AddItem(IdIndication, UserDefinedEntry(*app), library.IndicationCount());
+    const int last = window->AddItem(IdIndication, UserDefinedEntry(), library.IndicationCount());
     app->m_nUserDefinedMaterialCode = last * 100;
 }
 
@@ -478,7 +478,7 @@ void CKerbixWizardDlg::SetImplantPanelDefaults(int materialCode)
     const KerbixImplantLibrary library(app->m_ImplantTable);
     for (int i = 0; i < library.SystemCount(); ++i)
         window->AddItem(IdImplantSystem, library.Name(i), i);
-    m_nUserDefinedSystem = window->AddItem(IdImplantSystem, UserDefinedEntry(*app), -1);
+    m_nUserDefinedSystem = window->AddItem(IdImplantSystem, UserDefinedEntry(), -1);
     window->SetCurrentItem(IdImplantSystem, 0);
     OnSelChangeImplantSystem();
 }

@@ -22,6 +22,7 @@
 
 enum class KerbixControlKind {
     Label,
+    Note,            // a label of several lines, wrapped at its width
     Rule,            // the grey horizontal line above the navigation buttons
     Edit,            // single line, automatic horizontal scrolling
     MultiLineEdit,   // vertical automatic scrolling

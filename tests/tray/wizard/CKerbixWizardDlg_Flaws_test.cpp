@@ -356,6 +356,8 @@ TEST_F(KerbixFlawsTest, AFailedStepInspectsNothing)
 // ---- export ---------------------------------------------------------------------------------------
 
 const std::string kExportHeading = "The tray to be exported has flaws:\n";
+// The question's end when the flaws have places.
+const std::string kExportQuestion = "Export it anyway?\nNo: nothing is written, and the view shows the places.";
 
 TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
 {
@@ -374,11 +376,21 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
         OpenAt(8);
         wizard->m_bModified = false;
         Add(Grid(20), "MergedTray");
+        // The merge's places: a crossing the finishing tools have mended
+        // since, and a handle the export does not judge.
+        auto merged = std::make_unique<CObjPtCloud>();
+        for (const auto& [kind, x] : {std::pair{K::Crossings, 7.0f}, std::pair{K::Handles, 9.0f}}) {
+            CORVAPt p;
+            p.x = x;
+            p.tag = static_cast<int>(kind);
+            merged->m_vPoints.push_back(p);
+        }
+        Add(std::move(merged), "MergedTrayFlaws");
         core.flawsOf = [](const CObjTriMesh&) { return With(K::Crossings, 8, 1, {1.0f, 2.0f, 3.0f}); };
         const std::filesystem::path file = folder / "tray.stl";
         std::filesystem::remove(file);
         ui.ExpectMessage(kExportHeading + "- crosses itself: 8 triangle pairs, places: 1, near (1.0, 2.0, 3.0)\n" +
-                             "Export it anyway?",
+                             kExportQuestion,
                          row.answer);
         if (row.written)
             ui.ExpectSaveFile(file);
@@ -392,6 +404,17 @@ TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
         // are not judged at the export.
         ASSERT_FALSE(core.inspections.empty());
         EXPECT_EQ(core.inspections.front().checks & TrayCheck(K::Handles), 0u);
+        // Whatever the answer, "Show Flaws" goes to the places the export
+        // found, and to the merge's handle.
+        const CObjPtCloud* places = wizard->ShownFlawPlaces();
+        ASSERT_NE(places, nullptr);
+        std::vector<float> xs;
+        for (const CORVAPt& p : places->m_vPoints)
+            xs.push_back(p.x);
+        EXPECT_EQ(xs, (std::vector<float>{1.0f, 9.0f}));
+        EXPECT_TRUE(wizard->Controls().IsShown(CKerbixWizardDlg::IdShowFlaws));
+        // No turns the view to the first of them.
+        EXPECT_EQ(wizard->GetMarkedFlawPlace(), row.written ? -1 : 0);
         CloseWithoutQuestion();
     }
 }
@@ -433,7 +456,7 @@ TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsNotWrittenButTheFullTray)
         const std::filesystem::path file = folder / "tray.stl";
         if (!row.tray.Clean())
             ui.ExpectMessage(kExportHeading + "- crosses itself: 3 triangle pairs, places: 1, near (0.0, 0.0, 0.0)\n" +
-                                 "Export it anyway?",
+                                 kExportQuestion,
                              MsgResult::Yes);
         ui.ExpectSaveFile(file);
         wizard->OnExportObject();
@@ -555,7 +578,7 @@ TEST_F(KerbixFlawsTest, TheTrayCoresInspectionFindsALoosePieceOfTheTrayBeforeThe
     ui.ExpectMessage(kExportHeading +
                          StrPrintf("- separate parts: 2, the smallest near (%.1f, %.1f, %.1f)\n", centre[0], centre[1],
                                    centre[2]) +
-                         "Export it anyway?",
+                         "Export it anyway?",   // a part has no place to show
                      MsgResult::No);
     wizard->OnExportObject();
     EXPECT_TRUE(ui.Done());

@@ -1,6 +1,6 @@
 // The tray wizard's step panels headless: template 642's control model
 // (dialog units to pixels, unknown ids, the listener), every step's caption,
-// shown controls, enable states and focus as a table, step 5's three layouts
+// shown controls, enable states and focus as a table, step 5 for a library and the user-defined material
 // and step 6's shift as geometric relations that repeated calls keep, and the
 // Next button's text and icons in steps 7 and 8.
 #include <algorithm>
@@ -90,7 +90,7 @@ TEST(KerbixWizardTemplate, HoldsEveryControlOnceWithinTheDialog)
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-    EXPECT_EQ(ids.size(), 230u);   // with "Show Flaws" 1996
+    EXPECT_EQ(ids.size(), 232u);   // with "Show Flaws" 1996 and the notes 1997, 1998
     for (const int id : kerbix_template::SavedRectangleIds)
         EXPECT_NE(kerbix_template::Find(id), nullptr) << id;
     EXPECT_EQ(kerbix_template::SavedRectangleIndex(1826), 0);
@@ -162,6 +162,9 @@ TEST_F(KerbixLayoutTest, EveryStepCaptionControlsEnableStatesAndFocus)
     };
     const std::vector<int> orderData = {1783, 1784, 1785, 1786, 1787, 1788, 1789, 1790,
                                         1791, 1792, 1793, 1794, 1796, 1801, 1842, 1846};
+    // Both groups and the library material's note.
+    const std::vector<int> design = {1767, 1768, 1769, 1770, 1771, 1772, 1773, 1774,
+                                     1775, 1776, 1798, 1799, 1800, 1804, 1826, 1997};
     const std::vector<Row> rows = {
         {0, {}, false, 0, "Step 1/9", false, true, orderData, 1784},
         {1, {}, false, 0, "Step 2/9", true, true, {1795}, 1795},
@@ -172,9 +175,9 @@ TEST_F(KerbixLayoutTest, EveryStepCaptionControlsEnableStatesAndFocus)
         // Row 4 without a curve: no contour either.
         {4, {}, false, 0, "Step 5/9", true, false, {1817, 1818, 1819, 1825}, 1817},
         {4, {}, false, 1, "Step 5/9", true, true, {1817, 1818, 1819, 1825, 1937, 1938}, 1817},
-        {5, {}, false, 0, "Step 6/9", true, true, {1826}, 1826},
-        {6, {}, false, 0, "Step 7/9", true, true, {1828, 1829}, 1828},
-        {6, {"Attachment"}, false, 0, "Step 7/9", true, true, {1828, 1829, 1880, 33722}, 1828},
+        {5, {}, false, 0, "Step 6/9", true, true, design, 1826},
+        {6, {}, false, 0, "Step 7/9", true, true, {1828, 1829, 1998}, 1828},
+        {6, {"Attachment"}, false, 0, "Step 7/9", true, true, {1828, 1829, 1880, 1998, 33722}, 1828},
         {7, {}, false, 0, "Step 8/9", true, true, {1830, 1831, 1832, 1833, 1840}, 1830},
         {7, {}, true, 0, "Step 8/9", false, true, {1830, 1831, 1832, 1833, 1840}, 1830},
         {8, {}, false, 0, "Step 9/9", true, true, {1836, 1837}, 1837},
@@ -260,69 +263,51 @@ TEST_F(KerbixLayoutTest, DesignStepUserDefinedShowsBothGroupsAtTheirTemplatePlac
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
-TEST_F(KerbixLayoutTest, DesignStepCatalogueWithLocalAreaMovesTheSpacerRowUnderTheButton)
+// A library material keeps both groups where the user-defined one has them:
+// its values in view but fixed, the local spacer typed for a local area as
+// before, and a note under the groups that names the indication which makes
+// them editable and offers the bite rim. A Local Edge Thinning opened and
+// ended leaves the library's values fixed.
+TEST_F(KerbixLayoutTest, DesignStepCatalogueShowsTheLibraryValuesFixedWithANote)
 {
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "with a local area" : "without a local area");
+        td.doc.GetObjects().DeleteAll();
+        AddResultsBefore(5);
+        if (local)
+            Add(Curve(5), "TrayLocBoundaryCurve");
+        OpenAt(5);
+        for (const int id :
+             {1767, 1768, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1798, 1799, 1800, 1804, 1826}) {
+            EXPECT_TRUE(Shown(id)) << id;
+            EXPECT_EQ(Rect(id), Template(id)) << id;
+        }
+        EXPECT_EQ(wizard->m_nEdgeThinningShift, 0);
+        for (const int id : {Wizard::IdThickness, Wizard::IdEdgeThickness, Wizard::IdSpacer})
+            EXPECT_FALSE(Enabled(id)) << id;
+        for (const int id : {1775, 1776, 1800})
+            EXPECT_EQ(Enabled(id), local) << id;
+        ASSERT_TRUE(Shown(Wizard::IdDesignNote));
+        EXPECT_EQ(
+            wizard->GetControlText(Wizard::IdDesignNote),
+            "The library material sets these values. With the indication \"*\xC2\xA0User-defined\xC2\xA0*\" (step 1/9) "
+            "they can be changed, and step 7/9 offers the bite rim.");
+        // The note lies under both groups and the Local Edge Thinning group,
+        // above "Show Flaws", inside the panel.
+        const KerbixRect note = Rect(Wizard::IdDesignNote);
+        EXPECT_GT(note.top, Rect(1774).bottom);
+        EXPECT_GT(note.top, wizard->SavedRect(1777).bottom);
+        EXPECT_LT(note.bottom, Rect(Wizard::IdShowFlaws).top);
+        EXPECT_LE(note.right, wizard->Controls().ClientWidth());
+        CloseWithoutQuestion();
+    }
+    // The user-defined material: the same places, editable, without the note.
+    td.doc.GetObjects().DeleteAll();
     AddResultsBefore(5);
-    Add(Curve(5), "TrayLocBoundaryCurve");
-    OpenAt(5);
-    const KerbixRect group = Rect(1773);
-    const KerbixRect button = Rect(1826);
-    const KerbixRect saved = wizard->SavedRect(1826);
-    EXPECT_EQ(button.top, group.top);
-    EXPECT_EQ(button.left, saved.left);
-    EXPECT_EQ(button.Width(), saved.Width());
-    EXPECT_EQ(button.Height(), saved.Height());
-
-    const int a = group.top - saved.top - 5;
-    const int b = Rect(1798).top - wizard->SavedRect(1800).top;
-    for (const int id : {1775, 1776, 1800})
-        EXPECT_EQ(Rect(id), wizard->SavedRect(id).Offset(0, a + b)) << id;
-    const KerbixRect spacer = Rect(1774);
-    EXPECT_EQ(spacer.top, wizard->SavedRect(1774).top + a);
-    EXPECT_EQ(spacer.Height(), wizard->SavedRect(1774).Height() + b);
-    EXPECT_EQ(wizard->m_nEdgeThinningShift, spacer.Height() + Rect(1804).bottom - wizard->SavedRect(1777).top);
-    // The spacer group lies under the button, its "Local:" row inside it.
-    EXPECT_GT(spacer.top, button.bottom);
-    EXPECT_GT(Rect(1800).top, spacer.top);
-    EXPECT_LT(Rect(1800).bottom, spacer.bottom);
-    // Template places: the group at about 48 to 79, the thinning group at about 83.
-    EXPECT_NEAR(spacer.top, Du(48), Du(4));
-    EXPECT_NEAR(spacer.bottom, Du(79), Du(4));
-    EXPECT_NEAR(wizard->SavedRect(1777).top + wizard->m_nEdgeThinningShift, Du(83), Du(2));
-
-    std::vector<int> shown = ShownIds();
-    EXPECT_EQ(shown, (std::vector<int>{1774, 1775, 1776, 1800, 1826}));
-    for (const int id : {1775, 1776, 1800})
+    OpenAt(5, true);
+    for (const int id : {Wizard::IdThickness, Wizard::IdEdgeThickness, Wizard::IdSpacer})
         EXPECT_TRUE(Enabled(id)) << id;
-
-    // The Local Edge Thinning command moves its group by the offset; a
-    // second visit computes the same layout from the saved rectangles.
-    const int shift = wizard->m_nEdgeThinningShift;
-    const std::vector<KerbixRect> before = {Rect(1774), Rect(1775), Rect(1776), Rect(1800), Rect(1826)};
-    wizard->Controls().Move(1777, wizard->SavedRect(1777).Offset(0, shift));
-    wizard->Controls().Show(1777, true);
-    wizard->m_nStep = 4;
-    wizard->ShowStep();
-    wizard->m_nStep = 5;
-    wizard->ShowStep();
-    EXPECT_EQ(wizard->m_nEdgeThinningShift, shift);
-    EXPECT_EQ((std::vector<KerbixRect>{Rect(1774), Rect(1775), Rect(1776), Rect(1800), Rect(1826)}), before);
-    EXPECT_FALSE(Shown(1777));
-}
-
-TEST_F(KerbixLayoutTest, DesignStepCatalogueWithoutLocalAreaKeepsOnlyTheButton)
-{
-    AddResultsBefore(5);
-    OpenAt(5);
-    EXPECT_EQ(ShownIds(), std::vector<int>{1826});
-    EXPECT_EQ(Rect(1826).top, Rect(1773).top);
-    EXPECT_EQ(wizard->m_nEdgeThinningShift, Rect(1804).bottom - wizard->SavedRect(1777).top);
-    // The thinning group right under the button, at about 52.
-    const int groupTop = wizard->SavedRect(1777).top + wizard->m_nEdgeThinningShift;
-    EXPECT_GT(groupTop, Rect(1826).bottom);
-    EXPECT_NEAR(groupTop, Du(52), Du(2));
-    for (const int id : {1775, 1776, 1800})
-        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Shown(Wizard::IdDesignNote));
 }
 
 // ---- step 6, attachments ---------------------------------------------------------------------------
@@ -345,6 +330,15 @@ TEST_F(KerbixLayoutTest, AttachmentStepCatalogueMovesStopsAndSubPanelsUp)
     wizard->ShowStep();
     EXPECT_EQ(Rect(1870), wizard->SavedRect(1870).Offset(0, d));
     EXPECT_EQ(Rect(1829), Rect(1841));
+    // Where the bite rim went, under every sub-panel of the step.
+    ASSERT_TRUE(Shown(Wizard::IdRimNote));
+    EXPECT_EQ(
+        wizard->GetControlText(Wizard::IdRimNote),
+        "A bite rim needs the indication \"*\xC2\xA0User-defined\xC2\xA0*\" (step 1/9); the library materials have "
+        "none.");
+    for (const int id : {1870, 1875, 33722})
+        EXPECT_GT(Rect(Wizard::IdRimNote).top, Rect(id).bottom) << id;
+    EXPECT_LT(Rect(Wizard::IdRimNote).bottom, Rect(Wizard::IdShowFlaws).top);
 }
 
 TEST_F(KerbixLayoutTest, AttachmentStepUserDefinedOffersTheRimOnceThereIsAPlane)

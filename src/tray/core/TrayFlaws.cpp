@@ -57,6 +57,40 @@ struct Components {
     }
 };
 
+// One point per place of a kind: the first element met of each place, or
+// with a measure the place's element of the least measure.
+struct PlacePoints {
+    std::vector<int32_t> placeOf;
+    std::vector<std::array<float, 3>> points;
+    std::vector<float> least;
+    explicit PlacePoints(size_t roots) : placeOf(roots, -1) {}
+    void Add(int32_t root, const std::array<float, 3>& at, float measure = 0.0f)
+    {
+        int32_t& place = placeOf[static_cast<size_t>(root)];
+        if (place < 0) {
+            place = static_cast<int32_t>(points.size());
+            points.push_back(at);
+            least.push_back(measure);
+        } else if (measure < least[static_cast<size_t>(place)]) {
+            least[static_cast<size_t>(place)] = measure;
+            points[static_cast<size_t>(place)] = at;
+        }
+    }
+    // The points, the least measure first (places of equal measure in the
+    // order they were met).
+    std::vector<std::array<float, 3>> LeastFirst() const
+    {
+        std::vector<size_t> order(points.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return least[a] < least[b]; });
+        std::vector<std::array<float, 3>> sorted;
+        sorted.reserve(order.size());
+        for (const size_t i : order)
+            sorted.push_back(points[i]);
+        return sorted;
+    }
+};
+
 // A parallel loop over [0, n) on `threads` threads, static schedule; false
 // when an iteration threw.
 template <class Body>
@@ -352,6 +386,7 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         if (count == 0)
             continue;
         std::vector<char> seen(nV, 0);
+        PlacePoints placePoints(nV);
         TrayFlaw& flaw = result.Get(kind);
         flaw.count = count;
         for (int64_t s = 0; s < nS; ++s)
@@ -360,8 +395,10 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                 flaw.places += seen[root] ? 0 : 1;
                 seen[root] = 1;
                 flaw.points.push_back(midpoint(s));
+                placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
             }
         flaw.where = midpoint(firstBad);
+        flaw.placePoints = std::move(placePoints.points);
     }
 
     // Vertices where fans of triangles meet without an edge between them:
@@ -419,6 +456,7 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             if (pinched[static_cast<size_t>(corner(s))] && pinched[static_cast<size_t>(next(s))])
                 spots.Unite(corner(s), next(s));
         TrayFlaw& flaw = result.Get(TrayFlawKind::NonManifoldVertices);
+        PlacePoints placePoints(nV);
         for (size_t v = 0; v < nV; ++v) {
             if (!pinched[v])
                 continue;
@@ -426,7 +464,9 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                 flaw.where = toFloat(Point(tray, static_cast<int32_t>(v)));
             flaw.places += spots.Find(static_cast<int32_t>(v)) == static_cast<int32_t>(v) ? 1 : 0;
             flaw.points.push_back(toFloat(Point(tray, static_cast<int32_t>(v))));
+            placePoints.Add(spots.Find(static_cast<int32_t>(v)), flaw.points.back());
         }
+        flaw.placePoints = std::move(placePoints.points);
     }
 
     // Degenerate triangles; their places are the runs joined through their
@@ -440,6 +480,7 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             }
         TrayFlaw& flaw = result.Get(TrayFlawKind::Degenerate);
         std::vector<char> seen(nV, 0);
+        PlacePoints placePoints(nV);
         for (int64_t t = 0; t < nT; ++t) {
             if (!sliver[static_cast<size_t>(t)])
                 continue;
@@ -449,7 +490,9 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             flaw.places += seen[root] ? 0 : 1;
             seen[root] = 1;
             flaw.points.push_back(toFloat(centre[static_cast<size_t>(t)]));
+            placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
         }
+        flaw.placePoints = std::move(placePoints.points);
     }
     if (badEdges == 0)
         result.handles = (2 * result.parts - result.euler) / 2;
@@ -487,13 +530,16 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             TrayFlaw& flaw = result.Get(TrayFlawKind::Folds);
             flaw.count = static_cast<int>(folded.size());
             std::vector<char> seen(nV, 0);
+            PlacePoints placePoints(nV);
             for (const int64_t s : folded) {
                 const auto root = static_cast<size_t>(runs.Find(corner(s)));
                 flaw.places += seen[root] ? 0 : 1;
                 seen[root] = 1;
                 flaw.points.push_back(midpoint(s));
+                placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
             }
             flaw.where = midpoint(folded.front());
+            flaw.placePoints = std::move(placePoints.points);
         }
     }
 
@@ -574,8 +620,12 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             for (const int32_t t : involved)
                 flaw.places += spots.Find(t) == t ? 1 : 0;
             flaw.where = {hits.front().point[0], hits.front().point[1], hits.front().point[2]};
-            for (const CrossingHit& h : hits)
+            PlacePoints placePoints(static_cast<size_t>(nT));
+            for (const CrossingHit& h : hits) {
                 flaw.points.push_back({h.point[0], h.point[1], h.point[2]});
+                placePoints.Add(spots.Find(static_cast<int32_t>(h.side / 3)), flaw.points.back());
+            }
+            flaw.placePoints = std::move(placePoints.points);
         }
     }
 
@@ -759,12 +809,15 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         if (count > 0) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::ThinMaterial);
             flaw.count = count;
+            PlacePoints placePoints(nV);
             for (size_t v = 0; v < nV; ++v) {
                 if (across[v] < 0)
                     continue;
                 flaw.places += spots.Find(static_cast<int32_t>(v)) == static_cast<int32_t>(v) ? 1 : 0;
                 flaw.points.push_back(toFloat(Point(tray, static_cast<int32_t>(v))));
+                placePoints.Add(spots.Find(static_cast<int32_t>(v)), flaw.points.back(), wall[v]);
             }
+            flaw.placePoints = placePoints.LeastFirst();
             flaw.where = toFloat(Point(tray, static_cast<int32_t>(thinnest)));
             flaw.measure = wall[static_cast<size_t>(thinnest)];
         }

@@ -192,9 +192,12 @@ void CKerbixWizardDlg::AddFlawPlaces(const TrayFlaws& flaws, const char* name)
     DeleteNamed(name);
     if (flaws.Clean())
         return;
+    // One point per place to step through; a kind that gives no places
+    // (handles, which the merge places) shows its points.
     auto cloud = std::make_unique<CObjPtCloud>();
-    for (int k = 0; k < TrayFlawKindCount; ++k)
-        for (const auto& at : flaws.flaws[static_cast<size_t>(k)].points) {
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& flaw = flaws.flaws[static_cast<size_t>(k)];
+        for (const auto& at : flaw.placePoints.empty() ? flaw.points : flaw.placePoints) {
             CORVAPt point;
             point.x = at[0];
             point.y = at[1];
@@ -202,6 +205,7 @@ void CKerbixWizardDlg::AddFlawPlaces(const TrayFlaws& flaws, const char* name)
             point.tag = k;
             cloud->m_vPoints.push_back(point);
         }
+    }
     if (!cloud->m_vPoints.empty()) {
         cloud->ComputeBoundingBox();
         cloud->SetColor(kFlawColour);

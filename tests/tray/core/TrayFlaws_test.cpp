@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -215,6 +216,16 @@ TEST_P(TrayFlawsTable, FindsEachFlawWithItsCountAndPlaces)
         const TrayFlaw& flaw = flaws.flaws[static_cast<size_t>(k)];
         EXPECT_EQ(flaw.count, row.expected[static_cast<size_t>(k)][0]) << "kind " << k;
         EXPECT_EQ(flaw.places, row.expected[static_cast<size_t>(k)][1]) << "kind " << k;
+        // One point to show per place, each one of the flawed elements; the
+        // first at `where` (for thin material the thinnest place first).
+        if (flaw.points.empty())
+            continue;
+        EXPECT_EQ(static_cast<int>(flaw.placePoints.size()), flaw.places) << "kind " << k;
+        for (const auto& at : flaw.placePoints)
+            EXPECT_NE(std::find(flaw.points.begin(), flaw.points.end(), at), flaw.points.end()) << "kind " << k;
+        if (!flaw.placePoints.empty()) {
+            EXPECT_EQ(flaw.placePoints.front(), flaw.where) << "kind " << k;
+        }
     }
     EXPECT_EQ(flaws.handles, row.handles);
     bool none = true;
@@ -545,6 +556,7 @@ TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
         EXPECT_EQ(one.where, many.where) << k;
         EXPECT_EQ(one.measure, many.measure) << k;
         EXPECT_EQ(one.points, many.points) << k;
+        EXPECT_EQ(one.placePoints, many.placePoints) << k;
     }
     EXPECT_EQ(runs[0].handles, runs[1].handles);
 }

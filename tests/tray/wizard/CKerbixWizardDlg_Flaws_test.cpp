@@ -223,14 +223,19 @@ TEST_F(KerbixFlawsTest, ThePlacesGoWithTheirStage)
     }
 }
 
-// Three places of a flawed work model: the step's message shows the first
-// on Yes and none on No; the panel's "Show Flaws" then steps through them
-// and round again, each time centring the view on the place, looking at it
-// from outside the work model, and telling which place of how many it is.
+// Three places of a flawed work model (nine folded edges in two places, and
+// a crossing): the step's message shows the first on Yes and none on No; the
+// panel's "Show Flaws" then steps through the places, not the edges, and
+// round again, each time centring the view on the place, looking at it from
+// outside the work model, and telling which place of how many it is.
 TEST_F(KerbixFlawsTest, TheMessageAndThePanelTurnTheViewToOnePlaceAfterTheOther)
 {
     TrayFlaws flaws = With(K::Folds, 9, 2, {10.0f, 0.0f, 5.0f});
-    flaws.Get(K::Folds).points.push_back({-10.0f, 2.0f, 5.0f});
+    TrayFlaw& folds = flaws.Get(K::Folds);
+    for (int i = 1; i < 8; ++i)
+        folds.points.push_back({10.0f + 0.1f * static_cast<float>(i), 0.0f, 5.0f});
+    folds.points.push_back({-10.0f, 2.0f, 5.0f});
+    folds.placePoints = {folds.points.front(), folds.points.back()};
     flaws.Get(K::Crossings) = With(K::Crossings, 1, 1, {0.0f, 8.0f, -4.0f}).Get(K::Crossings);
     core.flawsOf = [&flaws](const CObjTriMesh&) { return flaws; };
     struct Row {

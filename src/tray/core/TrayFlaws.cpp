@@ -358,6 +358,15 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             TrayFlaw& flaw = result.Get(TrayFlawKind::SeveralParts);
             flaw.count = flaw.places = result.parts;
             flaw.where = toFloat(centre[static_cast<size_t>(firstTri[static_cast<size_t>(smallest)])]);
+            // Every part but the largest, the smallest first.
+            std::vector<size_t> roots;
+            for (size_t v = 0; v < nV; ++v)
+                if (firstTri[v] >= 0)
+                    roots.push_back(v);
+            std::stable_sort(roots.begin(), roots.end(), [&size](size_t a, size_t b) { return size[a] < size[b]; });
+            roots.pop_back();
+            for (const size_t root : roots)
+                flaw.placePoints.push_back(toFloat(centre[static_cast<size_t>(firstTri[root])]));
         }
     }
 

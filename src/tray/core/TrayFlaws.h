@@ -77,8 +77,9 @@ struct TrayFlaw {
     // centres of the degenerate triangles (in element order; empty for
     // parts and handles).
     std::vector<std::array<float, 3>> points;
-    // One point per place (empty for parts and handles): the place's first
-    // element; for thin material its thinnest vertex, the thinnest place first.
+    // One point per place to show: the place's first element; for thin
+    // material its thinnest vertex, the thinnest place first; for parts a
+    // point of each but the largest, the smallest first; none for handles.
     std::vector<std::array<float, 3>> placePoints;
 };
 

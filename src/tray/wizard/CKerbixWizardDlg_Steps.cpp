@@ -228,7 +228,7 @@ void CKerbixWizardDlg::ShowResultFlaws(const TrayFlaws& flaws, int headingId, co
     // Where the flaws have places, the message offers to show them.
     bool placed = false;
     for (const TrayFlaw& flaw : flaws.flaws)
-        placed = placed || !flaw.points.empty();
+        placed = placed || !flaw.points.empty() || !flaw.placePoints.empty();
     if (!placed) {
         orvena::platform::Ui().Message(text);
         return;

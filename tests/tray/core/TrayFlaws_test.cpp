@@ -358,6 +358,16 @@ TEST(TrayFlaws, PlacesLieAtTheFlaw)
     // The loose part named is the smaller one.
     const TrayFlaws apart = InspectTray(Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)), 0);
     EXPECT_GE(apart.Get(K::SeveralParts).where[0], 10.0f);
+    // Each loose part has a place to show, the smallest first; the largest none.
+    const TrayFlaws three =
+        InspectTray(Joined(Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)), MakeBox(20, 0, 0, 21, 1, 1)),
+                    0);
+    const auto& loose = three.Get(K::SeveralParts).placePoints;
+    ASSERT_EQ(loose.size(), 2u);
+    EXPECT_GE(loose[0][0], 20.0f);
+    EXPECT_EQ(loose[0], three.Get(K::SeveralParts).where);
+    EXPECT_GE(loose[1][0], 10.0f);
+    EXPECT_LE(loose[1][0], 13.0f);
 }
 
 // A slab 2 thick whose middle top vertex is pulled down to 0.2 above the

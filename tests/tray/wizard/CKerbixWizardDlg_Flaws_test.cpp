@@ -583,12 +583,20 @@ TEST_F(KerbixFlawsTest, TheTrayCoresInspectionFindsALoosePieceOfTheTrayBeforeThe
     ui.ExpectMessage(kExportHeading +
                          StrPrintf("- separate parts: 2, the smallest near (%.1f, %.1f, %.1f)\n", centre[0], centre[1],
                                    centre[2]) +
-                         "Export it anyway?",   // a part has no place to show
+                         "Export it anyway?\nNo: nothing is written, and the view shows the places.",
                      MsgResult::No);
     wizard->OnExportObject();
     EXPECT_TRUE(ui.Done());
     EXPECT_TRUE(ui.FileDialogs().empty());
     EXPECT_FALSE(wizard->m_bExported);
+    // The loose piece is the place shown.
+    EXPECT_EQ(wizard->GetMarkedFlawPlace(), 0);
+    const auto* places = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("MergedTrayFlaws"));
+    ASSERT_NE(places, nullptr);
+    ASSERT_EQ(places->m_vPoints.size(), 1u);
+    EXPECT_EQ(places->m_vPoints[0].x, centre[0]);
+    EXPECT_EQ(places->m_vPoints[0].y, centre[1]);
+    EXPECT_EQ(places->m_vPoints[0].z, centre[2]);
 }
 
 }   // namespace

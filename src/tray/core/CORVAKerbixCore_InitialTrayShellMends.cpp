@@ -1,6 +1,7 @@
 // The mends of the initial tray's outer shell and of the stitched tray: the
 // walls that smoothing thins or thickens, the folds and crossings of the
-// outer surface, thin pleats and the caps, ears and slivers at the rim.
+// outer surface, thin pleats and the caps, ears and slivers at the rim; and
+// the thin spots the merge's seams leave round the attachments.
 
 #include <omp.h>
 #include <parallel/algorithm>
@@ -904,6 +905,70 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
         SmoothVerticesLocally(tray, *edges, kept, 0);
         thin = knives();
     }
+    tray.ComputeBoundingBox();
+    return static_cast<int>(thin.size());
+}
+
+// Mend after the merge's seam smoothing: thin spots round an attachment.
+// The patch that replaces a seam can leave a pocket or a fin where an
+// attachment's sharp edge meets it. The thin vertices the flaw check finds
+// within SeamThinReach of an attachment are smoothed, with rings that grow
+// each round, as the pleats are; the smoothing is taken back when it leaves
+// the tray with a crossing, a fold or a thin spot it did not have.
+constexpr float SeamThinReach = 1.5f;
+int MendSeamThinSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+{
+    std::vector<const CORVAMeshGrid*> grids;
+    for (CObjTriMesh* attachment : attachments) {
+        attachment->ComputeBoundingBox();
+        attachment->ComputeAverageEdgeLength();
+        if (attachment->GetNumTriangles() > 0)
+            grids.push_back(attachment->GetMeshGrid(3.0f * attachment->GetAverageEdgeLength()));
+    }
+    const auto nearAttachment = [&](int32_t v) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+        const float q[3] = {p.x, p.y, p.z};
+        for (const CORVAMeshGrid* grid : grids) {
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            if (grid && grid->FindNearestTriangle(q, SeamThinReach, s, t, distance, location, false))
+                return true;
+        }
+        return false;
+    };
+    const auto seamThin = [&] {
+        std::vector<int32_t> left;
+        for (const int32_t v : CheckedThinVertices(tray))
+            if (nearAttachment(v))
+                left.push_back(v);
+        return left;
+    };
+    std::vector<int32_t> thin = seamThin();
+    if (thin.empty())
+        return 0;
+    const TrayFlawChecks checks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                  TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
+    const TrayFlaws before = InspectTray(tray, 0, checks);
+    const std::vector<CORVAPt> kept = tray.m_vPoints;
+    const std::vector<CORVAMeshTri> keptTriangles = tray.m_vTriangles;
+    tray.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return static_cast<int>(thin.size());
+    std::vector<char> marks(tray.m_vPoints.size(), 0);
+    for (int round = 0; round < PleatRounds && !thin.empty(); ++round) {
+        SmoothVerticesLocally(tray, *edges, GrowRings(*edges, thin, 1 + round, marks), PleatSmoothing);
+        thin = seamThin();
+    }
+    const TrayFlaws after = InspectTray(tray, 0, checks);
+    if (before.failed || after.failed || !before.WorseIn(after).empty()) {
+        tray.m_vPoints = kept;
+        tray.m_vTriangles = keptTriangles;
+        tray.DeleteMeshEdges();
+        tray.DeleteMeshGrid();
+        return static_cast<int>(seamThin().size());
+    }
+    tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
     return static_cast<int>(thin.size());
 }

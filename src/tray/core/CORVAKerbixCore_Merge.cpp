@@ -357,9 +357,11 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         result.ComputeBoundingBox();
         // The unions' seams keep needles and caps of no area round each
         // attachment.
-        if (status == Success)
+        if (status == Success) {
             for (CObjTriMesh* attachment : kept)
                 kerbix_tray::MendSeamNeedles(result, *attachment);
+            kerbix_tray::MendSeamThinSpots(result, kept);
+        }
         App(m_pApp).SetProgress(0);
         return status;
     } catch (...) {

@@ -87,6 +87,14 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = 
 // have.
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
 
+// After the merge's seam mends: the thin spots the seam smoothing leaves
+// within 1.5 mm of an attachment (a pocket or fin of the patch beside an
+// attachment's sharp edge), smoothed locally as the thin pleats are; taken
+// back when that gives the tray a crossing, fold, degenerate triangle or
+// thin spot it did not have. Returns the thin vertices left there; the
+// normals of the moved vertices' triangles are renewed.
+int MendSeamThinSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
+
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:
 // spots where, from a vertex inwards against its normal, the surface comes

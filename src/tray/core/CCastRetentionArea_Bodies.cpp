@@ -610,6 +610,8 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
         kerbix_tray::MendSeamNeedles(smoothed, body);
+        std::vector<CObjTriMesh*> bodies = {&body};
+        kerbix_tray::MendSeamFlawSpots(smoothed, bodies);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

@@ -1,7 +1,7 @@
 // The mends of the initial tray's outer shell and of the stitched tray: the
 // walls that smoothing thins or thickens, the folds and crossings of the
 // outer surface, thin pleats and the caps, ears and slivers at the rim; and
-// the thin spots the merge's seams leave round the attachments.
+// the flaws the merge's seams leave round the attachments.
 
 #include <omp.h>
 #include <parallel/algorithm>
@@ -909,14 +909,21 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
     return static_cast<int>(thin.size());
 }
 
-// Mend after the merge's seam smoothing: thin spots round an attachment.
+// Mend after the merge's seam smoothing: thin spots, folds and crossings round an attachment.
 // The patch that replaces a seam can leave a pocket or a fin where an
-// attachment's sharp edge meets it. The thin vertices the flaw check finds
-// within SeamThinReach of an attachment are smoothed, with rings that grow
-// each round, as the pleats are; the smoothing is taken back when it leaves
-// the tray with a crossing, a fold or a thin spot it did not have.
-constexpr float SeamThinReach = 1.5f;
-int MendSeamThinSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+// attachment's sharp edge meets it, and a union that grazes the tray a
+// small tangle. The flawed vertices the flaw check finds within
+// SeamFlawReach of an attachment (thin ones; the corners near a crossing,
+// a folded edge or a degenerate triangle) are smoothed, with rings that
+// grow each round, as the pleats are; the smoothing is taken back when it
+// leaves the tray with a flaw it did not have.
+constexpr float SeamFlawReach = 1.5f;
+// The corners this near a crossing point, a fold's midpoint or a
+// degenerate triangle's centre are its vertices.
+constexpr float SeamFlawCorner = 0.15f;
+constexpr TrayFlawChecks SeamFlawChecks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                          TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
 {
     std::vector<const CORVAMeshGrid*> grids;
     for (CObjTriMesh* attachment : attachments) {
@@ -925,52 +932,77 @@ int MendSeamThinSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
         if (attachment->GetNumTriangles() > 0)
             grids.push_back(attachment->GetMeshGrid(3.0f * attachment->GetAverageEdgeLength()));
     }
-    const auto nearAttachment = [&](int32_t v) {
-        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+    const auto nearAttachment = [&](const CORVAPt& p) {
         const float q[3] = {p.x, p.y, p.z};
         for (const CORVAMeshGrid* grid : grids) {
             float s = 0.0f, t = 0.0f, distance = 0.0f;
             int location = 0;
-            if (grid && grid->FindNearestTriangle(q, SeamThinReach, s, t, distance, location, false))
+            if (grid && grid->FindNearestTriangle(q, SeamFlawReach, s, t, distance, location, false))
                 return true;
         }
         return false;
     };
-    const auto seamThin = [&] {
-        std::vector<int32_t> left;
-        for (const int32_t v : CheckedThinVertices(tray))
-            if (nearAttachment(v))
-                left.push_back(v);
-        return left;
+    // The flawed vertices near an attachment (ascending) and the figures.
+    const auto seamFlaws = [&](TrayFlaws& flaws) {
+        flaws = InspectTray(tray, 0, SeamFlawChecks);
+        std::vector<char> flawed(tray.m_vPoints.size(), 0);
+        // The thin points come in vertex order, each a vertex's own position.
+        const std::vector<std::array<float, 3>>& thin = flaws.Get(TrayFlawKind::ThinMaterial).points;
+        size_t next = 0;
+        for (size_t v = 0; v < tray.m_vPoints.size() && next < thin.size(); ++v) {
+            const CORVAPt& p = tray.m_vPoints[v];
+            if (p.x == thin[next][0] && p.y == thin[next][1] && p.z == thin[next][2]) {
+                flawed[v] = 1;
+                ++next;
+            }
+        }
+        std::vector<std::array<float, 3>> spots;
+        for (const TrayFlawKind kind : {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate}) {
+            const std::vector<std::array<float, 3>>& points = flaws.Get(kind).points;
+            spots.insert(spots.end(), points.begin(), points.end());
+        }
+        if (!spots.empty())
+            for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
+                const CORVAPt& p = tray.m_vPoints[v];
+                for (const std::array<float, 3>& q : spots) {
+                    const float d[3] = {p.x - q[0], p.y - q[1], p.z - q[2]};
+                    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SeamFlawCorner * SeamFlawCorner) {
+                        flawed[v] = 1;
+                        break;
+                    }
+                }
+            }
+        std::vector<int32_t> list;
+        for (size_t v = 0; v < flawed.size(); ++v)
+            if (flawed[v] && nearAttachment(tray.m_vPoints[v]))
+                list.push_back(static_cast<int32_t>(v));
+        return list;
     };
-    std::vector<int32_t> thin = seamThin();
-    if (thin.empty())
-        return 0;
-    const TrayFlawChecks checks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
-                                  TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
-    const TrayFlaws before = InspectTray(tray, 0, checks);
+    TrayFlaws before;
+    std::vector<int32_t> spots = seamFlaws(before);
+    if (spots.empty() || before.failed)
+        return static_cast<int>(spots.size());
     const std::vector<CORVAPt> kept = tray.m_vPoints;
     const std::vector<CORVAMeshTri> keptTriangles = tray.m_vTriangles;
     tray.EnsureMeshEdges();
     const CORVAMeshEdges* edges = tray.GetMeshEdges();
     if (!edges)
-        return static_cast<int>(thin.size());
+        return static_cast<int>(spots.size());
     std::vector<char> marks(tray.m_vPoints.size(), 0);
-    for (int round = 0; round < PleatRounds && !thin.empty(); ++round) {
-        SmoothVerticesLocally(tray, *edges, GrowRings(*edges, thin, 1 + round, marks), PleatSmoothing);
-        thin = seamThin();
+    TrayFlaws after;
+    for (int round = 0; round < PleatRounds && !spots.empty(); ++round) {
+        SmoothVerticesLocally(tray, *edges, GrowRings(*edges, spots, 1 + round, marks), PleatSmoothing);
+        spots = seamFlaws(after);
     }
-    const TrayFlaws after = InspectTray(tray, 0, checks);
-    if (before.failed || after.failed || !before.WorseIn(after).empty()) {
+    tray.DeleteMeshGrid();
+    if (after.failed || !before.WorseIn(after).empty()) {
         tray.m_vPoints = kept;
         tray.m_vTriangles = keptTriangles;
         tray.DeleteMeshEdges();
-        tray.DeleteMeshGrid();
-        return static_cast<int>(seamThin().size());
+        return static_cast<int>(seamFlaws(after).size());
     }
-    tray.DeleteMeshGrid();
     tray.ComputeBoundingBox();
-    return static_cast<int>(thin.size());
+    return static_cast<int>(spots.size());
 }
 
 // Mend after steps 7 and 9: rim ears (triangles with two open edges) that pinch the stitched shell.

@@ -62,6 +62,8 @@ constexpr float QueryGridCellFactor = 3.0f;
 // its axis, sampled at this step (mm).
 constexpr float ChannelClearanceMargin = 0.05f;
 constexpr float ChannelAxisStep = 0.1f;
+// Rounds of the seams' flaw mends and their needle mends after them.
+constexpr int SeamMendRounds = 3;
 
 std::string Formatted(const char* format, int value)
 {
@@ -360,7 +362,10 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         if (status == Success) {
             for (CObjTriMesh* attachment : kept)
                 kerbix_tray::MendSeamNeedles(result, *attachment);
-            kerbix_tray::MendSeamThinSpots(result, kept);
+            // Smoothing a tangle out can leave needles of its own.
+            for (int round = 0; round < SeamMendRounds && kerbix_tray::MendSeamFlawSpots(result, kept) > 0; ++round)
+                for (CObjTriMesh* attachment : kept)
+                    kerbix_tray::MendSeamNeedles(result, *attachment);
         }
         App(m_pApp).SetProgress(0);
         return status;

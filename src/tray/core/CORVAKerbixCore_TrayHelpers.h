@@ -87,13 +87,14 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = 
 // have.
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
 
-// After the merge's seam mends: the thin spots the seam smoothing leaves
-// within 1.5 mm of an attachment (a pocket or fin of the patch beside an
-// attachment's sharp edge), smoothed locally as the thin pleats are; taken
-// back when that gives the tray a crossing, fold, degenerate triangle or
-// thin spot it did not have. Returns the thin vertices left there; the
-// normals of the moved vertices' triangles are renewed.
-int MendSeamThinSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
+// After the seam mends of a union or a cut: the thin spots, folds,
+// crossings and degenerate triangles the seam leaves within 1.5 mm of an
+// attachment or a cut body (a pocket or fin of the smoothed patch beside an
+// attachment's sharp edge, a tangle where a union grazes the tray), smoothed
+// locally as the thin pleats are; taken back when that gives the tray a
+// flaw of these kinds it did not have. Returns the flawed vertices left
+// there; the normals of the moved vertices' triangles are renewed.
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:

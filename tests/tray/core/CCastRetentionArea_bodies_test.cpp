@@ -347,6 +347,36 @@ TEST_F(CCastRetentionAreaBodies, AnObliqueHoleBesideAnImplantPostLeavesNoNeedleO
     EXPECT_EQ(hits.GetNumPoints(), 0);
 }
 
+// The triangles within 3 mm of the axis of a hole clicked on the merged tray
+// of an order over an upper dentate jaw, 3 mm beside another hole. The
+// smoothed seam round the hole left pockets down to 0.026 mm of material
+// at 57 vertices; they are smoothed out, and the cut stays a sound open
+// surface that does not cross itself.
+TEST_F(CCastRetentionAreaBodies, AHoleBesideAnotherLeavesNoThinPocketInItsSmoothedSeam)
+{
+    CObjTriMesh wall = ReadFixtureMesh("hole-beside-hole-pocket.obj");
+    ASSERT_EQ(wall.GetNumTriangles(), 2575);
+    const int boundaryBefore = CheckMesh(wall).boundaryEdges;
+    const float point[3] = {-20.0611534f, 19.380703f, 38.3343201f};
+    const float direction[3] = {0.0916152075f, 0.204808131f, -0.974505126f};
+    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
+    const MeshCheck after = CheckMesh(wall);
+    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
+        << after.Describe();
+    EXPECT_EQ(after.boundaryEdges, boundaryBefore);
+    EXPECT_EQ(MeshSelfIntersects(wall), 0);
+    const ThicknessFigures thickness = ThinnestPiece(wall);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    EXPECT_EQ(FoldedEdges(wall).count, 0);
+    const DegenerateFigures degenerate = DegenerateTriangles(wall);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    wall.ComputeBoundingBox();
+    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    wall.IntersectRay(point, direction, hits);
+    EXPECT_EQ(hits.GetNumPoints(), 0);
+}
+
 TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimmedByIt)
 {
     CObjTriMesh tray = Slab(0.0f, 2.0f);

@@ -609,12 +609,12 @@ TEST(CORVAKerbixCoreMergedSeams, APocketTheSeamSmoothingLeftBesideARimIsSmoothed
         p.z += 20.0f;
     away.ComputeBoundingBox();
     std::vector<CObjTriMesh*> far = {&away};
-    EXPECT_EQ(kerbix_tray::MendSeamThinSpots(tray, far), 0);
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, far), 0);
     for (size_t i = 0; i < tray.m_vPoints.size(); ++i)
         ASSERT_EQ(tray.m_vPoints[i].x, original.m_vPoints[i].x) << i;
 
     std::vector<CObjTriMesh*> attachments = {&rim};
-    EXPECT_EQ(kerbix_tray::MendSeamThinSpots(tray, attachments), 0);
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, attachments), 0);
     const ThicknessFigures after = ThinnestPiece(tray);
     EXPECT_EQ(after.thin, 0) << after.Describe();
     EXPECT_EQ(FoldedEdges(tray).count, 0);
@@ -648,6 +648,36 @@ TEST(CORVAKerbixCoreMergedSeams, APocketTheSeamSmoothingLeftBesideARimIsSmoothed
     }
     EXPECT_GT(moved, 0.0f);
     EXPECT_LT(moved, 0.15f);
+}
+
+// A piece of a merged tray where the union with an occlusal rim that grazes
+// the tray left a tangle: 6 pairs of crossing triangles, 7 folded edges and 3
+// degenerate triangles within 0.3 mm. The mend smooths the tangle out, the
+// needle mend after it takes the needles the smoothing leaves, and the
+// piece's border stays.
+TEST(CORVAKerbixCoreMergedSeams, ATangleWhereARimGrazesTheTrayIsSmoothedOut)
+{
+    CObjTriMesh tray = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-tray.obj");
+    CObjTriMesh rim = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-rim.obj");
+    ASSERT_EQ(tray.GetNumTriangles(), 100);
+    ASSERT_EQ(rim.GetNumTriangles(), 2860);
+    ASSERT_GT(MeshSelfIntersects(tray), 0);
+    ASSERT_EQ(FoldedEdges(tray).count, 7);
+    const int boundaryBefore = CheckMesh(tray).boundaryEdges;
+
+    std::vector<CObjTriMesh*> attachments = {&rim};
+    kerbix_tray::MendSeamFlawSpots(tray, attachments);
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    EXPECT_EQ(FoldedEdges(tray).count, 0);
+    kerbix_tray::MendSeamNeedles(tray, rim);
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, attachments), 0);
+    const DegenerateFigures degenerate = DegenerateTriangles(tray);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    EXPECT_EQ(FoldedEdges(tray).count, 0);
+    const MeshCheck check = CheckMesh(tray);
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, boundaryBefore);
 }
 
 }   // namespace

@@ -921,9 +921,14 @@ constexpr float SeamFlawReach = 1.5f;
 // The corners this near a crossing point, a fold's midpoint or a
 // degenerate triangle's centre are its vertices.
 constexpr float SeamFlawCorner = 0.15f;
+// Beyond the reach, what the flaw check's rays may meet (1 mm) and a little more.
+constexpr float SeamFlawMargin = SeamFlawReach + 1.5f;
 constexpr TrayFlawChecks SeamFlawChecks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
                                           TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
-int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+namespace {
+
+// MendSeamFlawSpots on `tray` as it is; the vertices flagged in `held` stay.
+int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, const std::vector<char>& held)
 {
     std::vector<const CORVAMeshGrid*> grids;
     for (CObjTriMesh* attachment : attachments) {
@@ -974,7 +979,7 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
             }
         std::vector<int32_t> list;
         for (size_t v = 0; v < flawed.size(); ++v)
-            if (flawed[v] && nearAttachment(tray.m_vPoints[v]))
+            if (flawed[v] && !held[v] && nearAttachment(tray.m_vPoints[v]))
                 list.push_back(static_cast<int32_t>(v));
         return list;
     };
@@ -991,7 +996,11 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
     std::vector<char> marks(tray.m_vPoints.size(), 0);
     TrayFlaws after;
     for (int round = 0; round < PleatRounds && !spots.empty(); ++round) {
-        SmoothVerticesLocally(tray, *edges, GrowRings(*edges, spots, 1 + round, marks), PleatSmoothing);
+        std::vector<int32_t> region;
+        for (const int32_t v : GrowRings(*edges, spots, 1 + round, marks))
+            if (!held[static_cast<size_t>(v)])
+                region.push_back(v);
+        SmoothVerticesLocally(tray, *edges, region, PleatSmoothing);
         spots = seamFlaws(after);
     }
     tray.DeleteMeshGrid();
@@ -1003,6 +1012,98 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
     }
     tray.ComputeBoundingBox();
     return static_cast<int>(spots.size());
+}
+
+}   // namespace
+
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+{
+    // The triangles within SeamFlawMargin of the attachments' box: a cut's
+    // hole is mended on a piece of the tray, its open border held.
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    bool first = true;
+    for (const CObjTriMesh* attachment : attachments)
+        for (const CORVAPt& p : attachment->m_vPoints) {
+            const float q[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = first ? q[k] - SeamFlawMargin : std::min(lo[k], q[k] - SeamFlawMargin);
+                hi[k] = first ? q[k] + SeamFlawMargin : std::max(hi[k], q[k] + SeamFlawMargin);
+            }
+            first = false;
+        }
+    if (first)
+        return 0;
+    const size_t n = tray.m_vPoints.size();
+    std::vector<char> inside(n, 0);
+    size_t count = 0;
+    for (size_t v = 0; v < n; ++v) {
+        const CORVAPt& p = tray.m_vPoints[v];
+        const bool in = p.x >= lo[0] && p.x <= hi[0] && p.y >= lo[1] && p.y <= hi[1] && p.z >= lo[2] && p.z <= hi[2];
+        inside[v] = in ? 1 : 0;
+        count += in ? 1 : 0;
+    }
+    if (2 * count > n)
+        return MendSeamFlawSpotsIn(tray, attachments, std::vector<char>(n, 0));
+    // The piece: the triangles with a corner inside; its vertices keep their
+    // index in the tray as the map back.
+    CObjTriMesh piece;
+    std::vector<int32_t> index(n, -1), source;
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
+            !inside[static_cast<size_t>(t.i2)])
+            continue;
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& c : corners) {
+            int32_t& mapped = index[static_cast<size_t>(c)];
+            if (mapped < 0) {
+                mapped = static_cast<int32_t>(source.size());
+                source.push_back(c);
+                piece.m_vPoints.push_back(tray.m_vPoints[static_cast<size_t>(c)]);
+            }
+            c = mapped;
+        }
+        CORVAMeshTri copy = t;
+        copy.i0 = corners[0];
+        copy.i1 = corners[1];
+        copy.i2 = corners[2];
+        piece.m_vTriangles.push_back(copy);
+    }
+    // Held: the corners of the triangles along the piece's open border.
+    std::vector<char> held(source.size(), 0);
+    {
+        std::vector<std::array<int32_t, 3>> edges;
+        for (const CORVAMeshTri& t : piece.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                edges.push_back({std::min(a, b), std::max(a, b), 0});
+            }
+        std::sort(edges.begin(), edges.end());
+        for (size_t i = 0; i < edges.size();) {
+            size_t j = i + 1;
+            while (j < edges.size() && edges[j][0] == edges[i][0] && edges[j][1] == edges[i][1])
+                ++j;
+            if (j - i == 1)
+                held[static_cast<size_t>(edges[i][0])] = held[static_cast<size_t>(edges[i][1])] = 1;
+            i = j;
+        }
+    }
+    piece.ComputeBoundingBox();
+    const int left = MendSeamFlawSpotsIn(piece, attachments, held);
+    bool moved = false;
+    for (size_t i = 0; i < source.size(); ++i) {
+        CORVAPt& p = tray.m_vPoints[static_cast<size_t>(source[i])];
+        const CORVAPt& q = piece.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z) {
+            p = q;
+            moved = true;
+        }
+    }
+    if (moved) {
+        tray.DeleteMeshGrid();
+        tray.UpdateNormals();
+        tray.ComputeBoundingBox();
+    }
+    return left;
 }
 
 // Mend after steps 7 and 9: rim ears (triangles with two open edges) that pinch the stitched shell.

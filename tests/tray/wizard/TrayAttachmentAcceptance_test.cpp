@@ -80,8 +80,12 @@ const JawFamilyMember* Member(const std::string& name)
     return nullptr;
 }
 
-// The holes, as fractions across the merged tray's picture from above.
-constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.25, 0.5}, {0.7, 0.5}};
+// The holes, as fractions across the merged tray's picture from above (a
+// click where the picture shows no tray takes the tray's nearest point):
+// far enough apart on every jaw that each cuts an opening of its own. Two
+// holes closer than their diameter make one opening, as at 0.25 and 0.3 over
+// the tongue's space of a lower jaw.
+constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.2, 0.5}, {0.7, 0.5}};
 
 int CountStatus(CORVADoc& doc, const std::string& name, const std::string& status)
 {

@@ -927,8 +927,11 @@ constexpr TrayFlawChecks SeamFlawChecks = TrayCheck(TrayFlawKind::Crossings) | T
                                           TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
 namespace {
 
-// MendSeamFlawSpots on `tray` as it is; the vertices flagged in `held` stay.
-int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, const std::vector<char>& held)
+// The flawed vertices of `tray` within SeamFlawReach of an attachment, not
+// flagged in `held` (ascending): the thin ones, and the corners near a
+// crossing, a folded edge or a degenerate triangle; `flaws` gets the figures.
+std::vector<int32_t> SeamFlawVertices(const CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments,
+                                      const std::vector<char>& held, TrayFlaws& flaws)
 {
     std::vector<const CORVAMeshGrid*> grids;
     for (CObjTriMesh* attachment : attachments) {
@@ -947,42 +950,45 @@ int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& atta
         }
         return false;
     };
-    // The flawed vertices near an attachment (ascending) and the figures.
-    const auto seamFlaws = [&](TrayFlaws& flaws) {
-        flaws = InspectTray(tray, 0, SeamFlawChecks);
-        std::vector<char> flawed(tray.m_vPoints.size(), 0);
-        // The thin points come in vertex order, each a vertex's own position.
-        const std::vector<std::array<float, 3>>& thin = flaws.Get(TrayFlawKind::ThinMaterial).points;
-        size_t next = 0;
-        for (size_t v = 0; v < tray.m_vPoints.size() && next < thin.size(); ++v) {
+    flaws = InspectTray(tray, 0, SeamFlawChecks);
+    std::vector<char> flawed(tray.m_vPoints.size(), 0);
+    // The thin points come in vertex order, each a vertex's own position.
+    const std::vector<std::array<float, 3>>& thin = flaws.Get(TrayFlawKind::ThinMaterial).points;
+    size_t next = 0;
+    for (size_t v = 0; v < tray.m_vPoints.size() && next < thin.size(); ++v) {
+        const CORVAPt& p = tray.m_vPoints[v];
+        if (p.x == thin[next][0] && p.y == thin[next][1] && p.z == thin[next][2]) {
+            flawed[v] = 1;
+            ++next;
+        }
+    }
+    std::vector<std::array<float, 3>> spots;
+    for (const TrayFlawKind kind : {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate}) {
+        const std::vector<std::array<float, 3>>& points = flaws.Get(kind).points;
+        spots.insert(spots.end(), points.begin(), points.end());
+    }
+    if (!spots.empty())
+        for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
             const CORVAPt& p = tray.m_vPoints[v];
-            if (p.x == thin[next][0] && p.y == thin[next][1] && p.z == thin[next][2]) {
-                flawed[v] = 1;
-                ++next;
-            }
-        }
-        std::vector<std::array<float, 3>> spots;
-        for (const TrayFlawKind kind : {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate}) {
-            const std::vector<std::array<float, 3>>& points = flaws.Get(kind).points;
-            spots.insert(spots.end(), points.begin(), points.end());
-        }
-        if (!spots.empty())
-            for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
-                const CORVAPt& p = tray.m_vPoints[v];
-                for (const std::array<float, 3>& q : spots) {
-                    const float d[3] = {p.x - q[0], p.y - q[1], p.z - q[2]};
-                    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SeamFlawCorner * SeamFlawCorner) {
-                        flawed[v] = 1;
-                        break;
-                    }
+            for (const std::array<float, 3>& q : spots) {
+                const float d[3] = {p.x - q[0], p.y - q[1], p.z - q[2]};
+                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SeamFlawCorner * SeamFlawCorner) {
+                    flawed[v] = 1;
+                    break;
                 }
             }
-        std::vector<int32_t> list;
-        for (size_t v = 0; v < flawed.size(); ++v)
-            if (flawed[v] && !held[v] && nearAttachment(tray.m_vPoints[v]))
-                list.push_back(static_cast<int32_t>(v));
-        return list;
-    };
+        }
+    std::vector<int32_t> list;
+    for (size_t v = 0; v < flawed.size(); ++v)
+        if (flawed[v] && !held[v] && nearAttachment(tray.m_vPoints[v]))
+            list.push_back(static_cast<int32_t>(v));
+    return list;
+}
+
+// MendSeamFlawSpots on `tray` as it is; the vertices flagged in `held` stay.
+int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, const std::vector<char>& held)
+{
+    const auto seamFlaws = [&](TrayFlaws& flaws) { return SeamFlawVertices(tray, attachments, held, flaws); };
     TrayFlaws before;
     std::vector<int32_t> spots = seamFlaws(before);
     if (spots.empty() || before.failed)
@@ -1014,12 +1020,111 @@ int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& atta
     return static_cast<int>(spots.size());
 }
 
+// A piece of `mesh`: the triangles with a corner flagged in `inside`; its
+// vertices' indices in the mesh in `source`, and `held` flags the corners
+// of its open border and those `held` flagged in the mesh.
+struct MeshPiece {
+    CObjTriMesh mesh;
+    std::vector<int32_t> source;
+    std::vector<char> held;
+};
+MeshPiece CutPiece(const CObjTriMesh& mesh, const std::vector<char>& inside, const std::vector<char>& meshHeld)
+{
+    MeshPiece piece;
+    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
+            !inside[static_cast<size_t>(t.i2)])
+            continue;
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& c : corners) {
+            int32_t& mapped = index[static_cast<size_t>(c)];
+            if (mapped < 0) {
+                mapped = static_cast<int32_t>(piece.source.size());
+                piece.source.push_back(c);
+                piece.mesh.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
+                piece.held.push_back(meshHeld[static_cast<size_t>(c)]);
+            }
+            c = mapped;
+        }
+        CORVAMeshTri copy = t;
+        copy.i0 = corners[0];
+        copy.i1 = corners[1];
+        copy.i2 = corners[2];
+        piece.mesh.m_vTriangles.push_back(copy);
+    }
+    std::vector<std::array<int32_t, 2>> edges;
+    for (const CORVAMeshTri& t : piece.mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+            edges.push_back({std::min(a, b), std::max(a, b)});
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i + 1;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if (j - i == 1)
+            piece.held[static_cast<size_t>(edges[i][0])] = piece.held[static_cast<size_t>(edges[i][1])] = 1;
+        i = j;
+    }
+    piece.mesh.ComputeBoundingBox();
+    return piece;
+}
+
+// The piece's vertex positions back into `mesh`; whether any moved.
+bool WriteBack(const MeshPiece& piece, CObjTriMesh& mesh)
+{
+    bool moved = false;
+    for (size_t i = 0; i < piece.source.size(); ++i) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(piece.source[i])];
+        const CORVAPt& q = piece.mesh.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z) {
+            p = q;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+// The flaws near the attachments are looked for within SeamFlawMargin of
+// their box (all of the tray when that holds most of it), and mended on
+// the piece within SeamFlawPiece of them.
+constexpr float SeamFlawPiece = 3.5f;
+int MendSeamFlawSpotsNear(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& attachments,
+                          const std::vector<char>& held)
+{
+    TrayFlaws flaws;
+    const std::vector<int32_t> spots = SeamFlawVertices(mesh, attachments, held, flaws);
+    if (spots.empty() || flaws.failed)
+        return static_cast<int>(spots.size());
+    CObjPtCloud cloud;
+    for (const int32_t v : spots)
+        cloud.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(v)]);
+    cloud.ComputeBoundingBox();
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(SeamFlawPiece);
+    if (!grid)
+        return static_cast<int>(spots.size());
+    std::vector<char> inside(mesh.m_vPoints.size(), 0);
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        inside[v] = grid->FindNearestPoint(p.x, p.y, p.z, SeamFlawPiece) ? 1 : 0;
+    }
+    MeshPiece piece = CutPiece(mesh, inside, held);
+    const int left = MendSeamFlawSpotsIn(piece.mesh, attachments, piece.held);
+    if (WriteBack(piece, mesh)) {
+        mesh.DeleteMeshGrid();
+        mesh.DeleteMeshEdges();
+        mesh.UpdateNormals();
+        mesh.ComputeBoundingBox();
+    }
+    return left;
+}
+
 }   // namespace
 
 int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
 {
-    // The triangles within SeamFlawMargin of the attachments' box: a cut's
-    // hole is mended on a piece of the tray, its open border held.
     float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
     bool first = true;
     for (const CObjTriMesh* attachment : attachments)
@@ -1042,64 +1147,14 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
         inside[v] = in ? 1 : 0;
         count += in ? 1 : 0;
     }
+    const std::vector<char> none(n, 0);
     if (2 * count > n)
-        return MendSeamFlawSpotsIn(tray, attachments, std::vector<char>(n, 0));
-    // The piece: the triangles with a corner inside; its vertices keep their
-    // index in the tray as the map back.
-    CObjTriMesh piece;
-    std::vector<int32_t> index(n, -1), source;
-    for (const CORVAMeshTri& t : tray.m_vTriangles) {
-        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
-            !inside[static_cast<size_t>(t.i2)])
-            continue;
-        int32_t corners[3] = {t.i0, t.i1, t.i2};
-        for (int32_t& c : corners) {
-            int32_t& mapped = index[static_cast<size_t>(c)];
-            if (mapped < 0) {
-                mapped = static_cast<int32_t>(source.size());
-                source.push_back(c);
-                piece.m_vPoints.push_back(tray.m_vPoints[static_cast<size_t>(c)]);
-            }
-            c = mapped;
-        }
-        CORVAMeshTri copy = t;
-        copy.i0 = corners[0];
-        copy.i1 = corners[1];
-        copy.i2 = corners[2];
-        piece.m_vTriangles.push_back(copy);
-    }
-    // Held: the corners of the triangles along the piece's open border.
-    std::vector<char> held(source.size(), 0);
-    {
-        std::vector<std::array<int32_t, 3>> edges;
-        for (const CORVAMeshTri& t : piece.m_vTriangles)
-            for (int k = 0; k < 3; ++k) {
-                const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
-                edges.push_back({std::min(a, b), std::max(a, b), 0});
-            }
-        std::sort(edges.begin(), edges.end());
-        for (size_t i = 0; i < edges.size();) {
-            size_t j = i + 1;
-            while (j < edges.size() && edges[j][0] == edges[i][0] && edges[j][1] == edges[i][1])
-                ++j;
-            if (j - i == 1)
-                held[static_cast<size_t>(edges[i][0])] = held[static_cast<size_t>(edges[i][1])] = 1;
-            i = j;
-        }
-    }
-    piece.ComputeBoundingBox();
-    const int left = MendSeamFlawSpotsIn(piece, attachments, held);
-    bool moved = false;
-    for (size_t i = 0; i < source.size(); ++i) {
-        CORVAPt& p = tray.m_vPoints[static_cast<size_t>(source[i])];
-        const CORVAPt& q = piece.m_vPoints[i];
-        if (p.x != q.x || p.y != q.y || p.z != q.z) {
-            p = q;
-            moved = true;
-        }
-    }
-    if (moved) {
+        return MendSeamFlawSpotsNear(tray, attachments, none);
+    MeshPiece region = CutPiece(tray, inside, none);
+    const int left = MendSeamFlawSpotsNear(region.mesh, attachments, region.held);
+    if (WriteBack(region, tray)) {
         tray.DeleteMeshGrid();
+        tray.DeleteMeshEdges();
         tray.UpdateNormals();
         tray.ComputeBoundingBox();
     }

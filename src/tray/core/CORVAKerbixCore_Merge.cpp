@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,10 +363,17 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         if (status == Success) {
             for (CObjTriMesh* attachment : kept)
                 kerbix_tray::MendSeamNeedles(result, *attachment);
-            // Smoothing a tangle out can leave needles of its own.
-            for (int round = 0; round < SeamMendRounds && kerbix_tray::MendSeamFlawSpots(result, kept) > 0; ++round)
+            // Smoothing a tangle out can leave needles of its own; the rounds
+            // stop when one leaves as many flawed vertices as the one before.
+            int left = std::numeric_limits<int>::max();
+            for (int round = 0; round < SeamMendRounds; ++round) {
+                const int now = kerbix_tray::MendSeamFlawSpots(result, kept);
+                if (now == 0 || now >= left)
+                    break;
+                left = now;
                 for (CObjTriMesh* attachment : kept)
                     kerbix_tray::MendSeamNeedles(result, *attachment);
+            }
         }
         App(m_pApp).SetProgress(0);
         return status;

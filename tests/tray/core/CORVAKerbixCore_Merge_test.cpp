@@ -659,7 +659,7 @@ TEST(CORVAKerbixCoreMergedSeams, ATangleWhereARimGrazesTheTrayIsSmoothedOut)
 {
     CObjTriMesh tray = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-tray.obj");
     CObjTriMesh rim = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-rim.obj");
-    ASSERT_EQ(tray.GetNumTriangles(), 100);
+    ASSERT_EQ(tray.GetNumTriangles(), 4866);
     ASSERT_EQ(rim.GetNumTriangles(), 2860);
     ASSERT_GT(MeshSelfIntersects(tray), 0);
     ASSERT_EQ(FoldedEdges(tray).count, 7);

@@ -909,6 +909,33 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
     return static_cast<int>(thin.size());
 }
 
+CObjTriMesh TrianglesWithCornerIn(const CObjTriMesh& mesh, const std::vector<char>& inside,
+                                  std::vector<int32_t>* source)
+{
+    CObjTriMesh piece;
+    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
+    if (source)
+        source->clear();
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
+            !inside[static_cast<size_t>(t.i2)])
+            continue;
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& c : corners) {
+            int32_t& mapped = index[static_cast<size_t>(c)];
+            if (mapped < 0) {
+                mapped = piece.GetNumPoints();
+                piece.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
+                if (source)
+                    source->push_back(c);
+            }
+            c = mapped;
+        }
+        piece.m_vTriangles.emplace_back(corners[0], corners[1], corners[2]);
+    }
+    return piece;
+}
+
 // Mend after the merge's seam smoothing: thin spots, folds and crossings round an attachment.
 // The patch that replaces a seam can leave a pocket or a fin where an
 // attachment's sharp edge meets it, and a union that grazes the tray a
@@ -1031,27 +1058,17 @@ struct MeshPiece {
 MeshPiece CutPiece(const CObjTriMesh& mesh, const std::vector<char>& inside, const std::vector<char>& meshHeld)
 {
     MeshPiece piece;
-    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
-            !inside[static_cast<size_t>(t.i2)])
-            continue;
-        int32_t corners[3] = {t.i0, t.i1, t.i2};
-        for (int32_t& c : corners) {
-            int32_t& mapped = index[static_cast<size_t>(c)];
-            if (mapped < 0) {
-                mapped = static_cast<int32_t>(piece.source.size());
-                piece.source.push_back(c);
-                piece.mesh.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
-                piece.held.push_back(meshHeld[static_cast<size_t>(c)]);
-            }
-            c = mapped;
-        }
-        CORVAMeshTri copy = t;
-        copy.i0 = corners[0];
-        copy.i1 = corners[1];
-        copy.i2 = corners[2];
-        piece.mesh.m_vTriangles.push_back(copy);
+    piece.mesh = TrianglesWithCornerIn(mesh, inside, &piece.source);
+    for (const int32_t v : piece.source)
+        piece.held.push_back(meshHeld[static_cast<size_t>(v)]);
+    // The triangles' normals; the vertices keep the tray's own.
+    for (size_t t = 0; t < piece.mesh.m_vTriangles.size(); ++t) {
+        float normal[3];
+        piece.mesh.ComputeTriangleNormalAt(static_cast<int>(t), normal);
+        CORVAMeshTri& tri = piece.mesh.m_vTriangles[t];
+        tri.nx = normal[0];
+        tri.ny = normal[1];
+        tri.nz = normal[2];
     }
     std::vector<std::array<int32_t, 2>> edges;
     for (const CORVAMeshTri& t : piece.mesh.m_vTriangles)

@@ -104,6 +104,11 @@ CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float widt
 // The mesh written as binary STL (32-bit floats) and read back welded.
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 
+// A mesh kept as a fixture file (vertices "v x y z", triangles "f a b c"
+// counted from 1, other lines ignored), with its normals and box; empty when
+// the file is missing.
+CObjTriMesh ReadObjFixture(const std::string& path);
+
 // A post on the jaw of MakeTiltedDentateJaw: P where the line along the
 // arch's axis through the centreline point at `archDegrees` (0 at the front,
 // positive towards +x) first meets the jaw from above, sunk 1 into it; A the

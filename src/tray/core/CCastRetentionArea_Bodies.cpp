@@ -71,7 +71,6 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
             hi[k] = i == 0 ? p[k] : std::max(hi[k], p[k]);
         }
     }
-    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
     std::vector<char> inside(mesh.m_vPoints.size(), 0);
     for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
         const CORVAPt& p = mesh.m_vPoints[v];
@@ -81,23 +80,7 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
             in = in && q[k] >= lo[k] - SeamCheckMargin && q[k] <= hi[k] + SeamCheckMargin;
         inside[v] = in ? 1 : 0;
     }
-    CObjTriMesh near;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
-            !inside[static_cast<size_t>(t.i2)])
-            continue;
-        int32_t corners[3] = {t.i0, t.i1, t.i2};
-        for (int32_t& c : corners) {
-            int32_t& mapped = index[static_cast<size_t>(c)];
-            if (mapped < 0) {
-                mapped = near.GetNumPoints();
-                near.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
-            }
-            c = mapped;
-        }
-        near.m_vTriangles.emplace_back(corners[0], corners[1], corners[2]);
-    }
-    return near;
+    return kerbix_tray::TrianglesWithCornerIn(mesh, inside);
 }
 
 // Whether `smoothed` (the hole's cut with its seam smoothed and repaired)
@@ -610,6 +593,8 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         if (!SmoothedCutIsSound(sharp, smoothed, body))
             CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
         kerbix_tray::MendSeamNeedles(smoothed, body);
+        std::vector<CObjTriMesh*> bodies = {&body};
+        kerbix_tray::MendSeamFlawSpots(smoothed, bodies);
         tray.Clear();
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();

@@ -1,6 +1,7 @@
 // The mends of the initial tray's outer shell and of the stitched tray: the
 // walls that smoothing thins or thickens, the folds and crossings of the
-// outer surface, thin pleats and the caps, ears and slivers at the rim.
+// outer surface, thin pleats and the caps, ears and slivers at the rim; and
+// the flaws the merge's seams leave round the attachments.
 
 #include <omp.h>
 #include <parallel/algorithm>
@@ -906,6 +907,275 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
     }
     tray.ComputeBoundingBox();
     return static_cast<int>(thin.size());
+}
+
+CObjTriMesh TrianglesWithCornerIn(const CObjTriMesh& mesh, const std::vector<char>& inside,
+                                  std::vector<int32_t>* source)
+{
+    CObjTriMesh piece;
+    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
+    if (source)
+        source->clear();
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
+            !inside[static_cast<size_t>(t.i2)])
+            continue;
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& c : corners) {
+            int32_t& mapped = index[static_cast<size_t>(c)];
+            if (mapped < 0) {
+                mapped = piece.GetNumPoints();
+                piece.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
+                if (source)
+                    source->push_back(c);
+            }
+            c = mapped;
+        }
+        piece.m_vTriangles.emplace_back(corners[0], corners[1], corners[2]);
+    }
+    return piece;
+}
+
+// Mend after the merge's seam smoothing: thin spots, folds and crossings round an attachment.
+// The patch that replaces a seam can leave a pocket or a fin where an
+// attachment's sharp edge meets it, and a union that grazes the tray a
+// small tangle. The flawed vertices the flaw check finds within
+// SeamFlawReach of an attachment (thin ones; the corners near a crossing,
+// a folded edge or a degenerate triangle) are smoothed, with rings that
+// grow each round, as the pleats are; the smoothing is taken back when it
+// leaves the tray with a flaw it did not have.
+constexpr float SeamFlawReach = 1.5f;
+// The corners this near a crossing point, a fold's midpoint or a
+// degenerate triangle's centre are its vertices.
+constexpr float SeamFlawCorner = 0.15f;
+// Beyond the reach, what the flaw check's rays may meet (1 mm) and a little more.
+constexpr float SeamFlawMargin = SeamFlawReach + 1.5f;
+constexpr TrayFlawChecks SeamFlawChecks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
+                                          TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
+namespace {
+
+// The flawed vertices of `tray` within SeamFlawReach of an attachment, not
+// flagged in `held` (ascending): the thin ones, and the corners near a
+// crossing, a folded edge or a degenerate triangle; `flaws` gets the figures.
+std::vector<int32_t> SeamFlawVertices(const CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments,
+                                      const std::vector<char>& held, TrayFlaws& flaws)
+{
+    std::vector<const CORVAMeshGrid*> grids;
+    for (CObjTriMesh* attachment : attachments) {
+        attachment->ComputeBoundingBox();
+        attachment->ComputeAverageEdgeLength();
+        if (attachment->GetNumTriangles() > 0)
+            grids.push_back(attachment->GetMeshGrid(3.0f * attachment->GetAverageEdgeLength()));
+    }
+    const auto nearAttachment = [&](const CORVAPt& p) {
+        const float q[3] = {p.x, p.y, p.z};
+        for (const CORVAMeshGrid* grid : grids) {
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            if (grid && grid->FindNearestTriangle(q, SeamFlawReach, s, t, distance, location, false))
+                return true;
+        }
+        return false;
+    };
+    flaws = InspectTray(tray, 0, SeamFlawChecks);
+    std::vector<char> flawed(tray.m_vPoints.size(), 0);
+    // The thin points come in vertex order, each a vertex's own position.
+    const std::vector<std::array<float, 3>>& thin = flaws.Get(TrayFlawKind::ThinMaterial).points;
+    size_t next = 0;
+    for (size_t v = 0; v < tray.m_vPoints.size() && next < thin.size(); ++v) {
+        const CORVAPt& p = tray.m_vPoints[v];
+        if (p.x == thin[next][0] && p.y == thin[next][1] && p.z == thin[next][2]) {
+            flawed[v] = 1;
+            ++next;
+        }
+    }
+    std::vector<std::array<float, 3>> spots;
+    for (const TrayFlawKind kind : {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate}) {
+        const std::vector<std::array<float, 3>>& points = flaws.Get(kind).points;
+        spots.insert(spots.end(), points.begin(), points.end());
+    }
+    if (!spots.empty())
+        for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
+            const CORVAPt& p = tray.m_vPoints[v];
+            for (const std::array<float, 3>& q : spots) {
+                const float d[3] = {p.x - q[0], p.y - q[1], p.z - q[2]};
+                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SeamFlawCorner * SeamFlawCorner) {
+                    flawed[v] = 1;
+                    break;
+                }
+            }
+        }
+    std::vector<int32_t> list;
+    for (size_t v = 0; v < flawed.size(); ++v)
+        if (flawed[v] && !held[v] && nearAttachment(tray.m_vPoints[v]))
+            list.push_back(static_cast<int32_t>(v));
+    return list;
+}
+
+// MendSeamFlawSpots on `tray` as it is; the vertices flagged in `held` stay.
+int MendSeamFlawSpotsIn(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, const std::vector<char>& held)
+{
+    const auto seamFlaws = [&](TrayFlaws& flaws) { return SeamFlawVertices(tray, attachments, held, flaws); };
+    TrayFlaws before;
+    std::vector<int32_t> spots = seamFlaws(before);
+    if (spots.empty() || before.failed)
+        return static_cast<int>(spots.size());
+    const std::vector<CORVAPt> kept = tray.m_vPoints;
+    const std::vector<CORVAMeshTri> keptTriangles = tray.m_vTriangles;
+    tray.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return static_cast<int>(spots.size());
+    std::vector<char> marks(tray.m_vPoints.size(), 0);
+    TrayFlaws after;
+    for (int round = 0; round < PleatRounds && !spots.empty(); ++round) {
+        std::vector<int32_t> region;
+        for (const int32_t v : GrowRings(*edges, spots, 1 + round, marks))
+            if (!held[static_cast<size_t>(v)])
+                region.push_back(v);
+        SmoothVerticesLocally(tray, *edges, region, PleatSmoothing);
+        spots = seamFlaws(after);
+    }
+    tray.DeleteMeshGrid();
+    if (after.failed || !before.WorseIn(after).empty()) {
+        tray.m_vPoints = kept;
+        tray.m_vTriangles = keptTriangles;
+        tray.DeleteMeshEdges();
+        return static_cast<int>(seamFlaws(after).size());
+    }
+    tray.ComputeBoundingBox();
+    return static_cast<int>(spots.size());
+}
+
+// A piece of `mesh`: the triangles with a corner flagged in `inside`; its
+// vertices' indices in the mesh in `source`, and `held` flags the corners
+// of its open border and those `held` flagged in the mesh.
+struct MeshPiece {
+    CObjTriMesh mesh;
+    std::vector<int32_t> source;
+    std::vector<char> held;
+};
+MeshPiece CutPiece(const CObjTriMesh& mesh, const std::vector<char>& inside, const std::vector<char>& meshHeld)
+{
+    MeshPiece piece;
+    piece.mesh = TrianglesWithCornerIn(mesh, inside, &piece.source);
+    for (const int32_t v : piece.source)
+        piece.held.push_back(meshHeld[static_cast<size_t>(v)]);
+    // The triangles' normals; the vertices keep the tray's own.
+    for (size_t t = 0; t < piece.mesh.m_vTriangles.size(); ++t) {
+        float normal[3];
+        piece.mesh.ComputeTriangleNormalAt(static_cast<int>(t), normal);
+        CORVAMeshTri& tri = piece.mesh.m_vTriangles[t];
+        tri.nx = normal[0];
+        tri.ny = normal[1];
+        tri.nz = normal[2];
+    }
+    std::vector<std::array<int32_t, 2>> edges;
+    for (const CORVAMeshTri& t : piece.mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+            edges.push_back({std::min(a, b), std::max(a, b)});
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i + 1;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        if (j - i == 1)
+            piece.held[static_cast<size_t>(edges[i][0])] = piece.held[static_cast<size_t>(edges[i][1])] = 1;
+        i = j;
+    }
+    piece.mesh.ComputeBoundingBox();
+    return piece;
+}
+
+// The piece's vertex positions back into `mesh`; whether any moved.
+bool WriteBack(const MeshPiece& piece, CObjTriMesh& mesh)
+{
+    bool moved = false;
+    for (size_t i = 0; i < piece.source.size(); ++i) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(piece.source[i])];
+        const CORVAPt& q = piece.mesh.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z) {
+            p = q;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+// The flaws near the attachments are looked for within SeamFlawMargin of
+// their box (all of the tray when that holds most of it), and mended on
+// the piece within SeamFlawPiece of them.
+constexpr float SeamFlawPiece = 3.5f;
+int MendSeamFlawSpotsNear(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& attachments,
+                          const std::vector<char>& held)
+{
+    TrayFlaws flaws;
+    const std::vector<int32_t> spots = SeamFlawVertices(mesh, attachments, held, flaws);
+    if (spots.empty() || flaws.failed)
+        return static_cast<int>(spots.size());
+    CObjPtCloud cloud;
+    for (const int32_t v : spots)
+        cloud.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(v)]);
+    cloud.ComputeBoundingBox();
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(SeamFlawPiece);
+    if (!grid)
+        return static_cast<int>(spots.size());
+    std::vector<char> inside(mesh.m_vPoints.size(), 0);
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        inside[v] = grid->FindNearestPoint(p.x, p.y, p.z, SeamFlawPiece) ? 1 : 0;
+    }
+    MeshPiece piece = CutPiece(mesh, inside, held);
+    const int left = MendSeamFlawSpotsIn(piece.mesh, attachments, piece.held);
+    if (WriteBack(piece, mesh)) {
+        mesh.DeleteMeshGrid();
+        mesh.DeleteMeshEdges();
+        mesh.UpdateNormals();
+        mesh.ComputeBoundingBox();
+    }
+    return left;
+}
+
+}   // namespace
+
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+{
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    bool first = true;
+    for (const CObjTriMesh* attachment : attachments)
+        for (const CORVAPt& p : attachment->m_vPoints) {
+            const float q[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = first ? q[k] - SeamFlawMargin : std::min(lo[k], q[k] - SeamFlawMargin);
+                hi[k] = first ? q[k] + SeamFlawMargin : std::max(hi[k], q[k] + SeamFlawMargin);
+            }
+            first = false;
+        }
+    if (first)
+        return 0;
+    const size_t n = tray.m_vPoints.size();
+    std::vector<char> inside(n, 0);
+    size_t count = 0;
+    for (size_t v = 0; v < n; ++v) {
+        const CORVAPt& p = tray.m_vPoints[v];
+        const bool in = p.x >= lo[0] && p.x <= hi[0] && p.y >= lo[1] && p.y <= hi[1] && p.z >= lo[2] && p.z <= hi[2];
+        inside[v] = in ? 1 : 0;
+        count += in ? 1 : 0;
+    }
+    const std::vector<char> none(n, 0);
+    if (2 * count > n)
+        return MendSeamFlawSpotsNear(tray, attachments, none);
+    MeshPiece region = CutPiece(tray, inside, none);
+    const int left = MendSeamFlawSpotsNear(region.mesh, attachments, region.held);
+    if (WriteBack(region, tray)) {
+        tray.DeleteMeshGrid();
+        tray.DeleteMeshEdges();
+        tray.UpdateNormals();
+        tray.ComputeBoundingBox();
+    }
+    return left;
 }
 
 // Mend after steps 7 and 9: rim ears (triangles with two open edges) that pinch the stitched shell.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ constexpr float QueryGridCellFactor = 3.0f;
 // its axis, sampled at this step (mm).
 constexpr float ChannelClearanceMargin = 0.05f;
 constexpr float ChannelAxisStep = 0.1f;
+// Rounds of the seams' flaw mends and their needle mends after them.
+constexpr int SeamMendRounds = 3;
 
 std::string Formatted(const char* format, int value)
 {
@@ -357,9 +360,21 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
         result.ComputeBoundingBox();
         // The unions' seams keep needles and caps of no area round each
         // attachment.
-        if (status == Success)
+        if (status == Success) {
             for (CObjTriMesh* attachment : kept)
                 kerbix_tray::MendSeamNeedles(result, *attachment);
+            // Smoothing a tangle out can leave needles of its own; the rounds
+            // stop when one leaves as many flawed vertices as the one before.
+            int left = std::numeric_limits<int>::max();
+            for (int round = 0; round < SeamMendRounds; ++round) {
+                const int now = kerbix_tray::MendSeamFlawSpots(result, kept);
+                if (now == 0 || now >= left)
+                    break;
+                left = now;
+                for (CObjTriMesh* attachment : kept)
+                    kerbix_tray::MendSeamNeedles(result, *attachment);
+            }
+        }
         App(m_pApp).SetProgress(0);
         return status;
     } catch (...) {

@@ -87,6 +87,21 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = 
 // have.
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
 
+// The triangles of `mesh` with a corner flagged in `inside`, as a mesh of
+// their own (corners renumbered in the order they are met); `source`, when
+// given, gets each of its vertices' index in `mesh`.
+CObjTriMesh TrianglesWithCornerIn(const CObjTriMesh& mesh, const std::vector<char>& inside,
+                                  std::vector<int32_t>* source = nullptr);
+
+// After the seam mends of a union or a cut: the thin spots, folds,
+// crossings and degenerate triangles the seam leaves within 1.5 mm of an
+// attachment or a cut body (a pocket or fin of the smoothed patch beside an
+// attachment's sharp edge, a tangle where a union grazes the tray), smoothed
+// locally as the thin pleats are; taken back when that gives the tray a
+// flaw of these kinds it did not have. Returns the flawed vertices left
+// there; the normals of the moved vertices' triangles are renewed.
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
+
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:
 // spots where, from a vertex inwards against its normal, the surface comes

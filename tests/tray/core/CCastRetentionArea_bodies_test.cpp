@@ -283,30 +283,9 @@ TEST_F(CCastRetentionAreaBodies, ASingleHoleGoesThroughTheTray)
     EXPECT_LT(before - SignedVolume(tray), M_PI * 0.36 * 2.0 * 1.4);
 }
 
-// A mesh kept as a fixture file (vertices "v x y z", triangles "f a b c"
-// counted from 1), with its normals and box; empty when the file is missing.
 CObjTriMesh ReadFixtureMesh(const std::string& name)
 {
-    CObjTriMesh mesh;
-    std::ifstream in(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        if (kind == "v") {
-            float p[3];
-            fields >> p[0] >> p[1] >> p[2];
-            mesh.AddVertex(CORVAPt::At(p));
-        } else if (kind == "f") {
-            int32_t a = 0, b = 0, c = 0;
-            fields >> a >> b >> c;
-            mesh.m_vTriangles.emplace_back(a - 1, b - 1, c - 1);
-        }
-    }
-    mesh.UpdateNormals();
-    mesh.ComputeBoundingBox();
-    return mesh;
+    return ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
 }
 
 // The triangles within 3 mm of the axis of a hole clicked on the merged tray
@@ -361,6 +340,36 @@ TEST_F(CCastRetentionAreaBodies, AnObliqueHoleBesideAnImplantPostLeavesNoNeedleO
     const DegenerateFigures degenerate = DegenerateTriangles(wall);
     EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
     // The axis is free of material.
+    wall.ComputeBoundingBox();
+    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    wall.IntersectRay(point, direction, hits);
+    EXPECT_EQ(hits.GetNumPoints(), 0);
+}
+
+// The triangles within 3 mm of the axis of a hole clicked on the merged tray
+// of an order over an upper dentate jaw, 3 mm beside another hole. The
+// smoothed seam round the hole left pockets down to 0.026 mm of material
+// at 57 vertices; they are smoothed out, and the cut stays a sound open
+// surface that does not cross itself.
+TEST_F(CCastRetentionAreaBodies, AHoleBesideAnotherLeavesNoThinPocketInItsSmoothedSeam)
+{
+    CObjTriMesh wall = ReadFixtureMesh("hole-beside-hole-pocket.obj");
+    ASSERT_EQ(wall.GetNumTriangles(), 2575);
+    const int boundaryBefore = CheckMesh(wall).boundaryEdges;
+    const float point[3] = {-20.0611534f, 19.380703f, 38.3343201f};
+    const float direction[3] = {0.0916152075f, 0.204808131f, -0.974505126f};
+    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
+    const MeshCheck after = CheckMesh(wall);
+    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
+        << after.Describe();
+    EXPECT_EQ(after.boundaryEdges, boundaryBefore);
+    EXPECT_EQ(MeshSelfIntersects(wall), 0);
+    const ThicknessFigures thickness = ThinnestPiece(wall);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    EXPECT_EQ(FoldedEdges(wall).count, 0);
+    const DegenerateFigures degenerate = DegenerateTriangles(wall);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
     wall.ComputeBoundingBox();
     wall.BuildMeshGrid(wall.GetAverageEdgeLength());
     CObjPtCloud hits;

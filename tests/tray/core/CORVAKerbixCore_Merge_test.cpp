@@ -8,7 +8,10 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -23,7 +26,9 @@
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 
 namespace {
 
@@ -579,6 +584,100 @@ TEST(CORVAKerbixCoreMergedInitialTray, AHandleAndAChannelLeaveOneClosedTrayWithT
         const float p[3] = {5.0f, -3.0f, z};
         ASSERT_EQ(SignedDistance(merged, p, 1.25f - 0.05f), std::numeric_limits<float>::max()) << z;
     }
+}
+
+// A piece of a merged tray where the seam smoothing of the union with an
+// occlusal rim left a pocket beside the rim's edge: 0.017 mm of material at
+// a vertex 0.7 mm off the initial tray. The mend smooths it out without
+// moving the piece's open border, and keeps away from what lies farther
+// than 1.5 mm from an attachment.
+TEST(CORVAKerbixCoreMergedSeams, APocketTheSeamSmoothingLeftBesideARimIsSmoothedOut)
+{
+    CObjTriMesh tray = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-pocket-tray.obj");
+    CObjTriMesh rim = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-pocket-rim.obj");
+    ASSERT_EQ(tray.GetNumTriangles(), 528);
+    ASSERT_EQ(rim.GetNumTriangles(), 2385);
+    const ThicknessFigures before = ThinnestPiece(tray);
+    ASSERT_GT(before.thin, 0);
+    ASSERT_LT(before.thinnest, 0.02f);
+    const CObjTriMesh original = tray;
+    const int boundaryBefore = CheckMesh(tray).boundaryEdges;
+
+    // Farther than 1.5 mm from every attachment the pocket stays.
+    CObjTriMesh away = rim;
+    for (CORVAPt& p : away.m_vPoints)
+        p.z += 20.0f;
+    away.ComputeBoundingBox();
+    std::vector<CObjTriMesh*> far = {&away};
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, far), 0);
+    for (size_t i = 0; i < tray.m_vPoints.size(); ++i)
+        ASSERT_EQ(tray.m_vPoints[i].x, original.m_vPoints[i].x) << i;
+
+    std::vector<CObjTriMesh*> attachments = {&rim};
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, attachments), 0);
+    const ThicknessFigures after = ThinnestPiece(tray);
+    EXPECT_EQ(after.thin, 0) << after.Describe();
+    EXPECT_EQ(FoldedEdges(tray).count, 0);
+    EXPECT_EQ(DegenerateTriangles(tray).count, 0);
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    const MeshCheck check = CheckMesh(tray);
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, boundaryBefore);
+    // A local mend: the vertex sunk into the rim comes back out, no vertex
+    // moves by more than 0.15 mm, and the piece's open border stays.
+    std::vector<char> border(tray.m_vPoints.size(), 0);
+    {
+        std::map<std::pair<int32_t, int32_t>, int> edges;
+        for (const CORVAMeshTri& t : original.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                ++edges[{std::min(a, b), std::max(a, b)}];
+            }
+        for (const auto& [edge, count] : edges)
+            if (count == 1)
+                border[static_cast<size_t>(edge.first)] = border[static_cast<size_t>(edge.second)] = 1;
+    }
+    float moved = 0.0f;
+    for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+        const CORVAPt &p = tray.m_vPoints[i], &q = original.m_vPoints[i];
+        const float d = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
+        moved = std::max(moved, d);
+        if (border[i]) {
+            EXPECT_EQ(d, 0.0f) << "border vertex " << i;
+        }
+    }
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_LT(moved, 0.15f);
+}
+
+// A piece of a merged tray where the union with an occlusal rim that grazes
+// the tray left a tangle: 6 pairs of crossing triangles, 7 folded edges and 3
+// degenerate triangles within 0.3 mm. The mend smooths the tangle out, the
+// needle mend after it takes the needles the smoothing leaves, and the
+// piece's border stays.
+TEST(CORVAKerbixCoreMergedSeams, ATangleWhereARimGrazesTheTrayIsSmoothedOut)
+{
+    CObjTriMesh tray = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-tray.obj");
+    CObjTriMesh rim = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-rim-tangle-rim.obj");
+    ASSERT_EQ(tray.GetNumTriangles(), 4866);
+    ASSERT_EQ(rim.GetNumTriangles(), 2860);
+    ASSERT_GT(MeshSelfIntersects(tray), 0);
+    ASSERT_EQ(FoldedEdges(tray).count, 7);
+    const int boundaryBefore = CheckMesh(tray).boundaryEdges;
+
+    std::vector<CObjTriMesh*> attachments = {&rim};
+    kerbix_tray::MendSeamFlawSpots(tray, attachments);
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    EXPECT_EQ(FoldedEdges(tray).count, 0);
+    kerbix_tray::MendSeamNeedles(tray, rim);
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, attachments), 0);
+    const DegenerateFigures degenerate = DegenerateTriangles(tray);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    EXPECT_EQ(FoldedEdges(tray).count, 0);
+    const MeshCheck check = CheckMesh(tray);
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, boundaryBefore);
 }
 
 }   // namespace

@@ -3,20 +3,23 @@
 // the technician clicks them: the occlusal plane picked on the work model at
 // the contour step; at the attachment step the first handle of the element
 // library over the front, a bite rim along the arch with its notches,
-// gingiva stops on both first molars and on a front tooth; after the merge
-// three holes. The merged tray, the tray with its holes and the file the
-// laboratory gets must be clean solids: closed, oriented, one part,
-// uncrossed, genus equal to the holes cut, no folded edge and no material
-// thinner than 0.45 mm. The program must agree: no step may show a flaw
-// message (an unexpected message fails the test), and its own inspection of
-// each tray must find what these checks find.
+// gingiva stops on both first molars and on a front tooth (on a jaw without
+// teeth, the gingiva there); after the merge three holes and a label of six
+// letters engraved. The merged tray, the tray with its holes, the engraved
+// tray and the file the laboratory gets must be clean solids: closed,
+// oriented, one part, uncrossed, genus equal to the holes cut, no folded
+// edge and no material thinner than 0.45 mm. The program must agree: no
+// step may show a flaw message (an unexpected message fails the test), and
+// its own inspection of each tray must find what these checks find.
 //
-// One order per test, each in its own process.
+// One order per jaw of the family, upper and lower, each in its own
+// process.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -29,6 +32,7 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/TrayFlaws.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 #include "tray/wizard/TrayOrderWalk.h"
 
@@ -41,11 +45,30 @@ struct AttachmentCase {
     const char* jaw;
     const char* row;
     TrayFigures figures;
+    // Wheel notches (0.1 mm each along the up direction, negative downwards)
+    // by which the technician moves the handle when the program says that it
+    // does not reach the tray at its default height; 0: the handle reaches
+    // the tray where it is placed.
+    int handleWheel = 0;
 };
 
+constexpr TrayFigures kFigures{"0.500", "2.000", "1.500"};
 const AttachmentCase kCases[] = {
-    {"LowerPartial", "S05_T2_E15", {"0.500", "2.000", "1.500"}},
+    {"UpperEdentulous", "S05_T2_E15", kFigures, -10},
+    {"LowerEdentulous", "S05_T2_E15", kFigures, -10},
+    {"UpperDentate", "S05_T2_E15", kFigures},
+    {"LowerDentate", "S05_T2_E15", kFigures},
+    {"UpperDentateNoUndercuts", "S05_T2_E15", kFigures},
+    {"UpperPartial", "S05_T2_E15", kFigures},
+    {"LowerPartial", "S05_T2_E15", kFigures},
+    {"LowerPartialNoUndercuts", "S05_T2_E15", kFigures},
+    {"UpperPartialSteep", "S05_T2_E15", kFigures},
+    {"UpperPartialImplant", "S05_T2_E15", kFigures},
+    {"LowerPartialImplant", "S05_T2_E15", kFigures},
+    {"LowerDentateSteep", "S05_T2_E15", kFigures},
 };
+// The label engraved: six letters.
+constexpr const char* kLabel = "Muster";
 
 void PrintTo(const AttachmentCase& c, std::ostream* out) { *out << c.jaw << " " << c.row; }
 
@@ -57,8 +80,12 @@ const JawFamilyMember* Member(const std::string& name)
     return nullptr;
 }
 
-// The holes, as fractions across the merged tray's picture from above.
-constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.25, 0.5}, {0.7, 0.5}};
+// The holes, as fractions across the merged tray's picture from above (a
+// click where the picture shows no tray takes the tray's nearest point):
+// far enough apart on every jaw that each cuts an opening of its own. Two
+// holes closer than their diameter make one opening, as at 0.25 and 0.3 over
+// the tongue's space of a lower jaw.
+constexpr double kHoleAt[][2] = {{0.3, 0.5}, {0.2, 0.5}, {0.7, 0.5}};
 
 int CountStatus(CORVADoc& doc, const std::string& name, const std::string& status)
 {
@@ -161,6 +188,39 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
         ASSERT_FALSE(BackAtTheWizard());
         ASSERT_EQ(wizard->GetWindow()->GetCurrentItem(1872), 0) << "the first element of the library";
         Click(OnMesh(*initial, 0.5, 0.05));
+        if (c.handleWheel != 0) {
+            ui.ExpectMessageStartingWith("The element does not reach the tray");
+            Press(1873);
+            ASSERT_TRUE(ui.Done());
+            ASSERT_FALSE(BackAtTheWizard()) << "the tool stays open";
+            auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(td.views.Main().GetInteractionElement());
+            ASSERT_NE(tool, nullptr);
+            // The view zoomed out (the wheel over nothing) until the
+            // element's centre is in the picture, then the wheel over the
+            // centre; the zoom is taken back after.
+            RecordingView& view = td.views.Main();
+            const float* o = tool->GetOrigin();
+            int width = 0, height = 0;
+            view.GetClientSize(width, height);
+            std::array<int, 2> centre = PixelOfPoint({o[0], o[1], o[2]});
+            int zoomedOut = 0;
+            for (; zoomedOut < 20 && (centre[0] < 0 || centre[1] < 0 || centre[0] >= width || centre[1] >= height);
+                 ++zoomedOut) {
+                view.OnMouseMove(width / 2, height / 2, 0);
+                view.OnMouseWheel(0, -120, width / 2, height / 2);
+                centre = PixelOfPoint({o[0], o[1], o[2]});
+            }
+            view.OnMouseMove(centre[0], centre[1], 0);
+            ASSERT_EQ(tool->GetHoverCode(), 2) << "over the element's centre";
+            for (int i = 0; i < std::abs(c.handleWheel); ++i)
+                view.OnMouseWheel(0, c.handleWheel > 0 ? 120 : -120, centre[0], centre[1]);
+            td.services.timers.FireAll();
+            if (zoomedOut > 0) {
+                view.OnMouseMove(width / 2, height / 2, 0);
+                for (int i = 0; i < zoomedOut; ++i)
+                    view.OnMouseWheel(0, 120, width / 2, height / 2);
+            }
+        }
         Press(1873);
         ASSERT_TRUE(BackAtTheWizard());
         ASSERT_EQ(CountStatus(td.doc, "Attachment", ""), 1) << "the handle";
@@ -212,6 +272,24 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
     ASSERT_NE(merged, nullptr);
     const int holes = static_cast<int>(std::size(kHoleAt));
     CheckTray(*merged, "holes", holes);
+
+    // ---- 8/9: the label engraved, sunken ----
+    {
+        SCOPED_TRACE("Add Engraving");
+        wizard->OnAddEngraving();
+        ASSERT_FALSE(BackAtTheWizard());
+        SetText(1905, kLabel);
+        wizard->OnCommand(1905, NotifyEditChange);
+        EXPECT_EQ(wizard->GetWindow()->GetCheck(1906), 1) << "sunken";
+        const int before = merged->GetNumTriangles();
+        Click(OnMesh(*merged, 0.1, 0.65));
+        Press(1907);
+        ASSERT_TRUE(BackAtTheWizard());
+        merged = Find<CObjTriMesh>("MergedTray");
+        ASSERT_NE(merged, nullptr);
+        EXPECT_NE(merged->GetNumTriangles(), before) << "nothing engraved";
+    }
+    CheckTray(*merged, "engraved", holes);
 
     // ---- the export through the save dialog ----
     Next();

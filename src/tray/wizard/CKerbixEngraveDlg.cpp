@@ -17,6 +17,7 @@
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVAConstruct.h"
+#include "modelling/LetteringOutline.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -25,7 +26,10 @@
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/CRetentionAreaHost.h"
 #include "tray/core/StepToolSupport.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVABoole.h"
+
+static_assert(CKerbixEngraveDlg::MinMaterialWidth > TrayThinLimit);
 
 namespace {
 
@@ -164,6 +168,12 @@ void CKerbixEngraveDlg::Finish()
     // arrives before has nothing to apply.
     if (!m_bPlaced || !m_pTray || !m_pDoc)
         return;
+    // The lettering is fit for the kind it was built as; the check box may
+    // have changed since.
+    if (IsSunken() != m_bMeshSunken && RebuildText() != 0) {
+        orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
+        return;
+    }
     int result = -1;
     auto engraved = std::make_unique<CObjTriMesh>();
     {
@@ -229,11 +239,13 @@ int CKerbixEngraveDlg::PlaceText(const float point[3])
         return -1;
     };
     m_TextMesh.Clear();
-    CORVAConstruct construct;
     const std::string label = GetLabel();
-    if (construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0)
+    const bool sunken = IsSunken();
+    if (MakeTextMesh(label, sunken, m_TextMesh) != 0)
         return fail();
     m_strMeshLabel = label;
+    m_fMeshSize = m_fTextSize;
+    m_bMeshSunken = sunken;
     TakeOutlineLoops();
     float right[3] = {1.0f, 0.0f, 0.0f};
     if (m_pView)
@@ -358,6 +370,28 @@ void CKerbixEngraveDlg::ProjectRightDirection()
     Cross3(w, m_fNormal, right);
     if (m_pMathCore->Normalize(right[0], right[1], right[2]) == 0)
         Copy3(right, m_fRight);
+}
+
+int CKerbixEngraveDlg::MakeTextMesh(const std::string& label, bool sunken, CObjTriMesh& mesh) const
+{
+    CORVAConstruct construct;
+    std::vector<CObjPtCloud> outlines;
+    std::vector<int> glyphs;
+    if (construct.CreateTextPolygons(label, 1.0f, outlines, &glyphs) != 0)
+        return -1;
+    // Widths are the tray's: the outline is fit in millimetres.
+    const auto scale = [&outlines](float factor) {
+        for (CObjPtCloud& outline : outlines)
+            for (CORVAPt& p : outline.m_vPoints) {
+                p.x *= factor;
+                p.y *= factor;
+            }
+    };
+    scale(m_fTextSize);
+    if (orvena::modelling::FitLetteringToWidth(outlines, glyphs, MinMaterialWidth, sunken) != 0)
+        return -1;
+    scale(1.0f / m_fTextSize);
+    return construct.MeshTextOutlines(outlines, 0.1f, mesh);
 }
 
 void CKerbixEngraveDlg::TakeOutlineLoops()
@@ -529,23 +563,27 @@ int CKerbixEngraveDlg::BuildTextSolid()
 
 int CKerbixEngraveDlg::RebuildText()
 {
-    // The text mesh depends on the label alone: moves, turns and sizes keep
-    // the one built for the label it was made from.
+    // The text mesh depends on the label, the size and the kind: moves and
+    // turns keep the one built for them.
     const std::string label = GetLabel();
-    const bool newLabel = label != m_strMeshLabel;
+    const bool sunken = IsSunken();
+    const bool newLabel = label != m_strMeshLabel || m_fTextSize != m_fMeshSize || sunken != m_bMeshSunken;
     const std::string savedLabel = m_strMeshLabel;
+    const float savedSize = m_fMeshSize;
+    const bool savedSunken = m_bMeshSunken;
     const CObjTriMesh savedSolid(m_TextSolid);
     CObjTriMesh savedMesh;
     int result = 0;
     if (newLabel) {
         savedMesh = m_TextMesh;
         m_TextMesh.Clear();
-        CORVAConstruct construct;
-        if (!label.empty() && construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0) {
+        if (!label.empty() && MakeTextMesh(label, sunken, m_TextMesh) != 0) {
             m_TextMesh = savedMesh;
             result = -1;
         } else {
             m_strMeshLabel = label;
+            m_fMeshSize = m_fTextSize;
+            m_bMeshSunken = sunken;
         }
         TakeOutlineLoops();
     }
@@ -553,6 +591,8 @@ int CKerbixEngraveDlg::RebuildText()
         if (newLabel) {
             m_TextMesh = savedMesh;
             m_strMeshLabel = savedLabel;
+            m_fMeshSize = savedSize;
+            m_bMeshSunken = savedSunken;
             TakeOutlineLoops();
         }
         m_TextSolid = savedSolid;

@@ -6,7 +6,10 @@
 // it about the surface normal (right button), sizes it with the wheel and
 // edits the label; OK cuts the lettering 0.35 mm deep into the tray
 // ("Sunken:" set) or raises it 0.35 mm out of it, and the result replaces
-// "MergedTray" under the undo step "Engrave Basis".
+// "MergedTray" under the undo step "Engrave Basis". The lettering's outline
+// leaves no material narrower than the tray may be: its letters are spaced
+// and its narrow gaps closed (sunken) or its strokes widened (raised) for
+// the size it has.
 //
 //   CKerbixEngraveDlg* tool = CKerbixEngraveDlg::Open(wizard);
 //   // the wizard mirrors IdLabel and IdSunken in its own panel; its
@@ -64,6 +67,11 @@ public:
     static constexpr float FarSideDot = -0.5f;
     // The sharpest corner the lettering's outline keeps (degrees).
     static constexpr double MinCornerDegrees = 40.0;
+    // The narrowest material the lettering leaves (mm): the tray's thinnest
+    // allowed wall, 0.45 mm, and 0.1 mm for the walls of the cut following
+    // a curved surface. Sunken, no gap between strokes or letters is
+    // narrower; raised, no stroke is.
+    static constexpr double MinMaterialWidth = 0.55;
     static constexpr double CursorDepth = 0.1;
     static constexpr int DockMargin = 2;
     enum DragMode : int { DragNone = 0, DragMove = 1, DragTurn = 2 };
@@ -158,6 +166,12 @@ public:
 
 private:
     void SetStatus(int id, const char* english, int pane);
+    // The flat text mesh of the label at the current text size (height 1,
+    // scaled by the size later), its outline fit for the tray: sunken, the
+    // letters spaced and the gaps closed where the material between them
+    // would be narrower than MinMaterialWidth; raised, the strokes made that
+    // wide. 0, or -1 when the label cannot be meshed.
+    int MakeTextMesh(const std::string& label, bool sunken, CObjTriMesh& mesh) const;
     // The outline loops anew from the text mesh.
     void TakeOutlineLoops();
     // The lettering's outline corners sharper than MinCornerDegrees widened
@@ -177,8 +191,10 @@ private:
     float m_fNormal[3] = {0.0f, 0.0f, 1.0f};
     CObjTriMesh* m_pTray = nullptr;
     CObjTriMesh m_TextMesh;
-    // The label the text mesh was made from.
+    // The label, size and kind the text mesh was made for.
     std::string m_strMeshLabel;
+    float m_fMeshSize = 0.0f;
+    bool m_bMeshSunken = true;
     CObjTriMesh m_TextSolid;
     std::vector<std::unique_ptr<CObjPtCloud>> m_vOutlineLoops;
     bool m_bHover = false;

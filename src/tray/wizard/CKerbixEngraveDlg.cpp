@@ -122,6 +122,10 @@ void CKerbixEngraveDlg::OnCommand(int id, int notifyCode)
 {
     if (id == IdLabel && notifyCode == NotifyEditChange)
         OnLabelChange();
+    // Sunken and raised lettering are fit differently: the text shown is
+    // the one OK will make.
+    if (id == IdSunken && notifyCode == NotifyClicked && m_bPlaced)
+        RebuildText();
 }
 
 void CKerbixEngraveDlg::OnOK()

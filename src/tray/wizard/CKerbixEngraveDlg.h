@@ -93,6 +93,8 @@ public:
     void OnLabelChange();
     // OK of the window: Finish.
     void OnOK() override;
+    // The label field's edits (OnLabelChange) and clicks of "Sunken:" (the
+    // text rebuilt for its kind when placed).
     void OnCommand(int id, int notifyCode) override;
     // The Boolean of tray and text solid replaces "MergedTray"; on failure
     // message 423 and the tool stays open.

@@ -678,6 +678,22 @@ TEST_F(EngraveTest, ALabelPlacedSunkenAndRaisedAtOkIsRaisedWithItsStrokesWidened
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
 }
 
+// A click of "Sunken:" after the pick shows the lettering as OK will make
+// it: raised bolder, sunken as before.
+TEST_F(EngraveTest, AClickOfSunkenRebuildsThePlacedTextForItsKind)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const double sunkenArea = TextArea(*tool);
+    tool->GetWindow()->SetCheck(Tool::IdSunken, 0);
+    tool->OnCommand(Tool::IdSunken, NotifyClicked);
+    EXPECT_GT(TextArea(*tool), 1.3 * sunkenArea);
+    tool->GetWindow()->SetCheck(Tool::IdSunken, 1);
+    tool->OnCommand(Tool::IdSunken, NotifyClicked);
+    EXPECT_NEAR(TextArea(*tool), sunkenArea, 1e-6 * sunkenArea);
+}
+
 // The "M" of the label has three corners of 13-25°: cut into the tray, the
 // walls of a groove met there nearly face to face (folded edges of the
 // engraved tray). The outline keeps no corner sharper than 40°, and the

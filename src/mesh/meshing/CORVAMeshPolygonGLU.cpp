@@ -35,6 +35,25 @@ void GLAPIENTRY OnEdgeFlag(GLboolean /*flag*/, void* /*polygonData*/) {}
 
 using TessCallback = void(GLAPIENTRY*)();
 
+// Gives the contours to the tessellator, their points appended to coords (z
+// 0 when flat), each vertex's data its index there. The tessellator copies
+// each vertex's coordinates when it is given, so combined vertices appended
+// later may move the vector.
+void GiveContours(GLUtesselator* tess, const std::vector<const CObjPtCloud*>& contours, bool flat,
+                  std::vector<double>& coords)
+{
+    size_t index = coords.size() / 3;
+    for (const CObjPtCloud* contour : contours)
+        for (const CORVAPt& p : contour->m_vPoints)
+            coords.insert(coords.end(), {p.x, p.y, flat ? 0.0 : p.z});
+    for (const CObjPtCloud* contour : contours) {
+        gluTessBeginContour(tess);
+        for (size_t k = 0; k < contour->m_vPoints.size(); ++k, ++index)
+            gluTessVertex(tess, &coords[3 * index], IndexAsData(static_cast<intptr_t>(index)));
+        gluTessEndContour(tess);
+    }
+}
+
 // The loops of a boundary-only run: coordinates by index, as in the
 // triangulation, and the indices of each loop.
 struct BoundaryLoops {
@@ -82,20 +101,8 @@ int CORVAMeshPolygonGLU::TessellateContours(const std::vector<const CObjPtCloud*
 
     gluTessBeginPolygon(tess, this);
     m_vCoords.clear();
-    for (const CObjPtCloud* contour : contours)
-        for (const CORVAPt& p : contour->m_vPoints)
-            m_vCoords.insert(m_vCoords.end(), {p.x, p.y, p.z});
     m_vIndices.clear();
-    // The tessellator copies each vertex's coordinates when it is given, so
-    // combined vertices appended later may move the vector.
-    const size_t inputVertices = m_vCoords.size() / 3;
-    size_t index = 0;
-    for (const CObjPtCloud* contour : contours) {
-        gluTessBeginContour(tess);
-        for (size_t k = 0; k < contour->m_vPoints.size() && index < inputVertices; ++k, ++index)
-            gluTessVertex(tess, &m_vCoords[3 * index], IndexAsData(static_cast<intptr_t>(index)));
-        gluTessEndContour(tess);
-    }
+    GiveContours(tess, contours, false, m_vCoords);
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
 
@@ -134,18 +141,8 @@ int CORVAMeshPolygonGLU::UniteContours(const std::vector<const CObjPtCloud*>& co
     gluTessNormal(tess, 0.0, 0.0, 1.0);
 
     BoundaryLoops loops;
-    for (const CObjPtCloud* contour : contours)
-        for (const CORVAPt& p : contour->m_vPoints)
-            loops.coords.insert(loops.coords.end(), {p.x, p.y, 0.0});
-    const size_t inputVertices = loops.coords.size() / 3;
     gluTessBeginPolygon(tess, &loops);
-    size_t index = 0;
-    for (const CObjPtCloud* contour : contours) {
-        gluTessBeginContour(tess);
-        for (size_t k = 0; k < contour->m_vPoints.size() && index < inputVertices; ++k, ++index)
-            gluTessVertex(tess, &loops.coords[3 * index], IndexAsData(static_cast<intptr_t>(index)));
-        gluTessEndContour(tess);
-    }
+    GiveContours(tess, contours, true, loops.coords);
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
 

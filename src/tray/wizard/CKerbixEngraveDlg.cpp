@@ -364,6 +364,23 @@ void CKerbixEngraveDlg::DepthDirectionAt(int triangle, const float point[3], flo
             direction[k] = sum[k] / length;
 }
 
+float CKerbixEngraveDlg::DepthAt(const CORVAMeshGrid& grid, int triangle, const float point[3],
+                                 const float direction[3]) const
+{
+    // The far side of the tray along the depth, from just inside.
+    constexpr float kInside = 0.01f;
+    const float start[3] = {point[0] - kInside * direction[0], point[1] - kInside * direction[1],
+                            point[2] - kInside * direction[2]};
+    const float back[3] = {-direction[0], -direction[1], -direction[2]};
+    const float keep = static_cast<float>(MinMaterialWidth);
+    int far = -1;
+    float farPoint[3];
+    const float reach = grid.IntersectRayWithin(start, back, HalfThickness + keep, far, farPoint);
+    if (far < 0 || far == triangle || reach < 0.0f)
+        return HalfThickness;
+    return std::clamp(reach + kInside - keep, MinDepth, HalfThickness);
+}
+
 void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
@@ -533,12 +550,13 @@ int CKerbixEngraveDlg::BuildTextSolid()
         CORVAPt& bottom = lower.m_vPoints[static_cast<size_t>(j)];
         float along[3];
         DepthDirectionAt(triangle, hit, along);
+        const float depth = DepthAt(*grid, triangle, hit, along);
         top.x = hit[0] + HalfThickness * along[0];
         top.y = hit[1] + HalfThickness * along[1];
         top.z = hit[2] + HalfThickness * along[2];
-        bottom.x = hit[0] - HalfThickness * along[0];
-        bottom.y = hit[1] - HalfThickness * along[1];
-        bottom.z = hit[2] - HalfThickness * along[2];
+        bottom.x = hit[0] - depth * along[0];
+        bottom.y = hit[1] - depth * along[1];
+        bottom.z = hit[2] - depth * along[2];
     }
     m_TextSolid.AppendMesh(lower);
     // A loop point's tag is the edge code 3·t + k of the open edge leaving

@@ -16,12 +16,14 @@
 //   // panel's codes arrive through OnWizardMessage.
 //
 // The text solid is a closed body 0.7 mm thick that follows the tray
-// surface, half above and half below it: the flat text mesh (height 1, in
+// surface, half above and half below it (less below where the tray is too
+// thin to take the depth): the flat text mesh (height 1, in
 // its own x-y plane) scaled by the text size, laid into the tangent plane at
 // the anchor and cast onto the tray from 20 mm out along the normal, then
 // doubled 0.35 mm either side along the tray's own normal at each cast
 // point (so the lettering keeps its depth where the tray curves away from
-// the anchor's plane) with side walls along the glyph outlines.
+// the anchor's plane; less deep inside where the tray is too thin to take
+// it) with side walls along the glyph outlines.
 // Nothing enters the document before OK, so cancelling leaves it unchanged.
 // The owner hears code 0 with the accepted flag set in either outcome.
 //
@@ -35,6 +37,8 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "tray/core/StepToolSupport.h"
+
+class CORVAMeshGrid;
 
 class CKerbixEngraveDlg : public CStepToolDlg {
 public:
@@ -72,6 +76,8 @@ public:
     // a curved surface. Sunken, no gap between strokes or letters is
     // narrower; raised, no stroke is.
     static constexpr double MinMaterialWidth = 0.55;
+    // The least depth of the lettering where the tray is thin behind it.
+    static constexpr float MinDepth = 0.05f;
     static constexpr double CursorDepth = 0.1;
     static constexpr int DockMargin = 2;
     enum DragMode : int { DragNone = 0, DragMove = 1, DragTurn = 2 };
@@ -140,6 +146,12 @@ public:
     // slowly enough over creases and tight bends that the lettering's top and
     // bottom, 0.35 mm off the surface, never cross themselves.
     void DepthDirectionAt(int triangle, const float point[3], float direction[3]) const;
+    // How deep the lettering goes below the tray point (on its triangle)
+    // along the depth direction: HalfThickness, less where the tray behind
+    // is thinner than that and MinMaterialWidth together, so that the cut
+    // leaves that much (or the raised text's foot stays inside the tray),
+    // and MinDepth at least.
+    float DepthAt(const CORVAMeshGrid& grid, int triangle, const float point[3], const float direction[3]) const;
     // The text solid from the text mesh, size, anchor and frame: 0, or -1
     // when a text vertex does not project onto the tray.
     int BuildTextSolid();

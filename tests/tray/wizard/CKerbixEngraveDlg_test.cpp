@@ -678,6 +678,45 @@ TEST_F(EngraveTest, ALabelPlacedSunkenAndRaisedAtOkIsRaisedWithItsStrokesWidened
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
 }
 
+// Over a tray too thin to take the full depth (a slab 0.6 mm thick) the
+// cut goes only as deep as leaves the tray's narrowest material; raised, the
+// text's foot stays inside the slab.
+TEST_F(EngraveTest, OverAThinTrayTheLetteringGoesLessDeepAndLeavesNoThinMaterial)
+{
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 30; ++i)
+        xs.push_back(-15.0f + static_cast<float>(i));
+    for (int i = 0; i <= 20; ++i)
+        ys.push_back(-10.0f + static_cast<float>(i));
+    for (const int sunken : {1, 0}) {
+        SCOPED_TRACE(sunken);
+        wizard.ended.clear();
+        CObjTriMesh slab = orvena::test::MakeGridBox(xs, ys, {0.0f, 0.3f, 0.6f});
+        slab.UpdateNormals(false);
+        slab.ComputeBoundingBox();
+        tray = nullptr;
+        if (CObjTriMesh* old = MergedTray())
+            old->SetName("Engraved");
+        AddTray(slab);
+        ASSERT_NE(Open(), nullptr);
+        tool->GetWindow()->SetCheck(Tool::IdSunken, sunken);
+        PickAt(0.37f, 0.21f);
+        ASSERT_TRUE(tool->IsPlaced());
+        float box[6];
+        tool->GetTextSolid().GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        EXPECT_NEAR(box[4], 0.6f - Tool::MinDepth, 1e-4f);
+        tool->HandleToolCommand(Tool::CommandOk, "");
+        ASSERT_TRUE(Closed());
+        const CObjTriMesh* result = MergedTray();
+        ASSERT_NE(result, nullptr);
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result);
+        EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+        tool = nullptr;
+    }
+}
+
 // A click of "Sunken:" after the pick shows the lettering as OK will make
 // it: raised bolder, sunken as before.
 TEST_F(EngraveTest, AClickOfSunkenRebuildsThePlacedTextForItsKind)

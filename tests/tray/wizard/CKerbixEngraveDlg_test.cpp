@@ -2,8 +2,9 @@
 // wizard's panel commands, with a recording stand-in for the wizard, on a
 // closed block 5 mm high with 1 mm faces seen from above: start-up and the
 // label, the pick and the text solid, the wheel, label edits, drags and
-// turns, sunken and raised OK, Cancel and the close question; and one
-// sunken name on the merged tray of an order on the synthetic jaw.
+// turns, sunken and raised OK with no material left thinner than a tray may
+// be, Cancel and the close question; and one sunken name on the merged tray
+// of an order on the synthetic jaw.
 
 #include "tray/wizard/CKerbixEngraveDlg.h"
 

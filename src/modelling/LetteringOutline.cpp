@@ -426,7 +426,7 @@ int FitLetteringToWidth(std::vector<CObjPtCloud>& outlines, const std::vector<in
         // The thinnest strokes of a font are about three quarters of its
         // typical one.
         const double grow = std::max(0.0, radius - 0.375 * TypicalStrokeWidth(spaced));
-        SpaceGlyphs(spaced, glyphs, 2.0 * grow + width);
+        SpaceGlyphs(spaced, glyphs, 2.0 * grow + 0.5 * width);
         std::vector<CObjPtCloud> grown;
         if (DilateOutlines(spaced, grow, grown) != 0 || OpenOutlines(grown, radius, out) != 0)
             return -1;

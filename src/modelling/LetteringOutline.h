@@ -52,10 +52,10 @@ double TypicalStrokeWidth(const std::vector<CObjPtCloud>& outlines);
 // everywhere. Sunken: the glyphs spaced so that no two come closer than a
 // tenth more than the width, then every gap narrower than the width closed.
 // Raised: the strokes grown until the thinnest one of the font is as wide
-// as the width, the glyphs spaced first so that the grown ones keep the width
-// between them, and whatever is still narrower (the tips) taken off. No
-// edge of the result is shorter than a twentieth of the width. 0, or -1
-// with the outlines unchanged.
+// as the width, the glyphs spaced first so that the grown ones keep half
+// the width between them, and whatever is still narrower (the tips) taken
+// off. No edge of the result is shorter than a twentieth of the width. 0,
+// or -1 with the outlines unchanged.
 int FitLetteringToWidth(std::vector<CObjPtCloud>& outlines, const std::vector<int>& glyphs, double width, bool sunken);
 
 }   // namespace orvena::modelling

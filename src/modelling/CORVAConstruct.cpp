@@ -59,7 +59,8 @@ int TessellateText(CORVAConstruct& construct, const std::string& text, float hei
 
 }   // namespace
 
-int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vector<CObjPtCloud>& polygons)
+int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vector<CObjPtCloud>& polygons,
+                                       std::vector<int>* glyphs)
 {
     try {
         std::vector<orvena::modelling::TextPathPoint> path;
@@ -70,12 +71,15 @@ int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vect
         // figure reversed, which turns the y-down path's outer outlines
         // counter-clockwise once y is negated.
         CObjPtCloud current;
+        int currentGlyph = 0;
         const auto closeFigure = [&] {
             if (current.GetNumPoints() < 2)
                 return;
             current.m_vPoints.pop_back();
             current.ReverseOrder();
             polygons.push_back(current);
+            if (glyphs)
+                glyphs->push_back(currentGlyph);
         };
         float minX = 0.0f, minY = 0.0f, maxY = 0.0f;
         bool firstPoint = true;
@@ -83,6 +87,7 @@ int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vect
             if (p.type == orvena::modelling::PathMoveTo) {
                 closeFigure();
                 current.Clear();
+                currentGlyph = p.glyph;
             }
             CORVAPt point;
             point.x = static_cast<float>(p.x);
@@ -120,8 +125,17 @@ int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vect
 
 int CORVAConstruct::CreateTextMesh(const std::string& text, float height, CObjTriMesh& mesh)
 {
+    std::vector<CObjPtCloud> polygons;
+    if (CreateTextPolygons(text, height, polygons) != 0)
+        return -1;
+    return MeshTextOutlines(polygons, height / 10.0f, mesh);
+}
+
+int CORVAConstruct::MeshTextOutlines(const std::vector<CObjPtCloud>& polygons, float maxEdge, CObjTriMesh& mesh)
+{
     MeshParts parts;
-    if (TessellateText(*this, text, height, parts) != 0)
+    CObjTriMesh tessellated;
+    if (TessellateIntoParts(polygons, tessellated, parts) != 0)
         return -1;
     CObjTriMesh scratch;
     CORVADelaunay delaunay;
@@ -131,10 +145,10 @@ int CORVAConstruct::CreateTextMesh(const std::string& text, float height, CObjTr
         scratch.AppendMesh(*part);
     }
     // Border edges are cut too: the outline of the lettering comes out in
-    // pieces no longer than height / 10.
+    // pieces no longer than maxEdge.
     CObjTriMesh refined;
     CORVARefineMesh refiner;
-    if (refiner.SplitLongEdgesParallel(scratch, refined, height / 10.0f, 0) != 0)
+    if (refiner.SplitLongEdgesParallel(scratch, refined, maxEdge, 0) != 0)
         return -1;
     mesh.AppendMesh(refined);
     mesh.ComputeBoundingBox();

@@ -45,7 +45,10 @@ public:
     // glyph path gives its figures; every polygon of the list (those it
     // held before too) is then scaled by height / ink extent. 0 when the
     // list holds a polygon afterwards, -1 otherwise (no figure, no font).
-    int CreateTextPolygons(std::string text, float height, std::vector<CObjPtCloud>& polygons);
+    // With `glyphs`, the index of the text byte that drew each polygon
+    // appended is appended to it.
+    int CreateTextPolygons(std::string text, float height, std::vector<CObjPtCloud>& polygons,
+                           std::vector<int>* glyphs = nullptr);
     // Flat lettering appended to mesh: the outlines tessellated under the
     // odd winding rule (counters stay open), a Delaunay flip per part, then
     // every edge cut to at most height / 10. Adjacency, normals and box
@@ -53,6 +56,10 @@ public:
     // flip or the refinement fails; 0 otherwise (also when nothing was
     // tessellated).
     int CreateTextMesh(const std::string& text, float height, CObjTriMesh& mesh);
+    // The same flat lettering from outline polygons given (outer outlines
+    // counter-clockwise, holes clockwise, none crossing another), every edge
+    // cut to at most maxEdge.
+    int MeshTextOutlines(const std::vector<CObjPtCloud>& polygons, float maxEdge, CObjTriMesh& mesh);
     // The lettering without refinement, each part extruded by depth (when
     // positive) with its back face scaled by backScale about its centre.
     // -1 when the outlines or the tessellator fail (mesh untouched) or a

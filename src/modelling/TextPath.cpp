@@ -229,7 +229,9 @@ int BuildTextPath(const std::string& text, const std::string& family, int cellHe
     funcs.cubic_to = &CubicTo;
 
     std::vector<TextPathPoint> out, figure;
+    int glyphIndex = -1;
     for (const char ch : text) {
+        ++glyphIndex;
         const FT_ULong code = orvena::document::AnsiCharToCodePoint(static_cast<unsigned char>(ch));
         const FT_UInt glyph = FT_Get_Char_Index(face, code);
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
@@ -239,7 +241,10 @@ int BuildTextPath(const std::string& text, const std::string& family, int cellHe
             figure.clear();
             walk.figure = &figure;
             FT_Outline_Decompose(&slot->outline, &funcs, &walk);
+            const size_t first = out.size();
             AppendFigures(figure, (slot->outline.flags & FT_OUTLINE_REVERSE_FILL) != 0, out);
+            for (size_t i = first; i < out.size(); ++i)
+                out[i].glyph = glyphIndex;
         }
         walk.penX += std::round(static_cast<double>(slot->advance.x) * walk.scale);
     }

@@ -25,6 +25,7 @@ enum : uint8_t { PathLineTo = 2, PathMoveTo = 6 };
 struct TextPathPoint {
     double x = 0.0, y = 0.0;   // pixels, y down
     uint8_t type = PathLineTo;
+    int glyph = 0;   // the index of the text byte whose glyph drew the point
 };
 
 // Largest distance, in pixels, of a flattened curve from its chords.

@@ -163,6 +163,12 @@ public:
     // -1 when no tessellator can be created; tessellator errors are not
     // reported (the triangles it gave make up the result).
     int TessellateContours(const std::vector<const CObjPtCloud*>& contours, CObjTriMesh& mesh);
+    // The outline of the union of the contours in the x-y plane: the region
+    // where the contours wind a positive number of times about a point
+    // (counter-clockwise seen from +z counts +1, clockwise -1), as loops in
+    // `outlines` (emptied first), outer loops counter-clockwise and holes
+    // clockwise, z 0. 0, or -1 when no tessellator can be created.
+    int UniteContours(const std::vector<const CObjPtCloud*>& contours, std::vector<CObjPtCloud>& outlines);
 
     std::vector<double> m_vCoords;     // x, y, z per tessellator vertex
     std::vector<int32_t> m_vIndices;   // three per triangle

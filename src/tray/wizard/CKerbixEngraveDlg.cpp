@@ -17,6 +17,7 @@
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVAConstruct.h"
+#include "modelling/LetteringOutline.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -25,7 +26,10 @@
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/CRetentionAreaHost.h"
 #include "tray/core/StepToolSupport.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVABoole.h"
+
+static_assert(CKerbixEngraveDlg::MinMaterialWidth > TrayThinLimit);
 
 namespace {
 
@@ -118,6 +122,10 @@ void CKerbixEngraveDlg::OnCommand(int id, int notifyCode)
 {
     if (id == IdLabel && notifyCode == NotifyEditChange)
         OnLabelChange();
+    // Sunken and raised lettering are fit differently: the text shown is
+    // the one OK will make.
+    if (id == IdSunken && notifyCode == NotifyClicked && m_bPlaced)
+        RebuildText();
 }
 
 void CKerbixEngraveDlg::OnOK()
@@ -164,6 +172,12 @@ void CKerbixEngraveDlg::Finish()
     // arrives before has nothing to apply.
     if (!m_bPlaced || !m_pTray || !m_pDoc)
         return;
+    // The lettering is fit for the kind it was built as; the check box may
+    // have changed since.
+    if (IsSunken() != m_bMeshSunken && RebuildText() != 0) {
+        orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
+        return;
+    }
     int result = -1;
     auto engraved = std::make_unique<CObjTriMesh>();
     {
@@ -229,11 +243,13 @@ int CKerbixEngraveDlg::PlaceText(const float point[3])
         return -1;
     };
     m_TextMesh.Clear();
-    CORVAConstruct construct;
     const std::string label = GetLabel();
-    if (construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0)
+    const bool sunken = IsSunken();
+    if (MakeTextMesh(label, sunken, m_TextMesh) != 0)
         return fail();
     m_strMeshLabel = label;
+    m_fMeshSize = m_fTextSize;
+    m_bMeshSunken = sunken;
     TakeOutlineLoops();
     float right[3] = {1.0f, 0.0f, 0.0f};
     if (m_pView)
@@ -348,6 +364,23 @@ void CKerbixEngraveDlg::DepthDirectionAt(int triangle, const float point[3], flo
             direction[k] = sum[k] / length;
 }
 
+float CKerbixEngraveDlg::DepthAt(const CORVAMeshGrid& grid, int triangle, const float point[3],
+                                 const float direction[3]) const
+{
+    // The far side of the tray along the depth, from just inside.
+    constexpr float kInside = 0.01f;
+    const float start[3] = {point[0] - kInside * direction[0], point[1] - kInside * direction[1],
+                            point[2] - kInside * direction[2]};
+    const float back[3] = {-direction[0], -direction[1], -direction[2]};
+    const float keep = static_cast<float>(MinMaterialWidth);
+    int far = -1;
+    float farPoint[3];
+    const float reach = grid.IntersectRayWithin(start, back, HalfThickness + keep, far, farPoint);
+    if (far < 0 || far == triangle || reach < 0.0f)
+        return HalfThickness;
+    return std::clamp(reach + kInside - keep, MinDepth, HalfThickness);
+}
+
 void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
@@ -358,6 +391,28 @@ void CKerbixEngraveDlg::ProjectRightDirection()
     Cross3(w, m_fNormal, right);
     if (m_pMathCore->Normalize(right[0], right[1], right[2]) == 0)
         Copy3(right, m_fRight);
+}
+
+int CKerbixEngraveDlg::MakeTextMesh(const std::string& label, bool sunken, CObjTriMesh& mesh) const
+{
+    CORVAConstruct construct;
+    std::vector<CObjPtCloud> outlines;
+    std::vector<int> glyphs;
+    if (construct.CreateTextPolygons(label, 1.0f, outlines, &glyphs) != 0)
+        return -1;
+    // Widths are the tray's: the outline is fit in millimetres.
+    const auto scale = [&outlines](float factor) {
+        for (CObjPtCloud& outline : outlines)
+            for (CORVAPt& p : outline.m_vPoints) {
+                p.x *= factor;
+                p.y *= factor;
+            }
+    };
+    scale(m_fTextSize);
+    if (orvena::modelling::FitLetteringToWidth(outlines, glyphs, MinMaterialWidth, sunken) != 0)
+        return -1;
+    scale(1.0f / m_fTextSize);
+    return construct.MeshTextOutlines(outlines, 0.1f, mesh);
 }
 
 void CKerbixEngraveDlg::TakeOutlineLoops()
@@ -495,12 +550,13 @@ int CKerbixEngraveDlg::BuildTextSolid()
         CORVAPt& bottom = lower.m_vPoints[static_cast<size_t>(j)];
         float along[3];
         DepthDirectionAt(triangle, hit, along);
+        const float depth = DepthAt(*grid, triangle, hit, along);
         top.x = hit[0] + HalfThickness * along[0];
         top.y = hit[1] + HalfThickness * along[1];
         top.z = hit[2] + HalfThickness * along[2];
-        bottom.x = hit[0] - HalfThickness * along[0];
-        bottom.y = hit[1] - HalfThickness * along[1];
-        bottom.z = hit[2] - HalfThickness * along[2];
+        bottom.x = hit[0] - depth * along[0];
+        bottom.y = hit[1] - depth * along[1];
+        bottom.z = hit[2] - depth * along[2];
     }
     m_TextSolid.AppendMesh(lower);
     // A loop point's tag is the edge code 3·t + k of the open edge leaving
@@ -529,23 +585,27 @@ int CKerbixEngraveDlg::BuildTextSolid()
 
 int CKerbixEngraveDlg::RebuildText()
 {
-    // The text mesh depends on the label alone: moves, turns and sizes keep
-    // the one built for the label it was made from.
+    // The text mesh depends on the label, the size and the kind: moves and
+    // turns keep the one built for them.
     const std::string label = GetLabel();
-    const bool newLabel = label != m_strMeshLabel;
+    const bool sunken = IsSunken();
+    const bool newLabel = label != m_strMeshLabel || m_fTextSize != m_fMeshSize || sunken != m_bMeshSunken;
     const std::string savedLabel = m_strMeshLabel;
+    const float savedSize = m_fMeshSize;
+    const bool savedSunken = m_bMeshSunken;
     const CObjTriMesh savedSolid(m_TextSolid);
     CObjTriMesh savedMesh;
     int result = 0;
     if (newLabel) {
         savedMesh = m_TextMesh;
         m_TextMesh.Clear();
-        CORVAConstruct construct;
-        if (!label.empty() && construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0) {
+        if (!label.empty() && MakeTextMesh(label, sunken, m_TextMesh) != 0) {
             m_TextMesh = savedMesh;
             result = -1;
         } else {
             m_strMeshLabel = label;
+            m_fMeshSize = m_fTextSize;
+            m_bMeshSunken = sunken;
         }
         TakeOutlineLoops();
     }
@@ -553,6 +613,8 @@ int CKerbixEngraveDlg::RebuildText()
         if (newLabel) {
             m_TextMesh = savedMesh;
             m_strMeshLabel = savedLabel;
+            m_fMeshSize = savedSize;
+            m_bMeshSunken = savedSunken;
             TakeOutlineLoops();
         }
         m_TextSolid = savedSolid;

@@ -6,19 +6,24 @@
 // it about the surface normal (right button), sizes it with the wheel and
 // edits the label; OK cuts the lettering 0.35 mm deep into the tray
 // ("Sunken:" set) or raises it 0.35 mm out of it, and the result replaces
-// "MergedTray" under the undo step "Engrave Basis".
+// "MergedTray" under the undo step "Engrave Basis". The lettering's outline
+// leaves no material narrower than the tray may be: its letters are spaced
+// and its narrow gaps closed (sunken) or its strokes widened (raised) for
+// the size it has.
 //
 //   CKerbixEngraveDlg* tool = CKerbixEngraveDlg::Open(wizard);
 //   // the wizard mirrors IdLabel and IdSunken in its own panel; its
 //   // panel's codes arrive through OnWizardMessage.
 //
 // The text solid is a closed body 0.7 mm thick that follows the tray
-// surface, half above and half below it: the flat text mesh (height 1, in
+// surface, half above and half below it (less below where the tray is too
+// thin to take the depth): the flat text mesh (height 1, in
 // its own x-y plane) scaled by the text size, laid into the tangent plane at
 // the anchor and cast onto the tray from 20 mm out along the normal, then
 // doubled 0.35 mm either side along the tray's own normal at each cast
 // point (so the lettering keeps its depth where the tray curves away from
-// the anchor's plane) with side walls along the glyph outlines.
+// the anchor's plane; less deep inside where the tray is too thin to take
+// it) with side walls along the glyph outlines.
 // Nothing enters the document before OK, so cancelling leaves it unchanged.
 // The owner hears code 0 with the accepted flag set in either outcome.
 //
@@ -32,6 +37,8 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "tray/core/StepToolSupport.h"
+
+class CORVAMeshGrid;
 
 class CKerbixEngraveDlg : public CStepToolDlg {
 public:
@@ -64,6 +71,13 @@ public:
     static constexpr float FarSideDot = -0.5f;
     // The sharpest corner the lettering's outline keeps (degrees).
     static constexpr double MinCornerDegrees = 40.0;
+    // The narrowest material the lettering leaves (mm): the tray's thinnest
+    // allowed wall, 0.45 mm, and 0.1 mm for the walls of the cut following
+    // a curved surface. Sunken, no gap between strokes or letters is
+    // narrower; raised, no stroke is.
+    static constexpr double MinMaterialWidth = 0.55;
+    // The least depth of the lettering where the tray is thin behind it.
+    static constexpr float MinDepth = 0.05f;
     static constexpr double CursorDepth = 0.1;
     static constexpr int DockMargin = 2;
     enum DragMode : int { DragNone = 0, DragMove = 1, DragTurn = 2 };
@@ -85,6 +99,8 @@ public:
     void OnLabelChange();
     // OK of the window: Finish.
     void OnOK() override;
+    // The label field's edits (OnLabelChange) and clicks of "Sunken:" (the
+    // text rebuilt for its kind when placed).
     void OnCommand(int id, int notifyCode) override;
     // The Boolean of tray and text solid replaces "MergedTray"; on failure
     // message 423 and the tool stays open.
@@ -130,6 +146,12 @@ public:
     // slowly enough over creases and tight bends that the lettering's top and
     // bottom, 0.35 mm off the surface, never cross themselves.
     void DepthDirectionAt(int triangle, const float point[3], float direction[3]) const;
+    // How deep the lettering goes below the tray point (on its triangle)
+    // along the depth direction: HalfThickness, less where the tray behind
+    // is thinner than that and MinMaterialWidth together, so that the cut
+    // leaves that much (or the raised text's foot stays inside the tray),
+    // and MinDepth at least.
+    float DepthAt(const CORVAMeshGrid& grid, int triangle, const float point[3], const float direction[3]) const;
     // The text solid from the text mesh, size, anchor and frame: 0, or -1
     // when a text vertex does not project onto the tray.
     int BuildTextSolid();
@@ -158,6 +180,12 @@ public:
 
 private:
     void SetStatus(int id, const char* english, int pane);
+    // The flat text mesh of the label at the current text size (height 1,
+    // scaled by the size later), its outline fit for the tray: sunken, the
+    // letters spaced and the gaps closed where the material between them
+    // would be narrower than MinMaterialWidth; raised, the strokes made that
+    // wide. 0, or -1 when the label cannot be meshed.
+    int MakeTextMesh(const std::string& label, bool sunken, CObjTriMesh& mesh) const;
     // The outline loops anew from the text mesh.
     void TakeOutlineLoops();
     // The lettering's outline corners sharper than MinCornerDegrees widened
@@ -177,8 +205,10 @@ private:
     float m_fNormal[3] = {0.0f, 0.0f, 1.0f};
     CObjTriMesh* m_pTray = nullptr;
     CObjTriMesh m_TextMesh;
-    // The label the text mesh was made from.
+    // The label, size and kind the text mesh was made for.
     std::string m_strMeshLabel;
+    float m_fMeshSize = 0.0f;
+    bool m_bMeshSunken = true;
     CObjTriMesh m_TextSolid;
     std::vector<std::unique_ptr<CObjPtCloud>> m_vOutlineLoops;
     bool m_bHover = false;

@@ -392,8 +392,10 @@ void CKerbixWizardDlg::RoutePanelCommand(int id, int notifyCode)
             EndContourPickMode();
         break;
     case 1906:   // "Engraved:" goes into the engrave tool's own check box
-        if (auto* tool = dynamic_cast<CInteractionDlg*>(RunningElement()); tool && tool != this && tool->GetWindow())
+        if (auto* tool = dynamic_cast<CInteractionDlg*>(RunningElement()); tool && tool != this && tool->GetWindow()) {
             tool->GetWindow()->SetCheck(1005, window->GetCheck(1906));
+            tool->OnCommand(1005, NotifyClicked);
+        }
         break;
     case 1959:
     case 1960:

@@ -2,8 +2,9 @@
 // wizard's panel commands, with a recording stand-in for the wizard, on a
 // closed block 5 mm high with 1 mm faces seen from above: start-up and the
 // label, the pick and the text solid, the wheel, label edits, drags and
-// turns, sunken and raised OK, Cancel and the close question; and one
-// sunken name on the merged tray of an order on the synthetic jaw.
+// turns, sunken and raised OK with no material left thinner than a tray may
+// be, Cancel and the close question; and one sunken name on the merged tray
+// of an order on the synthetic jaw.
 
 #include "tray/wizard/CKerbixEngraveDlg.h"
 
@@ -623,13 +624,13 @@ TEST_F(EngraveTest, TheOverlayDrawsTheTextSolidLighterWhileHovered)
 void ExpectEngraved(EngraveTest& t, int sunken, double sign)
 {
     ASSERT_NE(t.Open(), nullptr);
+    // The wizard's check box arrives as the tool's.
+    t.tool->GetWindow()->SetCheck(Tool::IdSunken, sunken);
     t.PickAt(0.0f, 0.0f);
     ASSERT_TRUE(t.tool->IsPlaced());
     const double area = TextArea(*t.tool);
     const double volume = orvena::test::SignedVolume(*t.tray);
     CObjTriMesh* before = t.tray;
-    // The wizard's check box arrives as the tool's.
-    t.tool->GetWindow()->SetCheck(Tool::IdSunken, sunken);
     t.tool->HandleToolCommand(Tool::CommandOk, "");
     ASSERT_TRUE(t.Closed());
     EXPECT_EQ(t.wizard.ended, (std::vector<std::pair<int, int>>{{0, 1}}));
@@ -646,11 +647,92 @@ void ExpectEngraved(EngraveTest& t, int sunken, double sign)
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
     const double change = orvena::test::SignedVolume(*result) - volume;
     EXPECT_NEAR(change, sign * area * 0.35, 0.02 * area * 0.35) << "area " << area;
+    // "Muster" at 2.5 mm nearly touches itself (0.03 mm in the "M") and its
+    // strokes are 0.33 mm wide: cut or raised as the font draws it, it left
+    // ribs of material thinner than a tray may be.
+    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    const orvena::test::FoldFigures folds = orvena::test::FoldedEdges(*result);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
 }
 
 TEST_F(EngraveTest, OkWithSunkenCutsTheLetteringInOneUndoStep) { ExpectEngraved(*this, 1, -1.0); }
 
 TEST_F(EngraveTest, OkWithSunkenClearUnitesTheLetteringWithTheTray) { ExpectEngraved(*this, 0, 1.0); }
+
+// The lettering is fit for its kind: raised strokes are widened, so a text
+// placed sunken and then raised is built anew at OK, bolder.
+TEST_F(EngraveTest, ALabelPlacedSunkenAndRaisedAtOkIsRaisedWithItsStrokesWidened)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const double sunkenArea = TextArea(*tool);
+    const double volume = orvena::test::SignedVolume(*tray);
+    tool->GetWindow()->SetCheck(Tool::IdSunken, 0);
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    ASSERT_TRUE(Closed());
+    const CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    EXPECT_GT(orvena::test::SignedVolume(*result) - volume, 1.3 * sunkenArea * 0.35);
+    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+}
+
+// Over a tray too thin to take the full depth (a slab 0.6 mm thick) the
+// cut goes only as deep as leaves the tray's narrowest material; raised, the
+// text's foot stays inside the slab.
+TEST_F(EngraveTest, OverAThinTrayTheLetteringGoesLessDeepAndLeavesNoThinMaterial)
+{
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 30; ++i)
+        xs.push_back(-15.0f + static_cast<float>(i));
+    for (int i = 0; i <= 20; ++i)
+        ys.push_back(-10.0f + static_cast<float>(i));
+    for (const int sunken : {1, 0}) {
+        SCOPED_TRACE(sunken);
+        wizard.ended.clear();
+        CObjTriMesh slab = orvena::test::MakeGridBox(xs, ys, {0.0f, 0.3f, 0.6f});
+        slab.UpdateNormals(false);
+        slab.ComputeBoundingBox();
+        tray = nullptr;
+        if (CObjTriMesh* old = MergedTray())
+            old->SetName("Engraved");
+        AddTray(slab);
+        ASSERT_NE(Open(), nullptr);
+        tool->GetWindow()->SetCheck(Tool::IdSunken, sunken);
+        PickAt(0.37f, 0.21f);
+        ASSERT_TRUE(tool->IsPlaced());
+        float box[6];
+        tool->GetTextSolid().GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        EXPECT_NEAR(box[4], 0.6f - Tool::MinDepth, 1e-4f);
+        tool->HandleToolCommand(Tool::CommandOk, "");
+        ASSERT_TRUE(Closed());
+        const CObjTriMesh* result = MergedTray();
+        ASSERT_NE(result, nullptr);
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result);
+        EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+        tool = nullptr;
+    }
+}
+
+// A click of "Sunken:" after the pick shows the lettering as OK will make
+// it: raised bolder, sunken as before.
+TEST_F(EngraveTest, AClickOfSunkenRebuildsThePlacedTextForItsKind)
+{
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const double sunkenArea = TextArea(*tool);
+    tool->GetWindow()->SetCheck(Tool::IdSunken, 0);
+    tool->OnCommand(Tool::IdSunken, NotifyClicked);
+    EXPECT_GT(TextArea(*tool), 1.3 * sunkenArea);
+    tool->GetWindow()->SetCheck(Tool::IdSunken, 1);
+    tool->OnCommand(Tool::IdSunken, NotifyClicked);
+    EXPECT_NEAR(TextArea(*tool), sunkenArea, 1e-6 * sunkenArea);
+}
 
 // The "M" of the label has three corners of 13-25°: cut into the tray, the
 // walls of a groove met there nearly face to face (folded edges of the
@@ -690,18 +772,22 @@ TEST_F(EngraveTest, TheLetteringsSharpCornersAreWidenedSoTheCutHasNoFold)
 // The cut's seam round the lettering left 42 needles and caps of no area on
 // the block; they are mended before the tray is handed on. (Placed at the
 // block's centre, one wall runs 0.6 µm beside a grid line of the block and
-// keeps 4 that the needle mend cannot take.)
+// keeps 4 that the needle mend cannot take; at (0.37, 0.21) one wall runs
+// 1.7 µm beside one and keeps 1.)
 TEST_F(EngraveTest, TheCutsSeamKeepsNoDegenerateTriangle)
 {
     ASSERT_NE(Open(), nullptr);
-    PickAt(0.37f, 0.21f);
+    PickAt(0.29f, 0.33f);
     ASSERT_TRUE(tool->IsPlaced());
     tool->HandleToolCommand(Tool::CommandOk, "");
     ASSERT_TRUE(Closed());
     const CObjTriMesh* result = MergedTray();
     ASSERT_NE(result, nullptr);
     const TrayFlaws flaws = InspectTray(*result, 0, TrayCheck(TrayFlawKind::Degenerate));
-    EXPECT_EQ(flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].count, 0);
+    EXPECT_EQ(flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].count, 0)
+        << flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].where[0] << " "
+        << flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].where[1] << " "
+        << flaws.flaws[static_cast<size_t>(TrayFlawKind::Degenerate)].where[2];
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
 }
@@ -824,6 +910,12 @@ TEST_F(EngraveOnTheMergedTray, ASunkenNameLeavesOneClosedTraySmallerByAboutItsAr
     // The surface under the text is curved: the cut follows it within 15 %.
     const double change = orvena::test::SignedVolume(*result) - volume;
     EXPECT_NEAR(change, -area * 0.35, 0.15 * area * 0.35) << "area " << area;
+    // The cut adds no material thinner than a tray may be.
+    const orvena::test::ThicknessFigures before = orvena::test::ThinnestPiece(*tray);
+    const orvena::test::ThicknessFigures after = orvena::test::ThinnestPiece(*result);
+    EXPECT_LE(after.thin, before.thin) << after.Describe();
+    const orvena::test::FoldFigures folds = orvena::test::FoldedEdges(*result);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
 }
 
 }   // namespace

@@ -606,7 +606,7 @@ void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurfa
 
 void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
                       const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
-                      const std::function<void()>& nextStage)
+                      const std::function<void()>& nextStage, TrayInspection* inspection)
 {
     // The whole-tray smoothing pulls convex walls in once more.
     const int thin = KeepOuterWalls(tray, spacerSurface, *walls.grid, walls.walls, walls.ceilings, walls.reach,
@@ -661,8 +661,9 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
         log.Line(text);
     }
+    TrayFlaws lastThin;
     if (const int knives = MendKnifeEdges(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0,
-                                          spacerSurface);
+                                          spacerSurface, &lastThin);
         knives > 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay on knife edges\n", knives);
@@ -672,6 +673,16 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     tray.DeleteMeshGrid();
     spacerSurface.DeleteMeshGrid();
     tray.ComputeBoundingBox();
+    // The knife-edge mend's last look at the tray is its thin-material
+    // check; the other checks complete it into the inspection the wizard
+    // asks for next (the thin material does not depend on them).
+    if (inspection && !lastThin.failed) {
+        TrayFlaws flaws = InspectTray(tray, 0, AllTrayChecks & ~TrayCheck(TrayFlawKind::ThinMaterial));
+        if (!flaws.failed) {
+            flaws.Get(TrayFlawKind::ThinMaterial) = lastThin.Get(TrayFlawKind::ThinMaterial);
+            inspection->Keep(TrayFingerprint(tray), tray, 0, AllTrayChecks, std::move(flaws));
+        }
+    }
 }
 
 }   // namespace kerbix_tray

@@ -756,9 +756,10 @@ std::vector<int32_t> ThinPleatVertices(const CObjTriMesh& tray, const CORVAMeshE
 // The vertices the tray's flaw check finds thin (ascending): it also measures
 // the material at a sharp convex edge across the edge, where the ray along
 // the averaged normal runs along one of its sides and misses a knife edge.
-std::vector<int32_t> CheckedThinVertices(const CObjTriMesh& tray)
+// `flaws` becomes the check's inspection.
+std::vector<int32_t> CheckedThinVertices(const CObjTriMesh& tray, TrayFlaws& flaws)
 {
-    const TrayFlaws flaws = InspectTray(tray, 0, TrayCheck(TrayFlawKind::ThinMaterial));
+    flaws = InspectTray(tray, 0, TrayCheck(TrayFlawKind::ThinMaterial));
     const std::vector<std::array<float, 3>>& points = flaws.Get(TrayFlawKind::ThinMaterial).points;
     // The points come in vertex order, each a vertex's own position.
     std::vector<int32_t> thin;
@@ -854,8 +855,13 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
 // surface than the thinnest wall (nearer than it was) stays where it was.
 // Returns the thin vertices left that could move; the tray's adjacency must
 // be current.
-int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface)
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface,
+                   TrayFlaws* lastThin)
 {
+    TrayFlaws inspected;
+    inspected.failed = true;
+    if (lastThin)
+        *lastThin = inspected;
     const CORVAMeshEdges* edges = tray.GetMeshEdges();
     if (!edges)
         return 0;
@@ -863,7 +869,7 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
     const auto movable = [&](int32_t v) { return !rim[static_cast<size_t>(v)] && (innerMoves || v < outerVertices); };
     const auto knives = [&] {
         std::vector<int32_t> left;
-        for (const int32_t v : CheckedThinVertices(tray))
+        for (const int32_t v : CheckedThinVertices(tray, lastThin ? *lastThin : inspected))
             if (movable(v))
                 left.push_back(v);
         return left;

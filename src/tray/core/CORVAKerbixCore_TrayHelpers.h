@@ -12,6 +12,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace kerbix_tray {
 
@@ -103,8 +104,11 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
 // a sharp edge (a knife edge), smoothed as the pleats are; an outer vertex
 // never goes nearer the spacer surface than the thinnest wall. The rim
 // stays, the inner surface unless `innerMoves`. Returns the thin vertices
-// left that could move; the tray's adjacency must be current.
-int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface);
+// left that could move; the tray's adjacency must be current. `lastThin` (if
+// given) becomes the thin-material inspection of the tray as it returns it
+// (failed when it made none).
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface,
+                   TrayFlaws* lastThin = nullptr);
 
 // The nearest triangle of `surface` (the mesh of `grid`) within `reach` of
 // `position`, with its parameters, distance and location code, exactly as

@@ -77,6 +77,10 @@ public:
     {
         return m_core.AddChannelCylinders(tray, channels);
     }
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
+    {
+        return m_core.InspectResult(mesh, openings, checks);
+    }
 
 private:
     CORVAKerbixCore& m_core;

@@ -701,15 +701,7 @@ private:
     void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
-    struct InspectedTray {
-        bool valid = false;
-        uint64_t fingerprint = 0;
-        size_t points = 0, triangles = 0;
-        int openings = 0;
-        TrayFlawChecks checks = 0;
-        TrayFlaws flaws;
-    };
-    InspectedTray m_LastInspection;
+    TrayInspection m_LastInspection;
     // ---- end W ----
     // ---- X (private) ----
     // Shows exactly the controls in `shown` (sorted ids); Back and Next stay as they are.

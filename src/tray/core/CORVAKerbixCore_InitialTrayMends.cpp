@@ -661,9 +661,8 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
         log.Line(text);
     }
-    TrayFlaws lastThin;
     if (const int knives = MendKnifeEdges(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0,
-                                          spacerSurface, &lastThin);
+                                          spacerSurface, inspection);
         knives > 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay on knife edges\n", knives);
@@ -673,16 +672,6 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
     tray.DeleteMeshGrid();
     spacerSurface.DeleteMeshGrid();
     tray.ComputeBoundingBox();
-    // The knife-edge mend's last look at the tray is its thin-material
-    // check; the other checks complete it into the inspection the wizard
-    // asks for next (the thin material does not depend on them).
-    if (inspection && !lastThin.failed) {
-        TrayFlaws flaws = InspectTray(tray, 0, AllTrayChecks & ~TrayCheck(TrayFlawKind::ThinMaterial));
-        if (!flaws.failed) {
-            flaws.Get(TrayFlawKind::ThinMaterial) = lastThin.Get(TrayFlawKind::ThinMaterial);
-            inspection->Keep(TrayFingerprint(tray), tray, 0, AllTrayChecks, std::move(flaws));
-        }
-    }
 }
 
 }   // namespace kerbix_tray

@@ -1701,10 +1701,11 @@ TEST(KerbixKnifeEdges, ARidgeThinAcrossItsCrestIsSmoothedOutAndNothingElseMoves)
         tray.EnsureMeshEdges();
         EXPECT_EQ(kerbix_tray::MendThinPleats(tray, outerVertices, false, {}), 0);
         EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f);
-        TrayFlaws lastThin;
-        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer, &lastThin), 0);
-        // The mend's last look is the thin-material inspection of the tray it returns.
-        ExpectSameFlaws(lastThin, InspectTray(tray, 0, TrayCheck(TrayFlawKind::ThinMaterial)), "last look");
+        TrayInspection inspection;
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer, &inspection), 0);
+        // The mend keeps the inspection of the tray it returns, with or without a round of smoothing.
+        ASSERT_TRUE(inspection.Answers(TrayFingerprint(tray), tray, 0, AllTrayChecks));
+        ExpectSameFlaws(inspection.flaws, InspectTray(tray, 0, AllTrayChecks), "mended");
         tray.UpdateNormals();
         EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
         EXPECT_TRUE(InspectTray(tray, 0).Clean());
@@ -1714,9 +1715,10 @@ TEST(KerbixKnifeEdges, ARidgeThinAcrossItsCrestIsSmoothedOutAndNothingElseMoves)
         // With nothing free to move the mend hands on the knife edge it found.
         CObjTriMesh held = before;
         held.EnsureMeshEdges();
-        EXPECT_EQ(kerbix_tray::MendKnifeEdges(held, 0, false, spacer, &lastThin), 0);
-        EXPECT_EQ(lastThin.Has(TrayFlawKind::ThinMaterial), height > 0.0f);
-        ExpectSameFlaws(lastThin, InspectTray(held, 0, TrayCheck(TrayFlawKind::ThinMaterial)), "held");
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(held, 0, false, spacer, &inspection), 0);
+        ASSERT_TRUE(inspection.Answers(TrayFingerprint(held), held, 0, AllTrayChecks));
+        EXPECT_EQ(inspection.flaws.Has(TrayFlawKind::ThinMaterial), height > 0.0f);
+        ExpectSameFlaws(inspection.flaws, InspectTray(held, 0, AllTrayChecks), "held");
         const float ridgeX = static_cast<float>(column) * spacing, ridgeY = 11.0f * spacing;
         for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
             const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];

@@ -70,6 +70,11 @@ public:
     {
         return Timed([&] { return m_core.AddChannelCylinders(tray, channels); });
     }
+    // Not timed: the wizard's own inspection of what a step made.
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
+    {
+        return m_core.InspectResult(mesh, openings, checks);
+    }
 
 private:
     template <class Call>

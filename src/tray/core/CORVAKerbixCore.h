@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "tray/core/TrayFlaws.h"
 
 class CObjCylinder;
 class CObjPtCloud;
@@ -345,6 +346,10 @@ public:
     int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
                          float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
                          CObjPtCloud& innerBorder, CObjPtCloud& outerBorder);
+    // InspectTray(mesh, openings, checks), answered without a new inspection
+    // when `mesh` is the tray the last BuildInitialTray handed on, unchanged
+    // (its mends inspect it whole at their end).
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks);
     // One offset per vertex of `mesh`: the spacer, the local spacer where a
     // vertex lies within 0.05 of a local part's vertex; smoothed 5 times over
     // 5 average edges with zeros kept.
@@ -483,6 +488,8 @@ public:
     static ITrayUndercutAnalysis* SetUndercutAnalysisForTests(ITrayUndercutAnalysis* analysis);
 
 private:
+    // The last initial tray's inspection by its mends.
+    TrayInspection m_InitialTrayInspection;
     static ITrayUndercutAnalysis& Analysis();
     static void MakeLevelObject(float z, CObjTriMesh& level);
 };

@@ -397,6 +397,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                                       CObjPtCloud& outerBorder)
 {
     KerbixLogSwitch log(m_pMonitor);
+    m_InitialTrayInspection = TrayInspection{};
     // The border zone's width divides distances: it must be a length.
     const float width = TransitionWidth(m_pApp);
     if (!(width > 0.0f)) {
@@ -486,11 +487,15 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (zeroSpacer)
             RestoreInnerSurface(tray, spacerSurface, outerVertices);
         // 15. The no-go area, made beside the stitched tray's mends.
+        TrayInspection inspection;
         const auto mend = [&] {
-            kerbix_tray::MendStitchedTray(tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log, [&] {
-                stage.reset();
-                stage.emplace(m_pApp, MendStageFrom, 1000);
-            });
+            kerbix_tray::MendStitchedTray(
+                tray, spacerSurface, outerVertices, zeroSpacer, spacerMends, walls, log,
+                [&] {
+                    stage.reset();
+                    stage.emplace(m_pApp, MendStageFrom, 1000);
+                },
+                &inspection);
         };
         if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend))
             return Failure;
@@ -498,10 +503,18 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (!ExtractBorderCurves(*this, tray, stitcher, innerBorder, outerBorder))
             return Failure;
         // 17.
+        m_InitialTrayInspection = std::move(inspection);
         return Success;
     } catch (...) {
         return Failure;
     }
+}
+
+TrayFlaws CORVAKerbixCore::InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks)
+{
+    if (m_InitialTrayInspection.valid && m_InitialTrayInspection.Answers(TrayFingerprint(mesh), mesh, openings, checks))
+        return m_InitialTrayInspection.For(checks);
+    return InspectTray(mesh, openings, checks);
 }
 
 void CORVAKerbixCore::ComputeSpacerOffsets(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& localParts, float spacer,

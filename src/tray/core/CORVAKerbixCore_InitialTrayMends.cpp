@@ -606,7 +606,7 @@ void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurfa
 
 void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
                       const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
-                      const std::function<void()>& nextStage)
+                      const std::function<void()>& nextStage, TrayInspection* inspection)
 {
     // The whole-tray smoothing pulls convex walls in once more.
     const int thin = KeepOuterWalls(tray, spacerSurface, *walls.grid, walls.walls, walls.ceilings, walls.reach,
@@ -662,7 +662,7 @@ void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVe
         log.Line(text);
     }
     if (const int knives = MendKnifeEdges(tray, outerVertices, !zeroSpacer || spacerMends.slitsClosed > 0,
-                                          spacerSurface);
+                                          spacerSurface, inspection);
         knives > 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay on knife edges\n", knives);

@@ -15,6 +15,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "tray/core/TrayFlaws.h"
 
 class KerbixLogSwitch;
 
@@ -95,10 +96,12 @@ void MendSmoothedOuterSurface(CObjTriMesh& outer, const CObjTriMesh& spacerSurfa
 // Mends the stitched tray after its smoothing (steps 12-14): the outer
 // walls first, then (`nextStage` is called between, for the progress bar)
 // crossings, folds and thin pleats. The tray is laid out outer surface
-// (`outerVertices`) first.
+// (`outerVertices`) first. `inspection` (if given) keeps the mended tray's
+// inspection for every check with no openings, when the last mend's
+// inspection of it can be completed; it stays as it was otherwise.
 void MendStitchedTray(CObjTriMesh& tray, CObjTriMesh& spacerSurface, int outerVertices, bool zeroSpacer,
                       const SpacerSurfaceMends& spacerMends, OuterWalls& walls, KerbixLogSwitch& log,
-                      const std::function<void()>& nextStage);
+                      const std::function<void()>& nextStage, TrayInspection* inspection = nullptr);
 
 // ---- the mends and what they share ---------------------------------------------------------------
 

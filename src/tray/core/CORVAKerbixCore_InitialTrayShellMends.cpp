@@ -757,9 +757,10 @@ std::vector<int32_t> ThinPleatVertices(const CObjTriMesh& tray, const CORVAMeshE
 // The vertices the tray's flaw check finds thin (ascending): it also measures
 // the material at a sharp convex edge across the edge, where the ray along
 // the averaged normal runs along one of its sides and misses a knife edge.
-std::vector<int32_t> CheckedThinVertices(const CObjTriMesh& tray)
+// `flaws` becomes the inspection, for `checks` (the thin material among them).
+std::vector<int32_t> CheckedThinVertices(const CObjTriMesh& tray, TrayFlawChecks checks, TrayFlaws& flaws)
 {
-    const TrayFlaws flaws = InspectTray(tray, 0, TrayCheck(TrayFlawKind::ThinMaterial));
+    flaws = InspectTray(tray, 0, checks);
     const std::vector<std::array<float, 3>>& points = flaws.Get(TrayFlawKind::ThinMaterial).points;
     // The points come in vertex order, each a vertex's own position.
     std::vector<int32_t> thin;
@@ -855,23 +856,51 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
 // surface than the thinnest wall (nearer than it was) stays where it was.
 // Returns the thin vertices left that could move; the tray's adjacency must
 // be current.
-int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface)
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface,
+                   TrayInspection* inspection)
 {
     const CORVAMeshEdges* edges = tray.GetMeshEdges();
     if (!edges)
         return 0;
     const std::vector<char> rim = RimVertices(tray, outerVertices);
     const auto movable = [&](int32_t v) { return !rim[static_cast<size_t>(v)] && (innerMoves || v < outerVertices); };
-    const auto knives = [&] {
+    constexpr TrayFlawChecks ThinOnly = TrayCheck(TrayFlawKind::ThinMaterial);
+    // The last look at the tray, and whether it ran every check.
+    TrayFlaws look;
+    bool whole = false;
+    const auto knives = [&](TrayFlawChecks checks) {
+        whole = checks == AllTrayChecks;
         std::vector<int32_t> left;
-        for (const int32_t v : CheckedThinVertices(tray))
+        for (const int32_t v : CheckedThinVertices(tray, checks, look))
             if (movable(v))
                 left.push_back(v);
         return left;
     };
-    std::vector<int32_t> thin = knives();
-    if (thin.empty())
+    // The tray as it is returned: its last look, completed by the other
+    // checks when it was of the thin material only (which does not depend
+    // on them).
+    const auto keep = [&] {
+        if (!inspection || look.failed)
+            return;
+        if (!whole) {
+            TrayFlaws others = InspectTray(tray, 0, AllTrayChecks & ~ThinOnly);
+            if (others.failed)
+                return;
+            others.Get(TrayFlawKind::ThinMaterial) = std::move(look.Get(TrayFlawKind::ThinMaterial));
+            look = std::move(others);
+        }
+        inspection->Keep(TrayFingerprint(tray), tray, 0, AllTrayChecks, std::move(look));
+    };
+    // Most trays have no knife edge: their first look is then the whole
+    // inspection. One that failed looks again at the thin material alone,
+    // as the mend does without an inspection to keep.
+    std::vector<int32_t> thin = knives(inspection ? AllTrayChecks : ThinOnly);
+    if (whole && look.failed)
+        thin = knives(ThinOnly);
+    if (thin.empty()) {
+        keep();
         return 0;
+    }
     const CORVAMeshGrid* grid = WallGrid(spacerSurface);
     const float reach = 2.0f * CORVAKerbixCore::MinTrayThickness;
     const auto floorDistance = [&](const CORVAPt& p) {
@@ -903,9 +932,10 @@ int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTr
         }
         // Their triangles' normals as they were.
         SmoothVerticesLocally(tray, *edges, kept, 0);
-        thin = knives();
+        thin = knives(ThinOnly);
     }
     tray.ComputeBoundingBox();
+    keep();
     return static_cast<int>(thin.size());
 }
 

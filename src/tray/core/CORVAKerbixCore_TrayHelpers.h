@@ -12,6 +12,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace kerbix_tray {
 
@@ -118,8 +119,12 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
 // a sharp edge (a knife edge), smoothed as the pleats are; an outer vertex
 // never goes nearer the spacer surface than the thinnest wall. The rim
 // stays, the inner surface unless `innerMoves`. Returns the thin vertices
-// left that could move; the tray's adjacency must be current.
-int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface);
+// left that could move; the tray's adjacency must be current. `inspection`
+// (if given) keeps the inspection of the tray as it returns it, for every
+// check with no openings, when its looks at the tray can be completed into
+// one (it stays as it was otherwise).
+int MendKnifeEdges(CObjTriMesh& tray, int outerVertices, bool innerMoves, CObjTriMesh& spacerSurface,
+                   TrayInspection* inspection = nullptr);
 
 // The nearest triangle of `surface` (the mesh of `grid`) within `reach` of
 // `position`, with its parameters, distance and location code, exactly as

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "core/UnitTriangleNormal.h"
@@ -164,6 +165,54 @@ struct CrossingHit {
 };
 
 }   // namespace
+
+uint64_t TrayFingerprint(const CObjTriMesh& mesh)
+{
+    uint64_t fingerprint = 0x9E3779B97F4A7C15ull;
+    const auto mix = [&fingerprint](uint32_t word) {
+        fingerprint = (fingerprint ^ word) * 0x100000001B3ull;
+        fingerprint ^= fingerprint >> 29;
+    };
+    for (const CORVAPt& p : mesh.m_vPoints)
+        for (const float c : {p.x, p.y, p.z}) {
+            uint32_t bits;
+            std::memcpy(&bits, &c, sizeof bits);
+            mix(bits);
+        }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (const int32_t c : {t.i0, t.i1, t.i2})
+            mix(static_cast<uint32_t>(c));
+    return fingerprint;
+}
+
+void TrayInspection::Keep(uint64_t meshFingerprint, const CObjTriMesh& mesh, int inspectedOpenings,
+                          TrayFlawChecks inspectedChecks, TrayFlaws inspected)
+{
+    valid = true;
+    fingerprint = meshFingerprint;
+    points = mesh.m_vPoints.size();
+    triangles = mesh.m_vTriangles.size();
+    openings = inspectedOpenings;
+    checks = inspectedChecks;
+    flaws = std::move(inspected);
+}
+
+bool TrayInspection::Answers(uint64_t meshFingerprint, const CObjTriMesh& mesh, int askedOpenings,
+                             TrayFlawChecks askedChecks) const
+{
+    return valid && fingerprint == meshFingerprint && points == mesh.m_vPoints.size() &&
+           triangles == mesh.m_vTriangles.size() && (askedChecks & ~checks) == 0 &&
+           (openings == askedOpenings || (askedChecks & TrayCheck(TrayFlawKind::Handles)) == 0);
+}
+
+TrayFlaws TrayInspection::For(TrayFlawChecks askedChecks) const
+{
+    TrayFlaws asked = flaws;
+    for (int k = 0; k < TrayFlawKindCount; ++k)
+        if ((askedChecks & TrayCheck(static_cast<TrayFlawKind>(k))) == 0)
+            asked.flaws[static_cast<size_t>(k)] = TrayFlaw{};
+    return asked;
+}
 
 bool TrayFlaws::Clean() const
 {

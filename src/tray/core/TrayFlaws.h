@@ -142,3 +142,30 @@ inline constexpr float TrayEdgeInset = 0.1f;
 // The flaws of `tray` for the checks asked. `openings` is the number of
 // channels and holes cut through it: that many handles are expected.
 TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks = AllTrayChecks);
+
+// A fingerprint of what an inspection reads: the positions and the corners of
+// `mesh`, word by word.
+uint64_t TrayFingerprint(const CObjTriMesh& mesh);
+
+// One inspection kept with the mesh it was made of (its fingerprint and
+// sizes), the openings it expected and the checks it ran, so that the same
+// question about the same mesh is not asked twice.
+struct TrayInspection {
+    bool valid = false;
+    uint64_t fingerprint = 0;
+    size_t points = 0, triangles = 0;
+    int openings = 0;
+    TrayFlawChecks checks = 0;
+    TrayFlaws flaws;
+
+    // Keeps `inspected`, InspectTray(mesh, openings, checks), for the mesh of
+    // `meshFingerprint` (TrayFingerprint).
+    void Keep(uint64_t meshFingerprint, const CObjTriMesh& mesh, int openings, TrayFlawChecks checks,
+              TrayFlaws inspected);
+    // Whether the kept flaws answer InspectTray(mesh, openings, checks): the
+    // same mesh, every check asked run, and the same openings unless the
+    // handles are not asked for.
+    bool Answers(uint64_t meshFingerprint, const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) const;
+    // The kept flaws of the kinds in `checks` (the others at count 0).
+    TrayFlaws For(TrayFlawChecks checks) const;
+};

@@ -52,7 +52,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "analysis/curves/CORVAControlPointCorrection.h"
@@ -165,10 +164,7 @@ public:
     }
     TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
     {
-        if constexpr (std::is_base_of_v<IKerbixStepCore, Target>)
-            return m_target.InspectResult(mesh, openings, checks);
-        else
-            return IKerbixStepCore::InspectResult(mesh, openings, checks);
+        return m_target.InspectResult(mesh, openings, checks);
     }
 
 private:
@@ -774,15 +770,7 @@ private:
     void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
-    struct InspectedTray {
-        bool valid = false;
-        uint64_t fingerprint = 0;
-        size_t points = 0, triangles = 0;
-        int openings = 0;
-        TrayFlawChecks checks = 0;
-        TrayFlaws flaws;
-    };
-    InspectedTray m_LastInspection;
+    TrayInspection m_LastInspection;
     // ---- end W ----
     // ---- X (private) ----
     // Shows exactly the controls in `shown` (sorted ids); Back and Next stay as they are.

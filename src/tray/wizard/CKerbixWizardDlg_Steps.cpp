@@ -153,38 +153,10 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
 
 TrayFlaws CKerbixWizardDlg::InspectTrayOnce(const CObjTriMesh& tray, int openings, TrayFlawChecks checks)
 {
-    // The positions and corners, word by word.
-    uint64_t fingerprint = 0x9E3779B97F4A7C15ull;
-    const auto mix = [&fingerprint](uint32_t word) {
-        fingerprint = (fingerprint ^ word) * 0x100000001B3ull;
-        fingerprint ^= fingerprint >> 29;
-    };
-    for (const CORVAPt& p : tray.m_vPoints)
-        for (const float c : {p.x, p.y, p.z}) {
-            uint32_t bits;
-            std::memcpy(&bits, &c, sizeof bits);
-            mix(bits);
-        }
-    for (const CORVAMeshTri& t : tray.m_vTriangles)
-        for (const int32_t c : {t.i0, t.i1, t.i2})
-            mix(static_cast<uint32_t>(c));
-    InspectedTray& last = m_LastInspection;
-    if (!(last.valid && last.fingerprint == fingerprint && last.points == tray.m_vPoints.size() &&
-          last.triangles == tray.m_vTriangles.size() && (checks & ~last.checks) == 0 &&
-          (last.openings == openings || (checks & TrayCheck(TrayFlawKind::Handles)) == 0))) {
-        last.flaws = StepCore().InspectResult(tray, openings, checks);
-        last.valid = true;
-        last.fingerprint = fingerprint;
-        last.points = tray.m_vPoints.size();
-        last.triangles = tray.m_vTriangles.size();
-        last.openings = openings;
-        last.checks = checks;
-    }
-    TrayFlaws flaws = last.flaws;
-    for (int k = 0; k < TrayFlawKindCount; ++k)
-        if ((checks & TrayCheck(static_cast<TrayFlawKind>(k))) == 0)
-            flaws.flaws[static_cast<size_t>(k)] = TrayFlaw{};
-    return flaws;
+    const uint64_t fingerprint = TrayFingerprint(tray);
+    if (!m_LastInspection.Answers(fingerprint, tray, openings, checks))
+        m_LastInspection.Keep(fingerprint, tray, openings, checks, StepCore().InspectResult(tray, openings, checks));
+    return m_LastInspection.For(checks);
 }
 
 void CKerbixWizardDlg::AddFlawPlaces(const TrayFlaws& flaws, const char* name)

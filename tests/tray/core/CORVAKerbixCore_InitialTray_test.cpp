@@ -524,6 +524,54 @@ TEST_F(KerbixInitialTrayTest, TheNoGoAreaDoesNotDependOnTheTraysNormals)
     }
 }
 
+// Every figure of two inspections, kind by kind.
+void ExpectSameFlaws(const TrayFlaws& a, const TrayFlaws& b, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(a.failed, b.failed);
+    EXPECT_EQ(a.euler, b.euler);
+    EXPECT_EQ(a.parts, b.parts);
+    EXPECT_EQ(a.handles, b.handles);
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw &p = a.flaws[static_cast<size_t>(k)], &q = b.flaws[static_cast<size_t>(k)];
+        EXPECT_EQ(p.count, q.count) << k;
+        EXPECT_EQ(p.places, q.places) << k;
+        EXPECT_EQ(p.where, q.where) << k;
+        EXPECT_EQ(p.measure, q.measure) << k;
+        EXPECT_EQ(p.points, q.points) << k;
+    }
+}
+
+// The core answers the wizard's inspection of the tray it built from the
+// mends' own last look at it: the figures of a fresh inspection for every
+// set of checks and openings asked, and a fresh inspection once the tray
+// has changed (a moved vertex, a flipped triangle) or for another mesh.
+TEST_F(KerbixInitialTrayTest, TheBuiltTraysInspectionAnswersAsAFreshOne)
+{
+    for (const float spacer : {0.0f, 0.3f}) {
+        SCOPED_TRACE(spacer);
+        TrayRun run = Build(Dome(), DomeContour(1.5f), spacer, 2.0f);
+        ASSERT_EQ(run.result, 0);
+        const TrayFlawChecks thin = TrayCheck(TrayFlawKind::ThinMaterial);
+        const TrayFlawChecks asked[] = {AllTrayChecks, thin, TrayCheck(TrayFlawKind::Crossings) | thin,
+                                        TrayCheck(TrayFlawKind::Handles), TrayEdgeChecks};
+        for (const TrayFlawChecks checks : asked)
+            for (const int openings : {0, 1})
+                ExpectSameFlaws(core.InspectResult(run.tray, openings, checks), InspectTray(run.tray, openings, checks),
+                                "checks " + std::to_string(checks) + ", openings " + std::to_string(openings));
+        CObjTriMesh moved = run.tray;
+        moved.m_vPoints[moved.m_vPoints.size() / 2].z += 1.9f;
+        ExpectSameFlaws(core.InspectResult(moved, 0, AllTrayChecks), InspectTray(moved, 0, AllTrayChecks), "moved");
+        CObjTriMesh flipped = run.tray;
+        std::swap(flipped.m_vTriangles[7].i1, flipped.m_vTriangles[7].i2);
+        const TrayFlaws flippedFlaws = core.InspectResult(flipped, 0, AllTrayChecks);
+        EXPECT_TRUE(flippedFlaws.Has(TrayFlawKind::Misoriented));
+        ExpectSameFlaws(flippedFlaws, InspectTray(flipped, 0, AllTrayChecks), "flipped");
+        const CObjTriMesh dome = Dome();
+        ExpectSameFlaws(core.InspectResult(dome, 0, AllTrayChecks), InspectTray(dome, 0, AllTrayChecks), "dome");
+    }
+}
+
 TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)
 {
     // The border zone's width must be a positive length.
@@ -1653,13 +1701,24 @@ TEST(KerbixKnifeEdges, ARidgeThinAcrossItsCrestIsSmoothedOutAndNothingElseMoves)
         tray.EnsureMeshEdges();
         EXPECT_EQ(kerbix_tray::MendThinPleats(tray, outerVertices, false, {}), 0);
         EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, height > 0.0f);
-        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer), 0);
+        TrayInspection inspection;
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(tray, outerVertices, false, spacer, &inspection), 0);
+        // The mend keeps the inspection of the tray it returns, with or without a round of smoothing.
+        ASSERT_TRUE(inspection.Answers(TrayFingerprint(tray), tray, 0, AllTrayChecks));
+        ExpectSameFlaws(inspection.flaws, InspectTray(tray, 0, AllTrayChecks), "mended");
         tray.UpdateNormals();
         EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
         EXPECT_TRUE(InspectTray(tray, 0).Clean());
         EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
         const MeshCheck check = CheckMesh(tray);
         EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        // With nothing free to move the mend hands on the knife edge it found.
+        CObjTriMesh held = before;
+        held.EnsureMeshEdges();
+        EXPECT_EQ(kerbix_tray::MendKnifeEdges(held, 0, false, spacer, &inspection), 0);
+        ASSERT_TRUE(inspection.Answers(TrayFingerprint(held), held, 0, AllTrayChecks));
+        EXPECT_EQ(inspection.flaws.Has(TrayFlawKind::ThinMaterial), height > 0.0f);
+        ExpectSameFlaws(inspection.flaws, InspectTray(held, 0, AllTrayChecks), "held");
         const float ridgeX = static_cast<float>(column) * spacing, ridgeY = 11.0f * spacing;
         for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
             const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];

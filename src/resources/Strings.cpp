@@ -426,6 +426,14 @@ constexpr Entry kTable[] = {
                                "LMB to pick along the pencil line, a click on the start dot closes the contour, "
                                "ESC to abort",
                                "61342")},
+    {61363, QT_TRANSLATE_NOOP3("StringTable",
+                               "The lettering would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). "
+                               "Move it to a flatter place or make it smaller, then press OK again.",
+                               "61363")},
+    {61364, QT_TRANSLATE_NOOP3("StringTable",
+                               "The lettering would fold the tray's surface or make it cross itself here. Move it "
+                               "to a flatter place or make it smaller, then press OK again.",
+                               "61364")},
 };
 
 constexpr bool SortedById()

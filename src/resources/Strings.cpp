@@ -434,6 +434,14 @@ constexpr Entry kTable[] = {
                                "A bite rim needs the indication \"%s\" (step 1/9); the library materials have none.",
                                "61361")},
     {61362, QT_TRANSLATE_NOOP3("StringTable", "No: nothing is written, and the view shows the places.", "61362")},
+    {61363, QT_TRANSLATE_NOOP3("StringTable",
+                               "The lettering would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). "
+                               "Move it to a flatter place or make it smaller, then press OK again.",
+                               "61363")},
+    {61364, QT_TRANSLATE_NOOP3("StringTable",
+                               "The lettering would fold the tray's surface or make it cross itself here. Move it "
+                               "to a flatter place or make it smaller, then press OK again.",
+                               "61364")},
 };
 
 constexpr bool SortedById()

@@ -3220,6 +3220,16 @@ Statusleiste ein/aus</translation>
         <translation>Das Element erreicht den Löffel nicht und würde nicht verbunden. Schieben Sie es auf den Löffel (das Mausrad über seiner Mitte bewegt es auf und ab) und drücken Sie dann erneut OK.</translation>
     </message>
     <message>
+        <source>The lettering would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Move it to a flatter place or make it smaller, then press OK again.</source>
+        <comment>61363</comment>
+        <translation>Die Beschriftung würde den Löffel hier dünner als 0,45 mm lassen (die dünnste Stelle %.2f mm). Schieben Sie sie an eine flachere Stelle oder verkleinern Sie sie und drücken Sie dann erneut OK.</translation>
+    </message>
+    <message>
+        <source>The lettering would fold the tray&apos;s surface or make it cross itself here. Move it to a flatter place or make it smaller, then press OK again.</source>
+        <comment>61364</comment>
+        <translation>Die Beschriftung würde die Oberfläche des Löffels hier falten oder sich selbst durchdringen lassen. Schieben Sie sie an eine flachere Stelle oder verkleinern Sie sie und drücken Sie dann erneut OK.</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

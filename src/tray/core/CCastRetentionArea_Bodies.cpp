@@ -59,30 +59,6 @@ constexpr bool QuadSplit = true;
 // body: its cut-out region and the repair's stay well inside.
 constexpr float SeamCheckMargin = 2.0f;
 
-// The triangles of `mesh` with a corner inside the box of `around` grown by
-// SeamCheckMargin, as a mesh of their own.
-CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
-{
-    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
-    for (size_t i = 0; i < around.m_vPoints.size(); ++i) {
-        const float p[3] = {around.m_vPoints[i].x, around.m_vPoints[i].y, around.m_vPoints[i].z};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = i == 0 ? p[k] : std::min(lo[k], p[k]);
-            hi[k] = i == 0 ? p[k] : std::max(hi[k], p[k]);
-        }
-    }
-    std::vector<char> inside(mesh.m_vPoints.size(), 0);
-    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
-        const CORVAPt& p = mesh.m_vPoints[v];
-        const float q[3] = {p.x, p.y, p.z};
-        bool in = true;
-        for (int k = 0; k < 3; ++k)
-            in = in && q[k] >= lo[k] - SeamCheckMargin && q[k] <= hi[k] + SeamCheckMargin;
-        inside[v] = in ? 1 : 0;
-    }
-    return kerbix_tray::TrianglesWithCornerIn(mesh, inside);
-}
-
 // Whether `smoothed` (the hole's cut with its seam smoothed and repaired)
 // is around the hole's body as sound a solid as `sharp` (the Boolean's own
 // seam): no open, non-manifold or misoriented edge and no crossing there
@@ -94,8 +70,8 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
 bool SmoothedCutIsSound(const CObjTriMesh& sharp, const CObjTriMesh& smoothed, const CObjTriMesh& body)
 {
     const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings);
-    const TrayFlaws before = InspectTray(TrianglesNear(sharp, body), 0, checks);
-    const TrayFlaws after = InspectTray(TrianglesNear(smoothed, body), 0, checks);
+    const TrayFlaws before = InspectTray(kerbix_tray::TrianglesNear(sharp, body, SeamCheckMargin), 0, checks);
+    const TrayFlaws after = InspectTray(kerbix_tray::TrianglesNear(smoothed, body, SeamCheckMargin), 0, checks);
     return !before.failed && before.WorseIn(after).empty();
 }
 
@@ -208,6 +184,28 @@ bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && pa
 
 namespace kerbix_tray {
 
+CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin)
+{
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < around.m_vPoints.size(); ++i) {
+        const float p[3] = {around.m_vPoints[i].x, around.m_vPoints[i].y, around.m_vPoints[i].z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = i == 0 ? p[k] : std::min(lo[k], p[k]);
+            hi[k] = i == 0 ? p[k] : std::max(hi[k], p[k]);
+        }
+    }
+    std::vector<char> inside(mesh.m_vPoints.size(), 0);
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const float q[3] = {p.x, p.y, p.z};
+        bool in = true;
+        for (int k = 0; k < 3; ++k)
+            in = in && q[k] >= lo[k] - margin && q[k] <= hi[k] + margin;
+        inside[v] = in ? 1 : 0;
+    }
+    return TrianglesWithCornerIn(mesh, inside);
+}
+
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
 {
     CObjTriMesh mended = cut;
@@ -215,8 +213,8 @@ void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
         return;
     const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
                                   TrayCheck(TrayFlawKind::Degenerate);
-    const TrayFlaws before = InspectTray(TrianglesNear(cut, body), 0, checks);
-    const TrayFlaws after = InspectTray(TrianglesNear(mended, body), 0, checks);
+    const TrayFlaws before = InspectTray(TrianglesNear(cut, body, SeamCheckMargin), 0, checks);
+    const TrayFlaws after = InspectTray(TrianglesNear(mended, body, SeamCheckMargin), 0, checks);
     if (before.failed || after.failed || !before.WorseIn(after).empty())
         return;
     cut.Clear();

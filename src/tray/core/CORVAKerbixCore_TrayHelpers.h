@@ -103,6 +103,11 @@ CObjTriMesh TrianglesWithCornerIn(const CObjTriMesh& mesh, const std::vector<cha
 // there; the normals of the moved vertices' triangles are renewed.
 int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
 
+// The triangles of `mesh` with a corner inside the box of `around` grown by
+// `margin` (mm), as a mesh of their own: the part of a tray round a body cut
+// out of it or united with it, to inspect there alone.
+CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin);
+
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:
 // spots where, from a vertex inwards against its normal, the surface comes

@@ -12,6 +12,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAQTrafo.h"
+#include "core/NumericLocale.h"
 #include "core/Vec3.h"
 #include "document/MeshFileSupport.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
@@ -46,6 +47,15 @@ constexpr int kProcessingString = 204;
 constexpr int kTextFailedString = 422;
 constexpr int kEngraveFailedString = 423;
 constexpr int kUndoString = 424;
+constexpr int kLeavesThinString = 61363;
+constexpr int kFoldsTrayString = 61364;
+
+// What the lettering must not add to the tray round it, and how far round
+// the text solid the tray is inspected for it (the far side of a thin wall
+// lies well inside).
+constexpr TrayFlawChecks kLetteringChecks = TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Folds) |
+                                            TrayCheck(TrayFlawKind::Crossings);
+constexpr float kLetteringCheckMargin = 2.0f;
 
 constexpr float kHoverColour[3] = {0.2f, 1.0f, 0.5f};
 constexpr float kTextColour[3] = {0.0f, 0.5f, 0.3f};
@@ -188,6 +198,9 @@ void CKerbixEngraveDlg::Finish()
         CORVABoole boole;
         result = IsSunken() ? boole.Subtract(*m_pTray, m_TextSolid, *engraved)
                             : boole.Unite(*m_pTray, m_TextSolid, *engraved);
+        // The cut's seam round the lettering keeps needles and caps of no area.
+        if (result == 0)
+            kerbix_tray::MendSeamNeedles(*engraved, m_TextSolid);
         if (m_pView)
             m_pView->SetCursorMode(0);
         SetStatus(kReadyString, "Ready", 0);
@@ -198,9 +211,8 @@ void CKerbixEngraveDlg::Finish()
         orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
         return;
     }
-    // The cut's seam round the lettering keeps needles and caps of no area.
-    if (result == 0)
-        kerbix_tray::MendSeamNeedles(*engraved, m_TextSolid);
+    if (ReportFlawsAdded(*engraved))
+        return;
     m_pDoc->BeginUndoStep(Text(kUndoString, "Engrave Basis"));
     m_pDoc->AddObject(m_pTray, engraved.release(), 0);
     m_pTray = nullptr;
@@ -209,6 +221,42 @@ void CKerbixEngraveDlg::Finish()
     if (m_pDoc->m_pWorkflowDlg)
         m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
     DestroyWindow();
+}
+
+bool CKerbixEngraveDlg::ReportFlawsAdded(const CObjTriMesh& engraved)
+{
+    // Where the lettering crosses a strongly curved part of the tray (a
+    // crease, a crown's relief), its walls meet the surface at an acute
+    // angle and can leave ribs thinner than the tray may be.
+    TrayFlaws before, after;
+    {
+        orvena::platform::WaitCursor wait;
+        before = InspectTray(kerbix_tray::TrianglesNear(*m_pTray, m_TextSolid, kLetteringCheckMargin), 0,
+                             kLetteringChecks);
+        after = InspectTray(kerbix_tray::TrianglesNear(engraved, m_TextSolid, kLetteringCheckMargin), 0,
+                            kLetteringChecks);
+    }
+    // An inspection that could not run knows of no flaw.
+    if (before.failed || after.failed)
+        return false;
+    const std::vector<TrayFlawKind> added = before.WorseIn(after);
+    if (added.empty())
+        return false;
+    if (std::find(added.begin(), added.end(), TrayFlawKind::ThinMaterial) != added.end()) {
+        const double thinnest = after.Get(TrayFlawKind::ThinMaterial).measure;
+        orvena::platform::Ui().Message(NumericLocale::Format(
+            Text(kLeavesThinString,
+                 "The lettering would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Move it to a "
+                 "flatter place or make it smaller, then press OK again.")
+                .c_str(),
+            thinnest));
+    } else {
+        orvena::platform::Ui().Message(Text(kFoldsTrayString,
+                                            "The lettering would fold the tray's surface or make it cross itself "
+                                            "here. Move it to a flatter place or make it smaller, then press OK "
+                                            "again."));
+    }
+    return true;
 }
 
 void CKerbixEngraveDlg::PostNcDestroy()

@@ -103,8 +103,15 @@ public:
     // text rebuilt for its kind when placed).
     void OnCommand(int id, int notifyCode) override;
     // The Boolean of tray and text solid replaces "MergedTray"; on failure
-    // message 423 and the tool stays open.
+    // message 423 and the tool stays open. A result with material thinner
+    // than the tray may be, folded edges or crossings round the lettering
+    // that the tray has not there is not applied: message 61363 (thin, with
+    // the thinnest) or 61364, the tray and the text as they were and the
+    // tool open, for the user to move or size the text.
     void Finish();
+    // Whether `engraved` has such flaws round the text solid that the tray
+    // has not (then the message is shown).
+    bool ReportFlawsAdded(const CObjTriMesh& engraved);
     // -1 ends, 1 Finish, 2 the text becomes the label (and is rebuilt when
     // placed); other codes are ignored.
     void HandleToolCommand(int code, const std::string& text);

@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/NumericLocale.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -295,24 +297,30 @@ TEST_F(EngraveTest, OnACurvedTrayTheLetteringLiesItsDepthAlongTheSurfacesNormal)
 // (its top) and over a ridge (its bottom), and the cut would leave crossing
 // triangles in the tray. Along a direction that turns over 2 mm the solid
 // is clean, and every point still lies on its own side of the surface.
-class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {};
+class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {
+public:
+    // A block 12 mm deep with 0.25 mm faces whose top folds along x = 0:
+    // slope 1 a valley of 90°, slope -1 a ridge of 90°.
+    void AddCrease(float slope)
+    {
+        std::vector<float> xs, ys;
+        for (int i = 0; i <= 80; ++i)
+            xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
+        for (int i = 0; i <= 40; ++i)
+            ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
+        CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
+        for (CORVAPt& p : block.m_vPoints)
+            if (p.z == 0.0f)
+                p.z = slope * std::fabs(p.x);
+        block.UpdateNormals(false);
+        block.ComputeBoundingBox();
+        AddTray(block);
+    }
+};
 
 TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
 {
-    // Slope 1: a valley of 90°; slope -1: a ridge of 90°.
-    const float slope = GetParam();
-    std::vector<float> xs, ys;
-    for (int i = 0; i <= 80; ++i)
-        xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
-    for (int i = 0; i <= 40; ++i)
-        ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
-    CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
-    for (CORVAPt& p : block.m_vPoints)
-        if (p.z == 0.0f)
-            p.z = slope * std::fabs(p.x);
-    block.UpdateNormals(false);
-    block.ComputeBoundingBox();
-    AddTray(block);
+    AddCrease(GetParam());
     ASSERT_NE(Open(), nullptr);
     PickAt(0.0f, 0.0f);
     ASSERT_TRUE(tool->IsPlaced());
@@ -330,6 +338,46 @@ TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
         wrongSide += (j < n) != (distance > 0.0f) ? 1 : 0;
     }
     EXPECT_EQ(wrongSide, 0) << "of " << 2 * n << " points";
+}
+
+// Across the crease the groove walls meet the surface at an acute angle and
+// would leave ribs thinner than the tray may be: OK applies nothing, says
+// so with the thinnest rib (in the interface's numbers) and keeps the tool
+// open with the text where it was, for the user to move it.
+TEST_P(EngraveOverACrease, OkKeepsTheToolOpenAndTheTrayAsItWasWhereTheCutWouldLeaveItThin)
+{
+    AddCrease(GetParam());
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const CObjTriMesh points(*tray);
+    const CObjTriMesh solid(tool->GetTextSolid());
+    const std::array<float, 3> anchor = {tool->GetAnchor()[0], tool->GetAnchor()[1], tool->GetAnchor()[2]};
+    const NumericLocale::Scope german(NumericLocale::German);
+    td.services.ui.ExpectMessageStartingWith(
+        "The lettering would leave the tray thinner than 0.45 mm here (the "
+        "thinnest 0,");
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    EXPECT_TRUE(td.services.ui.Done());
+    ASSERT_FALSE(Closed());
+    EXPECT_TRUE(tool->IsPlaced());
+    EXPECT_EQ(MergedTray(), tray);
+    EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+    EXPECT_EQ(td.doc.m_nToolUndoState, -1);
+    EXPECT_TRUE(wizard.autosaves.empty());
+    ASSERT_EQ(tray->m_vPoints.size(), points.m_vPoints.size());
+    ASSERT_EQ(tray->m_vTriangles.size(), points.m_vTriangles.size());
+    EXPECT_EQ(std::memcmp(tray->m_vPoints.data(), points.m_vPoints.data(), points.m_vPoints.size() * sizeof(CORVAPt)),
+              0);
+    EXPECT_EQ(std::memcmp(tray->m_vTriangles.data(), points.m_vTriangles.data(),
+                          points.m_vTriangles.size() * sizeof(CORVAMeshTri)),
+              0);
+    EXPECT_EQ(std::vector<float>(tool->GetAnchor(), tool->GetAnchor() + 3),
+              std::vector<float>(anchor.begin(), anchor.end()));
+    ASSERT_EQ(tool->GetTextSolid().m_vPoints.size(), solid.m_vPoints.size());
+    EXPECT_EQ(std::memcmp(tool->GetTextSolid().m_vPoints.data(), solid.m_vPoints.data(),
+                          solid.m_vPoints.size() * sizeof(CORVAPt)),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
@@ -632,6 +680,8 @@ void ExpectEngraved(EngraveTest& t, int sunken, double sign)
     const double volume = orvena::test::SignedVolume(*t.tray);
     CObjTriMesh* before = t.tray;
     t.tool->HandleToolCommand(Tool::CommandOk, "");
+    // A clean cut says nothing.
+    EXPECT_TRUE(t.td.services.ui.Messages().empty());
     ASSERT_TRUE(t.Closed());
     EXPECT_EQ(t.wizard.ended, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(t.wizard.autosaves, std::vector<int>{0});

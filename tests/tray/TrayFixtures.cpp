@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -368,6 +370,30 @@ ImplantPlacement ImplantOnTiltedJaw(CObjTriMesh& jaw, float archDegrees, float t
     implant.position = {top.x - d[0], top.y - d[1], top.z - d[2]};
     implant.axis = TiltedAxis(12.0f + tiltDegrees);
     return implant;
+}
+
+CObjTriMesh ReadObjMesh(const std::string& path)
+{
+    CObjTriMesh mesh;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "v") {
+            float p[3];
+            fields >> p[0] >> p[1] >> p[2];
+            mesh.AddVertex(CORVAPt::At(p));
+        } else if (kind == "f") {
+            int32_t a = 0, b = 0, c = 0;
+            fields >> a >> b >> c;
+            mesh.m_vTriangles.emplace_back(a - 1, b - 1, c - 1);
+        }
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
 }
 
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name)

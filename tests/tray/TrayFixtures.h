@@ -101,6 +101,10 @@ std::array<float, 3> TiltedAxis(float degrees);
 CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float width = 3.0f, float height = 6.0f,
                             float cell = 0.5f);
 
+// A mesh kept as a file of vertices "v x y z" and triangles "f a b c"
+// (counted from 1), with its normals and box; empty when the file is missing.
+CObjTriMesh ReadObjMesh(const std::string& path);
+
 // The mesh written as binary STL (32-bit floats) and read back welded.
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 

@@ -1356,6 +1356,38 @@ bool DropRimEar(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, st
     return false;
 }
 
+// A needle's corner v inside the surface within RimSnap of rim vertices of
+// its ring that stand a few micrometres apart (the contour's cut crossing
+// several edges of v's fan at once): no snap of v takes it, as each would
+// turn over the sliver between two of those rim vertices and v's new place.
+// The shortest rim edge between two of them is collapsed instead, so that v
+// can snap onto what stays in the next round.
+bool JoinRimCluster(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched,
+                    const CORVAMeshTri& needle)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t v = needle.Corner(k);
+        if (OnBorder(mesh, fans, gone, v))
+            continue;
+        std::vector<int32_t> near;
+        for (const int32_t w : Ring(mesh, fans, v))
+            if (Length(Minus(PointOf(mesh, w), PointOf(mesh, v))) < RimSnap && OnBorder(mesh, fans, gone, w))
+                near.push_back(w);
+        std::vector<std::pair<double, std::pair<int32_t, int32_t>>> edges;
+        for (size_t i = 0; i < near.size(); ++i)
+            for (size_t j = i + 1; j < near.size(); ++j)
+                if (EdgeTriangles(mesh, fans, gone, near[i], near[j]).size() == 1)
+                    edges.push_back({Length(Minus(PointOf(mesh, near[j]), PointOf(mesh, near[i]))),
+                                     {std::max(near[i], near[j]), std::min(near[i], near[j])}});
+        std::sort(edges.begin(), edges.end());
+        for (const auto& [length, ends] : edges)
+            if (CollapseInto(mesh, fans, gone, touched, ends.first, ends.second) ||
+                CollapseInto(mesh, fans, gone, touched, ends.second, ends.first))
+                return true;
+    }
+    return false;
+}
+
 // A flat ear of the rim: a corner v of the triangle that no other triangle
 // has (both its edges open), whose angle is above CapDegrees and which stands
 // less than RimSnap off the edge across. The band would hang on its two open
@@ -1462,6 +1494,15 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
             }
             thisRound += done ? 1 : 0;
         }
+        // Last, where nothing else takes a needle: rim clusters beside it.
+        if (thisRound == 0)
+            for (const int32_t t : needles) {
+                const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
+                if (!gone[static_cast<size_t>(t)] && !touched[static_cast<size_t>(tri.i0)] &&
+                    !touched[static_cast<size_t>(tri.i1)] && !touched[static_cast<size_t>(tri.i2)] &&
+                    IsNeedle(surface, tri, angles))
+                    thisRound += JoinRimCluster(surface, fans, gone, touched, tri) ? 1 : 0;
+            }
         if (thisRound == 0)
             break;
         mended += thisRound;

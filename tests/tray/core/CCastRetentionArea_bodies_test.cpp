@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,30 +281,10 @@ TEST_F(CCastRetentionAreaBodies, ASingleHoleGoesThroughTheTray)
     EXPECT_LT(before - SignedVolume(tray), M_PI * 0.36 * 2.0 * 1.4);
 }
 
-// A mesh kept as a fixture file (vertices "v x y z", triangles "f a b c"
-// counted from 1), with its normals and box; empty when the file is missing.
+// A mesh kept as a fixture file beside the tests.
 CObjTriMesh ReadFixtureMesh(const std::string& name)
 {
-    CObjTriMesh mesh;
-    std::ifstream in(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string kind;
-        fields >> kind;
-        if (kind == "v") {
-            float p[3];
-            fields >> p[0] >> p[1] >> p[2];
-            mesh.AddVertex(CORVAPt::At(p));
-        } else if (kind == "f") {
-            int32_t a = 0, b = 0, c = 0;
-            fields >> a >> b >> c;
-            mesh.m_vTriangles.emplace_back(a - 1, b - 1, c - 1);
-        }
-    }
-    mesh.UpdateNormals();
-    mesh.ComputeBoundingBox();
-    return mesh;
+    return ReadObjMesh(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
 }
 
 // The triangles within 3 mm of the axis of a hole clicked on the merged tray

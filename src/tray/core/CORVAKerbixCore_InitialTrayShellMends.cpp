@@ -236,6 +236,7 @@ constexpr float UntangleReachStep = 0.5f;
 constexpr int UntangleSmoothing = 10;
 
 // Mend after step 14: crossings of the tray with itself where the outer surface folds over.
+// Needed by TrayOrderAcceptance (2 crossing pairs and 9 folded edges without it).
 // Smooths the folds of the outer surface (the first `outerVertices` vertices
 // of the tray) away until the tray crosses itself no more often than its
 // inner surface, taken from a model that may cross itself, does
@@ -319,6 +320,7 @@ bool FoldsAnywhere(CObjTriMesh& mesh)
 }
 
 // Mend after step 9: the zig-zag tangle where the outer offset folds in a notch.
+// Needed by TrayHardJaws PostWide_S0_T2_E15 (folded edges without it) and TrayOrderAcceptance.
 // Where the outer offset's fronts meet in a deep notch, marching cubes can
 // leave a tangle of tiny triangles folded over each other (corners a few
 // hundredths apart); moving their vertices does not unfold them, as the
@@ -477,6 +479,7 @@ void SmoothVerticesLocally(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const
 }   // namespace
 
 // Mend after step 14: folded edges left on the outer surface.
+// Needed by KerbixJawOrderTest (UserDefinedMaterial: a folded edge without it) and six more rows.
 // Returns the folded edges of the outer surface left; the tray's normals
 // must be current.
 int MendOuterFolds(CObjTriMesh& tray, int outerVertices)
@@ -813,6 +816,7 @@ const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMes
 }
 
 // Mend after step 14: thin pleats, where the tray comes back within the thinnest wall.
+// Needed by TrayHardJaws EdentulousOnScan_S0_phase1 (a degenerate triangle at the rim without it).
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots)
 {
     const CORVAMeshEdges* edges = tray.GetMeshEdges();

@@ -1313,6 +1313,20 @@ bool ShortRimEdge(const CObjTriMesh& mesh, const Fans& fans, const std::vector<c
     return false;
 }
 
+// The rim vertices of v's ring within RimSnap of v with their distances,
+// the nearest first.
+std::vector<std::pair<double, int32_t>> NearRimVertices(const CObjTriMesh& mesh, const Fans& fans,
+                                                        const std::vector<char>& gone, int32_t v)
+{
+    std::vector<std::pair<double, int32_t>> near;
+    for (const int32_t w : Ring(mesh, fans, v))
+        if (const double d = Length(Minus(PointOf(mesh, w), PointOf(mesh, v)));
+            d < RimSnap && OnBorder(mesh, fans, gone, w))
+            near.emplace_back(d, w);
+    std::sort(near.begin(), near.end());
+    return near;
+}
+
 // A needle's corner inside the surface, where it stands within RimSnap of
 // the rim, collapsed into the nearest rim vertex of its ring that takes it
 // (the needle's own short edge would leave a rim vertex an ear).
@@ -1323,13 +1337,7 @@ bool SnapToRim(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std
         const int32_t v = needle.Corner(k);
         if (OnBorder(mesh, fans, gone, v))
             continue;
-        std::vector<std::pair<double, int32_t>> near;
-        for (const int32_t w : Ring(mesh, fans, v))
-            if (const double d = Length(Minus(PointOf(mesh, w), PointOf(mesh, v)));
-                d < RimSnap && OnBorder(mesh, fans, gone, w))
-                near.emplace_back(d, w);
-        std::sort(near.begin(), near.end());
-        for (const auto& [distance, w] : near)
+        for (const auto& [distance, w] : NearRimVertices(mesh, fans, gone, v))
             if (CollapseInto(mesh, fans, gone, touched, v, w))
                 return true;
     }
@@ -1373,16 +1381,15 @@ bool JoinRimCluster(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone
         const int32_t v = needle.Corner(k);
         if (OnBorder(mesh, fans, gone, v))
             continue;
-        std::vector<int32_t> near;
-        for (const int32_t w : Ring(mesh, fans, v))
-            if (Length(Minus(PointOf(mesh, w), PointOf(mesh, v))) < RimSnap && OnBorder(mesh, fans, gone, w))
-                near.push_back(w);
+        const std::vector<std::pair<double, int32_t>> near = NearRimVertices(mesh, fans, gone, v);
         std::vector<std::pair<double, std::pair<int32_t, int32_t>>> edges;
         for (size_t i = 0; i < near.size(); ++i)
-            for (size_t j = i + 1; j < near.size(); ++j)
-                if (EdgeTriangles(mesh, fans, gone, near[i], near[j]).size() == 1)
-                    edges.push_back({Length(Minus(PointOf(mesh, near[j]), PointOf(mesh, near[i]))),
-                                     {std::max(near[i], near[j]), std::min(near[i], near[j])}});
+            for (size_t j = i + 1; j < near.size(); ++j) {
+                const int32_t a = near[i].second, b = near[j].second;
+                if (EdgeTriangles(mesh, fans, gone, a, b).size() == 1)
+                    edges.push_back(
+                        {Length(Minus(PointOf(mesh, b), PointOf(mesh, a))), {std::max(a, b), std::min(a, b)}});
+            }
         std::sort(edges.begin(), edges.end());
         for (const auto& [length, ends] : edges)
             if (CollapseInto(mesh, fans, gone, touched, ends.first, ends.second) ||

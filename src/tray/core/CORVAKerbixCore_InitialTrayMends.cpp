@@ -50,6 +50,7 @@
 namespace kerbix_tray {
 
 // Mend after step 9 (and of the spacer offset, step 7): pin holes of the offset.
+// Needed by TrayHardJaws PostWide_S0_T2_E15 (an open tray, 14 open edges without it) and eleven more rows.
 // The outer offset can come with pin holes where its surface pinches over
 // the cusps; every loop but the rim is closed so that the stitch closes the
 // shell. Vertex tags stay as they were, the patches' new vertices get 0.
@@ -291,6 +292,7 @@ int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left)
 }
 
 // Mend after step 7: pin holes, ears and turned-over rim slivers of the spacer offset.
+// Needed by TrayHardJaws PostWide_S05_T2_E15 (119 open edges and 3 folded edges without it) and two more rows.
 // The spacer offset can leave pin holes where it pinches, with ears
 // (triangles hanging on by one edge) in them and on its rim, like the outer
 // one: the ears go first, or a hole's patch would cover one back to back,
@@ -433,6 +435,7 @@ bool HasNarrowSlots(CObjTriMesh& spacerSurface)
 }
 
 // Mend after step 7: slots of the spacer offset narrower than the thinnest wall (loose fins).
+// Needed by KerbixSlotTrayTest S05T2E15_gap12 (425 vertices of a fin under 0.45 mm without it) and five more rows.
 // A spacer surface with slots (HasNarrowSlots) is closed over them: offset
 // by SlotClosing more than the spacer, then back by SlotClosing, which fills
 // every slot narrower than twice SlotClosing and keeps the surface
@@ -564,6 +567,7 @@ int MendOuterOffset(CObjTriMesh& outer, CObjTriMesh& spacerSurface, const std::v
     // Where the offset's fronts from the two sides of a gap meet, the
     // surface can pinch into handles, tunnels through the wall: an outer
     // surface with handles is closed like a spacer surface over a slot.
+    // Needed by TrayFamilyAcceptance UpperPartialSteep at S 0.5 (4 handles, 54 crossing pairs without it).
     if (Handles(outer) > 0) {
         CObjTriMesh closed;
         if (ClosedOffset(spacerSurface, offsets, resolution, closed) < 0)

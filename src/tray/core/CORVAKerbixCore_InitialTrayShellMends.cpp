@@ -237,6 +237,7 @@ constexpr float UntangleReachStep = 0.5f;
 constexpr int UntangleSmoothing = 10;
 
 // Mend after step 14: crossings of the tray with itself where the outer surface folds over.
+// Needed by TrayOrderAcceptance (2 crossing pairs and 9 folded edges without it).
 // Smooths the folds of the outer surface (the first `outerVertices` vertices
 // of the tray) away until the tray crosses itself no more often than its
 // inner surface, taken from a model that may cross itself, does
@@ -320,6 +321,7 @@ bool FoldsAnywhere(CObjTriMesh& mesh)
 }
 
 // Mend after step 9: the zig-zag tangle where the outer offset folds in a notch.
+// Needed by TrayHardJaws PostWide_S0_T2_E15 (folded edges without it) and TrayOrderAcceptance.
 // Where the outer offset's fronts meet in a deep notch, marching cubes can
 // leave a tangle of tiny triangles folded over each other (corners a few
 // hundredths apart); moving their vertices does not unfold them, as the
@@ -478,6 +480,7 @@ void SmoothVerticesLocally(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const
 }   // namespace
 
 // Mend after step 14: folded edges left on the outer surface.
+// Needed by KerbixJawOrderTest (UserDefinedMaterial: a folded edge without it) and six more rows.
 // Returns the folded edges of the outer surface left; the tray's normals
 // must be current.
 int MendOuterFolds(CObjTriMesh& tray, int outerVertices)
@@ -815,6 +818,7 @@ const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMes
 }
 
 // Mend after step 14: thin pleats, where the tray comes back within the thinnest wall.
+// Needed by TrayHardJaws EdentulousOnScan_S0_phase1 (a degenerate triangle at the rim without it).
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots)
 {
     const CORVAMeshEdges* edges = tray.GetMeshEdges();
@@ -1609,6 +1613,20 @@ bool ShortRimEdge(const CObjTriMesh& mesh, const Fans& fans, const std::vector<c
     return false;
 }
 
+// The rim vertices of v's ring within RimSnap of v with their distances,
+// the nearest first.
+std::vector<std::pair<double, int32_t>> NearRimVertices(const CObjTriMesh& mesh, const Fans& fans,
+                                                        const std::vector<char>& gone, int32_t v)
+{
+    std::vector<std::pair<double, int32_t>> near;
+    for (const int32_t w : Ring(mesh, fans, v))
+        if (const double d = Length(Minus(PointOf(mesh, w), PointOf(mesh, v)));
+            d < RimSnap && OnBorder(mesh, fans, gone, w))
+            near.emplace_back(d, w);
+    std::sort(near.begin(), near.end());
+    return near;
+}
+
 // A needle's corner inside the surface, where it stands within RimSnap of
 // the rim, collapsed into the nearest rim vertex of its ring that takes it
 // (the needle's own short edge would leave a rim vertex an ear).
@@ -1619,13 +1637,7 @@ bool SnapToRim(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std
         const int32_t v = needle.Corner(k);
         if (OnBorder(mesh, fans, gone, v))
             continue;
-        std::vector<std::pair<double, int32_t>> near;
-        for (const int32_t w : Ring(mesh, fans, v))
-            if (const double d = Length(Minus(PointOf(mesh, w), PointOf(mesh, v)));
-                d < RimSnap && OnBorder(mesh, fans, gone, w))
-                near.emplace_back(d, w);
-        std::sort(near.begin(), near.end());
-        for (const auto& [distance, w] : near)
+        for (const auto& [distance, w] : NearRimVertices(mesh, fans, gone, v))
             if (CollapseInto(mesh, fans, gone, touched, v, w))
                 return true;
     }
@@ -1652,6 +1664,37 @@ bool DropRimEar(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, st
             continue;
         if (CollapseInto(mesh, fans, gone, touched, m, da <= db ? a : b))
             return true;
+    }
+    return false;
+}
+
+// A needle's corner v inside the surface within RimSnap of rim vertices of
+// its ring that stand a few micrometres apart (the contour's cut crossing
+// several edges of v's fan at once): no snap of v takes it, as each would
+// turn over the sliver between two of those rim vertices and v's new place.
+// The shortest rim edge between two of them is collapsed instead, so that v
+// can snap onto what stays in the next round.
+bool JoinRimCluster(CObjTriMesh& mesh, const Fans& fans, std::vector<char>& gone, std::vector<char>& touched,
+                    const CORVAMeshTri& needle)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int32_t v = needle.Corner(k);
+        if (OnBorder(mesh, fans, gone, v))
+            continue;
+        const std::vector<std::pair<double, int32_t>> near = NearRimVertices(mesh, fans, gone, v);
+        std::vector<std::pair<double, std::pair<int32_t, int32_t>>> edges;
+        for (size_t i = 0; i < near.size(); ++i)
+            for (size_t j = i + 1; j < near.size(); ++j) {
+                const int32_t a = near[i].second, b = near[j].second;
+                if (EdgeTriangles(mesh, fans, gone, a, b).size() == 1)
+                    edges.push_back(
+                        {Length(Minus(PointOf(mesh, b), PointOf(mesh, a))), {std::max(a, b), std::min(a, b)}});
+            }
+        std::sort(edges.begin(), edges.end());
+        for (const auto& [length, ends] : edges)
+            if (CollapseInto(mesh, fans, gone, touched, ends.first, ends.second) ||
+                CollapseInto(mesh, fans, gone, touched, ends.second, ends.first))
+                return true;
     }
     return false;
 }
@@ -1762,6 +1805,15 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held)
             }
             thisRound += done ? 1 : 0;
         }
+        // Last, where nothing else takes a needle: rim clusters beside it.
+        if (thisRound == 0)
+            for (const int32_t t : needles) {
+                const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
+                if (!gone[static_cast<size_t>(t)] && !touched[static_cast<size_t>(tri.i0)] &&
+                    !touched[static_cast<size_t>(tri.i1)] && !touched[static_cast<size_t>(tri.i2)] &&
+                    IsNeedle(surface, tri, angles))
+                    thisRound += JoinRimCluster(surface, fans, gone, touched, tri) ? 1 : 0;
+            }
         if (thisRound == 0)
             break;
         mended += thisRound;

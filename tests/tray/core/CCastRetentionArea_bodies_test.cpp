@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +281,7 @@ TEST_F(CCastRetentionAreaBodies, ASingleHoleGoesThroughTheTray)
     EXPECT_LT(before - SignedVolume(tray), M_PI * 0.36 * 2.0 * 1.4);
 }
 
+// A mesh kept as a fixture file beside the tests.
 CObjTriMesh ReadFixtureMesh(const std::string& name)
 {
     return ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);

@@ -19,6 +19,7 @@
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshFingerprint.h"
@@ -2001,4 +2002,42 @@ TEST_F(KerbixInitialTrayTest, NeedlesAndCapsAlongTheCutGoAndNoVertexMoves)
     for (const CORVAPt& p : rim.m_vPoints)
         EXPECT_TRUE(p.x == 0.0f || p.y == 0.0f || p.x == 5.0f || p.y == 5.0f || (p.x == 2.5f && p.y == 1e-4f))
             << p.x << " " << p.y;
+}
+
+// Where the contour's cut crosses several edges of one vertex's fan within
+// micrometres, the rim keeps a cluster of cut points (4 and 6.5 µm apart)
+// with the model's vertex 6 µm inside them and a needle of 0.29° from it
+// along the next rim edge of 1.25 mm (the inner surface of the synthetic
+// jaw of 300 k triangles at spacer 0). No snap of the vertex onto one of
+// those rim vertices takes it: each turns over the sliver between two of
+// them. The cluster's shortest rim edge goes first, then the vertex joins
+// the rim: no degenerate triangle stays, no vertex moves, the piece stays
+// one oriented manifold sheet of the same area. The flaw check finds what
+// the test's check finds, before and after.
+TEST_F(KerbixInitialTrayTest, ANeedleBesideACutPointClusterOnTheRimGoes)
+{
+    CObjTriMesh mesh = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/needle-beside-rim-cluster.obj");
+    ASSERT_EQ(mesh.GetNumTriangles(), 34);
+    const auto flawCheck = [](const CObjTriMesh& m) {
+        return InspectTray(m, 0, TrayCheck(TrayFlawKind::Degenerate)).Get(TrayFlawKind::Degenerate).count;
+    };
+    ASSERT_EQ(DegenerateTriangles(mesh).count, 2) << DegenerateTriangles(mesh).Describe();
+    EXPECT_EQ(flawCheck(mesh), DegenerateTriangles(mesh).count);
+    const std::vector<CORVAPt> before = mesh.m_vPoints;
+    const float area = orvena::objects::ComputeSurfaceArea(mesh);
+    const int boundaryEdges = CheckMesh(mesh).boundaryEdges;
+
+    EXPECT_GT(kerbix_tray::RemoveNeedleTriangles(mesh), 0);
+    EXPECT_EQ(DegenerateTriangles(mesh).count, 0) << DegenerateTriangles(mesh).Describe();
+    EXPECT_EQ(flawCheck(mesh), 0);
+    for (const CORVAPt& p : mesh.m_vPoints)
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                                [&](const CORVAPt& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }))
+            << p.x << " " << p.y << " " << p.z;
+    const MeshCheck check = CheckMesh(mesh);
+    EXPECT_TRUE(check.noDegenerate && check.edgeManifold && check.vertexManifold && check.oriented &&
+                check.unusedVertices == 0)
+        << check.Describe();
+    EXPECT_LE(check.boundaryEdges, boundaryEdges);
+    EXPECT_NEAR(orvena::objects::ComputeSurfaceArea(mesh), area, 1e-4f);
 }

@@ -92,6 +92,26 @@ TEST(ScriptedUi, MissingExpectationFailsAtTheEnd)
         "never came");
 }
 
+TEST(ScriptedUi, AnAllowedMessageIsAnsweredWhenItComesAndLapsesWhenAnotherComes)
+{
+    TestServices t;
+    t.ui.AllowMessageStartingWith("The lettering would", MsgResult::Ok);
+    EXPECT_EQ(Ui().Message("The lettering would leave the tray thin", MsgButtons::Ok), MsgResult::Ok);
+    EXPECT_TRUE(t.ui.Done());
+    // Not coming at all: nothing is missing.
+    t.ui.AllowMessageStartingWith("The lettering would");
+    EXPECT_TRUE(t.ui.Done());
+    // Another message first: the allowance lapses, the expected one is answered.
+    t.ui.ExpectMessage("Keep old data?", MsgResult::No);
+    EXPECT_EQ(Ui().Message("Keep old data?", MsgButtons::YesNo), MsgResult::No);
+    EXPECT_TRUE(t.ui.Done());
+    // A lapsed allowance does not answer a later one.
+    t.ui.AllowMessageStartingWith("The lettering would");
+    t.ui.ExpectMessage("Keep old data?", MsgResult::Yes);
+    EXPECT_EQ(Ui().Message("Keep old data?", MsgButtons::YesNo), MsgResult::Yes);
+    EXPECT_NONFATAL_FAILURE(Ui().Message("The lettering would leave the tray thin"), "unexpected message box");
+}
+
 TEST(RecordingStatus, WaitCursorBalance)
 {
     TestServices t;

@@ -28,6 +28,16 @@ void ScriptedUi::ExpectMessageStartingWith(std::string prefix, MsgResult answer)
     m_expected.push_back(std::move(e));
 }
 
+void ScriptedUi::AllowMessageStartingWith(std::string prefix, MsgResult answer)
+{
+    Expectation e;
+    e.text = std::move(prefix);
+    e.prefixOnly = true;
+    e.optional = true;
+    e.answer = answer;
+    m_expected.push_back(std::move(e));
+}
+
 void ScriptedUi::ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler)
 {
     Expectation e;
@@ -37,7 +47,11 @@ void ScriptedUi::ExpectDialog(int templateId, std::function<bool(DialogModel&)> 
     m_expected.push_back(std::move(e));
 }
 
-bool ScriptedUi::Done() const { return m_expected.empty() && !m_unexpected; }
+bool ScriptedUi::Done() const
+{
+    return std::all_of(m_expected.begin(), m_expected.end(), [](const Expectation& e) { return e.optional; }) &&
+           !m_unexpected;
+}
 
 MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIcon)
 {
@@ -45,6 +59,8 @@ MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIc
     const auto matches = [&text](const Expectation& e) {
         return e.prefixOnly ? text.compare(0, e.text.size(), e.text) == 0 : e.text == text;
     };
+    while (!m_expected.empty() && m_expected.front().optional && !matches(m_expected.front()))
+        m_expected.pop_front();
     if (m_expected.empty() || m_expected.front().isDialog || !matches(m_expected.front())) {
         m_unexpected = true;
         ADD_FAILURE() << "unexpected message box: \"" << text << "\""
@@ -62,6 +78,8 @@ MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIc
 bool ScriptedUi::RunDialog(DialogModel& model)
 {
     m_dialogs.push_back(model.TemplateId());
+    while (!m_expected.empty() && m_expected.front().optional)
+        m_expected.pop_front();
     if (m_expected.empty() || !m_expected.front().isDialog || m_expected.front().templateId != model.TemplateId()) {
         m_unexpected = true;
         ADD_FAILURE() << "unexpected dialog " << model.TemplateId() << " \"" << model.Title() << "\"";
@@ -80,6 +98,8 @@ IOutputWindow* ScriptedUi::OpenOutputWindow(IOutputWindowOwner*)
 
 ScriptedUi::~ScriptedUi()
 {
+    while (!m_expected.empty() && m_expected.front().optional)
+        m_expected.pop_front();
     if (!m_expected.empty()) {
         const auto& e = m_expected.front();
         ADD_FAILURE() << m_expected.size() << " expected dialog(s) or message(s) never came; first: "

@@ -30,6 +30,11 @@ public:
     // The next message box must show a text that begins with `prefix` (for
     // texts whose figures come from a real computation).
     void ExpectMessageStartingWith(std::string prefix, MsgResult answer = MsgResult::Ok);
+    // The next message box may show a text that begins with `prefix` (for a
+    // refusal that depends on a real computation); if it does, it is
+    // answered with `answer`, and if another one comes first, or none, this
+    // expectation lapses.
+    void AllowMessageStartingWith(std::string prefix, MsgResult answer = MsgResult::Ok);
     // The next dialog must have this template id; the handler fills the model
     // and returns whether the user pressed OK.
     void ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler);
@@ -106,6 +111,7 @@ private:
         bool isDialog = false;
         std::string text;
         bool prefixOnly = false;
+        bool optional = false;
         MsgResult answer = MsgResult::Ok;
         int templateId = 0;
         std::function<bool(DialogModel&)> handler;

@@ -67,8 +67,11 @@ const AttachmentCase kCases[] = {
     {"LowerPartialImplant", "S05_T2_E15", kFigures},
     {"LowerDentateSteep", "S05_T2_E15", kFigures},
 };
-// The label engraved: six letters.
+// The label engraved: six letters, at the first of these spots (fractions
+// across the merged tray's picture from above) that takes it.
 constexpr const char* kLabel = "Muster";
+constexpr double kLabelAt[][2] = {{0.1, 0.65}, {0.9, 0.65}, {0.15, 0.4}, {0.85, 0.4}, {0.5, 0.12},
+                                  {0.3, 0.85}, {0.5, 0.5},  {0.5, 0.35}, {0.5, 0.65}};
 
 void PrintTo(const AttachmentCase& c, std::ostream* out) { *out << c.jaw << " " << c.row; }
 
@@ -276,15 +279,43 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
     // ---- 8/9: the label engraved, sunken ----
     {
         SCOPED_TRACE("Add Engraving");
-        wizard->OnAddEngraving();
-        ASSERT_FALSE(BackAtTheWizard());
-        SetText(1905, kLabel);
-        wizard->OnCommand(1905, NotifyEditChange);
-        EXPECT_EQ(wizard->GetWindow()->GetCheck(1906), 1) << "sunken";
+        // Where the lettering would leave the tray thin, OK says so and
+        // keeps the tray as it is; the technician then takes the label
+        // elsewhere (here: cancels and places it at the next spot).
         const int before = merged->GetNumTriangles();
-        Click(OnMesh(*merged, 0.1, 0.65));
-        Press(1907);
-        ASSERT_TRUE(BackAtTheWizard());
+        const CObjTriMesh unengraved = *merged;
+        int refused = 0;
+        bool engraved = false;
+        for (const auto& at : kLabelAt) {
+            wizard->OnAddEngraving();
+            ASSERT_FALSE(BackAtTheWizard());
+            SetText(1905, kLabel);
+            wizard->OnCommand(1905, NotifyEditChange);
+            EXPECT_EQ(wizard->GetWindow()->GetCheck(1906), 1) << "sunken";
+            // A spot where the label would run off the tray is refused at the click.
+            ui.AllowMessageStartingWith("Constructing 3D text failed!");
+            Click(OnMesh(unengraved, at[0], at[1]));
+            ui.AllowMessageStartingWith("The lettering would");
+            Press(1907);
+            ASSERT_TRUE(ui.Done());
+            if (BackAtTheWizard()) {
+                engraved = true;
+                break;
+            }
+            ++refused;
+            merged = Find<CObjTriMesh>("MergedTray");
+            ASSERT_NE(merged, nullptr);
+            EXPECT_EQ(merged->GetNumTriangles(), before) << "a refused label changes nothing";
+            EXPECT_TRUE(
+                std::equal(merged->m_vPoints.begin(), merged->m_vPoints.end(), unengraved.m_vPoints.begin(),
+                           unengraved.m_vPoints.end(),
+                           [](const CORVAPt& a, const CORVAPt& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }))
+                << "a refused label changes nothing";
+            Press(1908);
+            ASSERT_TRUE(BackAtTheWizard());
+        }
+        std::cout << "[ attach   ] label refused at " << refused << " spot(s)\n";
+        ASSERT_TRUE(engraved) << "no spot took the label";
         merged = Find<CObjTriMesh>("MergedTray");
         ASSERT_NE(merged, nullptr);
         EXPECT_NE(merged->GetNumTriangles(), before) << "nothing engraved";

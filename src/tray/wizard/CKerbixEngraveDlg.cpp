@@ -198,9 +198,14 @@ void CKerbixEngraveDlg::Finish()
         CORVABoole boole;
         result = IsSunken() ? boole.Subtract(*m_pTray, m_TextSolid, *engraved)
                             : boole.Unite(*m_pTray, m_TextSolid, *engraved);
-        // The cut's seam round the lettering keeps needles and caps of no area.
-        if (result == 0)
+        // The cut's seam round the lettering keeps needles and caps of no
+        // area, and knife edges where a groove's wall meets a bent surface
+        // at a sharp angle: both are mended as round a hole.
+        if (result == 0) {
             kerbix_tray::MendSeamNeedles(*engraved, m_TextSolid);
+            std::vector<CObjTriMesh*> bodies = {&m_TextSolid};
+            kerbix_tray::MendSeamFlawSpots(*engraved, bodies);
+        }
         if (m_pView)
             m_pView->SetCursorMode(0);
         SetStatus(kReadyString, "Ready", 0);

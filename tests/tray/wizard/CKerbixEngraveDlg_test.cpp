@@ -340,16 +340,32 @@ TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
     EXPECT_EQ(wrongSide, 0) << "of " << 2 * n << " points";
 }
 
-// Across the crease the groove walls meet the surface at an acute angle and
-// would leave ribs thinner than the tray may be: OK applies nothing, says
-// so with the thinnest rib (in the interface's numbers) and keeps the tool
-// open with the text where it was, for the user to move it.
-TEST_P(EngraveOverACrease, OkKeepsTheToolOpenAndTheTrayAsItWasWhereTheCutWouldLeaveItThin)
+// Across the crease the groove walls meet the surface at an acute angle.
+// In the valley the knife edges this leaves at the grooves' rims are
+// smoothed out and the cut applied. Over the ridge they would leave ribs
+// thinner than the tray may be: OK applies nothing, says so with the
+// thinnest rib (in the interface's numbers) and keeps the tool open with
+// the text where it was, for the user to move it.
+TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
 {
     AddCrease(GetParam());
     ASSERT_NE(Open(), nullptr);
     PickAt(0.0f, 0.0f);
     ASSERT_TRUE(tool->IsPlaced());
+    if (GetParam() > 0.0f) {
+        // The block's own sharp top edges are thin; the lettering adds none.
+        const orvena::test::ThicknessFigures before = orvena::test::ThinnestPiece(*tray, TrayThinLimit, 1.0f);
+        tool->HandleToolCommand(Tool::CommandOk, "");
+        EXPECT_TRUE(td.services.ui.Messages().empty());
+        ASSERT_TRUE(Closed());
+        CObjTriMesh* result = MergedTray();
+        ASSERT_NE(result, nullptr);
+        ASSERT_NE(result, tray);
+        const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result, TrayThinLimit, 1.0f);
+        EXPECT_EQ(thickness.thin, before.thin) << thickness.Describe();
+        EXPECT_EQ(orvena::test::FoldedEdges(*result).count, 0);
+        return;
+    }
     const CObjTriMesh points(*tray);
     const CObjTriMesh solid(tool->GetTextSolid());
     const std::array<float, 3> anchor = {tool->GetAnchor()[0], tool->GetAnchor()[1], tool->GetAnchor()[2]};

@@ -303,6 +303,8 @@ TEST_P(TrayAttachmentAcceptance, EveryAttachmentAndCutLeavesACleanSolid)
                 break;
             }
             ++refused;
+            std::cout << "[ attach   ] label at " << at[0] << ", " << at[1] << ": "
+                      << (ui.Messages().empty() ? std::string("not placed") : ui.Messages().back()) << "\n";
             merged = Find<CObjTriMesh>("MergedTray");
             ASSERT_NE(merged, nullptr);
             EXPECT_EQ(merged->GetNumTriangles(), before) << "a refused label changes nothing";

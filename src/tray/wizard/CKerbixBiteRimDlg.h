@@ -82,6 +82,9 @@ public:
     // the outer wall runs obliquely to the cutter, the cutter's side left a
     // skin of rim under 0.2 mm between its end and the wall.
     static constexpr float NotchOvershoot = 2.0f;
+    // A notch whose curve tangent is turned from the rim's sides by more
+    // than 20 degrees runs across the sides instead.
+    static constexpr float MaxNotchSkewCosine = 0.9397f;
     static constexpr float CrossbarDepth = 3.5f;
     static constexpr float CrossbarMaxLength = 8.0f;
     static constexpr float TCell = 0.11532f;

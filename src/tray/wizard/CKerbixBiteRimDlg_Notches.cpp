@@ -119,6 +119,55 @@ void AddShaft(const CORVAMathCore& math, CObjTriMesh& mesh, int rings, int n, fl
     AddTopFan(mesh, far + n, far, n);
 }
 
+// The direction of the rim's sides beside the point c, across the occlusal
+// normal n: the tangents of the inner side (outline points 0 to 99, running
+// along the curve) and of the outer side (points 108 to 207, running back)
+// at their points nearest c, averaged. False when the outline has no such
+// direction there.
+bool SideDirectionNear(const std::vector<CORVAPt>& outline, const float* c, const float* n, float* direction)
+{
+    if (outline.size() < 208)
+        return false;
+    const auto nearest = [&outline, c](int first, int last) {
+        int best = first;
+        float bestDistance = -1.0f;
+        for (int k = first; k <= last; ++k) {
+            float d[3];
+            Sub3(&outline[static_cast<size_t>(k)].x, c, d);
+            const float distance = Dot3(d, d);
+            if (bestDistance < 0.0f || distance < bestDistance) {
+                bestDistance = distance;
+                best = k;
+            }
+        }
+        return best;
+    };
+    const auto add = [&outline, n, direction](int from, int to) {
+        float d[3];
+        Sub3(&outline[static_cast<size_t>(to)].x, &outline[static_cast<size_t>(from)].x, d);
+        const float along = Dot3(d, n);
+        for (int k = 0; k < 3; ++k)
+            d[k] -= along * n[k];
+        const float length = std::sqrt(Dot3(d, d));
+        if (length <= 0.0f)
+            return;
+        for (int k = 0; k < 3; ++k)
+            direction[k] += d[k] / length;
+    };
+    for (int k = 0; k < 3; ++k)
+        direction[k] = 0.0f;
+    const int i = nearest(0, 99);
+    add(std::max(i - 1, 0), std::min(i + 1, 99));
+    const int o = nearest(108, 207);
+    add(std::min(o + 1, 207), std::max(o - 1, 108));
+    const float length = std::sqrt(Dot3(direction, direction));
+    if (!(length > 0.0f))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        direction[k] /= length;
+    return true;
+}
+
 }   // namespace
 
 std::vector<CORVAPt> CKerbixBiteRimDlg::MakeCircle()
@@ -175,6 +224,16 @@ void CKerbixBiteRimDlg::PlaceNotches()
         Sub3(&q[static_cast<size_t>(std::min(i + 1, count - 1))].x, &q[static_cast<size_t>(std::max(i - 1, 0))].x,
              tangent);
         m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]);
+        // Where the curve doubles back on itself between its neighbouring
+        // samples (a curve drawn up a steep front and seen along the
+        // occlusal normal), their chord runs askew to the rim: a groove
+        // along it would cut obliquely through the outer side and leave a
+        // sliver of wall beside it. The notch then runs across the rim's
+        // sides instead.
+        float side[3];
+        if (SideDirectionNear(m_RimOutline.m_vPoints, c, m_fOcclusalNormal, side) &&
+            Dot3(side, tangent) < MaxNotchSkewCosine)
+            Copy3(side, tangent);
         Cross3(m_fOcclusalNormal, tangent, outward);
         m_pMathCore->Normalize(outward[0], outward[1], outward[2]);
         const float w = WidthAtSample(i);

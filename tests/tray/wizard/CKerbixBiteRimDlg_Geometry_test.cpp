@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -17,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 
 namespace {
@@ -552,6 +554,72 @@ TEST_F(BiteRimNotchTest, TNotchesReachDownTheOuterWallAndOtherTypesCutNothing)
     ASSERT_EQ(tool->CutNotches(), 0);
     EXPECT_EQ(tool->m_RimMesh.GetNumPoints(), solid.GetNumPoints());
     EXPECT_EQ(tool->m_RimMesh.GetNumTriangles(), solid.GetNumTriangles());
+}
+
+// A curve that jogs 1 mm outwards over 0.6 mm at the front, as a curve drawn
+// up a steep front and seen along the occlusal normal doubles back: the chord
+// between a notch's neighbouring samples there runs askew to the rim (by 37
+// degrees here). The notch still runs across the rim's sides, and the
+// finished solid keeps no sliver of wall beside its groove (0.36 mm when the
+// groove followed the chord).
+TEST_F(BiteRimGeometryTest, NotchWhereTheCurveJogsRunsAcrossTheSidesAndLeavesNoThinWall)
+{
+    constexpr double r = 30.0, jog = 1.0, kAlong = 0.6;
+    // The jog starts at the angle phi0 (the arch runs from phi = pi to 0),
+    // so that the curve's middle lies halfway along it.
+    const double phi0 = (r * std::numbers::pi + kAlong * jog) / (2.0 * r + jog);
+    CObjPtCloud jogged;
+    const auto add = [&jogged](double x, double y) {
+        const float p[3] = {static_cast<float>(x), static_cast<float>(y), 3.0f};
+        jogged.AddPoint(CORVAPt::At(p));
+    };
+    for (int i = 0; i <= 150; ++i) {
+        const double phi = std::numbers::pi - (std::numbers::pi - phi0) * i / 150.0;
+        add(r * std::cos(phi), r * std::sin(phi));
+    }
+    // The jog: 1 outwards and 0.6 along the arch's tangent (towards -phi).
+    const double tx = std::sin(phi0), ty = -std::cos(phi0);
+    for (int k = 1; k <= 4; ++k) {
+        const double s = jog * k / 4.0;
+        add((r + s) * std::cos(phi0) + kAlong * s * tx, (r + s) * std::sin(phi0) + kAlong * s * ty);
+    }
+    const double phi1 = phi0 - kAlong * jog / (r + jog);
+    for (int i = 1; i <= 150; ++i) {
+        const double phi = phi1 * (1.0 - i / 150.0);
+        add((r + jog) * std::cos(phi), (r + jog) * std::sin(phi));
+    }
+    jogged.ComputeBoundingBox();
+    Open(jogged);
+    tool->m_fNotchDistance = 10.0f;
+    tool->BuildRimOutline(true);
+    ASSERT_GT(tool->m_NotchList.GetNumPoints(), 0);
+
+    // The fixture's point: the middle notch's neighbouring samples lie on the
+    // jog, turned more than 30 degrees from the rim's run over 20 samples.
+    const std::vector<CORVAPt>& q = tool->m_WorkCurve.m_vPoints;
+    const auto direction = [&q](int a, int b) {
+        const float dx = q[static_cast<size_t>(b)].x - q[static_cast<size_t>(a)].x;
+        const float dy = q[static_cast<size_t>(b)].y - q[static_cast<size_t>(a)].y;
+        const float l = std::hypot(dx, dy);
+        return std::array<float, 2>{dx / l, dy / l};
+    };
+    const std::array<float, 2> chord = direction(99, 101), run = direction(90, 110);
+    ASSERT_LT(chord[0] * run[0] + chord[1] * run[1], std::cos(30.0f * std::numbers::pi_v<float> / 180.0f));
+
+    // Every groove runs about square across the rim (within 15 degrees; the
+    // sides bend a little over the jog).
+    for (const CORVAPt& notch : tool->m_NotchList.m_vPoints) {
+        const float dx = notch.nx - notch.x, dy = notch.ny - notch.y;
+        // The arch's outward direction at the notch is its radius.
+        const float rx = notch.x, ry = notch.y;
+        const float cosine = (dx * rx + dy * ry) / (std::hypot(dx, dy) * std::hypot(rx, ry));
+        EXPECT_GT(cosine, std::cos(15.0f * std::numbers::pi_v<float> / 180.0f)) << notch.x << " " << notch.y;
+    }
+
+    CObjTriMesh element;
+    ASSERT_EQ(tool->BuildRimSolid(element), 0);
+    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(element);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
 }
 
 }   // namespace

@@ -190,9 +190,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_EQ(stops, 1);
     }
 
-    // The merged tray is reported: the occlusal rim stands on the tray above
-    // its border and leaves material thinner than a printer makes there.
-    ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
+    // The merged tray is clean: no message.
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 7);

@@ -148,8 +148,13 @@ QWidget* QtUi::DialogParent() const
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = QApplication::activeWindow()) {
+        // A tool panel is small and lies at a side of the view: a box opened
+        // from it goes over the window it belongs to, not over the panel.
+        if (active->windowType() == Qt::Tool && active->parentWidget())
+            return active->parentWidget()->window();
         return active;
+    }
     return m_mainWindow.data();
 }
 

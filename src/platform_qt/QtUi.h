@@ -53,7 +53,9 @@ public:
     // so each pattern also comes in upper and lower case.
     static QStringList NameFilters(const FileDialogRequest& request);
 
-    // The window a box or dialog opened now belongs to.
+    // The window a box or dialog opened now belongs to: the modal one, else
+    // the active window (for a tool panel the window that owns it), else the
+    // main window.
     QWidget* DialogParent() const;
 
 private:

@@ -120,6 +120,47 @@ TEST_F(QtUiTest, AKeyPressedBeforeAMessageAppearedDoesNotAnswerIt)
     }
 }
 
+// A box asked for from a tool panel (the wizard's panel at the view's side)
+// opens over the window that owns the panel, centred there, not over the
+// panel at the screen's edge.
+TEST_F(QtUiTest, ABoxFromAToolPanelGoesOverTheWindowThatOwnsIt)
+{
+    QWidget owner;
+    owner.setGeometry(200, 100, 800, 600);
+    owner.show();
+    QWidget panel(&owner, Qt::Tool);
+    panel.setGeometry(0, 300, 150, 300);
+    panel.show();
+    // Without a window manager the activation of a window not yet mapped
+    // is lost: ask again until it holds.
+    ASSERT_TRUE(orvena::test::ProcessEventsUntil([&] {
+        if (QApplication::activeWindow() != &panel)
+            panel.activateWindow();
+        return QApplication::activeWindow() == &panel;
+    }));
+    EXPECT_EQ(ui.DialogParent(), &owner);
+    QPoint centre;
+    ModalScript script;
+    script.Then(Is<QMessageBox>(), [&](QWidget* w) {
+        centre = w->geometry().center();
+        static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    script.Start();
+    Ui().Message("Do you want to save your changes before exiting the wizard?", MsgButtons::Ok);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(owner.geometry().contains(centre)) << centre.x() << ", " << centre.y();
+    EXPECT_GT(centre.x(), panel.geometry().right());
+    // A plain window stays the parent of what it asks for.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(orvena::test::ProcessEventsUntil([&] {
+        if (QApplication::activeWindow() != &other)
+            other.activateWindow();
+        return QApplication::activeWindow() == &other;
+    }));
+    EXPECT_EQ(ui.DialogParent(), &other);
+}
+
 // A key that went down before the box came comes up where it went down: its
 // release, still waiting when the box opens, is not dropped.
 TEST_F(QtUiTest, AKeyReleaseWaitingWhenAMessageOpensStillArrives)

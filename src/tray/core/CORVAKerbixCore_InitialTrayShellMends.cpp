@@ -1123,7 +1123,8 @@ MeshPiece CutPiece(const CObjTriMesh& mesh, const std::vector<char>& inside, con
     return piece;
 }
 
-// The piece's vertex positions back into `mesh`; whether any moved.
+// The piece's vertex positions back into `mesh`, its caches renewed when
+// any moved; whether any moved.
 bool WriteBack(const MeshPiece& piece, CObjTriMesh& mesh)
 {
     bool moved = false;
@@ -1134,6 +1135,12 @@ bool WriteBack(const MeshPiece& piece, CObjTriMesh& mesh)
             p = q;
             moved = true;
         }
+    }
+    if (moved) {
+        mesh.DeleteMeshGrid();
+        mesh.DeleteMeshEdges();
+        mesh.UpdateNormals();
+        mesh.ComputeBoundingBox();
     }
     return moved;
 }
@@ -1163,12 +1170,7 @@ int MendSeamFlawSpotsNear(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& at
     }
     MeshPiece piece = CutPiece(mesh, inside, held);
     const int left = MendSeamFlawSpotsIn(piece.mesh, attachments, piece.held);
-    if (WriteBack(piece, mesh)) {
-        mesh.DeleteMeshGrid();
-        mesh.DeleteMeshEdges();
-        mesh.UpdateNormals();
-        mesh.ComputeBoundingBox();
-    }
+    WriteBack(piece, mesh);
     return left;
 }
 
@@ -1203,12 +1205,7 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
         return MendSeamFlawSpotsNear(tray, attachments, none);
     MeshPiece region = CutPiece(tray, inside, none);
     const int left = MendSeamFlawSpotsNear(region.mesh, attachments, region.held);
-    if (WriteBack(region, tray)) {
-        tray.DeleteMeshGrid();
-        tray.DeleteMeshEdges();
-        tray.UpdateNormals();
-        tray.ComputeBoundingBox();
-    }
+    WriteBack(region, tray);
     return left;
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -398,6 +399,33 @@ bool ProgramLogHas(const std::string& line)
     return false;
 }
 
+// The programs these tests start share the build's program folder and so one
+// "Logfile.txt", which each start empties: a program started by one test
+// would wipe the line another test waits for. Held for as long as a test's
+// program runs, this lock keeps those tests one after the other, whichever
+// test processes run side by side.
+class StartedProgramLock {
+public:
+    StartedProgramLock()
+        : m_fd(::open((orvena::test::ProgramBuildFolder() / ".started-program.lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StartedProgramLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StartedProgramLock(const StartedProgramLock&) = delete;
+    StartedProgramLock& operator=(const StartedProgramLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 // Waits until the started program has logged the line; false when it ended
 // first or never did within the tests' patience.
 bool WaitForProgramLog(QProcess& process, const std::string& line)
@@ -421,6 +449,8 @@ TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
     ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     orvena::test::ResetSettings();
     orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
+    const StartedProgramLock lock;
+    ASSERT_TRUE(lock.Held());
     QProcess process;
     const auto missing = orvena::test::HomeFolder() / "not-there.stl";
     process.start(program, {QString::fromStdString(missing.string())});
@@ -450,6 +480,8 @@ TEST(Startup, ARecoveryQuestionLeftWithoutAnAnswerKeepsTheAutosave)
     // The log tells when the question is on the screen.
     const std::string askedLine = autosave.string() + "; asking whether to load it";
 
+    const StartedProgramLock lock;
+    ASSERT_TRUE(lock.Held());
     QProcess process;
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(orvena::test::kPatienceMs));
@@ -533,8 +565,9 @@ TEST(Startup, TheStartRemovesTheTemporaryFilesOfKilledSavesFromTheOrderFolder)
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
 {
     const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());
-    if (!QFileInfo::exists(program))
-        GTEST_SKIP() << "the program itself is not built: " << program.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    const StartedProgramLock lock;
+    ASSERT_TRUE(lock.Held());
     struct Case {
         const char* platform;
         const char* display;

@@ -6,7 +6,10 @@
 // triangles (reallocation, reordering, a changed corner) or of the vertex count
 // invalidates the whole object, and the mesh deletes or rebuilds it.
 // The neighbour table holds triangle indices (4 bytes each, -1 at a border);
-// the vertex lists hold pointers into the mesh's triangle vector.
+// the vertex lists hold pointers into the mesh's triangle vector. Growing the
+// tables leaves the new entries unwritten (the build fills every one, on the
+// threads that compute them), so a fresh build is not preceded by zeroing
+// them on one thread.
 //
 // Conventions: edge slot s of a triangle runs from corner s to corner
 // (s + 1) mod 3; an edge identifier is 3·t + s. The neighbour across an edge is
@@ -23,6 +26,7 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
+#include "core/DefaultInitAllocator.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjTriMesh.h"
 
@@ -79,9 +83,11 @@ public:
     int32_t GetNeighbourIndex(int t, int s) const { return m_vNeighbours[3 * static_cast<size_t>(t) + s]; }
     int GetNumVertexTriangles(int v) const { return m_vVertexOffsets[v + 1] - m_vVertexOffsets[v]; }
 
-    std::vector<int32_t> m_vNeighbours;
-    std::vector<CORVAMeshTri*> m_vVertexTriangles;
-    std::vector<int32_t> m_vVertexOffsets;
+    template <class T>
+    using Table = std::vector<T, orvena::core::DefaultInitAllocator<T>>;
+    Table<int32_t> m_vNeighbours;
+    Table<CORVAMeshTri*> m_vVertexTriangles;
+    Table<int32_t> m_vVertexOffsets;
     std::vector<int32_t> m_vTagSave;
     CObjTriMesh* m_pMesh;
     // The triangle vector's storage when the tables were last built.

@@ -37,10 +37,10 @@ inline int64_t VertexChunk(int64_t n, int threads)
 // that is v, ascending by t. Every corner index must lie in 0 .. nP - 1, and
 // 3·nT must fit in 31 bits.
 //
-// A counting sort in two levels, without atomic operations: each thread
-// takes a block of triangles and sorts its corners into buckets of
-// consecutive vertices (its own counts and cursors); then each bucket, on
-// one thread, sorts its corners by vertex. Both steps keep the order they
+// A counting sort in two levels, without atomic operations: each block of
+// triangles sorts its corners into buckets of consecutive vertices (its own
+// counts and cursors); then each bucket, on one thread, sorts its corners by
+// vertex. Both steps keep the order they
 // found, and blocks are taken in triangle order, so every row comes out
 // ascending.
 template <typename Entry, typename MakeEntry>
@@ -73,30 +73,45 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
     }
 
     // Buckets of about 2048 vertices keep a bucket's counts and rows in the
-    // cache; at least 8 per thread for an even load.
-    const int64_t perBucket = std::max<int64_t>(256, std::min<int64_t>(2048, (nP + 8 * threads - 1) / (8 * threads)));
-    const int64_t nBuckets = std::max<int64_t>(1, (nP + perBucket - 1) / perBucket);
-    const int64_t nBlocks = threads;
+    // cache; at least 8 per thread for an even load. Blocks of triangles,
+    // about four per thread, are handed out as threads come free (a thread
+    // the system preempts delays one block, not a pass); their order, not
+    // the thread that takes them, fixes where their corners go.
+    // A bucket holds a power of two of vertices: a corner's bucket is a
+    // shift, not a division.
+    const int64_t wanted = std::clamp<int64_t>((nP + 8 * threads - 1) / (8 * threads), 256, 2048);
+    int shift = 8;
+    while (shift < 11 && (int64_t{1} << (shift + 1)) <= wanted)
+        ++shift;
+    const int64_t perBucket = int64_t{1} << shift;
+    const int64_t nBuckets = std::max<int64_t>(1, (nP + perBucket - 1) >> shift);
+    constexpr int64_t TrianglesPerBlock = 16384;
+    const int64_t nBlocks = std::clamp<int64_t>(nT / TrianglesPerBlock, 1, 4 * static_cast<int64_t>(threads));
     auto blockBegin = [nT, nBlocks](int64_t b) { return nT * b / nBlocks; };
 
     // counts[b * nBuckets + k]: corners of block b in bucket k, then the
     // block's first place in the bucketed corner list.
     std::vector<int64_t> counts(static_cast<size_t>(nBlocks * nBuckets), 0);
     std::vector<int64_t> bucketStart(static_cast<size_t>(nBuckets) + 1, 0);
-    // Corner codes 3·t + slot, bucket after bucket.
+    // Corner codes 3·t + slot, bucket after bucket, and beside each the
+    // corner's vertex within its bucket (below 2048), so that the bucket
+    // pass reads these two arrays in order and never the triangles.
+    // Uninitialised: every entry is written once.
     std::unique_ptr<uint32_t[]> bucketed(new uint32_t[3 * static_cast<size_t>(nT)]);
+    std::unique_ptr<uint16_t[]> inBucket(new uint16_t[3 * static_cast<size_t>(nT)]);
     uint32_t* codes = bucketed.get();
+    uint16_t* locals = inBucket.get();
 
 #pragma omp parallel num_threads(threads)
     {
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(dynamic, 1)
         for (int64_t b = 0; b < nBlocks; ++b) {
             int64_t* c = counts.data() + b * nBuckets;
             for (int64_t t = blockBegin(b); t < blockBegin(b + 1); ++t) {
                 const CORVAMeshTri& tri = triangles[t];
-                ++c[tri.i0 / perBucket];
-                ++c[tri.i1 / perBucket];
-                ++c[tri.i2 / perBucket];
+                ++c[tri.i0 >> shift];
+                ++c[tri.i1 >> shift];
+                ++c[tri.i2 >> shift];
             }
         }
 #pragma omp single
@@ -113,15 +128,18 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
             }
             bucketStart[static_cast<size_t>(nBuckets)] = sum;
         }
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(dynamic, 1)
         for (int64_t b = 0; b < nBlocks; ++b) {
             int64_t* cursor = counts.data() + b * nBuckets;
             for (int64_t t = blockBegin(b); t < blockBegin(b + 1); ++t) {
                 const CORVAMeshTri& tri = triangles[t];
                 const uint32_t code = static_cast<uint32_t>(3 * t);
-                codes[cursor[tri.i0 / perBucket]++] = code;
-                codes[cursor[tri.i1 / perBucket]++] = code + 1;
-                codes[cursor[tri.i2 / perBucket]++] = code + 2;
+                const int32_t corner[3] = {tri.i0, tri.i1, tri.i2};
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t at = cursor[corner[c] >> shift]++;
+                    codes[at] = code + static_cast<uint32_t>(c);
+                    locals[at] = static_cast<uint16_t>(corner[c] & (perBucket - 1));
+                }
             }
         }
         // Each bucket counts its vertices' corners, places its rows (the
@@ -132,23 +150,19 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
         for (int64_t k = 0; k < nBuckets; ++k) {
             const int64_t v0 = k * perBucket;
             const int64_t nv = std::min(perBucket, nP - v0);
-            const uint32_t* first = codes + bucketStart[static_cast<size_t>(k)];
-            const uint32_t* last = codes + bucketStart[static_cast<size_t>(k) + 1];
-            auto slot = [triangles, v0](uint32_t code) {
-                return static_cast<size_t>(triangles[code / 3].Corner(static_cast<int>(code % 3)) - v0);
-            };
+            const int64_t from = bucketStart[static_cast<size_t>(k)], to = bucketStart[static_cast<size_t>(k) + 1];
             std::fill(local.begin(), local.begin() + nv + 1, 0);
-            for (const uint32_t* p = first; p < last; ++p)
-                ++local[slot(*p)];
-            int32_t at = static_cast<int32_t>(bucketStart[static_cast<size_t>(k)]);
+            for (int64_t p = from; p < to; ++p)
+                ++local[locals[p]];
+            int32_t at = static_cast<int32_t>(from);
             for (int64_t i = 0; i < nv; ++i) {
                 const int32_t c = local[static_cast<size_t>(i)];
                 local[static_cast<size_t>(i)] = at;
                 offsets[v0 + i] = at;
                 at += c;
             }
-            for (const uint32_t* p = first; p < last; ++p)
-                list[local[slot(*p)]++] = entry(static_cast<int64_t>(*p / 3));
+            for (int64_t p = from; p < to; ++p)
+                list[local[locals[p]]++] = entry(static_cast<int64_t>(codes[p] / 3));
         }
     }
     offsets[nP] = static_cast<int32_t>(3 * nT);

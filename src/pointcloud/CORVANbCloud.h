@@ -23,7 +23,7 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
-#include "pointcloud/DefaultInitAllocator.h"
+#include "core/DefaultInitAllocator.h"
 
 class CObjPtCloud;
 
@@ -66,7 +66,7 @@ public:
     int GetPointCount() const { return m_vOffsets.empty() ? 0 : static_cast<int>(m_vOffsets.size() - 1); }
     // The lists' flat vector; sized without zeroing, since all of it is
     // written by the threads that collect the lists.
-    using NeighbourVector = std::vector<CORVAPt*, orvena::pointcloud::DefaultInitAllocator<CORVAPt*>>;
+    using NeighbourVector = std::vector<CORVAPt*, orvena::core::DefaultInitAllocator<CORVAPt*>>;
     const NeighbourVector& GetNeighbours() const { return m_vNeighbours; }
     // One entry per point plus the total. 64-bit: a large cloud with a wide
     // radius holds more than 2^31 entries.

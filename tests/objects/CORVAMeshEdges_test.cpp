@@ -60,7 +60,8 @@ TEST(CORVAMeshEdges, MeshWithoutTrianglesHasEmptyTables)
     const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
     EXPECT_TRUE(edges.m_vNeighbours.empty());
     EXPECT_TRUE(edges.m_vVertexTriangles.empty());
-    EXPECT_EQ(edges.m_vVertexOffsets, std::vector<int32_t>(4, 0));
+    EXPECT_EQ(std::vector<int32_t>(edges.m_vVertexOffsets.begin(), edges.m_vVertexOffsets.end()),
+              std::vector<int32_t>(4, 0));
     std::vector<CORVAMeshTri*> tris;
     std::vector<CORVAPt*> ring;
     EXPECT_EQ(edges.GetVertexTriangles(1, tris), 0);
@@ -321,7 +322,7 @@ TEST(CORVAMeshEdges, AppendedTrianglesGiveTheTablesOfAFreshBuild)
             mesh.GetMeshEdges()->AppendTriangles();
             const CORVAMeshEdges& appended = *mesh.GetMeshEdges();
             const std::vector<int> table = NeighbourTable(mesh);
-            const std::vector<int32_t> offsets = appended.m_vVertexOffsets;
+            const auto offsets = appended.m_vVertexOffsets;
             std::vector<int> lists;
             for (const CORVAMeshTri* tri : appended.m_vVertexTriangles)
                 lists.push_back(Index(mesh, tri));

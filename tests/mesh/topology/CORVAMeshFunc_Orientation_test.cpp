@@ -483,7 +483,7 @@ TEST(AlignNormals, TheSmallerSideOfTheSphereIsInverted)
         out.ComputeTriangleNormalAt(0, normal);
         EXPECT_NEAR(out.m_vTriangles[0].nz, normal[2], 1e-5f);
         ASSERT_NE(out.GetMeshEdges(), nullptr);
-        const std::vector<int32_t> neighbours = out.GetMeshEdges()->m_vNeighbours;
+        const auto neighbours = out.GetMeshEdges()->m_vNeighbours;
         EXPECT_EQ(out.RebuildMeshEdges()->m_vNeighbours, neighbours);
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
@@ -624,7 +624,7 @@ TEST(OrientNormalsOutward, AnInvertedSphereIsTurnedOnceAndTheRaysRepeat)
     EXPECT_TRUE(check.oriented && check.closed) << check.Describe();
     // The adjacency and the stored normals follow the inversion.
     ASSERT_NE(mesh.GetMeshEdges(), nullptr);
-    const std::vector<int32_t> neighbours = mesh.GetMeshEdges()->m_vNeighbours;
+    const auto neighbours = mesh.GetMeshEdges()->m_vNeighbours;
     CObjTriMesh rebuilt = mesh;
     EXPECT_EQ(rebuilt.RebuildMeshEdges()->m_vNeighbours, neighbours);
     for (size_t t = 0; t < mesh.m_vTriangles.size(); t += 37) {

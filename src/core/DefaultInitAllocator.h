@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-namespace orvena::pointcloud {
+namespace orvena::core {
 
 template <class T>
 class DefaultInitAllocator : public std::allocator<T> {
@@ -37,4 +37,4 @@ public:
     }
 };
 
-}   // namespace orvena::pointcloud
+}   // namespace orvena::core

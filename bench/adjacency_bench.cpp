@@ -6,7 +6,7 @@
 // fingerprint (neighbours, row offsets, the rows' triangle indices); they
 // must agree. The per-round ratios, their median and the load average last.
 //
-//   adjacency_bench [--triangles N] [--rounds R]
+//   adjacency_bench [--triangles N] [--rounds R] [--threads T (default: every processor)]
 
 #include <omp.h>
 
@@ -64,14 +64,16 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    int triangles = 1300000, rounds = 7;
+    int triangles = 1300000, rounds = 7, threadsAsked = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--triangles"))
             triangles = std::max(1000, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(3, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--threads"))
+            threadsAsked = std::max(1, std::atoi(argv[i + 1]));
     }
-    const int processors = omp_get_num_procs();
+    const int processors = threadsAsked > 0 ? threadsAsked : omp_get_num_procs();
     const double loadBefore = Load();
     CObjTriMesh mesh = orvena::test::MakeSyntheticJaw(triangles);
     mesh.DeleteMeshEdges();

@@ -47,7 +47,12 @@ template <typename Entry, typename MakeEntry>
 void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP, int threads, int32_t* offsets,
                           Entry* list, MakeEntry entry)
 {
-    if (threads <= 1 || nT == 0) {
+    // The two-level sort reads the triangles once more and writes every
+    // corner twice: about three single passes' work. Measured on 1.3 M
+    // triangles (best of five): 2 threads 0.65x the single pass's speed, 4
+    // about 1.1x, 8 1.8x, 16 2.5x; below six threads the single pass runs.
+    constexpr int LeastSortThreads = 6;
+    if (threads < LeastSortThreads || nT == 0) {
         // Count, prefix sum, fill with offsets[v] as v's cursor (it ends at
         // v's row end, the next row's start), then shift back by one.
         std::fill(offsets, offsets + nP + 1, 0);

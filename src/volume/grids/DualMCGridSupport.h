@@ -16,6 +16,7 @@
 
 #include "core/BitCount.h"
 #include "core/CORVAPt.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/grids/CORVAExtMCGrid.h"
 #include "volume/grids/DualMCTable.h"
@@ -67,6 +68,29 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
     for (int64_t p = 0; p < n; ++p)
         std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
+}
+
+// Sizes an empty vector to n elements. Its storage is advised to huge pages
+// and its pages are first touched by `threads` threads side by side, so that
+// the one-thread construction of the elements does not pay for every page
+// fault on its own.
+template <class T>
+void SizeFresh(std::vector<T>& v, size_t n, int threads)
+{
+    if (v.capacity() < n) {
+        v.reserve(n);
+        const size_t bytes = n * sizeof(T);
+        orvena::mesh::AdviseHugePages(v.data(), bytes);
+        auto* raw = reinterpret_cast<unsigned char*>(v.data());
+        constexpr int64_t Page = 4096;
+        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+        if (threads > 1) {
+#pragma omp parallel for schedule(static, 64) num_threads(threads)
+            for (int64_t page = 0; page < pages; ++page)
+                raw[page * Page] = 0;
+        }
+    }
+    v.resize(n);
 }
 
 // Runs f(block, begin, end) once on every thread of a team of up to

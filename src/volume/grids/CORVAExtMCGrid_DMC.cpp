@@ -230,7 +230,7 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
                            static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)});
     const auto& totals = offsets.back();
     try {
-        points.m_vPoints.resize(static_cast<size_t>(totals[3]));
+        GrowInTouchedPages(points.m_vPoints, static_cast<size_t>(totals[3]), threads);
         for (int a = 0; a < 3; ++a)
             lists[a]->resize(static_cast<size_t>(totals[a]));
     } catch (...) {
@@ -915,6 +915,11 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         parts.push_back({&l.two, 0, at});
         at += l.two.size();
     }
+    try {
+        mesh.m_vPoints.reserve(mesh.m_vPoints.size() + centres);
+    } catch (...) {
+        return -1;
+    }
     for (const Local& l : local) {
         parts.push_back({&l.four, mesh.GetNumPoints(), at});
         at += l.four.size();
@@ -922,7 +927,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             mesh.AddVertex(c);
     }
     try {
-        mesh.m_vTriangles.resize(at);
+        GrowInTouchedPages(mesh.m_vTriangles, at, threads);
     } catch (...) {
         return -1;
     }
@@ -1132,7 +1137,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         vertexOffsets[static_cast<size_t>(r) + 1] = vertexOffsets[static_cast<size_t>(r)] +
                                                     static_cast<int32_t>(local[static_cast<size_t>(r)].vertices.size());
     try {
-        mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
+        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(vertexOffsets.back()), threads);
     } catch (...) {
         return -1;
     }

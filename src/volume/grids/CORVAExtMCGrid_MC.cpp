@@ -160,7 +160,7 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
         blockCount[b + 1] += blockCount[b];
     try {
-        SizeFresh(mesh.m_vTriangles, blockCount[static_cast<size_t>(blocks)], threads);
+        GrowInTouchedPages(mesh.m_vTriangles, blockCount[static_cast<size_t>(blocks)], threads);
     } catch (...) {
         return -1;
     }
@@ -368,7 +368,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         const std::vector<std::array<int64_t, 4>> offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
         const auto& totals = offsets.back();
         try {
-            SizeFresh(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
+            GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
         } catch (...) {

@@ -70,18 +70,19 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
 }
 
-// Sizes an empty vector to n elements. Its storage is advised to huge pages
-// and its pages are first touched by `threads` threads side by side, so that
-// the one-thread construction of the elements does not pay for every page
-// fault on its own.
+// Grows a vector to n elements. New storage is advised to huge pages and
+// its new pages are first touched by `threads` threads side by side, so that
+// the one-thread construction of the new elements does not pay for every
+// page fault on its own.
 template <class T>
-void SizeFresh(std::vector<T>& v, size_t n, int threads)
+void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
 {
     if (v.capacity() < n) {
+        const size_t old = v.size();
         v.reserve(n);
-        const size_t bytes = n * sizeof(T);
-        orvena::mesh::AdviseHugePages(v.data(), bytes);
-        auto* raw = reinterpret_cast<unsigned char*>(v.data());
+        const size_t bytes = (n - old) * sizeof(T);
+        orvena::mesh::AdviseHugePages(v.data() + old, bytes);
+        auto* raw = reinterpret_cast<unsigned char*>(v.data() + old);
         constexpr int64_t Page = 4096;
         const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
         if (threads > 1) {

@@ -650,15 +650,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     if (Failed(status))
         return;
-    size_t total = quads.size();
-    for (const auto& l : local)
-        total += l.size();
-    quads.reserve(total);
+    std::vector<const std::vector<CORVAExtMCGrid::DualQuad>*> parts;
     for (int pass = 0; pass < 3; ++pass)
-        for (int t = 0; t < threads; ++t) {
-            const auto& l = local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)];
-            quads.insert(quads.end(), l.begin(), l.end());
-        }
+        for (int t = 0; t < threads; ++t)
+            parts.push_back(&local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)]);
+    try {
+        JoinInOrder(quads, parts);
+    } catch (...) {
+        SetFailed(status);
+    }
 }
 
 }   // namespace orvena::volume::detail

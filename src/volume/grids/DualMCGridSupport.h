@@ -54,22 +54,6 @@ bool Failed(const std::atomic<int>& status);
 // override). Results never depend on it.
 int LoopThreads(size_t count);
 
-// Appends the parts to out in their order, copying them in parallel.
-template <class T>
-void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& parts)
-{
-    std::vector<size_t> offsets(parts.size() + 1, out.size());
-    for (size_t p = 0; p < parts.size(); ++p)
-        offsets[p + 1] = offsets[p] + parts[p]->size();
-    out.resize(offsets.back());
-    const auto n = static_cast<int64_t>(parts.size());
-    const int threads = LoopThreads(offsets.back() - offsets.front());
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-    for (int64_t p = 0; p < n; ++p)
-        std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
-                  out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
-}
-
 // Grows a vector to n elements. New storage is advised to huge pages and
 // its new pages are first touched by `threads` threads side by side, so that
 // the one-thread construction of the new elements does not pay for every
@@ -92,6 +76,22 @@ void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
         }
     }
     v.resize(n);
+}
+
+// Appends the parts to out in their order, copying them in parallel.
+template <class T>
+void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& parts)
+{
+    std::vector<size_t> offsets(parts.size() + 1, out.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parts[p]->size();
+    const auto n = static_cast<int64_t>(parts.size());
+    const int threads = LoopThreads(offsets.back() - offsets.front());
+    GrowInTouchedPages(out, offsets.back(), threads);
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
 }
 
 // Runs f(block, begin, end) once on every thread of a team of up to

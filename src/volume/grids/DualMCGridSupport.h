@@ -57,9 +57,10 @@ int LoopThreads(size_t count);
 // Grows a vector to n elements. New storage is advised to huge pages and
 // its new pages are first touched by `threads` threads side by side, so that
 // the one-thread construction of the new elements does not pay for every
-// page fault on its own.
+// page fault on its own. ReserveInTouchedPages prepares the storage alone
+// (the elements are constructed by a later resize to n).
 template <class T>
-void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
+void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads)
 {
     if (v.capacity() < n) {
         const size_t old = v.size();
@@ -75,6 +76,12 @@ void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
                 raw[page * Page] = 0;
         }
     }
+}
+
+template <class T>
+void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
+{
+    ReserveInTouchedPages(v, n, threads);
     v.resize(n);
 }
 

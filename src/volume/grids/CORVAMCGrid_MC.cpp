@@ -254,8 +254,12 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // (and triangulated) at its first appearance in that sequence, which
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
-    for (CMCVoxel& v : voxels)
-        v.flag = 0;
+    {
+        CMCVoxel* store = voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (n > 100000)
+        for (int32_t p = 0; p < n; ++p)
+            store[p].flag = 0;
+    }
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));

@@ -3,7 +3,8 @@
 // all processors, against VTK's flying edges on the same values in a
 // vtkImageData read from the same file. Also: the mesher alone (our time
 // minus reading the file, flying edges without its read), depths 1 and 2, one
-// thread against sixteen (the same mesh), and the peak memory.
+// thread against sixteen (the same mesh), the peak memory and the meshes'
+// fingerprints (every point and triangle value; equal on 1 and 16 threads).
 //
 //   ct_mesh_bench [runs] [size]      (defaults 3 and 512)
 
@@ -114,6 +115,17 @@ int BoundaryEdges(const CObjTriMesh& mesh)
     return single;
 }
 
+// Every value of the points and the triangles: runs, thread counts and
+// builds compare by it.
+uint64_t Fingerprint(const CObjTriMesh& mesh)
+{
+    orvena::test::MeshFingerprint print(orvena::test::MeshFingerprint::AllPointValues |
+                                        orvena::test::MeshFingerprint::TriangleTag |
+                                        orvena::test::MeshFingerprint::TriangleNormal);
+    print.Add(mesh);
+    return print.Value();
+}
+
 bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 {
     if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
@@ -169,9 +181,9 @@ int main(int argc, char** argv)
     const double ourPeak = StagePeakMb();
     std::printf(
         "ours depth 0, file to mesh: %.3f s, %d triangles, %d points, boundary edges %d, result %d, peak "
-        "%.0f MB\n",
+        "%.0f MB, fingerprint %016llx\n",
         ourSeconds, ours.mesh.GetNumTriangles(), ours.mesh.GetNumPoints(), BoundaryEdges(ours.mesh), ours.result,
-        ourPeak);
+        ourPeak, static_cast<unsigned long long>(Fingerprint(ours.mesh)));
 
     // The final orientation pass alone, on a copy of the result (the same
     // call the mesher ends with).
@@ -189,15 +201,18 @@ int main(int argc, char** argv)
 
     OurRun one;
     MeshFile(path, 0, 1, one);
-    std::printf("ours depth 0 on 1 thread: %.3f s; the same mesh as on %d: %s\n", one.seconds, omp_get_max_threads(),
-                SameMesh(one.mesh, ours.mesh) ? "yes" : "NO");
+    const uint64_t onePrint = Fingerprint(one.mesh);
+    std::printf("ours depth 0 on 1 thread: %.3f s; the same mesh as on %d: %s (fingerprint %016llx, %s)\n", one.seconds,
+                omp_get_max_threads(), SameMesh(one.mesh, ours.mesh) ? "yes" : "NO",
+                static_cast<unsigned long long>(onePrint), onePrint == Fingerprint(ours.mesh) ? "equal" : "DIFFERS");
     one.mesh.ClearAndFree();
 
     double depthSeconds[3] = {ourSeconds, 0, 0};
     for (int depth = 1; depth <= 2; ++depth) {
         OurRun run;
         depthSeconds[depth] = BestOurs(path, depth, 0, runs, run);
-        std::printf("ours depth %d: %.3f s, %d triangles\n", depth, depthSeconds[depth], run.mesh.GetNumTriangles());
+        std::printf("ours depth %d: %.3f s, %d triangles, fingerprint %016llx\n", depth, depthSeconds[depth],
+                    run.mesh.GetNumTriangles(), static_cast<unsigned long long>(Fingerprint(run.mesh)));
     }
 
 #ifdef ORVENA_HAVE_VTK

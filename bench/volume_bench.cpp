@@ -34,10 +34,16 @@
 // edges, and the whole merge (two scan conversions, union, dual marching
 // cubes) against the stencil pipeline.
 //
-// Usage: volume_bench [repeats [cell size | spheres | jaw]]   (best of
-// `repeats` runs per stage, default 3; both cell sizes and the work model's
-// grid unless one is given: a cell size runs the spheres at that cell only,
-// "spheres" the spheres only, "jaw" the work model's grid only)
+// On 16 threads, per grid, the meshers and flying edges also run alternated
+// (our MC, flying edges, our DMC, flying edges) for a number of rounds: each
+// round's ratios, their medians and the load average before and after.
+//
+// Usage: volume_bench [repeats [cell size | spheres | jaw | alt [rounds]]]
+// (best of `repeats` runs per stage, default 3; both cell sizes and the work
+// model's grid unless one is given: a cell size runs the spheres at that
+// cell only, "spheres" the spheres only, "jaw" the work model's grid only,
+// "alt" only the alternated rounds on the spheres' finer grid and the work
+// model's grid; `rounds` alternated rounds, default 7)
 
 #include <omp.h>
 #include <sched.h>
@@ -646,6 +652,78 @@ struct Ratio {
     const char* unit = "";
 };
 
+#ifdef ORVENA_HAVE_VTK
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+// Our marching cubes, flying edges, our dual marching cubes, flying edges,
+// alternated for `rounds` rounds on the same grid and its dense image: each
+// round's ratios of our time to the flying edges run beside it, their
+// medians (added to the ratios) and the load average before and after.
+// Every round's meshes must hash as the first round's.
+void AlternateMeshers(CORVAExtMCGrid& grid, vtkImageData* image, int threads, int rounds, const char* what,
+                      std::vector<Ratio>& ratios)
+{
+    double before[3] = {-1, -1, -1}, after[3] = {-1, -1, -1};
+    if (getloadavg(before, 3) < 0)
+        before[0] = -1.0;
+    std::printf("\n%s, %d %s: MC, flying edges, DMC, flying edges alternated, %d rounds\n", what, threads,
+                threads == 1 ? "CPU" : "threads", rounds);
+    std::vector<double> mcRatios, dmcRatios;
+    uint64_t mcHash = 0, dmcHash = 0;
+    bool same = true;
+    const auto flyingEdges = [&] {
+        vtkNew<vtkFlyingEdges3D> fe;
+        fe->SetInputData(image);
+        fe->SetValue(0, 0.0);
+        const auto start = Clock::now();
+        fe->Update();
+        return Seconds(start);
+    };
+    for (int r = 0; r < rounds; ++r) {
+        CObjTriMesh mesh;
+        auto start = Clock::now();
+        grid.MeshMarchingCubes(mesh);
+        const double mc = Seconds(start);
+        const uint64_t mcNow = HashMesh(mesh);
+        mesh.ClearAndFree();
+        const double fe1 = flyingEdges();
+        start = Clock::now();
+        grid.MeshDualMarchingCubes(mesh, true);
+        const double dmc = Seconds(start);
+        const uint64_t dmcNow = HashMesh(mesh);
+        mesh.ClearAndFree();
+        const double fe2 = flyingEdges();
+        if (r == 0) {
+            mcHash = mcNow;
+            dmcHash = dmcNow;
+        }
+        same = same && mcNow == mcHash && dmcNow == dmcHash;
+        mcRatios.push_back(mc / fe1);
+        dmcRatios.push_back(dmc / fe2);
+        std::printf("  round %d: MC %.4f s, FE %.4f s, ratio %.3f; DMC %.4f s, FE %.4f s, ratio %.3f\n", r + 1, mc, fe1,
+                    mc / fe1, dmc, fe2, dmc / fe2);
+    }
+    if (getloadavg(after, 3) < 0)
+        after[0] = -1.0;
+    std::printf("  hashes MC %016llx, DMC %016llx, %s in every round\n", static_cast<unsigned long long>(mcHash),
+                static_cast<unsigned long long>(dmcHash), same ? "the same" : "NOT the same");
+    const double mcMedian = MedianOf(mcRatios), dmcMedian = MedianOf(dmcRatios);
+    std::printf(
+        "  median ratio MC / flying edges %.3f, DMC / flying edges %.3f; load average before %.2f, after %.2f\n",
+        mcMedian, dmcMedian, before[0], after[0]);
+    char label[160];
+    std::snprintf(label, sizeof label, "MC / vtkFlyingEdges3D alternated, %s, %d thr", what, threads);
+    ratios.push_back({label, mcMedian, kGoalMcVsFlyingEdges, true, ""});
+    std::snprintf(label, sizeof label, "DMC (subdivide) / vtkFlyingEdges3D alternated, %s, %d thr", what, threads);
+    ratios.push_back({label, dmcMedian, kGoalDmcVsFlyingEdges, true, ""});
+}
+#endif   // ORVENA_HAVE_VTK
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -655,8 +733,15 @@ int main(int argc, char** argv)
     // the work model's grid only.
     std::vector<float> cells(std::begin(kCellSizes), std::end(kCellSizes));
     bool withJaw = true;
+    // "alt": only the alternated rounds of the meshers and flying edges, on
+    // the spheres' finer grid and the work model's grid, on 16 threads.
+    bool alternatedOnly = false;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     if (argc > 2) {
-        if (std::strcmp(argv[2], "jaw") == 0) {
+        if (std::strcmp(argv[2], "alt") == 0) {
+            alternatedOnly = true;
+            cells = {kCellSizes[1]};
+        } else if (std::strcmp(argv[2], "jaw") == 0) {
             cells.clear();
         } else if (std::strcmp(argv[2], "spheres") == 0) {
             withJaw = false;
@@ -697,6 +782,20 @@ int main(int argc, char** argv)
 #endif
     std::vector<Ratio> ratios;
 
+#ifdef ORVENA_HAVE_VTK
+    if (alternatedOnly) {
+        UseThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+        CORVAExtMCGrid gridA, gridB;
+        TimeScan(spheres.a, cells[0], gridA);
+        TimeScan(spheres.b, cells[0], gridB);
+        gridA.UniteGrid(0, 0, 0, gridB);
+        const vtkSmartPointer<vtkImageData> image = DenseImage(gridA);
+        char what[64];
+        std::snprintf(what, sizeof what, "spheres, cell %.4f mm", static_cast<double>(cells[0]));
+        AlternateMeshers(gridA, image, 16, rounds, what, ratios);
+        cells.clear();
+    }
+#endif
     for (const float cell : cells) {
 #ifdef ORVENA_HAVE_VTK
         vtkSmartPointer<vtkImageData> image;
@@ -759,6 +858,10 @@ int main(int argc, char** argv)
             std::snprintf(label, sizeof label, "merge / stencil pipeline, %.4f mm, %d thr", static_cast<double>(cell),
                           threads);
             ratios.push_back({label, ours.merge.seconds / stencil.seconds, kGoalMergeVsStencil, true, ""});
+            if (threads > 1) {
+                std::snprintf(label, sizeof label, "spheres, cell %.4f mm", static_cast<double>(cell));
+                AlternateMeshers(*ours.united, image, threads, rounds, label, ratios);
+            }
 #endif
         }
         hashes.Print();
@@ -781,6 +884,15 @@ int main(int argc, char** argv)
 #endif
             HashCheck hashes;
             for (const int threads : kThreadCounts) {
+#ifdef ORVENA_HAVE_VTK
+                if (alternatedOnly) {
+                    if (threads > 1) {
+                        UseThreads(threads);
+                        AlternateMeshers(*grid, image, threads, rounds, "work model's grid", ratios);
+                    }
+                    continue;
+                }
+#endif
                 UseThreads(threads);
                 std::printf("\nwork model's grid, %d %s\n", threads, threads == 1 ? "CPU" : "threads");
                 Stage dmc, mc;
@@ -797,6 +909,8 @@ int main(int argc, char** argv)
                 std::snprintf(label, sizeof label, "DMC (subdivide) / vtkFlyingEdges3D, work model's grid, %d thr",
                               threads);
                 ratios.push_back({label, dmc.seconds / fe.seconds, kGoalDmcVsFlyingEdges, true, ""});
+                if (threads > 1)
+                    AlternateMeshers(*grid, image, threads, rounds, "work model's grid", ratios);
 #endif
             }
             hashes.Print();

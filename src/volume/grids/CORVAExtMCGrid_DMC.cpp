@@ -230,7 +230,7 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
                            static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)});
     const auto& totals = offsets.back();
     try {
-        points.m_vPoints.resize(static_cast<size_t>(totals[3]));
+        GrowInTouchedPages(points.m_vPoints, static_cast<size_t>(totals[3]), threads);
         for (int a = 0; a < 3; ++a)
             lists[a]->resize(static_cast<size_t>(totals[a]));
     } catch (...) {
@@ -535,6 +535,9 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     int32_t* slots = holder.get();
+    // Fresh storage, first written by all threads below: huge pages spare
+    // them most of its page faults.
+    orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
     std::unique_ptr<uint8_t[]> flags;
     try {
         flags = OutsideFlags(grid, threads);
@@ -650,15 +653,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     }
     if (Failed(status))
         return;
-    size_t total = quads.size();
-    for (const auto& l : local)
-        total += l.size();
-    quads.reserve(total);
+    std::vector<const std::vector<CORVAExtMCGrid::DualQuad>*> parts;
     for (int pass = 0; pass < 3; ++pass)
-        for (int t = 0; t < threads; ++t) {
-            const auto& l = local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)];
-            quads.insert(quads.end(), l.begin(), l.end());
-        }
+        for (int t = 0; t < threads; ++t)
+            parts.push_back(&local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)]);
+    try {
+        JoinInOrder(quads, parts);
+    } catch (...) {
+        SetFailed(status);
+    }
 }
 
 }   // namespace orvena::volume::detail
@@ -915,6 +918,11 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         parts.push_back({&l.two, 0, at});
         at += l.two.size();
     }
+    try {
+        mesh.m_vPoints.reserve(mesh.m_vPoints.size() + centres);
+    } catch (...) {
+        return -1;
+    }
     for (const Local& l : local) {
         parts.push_back({&l.four, mesh.GetNumPoints(), at});
         at += l.four.size();
@@ -922,7 +930,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             mesh.AddVertex(c);
     }
     try {
-        mesh.m_vTriangles.resize(at);
+        GrowInTouchedPages(mesh.m_vTriangles, at, threads);
     } catch (...) {
         return -1;
     }
@@ -1132,7 +1140,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         vertexOffsets[static_cast<size_t>(r) + 1] = vertexOffsets[static_cast<size_t>(r)] +
                                                     static_cast<int32_t>(local[static_cast<size_t>(r)].vertices.size());
     try {
-        mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
+        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(vertexOffsets.back()), threads);
     } catch (...) {
         return -1;
     }
@@ -1176,27 +1184,47 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
-    vertexCubes.assign(3 * static_cast<size_t>(mesh.GetNumPoints()), -1);
-    for (size_t c = 0; c < nCubes; ++c) {
-        const int32_t first = firstVertex[c];
-        if (first < 0)
-            continue;
-        int32_t end = dualVertices;
-        for (size_t next = c + 1; next < nCubes; ++next)
-            if (firstVertex[next] >= 0) {
-                end = firstVertex[next];
-                break;
-            }
-        for (int32_t v = first; v < end; ++v)
-            std::copy(&cubes[3 * c], &cubes[3 * c] + 3, &vertexCubes[3 * static_cast<size_t>(v)]);
+    // Every entry is written below: each dual vertex lies in the vertex
+    // range of exactly one cube, each subdivision centre takes its voxel's
+    // coordinates or -1.
+    const auto nPoints = static_cast<int64_t>(mesh.GetNumPoints());
+    try {
+        vertexCubes.clear();
+        GrowInTouchedPages(vertexCubes, 3 * static_cast<size_t>(nPoints), threads);
+    } catch (...) {
+        return -1;
     }
-    for (int32_t v = dualVertices; v < mesh.GetNumPoints(); ++v) {
-        if (const CExtMCVoxel* voxel = GetVoxel(mesh.m_vPoints[static_cast<size_t>(v)].tag)) {
-            vertexCubes[3 * static_cast<size_t>(v)] = voxel->x;
-            vertexCubes[3 * static_cast<size_t>(v) + 1] = voxel->y;
-            vertexCubes[3 * static_cast<size_t>(v) + 2] = voxel->z;
+    int32_t* flagged = vertexCubes.data();
+    const int32_t* firsts = firstVertex.data();
+    ForEachLoopBlock(threads, LoopBlocks(threads, count), count, [&](int64_t, int64_t begin, int64_t end) {
+        for (int64_t c = begin; c < end; ++c) {
+            const int32_t first = firsts[c];
+            if (first < 0)
+                continue;
+            int32_t last = dualVertices;
+            for (int64_t next = c + 1; next < count; ++next)
+                if (firsts[next] >= 0) {
+                    last = firsts[next];
+                    break;
+                }
+            for (int32_t v = first; v < last; ++v)
+                std::copy(&cubes[3 * static_cast<size_t>(c)], &cubes[3 * static_cast<size_t>(c)] + 3,
+                          flagged + 3 * static_cast<size_t>(v));
         }
-    }
+    });
+    const int64_t nCentres = nPoints - dualVertices;
+    ForEachLoopBlock(threads, LoopBlocks(threads, nCentres), nCentres, [&](int64_t, int64_t begin, int64_t end) {
+        for (int64_t v = dualVertices + begin; v < dualVertices + end; ++v) {
+            int32_t* at = flagged + 3 * static_cast<size_t>(v);
+            if (const CExtMCVoxel* voxel = GetVoxel(mesh.m_vPoints[static_cast<size_t>(v)].tag)) {
+                at[0] = voxel->x;
+                at[1] = voxel->y;
+                at[2] = voxel->z;
+            } else {
+                at[0] = at[1] = at[2] = -1;
+            }
+        }
+    });
     timers.Step("Flagging vertices");
 
     ComputeBoundingBoxInParallel(mesh);

@@ -100,9 +100,11 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
 // and the vertex normals of CObjTriMesh::ComputeVertexNormals follow. The
 // triangles and their order are those of the cube-by-cube loop. 0, or -1
 // when memory ran out.
+template <class Beside, class Points>
 int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex& index, const SurfaceCubeSet& set,
                        const std::vector<int32_t>& cubes, const uint8_t* outside,
-                       const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped)
+                       const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped,
+                       Beside beside, Points writePoints)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -122,21 +124,38 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t sx = 0; sx < slabs; ++sx) {
-        uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
-        int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
-        CubeCornerCursor cursor(index);
-        set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            int32_t corners[8];
-            cursor.Corners(i, j, k, corners);
-            const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
-                                             mineSkipped);
-            first[rank] = at;
-            counts[rank] = static_cast<uint8_t>(n);
-            at += static_cast<uint32_t>(n);
-        });
+    // One thread runs `beside` (the points' construction, which needs no
+    // slab) while the others start on the slabs; it joins them when done.
+    std::atomic<int> status{0};
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp single nowait
+        {
+            try {
+                beside();
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t sx = 0; sx < slabs; ++sx) {
+            uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
+            CubeCornerCursor cursor(index);
+            set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+                int32_t corners[8];
+                cursor.Corners(i, j, k, corners);
+                const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
+                                                 mineSkipped);
+                first[rank] = at;
+                counts[rank] = static_cast<uint8_t>(n);
+                at += static_cast<uint32_t>(n);
+            });
+        }
     }
+    if (Failed(status))
+        return -1;
+    writePoints();
     for (const int32_t n : slabSkipped)
         skipped += n;
 
@@ -160,7 +179,7 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
         blockCount[b + 1] += blockCount[b];
     try {
-        mesh.m_vTriangles.resize(blockCount[static_cast<size_t>(blocks)]);
+        GrowInTouchedPages(mesh.m_vTriangles, blockCount[static_cast<size_t>(blocks)], threads);
     } catch (...) {
         return -1;
     }
@@ -345,16 +364,20 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
     // order (x before y before z per voxel). Each block of voxels first marks
-    // its voxels' crossed edges, then writes their vertices at the block's
+    // its voxels' crossed edges, then numbers their vertices from the block's
     // offset; 2. with them, per axis and voxel, the vertex on the voxel's
-    // edge and the list of voxels with a crossed edge.
+    // edge and the list of voxels with a crossed edge. The vertices
+    // themselves are written once their storage is constructed (beside the
+    // sweep's first pass where it runs).
     const size_t n = voxels.size();
     // Every voxel writes its three entries: left uninitialised.
     std::unique_ptr<int32_t[]> maps[3];
     std::vector<int32_t> lists[3];
+    std::unique_ptr<uint8_t[]> crossed;
+    std::vector<std::array<int64_t, 4>> offsets;
+    const int pointThreads = LoopThreads(n);
     {
-        const int threads = LoopThreads(n);
-        std::unique_ptr<uint8_t[]> crossed;
+        const int threads = pointThreads;
         try {
             crossed.reset(new uint8_t[n]);
             for (auto& map : maps)
@@ -365,16 +388,15 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         uint8_t* marks = crossed.get();
         MarkCrossedEdges(*this, index, threads, marks, [](int32_t, int) { return true; });
         // Offsets of the blocks' vertices and list entries.
-        const std::vector<std::array<int64_t, 4>> offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
-        const auto& totals = offsets.back();
         try {
-            mesh.m_vPoints.resize(static_cast<size_t>(totals[3]));
+            offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
+            const auto& totals = offsets.back();
+            ReserveInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
         } catch (...) {
             return -1;
         }
-        CORVAPt* out = mesh.m_vPoints.data();
         int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
         WriteMarkedEdges(
             threads, offsets, marks, n, listData,
@@ -382,20 +404,40 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 for (int a = 0; a < 3; ++a)
                     maps[a][static_cast<size_t>(p)] = -1;
             },
-            [&](int64_t p, int a, int64_t point) {
+            [&](int64_t p, int a, int64_t point) { maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point); });
+    }
+    const auto nPoints = static_cast<size_t>(offsets.back()[3]);
+    // The vertices' storage constructed (one thread) and their values
+    // written (all threads, block by block as they were numbered).
+    const auto constructPoints = [&] { mesh.m_vPoints.resize(nPoints); };
+    const auto writePoints = [&] {
+        CORVAPt* out = mesh.m_vPoints.data();
+        const uint8_t* marks = crossed.get();
+        const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
+        ForEachLoopBlock(pointThreads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
+            int64_t point = offsets[static_cast<size_t>(block)][3];
+            for (int64_t p = begin; p < end; ++p) {
+                const uint8_t mask = marks[p];
+                if (mask == 0)
+                    continue;
                 const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const float values[3] = {v.ex, v.ey, v.ez};
-                CORVAPt& vertex = out[point];
-                vertex.x = v.x * s;
-                vertex.y = v.y * s;
-                vertex.z = v.z * s;
-                (&vertex.x)[a] += std::fabs(values[a]);
-                vertex.colour = CORVAPt::DefaultColour;
-                vertex.tag = static_cast<int32_t>(3 * p + a);
-                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
-            });
-    }
-    timers.Step(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
+                for (int a = 0; a < 3; ++a) {
+                    if (!(mask & (1u << a)))
+                        continue;
+                    CORVAPt& vertex = out[point++];
+                    vertex.x = v.x * s;
+                    vertex.y = v.y * s;
+                    vertex.z = v.z * s;
+                    (&vertex.x)[a] += std::fabs(values[a]);
+                    vertex.colour = CORVAPt::DefaultColour;
+                    vertex.tag = static_cast<int32_t>(3 * p + a);
+                }
+            }
+        });
+        crossed.reset();
+    };
+    timers.Step(FormatCount("  Calculated %d points", static_cast<long long>(nPoints)));
 
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
@@ -423,13 +465,21 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
         if (sweep) {
             try {
-                if (SweepCubeTriangles(voxels, index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped) != 0)
+                if (SweepCubeTriangles(voxels, index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped,
+                                       constructPoints, writePoints) != 0)
                     return -1;
             } catch (...) {
                 return -1;
             }
-        } else if (TriangulateListedCubes(index, cubes, outside.get(), maps, threads, mesh, skipped) != 0) {
-            return -1;
+        } else {
+            try {
+                constructPoints();
+                writePoints();
+            } catch (...) {
+                return -1;
+            }
+            if (TriangulateListedCubes(index, cubes, outside.get(), maps, threads, mesh, skipped) != 0)
+                return -1;
         }
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);

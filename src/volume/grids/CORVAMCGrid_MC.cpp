@@ -22,6 +22,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "volume/grids/CMarchingCubes33.h"
 #include "volume/grids/CORVAMCGrid.h"
+#include "volume/grids/DualMCGridSupport.h"
 
 namespace {
 
@@ -72,22 +73,36 @@ public:
         if (columns <= 0 || columns > 8 * n + 4000000)
             return;
         m_start.assign(static_cast<size_t>(columns) + 1, 0);
-        for (const CMCVoxel& v : grid.voxels)
-            ++m_start[static_cast<size_t>(Column(v.x, v.y)) + 1];
+        int32_t* start = m_start.data();
+        const CMCVoxel* store = grid.voxels.data();
+        // Counted and filled side by side (a column's entries in any order),
+        // then each column sorted by k and store position: the same table
+        // for any thread count.
+        const bool parallel = n > 100000;
+#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
+        for (int64_t p = 0; p < n; ++p)
+            std::atomic_ref<int32_t>(start[Column(store[p].x, store[p].y) + 1]).fetch_add(1, std::memory_order_relaxed);
         for (size_t c = 1; c < m_start.size(); ++c)
             m_start[c] += m_start[c - 1];
         m_entries.resize(static_cast<size_t>(n));
         std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
-        for (int32_t p = 0; p < static_cast<int32_t>(n); ++p) {
-            const CMCVoxel& v = grid.voxels[static_cast<size_t>(p)];
-            m_entries[static_cast<size_t>(fill[static_cast<size_t>(Column(v.x, v.y))]++)] = {v.z, p};
+        int32_t* next = fill.data();
+        Entry* entries = m_entries.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (parallel)
+        for (int64_t p = 0; p < n; ++p) {
+            const CMCVoxel& v = store[p];
+            const int32_t slot =
+                std::atomic_ref<int32_t>(next[Column(v.x, v.y)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
         }
 #pragma omp parallel for schedule(static) num_threads(threads) if (columns > 100000)
         for (int64_t c = 0; c < columns; ++c) {
             const auto b = m_entries.begin() + m_start[static_cast<size_t>(c)];
             const auto e = m_entries.begin() + m_start[static_cast<size_t>(c) + 1];
             if (e - b > 1)
-                std::sort(b, e, [](const Entry& x, const Entry& y) { return x.k < y.k; });
+                std::sort(b, e, [](const Entry& x, const Entry& y) {
+                    return x.k < y.k || (x.k == y.k && x.position < y.position);
+                });
         }
         m_built = true;
     }
@@ -185,23 +200,27 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // 2. The points in thread order (= store order with the static schedule).
     std::vector<int32_t> crossings[3];
     const int32_t firstPoint = mesh.GetNumPoints();
-    {
-        size_t total = 0, sizes[3] = {0, 0, 0};
+    try {
+        std::vector<const std::vector<CORVAPt>*> pointParts;
+        std::vector<const std::vector<int32_t>*> crossingParts[3];
         for (const ThreadPoints& t : local) {
-            total += t.points.size();
+            pointParts.push_back(&t.points);
             for (int a = 0; a < 3; ++a)
-                sizes[a] += t.crossings[a].size();
+                crossingParts[a].push_back(&t.crossings[a]);
         }
-        mesh.m_vPoints.reserve(mesh.m_vPoints.size() + total);
+        orvena::volume::detail::JoinInOrder(mesh.m_vPoints, pointParts);
         for (int a = 0; a < 3; ++a)
-            crossings[a].reserve(sizes[a]);
-    }
-    for (ThreadPoints& t : local) {
-        mesh.m_vPoints.insert(mesh.m_vPoints.end(), t.points.begin(), t.points.end());
-        for (int a = 0; a < 3; ++a)
-            crossings[a].insert(crossings[a].end(), t.crossings[a].begin(), t.crossings[a].end());
+            orvena::volume::detail::JoinInOrder(crossings[a], crossingParts[a]);
+    } catch (...) {
+        status = -1;
     }
     local.clear();
+    if (status != 0) {
+        pointTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the crossing pass failed\n");
+        return -1;
+    }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
 
@@ -235,8 +254,12 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // (and triangulated) at its first appearance in that sequence, which
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
-    for (CMCVoxel& v : voxels)
-        v.flag = 0;
+    {
+        CMCVoxel* store = voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (n > 100000)
+        for (int32_t p = 0; p < n; ++p)
+            store[p].flag = 0;
+    }
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
@@ -323,13 +346,18 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
     // 6. The triangles in thread order (= cube-list order).
     int32_t dropped = 0;
-    size_t triangles = mesh.m_vTriangles.size();
-    for (const ThreadTriangles& t : pieces)
-        triangles += t.triangles.size();
-    mesh.m_vTriangles.reserve(triangles);
-    for (ThreadTriangles& t : pieces) {
-        mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), t.triangles.begin(), t.triangles.end());
+    std::vector<const std::vector<CORVAMeshTri>*> triangleParts;
+    for (const ThreadTriangles& t : pieces) {
+        triangleParts.push_back(&t.triangles);
         dropped += t.dropped;
+    }
+    try {
+        orvena::volume::detail::JoinInOrder(mesh.m_vTriangles, triangleParts);
+    } catch (...) {
+        cubeTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the triangle pass failed\n");
+        return -1;
     }
     pieces.clear();
     if (dropped > 0 && monitor)

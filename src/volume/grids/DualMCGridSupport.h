@@ -16,6 +16,7 @@
 
 #include "core/BitCount.h"
 #include "core/CORVAPt.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/grids/CORVAExtMCGrid.h"
 #include "volume/grids/DualMCTable.h"
@@ -53,6 +54,37 @@ bool Failed(const std::atomic<int>& status);
 // override). Results never depend on it.
 int LoopThreads(size_t count);
 
+// Grows a vector to n elements. New storage is advised to huge pages and
+// its new pages are first touched by `threads` threads side by side, so that
+// the one-thread construction of the new elements does not pay for every
+// page fault on its own. ReserveInTouchedPages prepares the storage alone
+// (the elements are constructed by a later resize to n).
+template <class T>
+void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads)
+{
+    if (v.capacity() < n) {
+        const size_t old = v.size();
+        v.reserve(n);
+        const size_t bytes = (n - old) * sizeof(T);
+        orvena::mesh::AdviseHugePages(v.data() + old, bytes);
+        auto* raw = reinterpret_cast<unsigned char*>(v.data() + old);
+        constexpr int64_t Page = 4096;
+        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+        if (threads > 1) {
+#pragma omp parallel for schedule(static, 64) num_threads(threads)
+            for (int64_t page = 0; page < pages; ++page)
+                raw[page * Page] = 0;
+        }
+    }
+}
+
+template <class T>
+void GrowInTouchedPages(std::vector<T>& v, size_t n, int threads)
+{
+    ReserveInTouchedPages(v, n, threads);
+    v.resize(n);
+}
+
 // Appends the parts to out in their order, copying them in parallel.
 template <class T>
 void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& parts)
@@ -60,9 +92,9 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
     std::vector<size_t> offsets(parts.size() + 1, out.size());
     for (size_t p = 0; p < parts.size(); ++p)
         offsets[p + 1] = offsets[p] + parts[p]->size();
-    out.resize(offsets.back());
     const auto n = static_cast<int64_t>(parts.size());
     const int threads = LoopThreads(offsets.back() - offsets.front());
+    GrowInTouchedPages(out, offsets.back(), threads);
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int64_t p = 0; p < n; ++p)
         std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),

@@ -163,4 +163,10 @@ constexpr int OffsetReductionPasses = 3;
 // nothing to reduce; ReduceCancelled when the user pressed Escape.
 int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f);
 
+// ReduceOffsetSurface that also keeps every vertex whose `keep` entry is
+// non-zero (one per vertex); on ReduceDone `keptFrom` gives each vertex its
+// index before the reduction, otherwise it is empty.
+int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
+                               const std::vector<uint8_t>& keep, std::vector<int32_t>& keptFrom);
+
 }   // namespace kerbix_tray

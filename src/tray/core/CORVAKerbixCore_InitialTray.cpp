@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -289,6 +290,24 @@ void FollowReductionIndices(std::vector<int32_t>& indices, const std::vector<int
     indices.swap(kept);
 }
 
+// Renumbers the outer walls' per-vertex figures after a reduction of the
+// outer surface.
+void FollowReduction(kerbix_tray::OuterWalls& walls, const std::vector<int32_t>& keptFrom)
+{
+    const auto follow = [&](auto& values) {
+        using Values = std::remove_reference_t<decltype(values)>;
+        Values kept;
+        kept.reserve(keptFrom.size());
+        for (const int32_t from : keptFrom)
+            kept.push_back(from >= 0 && static_cast<size_t>(from) < values.size() ? values[static_cast<size_t>(from)]
+                                                                                  : typename Values::value_type{});
+        values.swap(kept);
+    };
+    follow(walls.walls);
+    follow(walls.ceilings);
+    follow(walls.nearest);
+}
+
 // Step 9: the outer surface, the spacer surface offset by the thickness
 // offsets into the tray; false when the offset fails or is empty.
 bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurface, float resolution,
@@ -528,6 +547,20 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         stage.emplace(m_pApp, SmoothStageFrom, SmoothStageTo);
         SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, spacerSurface, width, walls);
         kerbix_tray::MendSmoothedOuterSurface(tray, spacerSurface, walls);
+        // The smoothed outer surface over a spacer reduced the same way, its
+        // walls as given following its vertices, no edge longer than the
+        // model's (twice that left a knife edge over a slot). Over a zero
+        // spacer it keeps the offset's resolution (reduced, it thinned a
+        // bite rim's merge).
+        if (!zeroSpacer) {
+            std::vector<int32_t> keptFrom;
+            const int reduced = ReduceBeyondBorderZone(tray, width, base.GetAverageEdgeLength(),
+                                                       WorkModelDecimationTolerance, {}, keptFrom);
+            if (reduced == kerbix_tray::ReduceCancelled)
+                return Failure;
+            if (reduced == kerbix_tray::ReduceDone)
+                FollowReduction(walls, keptFrom);
+        }
         stage.reset();
         stage.emplace(m_pApp, StitchStageFrom, MendStageFrom);
         // They report next to nothing: the bar shows their start (1 per mille

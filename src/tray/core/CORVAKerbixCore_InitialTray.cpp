@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -242,6 +243,71 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     return spacerResult >= 0;
 }
 
+// The offset surfaces are made at the offset's cell, half the model's edge,
+// so that they follow the model closely; that leaves each of them several
+// times the model's triangles, finer than the model's tolerance needs. Reduces `surface` to
+// `tolerance`, no new edge longer than `maxEdge`, keeping every vertex within
+// `zone` of its rim (the border zone, whose resolution the rim's tools work
+// on) and every vertex listed in `held`. Returns ReduceOffsetSurfaceKeeping's
+// result; on ReduceDone `keptFrom` gives each vertex its former index.
+int ReduceBeyondBorderZone(CObjTriMesh& surface, float zone, float maxEdge, float tolerance,
+                           const std::vector<int32_t>& held, std::vector<int32_t>& keptFrom)
+{
+    keptFrom.clear();
+    const size_t n = surface.m_vPoints.size();
+    std::vector<uint8_t> keep(n, 0);
+    for (const int32_t v : held)
+        if (v >= 0 && static_cast<size_t>(v) < n)
+            keep[static_cast<size_t>(v)] = 1;
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(surface, rim) != 0 || rim.m_vPoints.empty())
+        return kerbix_tray::ReduceKept;
+    const CORVACloudGrid* grid = RimGrid(rim, zone);
+    if (!grid)
+        return kerbix_tray::ReduceKept;
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, zone))
+            keep[static_cast<size_t>(i)] = 1;
+    }
+    return kerbix_tray::ReduceOffsetSurfaceKeeping(surface, tolerance, maxEdge, keep, keptFrom);
+}
+
+// Renumbers a list of vertex indices after a reduction; removed ones go.
+void FollowReductionIndices(std::vector<int32_t>& indices, const std::vector<int32_t>& keptFrom, size_t before)
+{
+    std::vector<int32_t> newIndex(before, -1);
+    for (size_t v = 0; v < keptFrom.size(); ++v)
+        if (keptFrom[v] >= 0 && static_cast<size_t>(keptFrom[v]) < before)
+            newIndex[static_cast<size_t>(keptFrom[v])] = static_cast<int32_t>(v);
+    std::vector<int32_t> kept;
+    for (const int32_t i : indices)
+        if (i >= 0 && static_cast<size_t>(i) < before && newIndex[static_cast<size_t>(i)] >= 0)
+            kept.push_back(newIndex[static_cast<size_t>(i)]);
+    indices.swap(kept);
+}
+
+// Renumbers the outer walls' per-vertex figures after a reduction of the
+// outer surface.
+void FollowReduction(kerbix_tray::OuterWalls& walls, const std::vector<int32_t>& keptFrom)
+{
+    const auto follow = [&](auto& values) {
+        using Values = std::remove_reference_t<decltype(values)>;
+        Values kept;
+        kept.reserve(keptFrom.size());
+        for (const int32_t from : keptFrom)
+            kept.push_back(from >= 0 && static_cast<size_t>(from) < values.size() ? values[static_cast<size_t>(from)]
+                                                                                  : typename Values::value_type{});
+        values.swap(kept);
+    };
+    follow(walls.walls);
+    follow(walls.ceilings);
+    follow(walls.nearest);
+}
+
 // Step 9: the outer surface, the spacer surface offset by the thickness
 // offsets into the tray; false when the offset fails or is empty.
 bool OffsetOuterSurface(CORVAOffsetParallel& offsetter, CObjTriMesh& spacerSurface, float resolution,
@@ -448,6 +514,21 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (kerbix_tray::MendSpacerSurface(collapsed, base, offsets, resolution, closure, spacerSurface, log,
                                            spacerMends) < 0)
             return Failure;
+        // The spacer offset reduced to the model's own tolerance, no edge
+        // longer than the model's (the seams of the attachments with the
+        // inner side are cut at the model's edge: a longer one leaves slivers
+        // that fold). The model with its short edges collapsed stays.
+        if (!collapsed) {
+            const size_t before = spacerSurface.m_vPoints.size();
+            std::vector<int32_t> keptFrom;
+            const int reduced = ReduceBeyondBorderZone(spacerSurface, width, base.GetAverageEdgeLength(),
+                                                       WorkModelDecimationTolerance, spacerMends.crumpledSpots,
+                                                       keptFrom);
+            if (reduced == kerbix_tray::ReduceCancelled)
+                return Failure;
+            if (reduced == kerbix_tray::ReduceDone)
+                FollowReductionIndices(spacerMends.crumpledSpots, keptFrom, before);
+        }
 
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, SmoothStageFrom);
@@ -466,6 +547,20 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         stage.emplace(m_pApp, SmoothStageFrom, SmoothStageTo);
         SmoothOuterSurfaceBesideWalls(*this, m_pMonitor, tray, spacerSurface, width, walls);
         kerbix_tray::MendSmoothedOuterSurface(tray, spacerSurface, walls);
+        // The smoothed outer surface over a spacer reduced the same way, its
+        // walls as given following its vertices, no edge longer than the
+        // model's (twice that left a knife edge over a slot). Over a zero
+        // spacer it keeps the offset's resolution (reduced, it thinned a
+        // bite rim's merge).
+        if (!zeroSpacer) {
+            std::vector<int32_t> keptFrom;
+            const int reduced = ReduceBeyondBorderZone(tray, width, base.GetAverageEdgeLength(),
+                                                       WorkModelDecimationTolerance, {}, keptFrom);
+            if (reduced == kerbix_tray::ReduceCancelled)
+                return Failure;
+            if (reduced == kerbix_tray::ReduceDone)
+                FollowReduction(walls, keptFrom);
+        }
         stage.reset();
         stage.emplace(m_pApp, StitchStageFrom, MendStageFrom);
         // They report next to nothing: the bar shows their start (1 per mille

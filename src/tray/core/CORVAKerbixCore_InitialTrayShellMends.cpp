@@ -1174,9 +1174,11 @@ int MendSeamFlawSpotsNear(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& at
     return left;
 }
 
-}   // namespace
-
-int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+// The part of `tray` the seam flaw mends look at: the vertices within
+// SeamFlawMargin of the attachments' box. When they are most of the tray,
+// `whole` is set and the piece stays empty; otherwise the piece holds their
+// triangles. False without an attachment vertex.
+bool SeamRegion(const CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, MeshPiece& piece, bool& whole)
 {
     float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
     bool first = true;
@@ -1190,7 +1192,7 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
             first = false;
         }
     if (first)
-        return 0;
+        return false;
     const size_t n = tray.m_vPoints.size();
     std::vector<char> inside(n, 0);
     size_t count = 0;
@@ -1200,13 +1202,184 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
         inside[v] = in ? 1 : 0;
         count += in ? 1 : 0;
     }
-    const std::vector<char> none(n, 0);
-    if (2 * count > n)
-        return MendSeamFlawSpotsNear(tray, attachments, none);
-    MeshPiece region = CutPiece(tray, inside, none);
+    whole = 2 * count > n;
+    if (!whole)
+        piece = CutPiece(tray, inside, std::vector<char>(n, 0));
+    return true;
+}
+
+// MendSeamFlawSpots by local smoothing alone.
+int SmoothSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+{
+    MeshPiece region;
+    bool whole = false;
+    if (!SeamRegion(tray, attachments, region, whole))
+        return 0;
+    if (whole)
+        return MendSeamFlawSpotsNear(tray, attachments, std::vector<char>(tray.m_vPoints.size(), 0));
     const int left = MendSeamFlawSpotsNear(region.mesh, attachments, region.held);
     WriteBack(region, tray);
     return left;
+}
+
+// The flawed vertices SeamFlawVertices finds on `tray` near the attachments
+// (looked for as MendSeamFlawSpots does), their positions in `spots` when
+// given; `flaws` gets the figures there.
+size_t SeamFlawsNearAttachments(const CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, TrayFlaws& flaws,
+                                std::vector<CORVAPt>* spots)
+{
+    MeshPiece region;
+    bool whole = false;
+    if (!SeamRegion(tray, attachments, region, whole))
+        return 0;
+    const CObjTriMesh& mesh = whole ? tray : region.mesh;
+    const std::vector<int32_t> found =
+        SeamFlawVertices(mesh, attachments, whole ? std::vector<char>(tray.m_vPoints.size(), 0) : region.held, flaws);
+    if (spots)
+        for (const int32_t v : found)
+            spots->push_back(mesh.m_vPoints[static_cast<size_t>(v)]);
+    return found.size();
+}
+
+// The hole filler of the gaps a refill leaves, as the seam smoothing fills
+// its own: patches with local fairing, the border triangulation's parameter
+// and refinement factor.
+constexpr uint8_t RefillPatchMethod = 1;
+constexpr int32_t RefillTriangulationLimit = 400;
+constexpr float RefillRefineFactor = 1.5f;
+// A triangle PurgeDeletedTriangles takes out.
+constexpr int32_t RefillDeleted = -1;
+// The rings round the flawed vertices that a refill cuts out, the narrowest first.
+constexpr int RefillRings[] = {1, 2, 3};
+
+// `tray` with the triangles within `rings` rings of the vertices at `spots`
+// cut out and the holes that leaves filled with faired patches; false when
+// no vertex is at a spot.
+bool RefillAround(CObjTriMesh& tray, const std::vector<CORVAPt>& spots, int rings)
+{
+    std::vector<std::array<float, 3>> at;
+    for (const CORVAPt& p : spots)
+        at.push_back({p.x, p.y, p.z});
+    std::sort(at.begin(), at.end());
+    std::vector<int32_t> seeds;
+    for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
+        const CORVAPt& p = tray.m_vPoints[v];
+        if (std::binary_search(at.begin(), at.end(), std::array<float, 3>{p.x, p.y, p.z}))
+            seeds.push_back(static_cast<int32_t>(v));
+    }
+    if (seeds.empty())
+        return false;
+    tray.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return false;
+    std::vector<char> marks(tray.m_vPoints.size(), 0);
+    std::vector<char> cut(tray.m_vPoints.size(), 0);
+    for (const int32_t v : GrowRings(*edges, seeds, rings, marks))
+        cut[static_cast<size_t>(v)] = 1;
+    // The corners of the triangles cut out: the holes the cut leaves are
+    // those whose every border vertex is one of them (a border the mesh had
+    // stays open).
+    std::vector<std::array<float, 3>> corners;
+    for (CORVAMeshTri& t : tray.m_vTriangles) {
+        const bool out = cut[static_cast<size_t>(t.i0)] || cut[static_cast<size_t>(t.i1)] ||
+                         cut[static_cast<size_t>(t.i2)];
+        t.tag = out ? RefillDeleted : 0;
+        if (out)
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(t.Corner(k))];
+                corners.push_back({p.x, p.y, p.z});
+            }
+    }
+    std::sort(corners.begin(), corners.end());
+    tray.DeleteMeshEdges();
+    tray.DeleteMeshGrid();
+    tray.PurgeDeletedTriangles();
+    CORVAFillHole filler;
+    filler.m_bLocalFairing = RefillPatchMethod;
+    filler.m_nTriangulationLimit = RefillTriangulationLimit;
+    filler.m_fRefineFactor = RefillRefineFactor;
+    const int holes = filler.FindHoles(tray, -1.0f, 1);
+    for (int i = 0; i < holes; ++i) {
+        const CObjPtCloud* border = filler.GetHoleBoundary(i);
+        const bool made =
+            border && std::all_of(border->m_vPoints.begin(), border->m_vPoints.end(), [&](const CORVAPt& p) {
+                return std::binary_search(corners.begin(), corners.end(), std::array<float, 3>{p.x, p.y, p.z});
+            });
+        if (made)
+            filler.FillOneHole(i, 0, 1);
+    }
+    filler.ClearHoles();
+    tray.DeleteMeshEdges();
+    tray.DeleteMeshGrid();
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+    return true;
+}
+
+// Mend after the seam smoothing, where smoothing the spots cannot: a fold
+// or crossing that the seam's patch left in a corner beside an attachment.
+// The patch is made anew round those spots, as the seam's own smoothing
+// makes it (cut out, reduced, smoothed, sewn back), or else the triangles
+// round them are cut out and the hole filled with a faired patch (the
+// narrowest ring first); each then smoothed as above. One is taken only
+// when fewer flawed vertices are left near the attachments, no flaw is
+// there that was not, and the tray stays closed and manifold.
+int RemakeSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments, int left)
+{
+    TrayFlaws before;
+    std::vector<CORVAPt> spots;
+    if (SeamFlawsNearAttachments(tray, attachments, before, &spots) == 0 || before.failed)
+        return left;
+    constexpr TrayFlawChecks solid = TrayEdgeChecks | TrayCheck(TrayFlawKind::NonManifoldVertices);
+    const TrayFlaws solidBefore = InspectTray(tray, 0, solid);
+    if (solidBefore.failed)
+        return left;
+    // Whether `remade`, mended, leaves fewer flaws; it then replaces the tray.
+    const auto take = [&](CObjTriMesh& remade) {
+        for (CObjTriMesh* attachment : attachments)
+            MendSeamNeedles(remade, *attachment);
+        SmoothSeamFlawSpots(remade, attachments);
+        TrayFlaws after;
+        const size_t now = SeamFlawsNearAttachments(remade, attachments, after, nullptr);
+        if (after.failed || static_cast<int>(now) >= left || !before.WorseIn(after).empty())
+            return false;
+        const TrayFlaws solidAfter = InspectTray(remade, 0, solid);
+        if (solidAfter.failed || !solidBefore.WorseIn(solidAfter).empty())
+            return false;
+        remade.ComputeBoundingBox();
+        remade.UpdateNormals();
+        tray.Clear();
+        tray.SwapGeometry(remade);
+        tray.ComputeBoundingBox();
+        left = static_cast<int>(now);
+        return true;
+    };
+    {
+        CObjTriMesh remade = tray;
+        CObjPtCloud seam;
+        seam.m_vPoints = spots;
+        seam.ComputeBoundingBox();
+        CORVAKerbixCore core;
+        if (core.SmoothIntersections(remade, seam) == CORVAKerbixCore::Success && take(remade))
+            return left;
+    }
+    for (const int rings : RefillRings) {
+        CObjTriMesh remade = tray;
+        if (RefillAround(remade, spots, rings) && take(remade))
+            return left;
+    }
+    return left;
+}
+
+}   // namespace
+
+int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments)
+{
+    const int left = SmoothSeamFlawSpots(tray, attachments);
+    if (left == 0)
+        return 0;
+    return RemakeSeamFlawSpots(tray, attachments, left);
 }
 
 // Mend after steps 7 and 9: rim ears (triangles with two open edges) that pinch the stitched shell.

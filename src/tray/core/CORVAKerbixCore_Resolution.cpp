@@ -3,6 +3,7 @@
 // leaves each of them several times the model's triangles. An offset surface
 // is reduced here to what a tolerance needs, its rim kept as it is.
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -21,9 +22,8 @@ bool SamePosition(const CORVAPt& a, const CORVAPt& b)
            std::memcmp(&a.z, &b.z, sizeof(float)) == 0;
 }
 
-}   // namespace
-
-int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm)
+int Reduce(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm, const std::vector<uint8_t>& keep,
+           std::vector<int32_t>* keptFrom)
 {
     if (surface.GetNumTriangles() == 0)
         return ReduceKept;
@@ -41,20 +41,25 @@ int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm
     reducer.m_bShowProgress = false;
     // Fixed boundary: the rim, where the band joins the two surfaces and
     // the border curves are taken, keeps every vertex.
-    const int result = reducer.Decimate(surface, toleranceMm, 1, OffsetReductionPasses, maxEdgeMm, 0, surface);
+    const int result = reducer.Decimate(surface, toleranceMm, 1, OffsetReductionPasses, maxEdgeMm, 0, surface, keep);
     if (result == CORVAMeshDecimation::Cancelled)
         return ReduceCancelled;
     if (result != CORVAMeshDecimation::Success)
         return ReduceKept;
 
+    if (keptFrom)
+        keptFrom->assign(surface.m_vPoints.size(), -1);
     size_t from = 0;
-    for (CORVAPt& p : surface.m_vPoints) {
+    for (size_t v = 0; v < surface.m_vPoints.size(); ++v) {
+        CORVAPt& p = surface.m_vPoints[v];
         size_t i = from;
         while (i < before.size() && !SamePosition(before[i], p))
             ++i;
         if (i < before.size()) {
             p.tag = tags[i];
             from = i + 1;
+            if (keptFrom)
+                (*keptFrom)[v] = static_cast<int32_t>(i);
         } else {
             p.tag = 0;
         }
@@ -64,6 +69,20 @@ int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm
     surface.ComputeBoundingBox();
     surface.UpdateNormals(false);
     return ReduceDone;
+}
+
+}   // namespace
+
+int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm)
+{
+    return Reduce(surface, toleranceMm, maxEdgeMm, {}, nullptr);
+}
+
+int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
+                               const std::vector<uint8_t>& keep, std::vector<int32_t>& keptFrom)
+{
+    keptFrom.clear();
+    return Reduce(surface, toleranceMm, maxEdgeMm, keep, &keptFrom);
 }
 
 }   // namespace kerbix_tray

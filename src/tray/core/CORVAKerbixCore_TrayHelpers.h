@@ -99,8 +99,12 @@ CObjTriMesh TrianglesWithCornerIn(const CObjTriMesh& mesh, const std::vector<cha
 // attachment or a cut body (a pocket or fin of the smoothed patch beside an
 // attachment's sharp edge, a tangle where a union grazes the tray), smoothed
 // locally as the thin pleats are; taken back when that gives the tray a
-// flaw of these kinds it did not have. Returns the flawed vertices left
-// there; the normals of the moved vertices' triangles are renewed.
+// flaw of these kinds it did not have. Where smoothing leaves a flaw (a
+// fold in a corner of a coarse seam patch), the patch there is made anew,
+// or else the triangles round the flaw are cut out and the hole filled,
+// each taken only when it leaves fewer flawed vertices, no new flaw and the
+// tray closed and manifold. Returns the flawed vertices left there; the
+// normals of the moved vertices' triangles are renewed.
 int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments);
 
 // The triangles of `mesh` with a corner inside the box of `around` grown by
@@ -162,5 +166,11 @@ constexpr int OffsetReductionPasses = 3;
 // ReduceKept with the surface as it was when the reducer failed or had
 // nothing to reduce; ReduceCancelled when the user pressed Escape.
 int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f);
+
+// ReduceOffsetSurface that also keeps every vertex whose `keep` entry is
+// non-zero (one per vertex); on ReduceDone `keptFrom` gives each vertex its
+// index before the reduction, otherwise it is empty.
+int ReduceOffsetSurfaceKeeping(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm,
+                               const std::vector<uint8_t>& keep, std::vector<int32_t>& keptFrom);
 
 }   // namespace kerbix_tray

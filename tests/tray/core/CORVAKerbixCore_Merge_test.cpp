@@ -680,4 +680,36 @@ TEST(CORVAKerbixCoreMergedSeams, ATangleWhereARimGrazesTheTrayIsSmoothedOut)
     EXPECT_EQ(check.boundaryEdges, boundaryBefore);
 }
 
+// A piece of a merged tray over the front, on an initial tray reduced to
+// the work model's tolerance, where the seam smoothing of the union with a
+// handle and an occlusal rim left 3 folded edges in a corner of its patch;
+// smoothing the flawed vertices there folds more of it. The mend makes the
+// patch anew or refills round the fold: no fold, crossing, thin spot or
+// degenerate triangle is left, the piece stays manifold and oriented, and
+// its open border stays.
+TEST(CORVAKerbixCoreMergedSeams, AFoldThatSmoothingWorsensBesideAHandleAndARimIsRefilled)
+{
+    CObjTriMesh tray = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-front-fold-tray.obj");
+    CObjTriMesh handle = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-front-fold-handle.obj");
+    CObjTriMesh rim = ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/merge-front-fold-rim.obj");
+    ASSERT_EQ(tray.GetNumTriangles(), 1179);
+    ASSERT_EQ(handle.GetNumTriangles(), 132);
+    ASSERT_EQ(rim.GetNumTriangles(), 7686);
+    ASSERT_EQ(FoldedEdges(tray).count, 3);
+    const int boundaryBefore = CheckMesh(tray).boundaryEdges;
+
+    std::vector<CObjTriMesh*> attachments = {&handle, &rim};
+    EXPECT_EQ(kerbix_tray::MendSeamFlawSpots(tray, attachments), 0);
+    const FoldFigures folds = FoldedEdges(tray);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
+    EXPECT_EQ(MeshSelfIntersects(tray), 0);
+    const DegenerateFigures degenerate = DegenerateTriangles(tray);
+    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
+    const ThicknessFigures thickness = ThinnestPiece(tray);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    const MeshCheck check = CheckMesh(tray);
+    EXPECT_TRUE(check.edgeManifold && check.oriented && check.vertexManifold) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, boundaryBefore);
+}
+
 }   // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -130,6 +131,56 @@ TEST(KerbixOffsetReduction, WhatTheReducerCannotTakeStaysAsItWas)
         for (size_t v = 0; v < before.m_vPoints.size(); ++v)
             EXPECT_TRUE(SamePosition(surface.m_vPoints[v], before.m_vPoints[v]));
     }
+}
+
+// A flat sheet loses nearly every inner vertex; the marked ones stay, each
+// kept vertex names its former index, and no new edge is longer than the
+// limit.
+TEST(KerbixOffsetReduction, MarkedVerticesStayAndEachKeptVertexNamesItsFormerIndex)
+{
+    CObjTriMesh surface = MakeWavyGrid(60, 60, 0.2f, 0.0f);
+    surface.ComputeBoundingBox();
+    surface.UpdateNormals();
+    const CObjTriMesh before = surface;
+    // A block of vertices in the middle (5-6 mm on both axes) is kept.
+    std::vector<uint8_t> keep(before.m_vPoints.size(), 0);
+    for (size_t v = 0; v < before.m_vPoints.size(); ++v) {
+        const CORVAPt& p = before.m_vPoints[v];
+        if (p.x > 4.95f && p.x < 6.05f && p.y > 4.95f && p.y < 6.05f)
+            keep[v] = 1;
+    }
+    for (const float limit : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(limit);
+        CObjTriMesh reduced = before;
+        std::vector<int32_t> keptFrom;
+        ASSERT_EQ(kerbix_tray::ReduceOffsetSurfaceKeeping(reduced, 0.01f, limit, keep, keptFrom),
+                  kerbix_tray::ReduceDone);
+        EXPECT_LT(reduced.GetNumTriangles(), before.GetNumTriangles() / 4);
+        ASSERT_EQ(keptFrom.size(), reduced.m_vPoints.size());
+        std::vector<uint8_t> found(before.m_vPoints.size(), 0);
+        for (size_t v = 0; v < keptFrom.size(); ++v) {
+            ASSERT_GE(keptFrom[v], 0);
+            ASSERT_LT(keptFrom[v], before.GetNumPoints());
+            EXPECT_TRUE(SamePosition(reduced.m_vPoints[v], before.m_vPoints[static_cast<size_t>(keptFrom[v])]));
+            found[static_cast<size_t>(keptFrom[v])] = 1;
+        }
+        for (size_t v = 0; v < keep.size(); ++v)
+            if (keep[v]) {
+                EXPECT_TRUE(found[v]) << "kept vertex " << v;
+            }
+        if (limit > 0.0f)
+            for (const CORVAMeshTri& t : reduced.m_vTriangles)
+                for (int k = 0; k < 3; ++k) {
+                    const CORVAPt& a = reduced.m_vPoints[static_cast<size_t>(t.Corner(k))];
+                    const CORVAPt& b = reduced.m_vPoints[static_cast<size_t>(t.Corner((k + 1) % 3))];
+                    EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), limit + 1e-4f);
+                }
+    }
+    // A reduction that cannot be made leaves the index list empty.
+    CObjTriMesh empty;
+    std::vector<int32_t> keptFrom{1, 2};
+    EXPECT_EQ(kerbix_tray::ReduceOffsetSurfaceKeeping(empty, 0.01f, -1.0f, {}, keptFrom), kerbix_tray::ReduceKept);
+    EXPECT_TRUE(keptFrom.empty());
 }
 
 }   // namespace

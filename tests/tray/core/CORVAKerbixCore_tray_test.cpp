@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -47,6 +48,7 @@ struct Order {
     TrayOrderOptions options;
     int reached = 0;   // the step the driver stands on at the end
     Vec d{0.0f, 0.0f, 1.0f};
+    int scanTriangles = 0;
     CObjTriMesh workModel, initialTray, mergedTray;
     CObjPtCloud innerBorder, boundary;
     // The implant's P, A, D of the channel, and the handle's far point.
@@ -65,6 +67,8 @@ Order RunOrder(const TrayOrderOptions& options)
     order.reached = document.Driver().step;
     if (document.Find<CObjPtCloud>("OptDir"))
         order.d = document.Direction();
+    if (auto* scan = document.Find<CObjTriMesh>("ImportedModel"))
+        order.scanTriangles = scan->GetNumTriangles();
     if (auto* work = document.Find<CObjTriMesh>("WorkModel"))
         order.workModel = *work;
     if (auto* initial = document.Find<CObjTriMesh>("InitialTray"))
@@ -216,6 +220,25 @@ void CheckCoverAndRemoval(const Configuration& c)
 TEST_P(MergedTrayTest, CoversTheWorkModelAtTheSpacerAndLiftsOffAlongTheInsertionDirection)
 {
     CheckCoverAndRemoval(GetParam());
+}
+
+// The initial tray's resolution follows the model's tolerance, not the
+// offsets' finer cell. The synthetic jaw's work model is finer than its
+// scan: over a spacer both surfaces are reduced towards the model's
+// resolution (the border zone keeps the offset's), at most four times the
+// model's triangles; over a zero spacer the outer surface keeps the
+// offset's.
+TEST_P(MergedTrayTest, TheInitialTrayFollowsTheModelsResolution)
+{
+    const Configuration& c = GetParam();
+    const Order& order = OrderOf(c);
+    ASSERT_EQ(order.reached, 8);
+    ASSERT_GT(order.scanTriangles, 0);
+    const int model = order.workModel.GetNumTriangles();
+    const int initial = order.initialTray.GetNumTriangles();
+    std::cout << "[ counts   ] " << c.name << ": scan " << order.scanTriangles << ", work model " << model
+              << ", initial tray " << initial << "\n";
+    EXPECT_LE(initial, (c.spacer > 0.0f ? 4 : 5) * model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MergedTrayTest,

@@ -194,6 +194,10 @@ private:
         // The records it may hold: the group's own and the shared ones that
         // reach its window, those deleted dropped at each rebuild.
         std::vector<int32_t> candidates;
+        // The records at the start of the phase that the candidates are
+        // taken from (in record order): the group's own and the shared ones
+        // whose range on the split axis meets the window.
+        std::vector<int32_t> pool;
         // Filled at the group's first crossing test of the phase.
         bool built = false;
         // Cells on the split axis, first to last.
@@ -384,7 +388,7 @@ private:
     // Marks the vertices that have a vertex facing the other way within
     // radius: where another sheet of the surface comes near.
     void MarkNearSheets(float radius);
-    void EnsureGuard(GuardGrid& grid, int group);
+    void EnsureGuard(GuardGrid& grid);
     void BuildVertexLattice();
     // In the slab phase: an own triangle no larger than the grid's ownLimit
     // is left to the rings (true, ownExtent raised to it); a larger one

@@ -644,16 +644,14 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             }
         partOf[static_cast<size_t>(i)] = static_cast<uint8_t>(part);
     }
-    // Each list is filled by one thread, in sorted order.
-    const int lists = parts + 1;
-#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, lists)))
-    for (int k = 0; k < lists; ++k) {
-        std::vector<int32_t>& list = m_vParts[static_cast<size_t>(k)];
-        list.reserve(static_cast<size_t>(std::count(partOf.begin(), partOf.end(), static_cast<uint8_t>(k))));
-        for (int64_t i = 0; i < N; ++i)
-            if (partOf[i] == k)
-                list.push_back(candidates[i]);
-    }
+    // The lists in one walk over the candidates, each in sorted order.
+    std::vector<size_t> sizes(static_cast<size_t>(parts) + 1, 0);
+    for (const uint8_t k : partOf)
+        ++sizes[k];
+    for (int k = 0; k <= parts; ++k)
+        m_vParts[static_cast<size_t>(k)].reserve(sizes[static_cast<size_t>(k)]);
+    for (int64_t i = 0; i < N; ++i)
+        m_vParts[partOf[static_cast<size_t>(i)]].push_back(candidates[static_cast<size_t>(i)]);
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
 }

@@ -897,7 +897,7 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int parts = Slabs;
-    int slabGroup[Slabs];
+    int* slabGroup = m_nSlabGroup;
     int groups = 1;
     for (int k = 0; k < parts; ++k) {
         if (phase == Phase::Slabs) {
@@ -1014,11 +1014,12 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
     grid.built = true;
     if (grid.lo > grid.hi)
         return;
-    // In the slab phase a record the group's removals reuse is one of its
-    // own from the start (all corners in its slab, so within its window):
-    // the triangles the grid would hold are then the shared ones it holds
-    // and the group's own live ones, whatever the removals made of them.
-    grid.ownByRings = m_nGuardPhase == Phase::Slabs;
+    // A record the group's removals reuse is one of its own from the start
+    // (all corners in its slabs) and was in the ring of a vertex it tries,
+    // so within its window: the triangles the grid would hold are then the
+    // shared ones it holds and the group's own live ones, whatever the
+    // removals made of them.
+    grid.ownByRings = true;
     grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
     for (const int32_t t : grid.pool) {
         const uint8_t g = m_vTriangleGroup[static_cast<size_t>(t)];
@@ -1126,9 +1127,9 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
                 for (uint32_t n = lattice.start[cell]; n < lattice.start[cell + 1]; ++n) {
                     const int32_t w = lattice.vertices[n];
                     // Only the group's thread changes the rings of its
-                    // slab's vertices; its own triangles have all corners
+                    // slabs' vertices; its own triangles have all corners
                     // there.
-                    if (m_vSlabOf[static_cast<size_t>(w)] != group || !inside(w))
+                    if (m_nSlabGroup[m_vSlabOf[static_cast<size_t>(w)]] != group || !inside(w))
                         continue;
                     for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
                         if (m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)

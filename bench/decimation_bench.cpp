@@ -20,14 +20,17 @@
 // The open 300 k jaw (BenchSupport's MakeJaw) and the same jaw closed
 // (MakeClosedJaw) reduced at a tolerance of 0.02 mm, free border (about a
 // tenth of the open jaw's triangles stay, a fifth of the closed one's): ours
-// on 16 threads and on one (with the fingerprints of both results, which
-// must be equal), meshopt_simplify to our count; ours is checked to stay
-// edge- and vertex-manifold.
+// on 16 threads, meshopt_simplify to our count and ours on one thread, taken
+// in turn round after round (ours, the peer, ours, the peer, ...), every
+// round's two ratios printed; then the fingerprints of the 16- and 1-thread
+// results (which must be equal) and the Hausdorff distances; ours is checked
+// to stay edge- and vertex-manifold.
 //
-// Multi-threaded times depend on what else runs: the load average at the
-// start is printed first.
+// Multi-threaded times depend on what else runs: the load average is printed
+// at the start and, with the median ratios, at the end.
 //
-// Usage: decimation_bench [repeats (default 3) [jaw: the jaws alone]]
+// Usage: decimation_bench [repeats, for the jaws rounds (default and at least
+// 3) [jaw: the jaws alone]]
 
 #include <omp.h>
 
@@ -195,42 +198,79 @@ void Report(const char* name, double seconds, const CObjTriMesh& input, CObjTriM
 }
 
 #ifdef ORVENA_HAVE_MESHOPTIMIZER
-// meshopt_simplify of `mesh` to `triangles` triangles (its error bound left
-// open, so that the count decides): best of the repeats, reported.
+// meshopt_simplify of a mesh to a triangle count (its error bound left open,
+// so that the count decides), its input arrays made once.
+class Meshopt {
+public:
+    explicit Meshopt(const CObjTriMesh& mesh) : m_mesh(mesh)
+    {
+        m_indices.reserve(3 * mesh.m_vTriangles.size());
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            m_indices.push_back(static_cast<unsigned int>(t.i0));
+            m_indices.push_back(static_cast<unsigned int>(t.i1));
+            m_indices.push_back(static_cast<unsigned int>(t.i2));
+        }
+        m_positions.reserve(3 * mesh.m_vPoints.size());
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            m_positions.push_back(p.x);
+            m_positions.push_back(p.y);
+            m_positions.push_back(p.z);
+        }
+        m_out.resize(m_indices.size());
+    }
+    // One run's seconds.
+    double Time(int triangles)
+    {
+        const Clock::time_point start = Clock::now();
+        m_count = meshopt_simplify(m_out.data(), m_indices.data(), m_indices.size(), m_positions.data(),
+                                   m_mesh.m_vPoints.size(), 3 * sizeof(float), 3 * static_cast<size_t>(triangles), 1.0f,
+                                   0, nullptr);
+        const double s = Seconds(start);
+        m_best = std::min(m_best, s);
+        return s;
+    }
+    double Best() const { return m_best; }
+    // The best time so far and the result of a run to `triangles`.
+    void Report(int triangles)
+    {
+        if (m_best > 1e29)
+            Time(triangles);
+        CObjTriMesh simplified;
+        simplified.m_vPoints = m_mesh.m_vPoints;
+        for (size_t i = 0; i + 2 < m_count; i += 3)
+            simplified.m_vTriangles.emplace_back(m_out[i], m_out[i + 1], m_out[i + 2]);
+        ::Report("meshopt_simplify to the same count (best)", m_best, m_mesh, simplified);
+    }
+
+private:
+    const CObjTriMesh& m_mesh;
+    std::vector<unsigned int> m_indices;
+    std::vector<float> m_positions;
+    std::vector<unsigned int> m_out;
+    size_t m_count = 0;
+    double m_best = 1e30;
+};
+
+// meshopt_simplify of `mesh` to `triangles` triangles: best of the repeats,
+// reported.
 double RunMeshopt(const CObjTriMesh& mesh, int triangles, int repeats)
 {
-    std::vector<unsigned int> indices;
-    indices.reserve(3 * mesh.m_vTriangles.size());
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        indices.push_back(static_cast<unsigned int>(t.i0));
-        indices.push_back(static_cast<unsigned int>(t.i1));
-        indices.push_back(static_cast<unsigned int>(t.i2));
-    }
-    std::vector<float> positions;
-    positions.reserve(3 * mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        positions.push_back(p.x);
-        positions.push_back(p.y);
-        positions.push_back(p.z);
-    }
-    const size_t target = 3 * static_cast<size_t>(triangles);
-    std::vector<unsigned int> out(indices.size());
-    double peer = 1e30;
-    size_t count = 0;
-    for (int r = 0; r < repeats; ++r) {
-        const Clock::time_point start = Clock::now();
-        count = meshopt_simplify(out.data(), indices.data(), indices.size(), positions.data(), mesh.m_vPoints.size(),
-                                 3 * sizeof(float), target, 1.0f, 0, nullptr);
-        peer = std::min(peer, Seconds(start));
-    }
-    CObjTriMesh simplified;
-    simplified.m_vPoints = mesh.m_vPoints;
-    for (size_t i = 0; i + 2 < count; i += 3)
-        simplified.m_vTriangles.emplace_back(out[i], out[i + 1], out[i + 2]);
-    Report("meshopt_simplify to the same count", peer, mesh, simplified);
-    return peer;
+    Meshopt peer(mesh);
+    for (int r = 0; r < repeats; ++r)
+        peer.Time(triangles);
+    peer.Report(triangles);
+    return peer.Best();
 }
 #endif
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
 
 // The bumpy sphere's two cases, their ratio lines appended to `ratios`.
 void RunSphere(int repeats, std::vector<std::string>& ratios)
@@ -288,13 +328,36 @@ int main(int argc, char** argv)
         const char* name;
         CObjTriMesh mesh;
     } jaws[] = {{"open jaw", orvena::bench::MakeJaw()}, {"closed jaw", orvena::bench::MakeClosedJaw()}};
+    const int rounds = std::max(3, repeats);
     for (const auto& jaw : jaws) {
-        std::printf("\n-- %s: %d triangles, tolerance %.2f mm, free border\n", jaw.name, jaw.mesh.GetNumTriangles(),
-                    static_cast<double>(kJawTolerance));
-        Run many = RunDecimate(jaw.mesh, 16, kJawTolerance, 0.0f, repeats);
-        Report("Decimate, 16 threads", many.seconds, jaw.mesh, many.result);
-        Run one = RunDecimate(jaw.mesh, 1, kJawTolerance, 0.0f, std::min(repeats, 2));
-        Report("Decimate, 1 thread", one.seconds, jaw.mesh, one.result);
+        std::printf("\n-- %s: %d triangles, tolerance %.2f mm, free border, %d rounds\n", jaw.name,
+                    jaw.mesh.GetNumTriangles(), static_cast<double>(kJawTolerance), rounds);
+        Run many, one;
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+        Meshopt peer(jaw.mesh);
+        std::vector<double> ratio16, ratio1;
+#endif
+        for (int r = 0; r < rounds; ++r) {
+            const Run a = RunDecimate(jaw.mesh, 16, kJawTolerance, 0.0f, 1);
+            if (a.seconds < many.seconds)
+                many = a;
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+            const double b = peer.Time(a.result.GetNumTriangles());
+#endif
+            const Run c = RunDecimate(jaw.mesh, 1, kJawTolerance, 0.0f, 1);
+            if (c.seconds < one.seconds)
+                one = c;
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+            ratio16.push_back(a.seconds / b);
+            ratio1.push_back(c.seconds / b);
+            std::printf("round %d: ours 16 threads %.4f s, meshopt %.4f s, ours 1 thread %.4f s: ratios %.2f, %.2f\n",
+                        r + 1, a.seconds, b, c.seconds, ratio16.back(), ratio1.back());
+#else
+            std::printf("round %d: ours 16 threads %.4f s, 1 thread %.4f s\n", r + 1, a.seconds, c.seconds);
+#endif
+        }
+        Report("Decimate, 16 threads (best)", many.seconds, jaw.mesh, many.result);
+        Report("Decimate, 1 thread (best)", one.seconds, jaw.mesh, one.result);
         const uint64_t print16 = orvena::bench::MeshFingerprint::Of(many.result);
         const uint64_t print1 = orvena::bench::MeshFingerprint::Of(one.result);
         std::printf("fingerprints: 16 threads %016llx, 1 thread %016llx: %s; result %s, %.1f %% of the triangles\n",
@@ -303,17 +366,25 @@ int main(int argc, char** argv)
                     EdgeAndVertexManifold(many.result) ? "manifold" : "NOT manifold",
                     100.0 * many.result.GetNumTriangles() / std::max(1, jaw.mesh.GetNumTriangles()));
 #ifdef ORVENA_HAVE_MESHOPTIMIZER
-        const double peer = RunMeshopt(jaw.mesh, many.result.GetNumTriangles(), repeats);
-        char line[200];
-        std::snprintf(line, sizeof line, "%s: %.2f (16 threads / meshoptimizer), 1 thread / meshoptimizer %.2f",
-                      jaw.name, many.seconds / peer, one.seconds / peer);
+        peer.Report(many.result.GetNumTriangles());
+        char line[240];
+        std::snprintf(line, sizeof line,
+                      "%s: median %.2f (16 threads / meshoptimizer, goal <= 0.5: %s), 1 thread / meshoptimizer %.2f "
+                      "(goal <= 2: %s)",
+                      jaw.name, Median(ratio16), Median(ratio16) <= 0.5 ? "met" : "MISSED", Median(ratio1),
+                      Median(ratio1) <= 2.0 ? "met" : "MISSED");
         ratios.push_back(line);
 #else
         std::printf("meshoptimizer not installed: no peer\n");
 #endif
     }
-    std::printf("\nratio our time / peer time (goal <= 0.5 on 16 threads):\n");
+    double loadEnd[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(loadEnd, 3) <= 0)
+        loadEnd[0] = loadEnd[1] = 0.0;
+    std::printf("\nratio our time / peer time:\n");
     for (const std::string& r : ratios)
         std::printf("  %s\n", r.c_str());
+    std::printf("load average: %.2f at the start, %.2f at the end (1 min); a goal counts at a load below 4%s\n",
+                load[0], loadEnd[0], std::max(load[0], loadEnd[0]) < 4.0 ? "" : ": this run was under load");
     return 0;
 }

@@ -644,16 +644,14 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             }
         partOf[static_cast<size_t>(i)] = static_cast<uint8_t>(part);
     }
-    // Each list is filled by one thread, in sorted order.
-    const int lists = parts + 1;
-#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, lists)))
-    for (int k = 0; k < lists; ++k) {
-        std::vector<int32_t>& list = m_vParts[static_cast<size_t>(k)];
-        list.reserve(static_cast<size_t>(std::count(partOf.begin(), partOf.end(), static_cast<uint8_t>(k))));
-        for (int64_t i = 0; i < N; ++i)
-            if (partOf[i] == k)
-                list.push_back(candidates[i]);
-    }
+    // The lists in one walk over the candidates, each in sorted order.
+    std::vector<size_t> sizes(static_cast<size_t>(parts) + 1, 0);
+    for (const uint8_t k : partOf)
+        ++sizes[k];
+    for (int k = 0; k <= parts; ++k)
+        m_vParts[static_cast<size_t>(k)].reserve(sizes[static_cast<size_t>(k)]);
+    for (int64_t i = 0; i < N; ++i)
+        m_vParts[partOf[static_cast<size_t>(i)]].push_back(candidates[static_cast<size_t>(i)]);
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
 }
@@ -899,7 +897,7 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int parts = Slabs;
-    int slabGroup[Slabs];
+    int* slabGroup = m_nSlabGroup;
     int groups = 1;
     for (int k = 0; k < parts; ++k) {
         if (phase == Phase::Slabs) {
@@ -932,31 +930,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         hi[static_cast<size_t>(g)] = std::max(hi[static_cast<size_t>(g)], m_vSlabHi[sk]);
     }
 
-    const int64_t nT = static_cast<int64_t>(triangles.size());
-    std::vector<float>& axisLo = m_vAxisLo;
-    std::vector<float>& axisHi = m_vAxisHi;
-    axisLo.resize(triangles.size());
-    axisHi.resize(triangles.size());
-    const int a = m_nAxis;
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t t = 0; t < nT; ++t) {
-        const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
-        uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
-        if (tri.tag == TriangleDeleted) {
-            group = Dead;
-            continue;
-        }
-        const int g0 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i0)]];
-        const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
-        const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
-        group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
-        const float c0 = Pos(points[static_cast<size_t>(tri.i0)])[a], c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
-                    c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
-        axisLo[static_cast<size_t>(t)] = std::min({c0, c1, c2});
-        axisHi[static_cast<size_t>(t)] = std::max({c0, c1, c2});
-    }
-
     for (int g = 0; g < groups; ++g) {
         GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
         grid.below = -inf;
@@ -976,31 +949,85 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
             grid.hi = std::min(grid.hi, (*windows)[2 * static_cast<size_t>(g) + 1]);
         }
     }
+
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+    std::vector<float>& axisLo = m_vAxisLo;
+    std::vector<float>& axisHi = m_vAxisHi;
+    axisLo.resize(triangles.size());
+    axisHi.resize(triangles.size());
+    const int a = m_nAxis;
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    // Each thread takes one run of the records and lists, per group, those
+    // of its run the group's grid may hold; the runs joined in order give
+    // every group its records in record order, whatever the thread count.
+    std::vector<std::vector<std::vector<int32_t>>> runs(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t team = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        std::vector<std::vector<int32_t>>& mine = runs[static_cast<size_t>(me)];
+        mine.resize(static_cast<size_t>(groups));
+        for (int64_t t = nT * me / team; t < nT * (me + 1) / team; ++t) {
+            const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+            uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
+            if (tri.tag == TriangleDeleted) {
+                group = Dead;
+                continue;
+            }
+            const int g0 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i0)]];
+            const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
+            const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
+            group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
+            const float c0 = Pos(points[static_cast<size_t>(tri.i0)])[a],
+                        c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
+                        c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
+            const float tlo = std::min({c0, c1, c2}), thi = std::max({c0, c1, c2});
+            axisLo[static_cast<size_t>(t)] = tlo;
+            axisHi[static_cast<size_t>(t)] = thi;
+            // A group's own record, or a shared one, whose range meets the
+            // group's window.
+            const int from = group == GuardShared ? 0 : group, to = group == GuardShared ? groups : group + 1;
+            for (int g = from; g < to; ++g) {
+                const GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
+                if (thi >= grid.lo && tlo <= grid.hi)
+                    mine[static_cast<size_t>(g)].push_back(static_cast<int32_t>(t));
+            }
+        }
+    }
+#pragma omp parallel for schedule(static) num_threads(std::max(1, std::min(threads, groups)))
+    for (int g = 0; g < groups; ++g) {
+        std::vector<int32_t>& pool = m_vGuard[static_cast<size_t>(g)].pool;
+        size_t size = 0;
+        for (const auto& run : runs)
+            size += run.empty() ? 0 : run[static_cast<size_t>(g)].size();
+        pool.reserve(size);
+        for (const auto& run : runs)
+            if (!run.empty())
+                pool.insert(pool.end(), run[static_cast<size_t>(g)].begin(), run[static_cast<size_t>(g)].end());
+    }
 }
 
-void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid, int group)
+void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid)
 {
     if (grid.built)
         return;
     grid.built = true;
     if (grid.lo > grid.hi)
         return;
-    const size_t nT = m_vTriangleGroup.size();
-    // In the slab phase a record the group's removals reuse is one of its
-    // own from the start (all corners in its slab, so within its window):
-    // the triangles the grid would hold are then the shared ones it holds
-    // and the group's own live ones, whatever the removals made of them.
-    grid.ownByRings = m_nGuardPhase == Phase::Slabs;
+    // A record the group's removals reuse is one of its own from the start
+    // (all corners in its slabs) and was in the ring of a vertex it tries,
+    // so within its window: the triangles the grid would hold are then the
+    // shared ones it holds and the group's own live ones, whatever the
+    // removals made of them.
+    grid.ownByRings = true;
     grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
-    for (size_t t = 0; t < nT; ++t) {
-        const uint8_t g = m_vTriangleGroup[t];
-        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[t];
-        if ((g == group || g == GuardShared) && m_vAxisHi[t] >= grid.lo && m_vAxisLo[t] <= grid.hi &&
-            tri.tag != TriangleDeleted) {
-            if (g == GuardShared || !grid.ownByRings || !NoteOwnTriangle(grid, tri))
-                grid.candidates.push_back(static_cast<int32_t>(t));
-        }
+    for (const int32_t t : grid.pool) {
+        const uint8_t g = m_vTriangleGroup[static_cast<size_t>(t)];
+        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(t)];
+        if (tri.tag != TriangleDeleted && (g == GuardShared || !grid.ownByRings || !NoteOwnTriangle(grid, tri)))
+            grid.candidates.push_back(t);
     }
+    grid.pool = std::vector<int32_t>();
     RebuildGuard(grid);
 }
 
@@ -1100,9 +1127,9 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
                 for (uint32_t n = lattice.start[cell]; n < lattice.start[cell + 1]; ++n) {
                     const int32_t w = lattice.vertices[n];
                     // Only the group's thread changes the rings of its
-                    // slab's vertices; its own triangles have all corners
+                    // slabs' vertices; its own triangles have all corners
                     // there.
-                    if (m_vSlabOf[static_cast<size_t>(w)] != group || !inside(w))
+                    if (m_nSlabGroup[m_vSlabOf[static_cast<size_t>(w)]] != group || !inside(w))
                         continue;
                     for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
                         if (m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
@@ -1302,7 +1329,7 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
         if (!(x > grid.below && x < grid.above && x >= grid.lo && x <= grid.hi))
             return false;
     }
-    EnsureGuard(grid, s.group);
+    EnsureGuard(grid);
     for (size_t f = 0; f < t; ++f) {
         const int32_t* fi = &s.fan[3 * f];
         const float* fp[3] = {corner(fi[0]), corner(fi[1]), corner(fi[2])};

@@ -148,7 +148,7 @@ public:
     using SlabFault = std::function<void(int part, int position)>;
     static void SetSlabFaultForTests(SlabFault fault);
     // For tests only: the size, in starting edge lengths, up to which a
-    // slab's own triangles are found through its vertex rings rather than
+    // group's own triangles are found through its vertex rings rather than
     // kept in its guard grid (0: all in the grid; negative: the default).
     // The result does not depend on it. Read once at the start of each
     // Decimate.
@@ -194,6 +194,10 @@ private:
         // The records it may hold: the group's own and the shared ones that
         // reach its window, those deleted dropped at each rebuild.
         std::vector<int32_t> candidates;
+        // The records at the start of the phase that the candidates are
+        // taken from (in record order): the group's own and the shared ones
+        // whose range on the split axis meets the window.
+        std::vector<int32_t> pool;
         // Filled at the group's first crossing test of the phase.
         bool built = false;
         // Cells on the split axis, first to last.
@@ -207,11 +211,11 @@ private:
         std::vector<int32_t> head;
         std::vector<int32_t> next;
         std::vector<GuardEntry> added;
-        // Slab phase: the grid holds the shared triangles (no removal of the
-        // phase changes them) and the group's own triangles larger than
-        // ownLimit on some axis; the group's other triangles, none larger
-        // than ownExtent (at most ownLimit), are found through the rings of
-        // its vertices near a fan (only the group's thread changes those).
+        // The grid holds the shared triangles (no removal of the phase
+        // changes them) and the group's own triangles larger than ownLimit
+        // on some axis; the group's other triangles, none larger than
+        // ownExtent (at most ownLimit), are found through the rings of its
+        // vertices near a fan (only the group's thread changes those).
         bool ownByRings = false;
         float ownLimit = 0.0f;
         float ownExtent = 0.0f;
@@ -384,9 +388,9 @@ private:
     // Marks the vertices that have a vertex facing the other way within
     // radius: where another sheet of the surface comes near.
     void MarkNearSheets(float radius);
-    void EnsureGuard(GuardGrid& grid, int group);
+    void EnsureGuard(GuardGrid& grid);
     void BuildVertexLattice();
-    // In the slab phase: an own triangle no larger than the grid's ownLimit
+    // An own triangle no larger than the grid's ownLimit
     // is left to the rings (true, ownExtent raised to it); a larger one
     // belongs in the grid (false).
     bool NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const;
@@ -459,6 +463,8 @@ private:
     // lattice over the mesh's bounding box.
     static constexpr uint8_t GuardShared = 255;
     std::vector<uint8_t> m_vTriangleGroup;
+    // Per slab: its group in the current phase (-1: none).
+    int m_nSlabGroup[Slabs] = {};
     // Per triangle record: its range on the split axis at the phase's start.
     std::vector<float> m_vAxisLo, m_vAxisHi;
     // Per vertex: 1 where another sheet of the input surface comes near

@@ -78,10 +78,7 @@ protected:
 
 TEST_F(FlawPlaces, TheFlawMessageLeadsTheViewToEachPlaceInTurn)
 {
-    StartOnSyntheticJaw("flaw-places", "F-1", false);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(running->app->IsGermanLoaded());
-    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("flaw-places", "F-1", false));
     FoldedWorkModel core(Wizard()->EmbeddedStepCore());
     Wizard()->SetStepCore(&core);
     ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(4));

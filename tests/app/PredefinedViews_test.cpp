@@ -22,7 +22,6 @@
 namespace {
 
 using orvena::test::Settle;
-using orvena::test::WaitFor;
 namespace cmd = orvena::cmd;
 
 struct PredefinedView {
@@ -82,8 +81,7 @@ protected:
 
 TEST_F(PredefinedViewsInTheWizard, EachTurnsTheViewAndFitsTheModelIntoTheFreePart)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOnSyntheticJaw("predefined-views", "P-1"));
-    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("predefined-views", "P-1"));
     // 2/9: the scan imported, nothing computed yet.
     ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(2));
     ASSERT_NE(Named<CObjTriMesh>("ImportedModel"), nullptr);

@@ -42,14 +42,6 @@ using orvena::test::WaitFor;
 class TrayGuidance : public orvena::test::TrayWizardApp {
 protected:
     TrayGuidance() : TrayWizardApp("tray-guidance-") {}
-    void StartGerman(const std::string& name)
-    {
-        StartOnSyntheticJaw(name, "G-1", false);
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(running->app->IsGermanLoaded());
-        ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    }
     // Leaving the order at shutdown: not saved.
     void TearDown() override { LeaveUnsaved(); }
 };
@@ -71,7 +63,7 @@ int Needed(const QWidget* w)
 // radio button and button is at least as wide as its text needs.
 TEST_F(TrayGuidance, EveryTextOfTheWizardPanelFitsItsControlInGerman)
 {
-    ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-labels"));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("tray-guidance-labels", "G-1", false));
     int checked = 0;
     std::vector<std::string> cut;
     for (QWidget* w : Panel()->findChildren<QWidget*>()) {
@@ -107,7 +99,7 @@ TEST_F(TrayGuidance, EveryTextOfTheWizardPanelFitsItsControlInGerman)
 // wizard's panel has the focus.
 TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
 {
-    ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-escape"));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("tray-guidance-escape", "G-1", false));
     QLabel* pane = GuidancePane();
     ASSERT_NE(pane, nullptr);
     Press(W::IdNext);

@@ -70,9 +70,7 @@ protected:
 
 TEST_F(TrayMaterialNotes, TheLibraryMaterialShowsItsValuesFixedAndSaysWhereTheBiteRimIs)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOnSyntheticJaw("tray-material-notes", "M-1", false));
-    ASSERT_TRUE(running->app->IsGermanLoaded());
-    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("tray-material-notes", "M-1", false));
     ASSERT_EQ(UserDefinedEntry(), "* Benutzerdefiniert *");
     // A new order: the first indication's first material of the library.
     ASSERT_GT(Control<QComboBox>(W::IdIndication)->count(), 1);

@@ -14,7 +14,6 @@
 namespace {
 
 using orvena::test::Settle;
-using orvena::test::WaitFor;
 
 class TrayViewKeeping : public orvena::test::TrayWizardApp {
 protected:
@@ -44,8 +43,7 @@ protected:
 
 TEST_F(TrayViewKeeping, TheAttachmentStepsToolsKeepTheViewTheTechnicianChose)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOnSyntheticJaw("tray-view-keeping", "V-1"));
-    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    ASSERT_NO_FATAL_FAILURE(StartWithView("tray-view-keeping", "V-1"));
     ASSERT_NO_FATAL_FAILURE(WalkSyntheticJawTo(7));
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
     auto* workModel = Named<CObjTriMesh>("WorkModel");

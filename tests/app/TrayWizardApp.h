@@ -75,6 +75,18 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return doc->m_pWorkflowDlg && Wizard() && Control(W::IdNext); }));
         ASSERT_TRUE(WaitExposed(Panel()));
     }
+    // StartOnSyntheticJaw, then the main view ready to draw; in the German
+    // program unless `english`.
+    void StartWithView(const std::string& name, const std::string& number, bool english = true)
+    {
+        StartOnSyntheticJaw(name, number, english);
+        if (HasFatalFailure())
+            return;
+        if (!english) {
+            ASSERT_TRUE(running->app->IsGermanLoaded());
+        }
+        ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    }
     // Ends a synthetic-jaw order without the exit's question: its last
     // autosave written, the order counted as saved.
     void QuitUnsaved()

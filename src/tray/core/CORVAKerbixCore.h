@@ -349,6 +349,8 @@ public:
     // InspectTray(mesh, openings, checks), answered without a new inspection
     // when `mesh` is the tray the last BuildInitialTray handed on, unchanged
     // (its mends inspect it whole at their end).
+    // The same on the work model the last MergeWorkModel handed on,
+    // unchanged, reads the triangle grid its crossing search left on it.
     TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks);
     // One offset per vertex of `mesh`: the spacer, the local spacer where a
     // vertex lies within 0.05 of a local part's vertex; smoothed 5 times over
@@ -490,6 +492,14 @@ public:
 private:
     // The last initial tray's inspection by its mends.
     TrayInspection m_InitialTrayInspection;
+    // The work model the last MergeWorkModel handed on with the triangle
+    // grid its crossing search left on it, and the fingerprint of the work
+    // model then: while both are unchanged, InspectResult reads that grid.
+    struct {
+        const CObjTriMesh* mesh = nullptr;
+        const CORVAMeshGrid* grid = nullptr;
+        uint64_t fingerprint = 0;
+    } m_WorkModelGrid;
     static ITrayUndercutAnalysis& Analysis();
     static void MakeLevelObject(float z, CObjTriMesh& level);
 };

@@ -607,8 +607,15 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
 
 TrayFlaws CORVAKerbixCore::InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks)
 {
-    if (m_InitialTrayInspection.valid && m_InitialTrayInspection.Answers(TrayFingerprint(mesh), mesh, openings, checks))
+    const bool workModel = m_WorkModelGrid.mesh == &mesh && m_WorkModelGrid.grid &&
+                           mesh.m_pMeshGrid.get() == m_WorkModelGrid.grid;
+    if (!m_InitialTrayInspection.valid && !workModel)
+        return InspectTray(mesh, openings, checks);
+    const uint64_t fingerprint = TrayFingerprint(mesh);
+    if (m_InitialTrayInspection.valid && m_InitialTrayInspection.Answers(fingerprint, mesh, openings, checks))
         return m_InitialTrayInspection.For(checks);
+    if (workModel && fingerprint == m_WorkModelGrid.fingerprint)
+        return InspectTray(mesh, openings, checks, *mesh.m_pMeshGrid);
     return InspectTray(mesh, openings, checks);
 }
 

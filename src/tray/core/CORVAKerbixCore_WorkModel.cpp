@@ -703,6 +703,7 @@ int CORVAKerbixCore::AddImplantCylinders(CObjTriMesh& wax, const std::vector<COR
 
 int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result)
 {
+    m_WorkModelGrid = {};
     try {
         CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
         CORVAExtMCGrid first;
@@ -769,6 +770,10 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
                 result.SwapGeometry(uncrossed);
                 result.ComputeBoundingBox();
                 result.UpdateNormals();
+            } else if (const CORVAMeshGrid* grid = result.m_pMeshGrid.get();
+                       grid && grid->GetMesh() == &result && grid->GetCellSize() >= 0.01f) {
+                // The search's grid stays current on the unchanged model.
+                m_WorkModelGrid = {&result, grid, TrayFingerprint(result)};
             }
         }
         // Models that enclose nothing mesh to nothing: no work model to build

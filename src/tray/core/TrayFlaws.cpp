@@ -19,7 +19,6 @@
 
 #include "core/UnitTriangleNormal.h"
 #include "mesh/topology/MeshAdjacency.h"
-#include "mesh/topology/MeshFolds.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
@@ -168,20 +167,49 @@ struct CrossingHit {
 
 uint64_t TrayFingerprint(const CObjTriMesh& mesh)
 {
-    uint64_t fingerprint = 0x9E3779B97F4A7C15ull;
-    const auto mix = [&fingerprint](uint32_t word) {
-        fingerprint = (fingerprint ^ word) * 0x100000001B3ull;
-        fingerprint ^= fingerprint >> 29;
+    // Blocks of a fixed size, each hashed on its own from a seed of its
+    // index, their hashes then mixed in block order: the same value on any
+    // number of threads.
+    constexpr size_t kBlock = 16384;
+    const auto mix = [](uint64_t& hash, uint32_t word) {
+        hash = (hash ^ word) * 0x100000001B3ull;
+        hash ^= hash >> 29;
     };
-    for (const CORVAPt& p : mesh.m_vPoints)
-        for (const float c : {p.x, p.y, p.z}) {
-            uint32_t bits;
-            std::memcpy(&bits, &c, sizeof bits);
-            mix(bits);
+    const size_t nP = mesh.m_vPoints.size(), nT = mesh.m_vTriangles.size();
+    const size_t pointBlocks = (nP + kBlock - 1) / kBlock, blocks = pointBlocks + (nT + kBlock - 1) / kBlock;
+    std::vector<uint64_t> hashes(blocks);
+    const int threads = blocks > 1 ? orvena::mesh::ProcessorThreads() : 1;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < static_cast<int64_t>(blocks); ++b) {
+        uint64_t hash = 0x9E3779B97F4A7C15ull;
+        mix(hash, static_cast<uint32_t>(b));
+        const auto block = static_cast<size_t>(b);
+        if (block < pointBlocks) {
+            for (size_t i = block * kBlock; i < std::min(nP, (block + 1) * kBlock); ++i) {
+                const CORVAPt& p = mesh.m_vPoints[i];
+                for (const float c : {p.x, p.y, p.z}) {
+                    uint32_t bits;
+                    std::memcpy(&bits, &c, sizeof bits);
+                    mix(hash, bits);
+                }
+            }
+        } else {
+            const size_t first = (block - pointBlocks) * kBlock;
+            for (size_t i = first; i < std::min(nT, first + kBlock); ++i) {
+                const CORVAMeshTri& t = mesh.m_vTriangles[i];
+                for (const int32_t c : {t.i0, t.i1, t.i2})
+                    mix(hash, static_cast<uint32_t>(c));
+            }
         }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        for (const int32_t c : {t.i0, t.i1, t.i2})
-            mix(static_cast<uint32_t>(c));
+        hashes[block] = hash;
+    }
+    uint64_t fingerprint = 0x9E3779B97F4A7C15ull;
+    mix(fingerprint, static_cast<uint32_t>(nP));
+    mix(fingerprint, static_cast<uint32_t>(nT));
+    for (const uint64_t hash : hashes) {
+        mix(fingerprint, static_cast<uint32_t>(hash));
+        mix(fingerprint, static_cast<uint32_t>(hash >> 32));
+    }
     return fingerprint;
 }
 
@@ -251,7 +279,11 @@ std::vector<TrayFlawKind> TrayFlaws::WorseIn(const TrayFlaws& other) const
     return worse;
 }
 
-TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks)
+namespace {
+
+// InspectTray on `currentGrid`, a current grid of the tray (null: one of its
+// own on a copy).
+TrayFlaws InspectTrayOn(const CObjTriMesh& tray, int openings, TrayFlawChecks checks, CORVAMeshGrid* currentGrid)
 {
     TrayFlaws result;
     if (!orvena::mesh::HasValidCorners(tray)) {
@@ -271,6 +303,8 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     std::vector<char> degenerate(static_cast<size_t>(nT), 0), sliver(static_cast<size_t>(nT), 0);
     std::vector<double> area(static_cast<size_t>(nT), 0.0);
     const double sinLimit = std::sin(TrayDegenerateDegrees * 3.14159265358979323846 / 180.0);
+    // Only the degenerate-triangle and the thickness checks read the slivers.
+    const bool slivers = (checks & (TrayCheck(TrayFlawKind::Degenerate) | TrayCheck(TrayFlawKind::ThinMaterial))) != 0;
     bool ok = ParallelFor(nT, threads, [&](int64_t t, int) {
         const Vec a = Point(tray, tris[t].i0), b = Point(tray, tris[t].i1), c = Point(tray, tris[t].i2);
         // Below 1e-12 the cross product stays as it is (a degenerate triangle).
@@ -280,6 +314,10 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                                                                normal[static_cast<size_t>(t)], 1e-12);
         area[static_cast<size_t>(t)] = 0.5 * length;
         degenerate[static_cast<size_t>(t)] = length > 1e-12 ? 0 : 1;
+        centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
+                                          (a[2] + b[2] + c[2]) / 3.0};
+        if (!slivers)
+            return;
         // Degenerate: too small, a corner repeated, or an angle below the
         // limit (its sine below the sine of the limit, the angle acute).
         bool flat = 0.5 * length < TrayDegenerateArea || tris[t].i0 == tris[t].i1 || tris[t].i1 == tris[t].i2 ||
@@ -296,8 +334,6 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             flat = le * lf <= 0.0 || (length < sinLimit * le * lf && e[0] * f[0] + e[1] * f[1] + e[2] * f[2] > 0.0);
         }
         sliver[static_cast<size_t>(t)] = flat ? 1 : 0;
-        centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
-                                          (a[2] + b[2] + c[2]) / 3.0};
     });
 
     // The sides leaving each vertex, in side order.
@@ -443,19 +479,16 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         }
         if (count == 0)
             continue;
-        std::vector<char> seen(nV, 0);
         PlacePoints placePoints(nV);
         TrayFlaw& flaw = result.Get(kind);
         flaw.count = count;
         for (int64_t s = 0; s < nS; ++s)
             if (edgeKind[static_cast<size_t>(s)] == edgeClass && lowest[static_cast<size_t>(s)]) {
-                const auto root = static_cast<size_t>(runs.Find(corner(s)));
-                flaw.places += seen[root] ? 0 : 1;
-                seen[root] = 1;
                 flaw.points.push_back(midpoint(s));
-                placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
+                placePoints.Add(runs.Find(corner(s)), flaw.points.back());
             }
         flaw.where = midpoint(firstBad);
+        flaw.places = static_cast<int>(placePoints.points.size());
         flaw.placePoints = std::move(placePoints.points);
     }
 
@@ -529,7 +562,8 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
 
     // Degenerate triangles; their places are the runs joined through their
     // corners.
-    if (checks & TrayCheck(TrayFlawKind::Degenerate)) {
+    if ((checks & TrayCheck(TrayFlawKind::Degenerate)) &&
+        std::any_of(sliver.begin(), sliver.end(), [](char s) { return s != 0; })) {
         Components spots(nV);
         for (int64_t t = 0; t < nT; ++t)
             if (sliver[static_cast<size_t>(t)]) {
@@ -537,19 +571,16 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                 spots.Unite(tris[t].i0, tris[t].i2);
             }
         TrayFlaw& flaw = result.Get(TrayFlawKind::Degenerate);
-        std::vector<char> seen(nV, 0);
         PlacePoints placePoints(nV);
         for (int64_t t = 0; t < nT; ++t) {
             if (!sliver[static_cast<size_t>(t)])
                 continue;
             if (flaw.count++ == 0)
                 flaw.where = toFloat(centre[static_cast<size_t>(t)]);
-            const auto root = static_cast<size_t>(spots.Find(tris[t].i0));
-            flaw.places += seen[root] ? 0 : 1;
-            seen[root] = 1;
             flaw.points.push_back(toFloat(centre[static_cast<size_t>(t)]));
-            placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
+            placePoints.Add(spots.Find(tris[t].i0), flaw.points.back());
         }
+        flaw.places = static_cast<int>(placePoints.points.size());
         flaw.placePoints = std::move(placePoints.points);
     }
     if (badEdges == 0)
@@ -559,44 +590,36 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         flaw.count = flaw.places = result.handles - openings;
     }
 
-    // Folded edges.
+    // Folded edges: proper edges (two sides running opposite ways) between
+    // triangles of some area whose normals turn against each other, each
+    // named by its lowest side (the lower triangle's), in side order.
     if (checks & TrayCheck(TrayFlawKind::Folds)) {
-        // The fold search takes every edge of two sides; a fold here is on a
-        // proper edge (two sides running opposite ways) between triangles of
-        // some area. Each is named by its lowest side, the lower triangle's,
-        // and listed in side order.
-        std::vector<std::array<int32_t, 2>> pairs;
-        const std::vector<std::array<int32_t, 2>> edges = orvena::mesh::FindFoldedEdges(tray, TrayFoldDot, normal,
-                                                                                        &pairs);
         Components runs(nV);
         std::vector<int64_t> folded;
-        for (size_t e = 0; e < edges.size(); ++e) {
-            const auto [t, u] = pairs[e];
-            if (degenerate[static_cast<size_t>(t)] || degenerate[static_cast<size_t>(u)])
+        for (int64_t s = 0; s < nS; ++s) {
+            if (!lowest[static_cast<size_t>(s)] || edgeKind[static_cast<size_t>(s)] != kProperEdge)
                 continue;
-            int64_t s = 3 * static_cast<int64_t>(t);
-            while (s < 3 * static_cast<int64_t>(t) + 2 &&
-                   std::minmax(corner(s), next(s)) != std::minmax(edges[e][0], edges[e][1]))
-                ++s;
-            if (edgeKind[static_cast<size_t>(s)] != kProperEdge)
+            const auto t = static_cast<size_t>(s / 3);
+            const auto u = static_cast<size_t>(twin[static_cast<size_t>(s)] / 3);
+            if (degenerate[t] || degenerate[u])
+                continue;
+            const Vec& m = normal[t];
+            const Vec& n = normal[u];
+            if (!(m[0] * n[0] + m[1] * n[1] + m[2] * n[2] < TrayFoldDot))
                 continue;
             folded.push_back(s);
             runs.Unite(corner(s), next(s));
         }
-        std::sort(folded.begin(), folded.end());
         if (!folded.empty()) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::Folds);
             flaw.count = static_cast<int>(folded.size());
-            std::vector<char> seen(nV, 0);
             PlacePoints placePoints(nV);
             for (const int64_t s : folded) {
-                const auto root = static_cast<size_t>(runs.Find(corner(s)));
-                flaw.places += seen[root] ? 0 : 1;
-                seen[root] = 1;
                 flaw.points.push_back(midpoint(s));
-                placePoints.Add(static_cast<int32_t>(root), flaw.points.back());
+                placePoints.Add(runs.Find(corner(s)), flaw.points.back());
             }
             flaw.where = midpoint(folded.front());
+            flaw.places = static_cast<int>(placePoints.points.size());
             flaw.placePoints = std::move(placePoints.points);
         }
     }
@@ -606,17 +629,22 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     if ((!crossings && !thin) || nT == 0)
         return result;
 
-    // A private copy for the triangle grid: the tray's own caches may be
-    // stale, and the grid must not outlive what it was built on.
+    // Without a current grid of the tray, a private copy for the triangle
+    // grid: the tray's own caches may be stale, and the grid must not
+    // outlive what it was built on.
     CObjTriMesh copy;
-    copy.m_vPoints = tray.m_vPoints;
-    copy.m_vTriangles = tray.m_vTriangles;
-    copy.ComputeBoundingBox();
-    CORVAMeshGrid* grid = copy.GetMeshGrid(std::max(copy.GetAverageEdgeLength(), 0.01f));
+    CORVAMeshGrid* grid = currentGrid;
+    if (!grid) {
+        copy.m_vPoints = tray.m_vPoints;
+        copy.m_vTriangles = tray.m_vTriangles;
+        copy.ComputeBoundingBox();
+        grid = copy.GetMeshGrid(std::max(copy.GetAverageEdgeLength(), 0.01f));
+    }
     if (!grid) {
         result.failed = true;
         return result;
     }
+    const CORVAMeshTri* base = grid->GetMesh()->m_vTriangles.data();
 
     if (crossings) {
         struct alignas(64) ThreadHits {
@@ -626,7 +654,6 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             std::vector<float> points;
         };
         std::vector<ThreadHits> work(static_cast<size_t>(threads));
-        const CORVAMeshTri* base = copy.m_vTriangles.data();
         ok = ParallelFor(nT, threads, [&](int64_t t, int thread) {
             ThreadHits& w = work[static_cast<size_t>(thread)];
             for (int k = 0; k < 3; ++k) {
@@ -704,7 +731,6 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             std::vector<float> points;
         };
         std::vector<ThreadCrossings> work(static_cast<size_t>(threads));
-        const CORVAMeshTri* base = copy.m_vTriangles.data();
         std::vector<float> wall(nV, 0.0f);
         std::vector<int32_t> across(nV, -1);
         const auto dot = [](const Vec& x, const Vec& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
@@ -881,4 +907,16 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         }
     }
     return result;
+}
+
+}   // namespace
+
+TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks)
+{
+    return InspectTrayOn(tray, openings, checks, nullptr);
+}
+
+TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks, CORVAMeshGrid& grid)
+{
+    return InspectTrayOn(tray, openings, checks, &grid);
 }

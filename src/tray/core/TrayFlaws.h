@@ -23,6 +23,8 @@
 
 #include "objects/CObjTriMesh.h"
 
+class CORVAMeshGrid;
+
 // The values are stored (as the tags of the places shown): new kinds go last.
 enum class TrayFlawKind : uint8_t {
     // Open edges (edges of one triangle).
@@ -142,9 +144,13 @@ inline constexpr float TrayEdgeInset = 0.1f;
 // The flaws of `tray` for the checks asked. `openings` is the number of
 // channels and holes cut through it: that many handles are expected.
 TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks = AllTrayChecks);
+// The same on `grid`, a triangle grid of `tray` itself built on it as it is
+// now at its average edge length (at least 0.01 mm; as its self-intersection
+// search leaves it), in place of a copy of the tray and a grid of its own.
+TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks, CORVAMeshGrid& grid);
 
 // A fingerprint of what an inspection reads: the positions and the corners of
-// `mesh`, word by word.
+// `mesh`, word by word (the same value for any thread count).
 uint64_t TrayFingerprint(const CObjTriMesh& mesh);
 
 // One inspection kept with the mesh it was made of (its fingerprint and

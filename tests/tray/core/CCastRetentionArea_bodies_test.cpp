@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -287,94 +288,94 @@ CObjTriMesh ReadFixtureMesh(const std::string& name)
     return ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
 }
 
-// The triangles within 3 mm of the axis of a hole clicked on the merged tray
-// of an order, where the hole along the view grazes the steep side of the
-// wall. There the seam smoothing sewed in tiny triangles folded through each
-// other, and the repair's patch over them closed an edge a third time: the
-// cut tray had a non-manifold, misoriented edge. The piece is open where it
-// was cut from the tray; the hole cut adds no border and leaves every edge
-// with two triangles running opposite ways.
-TEST_F(CCastRetentionAreaBodies, AHoleGrazingASteepWallLeavesEveryEdgeWithTwoOppositeTriangles)
+// Pieces of merged trays of orders: the triangles within 3 mm of the axis of
+// a hole clicked on them, each open where it was cut from its tray, with the
+// hole that once left a flaw there.
+struct HoleFixtureRow {
+    const char* name;
+    const char* file;
+    int triangles;
+    float point[3], direction[3];
+    // Whether the cut leaves no material thinner than a tray may be.
+    bool thinFree;
+};
+constexpr HoleFixtureRow kHoleFixtureRows[] = {
+    // The hole along the view grazes the steep side of the wall. There the
+    // seam smoothing sewed in tiny triangles folded through each other, and
+    // the repair's patch over them closed an edge a third time: the cut tray
+    // had a non-manifold, misoriented edge.
+    {"GrazingASteepWall",
+     "hole-grazing-tray-wall.obj",
+     3266,
+     {-14.3375769f, 15.7803288f, 32.0638885f},
+     {0.00433433428f, 0.174134791f, -0.984712303f},
+     // Along the wall the hole grazes, the cut leaves a knife edge (71
+     // vertices under 0.45 mm, the thinnest 0.07 mm).
+     false},
+    // An upper jaw with an implant post; the hole runs obliquely through the
+    // wall beside the post. The Boolean's seam round the hole left 71
+    // needles and caps.
+    {"ObliqueBesideAnImplantPost",
+     "hole-oblique-beside-post.obj",
+     4196,
+     {-18.051487f, 19.1580963f, 39.3748665f},
+     {0.118348502f, 0.214010417f, -0.969635606f},
+     true},
+    // An upper dentate jaw, 3 mm beside another hole. The smoothed seam
+    // round the hole left pockets down to 0.026 mm of material at 57
+    // vertices.
+    {"BesideAnotherHole",
+     "hole-beside-hole-pocket.obj",
+     2575,
+     {-20.0611534f, 19.380703f, 38.3343201f},
+     {0.0916152075f, 0.204808131f, -0.974505126f},
+     true},
+};
+
+void PrintTo(const HoleFixtureRow& row, std::ostream* os) { *os << row.name; }
+
+class CCastRetentionAreaHoleFixture : public ::testing::TestWithParam<HoleFixtureRow> {
+protected:
+    MonitorCapture log;
+    CCastRetentionArea builder;
+};
+
+// The cut adds no border and leaves every edge with two triangles running
+// opposite ways, no needle, fold or crossing, no thin pocket where the row
+// says so, and the hole's axis free of material.
+TEST_P(CCastRetentionAreaHoleFixture, TheCutLeavesASoundOpenSurfaceAndAFreeAxis)
 {
-    CObjTriMesh wall = ReadFixtureMesh("hole-grazing-tray-wall.obj");
-    ASSERT_EQ(wall.GetNumTriangles(), 3266);
+    const HoleFixtureRow& row = GetParam();
+    CObjTriMesh wall = ReadFixtureMesh(row.file);
+    ASSERT_EQ(wall.GetNumTriangles(), row.triangles);
     const MeshCheck before = CheckMesh(wall);
     ASSERT_TRUE(before.edgeManifold && before.oriented) << before.Describe();
-    const float point[3] = {-14.3375769f, 15.7803288f, 32.0638885f};
-    const float direction[3] = {0.00433433428f, 0.174134791f, -0.984712303f};
     const double volumeBefore = SignedVolume(wall);
-    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
+    ASSERT_EQ(builder.CutHoles(wall, row.point, row.direction, 0.75f, 0.75f), 0);
     const MeshCheck after = CheckMesh(wall);
     EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
         << after.Describe();
-    EXPECT_LE(after.boundaryEdges, before.boundaryEdges);
+    EXPECT_EQ(after.boundaryEdges, before.boundaryEdges);
     EXPECT_EQ(MeshSelfIntersects(wall), 0);
     EXPECT_NE(SignedVolume(wall), volumeBefore) << "the hole is cut";
-    // The axis is free of material.
-    wall.ComputeBoundingBox();
-    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
-    CObjPtCloud hits;
-    wall.IntersectRay(point, direction, hits);
-    EXPECT_EQ(hits.GetNumPoints(), 0);
-}
-
-// The triangles within 3 mm of the axis of a hole clicked on the merged tray
-// of an order over an upper jaw with an implant post, where the hole runs
-// obliquely through the wall beside the post. The Boolean's seam round the
-// hole left 71 needles and caps; the cut piece has none and stays a sound
-// open surface that does not cross itself.
-TEST_F(CCastRetentionAreaBodies, AnObliqueHoleBesideAnImplantPostLeavesNoNeedleOnItsSeam)
-{
-    CObjTriMesh wall = ReadFixtureMesh("hole-oblique-beside-post.obj");
-    ASSERT_EQ(wall.GetNumTriangles(), 4196);
-    const int boundaryBefore = CheckMesh(wall).boundaryEdges;
-    const float point[3] = {-18.051487f, 19.1580963f, 39.3748665f};
-    const float direction[3] = {0.118348502f, 0.214010417f, -0.969635606f};
-    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
-    const MeshCheck after = CheckMesh(wall);
-    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
-        << after.Describe();
-    EXPECT_EQ(MeshSelfIntersects(wall), 0);
-    EXPECT_LE(after.boundaryEdges, boundaryBefore);
     const DegenerateFigures degenerate = DegenerateTriangles(wall);
     EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
-    // The axis is free of material.
-    wall.ComputeBoundingBox();
-    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
-    CObjPtCloud hits;
-    wall.IntersectRay(point, direction, hits);
-    EXPECT_EQ(hits.GetNumPoints(), 0);
-}
-
-// The triangles within 3 mm of the axis of a hole clicked on the merged tray
-// of an order over an upper dentate jaw, 3 mm beside another hole. The
-// smoothed seam round the hole left pockets down to 0.026 mm of material
-// at 57 vertices; they are smoothed out, and the cut stays a sound open
-// surface that does not cross itself.
-TEST_F(CCastRetentionAreaBodies, AHoleBesideAnotherLeavesNoThinPocketInItsSmoothedSeam)
-{
-    CObjTriMesh wall = ReadFixtureMesh("hole-beside-hole-pocket.obj");
-    ASSERT_EQ(wall.GetNumTriangles(), 2575);
-    const int boundaryBefore = CheckMesh(wall).boundaryEdges;
-    const float point[3] = {-20.0611534f, 19.380703f, 38.3343201f};
-    const float direction[3] = {0.0916152075f, 0.204808131f, -0.974505126f};
-    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
-    const MeshCheck after = CheckMesh(wall);
-    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
-        << after.Describe();
-    EXPECT_EQ(after.boundaryEdges, boundaryBefore);
-    EXPECT_EQ(MeshSelfIntersects(wall), 0);
-    const ThicknessFigures thickness = ThinnestPiece(wall);
-    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    if (row.thinFree) {
+        const ThicknessFigures thickness = ThinnestPiece(wall);
+        EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    }
     EXPECT_EQ(FoldedEdges(wall).count, 0);
-    const DegenerateFigures degenerate = DegenerateTriangles(wall);
-    EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
     wall.ComputeBoundingBox();
     wall.BuildMeshGrid(wall.GetAverageEdgeLength());
     CObjPtCloud hits;
-    wall.IntersectRay(point, direction, hits);
+    wall.IntersectRay(row.point, row.direction, hits);
     EXPECT_EQ(hits.GetNumPoints(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Holes, CCastRetentionAreaHoleFixture, ::testing::ValuesIn(kHoleFixtureRows),
+                         [](const ::testing::TestParamInfo<HoleFixtureRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimmedByIt)
 {

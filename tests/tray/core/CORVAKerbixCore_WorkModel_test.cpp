@@ -21,6 +21,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
@@ -31,6 +32,7 @@
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace {
 
@@ -330,6 +332,39 @@ TEST_F(KerbixWorkModelTest, TheOperationsNothingReachesDoWhatTheySay)
     core.CopyNearestVertexTags(grid, cloud, -1.0f);
     EXPECT_EQ(cloud.m_vPoints[1].tag, 106);
     EXPECT_EQ(cloud.m_vPoints[2].tag, -1);
+}
+
+// The work model's inspection reads the grid the model's crossing search
+// left on it and gives the figures of an inspection of its own; once the
+// model has changed, it is inspected afresh.
+TEST_F(KerbixWorkModelTest, TheWorkModelsInspectionGivesTheFiguresOfAFreshOne)
+{
+    CObjTriMesh material = MakeGridBox(Steps(-11, 11, 22), Steps(-11, 11, 22), Steps(-1, WaxTop - 1, 8));
+    CObjTriMesh work;
+    ASSERT_EQ(core.MergeWorkModel(material, Wax(), work), 0);
+    const CORVAMeshGrid* grid = work.m_pMeshGrid.get();
+    ASSERT_NE(grid, nullptr);
+    const TrayFlawChecks checks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds);
+    const auto expectSame = [](const TrayFlaws& a, const TrayFlaws& b) {
+        ASSERT_EQ(a.failed, b.failed);
+        for (int k = 0; k < TrayFlawKindCount; ++k) {
+            EXPECT_EQ(a.flaws[static_cast<size_t>(k)].count, b.flaws[static_cast<size_t>(k)].count) << k;
+            EXPECT_EQ(a.flaws[static_cast<size_t>(k)].places, b.flaws[static_cast<size_t>(k)].places) << k;
+            EXPECT_EQ(a.flaws[static_cast<size_t>(k)].points, b.flaws[static_cast<size_t>(k)].points) << k;
+            EXPECT_EQ(a.flaws[static_cast<size_t>(k)].placePoints, b.flaws[static_cast<size_t>(k)].placePoints) << k;
+        }
+        EXPECT_EQ(a.handles, b.handles);
+    };
+    expectSame(core.InspectResult(work, 0, checks), InspectTray(work, 0, checks));
+    EXPECT_EQ(work.m_pMeshGrid.get(), grid);
+    // The topmost vertex pushed down through the floor: its triangles cross
+    // the model's bottom.
+    const auto top = std::max_element(work.m_vPoints.begin(), work.m_vPoints.end(),
+                                      [](const CORVAPt& a, const CORVAPt& b) { return a.z < b.z; });
+    top->z -= 2.0f * WaxTop + 4.0f;
+    const TrayFlaws fresh = InspectTray(work, 0, checks);
+    ASSERT_TRUE(fresh.Has(TrayFlawKind::Crossings));
+    expectSame(core.InspectResult(work, 0, checks), fresh);
 }
 
 TEST_F(KerbixWorkModelTest, ModelsThatEncloseNothingGiveNoWorkModel)

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/core/TrayFlaws.h"
@@ -540,35 +542,89 @@ TEST(TrayFlaws, ACornerOutsideThePointsFailsTheInspection)
     EXPECT_FALSE(flaws.Clean());
 }
 
-TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
+// Two noisy spheres through each other, one with a thin dent: every search
+// has work on many triangles.
+CObjTriMesh SpheresThroughEachOther()
 {
-    // Two noisy spheres through each other, one with a thin dent: every
-    // search has work on many triangles.
     CObjTriMesh a = MakeNoisySphere(60, 80, 5.0f, 0.05f, 3u);
     CObjTriMesh b = MakeNoisySphere(50, 70, 0.2f, 0.01f, 5u);
     for (CORVAPt& p : b.m_vPoints)
         p.x += 4.95f;
     CObjTriMesh c = MakeBox(-2, -2, -8, 2, 2, -7.7f);
-    const CObjTriMesh mesh = Joined(Joined(a, b), c);
+    return Joined(Joined(a, b), c);
+}
+
+void ExpectSameFigures(const TrayFlaws& one, const TrayFlaws& other)
+{
+    EXPECT_EQ(one.failed, other.failed);
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& a = one.flaws[static_cast<size_t>(k)];
+        const TrayFlaw& b = other.flaws[static_cast<size_t>(k)];
+        EXPECT_EQ(a.count, b.count) << k;
+        EXPECT_EQ(a.places, b.places) << k;
+        EXPECT_EQ(a.where, b.where) << k;
+        EXPECT_EQ(a.measure, b.measure) << k;
+        EXPECT_EQ(a.points, b.points) << k;
+        EXPECT_EQ(a.placePoints, b.placePoints) << k;
+    }
+    EXPECT_EQ(one.euler, other.euler);
+    EXPECT_EQ(one.parts, other.parts);
+    EXPECT_EQ(one.handles, other.handles);
+}
+
+TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
+{
+    const CObjTriMesh mesh = SpheresThroughEachOther();
     std::vector<TrayFlaws> runs;
+    std::vector<uint64_t> fingerprints;
     for (const int threads : {1, 16}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
         runs.push_back(InspectTray(mesh, 0));
+        fingerprints.push_back(TrayFingerprint(mesh));
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
     ASSERT_TRUE(runs[0].Has(K::Crossings));
     ASSERT_TRUE(runs[0].Has(K::ThinMaterial));
-    for (int k = 0; k < TrayFlawKindCount; ++k) {
-        const TrayFlaw& one = runs[0].flaws[static_cast<size_t>(k)];
-        const TrayFlaw& many = runs[1].flaws[static_cast<size_t>(k)];
-        EXPECT_EQ(one.count, many.count) << k;
-        EXPECT_EQ(one.places, many.places) << k;
-        EXPECT_EQ(one.where, many.where) << k;
-        EXPECT_EQ(one.measure, many.measure) << k;
-        EXPECT_EQ(one.points, many.points) << k;
-        EXPECT_EQ(one.placePoints, many.placePoints) << k;
+    ExpectSameFigures(runs[0], runs[1]);
+    EXPECT_EQ(fingerprints[0], fingerprints[1]);
+}
+
+// The fingerprint reads every coordinate and corner, in blocks: one bit of
+// any of them, in the first block or the last, changes it.
+TEST(TrayFlaws, TheFingerprintChangesWithEveryCoordinateAndCorner)
+{
+    const CObjTriMesh mesh = MakeIcosphere(6, 5.0f);
+    ASSERT_GT(mesh.m_vPoints.size(), 2u * 16384u);
+    const uint64_t fingerprint = TrayFingerprint(mesh);
+    const size_t last = mesh.m_vPoints.size() - 1;
+    for (const size_t v : {size_t{0}, size_t{16384}, last}) {
+        CObjTriMesh moved = mesh;
+        uint32_t bits;
+        std::memcpy(&bits, &moved.m_vPoints[v].z, sizeof bits);
+        bits ^= 1u;
+        std::memcpy(&moved.m_vPoints[v].z, &bits, sizeof bits);
+        EXPECT_NE(TrayFingerprint(moved), fingerprint) << "vertex " << v;
     }
-    EXPECT_EQ(runs[0].handles, runs[1].handles);
+    CObjTriMesh turned = mesh;
+    std::swap(turned.m_vTriangles.back().i1, turned.m_vTriangles.back().i2);
+    EXPECT_NE(TrayFingerprint(turned), fingerprint);
+    CObjTriMesh shorter = mesh;
+    shorter.m_vTriangles.pop_back();
+    EXPECT_NE(TrayFingerprint(shorter), fingerprint);
+}
+
+// On a current grid of the mesh (as its self-intersection search leaves
+// it) the inspection gives the figures it gives on a grid of its own.
+TEST(TrayFlaws, ACurrentGridOfTheTrayGivesTheSameFigures)
+{
+    CObjTriMesh mesh = SpheresThroughEachOther();
+    const TrayFlaws own = InspectTray(mesh, 0);
+    ASSERT_TRUE(own.Has(K::Crossings));
+    ASSERT_TRUE(own.Has(K::ThinMaterial));
+    mesh.ComputeBoundingBox();
+    CORVAMeshGrid* grid = mesh.BuildMeshGrid(mesh.GetAverageEdgeLength());
+    ASSERT_NE(grid, nullptr);
+    ExpectSameFigures(InspectTray(mesh, 0, AllTrayChecks, *grid), own);
 }
 
 }   // namespace

@@ -140,6 +140,59 @@ public:
         tool->OnMouseMove(p[0], p[1], flags);
     }
     std::string Label() const { return tool->GetWindow()->GetItemText(Tool::IdLabel); }
+    // What a refused OK keeps: the tray, the text's anchor and its solid.
+    struct Kept {
+        CObjTriMesh tray, solid;
+        std::array<float, 3> anchor;
+    };
+    Kept Keep() const
+    {
+        return {*tray, tool->GetTextSolid(), {tool->GetAnchor()[0], tool->GetAnchor()[1], tool->GetAnchor()[2]}};
+    }
+    // OK refused with the message expected: nothing applied, the tool open
+    // with the text where it was, the tray as it was.
+    void ExpectOkRefused(const Kept& kept)
+    {
+        tool->HandleToolCommand(Tool::CommandOk, "");
+        EXPECT_TRUE(td.services.ui.Done());
+        ASSERT_FALSE(Closed());
+        EXPECT_TRUE(tool->IsPlaced());
+        EXPECT_EQ(MergedTray(), tray);
+        EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+        EXPECT_EQ(td.doc.m_nToolUndoState, -1);
+        EXPECT_TRUE(wizard.autosaves.empty());
+        ASSERT_EQ(tray->m_vPoints.size(), kept.tray.m_vPoints.size());
+        ASSERT_EQ(tray->m_vTriangles.size(), kept.tray.m_vTriangles.size());
+        EXPECT_EQ(std::memcmp(tray->m_vPoints.data(), kept.tray.m_vPoints.data(),
+                              kept.tray.m_vPoints.size() * sizeof(CORVAPt)),
+                  0);
+        EXPECT_EQ(std::memcmp(tray->m_vTriangles.data(), kept.tray.m_vTriangles.data(),
+                              kept.tray.m_vTriangles.size() * sizeof(CORVAMeshTri)),
+                  0);
+        EXPECT_EQ(std::vector<float>(tool->GetAnchor(), tool->GetAnchor() + 3),
+                  std::vector<float>(kept.anchor.begin(), kept.anchor.end()));
+        ASSERT_EQ(tool->GetTextSolid().m_vPoints.size(), kept.solid.m_vPoints.size());
+        EXPECT_EQ(std::memcmp(tool->GetTextSolid().m_vPoints.data(), kept.solid.m_vPoints.data(),
+                              kept.solid.m_vPoints.size() * sizeof(CORVAPt)),
+                  0);
+    }
+    // A block 12 mm deep with 0.25 mm faces whose top folds along x = 0:
+    // slope 1 a valley of 90°, slope -1 a ridge of 90°.
+    void AddCrease(float slope)
+    {
+        std::vector<float> xs, ys;
+        for (int i = 0; i <= 80; ++i)
+            xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
+        for (int i = 0; i <= 40; ++i)
+            ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
+        CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
+        for (CORVAPt& p : block.m_vPoints)
+            if (p.z == 0.0f)
+                p.z = slope * std::fabs(p.x);
+        block.UpdateNormals(false);
+        block.ComputeBoundingBox();
+        AddTray(block);
+    }
 
     orvena::test::ToolDocument td;
     RecordingWizard wizard;
@@ -297,26 +350,7 @@ TEST_F(EngraveTest, OnACurvedTrayTheLetteringLiesItsDepthAlongTheSurfacesNormal)
 // (its top) and over a ridge (its bottom), and the cut would leave crossing
 // triangles in the tray. Along a direction that turns over 2 mm the solid
 // is clean, and every point still lies on its own side of the surface.
-class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {
-public:
-    // A block 12 mm deep with 0.25 mm faces whose top folds along x = 0:
-    // slope 1 a valley of 90°, slope -1 a ridge of 90°.
-    void AddCrease(float slope)
-    {
-        std::vector<float> xs, ys;
-        for (int i = 0; i <= 80; ++i)
-            xs.push_back(-10.0f + 0.25f * static_cast<float>(i));
-        for (int i = 0; i <= 40; ++i)
-            ys.push_back(-5.0f + 0.25f * static_cast<float>(i));
-        CObjTriMesh block = orvena::test::MakeGridBox(xs, ys, {-12.0f, 0.0f});
-        for (CORVAPt& p : block.m_vPoints)
-            if (p.z == 0.0f)
-                p.z = slope * std::fabs(p.x);
-        block.UpdateNormals(false);
-        block.ComputeBoundingBox();
-        AddTray(block);
-    }
-};
+class EngraveOverACrease : public EngraveTest, public ::testing::WithParamInterface<float> {};
 
 TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
 {
@@ -366,37 +400,33 @@ TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
         EXPECT_EQ(orvena::test::FoldedEdges(*result).count, 0);
         return;
     }
-    const CObjTriMesh points(*tray);
-    const CObjTriMesh solid(tool->GetTextSolid());
-    const std::array<float, 3> anchor = {tool->GetAnchor()[0], tool->GetAnchor()[1], tool->GetAnchor()[2]};
+    const Kept kept = Keep();
     const NumericLocale::Scope german(NumericLocale::German);
     td.services.ui.ExpectMessageStartingWith(
         "The lettering would leave the tray thinner than 0.45 mm here (the "
         "thinnest 0,");
-    tool->HandleToolCommand(Tool::CommandOk, "");
-    EXPECT_TRUE(td.services.ui.Done());
-    ASSERT_FALSE(Closed());
-    EXPECT_TRUE(tool->IsPlaced());
-    EXPECT_EQ(MergedTray(), tray);
-    EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
-    EXPECT_EQ(td.doc.m_nToolUndoState, -1);
-    EXPECT_TRUE(wizard.autosaves.empty());
-    ASSERT_EQ(tray->m_vPoints.size(), points.m_vPoints.size());
-    ASSERT_EQ(tray->m_vTriangles.size(), points.m_vTriangles.size());
-    EXPECT_EQ(std::memcmp(tray->m_vPoints.data(), points.m_vPoints.data(), points.m_vPoints.size() * sizeof(CORVAPt)),
-              0);
-    EXPECT_EQ(std::memcmp(tray->m_vTriangles.data(), points.m_vTriangles.data(),
-                          points.m_vTriangles.size() * sizeof(CORVAMeshTri)),
-              0);
-    EXPECT_EQ(std::vector<float>(tool->GetAnchor(), tool->GetAnchor() + 3),
-              std::vector<float>(anchor.begin(), anchor.end()));
-    ASSERT_EQ(tool->GetTextSolid().m_vPoints.size(), solid.m_vPoints.size());
-    EXPECT_EQ(std::memcmp(tool->GetTextSolid().m_vPoints.data(), solid.m_vPoints.data(),
-                          solid.m_vPoints.size() * sizeof(CORVAPt)),
-              0);
+    ExpectOkRefused(kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
+
+// On the wall of a steep, narrow valley (walls of slope 5, 22.6° apart) the
+// cut would fold the tray's surface or make it cross itself but leave no
+// material thinner than a tray may be. OK applies nothing and says exactly
+// that (not the thin-material refusal); the tool stays open with the text
+// where it was.
+TEST_F(EngraveTest, OkRefusesACutThatAddsFoldsOrCrossingsButNoThinMaterial)
+{
+    AddCrease(5.0f);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(2.5f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const Kept kept = Keep();
+    td.services.ui.ExpectMessage(
+        "The lettering would fold the tray's surface or make it cross itself here. Move it to a flatter place or "
+        "make it smaller, then press OK again.");
+    ExpectOkRefused(kept);
+}
 
 TEST_F(EngraveTest, APickWhoseTextOverhangsTheTrayFailsWith422AndWaitsForTheNextPick)
 {

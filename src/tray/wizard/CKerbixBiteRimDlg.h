@@ -67,7 +67,9 @@ public:
     // Finishing of the final solid: remeshed by classic marching cubes (the
     // dual contour's vertices on the notches' and the top's sharp edges
     // crossed the neighbouring surface and stayed as fins under 0.1 mm after
-    // the smoothing), smoothed and reduced.
+    // the smoothing) without their clean-up of needles and caps (its
+    // collapses folded the surface where a notch meets the outer wall, and
+    // the smoothing left a vertex of 0.03 mm there), smoothed and reduced.
     static constexpr float RemeshCell = 0.1187f;
     static constexpr int SmoothingPasses = 5;
     static constexpr float ReductionTolerance = 0.005f;
@@ -197,6 +199,9 @@ public:
     // The final solid with notches, remeshed, smoothed and reduced into
     // `target` (emptied first). 0, or -1 with the rim mesh restored.
     int BuildRimSolid(CObjTriMesh& target);
+    // The rim mesh with its notches cut, remeshed, smoothed and reduced into
+    // `target` (emptied first): 0, or -1.
+    static int FinishRimSolid(CObjTriMesh& notched, CObjTriMesh& target);
     // Samples of Q at which sections stand: j x count / (n - 1) rounded half
     // away from zero for j = 0 to n - 2, then count - 1; n = int(max(3, L / 3.5)).
     static std::vector<int> GetSectionSamples(int count, float length);

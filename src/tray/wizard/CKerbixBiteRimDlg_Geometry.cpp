@@ -477,16 +477,21 @@ int CKerbixBiteRimDlg::BuildRimSolid(CObjTriMesh& target)
     BuildRimMesh(true);
     if (CutNotches() != 0)
         return fail();
+    if (FinishRimSolid(m_RimMesh, target) != 0)
+        return fail();
+    return 0;
+}
+
+int CKerbixBiteRimDlg::FinishRimSolid(CObjTriMesh& notched, CObjTriMesh& target)
+{
     target.Clear();
     CORVADualContour remesher;
-    if (remesher.RemeshClosedMeshMC(m_RimMesh, RemeshCell, target) != 0)
-        return fail();
+    if (remesher.RemeshClosedMeshMCForSmoothing(notched, RemeshCell, target) != 0)
+        return -1;
     CORVASmoother smoother;
     CObjTriMesh scratch;
     smoother.SmoothMeshLaplacian(target, scratch, SmoothingPasses);
     target.Clear();
     CORVAMeshDecimation reduction;
-    if (reduction.Decimate(scratch, ReductionTolerance, 0, 0, ReductionMaxEdge, 0, target) != 0)
-        return fail();
-    return 0;
+    return reduction.Decimate(scratch, ReductionTolerance, 0, 0, ReductionMaxEdge, 0, target) != 0 ? -1 : 0;
 }

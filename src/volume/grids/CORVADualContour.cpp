@@ -186,6 +186,21 @@ int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, 
     });
 }
 
+int32_t CORVADualContour::RemeshClosedMeshMCForSmoothing(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result)
+{
+    return RemeshClosed(m_pMonitor, mesh, cellSize, [&](ScopedStopwatch& total) -> int32_t {
+        CORVAExtMCGrid grid;
+        grid.ScanConvertObject(&mesh, cellSize);
+        result.Clear();
+        if (grid.MeshMarchingCubes(result) != 0 || !IsUsableRemesh(result, m_pMonitor)) {
+            result.Clear();
+            total.Cancel();
+            return -1;
+        }
+        return 0;
+    });
+}
+
 void CORVADualContour::OnRemeshing(const std::vector<CORVAObject*>& selection)
 {
     RunRemeshingCommand(selection, "Remeshing", "Remeshed DMC", &CORVADualContour::RemeshClosedMesh);

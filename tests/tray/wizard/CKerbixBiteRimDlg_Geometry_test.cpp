@@ -18,7 +18,9 @@
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
+#include "tray/TrayFixtures.h"
 #include "tray/TrayResultChecks.h"
+#include "tray/core/TrayFlaws.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 
 namespace {
@@ -620,6 +622,34 @@ TEST_F(BiteRimGeometryTest, NotchWhereTheCurveJogsRunsAcrossTheSidesAndLeavesNoT
     ASSERT_EQ(tool->BuildRimSolid(element), 0);
     const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(element);
     EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+}
+
+// The notched rim of an order on a steep lower dentate jaw, before its
+// finishing: a square notch meets the outer wall at a corner of three
+// nearly square faces. The marching cubes' clean-up of needles and caps
+// folded the surface there, and the smoothing left a vertex with 0.027 mm
+// of material. The finished solid is closed, its material nowhere thinner
+// than a tray may be, with no fold, crossing or degenerate triangle, and it
+// keeps the rim's volume.
+TEST(BiteRimFinishing, ASquareNotchAtTheOuterWallLeavesNoThinMaterial)
+{
+    CObjTriMesh notched =
+        orvena::test::ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/bite-rim-square-notch-at-outer-wall.obj");
+    ASSERT_EQ(notched.GetNumTriangles(), 5948);
+    notched.ComputeBoundingBox();
+    notched.UpdateNormals();
+    CObjTriMesh solid;
+    ASSERT_EQ(CKerbixBiteRimDlg::FinishRimSolid(notched, solid), 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(solid);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(solid);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    const TrayFlaws flaws = InspectTray(solid, 0);
+    for (const TrayFlawKind kind : flaws.Kinds())
+        ADD_FAILURE() << "flaw of kind " << static_cast<int>(kind) << ": " << flaws.Get(kind).count;
+    EXPECT_FALSE(flaws.failed);
+    EXPECT_NEAR(orvena::test::SignedVolume(solid), orvena::test::SignedVolume(notched),
+                0.005 * orvena::test::SignedVolume(notched));
 }
 
 }   // namespace

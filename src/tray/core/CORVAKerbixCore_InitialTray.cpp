@@ -216,7 +216,8 @@ bool ClipLocalParts(CObjTriMesh& workModel, const std::vector<CObjPtCloud*>& loc
 // offset by the spacer offsets. The closing over slots, needed when the
 // spacer surface has some, is made beside the offset from a copy of the
 // model when there are threads to spare; the search for the slots follows
-// the offset while the closing still runs. False on a failure.
+// the offset while the closing still runs, and so does the count of the
+// model's handles when there are slots. False on a failure.
 bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool collapsed, CObjTriMesh& base,
                         std::vector<CObjTriMesh>& localParts, float spacer, float localSpacer, float resolution,
                         CORVAOffsetParallel& offsetter, std::vector<float>& offsets, CObjTriMesh& spacerSurface,
@@ -231,12 +232,17 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     core.ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
     CObjTriMesh model(base);
     int spacerResult = 0;
+    const bool beside = orvena::core::CanRunBeside();
     closure.made = orvena::core::RunBeside(
         monitor,
         [&] {
             spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);
             if (spacerResult >= 0)
                 closure.slots = kerbix_tray::HasNarrowSlots(spacerSurface);
+            // The closing over the slots will be compared with the model's
+            // handles: they are counted while the closing is still made.
+            if (beside && closure.slots)
+                closure.modelHandles = kerbix_tray::Handles(base);
         },
         [&] { closure.result = kerbix_tray::ClosedOffset(model, offsets, resolution, closure.closing, true); });
     return spacerResult >= 0;

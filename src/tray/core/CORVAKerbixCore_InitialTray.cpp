@@ -767,73 +767,85 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
         meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
         area.ComputeBoundingBox();
 
-        CObjPtCloud loop;
-        if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
-            return Failure;
-        CORVAPtCloudFunc cloudFunc;
-        CObjPtCloud loop200;
-        cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
-        CObjPtCloud outline;
-        OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
-        if (outline.GetNumPoints() < 3)
-            return Failure;
-        if (!cloudFunc.IsCounterClockwiseByArea(outline))
-            outline.ReverseOrder();
-
-        if (!CornerCodesToVertices(area, loop))
-            return Failure;
-        for (CORVAPt& p : outline.m_vPoints)
-            p.tag = -1;
-
-        CORVAMeshingStructured structured;
-        CObjTriMesh band;
-        if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
-            return Failure;
-        CORVARefineMesh refiner;
-        if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
-            return Failure;
-
-        // The band's own vertices join the area; its loop vertices are the
-        // area's already.
-        std::vector<int32_t> index(band.m_vPoints.size());
-        for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
-            CORVAPt& p = band.m_vPoints[i];
-            if (p.tag < 0) {
-                p.tag = area.GetNumPoints();
-                area.AddVertex(p);
-            }
-            if (p.tag >= area.GetNumPoints())
+        // The rest reads the offset no more: its grid, for the tags at the
+        // end, is built beside the outline, the band and the level.
+        const float gridCell = GridCellFactor * inner.GetAverageEdgeLength();
+        const auto shape = [&]() -> int {
+            CObjPtCloud loop;
+            if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
                 return Failure;
-            index[i] = p.tag;
-        }
-        for (const CORVAMeshTri& t : band.m_vTriangles) {
-            CORVAMeshTri joined = t;
-            joined.i0 = index[t.i0];
-            joined.i1 = index[t.i1];
-            joined.i2 = index[t.i2];
-            area.m_vTriangles.push_back(joined);
-        }
-        area.DeleteMeshEdges();
-        area.DeleteMeshGrid();
-        area.m_fAverageEdgeLength = -1.0f;
-        area.ComputeBoundingBox();
-        area.UpdateNormals();
+            CORVAPtCloudFunc cloudFunc;
+            CObjPtCloud loop200;
+            cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
+            CObjPtCloud outline;
+            OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
+            if (outline.GetNumPoints() < 3)
+                return Failure;
+            if (!cloudFunc.IsCounterClockwiseByArea(outline))
+                outline.ReverseOrder();
 
-        float box[6];
-        area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        CObjTriMesh level;
-        MakeLevelObject(box[4] - NoGoLevelDrop, level);
-        CORVACreateModelNew modelNew;
-        if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+            if (!CornerCodesToVertices(area, loop))
+                return Failure;
+            for (CORVAPt& p : outline.m_vPoints)
+                p.tag = -1;
+
+            CORVAMeshingStructured structured;
+            CObjTriMesh band;
+            if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
+                return Failure;
+            CORVARefineMesh refiner;
+            if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
+                return Failure;
+
+            // The band's own vertices join the area; its loop vertices are the
+            // area's already.
+            std::vector<int32_t> index(band.m_vPoints.size());
+            for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
+                CORVAPt& p = band.m_vPoints[i];
+                if (p.tag < 0) {
+                    p.tag = area.GetNumPoints();
+                    area.AddVertex(p);
+                }
+                if (p.tag >= area.GetNumPoints())
+                    return Failure;
+                index[i] = p.tag;
+            }
+            for (const CORVAMeshTri& t : band.m_vTriangles) {
+                CORVAMeshTri joined = t;
+                joined.i0 = index[t.i0];
+                joined.i1 = index[t.i1];
+                joined.i2 = index[t.i2];
+                area.m_vTriangles.push_back(joined);
+            }
+            area.DeleteMeshEdges();
+            area.DeleteMeshGrid();
+            area.m_fAverageEdgeLength = -1.0f;
+            area.ComputeBoundingBox();
+            area.UpdateNormals();
+
+            float box[6];
+            area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+            CObjTriMesh level;
+            MakeLevelObject(box[4] - NoGoLevelDrop, level);
+            CORVACreateModelNew modelNew;
+            if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+                return Failure;
+            CORVARepairMesh repair;
+            repair.RemoveSelfIntersections(area, area, -1);
+
+            meshFunc.TransformInverse(area, noGo, R, NoTranslation);
+            noGo.ComputeBoundingBox();
+            noGo.UpdateNormals();
+            return Success;
+        };
+        const CORVAMeshGrid* grid = nullptr;
+        int shaped = Failure;
+        const bool beside = orvena::core::RunBeside(
+            nullptr, [&] { shaped = shape(); }, [&] { grid = offset.GetMeshGrid(gridCell); });
+        if (shaped != Success)
             return Failure;
-        CORVARepairMesh repair;
-        repair.RemoveSelfIntersections(area, area, -1);
-
-        meshFunc.TransformInverse(area, noGo, R, NoTranslation);
-        noGo.ComputeBoundingBox();
-        noGo.UpdateNormals();
-
-        const CORVAMeshGrid* grid = offset.GetMeshGrid(GridCellFactor * inner.GetAverageEdgeLength());
+        if (!beside)
+            grid = offset.GetMeshGrid(gridCell);
         if (!grid)
             return Failure;
         const int count = noGo.GetNumPoints();

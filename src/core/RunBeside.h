@@ -45,15 +45,18 @@ void RunOnTwoThreads(Main&& main, Beside&& beside)
             std::rethrow_exception(failure);
 }
 
-// RunOnTwoThreads when the setting allows more than one thread and no team
-// is running; else `main` only. True when `beside` ran. Echo to the output
+// Whether RunBeside, called here now, runs its two tasks at once: the
+// setting allows more than one thread and no team is running.
+inline bool CanRunBeside() { return omp_get_max_threads() >= 2 && !omp_in_parallel(); }
+
+// RunOnTwoThreads when CanRunBeside(); else `main` only. True when `beside` ran. Echo to the output
 // window is off meanwhile, and the monitor's logging ends as it was (both
 // tasks may switch it off and back around their own calls; interleaved, the
 // last to restore could leave it off for good).
 template <class Main, class Beside>
 bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
 {
-    if (omp_get_max_threads() < 2 || omp_in_parallel()) {
+    if (!CanRunBeside()) {
         main();
         return false;
     }

@@ -217,7 +217,8 @@ bool ClipLocalParts(CObjTriMesh& workModel, const std::vector<CObjPtCloud*>& loc
 // offset by the spacer offsets. The closing over slots, needed when the
 // spacer surface has some, is made beside the offset from a copy of the
 // model when there are threads to spare; the search for the slots follows
-// the offset while the closing still runs. False on a failure.
+// the offset while the closing still runs, and so does the count of the
+// model's handles when there are slots. False on a failure.
 bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool collapsed, CObjTriMesh& base,
                         std::vector<CObjTriMesh>& localParts, float spacer, float localSpacer, float resolution,
                         CORVAOffsetParallel& offsetter, std::vector<float>& offsets, CObjTriMesh& spacerSurface,
@@ -232,12 +233,17 @@ bool BuildSpacerSurface(CORVAKerbixCore& core, CORVAMonitor* monitor, bool colla
     core.ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
     CObjTriMesh model(base);
     int spacerResult = 0;
+    const bool beside = orvena::core::CanRunBeside();
     closure.made = orvena::core::RunBeside(
         monitor,
         [&] {
             spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);
             if (spacerResult >= 0)
                 closure.slots = kerbix_tray::HasNarrowSlots(spacerSurface);
+            // The closing over the slots will be compared with the model's
+            // handles: they are counted while the closing is still made.
+            if (beside && closure.slots)
+                closure.modelHandles = kerbix_tray::Handles(base);
         },
         [&] { closure.result = kerbix_tray::ClosedOffset(model, offsets, resolution, closure.closing, true); });
     return spacerResult >= 0;
@@ -863,73 +869,85 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
         meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
         area.ComputeBoundingBox();
 
-        CObjPtCloud loop;
-        if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
-            return Failure;
-        CORVAPtCloudFunc cloudFunc;
-        CObjPtCloud loop200;
-        cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
-        CObjPtCloud outline;
-        OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
-        if (outline.GetNumPoints() < 3)
-            return Failure;
-        if (!cloudFunc.IsCounterClockwiseByArea(outline))
-            outline.ReverseOrder();
-
-        if (!CornerCodesToVertices(area, loop))
-            return Failure;
-        for (CORVAPt& p : outline.m_vPoints)
-            p.tag = -1;
-
-        CORVAMeshingStructured structured;
-        CObjTriMesh band;
-        if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
-            return Failure;
-        CORVARefineMesh refiner;
-        if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
-            return Failure;
-
-        // The band's own vertices join the area; its loop vertices are the
-        // area's already.
-        std::vector<int32_t> index(band.m_vPoints.size());
-        for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
-            CORVAPt& p = band.m_vPoints[i];
-            if (p.tag < 0) {
-                p.tag = area.GetNumPoints();
-                area.AddVertex(p);
-            }
-            if (p.tag >= area.GetNumPoints())
+        // The rest reads the offset no more: its grid, for the tags at the
+        // end, is built beside the outline, the band and the level.
+        const float gridCell = GridCellFactor * inner.GetAverageEdgeLength();
+        const auto shape = [&]() -> int {
+            CObjPtCloud loop;
+            if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
                 return Failure;
-            index[i] = p.tag;
-        }
-        for (const CORVAMeshTri& t : band.m_vTriangles) {
-            CORVAMeshTri joined = t;
-            joined.i0 = index[t.i0];
-            joined.i1 = index[t.i1];
-            joined.i2 = index[t.i2];
-            area.m_vTriangles.push_back(joined);
-        }
-        area.DeleteMeshEdges();
-        area.DeleteMeshGrid();
-        area.m_fAverageEdgeLength = -1.0f;
-        area.ComputeBoundingBox();
-        area.UpdateNormals();
+            CORVAPtCloudFunc cloudFunc;
+            CObjPtCloud loop200;
+            cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
+            CObjPtCloud outline;
+            OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
+            if (outline.GetNumPoints() < 3)
+                return Failure;
+            if (!cloudFunc.IsCounterClockwiseByArea(outline))
+                outline.ReverseOrder();
 
-        float box[6];
-        area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        CObjTriMesh level;
-        MakeLevelObject(box[4] - NoGoLevelDrop, level);
-        CORVACreateModelNew modelNew;
-        if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+            if (!CornerCodesToVertices(area, loop))
+                return Failure;
+            for (CORVAPt& p : outline.m_vPoints)
+                p.tag = -1;
+
+            CORVAMeshingStructured structured;
+            CObjTriMesh band;
+            if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
+                return Failure;
+            CORVARefineMesh refiner;
+            if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
+                return Failure;
+
+            // The band's own vertices join the area; its loop vertices are the
+            // area's already.
+            std::vector<int32_t> index(band.m_vPoints.size());
+            for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
+                CORVAPt& p = band.m_vPoints[i];
+                if (p.tag < 0) {
+                    p.tag = area.GetNumPoints();
+                    area.AddVertex(p);
+                }
+                if (p.tag >= area.GetNumPoints())
+                    return Failure;
+                index[i] = p.tag;
+            }
+            for (const CORVAMeshTri& t : band.m_vTriangles) {
+                CORVAMeshTri joined = t;
+                joined.i0 = index[t.i0];
+                joined.i1 = index[t.i1];
+                joined.i2 = index[t.i2];
+                area.m_vTriangles.push_back(joined);
+            }
+            area.DeleteMeshEdges();
+            area.DeleteMeshGrid();
+            area.m_fAverageEdgeLength = -1.0f;
+            area.ComputeBoundingBox();
+            area.UpdateNormals();
+
+            float box[6];
+            area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+            CObjTriMesh level;
+            MakeLevelObject(box[4] - NoGoLevelDrop, level);
+            CORVACreateModelNew modelNew;
+            if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+                return Failure;
+            CORVARepairMesh repair;
+            repair.RemoveSelfIntersections(area, area, -1);
+
+            meshFunc.TransformInverse(area, noGo, R, NoTranslation);
+            noGo.ComputeBoundingBox();
+            noGo.UpdateNormals();
+            return Success;
+        };
+        const CORVAMeshGrid* grid = nullptr;
+        int shaped = Failure;
+        const bool beside = orvena::core::RunBeside(
+            nullptr, [&] { shaped = shape(); }, [&] { grid = offset.GetMeshGrid(gridCell); });
+        if (shaped != Success)
             return Failure;
-        CORVARepairMesh repair;
-        repair.RemoveSelfIntersections(area, area, -1);
-
-        meshFunc.TransformInverse(area, noGo, R, NoTranslation);
-        noGo.ComputeBoundingBox();
-        noGo.UpdateNormals();
-
-        const CORVAMeshGrid* grid = offset.GetMeshGrid(GridCellFactor * inner.GetAverageEdgeLength());
+        if (!beside)
+            grid = offset.GetMeshGrid(gridCell);
         if (!grid)
             return Failure;
         const int count = noGo.GetNumPoints();

@@ -361,11 +361,12 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
 // (`closed`, of `base` by `offsets`) is made again by TunnelClosing, and
 // that one is kept when it has fewer handles. Returns 1 when it was, 0 when
 // there was no tunnel, or the wider closing failed or kept it (`closed`
-// stays as it was).
-int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed)
+// stays as it was). `baseHandles`, when not negative, is Handles(base).
+int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed,
+                 int baseHandles)
 {
     const int handles = Handles(closed);
-    if (handles <= Handles(base))
+    if (handles <= (baseHandles >= 0 ? baseHandles : Handles(base)))
         return 0;
     CObjTriMesh wider;
     if (ClosedOffset(base, offsets, resolution, wider, true, TunnelClosing) < 0 || Handles(wider) >= handles)
@@ -441,9 +442,10 @@ bool HasNarrowSlots(CObjTriMesh& spacerSurface)
 // every slot narrower than twice SlotClosing and keeps the surface
 // elsewhere. Returns 1 when it closed slots, 0 when there were none, -1 on a
 // failed offset. `closing`, when given, is that closed offset computed
-// beforehand (`closingResult` its ClosedOffset result).
+// beforehand (`closingResult` its ClosedOffset result; `baseHandles`, when
+// not negative, the model's handles counted meanwhile).
 int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
-                     bool slots, CObjTriMesh* closing, int closingResult, int* tunnels)
+                     bool slots, CObjTriMesh* closing, int closingResult, int* tunnels, int baseHandles)
 {
     if (!slots)
         return 0;
@@ -451,7 +453,7 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     if (closing ? closingResult < 0 : ClosedOffset(base, offsets, resolution, closed) < 0)
         return -1;
     spacerSurface = std::move(closing ? *closing : closed);
-    const int tunnel = CloseTunnels(base, offsets, resolution, spacerSurface);
+    const int tunnel = CloseTunnels(base, offsets, resolution, spacerSurface, baseHandles);
     if (tunnels)
         *tunnels = tunnel;
     spacerSurface.DeleteMeshEdges();
@@ -537,7 +539,8 @@ int MendSpacerSurface(bool collapsed, CObjTriMesh& base, const std::vector<float
         RemoveNeedleTriangles(spacerSurface);
     } else {
         if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closure.slots,
-                             closure.made ? &closure.closing : nullptr, closure.result, &tunnels) < 0)
+                             closure.made ? &closure.closing : nullptr, closure.result, &tunnels,
+                             closure.modelHandles) < 0)
             return -1;
         // The closing made beside is used or not needed any more.
         closure.closing.ClearAndFree();

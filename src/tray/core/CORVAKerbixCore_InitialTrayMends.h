@@ -42,11 +42,13 @@ inline CORVACloudGrid* RimGrid(CObjPtCloud& rim, float reach)
 
 // The closing of the spacer offset over narrow slots, made beside the offset
 // (step 7) where threads are spare: whether the offset has slots, and the
-// closed offset with its ClosedOffset result when it was made.
+// closed offset with its ClosedOffset result when it was made, and the
+// model's handles when they were counted meanwhile (else -1).
 struct SlotClosure {
     bool slots = false;
     bool made = false;
     int result = 0;
+    int modelHandles = -1;
     CObjTriMesh closing;
 };
 
@@ -118,7 +120,9 @@ constexpr float TunnelClosing = 0.4f;
 int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
                  bool quiet = false, float closing = SlotClosing);
 // After step 7: a tunnel under the closing's bridge over a slot, a handle the model does not have. 1 when closed wider.
-int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed);
+// (`baseHandles`: Handles(base) when counted before, else negative.)
+int CloseTunnels(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& closed,
+                 int baseHandles = -1);
 // Whether the spacer offset of step 7 has slots narrower than the thinnest wall.
 bool HasNarrowSlots(CObjTriMesh& spacerSurface);
 // After step 7 (zero spacer): slits of the model narrower than the thinnest wall, which would fill as fins.
@@ -126,7 +130,8 @@ bool HasNarrowSlots(CObjTriMesh& spacerSurface);
 int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface, int* tunnels = nullptr);
 // After step 7 (spacer offset): slots narrower than the thinnest wall, which would fill as loose fins.
 int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
-                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0, int* tunnels = nullptr);
+                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0, int* tunnels = nullptr,
+                     int baseHandles = -1);
 // After step 7 (spacer offset): pin holes, ears and turned-over rim slivers of the offset.
 void MendSpacerOffset(CObjTriMesh& spacerSurface);
 // After step 7: crumpled spots (folded slivers, pits) that leave the wall only as thick as their depth.

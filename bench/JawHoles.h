@@ -44,6 +44,10 @@ inline std::vector<JawHoleSite> JawHoleSites() { return {{120, -70.0}, {300, 65.
 // both must give the same mesh.
 inline constexpr int kJawHoleThreads[2] = {16, 1};
 
+// Rounds of the jaw benchmarks: each round runs ours on every thread count
+// above, then the peer, so that ours and the peer alternate.
+inline constexpr int kJawHoleRounds = 3;
+
 // The triangles of every cut hole (from CutJawHoles), hole after hole.
 inline std::vector<int> AllCutTriangles(const std::vector<std::vector<int>>& removed)
 {

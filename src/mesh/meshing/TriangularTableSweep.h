@@ -21,8 +21,9 @@ inline constexpr int TableSweepTile = 16;
 
 // decide(i, k) for every cell with k - i >= firstGap (the smaller gaps are
 // the caller's, set before); threads(candidates) gives the team for a tile
-// diagonal whose cells weigh that many candidates in all, where a cell of
-// gap g weighs (g - 1) / step + 1 of them. diagonalDone(d) runs outside the
+// diagonal whose cells weigh that many candidates in all (a cell of tile
+// diagonal d weighs d * TableSweepTile / step + 1 of them), at most one
+// thread per tile. diagonalDone(d) runs outside the
 // parallel part before tile diagonal d (0, 1, ...) starts.
 template <class Decide, class Threads, class DiagonalDone>
 void SweepTriangularTable(int n, int firstGap, int step, Decide&& decide, Threads&& threads,
@@ -35,7 +36,8 @@ void SweepTriangularTable(int n, int firstGap, int step, Decide&& decide, Thread
         diagonalDone(d);
         const int count = tiles - d;
         const size_t perCell = static_cast<size_t>(d) * B / stride + 1;
-        const int team = threads(static_cast<size_t>(count) * B * B * perCell);
+        // No more threads than tiles: one more would only wait.
+        const int team = std::min(threads(static_cast<size_t>(count) * B * B * perCell), count);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
         for (int t = 0; t < count; ++t) {
             const int rowFirst = t * B, rowEnd = std::min(n, rowFirst + B);

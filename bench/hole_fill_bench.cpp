@@ -355,13 +355,13 @@ int RunJawCases()
         for (int round = 0; round < orvena::bench::kJawHoleRounds; ++round) {
             JawRun run[2];
             for (int k = 0; k < 2; ++k) {
-                orvena::bench::PinProcess(threads[k]);
+                orvena::bench::UseJawHoleThreads(threads[k]);
                 run[k] = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
                 if (round == 0 || run[k].seconds < ours[k].seconds)
                     ours[k] = run[k];
                 same = same && run[k].fingerprint == run[0].fingerprint && run[k].fingerprint == ours[0].fingerprint;
             }
-            orvena::bench::PinProcess(16);
+            orvena::bench::UseJawHoleThreads(16);
 #ifdef ORVENA_HAVE_CGAL
             const JawRun peer = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
             for (int k = 0; k < 2; ++k)

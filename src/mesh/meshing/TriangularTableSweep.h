@@ -23,8 +23,8 @@ inline constexpr int TableSweepTile = 16;
 // the caller's, set before); threads(candidates) gives the team for a tile
 // diagonal whose cells weigh that many candidates in all (a cell of tile
 // diagonal d weighs d * TableSweepTile / step + 1 of them), at most one
-// thread per tile. diagonalDone(d) runs outside the
-// parallel part before tile diagonal d (0, 1, ...) starts.
+// thread per tile. diagonalDone(d) runs outside the parallel part before
+// tile diagonal d (0, 1, ...) starts.
 template <class Decide, class Threads, class DiagonalDone>
 void SweepTriangularTable(int n, int firstGap, int step, Decide&& decide, Threads&& threads,
                           DiagonalDone&& diagonalDone)

@@ -86,6 +86,24 @@ inline EventStats SummariseEvents(std::vector<double> ms)
     return s;
 }
 
+// The median of a list of values (the mean of the middle two for an even
+// count); 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The load average of the last minute, -1 when it cannot be read.
+inline double LoadAverage()
+{
+    double load[3];
+    return getloadavg(load, 3) > 0 ? load[0] : -1.0;
+}
+
 // The options of the jaw benchmarks: "--rounds R" (best of R rounds, at
 // least 1; 3 without it) and "--no-large" (no runs on the 1.3 M jaw); every
 // other argument is kept, in order, for the benchmark's own options.

@@ -44,6 +44,20 @@ inline std::vector<JawHoleSite> JawHoleSites() { return {{120, -70.0}, {300, 65.
 // both must give the same mesh.
 inline constexpr int kJawHoleThreads[2] = {16, 1};
 
+// The process on `cpus` processors (PinProcess) with OpenMP's team of that
+// size; on one the mesh loops are held to one thread as well, on all they
+// choose by their own rule (the idle processors).
+inline void UseJawHoleThreads(int cpus)
+{
+    UseThreads(cpus);
+    if (cpus != 1)
+        orvena::objects::SetMeshLoopThreadOverride(0);
+}
+
+// Rounds of the jaw benchmarks: each round runs ours on every thread count
+// above, then the peer, so that ours and the peer alternate.
+inline constexpr int kJawHoleRounds = 3;
+
 // The triangles of every cut hole (from CutJawHoles), hole after hole.
 inline std::vector<int> AllCutTriangles(const std::vector<std::vector<int>>& removed)
 {

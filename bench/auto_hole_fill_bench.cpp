@@ -13,9 +13,14 @@
 // answers compare; the fingerprints of the filled jaws that one and all
 // processors give the same mesh.
 //
+// The jaw cases run in rounds, ours on all processors and on one, then
+// CGAL's, so that ours and the peer alternate; every round's ratios are
+// printed with their medians.
+//
 // Usage: auto_hole_fill_bench [--no-sphere]. The peer runs in the same
-// process on the same holes; the last line is the ratio of our time on all
-// processors to CGAL's total on the jaw.
+// process on the same holes; the last lines are the median ratio of our time
+// on all processors to CGAL's total on the jaw and the load average before
+// and after.
 
 #include <algorithm>
 #include <cmath>
@@ -402,33 +407,52 @@ bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& ho
                 float maxBorderMm, bool measured, double& ratio)
 {
     std::printf("%s\n", title);
+    // Round after round: ours on all processors and on one, then the peer.
+    // The best run of each is reported, its fingerprint compared with every
+    // other run's.
     JawRun ours[2];
     const int* threads = orvena::bench::kJawHoleThreads;
+    bool same = true;
+    std::vector<double> ratios[2], speedups;
+    for (int round = 0; round < orvena::bench::kJawHoleRounds; ++round) {
+        JawRun run[2];
+        for (int k = 0; k < 2; ++k) {
+            orvena::bench::UseJawHoleThreads(threads[k]);
+            run[k] = FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm);
+            if (round == 0 || run[k].seconds < ours[k].seconds)
+                ours[k] = run[k];
+            same = same && run[k].fingerprint == run[0].fingerprint && run[k].fingerprint == ours[0].fingerprint;
+        }
+        orvena::bench::UseJawHoleThreads(16);
+        speedups.push_back(run[1].seconds / run[0].seconds);
+#ifdef ORVENA_HAVE_CGAL
+        const JawRun peer = FillJawPeer(holed, measured ? &jaw : nullptr, cut);
+        for (int k = 0; k < 2; ++k)
+            ratios[k].push_back(run[k].seconds / peer.seconds);
+        std::printf(
+            "  round %d: FillHoles %8.3f s on 16 threads, %8.3f s on 1; CGAL %8.3f s (%d/%d succeeded, %d faces "
+            "added, %d border halfedges left, deviation mean %.3f max %.3f mm); ratio %.3f on 16, %.3f on 1\n",
+            round + 1, run[0].seconds, run[1].seconds, peer.seconds, peer.patched, peer.holes, peer.addedFaces,
+            peer.borderEdges, peer.deviation.mean, peer.deviation.max, ratios[0].back(), ratios[1].back());
+#else
+        std::printf("  round %d: FillHoles %8.3f s on 16 threads, %8.3f s on 1\n", round + 1, run[0].seconds,
+                    run[1].seconds);
+#endif
+    }
     for (int k = 0; k < 2; ++k) {
-        orvena::bench::PinProcess(threads[k]);
-        ours[k] =
-            orvena::bench::BestOf(3, [&] { return FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm); });
         const JawRun& r = ours[k];
         std::printf(
-            "  CORVAFillHole::FillHoles %2d threads: result %d, %d/%d holes patched, %d faces added, %d border "
-            "edges left, deviation mean %.3f max %.3f mm  %8.3f s  fingerprint %016llx\n",
+            "  CORVAFillHole::FillHoles %2d threads, best: result %d, %d/%d holes patched, %d faces added, %d "
+            "border edges left, deviation mean %.3f max %.3f mm  %8.3f s  fingerprint %016llx\n",
             threads[k], r.result, r.patched, r.holes, r.addedFaces, r.borderEdges, r.deviation.mean, r.deviation.max,
             r.seconds, static_cast<unsigned long long>(r.fingerprint));
     }
-    orvena::bench::PinProcess(16);
-    const bool same = ours[0].fingerprint == ours[1].fingerprint;
-    std::printf("  1 and 16 threads give %s meshes; 16 threads %.2fx as fast as one\n", same ? "the same" : "DIFFERENT",
-                ours[1].seconds / ours[0].seconds);
+    std::printf("  1 and 16 threads give %s meshes; 16 threads median %.2fx as fast as one\n",
+                same ? "the same" : "DIFFERENT", orvena::bench::Median(speedups));
 #ifdef ORVENA_HAVE_CGAL
-    const JawRun peer = orvena::bench::BestOf(3, [&] { return FillJawPeer(holed, measured ? &jaw : nullptr, cut); });
-    std::printf(
-        "  CGAL triangulate_refine_and_fair_hole: %d/%d succeeded, %d faces added, %d border halfedges left, "
-        "deviation mean %.3f max %.3f mm  %8.3f s\n",
-        peer.patched, peer.holes, peer.addedFaces, peer.borderEdges, peer.deviation.mean, peer.deviation.max,
-        peer.seconds);
-    ratio = ours[0].seconds / peer.seconds;
-    std::printf("  ratio FillHoles / CGAL time: %.3f on 16 threads, %.3f on 1\n", ratio,
-                ours[1].seconds / peer.seconds);
+    ratio = orvena::bench::Median(ratios[0]);
+    std::printf("  median ratio FillHoles / CGAL time: %.3f on 16 threads, %.3f on 1\n", ratio,
+                orvena::bench::Median(ratios[1]));
 #else
     ratio = 0.0;
 #endif
@@ -446,16 +470,18 @@ int RunJawCases()
         "with the jaw's own\n",
         jaw.GetNumTriangles(), cut.size(), BorderEdges(holed));
     double all = 0.0, three = 0.0;
+    const double loadBefore = orvena::bench::LoadAverage();
     bool same = RunJawCase("every hole, the jaw's own open border (1,666 edges) too:", jaw, holed, cut, -1.0f, false,
                            all);
     same = RunJawCase("the three cut holes (border up to 250 mm):", jaw, holed, cut, kJawMaxBorderMm, true, three) &&
            same;
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("ratio jaw FillHoles / CGAL time on 16 threads: every hole %.3f, the three cut holes %.3f\n", all,
-                three);
+    std::printf("median ratio jaw FillHoles / CGAL time on 16 threads: every hole %.3f, the three cut holes %.3f\n",
+                all, three);
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
+    std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -96,7 +97,7 @@ int main()
         p.nz = normal[2];
     }
     std::printf("hole border: %d points (tables %.1f MB), peak so far %.1f MB\n", n,
-                8.0 * n * (n - 1) / 2.0 / 1048576.0, PeakMb());
+                12.0 * n * (n - 1) / 2.0 / 1048576.0, PeakMb());
 
     // Every apex tried (no stride) shows what the stride costs in area.
     double ours = 0.0;
@@ -110,9 +111,13 @@ int main()
         const int rc = mwt.TriangulateBorder(border, patch, 7, nullptr);
         const double seconds = Seconds(start);
         orvena::objects::SetMeshLoopThreadOverride(0);
-        std::printf("ours, %s: %.3f s, result %d, %d triangles, area %.2f mm2, peak %.1f MB\n",
+        const uint64_t fingerprint =
+            orvena::bench::MeshFingerprint::Of(patch, orvena::bench::MeshFingerprint::AllPointValues |
+                                                          orvena::bench::MeshFingerprint::TriangleNormal);
+        std::printf("ours, %s: %.3f s, result %d, %d triangles, area %.2f mm2, peak %.1f MB, fingerprint %016llx\n",
                     threads == 1 ? "1 thread" : (threads == 0 ? "all threads" : "all threads, every apex"), seconds, rc,
-                    patch.GetNumTriangles(), static_cast<double>(orvena::objects::ComputeSurfaceArea(patch)), PeakMb());
+                    patch.GetNumTriangles(), static_cast<double>(orvena::objects::ComputeSurfaceArea(patch)), PeakMb(),
+                    static_cast<unsigned long long>(fingerprint));
         if (threads == 0)
             ours = seconds;
     }

@@ -13,8 +13,14 @@
 // answers compare; the fingerprints of the filled jaws show that one and all
 // processors give the same mesh.
 //
-// Usage: hole_fill_bench [--no-sphere]. The ratio our time / peer time is
-// printed last (the worst of the jaw holes on all processors).
+// The jaw holes run in rounds, ours on all processors and on one, then
+// CGAL's, so that ours and the peer alternate; every round's ratios are
+// printed, with their medians, the stages our best run logged and the load
+// average before and after.
+//
+// Usage: hole_fill_bench [--no-sphere]. The median ratio our time / peer
+// time (the worst of the jaw holes on all processors) and the load average
+// are printed last.
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +165,8 @@ struct JawRun {
     int openEdges = 0;
     uint64_t fingerprint = 0;
     orvena::bench::Deviation deviation;
+    // What the fill logged (nothing while the monitor does not log).
+    std::string log;
 };
 
 // FindHoles and FillOneHole (no point limit, merging) on the hole whose
@@ -170,15 +178,18 @@ JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
     CObjTriMesh mesh(holed);
     mesh.EnsureMeshEdges();
     const int before = mesh.GetNumTriangles(), points = mesh.GetNumPoints();
-    const auto start = Clock::now();
-    CORVAFillHole2 filler;
-    const int holes = filler.FindHoles(mesh);
-    int index = -1;
-    for (int i = 0; i < holes && index < 0; ++i)
-        if (filler.GetBoundary(i)->GetNumPoints() == borderEdges)
-            index = i;
-    run.result = filler.FillOneHole(index, -1, 1);
-    run.seconds = Seconds(start);
+    const orvena::bench::LoggedCall call = orvena::bench::TimeLogged([&] {
+        CORVAFillHole2 filler;
+        const int holes = filler.FindHoles(mesh);
+        int index = -1;
+        for (int i = 0; i < holes && index < 0; ++i)
+            if (filler.GetBoundary(i)->GetNumPoints() == borderEdges)
+                index = i;
+        return filler.FillOneHole(index, -1, 1);
+    });
+    run.result = call.result;
+    run.seconds = call.seconds;
+    run.log = call.log;
     run.addedFaces = mesh.GetNumTriangles() - before;
     run.openEdges = orvena::bench::CountOpenEdges(mesh);
     run.fingerprint = orvena::bench::FilledJawFingerprint(mesh);
@@ -329,44 +340,71 @@ int RunJawCases()
     std::printf("\njaw: %d triangles\n", jaw.GetNumTriangles());
     double worst = 0.0;
     bool same = true;
+    const double loadBefore = orvena::bench::LoadAverage();
     for (const orvena::bench::JawHoleSite& site : orvena::bench::JawHoleSites()) {
         std::vector<std::vector<int>> removed;
         const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, {site}, removed);
         std::printf("hole of %d border edges (%zu triangles cut); the jaw's own border has %d open edges\n",
                     site.borderEdges, removed[0].size(), orvena::bench::CountOpenEdges(jaw));
-        JawRun ours[2];
+        // Round after round: ours on all processors and on one, then the peer.
+        // The best run of each is reported, its fingerprint compared with
+        // every other run's.
         const int* threads = orvena::bench::kJawHoleThreads;
+        JawRun ours[2];
+        std::vector<double> ratios[2];
+        for (int round = 0; round < orvena::bench::kJawHoleRounds; ++round) {
+            JawRun run[2];
+            for (int k = 0; k < 2; ++k) {
+                orvena::bench::UseJawHoleThreads(threads[k]);
+                run[k] = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
+                if (round == 0 || run[k].seconds < ours[k].seconds)
+                    ours[k] = run[k];
+                same = same && run[k].fingerprint == run[0].fingerprint && run[k].fingerprint == ours[0].fingerprint;
+            }
+            orvena::bench::UseJawHoleThreads(16);
+#ifdef ORVENA_HAVE_CGAL
+            const JawRun peer = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
+            for (int k = 0; k < 2; ++k)
+                ratios[k].push_back(run[k].seconds / peer.seconds);
+            std::printf(
+                "  round %d: FillOneHole %8.4f s on 16 threads, %8.4f s on 1; CGAL %8.4f s (success %d, %d faces "
+                "added, %d border halfedges left, deviation mean %.3f max %.3f mm); ratio %.3f on 16, %.3f on 1\n",
+                round + 1, run[0].seconds, run[1].seconds, peer.seconds, peer.result == 0 ? 1 : 0, peer.addedFaces,
+                peer.openEdges, peer.deviation.mean, peer.deviation.max, ratios[0].back(), ratios[1].back());
+#else
+            std::printf("  round %d: FillOneHole %8.4f s on 16 threads, %8.4f s on 1\n", round + 1, run[0].seconds,
+                        run[1].seconds);
+#endif
+        }
         for (int k = 0; k < 2; ++k) {
-            orvena::bench::PinProcess(threads[k]);
-            ours[k] = orvena::bench::BestOf(3, [&] { return FillJawOurs(holed, jaw, removed[0], site.borderEdges); });
             const JawRun& r = ours[k];
             std::printf(
-                "  FillOneHole %2d threads: result %d, %d faces added, %d open edges left, deviation mean "
-                "%.3f max %.3f mm  %8.3f s  fingerprint %016llx\n",
+                "  FillOneHole %2d threads, best: result %d, %d faces added, %d open edges left, deviation mean "
+                "%.3f max %.3f mm  %8.4f s  fingerprint %016llx\n",
                 threads[k], r.result, r.addedFaces, r.openEdges, r.deviation.mean, r.deviation.max, r.seconds,
                 static_cast<unsigned long long>(r.fingerprint));
         }
-        orvena::bench::PinProcess(16);
-        same = same && ours[0].fingerprint == ours[1].fingerprint;
+        // One more run with the stage stopwatches in the log, outside the
+        // figures.
+        GetMonitor()->m_bLogging = true;
+        const JawRun staged = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
+        GetMonitor()->m_bLogging = false;
+        std::printf("  stages of one more run on 16 threads, logging (%.4f s):\n", staged.seconds);
+        orvena::bench::PrintStages(staged.log);
 #ifdef ORVENA_HAVE_CGAL
-        const JawRun peer =
-            orvena::bench::BestOf(3, [&] { return FillJawPeer(holed, jaw, removed[0], site.borderEdges); });
-        std::printf(
-            "  CGAL triangulate_refine_and_fair_hole: success %d, %d faces added, %d border halfedges left, "
-            "deviation mean %.3f max %.3f mm  %8.3f s\n",
-            peer.result == 0 ? 1 : 0, peer.addedFaces, peer.openEdges, peer.deviation.mean, peer.deviation.max,
-            peer.seconds);
-        std::printf("  ratio FillOneHole / CGAL time, %d edges: %.3f on 16 threads, %.3f on 1\n", site.borderEdges,
-                    ours[0].seconds / peer.seconds, ours[1].seconds / peer.seconds);
-        worst = std::max(worst, ours[0].seconds / peer.seconds);
+        const double median16 = orvena::bench::Median(ratios[0]), median1 = orvena::bench::Median(ratios[1]);
+        std::printf("  median ratio FillOneHole / CGAL time, %d edges: %.3f on 16 threads, %.3f on 1\n",
+                    site.borderEdges, median16, median1);
+        worst = std::max(worst, median16);
 #endif
     }
     std::printf("jaw holes: 1 and 16 threads give %s meshes\n", same ? "the same" : "DIFFERENT");
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("ratio FillOneHole / CGAL time, worst jaw hole, 16 threads: %.3f (goal <= 1)\n", worst);
+    std::printf("median ratio FillOneHole / CGAL time, worst jaw hole, 16 threads: %.3f (goal <= 1)\n", worst);
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
+    std::printf("load average: %.2f before, %.2f after\n", loadBefore, orvena::bench::LoadAverage());
     return same ? 0 : 1;
 }
 

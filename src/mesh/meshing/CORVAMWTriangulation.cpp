@@ -1,4 +1,5 @@
 #include "mesh/meshing/CORVAMWTriangulation.h"
+#include "mesh/meshing/TriangularTableSweep.h"
 
 #include <omp.h>
 
@@ -79,18 +80,22 @@ bool CORVAMWTriangulation::AllocateTables(int n)
 {
     const size_t pairs = static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2;
     m_W.clear();
+    m_WColumns.clear();
     m_K.clear();
     try {
-        if (pairs > MaxTableBytes / (sizeof(float) + sizeof(int32_t)))
+        if (pairs > MaxTableBytes / (2 * sizeof(float) + sizeof(int32_t)))
             throw std::bad_alloc();
         m_W.assign(pairs, 0.0f);
+        m_WColumns.assign(pairs, 0.0f);
         m_K.assign(pairs, -1);
     } catch (const std::bad_alloc&) {
         m_W = {};
+        m_WColumns = {};
         m_K = {};
         return false;
     } catch (const std::length_error&) {
         m_W = {};
+        m_WColumns = {};
         m_K = {};
         return false;
     }
@@ -286,48 +291,59 @@ template <class Weight>
 int CORVAMWTriangulation::Solve(const CObjPtCloud& border, Weight&& weight)
 {
     const int n = border.GetNumPoints();
-    for (int first = 0; first + 2 < n; ++first)
-        m_W[PairIndex(n, first, first + 2)] = weight(first, first + 1, first + 2, 0.0f, 0.0f, Unbounded);
+    for (int first = 0; first + 2 < n; ++first) {
+        const float w = weight(first, first + 1, first + 2, 0.0f, 0.0f, Unbounded);
+        m_W[PairIndex(n, first, first + 2)] = w;
+        m_WColumns[ColumnIndex(first, first + 2)] = w;
+    }
 
     const int stride = n / std::max(SampleLimit, 1) + 1;
     const bool nested = omp_in_parallel() != 0;
-    int reported = 0;
-    for (int d = 3; d < n; ++d) {
-        if (ReportProgress == 1) {
-            AddProgress(d - reported);
-            reported = d;
-        }
-        const int pairs = n - d;
-        const size_t candidates = static_cast<size_t>((d - 2) / stride + 1);
-        const int threads =
-            nested ? 1 : orvena::objects::MeshLoopThreads(static_cast<size_t>(pairs) * candidates, GapGrain);
-        float* W = m_W.data();
-        int32_t* K = m_K.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-        for (int first = 0; first < pairs; ++first) {
-            const int last = first + d;
-            const size_t rowFirst = PairIndex(n, first, first + 1) - 1;   // + (apex - first) gives (first, apex)
-            float best = weight(first, first + 1, last, W[rowFirst + 1], W[PairIndex(n, first + 1, last)], Unbounded);
-            int bestApex = first + 1;
-            for (int apex = first + 1 + stride; apex < last; apex += stride) {
-                const float left = W[rowFirst + static_cast<size_t>(apex - first)];
-                const float right = W[PairIndex(n, apex, last)];
-                // Weights are never negative and rounding is monotone, so a
-                // candidate whose two halves already reach the best cannot
-                // beat it: its weight need not be computed.
-                if (left + right >= best)
-                    continue;
-                const float cost = weight(first, apex, last, left, right, best);
-                if (cost < best) {
-                    best = cost;
-                    bestApex = apex;
-                }
+    float* W = m_W.data();
+    float* columns = m_WColumns.data();
+    int32_t* K = m_K.data();
+    auto decide = [&](int first, int last) {
+        const size_t rowFirst = PairIndex(n, first, first + 1) - 1;   // + (apex - first) gives (first, apex)
+        // (apex, last) from the column copy: contiguous in apex as the row
+        // is, where the row table would take a cache line per apex.
+        const float* column = columns + ColumnIndex(0, last);
+        float best = weight(first, first + 1, last, W[rowFirst + 1], column[first + 1], Unbounded);
+        int bestApex = first + 1;
+        for (int apex = first + 1 + stride; apex < last; apex += stride) {
+            const float left = W[rowFirst + static_cast<size_t>(apex - first)];
+            const float right = column[apex];
+            // Weights are never negative and rounding is monotone, so a
+            // candidate whose two halves already reach the best cannot
+            // beat it: its weight need not be computed.
+            if (left + right >= best)
+                continue;
+            const float cost = weight(first, apex, last, left, right, best);
+            if (cost < best) {
+                best = cost;
+                bestApex = apex;
             }
-            const size_t at = PairIndex(n, first, last);
-            W[at] = best;
-            K[at] = bestApex;
         }
-    }
+        const size_t at = PairIndex(n, first, last);
+        W[at] = best;
+        columns[ColumnIndex(first, last)] = best;
+        K[at] = bestApex;
+    };
+    // A pair reads only the pairs inside it, so the tiles of one tile
+    // diagonal run side by side with the same tables as one after another.
+    // Progress counts the gaps up to the first one the starting tile
+    // diagonal holds, n - 1 in all (none for a triangle).
+    int reported = 0;
+    auto progress = [&](int gaps) {
+        if (ReportProgress == 1 && n > 3 && gaps > reported) {
+            AddProgress(gaps - reported);
+            reported = gaps;
+        }
+    };
+    orvena::mesh::SweepTriangularTable(
+        n, 3, stride, decide,
+        [&](size_t candidates) { return nested ? 1 : orvena::objects::MeshLoopThreads(candidates, GapGrain); },
+        [&](int diagonal) { progress(std::min(std::max(diagonal * orvena::mesh::TableSweepTile, 3), n - 1)); });
+    progress(n - 1);
     return stride;
 }
 

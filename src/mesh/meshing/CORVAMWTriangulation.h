@@ -119,6 +119,13 @@ public:
         const size_t f = static_cast<size_t>(first);
         return f * (2 * static_cast<size_t>(n) - f - 1) / 2 + static_cast<size_t>(last - first - 1);
     }
+    // The same pairs column by column: (first, last) after every pair that
+    // ends before last.
+    static size_t ColumnIndex(int first, int last)
+    {
+        const size_t l = static_cast<size_t>(last);
+        return l * (l - 1) / 2 + static_cast<size_t>(first);
+    }
     // The tables of the last call (pairs in PairIndex order).
     const std::vector<float>& GetWeights() const { return m_W; }
     const std::vector<int32_t>& GetApexes() const { return m_K; }
@@ -144,5 +151,7 @@ private:
 
     int m_nPoints = 0;
     std::vector<float> m_W;
+    // m_W in ColumnIndex order, for the reads along a column.
+    std::vector<float> m_WColumns;
     std::vector<int32_t> m_K;
 };

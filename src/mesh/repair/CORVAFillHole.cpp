@@ -402,6 +402,14 @@ void CORVAFillHole::FairPatchLocal(CObjTriMesh& patch)
     }
 }
 
+namespace {
+
+// Unknowns of the fairing system from which its rows are built on several
+// threads (a row takes about 2 µs).
+constexpr size_t kFairingRowGrain = 2000;
+
+}   // namespace
+
 int CORVAFillHole::FairPatch(CObjTriMesh& patch)
 {
     std::vector<int32_t> savedTags(patch.m_vPoints.size());
@@ -425,94 +433,140 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
     // x, y and z never couple: one m × m matrix with three right sides (one
     // block of m per coordinate) is the interleaved 3m system solved at once.
     std::vector<double> b(3 * static_cast<size_t>(m), 0.0);
-    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
-    std::vector<double> value;
-    std::vector<double> rowSum(static_cast<size_t>(m), 0.0);
-    std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
-    std::vector<int> columns;
-    auto add = [&](int col, double w) {
-        if (!touched[static_cast<size_t>(col)]) {
-            touched[static_cast<size_t>(col)] = 1;
-            rowSum[static_cast<size_t>(col)] = 0.0;
-            columns.push_back(col);
-        }
-        rowSum[static_cast<size_t>(col)] += w;
-    };
     auto rhs = [&](int k, const CORVAPt& p, double w) {
         b[static_cast<size_t>(k)] += w * (p.x - c[0]);
         b[static_cast<size_t>(m + k)] += w * (p.y - c[1]);
         b[static_cast<size_t>(2 * m + k)] += w * (p.z - c[2]);
     };
-    std::vector<int32_t> ring, second, meshRing;
-    for (size_t v = 0; v < pts.size(); ++v) {
-        const int k = unknown[v];
-        if (k < 0)
-            continue;
-        columns.clear();
-        add(k, 1.0);
-        OneRing(patch, edges, static_cast<int>(v), ring);
-        double msum = 0.0;
-        for (int32_t t : ring)
-            msum += InverseDistance(pts[v], pts[static_cast<size_t>(t)]);
-        if (msum <= 0.0) {
-            // All neighbours on the vertex: it stays where it is.
-            rhs(k, pts[v], 1.0);
-        } else {
-            for (int32_t t : ring) {
-                const CORVAPt& pt = pts[static_cast<size_t>(t)];
-                const double wt = InverseDistance(pts[v], pt);
-                if (unknown[static_cast<size_t>(t)] >= 0)
-                    add(unknown[static_cast<size_t>(t)], -2.0 * wt / msum);
-                else
-                    rhs(k, pt, 2.0 * wt / msum);
-                // Second ring: a free t's ring in the patch; a fixed t's ring
-                // in the mesh (the surrounding surface) and its free patch
-                // neighbours.
-                OneRing(patch, edges, t, second);
-                meshRing.clear();
-                if (unknown[static_cast<size_t>(t)] < 0) {
-                    const int mv = MeshVertexOfCode(savedTags[static_cast<size_t>(t)]);
-                    if (mv >= 0) {
-                        OneRing(*m_pMesh, meshEdges, mv, meshRing);
-                        // Marks the surrounding ring fixed; neighbouring holes
-                        // may write the same value to the same vertex at once.
-                        for (int32_t q : meshRing)
-                            std::atomic_ref<int32_t>(m_pMesh->m_vPoints[static_cast<size_t>(q)].tag)
-                                .store(-1, std::memory_order_relaxed);
-                    }
-                    second.erase(std::remove_if(second.begin(), second.end(),
-                                                [&](int32_t l) { return unknown[static_cast<size_t>(l)] < 0; }),
-                                 second.end());
+    // The rows are built in runs of vertices, each run with a scratch row and
+    // entries of its own (a row writes only its own right sides), and the
+    // runs are joined in vertex order: the same system on any number of
+    // threads.
+    struct Rows {
+        std::vector<int> length, columnIndex;
+        std::vector<double> value;
+        std::vector<double> rowSum;
+        std::vector<uint8_t> touched;
+    };
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(m), kFairingRowGrain);
+    std::vector<Rows> runs(static_cast<size_t>(threads));
+    for (Rows& run : runs) {
+        run.rowSum.assign(static_cast<size_t>(m), 0.0);
+        run.touched.assign(static_cast<size_t>(m), 0);
+    }
+    std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+    for (int part = 0; part < threads; ++part) {
+        Rows& out = runs[static_cast<size_t>(part)];
+        const size_t first = pts.size() * static_cast<size_t>(part) / static_cast<size_t>(threads);
+        const size_t last = pts.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(threads);
+        try {
+            std::vector<double>& rowSum = out.rowSum;
+            std::vector<uint8_t>& touched = out.touched;
+            std::vector<int> columns;
+            auto add = [&](int col, double w) {
+                if (!touched[static_cast<size_t>(col)]) {
+                    touched[static_cast<size_t>(col)] = 1;
+                    rowSum[static_cast<size_t>(col)] = 0.0;
+                    columns.push_back(col);
                 }
-                double usum = 0.0;
-                for (int32_t l : meshRing)
-                    usum += InverseDistance(pt, meshPts[static_cast<size_t>(l)]);
-                for (int32_t l : second)
-                    usum += InverseDistance(pt, pts[static_cast<size_t>(l)]);
-                if (usum <= 0.0)
+                rowSum[static_cast<size_t>(col)] += w;
+            };
+            std::vector<int32_t> ring, second, meshRing;
+            for (size_t v = first; v < last; ++v) {
+                const int k = unknown[v];
+                if (k < 0)
                     continue;
-                const double S = msum * usum;
-                for (int32_t l : meshRing) {
-                    const CORVAPt& pl = meshPts[static_cast<size_t>(l)];
-                    rhs(k, pl, -wt * InverseDistance(pt, pl) / S);
+                columns.clear();
+                add(k, 1.0);
+                OneRing(patch, edges, static_cast<int>(v), ring);
+                double msum = 0.0;
+                for (int32_t t : ring)
+                    msum += InverseDistance(pts[v], pts[static_cast<size_t>(t)]);
+                if (msum <= 0.0) {
+                    // All neighbours on the vertex: it stays where it is.
+                    rhs(k, pts[v], 1.0);
+                } else {
+                    for (int32_t t : ring) {
+                        const CORVAPt& pt = pts[static_cast<size_t>(t)];
+                        const double wt = InverseDistance(pts[v], pt);
+                        if (unknown[static_cast<size_t>(t)] >= 0)
+                            add(unknown[static_cast<size_t>(t)], -2.0 * wt / msum);
+                        else
+                            rhs(k, pt, 2.0 * wt / msum);
+                        // Second ring: a free t's ring in the patch; a fixed t's ring
+                        // in the mesh (the surrounding surface) and its free patch
+                        // neighbours.
+                        OneRing(patch, edges, t, second);
+                        meshRing.clear();
+                        if (unknown[static_cast<size_t>(t)] < 0) {
+                            const int mv = MeshVertexOfCode(savedTags[static_cast<size_t>(t)]);
+                            if (mv >= 0) {
+                                OneRing(*m_pMesh, meshEdges, mv, meshRing);
+                                // Marks the surrounding ring fixed; neighbouring holes
+                                // may write the same value to the same vertex at once.
+                                for (int32_t q : meshRing)
+                                    std::atomic_ref<int32_t>(m_pMesh->m_vPoints[static_cast<size_t>(q)].tag)
+                                        .store(-1, std::memory_order_relaxed);
+                            }
+                            second.erase(std::remove_if(second.begin(), second.end(),
+                                                        [&](int32_t l) { return unknown[static_cast<size_t>(l)] < 0; }),
+                                         second.end());
+                        }
+                        double usum = 0.0;
+                        for (int32_t l : meshRing)
+                            usum += InverseDistance(pt, meshPts[static_cast<size_t>(l)]);
+                        for (int32_t l : second)
+                            usum += InverseDistance(pt, pts[static_cast<size_t>(l)]);
+                        if (usum <= 0.0)
+                            continue;
+                        const double S = msum * usum;
+                        for (int32_t l : meshRing) {
+                            const CORVAPt& pl = meshPts[static_cast<size_t>(l)];
+                            rhs(k, pl, -wt * InverseDistance(pt, pl) / S);
+                        }
+                        for (int32_t l : second) {
+                            const CORVAPt& pl = pts[static_cast<size_t>(l)];
+                            const double ul = InverseDistance(pt, pl);
+                            if (unknown[static_cast<size_t>(l)] >= 0)
+                                add(unknown[static_cast<size_t>(l)], wt * ul / S);
+                            else
+                                rhs(k, pl, -wt * ul / S);
+                        }
+                    }
                 }
-                for (int32_t l : second) {
-                    const CORVAPt& pl = pts[static_cast<size_t>(l)];
-                    const double ul = InverseDistance(pt, pl);
-                    if (unknown[static_cast<size_t>(l)] >= 0)
-                        add(unknown[static_cast<size_t>(l)], wt * ul / S);
-                    else
-                        rhs(k, pl, -wt * ul / S);
+                std::sort(columns.begin(), columns.end());
+                for (int col : columns) {
+                    out.columnIndex.push_back(col);
+                    out.value.push_back(rowSum[static_cast<size_t>(col)]);
+                    touched[static_cast<size_t>(col)] = 0;
                 }
+                out.length.push_back(static_cast<int>(columns.size()));
             }
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
         }
-        std::sort(columns.begin(), columns.end());
-        for (int col : columns) {
-            columnIndex.push_back(col);
-            value.push_back(rowSum[static_cast<size_t>(col)]);
-            touched[static_cast<size_t>(col)] = 0;
+    }
+    if (outOfMemory.load())
+        throw std::bad_alloc();
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
+    std::vector<double> value;
+    {
+        size_t entries = 0;
+        for (const Rows& run : runs)
+            entries += run.columnIndex.size();
+        columnIndex.reserve(entries);
+        value.reserve(entries);
+        size_t row = 0;
+        for (Rows& run : runs) {
+            for (int length : run.length) {
+                rowStart[row + 1] = rowStart[row] + length;
+                ++row;
+            }
+            columnIndex.insert(columnIndex.end(), run.columnIndex.begin(), run.columnIndex.end());
+            value.insert(value.end(), run.value.begin(), run.value.end());
+            run = Rows();
         }
-        rowStart[static_cast<size_t>(k) + 1] = static_cast<int>(columnIndex.size());
     }
     CMathFloatVector bf(3 * m), x(3 * m);
     for (size_t i = 0; i < b.size(); ++i)

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
+#include "mesh/meshing/TriangularTableSweep.h"
 #include "mesh/repair/FillHole2Support.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
@@ -30,7 +31,8 @@ using orvena::mesh::fillhole::IsFlatTriangle;
 
 namespace {
 
-// Candidates of one gap from which its pairs are shared out among threads.
+// Candidates of one tile diagonal from which its tiles are shared out among
+// threads.
 constexpr size_t kParallelCandidates = 20000;
 
 // A candidate whose least dot product lies this far below the cosine of the
@@ -347,16 +349,11 @@ int CORVAFillHole2::TriangulateBestWeight()
     // bounded while short borders are searched in full.
     const int divisor = SplitStepDivisor > 0 ? SplitStepDivisor : 400;
     const int step = n / divisor + 1;
-    // The pairs of one gap read only smaller gaps, so they run side by side
-    // with the same tables as one after another.
-    for (int gap = 3; gap < n; ++gap) {
-        const int pairs = n - gap;
-        const size_t work = static_cast<size_t>(pairs) * static_cast<size_t>(gap / step + 1);
-        const int threads = orvena::objects::MeshLoopThreads(work, kParallelCandidates);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
-        for (int i = 0; i < pairs; ++i)
-            DecideCell(i, i + gap, step);
-    }
+    // A pair reads only the pairs inside it, so the tiles of one tile
+    // diagonal run side by side with the same tables as one after another.
+    orvena::mesh::SweepTriangularTable(
+        n, 3, step, [&](int i, int k) { DecideCell(i, k, step); },
+        [](size_t work) { return orvena::objects::MeshLoopThreads(work, kParallelCandidates); }, [](int) {});
     m_pMonitor->LogFormat("Best weight: %f/%f\n", m_vAngles[Cell(0, n - 1)], m_vAreas[Cell(0, n - 1)]);
 
     EmitTriangles();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -102,22 +103,18 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
     }
     for (int b = 0; b < blocks; ++b)
         offsets[static_cast<size_t>(b) + 1] += offsets[static_cast<size_t>(b)];
+    // The records are in order of triangle and slot, so the record of an
+    // open edge is found by bisection (RecordOf), without a table over every
+    // edge of the mesh.
     std::vector<BorderEdge> records(static_cast<size_t>(offsets[static_cast<size_t>(blocks)]));
-    std::vector<int32_t> edgeIndex(3 * static_cast<size_t>(nT));
 #pragma omp parallel for schedule(static) num_threads(blocks)
     for (int b = 0; b < blocks; ++b) {
         int32_t r = offsets[static_cast<size_t>(b)];
         for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
             const CORVAMeshTri& tri = triangles[t];
-            for (int k = 0; k < 3; ++k) {
-                const size_t e = 3 * static_cast<size_t>(t) + static_cast<size_t>(k);
-                if (neighbours[e] >= 0) {
-                    edgeIndex[e] = -1;
-                    continue;
-                }
-                edgeIndex[e] = r;
-                records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
-            }
+            for (int k = 0; k < 3; ++k)
+                if (neighbours[3 * static_cast<size_t>(t) + static_cast<size_t>(k)] < 0)
+                    records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
         }
     }
     m_pMonitor->LogFormat("MB: %d border edges\n", static_cast<int>(records.size()));
@@ -130,7 +127,7 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
             if (records[r].used)
                 continue;
             auto* cloud = new CObjPtCloud();
-            if (TraceBoundaryLoop(mesh, *edges, static_cast<int>(r), records, edgeIndex, maxPoints, *cloud) == 0) {
+            if (TraceBoundaryLoop(mesh, *edges, static_cast<int>(r), records, maxPoints, *cloud) == 0) {
                 cloud->ComputeBoundingBox();
                 cloud->SetStatus(StrPrintf("Boundary %d", static_cast<int>(outClouds.size())));
                 outClouds.push_back(cloud);
@@ -144,9 +141,20 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
 }
 
 int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int startRecord,
-                                           std::vector<BorderEdge>& records, const std::vector<int32_t>& edgeIndex,
-                                           int maxPoints, CObjPtCloud& cloud)
+                                           std::vector<BorderEdge>& records, int maxPoints, CObjPtCloud& cloud)
 {
+    // The record of the open edge at (triangle, slot), -1 for an edge that
+    // is not open.
+    auto edgeIndex = [&records](int triangle, int slot) -> int32_t {
+        const auto at = std::lower_bound(records.begin(), records.end(), std::pair<int, int>{triangle, slot},
+                                         [](const BorderEdge& r, const std::pair<int, int>& key) {
+                                             return r.triangle < key.first ||
+                                                    (r.triangle == key.first && r.slot < key.second);
+                                         });
+        return at != records.end() && at->triangle == triangle && at->slot == slot
+                   ? static_cast<int32_t>(at - records.begin())
+                   : -1;
+    };
     const size_t recordCount = records.size();
     int current = startRecord;
     for (size_t round = 0; round < recordCount; ++round) {
@@ -161,7 +169,7 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
         // neighbours.
         int next = -1;
         const int nextSlot = (rec.slot + 1) % 3;
-        const int32_t sameTriangle = edgeIndex[3 * static_cast<size_t>(rec.triangle) + nextSlot];
+        const int32_t sameTriangle = edgeIndex(rec.triangle, nextSlot);
         if (sameTriangle >= 0 && !records[sameTriangle].used) {
             next = sameTriangle;
         } else {
@@ -180,7 +188,7 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
                 if (kv < 0)
                     break;
                 const int n = mesh.GetTriangleIndex(neighbour);
-                const int32_t candidate = edgeIndex[3 * static_cast<size_t>(n) + kv];
+                const int32_t candidate = edgeIndex(n, kv);
                 if (candidate >= 0 && !records[candidate].used) {
                     next = candidate;
                     break;

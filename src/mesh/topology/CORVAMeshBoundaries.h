@@ -84,8 +84,7 @@ protected:
     struct PartTrace;
 
     int TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int startRecord,
-                          std::vector<BorderEdge>& records, const std::vector<int32_t>& edgeIndex, int maxPoints,
-                          CObjPtCloud& cloud);
+                          std::vector<BorderEdge>& records, int maxPoints, CObjPtCloud& cloud);
     // Per vertex: open edges that start or end there (parallel loop, logging off).
     void CountOpenEdgesPerVertex(PartTrace& work);
     int TracePiece(PartTrace& work, int32_t startEdge, CObjPtCloud& cloud);

@@ -196,7 +196,8 @@ TEST(TriangulateBorder, RefusedInputsLeaveTheMeshAsItWas)
         {"two points", &two, 7, SIZE_MAX, "Border has 2 points!\n"},
         {"mode 0", &square, 0, SIZE_MAX, "Mode = 0!\n"},
         {"mode 8", &square, 8, SIZE_MAX, "Mode = 8!\n"},
-        // Six pairs of 8 bytes do not fit in 40 bytes.
+        // Six pairs of 12 bytes (the weight, its column copy, the apex) do
+        // not fit in 40 bytes.
         {"tables too large", &square, 7, 40, "Border of 4 points: not enough memory for the tables!\n"},
         {"direction, two points", &two, -1, SIZE_MAX, nullptr},
         {"direction, tables too large", &square, -1, 40, nullptr},
@@ -215,9 +216,9 @@ TEST(TriangulateBorder, RefusedInputsLeaveTheMeshAsItWas)
         EXPECT_EQ(mesh.GetNumTriangles(), 0);
         EXPECT_EQ(log.Text(), r.logLine ? r.logLine : "");
     }
-    // 48 bytes hold the six pairs.
+    // 72 bytes hold the six pairs.
     CORVAMWTriangulation mwt;
-    mwt.MaxTableBytes = 48;
+    mwt.MaxTableBytes = 72;
     CObjTriMesh mesh;
     EXPECT_EQ(mwt.TriangulateBorder(square, mesh, 7, nullptr), 0);
 }

@@ -313,7 +313,7 @@ TEST_F(FillHole2Test, GlobalFairingFollowsTheSphere)
     }
 }
 
-// The pairs of one gap of the triangulation run in parallel on long
+// The tiles of one tile diagonal of the triangulation run in parallel on long
 // borders; the patch must not depend on the thread count.
 TEST_F(FillHole2Test, TriangulationIsTheSameOnOneAndEightThreads)
 {

@@ -1,0 +1,74 @@
+#include "mesh/meshing/TriangularTableSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// Every cell of gap firstGap or more is decided exactly once, and only after
+// every cell it reads ((i, m) and (m, k) of gap firstGap or more); the
+// diagonal calls come in order, one per tile diagonal, outside the parallel
+// part.
+void ExpectSoundSweep(int n, int firstGap, int step, int threads)
+{
+    SCOPED_TRACE(testing::Message() << "n " << n << ", first gap " << firstGap << ", step " << step << ", threads "
+                                    << threads);
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
+    std::vector<std::atomic<int>> decided(cells);
+    for (std::atomic<int>& d : decided)
+        d.store(0);
+    std::atomic<int> early{0};
+    auto at = [n](int i, int k) { return static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(k); };
+    std::vector<int> diagonals;
+    orvena::mesh::SweepTriangularTable(
+        n, firstGap, step,
+        [&](int i, int k) {
+            for (int m = i + 1; m < k; ++m) {
+                if (m - i >= firstGap && decided[at(i, m)].load() == 0)
+                    ++early;
+                if (k - m >= firstGap && decided[at(m, k)].load() == 0)
+                    ++early;
+            }
+            decided[at(i, k)].fetch_add(1);
+        },
+        [&](size_t) { return threads; }, [&](int d) { diagonals.push_back(d); });
+    EXPECT_EQ(early.load(), 0);
+    for (int i = 0; i < n; ++i)
+        for (int k = i + 1; k < n; ++k)
+            ASSERT_EQ(decided[at(i, k)].load(), k - i >= firstGap ? 1 : 0) << i << ", " << k;
+    const int tiles = (n + orvena::mesh::TableSweepTile - 1) / orvena::mesh::TableSweepTile;
+    ASSERT_EQ(static_cast<int>(diagonals.size()), tiles);
+    for (int d = 0; d < tiles; ++d)
+        EXPECT_EQ(diagonals[static_cast<size_t>(d)], d);
+}
+
+}   // namespace
+
+TEST(SweepTriangularTable, DecidesEveryCellOnceAfterTheCellsItReads)
+{
+    // Borders shorter than a tile, one tile exactly, tiles cut short at the
+    // end, and several full tile diagonals.
+    for (int n : {3, 4, 5, 15, 16, 17, 33, 70})
+        for (int threads : {1, 4})
+            ExpectSoundSweep(n, 3, 1, threads);
+    ExpectSoundSweep(70, 2, 3, 4);
+}
+
+TEST(SweepTriangularTable, TheTeamIsAskedForTheCandidatesOfEachDiagonal)
+{
+    // 40 points: three tile diagonals of 3, 2 and 1 tiles; a cell of tile
+    // diagonal d weighs d * 16 / step + 1 candidates.
+    std::vector<size_t> asked;
+    orvena::mesh::SweepTriangularTable(
+        40, 3, 2, [](int, int) {},
+        [&](size_t candidates) {
+            asked.push_back(candidates);
+            return 1;
+        },
+        [](int) {});
+    const size_t tile = static_cast<size_t>(orvena::mesh::TableSweepTile) * orvena::mesh::TableSweepTile;
+    EXPECT_EQ(asked, (std::vector<size_t>{3 * tile * 1, 2 * tile * 9, 1 * tile * 17}));
+}

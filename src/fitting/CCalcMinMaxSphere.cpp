@@ -141,7 +141,8 @@ private:
     size_t size = 0;
     double tiny = 0.0;
     Point origin{}, current{};
-    double currentR2 = 0.0;
+    // Below zero: before the first point every point lies outside.
+    double currentR2 = -1.0;
     std::array<Point, 4> centre{}, direction{};
     std::array<double, 4> radius2{}, z{};
 };

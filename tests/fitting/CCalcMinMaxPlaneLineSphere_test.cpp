@@ -575,6 +575,11 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
                 AddPoint(icosahedron, c[0] + t * phi * f, c[1], c[2] + s * f);
             }
     }
+    // The same corners moved so that the first lies at the origin.
+    CObjPtCloud atOrigin;
+    for (const CORVAPt& p : icosahedron.m_vPoints)
+        AddPoint(atOrigin, p.x - icosahedron.m_vPoints[0].x, p.y - icosahedron.m_vPoints[0].y,
+                 p.z - icosahedron.m_vPoints[0].z);
     // Every corner three times, in rounds.
     CObjPtCloud duplicates;
     for (int round = 0; round < 3; ++round)
@@ -616,6 +621,7 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
     const Case cases[] = {
         {"icosahedron: all points on the sphere", &icosahedron, &icosahedron, 0},
         {"icosahedron, every point three times", &duplicates, &icosahedron, 0},
+        {"icosahedron, its first corner at the origin", &atOrigin, &atOrigin, 0},
         {"co-circular support with points inside", &cocircular, &cocircular, 0},
         {"noisy sphere and one far outlier", &outlier, &outlier, 0},
         {"sampled: the support among interior points", &hidden, &shell, 0},
@@ -635,16 +641,16 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
         std::array<double, 3> centre;
         double radius = 0.0;
         ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.candidates), PointsOf(*k.cloud), centre, radius));
-        EXPECT_NEAR(v.radius, radius, 4e-6 * radius);
+        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
         for (size_t m = 0; m < 3; ++m)
-            EXPECT_NEAR(v.position[m], centre[m], 1e-4 * radius);
+            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
         // The reported sphere holds every point (float rounding aside).
         float worst = 0.0f;
         for (const CORVAPt& p : k.cloud->m_vPoints) {
             const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
             worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
         }
-        EXPECT_LE(worst, 4e-6f * v.radius);
+        EXPECT_LE(worst, 1e-6f * v.radius);
     }
 }
 

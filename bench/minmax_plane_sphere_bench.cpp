@@ -9,10 +9,13 @@
 //   (double arithmetic); goal: radius within 1e-5 mm, time at most 1 x.
 //
 // Prints per fit our seconds, CGAL's seconds and value, the difference, and
-// last the time ratios.
+// last the time ratios. The sphere runs ours and CGAL's alternately, A B A B
+// A B: every round's ratio, their median, our centre and radius (the
+// fingerprint) and the load average before and after.
 //
-// Usage: minmax_plane_sphere_bench [plate points] [sphere points]
+// Usage: minmax_plane_sphere_bench [plate points] [sphere points] [rounds]
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,7 @@ struct OurFit {
     double seconds = 0.0;
     double value = 0.0;
     int code = 0;
+    float centre[3] = {0, 0, 0};
 };
 
 OurFit RunOurs(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, int fitType, bool zone)
@@ -56,6 +60,8 @@ OurFit RunOurs(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, int fitType, bool zo
     r.code = fit.MinMaxFitCloud(cloud, position, second, d1, d2, radius, angle, length, kinds, {}, out, fitType);
     r.seconds = Seconds(start);
     r.value = zone ? out.range : radius;
+    for (int k = 0; k < 3; ++k)
+        r.centre[k] = position[k];
     return r;
 }
 
@@ -105,10 +111,20 @@ double PeerEnclosingRadius(const CObjPtCloud& cloud)
 
 }   // namespace
 
+void PrintLoad(const char* when)
+{
+    double load[3] = {-1.0, -1.0, -1.0};
+    if (getloadavg(load, 3) < 0)
+        load[0] = load[1] = load[2] = -1.0;
+    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
 int main(int argc, char** argv)
 {
     const int plateCount = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int sphereCount = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    PrintLoad("before");
     CObjPtCloud plate, ball;
     Plate(plate, plateCount);
     const double axis[3] = {0.0, 0.0, 1.0}, centre[3] = {-3.0, 8.0, 1.0};
@@ -118,22 +134,36 @@ int main(int argc, char** argv)
     const OurFit plane = RunOurs(planeFit, plate, 0, true);
     std::printf("Minmax Plane on %d plate points: ours %.4f s (code %d), zone %.8f mm\n", plateCount, plane.seconds,
                 plane.code, plane.value);
-    CCalcMinMaxSphere sphereFit;
-    const OurFit sphere = RunOurs(sphereFit, ball, 1, false);
-    std::printf("Minmax Sphere circumscribing on %d points: ours %.4f s (code %d), radius %.8f mm\n", sphereCount,
-                sphere.seconds, sphere.code, sphere.value);
 #ifdef ORVENA_HAVE_CGAL
     auto start = Clock::now();
     const double width = PeerWidth(plate);
     const double widthSeconds = Seconds(start);
     std::printf("  CGAL width_3: %.4f s, %.8f mm; difference %.3e mm\n", widthSeconds, width, plane.value - width);
-    start = Clock::now();
-    const double radius = PeerEnclosingRadius(ball);
-    const double radiusSeconds = Seconds(start);
-    std::printf("  CGAL Min_sphere_of_spheres_d: %.4f s, %.8f mm; difference %.3e mm\n", radiusSeconds, radius,
-                sphere.value - radius);
-    std::printf("time ratio ours / CGAL: plane %.3f (goal <= 0.5), sphere %.3f (goal <= 1)\n",
-                plane.seconds / widthSeconds, sphere.seconds / radiusSeconds);
 #endif
+    std::vector<double> ratios;
+    OurFit sphere;
+    for (int round = 0; round < rounds; ++round) {
+        CCalcMinMaxSphere sphereFit;
+        sphere = RunOurs(sphereFit, ball, 1, false);
+        std::printf("Minmax Sphere circumscribing on %d points: ours %.4f s (code %d), radius %.8f mm\n", sphereCount,
+                    sphere.seconds, sphere.code, sphere.value);
+#ifdef ORVENA_HAVE_CGAL
+        start = Clock::now();
+        const double radius = PeerEnclosingRadius(ball);
+        const double radiusSeconds = Seconds(start);
+        std::printf("  CGAL Min_sphere_of_spheres_d: %.4f s, %.8f mm; difference %.3e mm; round %d ratio %.3f\n",
+                    radiusSeconds, radius, sphere.value - radius, round + 1, sphere.seconds / radiusSeconds);
+        ratios.push_back(sphere.seconds / radiusSeconds);
+#endif
+    }
+    std::printf("sphere fingerprint: centre %.9f %.9f %.9f, radius %.9f\n", sphere.centre[0], sphere.centre[1],
+                sphere.centre[2], sphere.value);
+#ifdef ORVENA_HAVE_CGAL
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    std::printf("time ratio ours / CGAL: plane %.3f (goal <= 0.5), sphere median of %d rounds %.3f (goal <= 1) %s\n",
+                plane.seconds / widthSeconds, rounds, median, median <= 1.0 ? "met" : "MISSED");
+#endif
+    PrintLoad("after");
     return 0;
 }

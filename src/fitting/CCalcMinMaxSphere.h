@@ -39,6 +39,10 @@ public:
     float GetDistance(const float* point, float* deviation) override;
     // -2 below 100 degrees, else 0.
     int CheckCoverage(double angle) override;
+    // Circumscribing with the centre free and no probe radii: the smallest
+    // enclosing sphere, solved exactly (no linear programs), then sized over
+    // every point at the stored centre. Otherwise the base's iteration.
+    int MinMaxIterate(CObjPtCloud& cloud, int fitType) override;
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;
 
     CCalcFitSphere sphereFit;

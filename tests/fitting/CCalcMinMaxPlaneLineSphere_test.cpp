@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -461,6 +463,194 @@ TEST(CCalcMinMaxSphere, Refusals)
         v.kinds[CORVAMinMaxFitBase::groupRadius] = k.radiusKind;
         CORVAMinMaxOutput out;
         EXPECT_EQ(Fit(fit, *k.cloud, v, out, k.fitType), k.expected);
+    }
+}
+
+// The smallest sphere through the points of `support` (2 to 4 of them) with
+// all of them on it; false when they are degenerate.
+bool SphereThrough(const std::vector<std::array<double, 3>>& support, std::array<double, 3>& centre, double& radius)
+{
+    const std::array<double, 3>& a = support[0];
+    // The centre is a + sum t_k (p_k - a) in the span of the edges from a,
+    // equidistant from every point: the Gram system G t = b.
+    const size_t m = support.size() - 1;
+    double e[3][3], g[3][3], b[3];
+    for (size_t k = 0; k < m; ++k)
+        for (int i = 0; i < 3; ++i)
+            e[k][i] = support[k + 1][static_cast<size_t>(i)] - a[static_cast<size_t>(i)];
+    for (size_t k = 0; k < m; ++k) {
+        for (size_t l = 0; l < m; ++l)
+            g[k][l] = e[k][0] * e[l][0] + e[k][1] * e[l][1] + e[k][2] * e[l][2];
+        b[k] = 0.5 * g[k][k];
+    }
+    // Gaussian elimination with partial pivoting.
+    double t[3] = {0, 0, 0};
+    for (size_t col = 0; col < m; ++col) {
+        size_t pivot = col;
+        for (size_t r = col + 1; r < m; ++r)
+            if (std::fabs(g[r][col]) > std::fabs(g[pivot][col]))
+                pivot = r;
+        if (std::fabs(g[pivot][col]) < 1e-12)
+            return false;
+        std::swap(g[col], g[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (size_t r = col + 1; r < m; ++r) {
+            const double f = g[r][col] / g[col][col];
+            for (size_t c2 = col; c2 < m; ++c2)
+                g[r][c2] -= f * g[col][c2];
+            b[r] -= f * b[col];
+        }
+    }
+    for (size_t k = m; k-- > 0;) {
+        double s = b[k];
+        for (size_t l = k + 1; l < m; ++l)
+            s -= g[k][l] * t[l];
+        t[k] = s / g[k][k];
+    }
+    for (int i = 0; i < 3; ++i) {
+        centre[static_cast<size_t>(i)] = a[static_cast<size_t>(i)];
+        for (size_t k = 0; k < m; ++k)
+            centre[static_cast<size_t>(i)] += t[k] * e[k][i];
+    }
+    radius = std::sqrt((centre[0] - a[0]) * (centre[0] - a[0]) + (centre[1] - a[1]) * (centre[1] - a[1]) +
+                       (centre[2] - a[2]) * (centre[2] - a[2]));
+    return true;
+}
+
+// The smallest enclosing sphere by trying every set of 2, 3 and 4 of the
+// candidate points: the smallest sphere through a set that holds every point
+// of `all` (to 1e-9 mm). Candidates must include the sphere's support.
+bool BruteForceEnclosing(const std::vector<std::array<double, 3>>& candidates,
+                         const std::vector<std::array<double, 3>>& all, std::array<double, 3>& centre, double& radius)
+{
+    radius = -1.0;
+    const size_t n = candidates.size();
+    auto tryOne = [&](const std::vector<std::array<double, 3>>& support) {
+        std::array<double, 3> c;
+        double r;
+        if (!SphereThrough(support, c, r) || (radius >= 0.0 && r >= radius))
+            return;
+        for (const auto& p : all)
+            if (std::sqrt((p[0] - c[0]) * (p[0] - c[0]) + (p[1] - c[1]) * (p[1] - c[1]) +
+                          (p[2] - c[2]) * (p[2] - c[2])) > r + 1e-9)
+                return;
+        centre = c;
+        radius = r;
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            tryOne({candidates[i], candidates[j]});
+            for (size_t k = j + 1; k < n; ++k) {
+                tryOne({candidates[i], candidates[j], candidates[k]});
+                for (size_t l = k + 1; l < n; ++l)
+                    tryOne({candidates[i], candidates[j], candidates[k], candidates[l]});
+            }
+        }
+    return radius >= 0.0;
+}
+
+std::vector<std::array<double, 3>> PointsOf(const CObjPtCloud& cloud)
+{
+    std::vector<std::array<double, 3>> points;
+    for (const CORVAPt& p : cloud.m_vPoints)
+        points.push_back({p.x, p.y, p.z});
+    return points;
+}
+
+// The circumscribing sphere against the brute-force smallest enclosing sphere
+// of the same (float) points on hard sets: points all on one sphere, with
+// duplicates, a co-circular support, a far outlier, a sampled cloud whose
+// support hides among interior points; and the sets it refuses.
+TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    // The 12 corners of an icosahedron of circumradius 5 about c.
+    CObjPtCloud icosahedron;
+    {
+        const double phi = (1.0 + std::sqrt(5.0)) / 2.0, f = 5.0 / std::sqrt(1.0 + phi * phi);
+        for (double s : {-1.0, 1.0})
+            for (double t : {-1.0, 1.0}) {
+                AddPoint(icosahedron, c[0], c[1] + s * f, c[2] + t * phi * f);
+                AddPoint(icosahedron, c[0] + s * f, c[1] + t * phi * f, c[2]);
+                AddPoint(icosahedron, c[0] + t * phi * f, c[1], c[2] + s * f);
+            }
+    }
+    // The same corners moved so that the first lies at the origin.
+    CObjPtCloud atOrigin;
+    for (const CORVAPt& p : icosahedron.m_vPoints)
+        AddPoint(atOrigin, p.x - icosahedron.m_vPoints[0].x, p.y - icosahedron.m_vPoints[0].y,
+                 p.z - icosahedron.m_vPoints[0].z);
+    // Every corner three times, in rounds.
+    CObjPtCloud duplicates;
+    for (int round = 0; round < 3; ++round)
+        for (const CORVAPt& p : icosahedron.m_vPoints)
+            AddPoint(duplicates, p.x, p.y, p.z);
+    // Eight points of a circle of radius 4 (the support) with points inside
+    // the sphere on that circle, above and below it.
+    CObjPtCloud cocircular;
+    for (int k = 0; k < 8; ++k)
+        AddPoint(cocircular, c[0] + 4.0 * std::cos(k * M_PI / 4), c[1] + 4.0 * std::sin(k * M_PI / 4), c[2]);
+    for (double z : {-3.0, -1.5, 2.0, 3.5})
+        AddPoint(cocircular, c[0] + 0.3 * z, c[1] - 0.2 * z, c[2] + z);
+    // A whole noisy sphere of 40 points and one outlier 9 mm beyond it.
+    double axis[3] = {0.2, -0.5, 0.8};
+    orvena::test::Normalise(axis);
+    CObjPtCloud outlier;
+    orvena::test::SampleSphere(outlier, c, 3.0, axis, 40, M_PI, 0.1, 31);
+    AddPoint(outlier, c[0] + 12.0, c[1], c[2]);
+    // 1,500 points strictly inside radius 4 and 30 noisy points near radius
+    // 6: more points than one LP takes. The support is among the 30, so the
+    // brute force runs on them and checks all.
+    CObjPtCloud hidden, shell;
+    orvena::test::SampleSphere(hidden, c, 2.0, axis, 1500, M_PI, 1.9, 32);
+    orvena::test::SampleSphere(shell, c, 6.0, axis, 30, M_PI, 0.2, 33);
+    for (const CORVAPt& p : shell.m_vPoints)
+        AddPoint(hidden, p.x, p.y, p.z);
+    CObjPtCloud two, three, flat;
+    FillCloud(two, {{0, 0, 0}, {2, 0, 0}});
+    FillCloud(three, {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}});
+    for (int k = 0; k < 8; ++k)
+        AddPoint(flat, 4.0 * std::cos(k * M_PI / 4), 4.0 * std::sin(k * M_PI / 4), 1.0);
+    AddPoint(flat, 0.5, 0.5, 1.0);
+    struct Case {
+        const char* name;
+        const CObjPtCloud* cloud;
+        const CObjPtCloud* candidates;
+        int expected;
+    };
+    const Case cases[] = {
+        {"icosahedron: all points on the sphere", &icosahedron, &icosahedron, 0},
+        {"icosahedron, every point three times", &duplicates, &icosahedron, 0},
+        {"icosahedron, its first corner at the origin", &atOrigin, &atOrigin, 0},
+        {"co-circular support with points inside", &cocircular, &cocircular, 0},
+        {"noisy sphere and one far outlier", &outlier, &outlier, 0},
+        {"sampled: the support among interior points", &hidden, &shell, 0},
+        {"two points", &two, &two, evInsufficientPts},
+        {"three points", &three, &three, evInsufficientPts},
+        {"co-planar circle and centre", &flat, &flat, evDegeneratePtPos},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CObjPtCloud cloud = *k.cloud;
+        CCalcMinMaxSphere fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 1), k.expected);
+        if (k.expected != 0)
+            continue;
+        std::array<double, 3> centre;
+        double radius = 0.0;
+        ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.candidates), PointsOf(*k.cloud), centre, radius));
+        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+        for (size_t m = 0; m < 3; ++m)
+            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
+        // The reported sphere holds every point (float rounding aside).
+        float worst = 0.0f;
+        for (const CORVAPt& p : k.cloud->m_vPoints) {
+            const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
+            worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
+        }
+        EXPECT_LE(worst, 1e-6f * v.radius);
     }
 }
 

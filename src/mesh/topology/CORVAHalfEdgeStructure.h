@@ -94,6 +94,14 @@ struct CORVAHalfEdgePassRefusals {
     const std::vector<char>* held = nullptr;
     // Needles: no collapse that turns one of the remaining triangles over.
     bool keepOrientation = false;
+    // Needles: no collapse that leaves one of the remaining triangles
+    // without area, with a smallest angle below this (radians) and below the
+    // smallest it had, or facing the other way (0: none). A collapse keeps
+    // one end where it is, and a neighbour whose far edge runs nearly
+    // through that end turns into a sliver. Unlike keepOrientation, the way
+    // a triangle faced is taken from its corners (from its fan's for one
+    // thinner than this), not from its stored normal.
+    float minAngle = 0.0f;
     // Caps: no flip that makes the two triangles meet at a sharper angle
     // than they did or that gives a triangle without area. Along a crease
     // (the seam where a bead meets the tray) the other diagonal runs
@@ -199,6 +207,14 @@ public:
     // emptied in both cases.
     int CheckCollapseNormals(const CHalfEdgeVertex* A, const CHalfEdgeVertex* B, const float* newPos,
                              std::vector<CHalfEdge*>& list, std::vector<float>& normals);
+    // Whether moving A and B to newPos (their collapse) leaves every listed
+    // half-edge's surviving triangle (newPos, end, end of next) with area,
+    // with a smallest angle of at least minAngle radians or not below the
+    // one it has, and facing the way it faced (a triangle whose smallest
+    // angle is below minAngle, too thin to face a way, the way the listed
+    // fan faces).
+    bool CollapseKeepsShape(const CHalfEdgeVertex* A, const CHalfEdgeVertex* B, const float* newPos,
+                            const std::vector<CHalfEdge*>& list, float minAngle) const;
     // Collapses h, keeping A (or B when B is a border vertex) at its position.
     // In: list of half-edges whose slots take the matching normals (three
     // floats each). Out: the killed half-edges followed by the ring of the

@@ -23,6 +23,25 @@ inline float SquaredLength(const CHalfEdgeVertex* a, const CHalfEdgeVertex* b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+using Vec3d = std::array<double, 3>;
+
+Vec3d PositionOf(const CHalfEdgeVertex* v) { return {v->x, v->y, v->z}; }
+
+// The unit normal of the triangle (a, b, c); false for one without area.
+bool UnitNormal(const Vec3d& a, const Vec3d& b, const Vec3d& c, Vec3d& n)
+{
+    const Vec3d u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0.0))
+        return false;
+    for (double& x : n)
+        x /= length;
+    return true;
+}
+
+double Dot(const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 inline void Position(const CHalfEdgeVertex* v, float* out)
 {
     out[0] = v->x;
@@ -158,6 +177,48 @@ int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge, std::v
     if (aBorder && bBorder && (h->opposite || common > 1))
         return -1;
     return 0;
+}
+
+bool CORVAHalfEdgeStructure::CollapseKeepsShape(const CHalfEdgeVertex* A, const CHalfEdgeVertex* B, const float* newPos,
+                                                const std::vector<CHalfEdge*>& list, float minAngle) const
+{
+    // The way the fan faces: the sum of its triangles' doubled areas along
+    // their normals, for the triangles too thin to have a way of their own.
+    double fan[3] = {0.0, 0.0, 0.0};
+    for (const CHalfEdge* e : list) {
+        const CHalfEdge* next = NextHalfEdge(e);
+        if (!e->vertex || !next->vertex)
+            continue;
+        const CHalfEdgeVertex* s = StartVertex(e);
+        const double u[3] = {e->vertex->x - s->x, e->vertex->y - s->y, e->vertex->z - s->z};
+        const double w[3] = {next->vertex->x - s->x, next->vertex->y - s->y, next->vertex->z - s->z};
+        fan[0] += u[1] * w[2] - u[2] * w[1];
+        fan[1] += u[2] * w[0] - u[0] * w[2];
+        fan[2] += u[0] * w[1] - u[1] * w[0];
+    }
+    const Vec3d np{newPos[0], newPos[1], newPos[2]};
+    for (const CHalfEdge* e : list) {
+        const CHalfEdge* next = NextHalfEdge(e);
+        // A triangle with A or B as third corner disappears with the edge.
+        if (!e->vertex || !next->vertex || next->vertex == A || next->vertex == B)
+            continue;
+        float start[3], b[3], c[3];
+        Position(StartVertex(e), start);
+        Position(e->vertex, b);
+        Position(next->vertex, c);
+        const float before = m_MathCore.ComputeMinTriangleAngle(start, b, c);
+        const float after = m_MathCore.ComputeMinTriangleAngle(newPos, b, c);
+        if (!(after > 0.0f) || (after < minAngle && after < before))
+            return false;
+        Vec3d now{}, was{};
+        if (!UnitNormal(np, PositionOf(e->vertex), PositionOf(next->vertex), now))
+            return false;
+        const bool shaped = before >= minAngle && UnitNormal(PositionOf(StartVertex(e)), PositionOf(e->vertex),
+                                                             PositionOf(next->vertex), was);
+        if (Dot(now, shaped ? was : Vec3d{fan[0], fan[1], fan[2]}) < 0.0)
+            return false;
+    }
+    return true;
 }
 
 int CORVAHalfEdgeStructure::CheckCollapseNormals(const CHalfEdgeVertex* A, const CHalfEdgeVertex* B,
@@ -512,25 +573,6 @@ std::vector<uint8_t> PretestSlots(size_t slots, const Test& test)
     return known;
 }
 
-using Vec3d = std::array<double, 3>;
-
-Vec3d PositionOf(const CHalfEdgeVertex* v) { return {v->x, v->y, v->z}; }
-
-// The unit normal of the triangle (a, b, c); false for one without area.
-bool UnitNormal(const Vec3d& a, const Vec3d& b, const Vec3d& c, Vec3d& n)
-{
-    const Vec3d u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0))
-        return false;
-    for (double& x : n)
-        x /= length;
-    return true;
-}
-
-double Dot(const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Whether the flip of the edge A-B of (A, B, C) and (B, A, D) into (C, D, B)
 // and (D, C, A) gives two triangles with area that meet at an angle at
 // least as wide as the two had (when those had area).
@@ -615,7 +657,7 @@ int CORVAHalfEdgeStructure::CollapseNeedles(float ratio, const PassRefusals& ref
         if (held && (!a || isHeld(a) || isHeld(h->vertex)))
             continue;
         list.clear();
-        if (!refusals.keepOrientation) {
+        if (!refusals.keepOrientation && !(refusals.minAngle > 0.0f)) {
             if (CanCollapseEdge(h, 0) != 0)
                 continue;
             CollapseEdge(h, list, noNormals);
@@ -627,13 +669,29 @@ int CORVAHalfEdgeStructure::CollapseNeedles(float ratio, const PassRefusals& ref
         // The vertex the collapse keeps stays where it is (the end when it is
         // a border vertex, as CollapseEdge has it); the triangles that stay
         // take their new normals.
-        const CHalfEdgeVertex* k = h->vertex->state == StateBorder ? h->vertex : a;
-        const float kept[3] = {k->x, k->y, k->z};
-        checked.assign(list.begin(), list.end());
+        CHalfEdgeVertex* b = h->vertex;
+        const CHalfEdgeVertex* k = b->state == StateBorder ? b : a;
+        float kept[3] = {k->x, k->y, k->z};
+        CHalfEdge* collapsed = h;
+        if (refusals.minAngle > 0.0f && !CollapseKeepsShape(a, b, kept, list, refusals.minAngle)) {
+            // The other end kept instead (the opposite half-edge collapsed),
+            // when neither end lies on a border; the list holds the same
+            // half-edges for both.
+            if (!h->opposite || a->state == StateBorder || b->state == StateBorder)
+                continue;
+            const float other[3] = {b->x, b->y, b->z};
+            if (!CollapseKeepsShape(a, b, other, list, refusals.minAngle))
+                continue;
+            std::copy(other, other + 3, kept);
+            collapsed = h->opposite;
+        }
         normals.clear();
-        if (CheckCollapseNormals(a, h->vertex, kept, checked, normals) != 0)
-            continue;
-        CollapseEdge(h, list, normals);
+        if (refusals.keepOrientation) {
+            checked.assign(list.begin(), list.end());
+            if (CheckCollapseNormals(a, b, kept, checked, normals) != 0)
+                continue;
+        }
+        CollapseEdge(collapsed, list, normals);
         ++count;
     }
     return count;

@@ -39,6 +39,7 @@ struct CORVANeedleCapRefusals {
     const std::vector<char>* heldPoints = nullptr;
     bool keepOrientation = false;
     bool keepShape = false;
+    float minAngle = 0.0f;
 };
 
 class CORVAMeshFunc : public CORVABase {

@@ -150,6 +150,7 @@ int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float ma
     CORVAHalfEdgeStructure::PassRefusals passRefusals;
     passRefusals.keepOrientation = refusals.keepOrientation;
     passRefusals.keepShape = refusals.keepShape;
+    passRefusals.minAngle = refusals.minAngle;
     // The structure numbers the points that a triangle uses in point order.
     std::vector<char> held;
     if (refusals.heldPoints && !refusals.heldPoints->empty()) {

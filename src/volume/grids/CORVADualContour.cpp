@@ -30,6 +30,12 @@ namespace {
 // cap.
 constexpr float kNeedleRatio = 0.1f;
 constexpr float kCapAngle = 2.6179938f;
+// A needle's collapse keeps one end where it is and moves its neighbours'
+// corners onto it. Where faces of the grid's cells meet at a wall's corner,
+// that turned neighbours over (folded edges, crossings), or left them as
+// slivers with no area: such collapses are refused, one that leaves a
+// triangle with an angle below a degree (and below the one it had) as well.
+constexpr float kCollapseMinAngle = 0.017453292f;
 
 // The frame title after a grid Boolean that left nothing.
 constexpr const char* kEmptyDocumentTitle = "untitled - Orvena";
@@ -169,7 +175,9 @@ int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, 
         CORVAMeshFunc func;
         func.m_pMonitor = m_pMonitor;
         result.Clear();
-        if (func.RemoveNeedlesAndCaps(raw, kNeedleRatio, kCapAngle, result) != 0) {
+        CORVAMeshFunc::NeedleCapRefusals refusals;
+        refusals.minAngle = kCollapseMinAngle;
+        if (func.RemoveNeedlesAndCaps(raw, kNeedleRatio, kCapAngle, result, refusals) != 0) {
             cleanUp.Cancel();
             total.Cancel();
             Log(m_pMonitor, "Removing degenerated tris failed!\n");

@@ -45,8 +45,7 @@ public:
     int32_t RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result);
     // The same classic marching cubes without the clean-up of needles and
     // caps, for a caller that smooths the result: its degenerate triangles
-    // go with the smoothing, and the clean-up's collapses would fold and
-    // pinch the sound surface the marching cubes leave.
+    // go with the smoothing.
     int32_t RemeshClosedMeshMCForSmoothing(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result);
     // Union (type 1) or difference A - B (type 3) of two closed meshes on a
     // grid of the cell size (mm); a negative cell size is chosen from the

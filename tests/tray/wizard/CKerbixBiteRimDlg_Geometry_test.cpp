@@ -22,6 +22,8 @@
 #include "tray/TrayResultChecks.h"
 #include "tray/core/TrayFlaws.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
+#include "volume/grids/CORVADualContour.h"
+#include "volume/grids/CORVAExtMCGrid.h"
 
 namespace {
 
@@ -649,6 +651,35 @@ TEST(BiteRimFinishing, ASquareNotchAtTheOuterWallLeavesNoThinMaterial)
         ADD_FAILURE() << "flaw of kind " << static_cast<int>(kind) << ": " << flaws.Get(kind).count;
     EXPECT_FALSE(flaws.failed);
     EXPECT_NEAR(orvena::test::SignedVolume(solid), orvena::test::SignedVolume(notched),
+                0.005 * orvena::test::SignedVolume(notched));
+}
+
+// The same notched rim remeshed by marching cubes with their clean-up of
+// needles and caps at the finishing's cell: the marching cubes alone leave
+// no fold and no crossing there, and the clean-up, whose collapses used to
+// fold 435 edges where the notch meets the wall, adds none, nor degenerate
+// triangles; the result is closed and keeps the volume.
+TEST(BiteRimFinishing, MarchingCubesCleanUpAddsNoFoldCrossingOrDegenerateTriangle)
+{
+    CObjTriMesh notched =
+        orvena::test::ReadObjFixture(std::string(ORVENA_TRAY_FIXTURES) + "/bite-rim-square-notch-at-outer-wall.obj");
+    constexpr float Cell = 0.1187f;
+    CObjTriMesh raw;
+    {
+        CORVAExtMCGrid grid;
+        grid.ScanConvertObject(&notched, Cell);
+        ASSERT_EQ(grid.MeshMarchingCubes(raw), 0);
+    }
+    CObjTriMesh cleaned;
+    ASSERT_EQ(CORVADualContour().RemeshClosedMeshMC(notched, Cell, cleaned), 0);
+    EXPECT_LT(cleaned.GetNumTriangles(), raw.GetNumTriangles());
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(cleaned);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    const TrayFlaws before = InspectTray(raw, 0);
+    const TrayFlaws after = InspectTray(cleaned, 0);
+    for (const TrayFlawKind kind : {TrayFlawKind::Folds, TrayFlawKind::Crossings, TrayFlawKind::Degenerate})
+        EXPECT_LE(after.Get(kind).count, before.Get(kind).count) << "flaw of kind " << static_cast<int>(kind);
+    EXPECT_NEAR(orvena::test::SignedVolume(cleaned), orvena::test::SignedVolume(notched),
                 0.005 * orvena::test::SignedVolume(notched));
 }
 

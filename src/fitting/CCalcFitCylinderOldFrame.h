@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/CFitMath.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace orvena::fitting::oldcylinder {
 
@@ -49,6 +51,9 @@ struct Evaluation {
 // not null, the derivatives of s by p0, p1, α, β and, unless the radius is
 // held, p4: column-major with leading dimension 3n. Points nearer the axis
 // than 1e-4 x p4 keep zero rows.
+// The points are evaluated in parallel (each writes only its own rows); the
+// squared lengths are then summed on one thread in point order, so the
+// result does not depend on the thread count.
 inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float* p, float* residuals, float* jacobian,
                                    bool radiusHeld)
 {
@@ -56,8 +61,15 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
     const size_t n = local.size() / 3;
     const size_t ld = 3 * n;
     const double nearAxis = 1e-4 * static_cast<double>(p[4]);
-    Evaluation e;
-    for (size_t i = 0; i < n; ++i) {
+    // Points per thread from which one more thread pays (about the cost of
+    // the face normals per element, three rows each).
+    constexpr size_t kGrain = 8192;
+    const int threads = orvena::objects::MeshLoopThreads(n, kGrain);
+    const auto count = static_cast<std::ptrdiff_t>(n);
+    int used = 0;
+#pragma omp parallel for num_threads(threads) schedule(static) reduction(+ : used) if (threads > 1)
+    for (std::ptrdiff_t pi = 0; pi < count; ++pi) {
+        const auto i = static_cast<size_t>(pi);
         const float* q = &local[3 * i];
         float P[3];
         Rotation::Apply(R.m, q, P);
@@ -77,11 +89,9 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
         const float w[3] = {p[4] * X / rho - p[0], p[4] * Y / rho - p[1], Z};
         float s[3];
         Rotation::ApplyTransposed(R.m, w, s);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             r[k] = q[k] - s[k];
-            e.sum += static_cast<double>(r[k]) * r[k];
-        }
-        ++e.used;
+        ++used;
         if (!jacobian)
             continue;
         const float rho3 = rho * rho * rho;
@@ -120,6 +130,12 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
             for (int k = 0; k < 3; ++k)
                 jacobian[3 * i + k + j * ld] = columns[j][k];
     }
+    // Skipped points hold zero rows: adding their squares (+0) to the sum,
+    // which is never negative, leaves it as it was.
+    Evaluation e;
+    e.used = used;
+    for (size_t j = 0; j < 3 * n; ++j)
+        e.sum += static_cast<double>(residuals[j]) * residuals[j];
     return e;
 }
 

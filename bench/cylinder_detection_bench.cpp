@@ -12,14 +12,22 @@
 // with it. Both found counts are printed, each cylinder matched to the true
 // ones.
 //
-// Prints times and counts, and last the two ratios ours / CGAL.
+// The detection runs first on 16 threads and on 1; the fingerprint of what it
+// found (every cylinder's base, top and radius and its member points, bit
+// for bit) must be the same on both. Then ours and CGAL alternate, A B A B
+// A B, each round's ratio printed.
 //
-// Usage: cylinder_detection_bench [points (default 1000000)]
+// Prints times and counts, and last the normals ratio, the median detection
+// ratio ours / CGAL and the load average before and after.
+//
+// Usage: cylinder_detection_bench [points (default 1000000)] [rounds (default 3)]
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -139,7 +147,28 @@ double OurNormals(const std::vector<P3>& scene, float radius, int threads, int& 
     return seconds;
 }
 
-double OurDetection(const std::vector<P3>& scene, float& d, int& found, int& matched)
+// FNV-1a over the bits of floats.
+struct Fingerprint {
+    uint64_t h = 1469598103934665603ull;
+    void Add(float v)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int k = 0; k < 4; ++k) {
+            h ^= (bits >> (8 * k)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+double Load()
+{
+    double load[3] = {0, 0, 0};
+    return getloadavg(load, 3) > 0 ? load[0] : -1.0;
+}
+
+double OurDetection(const std::vector<P3>& scene, float& d, int& found, int& matched, uint64_t& fingerprint,
+                    bool stages)
 {
     CObjPointCloud cloud(0, 1);
     for (const P3& p : scene)
@@ -159,8 +188,9 @@ double OurDetection(const std::vector<P3>& scene, float& d, int& found, int& mat
     GetMonitor()->FlushLog();
     GetMonitor()->m_bLogging = false;
     for (const std::string& line : orvena::bench::LogLines(orvena::bench::MonitorLogSince(logStart)))
-        if (line.find("sec.") != std::string::npos)
+        if (stages && line.find("sec.") != std::string::npos)
             std::printf("  %s\n", line.c_str());
+    Fingerprint print;
     std::vector<std::pair<std::pair<double, double>, double>> list;
     for (const auto& c : cylinders) {
         float b[3], t[3];
@@ -168,7 +198,20 @@ double OurDetection(const std::vector<P3>& scene, float& d, int& found, int& mat
         c->GetTopCenter(t[0], t[1], t[2]);
         const double bd[3] = {b[0], b[1], b[2]}, td[3] = {t[0], t[1], t[2]};
         list.push_back({AtPlate(bd, td), c->GetRadius()});
+        for (int k = 0; k < 3; ++k) {
+            print.Add(b[k]);
+            print.Add(t[k]);
+        }
+        print.Add(c->GetRadius());
     }
+    for (const auto& members : clouds)
+        for (int i = 0; i < members->GetNumPoints(); ++i) {
+            const CORVAPoint* p = members->GetPoint(i);
+            print.Add(p->x);
+            print.Add(p->y);
+            print.Add(p->z);
+        }
+    fingerprint = print.h;
     found = static_cast<int>(cylinders.size());
     matched = Matched(list);
     return seconds;
@@ -247,40 +290,65 @@ double CgalRansac(const std::vector<P3>& scene, double d, int& found, int& match
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::max(10000, std::atoi(argv[1])) : 1000000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     GetMonitor()->m_bLogging = false;
+    const double loadBefore = Load();
     float spacing = 0.0f;
     const std::vector<P3> scene = MakeScene(count, spacing);
 
     float d = 0.0f;
-    int found = 0, matched = 0;
-    const double ours = OurDetection(scene, d, found, matched);
+    int found = 0, matched = 0, found1 = 0, matched1 = 0;
+    uint64_t print16 = 0, print1 = 0;
+    orvena::objects::SetMeshLoopThreadOverride(16);
+    const double ours16 = OurDetection(scene, d, found, matched, print16, true);
+    orvena::objects::SetMeshLoopThreadOverride(1);
+    const double ours1 = OurDetection(scene, d, found1, matched1, print1, false);
+    orvena::objects::SetMeshLoopThreadOverride(0);
     const float radius = kRadiusFactor * d;
     std::printf("scene: %zu points, spacing %.4f mm, average point distance %.4f mm, radius %.4f mm\n", scene.size(),
                 double(spacing), double(d), double(radius));
+    std::printf("detection, ours: %.3f s on 16 threads, %.3f s on 1; %d cylinders found, %d of 6 matched\n", ours16,
+                ours1, found, matched);
+    std::printf("fingerprint: %016llx on 16 threads, %016llx on 1 (%s)\n", static_cast<unsigned long long>(print16),
+                static_cast<unsigned long long>(print1), print16 == print1 ? "identical" : "DIFFERENT");
 
     int normals16 = 0, normals1 = 0;
     const double n16 = OurNormals(scene, radius, 16, normals16);
     const double n1 = OurNormals(scene, radius, 1, normals1);
     std::printf("normals and curvature, ours: %.3f s on 16 threads, %.3f s on 1 (%d and %d records with a normal)\n",
                 n16, n1, normals16, normals1);
-    std::printf("detection, ours: %.3f s, %d cylinders found, %d of 6 matched\n", ours, found, matched);
 
 #ifdef ORVENA_HAVE_CGAL
     std::vector<PointNormal> points = ToCgal(scene);
     const double pca = CgalNormals(points, radius);
     std::printf("normals, CGAL pca_estimate_normals: %.3f s\n", pca);
-    int cgalFound = 0, cgalMatched = 0;
-    double ransacPca = 0.0;
-    const double ransac = CgalRansac(scene, d, cgalFound, cgalMatched, ransacPca);
-    std::printf(
-        "detection, CGAL Efficient RANSAC: %.3f s (%.3f s of it PCA normals), %d cylinders found, %d of 6 "
-        "matched\n",
-        ransac, ransacPca, cgalFound, cgalMatched);
+    std::vector<double> ratios;
+    int cgalFound = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        uint64_t print = 0;
+        int f = 0, m = 0;
+        const double ours = OurDetection(scene, d, f, m, print, false);
+        int cgalMatched = 0;
+        double ransacPca = 0.0;
+        const double ransac = CgalRansac(scene, d, cgalFound, cgalMatched, ransacPca);
+        ratios.push_back(ours / ransac);
+        std::printf(
+            "round %d: ours %.3f s (%d found, %d matched, fingerprint %s), CGAL Efficient RANSAC %.3f s (%.3f s of "
+            "it PCA normals, %d found, %d of 6 matched), ratio %.2f\n",
+            round, ours, f, m, print == print16 ? "same" : "DIFFERENT", ransac, ransacPca, cgalFound, cgalMatched,
+            ours / ransac);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
     std::printf("found: ours %d, CGAL %d\n", found, cgalFound);
-    std::printf("ratio ours / CGAL: normals (16 threads) %.2f (goal <= 1), detection %.2f (goal <= 1)\n", n16 / pca,
-                ours / ransac);
+    std::printf(
+        "ratio ours / CGAL: normals (16 threads) %.2f (goal <= 1), detection median of %d rounds %.2f (goal <= 1: "
+        "%s)\n",
+        n16 / pca, rounds, median, median <= 1.0 ? "met" : "MISSED");
 #else
     std::printf("CGAL not built in: no peer\n");
 #endif
+    std::printf("load average: %.2f before, %.2f after%s\n", loadBefore, Load(),
+                Load() >= 4.0 ? " (machine under load: the verdict does not count)" : "");
     return 0;
 }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/CFitMath.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace orvena::fitting::oldcylinder {
 
@@ -49,6 +51,9 @@ struct Evaluation {
 // not null, the derivatives of s by p0, p1, α, β and, unless the radius is
 // held, p4: column-major with leading dimension 3n. Points nearer the axis
 // than 1e-4 x p4 keep zero rows.
+// On more than one thread the points are evaluated in parallel (each writes
+// only its own rows) and the squared lengths then summed on one thread in
+// point order, so the result does not depend on the thread count.
 inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float* p, float* residuals, float* jacobian,
                                    bool radiusHeld)
 {
@@ -56,8 +61,12 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
     const size_t n = local.size() / 3;
     const size_t ld = 3 * n;
     const double nearAxis = 1e-4 * static_cast<double>(p[4]);
-    Evaluation e;
-    for (size_t i = 0; i < n; ++i) {
+    // Points per thread from which one more thread pays (about the cost of
+    // the face normals per element, three rows each).
+    constexpr size_t kGrain = 8192;
+    const int threads = orvena::objects::MeshLoopThreads(n, kGrain);
+    // Point i's rows; false for a point too near the axis (zero rows).
+    const auto evaluate = [&](size_t i) {
         const float* q = &local[3 * i];
         float P[3];
         Rotation::Apply(R.m, q, P);
@@ -72,18 +81,15 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
                 for (int j = 0; j < (radiusHeld ? 4 : 5); ++j)
                     for (int k = 0; k < 3; ++k)
                         jacobian[3 * i + k + j * ld] = 0.0f;
-            continue;
+            return false;
         }
         const float w[3] = {p[4] * X / rho - p[0], p[4] * Y / rho - p[1], Z};
         float s[3];
         Rotation::ApplyTransposed(R.m, w, s);
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
             r[k] = q[k] - s[k];
-            e.sum += static_cast<double>(r[k]) * r[k];
-        }
-        ++e.used;
         if (!jacobian)
-            continue;
+            return true;
         const float rho3 = rho * rho * rho;
         const float xx = p[4] * X * X / rho3, yy = p[4] * Y * Y / rho3, xy = p[4] * X * Y / rho3;
         // dw for a change (dX, dY, dZ) of the rotated point.
@@ -119,7 +125,28 @@ inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float*
         for (int j = 0; j < (radiusHeld ? 4 : 5); ++j)
             for (int k = 0; k < 3; ++k)
                 jacobian[3 * i + k + j * ld] = columns[j][k];
+        return true;
+    };
+    Evaluation e;
+    if (threads <= 1) {
+        for (size_t i = 0; i < n; ++i)
+            if (evaluate(i)) {
+                for (int k = 0; k < 3; ++k)
+                    e.sum += static_cast<double>(residuals[3 * i + k]) * residuals[3 * i + k];
+                ++e.used;
+            }
+        return e;
     }
+    const auto count = static_cast<std::ptrdiff_t>(n);
+    int used = 0;
+#pragma omp parallel for num_threads(threads) schedule(static) reduction(+ : used)
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        used += evaluate(static_cast<size_t>(i)) ? 1 : 0;
+    // Skipped points hold zero rows: adding their squares (+0) to the sum,
+    // which is never negative, leaves it as it was.
+    e.used = used;
+    for (size_t j = 0; j < 3 * n; ++j)
+        e.sum += static_cast<double>(residuals[j]) * residuals[j];
     return e;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVARandom.h"
 #include "support/LogCapture.h"
@@ -613,3 +615,49 @@ TEST(CCalcFitCylinderOld, SelfTestsReturnMinusOneWithTheirLogLines)
 }
 
 }   // namespace
+
+// The evaluation runs on several threads for large clouds: residuals,
+// Jacobian, error and the refined cylinder are the same bits on 1 and 8
+// threads, points on the axis (zero rows) included.
+TEST(CCalcFitCylinderOld, LargeCloudsGiveTheSameFitOnOneAndEightThreads)
+{
+    std::vector<double> xyz = CylinderPoints(kTilted, 120, 400, 0.02);
+    for (int i = 0; i < 50; ++i)
+        for (int k = 0; k < 3; ++k)
+            xyz.push_back(kTilted.base[k] + 0.2 * i * kTilted.axis[k]);
+    CObjPointCloud cloud(0, 1);
+    FillPointCloud(cloud, xyz);
+    const float base[3] = {float(kTilted.base[0]), float(kTilted.base[1]), float(kTilted.base[2])};
+    const float top[3] = {base[0] + float(kTilted.axis[0]), base[1] + float(kTilted.axis[1]),
+                          base[2] + float(kTilted.axis[2])};
+    struct Run {
+        std::vector<float> residuals, jacobian, fitted;
+        float error = 0.0f;
+        int refined = -1;
+    };
+    Run runs[2];
+    for (int run = 0; run < 2; ++run) {
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 8);
+        Fitter f;
+        std::vector<float> local;
+        float p[5];
+        ASSERT_EQ(f.fit.SetupLocalFrame(cloud, local, base, top, float(kTilted.radius), p), 0);
+        const int rows = static_cast<int>(local.size());
+        CMathFloatVector r(rows);
+        CMathFloatMatrix J(rows, 5);
+        ASSERT_EQ(f.fit.EvaluateResiduals(local, p, r, J, &runs[run].error), 0);
+        runs[run].residuals.assign(r.data, r.data + rows);
+        runs[run].jacobian.assign(J.data, J.data + 5 * rows);
+        float b[3] = {base[0], base[1], base[2]}, t[3] = {top[0], top[1], top[2]}, radius = 2.0f;
+        runs[run].refined = f.fit.RefineCylinder(cloud, b, t, &radius);
+        runs[run].fitted = {b[0], b[1], b[2], t[0], t[1], t[2], radius};
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    EXPECT_EQ(runs[0].refined, 0);
+    EXPECT_EQ(runs[1].refined, runs[0].refined);
+    EXPECT_EQ(std::memcmp(&runs[1].error, &runs[0].error, sizeof(float)), 0);
+    EXPECT_TRUE(runs[1].residuals == runs[0].residuals);
+    EXPECT_TRUE(runs[1].jacobian == runs[0].jacobian);
+    EXPECT_TRUE(runs[1].fitted == runs[0].fitted);
+    ExpectCylinder(runs[0].fitted.data(), runs[0].fitted.data() + 3, runs[0].fitted[6], kTilted, 0.05);
+}

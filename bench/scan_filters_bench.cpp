@@ -54,7 +54,26 @@ constexpr unsigned kCgalNeighbourLimit = 64;
 struct Timed {
     double seconds = 0.0;
     size_t points = 0;
+    uint64_t fingerprint = 0;
 };
+
+// FNV-1a over the bits of the points' positions, normals and tags, in order:
+// equal for equal outputs, whatever the thread count.
+uint64_t CloudFingerprint(const CObjPtCloud& cloud)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float v[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        mix(v, sizeof v);
+        mix(&p.tag, sizeof p.tag);
+    }
+    return h;
+}
 
 // rows × columns points of z = 2·sin(x/5)·cos(y/7) from (ox, oy), jittered
 // by ±0.005 mm, with unit surface normals.
@@ -114,7 +133,11 @@ Timed CgalGridSimplify(const std::vector<Point3>& source, double epsilon)
 
 void Print(const char* label, const Timed& t)
 {
-    std::printf("%-52s %8.3f s  (%zu points)\n", label, t.seconds, t.points);
+    if (t.fingerprint != 0)
+        std::printf("%-52s %8.3f s  (%zu points, fingerprint %016llx)\n", label, t.seconds, t.points,
+                    static_cast<unsigned long long>(t.fingerprint));
+    else
+        std::printf("%-52s %8.3f s  (%zu points)\n", label, t.seconds, t.points);
 }
 
 }   // namespace
@@ -136,7 +159,8 @@ int main(int argc, char** argv)
             CObjPtCloud output;
             const Clock::time_point start = Clock::now();
             f.SpaceSampleByCylinders(sheet, output, kRadius, kHalfLength, CORVAScanProcessing::kSampleMean, 0.5f);
-            return Timed{Seconds(start), output.m_vPoints.size()};
+            const double seconds = Seconds(start);
+            return Timed{seconds, output.m_vPoints.size(), CloudFingerprint(output)};
         });
     }
     Print("SpaceSampleByCylinders 1,000,000, 1 thread", sample[0]);
@@ -150,7 +174,8 @@ int main(int argc, char** argv)
             CObjPtCloud output;
             const Clock::time_point start = Clock::now();
             f.SpaceSampleByCylinders(sheet, output, kRadius, kHalfLength, CORVAScanProcessing::kSampleMean, 0.5f);
-            return Timed{Seconds(start), output.m_vPoints.size()};
+            const double seconds = Seconds(start);
+            return Timed{seconds, output.m_vPoints.size(), CloudFingerprint(output)};
         });
     }
     Print("  grid cached, 1 thread", cached[0]);
@@ -172,7 +197,8 @@ int main(int argc, char** argv)
             CObjPtCloud result;
             const Clock::time_point start = Clock::now();
             f.MergeScansByCylinders(list, result, kRadius, kHalfLength);
-            return Timed{Seconds(start), result.m_vPoints.size()};
+            const double seconds = Seconds(start);
+            return Timed{seconds, result.m_vPoints.size(), CloudFingerprint(result)};
         });
     }
     Print("MergeScansByCylinders 4 x 499,849, 1 thread", merge[0]);

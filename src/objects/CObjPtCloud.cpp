@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/CORVAString.h"
@@ -166,12 +167,16 @@ float CObjPtCloud::GetAveragePointDistance()
 // Spacing estimate a from the stored box: half the box surface shared out
 // among the points. Neighbours are looked for within 2a; distances at or
 // below the duplicate threshold a²·1e-9 (squared) do not count.
-void CObjPtCloud::ComputeAveragePointDistance()
+void CObjPtCloud::ComputeAveragePointDistance() { EstimateAveragePointDistance(true); }
+
+float CObjPtCloud::ComputeAveragePointDistanceKeepingGrids() { return EstimateAveragePointDistance(false); }
+
+float CObjPtCloud::EstimateAveragePointDistance(bool cacheGrid)
 {
     const int n = GetNumPoints();
     if (n < 2) {
         m_fAvgPointDistance = -1.0f;
-        return;
+        return 0.0f;
     }
     const float dx = m_fBBox[1] - m_fBBox[0];
     const float dy = m_fBBox[3] - m_fBBox[2];
@@ -181,6 +186,7 @@ void CObjPtCloud::ComputeAveragePointDistance()
     const float duplicate = a2 * 1e-9f;
     double sum = 0.0;
     int count = 0;
+    float built = 0.0f;
 
     if (n <= kExactLimit) {
         const float limit = 4.0f * a2;
@@ -200,14 +206,31 @@ void CObjPtCloud::ComputeAveragePointDistance()
         }
     } else {
         const float cell = 5.0f * a;
-        CORVACloudGrid* grid = m_pCloudGrid;
-        if (!grid || std::fabs(grid->GetCellSize() - cell) > kGridSizeMatch)
-            grid = BuildCloudGrid(cell);
+        const int step = n / kSamples;
+        const int first = n / 1000;
+        std::vector<int32_t> samples(static_cast<size_t>(kSamples));
+        for (int k = 0; k < kSamples; ++k)
+            samples[static_cast<size_t>(k)] = first + k * step;
+        // The search within 2a < cell reaches the samples' neighbour cells
+        // only: a grid of those cells answers as the whole cloud's grid.
+        // (A spacing that is zero or not finite gets the whole grid.)
+        std::unique_ptr<CORVACloudGrid> local;
+        const CORVACloudGrid* grid = m_pCloudGrid;
+        if (!grid || std::fabs(grid->GetCellSize() - cell) > kGridSizeMatch) {
+            built = cell;
+            if (!cacheGrid && a > 0.0f && std::isfinite(cell)) {
+                try {
+                    local = std::make_unique<CORVACloudGrid>(this, cell, samples, 1);
+                } catch (const std::bad_alloc&) {
+                } catch (const std::length_error&) {
+                }
+                grid = local.get();
+            } else {
+                grid = BuildCloudGrid(cell);
+            }
+        }
         if (grid) {
-            const int step = n / kSamples;
-            const int first = n / 1000;
-            for (int k = 0; k < kSamples; ++k) {
-                int i = first + k * step;
+            for (const int i : samples) {
                 const CORVAPt* q = grid->FindNearestNeighbour(i, 2.0f * a);
                 if (!q)
                     continue;
@@ -220,6 +243,7 @@ void CObjPtCloud::ComputeAveragePointDistance()
         }
     }
     m_fAvgPointDistance = count > 0 ? static_cast<float>(sum / count) : a;
+    return built;
 }
 
 // ---- search grids ---------------------------------------------------------------------

@@ -83,6 +83,13 @@ public:
     // (cell size 5 x the spacing estimate, left in the cache). Reads the
     // stored bounding box: callers compute it first.
     void ComputeAveragePointDistance();
+    // The same value, leaving the search grids as they are: the samples are
+    // searched in the cached grid when its cell size fits, else in a grid of
+    // the samples' neighbour cells only. Returns the cell size of the grid
+    // that ComputeAveragePointDistance would have built and left in the
+    // cache, or 0 when it would have left the cache alone. For callers that
+    // replace that grid at once.
+    float ComputeAveragePointDistanceKeepingGrids();
 
     // ---- search grids ---------------------------------------------------------
 
@@ -232,6 +239,8 @@ protected:
     CORVAEdgeGrid* m_pEdgeGrid = nullptr;
 
 private:
+    // Both average distance computations; the grid's cell size as above.
+    float EstimateAveragePointDistance(bool cacheGrid);
     void DeleteCloudGrid();
     // Fills m_vNeighbours from the grid and fits a plane: 0, or -1 with fewer
     // than 5 neighbours or no grid.

@@ -46,13 +46,20 @@ void ComputeFiniteBoundingBox(CObjPtCloud& cloud)
     cloud.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
 }
 
+namespace {
+
+// The cell size a grid takes for a requested one: 1 for a size not above 0
+// or not finite.
+float GridCellSize(float cellSize) { return cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 1.0f; }
+
+}   // namespace
+
 CORVACloudGrid* PrepareCloudGridWithCell(CObjPtCloud& cloud, float cellSize)
 {
     // The grid makes cells of size 1 for a size not above 0 (a cloud of
     // fewer than two points has no average distance); asking for that size
     // keeps such a grid cached instead of rebuilding it on every call.
-    if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
-        cellSize = 1.0f;
+    cellSize = GridCellSize(cellSize);
     CORVACloudGrid* cached = cloud.GetCachedCloudGrid();
     if (cached && std::fabs(cached->GetCellSize() - cellSize) <= kGridSizeMatch)
         return cached;
@@ -64,7 +71,18 @@ CORVACloudGrid* PrepareCloudGrid(CObjPtCloud& cloud)
 {
     if (cloud.m_fAvgPointDistance < 0.0f) {
         ComputeFiniteBoundingBox(cloud);
-        cloud.ComputeAveragePointDistance();
+        // The estimate's own grid is not built when this grid replaces it
+        // at once; the cache ends as if it had been.
+        const float estimateCell = cloud.ComputeAveragePointDistanceKeepingGrids();
+        if (estimateCell > 0.0f) {
+            const float cell = GridCellSize(3.0f * cloud.m_fAvgPointDistance);
+            const float kept = GridCellSize(estimateCell);
+            CORVACloudGrid* cached = cloud.GetCachedCloudGrid();
+            if (std::fabs(kept - cell) <= kGridSizeMatch)
+                return cached && cached->GetCellSize() == kept ? cached : cloud.BuildCloudGrid(estimateCell);
+            ComputeFiniteBoundingBox(cloud);
+            return cloud.BuildCloudGrid(cell);
+        }
     }
     return PrepareCloudGridWithCell(cloud, 3.0f * cloud.m_fAvgPointDistance);
 }

@@ -162,6 +162,34 @@ TEST_F(CloudGridRandom, NearestQueriesMatchBruteForce)
     }
 }
 
+// A grid of the cells around a few points files only those cells' points,
+// and answers those points' nearest queries within one cell as the whole
+// grid does.
+TEST_F(CloudGridRandom, GridAroundPointsAnswersTheirNearQueries)
+{
+    std::vector<int32_t> near;
+    for (int i = 5; i < 3000; i += 97)
+        near.push_back(i);
+    for (const float cell : {0.7f, 1.6f}) {
+        SCOPED_TRACE(cell);
+        CORVACloudGrid whole(&cloud, cell);
+        CORVACloudGrid around(&cloud, cell, near, 1);
+        EXPECT_GT(around.GetPointCount(), static_cast<int>(near.size()));
+        // At the larger cell the samples' neighbour cells cover the box.
+        if (cell < 1.0f) {
+            EXPECT_LT(around.GetPointCount(), 3000);
+        }
+        for (const int32_t i : near)
+            for (const float maxDistance : {0.5f * cell, cell}) {
+                EXPECT_EQ(around.FindNearestNeighbour(i, maxDistance), whole.FindNearestNeighbour(i, maxDistance))
+                    << "point " << i;
+                EXPECT_EQ(around.FindNearestMarkedNeighbour(i, maxDistance),
+                          whole.FindNearestMarkedNeighbour(i, maxDistance))
+                    << "point " << i;
+            }
+    }
+}
+
 // Points on and just beside the rim and the end discs of cylinders, far
 // from the origin as well: the query takes exactly the points the segment
 // test of the math core takes, whatever the rounding at the boundary.

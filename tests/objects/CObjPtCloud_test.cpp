@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/CORVAQTrafo.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAEdgeGrid.h"
@@ -136,6 +137,47 @@ TEST(CObjPtCloud, AverageDistanceOfLargeCloudSamplesThroughTheGrid)
     doubled.GetBoundingBox(bb[0], bb[1], bb[2], bb[3], bb[4], bb[5]);
     float a2 = std::sqrt((dx * dy + dx * dz + dy * dz) / 2000.0f);
     EXPECT_NEAR(doubled.GetAveragePointDistance(), a2, 1e-5);
+}
+
+// The estimate that leaves the grids alone gives the cached estimate's value
+// bit for bit and names the grid that one leaves in the cache, for clouds
+// filed on one thread and on many, and with a stale box.
+TEST(CObjPtCloud, AverageDistanceKeepingGridsMatchesTheCachingOne)
+{
+    struct Case {
+        const char* name;
+        int points;
+        bool staleBox;
+    };
+    const Case cases[] = {{"1000 points", 1000, false}, {"40000 points", 40000, false}, {"stale box", 5000, true}};
+    for (const Case& c : cases)
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CObjPtCloud cloud;
+            orvena::test::FillRandomCloud(cloud, c.points, 31, 10.0f, 8.0f, 0.5f);
+            if (c.staleBox)
+                for (int i = 0; i < c.points; i += 3)
+                    cloud.m_vPoints[static_cast<size_t>(i)].x += 4.0f;
+            CObjPtCloud caching;
+            caching.AppendCloud(cloud);
+            float box[6];
+            cloud.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+            caching.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+            caching.ComputeAveragePointDistance();
+            ASSERT_NE(caching.GetCachedCloudGrid(), nullptr);
+
+            CORVACloudGrid* other = cloud.BuildCloudGrid(0.37f);
+            const float cell = cloud.ComputeAveragePointDistanceKeepingGrids();
+            EXPECT_EQ(cloud.m_fAvgPointDistance, caching.m_fAvgPointDistance);
+            EXPECT_EQ(cell, caching.GetCachedCloudGrid()->GetCellSize());
+            EXPECT_EQ(cloud.GetCachedCloudGrid(), other);
+            // With the estimate's grid cached, nothing is built.
+            cloud.BuildCloudGrid(cell);
+            EXPECT_EQ(cloud.ComputeAveragePointDistanceKeepingGrids(), 0.0f);
+            EXPECT_EQ(cloud.m_fAvgPointDistance, caching.m_fAvgPointDistance);
+        }
+    orvena::objects::SetMeshLoopThreadOverride(0);
 }
 
 TEST(CObjPtCloud, SetDisplayModeSixNeedsNormals)

@@ -105,6 +105,33 @@ CORVACloudGrid::CORVACloudGrid(CObjPtCloud* cloud, float cellSize) : m_pCloud(cl
     Init(cellSize);
 }
 
+CORVACloudGrid::CORVACloudGrid(CObjPtCloud* cloud, float cellSize, const std::vector<int32_t>& near, int around)
+    : m_pCloud(cloud)
+{
+    cloud->GetBoundingBox(m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
+    const float size = (cellSize > 0.0f && std::isfinite(cellSize)) ? cellSize : 1.0f;
+    around = std::max(0, around);
+    const int side = 2 * around + 1;
+    orvena::objects::detail::CellHashTable cells;
+    cells.Reset(near.size() * static_cast<size_t>(side * side * side));
+    int32_t filed = 0;
+    for (const int32_t index : near) {
+        if (index < 0 || static_cast<size_t>(index) >= cloud->m_vPoints.size())
+            continue;
+        const CORVAPt& pt = cloud->m_vPoints[static_cast<size_t>(index)];
+        const int c[3] = {FilingCoord(pt.x, m_fBox[0], size), FilingCoord(pt.y, m_fBox[2], size),
+                          FilingCoord(pt.z, m_fBox[4], size)};
+        for (int di = -around; di <= around; ++di)
+            for (int dj = -around; dj <= around; ++dj)
+                for (int dk = -around; dk <= around; ++dk)
+                    if (cells.Find(c[0] + di, c[1] + dj, c[2] + dk) < 0)
+                        cells.Insert(c[0] + di, c[1] + dj, c[2] + dk, filed++);
+    }
+    m_pFiledCells = &cells;
+    Init(cellSize);
+    m_pFiledCells = nullptr;
+}
+
 CORVACloudGrid::CORVACloudGrid(std::vector<CORVAPt*>* points, float cellSize) : m_pPointList(points)
 {
     if (!points->empty()) {
@@ -157,6 +184,15 @@ void CORVACloudGrid::GetCellCounts(int& nx, int& ny, int& nz) const
 
 void CORVACloudGrid::GetBounds(float* box) const { std::copy(m_fBox, m_fBox + 6, box); }
 
+bool CORVACloudGrid::Files(int p) const
+{
+    if (!m_pFiledCells)
+        return true;
+    const CORVAPt& pt = PointAt(p);
+    return m_pFiledCells->Find(FilingCoord(pt.x, m_fBox[0], m_fCellSize), FilingCoord(pt.y, m_fBox[2], m_fCellSize),
+                               FilingCoord(pt.z, m_fBox[4], m_fCellSize)) >= 0;
+}
+
 const CORVAPt& CORVACloudGrid::PointAt(int index) const
 {
     if (m_pCloud)
@@ -177,7 +213,7 @@ CORVAPt* CORVACloudGrid::PointPtr(int index) const
 bool CORVACloudGrid::Shrunk() const
 {
     const size_t now = m_pCloud ? m_pCloud->m_vPoints.size() : m_pPointList->size();
-    return now < m_vPointIndices.size();
+    return now < m_nSourceCount;
 }
 
 int CORVACloudGrid::FindCellIndex(int i, int j, int k) const
@@ -269,6 +305,7 @@ void CORVACloudGrid::InsertPoints()
 {
     m_vBuckets.assign(m_nBucketCount, kNoCell);
     const int n = m_pCloud ? static_cast<int>(m_pCloud->m_vPoints.size()) : static_cast<int>(m_pPointList->size());
+    m_nSourceCount = static_cast<size_t>(n);
     m_vCells.clear();
     m_vCells.reserve(static_cast<size_t>(std::max(1000, n / 4)));
     CellBuildIndex index;
@@ -281,9 +318,13 @@ void CORVACloudGrid::InsertPoints()
         BuildQueryLayout();
         return;
     }
-    std::vector<int32_t> cellOfPoint(static_cast<size_t>(n));
+    std::vector<int32_t> cellOfPoint(static_cast<size_t>(n), kNoCell);
     int last = kNoCell;
+    int32_t filed = 0;
     for (int p = 0; p < n; ++p) {
+        if (!Files(p))
+            continue;
+        ++filed;
         const CORVAPt& pt = PointAt(p);
         const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
         const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
@@ -301,8 +342,10 @@ void CORVACloudGrid::InsertPoints()
         offset += cell.count;
         cell.count = 0;
     }
-    m_vPointIndices.assign(static_cast<size_t>(n), 0);
+    m_vPointIndices.assign(static_cast<size_t>(filed), 0);
     for (int p = 0; p < n; ++p) {
+        if (cellOfPoint[static_cast<size_t>(p)] == kNoCell)
+            continue;
         Cell& cell = m_vCells[static_cast<size_t>(cellOfPoint[static_cast<size_t>(p)])];
         m_vPointIndices[static_cast<size_t>(cell.first + cell.count)] = p;
         ++cell.count;
@@ -334,6 +377,10 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
         table.Reset(static_cast<size_t>(to - from));
         int32_t last = kNoCell;
         for (int64_t p = from; p < to; ++p) {
+            if (!Files(static_cast<int>(p))) {
+                ownCell[static_cast<size_t>(p)] = kNoCell;
+                continue;
+            }
             const CORVAPt& pt = PointAt(static_cast<int>(p));
             const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
             const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
@@ -383,6 +430,7 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
         offset += cell.count;
         cell.count = 0;
     }
+    const int32_t filed = offset;
     // Each block's first slot in each of its cells; the counts come back to
     // the cells' totals.
     for (Block& block : own)
@@ -391,13 +439,14 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
             block.slot[c] = cell.first + cell.count;
             cell.count += block.cells[c].count;
         }
-    m_vPointIndices.assign(static_cast<size_t>(n), 0);
+    m_vPointIndices.assign(static_cast<size_t>(filed), 0);
     int32_t* indices = m_vPointIndices.data();
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         Block& block = own[static_cast<size_t>(b)];
         for (int64_t p = blockStart(b); p < blockStart(b + 1); ++p)
-            indices[block.slot[static_cast<size_t>(ownCell[static_cast<size_t>(p)])]++] = static_cast<int32_t>(p);
+            if (ownCell[static_cast<size_t>(p)] != kNoCell)
+                indices[block.slot[static_cast<size_t>(ownCell[static_cast<size_t>(p)])]++] = static_cast<int32_t>(p);
     }
 }
 
@@ -769,7 +818,7 @@ CORVAPt* CORVACloudGrid::FindNearestPointWithMark(float x, float y, float z, int
 
 CORVAPt* CORVACloudGrid::FindNearestNeighbour(int index, float maxDistance) const
 {
-    if (index < 0 || index >= GetPointCount() || Shrunk())
+    if (index < 0 || static_cast<size_t>(index) >= m_nSourceCount || Shrunk())
         return nullptr;
     const CORVAPt* self = PointPtr(index);
     int i = FindNearestIndex(self->x, self->y, self->z, maxDistance,
@@ -779,7 +828,7 @@ CORVAPt* CORVACloudGrid::FindNearestNeighbour(int index, float maxDistance) cons
 
 CORVAPt* CORVACloudGrid::FindNearestMarkedNeighbour(int index, float maxDistance) const
 {
-    if (index < 0 || index >= GetPointCount() || Shrunk())
+    if (index < 0 || static_cast<size_t>(index) >= m_nSourceCount || Shrunk())
         return nullptr;
     const CORVAPt* self = PointPtr(index);
     int i = FindNearestIndex(self->x, self->y, self->z, maxDistance, [&](int32_t other) {

@@ -53,6 +53,12 @@ public:
     CORVACloudGrid(CObjPtCloud* cloud, float cellSize);
     // List mode: bounds from the listed points (0 for an empty list).
     CORVACloudGrid(std::vector<CORVAPt*>* points, float cellSize);
+    // Cloud mode around a few points: as the cloud-mode grid, but filing only
+    // the points of the cells within `around` cells (per axis) of the cells
+    // of the listed cloud indices. The nearest queries of a listed point
+    // whose search reaches no farther than `around` shells give what the
+    // full grid gives.
+    CORVACloudGrid(CObjPtCloud* cloud, float cellSize, const std::vector<int32_t>& near, int around);
     ~CORVACloudGrid() override;
     CORVACloudGrid(const CORVACloudGrid&) = delete;
     CORVACloudGrid& operator=(const CORVACloudGrid&) = delete;
@@ -175,6 +181,8 @@ private:
     };
 
     void Init(float cellSize);
+    // Whether point p is filed (always without a restriction).
+    bool Files(int p) const;
     void InsertPoints();
     void InsertPointsInBlocks(int count, int threads, CellBuildIndex& index);
     void BuildQueryLayout();
@@ -198,6 +206,11 @@ private:
 
     float m_fCellSize = 1.0f;
     CObjPtCloud* m_pCloud = nullptr;
+    // Points of the cloud or list when the grid was built (the filed points
+    // unless restricted), and while building, the cells whose points a
+    // restricted grid files.
+    size_t m_nSourceCount = 0;
+    const orvena::objects::detail::CellHashTable* m_pFiledCells = nullptr;
     std::vector<CORVAPt*>* m_pPointList = nullptr;
     float m_fBox[6] = {0, 0, 0, 0, 0, 0};   // xmin, xmax, ymin, ymax, zmin, zmax
     int32_t m_n[3] = {0, 0, 0};

@@ -206,12 +206,13 @@ public:
         glDisable(GL_DEPTH_TEST);
         glColor3f(0.0f, 1.0f, 0.0f);
         glBegin(GL_QUADS);
-        glVertex3f(-1, -1, 30);
-        glVertex3f(1, -1, 30);
-        glVertex3f(1, 1, 30);
-        glVertex3f(-1, 1, 30);
+        glVertex3f(squareX - 1, -1, 30);
+        glVertex3f(squareX + 1, -1, 30);
+        glVertex3f(squareX + 1, 1, 30);
+        glVertex3f(squareX - 1, 1, 30);
         glEnd();
     }
+    float squareX = 0.0f;
     CORVAObject* picked = nullptr;
     int triangle = -1;
     float hitZ = 0.0f;
@@ -347,6 +348,37 @@ TEST_F(ViewWidget, AToolsCachedFrameFreezesTheDocumentAndCarriesTheOverlay)
     const QImage live = Grab();
     EXPECT_GT(view->GetRenderCount(), renders);
     EXPECT_NE(live.pixel(w / 2 + 40, h / 2), withBox.pixel(w / 2 + 40, h / 2));
+    frame->SetInteractionElement(nullptr);
+}
+
+TEST_F(ViewWidget, AnOverlayEventPaintsOverTheKeptFrameAsAFullRenderWould)
+{
+    Start(10.0f, 10.0f, 10.0f);
+    PickingTool tool;
+    tool.drawSquare = true;
+    frame->SetInteractionElement(&tool);
+    Grab();
+    ASSERT_TRUE(view->HasKeptSceneFrame());
+    const uint64_t renders = view->GetRenderCount(), overlays = view->GetOverlayPaintCount();
+    tool.squareX = 3.0f;
+    doc->RedrawViewOverlays();
+    const QImage overlaid = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders);
+    EXPECT_EQ(view->GetOverlayPaintCount(), overlays + 1);
+    view->Redraw();
+    const QImage full = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1);
+    EXPECT_TRUE(overlaid == full);
+
+    // A change of the document after it renders the new scene.
+    box->SetColor(0x00FF00u);
+    tool.squareX = -3.0f;
+    doc->RedrawViewOverlays();
+    const QImage recoloured = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 2);
+    EXPECT_FALSE(recoloured == full);
+    view->Redraw();
+    EXPECT_TRUE(recoloured == Grab());
     frame->SetInteractionElement(nullptr);
 }
 

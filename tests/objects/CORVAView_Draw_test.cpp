@@ -290,6 +290,15 @@ protected:
         glass->ComputeBoundingBox();
         glass->SetDisplayMode(dispTransparent);
         doc.AddObject(nullptr, glass, 0);
+        // Enough triangles for the view's pixels that keeping the frame pays.
+        auto* ball = new CObjTriMesh(orvena::test::MakeSphere(40, 60, 5.0f));
+        for (CORVAPt& p : ball->m_vPoints)
+            p.y -= 14.0f;
+        ball->UpdateNormals(false);
+        ball->ComputeBoundingBox();
+        ball->SetColor(0xFFFF00u);
+        ball->SetDisplayMode(dispMeshDefault);
+        doc.AddObject(nullptr, ball, 0);
         view = std::make_unique<CORVAView>(&doc, &app);
         view->GetOpenGL().Resize(kSize, kSize);
         view->OnUpdate(0);
@@ -316,9 +325,20 @@ protected:
     {
         const uint64_t renders = view->GetRenderCount();
         view->MarkSceneChanged();
+        view->RedrawOverlay();
         view->OnDraw();
         EXPECT_EQ(view->GetRenderCount(), renders + 1);
         return Frame();
+    }
+
+    // The first overlay event after a scene change: a full render that keeps its frame.
+    void FirstOverlayEvent()
+    {
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1);
+        EXPECT_TRUE(view->HasKeptSceneFrame());
     }
 
     PlateTool tool;
@@ -327,9 +347,11 @@ protected:
 
 TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
 {
+    // A paint that no overlay event asked for keeps nothing.
     view->OnDraw();
     ASSERT_EQ(view->GetRenderCount(), 1u);
-    ASSERT_TRUE(view->HasKeptSceneFrame());
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    FirstOverlayEvent();
     for (const float x : {-6.0f, 3.0f, 9.0f}) {
         SCOPED_TRACE(x);
         tool.x = x;
@@ -344,17 +366,25 @@ TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
         EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
     }
     EXPECT_EQ(view->GetOverlayPaintCount(), 3u);
-    EXPECT_EQ(tool.draws, 7);   // the first render, three overlay paints, three full renders
+    EXPECT_EQ(tool.draws, 8);   // two renders, three overlay paints, three full renders
 
-    // Without a tool no frame is kept; nor in a view that keeps none.
+    // Without a tool no frame is kept; nor in a view that keeps none, nor
+    // where the scene has fewer than one triangle for every 50 pixels.
     view->SetInteractionElement(nullptr);
+    view->RedrawOverlay();
     view->OnDraw();
     EXPECT_FALSE(view->HasKeptSceneFrame());
     CORVAView plain(&doc, &app);
     plain.GetOpenGL().Resize(kSize, kSize);
     plain.SetInteractionElement(&tool);
+    plain.RedrawOverlay();
     plain.OnDraw();
     EXPECT_FALSE(plain.HasKeptSceneFrame());
+    view->SetInteractionElement(&tool);
+    doc.GetObjects().GetLast()->SetVisible(0);   // the ball
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
 }
 
 TEST_F(KeptFrame, EverySceneChangeAfterAnOverlayEventDrawsTheNewScene)
@@ -399,7 +429,7 @@ TEST_F(KeptFrame, EverySceneChangeAfterAnOverlayEventDrawsTheNewScene)
         doc.OnClearAll();
         app.m_Settings.m_nInverse = 0;
         SetUp();
-        view->OnDraw();
+        FirstOverlayEvent();
         tool.x = 4.0f;
         view->RedrawOverlay();
         view->OnDraw();

@@ -232,6 +232,12 @@ public:
     // a resize, and any change of the camera, the client size, the display
     // settings, the selection, the hidden object or an object's visibility,
     // display mode or colour renders fully and keeps the new frame.
+    //
+    // The frame is kept only where copying it back pays: when the first
+    // overlay paint since the last full render is asked for, and the opaque
+    // meshes have at least one triangle for every 50 pixels of the view (on
+    // the software renderer the copy of colour and depth costs about as much
+    // as drawing that many triangles).
     void SetKeepSceneFrame(bool on);
     bool GetKeepSceneFrame() const { return m_bKeepSceneFrame != 0; }
     bool HasKeptSceneFrame() const { return !m_KeptColour.empty(); }
@@ -523,11 +529,13 @@ protected:
     // the object passes left behind.
     std::vector<uint64_t> SceneKey() const;
     bool KeepSceneFrame(int width, int height);
+    bool SceneWorthKeeping(int width, int height) const;
     void FreeKeptSceneFrame();
     void RestoreKeptSceneFrame();
     void DrawAfterObjects(const DrawSettings& s);
     uint8_t m_bKeepSceneFrame = 0;
     uint8_t m_bSceneChanged = 1;
+    uint8_t m_bOverlayAsked = 0;
     std::vector<uint8_t> m_KeptColour;
     // Bytes, 2-10-10-10 words or floats, as the colour buffer's depth asks.
     uint32_t m_nKeptColourType = 0;

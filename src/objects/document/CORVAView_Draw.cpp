@@ -117,6 +117,7 @@ void CORVAView::OnDraw()
     }
     if (!m_bNoPresent)
         m_OpenGL.Present();
+    m_bOverlayAsked = 0;
     m_bDrawing = 0;
 }
 
@@ -147,7 +148,9 @@ void CORVAView::RenderScene()
             }
         }
         // Tool events that change only the overlay paint over this frame.
-        if (!m_bKeepSceneFrame || !m_pElement || m_bNoPresent || !KeepSceneFrame(m_nRenderedWidth, m_nRenderedHeight))
+        if (!m_bKeepSceneFrame || !m_pElement || m_bNoPresent || !m_bOverlayAsked ||
+            !SceneWorthKeeping(m_nRenderedWidth, m_nRenderedHeight) ||
+            !KeepSceneFrame(m_nRenderedWidth, m_nRenderedHeight))
             FreeKeptSceneFrame();
         m_bSceneChanged = 0;
         DrawAfterObjects(s);
@@ -446,6 +449,20 @@ void CORVAView::RedrawOverlay()
     const uint8_t changed = m_bSceneChanged;
     Redraw();
     m_bSceneChanged = changed;
+    m_bOverlayAsked = 1;
+}
+
+bool CORVAView::SceneWorthKeeping(int width, int height) const
+{
+    if (!m_pDocument)
+        return false;
+    int64_t triangles = 0;
+    for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent)
+            triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
+    // Below one triangle for every 50 pixels a full render costs no more
+    // than copying colour and depth back on the software renderer.
+    return 50 * triangles >= static_cast<int64_t>(width) * height;
 }
 
 std::vector<uint64_t> CORVAView::SceneKey() const
@@ -522,6 +539,9 @@ bool CORVAView::KeepSceneFrame(int width, int height)
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
     m_KeptDepth.resize(pixels);
+    // An error left by earlier drawing is not the reads' own.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);

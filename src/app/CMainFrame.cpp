@@ -395,6 +395,12 @@ void CMainFrame::UpdateAllViews(int hint)
     UpdateTitle();
 }
 
+void CMainFrame::RedrawOverlays()
+{
+    for (CORVAViewWidget* v : GetViews())
+        v->RedrawOverlay();
+}
+
 void CMainFrame::UpdateTitle()
 {
     // The order's patient, or "Untitled"; the job id in brackets when there is one.

@@ -45,6 +45,7 @@ public:
 
     // ---- the document's view set ----
     void UpdateAllViews(int hint) override;
+    void RedrawOverlays() override;
     CORVAView* GetActiveView() override;
     void ResetActiveView() override;
     void SetFrameTitle(const std::string& title) override;

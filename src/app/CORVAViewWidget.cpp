@@ -117,6 +117,7 @@ CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
     // The FBO keeps its content between paints: a paint that renders nothing
     // leaves the last frame, and the cached frame reads what was drawn last.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    SetKeepSceneFrame(true);
     setMinimumSize(1, 1);
     resize(100, 100);
     setFocusPolicy(Qt::ClickFocus);
@@ -171,12 +172,14 @@ bool CORVAViewWidget::MakeCurrent()
 // for the operation's end, which asks every view to paint.
 void CORVAViewWidget::Redraw()
 {
+    MarkSceneChanged();
     if (!IsLongOperationRunning())
         update();
 }
 
 void CORVAViewWidget::RedrawNow()
 {
+    MarkSceneChanged();
     if (!IsLongOperationRunning())
         repaint();
 }

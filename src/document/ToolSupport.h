@@ -36,4 +36,11 @@ inline void RedrawViews(CORVADoc* doc)
         doc->UpdateAllViews(1);
 }
 
+// After a change of the tool's overlay alone: the views paint it over their kept frame.
+inline void RedrawOverlays(CORVADoc* doc)
+{
+    if (doc)
+        doc->RedrawViewOverlays();
+}
+
 }   // namespace orvena::document::tools

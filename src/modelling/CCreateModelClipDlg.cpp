@@ -231,7 +231,7 @@ void CCreateModelClipDlg::RotatePlane(int dx, int dy)
         p.y = m_fPlaneCenter[1] + s * x + c * y;
     }
     m_PlaneMesh.ComputeBoundingBox();
-    orvena::document::tools::RedrawViews(m_pDoc);
+    orvena::document::tools::RedrawOverlays(m_pDoc);
 }
 
 void CCreateModelClipDlg::MovePlane(const float from[3], const float to[3])
@@ -259,7 +259,7 @@ void CCreateModelClipDlg::MovePlane(const float from[3], const float to[3])
     m_fPlaneCenter[1] += dy;
     m_fPlaneCenter[2] += dz;
     m_PlaneMesh.ComputeBoundingBox();
-    orvena::document::tools::RedrawViews(m_pDoc);
+    orvena::document::tools::RedrawOverlays(m_pDoc);
 }
 
 void CCreateModelClipDlg::ScalePlane(float factor)
@@ -275,7 +275,7 @@ void CCreateModelClipDlg::ScalePlane(float factor)
         p.z = m_fPlaneCenter[2] + (p.z - m_fPlaneCenter[2]) * factor;
     }
     m_PlaneMesh.ComputeBoundingBox();
-    orvena::document::tools::RedrawViews(m_pDoc);
+    orvena::document::tools::RedrawOverlays(m_pDoc);
 }
 
 // ---- drags, wheel, keys ------------------------------------------------------------------------

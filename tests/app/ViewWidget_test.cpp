@@ -34,6 +34,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "platform/Services.h"
 #include "resources/CommandIds.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -206,12 +207,13 @@ public:
         glDisable(GL_DEPTH_TEST);
         glColor3f(0.0f, 1.0f, 0.0f);
         glBegin(GL_QUADS);
-        glVertex3f(-1, -1, 30);
-        glVertex3f(1, -1, 30);
-        glVertex3f(1, 1, 30);
-        glVertex3f(-1, 1, 30);
+        glVertex3f(squareX - 1, -1, 30);
+        glVertex3f(squareX + 1, -1, 30);
+        glVertex3f(squareX + 1, 1, 30);
+        glVertex3f(squareX - 1, 1, 30);
         glEnd();
     }
+    float squareX = 0.0f;
     CORVAObject* picked = nullptr;
     int triangle = -1;
     float hitZ = 0.0f;
@@ -347,6 +349,51 @@ TEST_F(ViewWidget, AToolsCachedFrameFreezesTheDocumentAndCarriesTheOverlay)
     const QImage live = Grab();
     EXPECT_GT(view->GetRenderCount(), renders);
     EXPECT_NE(live.pixel(w / 2 + 40, h / 2), withBox.pixel(w / 2 + 40, h / 2));
+    frame->SetInteractionElement(nullptr);
+}
+
+TEST_F(ViewWidget, AnOverlayEventPaintsOverTheKeptFrameAsAFullRenderWould)
+{
+    Start(10.0f, 10.0f, 10.0f);
+    // A ball of enough triangles for the view's pixels that keeping the frame pays.
+    auto* ball = new CObjTriMesh(orvena::test::MakeSphere(300, 400, 4.0f));
+    for (CORVAPt& p : ball->m_vPoints)
+        p.x += 9.0f;
+    ball->UpdateNormals(false);
+    ball->ComputeBoundingBox();
+    doc->AddObject(nullptr, ball, 0);
+    doc->UpdateAllViews(0);
+    PickingTool tool;
+    tool.drawSquare = true;
+    frame->SetInteractionElement(&tool);
+    Grab();
+    EXPECT_FALSE(view->HasKeptSceneFrame());   // no overlay event asked for it
+    const uint64_t renders = view->GetRenderCount(), overlays = view->GetOverlayPaintCount();
+    tool.squareX = 3.0f;
+    doc->RedrawViewOverlays();
+    Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1);
+    ASSERT_TRUE(view->HasKeptSceneFrame());
+    tool.squareX = 5.0f;
+    doc->RedrawViewOverlays();
+    const QImage overlaid = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1);
+    EXPECT_EQ(view->GetOverlayPaintCount(), overlays + 1);
+    view->Redraw();
+    const QImage full = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 2);
+    EXPECT_TRUE(overlaid == full);
+
+    // A change of the document after it renders the new scene.
+    box->SetColor(0x00FF00u);
+    tool.squareX = -3.0f;
+    doc->RedrawViewOverlays();
+    const QImage recoloured = Grab();
+    EXPECT_EQ(view->GetRenderCount(), renders + 3);
+    EXPECT_EQ(view->GetOverlayPaintCount(), overlays + 1);
+    EXPECT_FALSE(recoloured == full);
+    view->Redraw();
+    EXPECT_TRUE(recoloured == Grab());
     frame->SetInteractionElement(nullptr);
 }
 

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
@@ -236,6 +239,223 @@ TEST_F(ViewDraw, ACachedFrameIsCopiedAndOnlyTheOverlayDrawnOverIt)
     view.OnDraw();
     EXPECT_EQ(view.GetRenderCount(), 3u);
     EXPECT_FALSE(Reddish(m_gl->ReadPixel(16, 16)));
+}
+
+// A tool whose overlay is a half-transparent plate that cuts through the
+// scene's boxes at height z (the depth test decides what shows), with an
+// outline drawn in whatever colour the passes before it left.
+class PlateTool : public CORVAInteractionElement {
+public:
+    void Draw() override
+    {
+        ++draws;
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(0.6f, 0.0f, 0.6f, 0.3f);
+        glBegin(GL_QUADS);
+        glVertex3f(x - 12.0f, -12.0f, z);
+        glVertex3f(x + 12.0f, -12.0f, z);
+        glVertex3f(x + 12.0f, 12.0f, z + 3.0f);
+        glVertex3f(x - 12.0f, 12.0f, z + 3.0f);
+        glEnd();
+        glPopAttrib();
+        glBegin(GL_LINE_LOOP);
+        glVertex3f(x - 12.0f, -12.0f, z + 0.5f);
+        glVertex3f(x + 12.0f, -12.0f, z + 0.5f);
+        glVertex3f(x + 12.0f, 12.0f, z + 3.5f);
+        glEnd();
+    }
+    float x = 0.0f, z = 0.0f;
+    int draws = 0;
+};
+
+// The scene of the kept-frame tests: two shaded boxes of different colours
+// and heights, a transparent one, a marker point, the plate tool current.
+class KeptFrame : public ViewDraw {
+protected:
+    void SetUp() override
+    {
+        ViewDraw::SetUp();
+        doc.AddObject(nullptr, NewBox(20.0f, 30.0f, 6.0f), 0);
+        CObjTriMesh* right = NewBox(14.0f, 14.0f, 10.0f, 0x00FF00u);
+        for (CORVAPt& p : right->m_vPoints)
+            p.x += 16.0f;
+        right->ComputeBoundingBox();
+        doc.AddObject(nullptr, right, 0);
+        CObjTriMesh* glass = NewBox(10.0f, 10.0f, 12.0f, 0xFF0000u);
+        for (CORVAPt& p : glass->m_vPoints)
+            p.x -= 18.0f;
+        glass->ComputeBoundingBox();
+        glass->SetDisplayMode(dispTransparent);
+        doc.AddObject(nullptr, glass, 0);
+        // Enough triangles for the view's pixels that keeping the frame pays.
+        auto* ball = new CObjTriMesh(orvena::test::MakeSphere(40, 60, 5.0f));
+        for (CORVAPt& p : ball->m_vPoints)
+            p.y -= 14.0f;
+        ball->UpdateNormals(false);
+        ball->ComputeBoundingBox();
+        ball->SetColor(0xFFFF00u);
+        ball->SetDisplayMode(dispMeshDefault);
+        doc.AddObject(nullptr, ball, 0);
+        view = std::make_unique<CORVAView>(&doc, &app);
+        view->GetOpenGL().Resize(kSize, kSize);
+        view->OnUpdate(0);
+        view->GetOpenGL().RotateFree(7, 5);   // the boxes' sides show, and depth varies across them
+        const float at[3] = {0.0f, 12.0f, 4.0f};
+        view->AddMarkerPoint(at, 5.0f, 2);
+        view->SetKeepSceneFrame(true);
+        view->SetInteractionElement(&tool);
+    }
+
+    // Colour and depth of the whole view.
+    std::pair<std::vector<uint8_t>, std::vector<uint32_t>> Frame() const
+    {
+        std::vector<uint8_t> colour(static_cast<size_t>(kSize * kSize * 4));
+        std::vector<uint32_t> depth(static_cast<size_t>(kSize * kSize));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+        glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depth.data());
+        return {colour, depth};
+    }
+
+    // A full render of the scene as it is now (the frame kept anew).
+    std::pair<std::vector<uint8_t>, std::vector<uint32_t>> FullFrame()
+    {
+        const uint64_t renders = view->GetRenderCount();
+        view->MarkSceneChanged();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1);
+        return Frame();
+    }
+
+    // The first overlay event after a scene change: a full render that keeps its frame.
+    void FirstOverlayEvent()
+    {
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1);
+        EXPECT_TRUE(view->HasKeptSceneFrame());
+    }
+
+    PlateTool tool;
+    std::unique_ptr<CORVAView> view;
+};
+
+TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
+{
+    // A paint that no overlay event asked for keeps nothing.
+    view->OnDraw();
+    ASSERT_EQ(view->GetRenderCount(), 1u);
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    FirstOverlayEvent();
+    for (const float x : {-6.0f, 3.0f, 9.0f}) {
+        SCOPED_TRACE(x);
+        tool.x = x;
+        tool.z = x / 3.0f;
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders);
+        const auto overlaid = Frame();
+        const auto full = FullFrame();
+        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+    }
+    EXPECT_EQ(view->GetOverlayPaintCount(), 3u);
+    EXPECT_EQ(tool.draws, 8);   // two renders, three overlay paints, three full renders
+
+    // Without a tool no frame is kept; nor in a view that keeps none, nor
+    // where the scene has fewer than one triangle for every 50 pixels.
+    view->SetInteractionElement(nullptr);
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    CORVAView plain(&doc, &app);
+    plain.GetOpenGL().Resize(kSize, kSize);
+    plain.SetInteractionElement(&tool);
+    plain.RedrawOverlay();
+    plain.OnDraw();
+    EXPECT_FALSE(plain.HasKeptSceneFrame());
+    view->SetInteractionElement(&tool);
+    doc.GetObjects().GetLast()->SetVisible(0);   // the ball
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+}
+
+TEST_F(KeptFrame, EverySceneChangeAfterAnOverlayEventDrawsTheNewScene)
+{
+    struct Change {
+        const char* name;
+        std::function<void(CORVAView&, CORVADoc&, CORVAApp&)> apply;
+    };
+    const Change changes[] = {
+        {"camera turned", [](CORVAView& v, CORVADoc&, CORVAApp&) { v.GetOpenGL().RotateFree(9, -4); }},
+        {"camera panned", [](CORVAView& v, CORVADoc&, CORVAApp&) { v.GetOpenGL().Pan(5, 3); }},
+        {"object hidden", [](CORVAView&, CORVADoc& d, CORVAApp&) { d.GetObjects().GetFirst()->SetVisible(0); }},
+        {"colour", [](CORVAView&, CORVADoc& d, CORVAApp&) { d.GetObjects().GetFirst()->SetColor(0xFF00FFu); }},
+        {"display mode",
+         [](CORVAView&, CORVADoc& d, CORVAApp&) { d.GetObjects().GetFirst()->SetDisplayMode(dispTransparent); }},
+        {"selection",
+         [](CORVAView& v, CORVADoc& d, CORVAApp&) {
+             v.SetSelectedObjectIds({static_cast<uint32_t>(d.GetObjects().GetFirst()->GetId())});
+         }},
+        {"hidden object",
+         [](CORVAView& v, CORVADoc& d, CORVAApp&) { v.SetHiddenObject(d.GetObjects().GetFirst()->GetId()); }},
+        {"background setting", [](CORVAView&, CORVADoc&, CORVAApp& a) { a.m_Settings.m_nInverse = 1; }},
+        {"resize",   // as the window does it: viewport and client size together
+         [](CORVAView& v, CORVADoc&, CORVAApp&) {
+             glViewport(0, 0, kSize - 8, kSize);
+             v.OnSize(kSize - 8, kSize);
+         }},
+        // A mesh changed in place: only the redraw that follows says so.
+        {"mesh edited, then Redraw",
+         [](CORVAView& v, CORVADoc& d, CORVAApp&) {
+             auto* mesh = static_cast<CObjTriMesh*>(d.GetObjects().GetFirst());
+             for (CORVAPt& p : mesh->m_vPoints)
+                 p.y *= 0.5f;
+             mesh->UpdateNormals(false);
+             mesh->ComputeBoundingBox();
+             v.Redraw();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        view.reset();
+        doc.OnClearAll();
+        app.m_Settings.m_nInverse = 0;
+        SetUp();
+        FirstOverlayEvent();
+        tool.x = 4.0f;
+        view->RedrawOverlay();
+        view->OnDraw();
+        ASSERT_EQ(view->GetOverlayPaintCount(), 1u);
+        const auto before = Frame();
+
+        change.apply(*view, doc, app);
+        view->RedrawOverlay();   // the tool's own event after it: not a scene change
+        const uint64_t renders = view->GetRenderCount();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1) << "the frame was reused";
+        EXPECT_EQ(view->GetOverlayPaintCount(), 1u);
+        const auto after = Frame();
+        EXPECT_FALSE(after.first == before.first) << "the change shows nothing";
+        const auto full = FullFrame();
+        EXPECT_TRUE(after.first == full.first);
+        EXPECT_TRUE(after.second == full.second);
+
+        // The next overlay event paints over the new scene's frame.
+        tool.x = -4.0f;
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetOverlayPaintCount(), 2u);
+        const auto overlaid = Frame();
+        EXPECT_TRUE(overlaid.first == FullFrame().first);
+    }
 }
 
 TEST_F(ViewDraw, DuringALongOperationPaintsRenderNothing)

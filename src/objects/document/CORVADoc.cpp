@@ -125,6 +125,12 @@ void CORVADoc::UpdateAllViews(int hint)
         m_pViews->UpdateAllViews(hint);
 }
 
+void CORVADoc::RedrawViewOverlays()
+{
+    if (m_pViews)
+        m_pViews->RedrawOverlays();
+}
+
 int CORVADoc::GetForceObjSel() const
 {
     if (m_pSettings)

@@ -96,6 +96,8 @@ public:
     CORVAViewSet* GetViewSet() const { return m_pViews; }
     // Redraws all views with the hint (no sender view).
     void UpdateAllViews(int hint);
+    // Redraws every view after a change of the current tool's overlay alone.
+    void RedrawViewOverlays();
     // The program settings in force (not owned); without them "ForceObjSel"
     // is read from the profile and "MosaicOn" is 0.
     void SetSettings(const CORVASettings* settings) { m_pSettings = settings; }

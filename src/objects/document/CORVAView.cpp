@@ -177,8 +177,8 @@ void CORVAView::GetViewParameters(float& sceneRadius, float& zoom) const
 // ---- window (headless) -------------------------------------------------------------------------
 
 bool CORVAView::MakeCurrent() { return true; }
-void CORVAView::Redraw() {}
-void CORVAView::RedrawNow() {}
+void CORVAView::Redraw() { MarkSceneChanged(); }
+void CORVAView::RedrawNow() { MarkSceneChanged(); }
 void CORVAView::StartTimer(int, int) {}
 void CORVAView::StopTimer(int) {}
 void CORVAView::ShowHoverText(const std::string&, int, int) {}

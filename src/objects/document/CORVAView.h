@@ -221,6 +221,32 @@ public:
     const std::vector<uint8_t>& GetCachedFrame() const { return m_CachedFrame; }
     void DrawCachedFrame();
     void DrawCachedFrameWithOverlay();
+
+    // ---- the kept scene frame (CORVAView_Draw.cpp) ----
+    // While on (the program's views turn it on), a full render with a tool
+    // current keeps the frame of the document's opaque objects, colour and
+    // depth. A paint that only RedrawOverlay asked for copies that frame back
+    // and draws only what follows the objects: the tool's overlay, the
+    // transparent objects, labels, markers, the highlight, grid, triad, logo
+    // and step bar. Every other paint request (Redraw, RedrawNow, OnUpdate),
+    // a resize, and any change of the camera, the client size, the display
+    // settings, the selection, the hidden object or an object's visibility,
+    // display mode or colour renders fully and keeps the new frame.
+    //
+    // The frame is kept only where copying it back pays: when the first
+    // overlay paint since the last full render is asked for, and the opaque
+    // meshes have at least one triangle for every 50 pixels of the view (on
+    // the software renderer the copy of colour and depth costs about as much
+    // as drawing that many triangles).
+    void SetKeepSceneFrame(bool on);
+    bool GetKeepSceneFrame() const { return m_bKeepSceneFrame != 0; }
+    bool HasKeptSceneFrame() const { return !m_KeptColour.empty(); }
+    // Asks for a paint after a change of the current tool's overlay alone.
+    void RedrawOverlay();
+    // The next paint renders fully (every Redraw and RedrawNow says so).
+    void MarkSceneChanged() { m_bSceneChanged = 1; }
+    // Paints that drew over the kept frame so far.
+    uint64_t GetOverlayPaintCount() const { return m_nOverlayPaints; }
     // Work the document's large meshes leave for after their first frame in
     // this view's context (crease normals, display lists; see
     // CObjTriMesh::HasPendingDrawWork). The view's window runs it between
@@ -497,4 +523,29 @@ protected:
     // Size of the last full render; a long operation after a resize has no frame to keep.
     int32_t m_nRenderedWidth = 0;
     int32_t m_nRenderedHeight = 0;
+    // The kept scene frame: bottom row first, BGRA (every bit the
+    // colour buffer has) and depth, with what it
+    // was drawn from (SceneKey) and the current colour, normal and material
+    // the object passes left behind.
+    std::vector<uint64_t> SceneKey() const;
+    bool KeepSceneFrame(int width, int height);
+    bool SceneWorthKeeping(int width, int height) const;
+    void FreeKeptSceneFrame();
+    void RestoreKeptSceneFrame();
+    void DrawAfterObjects(const DrawSettings& s);
+    uint8_t m_bKeepSceneFrame = 0;
+    uint8_t m_bSceneChanged = 1;
+    uint8_t m_bOverlayAsked = 0;
+    std::vector<uint8_t> m_KeptColour;
+    // Bytes, 2-10-10-10 words or floats, as the colour buffer's depth asks.
+    uint32_t m_nKeptColourType = 0;
+    std::vector<float> m_KeptDepth;
+    std::vector<uint64_t> m_KeptKey;
+    int32_t m_nKeptWidth = 0;
+    int32_t m_nKeptHeight = 0;
+    float m_KeptCurrentColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_KeptNormal[3] = {0.0f, 0.0f, 1.0f};
+    // Ambient, diffuse, specular, emission, shininess of the front and the back.
+    float m_KeptMaterial[2][5][4] = {};
+    uint64_t m_nOverlayPaints = 0;
 };

@@ -23,6 +23,9 @@ public:
     // display or single-object changes (redraw only). Both rebuild the frame
     // title from the order record.
     virtual void UpdateAllViews(int hint) { (void)hint; }
+    // Redraws every view after a change of the current tool's overlay alone
+    // (CORVAView::RedrawOverlay); by default as UpdateAllViews(1).
+    virtual void RedrawOverlays() { UpdateAllViews(1); }
     // The main frame's active view, or null.
     virtual CORVAView* GetActiveView() { return nullptr; }
     // Resets the active view's camera to the default viewpoint.

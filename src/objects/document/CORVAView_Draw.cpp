@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,9 @@ bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefau
 
 // Step k of the step bar has hover text 443 + k ("Order" .. "Finalize").
 constexpr int kFirstStepText = 443;
+
+// The material the object passes leave behind, front and back.
+constexpr GLenum kMaterialParameters[5] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_SHININESS};
 
 }   // namespace
 
@@ -82,7 +86,28 @@ void CORVAView::OnDraw()
         return;
     }
     if (m_CachedFrame.empty()) {
-        RenderScene();
+        const bool overlayOnly = m_bKeepSceneFrame && !m_bSceneChanged && !recapture && !m_KeptColour.empty() &&
+                                 m_nKeptWidth == width && m_nKeptHeight == height;
+        if (overlayOnly) {
+            // The same start as a full render; the camera is brought up to date for the key.
+            const DrawSettings s = Settings();
+            m_OpenGL.ClearBackground(s.inverse, s.modern);
+            COpenGLFunc::ApplyReflection(s.reflection);
+            m_OpenGL.ApplyCamera();
+            if (SceneKey() == m_KeptKey) {
+                ++m_nOverlayPaints;
+                if (s.hiddenLine)
+                    glEnable(GL_DEPTH_TEST);
+                else
+                    glDisable(GL_DEPTH_TEST);
+                RestoreKeptSceneFrame();
+                DrawAfterObjects(s);
+            } else {
+                RenderScene();
+            }
+        } else {
+            RenderScene();
+        }
     } else if (recapture || m_nCachedWidth != width || m_nCachedHeight != height) {
         RenderScene();
         FreeCachedFrame();
@@ -92,6 +117,7 @@ void CORVAView::OnDraw()
     }
     if (!m_bNoPresent)
         m_OpenGL.Present();
+    m_bOverlayAsked = 0;
     m_bDrawing = 0;
 }
 
@@ -104,6 +130,7 @@ void CORVAView::RenderScene()
     COpenGLFunc::ApplyReflection(s.reflection);
     m_OpenGL.ApplyCamera();
     if (m_nPictureMode == 1 || m_nPictureMode == 2) {
+        FreeKeptSceneFrame();
         DrawPictureQuad(true);
     } else {
         if (s.hiddenLine)
@@ -120,6 +147,21 @@ void CORVAView::RenderScene()
                 DrawUnshadedPass(pass);
             }
         }
+        // Tool events that change only the overlay paint over this frame.
+        if (!m_bKeepSceneFrame || !m_pElement || m_bNoPresent || !m_bOverlayAsked ||
+            !SceneWorthKeeping(m_nRenderedWidth, m_nRenderedHeight) ||
+            !KeepSceneFrame(m_nRenderedWidth, m_nRenderedHeight))
+            FreeKeptSceneFrame();
+        m_bSceneChanged = 0;
+        DrawAfterObjects(s);
+        return;
+    }
+    DrawAfterObjects(s);
+}
+
+void CORVAView::DrawAfterObjects(const DrawSettings& s)
+{
+    if (m_nPictureMode != 1 && m_nPictureMode != 2) {
         if (m_pElement) {
             m_pElement->currentView = this;
             m_pElement->Draw();
@@ -391,6 +433,191 @@ void CORVAView::DrawCachedFrameWithOverlay()
         glDisable(GL_DEPTH_TEST);
 }
 
+// ---- kept scene frame -----------------------------------------------------------------------------------
+
+void CORVAView::SetKeepSceneFrame(bool on)
+{
+    m_bKeepSceneFrame = on ? 1 : 0;
+    if (!on)
+        FreeKeptSceneFrame();
+    m_bSceneChanged = 1;
+}
+
+void CORVAView::RedrawOverlay()
+{
+    // Redraw says the scene changed; an overlay change keeps what was said before.
+    const uint8_t changed = m_bSceneChanged;
+    Redraw();
+    m_bSceneChanged = changed;
+    m_bOverlayAsked = 1;
+}
+
+bool CORVAView::SceneWorthKeeping(int width, int height) const
+{
+    if (!m_pDocument)
+        return false;
+    int64_t triangles = 0;
+    for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent)
+            triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
+    // Below one triangle for every 50 pixels a full render costs no more
+    // than copying colour and depth back on the software renderer.
+    return 50 * triangles >= static_cast<int64_t>(width) * height;
+}
+
+std::vector<uint64_t> CORVAView::SceneKey() const
+{
+    std::vector<uint64_t> key;
+    auto add = [&key](auto value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(value) < sizeof(bits) ? sizeof(value) : sizeof(bits));
+        key.push_back(bits);
+    };
+    const DrawSettings s = Settings();
+    add(s.hiddenLine);
+    add(s.reduce);
+    add(s.realTranspa);
+    add(s.inverse);
+    add(s.modern);
+    add(s.defaultPointSize);
+    add(s.reflection);
+    add(m_bDrag != 0 && m_nNavigationMode != NavNothing);
+    add(m_nHiddenObject);
+    add(m_bLabels);
+    add(m_pElement);
+    add(m_nPictureMode);
+    for (int k = 0; k < 16; ++k) {
+        add(m_OpenGL.GetModelview()[k]);
+        add(m_OpenGL.GetProjection()[k]);
+    }
+    for (int k = 0; k < 4; ++k)
+        add(m_OpenGL.GetViewport()[k]);
+    add(m_SelectedIds.size());
+    for (uint32_t id : m_SelectedIds)
+        add(id);
+    if (m_pApplication) {
+        add(m_pApplication->m_bGrid);
+        add(m_pApplication->m_bAxesTriad);
+    }
+    if (m_pDocument)
+        for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
+            add(o);
+            add(o->GetId());
+            add(o->GetVisible());
+            add(o->m_nLockFlag);
+            add(o->GetDisplayMode());
+            add(o->GetColor());
+            add(o->m_nMosaicFlag);
+            add(o->GetMosaicIndex());
+        }
+    return key;
+}
+
+bool CORVAView::KeepSceneFrame(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    // Every bit of the colour buffer is kept: blending over a rounded copy
+    // would not give the full render's pixels.
+    GLint bits = 0;
+    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS}) {
+        GLint b = 0;
+        glGetIntegerv(channel, &b);
+        bits = std::max(bits, b);
+    }
+    const bool alpha = [] {
+        GLint b = 0;
+        glGetIntegerv(GL_ALPHA_BITS, &b);
+        return b;
+    }() > 2;
+    if (bits <= 8)
+        m_nKeptColourType = GL_UNSIGNED_BYTE;
+    else if (bits <= 10 && !alpha)
+        m_nKeptColourType = GL_UNSIGNED_INT_2_10_10_10_REV;
+    else
+        m_nKeptColourType = GL_FLOAT;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
+    m_KeptDepth.resize(pixels);
+    // An error left by earlier drawing is not the reads' own.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glReadPixels(0, 0, width, height, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, m_KeptDepth.data());
+    glPopClientAttrib();
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    glGetFloatv(GL_CURRENT_COLOR, m_KeptCurrentColour);
+    glGetFloatv(GL_CURRENT_NORMAL, m_KeptNormal);
+    for (int face = 0; face < 2; ++face)
+        for (int k = 0; k < 5; ++k)
+            glGetMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+    m_nKeptWidth = width;
+    m_nKeptHeight = height;
+    m_KeptKey = SceneKey();
+    return true;
+}
+
+void CORVAView::FreeKeptSceneFrame()
+{
+    m_KeptColour.clear();
+    m_KeptColour.shrink_to_fit();
+    m_KeptDepth.clear();
+    m_KeptDepth.shrink_to_fit();
+    m_KeptKey.clear();
+    m_nKeptWidth = 0;
+    m_nKeptHeight = 0;
+}
+
+void CORVAView::RestoreKeptSceneFrame()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, m_nKeptWidth, 0.0, m_nKeptHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_BLEND, GL_FOG, GL_ALPHA_TEST, GL_STENCIL_TEST,
+                       GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DITHER})
+        glDisable(cap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelZoom(1.0f, 1.0f);
+    glRasterPos2i(0, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    // Depth is written only with the test on; it always passes.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_DEPTH_COMPONENT, GL_FLOAT, m_KeptDepth.data());
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    // As the object passes left them.
+    glColor4fv(m_KeptCurrentColour);
+    glNormal3fv(m_KeptNormal);
+    for (int face = 0; face < 2; ++face)
+        for (int k = 0; k < 5; ++k)
+            glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+}
+
 // ---- updates ---------------------------------------------------------------------------------------
 
 void CORVAView::OnUpdate(int hint)
@@ -422,6 +649,7 @@ void CORVAView::OnSize(int width, int height)
 {
     MakeCurrent();
     m_bRecapture = 1;
+    m_bSceneChanged = 1;
     m_OpenGL.Resize(width, height);
     if (m_pElement && m_pDocument && m_pDocument->m_pWorkflowDlg)
         RepositionWizard();

@@ -1,0 +1,200 @@
+// Tool events that change only the overlay, painted by the view in a
+// headless GL context of 1000 x 1000 pixels on the synthetic jaw of about
+// 300 k triangles: the clipping-plane tool ("Unify Z-Level") open in a top
+// view, each event a plate turn (left drag step) or a wheel step (plate
+// scaled), the tool's handler, the view's paint (OnDraw) and glFinish timed
+// together.
+//
+// Three ways of painting, alternated round by round in one run (A B C A B C ...):
+//   full     every event renders the whole scene and keeps no frame (the
+//            view without a kept frame, as before);
+//   keeping  every event renders the whole scene and keeps its frame (a
+//            scene change while the tool is open: the cost of keeping);
+//   overlay  the event asks for an overlay paint only, as the tool does: the
+//            view copies its kept frame of the scene back and draws the plate.
+// After every overlay round the same state is rendered fully and compared
+// pixel by pixel (colour and depth): "identical" or the count of differing
+// values. Per mode the median and 95th percentile per event; per round the
+// ratios overlay / full (95th percentiles) and keeping / full (medians),
+// their medians, and the load average before and after come last. Goal: the
+// overlay event's 95th percentile <= 16 ms (counted at a load below 4).
+// Arguments: rounds (3), events per round (80), jaw triangles (300000). The
+// program always exits 0.
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "modelling/CCreateModelClipDlg.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
+#include "support/ToolTestSupport.h"
+
+namespace {
+
+constexpr int kPixels = 1000;
+constexpr double kGoalMs = 16.0;
+
+double Ms(orvena::bench::Clock::time_point since) { return 1000.0 * orvena::bench::Seconds(since); }
+
+void PrintLoad(const char* when)
+{
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) < 0)
+        load[0] = load[1] = load[2] = -1.0;
+    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
+struct Frame {
+    std::vector<uint32_t> colour;
+    std::vector<float> depth;
+};
+
+Frame ReadFrame()
+{
+    Frame f;
+    f.colour.resize(static_cast<size_t>(kPixels) * kPixels);
+    f.depth.resize(f.colour.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kPixels, kPixels, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, f.colour.data());
+    glReadPixels(0, 0, kPixels, kPixels, GL_DEPTH_COMPONENT, GL_FLOAT, f.depth.data());
+    return f;
+}
+
+size_t Differences(const Frame& a, const Frame& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.colour.size(); ++i)
+        n += (a.colour[i] != b.colour[i]) + (a.depth[i] != b.depth[i]);
+    return n;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int events = argc > 2 ? std::max(10, std::atoi(argv[2])) : 80;
+    const int triangles = argc > 3 ? std::max(1000, std::atoi(argv[3])) : orvena::bench::kJawTriangles;
+    orvena::test::GLContext gl(kPixels, kPixels);
+    if (!gl.IsValid() || !gl.MakeCurrent()) {
+        std::printf("no headless GL context: %s\n", gl.Error().c_str());
+        return 0;
+    }
+    glViewport(0, 0, kPixels, kPixels);
+    PrintLoad("before");
+
+    orvena::test::ToolDocument td;
+    auto* model = new CObjTriMesh(orvena::test::MakeSyntheticJaw(triangles));
+    model->UpdateNormals(false);
+    model->ComputeBoundingBox();
+    model->SetName("Jaw");
+    td.doc.AddObject(nullptr, model, 1);
+    // The tool takes its events from the recording view; the view that paints
+    // shows the document and the tool as the main window's view does.
+    td.views.Main().GetOpenGL().Resize(kPixels, kPixels);
+    td.views.Main().OnUpdate(0);
+    auto* tool = new CCreateModelClipDlg;
+    tool->SetObjectList({model});
+    tool->Create(CCreateModelClipDlg::TemplateId);
+    CORVAView view(&td.doc, nullptr);
+    view.GetOpenGL().Resize(kPixels, kPixels);
+    view.OnUpdate(0);
+    view.SetInteractionElement(tool);
+    view.SetKeepSceneFrame(true);
+    // The work the view does after a mesh's first frame while the user is idle
+    // (display lists), as in the running program.
+    view.OnDraw();
+    while (view.DoPendingDrawWork(1.0)) {
+    }
+    std::printf("clip tool over the view: jaw of %d triangles, %d x %d pixels, %d rounds of %d events\n",
+                model->GetNumTriangles(), kPixels, kPixels, rounds, events);
+    view.MarkSceneChanged();
+    view.OnDraw();
+    glFinish();
+
+    // One event: a turn step, every fourth a wheel step.
+    int step = 0;
+    // mode 0: the scene changed; 1: the scene changed and an overlay paint
+    // is asked for (the frame is kept); 2: an overlay paint alone.
+    auto event = [&](int mode) {
+        const auto t0 = orvena::bench::Clock::now();
+        if (step % 4 == 3) {
+            tool->OnMouseWheel(0, (step / 4) % 2 ? 120 : -120, kPixels / 2, kPixels / 2);
+        } else {
+            tool->OnDragMove(kPixels / 2 + 1 + step % 40, kPixels / 2, 0);
+        }
+        ++step;
+        if (mode != 2)
+            view.MarkSceneChanged();
+        if (mode != 0)
+            view.RedrawOverlay();   // what the main window does for the tool's overlay redraw
+        view.OnDraw();
+        glFinish();
+        return Ms(t0);
+    };
+
+    const char* names[3] = {"full render, no frame kept", "full render, frame kept", "overlay paint"};
+    std::vector<double> all[3], overlayRatios, keepingRatios;
+    size_t differing = 0;
+    tool->OnDragBegin(kPixels / 2, kPixels / 2);
+    for (int round = 0; round < rounds; ++round) {
+        orvena::bench::EventStats stats[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            view.SetKeepSceneFrame(mode != 0);
+            if (mode == 2) {   // the frame to paint over
+                view.RedrawOverlay();
+                view.OnDraw();
+                glFinish();
+            }
+            std::vector<double> ms;
+            for (int i = 0; i < events; ++i)
+                ms.push_back(event(mode));
+            stats[mode] = orvena::bench::SummariseEvents(ms);
+            all[mode].insert(all[mode].end(), ms.begin(), ms.end());
+            if (mode == 2) {
+                const Frame overlaid = ReadFrame();
+                view.MarkSceneChanged();
+                view.OnDraw();
+                glFinish();
+                differing += Differences(overlaid, ReadFrame());
+            }
+        }
+        overlayRatios.push_back(stats[2].p95 / stats[0].p95);
+        keepingRatios.push_back(stats[1].median / stats[0].median);
+        std::printf(
+            "  round %d: p95 full %.2f ms, keeping %.2f ms, overlay %.2f ms; overlay / full %.3f, keeping / "
+            "full (medians) %.3f\n",
+            round + 1, stats[0].p95, stats[1].p95, stats[2].p95, overlayRatios.back(), keepingRatios.back());
+    }
+    tool->OnDragEnd(kPixels / 2, kPixels / 2);
+    const uint64_t overlayPaints = view.GetOverlayPaintCount();
+    view.SetInteractionElement(nullptr);
+    tool->OnBnClickedCancel();
+
+    for (int mode = 0; mode < 3; ++mode) {
+        const orvena::bench::EventStats e = orvena::bench::SummariseEvents(all[mode]);
+        std::printf("  %-27s median %6.2f ms, 95th percentile %6.2f ms, max %6.2f ms\n", names[mode], e.median, e.p95,
+                    e.max);
+    }
+    std::printf("  overlay paints over the kept frame: %llu of %d\n", static_cast<unsigned long long>(overlayPaints),
+                rounds * events);
+    if (differing == 0)
+        std::printf("  overlay frames against full renders of the same state: identical\n");
+    else
+        std::printf("  overlay frames against full renders of the same state: %zu values DIFFER\n", differing);
+    const orvena::bench::EventStats overlay = orvena::bench::SummariseEvents(all[2]);
+    std::printf("goal: an overlay event's 95th percentile <= %.0f ms: %.2f ms (%s)\n", kGoalMs, overlay.p95,
+                overlay.p95 <= kGoalMs ? "met" : "MISSED");
+    std::sort(keepingRatios.begin(), keepingRatios.end());
+    std::printf("median ratio keeping / full (medians): %.3f\n", keepingRatios[keepingRatios.size() / 2]);
+    std::sort(overlayRatios.begin(), overlayRatios.end());
+    std::printf("median ratio overlay / full (95th percentiles): %.3f\n", overlayRatios[overlayRatios.size() / 2]);
+    PrintLoad("after");
+    return 0;
+}

@@ -27,8 +27,10 @@ using orvena::document::RunObjectCommand;
 using orvena::mesh::CornersInRange;
 using orvena::mesh::CurrentAdjacency;
 using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::HasCurrentAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
+using orvena::mesh::UpdateNormalsWithAdjacency;
 
 namespace {
 
@@ -704,6 +706,8 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
 {
     if (&out != &mesh)
         out = mesh;
+    // Tables built here are those of the triangles as they are now.
+    const bool builtHere = !HasCurrentAdjacency(out);
     CORVAMeshEdges* edges = EnsureAdjacency(out);
     if (!edges)
         return;
@@ -784,7 +788,12 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
     // A mesh that was already aligned keeps the neighbour table it came with.
     if (inverted)
         out.RebuildMeshEdges();
-    out.UpdateNormals(false);
+    // The vertex sums come from the tables' vertex lists where those are
+    // known to be current (the same bits as UpdateNormals).
+    if (inverted || builtHere)
+        UpdateNormalsWithAdjacency(out);
+    else
+        out.UpdateNormals(false);
     out.ComputeBoundingBox();
 }
 

@@ -674,6 +674,15 @@ TEST(AlignNormals, TheQuickCheckAndTheFloodAgree)
                 if (logging) {
                     EXPECT_TRUE(log.Contains(c.log)) << c.name << "\n" << log.Text();
                 }
+                // The vertex normals are those UpdateNormals gives, bit for bit.
+                CObjTriMesh renewed = out;
+                renewed.UpdateNormals(false);
+                bool sameNormals = true;
+                for (size_t v = 0; v < out.m_vPoints.size(); ++v) {
+                    const CORVAPt &a = out.m_vPoints[v], &b = renewed.m_vPoints[v];
+                    sameNormals = sameNormals && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz;
+                }
+                EXPECT_TRUE(sameNormals) << c.name << threads << logging;
                 if (first.empty())
                     first = CornerLists(out);
                 EXPECT_EQ(CornerLists(out), first) << c.name << threads << logging;

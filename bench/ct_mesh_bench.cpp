@@ -198,6 +198,21 @@ int main(int argc, char** argv)
         alignSeconds = std::min(alignSeconds, Seconds(start));
     }
     std::printf("of which the final AlignNormals on the result: %.3f s\n", alignSeconds);
+    // The same with the log on, as in the program (a monitor without a file):
+    // it also counts the parts for their log lines.
+    CORVAMonitor logged({});
+    double loggedSeconds = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        CObjTriMesh copy;
+        copy.m_vPoints = ours.mesh.m_vPoints;
+        copy.m_vTriangles = ours.mesh.m_vTriangles;
+        CORVAMeshFunc meshFunc;
+        meshFunc.m_pMonitor = &logged;
+        const auto start = Clock::now();
+        meshFunc.AlignNormals(copy, copy);
+        loggedSeconds = std::min(loggedSeconds, Seconds(start));
+    }
+    std::printf("the final AlignNormals with the log on: %.3f s\n", loggedSeconds);
 
     OurRun one;
     MeshFile(path, 0, 1, one);

@@ -722,8 +722,10 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
         m_pMonitor->LogFormat("%d / %d multi-edges\n", static_cast<int>(codes.size()), 3 * nT);
 
     std::vector<CORVAMeshTri>& tris = out.m_vTriangles;
-    for (CORVAMeshTri& t : tris)
-        t.tag = 0;
+    const int threads = orvena::objects::MeshLoopThreads(At(nT));
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int t = 0; t < nT; ++t)
+        tris[At(t)].tag = 0;
     std::vector<int32_t> held;   // triangles on multi-edges, each once
     for (int32_t code : codes) {
         CORVAMeshTri& t = tris[At(code / 3)];
@@ -732,10 +734,6 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
         t.tag = ClassPlus;
     }
 
-    // Each part is flooded from its first triangle; its smaller class is
-    // inverted right away. Only the part's triangles (and, in the first part,
-    // the held ones still carrying class 1) have a class then, so the flip
-    // touches just those.
     // Mostly every link is consistent already: then the flood would invert
     // nothing and only mark all triangles done, so that is done at once.
     const bool logging = m_pMonitor && m_pMonitor->m_bLogging;
@@ -746,12 +744,15 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
             m_pMonitor->LogFormat("Align nrv, part %d: %d:%d\n", static_cast<int>(part), sizes[part], 0);
     }
     if (consistent) {
-        const int threads = orvena::objects::MeshLoopThreads(At(nT));
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int t = 0; t < nT; ++t)
             tris[At(t)].tag = ClassDone;
     }
 
+    // Each part is flooded from its first triangle; its smaller class is
+    // inverted right away. Only the part's triangles (and, in the first part,
+    // the held ones still carrying class 1) have a class then, so the flip
+    // touches just those.
     std::vector<int32_t> stack, reached;
     bool heldPending = !held.empty();
     bool inverted = false;

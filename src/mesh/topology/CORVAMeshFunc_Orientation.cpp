@@ -453,13 +453,17 @@ std::vector<int> PartSizes(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
                     Unite(parent, t, qi);
             }
         }
+        // The unions are done: every entry is pointed at its root.
+#pragma omp for schedule(static)
+        for (int t = 0; t < nT; ++t)
+            std::atomic_ref<int32_t>(parent[t]).store(FindRoot(parent, t), std::memory_order_relaxed);
     }
     std::vector<int> sizes;
     std::vector<int32_t> partOf(At(nT), -1);
     for (int t = 0; t < nT; ++t) {
         if (tris[t].tag != 0)
             continue;
-        const int32_t root = FindRoot(parent, t);
+        const int32_t root = parent[t];
         if (root == t) {
             partOf[At(t)] = static_cast<int32_t>(sizes.size());
             sizes.push_back(0);

@@ -15,6 +15,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
@@ -27,9 +28,11 @@ using orvena::document::RunObjectCommand;
 using orvena::mesh::CornersInRange;
 using orvena::mesh::CurrentAdjacency;
 using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::FindPartRoot;
 using orvena::mesh::HasCurrentAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
+using orvena::mesh::UniteParts;
 using orvena::mesh::UpdateNormalsWithAdjacency;
 
 namespace {
@@ -395,39 +398,6 @@ bool AllLinksConsistent(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, bo
     return bad == 0;
 }
 
-// The root of x's set: the smallest index in it once all unions are done.
-// Parents only ever decrease, so threads may halve paths and unite at once.
-int32_t FindRoot(int32_t* parent, int32_t x)
-{
-    for (;;) {
-        const int32_t p = std::atomic_ref<int32_t>(parent[x]).load(std::memory_order_relaxed);
-        if (p == x)
-            return x;
-        const int32_t grand = std::atomic_ref<int32_t>(parent[p]).load(std::memory_order_relaxed);
-        if (grand != p) {
-            int32_t expected = p;
-            std::atomic_ref<int32_t>(parent[x]).compare_exchange_weak(expected, grand, std::memory_order_relaxed);
-        }
-        x = p;
-    }
-}
-
-void Unite(int32_t* parent, int32_t a, int32_t b)
-{
-    for (;;) {
-        a = FindRoot(parent, a);
-        b = FindRoot(parent, b);
-        if (a == b)
-            return;
-        if (a < b)
-            std::swap(a, b);
-        // The larger root goes under the smaller one.
-        int32_t expected = a;
-        if (std::atomic_ref<int32_t>(parent[a]).compare_exchange_strong(expected, b, std::memory_order_relaxed))
-            return;
-    }
-}
-
 // The sizes of the parts the flood reaches from triangles of tag 0 over
 // links both ways, in the order of their first triangle (the flood's seeds).
 std::vector<int> PartSizes(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
@@ -450,13 +420,13 @@ std::vector<int> PartSizes(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
             for (int k = 0; k < 3; ++k) {
                 const int32_t qi = neighbours[3 * At(t) + At(k)];
                 if (qi > t && tris[qi].tag == 0)
-                    Unite(parent, t, qi);
+                    UniteParts(parent, t, qi);
             }
         }
         // The unions are done: every entry is pointed at its root.
 #pragma omp for schedule(static)
         for (int t = 0; t < nT; ++t)
-            std::atomic_ref<int32_t>(parent[t]).store(FindRoot(parent, t), std::memory_order_relaxed);
+            std::atomic_ref<int32_t>(parent[t]).store(FindPartRoot(parent, t), std::memory_order_relaxed);
     }
     std::vector<int> sizes;
     std::vector<int32_t> partOf(At(nT), -1);

@@ -186,18 +186,28 @@ int main(int argc, char** argv)
         ourPeak, static_cast<unsigned long long>(Fingerprint(ours.mesh)));
 
     // The final orientation pass alone, on a copy of the result (the same
-    // call the mesher ends with).
-    double alignSeconds = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        CObjTriMesh copy;
-        copy.m_vPoints = ours.mesh.m_vPoints;
-        copy.m_vTriangles = ours.mesh.m_vTriangles;
-        CORVAMeshFunc meshFunc;
-        const auto start = Clock::now();
-        meshFunc.AlignNormals(copy, copy);
-        alignSeconds = std::min(alignSeconds, Seconds(start));
-    }
+    // call the mesher ends with), with the bench's quiet monitor and with the
+    // log on as in the program (a monitor without a file, so that the parts
+    // are counted for their log lines too).
+    const auto timeAlign = [&](CORVAMonitor* monitor) {
+        double best = 1e30;
+        for (int i = 0; i < runs; ++i) {
+            CObjTriMesh copy;
+            copy.m_vPoints = ours.mesh.m_vPoints;
+            copy.m_vTriangles = ours.mesh.m_vTriangles;
+            CORVAMeshFunc meshFunc;
+            if (monitor)
+                meshFunc.m_pMonitor = monitor;
+            const auto start = Clock::now();
+            meshFunc.AlignNormals(copy, copy);
+            best = std::min(best, Seconds(start));
+        }
+        return best;
+    };
+    const double alignSeconds = timeAlign(nullptr);
     std::printf("of which the final AlignNormals on the result: %.3f s\n", alignSeconds);
+    CORVAMonitor logged({});
+    std::printf("the final AlignNormals with the log on: %.3f s\n", timeAlign(&logged));
 
     OurRun one;
     MeshFile(path, 0, 1, one);

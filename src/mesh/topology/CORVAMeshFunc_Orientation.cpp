@@ -15,6 +15,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
@@ -27,8 +28,12 @@ using orvena::document::RunObjectCommand;
 using orvena::mesh::CornersInRange;
 using orvena::mesh::CurrentAdjacency;
 using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::FindPartRoot;
+using orvena::mesh::HasCurrentAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
+using orvena::mesh::UniteParts;
+using orvena::mesh::UpdateNormalsWithAdjacency;
 
 namespace {
 
@@ -319,6 +324,16 @@ bool CORVAMeshFunc::IsOrientationConsistent(const CORVAMeshTri& q, const CORVAMe
 
 namespace {
 
+// Whether neighbour q of tri across its side k runs that side the other way:
+// consistent when q holds the side's end corner a followed by its start
+// corner b, or lacks a.
+inline bool LinkConsistent(const CORVAMeshTri& tri, int k, const CORVAMeshTri& q)
+{
+    const int32_t b = tri.Corner(k);
+    const int32_t a = tri.Corner((k + 1) % 3);
+    return q.i0 == a ? q.i1 == b : (q.i1 == a ? q.i2 == b : (q.i2 == a ? q.i0 == b : true));
+}
+
 // The flood of PropagateOrientation on triangle indices; every triangle that
 // receives a class is appended to `reached` when given.
 void FloodOrientation(CObjTriMesh& mesh, const CORVAMeshEdges& edges, std::vector<int32_t>& stack, int& plus,
@@ -337,12 +352,7 @@ void FloodOrientation(CObjTriMesh& mesh, const CORVAMeshEdges& edges, std::vecto
             CORVAMeshTri& q = tris[qi];
             if (q.tag != 0)
                 continue;
-            // Consistent when q holds the edge's end corner a followed by its
-            // start corner b, or lacks a.
-            const int32_t b = tri.Corner(k);
-            const int32_t a = tri.Corner((k + 1) % 3);
-            const bool consistent = q.i0 == a ? q.i1 == b : (q.i1 == a ? q.i2 == b : (q.i2 == a ? q.i0 == b : true));
-            if (consistent) {
+            if (LinkConsistent(tri, k, q)) {
                 q.tag = tri.tag;
                 (tri.tag == ClassPlus ? plus : minus) += 1;
             } else {
@@ -356,6 +366,82 @@ void FloodOrientation(CObjTriMesh& mesh, const CORVAMeshEdges& edges, std::vecto
 }
 
 inline void Invert(CORVAMeshTri& t) { std::swap(t.i1, t.i2); }
+
+// Whether every neighbour link between two triangles of tag 0 is consistent
+// (and, with `linkedBack`, is also a link from the neighbour back). Then the
+// flood of AlignNormals gives every triangle its seed's class, counts none in
+// class -1 and inverts nothing. Triangles with another tag are left out as the
+// flood leaves them out.
+bool AllLinksConsistent(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, bool linkedBack)
+{
+    const CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    const int32_t* neighbours = edges.m_vNeighbours.data();
+    const int nT = mesh.GetNumTriangles();
+    const int threads = orvena::objects::MeshLoopThreads(At(nT));
+    int bad = 0;
+#pragma omp parallel for num_threads(threads) schedule(static) reduction(| : bad)
+    for (int t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = tris[t];
+        if (tri.tag != 0)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t qi = neighbours[3 * At(t) + At(k)];
+            if (qi < 0 || tris[qi].tag != 0)
+                continue;
+            if (!LinkConsistent(tri, k, tris[qi]))
+                bad = 1;
+            const int32_t* back = neighbours + 3 * At(qi);
+            if (linkedBack && back[0] != t && back[1] != t && back[2] != t)
+                bad = 1;
+        }
+    }
+    return bad == 0;
+}
+
+// The sizes of the parts the flood reaches from triangles of tag 0 over
+// links both ways, in the order of their first triangle (the flood's seeds).
+std::vector<int> PartSizes(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
+{
+    const CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    const int32_t* neighbours = edges.m_vNeighbours.data();
+    const int nT = mesh.GetNumTriangles();
+    const int threads = orvena::objects::MeshLoopThreads(At(nT));
+    std::vector<int32_t> parents(At(nT));
+    int32_t* parent = parents.data();
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int t = 0; t < nT; ++t)
+            parent[t] = t;
+#pragma omp for schedule(static)
+        for (int t = 0; t < nT; ++t) {
+            if (tris[t].tag != 0)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t qi = neighbours[3 * At(t) + At(k)];
+                if (qi > t && tris[qi].tag == 0)
+                    UniteParts(parent, t, qi);
+            }
+        }
+        // The unions are done: every entry is pointed at its root.
+#pragma omp for schedule(static)
+        for (int t = 0; t < nT; ++t)
+            std::atomic_ref<int32_t>(parent[t]).store(FindPartRoot(parent, t), std::memory_order_relaxed);
+    }
+    std::vector<int> sizes;
+    std::vector<int32_t> partOf(At(nT), -1);
+    for (int t = 0; t < nT; ++t) {
+        if (tris[t].tag != 0)
+            continue;
+        const int32_t root = parent[t];
+        if (root == t) {
+            partOf[At(t)] = static_cast<int32_t>(sizes.size());
+            sizes.push_back(0);
+        }
+        ++sizes[At(partOf[At(root)])];
+    }
+    return sizes;
+}
 
 }   // namespace
 
@@ -594,6 +680,8 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
 {
     if (&out != &mesh)
         out = mesh;
+    // Tables built here are those of the triangles as they are now.
+    const bool builtHere = !HasCurrentAdjacency(out);
     CORVAMeshEdges* edges = EnsureAdjacency(out);
     if (!edges)
         return;
@@ -608,14 +696,31 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
         m_pMonitor->LogFormat("%d / %d multi-edges\n", static_cast<int>(codes.size()), 3 * nT);
 
     std::vector<CORVAMeshTri>& tris = out.m_vTriangles;
-    for (CORVAMeshTri& t : tris)
-        t.tag = 0;
+    const int threads = orvena::objects::MeshLoopThreads(At(nT));
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int t = 0; t < nT; ++t)
+        tris[At(t)].tag = 0;
     std::vector<int32_t> held;   // triangles on multi-edges, each once
     for (int32_t code : codes) {
         CORVAMeshTri& t = tris[At(code / 3)];
         if (t.tag == 0)
             held.push_back(code / 3);
         t.tag = ClassPlus;
+    }
+
+    // Mostly every link is consistent already: then the flood would invert
+    // nothing and only mark all triangles done, so that is done at once.
+    const bool logging = m_pMonitor && m_pMonitor->m_bLogging;
+    const bool consistent = AllLinksConsistent(out, *edges, logging);
+    if (consistent && logging) {
+        const std::vector<int> sizes = PartSizes(out, *edges);
+        for (size_t part = 0; part < sizes.size(); ++part)
+            m_pMonitor->LogFormat("Align nrv, part %d: %d:%d\n", static_cast<int>(part), sizes[part], 0);
+    }
+    if (consistent) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (int t = 0; t < nT; ++t)
+            tris[At(t)].tag = ClassDone;
     }
 
     // Each part is flooded from its first triangle; its smaller class is
@@ -626,7 +731,7 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
     bool heldPending = !held.empty();
     bool inverted = false;
     int part = 0;
-    for (int seed = 0; seed < nT; ++seed) {
+    for (int seed = consistent ? nT : 0; seed < nT; ++seed) {
         if (tris[At(seed)].tag != 0)
             continue;
         tris[At(seed)].tag = ClassPlus;
@@ -658,7 +763,12 @@ void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
     // A mesh that was already aligned keeps the neighbour table it came with.
     if (inverted)
         out.RebuildMeshEdges();
-    out.UpdateNormals(false);
+    // The vertex sums come from the tables' vertex lists where those are
+    // known to be current (the same bits as UpdateNormals).
+    if (inverted || builtHere)
+        UpdateNormalsWithAdjacency(out);
+    else
+        out.UpdateNormals(false);
     out.ComputeBoundingBox();
 }
 

@@ -24,37 +24,6 @@ constexpr size_t PartLoopGrain = 16384;
 // split for every pass, whatever threads run them.
 inline int64_t BlockStart(int64_t n, int blocks, int b) { return n * b / blocks; }
 
-// Lock-free union-find over triangle indices: a root is linked only below a
-// smaller root, so every part ends with its lowest triangle as root.
-int32_t FindRoot(int32_t* parent, int32_t x)
-{
-    while (true) {
-        std::atomic_ref<int32_t> px(parent[x]);
-        int32_t p = px.load(std::memory_order_relaxed);
-        if (p == x)
-            return x;
-        const int32_t g = std::atomic_ref<int32_t>(parent[p]).load(std::memory_order_relaxed);
-        if (g != p)
-            px.compare_exchange_weak(p, g, std::memory_order_relaxed);   // path halving
-        x = g;
-    }
-}
-
-void Unite(int32_t* parent, int32_t a, int32_t b)
-{
-    while (true) {
-        a = FindRoot(parent, a);
-        b = FindRoot(parent, b);
-        if (a == b)
-            return;
-        if (a < b)
-            std::swap(a, b);
-        int32_t expected = a;
-        if (std::atomic_ref<int32_t>(parent[a]).compare_exchange_strong(expected, b, std::memory_order_relaxed))
-            return;
-    }
-}
-
 inline uint64_t SharedKey(int32_t label, int32_t vertex)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(label)) << 32) | static_cast<uint32_t>(vertex);
@@ -81,6 +50,37 @@ void ResizeFresh(std::vector<T>& v, size_t n)
 }
 
 }   // namespace
+
+// Lock-free union-find over triangle indices: a root is linked only below a
+// smaller root, so every part ends with its lowest triangle as root.
+int32_t FindPartRoot(int32_t* parent, int32_t x)
+{
+    while (true) {
+        std::atomic_ref<int32_t> px(parent[x]);
+        int32_t p = px.load(std::memory_order_relaxed);
+        if (p == x)
+            return x;
+        const int32_t g = std::atomic_ref<int32_t>(parent[p]).load(std::memory_order_relaxed);
+        if (g != p)
+            px.compare_exchange_weak(p, g, std::memory_order_relaxed);   // path halving
+        x = g;
+    }
+}
+
+void UniteParts(int32_t* parent, int32_t a, int32_t b)
+{
+    while (true) {
+        a = FindPartRoot(parent, a);
+        b = FindPartRoot(parent, b);
+        if (a == b)
+            return;
+        if (a < b)
+            std::swap(a, b);
+        int32_t expected = a;
+        if (std::atomic_ref<int32_t>(parent[a]).compare_exchange_strong(expected, b, std::memory_order_relaxed))
+            return;
+    }
+}
 
 void AdviseHugePages(const void* data, size_t bytes)
 {
@@ -121,7 +121,7 @@ int32_t LabelPartsParallel(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t
                     continue;
                 }
                 if (n > t)
-                    Unite(up, static_cast<int32_t>(t), n);
+                    UniteParts(up, static_cast<int32_t>(t), n);
             }
         }
     }

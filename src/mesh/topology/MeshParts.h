@@ -25,6 +25,12 @@ void AdviseHugePages(const void* data, size_t bytes);
 // the size where a second thread pays).
 int PartLoopThreads(size_t triangles);
 
+// Lock-free union-find over indices, parent[x] = x at the start: a root is
+// linked only below a smaller root, so every set ends with its lowest index
+// as root. Threads may unite and find at once.
+int32_t FindPartRoot(int32_t* parent, int32_t x);
+void UniteParts(int32_t* parent, int32_t a, int32_t b);
+
 // Tags every triangle with the label of its edge-connected part, parts
 // numbered 0, 1, ... in the order of their lowest triangle index, and
 // returns their number. Declines with -1, tags untouched, when the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -590,6 +591,109 @@ TEST(AlignNormals, MultiEdgeTrianglesStayOutOfTheFlood)
         EXPECT_EQ(InvertedAgainst(mesh, before), c.inverted) << c.flipped.size();
         EXPECT_EQ(TriangleTags(mesh), std::vector<int32_t>(8, 2));
     }
+}
+
+// A Moebius band of `segments` quads, two triangles each, every triangle
+// running the same way as its neighbours except across the twisted join.
+CObjTriMesh MakeMoebiusBand(int segments)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i < segments; ++i) {
+        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
+        for (float side : {1.0f, -1.0f}) {
+            CORVAPt p;
+            const float r = 3.0f + side * std::cos(0.5f * angle);
+            p.x = r * std::cos(angle);
+            p.y = r * std::sin(angle);
+            p.z = side * std::sin(0.5f * angle);
+            mesh.AddVertex(p);
+        }
+    }
+    for (int i = 0; i < segments; ++i) {
+        const int top = 2 * i, bottom = 2 * i + 1;
+        // The join turns the band over: top meets bottom.
+        const bool join = i + 1 == segments;
+        const int nextTop = join ? 1 : 2 * i + 2, nextBottom = join ? 0 : 2 * i + 3;
+        mesh.m_vTriangles.emplace_back(top, bottom, nextTop);
+        mesh.m_vTriangles.emplace_back(bottom, nextBottom, nextTop);
+    }
+    return mesh;
+}
+
+// A mesh whose every link already runs both ways is taken as it is, without
+// the flood; wherever one link does not, the flood decides. Both must give
+// what the flood gives, with the same log, on any thread count.
+TEST(AlignNormals, TheQuickCheckAndTheFloodAgree)
+{
+    // Two closed spheres, the second turned inside out as a whole: each part
+    // keeps its own orientation.
+    CObjTriMesh two = MakeSphere(11, 20);
+    CObjTriMesh inside = MakeSphere(11, 20);
+    Invert(inside, [] {
+        std::vector<int> all(400);
+        for (int t = 0; t < 400; ++t)
+            all[static_cast<size_t>(t)] = t;
+        return all;
+    }());
+    for (CORVAPt& p : inside.m_vPoints)
+        p.x += 5.0f;
+    two.AppendMesh(inside);
+    CObjTriMesh oneFlipped = two;
+    Invert(oneFlipped, {537});
+    CObjTriMesh band = MakeMoebiusBand(9);
+
+    struct Case {
+        const char* name;
+        const CObjTriMesh* mesh;
+        std::vector<int> inverted;   // against the input
+        const char* log;
+    };
+    const Case cases[] = {
+        {"two parts of opposite orientation", &two, {}, "Align nrv, part 0: 400:0\nAlign nrv, part 1: 400:0\n"},
+        {"one triangle of the second part flipped",
+         &oneFlipped,
+         {537},
+         "Align nrv, part 0: 400:0\nAlign nrv, part 1: 399:0\n"},
+        // Only the join's link (triangles 0 and 17) runs one way; the flood
+        // reaches 17 from 0 across it first, in the other class, uncounted,
+        // and turns it: 17 of the 18 counted, not the whole band.
+        {"a band that cannot be oriented", &band, {17}, "Align nrv, part 0: 17:0\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Corners> first;
+        for (int threads : {1, 16})
+            for (bool logging : {true, false}) {
+                orvena::objects::SetMeshLoopThreadOverride(threads);
+                LogCapture log;
+                CORVAMeshFunc func;
+                func.m_pMonitor = logging ? log.Monitor() : nullptr;
+                CObjTriMesh out = *c.mesh;
+                func.AlignNormals(out, out);
+                EXPECT_EQ(InvertedAgainst(out, *c.mesh), c.inverted) << c.name << threads << logging;
+                EXPECT_EQ(TriangleTags(out), std::vector<int32_t>(c.mesh->m_vTriangles.size(), 2)) << c.name;
+                if (logging) {
+                    EXPECT_TRUE(log.Contains(c.log)) << c.name << "\n" << log.Text();
+                }
+                // The vertex normals are those UpdateNormals gives, bit for bit.
+                CObjTriMesh renewed = out;
+                renewed.UpdateNormals(false);
+                bool sameNormals = true;
+                for (size_t v = 0; v < out.m_vPoints.size(); ++v) {
+                    const CORVAPt &a = out.m_vPoints[v], &b = renewed.m_vPoints[v];
+                    sameNormals = sameNormals && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz;
+                }
+                EXPECT_TRUE(sameNormals) << c.name << threads << logging;
+                if (first.empty())
+                    first = CornerLists(out);
+                EXPECT_EQ(CornerLists(out), first) << c.name << threads << logging;
+            }
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    // The mended mesh is the one taken as it was.
+    CObjTriMesh mended = oneFlipped;
+    CORVAMeshFunc().AlignNormals(mended, mended);
+    EXPECT_EQ(CornerLists(mended), CornerLists(two));
+    EXPECT_TRUE(CheckMesh(mended).oriented);
 }
 
 TEST(AlignNormals, EmptyAndBrokenMeshes)

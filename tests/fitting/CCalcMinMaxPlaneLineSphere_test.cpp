@@ -15,6 +15,7 @@
 #include "MinMaxSamples.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAQTrafo.h"
+#include "fitting/CCalcMinMaxCircle.h"
 #include "fitting/CCalcMinMaxLine3D.h"
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
@@ -645,6 +646,99 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
         for (size_t m = 0; m < 3; ++m)
             EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
         // The reported sphere holds every point (float rounding aside).
+        float worst = 0.0f;
+        for (const CORVAPt& p : k.cloud->m_vPoints) {
+            const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
+            worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
+        }
+        EXPECT_LE(worst, 1e-6f * v.radius);
+    }
+}
+
+// The circumscribing circle against the brute-force smallest enclosing
+// sphere of the same (float) points, all in one tilted plane (where the
+// smallest sphere is the smallest circle): points on one circle, with
+// duplicates, a two- and a three-point support among inner points, far
+// outliers; and the sets it refuses.
+TEST(CCalcMinMaxCircle, CircumscribingMatchesBruteForce)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double n[3] = {0.3, -0.4, 0.85}, u[3], w[3];
+    orvena::test::Normalise(n);
+    orvena::test::PlaneAxes(n, u, w);
+    // The point (a, b) of the plane through c spanned by u and w.
+    auto inPlane = [&](CObjPtCloud& cloud, double a, double b) {
+        AddPoint(cloud, c[0] + a * u[0] + b * w[0], c[1] + a * u[1] + b * w[1], c[2] + a * u[2] + b * w[2]);
+    };
+    CObjPtCloud ring;
+    for (int k = 0; k < 12; ++k)
+        inPlane(ring, 5.0 * std::cos(k * M_PI / 6 + 0.2), 5.0 * std::sin(k * M_PI / 6 + 0.2));
+    CObjPtCloud atOrigin;
+    for (const CORVAPt& p : ring.m_vPoints)
+        AddPoint(atOrigin, p.x - ring.m_vPoints[0].x, p.y - ring.m_vPoints[0].y, p.z - ring.m_vPoints[0].z);
+    CObjPtCloud duplicates;
+    for (int round = 0; round < 3; ++round)
+        for (const CORVAPt& p : ring.m_vPoints)
+            AddPoint(duplicates, p.x, p.y, p.z);
+    // A diameter of 10 with points well inside its circle.
+    CObjPtCloud twoSupport;
+    inPlane(twoSupport, -5.0, 0.0);
+    for (int k = 0; k < 10; ++k)
+        inPlane(twoSupport, 3.0 * std::cos(k * 0.7), 3.5 * std::sin(k * 0.7));
+    inPlane(twoSupport, 5.0, 0.0);
+    // An acute triangle, its corners last, with inner points.
+    CObjPtCloud threeSupport;
+    for (int k = 0; k < 10; ++k)
+        inPlane(threeSupport, 1.5 * std::cos(k * 0.9), 1.5 * std::sin(k * 0.9));
+    inPlane(threeSupport, 4.0 * std::cos(0.1), 4.0 * std::sin(0.1));
+    inPlane(threeSupport, 4.0 * std::cos(2.3), 4.0 * std::sin(2.3));
+    inPlane(threeSupport, 4.0 * std::cos(4.3), 4.0 * std::sin(4.3));
+    // The ring and one point 9 mm beyond it.
+    CObjPtCloud outlier = ring;
+    inPlane(outlier, 14.0, 0.5);
+    // 40 noisy ring points of radius 3 and one outlier 9 mm beyond.
+    CObjPtCloud noisy, planar;
+    orvena::test::RingXY(planar, 0.0, 0.0, 3.0, 40, 0.1, 2 * M_PI, 0.1, 41);
+    for (const CORVAPt& p : planar.m_vPoints)
+        inPlane(noisy, p.x, p.y);
+    inPlane(noisy, 12.0, 0.0);
+    CObjPtCloud two, collinear;
+    inPlane(two, 0.0, 0.0);
+    inPlane(two, 2.0, 0.0);
+    for (int k = 0; k < 6; ++k)
+        inPlane(collinear, k * 1.5 - 4.0, 0.0);
+    struct Case {
+        const char* name;
+        const CObjPtCloud* cloud;
+        int expected;
+    };
+    const Case cases[] = {
+        {"all points on the circle", &ring, 0},
+        {"every point three times", &duplicates, 0},
+        {"the first point at the origin", &atOrigin, 0},
+        {"two-point support", &twoSupport, 0},
+        {"three-point support", &threeSupport, 0},
+        {"one far outlier", &outlier, 0},
+        {"noisy ring and one outlier", &noisy, 0},
+        {"two points", &two, evInsufficientPts},
+        {"collinear points", &collinear, evDegeneratePtPos},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CObjPtCloud cloud = *k.cloud;
+        CCalcMinMaxCircle fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 1), k.expected);
+        if (k.expected != 0)
+            continue;
+        std::array<double, 3> centre;
+        double radius = 0.0;
+        ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.cloud), PointsOf(*k.cloud), centre, radius));
+        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+        for (size_t m = 0; m < 3; ++m)
+            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
+        // The reported circle holds every point (float rounding aside).
         float worst = 0.0f;
         for (const CORVAPt& p : k.cloud->m_vPoints) {
             const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};

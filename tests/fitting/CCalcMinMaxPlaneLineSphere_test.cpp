@@ -748,6 +748,119 @@ TEST(CCalcMinMaxCircle, CircumscribingMatchesBruteForce)
     }
 }
 
+// The largest circle about a centre within `reach` of (cx, cy) with no
+// point of the z = 0 cloud inside: the largest empty circumcircle of three
+// points, by trying every triple.
+bool BruteForceEmptyCircle(const CObjPtCloud& cloud, double cx, double cy, double reach, double* centre, double& radius)
+{
+    radius = -1.0;
+    const std::vector<std::array<double, 3>> pts = PointsOf(cloud);
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            for (size_t k = j + 1; k < n; ++k) {
+                const double ax = pts[j][0] - pts[i][0], ay = pts[j][1] - pts[i][1];
+                const double bx = pts[k][0] - pts[i][0], by = pts[k][1] - pts[i][1];
+                const double d = 2.0 * (ax * by - ay * bx);
+                if (std::fabs(d) < 1e-12)
+                    continue;
+                const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+                const double ux = (by * a2 - ay * b2) / d, uy = (ax * b2 - bx * a2) / d;
+                const double x = pts[i][0] + ux, y = pts[i][1] + uy, r = std::hypot(ux, uy);
+                if (r <= radius || std::hypot(x - cx, y - cy) > reach)
+                    continue;
+                bool empty = true;
+                for (const auto& p : pts)
+                    empty = empty && std::hypot(p[0] - x, p[1] - y) >= r - 1e-9;
+                if (empty) {
+                    centre[0] = x;
+                    centre[1] = y;
+                    radius = r;
+                }
+            }
+    return radius >= 0.0;
+}
+
+// The inscribing circle against the brute-force largest empty circle inside
+// the ring: a noisy ring, a ring with one point reaching in, both.
+TEST(CCalcMinMaxCircle, InscribingMatchesBruteForce)
+{
+    CObjPtCloud noisy, intruder, both;
+    orvena::test::RingXY(noisy, 1.0, -2.0, 5.0, 40, 0.1, 2 * M_PI, 0.1, 43);
+    orvena::test::RingXY(intruder, 1.0, -2.0, 5.0, 12, 0.2, 2 * M_PI);
+    AddPoint(intruder, 1.0 + 3.0, -2.0 + 0.4, 0.0);
+    both = noisy;
+    AddPoint(both, 1.0 - 0.3, -2.0 + 3.2, 0.0);
+    struct Case {
+        const char* name;
+        const CObjPtCloud* cloud;
+    };
+    const Case cases[] = {{"noisy ring", &noisy},
+                          {"ring and one point reaching in", &intruder},
+                          {"noisy ring and one point reaching in", &both}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CObjPtCloud cloud = *k.cloud;
+        CCalcMinMaxCircle fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 2), 0);
+        double centre[2], radius = 0.0;
+        ASSERT_TRUE(BruteForceEmptyCircle(*k.cloud, 1.0, -2.0, 4.0, centre, radius));
+        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+        EXPECT_NEAR(v.position[0], centre[0], 1e-6 * radius);
+        EXPECT_NEAR(v.position[1], centre[1], 1e-6 * radius);
+    }
+}
+
+// The inscribing sphere against the brute-force largest empty sphere (the
+// largest empty circumsphere of four points with its centre within 0.8 r of
+// the sampled centre): a noisy sphere, with one point reaching in.
+TEST(CCalcMinMaxSphere, InscribingMatchesBruteForce)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double axis[3] = {0.2, -0.5, 0.8};
+    orvena::test::Normalise(axis);
+    CObjPtCloud noisy, intruder;
+    orvena::test::SampleSphere(noisy, c, 5.0, axis, 40, M_PI, 0.1, 61);
+    intruder = noisy;
+    AddPoint(intruder, c[0] + 1.0, c[1] + 3.0, c[2] - 0.5);
+    for (const CObjPtCloud* cloudIn : {&noisy, &intruder}) {
+        SCOPED_TRACE(cloudIn == &noisy ? "noisy sphere" : "one point reaching in");
+        CObjPtCloud cloud = *cloudIn;
+        CCalcMinMaxSphere fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 2), 0);
+        const std::vector<std::array<double, 3>> pts = PointsOf(*cloudIn);
+        const size_t n = pts.size();
+        std::array<double, 3> best{};
+        double bestR = -1.0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                for (size_t k = j + 1; k < n; ++k)
+                    for (size_t l = k + 1; l < n; ++l) {
+                        std::array<double, 3> centre;
+                        double r = 0.0;
+                        if (!SphereThrough({pts[i], pts[j], pts[k], pts[l]}, centre, r) || r <= bestR ||
+                            std::hypot(centre[0] - c[0], centre[1] - c[1], centre[2] - c[2]) > 4.0)
+                            continue;
+                        bool empty = true;
+                        for (const auto& p : pts)
+                            empty = empty &&
+                                    std::hypot(p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]) >= r - 1e-9;
+                        if (empty) {
+                            best = centre;
+                            bestR = r;
+                        }
+                    }
+        ASSERT_GT(bestR, 0.0);
+        EXPECT_NEAR(v.radius, bestR, 1e-6 * bestR);
+        for (size_t m = 0; m < 3; ++m)
+            EXPECT_NEAR(v.position[m], best[m], 1e-6 * bestR);
+    }
+}
+
 // ---- the commands --------------------------------------------------------------------
 
 class MinMaxPlaneSphereCommandTest : public ::testing::Test {

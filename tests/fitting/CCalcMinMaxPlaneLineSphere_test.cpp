@@ -558,6 +558,33 @@ std::vector<std::array<double, 3>> PointsOf(const CObjPtCloud& cloud)
     return points;
 }
 
+// The circumscribing fit of `cloud` returns `expected`; on success its
+// centre and radius are the brute-force smallest enclosing sphere's (support
+// among `candidates`) to 1e-6 of the radius, and it holds every point.
+void ExpectSmallestEnclosing(CORVAMinMaxFitBase& fit, const CObjPtCloud& points, const CObjPtCloud& candidates,
+                             int expected)
+{
+    CObjPtCloud cloud = points;
+    Values v;
+    CORVAMinMaxOutput out;
+    ASSERT_EQ(Fit(fit, cloud, v, out, 1), expected);
+    if (expected != 0)
+        return;
+    std::array<double, 3> centre;
+    double radius = 0.0;
+    ASSERT_TRUE(BruteForceEnclosing(PointsOf(candidates), PointsOf(points), centre, radius));
+    EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+    for (size_t m = 0; m < 3; ++m)
+        EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
+    // The reported sphere holds every point (float rounding aside).
+    float worst = 0.0f;
+    for (const CORVAPt& p : points.m_vPoints) {
+        const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
+        worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
+    }
+    EXPECT_LE(worst, 1e-6f * v.radius);
+}
+
 // The circumscribing sphere against the brute-force smallest enclosing sphere
 // of the same (float) points on hard sets: points all on one sphere, with
 // duplicates, a co-circular support, a far outlier, a sampled cloud whose
@@ -632,26 +659,8 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        CObjPtCloud cloud = *k.cloud;
         CCalcMinMaxSphere fit;
-        Values v;
-        CORVAMinMaxOutput out;
-        ASSERT_EQ(Fit(fit, cloud, v, out, 1), k.expected);
-        if (k.expected != 0)
-            continue;
-        std::array<double, 3> centre;
-        double radius = 0.0;
-        ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.candidates), PointsOf(*k.cloud), centre, radius));
-        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
-        for (size_t m = 0; m < 3; ++m)
-            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
-        // The reported sphere holds every point (float rounding aside).
-        float worst = 0.0f;
-        for (const CORVAPt& p : k.cloud->m_vPoints) {
-            const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
-            worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
-        }
-        EXPECT_LE(worst, 1e-6f * v.radius);
+        ExpectSmallestEnclosing(fit, *k.cloud, *k.candidates, k.expected);
     }
 }
 
@@ -725,26 +734,8 @@ TEST(CCalcMinMaxCircle, CircumscribingMatchesBruteForce)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        CObjPtCloud cloud = *k.cloud;
         CCalcMinMaxCircle fit;
-        Values v;
-        CORVAMinMaxOutput out;
-        ASSERT_EQ(Fit(fit, cloud, v, out, 1), k.expected);
-        if (k.expected != 0)
-            continue;
-        std::array<double, 3> centre;
-        double radius = 0.0;
-        ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.cloud), PointsOf(*k.cloud), centre, radius));
-        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
-        for (size_t m = 0; m < 3; ++m)
-            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
-        // The reported circle holds every point (float rounding aside).
-        float worst = 0.0f;
-        for (const CORVAPt& p : k.cloud->m_vPoints) {
-            const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
-            worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
-        }
-        EXPECT_LE(worst, 1e-6f * v.radius);
+        ExpectSmallestEnclosing(fit, *k.cloud, *k.cloud, k.expected);
     }
 }
 

@@ -6,7 +6,8 @@
 // same process.
 //
 // Prints per fit our seconds, CGAL's seconds, the difference of the zone
-// width or radius, and the ratio of our time to CGAL's (goal: at most 1).
+// width or radius, and the ratio of our time to CGAL's, alternated ours and
+// CGAL's for three rounds, and the median ratio (goal: at most 1).
 // Then the Chebyshev cylinder (CCalcMinMaxCylinder) on as many points of a
 // noisy cylinder (radius 5 mm, height 12 mm, uniform radial noise of
 // 0.02 mm, tilted axis) on 16 threads and on 1: seconds, zone width, the
@@ -19,7 +20,7 @@
 // Then the enclosing box (CBoundingElements::FitEnclosingBox) on 10,000
 // points of a brick of 30 x 20 x 10 mm in a turned pose against CGAL's
 // oriented_bounding_box on the same points: the ratio of our box volume to
-// CGAL's and of our time to CGAL's (goal: at most 1), printed last.
+// CGAL's and of our time to CGAL's (goal: at most 1); the load average last.
 //
 // Usage: minmax_bench [ring, cylinder and cone points (default 100000)] [box points (default 10000)]
 //                     [--cylinder (the cylinder alone)]
@@ -167,31 +168,38 @@ CylinderRun RunCylinder(CObjPtCloud& cloud, int threads)
     return run;
 }
 
-// The circle against its two CGAL peers.
-void RunCircles(int count)
+// The circle against its two CGAL peers, ours and the peer alternated for
+// `rounds` rounds; every round's ratio and their median.
+void RunCircles(int count, int rounds)
 {
     CObjPtCloud cloud;
     orvena::test::RingXY(cloud, 1.5, -2.0, 10.0, count, 0.0, 2 * M_PI, 0.05, 17);
     std::printf("Minmax circle on %d noisy ring points (radius 10 mm, noise 0.05 mm)\n", count);
-    double ratio[2] = {0.0, 0.0};
+    double median[2] = {0.0, 0.0};
     for (int type : {0, 1}) {
-        const OurFit ours = RunOurs(cloud, type);
-        std::printf("%s: ours %.4f s (code %d), %s %.8f mm\n", type == 0 ? "Chebyshev" : "Circumscribing", ours.seconds,
-                    ours.code, type == 0 ? "zone" : "radius", ours.value);
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const OurFit ours = RunOurs(cloud, type);
+            std::printf("%s: ours %.4f s (code %d), %s %.8f mm\n", type == 0 ? "Chebyshev" : "Circumscribing",
+                        ours.seconds, ours.code, type == 0 ? "zone" : "radius", ours.value);
 #ifdef ORVENA_HAVE_CGAL
-        const auto start = Clock::now();
-        const double peer = type == 0 ? orvena::test::PeerZoneWidth(cloud) : orvena::test::PeerEnclosingRadius(cloud);
-        const double peerSeconds = Seconds(start);
-        std::printf("  CGAL %s: %.4f s, %.8f mm; difference %.3e mm; time ratio %.3f\n",
-                    type == 0 ? "Min_annulus_d" : "Min_circle_2", peerSeconds, peer, ours.value - peer,
-                    ours.seconds / peerSeconds);
-        ratio[type] = ours.seconds / peerSeconds;
+            const auto start = Clock::now();
+            const double peer = type == 0 ? orvena::test::PeerZoneWidth(cloud)
+                                          : orvena::test::PeerEnclosingRadius(cloud);
+            const double peerSeconds = Seconds(start);
+            ratios.push_back(ours.seconds / peerSeconds);
+            std::printf("  CGAL %s: %.4f s, %.8f mm; difference %.3e mm; round %d ratio %.3f\n",
+                        type == 0 ? "Min_annulus_d" : "Min_circle_2", peerSeconds, peer, ours.value - peer, round + 1,
+                        ratios.back());
 #endif
+        }
+        median[type] = orvena::bench::MedianOf(ratios);
     }
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("time ratio ours / CGAL: Chebyshev %.3f, circumscribing %.3f (goal <= 1)\n", ratio[0], ratio[1]);
+    std::printf("time ratio ours / CGAL, median of %d rounds: Chebyshev %.3f, circumscribing %.3f (goal <= 1)\n",
+                rounds, median[0], median[1]);
 #else
-    (void)ratio;
+    (void)median;
 #endif
 }
 
@@ -294,7 +302,7 @@ int main(int argc, char** argv)
             (numbers++ == 0 ? count : boxCount) = std::atoi(argv[i]);
     }
     if (!cylinderOnly)
-        RunCircles(count);
+        RunCircles(count, 3);
     CObjPtCloud tube;
     double c[3] = {1.0, -2.0, 0.5}, d[3] = {0.3, 0.2, 0.9};
     orvena::test::Normalise(d);
@@ -320,5 +328,6 @@ int main(int argc, char** argv)
         RunBoxCase(jawPoints, "a jaw scan");
         RunBoxCase(BrickPoints(boxCount), "a turned 30 x 20 x 10 mm brick");
     }
+    orvena::bench::PrintLoad("after");
     return 0;
 }

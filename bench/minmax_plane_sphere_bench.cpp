@@ -111,20 +111,12 @@ double PeerEnclosingRadius(const CObjPtCloud& cloud)
 
 }   // namespace
 
-void PrintLoad(const char* when)
-{
-    double load[3] = {-1.0, -1.0, -1.0};
-    if (getloadavg(load, 3) < 0)
-        load[0] = load[1] = load[2] = -1.0;
-    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
 int main(int argc, char** argv)
 {
     const int plateCount = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int sphereCount = argc > 2 ? std::atoi(argv[2]) : 100000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    PrintLoad("before");
+    orvena::bench::PrintLoad("before");
     CObjPtCloud plate, ball;
     Plate(plate, plateCount);
     const double axis[3] = {0.0, 0.0, 1.0}, centre[3] = {-3.0, 8.0, 1.0};
@@ -159,11 +151,10 @@ int main(int argc, char** argv)
     std::printf("sphere fingerprint: centre %.9f %.9f %.9f, radius %.9f\n", sphere.centre[0], sphere.centre[1],
                 sphere.centre[2], sphere.value);
 #ifdef ORVENA_HAVE_CGAL
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
+    const double median = orvena::bench::MedianOf(ratios);
     std::printf("time ratio ours / CGAL: plane %.3f (goal <= 0.5), sphere median of %d rounds %.3f (goal <= 1) %s\n",
                 plane.seconds / widthSeconds, rounds, median, median <= 1.0 ? "met" : "MISSED");
 #endif
-    PrintLoad("after");
+    orvena::bench::PrintLoad("after");
     return 0;
 }

@@ -167,6 +167,13 @@ float CCalcMinMaxCircle::GetDistance(const float* q, float* deviation)
     return rho - r;
 }
 
+int CCalcMinMaxCircle::MinMaxIterate(CObjPtCloud& cloud, int fitType)
+{
+    if (!EnclosingCentreFree(fitType, 2))
+        return CORVAMinMaxFitBase::MinMaxIterate(cloud, fitType);
+    return IterateSmallestEnclosing(cloud, fitType, 2);
+}
+
 int CCalcMinMaxCircle::GetConstraintRow(const float* q, std::vector<float>& row)
 {
     const float dx = q[0] - static_cast<float>(params[0]), dy = q[1] - static_cast<float>(params[1]);

@@ -30,6 +30,10 @@ public:
     void ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out) override;
     int GetConstraintRow(const float* point, std::vector<float>& row) override;
     float GetDistance(const float* point, float* deviation) override;
+    // Circumscribing with the centre free and no probe radii: the smallest
+    // enclosing circle in the plane, solved exactly. Otherwise the base's
+    // iteration.
+    int MinMaxIterate(CObjPtCloud& cloud, int fitType) override;
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;
 
     // Plane frame: q = R p + t (R row-major).

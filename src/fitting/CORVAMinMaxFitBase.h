@@ -247,6 +247,16 @@ protected:
     // else the one at its own index; null where neither exists.
     const float* ProbeRadiusOf(const CORVAPt& p, size_t i) const;
 
+    // Circumscribing (fit type 1) with no probe radii and the `dimensions`
+    // centre parameters free: the case IterateSmallestEnclosing solves.
+    bool EnclosingCentreFree(int fitType, size_t dimensions) const;
+    // The smallest circle (`dimensions` 2, in the frame's x-y plane) or
+    // sphere (3) enclosing the cloud, solved exactly in double (no linear
+    // programs) into the centre params[0 ..] and the radius
+    // params[dimensions], which is then sized over every point at the stored
+    // centre so that it holds them all. 0.
+    int IterateSmallestEnclosing(CObjPtCloud& cloud, int fitType, size_t dimensions);
+
     // ---- primitives fitted in a frame whose z axis is their axis (plane, 3-D line) ----
     // (CORVAMinMaxFitBase_Axis.cpp)
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CConvCheck.h"
 #include "fitting/CORVAMinMaxFitBase.h"
+#include "fitting/EnclosingSphere.h"
 #include "fitting/lp/CORVASimplexSolver.h"
 #include "objects/CObjPtCloud.h"
 
@@ -363,6 +365,42 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
             break;
     }
     EndIteration(best, f, compensated, [](CObjPtCloud&) {});
+    return 0;
+}
+
+bool CORVAMinMaxFitBase::EnclosingCentreFree(int fitType, size_t dimensions) const
+{
+    if (fitType != fitCircumscribing || !probeRadii.empty() || params.size() != dimensions + 1)
+        return false;
+    for (size_t k = 0; k < dimensions; ++k)
+        if (paramKinds[k] != kindNone)
+            return false;
+    return true;
+}
+
+int CORVAMinMaxFitBase::IterateSmallestEnclosing(CObjPtCloud& cloud, int fitType, size_t dimensions)
+{
+    sampleFitType = fitType;
+    lpCount = 0;
+    lpMaxRows = 0;
+    tolerance = GetTolerance();
+    std::vector<orvena::fitting::EnclosingSphere::Point> points;
+    points.reserve(cloud.m_vPoints.size());
+    for (const CORVAPt& p : cloud.m_vPoints)
+        points.push_back({p.x, p.y, dimensions > 2 ? static_cast<double>(p.z) : 0.0});
+    const orvena::fitting::EnclosingSphere ball(points);
+    for (size_t k = 0; k < dimensions; ++k)
+        params[k] = ball.Centre()[k];
+    params[dimensions] = std::sqrt(ball.RadiusSquared());
+    if (dimensions > 2)
+        Log("smallest enclosing sphere: C = %f  %f  %f, R = %.8f\n", params[0], params[1], params[2], params[3]);
+    else
+        Log("smallest enclosing circle: C = %f  %f, R = %.8f\n", params[0], params[1], params[2]);
+    params[dimensions] = ComputeObjective(cloud, fitType);
+    float inner = 0.0f, outer = 0.0f;
+    GetMaxDistances(cloud, inner, outer);
+    Log("max inner distance = %.8f, max outer distance = %.8f\n", static_cast<double>(inner),
+        static_cast<double>(outer));
     return 0;
 }
 

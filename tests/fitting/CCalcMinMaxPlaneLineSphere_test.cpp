@@ -15,6 +15,7 @@
 #include "MinMaxSamples.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAQTrafo.h"
+#include "fitting/CCalcMinMaxCircle.h"
 #include "fitting/CCalcMinMaxLine3D.h"
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/CCalcMinMaxSphere.h"
@@ -557,6 +558,33 @@ std::vector<std::array<double, 3>> PointsOf(const CObjPtCloud& cloud)
     return points;
 }
 
+// The circumscribing fit of `cloud` returns `expected`; on success its
+// centre and radius are the brute-force smallest enclosing sphere's (support
+// among `candidates`) to 1e-6 of the radius, and it holds every point.
+void ExpectSmallestEnclosing(CORVAMinMaxFitBase& fit, const CObjPtCloud& points, const CObjPtCloud& candidates,
+                             int expected)
+{
+    CObjPtCloud cloud = points;
+    Values v;
+    CORVAMinMaxOutput out;
+    ASSERT_EQ(Fit(fit, cloud, v, out, 1), expected);
+    if (expected != 0)
+        return;
+    std::array<double, 3> centre;
+    double radius = 0.0;
+    ASSERT_TRUE(BruteForceEnclosing(PointsOf(candidates), PointsOf(points), centre, radius));
+    EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+    for (size_t m = 0; m < 3; ++m)
+        EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
+    // The reported sphere holds every point (float rounding aside).
+    float worst = 0.0f;
+    for (const CORVAPt& p : points.m_vPoints) {
+        const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
+        worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
+    }
+    EXPECT_LE(worst, 1e-6f * v.radius);
+}
+
 // The circumscribing sphere against the brute-force smallest enclosing sphere
 // of the same (float) points on hard sets: points all on one sphere, with
 // duplicates, a co-circular support, a far outlier, a sampled cloud whose
@@ -631,26 +659,196 @@ TEST(CCalcMinMaxSphere, CircumscribingMatchesBruteForce)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        CCalcMinMaxSphere fit;
+        ExpectSmallestEnclosing(fit, *k.cloud, *k.candidates, k.expected);
+    }
+}
+
+// The circumscribing circle against the brute-force smallest enclosing
+// sphere of the same (float) points, all in one tilted plane (where the
+// smallest sphere is the smallest circle): points on one circle, with
+// duplicates, a two- and a three-point support among inner points, far
+// outliers; and the sets it refuses.
+TEST(CCalcMinMaxCircle, CircumscribingMatchesBruteForce)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double n[3] = {0.3, -0.4, 0.85}, u[3], w[3];
+    orvena::test::Normalise(n);
+    orvena::test::PlaneAxes(n, u, w);
+    // The point (a, b) of the plane through c spanned by u and w.
+    auto inPlane = [&](CObjPtCloud& cloud, double a, double b) {
+        AddPoint(cloud, c[0] + a * u[0] + b * w[0], c[1] + a * u[1] + b * w[1], c[2] + a * u[2] + b * w[2]);
+    };
+    CObjPtCloud ring;
+    for (int k = 0; k < 12; ++k)
+        inPlane(ring, 5.0 * std::cos(k * M_PI / 6 + 0.2), 5.0 * std::sin(k * M_PI / 6 + 0.2));
+    CObjPtCloud atOrigin;
+    for (const CORVAPt& p : ring.m_vPoints)
+        AddPoint(atOrigin, p.x - ring.m_vPoints[0].x, p.y - ring.m_vPoints[0].y, p.z - ring.m_vPoints[0].z);
+    CObjPtCloud duplicates;
+    for (int round = 0; round < 3; ++round)
+        for (const CORVAPt& p : ring.m_vPoints)
+            AddPoint(duplicates, p.x, p.y, p.z);
+    // A diameter of 10 with points well inside its circle.
+    CObjPtCloud twoSupport;
+    inPlane(twoSupport, -5.0, 0.0);
+    for (int k = 0; k < 10; ++k)
+        inPlane(twoSupport, 3.0 * std::cos(k * 0.7), 3.5 * std::sin(k * 0.7));
+    inPlane(twoSupport, 5.0, 0.0);
+    // An acute triangle, its corners last, with inner points.
+    CObjPtCloud threeSupport;
+    for (int k = 0; k < 10; ++k)
+        inPlane(threeSupport, 1.5 * std::cos(k * 0.9), 1.5 * std::sin(k * 0.9));
+    inPlane(threeSupport, 4.0 * std::cos(0.1), 4.0 * std::sin(0.1));
+    inPlane(threeSupport, 4.0 * std::cos(2.3), 4.0 * std::sin(2.3));
+    inPlane(threeSupport, 4.0 * std::cos(4.3), 4.0 * std::sin(4.3));
+    // The ring and one point 9 mm beyond it.
+    CObjPtCloud outlier = ring;
+    inPlane(outlier, 14.0, 0.5);
+    // 40 noisy ring points of radius 3 and one outlier 9 mm beyond.
+    CObjPtCloud noisy, planar;
+    orvena::test::RingXY(planar, 0.0, 0.0, 3.0, 40, 0.1, 2 * M_PI, 0.1, 41);
+    for (const CORVAPt& p : planar.m_vPoints)
+        inPlane(noisy, p.x, p.y);
+    inPlane(noisy, 12.0, 0.0);
+    CObjPtCloud two, collinear;
+    inPlane(two, 0.0, 0.0);
+    inPlane(two, 2.0, 0.0);
+    for (int k = 0; k < 6; ++k)
+        inPlane(collinear, k * 1.5 - 4.0, 0.0);
+    struct Case {
+        const char* name;
+        const CObjPtCloud* cloud;
+        int expected;
+    };
+    const Case cases[] = {
+        {"all points on the circle", &ring, 0},
+        {"every point three times", &duplicates, 0},
+        {"the first point at the origin", &atOrigin, 0},
+        {"two-point support", &twoSupport, 0},
+        {"three-point support", &threeSupport, 0},
+        {"one far outlier", &outlier, 0},
+        {"noisy ring and one outlier", &noisy, 0},
+        {"two points", &two, evInsufficientPts},
+        {"collinear points", &collinear, evDegeneratePtPos},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCalcMinMaxCircle fit;
+        ExpectSmallestEnclosing(fit, *k.cloud, *k.cloud, k.expected);
+    }
+}
+
+// The largest circle about a centre within `reach` of (cx, cy) with no
+// point of the z = 0 cloud inside: the largest empty circumcircle of three
+// points, by trying every triple.
+bool BruteForceEmptyCircle(const CObjPtCloud& cloud, double cx, double cy, double reach, double* centre, double& radius)
+{
+    radius = -1.0;
+    const std::vector<std::array<double, 3>> pts = PointsOf(cloud);
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            for (size_t k = j + 1; k < n; ++k) {
+                const double ax = pts[j][0] - pts[i][0], ay = pts[j][1] - pts[i][1];
+                const double bx = pts[k][0] - pts[i][0], by = pts[k][1] - pts[i][1];
+                const double d = 2.0 * (ax * by - ay * bx);
+                if (std::fabs(d) < 1e-12)
+                    continue;
+                const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+                const double ux = (by * a2 - ay * b2) / d, uy = (ax * b2 - bx * a2) / d;
+                const double x = pts[i][0] + ux, y = pts[i][1] + uy, r = std::hypot(ux, uy);
+                if (r <= radius || std::hypot(x - cx, y - cy) > reach)
+                    continue;
+                bool empty = true;
+                for (const auto& p : pts)
+                    empty = empty && std::hypot(p[0] - x, p[1] - y) >= r - 1e-9;
+                if (empty) {
+                    centre[0] = x;
+                    centre[1] = y;
+                    radius = r;
+                }
+            }
+    return radius >= 0.0;
+}
+
+// The inscribing circle against the brute-force largest empty circle inside
+// the ring: a noisy ring, a ring with one point reaching in, both.
+TEST(CCalcMinMaxCircle, InscribingMatchesBruteForce)
+{
+    CObjPtCloud noisy, intruder, both;
+    orvena::test::RingXY(noisy, 1.0, -2.0, 5.0, 40, 0.1, 2 * M_PI, 0.1, 43);
+    orvena::test::RingXY(intruder, 1.0, -2.0, 5.0, 12, 0.2, 2 * M_PI);
+    AddPoint(intruder, 1.0 + 3.0, -2.0 + 0.4, 0.0);
+    both = noisy;
+    AddPoint(both, 1.0 - 0.3, -2.0 + 3.2, 0.0);
+    struct Case {
+        const char* name;
+        const CObjPtCloud* cloud;
+    };
+    const Case cases[] = {{"noisy ring", &noisy},
+                          {"ring and one point reaching in", &intruder},
+                          {"noisy ring and one point reaching in", &both}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         CObjPtCloud cloud = *k.cloud;
+        CCalcMinMaxCircle fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 2), 0);
+        double centre[2], radius = 0.0;
+        ASSERT_TRUE(BruteForceEmptyCircle(*k.cloud, 1.0, -2.0, 4.0, centre, radius));
+        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+        EXPECT_NEAR(v.position[0], centre[0], 1e-6 * radius);
+        EXPECT_NEAR(v.position[1], centre[1], 1e-6 * radius);
+    }
+}
+
+// The inscribing sphere against the brute-force largest empty sphere (the
+// largest empty circumsphere of four points with its centre within 0.8 r of
+// the sampled centre): a noisy sphere, with one point reaching in.
+TEST(CCalcMinMaxSphere, InscribingMatchesBruteForce)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double axis[3] = {0.2, -0.5, 0.8};
+    orvena::test::Normalise(axis);
+    CObjPtCloud noisy, intruder;
+    orvena::test::SampleSphere(noisy, c, 5.0, axis, 40, M_PI, 0.1, 61);
+    intruder = noisy;
+    AddPoint(intruder, c[0] + 1.0, c[1] + 3.0, c[2] - 0.5);
+    for (const CObjPtCloud* cloudIn : {&noisy, &intruder}) {
+        SCOPED_TRACE(cloudIn == &noisy ? "noisy sphere" : "one point reaching in");
+        CObjPtCloud cloud = *cloudIn;
         CCalcMinMaxSphere fit;
         Values v;
         CORVAMinMaxOutput out;
-        ASSERT_EQ(Fit(fit, cloud, v, out, 1), k.expected);
-        if (k.expected != 0)
-            continue;
-        std::array<double, 3> centre;
-        double radius = 0.0;
-        ASSERT_TRUE(BruteForceEnclosing(PointsOf(*k.candidates), PointsOf(*k.cloud), centre, radius));
-        EXPECT_NEAR(v.radius, radius, 1e-6 * radius);
+        ASSERT_EQ(Fit(fit, cloud, v, out, 2), 0);
+        const std::vector<std::array<double, 3>> pts = PointsOf(*cloudIn);
+        const size_t n = pts.size();
+        std::array<double, 3> best{};
+        double bestR = -1.0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                for (size_t k = j + 1; k < n; ++k)
+                    for (size_t l = k + 1; l < n; ++l) {
+                        std::array<double, 3> centre;
+                        double r = 0.0;
+                        if (!SphereThrough({pts[i], pts[j], pts[k], pts[l]}, centre, r) || r <= bestR ||
+                            std::hypot(centre[0] - c[0], centre[1] - c[1], centre[2] - c[2]) > 4.0)
+                            continue;
+                        bool empty = true;
+                        for (const auto& p : pts)
+                            empty = empty &&
+                                    std::hypot(p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]) >= r - 1e-9;
+                        if (empty) {
+                            best = centre;
+                            bestR = r;
+                        }
+                    }
+        ASSERT_GT(bestR, 0.0);
+        EXPECT_NEAR(v.radius, bestR, 1e-6 * bestR);
         for (size_t m = 0; m < 3; ++m)
-            EXPECT_NEAR(v.position[m], centre[m], 1e-6 * radius);
-        // The reported sphere holds every point (float rounding aside).
-        float worst = 0.0f;
-        for (const CORVAPt& p : k.cloud->m_vPoints) {
-            const float d[3] = {p.x - v.position[0], p.y - v.position[1], p.z - v.position[2]};
-            worst = std::max(worst, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - v.radius);
-        }
-        EXPECT_LE(worst, 1e-6f * v.radius);
+            EXPECT_NEAR(v.position[m], best[m], 1e-6 * bestR);
     }
 }
 

@@ -73,7 +73,8 @@ TEST(MinMaxFit, LargeCloudsAreSampledAndGiveTheSameResultTwice)
         std::vector<double> params[2];
         for (int run = 0; run < 2; ++run) {
             log.Clear();
-            CCalcMinMaxCircle fit;
+            // The LP passes (the circumscribing circle alone is solved exactly).
+            orvena::test::LpIteration<CCalcMinMaxCircle> fit;
             fit.m_pMonitor = log.Monitor();
             Values v;
             CORVAMinMaxOutput out;

@@ -56,7 +56,8 @@ TEST(MinMaxSampled, RingsReachTheEnclosingCircleAndTheZone)
         for (int type : {1, 0}) {
             SCOPED_TRACE(type);
             orvena::test::LogCapture log;
-            CCalcMinMaxCircle fit;
+            // The sampled LP passes, for the circumscribing circle too.
+            orvena::test::LpIteration<CCalcMinMaxCircle> fit;
             fit.m_pMonitor = log.Monitor();
             Values v;
             CORVAMinMaxOutput out;
@@ -70,6 +71,14 @@ TEST(MinMaxSampled, RingsReachTheEnclosingCircleAndTheZone)
                 EXPECT_NEAR(out.range, orvena::test::PeerZoneWidth(cloud), 1e-5);
             }
         }
+        // The circumscribing circle itself is solved exactly, without LPs.
+        CCalcMinMaxCircle fit;
+        Values v;
+        CORVAMinMaxOutput out;
+        ASSERT_EQ(Fit(fit, cloud, v, out, 1), 0);
+        EXPECT_EQ(fit.lpCount, 0);
+        EXPECT_NEAR(v.radius, orvena::test::PeerEnclosingRadius(cloud), 1e-5);
+        EXPECT_LT(out.outerDeviation, 1e-5);
     }
 }
 
@@ -181,7 +190,8 @@ TEST(MinMaxSampled, SampledFitsMatchTheFitOfEveryPoint)
     const Case cases[] = {
         {"inscribing circle", &ring, 2, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
         {"inscribing circle of an arc", &arc, 2, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
-        {"circumscribing circle of an arc", &arc, 1, Value<CCalcMinMaxCircle>, Value<EveryPoint<CCalcMinMaxCircle>>},
+        {"circumscribing circle of an arc", &arc, 1, Value<orvena::test::LpIteration<CCalcMinMaxCircle>>,
+         Value<EveryPoint<orvena::test::LpIteration<CCalcMinMaxCircle>>>},
         {"Chebyshev sphere", &ball, 0, Value<CCalcMinMaxSphere>, Value<EveryPoint<CCalcMinMaxSphere>>},
         {"inscribing sphere", &ball, 2, Value<CCalcMinMaxSphere>, Value<EveryPoint<CCalcMinMaxSphere>>},
         {"Chebyshev plane", &plate, 0, Value<CCalcMinMaxPlane>, Value<EveryPoint<CCalcMinMaxPlane>>},

@@ -37,6 +37,17 @@ inline void RingXY(CObjPtCloud& cloud, double cx, double cy, double r, int count
     }
 }
 
+// A fit whose circumscribing and inscribing fits always take the sequential
+// LP passes of the fit base (where the fit itself may solve a case exactly).
+template <class Fit>
+class LpIteration : public Fit {
+public:
+    int MinMaxIterate(CObjPtCloud& cloud, int fitType) override
+    {
+        return CORVAMinMaxFitBase::MinMaxIterate(cloud, fitType);
+    }
+};
+
 // The ring model: params (cx, cy, r); rows of points nearer the centre than
 // sqrt(tolerance) are refused, and `refuseAll` refuses every point.
 class RingModel : public CORVAMinMaxFitBase {

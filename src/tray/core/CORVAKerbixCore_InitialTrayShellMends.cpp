@@ -985,12 +985,14 @@ constexpr float SeamFlawCorner = 0.15f;
 // Beyond the reach, what the flaw check's rays may meet (1 mm) and a little more.
 constexpr float SeamFlawMargin = SeamFlawReach + 1.5f;
 constexpr TrayFlawChecks SeamFlawChecks = TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
-                                          TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate);
+                                          TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Degenerate) |
+                                          TrayCheck(TrayFlawKind::NonManifoldVertices);
 namespace {
 
 // The flawed vertices of `tray` within SeamFlawReach of an attachment, not
 // flagged in `held` (ascending): the thin ones, and the corners near a
-// crossing, a folded edge or a degenerate triangle; `flaws` gets the figures.
+// crossing, a folded edge, a degenerate triangle or a pinch (a non-manifold
+// vertex); `flaws` gets the figures.
 std::vector<int32_t> SeamFlawVertices(const CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attachments,
                                       const std::vector<char>& held, TrayFlaws& flaws)
 {
@@ -1024,7 +1026,8 @@ std::vector<int32_t> SeamFlawVertices(const CObjTriMesh& tray, const std::vector
         }
     }
     std::vector<std::array<float, 3>> spots;
-    for (const TrayFlawKind kind : {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate}) {
+    for (const TrayFlawKind kind :
+         {TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::Degenerate, TrayFlawKind::NonManifoldVertices}) {
         const std::vector<std::array<float, 3>>& points = flaws.Get(kind).points;
         spots.insert(spots.end(), points.begin(), points.end());
     }

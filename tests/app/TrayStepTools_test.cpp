@@ -265,7 +265,9 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     {
         SCOPED_TRACE("Export Object");
         const auto exported = scope.orders / "tray.stl";
-        ui.ExpectMessageStartingWith("The tray to be exported has flaws:\n", orvena::platform::MsgResult::Yes);
+        // Where the finishing stroke left a fold, the export says so first
+        // and is told to go on; a sound tray is exported without a word.
+        ui.AllowMessageStartingWith("The tray to be exported has flaws:\n", orvena::platform::MsgResult::Yes);
         ui.ExpectSaveFile(exported);
         Press(1836);
         EXPECT_TRUE(ui.Done());

@@ -51,16 +51,6 @@ inline void PrintLoad(const char* when)
     std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
-// The median of a few ratios (the mean of the middle two for an even count).
-inline double MedianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
 // The best of `rounds` runs of f() (the machine is shared): the run with the
 // least `seconds`, the first of equals.
 template <class F>

@@ -193,7 +193,7 @@ void RunCircles(int count, int rounds)
                         ratios.back());
 #endif
         }
-        median[type] = orvena::bench::MedianOf(ratios);
+        median[type] = orvena::bench::Median(ratios);
     }
 #ifdef ORVENA_HAVE_CGAL
     std::printf("time ratio ours / CGAL, median of %d rounds: Chebyshev %.3f, circumscribing %.3f (goal <= 1)\n",

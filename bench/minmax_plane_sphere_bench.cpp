@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     std::printf("sphere fingerprint: centre %.9f %.9f %.9f, radius %.9f\n", sphere.centre[0], sphere.centre[1],
                 sphere.centre[2], sphere.value);
 #ifdef ORVENA_HAVE_CGAL
-    const double median = orvena::bench::MedianOf(ratios);
+    const double median = orvena::bench::Median(ratios);
     std::printf("time ratio ours / CGAL: plane %.3f (goal <= 0.5), sphere median of %d rounds %.3f (goal <= 1) %s\n",
                 plane.seconds / widthSeconds, rounds, median, median <= 1.0 ? "met" : "MISSED");
 #endif

@@ -653,13 +653,6 @@ struct Ratio {
 };
 
 #ifdef ORVENA_HAVE_VTK
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
 // Our marching cubes, flying edges, our dual marching cubes, flying edges,
 // alternated for `rounds` rounds on the same grid and its dense image: each
 // round's ratios of our time to the flying edges run beside it, their
@@ -712,7 +705,7 @@ void AlternateMeshers(CORVAExtMCGrid& grid, vtkImageData* image, int threads, in
         after[0] = -1.0;
     std::printf("  hashes MC %016llx, DMC %016llx, %s in every round\n", static_cast<unsigned long long>(mcHash),
                 static_cast<unsigned long long>(dmcHash), same ? "the same" : "NOT the same");
-    const double mcMedian = MedianOf(mcRatios), dmcMedian = MedianOf(dmcRatios);
+    const double mcMedian = orvena::bench::Median(mcRatios), dmcMedian = orvena::bench::Median(dmcRatios);
     std::printf(
         "  median ratio MC / flying edges %.3f, DMC / flying edges %.3f; load average before %.2f, after %.2f\n",
         mcMedian, dmcMedian, before[0], after[0]);

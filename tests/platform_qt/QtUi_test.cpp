@@ -133,11 +133,14 @@ TEST_F(QtUiTest, ABoxFromAToolPanelGoesOverTheWindowThatOwnsIt)
     panel.show();
     // Without a window manager the activation of a window not yet mapped
     // is lost: ask again until it holds.
-    ASSERT_TRUE(orvena::test::ProcessEventsUntil([&] {
-        if (QApplication::activeWindow() != &panel)
-            panel.activateWindow();
-        return QApplication::activeWindow() == &panel;
-    }));
+    const auto activate = [](QWidget& w) {
+        return orvena::test::ProcessEventsUntil([&w] {
+            if (QApplication::activeWindow() != &w)
+                w.activateWindow();
+            return QApplication::activeWindow() == &w;
+        });
+    };
+    ASSERT_TRUE(activate(panel));
     EXPECT_EQ(ui.DialogParent(), &owner);
     QPoint centre;
     ModalScript script;
@@ -153,11 +156,7 @@ TEST_F(QtUiTest, ABoxFromAToolPanelGoesOverTheWindowThatOwnsIt)
     // A plain window stays the parent of what it asks for.
     QWidget other;
     other.show();
-    ASSERT_TRUE(orvena::test::ProcessEventsUntil([&] {
-        if (QApplication::activeWindow() != &other)
-            other.activateWindow();
-        return QApplication::activeWindow() == &other;
-    }));
+    ASSERT_TRUE(activate(other));
     EXPECT_EQ(ui.DialogParent(), &other);
 }
 

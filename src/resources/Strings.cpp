@@ -442,6 +442,14 @@ constexpr Entry kTable[] = {
                                "The lettering would fold the tray's surface or make it cross itself here. Move it "
                                "to a flatter place or make it smaller, then press OK again.",
                                "61364")},
+    {61365, QT_TRANSLATE_NOOP3("StringTable",
+                               "The hole would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Look "
+                               "straight onto the wall where the hole is to go, or place it elsewhere.",
+                               "61365")},
+    {61366, QT_TRANSLATE_NOOP3("StringTable",
+                               "The hole would fold the tray's surface or make it cross itself here. Look straight "
+                               "onto the wall where the hole is to go, or place it elsewhere.",
+                               "61366")},
 };
 
 constexpr bool SortedById()

@@ -3230,6 +3230,16 @@ Statusleiste ein/aus</translation>
         <translation>Die Beschriftung würde die Oberfläche des Löffels hier falten oder sich selbst durchdringen lassen. Schieben Sie sie an eine flachere Stelle oder verkleinern Sie sie und drücken Sie dann erneut OK.</translation>
     </message>
     <message>
+        <source>The hole would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Look straight onto the wall where the hole is to go, or place it elsewhere.</source>
+        <comment>61365</comment>
+        <translation>Das Loch würde den Löffel hier dünner als 0,45 mm lassen (die dünnste Stelle %.2f mm). Blicken Sie senkrecht auf die Wand, durch die das Loch gehen soll, oder setzen Sie es an eine andere Stelle.</translation>
+    </message>
+    <message>
+        <source>The hole would fold the tray&apos;s surface or make it cross itself here. Look straight onto the wall where the hole is to go, or place it elsewhere.</source>
+        <comment>61366</comment>
+        <translation>Das Loch würde die Oberfläche des Löffels hier falten oder sich selbst durchdringen lassen. Blicken Sie senkrecht auf die Wand, durch die das Loch gehen soll, oder setzen Sie es an eine andere Stelle.</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

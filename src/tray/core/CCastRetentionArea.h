@@ -217,8 +217,9 @@ public:
     // "BeadingNoGo" subtracted, seam smoothed, self-intersections removed;
     // the sharp seam stays where the smoothing would leave an open,
     // non-manifold or misoriented edge or a crossing near the hole. 0, or -1
-    // with the tray unchanged.
-    int CutHoles(CObjTriMesh& tray, const float* point, const float* direction, float nearRadius, float farRadius);
+    // with the tray unchanged. `channel`, where given, receives the body cut.
+    int CutHoles(CObjTriMesh& tray, const float* point, const float* direction, float nearRadius, float farRadius,
+                 CObjTriMesh* channel = nullptr);
     // body = the stop standing on the first mesh where the ray from the
     // point along the unit direction meets it: that surface within radius of
     // the hit (edges refined to StopEdgeLength at most), lifted StopLift off

@@ -574,7 +574,7 @@ int CCastRetentionArea::BuildStopBody(CObjTriMesh& first, CObjTriMesh& second, c
 }
 
 int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const float* direction, float nearRadius,
-                                 float farRadius)
+                                 float farRadius, CObjTriMesh* channel)
 {
     try {
         CObjTriMesh body;
@@ -597,6 +597,8 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         tray.SwapGeometry(smoothed);
         tray.ComputeBoundingBox();
         tray.UpdateNormals();
+        if (channel)
+            channel->SwapGeometry(body);
         return Success;
     } catch (...) {
         return Failure;

@@ -19,10 +19,19 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "platform/Services.h"
 #include "tray/core/CCastRetentionArea.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "tray/core/StepToolClose.h"
 #include "tray/core/StepToolSupport.h"
+#include "tray/core/TrayFlaws.h"
 
 namespace {
+
+// What a hole must not add to the tray round it, and how far round its
+// channel the tray is inspected for it (the far side of a thin wall lies
+// well inside).
+constexpr TrayFlawChecks kHoleChecks = TrayCheck(TrayFlawKind::ThinMaterial) | TrayCheck(TrayFlawKind::Folds) |
+                                       TrayCheck(TrayFlawKind::Crossings);
+constexpr float kHoleCheckMargin = 2.0f;
 
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
@@ -34,6 +43,8 @@ constexpr int kGuidanceString = 413;
 constexpr int kAddHolesString = 415;
 constexpr int kHoleFailureString = 416;
 constexpr int kStopFailureString = 427;
+constexpr int kHoleLeavesThinString = 61365;
+constexpr int kHoleFoldsTrayString = 61366;
 constexpr int kHelpRatioString = 436;
 constexpr int kHelpFlipString = 437;
 constexpr int kHelpDeleteStopString = 5372;
@@ -711,8 +722,24 @@ int CKerbixAddHoleDlg::CutHoleAtHover()
                             m_BrushPoint.z + HoleStartOffset * n[2]};
     const float direction[3] = {-n[0], -n[1], -n[2]};
     CCastRetentionArea area;
-    if (area.CutHoles(*m_pResultMesh, start, direction, 0.5f * m_fDiameter, 0.5f * m_fDiameter * m_fRatio) < 0) {
+    // A hole along the view that grazes a steep wall (or nicks the wall
+    // beyond) can leave a knife edge there: the tray as it was is kept to
+    // compare and, if so, to stay.
+    CObjTriMesh uncut = *m_pResultMesh;
+    CObjTriMesh channel;
+    if (area.CutHoles(*m_pResultMesh, start, direction, 0.5f * m_fDiameter, 0.5f * m_fDiameter * m_fRatio, &channel) <
+        0) {
         orvena::platform::Ui().Message(Text(kHoleFailureString, "Error adding hole!"));
+        return -1;
+    }
+    bool flawed = false;
+    {
+        orvena::platform::WaitCursor wait;
+        flawed = ReportFlawsAdded(uncut, *m_pResultMesh, channel);
+    }
+    if (flawed) {
+        m_pResultMesh->SwapGeometry(uncut);
+        RedrawView();
         return -1;
     }
     RefreshPickMesh();
@@ -721,6 +748,33 @@ int CKerbixAddHoleDlg::CutHoleAtHover()
     m_bHoleCut = true;
     RedrawView();
     return 0;
+}
+
+bool CKerbixAddHoleDlg::ReportFlawsAdded(const CObjTriMesh& uncut, const CObjTriMesh& cut,
+                                         const CObjTriMesh& channel) const
+{
+    const TrayFlaws before = InspectTray(kerbix_tray::TrianglesNear(uncut, channel, kHoleCheckMargin), 0, kHoleChecks);
+    const TrayFlaws after = InspectTray(kerbix_tray::TrianglesNear(cut, channel, kHoleCheckMargin), 0, kHoleChecks);
+    // An inspection that could not run knows of no flaw.
+    if (before.failed || after.failed)
+        return false;
+    const std::vector<TrayFlawKind> added = before.WorseIn(after);
+    if (added.empty())
+        return false;
+    if (std::find(added.begin(), added.end(), TrayFlawKind::ThinMaterial) != added.end()) {
+        orvena::platform::Ui().Message(NumericLocale::Format(
+            Text(kHoleLeavesThinString,
+                 "The hole would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Look straight onto "
+                 "the wall where the hole is to go, or place it elsewhere.")
+                .c_str(),
+            after.Get(TrayFlawKind::ThinMaterial).measure));
+    } else {
+        orvena::platform::Ui().Message(Text(kHoleFoldsTrayString,
+                                            "The hole would fold the tray's surface or make it cross itself here. "
+                                            "Look straight onto the wall where the hole is to go, or place it "
+                                            "elsewhere."));
+    }
+    return true;
 }
 
 int CKerbixAddHoleDlg::AddGingivaStop()

@@ -162,8 +162,12 @@ public:
     int ChooseBrushSample(const std::vector<BrushSample>& samples) override;
     static bool HasSampleJump(const std::vector<BrushSample>& records);
     // The hole cut at the hover point without cursor and status texts: 0, or
-    // -1 after message 416 with the working mesh unchanged.
+    // -1 after message 416 (the cut failed), 61365 (it would leave the tray
+    // thin) or 61366 (it would fold it) with the working mesh unchanged.
     int CutHoleAtHover();
+    // Whether the cut tray has a thin spot, a fold or a crossing round the
+    // channel that the uncut tray has not there; if so, says so.
+    bool ReportFlawsAdded(const CObjTriMesh& uncut, const CObjTriMesh& cut, const CObjTriMesh& channel) const;
     // 0 with a new "Attachment", or -1 after message 427.
     int AddGingivaStop();
     // The gingiva stop ("Attachment" of status "GingivaStop") that the ray

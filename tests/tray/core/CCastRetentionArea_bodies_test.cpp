@@ -296,8 +296,6 @@ struct HoleFixtureRow {
     const char* file;
     int triangles;
     float point[3], direction[3];
-    // Whether the cut leaves no material thinner than a tray may be.
-    bool thinFree;
 };
 constexpr HoleFixtureRow kHoleFixtureRows[] = {
     // The hole along the view grazes the steep side of the wall. There the
@@ -308,10 +306,9 @@ constexpr HoleFixtureRow kHoleFixtureRows[] = {
      "hole-grazing-tray-wall.obj",
      3266,
      {-14.3375769f, 15.7803288f, 32.0638885f},
-     {0.00433433428f, 0.174134791f, -0.984712303f},
-     // Along the wall the hole grazes, the cut leaves a knife edge (71
-     // vertices under 0.45 mm, the thinnest 0.07 mm).
-     false},
+     // Along the wall the hole grazes, the seam also left a knife edge
+     // (71 vertices under 0.45 mm, the thinnest 0.07 mm).
+     {0.00433433428f, 0.174134791f, -0.984712303f}},
     // An upper jaw with an implant post; the hole runs obliquely through the
     // wall beside the post. The Boolean's seam round the hole left 71
     // needles and caps.
@@ -319,8 +316,7 @@ constexpr HoleFixtureRow kHoleFixtureRows[] = {
      "hole-oblique-beside-post.obj",
      4196,
      {-18.051487f, 19.1580963f, 39.3748665f},
-     {0.118348502f, 0.214010417f, -0.969635606f},
-     true},
+     {0.118348502f, 0.214010417f, -0.969635606f}},
     // An upper dentate jaw, 3 mm beside another hole. The smoothed seam
     // round the hole left pockets down to 0.026 mm of material at 57
     // vertices.
@@ -328,8 +324,7 @@ constexpr HoleFixtureRow kHoleFixtureRows[] = {
      "hole-beside-hole-pocket.obj",
      2575,
      {-20.0611534f, 19.380703f, 38.3343201f},
-     {0.0916152075f, 0.204808131f, -0.974505126f},
-     true},
+     {0.0916152075f, 0.204808131f, -0.974505126f}},
 };
 
 void PrintTo(const HoleFixtureRow& row, std::ostream* os) { *os << row.name; }
@@ -341,8 +336,8 @@ protected:
 };
 
 // The cut adds no border and leaves every edge with two triangles running
-// opposite ways, no needle, fold or crossing, no thin pocket where the row
-// says so, and the hole's axis free of material.
+// opposite ways, no needle, fold, crossing or thin pocket, and the hole's
+// axis free of material.
 TEST_P(CCastRetentionAreaHoleFixture, TheCutLeavesASoundOpenSurfaceAndAFreeAxis)
 {
     const HoleFixtureRow& row = GetParam();
@@ -360,10 +355,8 @@ TEST_P(CCastRetentionAreaHoleFixture, TheCutLeavesASoundOpenSurfaceAndAFreeAxis)
     EXPECT_NE(SignedVolume(wall), volumeBefore) << "the hole is cut";
     const DegenerateFigures degenerate = DegenerateTriangles(wall);
     EXPECT_EQ(degenerate.count, 0) << degenerate.Describe();
-    if (row.thinFree) {
-        const ThicknessFigures thickness = ThinnestPiece(wall);
-        EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
-    }
+    const ThicknessFigures thickness = ThinnestPiece(wall);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
     EXPECT_EQ(FoldedEdges(wall).count, 0);
     wall.ComputeBoundingBox();
     wall.BuildMeshGrid(wall.GetAverageEdgeLength());

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <set>
 #include <string>
@@ -1116,6 +1118,67 @@ TEST(AddHoleTool, InflateCopyMovesEveryVertexAlongItsNormal)
     }
     EXPECT_EQ(inflated.m_pMeshGrid, nullptr);
 }
+
+// A 2 mm slab tilted about x, seen from above: a hole along the view runs
+// through it at the tilt. Up to about 75 degrees the smoothed seam leaves
+// the wall sound; at 82 the hole grazes the wall and would leave a knife
+// edge 0.01 mm thin beside it, so the click is refused with the tray kept
+// as it was and the technician told how to place it.
+struct TiltedWallRow {
+    const char* name;
+    float degrees;
+    bool cut;
+};
+
+class AddHoleThroughATiltedWall : public ::testing::TestWithParam<TiltedWallRow> {};
+
+TEST_P(AddHoleThroughATiltedWall, AHoleThatWouldLeaveAKnifeEdgeIsRefusedAndTheTrayKept)
+{
+    const TiltedWallRow& row = GetParam();
+    AddHoleScene s;
+    CObjTriMesh slab = MakeBox({-15.0f, -15.0f, -1.0f}, {15.0f, 15.0f, 1.0f}, 60);
+    const float c = std::cos(row.degrees * std::numbers::pi_v<float> / 180.0f);
+    const float sn = std::sin(row.degrees * std::numbers::pi_v<float> / 180.0f);
+    for (CORVAPt& p : slab.m_vPoints) {
+        const float y = p.y, z = p.z;
+        p.y = c * y - sn * z;
+        p.z = sn * y + c * z;
+    }
+    slab.UpdateNormals();
+    s.tray = s.Add(slab, "MergedTray");
+    ASSERT_NE(s.Open(Tool::ModeHoles), nullptr);
+    CObjTriMesh* working = s.tool->GetWorkingMesh();
+    const std::vector<CORVAPt> points = working->m_vPoints;
+    const std::vector<CORVAMeshTri> triangles = working->m_vTriangles;
+    if (!row.cut)
+        s.td.services.ui.AllowMessageStartingWith("The hole would leave the tray thinner than 0.45 mm here");
+    s.ClickAt(0.0f, 0.0f);
+    EXPECT_EQ(s.tool->IsHoleCut(), row.cut);
+    EXPECT_EQ(s.td.services.status.WaitCursorDepth(), 0);
+    if (row.cut) {
+        EXPECT_TRUE(s.td.services.ui.Messages().empty());
+        EXPECT_EQ(Genus(*working), 1);
+        return;
+    }
+    ASSERT_EQ(s.td.services.ui.Messages().size(), 1u);
+    EXPECT_NE(s.td.services.ui.Messages()[0].find("Look straight onto the wall where the hole is to go"),
+              std::string::npos);
+    ASSERT_EQ(working->m_vPoints.size(), points.size());
+    ASSERT_EQ(working->m_vTriangles.size(), triangles.size());
+    EXPECT_EQ(std::memcmp(working->m_vPoints.data(), points.data(), points.size() * sizeof(CORVAPt)), 0);
+    EXPECT_EQ(std::memcmp(working->m_vTriangles.data(), triangles.data(), triangles.size() * sizeof(CORVAMeshTri)), 0);
+    // Finishing now has no hole to accept and ends as a cancel.
+    s.Command(Tool::CommandFinish);
+    ASSERT_EQ(s.wizard->ended.size(), 1u);
+    EXPECT_EQ(s.wizard->ended[0], std::make_pair(Tool::ToolCode, 0));
+    EXPECT_EQ(s.DocumentMesh("MergedTray"), s.tray);
+}
+
+constexpr TiltedWallRow kTiltedWallRows[] = {{"Tilted65", 65.0f, true}, {"Tilted82", 82.0f, false}};
+INSTANTIATE_TEST_SUITE_P(Walls, AddHoleThroughATiltedWall, ::testing::ValuesIn(kTiltedWallRows),
+                         [](const ::testing::TestParamInfo<TiltedWallRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- on the merged tray of the synthetic jaw -----------------------------------------------
 

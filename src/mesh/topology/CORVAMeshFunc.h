@@ -36,6 +36,11 @@ class CObjPlane;
 
 // The refusals of CORVAMeshFunc::RemoveNeedlesAndCaps.
 struct CORVANeedleCapRefusals {
+    // One degree: with minAngle set to it a collapse that would turn a
+    // triangle over, leave one without area or one with an angle below a
+    // degree (and below the one it had) is refused, and the edge's other end
+    // tried.
+    static constexpr float SliverAngle = 0.017453292f;
     const std::vector<char>* heldPoints = nullptr;
     bool keepOrientation = false;
     bool keepShape = false;

@@ -389,7 +389,11 @@ void CORVAMeshFunc::RemoveDegenerateTrianglesCommand(const std::vector<CORVAObje
                                 .failureMessage = "Removing degenerate tris failed!"};
     RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RemoveNeedlesAndCaps(mesh, ratio, angle, *result) != 0)
+        // Unguarded, the collapses turn neighbours over: on a clean
+        // marching-cubes sphere they fold a few edges.
+        NeedleCapRefusals refusals;
+        refusals.minAngle = NeedleCapRefusals::SliverAngle;
+        if (RemoveNeedlesAndCaps(mesh, ratio, angle, *result, refusals) != 0)
             return nullptr;
         result->SetDisplayMode(mesh.GetDisplayMode());
         return result;

@@ -35,7 +35,7 @@ constexpr float kCapAngle = 2.6179938f;
 // that turned neighbours over (folded edges, crossings), or left them as
 // slivers with no area: such collapses are refused, one that leaves a
 // triangle with an angle below a degree (and below the one it had) as well.
-constexpr float kCollapseMinAngle = 0.017453292f;
+constexpr float kCollapseMinAngle = CORVAMeshFunc::NeedleCapRefusals::SliverAngle;
 
 // The frame title after a grid Boolean that left nothing.
 constexpr const char* kEmptyDocumentTitle = "untitled - Orvena";

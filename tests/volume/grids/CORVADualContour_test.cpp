@@ -319,6 +319,42 @@ TEST(DualContourRemeshing, MarchingCubesCleanUpRemovesMostNeedlesAndCapsWithoutF
     EXPECT_NEAR(SignedVolume(result), SignedVolume(raw), 0.001 * SignedVolume(raw));
 }
 
+// "Remove Degenerate Tris" at its defaults on clean marching-cubes spheres:
+// its collapses once turned neighbours over (1 to 9 folded edges). It now
+// refuses such collapses and folds nothing.
+TEST(DualContourRemeshing, RemoveDegenerateTrisFoldsNoEdgeOfAMarchingCubesSphere)
+{
+    for (const float cell : {0.2f, 0.25f, 0.3f, 0.35f}) {
+        SCOPED_TRACE(cell);
+        CObjTriMesh sphere = Sphere(4.0f);
+        CObjTriMesh raw;
+        {
+            CORVAExtMCGrid grid;
+            grid.ScanConvertObject(&sphere, cell);
+            ASSERT_EQ(grid.MeshMarchingCubes(raw), 0);
+        }
+        raw.ComputeBoundingBox();
+        raw.UpdateNormals();
+        ASSERT_EQ(CountFoldedEdges(raw), 0);
+        const int needles = CountNeedlesAndCaps(raw);
+
+        orvena::platform::testing::TestServices services;
+        CORVADoc doc;
+        CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+        auto* scan = new CObjTriMesh(raw);
+        doc.AddObject(nullptr, scan, 0);
+        services.ui.ExpectDialog(dlg::DoubleParamTemplate, [](orvena::platform::DialogModel&) { return true; });
+        CORVAMeshFunc().RemoveDegenerateTrianglesCommand({scan});
+        auto* cleaned = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
+        ASSERT_NE(cleaned, nullptr);
+        ASSERT_NE(cleaned, scan);
+        cleaned->UpdateNormals();
+        EXPECT_EQ(CountFoldedEdges(*cleaned), 0);
+        EXPECT_LE(3 * CountNeedlesAndCaps(*cleaned), needles);
+        EXPECT_TRUE(ClosedManifoldOutward(*cleaned));
+    }
+}
+
 TEST(DualContourBoolean, UnionAndDifferenceOfOverlappingSpheres)
 {
     struct Row {

@@ -184,7 +184,7 @@ bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && pa
 
 namespace kerbix_tray {
 
-CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin)
+std::vector<char> VerticesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin)
 {
     float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
     for (size_t i = 0; i < around.m_vPoints.size(); ++i) {
@@ -203,13 +203,24 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, fl
             in = in && q[k] >= lo[k] - margin && q[k] <= hi[k] + margin;
         inside[v] = in ? 1 : 0;
     }
-    return TrianglesWithCornerIn(mesh, inside);
+    return inside;
+}
+
+CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin)
+{
+    return TrianglesWithCornerIn(mesh, VerticesNear(mesh, around, margin));
 }
 
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
 {
+    // Only what is inspected below may change: the vertices beyond the
+    // body's box and the margin keep their fans (elsewhere the pass would
+    // collapse needles unchecked, e.g. long side faces, and fold them).
+    std::vector<char> held = VerticesNear(cut, body, SeamCheckMargin);
+    for (char& h : held)
+        h = h ? 0 : 1;
     CObjTriMesh mended = cut;
-    if (RemoveNeedleTriangles(mended) == 0)
+    if (RemoveNeedleTriangles(mended, &held) == 0)
         return;
     const TrayFlawChecks checks = TrayEdgeChecks | TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds) |
                                   TrayCheck(TrayFlawKind::Degenerate);

@@ -85,7 +85,8 @@ int RemoveNeedleTriangles(CObjTriMesh& surface, const std::vector<char>* held = 
 // to a few hundred along a hole through a steep wall): flipped or
 // collapsed, kept where that makes no open, non-manifold, misoriented,
 // crossing or folded edge near the body that the Boolean's result does not
-// have.
+// have. Only the triangles near the body (as TrianglesNear with a 2 mm
+// margin) change.
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body);
 
 // The triangles of `mesh` with a corner flagged in `inside`, as a mesh of
@@ -111,6 +112,8 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
 // `margin` (mm), as a mesh of their own: the part of a tray round a body cut
 // out of it or united with it, to inspect there alone.
 CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin);
+// The flags (1 by vertex index) of the vertices of `mesh` inside that box.
+std::vector<char> VerticesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:

@@ -49,6 +49,9 @@ constexpr int kEngraveFailedString = 423;
 constexpr int kUndoString = 424;
 constexpr int kLeavesThinString = 61363;
 constexpr int kFoldsTrayString = 61364;
+constexpr const char* kFoldsTrayText =
+    "The lettering would fold the tray's surface or make it cross itself here. Move "
+    "it to a flatter place or make it smaller, then press OK again.";
 
 // What the lettering must not add to the tray round it, and how far round
 // the text solid the tray is inspected for it (the far side of a thin wall
@@ -213,7 +216,12 @@ void CKerbixEngraveDlg::Finish()
             m_pApp->SetProgress(0);
     }
     if (result < 0) {
-        orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
+        // Lettering laid over a sharp crease can cross itself, and the cut
+        // then fails: the technician is told where the fault lies.
+        if (CORVAMeshFunc().FindSelfIntersections(m_TextSolid, nullptr) == 1)
+            orvena::platform::Ui().Message(Text(kFoldsTrayString, kFoldsTrayText));
+        else
+            orvena::platform::Ui().Message(Text(kEngraveFailedString, "Error engraving basis!"));
         return;
     }
     if (ReportFlawsAdded(*engraved))
@@ -256,10 +264,7 @@ bool CKerbixEngraveDlg::ReportFlawsAdded(const CObjTriMesh& engraved)
                 .c_str(),
             thinnest));
     } else {
-        orvena::platform::Ui().Message(Text(kFoldsTrayString,
-                                            "The lettering would fold the tray's surface or make it cross itself "
-                                            "here. Move it to a flatter place or make it smaller, then press OK "
-                                            "again."));
+        orvena::platform::Ui().Message(Text(kFoldsTrayString, kFoldsTrayText));
     }
     return true;
 }

@@ -410,6 +410,47 @@ TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
 
+// In a steep valley (slope 2) the cut's needle mend once collapsed needles
+// along the block's side faces as well, unchecked there: 2 folded edges and
+// 112 thin vertices 4 mm beyond the lettering. It now mends only round the
+// lettering, and the engraved tray is as sound as the block.
+TEST_F(EngraveTest, TheCutsNeedleMendChangesNothingBeyondTheLettering)
+{
+    AddCrease(2.0f);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    const orvena::test::ThicknessFigures before = orvena::test::ThinnestPiece(*tray, TrayThinLimit, 1.0f);
+    ASSERT_EQ(orvena::test::FoldedEdges(*tray).count, 0);
+    tool->HandleToolCommand(Tool::CommandOk, "");
+    EXPECT_TRUE(td.services.ui.Messages().empty());
+    ASSERT_TRUE(Closed());
+    CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result, tray);
+    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result, TrayThinLimit, 1.0f);
+    EXPECT_EQ(thickness.thin, before.thin) << thickness.Describe();
+    EXPECT_EQ(orvena::test::FoldedEdges(*result).count, 0);
+}
+
+// Placed 2 mm off a right-angled valley's crease, the lettering laid along
+// the averaged normal reaches across the far side at a grazing angle and
+// crosses itself, and the cut fails: OK says why (not only "Error
+// engraving basis!"); the tool stays open with the text where it was.
+TEST_F(EngraveTest, OkRefusesLetteringThatCrossesItselfOverACrease)
+{
+    AddCrease(1.0f);
+    ASSERT_NE(Open(), nullptr);
+    PickAt(2.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    ASSERT_EQ(orvena::test::MeshSelfIntersects(tool->GetTextSolid()), 1);
+    const Kept kept = Keep();
+    td.services.ui.ExpectMessage(
+        "The lettering would fold the tray's surface or make it cross itself here. Move it to a flatter place or "
+        "make it smaller, then press OK again.");
+    ExpectOkRefused(kept);
+}
+
 // On the wall of a steep, narrow valley (walls of slope 5, 22.6° apart) the
 // cut would fold the tray's surface or make it cross itself but leave no
 // material thinner than a tray may be. OK applies nothing and says exactly

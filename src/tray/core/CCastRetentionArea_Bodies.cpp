@@ -211,6 +211,18 @@ CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, fl
     return TrianglesWithCornerIn(mesh, VerticesNear(mesh, around, margin));
 }
 
+std::vector<TrayFlawKind> FlawsAddedNear(const CObjTriMesh& before, const CObjTriMesh& after, const CObjTriMesh& body,
+                                         float margin, TrayFlawChecks checks, double* thinnest)
+{
+    const TrayFlaws was = InspectTray(TrianglesNear(before, body, margin), 0, checks);
+    const TrayFlaws is = InspectTray(TrianglesNear(after, body, margin), 0, checks);
+    if (thinnest)
+        *thinnest = is.Get(TrayFlawKind::ThinMaterial).measure;
+    if (was.failed || is.failed)
+        return {};
+    return was.WorseIn(is);
+}
+
 void MendSeamNeedles(CObjTriMesh& cut, const CObjTriMesh& body)
 {
     // Only what is inspected below may change: the vertices beyond the

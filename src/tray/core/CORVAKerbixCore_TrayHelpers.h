@@ -114,6 +114,13 @@ int MendSeamFlawSpots(CObjTriMesh& tray, const std::vector<CObjTriMesh*>& attach
 CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin);
 // The flags (1 by vertex index) of the vertices of `mesh` inside that box.
 std::vector<char> VerticesNear(const CObjTriMesh& mesh, const CObjTriMesh& around, float margin);
+// What a cut or union with `body` would add to a tray round the body: the
+// kinds of `checks` that `after` has among its TrianglesNear(body, margin)
+// and `before` has not there (TrayFlaws::WorseIn); empty where either
+// inspection could not run, as it then knows of no flaw. `thinnest`, where
+// given, receives the thinnest material found in `after` there.
+std::vector<TrayFlawKind> FlawsAddedNear(const CObjTriMesh& before, const CObjTriMesh& after, const CObjTriMesh& body,
+                                         float margin, TrayFlawChecks checks, double* thinnest = nullptr);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:

@@ -753,12 +753,9 @@ int CKerbixAddHoleDlg::CutHoleAtHover()
 bool CKerbixAddHoleDlg::ReportFlawsAdded(const CObjTriMesh& uncut, const CObjTriMesh& cut,
                                          const CObjTriMesh& channel) const
 {
-    const TrayFlaws before = InspectTray(kerbix_tray::TrianglesNear(uncut, channel, kHoleCheckMargin), 0, kHoleChecks);
-    const TrayFlaws after = InspectTray(kerbix_tray::TrianglesNear(cut, channel, kHoleCheckMargin), 0, kHoleChecks);
-    // An inspection that could not run knows of no flaw.
-    if (before.failed || after.failed)
-        return false;
-    const std::vector<TrayFlawKind> added = before.WorseIn(after);
+    double thinnest = 0.0;
+    const std::vector<TrayFlawKind> added = kerbix_tray::FlawsAddedNear(uncut, cut, channel, kHoleCheckMargin,
+                                                                        kHoleChecks, &thinnest);
     if (added.empty())
         return false;
     if (std::find(added.begin(), added.end(), TrayFlawKind::ThinMaterial) != added.end()) {
@@ -767,7 +764,7 @@ bool CKerbixAddHoleDlg::ReportFlawsAdded(const CObjTriMesh& uncut, const CObjTri
                  "The hole would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Look straight onto "
                  "the wall where the hole is to go, or place it elsewhere.")
                 .c_str(),
-            after.Get(TrayFlawKind::ThinMaterial).measure));
+            thinnest));
     } else {
         orvena::platform::Ui().Message(Text(kHoleFoldsTrayString,
                                             "The hole would fold the tray's surface or make it cross itself here. "

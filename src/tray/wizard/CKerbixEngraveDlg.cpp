@@ -241,22 +241,16 @@ bool CKerbixEngraveDlg::ReportFlawsAdded(const CObjTriMesh& engraved)
     // Where the lettering crosses a strongly curved part of the tray (a
     // crease, a crown's relief), its walls meet the surface at an acute
     // angle and can leave ribs thinner than the tray may be.
-    TrayFlaws before, after;
+    double thinnest = 0.0;
+    std::vector<TrayFlawKind> added;
     {
         orvena::platform::WaitCursor wait;
-        before = InspectTray(kerbix_tray::TrianglesNear(*m_pTray, m_TextSolid, kLetteringCheckMargin), 0,
-                             kLetteringChecks);
-        after = InspectTray(kerbix_tray::TrianglesNear(engraved, m_TextSolid, kLetteringCheckMargin), 0,
-                            kLetteringChecks);
+        added = kerbix_tray::FlawsAddedNear(*m_pTray, engraved, m_TextSolid, kLetteringCheckMargin, kLetteringChecks,
+                                            &thinnest);
     }
-    // An inspection that could not run knows of no flaw.
-    if (before.failed || after.failed)
-        return false;
-    const std::vector<TrayFlawKind> added = before.WorseIn(after);
     if (added.empty())
         return false;
     if (std::find(added.begin(), added.end(), TrayFlawKind::ThinMaterial) != added.end()) {
-        const double thinnest = after.Get(TrayFlawKind::ThinMaterial).measure;
         orvena::platform::Ui().Message(NumericLocale::Format(
             Text(kLeavesThinString,
                  "The lettering would leave the tray thinner than 0.45 mm here (the thinnest %.2f mm). Move it to a "

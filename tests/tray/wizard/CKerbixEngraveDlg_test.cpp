@@ -379,8 +379,14 @@ TEST_P(EngraveOverACrease, TheLetteringDoesNotCrossItself)
 // smoothed out and the cut applied. Over the ridge they would leave ribs
 // thinner than the tray may be: OK applies nothing, says so with the
 // thinnest rib (in the interface's numbers) and keeps the tool open with
-// the text where it was, for the user to move it.
-TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
+// the text where it was, for the user to move it. In the steep valley
+// (slope 2, where the laid lettering itself crosses itself a little yet
+// cuts soundly) the cut's needle mend once collapsed needles along the
+// block's side faces as well, unchecked there: 2 folded edges and 112 thin
+// vertices 4 mm beyond the lettering; it now mends only round it.
+class EngraveOkOverACrease : public EngraveOverACrease {};
+
+TEST_P(EngraveOkOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
 {
     AddCrease(GetParam());
     ASSERT_NE(Open(), nullptr);
@@ -388,6 +394,7 @@ TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
     ASSERT_TRUE(tool->IsPlaced());
     if (GetParam() > 0.0f) {
         // The block's own sharp top edges are thin; the lettering adds none.
+        ASSERT_EQ(orvena::test::FoldedEdges(*tray).count, 0);
         const orvena::test::ThicknessFigures before = orvena::test::ThinnestPiece(*tray, TrayThinLimit, 1.0f);
         tool->HandleToolCommand(Tool::CommandOk, "");
         EXPECT_TRUE(td.services.ui.Messages().empty());
@@ -409,29 +416,7 @@ TEST_P(EngraveOverACrease, OkMendsTheRimsOrKeepsTheToolOpenAndTheTrayAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOverACrease, ::testing::Values(1.0f, -1.0f));
-
-// In a steep valley (slope 2) the cut's needle mend once collapsed needles
-// along the block's side faces as well, unchecked there: 2 folded edges and
-// 112 thin vertices 4 mm beyond the lettering. It now mends only round the
-// lettering, and the engraved tray is as sound as the block.
-TEST_F(EngraveTest, TheCutsNeedleMendChangesNothingBeyondTheLettering)
-{
-    AddCrease(2.0f);
-    ASSERT_NE(Open(), nullptr);
-    PickAt(0.0f, 0.0f);
-    ASSERT_TRUE(tool->IsPlaced());
-    const orvena::test::ThicknessFigures before = orvena::test::ThinnestPiece(*tray, TrayThinLimit, 1.0f);
-    ASSERT_EQ(orvena::test::FoldedEdges(*tray).count, 0);
-    tool->HandleToolCommand(Tool::CommandOk, "");
-    EXPECT_TRUE(td.services.ui.Messages().empty());
-    ASSERT_TRUE(Closed());
-    CObjTriMesh* result = MergedTray();
-    ASSERT_NE(result, nullptr);
-    ASSERT_NE(result, tray);
-    const orvena::test::ThicknessFigures thickness = orvena::test::ThinnestPiece(*result, TrayThinLimit, 1.0f);
-    EXPECT_EQ(thickness.thin, before.thin) << thickness.Describe();
-    EXPECT_EQ(orvena::test::FoldedEdges(*result).count, 0);
-}
+INSTANTIATE_TEST_SUITE_P(ValleyAndRidge, EngraveOkOverACrease, ::testing::Values(1.0f, -1.0f, 2.0f));
 
 // Placed 2 mm off a right-angled valley's crease, the lettering laid along
 // the averaged normal reaches across the far side at a grazing angle and

@@ -17,6 +17,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
@@ -523,7 +524,10 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     CompactWorkingMesh();
     if (monitor)
         monitor->LogFormat("Remaining triangles: %d, iterations: %d\n", mesh.GetNumTriangles(), i);
-    mesh.ComputeVertexNormals();
+    // The reduced mesh is small: its normals take the threads its size pays
+    // for, within the reduction's own count.
+    mesh.ComputeVertexNormals(
+        std::min(m_nThreads, static_cast<int>(mesh.m_vTriangles.size() / orvena::objects::LoopGrain::VertexNormals)));
     return Success;
 }
 

@@ -620,6 +620,14 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     // candidate and has its slab set here before the seam test reads it.
     for (int64_t i = 0; i < N; ++i)
         m_vSlabOf[static_cast<size_t>(candidates[static_cast<size_t>(i)])] = static_cast<uint8_t>(i / B);
+    if (!m_VertexLattice.vertices.empty()) {
+        VertexLattice& lattice = m_VertexLattice;
+        const int64_t n = static_cast<int64_t>(lattice.vertices.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t e = 0; e < n; ++e)
+            lattice.slab[static_cast<size_t>(e)] =
+                m_vSlabOf[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+    }
     // The slabs' ranges on the axis: their first and last vertex in order.
     m_vSlabLo.assign(static_cast<size_t>(parts), 1.0f);
     m_vSlabHi.assign(static_cast<size_t>(parts), 0.0f);
@@ -1096,9 +1104,14 @@ void CORVAMeshDecimation::BuildVertexLattice()
     for (size_t c = 0; c < cells; ++c)
         lattice.start[c + 1] += lattice.start[c];
     lattice.vertices.resize(nP);
+    lattice.xyz.resize(3 * nP);
+    lattice.slab.assign(nP, 0);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
-    for (size_t v = 0; v < nP; ++v)
-        lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+    for (size_t v = 0; v < nP; ++v) {
+        const uint32_t n = fill[cellOf[v]]++;
+        lattice.vertices[n] = static_cast<int32_t>(v);
+        std::copy(Pos(points[v]), Pos(points[v]) + 3, &lattice.xyz[3 * static_cast<size_t>(n)]);
+    }
 }
 
 void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
@@ -1119,47 +1132,37 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
         from[k] = LatticeCoordinate(qlo[k], k);
         to[k] = LatticeCoordinate(qhi[k], k);
     }
-    auto inside = [&](int32_t c) {
-        const float* p = Pos(points[static_cast<size_t>(c)]);
-        return p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] && p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2];
-    };
     const VertexLattice& lattice = m_VertexLattice;
     for (int cx = from[0]; cx <= to[0]; ++cx)
-        for (int cy = from[1]; cy <= to[1]; ++cy)
-            for (int cz = from[2]; cz <= to[2]; ++cz) {
-                const size_t cell = LatticeIndex(cx, cy, cz);
-                for (uint32_t n = lattice.start[cell]; n < lattice.start[cell + 1]; ++n) {
-                    const int32_t w = lattice.vertices[n];
-                    // Only the group's thread changes the rings of its
-                    // slabs' vertices; its own triangles have all corners
-                    // there.
-                    if (m_nSlabGroup[m_vSlabOf[static_cast<size_t>(w)]] != group || !inside(w))
+        for (int cy = from[1]; cy <= to[1]; ++cy) {
+            // The cells from[2]..to[2] of one row are one run of entries.
+            const uint32_t first = lattice.start[LatticeIndex(cx, cy, from[2])];
+            const uint32_t last = lattice.start[LatticeIndex(cx, cy, to[2]) + 1];
+            for (uint32_t n = first; n < last; ++n) {
+                // Only the group's thread changes the rings of its slabs'
+                // vertices; its own triangles have all corners there.
+                const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
+                if (m_nSlabGroup[lattice.slab[n]] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
+                                                                p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                    continue;
+                const int32_t w = lattice.vertices[n];
+                for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
+                    // Each triangle once, from its first corner: every corner
+                    // of one that meets lo..hi lies in the widened box.
+                    if (x->i0 != w || m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
                         continue;
-                    for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
-                        if (m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
-                            continue;
-                        // Each triangle once: from its first corner inside.
-                        bool first = true;
-                        for (int k = 0; k < 3 && first; ++k) {
-                            const int32_t c = x->Corner(k);
-                            if (c == w)
-                                break;
-                            first = !inside(c);
-                        }
-                        if (!first)
-                            continue;
-                        const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
-                                              Pos(points[static_cast<size_t>(x->i1)]),
-                                              Pos(points[static_cast<size_t>(x->i2)])};
-                        bool apart = false;
-                        for (int k = 0; k < 3 && !apart; ++k)
-                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
-                        if (!apart)
-                            out.push_back(x);
-                    }
+                    const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
+                                          Pos(points[static_cast<size_t>(x->i1)]),
+                                          Pos(points[static_cast<size_t>(x->i2)])};
+                    bool apart = false;
+                    for (int k = 0; k < 3 && !apart; ++k)
+                        apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
+                                std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
+                    if (!apart)
+                        out.push_back(x);
                 }
             }
+        }
 }
 
 void CORVAMeshDecimation::MarkNearSheets(float radius)
@@ -1225,6 +1228,15 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         for (size_t v = 0; v < points.size(); ++v)
             packed[fill[cellOf[v]]++] = static_cast<int32_t>(v);
     }
+    // Positions and normals in cell order, so that the searches below read
+    // a cell's vertices in one run.
+    std::vector<float> xyz(3 * points.size()), nxyz(3 * points.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < nP; ++k) {
+        const size_t w = static_cast<size_t>(packed[static_cast<size_t>(k)]);
+        std::copy(Pos(points[w]), Pos(points[w]) + 3, &xyz[3 * static_cast<size_t>(k)]);
+        std::copy(&normals[3 * w], &normals[3 * w] + 3, &nxyz[3 * static_cast<size_t>(k)]);
+    }
     // Per cell the range of each normal component: a cell whose range
     // cannot give a negative dot with a normal holds no vertex facing away.
     // Each cell's range is its own, so the cells are shared out among the
@@ -1236,7 +1248,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         const size_t c = static_cast<size_t>(ci);
         std::array<float, 6> range = {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
         for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
-            const float* m = &normals[3 * static_cast<size_t>(packed[k])];
+            const float* m = &nxyz[3 * static_cast<size_t>(k)];
             for (int d = 0; d < 3; ++d) {
                 range[static_cast<size_t>(d)] = std::min(range[static_cast<size_t>(d)], m[d]);
                 range[static_cast<size_t>(d) + 3] = std::max(range[static_cast<size_t>(d) + 3], m[d]);
@@ -1245,12 +1257,13 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         cone[c] = range;
     }
     const float r2 = radius * radius;
+    // The vertices in cell order: neighbours search the same cells.
 #pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
-    for (int64_t v = 0; v < nP; ++v) {
-        const CORVAPt& p = points[static_cast<size_t>(v)];
-        const float* n = &normals[3 * static_cast<size_t>(v)];
-        const int lo[3] = {coord(p.x - radius, 0), coord(p.y - radius, 1), coord(p.z - radius, 2)};
-        const int hi[3] = {coord(p.x + radius, 0), coord(p.y + radius, 1), coord(p.z + radius, 2)};
+    for (int64_t e = 0; e < nP; ++e) {
+        const float* p = &xyz[3 * static_cast<size_t>(e)];
+        const float* n = &nxyz[3 * static_cast<size_t>(e)];
+        const int lo[3] = {coord(p[0] - radius, 0), coord(p[1] - radius, 1), coord(p[2] - radius, 2)};
+        const int hi[3] = {coord(p[0] + radius, 0), coord(p[1] + radius, 1), coord(p[2] + radius, 2)};
         bool near = false;
         for (int cx = lo[0]; cx <= hi[0] && !near; ++cx)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
@@ -1263,12 +1276,12 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                     if (!(lowest < 0.0f))
                         continue;
                     for (uint32_t k = start[c]; k < start[c + 1] && !near; ++k) {
-                        const size_t w = static_cast<size_t>(packed[k]);
-                        const float* m = &normals[3 * w];
-                        near = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f && Dist2(Pos(p), Pos(points[w])) <= r2;
+                        const float* m = &nxyz[3 * static_cast<size_t>(k)];
+                        near = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f &&
+                               Dist2(p, &xyz[3 * static_cast<size_t>(k)]) <= r2;
                     }
                 }
-        m_vNearSheet[static_cast<size_t>(v)] = near ? 1 : 0;
+        m_vNearSheet[static_cast<size_t>(packed[static_cast<size_t>(e)])] = near ? 1 : 0;
     }
     m_bNearSheets = std::find(m_vNearSheet.begin(), m_vNearSheet.end(), uint8_t{1}) != m_vNearSheet.end();
 }

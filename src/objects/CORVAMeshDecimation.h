@@ -228,6 +228,11 @@ private:
         int dims[3] = {1, 1, 1};
         std::vector<uint32_t> start;
         std::vector<int32_t> vertices;
+        // Beside each entry its vertex's coordinates and its slab in the
+        // current split, so that a search reads them in order rather than
+        // from the vertex arrays.
+        std::vector<float> xyz;
+        std::vector<uint8_t> slab;
     };
 
     // A list of pointers that holds its first N entries in place and only

@@ -2070,42 +2070,79 @@ void CORVAMeshDecimation::DetachTriangle(CORVAMeshTri* tri, int32_t vertex)
 }
 
 // Drops the deleted triangles and the vertices no triangle uses, keeping the
-// order of the rest.
+// order of the rest. The records and the vertices are taken in blocks: each
+// block's kept entries are counted, then moved to their place in fresh
+// arrays, so the result is that of a single pass for any thread count. A
+// vertex is used when its ring is not empty: every corner of a live triangle
+// has it in its ring, and the rings hold live triangles only.
 void CORVAMeshDecimation::CompactWorkingMesh()
 {
     CObjTriMesh& mesh = *m_pMesh;
     std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
     std::vector<CORVAPt>& points = mesh.m_vPoints;
-    const size_t nP = points.size();
-    const size_t nT = triangles.size();
-    std::vector<int32_t> newIndex(nP, -1);
-    size_t kept = 0;
-    for (size_t t = 0; t < nT; ++t) {
-        if (triangles[t].tag == TriangleDeleted)
-            continue;
-        if (kept != t)
-            triangles[kept] = triangles[t];
-        const CORVAMeshTri& tri = triangles[kept++];
-        newIndex[static_cast<size_t>(tri.i0)] = newIndex[static_cast<size_t>(tri.i1)] =
-            newIndex[static_cast<size_t>(tri.i2)] = 0;
+    const int64_t nP = static_cast<int64_t>(points.size());
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    const int64_t blocks = threads == 1 ? 1 : 8 * static_cast<int64_t>(threads);
+    std::vector<int64_t> triangleStart(static_cast<size_t>(blocks) + 1, 0);
+    std::vector<int64_t> pointStart(static_cast<size_t>(blocks) + 1, 0);
+    std::vector<int32_t> newIndex(static_cast<size_t>(nP));
+    std::vector<CORVAMeshTri> keptTriangles;
+    std::vector<CORVAPt> keptPoints;
+    auto begin = [blocks](int64_t n, int64_t b) { return n * b / blocks; };
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t count = 0;
+            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t)
+                count += triangles[static_cast<size_t>(t)].tag != TriangleDeleted;
+            triangleStart[static_cast<size_t>(b) + 1] = count;
+            count = 0;
+            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v)
+                count += !m_vVertexRings[static_cast<size_t>(v)].empty();
+            pointStart[static_cast<size_t>(b) + 1] = count;
+        }
+#pragma omp single
+        {
+            for (int64_t b = 0; b < blocks; ++b) {
+                triangleStart[static_cast<size_t>(b) + 1] += triangleStart[static_cast<size_t>(b)];
+                pointStart[static_cast<size_t>(b) + 1] += pointStart[static_cast<size_t>(b)];
+            }
+            keptTriangles.resize(static_cast<size_t>(triangleStart.back()));
+            keptPoints.resize(static_cast<size_t>(pointStart.back()));
+        }
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t to = pointStart[static_cast<size_t>(b)];
+            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v) {
+                if (m_vVertexRings[static_cast<size_t>(v)].empty()) {
+                    newIndex[static_cast<size_t>(v)] = -1;
+                    continue;
+                }
+                newIndex[static_cast<size_t>(v)] = static_cast<int32_t>(to);
+                keptPoints[static_cast<size_t>(to++)] = points[static_cast<size_t>(v)];
+            }
+        }
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t to = triangleStart[static_cast<size_t>(b)];
+            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t) {
+                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+                if (tri.tag == TriangleDeleted)
+                    continue;
+                CORVAMeshTri& kept = keptTriangles[static_cast<size_t>(to++)];
+                kept = tri;
+                kept.i0 = newIndex[static_cast<size_t>(tri.i0)];
+                kept.i1 = newIndex[static_cast<size_t>(tri.i1)];
+                kept.i2 = newIndex[static_cast<size_t>(tri.i2)];
+            }
+        }
     }
-    triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end());
-    size_t used = 0;
-    for (size_t i = 0; i < nP; ++i) {
-        if (newIndex[i] < 0)
-            continue;
-        newIndex[i] = static_cast<int32_t>(used);
-        if (used != i)
-            points[used] = points[i];
-        ++used;
-    }
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(used), points.end());
-    for (CORVAMeshTri& tri : triangles) {
-        tri.i0 = newIndex[static_cast<size_t>(tri.i0)];
-        tri.i1 = newIndex[static_cast<size_t>(tri.i1)];
-        tri.i2 = newIndex[static_cast<size_t>(tri.i2)];
-    }
-    if (kept != nT || used != nP) {
+    const bool changed = keptTriangles.size() != triangles.size() || keptPoints.size() != points.size();
+    triangles.swap(keptTriangles);
+    points.swap(keptPoints);
+    if (changed) {
         mesh.m_fAverageEdgeLength = -1.0f;
         mesh.m_fMinEdgeLength = -1.0f;
     }

@@ -18,6 +18,7 @@
 #include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
+#include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
@@ -532,34 +533,29 @@ int CORVAMeshDecimation::Reduce(int passLimit)
 }
 
 // Each vertex's ring is reserved to its exact count, then gets its triangles
-// in triangle order. Every thread owns a range of vertices and scans all
-// triangles for them, so the rings are the same for any thread count.
+// in triangle order (a triangle that names it twice twice), read from the
+// vertex incidence, which is the same for any thread count.
 void CORVAMeshDecimation::BuildVertexRings()
 {
     CObjTriMesh& mesh = *m_pMesh;
-    const size_t nP = mesh.m_vPoints.size();
-    const size_t nT = mesh.m_vTriangles.size();
-    m_vVertexRings.Assign(nP, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
-    std::vector<int32_t> count(nP, 0);
+    const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    m_vVertexRings.Assign(static_cast<size_t>(nP), threads);
+    // Left uninitialised: the build writes every entry.
+    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 1]);
+    std::unique_ptr<int32_t[]> rows(new int32_t[3 * static_cast<size_t>(nT)]);
     CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-#pragma omp parallel num_threads(threads)
-    {
-        const size_t team = static_cast<size_t>(omp_get_num_threads());
-        const size_t me = static_cast<size_t>(omp_get_thread_num());
-        const uint32_t lo = static_cast<uint32_t>(nP * me / team);
-        const uint32_t span = static_cast<uint32_t>(nP * (me + 1) / team) - lo;
-        auto mine = [lo, span](int32_t v) { return static_cast<uint32_t>(v) - lo < span; };
-        for (size_t t = 0; t < nT; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (const int32_t v = triangles[t].Corner(k); mine(v))
-                    ++count[static_cast<size_t>(v)];
-        for (uint32_t v = lo; v < lo + span; ++v)
-            m_vVertexRings[v].reserve(static_cast<size_t>(count[v]));
-        for (size_t t = 0; t < nT; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (const int32_t v = triangles[t].Corner(k); mine(v))
-                    m_vVertexRings[static_cast<size_t>(v)].push_back(&triangles[t]);
+    orvena::objects::detail::BuildVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
+                                                  [](int64_t t) { return static_cast<int32_t>(t); });
+    const int32_t* start = offsets.get();
+    const int32_t* list = rows.get();
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
+        ring.reserve(static_cast<size_t>(start[v + 1] - start[v]));
+        for (int32_t k = start[v]; k < start[v + 1]; ++k)
+            ring.push_back(&triangles[list[k]]);
     }
 }
 

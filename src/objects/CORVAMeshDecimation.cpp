@@ -1307,26 +1307,30 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
         if (dot(&s.normals[3 * (f - 1)], &s.normals[3 * f]) < FoldCos)
             return false;
     // Every fan edge on the old ring against the triangles beyond it that
-    // stay (the diagonals are new edges: nothing lies beyond them).
-    const size_t n = s.ring.size();
-    auto onRing = [&](int32_t p, int32_t q) {
-        for (size_t k = 0; k < n; ++k)
-            if (s.ring[k] == p)
-                return s.ring[(k + 1) % n] == q || s.ring[(k + n - 1) % n] == q;
+    // stay (the diagonals are new edges: nothing lies beyond them). Fan
+    // triangle f is (apex, ring[apex + f + 1], ring[apex + f + 2]): its edge
+    // opposite the apex lies on the ring, and so do the first triangle's
+    // edge from the apex and the last one's edge back to it (for an open
+    // ring that is the closing edge, which ChooseFan found new). The
+    // triangles on an edge are found in the shorter of its ends' rings.
+    auto foldsBeyond = [&](const double* m, int32_t p, int32_t q) {
+        const VertexRing& rp = m_vVertexRings[static_cast<size_t>(p)];
+        const VertexRing& rq = m_vVertexRings[static_cast<size_t>(q)];
+        const bool shorter = rq.size() < rp.size();
+        const int32_t other = shorter ? p : q;
+        for (const CORVAMeshTri* tri : shorter ? rq : rp)
+            if (tri->CornerSlot(other) >= 0 && tri->CornerSlot(v) < 0 &&
+                m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
+                return true;
         return false;
     };
-    for (size_t f = 0; f < t; ++f)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t p = s.fan[3 * f + static_cast<size_t>(k)];
-            const int32_t q = s.fan[3 * f + static_cast<size_t>((k + 1) % 3)];
-            if (!onRing(p, q))
-                continue;
-            const double* m = &s.normals[3 * f];
-            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(p)])
-                if (tri->CornerSlot(q) >= 0 && tri->CornerSlot(v) < 0 &&
-                    m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
-                    return false;
-        }
+    for (size_t f = 0; f < t; ++f) {
+        const int32_t* c = &s.fan[3 * f];
+        const double* m = &s.normals[3 * f];
+        if ((f == 0 && foldsBeyond(m, c[0], c[1])) || foldsBeyond(m, c[1], c[2]) ||
+            (f + 1 == t && foldsBeyond(m, c[2], c[0])))
+            return false;
+    }
 
     // Crossings, where another sheet comes near a vertex under the fan: among
     // the fan's own triangles, then with the triangles near.

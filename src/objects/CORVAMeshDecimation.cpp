@@ -332,8 +332,6 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vSlabLo = {};
     m_vSlabHi = {};
     m_vTriangleGroup = {};
-    m_vAxisLo = {};
-    m_vAxisHi = {};
     m_vNearSheet = {};
     m_vRecordVersion = {};
     m_vGuard = {};
@@ -959,10 +957,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     }
 
     const int64_t nT = static_cast<int64_t>(triangles.size());
-    std::vector<float>& axisLo = m_vAxisLo;
-    std::vector<float>& axisHi = m_vAxisHi;
-    axisLo.resize(triangles.size());
-    axisHi.resize(triangles.size());
     const int a = m_nAxis;
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     // Each thread takes one run of the records and lists, per group, those
@@ -990,8 +984,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
                         c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
                         c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
             const float tlo = std::min({c0, c1, c2}), thi = std::max({c0, c1, c2});
-            axisLo[static_cast<size_t>(t)] = tlo;
-            axisHi[static_cast<size_t>(t)] = thi;
             // A group's own record, or a shared one, whose range meets the
             // group's window.
             const int from = group == GuardShared ? 0 : group, to = group == GuardShared ? groups : group + 1;

@@ -470,8 +470,6 @@ private:
     std::vector<uint8_t> m_vTriangleGroup;
     // Per slab: its group in the current phase (-1: none).
     int m_nSlabGroup[Slabs] = {};
-    // Per triangle record: its range on the split axis at the phase's start.
-    std::vector<float> m_vAxisLo, m_vAxisHi;
     // Per vertex: 1 where another sheet of the input surface comes near
     // (MarkNearSheets); only fans over such vertices are tested for
     // crossings.

@@ -55,6 +55,7 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::Median;
 using orvena::bench::Seconds;
 
 // The jaws' tolerance (mm): about a tenth of the open jaw's triangles stay.
@@ -262,15 +263,6 @@ double RunMeshopt(const CObjTriMesh& mesh, int triangles, int repeats)
     return peer.Best();
 }
 #endif
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 // The bumpy sphere's two cases, their ratio lines appended to `ratios`.
 void RunSphere(int repeats, std::vector<std::string>& ratios)

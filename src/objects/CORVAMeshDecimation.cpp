@@ -17,6 +17,8 @@
 #include "core/CORVAMonitor.h"
 #include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
+#include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
@@ -330,8 +332,6 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vSlabLo = {};
     m_vSlabHi = {};
     m_vTriangleGroup = {};
-    m_vAxisLo = {};
-    m_vAxisHi = {};
     m_vNearSheet = {};
     m_vRecordVersion = {};
     m_vGuard = {};
@@ -523,39 +523,37 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     CompactWorkingMesh();
     if (monitor)
         monitor->LogFormat("Remaining triangles: %d, iterations: %d\n", mesh.GetNumTriangles(), i);
-    mesh.ComputeVertexNormals();
+    // The reduced mesh is small: its normals take the threads its size pays
+    // for, within the reduction's own count.
+    mesh.ComputeVertexNormals(
+        std::min(m_nThreads, static_cast<int>(mesh.m_vTriangles.size() / orvena::objects::LoopGrain::VertexNormals)));
     return Success;
 }
 
 // Each vertex's ring is reserved to its exact count, then gets its triangles
-// in triangle order. Every thread owns a range of vertices and scans all
-// triangles for them, so the rings are the same for any thread count.
+// in triangle order (a triangle that names it twice twice), read from the
+// vertex incidence, which is the same for any thread count.
 void CORVAMeshDecimation::BuildVertexRings()
 {
     CObjTriMesh& mesh = *m_pMesh;
-    const size_t nP = mesh.m_vPoints.size();
-    const size_t nT = mesh.m_vTriangles.size();
-    m_vVertexRings.Assign(nP, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
-    std::vector<int32_t> count(nP, 0);
+    const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    m_vVertexRings.Assign(static_cast<size_t>(nP), threads);
+    // Left uninitialised: the build writes every entry.
+    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 1]);
+    std::unique_ptr<int32_t[]> rows(new int32_t[3 * static_cast<size_t>(nT)]);
     CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-#pragma omp parallel num_threads(threads)
-    {
-        const size_t team = static_cast<size_t>(omp_get_num_threads());
-        const size_t me = static_cast<size_t>(omp_get_thread_num());
-        const uint32_t lo = static_cast<uint32_t>(nP * me / team);
-        const uint32_t span = static_cast<uint32_t>(nP * (me + 1) / team) - lo;
-        auto mine = [lo, span](int32_t v) { return static_cast<uint32_t>(v) - lo < span; };
-        for (size_t t = 0; t < nT; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (const int32_t v = triangles[t].Corner(k); mine(v))
-                    ++count[static_cast<size_t>(v)];
-        for (uint32_t v = lo; v < lo + span; ++v)
-            m_vVertexRings[v].reserve(static_cast<size_t>(count[v]));
-        for (size_t t = 0; t < nT; ++t)
-            for (int k = 0; k < 3; ++k)
-                if (const int32_t v = triangles[t].Corner(k); mine(v))
-                    m_vVertexRings[static_cast<size_t>(v)].push_back(&triangles[t]);
+    orvena::objects::detail::BuildVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
+                                                  [](int64_t t) { return static_cast<int32_t>(t); });
+    const int32_t* start = offsets.get();
+    const int32_t* list = rows.get();
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
+        ring.reserve(static_cast<size_t>(start[v + 1] - start[v]));
+        for (int32_t k = start[v]; k < start[v + 1]; ++k)
+            ring.push_back(&triangles[list[k]]);
     }
 }
 
@@ -616,6 +614,14 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     // candidate and has its slab set here before the seam test reads it.
     for (int64_t i = 0; i < N; ++i)
         m_vSlabOf[static_cast<size_t>(candidates[static_cast<size_t>(i)])] = static_cast<uint8_t>(i / B);
+    if (!m_VertexLattice.vertices.empty()) {
+        VertexLattice& lattice = m_VertexLattice;
+        const int64_t n = static_cast<int64_t>(lattice.vertices.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t e = 0; e < n; ++e)
+            lattice.slab[static_cast<size_t>(e)] =
+                m_vSlabOf[static_cast<size_t>(lattice.vertices[static_cast<size_t>(e)])];
+    }
     // The slabs' ranges on the axis: their first and last vertex in order.
     m_vSlabLo.assign(static_cast<size_t>(parts), 1.0f);
     m_vSlabHi.assign(static_cast<size_t>(parts), 0.0f);
@@ -951,10 +957,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
     }
 
     const int64_t nT = static_cast<int64_t>(triangles.size());
-    std::vector<float>& axisLo = m_vAxisLo;
-    std::vector<float>& axisHi = m_vAxisHi;
-    axisLo.resize(triangles.size());
-    axisHi.resize(triangles.size());
     const int a = m_nAxis;
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     // Each thread takes one run of the records and lists, per group, those
@@ -982,8 +984,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
                         c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
                         c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
             const float tlo = std::min({c0, c1, c2}), thi = std::max({c0, c1, c2});
-            axisLo[static_cast<size_t>(t)] = tlo;
-            axisHi[static_cast<size_t>(t)] = thi;
             // A group's own record, or a shared one, whose range meets the
             // group's window.
             const int from = group == GuardShared ? 0 : group, to = group == GuardShared ? groups : group + 1;
@@ -1092,9 +1092,14 @@ void CORVAMeshDecimation::BuildVertexLattice()
     for (size_t c = 0; c < cells; ++c)
         lattice.start[c + 1] += lattice.start[c];
     lattice.vertices.resize(nP);
+    lattice.xyz.resize(3 * nP);
+    lattice.slab.assign(nP, 0);
     std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
-    for (size_t v = 0; v < nP; ++v)
-        lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+    for (size_t v = 0; v < nP; ++v) {
+        const uint32_t n = fill[cellOf[v]]++;
+        lattice.vertices[n] = static_cast<int32_t>(v);
+        std::copy(Pos(points[v]), Pos(points[v]) + 3, &lattice.xyz[3 * static_cast<size_t>(n)]);
+    }
 }
 
 void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
@@ -1115,47 +1120,37 @@ void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, 
         from[k] = LatticeCoordinate(qlo[k], k);
         to[k] = LatticeCoordinate(qhi[k], k);
     }
-    auto inside = [&](int32_t c) {
-        const float* p = Pos(points[static_cast<size_t>(c)]);
-        return p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] && p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2];
-    };
     const VertexLattice& lattice = m_VertexLattice;
     for (int cx = from[0]; cx <= to[0]; ++cx)
-        for (int cy = from[1]; cy <= to[1]; ++cy)
-            for (int cz = from[2]; cz <= to[2]; ++cz) {
-                const size_t cell = LatticeIndex(cx, cy, cz);
-                for (uint32_t n = lattice.start[cell]; n < lattice.start[cell + 1]; ++n) {
-                    const int32_t w = lattice.vertices[n];
-                    // Only the group's thread changes the rings of its
-                    // slabs' vertices; its own triangles have all corners
-                    // there.
-                    if (m_nSlabGroup[m_vSlabOf[static_cast<size_t>(w)]] != group || !inside(w))
+        for (int cy = from[1]; cy <= to[1]; ++cy) {
+            // The cells from[2]..to[2] of one row are one run of entries.
+            const uint32_t first = lattice.start[LatticeIndex(cx, cy, from[2])];
+            const uint32_t last = lattice.start[LatticeIndex(cx, cy, to[2]) + 1];
+            for (uint32_t n = first; n < last; ++n) {
+                // Only the group's thread changes the rings of its slabs'
+                // vertices; its own triangles have all corners there.
+                const float* p = &lattice.xyz[3 * static_cast<size_t>(n)];
+                if (m_nSlabGroup[lattice.slab[n]] != group || !(p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] &&
+                                                                p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2]))
+                    continue;
+                const int32_t w = lattice.vertices[n];
+                for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
+                    // Each triangle once, from its first corner: every corner
+                    // of one that meets lo..hi lies in the widened box.
+                    if (x->i0 != w || m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
                         continue;
-                    for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
-                        if (m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
-                            continue;
-                        // Each triangle once: from its first corner inside.
-                        bool first = true;
-                        for (int k = 0; k < 3 && first; ++k) {
-                            const int32_t c = x->Corner(k);
-                            if (c == w)
-                                break;
-                            first = !inside(c);
-                        }
-                        if (!first)
-                            continue;
-                        const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
-                                              Pos(points[static_cast<size_t>(x->i1)]),
-                                              Pos(points[static_cast<size_t>(x->i2)])};
-                        bool apart = false;
-                        for (int k = 0; k < 3 && !apart; ++k)
-                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
-                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
-                        if (!apart)
-                            out.push_back(x);
-                    }
+                    const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
+                                          Pos(points[static_cast<size_t>(x->i1)]),
+                                          Pos(points[static_cast<size_t>(x->i2)])};
+                    bool apart = false;
+                    for (int k = 0; k < 3 && !apart; ++k)
+                        apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
+                                std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
+                    if (!apart)
+                        out.push_back(x);
                 }
             }
+        }
 }
 
 void CORVAMeshDecimation::MarkNearSheets(float radius)
@@ -1221,6 +1216,15 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         for (size_t v = 0; v < points.size(); ++v)
             packed[fill[cellOf[v]]++] = static_cast<int32_t>(v);
     }
+    // Positions and normals in cell order, so that the searches below read
+    // a cell's vertices in one run.
+    std::vector<float> xyz(3 * points.size()), nxyz(3 * points.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < nP; ++k) {
+        const size_t w = static_cast<size_t>(packed[static_cast<size_t>(k)]);
+        std::copy(Pos(points[w]), Pos(points[w]) + 3, &xyz[3 * static_cast<size_t>(k)]);
+        std::copy(&normals[3 * w], &normals[3 * w] + 3, &nxyz[3 * static_cast<size_t>(k)]);
+    }
     // Per cell the range of each normal component: a cell whose range
     // cannot give a negative dot with a normal holds no vertex facing away.
     // Each cell's range is its own, so the cells are shared out among the
@@ -1232,7 +1236,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         const size_t c = static_cast<size_t>(ci);
         std::array<float, 6> range = {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
         for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
-            const float* m = &normals[3 * static_cast<size_t>(packed[k])];
+            const float* m = &nxyz[3 * static_cast<size_t>(k)];
             for (int d = 0; d < 3; ++d) {
                 range[static_cast<size_t>(d)] = std::min(range[static_cast<size_t>(d)], m[d]);
                 range[static_cast<size_t>(d) + 3] = std::max(range[static_cast<size_t>(d) + 3], m[d]);
@@ -1241,12 +1245,13 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         cone[c] = range;
     }
     const float r2 = radius * radius;
+    // The vertices in cell order: neighbours search the same cells.
 #pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
-    for (int64_t v = 0; v < nP; ++v) {
-        const CORVAPt& p = points[static_cast<size_t>(v)];
-        const float* n = &normals[3 * static_cast<size_t>(v)];
-        const int lo[3] = {coord(p.x - radius, 0), coord(p.y - radius, 1), coord(p.z - radius, 2)};
-        const int hi[3] = {coord(p.x + radius, 0), coord(p.y + radius, 1), coord(p.z + radius, 2)};
+    for (int64_t e = 0; e < nP; ++e) {
+        const float* p = &xyz[3 * static_cast<size_t>(e)];
+        const float* n = &nxyz[3 * static_cast<size_t>(e)];
+        const int lo[3] = {coord(p[0] - radius, 0), coord(p[1] - radius, 1), coord(p[2] - radius, 2)};
+        const int hi[3] = {coord(p[0] + radius, 0), coord(p[1] + radius, 1), coord(p[2] + radius, 2)};
         bool near = false;
         for (int cx = lo[0]; cx <= hi[0] && !near; ++cx)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
@@ -1259,12 +1264,12 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                     if (!(lowest < 0.0f))
                         continue;
                     for (uint32_t k = start[c]; k < start[c + 1] && !near; ++k) {
-                        const size_t w = static_cast<size_t>(packed[k]);
-                        const float* m = &normals[3 * w];
-                        near = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f && Dist2(Pos(p), Pos(points[w])) <= r2;
+                        const float* m = &nxyz[3 * static_cast<size_t>(k)];
+                        near = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f &&
+                               Dist2(p, &xyz[3 * static_cast<size_t>(k)]) <= r2;
                     }
                 }
-        m_vNearSheet[static_cast<size_t>(v)] = near ? 1 : 0;
+        m_vNearSheet[static_cast<size_t>(packed[static_cast<size_t>(e)])] = near ? 1 : 0;
     }
     m_bNearSheets = std::find(m_vNearSheet.begin(), m_vNearSheet.end(), uint8_t{1}) != m_vNearSheet.end();
 }
@@ -1294,26 +1299,30 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
         if (dot(&s.normals[3 * (f - 1)], &s.normals[3 * f]) < FoldCos)
             return false;
     // Every fan edge on the old ring against the triangles beyond it that
-    // stay (the diagonals are new edges: nothing lies beyond them).
-    const size_t n = s.ring.size();
-    auto onRing = [&](int32_t p, int32_t q) {
-        for (size_t k = 0; k < n; ++k)
-            if (s.ring[k] == p)
-                return s.ring[(k + 1) % n] == q || s.ring[(k + n - 1) % n] == q;
+    // stay (the diagonals are new edges: nothing lies beyond them). Fan
+    // triangle f is (apex, ring[apex + f + 1], ring[apex + f + 2]): its edge
+    // opposite the apex lies on the ring, and so do the first triangle's
+    // edge from the apex and the last one's edge back to it (for an open
+    // ring that is the closing edge, which ChooseFan found new). The
+    // triangles on an edge are found in the shorter of its ends' rings.
+    auto foldsBeyond = [&](const double* m, int32_t p, int32_t q) {
+        const VertexRing& rp = m_vVertexRings[static_cast<size_t>(p)];
+        const VertexRing& rq = m_vVertexRings[static_cast<size_t>(q)];
+        const bool shorter = rq.size() < rp.size();
+        const int32_t other = shorter ? p : q;
+        for (const CORVAMeshTri* tri : shorter ? rq : rp)
+            if (tri->CornerSlot(other) >= 0 && tri->CornerSlot(v) < 0 &&
+                m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
+                return true;
         return false;
     };
-    for (size_t f = 0; f < t; ++f)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t p = s.fan[3 * f + static_cast<size_t>(k)];
-            const int32_t q = s.fan[3 * f + static_cast<size_t>((k + 1) % 3)];
-            if (!onRing(p, q))
-                continue;
-            const double* m = &s.normals[3 * f];
-            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(p)])
-                if (tri->CornerSlot(q) >= 0 && tri->CornerSlot(v) < 0 &&
-                    m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
-                    return false;
-        }
+    for (size_t f = 0; f < t; ++f) {
+        const int32_t* c = &s.fan[3 * f];
+        const double* m = &s.normals[3 * f];
+        if ((f == 0 && foldsBeyond(m, c[0], c[1])) || foldsBeyond(m, c[1], c[2]) ||
+            (f + 1 == t && foldsBeyond(m, c[2], c[0])))
+            return false;
+    }
 
     // Crossings, where another sheet comes near a vertex under the fan: among
     // the fan's own triangles, then with the triangles near.
@@ -2053,42 +2062,79 @@ void CORVAMeshDecimation::DetachTriangle(CORVAMeshTri* tri, int32_t vertex)
 }
 
 // Drops the deleted triangles and the vertices no triangle uses, keeping the
-// order of the rest.
+// order of the rest. The records and the vertices are taken in blocks: each
+// block's kept entries are counted, then moved to their place in fresh
+// arrays, so the result is that of a single pass for any thread count. A
+// vertex is used when its ring is not empty: every corner of a live triangle
+// has it in its ring, and the rings hold live triangles only.
 void CORVAMeshDecimation::CompactWorkingMesh()
 {
     CObjTriMesh& mesh = *m_pMesh;
     std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
     std::vector<CORVAPt>& points = mesh.m_vPoints;
-    const size_t nP = points.size();
-    const size_t nT = triangles.size();
-    std::vector<int32_t> newIndex(nP, -1);
-    size_t kept = 0;
-    for (size_t t = 0; t < nT; ++t) {
-        if (triangles[t].tag == TriangleDeleted)
-            continue;
-        if (kept != t)
-            triangles[kept] = triangles[t];
-        const CORVAMeshTri& tri = triangles[kept++];
-        newIndex[static_cast<size_t>(tri.i0)] = newIndex[static_cast<size_t>(tri.i1)] =
-            newIndex[static_cast<size_t>(tri.i2)] = 0;
+    const int64_t nP = static_cast<int64_t>(points.size());
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    const int64_t blocks = threads == 1 ? 1 : 8 * static_cast<int64_t>(threads);
+    std::vector<int64_t> triangleStart(static_cast<size_t>(blocks) + 1, 0);
+    std::vector<int64_t> pointStart(static_cast<size_t>(blocks) + 1, 0);
+    std::vector<int32_t> newIndex(static_cast<size_t>(nP));
+    std::vector<CORVAMeshTri> keptTriangles;
+    std::vector<CORVAPt> keptPoints;
+    auto begin = [blocks](int64_t n, int64_t b) { return n * b / blocks; };
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t count = 0;
+            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t)
+                count += triangles[static_cast<size_t>(t)].tag != TriangleDeleted;
+            triangleStart[static_cast<size_t>(b) + 1] = count;
+            count = 0;
+            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v)
+                count += !m_vVertexRings[static_cast<size_t>(v)].empty();
+            pointStart[static_cast<size_t>(b) + 1] = count;
+        }
+#pragma omp single
+        {
+            for (int64_t b = 0; b < blocks; ++b) {
+                triangleStart[static_cast<size_t>(b) + 1] += triangleStart[static_cast<size_t>(b)];
+                pointStart[static_cast<size_t>(b) + 1] += pointStart[static_cast<size_t>(b)];
+            }
+            keptTriangles.resize(static_cast<size_t>(triangleStart.back()));
+            keptPoints.resize(static_cast<size_t>(pointStart.back()));
+        }
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t to = pointStart[static_cast<size_t>(b)];
+            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v) {
+                if (m_vVertexRings[static_cast<size_t>(v)].empty()) {
+                    newIndex[static_cast<size_t>(v)] = -1;
+                    continue;
+                }
+                newIndex[static_cast<size_t>(v)] = static_cast<int32_t>(to);
+                keptPoints[static_cast<size_t>(to++)] = points[static_cast<size_t>(v)];
+            }
+        }
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int64_t to = triangleStart[static_cast<size_t>(b)];
+            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t) {
+                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+                if (tri.tag == TriangleDeleted)
+                    continue;
+                CORVAMeshTri& kept = keptTriangles[static_cast<size_t>(to++)];
+                kept = tri;
+                kept.i0 = newIndex[static_cast<size_t>(tri.i0)];
+                kept.i1 = newIndex[static_cast<size_t>(tri.i1)];
+                kept.i2 = newIndex[static_cast<size_t>(tri.i2)];
+            }
+        }
     }
-    triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end());
-    size_t used = 0;
-    for (size_t i = 0; i < nP; ++i) {
-        if (newIndex[i] < 0)
-            continue;
-        newIndex[i] = static_cast<int32_t>(used);
-        if (used != i)
-            points[used] = points[i];
-        ++used;
-    }
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(used), points.end());
-    for (CORVAMeshTri& tri : triangles) {
-        tri.i0 = newIndex[static_cast<size_t>(tri.i0)];
-        tri.i1 = newIndex[static_cast<size_t>(tri.i1)];
-        tri.i2 = newIndex[static_cast<size_t>(tri.i2)];
-    }
-    if (kept != nT || used != nP) {
+    const bool changed = keptTriangles.size() != triangles.size() || keptPoints.size() != points.size();
+    triangles.swap(keptTriangles);
+    points.swap(keptPoints);
+    if (changed) {
         mesh.m_fAverageEdgeLength = -1.0f;
         mesh.m_fMinEdgeLength = -1.0f;
     }

@@ -228,6 +228,11 @@ private:
         int dims[3] = {1, 1, 1};
         std::vector<uint32_t> start;
         std::vector<int32_t> vertices;
+        // Beside each entry its vertex's coordinates and its slab in the
+        // current split, so that a search reads them in order rather than
+        // from the vertex arrays.
+        std::vector<float> xyz;
+        std::vector<uint8_t> slab;
     };
 
     // A list of pointers that holds its first N entries in place and only
@@ -465,8 +470,6 @@ private:
     std::vector<uint8_t> m_vTriangleGroup;
     // Per slab: its group in the current phase (-1: none).
     int m_nSlabGroup[Slabs] = {};
-    // Per triangle record: its range on the split axis at the phase's start.
-    std::vector<float> m_vAxisLo, m_vAxisHi;
     // Per vertex: 1 where another sheet of the input surface comes near
     // (MarkNearSheets); only fans over such vertices are tested for
     // crossings.

@@ -121,6 +121,9 @@ public:
     // Unweighted normalised sum of the face normals at each vertex; reads the
     // stored triangle normals. A vertex of no triangle gets (0, 0, 0).
     void ComputeVertexNormals();
+    // The same on the given number of threads (1 or less: one pass); the
+    // result does not depend on it. For callers with their own thread rule.
+    void ComputeVertexNormals(int threads);
     // The usual call after changing geometry: triangle then vertex normals,
     // and the crease normals when asked.
     void UpdateNormals(bool withCreases = false);

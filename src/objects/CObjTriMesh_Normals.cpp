@@ -82,9 +82,13 @@ void CObjTriMesh::ComputeTriangleNormals()
 // gather its own sum, so no thread writes another's vertex.
 void CObjTriMesh::ComputeVertexNormals()
 {
+    ComputeVertexNormals(MeshLoopThreads(m_vTriangles.size(), LoopGrain::VertexNormals));
+}
+
+void CObjTriMesh::ComputeVertexNormals(int threads)
+{
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-    const int threads = MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::VertexNormals);
     if (threads <= 1) {
         for (CORVAPt& p : m_vPoints)
             p.nx = p.ny = p.nz = 0.0f;

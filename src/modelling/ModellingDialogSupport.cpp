@@ -118,7 +118,25 @@ void DrawWorkingMesh(const CORVAModellingCore& core)
     glPopAttrib();
 }
 
-void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
+namespace {
+
+// The state both parts of the area overlay draw in (pushed; PopAreaState
+// takes it back): lit with vertex normals, depth tested, colour material.
+void PushAreaState()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_NORMALIZE);
+}
+
+void PopAreaState() { glPopAttrib(); }
+
+}   // namespace
+
+void DrawAreaMeshRest(const CORVAModellingCore& core)
 {
     CObjTriMesh* mesh = core.m_pWorkingMesh;
     if (!mesh || mesh->m_vPoints.empty())
@@ -128,13 +146,7 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
     const std::vector<CORVAPt>& points = mesh->m_vPoints;
     const int pointCount = static_cast<int>(points.size());
 
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_NORMALIZE);
-
+    PushAreaState();
     // The triangles the flood fill did not visit, from the mesh's own arrays.
     std::vector<uint32_t> indices;
     indices.reserve(mesh->m_vTriangles.size() * 3);
@@ -155,7 +167,20 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    PopAreaState();
+}
 
+void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
+{
+    CObjTriMesh* mesh = core.m_pWorkingMesh;
+    if (!mesh || mesh->m_vPoints.empty())
+        return;
+    float base[4];
+    core.GetBaseColor(base);
+    const std::vector<CORVAPt>& points = mesh->m_vPoints;
+    const int pointCount = static_cast<int>(points.size());
+
+    PushAreaState();
     // The visited ones, vertex by vertex.
     const bool haveDisplaced = displaced && core.m_vDisplaced.size() == points.size();
     glBegin(GL_TRIANGLES);
@@ -196,7 +221,13 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
         }
     }
     glEnd();
-    glPopAttrib();
+    PopAreaState();
+}
+
+void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
+{
+    DrawAreaMeshRest(core);
+    DrawAreaMeshArea(core, colour, displaced);
 }
 
 void DrawLine(const float* from, const float* to, const float* rgb, float width)

@@ -49,6 +49,11 @@ void DrawWorkingMesh(const CORVAModellingCore& core);
 // normal of the displaced triangle), every other vertex at its place in the
 // base colour.
 void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced);
+// Its two parts, in this order: the triangles the flood fill did not visit
+// (what changes only with the area or the mesh), and the visited ones (what
+// a step's material and transition change).
+void DrawAreaMeshRest(const CORVAModellingCore& core);
+void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour, bool displaced);
 // A line strip of the points and points of the given size, in one colour.
 void DrawLine(const float* from, const float* to, const float* rgb, float width);
 void DrawPoint(const float* point, const float* rgb, float size);

@@ -1,0 +1,236 @@
+// What the 3D modelling tool's wheel paints in a view of a headless GL
+// context: a modelling pick keeps the view's frame of the mesh without the
+// area, each notch paints only the displaced area and the markers over it,
+// pixel for pixel (colour and depth) what a full render of the same state
+// gives; every change of the area, the mesh or the state renders fully.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "modelling/C3DModellingDlg.h"
+#include "modelling/ModellingDialogs.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
+#include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
+
+namespace {
+
+using Tool = C3DModellingDlg;
+
+constexpr int kPixels = 160;
+constexpr float kMaxMaterial = 20.0f;   // one notch is 0.8 of material
+
+// The recording views of the tool tests, and a real view that paints: full
+// redraws reach it as Redraw, the tool's overlay redraws as RedrawOverlay.
+class PaintingViewSet : public orvena::test::TestViewSet {
+public:
+    void UpdateAllViews(int hint) override
+    {
+        TestViewSet::UpdateAllViews(hint);
+        if (paint)
+            paint->Redraw();
+    }
+    void RedrawOverlays() override
+    {
+        ++overlayRedraws;
+        if (paint)
+            paint->RedrawOverlay();
+    }
+    void SetHiddenObject(int id) override
+    {
+        TestViewSet::SetHiddenObject(id);
+        for (CORVAView* v : {paint, reference})
+            if (v)
+                v->SetHiddenObject(id);
+    }
+    CORVAView* paint = nullptr;
+    CORVAView* reference = nullptr;
+    int overlayRedraws = 0;
+};
+
+using Frame = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
+
+Frame ReadFrame()
+{
+    Frame f{std::vector<uint8_t>(static_cast<size_t>(kPixels * kPixels * 4)),
+            std::vector<uint32_t>(static_cast<size_t>(kPixels * kPixels))};
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kPixels, kPixels, GL_RGBA, GL_UNSIGNED_BYTE, f.first.data());
+    glReadPixels(0, 0, kPixels, kPixels, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.second.data());
+    return f;
+}
+
+class Modelling3DDraw : public ::testing::Test {
+public:   // the change table's steps reach the fixture
+    void SetUp() override
+    {
+        gl = std::make_unique<orvena::test::GLContext>(kPixels, kPixels);
+        ASSERT_TRUE(gl->IsValid()) << gl->Error();
+        glViewport(0, 0, kPixels, kPixels);
+        td.app.m_bAxesTriad = 0;
+        td.doc.SetViewSet(&views);
+        // A wavy plate of 60 x 60 squares over 40 mm: seen from the side, a
+        // raised area hides the plate behind it and a lowered one hides in it.
+        auto mesh = std::make_unique<CObjTriMesh>(orvena::test::MakeSquareGrid(60, 40.0f));
+        for (CORVAPt& p : mesh->m_vPoints)
+            p.z = 1.5f * std::sin(p.x / 4.0f) * std::cos(p.y / 5.0f);
+        mesh->UpdateNormals(false);
+        mesh->ComputeBoundingBox();
+        mesh->SetName("Jaw");
+        mesh->SetColor(0x00C0D0E0u);
+        input = mesh.get();
+        td.doc.AddObject(nullptr, mesh.release(), 0);
+        for (auto* v : {&paint, &reference}) {
+            v->SetDocument(&td.doc);
+            v->SetApplication(&td.app);
+            v->GetOpenGL().Resize(kPixels, kPixels);
+            v->OnUpdate(0);
+            v->GetOpenGL().RotateFree(0, -60);   // from the side, looking along the plate
+        }
+        paint.SetKeepSceneFrame(true);
+        views.paint = &paint;
+        views.reference = &reference;
+        orvena::modelling::Open3DModellingDialog(td.doc, *input, 10.0f, kMaxMaterial, {});
+        tool = dynamic_cast<Tool*>(views.Current());
+        ASSERT_NE(tool, nullptr);
+        paint.SetInteractionElement(tool);
+        reference.SetInteractionElement(tool);
+    }
+    void TearDown() override
+    {
+        if (tool)
+            tool->OnCancel();
+        paint.SetInteractionElement(nullptr);
+        reference.SetInteractionElement(nullptr);
+        td.doc.SetViewSet(&td.views);
+    }
+
+    // A modelling pick (Ctrl: an area pick) at the working mesh's vertex nearest to (x, y).
+    void PickAt(float x, float y, int flags = MouseKeyLeft)
+    {
+        CObjTriMesh* working = tool->m_pWorkingMesh;
+        int best = 0;
+        float bestD = 1e30f;
+        for (int t = 0; t < working->GetNumTriangles(); ++t) {
+            const CORVAPt& a =
+                working->m_vPoints[static_cast<size_t>(working->m_vTriangles[static_cast<size_t>(t)].i0)];
+            const float d = std::hypot(a.x - x, a.y - y);
+            if (d < bestD) {
+                bestD = d;
+                best = t;
+            }
+        }
+        const CORVAPt& a = working->m_vPoints[static_cast<size_t>(working->m_vTriangles[static_cast<size_t>(best)].i0)];
+        const float hit[3] = {a.x, a.y, a.z};
+        tool->OnBeforePick(0, 0, flags);
+        tool->OnObjectPicked(working, -1, best, hit, flags);
+    }
+
+    // The painting view's paint: whether it rendered fully, and its frame.
+    std::pair<bool, Frame> Paint()
+    {
+        const uint64_t renders = paint.GetRenderCount();
+        paint.OnDraw();
+        return {paint.GetRenderCount() != renders, ReadFrame()};
+    }
+    // A full render of the same state by a view that keeps no frame.
+    Frame Reference()
+    {
+        reference.MarkSceneChanged();
+        reference.OnDraw();
+        return ReadFrame();
+    }
+
+    std::unique_ptr<orvena::test::GLContext> gl;
+    orvena::test::ToolDocument td;
+    PaintingViewSet views;
+    CORVAView paint, reference;
+    CObjTriMesh* input = nullptr;
+    Tool* tool = nullptr;
+};
+
+TEST_F(Modelling3DDraw, WheelNotchesPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    PickAt(2.0f, -3.0f);
+    ASSERT_EQ(tool->m_nState, 3);
+    auto [full, before] = Paint();
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the pick keeps the frame for the wheel";
+    // Up beyond the plate's waves, then down through it into the plate.
+    const int deltas[] = {120, 120, 240, 120, -240, -360, -360, -120, 120};
+    const uint64_t overlays = paint.GetOverlayPaintCount();
+    int notch = 0;
+    for (const int delta : deltas) {
+        SCOPED_TRACE(++notch);
+        ASSERT_EQ(tool->OnMouseWheelModel(delta), 1);
+        auto [rendered, frame] = Paint();
+        EXPECT_FALSE(rendered) << "a notch rendered the whole scene";
+        EXPECT_FALSE(frame.first == before.first) << "the notch shows nothing";
+        const Frame expected = Reference();
+        EXPECT_TRUE(frame.first == expected.first) << "colour differs";
+        EXPECT_TRUE(frame.second == expected.second) << "depth differs";
+        before = std::move(frame);
+    }
+    EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(deltas));
+    EXPECT_NE(tool->m_fM, 0.0f);
+    EXPECT_EQ(tool->m_nState, 4);
+}
+
+TEST_F(Modelling3DDraw, EveryChangeOfTheAreaTheMeshOrTheStateRendersAnew)
+{
+    PickAt(2.0f, -3.0f);
+    Paint();
+    struct Change {
+        const char* name;
+        std::function<void(Modelling3DDraw&)> apply;
+    };
+    const Change changes[] = {
+        // The step is committed and the mesh moved; a new area elsewhere.
+        {"the next modelling pick", [](Modelling3DDraw& f) { f.PickAt(-6.0f, 5.0f); }},
+        {"an area pick, then its radius by the wheel",
+         [](Modelling3DDraw& f) {
+             f.PickAt(4.0f, 4.0f, MouseKeyLeft | MouseKeyControl);
+             f.Paint();
+             ASSERT_EQ(f.tool->OnMouseWheelModel(240), 1);
+         }},
+        {"the history back", [](Modelling3DDraw& f) { f.tool->OnCommand(Tool::IdHistoryBack, NotifyClicked); }},
+        {"Select", [](Modelling3DDraw& f) { f.tool->OnCommand(Tool::IdSelect, NotifyClicked); }},
+        // Without a redraw request of its own: the view sees the area is another.
+        {"the area chosen anew, only the overlay redrawn",
+         [](Modelling3DDraw& f) {
+             f.tool->m_Core.SelectMeshArea(2.0f * f.tool->m_fR, f.tool->m_nPickedTriangle, f.tool->m_fPickedPoint);
+             f.paint.RedrawOverlay();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_EQ(tool->OnMouseWheelModel(240), 1);   // a step, painted over the kept frame
+        ASSERT_EQ(tool->m_nState, 4);
+        auto [rendered, before] = Paint();
+        ASSERT_FALSE(rendered);
+        change.apply(*this);
+        auto [renderedAfter, after] = Paint();
+        EXPECT_TRUE(renderedAfter) << "the kept frame was reused";
+        EXPECT_FALSE(after.first == before.first) << "the change shows nothing";
+        const Frame expected = Reference();
+        EXPECT_TRUE(after.first == expected.first) << "colour differs";
+        EXPECT_TRUE(after.second == expected.second) << "depth differs";
+        // Back to a modelling step for the next change.
+        for (int i = 0; i < 2 && tool->m_nState != 3 && tool->m_nState != 4; ++i) {   // armed: an area first
+            PickAt(0.0f, 0.0f);
+            Paint();
+        }
+    }
+}
+
+}   // namespace

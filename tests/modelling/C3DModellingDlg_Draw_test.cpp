@@ -30,34 +30,6 @@ using Tool = C3DModellingDlg;
 constexpr int kPixels = 160;
 constexpr float kMaxMaterial = 20.0f;   // one notch is 0.8 of material
 
-// The recording views of the tool tests, and a real view that paints: full
-// redraws reach it as Redraw, the tool's overlay redraws as RedrawOverlay.
-class PaintingViewSet : public orvena::test::TestViewSet {
-public:
-    void UpdateAllViews(int hint) override
-    {
-        TestViewSet::UpdateAllViews(hint);
-        if (paint)
-            paint->Redraw();
-    }
-    void RedrawOverlays() override
-    {
-        ++overlayRedraws;
-        if (paint)
-            paint->RedrawOverlay();
-    }
-    void SetHiddenObject(int id) override
-    {
-        TestViewSet::SetHiddenObject(id);
-        for (CORVAView* v : {paint, reference})
-            if (v)
-                v->SetHiddenObject(id);
-    }
-    CORVAView* paint = nullptr;
-    CORVAView* reference = nullptr;
-    int overlayRedraws = 0;
-};
-
 using Frame = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
 
 Frame ReadFrame()
@@ -98,8 +70,7 @@ public:   // the change table's steps reach the fixture
             v->GetOpenGL().RotateFree(0, -60);   // from the side, looking along the plate
         }
         paint.SetKeepSceneFrame(true);
-        views.paint = &paint;
-        views.reference = &reference;
+        views.painting = {&paint, &reference};
         orvena::modelling::Open3DModellingDialog(td.doc, *input, 10.0f, kMaxMaterial, {});
         tool = dynamic_cast<Tool*>(views.Current());
         ASSERT_NE(tool, nullptr);
@@ -153,7 +124,7 @@ public:   // the change table's steps reach the fixture
 
     std::unique_ptr<orvena::test::GLContext> gl;
     orvena::test::ToolDocument td;
-    PaintingViewSet views;
+    orvena::test::PaintingViewSet views;
     CORVAView paint, reference;
     CObjTriMesh* input = nullptr;
     Tool* tool = nullptr;

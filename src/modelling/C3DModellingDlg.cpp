@@ -36,16 +36,6 @@ C3DModellingDlg::~C3DModellingDlg() = default;
 
 void C3DModellingDlg::SetPrompt(const char* text) { orvena::document::tools::SetStatus(m_pApp, text, 1); }
 
-void C3DModellingDlg::RedrawScene(bool keep)
-{
-    ++m_nSceneRedraws;
-    RedrawAll();
-    if (keep)
-        orvena::document::tools::RedrawOverlays(m_pDoc);
-}
-
-void C3DModellingDlg::RedrawStep() { orvena::document::tools::RedrawOverlays(m_pDoc); }
-
 void C3DModellingDlg::RedrawAfterStep(int stateBefore)
 {
     // Between states 3 and 4 only the area's triangles and the markers move.
@@ -53,7 +43,7 @@ void C3DModellingDlg::RedrawAfterStep(int stateBefore)
     if (modelling(stateBefore) && modelling(m_nState))
         RedrawStep();
     else
-        RedrawScene();
+        RedrawAll();
 }
 
 void C3DModellingDlg::SelectArea()
@@ -100,7 +90,7 @@ bool C3DModellingDlg::OnInitDialog()
             IdHistoryForward},
            false);
     Enable({IdSelect}, true);
-    RedrawScene();
+    RedrawAll();
     return true;
 }
 
@@ -182,7 +172,7 @@ void C3DModellingDlg::OnKillFocusRadius()
     SetSlider(IdRadiusSlider, PositionFromValue(value, m_fMaxRadius));
     m_fR = value;
     SelectArea();
-    RedrawScene();
+    RedrawAll();
 }
 
 void C3DModellingDlg::OnVScroll(int sliderId)
@@ -212,7 +202,7 @@ void C3DModellingDlg::OnVScroll(int sliderId)
         }
     }
     if (sliderId == IdRadiusSlider)
-        RedrawScene();
+        RedrawAll();
     else
         RedrawAfterStep(before);
 }
@@ -278,7 +268,7 @@ void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoi
         m_bSelectionArmed = false;
         Enable({IdSelect}, true);
         SetPrompt(kAreaPrompt);
-        RedrawScene();
+        RedrawAll();
         return;
     }
     m_Core.EstimateDirection(m_fPickedPoint, m_fDirectionRadius, m_fDirection);
@@ -293,7 +283,7 @@ void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoi
     m_nState = 3;
     SetPrompt(kModelPrompt);
     // The wheel follows: its first notch paints over the frame kept now.
-    RedrawScene(true);
+    RedrawAll(true);
 }
 
 void C3DModellingDlg::UpdateModelling()
@@ -317,7 +307,7 @@ void C3DModellingDlg::OnSelect()
     m_Core.m_bPending = false;
     m_nState = 1;
     SetPrompt(kSelectPrompt);
-    RedrawScene();
+    RedrawAll();
 }
 
 void C3DModellingDlg::OnHistoryBack()
@@ -334,7 +324,7 @@ void C3DModellingDlg::OnHistoryBack()
     Enable({IdHistoryBack}, more == 1);
     Enable({IdHistoryForward}, true);
     m_nState = 1;
-    RedrawScene();
+    RedrawAll();
 }
 
 void C3DModellingDlg::OnHistoryForward()
@@ -347,7 +337,7 @@ void C3DModellingDlg::OnHistoryForward()
     Enable({IdHistoryForward}, more == 1);
     Enable({IdHistoryBack}, true);
     m_nState = 1;
-    RedrawScene();
+    RedrawAll();
 }
 
 void C3DModellingDlg::OnOK()
@@ -372,7 +362,7 @@ void C3DModellingDlg::PostNcDestroy()
         m_pDoc->GetViewSet()->SetModellingMode(0);
         m_pDoc->GetViewSet()->SetHiddenObject(-1);
     }
-    RedrawScene();
+    RedrawAll();
     CInteractionDlg::PostNcDestroy();
 }
 
@@ -392,17 +382,14 @@ uint64_t C3DModellingDlg::GetSteadyDrawKey() const
 {
     // What DrawSteady draws follows from these; the mesh's own changes
     // (steps committed, the history) come with full redraws.
-    uint64_t key = 0xcbf29ce484222325ull;
-    const auto mix = [&key](uint64_t value) { key = (key ^ value) * 0x100000001b3ull; };
     uint32_t radius = 0;
     std::memcpy(&radius, &m_fR, sizeof(radius));
-    mix(m_nSceneRedraws);
-    mix(reinterpret_cast<uintptr_t>(m_pWorkingMesh));
-    mix(static_cast<uint64_t>(m_nState < 1 ? 0 : m_nState == 1 ? 1 : 2));
-    mix(static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)));
-    mix(radius);
-    mix(m_Core.m_vAreaTriangles.size());
-    return key;
+    return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh),
+                      static_cast<uint64_t>(m_nState < 1    ? 0
+                                            : m_nState == 1 ? 1
+                                                            : 2),
+                      static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
+                      m_Core.m_vAreaTriangles.size()});
 }
 
 int64_t C3DModellingDlg::GetSteadyDrawTriangles() const

@@ -118,15 +118,7 @@ public:
 private:
     void SetPrompt(const char* text);
     void SelectArea();
-    // Every view draws anew (the mesh or the area changed); with keep the
-    // views keep the new frame for the steps that follow.
-    void RedrawScene(bool keep = false);
-    // After a change of the step alone (material, transition): the views
-    // paint the area and the markers over their kept frames.
-    void RedrawStep();
     // RedrawStep when a change of the material or the transition kept the
-    // tool in states 3 and 4 (from stateBefore), RedrawScene otherwise.
+    // tool in states 3 and 4 (from stateBefore), RedrawAll otherwise.
     void RedrawAfterStep(int stateBefore);
-    // The full redraws asked for so far (part of the steady drawing's key).
-    uint64_t m_nSceneRedraws = 0;
 };

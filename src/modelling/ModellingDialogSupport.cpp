@@ -224,12 +224,6 @@ void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour
     PopAreaState();
 }
 
-void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
-{
-    DrawAreaMeshRest(core);
-    DrawAreaMeshArea(core, colour, displaced);
-}
-
 void DrawLine(const float* from, const float* to, const float* rgb, float width)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);

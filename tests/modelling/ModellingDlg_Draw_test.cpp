@@ -1,8 +1,10 @@
-// What the 3D modelling tool's wheel paints in a view of a headless GL
-// context: a modelling pick keeps the view's frame of the mesh without the
-// area, each notch paints only the displaced area and the markers over it,
-// pixel for pixel (colour and depth) what a full render of the same state
-// gives; every change of the area, the mesh or the state renders fully.
+// What the modelling tools' steps paint in a view of a headless GL context:
+// the 3D tool's modelling pick and the 2D tool's press keep the view's frame
+// of the mesh without the area; each wheel notch, drag step, release and
+// transition change paints only the displaced area, the sections and the
+// markers over it, pixel for pixel (colour and depth) what a full render of
+// the same state gives; every change of the area, the mesh or the state
+// renders fully.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "modelling/C2DModellingDlg.h"
 #include "modelling/C3DModellingDlg.h"
 #include "modelling/ModellingDialogs.h"
 #include "objects/CObjTriMesh.h"
@@ -42,7 +46,7 @@ Frame ReadFrame()
     return f;
 }
 
-class Modelling3DDraw : public ::testing::Test {
+class ModellingDraw : public ::testing::Test {
 public:   // the change table's steps reach the fixture
     void SetUp() override
     {
@@ -71,18 +75,35 @@ public:   // the change table's steps reach the fixture
         }
         paint.SetKeepSceneFrame(true);
         views.painting = {&paint, &reference};
+        views.Main().LookDownZ(0.0f, 0.0f, 20.0f, kPixels, kPixels);
+        // The tools take this set's main view as theirs.
+        record = std::make_unique<CORVAAfxObject::ScopedOverride>(&td.doc, &views.Main(), &td.app);
+    }
+    void Open3D()
+    {
         orvena::modelling::Open3DModellingDialog(td.doc, *input, 10.0f, kMaxMaterial, {});
         tool = dynamic_cast<Tool*>(views.Current());
         ASSERT_NE(tool, nullptr);
         paint.SetInteractionElement(tool);
         reference.SetInteractionElement(tool);
     }
+    void Open2D()
+    {
+        orvena::modelling::Open2DModellingDialog(td.doc, *input, 10.0f, kMaxMaterial, {});
+        tool2 = dynamic_cast<C2DModellingDlg*>(views.Current());
+        ASSERT_NE(tool2, nullptr);
+        paint.SetInteractionElement(tool2);
+        reference.SetInteractionElement(tool2);
+    }
     void TearDown() override
     {
         if (tool)
             tool->OnCancel();
+        if (tool2)
+            tool2->OnCancel();
         paint.SetInteractionElement(nullptr);
         reference.SetInteractionElement(nullptr);
+        record.reset();
         td.doc.SetViewSet(&td.views);
     }
 
@@ -126,12 +147,15 @@ public:   // the change table's steps reach the fixture
     orvena::test::ToolDocument td;
     orvena::test::PaintingViewSet views;
     CORVAView paint, reference;
+    std::unique_ptr<CORVAAfxObject::ScopedOverride> record;
     CObjTriMesh* input = nullptr;
     Tool* tool = nullptr;
+    C2DModellingDlg* tool2 = nullptr;
 };
 
-TEST_F(Modelling3DDraw, WheelNotchesPaintOverTheKeptFrameAsAFullRenderWould)
+TEST_F(ModellingDraw, The3DToolsWheelNotchesPaintOverTheKeptFrameAsAFullRenderWould)
 {
+    Open3D();
     PickAt(2.0f, -3.0f);
     ASSERT_EQ(tool->m_nState, 3);
     auto [full, before] = Paint();
@@ -157,28 +181,29 @@ TEST_F(Modelling3DDraw, WheelNotchesPaintOverTheKeptFrameAsAFullRenderWould)
     EXPECT_EQ(tool->m_nState, 4);
 }
 
-TEST_F(Modelling3DDraw, EveryChangeOfTheAreaTheMeshOrTheStateRendersAnew)
+TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
 {
+    Open3D();
     PickAt(2.0f, -3.0f);
     Paint();
     struct Change {
         const char* name;
-        std::function<void(Modelling3DDraw&)> apply;
+        std::function<void(ModellingDraw&)> apply;
     };
     const Change changes[] = {
         // The step is committed and the mesh moved; a new area elsewhere.
-        {"the next modelling pick", [](Modelling3DDraw& f) { f.PickAt(-6.0f, 5.0f); }},
+        {"the next modelling pick", [](ModellingDraw& f) { f.PickAt(-6.0f, 5.0f); }},
         {"an area pick, then its radius by the wheel",
-         [](Modelling3DDraw& f) {
+         [](ModellingDraw& f) {
              f.PickAt(4.0f, 4.0f, MouseKeyLeft | MouseKeyControl);
              f.Paint();
              ASSERT_EQ(f.tool->OnMouseWheelModel(240), 1);
          }},
-        {"the history back", [](Modelling3DDraw& f) { f.tool->OnCommand(Tool::IdHistoryBack, NotifyClicked); }},
-        {"Select", [](Modelling3DDraw& f) { f.tool->OnCommand(Tool::IdSelect, NotifyClicked); }},
+        {"the history back", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdHistoryBack, NotifyClicked); }},
+        {"Select", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdSelect, NotifyClicked); }},
         // Without a redraw request of its own: the view sees the area is another.
         {"the area chosen anew, only the overlay redrawn",
-         [](Modelling3DDraw& f) {
+         [](ModellingDraw& f) {
              f.tool->m_Core.SelectMeshArea(2.0f * f.tool->m_fR, f.tool->m_nPickedTriangle, f.tool->m_fPickedPoint);
              f.paint.RedrawOverlay();
          }},
@@ -202,6 +227,95 @@ TEST_F(Modelling3DDraw, EveryChangeOfTheAreaTheMeshOrTheStateRendersAnew)
             Paint();
         }
     }
+}
+
+TEST_F(ModellingDraw, The2DToolsDragStepsPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    Open2D();
+    // An upright plane through y = 0, picked from above.
+    auto client = [this](float x, float y, float z) {
+        int px = 0, py = 0;
+        views.Main().GetOpenGL().WorldToClient(x, y, z, px, py);
+        return std::pair<int, int>{px, py};
+    };
+    tool2->OnCommand(C2DModellingDlg::IdPickPlane, NotifyClicked);
+    for (const float x : {-5.0f, 5.0f}) {
+        const auto [px, py] = client(x, 0.0f, 0.0f);
+        views.Main().OnLButtonDown(px, py, CORVAView::MK_LBUTTON);
+        views.Main().OnLButtonUp(px, py, 0);
+    }
+    ASSERT_EQ(tool2->m_nState, 1);
+    // The main view looks along +y onto the plane; the press on the section at x = 0.
+    const double s = 1.0 / 20.0;
+    const double projection[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, -0.01, 0, 0, 0, 0, 1};
+    const double modelview[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const int viewport[4] = {0, 0, kPixels, kPixels};
+    views.Main().SetCamera(modelview, projection, viewport);
+    const unsigned right = CORVAView::MK_RBUTTON;
+    auto [px, py] = client(0.0f, 0.0f, 0.0f);
+    views.Main().OnRButtonDown(px, py, right);
+    ASSERT_EQ(tool2->m_nState, 3);
+    auto [full, before] = Paint();
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the press keeps the frame for the drag";
+
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        int state;
+    };
+    const Step steps[] = {
+        {"up 1 mm",
+         [&] {
+             std::tie(px, py) = client(0.0f, 0.0f, 1.0f);
+             views.Main().OnMouseMove(px, py, right);
+         },
+         4},
+        {"up 3 mm",
+         [&] {
+             std::tie(px, py) = client(0.5f, 0.0f, 3.0f);
+             views.Main().OnMouseMove(px, py, right);
+         },
+         4},
+        {"down 2 mm",
+         [&] {
+             std::tie(px, py) = client(0.0f, 0.0f, -2.0f);
+             views.Main().OnMouseMove(px, py, right);
+         },
+         4},
+        {"released 1 mm down",
+         [&] {
+             std::tie(px, py) = client(0.0f, 0.0f, -1.0f);
+             views.Main().OnRButtonUp(px, py, 0);
+         },
+         5},
+        {"the transition",
+         [&] {
+             tool2->GetWindow()->SetSliderPos(C2DModellingDlg::IdTransitionSlider, 60);
+             tool2->OnCommand(C2DModellingDlg::IdTransitionSlider, NotifyScroll);
+         },
+         5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        ASSERT_EQ(tool2->m_nState, step.state);
+        auto [rendered, frame] = Paint();
+        EXPECT_FALSE(rendered) << "a step rendered the whole scene";
+        EXPECT_FALSE(frame.first == before.first) << "the step shows nothing";
+        const Frame expected = Reference();
+        EXPECT_TRUE(frame.first == expected.first) << "colour differs";
+        EXPECT_TRUE(frame.second == expected.second) << "depth differs";
+        before = std::move(frame);
+    }
+
+    // The next press commits the step: the mesh moved, the frame is drawn anew.
+    std::tie(px, py) = client(4.0f, 0.0f, 0.0f);
+    views.Main().OnRButtonDown(px, py, right);
+    auto [rendered, frame] = Paint();
+    EXPECT_TRUE(rendered) << "the kept frame was reused";
+    EXPECT_TRUE(frame.first == Reference().first);
+    views.Main().OnRButtonUp(px, py, 0);
 }
 
 }   // namespace

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     for (CORVAView* v : {&view, &reference}) {
         v->GetOpenGL().Resize(kPixels, kPixels);
         v->OnUpdate(0);
-        v->GetOpenGL().RotateFree(0, -30);
+        v->GetOpenGL().RotateFree(0, -200);
     }
     views.painting = {&view, &reference};
 

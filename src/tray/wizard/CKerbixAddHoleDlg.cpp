@@ -639,7 +639,7 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     // The user is turning the view.
     if (!(flags & MouseKeyShift) && (flags & (MouseKeyLeft | MouseKeyRight))) {
         m_BrushPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     float v[3];
@@ -659,7 +659,7 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
         if (m_BrushPoint.tag == -1)
             return;
         m_BrushPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     if (Distance(candidate, m_fLastPick) < MinHoverMove)
@@ -668,7 +668,11 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     m_BrushPoint = CORVAPt::At(candidate, triangle, v);
     if (m_bStroke && ApplyBrush() == 1)
         return;
-    RedrawView();
+    // A stroke of the smoothing brush changed the tray; a hover only moved the footprint.
+    if (m_bStroke)
+        RedrawView();
+    else
+        RedrawBrush();
 }
 
 void CKerbixAddHoleDlg::OnLButtonDown(int x, int y, int /*flags*/)
@@ -779,7 +783,7 @@ void CKerbixAddHoleDlg::HoverStop(CObjTriMesh* stop)
     if (stop == m_pHoveredStop)
         return;
     m_pHoveredStop = stop;
-    RedrawView();
+    RedrawBrush();   // the tool draws the hovered stop itself
 }
 
 bool CKerbixAddHoleDlg::DeleteHoveredStop()

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FrameCompare.h"
 #include "modelling/C3DModellingDlg.h"
 #include "modelling/ModellingDialogs.h"
 #include "objects/CObjTriMesh.h"
@@ -51,38 +52,6 @@ constexpr int kPixels = 1000;
 constexpr double kGoalMs = 33.0;
 
 double Ms(Clock::time_point since) { return 1000.0 * Seconds(since); }
-
-struct Frame {
-    std::vector<uint32_t> colour;
-    std::vector<float> depth;
-};
-
-Frame ReadFrame()
-{
-    Frame f;
-    f.colour.resize(static_cast<size_t>(kPixels) * kPixels);
-    f.depth.resize(f.colour.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, kPixels, kPixels, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, f.colour.data());
-    glReadPixels(0, 0, kPixels, kPixels, GL_DEPTH_COMPONENT, GL_FLOAT, f.depth.data());
-    return f;
-}
-
-size_t Differences(const Frame& a, const Frame& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < a.colour.size(); ++i)
-        n += (a.colour[i] != b.colour[i]) + (a.depth[i] != b.depth[i]);
-    return n;
-}
-
-uint64_t Hash(const Frame& f)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint32_t c : f.colour)
-        h = (h ^ c) * 0x100000001b3ull;
-    return h;
-}
 
 }   // namespace
 
@@ -205,13 +174,13 @@ int main(int argc, char** argv)
             stats[mode] = orvena::bench::SummariseEvents(ms);
             all[mode].insert(all[mode].end(), ms.begin(), ms.end());
             if (mode == 1) {
-                const Frame last = ReadFrame();
-                lastHash = Hash(last);
+                const orvena::bench::Frame last = orvena::bench::ReadFrame(kPixels, kPixels);
+                lastHash = orvena::bench::Hash(last);
                 reference.MarkSceneChanged();
                 reference.OnDraw();
                 glFinish();
-                const Frame full = ReadFrame();
-                differing += Differences(last, full);
+                const orvena::bench::Frame full = orvena::bench::ReadFrame(kPixels, kPixels);
+                differing += orvena::bench::Differences(last, full);
             }
         }
         ratios.push_back(stats[1].p95 / stats[0].p95);

@@ -23,6 +23,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -551,14 +552,6 @@ TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
     tool->m_fRadius = 3.0f;
     view.SetInteractionElement(tool);
     reference.SetInteractionElement(tool);
-    using Frame = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
-    const auto read = [] {
-        Frame f{std::vector<uint8_t>(kSize * kSize * 4), std::vector<uint32_t>(kSize * kSize)};
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, f.first.data());
-        glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.second.data());
-        return f;
-    };
     const auto move = [&](float x, float y, int flags) {
         int px = 0, py = 0;
         view.GetOpenGL().WorldToClient(x, y, 0.0f, px, py);
@@ -567,7 +560,7 @@ TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
     view.RedrawOverlay();
     view.OnDraw();
     ASSERT_TRUE(view.HasKeptSceneFrame());
-    Frame before = read();
+    orvena::test::GLFrame before = m_gl->ReadFrame();
     struct Hover {
         float x, y;
         bool onThePlate;
@@ -576,17 +569,7 @@ TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
         SCOPED_TRACE(h.x);
         move(h.x, h.y, 0);
         ASSERT_EQ(tool->m_BrushPoint.tag != -1, h.onThePlate);
-        const uint64_t renders = view.GetRenderCount();
-        view.OnDraw();
-        EXPECT_EQ(view.GetRenderCount(), renders) << "a hover rendered the scene";
-        const Frame overlaid = read();
-        EXPECT_FALSE(overlaid.first == before.first) << "the hover shows nothing";
-        reference.MarkSceneChanged();
-        reference.OnDraw();
-        const Frame full = read();
-        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
-        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
-        before = overlaid;
+        orvena::test::ExpectOverlayPaintAsFullRender(view, reference, *m_gl, before);
     }
     EXPECT_EQ(view.GetOverlayPaintCount(), 3u);
     // A stroke's move changes the model: the scene is rendered.

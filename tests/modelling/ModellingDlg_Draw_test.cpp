@@ -24,6 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -33,18 +34,6 @@ using Tool = C3DModellingDlg;
 
 constexpr int kPixels = 160;
 constexpr float kMaxMaterial = 20.0f;   // one notch is 0.8 of material
-
-using Frame = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
-
-Frame ReadFrame()
-{
-    Frame f{std::vector<uint8_t>(static_cast<size_t>(kPixels * kPixels * 4)),
-            std::vector<uint32_t>(static_cast<size_t>(kPixels * kPixels))};
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, kPixels, kPixels, GL_RGBA, GL_UNSIGNED_BYTE, f.first.data());
-    glReadPixels(0, 0, kPixels, kPixels, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.second.data());
-    return f;
-}
 
 class ModellingDraw : public ::testing::Test {
 public:   // the change table's steps reach the fixture
@@ -129,18 +118,23 @@ public:   // the change table's steps reach the fixture
     }
 
     // The painting view's paint: whether it rendered fully, and its frame.
-    std::pair<bool, Frame> Paint()
+    std::pair<bool, orvena::test::GLFrame> Paint()
     {
         const uint64_t renders = paint.GetRenderCount();
         paint.OnDraw();
-        return {paint.GetRenderCount() != renders, ReadFrame()};
+        return {paint.GetRenderCount() != renders, gl->ReadFrame()};
     }
     // A full render of the same state by a view that keeps no frame.
-    Frame Reference()
+    orvena::test::GLFrame Reference()
     {
         reference.MarkSceneChanged();
         reference.OnDraw();
-        return ReadFrame();
+        return gl->ReadFrame();
+    }
+    // A paint over the kept frame, checked against a full render.
+    void ExpectOverlayPaint(orvena::test::GLFrame& before)
+    {
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, *gl, before);
     }
 
     std::unique_ptr<orvena::test::GLContext> gl;
@@ -168,13 +162,7 @@ TEST_F(ModellingDraw, The3DToolsWheelNotchesPaintOverTheKeptFrameAsAFullRenderWo
     for (const int delta : deltas) {
         SCOPED_TRACE(++notch);
         ASSERT_EQ(tool->OnMouseWheelModel(delta), 1);
-        auto [rendered, frame] = Paint();
-        EXPECT_FALSE(rendered) << "a notch rendered the whole scene";
-        EXPECT_FALSE(frame.first == before.first) << "the notch shows nothing";
-        const Frame expected = Reference();
-        EXPECT_TRUE(frame.first == expected.first) << "colour differs";
-        EXPECT_TRUE(frame.second == expected.second) << "depth differs";
-        before = std::move(frame);
+        ExpectOverlayPaint(before);
     }
     EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(deltas));
     EXPECT_NE(tool->m_fM, 0.0f);
@@ -217,10 +205,8 @@ TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
         change.apply(*this);
         auto [renderedAfter, after] = Paint();
         EXPECT_TRUE(renderedAfter) << "the kept frame was reused";
-        EXPECT_FALSE(after.first == before.first) << "the change shows nothing";
-        const Frame expected = Reference();
-        EXPECT_TRUE(after.first == expected.first) << "colour differs";
-        EXPECT_TRUE(after.second == expected.second) << "depth differs";
+        EXPECT_FALSE(after.colour == before.colour) << "the change shows nothing";
+        EXPECT_TRUE(after == Reference()) << "the picture differs from a full render";
         // Back to a modelling step for the next change.
         for (int i = 0; i < 2 && tool->m_nState != 3 && tool->m_nState != 4; ++i) {   // armed: an area first
             PickAt(0.0f, 0.0f);
@@ -300,13 +286,7 @@ TEST_F(ModellingDraw, The2DToolsDragStepsPaintOverTheKeptFrameAsAFullRenderWould
         SCOPED_TRACE(step.name);
         step.apply();
         ASSERT_EQ(tool2->m_nState, step.state);
-        auto [rendered, frame] = Paint();
-        EXPECT_FALSE(rendered) << "a step rendered the whole scene";
-        EXPECT_FALSE(frame.first == before.first) << "the step shows nothing";
-        const Frame expected = Reference();
-        EXPECT_TRUE(frame.first == expected.first) << "colour differs";
-        EXPECT_TRUE(frame.second == expected.second) << "depth differs";
-        before = std::move(frame);
+        ExpectOverlayPaint(before);
     }
 
     // The next press commits the step: the mesh moved, the frame is drawn anew.
@@ -314,7 +294,7 @@ TEST_F(ModellingDraw, The2DToolsDragStepsPaintOverTheKeptFrameAsAFullRenderWould
     views.Main().OnRButtonDown(px, py, right);
     auto [rendered, frame] = Paint();
     EXPECT_TRUE(rendered) << "the kept frame was reused";
-    EXPECT_TRUE(frame.first == Reference().first);
+    EXPECT_TRUE(frame == Reference());
     views.Main().OnRButtonUp(px, py, 0);
 }
 

@@ -24,6 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
@@ -460,17 +461,9 @@ TEST_F(AlterBorderToolTest, PicksAndTheFlipPaintOverTheKeptFrameAsAFullRenderWou
     Open(0);
     paint.SetInteractionElement(tool);
     reference.SetInteractionElement(tool);
-    using Frame = std::pair<std::vector<uint8_t>, std::vector<uint32_t>>;
-    const auto read = [] {
-        Frame f{std::vector<uint8_t>(kSize * kSize * 4), std::vector<uint32_t>(kSize * kSize)};
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, f.first.data());
-        glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, f.second.data());
-        return f;
-    };
     paint.OnDraw();
     EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the opening keeps the frame for the picks";
-    Frame before = read();
+    orvena::test::GLFrame before = gl.ReadFrame();
     struct Step {
         const char* name;
         std::function<void()> apply;
@@ -481,17 +474,7 @@ TEST_F(AlterBorderToolTest, PicksAndTheFlipPaintOverTheKeptFrameAsAFullRenderWou
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.apply();
-        const uint64_t renders = paint.GetRenderCount();
-        paint.OnDraw();
-        EXPECT_EQ(paint.GetRenderCount(), renders) << "the scene was rendered again";
-        const Frame overlaid = read();
-        EXPECT_FALSE(overlaid.first == before.first) << "the step shows nothing";
-        reference.MarkSceneChanged();
-        reference.OnDraw();
-        const Frame full = read();
-        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
-        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
-        before = overlaid;
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
     }
     EXPECT_EQ(paint.GetOverlayPaintCount(), 3u);
     EXPECT_EQ(views.overlayRedraws, 4);   // the opening's and one per step

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FrameCompare.h"
 #include "modelling/CCreateModelClipDlg.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAView.h"
@@ -41,38 +42,6 @@ constexpr int kPixels = 1000;
 constexpr double kGoalMs = 16.0;
 
 double Ms(orvena::bench::Clock::time_point since) { return 1000.0 * orvena::bench::Seconds(since); }
-
-void PrintLoad(const char* when)
-{
-    double load[3] = {0.0, 0.0, 0.0};
-    if (getloadavg(load, 3) < 0)
-        load[0] = load[1] = load[2] = -1.0;
-    std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
-}
-
-struct Frame {
-    std::vector<uint32_t> colour;
-    std::vector<float> depth;
-};
-
-Frame ReadFrame()
-{
-    Frame f;
-    f.colour.resize(static_cast<size_t>(kPixels) * kPixels);
-    f.depth.resize(f.colour.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, kPixels, kPixels, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV, f.colour.data());
-    glReadPixels(0, 0, kPixels, kPixels, GL_DEPTH_COMPONENT, GL_FLOAT, f.depth.data());
-    return f;
-}
-
-size_t Differences(const Frame& a, const Frame& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < a.colour.size(); ++i)
-        n += (a.colour[i] != b.colour[i]) + (a.depth[i] != b.depth[i]);
-    return n;
-}
 
 }   // namespace
 
@@ -87,7 +56,7 @@ int main(int argc, char** argv)
         return 0;
     }
     glViewport(0, 0, kPixels, kPixels);
-    PrintLoad("before");
+    orvena::bench::PrintLoad("before");
 
     orvena::test::ToolDocument td;
     auto* model = new CObjTriMesh(orvena::test::MakeSyntheticJaw(triangles));
@@ -158,11 +127,11 @@ int main(int argc, char** argv)
             stats[mode] = orvena::bench::SummariseEvents(ms);
             all[mode].insert(all[mode].end(), ms.begin(), ms.end());
             if (mode == 2) {
-                const Frame overlaid = ReadFrame();
+                const orvena::bench::Frame overlaid = orvena::bench::ReadFrame(kPixels, kPixels);
                 view.MarkSceneChanged();
                 view.OnDraw();
                 glFinish();
-                differing += Differences(overlaid, ReadFrame());
+                differing += orvena::bench::Differences(overlaid, orvena::bench::ReadFrame(kPixels, kPixels));
             }
         }
         overlayRatios.push_back(stats[2].p95 / stats[0].p95);
@@ -195,6 +164,6 @@ int main(int argc, char** argv)
     std::printf("median ratio keeping / full (medians): %.3f\n", keepingRatios[keepingRatios.size() / 2]);
     std::sort(overlayRatios.begin(), overlayRatios.end());
     std::printf("median ratio overlay / full (95th percentiles): %.3f\n", overlayRatios[overlayRatios.size() / 2]);
-    PrintLoad("after");
+    orvena::bench::PrintLoad("after");
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -182,7 +183,11 @@ void C2DModellingDlg::OnKillFocusTransition()
     SetSlider(IdTransitionSlider, TrackbarMax - value);
     m_nTransition = value;
     UpdateModelling();
-    RedrawAll();
+    // The transition changes only the area's colours and displacement.
+    if (m_nState >= 3)
+        RedrawStep();
+    else
+        RedrawAll();
 }
 
 void C2DModellingDlg::OnKillFocusR2()
@@ -240,7 +245,10 @@ void C2DModellingDlg::OnVScroll(int sliderId)
             SelectArea();
         }
     }
-    RedrawAll();
+    if (sliderId == IdTransitionSlider && m_nState >= 3)
+        RedrawStep();
+    else
+        RedrawAll();
 }
 
 // ---- the plane -------------------------------------------------------------------------------
@@ -503,13 +511,15 @@ void C2DModellingDlg::BeginDrag(int x, int y, int)
     m_bNotDragging = false;
     SelectArea();
     m_nState = 3;
-    RedrawAll();
+    // The drag follows: its steps paint over the frame kept now.
+    RedrawAll(true);
 }
 
 void C2DModellingDlg::Drag(int x, int y)
 {
     if (m_bNotDragging || (x == m_nPressX && y == m_nPressY))
         return;
+    const bool step = m_nState >= 3;
     ComputeDragTarget(x, y);
     const float V[3] = {m_fDragTarget[0] - m_fPickedPoint[0], m_fDragTarget[1] - m_fPickedPoint[1],
                         m_fDragTarget[2] - m_fPickedPoint[2]};
@@ -520,13 +530,17 @@ void C2DModellingDlg::Drag(int x, int y)
     m_nState = 4;
     SetPrompt(StrPrintf("Moving %.5f / %.5f / %.5f", static_cast<double>(V[0]), static_cast<double>(V[1]),
                         static_cast<double>(V[2])));
-    RedrawAll();
+    if (step)
+        RedrawStep();
+    else
+        RedrawAll();
 }
 
 void C2DModellingDlg::EndDrag(int x, int y)
 {
     if (m_bNotDragging)
         return;
+    const bool step = m_nState >= 3;
     ComputeDragTarget(x, y);
     const float V[3] = {m_fDragTarget[0] - m_fPickedPoint[0], m_fDragTarget[1] - m_fPickedPoint[1],
                         m_fDragTarget[2] - m_fPickedPoint[2]};
@@ -544,7 +558,10 @@ void C2DModellingDlg::EndDrag(int x, int y)
             m_nState = 3;
     }
     Enable({IdSelectionGroup, IdR1Slider, IdR2Slider, IdR1Edit, IdR2Edit, IdR1Label, IdR2Label}, false);
-    RedrawAll();
+    if (step && m_nState >= 3)
+        RedrawStep();
+    else
+        RedrawAll();
 }
 
 void C2DModellingDlg::UpdateModelling()
@@ -653,6 +670,39 @@ void C2DModellingDlg::PostNcDestroy()
 
 // ---- overlay ---------------------------------------------------------------------------------
 
+void C2DModellingDlg::DrawSteady()
+{
+    if (!m_pWorkingMesh || m_nState < 0)
+        return;
+    if (m_nState <= 2)
+        DrawWorkingMesh(m_Core);
+    else
+        DrawAreaMeshRest(m_Core);
+}
+
+uint64_t C2DModellingDlg::GetSteadyDrawKey() const
+{
+    // What DrawSteady draws follows from these; the mesh's own changes
+    // (steps committed, the history) come with full redraws.
+    uint32_t radii[2] = {0, 0};
+    std::memcpy(&radii[0], &m_fR1, sizeof(radii[0]));
+    std::memcpy(&radii[1], &m_fR2, sizeof(radii[1]));
+    return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh),
+                      static_cast<uint64_t>(m_nState < 0    ? 0
+                                            : m_nState <= 2 ? 1
+                                                            : 2),
+                      static_cast<uint64_t>(static_cast<int64_t>(m_nStartCode)), radii[0], radii[1],
+                      m_Core.m_vAreaTriangles.size()});
+}
+
+int64_t C2DModellingDlg::GetSteadyDrawTriangles() const
+{
+    if (!m_pWorkingMesh || m_nState < 0)
+        return 0;
+    const int64_t all = m_pWorkingMesh->GetNumTriangles();
+    return m_nState <= 2 ? all : all - static_cast<int64_t>(m_Core.m_vAreaTriangles.size());
+}
+
 void C2DModellingDlg::DrawOverlay()
 {
     if (!m_pWorkingMesh || m_nState < 0)
@@ -669,7 +719,6 @@ void C2DModellingDlg::DrawOverlay()
         }
     };
     if (m_nState == 0) {
-        DrawWorkingMesh(m_Core);
         const std::vector<CORVAPt>& p = m_PlanePoints.m_vPoints;
         if (!p.empty()) {
             const float cyan[3] = {0.0f, 1.0f, 1.0f};
@@ -682,7 +731,6 @@ void C2DModellingDlg::DrawOverlay()
         return;
     }
     if (m_nState == 1 || m_nState == 2) {
-        DrawWorkingMesh(m_Core);
         boundarySections();
         for (const CObjPtCloud* cloud : m_vWorkingSections)
             DrawCloudStrip(*cloud, green, cloud->GetPointSize());
@@ -690,7 +738,7 @@ void C2DModellingDlg::DrawOverlay()
     }
     const bool displaced = m_nState >= 4;
     const auto colour = [this](int vertex, float* rgba) { m_Core.GetWeightColor(vertex, m_nTransition, rgba); };
-    DrawAreaMesh(m_Core, colour, displaced);
+    DrawAreaMeshArea(m_Core, colour, displaced);
     boundarySections();
     // The working sections, inside points green (displaced while dragging).
     size_t inside = 0;

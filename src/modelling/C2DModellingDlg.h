@@ -95,6 +95,13 @@ public:
     void OnDrag2Begin(int x, int y) override { BeginDrag(x, y, MouseKeyRight); }
     void OnDrag2Move(int x, int y, int) override { Drag(x, y); }
     void OnDrag2End(int x, int y) override { EndDrag(x, y); }
+    // The working mesh whole (states 0 to 2) or without the area (states 3
+    // to 5): what a drag and the transition leave as it is, so that their
+    // steps paint only the area, the sections and the markers over the
+    // views' kept frames.
+    void DrawSteady() override;
+    uint64_t GetSteadyDrawKey() const override;
+    int64_t GetSteadyDrawTriangles() const override;
     void Draw() override { DrawOverlay(); }
 
     void AddPlanePoint(int x, int y, int flags);

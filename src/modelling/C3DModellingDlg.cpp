@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -33,6 +35,16 @@ C3DModellingDlg::~C3DModellingDlg() = default;
 // ---- small helpers ---------------------------------------------------------------------------
 
 void C3DModellingDlg::SetPrompt(const char* text) { orvena::document::tools::SetStatus(m_pApp, text, 1); }
+
+void C3DModellingDlg::RedrawAfterStep(int stateBefore)
+{
+    // Between states 3 and 4 only the area's triangles and the markers move.
+    const auto modelling = [](int state) { return state == 3 || state == 4; };
+    if (modelling(stateBefore) && modelling(m_nState))
+        RedrawStep();
+    else
+        RedrawAll();
+}
 
 void C3DModellingDlg::SelectArea()
 {
@@ -129,8 +141,9 @@ void C3DModellingDlg::OnKillFocusTransition()
         return;
     SetSlider(IdTransitionSlider, TrackbarMax - value);
     m_nT = value;
+    const int before = m_nState;
     UpdateModelling();
-    RedrawAll();
+    RedrawAfterStep(before);
 }
 
 void C3DModellingDlg::OnKillFocusMaterial()
@@ -143,8 +156,9 @@ void C3DModellingDlg::OnKillFocusMaterial()
         return;
     SetSlider(IdMaterialSlider, SignedPositionFromValue(value, m_fMaxMaterial));
     m_fM = value;
+    const int before = m_nState;
     UpdateModelling();
-    RedrawAll();
+    RedrawAfterStep(before);
 }
 
 void C3DModellingDlg::OnKillFocusRadius()
@@ -163,6 +177,7 @@ void C3DModellingDlg::OnKillFocusRadius()
 
 void C3DModellingDlg::OnVScroll(int sliderId)
 {
+    const int before = m_nState;
     const int position = GetSlider(sliderId);
     if (sliderId == IdTransitionSlider) {
         const int value = TransitionFromPosition(position);
@@ -186,7 +201,10 @@ void C3DModellingDlg::OnVScroll(int sliderId)
             SelectArea();
         }
     }
-    RedrawAll();
+    if (sliderId == IdRadiusSlider)
+        RedrawAll();
+    else
+        RedrawAfterStep(before);
 }
 
 int C3DModellingDlg::OnMouseWheelModel(int delta)
@@ -264,7 +282,8 @@ void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoi
     Enable({IdHistoryForward}, false);
     m_nState = 3;
     SetPrompt(kModelPrompt);
-    RedrawAll();
+    // The wheel follows: its first notch paints over the frame kept now.
+    RedrawAll(true);
 }
 
 void C3DModellingDlg::UpdateModelling()
@@ -349,17 +368,45 @@ void C3DModellingDlg::PostNcDestroy()
 
 // ---- overlay ---------------------------------------------------------------------------------
 
-void C3DModellingDlg::DrawOverlay()
+void C3DModellingDlg::DrawSteady()
 {
     if (!m_pWorkingMesh || m_nState < 1)
         return;
-    const float pointSize = orvena::document::tools::DefaultPointSize(m_pApp);
-    if (m_nState == 1) {
+    if (m_nState == 1)
         DrawWorkingMesh(m_Core);
+    else
+        DrawAreaMeshRest(m_Core);
+}
+
+uint64_t C3DModellingDlg::GetSteadyDrawKey() const
+{
+    // What DrawSteady draws follows from these; the mesh's own changes
+    // (steps committed, the history) come with full redraws.
+    uint32_t radius = 0;
+    std::memcpy(&radius, &m_fR, sizeof(radius));
+    return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh),
+                      static_cast<uint64_t>(m_nState < 1    ? 0
+                                            : m_nState == 1 ? 1
+                                                            : 2),
+                      static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
+                      m_Core.m_vAreaTriangles.size()});
+}
+
+int64_t C3DModellingDlg::GetSteadyDrawTriangles() const
+{
+    if (!m_pWorkingMesh || m_nState < 1)
+        return 0;
+    const int64_t all = m_pWorkingMesh->GetNumTriangles();
+    return m_nState == 1 ? all : all - static_cast<int64_t>(m_Core.m_vAreaTriangles.size());
+}
+
+void C3DModellingDlg::DrawOverlay()
+{
+    if (!m_pWorkingMesh || m_nState < 2)
         return;
-    }
+    const float pointSize = orvena::document::tools::DefaultPointSize(m_pApp);
     const auto colour = [this](int vertex, float* rgba) { m_Core.GetWeightColor(vertex, m_fR, m_nT, rgba); };
-    DrawAreaMesh(m_Core, colour, m_nState != 2);
+    DrawAreaMeshArea(m_Core, colour, m_nState != 2);
     if (m_nState != 2) {
         const float grey[3] = {0.4f, 0.4f, 0.4f};
         const float cyan[3] = {0.0f, 1.0f, 1.0f};

@@ -80,6 +80,12 @@ public:
                         int flags) override;
     void OnObjectPickedAlt(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                            int flags) override;
+    // The working mesh without the area (states 2 to 4) or whole (state 1):
+    // what the material and the transition leave as it is, so that their
+    // steps paint only the area and the markers over the views' kept frames.
+    void DrawSteady() override;
+    uint64_t GetSteadyDrawKey() const override;
+    int64_t GetSteadyDrawTriangles() const override;
     void Draw() override { DrawOverlay(); }
     // The wheel in the frame's modelling mode 2: delta / 60 trackbar
     // positions of R (state 2) or M (states 3 and 4); 1 when used.
@@ -112,4 +118,7 @@ public:
 private:
     void SetPrompt(const char* text);
     void SelectArea();
+    // RedrawStep when a change of the material or the transition kept the
+    // tool in states 3 and 4 (from stateBefore), RedrawAll otherwise.
+    void RedrawAfterStep(int stateBefore);
 };

@@ -40,4 +40,21 @@ int CModellingDlgBase::GetSlider(int id) const
     return window ? window->GetSliderPos(id) : 0;
 }
 
-void CModellingDlgBase::RedrawAll() { orvena::document::tools::RedrawViews(m_pDoc); }
+void CModellingDlgBase::RedrawAll(bool keep)
+{
+    ++m_nFullRedraws;
+    orvena::document::tools::RedrawViews(m_pDoc);
+    if (keep)
+        orvena::document::tools::RedrawOverlays(m_pDoc);
+}
+
+void CModellingDlgBase::RedrawStep() { orvena::document::tools::RedrawOverlays(m_pDoc); }
+
+uint64_t CModellingDlgBase::SteadyKey(std::initializer_list<uint64_t> values) const
+{
+    uint64_t key = 0xcbf29ce484222325ull;
+    key = (key ^ m_nFullRedraws) * 0x100000001b3ull;
+    for (uint64_t value : values)
+        key = (key ^ value) * 0x100000001b3ull;
+    return key;
+}

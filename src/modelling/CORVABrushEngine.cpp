@@ -64,6 +64,12 @@ void CORVABrushEngine::RedrawView()
         m_pView->Redraw();
 }
 
+void CORVABrushEngine::RedrawBrush()
+{
+    if (m_pView)
+        m_pView->RedrawOverlay();
+}
+
 void CORVABrushEngine::EnableItem(int id, bool enable)
 {
     if (CToolWindow* window = GetWindow())
@@ -445,7 +451,7 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
     if (m_Generation == BrushGeneration::I && !(flags & MouseKeyShift) && (flags & (MouseKeyLeft | MouseKeyRight))) {
         m_BrushPoint.tag = -1;
         m_PreviousPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     float d[3];
@@ -464,7 +470,7 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
         if (m_BrushPoint.tag != -1) {
             m_BrushPoint.tag = -1;
             m_PreviousPoint.tag = -1;
-            RedrawView();
+            RedrawBrush();
         }
         return;
     }
@@ -480,7 +486,11 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
     m_BrushPoint.tag = triangle;
     if (m_bStroke && ApplyBrush() == 1)
         return;
-    RedrawView();
+    // A stroke changed the mesh; a hover only moved the brush.
+    if (m_bStroke)
+        RedrawView();
+    else
+        RedrawBrush();
 }
 
 void CORVABrushEngine::OnLButtonDown(int, int, int flags)
@@ -840,7 +850,7 @@ bool CORVABrushEngine::StepRadius(float step)
     m_fRadius = std::clamp(m_fRadius + step, lower, upper);
     if (CToolWindow* window = GetWindow())
         window->SetItemText(IdRadius, StrPrintf("%3.2f", static_cast<double>(m_fRadius)));
-    RedrawView();
+    RedrawBrush();   // the disc's size alone
     if (!generationI)
         OnWheelRadiusChanged();
     return true;

@@ -208,6 +208,9 @@ protected:
     const std::vector<int32_t>& FloodDiscTriangles();
     void StopHoverTimer();
     void RedrawView();
+    // After the brush alone moved (a hover, what Draw shows): the view
+    // paints the tool's overlay over its kept frame.
+    void RedrawBrush();
     void EnableItem(int id, bool enable);
     bool IsItemEnabled(int id) const;
     std::string GetText(int id, const char* english) const;

@@ -189,7 +189,7 @@ void CORVAMeshModellingDlgOld::OnKillFocusRadius()
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
-        RedrawView();
+        RedrawBrush();
     }
 }
 
@@ -301,7 +301,7 @@ void CORVAMeshModellingDlgOld::OnMouseMove(int x, int y, int flags)
     if (!(flags & MouseKeyShift) && (flags & (MouseKeyLeft | MouseKeyRight))) {
         m_BrushPoint.tag = -1;
         m_PreviousPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     float d[3];
@@ -318,7 +318,7 @@ void CORVAMeshModellingDlgOld::OnMouseMove(int x, int y, int flags)
         if (m_BrushPoint.tag != -1) {
             m_BrushPoint.tag = -1;
             m_PreviousPoint.tag = -1;
-            RedrawView();
+            RedrawBrush();
         }
         return;
     }
@@ -334,9 +334,13 @@ void CORVAMeshModellingDlgOld::OnMouseMove(int x, int y, int flags)
     // A triangle of the fixed model: the axis is the view direction.
     m_BrushPoint.tag = triangle;
     m_bTriangleAxis = 0;
-    if (m_bStroke)
+    // A stroke changed the volume; a hover only moved the brush.
+    if (m_bStroke) {
         ApplyBrush();
-    RedrawView();
+        RedrawView();
+    } else {
+        RedrawBrush();
+    }
 }
 
 void CORVAMeshModellingDlgOld::OnLButtonDown(int, int, int flags)

@@ -217,7 +217,7 @@ void CORVAMeshModellingIIDlg::OnRadiusKillFocus()
     SetItemText(IdRadiusField, FormatMm(value));
     if (value != m_fRadius) {
         m_fRadius = value;
-        RedrawView();
+        RedrawBrush();
     }
 }
 

@@ -118,23 +118,51 @@ void DrawWorkingMesh(const CORVAModellingCore& core)
     glPopAttrib();
 }
 
-void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
+namespace {
+
+// What both parts of the area overlay start from: the working mesh (null
+// when it has no points: nothing to draw), its base colour, and while it
+// lives the state they draw in (lit with vertex normals, depth tested,
+// colour material), pushed and taken back at its end.
+struct AreaDrawing {
+    explicit AreaDrawing(const CORVAModellingCore& core) : mesh(core.m_pWorkingMesh)
+    {
+        if (!mesh || mesh->m_vPoints.empty()) {
+            mesh = nullptr;
+            return;
+        }
+        core.GetBaseColor(base);
+        pointCount = static_cast<int>(mesh->m_vPoints.size());
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_NORMALIZE);
+    }
+    ~AreaDrawing()
+    {
+        if (mesh)
+            glPopAttrib();
+    }
+    AreaDrawing(const AreaDrawing&) = delete;
+    AreaDrawing& operator=(const AreaDrawing&) = delete;
+
+    const CObjTriMesh* mesh;
+    float base[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int pointCount = 0;
+};
+
+}   // namespace
+
+void DrawAreaMeshRest(const CORVAModellingCore& core)
 {
-    CObjTriMesh* mesh = core.m_pWorkingMesh;
-    if (!mesh || mesh->m_vPoints.empty())
+    const AreaDrawing area(core);
+    if (!area.mesh)
         return;
-    float base[4];
-    core.GetBaseColor(base);
+    const CObjTriMesh* mesh = area.mesh;
     const std::vector<CORVAPt>& points = mesh->m_vPoints;
-    const int pointCount = static_cast<int>(points.size());
-
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_NORMALIZE);
-
+    const int pointCount = area.pointCount;
     // The triangles the flood fill did not visit, from the mesh's own arrays.
     std::vector<uint32_t> indices;
     indices.reserve(mesh->m_vTriangles.size() * 3);
@@ -146,7 +174,7 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
         indices.push_back(static_cast<uint32_t>(t.i1));
         indices.push_back(static_cast<uint32_t>(t.i2));
     }
-    glColor4fv(base);
+    glColor4fv(area.base);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(CORVAPt), &points[0].x);
@@ -155,7 +183,16 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+}
 
+void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour, bool displaced)
+{
+    const AreaDrawing area(core);
+    if (!area.mesh)
+        return;
+    const std::vector<CORVAPt>& points = area.mesh->m_vPoints;
+    const int pointCount = area.pointCount;
+    const float* base = area.base;
     // The visited ones, vertex by vertex.
     const bool haveDisplaced = displaced && core.m_vDisplaced.size() == points.size();
     glBegin(GL_TRIANGLES);
@@ -196,7 +233,6 @@ void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bo
         }
     }
     glEnd();
-    glPopAttrib();
 }
 
 void DrawLine(const float* from, const float* to, const float* rgb, float width)

@@ -43,12 +43,14 @@ using VertexColour = std::function<void(int vertex, float* rgba)>;
 
 // The working mesh in the base colour by its own drawing (colour material on).
 void DrawWorkingMesh(const CORVAModellingCore& core);
-// The working mesh lit with vertex normals: the triangles the flood fill
-// did not visit in the base colour; in the visited ones every area vertex in
-// `colour`, at its displaced position when `displaced` (then with the face
-// normal of the displaced triangle), every other vertex at its place in the
-// base colour.
-void DrawAreaMesh(const CORVAModellingCore& core, const VertexColour& colour, bool displaced);
+// The working mesh lit with vertex normals, in two parts drawn in this
+// order: the triangles the flood fill did not visit, in the base colour
+// (what changes only with the area or the mesh); and the visited ones, every
+// area vertex in `colour`, at its displaced position when `displaced` (then
+// with the face normal of the displaced triangle), every other vertex at its
+// place in the base colour (what a step's displacement changes).
+void DrawAreaMeshRest(const CORVAModellingCore& core);
+void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour, bool displaced);
 // A line strip of the points and points of the given size, in one colour.
 void DrawLine(const float* from, const float* to, const float* rgb, float width);
 void DrawPoint(const float* point, const float* rgb, float size);

@@ -2,7 +2,8 @@
 // commands 33118 and 33119 open the parameter dialog, whose OK opens the
 // tool. 2D: "Pick Plane", two clicks seen from above, the front view, a
 // right drag in the plane, OK. Shift + right turns the view instead. 3D: a
-// click on the plate, the wheel over the view raising the material, OK.
+// click on the plate, the wheel over the view raising the material, OK; its
+// notches paint over the view's kept frame as a full render would.
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         frame = running->app->GetMainFrame();
         frame->resize(1000, 760);
         view = frame->GetMainView();
-        plate = new CObjTriMesh(orvena::test::MakeSquareGrid(60, 30.0f));
+        plate = new CObjTriMesh(orvena::test::MakeSquareGrid(plateSquares, 30.0f));
         plate->UpdateNormals(false);
         plate->ComputeBoundingBox();
         doc->AddObject(nullptr, plate, 1);
@@ -83,6 +84,9 @@ protected:
         if (running)
             running->Stop();
     }
+
+    // Squares of the plate along each side.
+    int plateSquares = 60;
 
     CORVAInteractionElement* Current() const { return static_cast<CORVAView*>(view)->GetInteractionElement(); }
     static QWidget* PanelOf(CInteractionDlg* tool)
@@ -228,6 +232,50 @@ TEST_F(ModellingToolsApp, PickThenWheelOverTheViewRaisesTheAreaAndOkKeepsIt)
     ASSERT_NE(result, nullptr);
     EXPECT_NEAR(Highest(*result), m, 1e-3f);
     EXPECT_EQ(doc->m_Undo.GetStepLabel(), "3D Modelling");
+}
+
+// A plate of enough triangles for the view's pixels that keeping its frame pays.
+class ModellingToolsAppFine : public ModellingToolsApp {
+protected:
+    void SetUp() override
+    {
+        plateSquares = 160;
+        ModellingToolsApp::SetUp();
+    }
+};
+
+TEST_F(ModellingToolsAppFine, WheelNotchesPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    using Tool = C3DModellingDlg;
+    Tool* tool = Start<Tool>(orvena::document::cmd::Start3DModelling);
+    ASSERT_NE(tool, nullptr);
+    view->GetOpenGL().RotateFree(0, -250);   // from the side: the raised area hides the plate behind it
+    view->Redraw();
+    Settle(30);
+    Click(Client(2.0f, 1.0f, 0.0f));
+    ASSERT_EQ(tool->m_nState, 3);
+    const auto grab = [this] { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+    grab();
+    EXPECT_TRUE(view->HasKeptSceneFrame());
+    const QPoint at = Client(2.0f, 1.0f, 0.0f);
+    for (int notch = 1; notch <= 4; ++notch) {
+        SCOPED_TRACE(notch);
+        const uint64_t renders = view->GetRenderCount(), overlays = view->GetOverlayPaintCount();
+        QWheelEvent wheel(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, notch == 4 ? -240 : 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+        const QImage overlaid = grab();
+        EXPECT_EQ(view->GetRenderCount(), renders) << "a notch rendered fully";
+        EXPECT_EQ(view->GetOverlayPaintCount(), overlays + 1);
+        view->Redraw();
+        EXPECT_TRUE(overlaid == grab()) << "the notch's paint differs from a full render";
+        view->RedrawOverlay();   // the next notch paints over the frame kept anew
+        grab();
+    }
+    EXPECT_NE(tool->m_fM, 0.0f);
+    orvena::test::ShootScreen("modelling-3d-notches", frame);
+    tool->OnCancel();
+    Settle(30);
 }
 
 }   // namespace

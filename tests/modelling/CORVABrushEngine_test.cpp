@@ -9,16 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAMathCore.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -512,6 +517,75 @@ TEST_F(BrushDiscTest, TheDiscIsDrawnTranslucentOverTheScene)
     tool->m_BrushPoint.tag = -1;
     tool->Draw();
     EXPECT_EQ(m_gl->ReadPixel(kSize / 2, kSize / 2)[1], 0);
+    tool->OnCancel();
+    EXPECT_TRUE(token.expired());
+}
+
+// The tool's view keeps its frame of the plate, seen at a slant: a hover
+// paints the disc over it, pixel for pixel (colour and depth) as a full
+// render of the same state; a stroke's move renders the scene.
+TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
+{
+    ToolDocument td;
+    td.app.m_bAxesTriad = 0;
+    auto mesh = std::make_unique<CObjTriMesh>(Plate(0.0f, 0.0f));
+    for (CORVAPt& p : mesh->m_vPoints)
+        p.z = std::sin(p.x / 2.0f) * std::cos(p.y / 3.0f);
+    mesh->UpdateNormals(false);
+    mesh->ComputeBoundingBox();
+    CObjTriMesh* modelled = mesh.get();
+    td.doc.AddObject(nullptr, mesh.release(), 0);
+    CORVAView view(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&view, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(0, -15);
+    }
+    view.SetKeepSceneFrame(true);
+    // The tool takes the painting view as its own.
+    CORVAAfxObject::ScopedOverride record(&td.doc, &view, &td.app);
+    auto* tool = new RecordingBrush(BrushGeneration::II);
+    const std::weak_ptr<char> token = tool->LifeToken();
+    tool->modelled = modelled;
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    tool->m_nMode = CORVABrushEngine::ModeAdd;
+    tool->m_fRadius = 3.0f;
+    view.SetInteractionElement(tool);
+    reference.SetInteractionElement(tool);
+    const auto move = [&](float x, float y, int flags) {
+        int px = 0, py = 0;
+        view.GetOpenGL().WorldToClient(x, y, 0.0f, px, py);
+        tool->OnMouseMove(px, py, flags);
+    };
+    view.RedrawOverlay();
+    view.OnDraw();
+    ASSERT_TRUE(view.HasKeptSceneFrame());
+    orvena::test::GLFrame before = m_gl->ReadFrame();
+    struct Hover {
+        float x, y;
+        bool onThePlate;
+    };
+    for (const Hover& h : {Hover{1.0f, 2.0f, true}, Hover{-4.0f, -1.0f, true}, Hover{30.0f, 0.0f, false}}) {
+        SCOPED_TRACE(h.x);
+        move(h.x, h.y, 0);
+        ASSERT_EQ(tool->m_BrushPoint.tag != -1, h.onThePlate);
+        orvena::test::ExpectOverlayPaintAsFullRender(view, reference, *m_gl, before);
+    }
+    EXPECT_EQ(view.GetOverlayPaintCount(), 3u);
+    // A stroke's move changes the model: the scene is rendered.
+    move(1.0f, 2.0f, 0);
+    view.OnDraw();
+    int px = 0, py = 0;
+    view.GetOpenGL().WorldToClient(1.0f, 2.0f, 0.0f, px, py);
+    tool->OnLButtonDown(px, py, MouseKeyLeft);
+    move(-2.0f, 2.0f, MouseKeyLeft);
+    ASSERT_TRUE(tool->m_bStroke);
+    const uint64_t renders = view.GetRenderCount();
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), renders + 1);
+    tool->OnLButtonUp(px, py, 0);
+    view.SetInteractionElement(nullptr);
+    reference.SetInteractionElement(nullptr);
     tool->OnCancel();
     EXPECT_TRUE(token.expired());
 }

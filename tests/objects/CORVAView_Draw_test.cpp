@@ -458,6 +458,87 @@ TEST_F(KeptFrame, EverySceneChangeAfterAnOverlayEventDrawsTheNewScene)
     }
 }
 
+// The plate tool with a steady part: a cyan slab across the scene that only
+// a full redraw changes (under its key).
+class SteadyPlateTool : public PlateTool {
+public:
+    void DrawSteady() override
+    {
+        ++steadyDraws;
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+        glDisable(GL_LIGHTING);
+        glColor3f(0.0f, 0.8f, 0.8f);
+        glBegin(GL_QUADS);
+        glVertex3f(-20.0f, slabY - 2.0f, 1.0f);
+        glVertex3f(20.0f, slabY - 2.0f, 5.0f);
+        glVertex3f(20.0f, slabY + 2.0f, 5.0f);
+        glVertex3f(-20.0f, slabY + 2.0f, 1.0f);
+        glEnd();
+        glPopAttrib();
+    }
+    uint64_t GetSteadyDrawKey() const override { return key; }
+    int64_t GetSteadyDrawTriangles() const override { return triangles; }
+    float slabY = 4.0f;
+    uint64_t key = 1;
+    int64_t triangles = 0;
+    int steadyDraws = 0;
+};
+
+TEST_F(KeptFrame, TheToolsSteadyPartIsKeptWithTheSceneAndItsKeyDrawsItAnew)
+{
+    SteadyPlateTool steady;
+    steady.triangles = 100000;   // enough for the view's pixels without the ball
+    doc.GetObjects().GetLast()->SetVisible(0);
+    view->SetInteractionElement(&steady);
+    FirstOverlayEvent();
+    EXPECT_EQ(steady.steadyDraws, 1);
+    for (const float x : {-5.0f, 6.0f}) {
+        SCOPED_TRACE(x);
+        steady.x = x;
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders);
+        const int steadyDraws = steady.steadyDraws;
+        const auto overlaid = Frame();
+        const auto full = FullFrame();
+        EXPECT_EQ(steady.steadyDraws, steadyDraws + 1);
+        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+    }
+    EXPECT_EQ(steady.steadyDraws, 3) << "the overlay paints drew the steady part";
+
+    // The steady part moved under a new key: the next overlay event draws it anew.
+    const auto before = Frame();
+    steady.slabY = -6.0f;
+    ++steady.key;
+    const uint64_t renders = view->GetRenderCount();
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1) << "the frame was reused";
+    const auto after = Frame();
+    EXPECT_FALSE(after.first == before.first);
+    EXPECT_TRUE(after.first == FullFrame().first);
+
+    // Too few steady triangles for the view's pixels: no frame is kept.
+    steady.triangles = 10;
+    view->MarkSceneChanged();
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+
+    // The report image and the fixed side views draw it too.
+    const int draws = steady.steadyDraws;
+    view->RenderForReport();
+    EXPECT_EQ(steady.steadyDraws, draws + 1);
+    CORVAFrontView front(&doc, &app);
+    front.GetOpenGL().Resize(kSize, kSize);
+    front.SetInteractionElement(&steady);
+    front.OnDraw();
+    EXPECT_EQ(steady.steadyDraws, draws + 2);
+    view->SetInteractionElement(&tool);
+}
+
 TEST_F(ViewDraw, DuringALongOperationPaintsRenderNothing)
 {
     doc.AddObject(nullptr, NewBox(30.0f, 30.0f, 2.0f), 0);

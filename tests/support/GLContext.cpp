@@ -119,6 +119,16 @@ std::array<uint8_t, 4> GLContext::ReadPixel(int x, int y) const
     return rgba;
 }
 
+GLFrame GLContext::ReadFrame() const
+{
+    const size_t pixels = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    GLFrame frame{std::vector<uint8_t>(pixels * 4), std::vector<uint32_t>(pixels)};
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, frame.colour.data());
+    glReadPixels(0, 0, m_width, m_height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, frame.depth.data());
+    return frame;
+}
+
 void GLContext::SetupOrtho(double x0, double x1, double y0, double y1) const
 {
     glViewport(0, 0, m_width, m_height);

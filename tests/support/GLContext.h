@@ -9,8 +9,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvena::test {
+
+// Every pixel of a context's buffers: RGBA bytes and depth as unsigned
+// integers, bottom row first. Equal frames are equal bit for bit.
+struct GLFrame {
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth;
+    bool operator==(const GLFrame&) const = default;
+};
 
 class GLContext {
 public:
@@ -28,6 +37,8 @@ public:
     bool MakeCurrent();
     // RGBA of one pixel in window coordinates (origin bottom left).
     std::array<uint8_t, 4> ReadPixel(int x, int y) const;
+    // The whole pbuffer, colour and depth.
+    GLFrame ReadFrame() const;
     // Sets an orthographic projection that maps the world rectangle
     // [x0, x1] x [y0, y1] (depth -100..100) onto the whole viewport, identity
     // model-view, and clears colour and depth to black / far.

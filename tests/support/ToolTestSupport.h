@@ -107,6 +107,34 @@ public:
     std::vector<uint32_t> selected;
 };
 
+// The recording views, and real views that paint (in the GL context that is
+// current): the tools' full redraws reach them as Redraw, their overlay
+// redraws as RedrawOverlay, the hidden object as it reaches the main frame's.
+class PaintingViewSet : public TestViewSet {
+public:
+    void UpdateAllViews(int hint) override
+    {
+        TestViewSet::UpdateAllViews(hint);
+        for (CORVAView* v : painting)
+            v->Redraw();
+    }
+    void RedrawOverlays() override
+    {
+        ++overlayRedraws;
+        for (CORVAView* v : painting)
+            v->RedrawOverlay();
+    }
+    void SetHiddenObject(int id) override
+    {
+        TestViewSet::SetHiddenObject(id);
+        for (CORVAView* v : painting)
+            v->SetHiddenObject(id);
+    }
+
+    std::vector<CORVAView*> painting;
+    int overlayRedraws = 0;
+};
+
 // A document with three recording views; tools built while it lives take it
 // and the main view from the program-wide record.
 struct ToolDocument {

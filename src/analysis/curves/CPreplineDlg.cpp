@@ -203,6 +203,12 @@ void CPreplineDlg::RedrawView()
         m_pView->Redraw();
 }
 
+void CPreplineDlg::RedrawViewOverlay()
+{
+    if (m_pView)
+        m_pView->RedrawOverlay();
+}
+
 void CPreplineDlg::RedrawAllViews()
 {
     if (m_pDoc)

@@ -488,6 +488,10 @@ protected:
     static constexpr float NearStartDepth = 1.0f;
     void SetViewInteractionMode(int mode);
     void RedrawView();
+    // After a change of what the tool draws alone (the live path, the
+    // rubber band, the start's marker): the view paints it over its kept
+    // frame.
+    void RedrawViewOverlay();
     void RedrawAllViews();
     // OnChildToolUpdate of the caller for the types 6 and 7.
     void NotifyCurveChanged(CObjPtCloud* curve);

@@ -215,7 +215,7 @@ void CPreplineDlg::PathMouseMove(int x, int y, int)
         const uint8_t near = NearStart(x, y, nullptr);
         if (near != m_bNearStart) {
             m_bNearStart = near;
-            RedrawView();
+            RedrawViewOverlay();
         }
         return;
     }
@@ -223,7 +223,7 @@ void CPreplineDlg::PathMouseMove(int x, int y, int)
     m_nTargetTriangle = triangle;
     RecomputeLivePath();
     m_bNearStart = NearStart(x, y, m_fPathTarget);
-    RedrawView();
+    RedrawViewOverlay();
 }
 
 void CPreplineDlg::PathButtonUp(int, int)

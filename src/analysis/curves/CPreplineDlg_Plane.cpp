@@ -318,7 +318,7 @@ void CPreplineDlg::PlaneMouseMove(int x, int y)
     // On the surface near the start, or at the start's dot on the screen
     // (on the model's outline a pick may miss the surface).
     m_bNearStart = NearStartAt(x, y);
-    RedrawView();
+    RedrawViewOverlay();
 }
 
 void CPreplineDlg::StepBack()

@@ -125,6 +125,7 @@ bool CInteractionDlg::OnInitDialog()
         }
         if (m_pView->MakeCurrent()) {
             currentView = m_pView;
+            DrawSteady();
             Draw();
         }
     }

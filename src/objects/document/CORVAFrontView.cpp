@@ -60,6 +60,7 @@ void CORVAFixedSideView::RenderObjects()
     }
     if (m_pElement) {
         m_pElement->currentView = this;
+        m_pElement->DrawSteady();
         m_pElement->Draw();
     }
     DrawTransparentPass();

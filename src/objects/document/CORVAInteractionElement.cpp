@@ -105,6 +105,9 @@ void CORVAInteractionElement::OnObjectPicked(CORVAObject*, int, int, const float
 void CORVAInteractionElement::OnObjectPickedAlt(CORVAObject*, int, int, const float*, int) {}
 void CORVAInteractionElement::OnBeforePick(int, int, int) {}
 void CORVAInteractionElement::Draw() {}
+void CORVAInteractionElement::DrawSteady() {}
+uint64_t CORVAInteractionElement::GetSteadyDrawKey() const { return 0; }
+int64_t CORVAInteractionElement::GetSteadyDrawTriangles() const { return 0; }
 void CORVAInteractionElement::DrawLate() {}
 std::vector<PixelRect> CORVAInteractionElement::GetTextAreas(int, int) const { return {}; }
 PixelRect CORVAInteractionElement::StatusBannerArea(int width)

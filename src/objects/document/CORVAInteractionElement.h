@@ -82,6 +82,19 @@ public:
     // Every paint of every view after the document's objects, the quick
     // paints over the cached frame too; currentView names the painting view.
     virtual void Draw();
+    // The part of the tool's drawing that changes only with a full redraw:
+    // every full render draws it right after the document's objects and
+    // before Draw, so a view that keeps its scene frame keeps it too, and a
+    // paint over that frame draws only Draw. What it draws must only change
+    // together with GetSteadyDrawKey, and the tool asks for a full redraw
+    // then. The base draws nothing.
+    virtual void DrawSteady();
+    // Changes whenever what DrawSteady draws changes: a view never paints
+    // over a frame kept under another key. The base answers 0.
+    virtual uint64_t GetSteadyDrawKey() const;
+    // The triangles DrawSteady draws (the view keeps a frame only where the
+    // scene has enough of them). The base answers 0.
+    virtual int64_t GetSteadyDrawTriangles() const;
     // Full renders only, after the temporary objects and markers.
     virtual void DrawLate();
     // The window-pixel areas (left, bottom, right, top, origin at the lower

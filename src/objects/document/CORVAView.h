@@ -224,20 +224,22 @@ public:
 
     // ---- the kept scene frame (CORVAView_Draw.cpp) ----
     // While on (the program's views turn it on), a full render with a tool
-    // current keeps the frame of the document's opaque objects, colour and
+    // current keeps the frame of the document's opaque objects and the
+    // tool's steady drawing (CORVAInteractionElement::DrawSteady), colour and
     // depth. A paint that only RedrawOverlay asked for copies that frame back
-    // and draws only what follows the objects: the tool's overlay, the
+    // and draws only what follows them: the tool's overlay, the
     // transparent objects, labels, markers, the highlight, grid, triad, logo
     // and step bar. Every other paint request (Redraw, RedrawNow, OnUpdate),
     // a resize, and any change of the camera, the client size, the display
-    // settings, the selection, the hidden object or an object's visibility,
-    // display mode or colour renders fully and keeps the new frame.
+    // settings, the selection, the hidden object, an object's visibility,
+    // display mode or colour, or the tool's steady drawing key renders fully
+    // and keeps the new frame.
     //
     // The frame is kept only where copying it back pays: when the first
     // overlay paint since the last full render is asked for, and the opaque
-    // meshes have at least one triangle for every 50 pixels of the view (on
-    // the software renderer the copy of colour and depth costs about as much
-    // as drawing that many triangles).
+    // meshes with the tool's steady triangles have at least one triangle for
+    // every 50 pixels of the view (on the software renderer the copy of
+    // colour and depth costs about as much as drawing that many triangles).
     void SetKeepSceneFrame(bool on);
     bool GetKeepSceneFrame() const { return m_bKeepSceneFrame != 0; }
     bool HasKeptSceneFrame() const { return !m_KeptColour.empty(); }

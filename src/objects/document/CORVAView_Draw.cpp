@@ -147,6 +147,11 @@ void CORVAView::RenderScene()
                 DrawUnshadedPass(pass);
             }
         }
+        // What of the tool's drawing only a full redraw changes belongs to the kept frame.
+        if (m_pElement) {
+            m_pElement->currentView = this;
+            m_pElement->DrawSteady();
+        }
         // Tool events that change only the overlay paint over this frame.
         if (!m_bKeepSceneFrame || !m_pElement || m_bNoPresent || !m_bOverlayAsked ||
             !SceneWorthKeeping(m_nRenderedWidth, m_nRenderedHeight) ||
@@ -460,6 +465,8 @@ bool CORVAView::SceneWorthKeeping(int width, int height) const
     for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
         if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent)
             triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
+    if (m_pElement)
+        triangles += std::max<int64_t>(0, m_pElement->GetSteadyDrawTriangles());
     // Below one triangle for every 50 pixels a full render costs no more
     // than copying colour and depth back on the software renderer.
     return 50 * triangles >= static_cast<int64_t>(width) * height;
@@ -485,6 +492,7 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     add(m_nHiddenObject);
     add(m_bLabels);
     add(m_pElement);
+    add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
     add(m_nPictureMode);
     for (int k = 0; k < 16; ++k) {
         add(m_OpenGL.GetModelview()[k]);
@@ -694,6 +702,12 @@ void CORVAView::RenderForReport()
             DrawShadedPass(1);
             DrawUnshadedPass(1);
         }
+    }
+    if (m_pElement) {
+        m_pElement->currentView = this;
+        m_pElement->DrawSteady();
+    }
+    if (m_pDocument) {
         DrawTransparentPass();
         DrawLabelPass();
     }

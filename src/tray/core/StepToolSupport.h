@@ -27,7 +27,12 @@ public:
 protected:
     // String `id` in the program's language; `english` without an application.
     std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
+    // Every view draws anew; with keep the views keep the new frame for the
+    // overlay redraws that follow (picks, flips).
+    void RedrawAllViews(bool keep = false);
+    // After a change of what the tool draws alone: the views paint it over
+    // their kept frames.
+    void RedrawToolOverlay();
 };
 
 // Makes `owner` the tool's parentTool and creates its window from the

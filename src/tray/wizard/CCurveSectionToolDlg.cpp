@@ -52,7 +52,8 @@ void CCurveSectionToolDlg::FlipSegment()
     OnSectionFlipped();
 }
 
-void CCurveSectionToolDlg::OnSectionFlipped() { RedrawAllViews(); }
+// The picks and the section are the tool's own drawing.
+void CCurveSectionToolDlg::OnSectionFlipped() { RedrawToolOverlay(); }
 
 double CCurveSectionToolDlg::SectionMeasure(const CObjPtCloud& curve, int i, int j)
 {

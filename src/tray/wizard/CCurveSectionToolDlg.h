@@ -53,7 +53,8 @@ protected:
 
     // True when the command was taken; the base takes none.
     virtual bool HandleCommandWithoutText(int code);
-    // What a flip changes besides the order of the picks: a redraw here.
+    // What a flip changes besides the order of the picks: a redraw of the
+    // tool's overlay here.
     virtual void OnSectionFlipped();
 
     // Whether a pick of `object` at `pointIndex` is a point of `curve`.

@@ -650,7 +650,7 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     // The user is turning the view.
     if (!(flags & MouseKeyShift) && (flags & (MouseKeyLeft | MouseKeyRight))) {
         m_BrushPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     float v[3];
@@ -670,7 +670,7 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
         if (m_BrushPoint.tag == -1)
             return;
         m_BrushPoint.tag = -1;
-        RedrawView();
+        RedrawBrush();
         return;
     }
     if (Distance(candidate, m_fLastPick) < MinHoverMove)
@@ -679,7 +679,11 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     m_BrushPoint = CORVAPt::At(candidate, triangle, v);
     if (m_bStroke && ApplyBrush() == 1)
         return;
-    RedrawView();
+    // A stroke of the smoothing brush changed the tray; a hover only moved the footprint.
+    if (m_bStroke)
+        RedrawView();
+    else
+        RedrawBrush();
 }
 
 void CKerbixAddHoleDlg::OnLButtonDown(int x, int y, int /*flags*/)
@@ -830,7 +834,7 @@ void CKerbixAddHoleDlg::HoverStop(CObjTriMesh* stop)
     if (stop == m_pHoveredStop)
         return;
     m_pHoveredStop = stop;
-    RedrawView();
+    RedrawBrush();   // the tool draws the hovered stop itself
 }
 
 bool CKerbixAddHoleDlg::DeleteHoveredStop()

@@ -140,7 +140,8 @@ bool CKerbixAlterBeadingDlg::OnInitDialog()
     if (m_pApp)
         m_pApp->SetStatusText(Text(kPickString, "LMB to pick, mouse to transform view, DoubleClick LMB to end"), 1);
     m_bDrawingOff = false;
-    RedrawAllViews();
+    // The picks follow: they paint over the frame kept now.
+    RedrawAllViews(true);
     return true;
 }
 
@@ -218,7 +219,8 @@ void CKerbixAlterBeadingDlg::OnObjectPicked(CORVAObject* object, int pointIndex,
         ChooseShorterSection(m_EditedCurve);
         MarkSegment();
     }
-    RedrawAllViews();
+    // The tool draws its copy of the curve, the segments and the picks itself.
+    RedrawToolOverlay();
 }
 
 // ---- the beading ---------------------------------------------------------------------------
@@ -279,7 +281,7 @@ void CKerbixAlterBeadingDlg::MarkSegment()
         p.nx = m_fLocalThickness;
         p.ny = 1.0f;
     }
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 void CKerbixAlterBeadingDlg::CommitSegment()
@@ -297,7 +299,7 @@ void CKerbixAlterBeadingDlg::CommitSegment()
     }
     m_PickedPoints.m_vPoints.clear();
     m_CommittedCurve = m_EditedCurve;
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 uint32_t CKerbixAlterBeadingDlg::PackBeadingTag(float thickness, float height)

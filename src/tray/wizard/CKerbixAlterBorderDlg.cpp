@@ -82,7 +82,8 @@ bool CKerbixAlterBorderDlg::OnInitDialog()
     if (m_pApp)
         m_pApp->SetStatusText(Text(kPickString, "LMB to pick"), 1);
     m_bDrawingOff = false;
-    RedrawAllViews();
+    // The picks follow: they paint over the frame kept now.
+    RedrawAllViews(true);
     return true;
 }
 
@@ -165,7 +166,8 @@ void CKerbixAlterBorderDlg::OnObjectPicked(CORVAObject* object, int pointIndex, 
             wizard->EnableControl(IdWizardOk, true);
         ChooseShorterSection(*m_pBoundaryCurve);
     }
-    RedrawAllViews();
+    // The tool draws the contour, the section and the picks itself.
+    RedrawToolOverlay();
 }
 
 void CKerbixAlterBorderDlg::OnLButtonDblClk(int /*keyFlags*/, int /*x*/, int /*y*/) { FlipSegment(); }

@@ -16,9 +16,11 @@
 #include "analysis/curves/CPreplineDlg.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
@@ -489,6 +491,59 @@ TEST_F(PathFixture, TheLivePathIsOrangeWithTheWeightingPinkWithoutAndTheStartMar
     ASSERT_EQ(tool->m_bNearStart, 1);
     draw();
     EXPECT_EQ(classAt(start), 'g');
+}
+
+// The jaw shown in a view of its own that keeps its frame, the tool's: each
+// move of a stroke paints the live path and the start's marker over the
+// frame, pixel for pixel (colour and depth) as a full render of the state.
+TEST_F(PathFixture, EachMoveOfAStrokePaintsOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 200;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    tools.app.m_bAxesTriad = 0;
+    tools.doc.AddObject(nullptr, new CObjTriMesh(jaw), 0);
+    // One camera for all three views: down -z onto 80 mm around (0, 18).
+    CORVAView paint(&tools.doc, &tools.app), reference(&tools.doc, &tools.app);
+    const float centre[3] = {0.0f, 18.0f, 0.0f};
+    for (CORVAView* v : {static_cast<CORVAView*>(&main()), &paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->GetOpenGL().SetCentreAndRadius(centre, centre, 80.0f, 1.0f);
+    }
+    paint.SetKeepSceneFrame(true);
+    CORVAAfxObject::ScopedOverride record(&tools.doc, &paint, &tools.app);
+    Open(15);
+    paint.SetInteractionElement(tool);
+    reference.SetInteractionElement(tool);
+    const auto picks = Picks({600, 700, 760, 820, 880});
+    ASSERT_EQ(picks.size(), 5u);
+    const auto click = [&](const std::array<int, 2>& p) {
+        paint.OnMouseMove(p[0], p[1], 0);
+        paint.OnLButtonDown(p[0], p[1], MouseKeyLeft);
+        paint.OnLButtonUp(p[0], p[1], 0);
+    };
+    click(picks[0].second);
+    paint.OnDraw();
+    paint.OnMouseMove(picks[1].second[0], picks[1].second[1], 0);
+    const uint64_t first = paint.GetRenderCount();
+    paint.OnDraw();
+    EXPECT_EQ(paint.GetRenderCount(), first + 1) << "the first move after the pick renders";
+    ASSERT_TRUE(paint.HasKeptSceneFrame()) << "and keeps the frame for the moves that follow";
+    orvena::test::GLFrame before = gl.ReadFrame();
+    for (size_t i = 2; i < picks.size(); ++i) {
+        SCOPED_TRACE(i);
+        paint.OnMouseMove(picks[i].second[0], picks[i].second[1], 0);
+        ASSERT_GT(tool->m_LivePath.GetNumPoints(), 2);
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    }
+    // A pick commits the segment: the frame is drawn anew.
+    const uint64_t renders = paint.GetRenderCount();
+    click(picks.back().second);
+    paint.OnDraw();
+    EXPECT_EQ(paint.GetRenderCount(), renders + 1);
+    paint.SetInteractionElement(nullptr);
+    reference.SetInteractionElement(nullptr);
 }
 
 // ---- taking segments back --------------------------------------------------------------------

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,7 +22,10 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
+#include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
@@ -420,6 +426,63 @@ TEST_F(AlterBorderToolTest, OverlayDrawsTheSectionGreenAndEarlierEndsBlue)
     EXPECT_EQ(gl.ReadPixel(32, 32)[1], 0) << "nothing inside the square";
     tool->DestroyWindow();
     tool = nullptr;
+}
+
+// Over a wavy surface that hides parts of the contour, seen at a slant: the
+// picks and the flip paint the tool's drawing over the view's kept frame,
+// pixel for pixel (colour and depth) as a full render of the same state.
+TEST_F(AlterBorderToolTest, PicksAndTheFlipPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 96;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    td.app.m_bAxesTriad = 0;
+    auto* surface = new CObjTriMesh(orvena::test::MakeSquareGrid(40, 40.0f));
+    for (CORVAPt& p : surface->m_vPoints) {
+        p.x += 12.5f;
+        p.y += 12.5f;
+        p.z = std::sin(p.x / 3.0f) * std::cos(p.y / 4.0f);
+    }
+    surface->UpdateNormals(false);
+    surface->ComputeBoundingBox();
+    td.doc.AddObject(nullptr, surface, 0);
+    contour->SetPointSize(3.0f);
+    orvena::test::PaintingViewSet views;
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(0, -40);
+    }
+    paint.SetKeepSceneFrame(true);
+    views.painting = {&paint, &reference};
+    td.doc.SetViewSet(&views);
+    Open(0);
+    paint.SetInteractionElement(tool);
+    reference.SetInteractionElement(tool);
+    paint.OnDraw();
+    EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the opening keeps the frame for the picks";
+    orvena::test::GLFrame before = gl.ReadFrame();
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {{"first pick", [&] { Pick(10); }},
+                          {"second pick", [&] { Pick(60); }},
+                          {"Space", [&] { tool->OnKeyDown(Tool::KeySpace, 1, 0); }}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    }
+    EXPECT_EQ(paint.GetOverlayPaintCount(), 3u);
+    EXPECT_EQ(views.overlayRedraws, 4);   // the opening's and one per step
+    paint.SetInteractionElement(nullptr);
+    reference.SetInteractionElement(nullptr);
+    tool->DestroyWindow();
+    tool = nullptr;
+    td.doc.SetViewSet(&td.views);
 }
 
 TEST(AlterBorderSection, MeasureSumsSquaredSegmentLengthsForward)

@@ -183,6 +183,44 @@ TEST(RepairMesh, RemoveSelfIntersectionsReportsTheDeletedCountAndCopiesACleanMes
     EXPECT_EQ(CheckMesh(crossed).boundaryEdges, 0) << CheckMesh(crossed).Describe();
 }
 
+// The variant for callers that take the output only after a removal copies
+// nothing into it from a clean mesh, and on a crossed mesh gives what
+// RemoveSelfIntersections gives, bit for bit.
+TEST(RepairMesh, RemoveSelfIntersectionsIfAnyLeavesTheOutputOfACleanMeshAlone)
+{
+    CObjTriMesh clean = MakeIcosphere(2, 5.0f);
+    CObjTriMesh untouched = MakeIcosphere(1, 1.0f);
+    const int before = untouched.GetNumTriangles();
+    CORVARepairMesh repair;
+    EXPECT_EQ(repair.RemoveSelfIntersectionsIfAny(clean, untouched, 100), 0);
+    EXPECT_EQ(untouched.GetNumTriangles(), before);
+    CObjTriMesh empty;
+    EXPECT_EQ(repair.RemoveSelfIntersectionsIfAny(clean, empty, 100), 0);
+    EXPECT_EQ(empty.GetNumTriangles(), 0);
+
+    CObjTriMesh crossed = MakeIcosphere(3, 10.0f);
+    crossed.m_vPoints[0].x *= -1.3f;
+    crossed.m_vPoints[0].y *= -1.3f;
+    crossed.m_vPoints[0].z *= -1.3f;
+    crossed.UpdateNormals();
+    crossed.ComputeBoundingBox();
+    CObjTriMesh first = crossed, second = crossed, byCopy, byVariant;
+    int deleted = 0;
+    EXPECT_EQ(CORVARepairMesh().RemoveSelfIntersections(first, byCopy, 100, &deleted), 0);
+    EXPECT_GT(deleted, 0);
+    EXPECT_EQ(CORVARepairMesh().RemoveSelfIntersectionsIfAny(second, byVariant, 100), deleted);
+    ASSERT_EQ(byVariant.GetNumPoints(), byCopy.GetNumPoints());
+    ASSERT_EQ(byVariant.GetNumTriangles(), byCopy.GetNumTriangles());
+    for (size_t i = 0; i < byCopy.m_vPoints.size(); ++i) {
+        const CORVAPt &a = byCopy.m_vPoints[i], &b = byVariant.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
+    }
+    for (size_t t = 0; t < byCopy.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = byCopy.m_vTriangles[t], &b = byVariant.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t;
+    }
+}
+
 // The repair's search for the vertices near its patches runs on every
 // thread: one thread and eight give the same mesh, bit for bit.
 TEST(RepairMesh, RemoveSelfIntersectionsGivesTheSameMeshOnOneAndEightThreads)

@@ -825,6 +825,20 @@ int CORVARepairMesh::RemoveSpikes(CObjTriMesh& input, CObjTriMesh& output, float
 int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted,
                                              int* openHoles)
 {
+    return RemoveCrossings(input, output, minPartSize, true, deleted, openHoles);
+}
+
+int CORVARepairMesh::RemoveSelfIntersectionsIfAny(CObjTriMesh& input, CObjTriMesh& output, int minPartSize,
+                                                  int* openHoles)
+{
+    int deleted = 0;
+    RemoveCrossings(input, output, minPartSize, false, &deleted, openHoles);
+    return deleted;
+}
+
+int CORVARepairMesh::RemoveCrossings(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, bool copyUnchanged,
+                                     int* deleted, int* openHoles)
+{
     ScopedStopwatch total(m_pMonitor, "**** Total ****");
     CObjTriMesh* previous = m_pMesh;
     m_pMesh = &input;
@@ -837,7 +851,7 @@ int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& ou
             CheckSelfIntersections(list);
             if (!list.empty())
                 removed = DeleteTrianglesAndFill(input, output, list, firstNew, &open);
-            else if (&output != &input)
+            else if (copyUnchanged && &output != &input)
                 output = input;
         }
         search.SetLabel("**** " + std::to_string(removed) + " SIs");

@@ -53,6 +53,11 @@ public:
     int RemoveSpikes(CObjTriMesh& input, CObjTriMesh& output, float angleRadians, int minPartSize);
     int RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted = nullptr,
                                 int* openHoles = nullptr);
+    // RemoveSelfIntersections for callers that take the output only when
+    // triangles were removed: a mesh that does not cross itself is not copied
+    // (output stays as it was). Returns the number of triangles deleted.
+    int RemoveSelfIntersectionsIfAny(CObjTriMesh& input, CObjTriMesh& output, int minPartSize,
+                                     int* openHoles = nullptr);
 
     // ---- steps, public for the tests ------------------------------------------
     int CheckDegenerateTriangles(std::vector<int32_t>& list);
@@ -82,6 +87,10 @@ public:
     std::vector<int32_t> m_vLists[NumChecks];
 
 private:
+    // The removal; a mesh that does not cross itself is copied into a
+    // different output when copyUnchanged is set.
+    int RemoveCrossings(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, bool copyUnchanged, int* deleted,
+                        int* openHoles);
     // The grid the self-intersection check left on m_pMesh and the geometry it
     // was built for (CheckSelfIntersections keeps it while both still hold).
     const void* m_pCheckedGrid = nullptr;

@@ -438,9 +438,8 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         log.Off();
         CORVARepairMesh repair;
         CObjTriMesh uncrossed;
-        int removed = 0;
         // -1: only the largest part stays.
-        repair.RemoveSelfIntersections(result, uncrossed, -1, &removed);
+        const int removed = repair.RemoveSelfIntersectionsIfAny(result, uncrossed, -1);
         // A patch that leaves an edge in more than two triangles (or one
         // open) would trade the crossing for a tray that is no solid at all:
         // the crossing tray stays.

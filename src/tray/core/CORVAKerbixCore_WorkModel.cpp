@@ -762,9 +762,8 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
             log.Off();
             CORVARepairMesh repair;
             CObjTriMesh uncrossed;
-            int removed = 0;
             // 0: every part stays (a cylinder apart from the model is one).
-            repair.RemoveSelfIntersections(result, uncrossed, 0, &removed);
+            const int removed = repair.RemoveSelfIntersectionsIfAny(result, uncrossed, 0);
             if (removed > 0) {
                 result.Clear();
                 result.SwapGeometry(uncrossed);

@@ -21,6 +21,7 @@
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -42,14 +43,16 @@ constexpr float kMaxHitAngle = 1.5707964f;
 constexpr int LoopParallelThreshold = 256;
 
 // Bounding box, adjacency and normals (no crease normals) of a mesh whose
-// triangles changed; a grid built before the change would no longer match.
-// The fresh tables' vertex lists give the vertex normals the sums of
-// UpdateNormals (ascending triangles) without building lists of their own.
+// points moved; a grid built before would no longer match. Tables made for
+// its triangle vector stay (they are the tables a rebuild would make); any
+// others are built anew. The tables' vertex lists give the vertex normals
+// the sums of UpdateNormals (ascending triangles) without lists of their own.
 void FinishMesh(CObjTriMesh& mesh)
 {
     mesh.DeleteMeshGrid();
     mesh.ComputeBoundingBox();
-    mesh.RebuildMeshEdges();
+    if (!orvena::mesh::HasCurrentAdjacency(mesh))
+        mesh.RebuildMeshEdges();
     mesh.UpdateNormalsFromAdjacency();
 }
 
@@ -130,7 +133,13 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
     {
         ScopedStopwatch smoothing(m_pMonitor, "Smoothing");
         CORVASmoother smoother;
-        smoother.SmoothMeshOnSurface(scratch, offsetMesh, 1);
+        // Smoothed where it lies and taken over with its tables, as a copy
+        // would take it (the collapse's object data too): the smoothing moves
+        // points only, so the collapse's tables stay current for the cut.
+        smoother.SmoothMeshOnSurface(scratch, scratch, 1);
+        offsetMesh.Clear();
+        offsetMesh.CopyCommonData(scratch);
+        offsetMesh.SwapGeometryWithAdjacency(scratch);
     }
     SetProgressFraction(progressAt(0.67f));
 

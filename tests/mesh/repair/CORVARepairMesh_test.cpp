@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,36 @@ CObjTriMesh WithTriangle(CObjTriMesh mesh, std::vector<std::array<float, 3>> cor
     mesh.UpdateNormals();
     mesh.ComputeBoundingBox();
     return mesh;
+}
+
+// An icosphere with the listed vertices pushed through to the far side, so
+// that their fans cross the sphere.
+CObjTriMesh CrossedIcosphere(int subdivisions, std::initializer_list<int> pushed)
+{
+    CObjTriMesh mesh = MakeIcosphere(subdivisions, 10.0f);
+    for (const int v : pushed) {
+        mesh.m_vPoints[static_cast<size_t>(v)].x *= -1.3f;
+        mesh.m_vPoints[static_cast<size_t>(v)].y *= -1.3f;
+        mesh.m_vPoints[static_cast<size_t>(v)].z *= -1.3f;
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// The same positions and corners, bit for bit.
+void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
+    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        const CORVAPt &p = a.m_vPoints[i], &q = b.m_vPoints[i];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << "vertex " << i;
+    }
+    for (size_t t = 0; t < a.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &p = a.m_vTriangles[t], &q = b.m_vTriangles[t];
+        ASSERT_TRUE(p.i0 == q.i0 && p.i1 == q.i1 && p.i2 == q.i2) << "triangle " << t;
+    }
 }
 
 // Triangle 0 of the tetrahedron twice more: three at the same corners.
@@ -172,29 +203,40 @@ TEST(RepairMesh, RemoveSelfIntersectionsReportsTheDeletedCountAndCopiesACleanMes
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(copy.GetNumTriangles(), clean.GetNumTriangles());
 
-    CObjTriMesh crossed = MakeIcosphere(3, 10.0f);
-    crossed.m_vPoints[0].x *= -1.3f;
-    crossed.m_vPoints[0].y *= -1.3f;
-    crossed.m_vPoints[0].z *= -1.3f;
-    crossed.UpdateNormals();
-    crossed.ComputeBoundingBox();
+    CObjTriMesh crossed = CrossedIcosphere(3, {0});
     EXPECT_EQ(repair.RemoveSelfIntersections(crossed, crossed, 100, &deleted), 0);
     EXPECT_GT(deleted, 0);
     EXPECT_EQ(CheckMesh(crossed).boundaryEdges, 0) << CheckMesh(crossed).Describe();
+}
+
+// The variant for callers that take the output only after a removal copies
+// nothing into it from a clean mesh, and on a crossed mesh gives what
+// RemoveSelfIntersections gives, bit for bit.
+TEST(RepairMesh, RemoveSelfIntersectionsIfAnyLeavesTheOutputOfACleanMeshAlone)
+{
+    CObjTriMesh clean = MakeIcosphere(2, 5.0f);
+    CObjTriMesh untouched = MakeIcosphere(1, 1.0f);
+    const int before = untouched.GetNumTriangles();
+    CORVARepairMesh repair;
+    EXPECT_EQ(repair.RemoveSelfIntersectionsIfAny(clean, untouched, 100), 0);
+    EXPECT_EQ(untouched.GetNumTriangles(), before);
+    CObjTriMesh empty;
+    EXPECT_EQ(repair.RemoveSelfIntersectionsIfAny(clean, empty, 100), 0);
+    EXPECT_EQ(empty.GetNumTriangles(), 0);
+
+    CObjTriMesh first = CrossedIcosphere(3, {0}), second = first, byCopy, byVariant;
+    int deleted = 0;
+    EXPECT_EQ(CORVARepairMesh().RemoveSelfIntersections(first, byCopy, 100, &deleted), 0);
+    EXPECT_GT(deleted, 0);
+    EXPECT_EQ(CORVARepairMesh().RemoveSelfIntersectionsIfAny(second, byVariant, 100), deleted);
+    ExpectSameMesh(byCopy, byVariant);
 }
 
 // The repair's search for the vertices near its patches runs on every
 // thread: one thread and eight give the same mesh, bit for bit.
 TEST(RepairMesh, RemoveSelfIntersectionsGivesTheSameMeshOnOneAndEightThreads)
 {
-    CObjTriMesh crossed = MakeIcosphere(4, 10.0f);
-    for (const int v : {0, 7}) {
-        crossed.m_vPoints[static_cast<size_t>(v)].x *= -1.3f;
-        crossed.m_vPoints[static_cast<size_t>(v)].y *= -1.3f;
-        crossed.m_vPoints[static_cast<size_t>(v)].z *= -1.3f;
-    }
-    crossed.UpdateNormals();
-    crossed.ComputeBoundingBox();
+    const CObjTriMesh crossed = CrossedIcosphere(4, {0, 7});
     std::vector<CObjTriMesh> results;
     for (const int threads : {1, 8}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
@@ -206,17 +248,8 @@ TEST(RepairMesh, RemoveSelfIntersectionsGivesTheSameMeshOnOneAndEightThreads)
         results.push_back(mesh);
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
-    const CObjTriMesh &one = results[0], &eight = results[1];
-    ASSERT_EQ(one.GetNumPoints(), eight.GetNumPoints());
-    ASSERT_EQ(one.GetNumTriangles(), eight.GetNumTriangles());
-    for (size_t i = 0; i < one.m_vPoints.size(); ++i) {
-        const CORVAPt &a = one.m_vPoints[i], &b = eight.m_vPoints[i];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << i;
-    }
-    for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri &a = one.m_vTriangles[t], &b = eight.m_vTriangles[t];
-        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t;
-    }
+    const CObjTriMesh& one = results[0];
+    ExpectSameMesh(one, results[1]);
     CORVAMeshFunc func;
     CObjTriMesh check = one;
     check.ComputeBoundingBox();

@@ -9,6 +9,7 @@
 
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
+#include "core/DefaultInitAllocator.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -99,13 +100,17 @@ struct PackedPoint {
     float x, y, z, nx, ny, nz;
 };
 
+// The packed grid points: uninitialised until the threads write them, so
+// that the pages are first touched on all threads.
+using PackedPoints = std::vector<float, orvena::core::DefaultInitAllocator<float>>;
+
 // Positions and normals of the grid's points in the grid's own order (entry
 // e of GetPointIndices at 6·e), so that a query reads each cell's points one
 // after the other.
 // A grid that files more points than its cloud or list now holds answers no
 // query (AppendNormalCylinder tests the same), and packs nothing.
 template <class PointOf>
-void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, std::vector<float>& packed)
+void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, PackedPoints& packed)
 {
     const std::vector<int32_t>& indices = grid.GetPointIndices();
     const int64_t n = static_cast<int64_t>(indices.size());
@@ -124,6 +129,20 @@ void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf point
         q[4] = p.ny;
         q[5] = p.nz;
     }
+}
+
+// The largest float s with sqrt(s) <= r in single precision (the root is
+// correctly rounded and so never falls as s grows): for every s >= 0,
+// sqrt(s) <= r exactly when s <= LargestSquareWithRootAtMost(r). For r >= 0.
+float LargestSquareWithRootAtMost(float r)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float s = r * r;
+    while (s > 0.0f && !(std::sqrt(s) <= r))
+        s = std::nextafter(s, 0.0f);
+    while (s < kInfinity && std::sqrt(std::nextafter(s, kInfinity)) <= r)
+        s = std::nextafter(s, kInfinity);
+    return s;
 }
 
 // The grid's normal-cylinder query (GetListPointIndicesInNormalCylinder)
@@ -153,11 +172,14 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const f
     const float L2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
     // Every point the exact test accepts lies within `reach` of the centre,
     // up to rounding of the order of the coordinates' magnitude, which the
-    // slack covers many times over.
+    // slack covers many times over: its distance from the axis is at most
+    // the radius, and its foot on the axis at most half the segment from
+    // the centre.
     const double magnitude = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
-    const double reach = static_cast<double>(radius) + 0.5 * std::sqrt(static_cast<double>(L2));
+    const double reach = std::sqrt(static_cast<double>(radius) * radius + 0.25 * static_cast<double>(L2));
     const double slack = 1e-5 * (magnitude + reach + grid.GetCellSize());
     const double reach2 = (reach + slack) * (reach + slack);
+    const float accept2 = LargestSquareWithRootAtMost(radius);
     const int32_t* const indices = grid.GetPointIndices().data();
     // Squared gaps between the centre and the cells' slabs along each axis
     // (the cell boxes as GetCellBounds gives them).
@@ -203,8 +225,8 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const f
                         f[2] = A[2] + t * ab[2];
                     }
                     const float d[3] = {p.x - f[0], p.y - f[1], p.z - f[2]};
-                    const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                    if (t >= 0.0f && t <= 1.0f && dist <= radius)
+                    // sqrt(d · d) <= radius, without the root.
+                    if (t >= 0.0f && t <= 1.0f && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= accept2)
                         out.push_back(indices[e]);
                 }
             }
@@ -674,7 +696,7 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
         }
         const CORVACloudGrid grid(&filed, cell);
         CORVAPt* const* const list = candidates.data();
-        std::vector<float> packed;
+        PackedPoints packed;
         PackGridPoints(
             grid, filed.size(), [&filed](int32_t j) -> const CORVAPt& { return *filed[static_cast<size_t>(j)]; },
             packed);
@@ -715,7 +737,7 @@ void CORVAScanProcessing::SpaceSampleByCylinders(CObjPtCloud& input, CObjPtCloud
     if (!grid || count >= int64_t(std::numeric_limits<int32_t>::max()))
         return;
     const CORVAPt* const points = input.m_vPoints.data();
-    std::vector<float> packed;
+    PackedPoints packed;
     PackGridPoints(
         *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, packed);
     std::vector<CORVAPt> made;
@@ -774,7 +796,7 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
     NeighbourTable table;
     const CORVAPt* const base = output.m_vPoints.data();
     const int64_t n = static_cast<int64_t>(output.m_vPoints.size());
-    std::vector<float> packed;
+    PackedPoints packed;
     if (grid)
         PackGridPoints(
             *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, packed);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/CCancelException.h"
@@ -41,6 +42,7 @@ constexpr int64_t kRingSlots = 4096;
 constexpr size_t kLongestHeldList = 4096;
 constexpr uint32_t kInlineList = 26;
 constexpr int64_t kPrefetch = 48;
+constexpr int kSpinsBeforeYield = 256;
 constexpr int64_t kHeldEntries = int64_t(1) << 25;
 
 void SetStatus(std::atomic<int>& status, int code)
@@ -405,15 +407,19 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
                     if (first >= count)
                         break;
                     const int64_t last = std::min(count, first + kClaim);
+                    // Waiting for the walk, a helper soon gives its processor
+                    // away: on a loaded machine the walk may need it.
                     bool stop = false;
-                    while (last > decided.load(std::memory_order_acquire) + kLookahead) {
+                    for (int spins = 0; last > decided.load(std::memory_order_acquire) + kLookahead; ++spins) {
                         if (finished.load(std::memory_order_relaxed) != 0 ||
                             status.load(std::memory_order_relaxed) != 0) {
                             stop = true;
                             break;
                         }
-                        for (int k = 0; k < 16; ++k)
+                        if (spins < kSpinsBeforeYield)
                             CpuRelax();
+                        else
+                            std::this_thread::yield();
                     }
                     if (stop)
                         break;

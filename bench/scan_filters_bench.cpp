@@ -7,12 +7,13 @@
 //   radius and half-length);
 // both on 1 thread and 16, against CGAL's grid_simplify_point_set at a cell
 // size of the same 0.1 mm on the same points (goal: ours on 16 threads / CGAL
-// <= 1);
+// <= 1; ours on 16 threads and CGAL alternate, A B A B, each round's ratio
+// printed, the median judged, the load average printed before and after);
 // - SmoothCloudHC, 3 iterations over spheres of 0.12 mm (normal dot limit
 //   0.9), against CGAL's jet_smooth_point_set (parallel with TBB) over the
 //   same spheres (goal <= 0.5).
-// Times are the best of `--rounds R` runs (3 without it); the last line
-// gives the three ratios with their goals.
+// Times are the best of `--rounds R` runs (3 without it; also the number of
+// alternating rounds); the last lines give the ratios with their goals.
 
 #include <omp.h>
 
@@ -148,25 +149,41 @@ int main(int argc, char** argv)
     GetMonitor()->m_bLogging = false;
     CORVAScanProcessing f;
     std::printf("%d processors, best of %d\n", omp_get_num_procs(), options.rounds);
+    orvena::bench::PrintLoad("before");
 
     CObjPtCloud sheet = ScanSheet(1000, 1000, 0.0f, 0.0f, 1234);
-    const int threadCounts[2] = {1, 16};
-    Timed sample[2];
-    for (int k = 0; k < 2; ++k) {
-        orvena::objects::SetMeshLoopThreadOverride(threadCounts[k]);
-        sample[k] = orvena::bench::BestOf(options.rounds, [&]() {
-            Forget(sheet);
-            CObjPtCloud output;
-            const Clock::time_point start = Clock::now();
-            f.SpaceSampleByCylinders(sheet, output, kRadius, kHalfLength, CORVAScanProcessing::kSampleMean, 0.5f);
-            const double seconds = Seconds(start);
-            return Timed{seconds, output.m_vPoints.size(), CloudFingerprint(output)};
-        });
-    }
-    Print("SpaceSampleByCylinders 1,000,000, 1 thread", sample[0]);
-    Print("SpaceSampleByCylinders 1,000,000, 16 threads", sample[1]);
+    // Four scans of 707 × 707 points over 35 mm squares, 6 mm apart.
+    std::vector<CObjPtCloud> scans;
+    scans.push_back(ScanSheet(707, 707, 0.0f, 0.0f, 11));
+    scans.push_back(ScanSheet(707, 707, 6.0f, 0.0f, 12));
+    scans.push_back(ScanSheet(707, 707, 0.0f, 6.0f, 13));
+    scans.push_back(ScanSheet(707, 707, 6.0f, 6.0f, 14));
+    std::vector<CORVAObject*> list;
+    for (CObjPtCloud& s : scans)
+        list.push_back(&s);
+    auto sampleOnce = [&](int threads) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        Forget(sheet);
+        CObjPtCloud output;
+        const Clock::time_point start = Clock::now();
+        f.SpaceSampleByCylinders(sheet, output, kRadius, kHalfLength, CORVAScanProcessing::kSampleMean, 0.5f);
+        const double seconds = Seconds(start);
+        return Timed{seconds, output.m_vPoints.size(), CloudFingerprint(output)};
+    };
+    auto mergeOnce = [&](int threads) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjPtCloud result;
+        const Clock::time_point start = Clock::now();
+        f.MergeScansByCylinders(list, result, kRadius, kHalfLength);
+        const double seconds = Seconds(start);
+        return Timed{seconds, result.m_vPoints.size(), CloudFingerprint(result)};
+    };
+
+    const Timed sample1 = orvena::bench::BestOf(options.rounds, [&]() { return sampleOnce(1); });
+    Print("SpaceSampleByCylinders 1,000,000, 1 thread", sample1);
     // The same with the average point distance and the grid already cached
     // (a scan that an earlier filter stage has searched).
+    const int threadCounts[2] = {1, 16};
     Timed cached[2];
     for (int k = 0; k < 2; ++k) {
         orvena::objects::SetMeshLoopThreadOverride(threadCounts[k]);
@@ -180,29 +197,8 @@ int main(int argc, char** argv)
     }
     Print("  grid cached, 1 thread", cached[0]);
     Print("  grid cached, 16 threads", cached[1]);
-
-    // Four scans of 707 × 707 points over 35 mm squares, 6 mm apart.
-    std::vector<CObjPtCloud> scans;
-    scans.push_back(ScanSheet(707, 707, 0.0f, 0.0f, 11));
-    scans.push_back(ScanSheet(707, 707, 6.0f, 0.0f, 12));
-    scans.push_back(ScanSheet(707, 707, 0.0f, 6.0f, 13));
-    scans.push_back(ScanSheet(707, 707, 6.0f, 6.0f, 14));
-    std::vector<CORVAObject*> list;
-    for (CObjPtCloud& s : scans)
-        list.push_back(&s);
-    Timed merge[2];
-    for (int k = 0; k < 2; ++k) {
-        orvena::objects::SetMeshLoopThreadOverride(threadCounts[k]);
-        merge[k] = orvena::bench::BestOf(options.rounds, [&]() {
-            CObjPtCloud result;
-            const Clock::time_point start = Clock::now();
-            f.MergeScansByCylinders(list, result, kRadius, kHalfLength);
-            const double seconds = Seconds(start);
-            return Timed{seconds, result.m_vPoints.size(), CloudFingerprint(result)};
-        });
-    }
-    Print("MergeScansByCylinders 4 x 499,849, 1 thread", merge[0]);
-    Print("MergeScansByCylinders 4 x 499,849, 16 threads", merge[1]);
+    const Timed merge1 = orvena::bench::BestOf(options.rounds, [&]() { return mergeOnce(1); });
+    Print("MergeScansByCylinders 4 x 499,849, 1 thread", merge1);
 
     CObjPtCloud noisy = ScanSheet(1000, 1000, 0.0f, 0.0f, 99);
     Timed smooth[2];
@@ -222,16 +218,39 @@ int main(int argc, char** argv)
 
 #ifdef ORVENA_HAVE_CGAL
     const std::vector<Point3> sheetPoints = ToCgal({&sheet});
-    const Timed cgalSample = orvena::bench::BestOf(options.rounds,
-                                                   [&]() { return CgalGridSimplify(sheetPoints, kRadius); });
-    Print("CGAL grid_simplify_point_set 1,000,000", cgalSample);
     std::vector<const CObjPtCloud*> scanList;
     for (const CObjPtCloud& s : scans)
         scanList.push_back(&s);
     const std::vector<Point3> scanPoints = ToCgal(scanList);
-    const Timed cgalMerge = orvena::bench::BestOf(options.rounds,
-                                                  [&]() { return CgalGridSimplify(scanPoints, kRadius); });
+    // Ours on 16 threads and CGAL, alternating.
+    std::vector<double> sampleRatios, mergeRatios;
+    Timed sample16, merge16, cgalSample, cgalMerge;
+    for (int round = 0; round < options.rounds; ++round) {
+        const Timed ours = sampleOnce(16);
+        const Timed peer = CgalGridSimplify(sheetPoints, kRadius);
+        const Timed oursMerge = mergeOnce(16);
+        const Timed peerMerge = CgalGridSimplify(scanPoints, kRadius);
+        sampleRatios.push_back(ours.seconds / peer.seconds);
+        mergeRatios.push_back(oursMerge.seconds / peerMerge.seconds);
+        std::printf("round %d: sampling %.3f s / CGAL %.3f s = %.2f; merging %.3f s / CGAL %.3f s = %.2f\n", round + 1,
+                    ours.seconds, peer.seconds, sampleRatios.back(), oursMerge.seconds, peerMerge.seconds,
+                    mergeRatios.back());
+        if (round == 0 || ours.seconds < sample16.seconds)
+            sample16 = ours;
+        if (round == 0 || oursMerge.seconds < merge16.seconds)
+            merge16 = oursMerge;
+        if (round == 0 || peer.seconds < cgalSample.seconds)
+            cgalSample = peer;
+        if (round == 0 || peerMerge.seconds < cgalMerge.seconds)
+            cgalMerge = peerMerge;
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    Print("SpaceSampleByCylinders 1,000,000, 16 threads", sample16);
+    Print("MergeScansByCylinders 4 x 499,849, 16 threads", merge16);
+    Print("CGAL grid_simplify_point_set 1,000,000", cgalSample);
     Print("CGAL grid_simplify_point_set 4 x 499,849", cgalMerge);
+    if (sample16.fingerprint != sample1.fingerprint || merge16.fingerprint != merge1.fingerprint)
+        std::printf("MISMATCH: 16 threads differ from 1 thread\n");
 #ifdef CGAL_EIGEN3_ENABLED
 #ifdef ORVENA_HAVE_CGAL_TBB
     using JetTag = CGAL::Parallel_tag;
@@ -249,16 +268,21 @@ int main(int argc, char** argv)
         return Timed{Seconds(start), points.size()};
     });
     Print(jetLabel, cgalSmooth);
+#endif
+    orvena::bench::PrintLoad("after");
+    const double sampleMedian = orvena::bench::Median(sampleRatios);
+    const double mergeMedian = orvena::bench::Median(mergeRatios);
     std::printf(
-        "ours (16 threads) / CGAL: sampling %.2f (goal <= 1), merging %.2f (goal <= 1), smoothing %.2f "
-        "(goal <= 0.5)\n",
-        sample[1].seconds / cgalSample.seconds, merge[1].seconds / cgalMerge.seconds,
-        smooth[1].seconds / cgalSmooth.seconds);
+        "ours (16 threads) / CGAL, median of %d alternating rounds: sampling %.2f (goal <= 1: %s), merging "
+        "%.2f (goal <= 1: %s)\n",
+        options.rounds, sampleMedian, sampleMedian <= 1.0 ? "met" : "MISSED", mergeMedian,
+        mergeMedian <= 1.0 ? "met" : "MISSED");
+#ifdef CGAL_EIGEN3_ENABLED
+    const double smoothRatio = smooth[1].seconds / cgalSmooth.seconds;
+    std::printf("smoothing (16 threads) / CGAL %.2f (goal <= 0.5: %s)\n", smoothRatio,
+                smoothRatio <= 0.5 ? "met" : "MISSED");
 #else
-    std::printf(
-        "ours (16 threads) / CGAL: sampling %.2f (goal <= 1), merging %.2f (goal <= 1); smoothing has no "
-        "peer without Eigen\n",
-        sample[1].seconds / cgalSample.seconds, merge[1].seconds / cgalMerge.seconds);
+    std::printf("smoothing has no peer without Eigen\n");
 #endif
 #else
     std::printf("CGAL not found: no peer\n");

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
+#include "core/DefaultInitAllocator.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -28,12 +31,19 @@ constexpr int kStatusCancelled = 2;
 constexpr int kStatusFailed = 3;
 // Below this many points the serial loops are as quick.
 constexpr int64_t kParallelPoints = 20000;
-// Candidates per round of the parallel greedy loop, and the neighbour
-// entries a round may hold (shared out among the threads; a round ends early
-// where a thread's share is full). The neighbourhoods of a round are held
-// until the round is consumed.
-constexpr int64_t kRoundCandidates = int64_t(1) << 17;
-constexpr int64_t kRoundEntries = int64_t(1) << 25;
+// The parallel greedy loop: how far (in candidates) its helpers may compute
+// neighbourhoods ahead of the walk, how many candidates a helper claims at a
+// time, the slots for the computed neighbourhoods, the longest one a slot
+// keeps, and the neighbour entries of seeds held for the parallel making of
+// their points.
+constexpr int64_t kLookahead = 1024;
+constexpr int64_t kClaim = 32;
+constexpr int64_t kRingSlots = 4096;
+constexpr size_t kLongestHeldList = 4096;
+constexpr uint32_t kInlineList = 26;
+constexpr int64_t kPrefetch = 48;
+constexpr int kSpinsBeforeYield = 256;
+constexpr int64_t kHeldEntries = int64_t(1) << 25;
 
 void SetStatus(std::atomic<int>& status, int code)
 {
@@ -99,13 +109,17 @@ struct PackedPoint {
     float x, y, z, nx, ny, nz;
 };
 
+// The packed grid points: uninitialised until the threads write them, so
+// that the pages are first touched on all threads.
+using PackedPoints = std::vector<float, orvena::core::DefaultInitAllocator<float>>;
+
 // Positions and normals of the grid's points in the grid's own order (entry
 // e of GetPointIndices at 6·e), so that a query reads each cell's points one
 // after the other.
 // A grid that files more points than its cloud or list now holds answers no
 // query (AppendNormalCylinder tests the same), and packs nothing.
 template <class PointOf>
-void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, std::vector<float>& packed)
+void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf pointOf, PackedPoints& packed)
 {
     const std::vector<int32_t>& indices = grid.GetPointIndices();
     const int64_t n = static_cast<int64_t>(indices.size());
@@ -124,6 +138,20 @@ void PackGridPoints(const CORVACloudGrid& grid, size_t livePoints, PointOf point
         q[4] = p.ny;
         q[5] = p.nz;
     }
+}
+
+// The largest float s with sqrt(s) <= r in single precision (the root is
+// correctly rounded and so never falls as s grows): for every s >= 0,
+// sqrt(s) <= r exactly when s <= LargestSquareWithRootAtMost(r). For r >= 0.
+float LargestSquareWithRootAtMost(float r)
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float s = r * r;
+    while (s > 0.0f && !(std::sqrt(s) <= r))
+        s = std::nextafter(s, 0.0f);
+    while (s < kInfinity && std::sqrt(std::nextafter(s, kInfinity)) <= r)
+        s = std::nextafter(s, kInfinity);
+    return s;
 }
 
 // The grid's normal-cylinder query (GetListPointIndicesInNormalCylinder)
@@ -153,11 +181,14 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const f
     const float L2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
     // Every point the exact test accepts lies within `reach` of the centre,
     // up to rounding of the order of the coordinates' magnitude, which the
-    // slack covers many times over.
+    // slack covers many times over: its distance from the axis is at most
+    // the radius, and its foot on the axis at most half the segment from
+    // the centre.
     const double magnitude = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
-    const double reach = static_cast<double>(radius) + 0.5 * std::sqrt(static_cast<double>(L2));
+    const double reach = std::sqrt(static_cast<double>(radius) * radius + 0.25 * static_cast<double>(L2));
     const double slack = 1e-5 * (magnitude + reach + grid.GetCellSize());
     const double reach2 = (reach + slack) * (reach + slack);
+    const float accept2 = LargestSquareWithRootAtMost(radius);
     const int32_t* const indices = grid.GetPointIndices().data();
     // Squared gaps between the centre and the cells' slabs along each axis
     // (the cell boxes as GetCellBounds gives them).
@@ -203,13 +234,21 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const f
                         f[2] = A[2] + t * ab[2];
                     }
                     const float d[3] = {p.x - f[0], p.y - f[1], p.z - f[2]};
-                    const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                    if (t >= 0.0f && t <= 1.0f && dist <= radius)
+                    // sqrt(d · d) <= radius, without the root.
+                    if (t >= 0.0f && t <= 1.0f && d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= accept2)
                         out.push_back(indices[e]);
                 }
             }
         }
     }
+}
+
+// A pause in a busy wait.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 // Greedy consumption in list order over `count` candidates: a candidate not
@@ -218,13 +257,15 @@ void AppendNormalCylinder(const CORVACloudGrid& grid, size_t livePoints, const f
 // made points are appended to `out` in candidate order; the result is the
 // loop status (0 when it ran through).
 //
-// On several threads the candidates go in rounds. The neighbourhoods of the
-// round's candidates that no earlier round consumed are computed on all
-// threads; one pass in list order then consumes exactly as the serial loop
-// does, and the chosen seeds' points are made on all threads. A
-// neighbourhood depends only on its candidate, never on what is consumed, so
-// the outcome is the serial one; the price is the neighbourhoods of the
-// candidates that an earlier seed of the same round consumes.
+// On several threads one thread walks the candidates in list order exactly
+// as the serial loop does, while the others compute ahead of it the
+// neighbourhoods of the candidates not yet consumed, at most kLookahead
+// candidates beyond the walk, so that most of those they compute belong to
+// seeds. A neighbourhood depends only on its candidate, never on what is
+// consumed, so the walk takes a computed one where it is ready and computes
+// it itself where not; it never waits, and the outcome is the serial one.
+// The seeds' points are made on all threads afterwards (or by the walk, in
+// order, when their neighbourhoods outgrow kHeldEntries).
 template <class Query, class Make>
 int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, std::vector<CORVAPt>& out)
 {
@@ -236,11 +277,10 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    // The serial loop from candidate `from` on.
-    auto runSerial = [&](int64_t from) {
+    if (threads <= 1) {
         try {
             std::vector<int32_t> list;
-            for (int64_t i = from; i < count; ++i) {
+            for (int64_t i = 0; i < count; ++i) {
                 if (consumed[static_cast<size_t>(i)])
                     continue;
                 list.clear();
@@ -256,114 +296,194 @@ int ConsumeInListOrder(int64_t count, int threads, Query&& query, Make&& make, s
             SetStatusFromCurrentException(status);
         }
         return status.load();
-    };
-    if (threads <= 1)
-        return runSerial(0);
+    }
 
-    // Where a candidate's neighbourhood lies: entries [begin, end) of thread
-    // `buffer`'s list, -1 when it was not computed (consumed before its
-    // round).
-    struct Where {
-        int32_t buffer;
-        uint32_t begin, end;
+    // Neighbourhoods computed ahead: candidate i's in slot i % kRingSlots,
+    // `holds` telling which candidate it is ready for. A helper writes a slot
+    // under its `busy` flag, and only for a candidate the walk has not
+    // reached when it holds the flag; the next candidate of the slot is
+    // claimed only once the walk has passed i, so the walk never reads a
+    // slot while it is written.
+    static_assert(kRingSlots >= kLookahead + kClaim && (kRingSlots & (kRingSlots - 1)) == 0);
+    struct alignas(64) Slot {
+        std::atomic<int64_t> holds{-1};
+        std::atomic<bool> busy{false};
+        uint32_t size = 0;
+        // The neighbourhood: in `inline_` when short, else in `longer`.
+        int32_t inline_[kInlineList];
+        std::vector<int32_t> longer;
+        const int32_t* data() const { return size <= kInlineList ? inline_ : longer.data(); }
     };
-    const int64_t round = std::min<int64_t>(count, kRoundCandidates);
-    std::vector<std::vector<int32_t>> buffers;
-    std::vector<Where> where;
-    std::vector<int32_t> chosen;
+    std::unique_ptr<Slot[]> ring;
+    // The seeds whose points are not made yet and their neighbourhoods:
+    // seed k's are entries [ends[k - 1], ends[k]).
+    std::vector<int32_t> seeds;
+    std::vector<size_t> ends;
+    std::vector<int32_t> entries;
     try {
-        buffers.resize(static_cast<size_t>(threads));
-        where.resize(static_cast<size_t>(round));
-        chosen.reserve(static_cast<size_t>(round));
+        ring.reset(new Slot[kRingSlots]);
     } catch (...) {
         SetStatusFromCurrentException(status);
         return status.load();
     }
-    int64_t next = 0;
-    for (int64_t a = 0; a < count && status.load() == 0; a = next) {
-        const int64_t b = std::min(count, a + round);
-        const int64_t size = b - a;
+    // Candidates the walk has decided (published every kClaim), the next
+    // candidate the helpers claim, and the end of the walk, each on a cache
+    // line of its own: the helpers read `decided` and `finished` while they
+    // wait, and bump `claimed`.
+    struct alignas(64) Shared {
+        std::atomic<int64_t> value{0};
+    };
+    Shared decidedLine, claimedLine, finishedLine;
+    std::atomic<int64_t>& decided = decidedLine.value;
+    std::atomic<int64_t>& claimed = claimedLine.value;
+    std::atomic<int64_t>& finished = finishedLine.value;
+    auto isConsumed = [&consumed](int64_t i) {
+        return std::atomic_ref<uint8_t>(consumed[static_cast<size_t>(i)]).load(std::memory_order_relaxed) != 0;
+    };
+    // The held seeds' points, in order, made by the calling thread.
+    auto makeHeld = [&]() {
+        size_t begin = 0;
+        for (size_t k = 0; k < seeds.size(); ++k) {
+            out.push_back(make(seeds[k], entries.data() + begin, entries.data() + ends[k]));
+            begin = ends[k];
+        }
+        seeds.clear();
+        ends.clear();
+        entries.clear();
+    };
 #pragma omp parallel num_threads(threads)
-        {
-            const int t = omp_get_thread_num();
-            const int team = omp_get_num_threads();
-            const int64_t lo = a + size * t / team, hi = a + size * (t + 1) / team;
-            // Filled as a local vector: the vectors' headers side by side in
-            // `buffers` would share cache lines between the threads.
-            std::vector<int32_t> buffer;
-            buffer.swap(buffers[static_cast<size_t>(t)]);
-            buffer.clear();
-            const size_t budget = static_cast<size_t>(kRoundEntries / team);
-            for (int64_t i = lo; i < hi; ++i)
-                where[static_cast<size_t>(i - a)].buffer = -1;
+    {
+        if (omp_get_thread_num() == 0) {
             try {
-                for (int64_t i = lo; i < hi && buffer.size() < budget; ++i) {
-                    Where& w = where[static_cast<size_t>(i - a)];
+                std::vector<int32_t> own;
+                for (int64_t i = 0; i < count; ++i) {
                     if (status.load(std::memory_order_relaxed) != 0)
                         break;
-                    if (consumed[static_cast<size_t>(i)])
+                    if ((i & (kClaim - 1)) == 0)
+                        decided.store(i, std::memory_order_release);
+                    // The slot a few seeds ahead, on its way from its helper.
+                    {
+                        const char* ahead = reinterpret_cast<const char*>(
+                            &ring[static_cast<size_t>((i + kPrefetch) & (kRingSlots - 1))]);
+                        __builtin_prefetch(ahead);
+                        __builtin_prefetch(ahead + 64);
+                    }
+                    if (isConsumed(i))
                         continue;
-                    const size_t begin = buffer.size();
-                    query(i, buffer);
-                    w = {t, static_cast<uint32_t>(begin), static_cast<uint32_t>(buffer.size())};
+                    const Slot& slot = ring[static_cast<size_t>(i & (kRingSlots - 1))];
+                    const int32_t* first;
+                    const int32_t* last;
+                    if (slot.holds.load(std::memory_order_acquire) == i) {
+                        first = slot.data();
+                        last = first + slot.size;
+                    } else {
+                        own.clear();
+                        query(i, own);
+                        first = own.data();
+                        last = first + own.size();
+                    }
+                    if (first == last)
+                        continue;
+                    const size_t size = static_cast<size_t>(last - first);
+                    if (entries.size() + size > static_cast<size_t>(kHeldEntries))
+                        makeHeld();
+                    seeds.push_back(static_cast<int32_t>(i));
+                    entries.insert(entries.end(), first, last);
+                    ends.push_back(entries.size());
+                    for (const int32_t* j = first; j < last; ++j)
+                        if (!isConsumed(*j))
+                            std::atomic_ref<uint8_t>(consumed[static_cast<size_t>(*j)])
+                                .store(1, std::memory_order_relaxed);
                 }
             } catch (...) {
                 SetStatusFromCurrentException(status);
             }
-            buffers[static_cast<size_t>(t)].swap(buffer);
-        }
-        if (status.load() != 0)
-            break;
-
-        // The round ends before the first candidate still needed whose
-        // neighbourhood did not fit into its thread's share of the budget;
-        // neighbourhoods that large make the serial loop the quicker one
-        // for the rest.
-        chosen.clear();
-        next = b;
-        for (int64_t i = a; i < b; ++i) {
-            const Where& w = where[static_cast<size_t>(i - a)];
-            if (consumed[static_cast<size_t>(i)])
-                continue;
-            if (w.buffer < 0) {
-                next = i;
-                break;
-            }
-            if (w.begin == w.end)
-                continue;
-            const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
-            for (uint32_t e = w.begin; e < w.end; ++e)
-                consumed[static_cast<size_t>(list[e])] = 1;
-            chosen.push_back(static_cast<int32_t>(i - a));
-        }
-
-        const size_t at = out.size();
-        try {
-            out.resize(at + chosen.size());
-        } catch (...) {
-            SetStatusFromCurrentException(status);
-            break;
-        }
-        const int64_t made = static_cast<int64_t>(chosen.size());
-#pragma omp parallel for num_threads(threads) schedule(static)
-        for (int64_t k = 0; k < made; ++k) {
-            if (status.load(std::memory_order_relaxed) != 0)
-                continue;
+            finished.store(1, std::memory_order_release);
+        } else {
             try {
-                const int32_t slot = chosen[static_cast<size_t>(k)];
-                const Where& w = where[static_cast<size_t>(slot)];
-                const int32_t* list = buffers[static_cast<size_t>(w.buffer)].data();
-                out[at + static_cast<size_t>(k)] = make(a + slot, list + w.begin, list + w.end);
+                std::vector<int32_t> list;
+                for (;;) {
+                    const int64_t first = claimed.fetch_add(kClaim, std::memory_order_relaxed);
+                    if (first >= count)
+                        break;
+                    const int64_t last = std::min(count, first + kClaim);
+                    // Waiting for the walk, a helper soon gives its processor
+                    // away: on a loaded machine the walk may need it.
+                    bool stop = false;
+                    for (int spins = 0; last > decided.load(std::memory_order_acquire) + kLookahead; ++spins) {
+                        if (finished.load(std::memory_order_relaxed) != 0 ||
+                            status.load(std::memory_order_relaxed) != 0) {
+                            stop = true;
+                            break;
+                        }
+                        if (spins < kSpinsBeforeYield)
+                            CpuRelax();
+                        else
+                            std::this_thread::yield();
+                    }
+                    if (stop)
+                        break;
+                    for (int64_t i = first; i < last; ++i) {
+                        if (isConsumed(i))
+                            continue;
+                        Slot& slot = ring[static_cast<size_t>(i & (kRingSlots - 1))];
+                        if (slot.busy.exchange(true, std::memory_order_acquire))
+                            continue;
+                        if (i >= decided.load(std::memory_order_acquire)) {
+                            slot.holds.store(-1, std::memory_order_relaxed);
+                            list.clear();
+                            query(i, list);
+                            if (list.size() <= kLongestHeldList) {
+                                slot.size = static_cast<uint32_t>(list.size());
+                                if (list.size() <= kInlineList)
+                                    std::copy(list.begin(), list.end(), slot.inline_);
+                                else
+                                    slot.longer.assign(list.begin(), list.end());
+                                slot.holds.store(i, std::memory_order_release);
+                            }
+                        }
+                        slot.busy.store(false, std::memory_order_release);
+                    }
+                }
             } catch (...) {
                 SetStatusFromCurrentException(status);
             }
         }
-        // A round whose points were not all made leaves none of them.
-        if (status.load() != 0)
-            out.resize(at);
-        else if (next < b)
-            return runSerial(next);
     }
+    if (status.load() != 0) {
+        // The points of the seeds before the failure, as the serial loop
+        // leaves them.
+        try {
+            makeHeld();
+        } catch (...) {
+        }
+        return status.load();
+    }
+
+    // The held seeds' points on all threads.
+    const size_t at = out.size();
+    try {
+        out.resize(at + seeds.size());
+    } catch (...) {
+        SetStatusFromCurrentException(status);
+        return status.load();
+    }
+    const int64_t made = static_cast<int64_t>(seeds.size());
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t k = 0; k < made; ++k) {
+        if (status.load(std::memory_order_relaxed) != 0)
+            continue;
+        try {
+            const size_t begin = k == 0 ? 0 : ends[static_cast<size_t>(k) - 1];
+            out[at + static_cast<size_t>(k)] = make(seeds[static_cast<size_t>(k)], entries.data() + begin,
+                                                    entries.data() + ends[static_cast<size_t>(k)]);
+        } catch (...) {
+            SetStatusFromCurrentException(status);
+        }
+    }
+    // Points that were not all made are left out.
+    if (status.load() != 0)
+        out.resize(at);
     return status.load();
 }
 
@@ -674,7 +794,7 @@ int CORVAScanProcessing::MergeScansByCylinders(const std::vector<CORVAObject*>& 
         }
         const CORVACloudGrid grid(&filed, cell);
         CORVAPt* const* const list = candidates.data();
-        std::vector<float> packed;
+        PackedPoints packed;
         PackGridPoints(
             grid, filed.size(), [&filed](int32_t j) -> const CORVAPt& { return *filed[static_cast<size_t>(j)]; },
             packed);
@@ -715,7 +835,7 @@ void CORVAScanProcessing::SpaceSampleByCylinders(CObjPtCloud& input, CObjPtCloud
     if (!grid || count >= int64_t(std::numeric_limits<int32_t>::max()))
         return;
     const CORVAPt* const points = input.m_vPoints.data();
-    std::vector<float> packed;
+    PackedPoints packed;
     PackGridPoints(
         *grid, input.m_vPoints.size(), [points](int32_t j) -> const CORVAPt& { return points[j]; }, packed);
     std::vector<CORVAPt> made;
@@ -774,7 +894,7 @@ int CORVAScanProcessing::SmoothCloudHCAlongNormals(CObjPtCloud& input, float rad
     NeighbourTable table;
     const CORVAPt* const base = output.m_vPoints.data();
     const int64_t n = static_cast<int64_t>(output.m_vPoints.size());
-    std::vector<float> packed;
+    PackedPoints packed;
     if (grid)
         PackGridPoints(
             *grid, output.m_vPoints.size(), [base](int32_t j) -> const CORVAPt& { return base[j]; }, packed);

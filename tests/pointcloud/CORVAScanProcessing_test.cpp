@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "PtCloudTestSupport.h"
@@ -311,6 +312,67 @@ TEST_F(ScanProcessingTest, CylinderFiltersGiveTheOneThreadResultOnAnyThreadCount
         ExpectIdenticalClouds(sampledSeed[k], sampledSeed[0]);
     }
 }
+
+// The parallel loop's walk takes the neighbourhoods its helpers computed
+// ahead and computes the others itself: on any thread count the result is
+// the one-thread result, whether the list is in scan order (most helper
+// neighbourhoods belong to seeds) or shuffled (few do), for short
+// neighbourhoods and for ones of a hundred points and more, and with points
+// that have no normal or lie off the numbers.
+struct WalkCase {
+    bool shuffled;
+    float radius;
+    bool flawed;
+};
+
+class ParallelGreedy : public ScanProcessingTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(ParallelGreedy, GivesTheOneThreadResult)
+{
+    const WalkCase c = GetParam();
+    CObjPtCloud a = WavyScan(200, 150, 0.1f, 0.0f, 0.0f, 41);
+    CObjPtCloud b = WavyScan(120, 150, 0.1f, 0.03f, 8.02f, 42);
+    SeededRandom u(43);
+    for (CObjPtCloud* cloud : {&a, &b}) {
+        std::vector<CORVAPt>& points = cloud->m_vPoints;
+        if (c.shuffled)
+            for (size_t i = points.size() - 1; i > 0; --i)
+                std::swap(points[i], points[static_cast<size_t>(u.Index(static_cast<int>(i) + 1))]);
+        if (c.flawed)
+            for (size_t i = 0; i < points.size(); i += 97) {
+                points[i].nx = points[i].ny = points[i].nz = 0.0f;
+                if (i % 5 == 0)
+                    points[i].x = std::numeric_limits<float>::quiet_NaN();
+            }
+        cloud->ComputeBoundingBox();
+    }
+    CObjPtCloud merged[3], sampledMean[3], sampledSeed[3];
+    const int threads[3] = {1, 2, 16};
+    for (int k = 0; k < 3; ++k) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        ASSERT_EQ(f.MergeScansByCylinders({&a, &b}, merged[k], c.radius, 0.1f), 0);
+        CObjPtCloud scan = a;
+        f.SpaceSampleByCylinders(scan, sampledMean[k], c.radius, 0.1f, CORVAScanProcessing::kSampleMean, 0.5f);
+        f.SpaceSampleByCylinders(scan, sampledSeed[k], c.radius, 0.1f, 0, 0.5f);
+    }
+    EXPECT_LT(merged[0].m_vPoints.size(), a.m_vPoints.size() + b.m_vPoints.size());
+    EXPECT_LT(sampledMean[0].m_vPoints.size(), a.m_vPoints.size() / 2);
+    for (int k = 1; k < 3; ++k) {
+        SCOPED_TRACE(threads[k]);
+        ExpectIdenticalClouds(merged[k], merged[0]);
+        ExpectIdenticalClouds(sampledMean[k], sampledMean[0]);
+        ExpectIdenticalClouds(sampledSeed[k], sampledSeed[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanProcessing, ParallelGreedy,
+                         ::testing::Values(WalkCase{false, 0.17f, false}, WalkCase{true, 0.17f, false},
+                                           WalkCase{false, 0.6f, false}, WalkCase{true, 0.6f, true}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) {
+                             const WalkCase& c = info.param;
+                             return std::string(c.shuffled ? "Shuffled" : "ScanOrder") +
+                                    (c.radius > 0.5f ? "Wide" : "Narrow") + (c.flawed ? "Flawed" : "");
+                         });
 
 // Two scans cut from the synthetic jaw, overlapping across the middle of the
 // arch, the second one's points a little off the first one's (another pose).

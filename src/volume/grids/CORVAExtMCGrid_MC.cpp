@@ -93,19 +93,60 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
     }
 }
 
+// The slot a cube is filed under (4 x vertex + position around the edge):
+// its crossed edge that the lists reach first. The lists go axis by axis,
+// each in ascending store position, and skip voxels on the index box's faces
+// across their edge; around an edge along a, with b and c the other axes,
+// the cube one cell below on b, c or both is position 1, 2 or 3 (as
+// CollectCubes numbers them). Cubes of the set have such an edge.
+inline size_t ListSlot(const int32_t cube[3], const int32_t corners[8], const uint8_t* marks,
+                       const std::unique_ptr<int32_t[]> maps[3], const int32_t first[3], const int32_t last[3],
+                       size_t nPoints)
+{
+    // Per axis its four edges of the cube.
+    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    for (int a = 0; a < 3; ++a) {
+        const int b = a == 0 ? 1 : 0;
+        const int c = a == 2 ? 1 : 2;
+        int32_t best = -1;
+        int bestAround = 0;
+        for (const int e : kAxisEdges[a]) {
+            const int corner = DualMCEdgeCorners[e][0];
+            const int32_t p = corners[corner];
+            if (p < 0 || !(marks[p] & (1u << a)) || (best >= 0 && p > best))
+                continue;
+            const int32_t* offset = orvena::volume::DualMCCornerOffset[corner];
+            const int32_t vb = cube[b] + offset[b], vc = cube[c] + offset[c];
+            if (vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
+                continue;
+            best = p;
+            bestAround = offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0);
+        }
+        if (best >= 0)
+            return 4 * static_cast<size_t>(maps[a][static_cast<size_t>(best)]) + static_cast<size_t>(bestAround);
+    }
+    // Not reached for a cube of the set: the spare slot past the vertices'.
+    return 4 * nPoints;
+}
+
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
 // each cube's corners come from cursors that walk up the four voxel columns
 // around its column, its triangles are kept under its rank, and they are
 // copied into the mesh in the order of the cube list with their normals,
 // and the vertex normals of CObjTriMesh::ComputeVertexNormals follow. The
-// triangles and their order are those of the cube-by-cube loop. 0, or -1
-// when memory ran out.
+// list's order comes from the sweep itself: a cube is listed where the lists
+// first reach it, at its first crossed edge along the lowest axis (lists[a]
+// ascend in store position), from its position around that edge; the sweep
+// files the cube under that edge's vertex and position, and a walk over the
+// lists' vertices meets the cubes in list order. The triangles and their
+// order are those of the cube-by-cube loop. 0, or -1 when memory ran out.
 template <class Beside, class Points>
-int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex& index, const SurfaceCubeSet& set,
-                       const std::vector<int32_t>& cubes, const uint8_t* outside,
-                       const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped,
-                       Beside beside, Points writePoints)
+int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
+                       const std::vector<int32_t> lists[3], const uint8_t* marks, const uint8_t* outside,
+                       const std::unique_ptr<int32_t[]> maps[3], size_t nPoints, int threads, CObjTriMesh& mesh,
+                       int32_t& skipped, Beside beside, Points writePoints)
 {
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
     const uint64_t slabBits = box.span[1] * box.span[2];
@@ -124,6 +165,20 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
+    // Per vertex and position around its edge, 1 + the rank of the cube
+    // listed there (0: none), in zeroed memory.
+    std::unique_ptr<uint32_t, decltype(&std::free)> filed(static_cast<uint32_t*>(
+                                                              std::calloc(4 * nPoints + 4, sizeof(uint32_t))),
+                                                          &std::free);
+    if (!filed)
+        return -1;
+    uint32_t* slots = filed.get();
+    // The index box's first and last coordinates: list entries on its faces
+    // across their edge list no cube.
+    const int32_t boxFirst[3] = {grid.minX, grid.minY, grid.minZ};
+    const int32_t boxLast[3] = {static_cast<int32_t>(int64_t(grid.minX) + grid.countX - 1),
+                                static_cast<int32_t>(int64_t(grid.minY) + grid.countY - 1),
+                                static_cast<int32_t>(int64_t(grid.minZ) + grid.countZ - 1)};
     // One thread runs `beside` (the points' construction, which needs no
     // slab) while the others start on the slabs; it joins them when done.
     std::atomic<int> status{0};
@@ -150,6 +205,8 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
                 first[rank] = at;
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
+                const int32_t cube[3] = {i, j, k};
+                slots[ListSlot(cube, corners, marks, maps, boxFirst, boxLast, nPoints)] = rank + 1;
             });
         }
     }
@@ -159,20 +216,27 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     for (const int32_t n : slabSkipped)
         skipped += n;
 
-    // The list's cubes in blocks: their ranks and triangle counts, then the
-    // triangles at each block's place with their normals, as
-    // CObjTriMesh::ComputeTriangleNormals makes them.
-    const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
-    std::unique_ptr<uint32_t[]> rankOfCube(new uint32_t[static_cast<size_t>(nCubes) + 1]);
-    uint32_t* rankOf = rankOfCube.get();
-    const int64_t blocks = LoopBlocks(threads, nCubes);
+    // The lists' entries in blocks: the ranks and triangle counts of the
+    // cubes filed under their vertices, then the triangles at each block's
+    // place with their normals, as CObjTriMesh::ComputeTriangleNormals makes
+    // them.
+    const size_t base[3] = {0, lists[0].size(), lists[0].size() + lists[1].size()};
+    const auto nEntries = static_cast<int64_t>(base[2] + lists[2].size());
+    // The slots of entry e: 4 x its edge's vertex on.
+    const auto slotsOf = [&](int64_t e) {
+        const int a = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        const int32_t p = lists[a][static_cast<size_t>(e) - base[a]];
+        return slots + 4 * static_cast<size_t>(mapData[a][p]);
+    };
+    const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
         size_t n = 0;
-        for (int64_t c = begin; c < end; ++c) {
-            const uint32_t r = set.Rank(&cubes[3 * static_cast<size_t>(c)]);
-            rankOf[c] = r;
-            n += counts[r];
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = slotsOf(e);
+            for (int o = 0; o < 4; ++o)
+                if (at[o] != 0)
+                    n += counts[at[o] - 1];
         }
         blockCount[static_cast<size_t>(block) + 1] = n;
     });
@@ -186,29 +250,34 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
     // Blocks as in the counting pass.
-    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
-        for (int64_t c = begin; c < end; ++c) {
-            const uint32_t r = rankOf[c];
-            const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
-            // From here on the cube's first triangle in the mesh.
-            first[r] = static_cast<uint32_t>(tri - out);
-            for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
-                tri->i0 = ids[0];
-                tri->i1 = ids[1];
-                tri->i2 = ids[2];
-                const CORVAPt& p0 = points[ids[0]];
-                const CORVAPt& p1 = points[ids[1]];
-                const CORVAPt& p2 = points[ids[2]];
-                const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-                const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-                float n[3];
-                math.CrossProduct(u, v, n);
-                math.Normalize(n[0], n[1], n[2]);
-                tri->nx = n[0];
-                tri->ny = n[1];
-                tri->nz = n[2];
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = slotsOf(e);
+            for (int o = 0; o < 4; ++o) {
+                if (at[o] == 0)
+                    continue;
+                const uint32_t r = at[o] - 1;
+                const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
+                // From here on the cube's first triangle in the mesh.
+                first[r] = static_cast<uint32_t>(tri - out);
+                for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
+                    tri->i0 = ids[0];
+                    tri->i1 = ids[1];
+                    tri->i2 = ids[2];
+                    const CORVAPt& p0 = points[ids[0]];
+                    const CORVAPt& p1 = points[ids[1]];
+                    const CORVAPt& p2 = points[ids[2]];
+                    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+                    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+                    float n[3];
+                    math.CrossProduct(u, v, n);
+                    math.Normalize(n[0], n[1], n[2]);
+                    tri->nx = n[0];
+                    tri->ny = n[1];
+                    tri->nz = n[2];
+                }
             }
         }
     });
@@ -235,8 +304,8 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     // with store position p (tag 3 p + a) is a corner only of triangles of
     // the cubes around that edge, and each cube's triangles lie together
     // from first[rank] on.
-    const auto nPoints = static_cast<int64_t>(mesh.m_vPoints.size());
-    ForEachLoopBlock(threads, LoopBlocks(threads, nPoints), nPoints, [&](int64_t, int64_t begin, int64_t end) {
+    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
+    ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
@@ -442,11 +511,29 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
     // Whether the sweep made the triangles with their normals and the
-    // vertex normals.
+    // vertex normals. It needs the cube set alone (the list's order comes
+    // out of the sweep); the sweep numbers triangle room by 32 bits, five
+    // per cube.
     bool sweep = false;
-    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
-        return -1;
-    const size_t nCubes = cubes.size() / 3;
+    size_t nCubes = 0;
+    if (index.Dense() && !GeneralCubePathForced()) {
+        try {
+            sweep = CollectCubeSet(*this, lists, cubeSet) && cubeSet.Count() < (uint32_t(1) << 28);
+        } catch (...) {
+            return -1;
+        }
+        if (sweep) {
+            nCubes = cubeSet.Count();
+            timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
+        } else {
+            cubeSet = SurfaceCubeSet();
+        }
+    }
+    if (!sweep) {
+        if (!CollectCubesStep(*this, lists, cubes, timers))
+            return -1;
+        nCubes = cubes.size() / 3;
+    }
 
     // 4. Triangles of the classic table per cube. A corner filled from its
     // neighbour can make the table name an edge that has no vertex (its
@@ -461,12 +548,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         int32_t skipped = 0;
-        // The sweep numbers triangle room by 32 bits, five per cube.
-        sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
         if (sweep) {
             try {
-                if (SweepCubeTriangles(voxels, index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped,
-                                       constructPoints, writePoints) != 0)
+                if (SweepCubeTriangles(*this, index, cubeSet, lists, crossed.get(), outside.get(), maps, nPoints,
+                                       threads, mesh, skipped, constructPoints, writePoints) != 0)
                     return -1;
             } catch (...) {
                 return -1;

@@ -323,6 +323,63 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
     return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
 }
 
+namespace {
+
+// The cubes of the three lists' entries as bits of the box (zeroed words)
+// and, per word, the number of set bits before it; returns the cube count.
+// Parallel: the bits and ranks are the same for any thread count.
+uint32_t MarkListedCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>* const lists[3], const int64_t first[3],
+                         const int64_t last[3], const CubeBox& box, int threads, uint64_t* bitmap, uint32_t* ranks)
+{
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    const size_t base[3] = {0, lists[0]->size(), lists[0]->size() + lists[1]->size()};
+    const auto count = static_cast<int64_t>(base[2] + lists[2]->size());
+    // The pass over the entries hands out blocks of kEntryBlock entries as
+    // threads come free (on a loaded machine some threads start late); the
+    // bits come out the same in any order.
+#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        int32_t around[4][3];
+        if (!EntryCubes(grid, axis, (*lists[axis])[static_cast<size_t>(e) - base[axis]], first, last, around))
+            continue;
+        for (const auto& cube : around) {
+            const uint64_t bit = box.Bit(cube);
+            const uint64_t mask = uint64_t(1) << (bit & 63);
+            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+            if ((word.load(std::memory_order_relaxed) & mask) == 0)
+                word.fetch_or(mask, std::memory_order_relaxed);
+        }
+    }
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+        }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
+    }
+    return blockSums[static_cast<size_t>(team)];
+}
+
+}   // namespace
+
 void SurfaceCubeSet::FreeDeleter::operator()(void* p) const { std::free(p); }
 
 namespace {
@@ -397,47 +454,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
         return EntryCubes(grid, axis, pos, first, last, around);
     };
-    // The passes over the entries hand out blocks of kEntryBlock entries as
-    // threads come free (on a loaded machine some threads start late); bits
-    // and winners come out the same in any order.
-#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
-    for (int64_t e = 0; e < count; ++e) {
-        int32_t around[4][3];
-        if (!cubesOf(e, around))
-            continue;
-        for (const auto& cube : around) {
-            const uint64_t bit = box.Bit(cube);
-            const uint64_t mask = uint64_t(1) << (bit & 63);
-            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
-            if ((word.load(std::memory_order_relaxed) & mask) == 0)
-                word.fetch_or(mask, std::memory_order_relaxed);
-        }
-    }
-    // Exclusive prefix of the words' bit counts, block by block.
-    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
-        uint32_t sum = 0;
-        for (int64_t w = begin; w < end; ++w) {
-            ranks[w] = sum;
-            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
-        }
-        blockSums[static_cast<size_t>(me) + 1] = sum;
-#pragma omp barrier
-#pragma omp single
-        for (int64_t t = 0; t < size; ++t)
-            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
-        const uint32_t offset = blockSums[static_cast<size_t>(me)];
-        for (int64_t w = begin; w < end; ++w)
-            ranks[w] += offset;
-    }
-    const uint32_t nCubes = blockSums[static_cast<size_t>(team)];
+    const uint32_t nCubes = MarkListedCubes(grid, lists, first, last, box, threads, bitmap, ranks);
     const auto cubeOf = [&](const int32_t* cube) {
         const uint64_t bit = box.Bit(cube);
         return ranks[bit >> 6] +
@@ -500,6 +517,35 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         parts.push_back(&l);
     JoinInOrder(cubes, parts);
     keep(nCubes);
+}
+
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], SurfaceCubeSet& set)
+{
+    set = SurfaceCubeSet();
+    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                             int64_t(grid.minZ) + grid.countZ - 1};
+    const std::vector<int32_t>* const listed[3] = {&lists[0], &lists[1], &lists[2]};
+    const size_t entries = lists[0].size() + lists[1].size() + lists[2].size();
+    if (entries == 0 || entries >= (size_t(1) << 29))
+        return false;
+    const int threads = LoopThreads(entries);
+    CubeBox box;
+    if (!box.Init(grid, entries, threads))
+        return false;
+    const auto words = static_cast<size_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator, as in CollectCubes.
+    std::unique_ptr<uint64_t, SurfaceCubeSet::FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))));
+    if (!seen)
+        throw std::bad_alloc();
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[words + 1]);
+    const uint32_t n = MarkListedCubes(grid, listed, first, last, box, threads, seen.get(), rank.get());
+    set.m_box = box;
+    set.m_bitmap = std::move(seen);
+    set.m_ranks = std::move(rank);
+    set.m_count = n;
+    return true;
 }
 
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,

@@ -452,6 +452,7 @@ public:
 private:
     friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
                              const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*);
+    friend bool CollectCubeSet(const CORVAExtMCGrid&, const std::vector<int32_t>[3], SurfaceCubeSet&);
     struct FreeDeleter {
         void operator()(void* p) const;
     };
@@ -499,6 +500,10 @@ bool GeneralCubePathForced();
 // the listed cubes as a SurfaceCubeSet where their box allows one.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
                   const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr);
+// The cubes of the three lists' entries (those CollectCubes lists) as a
+// SurfaceCubeSet alone, without the list: false (the set empty) where there
+// is no entry or the box does not allow a set.
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], SurfaceCubeSet& set);
 // The meshers' cube step: CollectCubes over the three lists, timed as
 // "Calculated <n> cubes intersecting surface"; false where memory ran out.
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,

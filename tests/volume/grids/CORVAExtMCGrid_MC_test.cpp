@@ -137,6 +137,23 @@ void CopyScrambled(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
     }
 }
 
+// The source's voxels under an index box whose faces cut through the solid:
+// its first x, y and z and its last y lie a third of the way in, so that
+// surface voxels lie on the faces.
+void CopyIntoCutBox(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
+{
+    const int32_t dx = source.countX / 3, dy = source.countY / 3, dz = source.countZ / 3;
+    target.Reset(source.cellSize, source.minX + dx, source.minY + dy, source.minZ + dz, source.countX - dx,
+                 source.countY - 2 * dy, source.countZ - dz);
+    for (const CExtMCVoxel& v : source.voxels) {
+        bool added = false;
+        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
+        copy->ex = v.ex;
+        copy->ey = v.ey;
+        copy->ez = v.ez;
+    }
+}
+
 void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::string& what)
 {
     ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints()) << what;
@@ -150,7 +167,8 @@ void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::strin
 
 // The sweep over the cube set (the fast path) against the cube-by-cube loop
 // over the list: the same vertices, triangles, order and normals, on whole
-// grids and on scrambled ones with holes, on one thread and on several.
+// grids, on scrambled ones with holes and on ones whose index box cuts the
+// surface, on one thread and on several.
 TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
 {
     struct Restore {
@@ -159,12 +177,14 @@ TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
     for (const SolidFixture& f : SolidFixtures()) {
         CORVAExtMCGrid whole;
         FillGridFromSolid(whole, f.solid, f.cell);
-        CORVAExtMCGrid scrambled;
+        CORVAExtMCGrid scrambled, cut;
         CopyScrambled(whole, scrambled);
-        for (CORVAExtMCGrid* grid : {&whole, &scrambled})
+        CopyIntoCutBox(scrambled, cut);
+        for (CORVAExtMCGrid* grid : {&whole, &scrambled, &cut})
             for (int threads : {1, 5}) {
-                const std::string what = std::string(f.name) + (grid == &whole ? "" : ", scrambled") + ", " +
-                                         std::to_string(threads) + " threads";
+                const std::string what = std::string(f.name) +
+                                         (grid == &whole ? "" : (grid == &scrambled ? ", scrambled" : ", cut box")) +
+                                         ", " + std::to_string(threads) + " threads";
                 ThreadOverride override(threads);
                 CObjTriMesh general, sweep;
                 orvena::volume::detail::ForceGeneralCubePath(true);

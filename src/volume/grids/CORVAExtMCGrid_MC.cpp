@@ -93,40 +93,51 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
     }
 }
 
-// The slot a cube is filed under (4 x vertex + position around the edge):
-// its crossed edge that the lists reach first. The lists go axis by axis,
-// each in ascending store position, and skip voxels on the index box's faces
-// across their edge; around an edge along a, with b and c the other axes,
-// the cube one cell below on b, c or both is position 1, 2 or 3 (as
-// CollectCubes numbers them). Cubes of the set have such an edge.
-inline size_t ListSlot(const int32_t cube[3], const int32_t corners[8], const uint8_t* marks,
-                       const std::unique_ptr<int32_t[]> maps[3], const int32_t first[3], const int32_t last[3],
-                       size_t nPoints)
+// A cube's entry in the table of the cubes around the vertices' edges
+// (4 x vertex + position around the edge): 1 + its rank, with ListedFlag
+// where the cube is listed.
+constexpr uint32_t ListedFlag = uint32_t(1) << 31;
+
+// Files a cube of the set (rank below 2^28) under every vertex on its edges.
+// The cube list reaches it first at its crossed edge along the lowest axis
+// with the lowest store position (the lists go axis by axis, each ascending
+// in store position, and skip voxels on the index box's faces across their
+// edge): that entry gets ListedFlag. Around an edge along a, with b and c
+// the other axes, the cube one cell below on b, c or both is position 1, 2
+// or 3 (as CollectCubes numbers them). Each entry belongs to one cube.
+inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
+                     const int32_t first[3], const int32_t last[3], uint32_t* around)
 {
     // Per axis its four edges of the cube.
     static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    size_t listed = SIZE_MAX;
     for (int a = 0; a < 3; ++a) {
         const int b = a == 0 ? 1 : 0;
         const int c = a == 2 ? 1 : 2;
         int32_t best = -1;
-        int bestAround = 0;
         for (const int e : kAxisEdges[a]) {
             const int corner = DualMCEdgeCorners[e][0];
             const int32_t p = corners[corner];
-            if (p < 0 || !(marks[p] & (1u << a)) || (best >= 0 && p > best))
+            if (p < 0)
+                continue;
+            const int32_t v = maps[a][p];
+            if (v < 0)
                 continue;
             const int32_t* offset = orvena::volume::DualMCCornerOffset[corner];
+            const size_t slot = 4 * static_cast<size_t>(v) +
+                                (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));
+            around[slot] = rank + 1;
+            if (listed != SIZE_MAX && best < 0)
+                continue;
             const int32_t vb = cube[b] + offset[b], vc = cube[c] + offset[c];
-            if (vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
+            if ((best >= 0 && p > best) || vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
                 continue;
             best = p;
-            bestAround = offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0);
+            listed = slot;
         }
-        if (best >= 0)
-            return 4 * static_cast<size_t>(maps[a][static_cast<size_t>(best)]) + static_cast<size_t>(bestAround);
     }
-    // Not reached for a cube of the set: the spare slot past the vertices'.
-    return 4 * nPoints;
+    if (listed != SIZE_MAX)
+        around[listed] |= ListedFlag;
 }
 
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
@@ -142,11 +153,10 @@ inline size_t ListSlot(const int32_t cube[3], const int32_t corners[8], const ui
 // order are those of the cube-by-cube loop. 0, or -1 when memory ran out.
 template <class Beside, class Points>
 int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
-                       const std::vector<int32_t> lists[3], const uint8_t* marks, const uint8_t* outside,
+                       const std::vector<int32_t> lists[3], const uint8_t* outside,
                        const std::unique_ptr<int32_t[]> maps[3], size_t nPoints, int threads, CObjTriMesh& mesh,
                        int32_t& skipped, Beside beside, Points writePoints)
 {
-    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
     const uint64_t slabBits = box.span[1] * box.span[2];
@@ -165,8 +175,8 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
-    // Per vertex and position around its edge, 1 + the rank of the cube
-    // listed there (0: none), in zeroed memory.
+    // Per vertex and position around its edge, the cube there as FileCube
+    // files it (0: none), in zeroed memory.
     std::unique_ptr<uint32_t, decltype(&std::free)> filed(static_cast<uint32_t*>(
                                                               std::calloc(4 * nPoints + 4, sizeof(uint32_t))),
                                                           &std::free);
@@ -206,7 +216,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
                 const int32_t cube[3] = {i, j, k};
-                slots[ListSlot(cube, corners, marks, maps, boxFirst, boxLast, nPoints)] = rank + 1;
+                FileCube(rank, cube, corners, mapData, boxFirst, boxLast, slots);
             });
         }
     }
@@ -235,8 +245,8 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         for (int64_t e = begin; e < end; ++e) {
             const uint32_t* at = slotsOf(e);
             for (int o = 0; o < 4; ++o)
-                if (at[o] != 0)
-                    n += counts[at[o] - 1];
+                if (at[o] & ListedFlag)
+                    n += counts[(at[o] & ~ListedFlag) - 1];
         }
         blockCount[static_cast<size_t>(block) + 1] = n;
     });
@@ -256,9 +266,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         for (int64_t e = begin; e < end; ++e) {
             const uint32_t* at = slotsOf(e);
             for (int o = 0; o < 4; ++o) {
-                if (at[o] == 0)
+                if (!(at[o] & ListedFlag))
                     continue;
-                const uint32_t r = at[o] - 1;
+                const uint32_t r = (at[o] & ~ListedFlag) - 1;
                 const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
                 // From here on the cube's first triangle in the mesh.
                 first[r] = static_cast<uint32_t>(tri - out);
@@ -300,29 +310,22 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         return 0;
     }
     // Several threads: each vertex gathers its triangles' normals in mesh
-    // order, the same sums. The vertex on the edge along axis a of the voxel
-    // with store position p (tag 3 p + a) is a corner only of triangles of
-    // the cubes around that edge, and each cube's triangles lie together
-    // from first[rank] on.
+    // order, the same sums. A vertex is a corner only of triangles of the
+    // cubes around its edge, filed under it, and each cube's triangles lie
+    // together from first[rank] on.
     const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
     ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
-            const CExtMCVoxel& voxel = voxels[static_cast<size_t>(point.tag / 3)];
-            const int a = point.tag % 3;
-            const int b = a == 0 ? 1 : 0;
-            const int c = a == 2 ? 1 : 2;
+            const uint32_t* at = slots + 4 * v;
             // The cubes' triangle ranges, ascending in the mesh.
             uint32_t from[4], count[4];
             int found = 0;
             for (int o = 0; o < 4; ++o) {
-                int32_t cube[3] = {voxel.x, voxel.y, voxel.z};
-                cube[b] -= o == 1 || o == 2 ? 1 : 0;
-                cube[c] -= o >= 2 ? 1 : 0;
-                if (!set.Holds(cube))
+                if (at[o] == 0)
                     continue;
-                const uint32_t r = set.Rank(cube);
+                const uint32_t r = (at[o] & ~ListedFlag) - 1;
                 int k = found++;
                 for (; k > 0 && from[k - 1] > first[r]; --k) {
                     from[k] = from[k - 1];
@@ -550,8 +553,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         int32_t skipped = 0;
         if (sweep) {
             try {
-                if (SweepCubeTriangles(*this, index, cubeSet, lists, crossed.get(), outside.get(), maps, nPoints,
-                                       threads, mesh, skipped, constructPoints, writePoints) != 0)
+                if (SweepCubeTriangles(*this, index, cubeSet, lists, outside.get(), maps, nPoints, threads, mesh,
+                                       skipped, constructPoints, writePoints) != 0)
                     return -1;
             } catch (...) {
                 return -1;

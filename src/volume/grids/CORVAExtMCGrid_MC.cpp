@@ -436,47 +436,81 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
     // order (x before y before z per voxel). Each block of voxels first marks
-    // its voxels' crossed edges, then numbers their vertices from the block's
-    // offset; 2. with them, per axis and voxel, the vertex on the voxel's
-    // edge and the list of voxels with a crossed edge. The vertices
-    // themselves are written once their storage is constructed (beside the
-    // sweep's first pass where it runs).
+    // its voxels' crossed edges (and notes which voxels read outside), then
+    // numbers their vertices from the block's offset; 2. with them, per axis
+    // and voxel, the vertex on the voxel's edge and the list of voxels with
+    // a crossed edge, and, where the sweep below runs, the bits of the cubes
+    // the list entries reach (the cube set). The vertices themselves are
+    // written once their storage is constructed (beside the sweep's first
+    // pass where it runs).
     const size_t n = voxels.size();
     // Every voxel writes its three entries: left uninitialised.
     std::unique_ptr<int32_t[]> maps[3];
     std::vector<int32_t> lists[3];
-    std::unique_ptr<uint8_t[]> crossed;
+    std::unique_ptr<uint8_t[]> crossed, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     const int pointThreads = LoopThreads(n);
+    // The cube set where it can be made: its box and bits.
+    CubeBox box;
+    std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
     {
         const int threads = pointThreads;
         try {
             crossed.reset(new uint8_t[n]);
+            outside.reset(new uint8_t[n + 1]);
             for (auto& map : maps)
                 map.reset(new int32_t[n]);
         } catch (...) {
             return -1;
         }
         uint8_t* marks = crossed.get();
-        MarkCrossedEdges(*this, index, threads, marks, [](int32_t, int) { return true; });
+        MarkCrossedEdges(
+            *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get());
         // Offsets of the blocks' vertices and list entries.
+        size_t entries = 0;
         try {
             offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
             const auto& totals = offsets.back();
             ReserveInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
+            entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
+            // The sweep needs the column table; candidate numbers (4 per
+            // entry) fit 32 bits.
+            int32_t lo[3], hi[3];
+            if (index.Dense() && !GeneralCubePathForced() && entries > 0 && entries < (size_t(1) << 29) &&
+                index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
+                // Zeroed memory from the allocator, as in CollectCubes.
+                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+                if (!cubeBits)
+                    return -1;
+            }
         } catch (...) {
             return -1;
         }
         int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+        const int64_t first[3] = {minX, minY, minZ};
+        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
+        uint64_t* bitmap = cubeBits.get();
         WriteMarkedEdges(
             threads, offsets, marks, n, listData,
             [&](int64_t p) {
                 for (int a = 0; a < 3; ++a)
                     maps[a][static_cast<size_t>(p)] = -1;
             },
-            [&](int64_t p, int a, int64_t point) { maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point); });
+            [&](int64_t p, int a, int64_t point) {
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+                int32_t around[4][3];
+                if (!bitmap || !EntryCubes(*this, a, static_cast<int32_t>(p), first, last, around))
+                    return;
+                for (const auto& cube : around) {
+                    const uint64_t bit = box.Bit(cube);
+                    const uint64_t mask = uint64_t(1) << (bit & 63);
+                    std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+                    if ((word.load(std::memory_order_relaxed) & mask) == 0)
+                        word.fetch_or(mask, std::memory_order_relaxed);
+                }
+            });
     }
     const auto nPoints = static_cast<size_t>(offsets.back()[3]);
     // The vertices' storage constructed (one thread) and their values
@@ -519,18 +553,22 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // per cube.
     bool sweep = false;
     size_t nCubes = 0;
-    if (index.Dense() && !GeneralCubePathForced()) {
+    if (cubeBits) {
+        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+        std::unique_ptr<uint32_t[]> ranks;
         try {
-            sweep = CollectCubeSet(*this, lists, cubeSet) && cubeSet.Count() < (uint32_t(1) << 28);
+            ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
         } catch (...) {
             return -1;
         }
-        if (sweep) {
-            nCubes = cubeSet.Count();
+        const uint32_t count = RankCubeBits(words, LoopThreads(n), cubeBits.get(), ranks.get());
+        if (count < (uint32_t(1) << 28)) {
+            cubeSet.Assign(box, cubeBits.release(), std::move(ranks), count);
+            sweep = true;
+            nCubes = count;
             timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
-        } else {
-            cubeSet = SurfaceCubeSet();
         }
+        cubeBits.reset();
     }
     if (!sweep) {
         if (!CollectCubesStep(*this, lists, cubes, timers))
@@ -544,12 +582,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // out, so no triangle names a vertex that does not exist.
     {
         const int threads = LoopThreads(nCubes);
-        std::unique_ptr<uint8_t[]> outside;
-        try {
-            outside = OutsideFlags(*this, threads);
-        } catch (...) {
-            return -1;
-        }
         int32_t skipped = 0;
         if (sweep) {
             try {

@@ -26,8 +26,8 @@ int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; 
 // cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
 constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
 
-// The cubes of list entry (axis a, voxel v): false when the voxel lies on a
-// face of the index box across the edge (then no cube is listed for it).
+}   // namespace
+
 bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t first[3], const int64_t last[3],
                 int32_t cubes[4][3])
 {
@@ -48,6 +48,8 @@ bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t fi
     }
     return true;
 }
+
+namespace {
 
 // Calls f(cube) for the cubes of every entry of the three lists, in list
 // order (one thread).
@@ -195,6 +197,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
     m_grid = &grid;
     m_dense = false;
+    m_bounded = false;
     m_start.clear();
     m_entries.reset();
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
@@ -203,16 +206,23 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         return;
     const int threads = LoopThreads(n);
     const auto count = static_cast<int64_t>(n);
-    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
-    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
     for (int64_t p = 0; p < count; ++p) {
         const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
         loX = std::min(loX, v.x);
         hiX = std::max(hiX, v.x);
         loY = std::min(loY, v.y);
         hiY = std::max(hiY, v.y);
+        loZ = std::min(loZ, v.z);
+        hiZ = std::max(hiZ, v.z);
     }
+    m_bounded = true;
+    m_lo = {loX, loY, loZ};
+    m_hi = {hiX, hiY, hiZ};
     const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
     const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
     // A sparse (x, y) range would make the column table larger than the
@@ -298,6 +308,8 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const auto n = static_cast<int64_t>(voxels.size());
+    if (n == 0)
+        return false;
     int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
     int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
@@ -312,15 +324,57 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
         loZ = std::min(loZ, v.z);
         hiZ = std::max(hiZ, v.z);
     }
-    const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+    const int32_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+    return Init(l, h, entries);
+}
+
+bool CubeBox::Init(const int32_t voxelLo[3], const int32_t voxelHi[3], size_t entries)
+{
     for (int a = 0; a < 3; ++a) {
-        lo[a] = l[a] - 1;
-        span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
-        if (n == 0 || span[a] > (uint64_t(1) << 21))
+        lo[a] = int64_t(voxelLo[a]) - 1;
+        span[a] = static_cast<uint64_t>(int64_t(voxelHi[a]) - lo[a] + 1);
+        if (span[a] > (uint64_t(1) << 21))
             return false;
     }
     bits = span[0] * span[1] * span[2];
     return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
+}
+
+uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks)
+{
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+        }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
+    }
+    return blockSums[static_cast<size_t>(team)];
+}
+
+void SurfaceCubeSet::Assign(const CubeBox& box, uint64_t* bitmap, std::unique_ptr<uint32_t[]> ranks, uint32_t count)
+{
+    m_box = box;
+    m_bitmap.reset(bitmap);
+    m_ranks = std::move(ranks);
+    m_count = count;
 }
 
 namespace {
@@ -351,31 +405,7 @@ uint32_t MarkListedCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>*
                 word.fetch_or(mask, std::memory_order_relaxed);
         }
     }
-    // Exclusive prefix of the words' bit counts, block by block.
-    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
-        uint32_t sum = 0;
-        for (int64_t w = begin; w < end; ++w) {
-            ranks[w] = sum;
-            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
-        }
-        blockSums[static_cast<size_t>(me) + 1] = sum;
-#pragma omp barrier
-#pragma omp single
-        for (int64_t t = 0; t < size; ++t)
-            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
-        const uint32_t offset = blockSums[static_cast<size_t>(me)];
-        for (int64_t w = begin; w < end; ++w)
-            ranks[w] += offset;
-    }
-    return blockSums[static_cast<size_t>(team)];
+    return RankCubeBits(words, threads, bitmap, ranks);
 }
 
 }   // namespace
@@ -517,35 +547,6 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         parts.push_back(&l);
     JoinInOrder(cubes, parts);
     keep(nCubes);
-}
-
-bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], SurfaceCubeSet& set)
-{
-    set = SurfaceCubeSet();
-    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
-    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
-                             int64_t(grid.minZ) + grid.countZ - 1};
-    const std::vector<int32_t>* const listed[3] = {&lists[0], &lists[1], &lists[2]};
-    const size_t entries = lists[0].size() + lists[1].size() + lists[2].size();
-    if (entries == 0 || entries >= (size_t(1) << 29))
-        return false;
-    const int threads = LoopThreads(entries);
-    CubeBox box;
-    if (!box.Init(grid, entries, threads))
-        return false;
-    const auto words = static_cast<size_t>((box.bits + 63) / 64);
-    // Zeroed memory from the allocator, as in CollectCubes.
-    std::unique_ptr<uint64_t, SurfaceCubeSet::FreeDeleter> seen(
-        static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))));
-    if (!seen)
-        throw std::bad_alloc();
-    std::unique_ptr<uint32_t[]> rank(new uint32_t[words + 1]);
-    const uint32_t n = MarkListedCubes(grid, listed, first, last, box, threads, seen.get(), rank.get());
-    set.m_box = box;
-    set.m_bitmap = std::move(seen);
-    set.m_ranks = std::move(rank);
-    set.m_count = n;
-    return true;
 }
 
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,

@@ -205,6 +205,16 @@ public:
     };
     // Whether the column table was built (else lookups go to the hash chains).
     bool Dense() const { return m_dense; }
+    // The smallest and largest voxel coordinates per axis; false for an
+    // empty grid (or one too large to index).
+    bool Bounds(int32_t lo[3], int32_t hi[3]) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = m_lo[static_cast<size_t>(a)];
+            hi[a] = m_hi[static_cast<size_t>(a)];
+        }
+        return m_bounded;
+    }
     // The entries of column (x, y), ascending in z; begin == end when it has
     // none. Dense tables only.
     void ColumnEntries(int32_t x, int32_t y, const Entry*& begin, const Entry*& end) const
@@ -279,6 +289,8 @@ private:
 
     const CORVAExtMCGrid* m_grid = nullptr;
     bool m_dense = false;
+    bool m_bounded = false;
+    std::array<int32_t, 3> m_lo{}, m_hi{};
     int64_t m_x0 = 0, m_y0 = 0;
     uint64_t m_nx = 0, m_ny = 0;
     std::vector<uint32_t> m_start;
@@ -381,13 +393,17 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
 
 // Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
 // exist and read differently, outside against inside) for which keep(p, a)
-// holds.
+// holds; where outsideFlags is given, also OutsideFlags' entry of every
+// voxel.
 template <class Keep>
-void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep)
+void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep,
+                      uint8_t* outsideFlags = nullptr)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
         const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+        if (outsideFlags)
+            outsideFlags[p] = outside ? 1 : 0;
         uint8_t mask = 0;
         for (int a = 0; a < 3; ++a)
             if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside && keep(p, a))
@@ -405,6 +421,8 @@ struct CubeBox {
 
     // False when the box would take more memory than the list's work is worth.
     bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads);
+    // The same from the voxels' smallest and largest coordinates.
+    bool Init(const int32_t voxelLo[3], const int32_t voxelHi[3], size_t entries);
     uint64_t Bit(const int32_t* cube) const
     {
         return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
@@ -444,6 +462,9 @@ public:
         return m_ranks[bit >> 6] + static_cast<uint32_t>(orvena::core::PopCount64(m_bitmap.get()[bit >> 6] &
                                                                                   ((uint64_t(1) << (bit & 63)) - 1)));
     }
+    // Takes over a bitmap of the box's cubes (allocated with malloc) and its
+    // word ranks (RankCubeBits), with the count of set bits.
+    void Assign(const CubeBox& box, uint64_t* bitmap, std::unique_ptr<uint32_t[]> ranks, uint32_t count);
     // Calls f(rank, i, j, k) for the cubes of box slab sx (x = lo + sx), in
     // rank order.
     template <class F>
@@ -452,7 +473,6 @@ public:
 private:
     friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
                              const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*);
-    friend bool CollectCubeSet(const CORVAExtMCGrid&, const std::vector<int32_t>[3], SurfaceCubeSet&);
     struct FreeDeleter {
         void operator()(void* p) const;
     };
@@ -488,6 +508,16 @@ void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
     }
 }
 
+// The cubes of list entry (axis a, voxel at store position pos), as
+// (i, j, k) triples in their order around the edge: false when the voxel
+// lies on a face of the index box across the edge (first, last: the box's
+// first and last coordinates; then no cube is listed for it).
+bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t first[3], const int64_t last[3],
+                int32_t cubes[4][3]);
+// Per word of a cube bitmap the number of set bits before it, on up to
+// `threads` threads; returns the number of set bits.
+uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks);
+
 // While set (tests), the grid meshers take their general paths: cube by
 // cube in list order instead of the sweeps of the cube set (marching cubes'
 // triangles, dual marching cubes' corners). Results are the same either way.
@@ -500,10 +530,6 @@ bool GeneralCubePathForced();
 // the listed cubes as a SurfaceCubeSet where their box allows one.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
                   const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr);
-// The cubes of the three lists' entries (those CollectCubes lists) as a
-// SurfaceCubeSet alone, without the list: false (the set empty) where there
-// is no entry or the box does not allow a set.
-bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], SurfaceCubeSet& set);
 // The meshers' cube step: CollectCubes over the three lists, timed as
 // "Calculated <n> cubes intersecting surface"; false where memory ran out.
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,

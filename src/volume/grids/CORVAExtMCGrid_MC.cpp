@@ -93,6 +93,54 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
     }
 }
 
+// The box of a block of points, from its first point on (std::min and
+// std::max as CObjTriMesh::ComputeBoundingBox folds them).
+struct PointBox {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    void Add(const CORVAPt* begin, const CORVAPt* end)
+    {
+        if (begin == end)
+            return;
+        lo[0] = hi[0] = begin->x;
+        lo[1] = hi[1] = begin->y;
+        lo[2] = hi[2] = begin->z;
+        any = true;
+        for (const CORVAPt* p = begin; p < end; ++p) {
+            lo[0] = std::min(lo[0], p->x);
+            hi[0] = std::max(hi[0], p->x);
+            lo[1] = std::min(lo[1], p->y);
+            hi[1] = std::max(hi[1], p->y);
+            lo[2] = std::min(lo[2], p->z);
+            hi[2] = std::max(hi[2], p->z);
+        }
+    }
+};
+
+// The blocks' boxes joined in their order as the mesh's box (the box of
+// CObjTriMesh::ComputeBoundingBox); no point: the box of an empty mesh.
+void SetJoinedBox(const std::vector<PointBox>& boxes, CObjTriMesh& mesh)
+{
+    PointBox total;
+    for (const PointBox& b : boxes) {
+        if (!b.any)
+            continue;
+        if (!total.any) {
+            total = b;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            total.lo[a] = std::min(total.lo[a], b.lo[a]);
+            total.hi[a] = std::max(total.hi[a], b.hi[a]);
+        }
+    }
+    if (!total.any) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+}
+
 // A cube's entry in the table of the cubes around the vertices' edges
 // (4 x vertex + position around the edge): 1 + its rank, with ListedFlag
 // where the cube is listed.
@@ -151,11 +199,12 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
 // files the cube under that edge's vertex and position, and a walk over the
 // lists' vertices meets the cubes in list order. The triangles and their
 // order are those of the cube-by-cube loop. 0, or -1 when memory ran out.
-template <class Beside, class Points>
+template <class Beside, class PointBlock>
 int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
                        const std::vector<int32_t> lists[3], const uint8_t* outside,
                        const std::unique_ptr<int32_t[]> maps[3], size_t nPoints, int threads, CObjTriMesh& mesh,
-                       int32_t& skipped, Beside beside, Points writePoints)
+                       int32_t& skipped, Beside beside, int64_t pointBlocks, int64_t voxelCount,
+                       PointBlock writePointBlock)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -175,6 +224,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
+    std::vector<uint32_t> slabTriangles(static_cast<size_t>(slabs), 0);
     // Per vertex and position around its edge, the cube there as FileCube
     // files it (0: none), in zeroed memory.
     std::unique_ptr<uint32_t, decltype(&std::free)> filed(static_cast<uint32_t*>(
@@ -204,7 +254,8 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         }
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t sx = 0; sx < slabs; ++sx) {
-            uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            uint32_t at = slabStart;
             int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
             CubeCornerCursor cursor(index);
             set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
@@ -218,13 +269,16 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 const int32_t cube[3] = {i, j, k};
                 FileCube(rank, cube, corners, mapData, boxFirst, boxLast, slots);
             });
+            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }
     }
     if (Failed(status))
         return -1;
-    writePoints();
-    for (const int32_t n : slabSkipped)
-        skipped += n;
+    size_t nTriangles = 0;
+    for (int64_t sx = 0; sx < slabs; ++sx) {
+        skipped += slabSkipped[static_cast<size_t>(sx)];
+        nTriangles += slabTriangles[static_cast<size_t>(sx)];
+    }
 
     // The lists' entries in blocks: the ranks and triangle counts of the
     // cubes filed under their vertices, then the triangles at each block's
@@ -240,23 +294,50 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     };
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
-        size_t n = 0;
-        for (int64_t e = begin; e < end; ++e) {
-            const uint32_t* at = slotsOf(e);
-            for (int o = 0; o < 4; ++o)
-                if (at[o] & ListedFlag)
-                    n += counts[(at[o] & ~ListedFlag) - 1];
-        }
-        blockCount[static_cast<size_t>(block) + 1] = n;
-    });
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockCount[b + 1] += blockCount[b];
+    // One pass of all threads: the triangles' storage prepared (its pages
+    // first touched by all, the triangles constructed by one thread), and
+    // meanwhile the vertices written and the entries' triangles counted.
     try {
-        GrowInTouchedPages(mesh.m_vTriangles, blockCount[static_cast<size_t>(blocks)], threads);
+        mesh.m_vTriangles.reserve(nTriangles);
     } catch (...) {
         return -1;
     }
+    auto* raw = reinterpret_cast<unsigned char*>(mesh.m_vTriangles.data());
+    const size_t bytes = nTriangles * sizeof(CORVAMeshTri);
+    orvena::mesh::AdviseHugePages(raw, bytes);
+    constexpr int64_t Page = 4096;
+    const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+#pragma omp parallel num_threads(threads)
+    {
+        if (threads > 1) {
+#pragma omp for schedule(static, 64)
+            for (int64_t page = 0; page < pages; ++page)
+                raw[page * Page] = 0;
+        }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(nTriangles);
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < pointBlocks; ++b)
+            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+            size_t n = 0;
+            for (int64_t e = begin; e < end; ++e) {
+                const uint32_t* at = slotsOf(e);
+                for (int o = 0; o < 4; ++o)
+                    if (at[o] & ListedFlag)
+                        n += counts[(at[o] & ~ListedFlag) - 1];
+            }
+            blockCount[static_cast<size_t>(block) + 1] = n;
+        }
+    }
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockCount[b + 1] += blockCount[b];
+    // Every cube of the set is listed once: the counts agree.
+    if (blockCount[static_cast<size_t>(blocks)] != nTriangles)
+        return -1;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
     // Blocks as in the counting pass.
@@ -516,31 +597,38 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // The vertices' storage constructed (one thread) and their values
     // written (all threads, block by block as they were numbered).
     const auto constructPoints = [&] { mesh.m_vPoints.resize(nPoints); };
-    const auto writePoints = [&] {
+    // Each block of voxels writes its vertices and notes their box, from
+    // its first vertex on as the blocks of ComputeBoundingBoxInParallel do;
+    // the boxes are joined in order below.
+    const auto pointBlocks = static_cast<int64_t>(offsets.size()) - 1;
+    std::vector<PointBox> pointBoxes(static_cast<size_t>(pointBlocks));
+    const auto writePointBlock = [&](int64_t block, int64_t begin, int64_t end) {
         CORVAPt* out = mesh.m_vPoints.data();
         const uint8_t* marks = crossed.get();
-        const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
-        ForEachLoopBlock(pointThreads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
-            int64_t point = offsets[static_cast<size_t>(block)][3];
-            for (int64_t p = begin; p < end; ++p) {
-                const uint8_t mask = marks[p];
-                if (mask == 0)
+        const int64_t firstPoint = offsets[static_cast<size_t>(block)][3];
+        int64_t point = firstPoint;
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            if (mask == 0)
+                continue;
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const float values[3] = {v.ex, v.ey, v.ez};
+            for (int a = 0; a < 3; ++a) {
+                if (!(mask & (1u << a)))
                     continue;
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const float values[3] = {v.ex, v.ey, v.ez};
-                for (int a = 0; a < 3; ++a) {
-                    if (!(mask & (1u << a)))
-                        continue;
-                    CORVAPt& vertex = out[point++];
-                    vertex.x = v.x * s;
-                    vertex.y = v.y * s;
-                    vertex.z = v.z * s;
-                    (&vertex.x)[a] += std::fabs(values[a]);
-                    vertex.colour = CORVAPt::DefaultColour;
-                    vertex.tag = static_cast<int32_t>(3 * p + a);
-                }
+                CORVAPt& vertex = out[point++];
+                vertex.x = v.x * s;
+                vertex.y = v.y * s;
+                vertex.z = v.z * s;
+                (&vertex.x)[a] += std::fabs(values[a]);
+                vertex.colour = CORVAPt::DefaultColour;
+                vertex.tag = static_cast<int32_t>(3 * p + a);
             }
-        });
+        }
+        pointBoxes[static_cast<size_t>(block)].Add(out + firstPoint, out + point);
+    };
+    const auto writePoints = [&] {
+        ForEachLoopBlock(pointThreads, pointBlocks, static_cast<int64_t>(n), writePointBlock);
         crossed.reset();
     };
     timers.Step(FormatCount("  Calculated %d points", static_cast<long long>(nPoints)));
@@ -586,7 +674,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         if (sweep) {
             try {
                 if (SweepCubeTriangles(*this, index, cubeSet, lists, outside.get(), maps, nPoints, threads, mesh,
-                                       skipped, constructPoints, writePoints) != 0)
+                                       skipped, constructPoints, pointBlocks, static_cast<int64_t>(n),
+                                       writePointBlock) != 0)
                     return -1;
             } catch (...) {
                 return -1;
@@ -606,7 +695,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     timers.Step(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
-    ComputeBoundingBoxInParallel(mesh);
+    SetJoinedBox(pointBoxes, mesh);
     // The normals of UpdateNormals without creases.
     if (!sweep) {
         mesh.ComputeTriangleNormals();

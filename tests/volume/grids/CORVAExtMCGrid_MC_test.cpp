@@ -193,6 +193,15 @@ TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
                 ASSERT_EQ(grid->MeshMarchingCubes(sweep), 0) << what;
                 ASSERT_GT(sweep.GetNumTriangles(), 0) << what;
                 ExpectSameMesh(sweep, general, what);
+                // The box the mesher set is the points' box.
+                for (const CObjTriMesh* mesh : {&general, &sweep}) {
+                    CObjTriMesh copy = *mesh;
+                    copy.ComputeBoundingBox();
+                    float set[6], points[6];
+                    mesh->GetBoundingBox(set[0], set[1], set[2], set[3], set[4], set[5]);
+                    copy.GetBoundingBox(points[0], points[1], points[2], points[3], points[4], points[5]);
+                    EXPECT_EQ(std::memcmp(set, points, sizeof set), 0) << what;
+                }
             }
     }
 }

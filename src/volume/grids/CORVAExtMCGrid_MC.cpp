@@ -17,6 +17,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/DefaultInitAllocator.h"
 #include "objects/CORVAMeshTri.h"
 #include "volume/grids/CMarchingCubes33.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -26,6 +27,10 @@
 using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
+
+// The voxels with a crossed edge along one axis: filled in parallel after
+// sizing, so left unwritten by the sizing.
+using EntryList = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
 
 namespace {
 
@@ -201,10 +206,9 @@ inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners
 // order are those of the cube-by-cube loop. 0, or -1 when memory ran out.
 template <class Beside, class PointBlock>
 int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
-                       const std::vector<int32_t> lists[3], const uint8_t* outside,
-                       const std::unique_ptr<int32_t[]> maps[3], size_t nPoints, int threads, CObjTriMesh& mesh,
-                       int32_t& skipped, Beside beside, int64_t pointBlocks, int64_t voxelCount,
-                       PointBlock writePointBlock)
+                       const EntryList lists[3], const uint8_t* outside, const std::unique_ptr<int32_t[]> maps[3],
+                       size_t nPoints, int threads, CObjTriMesh& mesh, int32_t& skipped, Beside beside,
+                       int64_t pointBlocks, int64_t voxelCount, PointBlock writePointBlock)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -220,6 +224,9 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     std::unique_ptr<uint32_t[]> start(new uint32_t[static_cast<size_t>(nSet) + 1]);
     std::unique_ptr<uint8_t[]> countOf(new uint8_t[static_cast<size_t>(nSet) + 1]);
     int32_t* spatial = room.get();
+    // The large scratch tables on huge pages where the system allows: far
+    // fewer page faults as the threads first write them.
+    orvena::mesh::AdviseHugePages(spatial, MaxCubeCorners * (static_cast<size_t>(nSet) + 1) * sizeof(int32_t));
     uint32_t* first = start.get();
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
@@ -233,6 +240,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     if (!filed)
         return -1;
     uint32_t* slots = filed.get();
+    orvena::mesh::AdviseHugePages(slots, (4 * nPoints + 4) * sizeof(uint32_t));
     // The index box's first and last coordinates: list entries on its faces
     // across their edge list no cube.
     const int32_t boxFirst[3] = {grid.minX, grid.minY, grid.minZ};
@@ -527,7 +535,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     const size_t n = voxels.size();
     // Every voxel writes its three entries: left uninitialised.
     std::unique_ptr<int32_t[]> maps[3];
-    std::vector<int32_t> lists[3];
+    EntryList lists[3];
     std::unique_ptr<uint8_t[]> crossed, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     const int pointThreads = LoopThreads(n);
@@ -659,7 +667,14 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         cubeBits.reset();
     }
     if (!sweep) {
-        if (!CollectCubesStep(*this, lists, cubes, timers))
+        std::vector<int32_t> listed[3];
+        try {
+            for (int a = 0; a < 3; ++a)
+                listed[a].assign(lists[a].begin(), lists[a].end());
+        } catch (...) {
+            return -1;
+        }
+        if (!CollectCubesStep(*this, listed, cubes, timers))
             return -1;
         nCubes = cubes.size() / 3;
     }

@@ -589,16 +589,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             },
             [&](int64_t p, int a, int64_t point) {
                 maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
-                int32_t around[4][3];
-                if (!bitmap || !EntryCubes(*this, a, static_cast<int32_t>(p), first, last, around))
-                    return;
-                for (const auto& cube : around) {
-                    const uint64_t bit = box.Bit(cube);
-                    const uint64_t mask = uint64_t(1) << (bit & 63);
-                    std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
-                    if ((word.load(std::memory_order_relaxed) & mask) == 0)
-                        word.fetch_or(mask, std::memory_order_relaxed);
-                }
+                if (bitmap)
+                    MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
             });
     }
     const auto nPoints = static_cast<size_t>(offsets.back()[3]);

@@ -26,8 +26,8 @@ int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; 
 // cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
 constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
 
-}   // namespace
-
+// The cubes of list entry (axis a, voxel v): false when the voxel lies on a
+// face of the index box across the edge (then no cube is listed for it).
 bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t first[3], const int64_t last[3],
                 int32_t cubes[4][3])
 {
@@ -47,6 +47,23 @@ bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t fi
         cubes[o][c] += kAround[o][1];
     }
     return true;
+}
+
+}   // namespace
+
+void MarkEntryCubes(const CORVAExtMCGrid& grid, const CubeBox& box, int a, int32_t pos, const int64_t first[3],
+                    const int64_t last[3], uint64_t* bitmap)
+{
+    int32_t around[4][3];
+    if (!EntryCubes(grid, a, pos, first, last, around))
+        return;
+    for (const auto& cube : around) {
+        const uint64_t bit = box.Bit(cube);
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+        if ((word.load(std::memory_order_relaxed) & mask) == 0)
+            word.fetch_or(mask, std::memory_order_relaxed);
+    }
 }
 
 namespace {
@@ -394,16 +411,7 @@ uint32_t MarkListedCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>*
 #pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
-        int32_t around[4][3];
-        if (!EntryCubes(grid, axis, (*lists[axis])[static_cast<size_t>(e) - base[axis]], first, last, around))
-            continue;
-        for (const auto& cube : around) {
-            const uint64_t bit = box.Bit(cube);
-            const uint64_t mask = uint64_t(1) << (bit & 63);
-            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
-            if ((word.load(std::memory_order_relaxed) & mask) == 0)
-                word.fetch_or(mask, std::memory_order_relaxed);
-        }
+        MarkEntryCubes(grid, box, axis, (*lists[axis])[static_cast<size_t>(e) - base[axis]], first, last, bitmap);
     }
     return RankCubeBits(words, threads, bitmap, ranks);
 }

@@ -508,12 +508,12 @@ void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
     }
 }
 
-// The cubes of list entry (axis a, voxel at store position pos), as
-// (i, j, k) triples in their order around the edge: false when the voxel
+// Sets the bits (atomically: threads may share words) of the cubes around
+// list entry (axis a, voxel at store position pos), none where the voxel
 // lies on a face of the index box across the edge (first, last: the box's
-// first and last coordinates; then no cube is listed for it).
-bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t first[3], const int64_t last[3],
-                int32_t cubes[4][3]);
+// first and last coordinates), as the cube list skips it.
+void MarkEntryCubes(const CORVAExtMCGrid& grid, const CubeBox& box, int a, int32_t pos, const int64_t first[3],
+                    const int64_t last[3], uint64_t* bitmap);
 // Per word of a cube bitmap the number of set bits before it, on up to
 // `threads` threads; returns the number of set bits.
 uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks);

@@ -1017,7 +1017,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
-    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
+    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr, &index))
         return -1;
     const size_t nCubes = cubes.size() / 3;
 

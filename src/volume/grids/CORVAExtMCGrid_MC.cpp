@@ -666,7 +666,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         } catch (...) {
             return -1;
         }
-        if (!CollectCubesStep(*this, listed, cubes, timers))
+        if (!CollectCubesStep(*this, listed, cubes, timers, nullptr, &index))
             return -1;
         nCubes = cubes.size() / 3;
     }

@@ -429,7 +429,8 @@ void ForceGeneralCubePath(bool force) { g_generalCubePath.store(force); }
 bool GeneralCubePathForced() { return g_generalCubePath.load(std::memory_order_relaxed); }
 
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set)
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set,
+                  const VoxelIndex* index)
 {
     if (set)
         *set = SurfaceCubeSet();
@@ -444,7 +445,9 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     const int threads = LoopThreads(entries);
     CubeBox box;
     // Candidate numbers (4 per list entry) must fit 32 bits.
-    if (entries >= (size_t(1) << 29) || !box.Init(grid, entries, threads)) {
+    int32_t lo[3], hi[3];
+    const bool bounded = index && index->Bounds(lo, hi);
+    if (entries >= (size_t(1) << 29) || !(bounded ? box.Init(lo, hi, entries) : box.Init(grid, entries, threads))) {
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
@@ -583,10 +586,10 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers, SurfaceCubeSet* set)
+                      MesherTimers& timers, SurfaceCubeSet* set, const VoxelIndex* index)
 {
     try {
-        CollectCubes(grid, lists[0], lists[1], lists[2], cubes, set);
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes, set, index);
     } catch (...) {
         return false;
     }

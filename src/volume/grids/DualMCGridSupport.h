@@ -472,7 +472,7 @@ public:
 
 private:
     friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
-                             const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*);
+                             const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*, const VoxelIndex*);
     struct FreeDeleter {
         void operator()(void* p) const;
     };
@@ -527,13 +527,16 @@ bool GeneralCubePathForced();
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
 // lists first reach it; the same list for any thread count. With set, also
-// the listed cubes as a SurfaceCubeSet where their box allows one.
+// the listed cubes as a SurfaceCubeSet where their box allows one. With
+// index (built on the grid), the box comes from its voxel bounds instead of
+// a pass over the voxels.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr);
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr,
+                  const VoxelIndex* index = nullptr);
 // The meshers' cube step: CollectCubes over the three lists, timed as
 // "Calculated <n> cubes intersecting surface"; false where memory ran out.
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers, SurfaceCubeSet* set = nullptr);
+                      MesherTimers& timers, SurfaceCubeSet* set = nullptr, const VoxelIndex* index = nullptr);
 // Store positions of the cube's eight corner voxels, -1 where missing.
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.

@@ -193,7 +193,7 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps)
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
@@ -213,13 +213,16 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
         return -1;
     }
     uint8_t* marks = crossed.get();
-    MarkCrossedEdges(grid, index, threads, marks, [&](int32_t p, int a) {
-        const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-        if (id >= edgePoints.size())
-            return false;
-        const int32_t q = edgePoints[id];
-        return q >= 0 && q < cloudSize;
-    });
+    MarkCrossedEdges(
+        grid, index, threads, marks,
+        [&](int32_t p, int a) {
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            if (id >= edgePoints.size())
+                return false;
+            const int32_t q = edgePoints[id];
+            return q >= 0 && q < cloudSize;
+        },
+        outsideFlags);
     const size_t firstPoint = points.m_vPoints.size();
     size_t firstEntry[3];
     for (int a = 0; a < 3; ++a)
@@ -518,7 +521,7 @@ namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status)
+                std::atomic<int>& status, const uint8_t* outsideFlags)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -539,13 +542,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // them most of its page faults.
     orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
     std::unique_ptr<uint8_t[]> flags;
-    try {
-        flags = OutsideFlags(grid, threads);
-    } catch (...) {
-        SetFailed(status);
-        return;
+    if (!outsideFlags) {
+        try {
+            flags = OutsideFlags(grid, threads);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
     }
-    const uint8_t* outside = flags.get();
+    const uint8_t* outside = outsideFlags ? outsideFlags : flags.get();
     // Per cube, its crossed edges (bit e for cube edge e), found in the first
     // pass and read in the second.
     std::unique_ptr<uint16_t[]> crossedMasks;
@@ -1011,7 +1016,15 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> lists[3];
     std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
     std::vector<int32_t> maps[3];
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
+    // Per voxel whether it reads outside, noted by the edge pass.
+    std::unique_ptr<uint8_t[]> outsideFlags;
+    try {
+        outsideFlags.reset(new uint8_t[voxels.size() + 1]);
+    } catch (...) {
+        return -1;
+    }
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
+                                                  outsideFlags.get()) != 0)
         return -1;
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
@@ -1029,11 +1042,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::unique_ptr<int32_t[]> corners;
     std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
-    std::unique_ptr<uint8_t[]> outsideFlags;
     try {
         corners.reset(new int32_t[8 * nCubes]);
         firstVertex.assign(nCubes, -1);
-        outsideFlags = OutsideFlags(*this, threads);
     } catch (...) {
         return -1;
     }
@@ -1172,7 +1183,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get());
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

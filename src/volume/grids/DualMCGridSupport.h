@@ -571,12 +571,15 @@ int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& g
                        float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::
 // ComputeEdgePoints), appended to points and lists; with maps, also what
-// CORVAExtMCGrid::BuildEdgePointMaps makes of the points.
+// CORVAExtMCGrid::BuildEdgePointMaps makes of the points; with
+// outsideFlags (room for every voxel), also OutsideFlags' entries.
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
-// Quads of the cubes (corners: eight store positions per cube).
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr,
+                      uint8_t* outsideFlags = nullptr);
+// Quads of the cubes (corners: eight store positions per cube), from the
+// grid's OutsideFlags where given, else made here.
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status);
+                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr);
 
 }   // namespace orvena::volume::detail

@@ -146,53 +146,6 @@ void SetJoinedBox(const std::vector<PointBox>& boxes, CObjTriMesh& mesh)
     mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
 }
 
-// A cube's entry in the table of the cubes around the vertices' edges
-// (4 x vertex + position around the edge): 1 + its rank, with ListedFlag
-// where the cube is listed.
-constexpr uint32_t ListedFlag = uint32_t(1) << 31;
-
-// Files a cube of the set (rank below 2^28) under every vertex on its edges.
-// The cube list reaches it first at its crossed edge along the lowest axis
-// with the lowest store position (the lists go axis by axis, each ascending
-// in store position, and skip voxels on the index box's faces across their
-// edge): that entry gets ListedFlag. Around an edge along a, with b and c
-// the other axes, the cube one cell below on b, c or both is position 1, 2
-// or 3 (as CollectCubes numbers them). Each entry belongs to one cube.
-inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
-                     const int32_t first[3], const int32_t last[3], uint32_t* around)
-{
-    // Per axis its four edges of the cube.
-    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
-    size_t listed = SIZE_MAX;
-    for (int a = 0; a < 3; ++a) {
-        const int b = a == 0 ? 1 : 0;
-        const int c = a == 2 ? 1 : 2;
-        int32_t best = -1;
-        for (const int e : kAxisEdges[a]) {
-            const int corner = DualMCEdgeCorners[e][0];
-            const int32_t p = corners[corner];
-            if (p < 0)
-                continue;
-            const int32_t v = maps[a][p];
-            if (v < 0)
-                continue;
-            const int32_t* offset = orvena::volume::DualMCCornerOffset[corner];
-            const size_t slot = 4 * static_cast<size_t>(v) +
-                                (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));
-            around[slot] = rank + 1;
-            if (listed != SIZE_MAX && best < 0)
-                continue;
-            const int32_t vb = cube[b] + offset[b], vc = cube[c] + offset[c];
-            if ((best >= 0 && p > best) || vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
-                continue;
-            best = p;
-            listed = slot;
-        }
-    }
-    if (listed != SIZE_MAX)
-        around[listed] |= ListedFlag;
-}
-
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
 // each cube's corners come from cursors that walk up the four voxel columns
 // around its column, its triangles are kept under its rank, and they are
@@ -232,21 +185,10 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
     std::vector<uint32_t> slabTriangles(static_cast<size_t>(slabs), 0);
-    // Per vertex and position around its edge, the cube there as FileCube
-    // files it (0: none), in zeroed memory.
-    std::unique_ptr<uint32_t, decltype(&std::free)> filed(static_cast<uint32_t*>(
-                                                              std::calloc(4 * nPoints + 4, sizeof(uint32_t))),
-                                                          &std::free);
-    if (!filed)
-        return -1;
-    uint32_t* slots = filed.get();
-    orvena::mesh::AdviseHugePages(slots, (4 * nPoints + 4) * sizeof(uint32_t));
-    // The index box's first and last coordinates: list entries on its faces
-    // across their edge list no cube.
-    const int32_t boxFirst[3] = {grid.minX, grid.minY, grid.minZ};
-    const int32_t boxLast[3] = {static_cast<int32_t>(int64_t(grid.minX) + grid.countX - 1),
-                                static_cast<int32_t>(int64_t(grid.minY) + grid.countY - 1),
-                                static_cast<int32_t>(int64_t(grid.minZ) + grid.countZ - 1)};
+    // Per vertex and position around its edge, the cube there.
+    const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+    const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
+    CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
     // One thread runs `beside` (the points' construction, which needs no
     // slab) while the others start on the slabs; it joins them when done.
     std::atomic<int> status{0};
@@ -275,7 +217,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
                 const int32_t cube[3] = {i, j, k};
-                FileCube(rank, cube, corners, mapData, boxFirst, boxLast, slots);
+                filing.File(rank, cube, corners);
             });
             slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }
@@ -292,14 +234,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     // cubes filed under their vertices, then the triangles at each block's
     // place with their normals, as CObjTriMesh::ComputeTriangleNormals makes
     // them.
-    const size_t base[3] = {0, lists[0].size(), lists[0].size() + lists[1].size()};
-    const auto nEntries = static_cast<int64_t>(base[2] + lists[2].size());
-    // The slots of entry e: 4 x its edge's vertex on.
-    const auto slotsOf = [&](int64_t e) {
-        const int a = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
-        const int32_t p = lists[a][static_cast<size_t>(e) - base[a]];
-        return slots + 4 * static_cast<size_t>(mapData[a][p]);
-    };
+    const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
     // One pass of all threads: the triangles' storage prepared (its pages
@@ -333,7 +268,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
             const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
             size_t n = 0;
             for (int64_t e = begin; e < end; ++e) {
-                const uint32_t* at = slotsOf(e);
+                const uint32_t* at = filing.EntrySlots(e);
                 for (int o = 0; o < 4; ++o)
                     if (at[o] & ListedFlag)
                         n += counts[(at[o] & ~ListedFlag) - 1];
@@ -353,7 +288,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
         for (int64_t e = begin; e < end; ++e) {
-            const uint32_t* at = slotsOf(e);
+            const uint32_t* at = filing.EntrySlots(e);
             for (int o = 0; o < 4; ++o) {
                 if (!(at[o] & ListedFlag))
                     continue;
@@ -407,7 +342,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
-            const uint32_t* at = slots + 4 * v;
+            const uint32_t* at = filing.PointSlots(static_cast<size_t>(v));
             // The cubes' triangle ranges, ascending in the mesh.
             uint32_t from[4], count[4];
             int found = 0;

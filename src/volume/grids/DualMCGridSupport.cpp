@@ -420,6 +420,31 @@ uint32_t MarkListedCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>*
 
 void SurfaceCubeSet::FreeDeleter::operator()(void* p) const { std::free(p); }
 
+void CubeFiling::FreeDeleter::operator()(void* p) const { std::free(p); }
+
+CubeFiling::CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3],
+                       const int32_t* const lists[3], const size_t sizes[3])
+    : m_slots(static_cast<uint32_t*>(std::calloc(4 * nPoints + 4, sizeof(uint32_t))))
+{
+    if (!m_slots)
+        throw std::bad_alloc();
+    // First written by the sweep's threads: huge pages spare them most of
+    // the page faults.
+    orvena::mesh::AdviseHugePages(m_slots.get(), (4 * nPoints + 4) * sizeof(uint32_t));
+    m_base[0] = 0;
+    for (int a = 0; a < 3; ++a) {
+        m_maps[a] = maps[a];
+        m_lists[a] = lists[a];
+        m_base[a + 1] = m_base[a] + sizes[a];
+    }
+    const int32_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t count[3] = {grid.countX, grid.countY, grid.countZ};
+    for (int a = 0; a < 3; ++a) {
+        m_first[a] = first[a];
+        m_last[a] = static_cast<int32_t>(int64_t(first[a]) + count[a] - 1);
+    }
+}
+
 namespace {
 std::atomic<bool> g_generalCubePath{false};
 }   // namespace
@@ -558,6 +583,33 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         parts.push_back(&l);
     JoinInOrder(cubes, parts);
     keep(nCubes);
+}
+
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], const VoxelIndex& index,
+                    SurfaceCubeSet& set)
+{
+    set = SurfaceCubeSet();
+    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                             int64_t(grid.minZ) + grid.countZ - 1};
+    const std::vector<int32_t>* const listed[3] = {&lists[0], &lists[1], &lists[2]};
+    const size_t entries = lists[0].size() + lists[1].size() + lists[2].size();
+    int32_t lo[3], hi[3];
+    CubeBox box;
+    if (entries == 0 || entries >= (size_t(1) << 29) || !index.Bounds(lo, hi) || !box.Init(lo, hi, entries))
+        return false;
+    const auto words = static_cast<size_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator, as in CollectCubes.
+    std::unique_ptr<uint64_t, SurfaceCubeSet::FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))));
+    if (!seen)
+        throw std::bad_alloc();
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[words + 1]);
+    set.m_count = MarkListedCubes(grid, listed, first, last, box, LoopThreads(entries), seen.get(), rank.get());
+    set.m_box = box;
+    set.m_bitmap = std::move(seen);
+    set.m_ranks = std::move(rank);
+    return true;
 }
 
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,

@@ -473,6 +473,8 @@ public:
 private:
     friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
                              const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*, const VoxelIndex*);
+    friend bool CollectCubeSet(const CORVAExtMCGrid&, const std::vector<int32_t>[3], const VoxelIndex&,
+                               SurfaceCubeSet&);
     struct FreeDeleter {
         void operator()(void* p) const;
     };
@@ -517,6 +519,96 @@ void MarkEntryCubes(const CORVAExtMCGrid& grid, const CubeBox& box, int a, int32
 // Per word of a cube bitmap the number of set bits before it, on up to
 // `threads` threads; returns the number of set bits.
 uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks);
+
+// A cube's entry in the table of the cubes around the vertices' edges
+// (4 x vertex + position around the edge): 1 + its rank, with ListedFlag
+// where the cube is listed.
+inline constexpr uint32_t ListedFlag = uint32_t(1) << 31;
+
+// Files a cube of the set (rank below 2^28) under every vertex on its edges.
+// The cube list reaches it first at its crossed edge along the lowest axis
+// with the lowest store position (the lists go axis by axis, each ascending
+// in store position, and skip voxels on the index box's faces across their
+// edge): that entry gets ListedFlag. Around an edge along a, with b and c
+// the other axes, the cube one cell below on b, c or both is position 1, 2
+// or 3 (as CollectCubes numbers them). Each entry belongs to one cube.
+inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
+                     const int32_t first[3], const int32_t last[3], uint32_t* around)
+{
+    // Per axis its four edges of the cube.
+    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    size_t listed = SIZE_MAX;
+    for (int a = 0; a < 3; ++a) {
+        const int b = a == 0 ? 1 : 0;
+        const int c = a == 2 ? 1 : 2;
+        int32_t best = -1;
+        for (const int e : kAxisEdges[a]) {
+            const int corner = DualMCEdgeCorners[e][0];
+            const int32_t p = corners[corner];
+            if (p < 0)
+                continue;
+            const int32_t v = maps[a][p];
+            if (v < 0)
+                continue;
+            const int32_t* offset = DualMCCornerOffset[corner];
+            const size_t slot = 4 * static_cast<size_t>(v) +
+                                (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));
+            around[slot] = rank + 1;
+            if (listed != SIZE_MAX && best < 0)
+                continue;
+            const int32_t vb = cube[b] + offset[b], vc = cube[c] + offset[c];
+            if ((best >= 0 && p > best) || vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
+                continue;
+            best = p;
+            listed = slot;
+        }
+    }
+    if (listed != SIZE_MAX)
+        around[listed] |= ListedFlag;
+}
+
+// The FileCube table of a mesher's edge points (maps[a][p]: the point on
+// the edge along a of the voxel at store position p, -1 for none), zeroed,
+// and the three lists' entries (the voxels with a point, numbered across the
+// lists): cubes filed in a sweep of the cube set are met in list order by
+// walking the entries. Throws std::bad_alloc.
+class CubeFiling {
+public:
+    CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3], const int32_t* const lists[3],
+               const size_t sizes[3]);
+    void File(uint32_t rank, const int32_t cube[3], const int32_t corners[8])
+    {
+        FileCube(rank, cube, corners, m_maps, m_first, m_last, m_slots.get());
+    }
+    int64_t Entries() const { return static_cast<int64_t>(m_base[3]); }
+    // The four entries of list entry e, by position around its edge.
+    const uint32_t* EntrySlots(int64_t e) const
+    {
+        const auto at = static_cast<size_t>(e);
+        const int a = at >= m_base[2] ? 2 : (at >= m_base[1] ? 1 : 0);
+        const int32_t p = m_lists[a][at - m_base[a]];
+        return m_slots.get() + 4 * static_cast<size_t>(m_maps[a][p]);
+    }
+    // The four entries of point v.
+    const uint32_t* PointSlots(size_t v) const { return m_slots.get() + 4 * v; }
+
+private:
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<uint32_t, FreeDeleter> m_slots;
+    const int32_t* m_maps[3];
+    const int32_t* m_lists[3];
+    size_t m_base[4];
+    int32_t m_first[3], m_last[3];
+};
+
+// The cubes of the three lists' entries (those CollectCubes lists) as a
+// SurfaceCubeSet alone, without the list, its box from the index's bounds:
+// false (the set empty) where there is no entry or the box does not allow a
+// set.
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], const VoxelIndex& index,
+                    SurfaceCubeSet& set);
 
 // While set (tests), the grid meshers take their general paths: cube by
 // cube in list order instead of the sweeps of the cube set (marching cubes'

@@ -21,6 +21,8 @@
 namespace {
 
 using orvena::test::BoxSolid;
+using orvena::test::CopyIntoCutBox;
+using orvena::test::CopyScrambled;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
 using orvena::test::SignedVolume;
@@ -112,45 +114,6 @@ TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
             const CORVAMeshTri& b = reference.m_vTriangles[t];
             ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << threads << " threads, triangle " << t;
         }
-    }
-}
-
-// The grid's voxels in a scrambled store order, every 29th left out: cube
-// list order unlike the (x, y, z) order, and cubes with missing corners.
-void CopyScrambled(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
-{
-    target.Reset(source.cellSize, source.minX, source.minY, source.minZ, source.countX, source.countY, source.countZ);
-    const size_t n = source.voxels.size();
-    // n and the step are coprime: every position is met once.
-    size_t step = 7919;
-    while (n % step == 0)
-        step += 2;
-    for (size_t k = 0, p = 0; k < n; ++k, p = (p + step) % n) {
-        if (k % 29 == 28)
-            continue;
-        const CExtMCVoxel& v = source.voxels[p];
-        bool added = false;
-        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
-        copy->ex = v.ex;
-        copy->ey = v.ey;
-        copy->ez = v.ez;
-    }
-}
-
-// The source's voxels under an index box whose faces cut through the solid:
-// its first x, y and z and its last y lie a third of the way in, so that
-// surface voxels lie on the faces.
-void CopyIntoCutBox(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
-{
-    const int32_t dx = source.countX / 3, dy = source.countY / 3, dz = source.countZ / 3;
-    target.Reset(source.cellSize, source.minX + dx, source.minY + dy, source.minZ + dz, source.countX - dx,
-                 source.countY - 2 * dy, source.countZ - dz);
-    for (const CExtMCVoxel& v : source.voxels) {
-        bool added = false;
-        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
-        copy->ex = v.ex;
-        copy->ey = v.ey;
-        copy->ez = v.ez;
     }
 }
 

@@ -245,4 +245,56 @@ inline int GridNodeState(const CORVAExtMCGrid& grid, int32_t i, int32_t j, int32
     return v->ex > 0.0f ? 1 : -1;
 }
 
+// Appends source voxel p to target with its values and its recorded edge
+// points (target.edgePoints is sized by the caller).
+inline void CopyVoxelWithPoints(const CORVAExtMCGrid& source, size_t p, CORVAExtMCGrid& target)
+{
+    const CExtMCVoxel& v = source.voxels[p];
+    bool added = false;
+    CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
+    copy->ex = v.ex;
+    copy->ey = v.ey;
+    copy->ez = v.ez;
+    const auto q = static_cast<int32_t>(copy - target.voxels.data());
+    for (int a = 0; a < 3; ++a) {
+        const size_t id = 3 * p + static_cast<size_t>(a);
+        if (id >= source.edgePoints.size() || source.edgePoints[id] < 0)
+            continue;
+        CORVAPt pt = source.normalCloud.m_vPoints[static_cast<size_t>(source.edgePoints[id])];
+        pt.tag = 3 * q + a;
+        target.edgePoints[static_cast<size_t>(pt.tag)] = target.normalCloud.GetNumPoints();
+        target.normalCloud.AddPoint(pt);
+    }
+}
+
+// The grid's voxels (with their edge points) in a scrambled store order,
+// every 29th left out: cube list order unlike the (x, y, z) order, and cubes
+// with missing corners.
+inline void CopyScrambled(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
+{
+    target.Reset(source.cellSize, source.minX, source.minY, source.minZ, source.countX, source.countY, source.countZ);
+    const size_t n = source.voxels.size();
+    target.edgePoints.assign(3 * n, -1);
+    // n and the step are coprime: every position is met once.
+    size_t step = 7919;
+    while (n % step == 0)
+        step += 2;
+    for (size_t k = 0, p = 0; k < n; ++k, p = (p + step) % n)
+        if (k % 29 != 28)
+            CopyVoxelWithPoints(source, p, target);
+}
+
+// The source's voxels (with their edge points) under an index box whose
+// faces cut through the solid: its first x, y and z and its last y lie a
+// third of the way in, so that surface voxels lie on the faces.
+inline void CopyIntoCutBox(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
+{
+    const int32_t dx = source.countX / 3, dy = source.countY / 3, dz = source.countZ / 3;
+    target.Reset(source.cellSize, source.minX + dx, source.minY + dy, source.minZ + dz, source.countX - dx,
+                 source.countY - 2 * dy, source.countZ - dz);
+    target.edgePoints.assign(3 * source.voxels.size(), -1);
+    for (size_t p = 0; p < source.voxels.size(); ++p)
+        CopyVoxelWithPoints(source, p, target);
+}
+
 }   // namespace orvena::test

@@ -147,31 +147,75 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
     return FlatGroup::Unsure;
 }
 
-// The corner voxels of every listed cube (CornerPositions) through a sweep
-// of the cube set in (x, y, z) order, with cursors walking up the four voxel
-// columns around each cube's column; written at the cube's list place, so
-// the array is the one the cube-by-cube lookups fill. False (nothing
-// written) where the set does not hold exactly the listed cubes.
-bool SweepCornerPositions(const VoxelIndex& index, const SurfaceCubeSet& set, const std::vector<int32_t>& cubes,
-                          int threads, int32_t* corners)
+// The cube list and the corner voxels of every listed cube (CornerPositions)
+// through a sweep of the cube set in (x, y, z) order, with cursors walking
+// up the four voxel columns around each cube's column: each cube keeps its
+// corners and coordinates under its rank and is filed under its edges'
+// points (FileCube); a walk over the lists' entries then meets the cubes in
+// list order and writes them at their list places, so the list and the
+// corners are those of CollectCubes and the cube-by-cube lookups. False
+// (nothing written) where the filing does not list every cube of the set.
+bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
+                      const std::vector<int32_t> lists[3], const std::vector<int32_t> maps[3], size_t nPoints,
+                      std::vector<int32_t>& cubes, std::unique_ptr<int32_t[]>& corners)
 {
-    const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
-    if (set.Empty() || !index.Dense() || static_cast<int64_t>(set.Count()) != nCubes)
-        return false;
-    // The list place of each cube of the set.
-    std::unique_ptr<int32_t[]> placeOfRank(new int32_t[static_cast<size_t>(nCubes) + 1]);
-    int32_t* placeOf = placeOfRank.get();
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t c = 0; c < nCubes; ++c)
-        placeOf[set.Rank(&cubes[3 * static_cast<size_t>(c)])] = static_cast<int32_t>(c);
+    const uint32_t nSet = set.Count();
+    const int threads = LoopThreads(nSet);
+    std::unique_ptr<int32_t[]> rankCorners(new int32_t[8 * static_cast<size_t>(nSet) + 8]);
+    std::unique_ptr<int32_t[]> rankCubes(new int32_t[3 * static_cast<size_t>(nSet) + 3]);
+    const int32_t* const mapData[3] = {maps[0].data(), maps[1].data(), maps[2].data()};
+    const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+    const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
+    CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
     const auto slabs = static_cast<int64_t>(set.Box().span[0]);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t sx = 0; sx < slabs; ++sx) {
         CubeCornerCursor cursor(index);
         set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
-            cursor.Corners(i, j, k, corners + 8 * static_cast<size_t>(placeOf[rank]));
+            int32_t* cubeCorners = rankCorners.get() + 8 * static_cast<size_t>(rank);
+            cursor.Corners(i, j, k, cubeCorners);
+            int32_t* cube = rankCubes.get() + 3 * static_cast<size_t>(rank);
+            cube[0] = i;
+            cube[1] = j;
+            cube[2] = k;
+            filing.File(rank, cube, cubeCorners);
         });
     }
+    // The lists' entries in blocks: the listed cubes per block, then each
+    // block's cubes at their places.
+    const int64_t nEntries = filing.Entries();
+    const int64_t blocks = LoopBlocks(threads, nEntries);
+    std::vector<size_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
+        size_t n = 0;
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = filing.EntrySlots(e);
+            for (int o = 0; o < 4; ++o)
+                n += (at[o] & ListedFlag) ? 1 : 0;
+        }
+        blockFirst[static_cast<size_t>(block) + 1] = n;
+    });
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockFirst[b + 1] += blockFirst[b];
+    if (blockFirst[static_cast<size_t>(blocks)] != nSet)
+        return false;
+    GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);
+    corners.reset(new int32_t[8 * static_cast<size_t>(nSet) + 8]);
+    int32_t* listCorners = corners.get();
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
+        size_t place = blockFirst[static_cast<size_t>(block)];
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = filing.EntrySlots(e);
+            for (int o = 0; o < 4; ++o) {
+                if (!(at[o] & ListedFlag))
+                    continue;
+                const size_t r = (at[o] & ~ListedFlag) - 1;
+                std::copy(rankCubes.get() + 3 * r, rankCubes.get() + 3 * r + 3, cubes.begin() + 3 * place);
+                std::copy(rankCorners.get() + 8 * r, rankCorners.get() + 8 * r + 8, listCorners + 8 * place);
+                ++place;
+            }
+        }
+    });
     return true;
 }
 
@@ -193,7 +237,7 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps)
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps, uint8_t* outsideFlags)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
@@ -213,13 +257,16 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
         return -1;
     }
     uint8_t* marks = crossed.get();
-    MarkCrossedEdges(grid, index, threads, marks, [&](int32_t p, int a) {
-        const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-        if (id >= edgePoints.size())
-            return false;
-        const int32_t q = edgePoints[id];
-        return q >= 0 && q < cloudSize;
-    });
+    MarkCrossedEdges(
+        grid, index, threads, marks,
+        [&](int32_t p, int a) {
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            if (id >= edgePoints.size())
+                return false;
+            const int32_t q = edgePoints[id];
+            return q >= 0 && q < cloudSize;
+        },
+        outsideFlags);
     const size_t firstPoint = points.m_vPoints.size();
     size_t firstEntry[3];
     for (int a = 0; a < 3; ++a)
@@ -518,7 +565,7 @@ namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status)
+                std::atomic<int>& status, const uint8_t* outsideFlags)
 {
     const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
@@ -539,13 +586,15 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // them most of its page faults.
     orvena::mesh::AdviseHugePages(slots, slotCount * sizeof(int32_t));
     std::unique_ptr<uint8_t[]> flags;
-    try {
-        flags = OutsideFlags(grid, threads);
-    } catch (...) {
-        SetFailed(status);
-        return;
+    if (!outsideFlags) {
+        try {
+            flags = OutsideFlags(grid, threads);
+        } catch (...) {
+            SetFailed(status);
+            return;
+        }
     }
-    const uint8_t* outside = flags.get();
+    const uint8_t* outside = outsideFlags ? outsideFlags : flags.get();
     // Per cube, its crossed edges (bit e for cube edge e), found in the first
     // pass and read in the second.
     std::unique_ptr<uint16_t[]> crossedMasks;
@@ -1011,14 +1060,43 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> lists[3];
     std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
     std::vector<int32_t> maps[3];
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
+    // Per voxel whether it reads outside, noted by the edge pass.
+    std::unique_ptr<uint8_t[]> outsideFlags;
+    try {
+        outsideFlags.reset(new uint8_t[voxels.size() + 1]);
+    } catch (...) {
+        return -1;
+    }
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps,
+                                                  outsideFlags.get()) != 0)
         return -1;
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
+    // The cube list with the listed cubes' corners from the sweep of the cube
+    // set where there is one, else the list alone and the corners cube by
+    // cube in the loop below.
     std::vector<int32_t> cubes;
-    SurfaceCubeSet cubeSet;
-    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
-        return -1;
+    std::unique_ptr<int32_t[]> corners;
+    bool cornersSwept = false;
+    if (index.Dense() && !GeneralCubePathForced()) {
+        try {
+            SurfaceCubeSet cubeSet;
+            cornersSwept = CollectCubeSet(*this, lists, index, cubeSet) &&
+                           SweepListedCubes(*this, index, cubeSet, lists, maps,
+                                            static_cast<size_t>(edgePointCloud.GetNumPoints()), cubes, corners);
+        } catch (...) {
+            return -1;
+        }
+        if (cornersSwept)
+            timers.Step(
+                FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));
+    }
+    if (!cornersSwept) {
+        cubes.clear();
+        corners.reset();
+        if (!CollectCubesStep(*this, lists, cubes, timers, nullptr, &index))
+            return -1;
+    }
     const size_t nCubes = cubes.size() / 3;
 
     // Dual vertices, cube by cube, in runs of consecutive cubes that the
@@ -1026,26 +1104,15 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     // only its current run); each run keeps its vertices and, per cube, the
     // local index of its first vertex, and the runs are joined in cube order.
     // Every cube writes its eight corners: left uninitialised.
-    std::unique_ptr<int32_t[]> corners;
     std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
-    std::unique_ptr<uint8_t[]> outsideFlags;
     try {
-        corners.reset(new int32_t[8 * nCubes]);
+        if (!cornersSwept)
+            corners.reset(new int32_t[8 * nCubes]);
         firstVertex.assign(nCubes, -1);
-        outsideFlags = OutsideFlags(*this, threads);
     } catch (...) {
         return -1;
     }
-    // The corners from the sweep of the cube set where there is one, else
-    // cube by cube in the loop below.
-    bool cornersSwept = false;
-    try {
-        cornersSwept = !GeneralCubePathForced() && SweepCornerPositions(index, cubeSet, cubes, threads, corners.get());
-    } catch (...) {
-        return -1;
-    }
-    cubeSet = SurfaceCubeSet();
     struct Run {
         // Position and tag (16 bytes, not a mesh point's 40), written into
         // the mesh in place at the end.
@@ -1172,7 +1239,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status, outsideFlags.get());
     if (Failed(status))
         return -1;
     timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));

@@ -17,6 +17,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/DefaultInitAllocator.h"
 #include "objects/CORVAMeshTri.h"
 #include "volume/grids/CMarchingCubes33.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -26,6 +27,10 @@
 using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
+
+// The voxels with a crossed edge along one axis: filled in parallel after
+// sizing, so left unwritten by the sizing.
+using EntryList = std::vector<int32_t, orvena::core::DefaultInitAllocator<int32_t>>;
 
 namespace {
 
@@ -93,18 +98,70 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
     }
 }
 
+// The box of a block of points, from its first point on (std::min and
+// std::max as CObjTriMesh::ComputeBoundingBox folds them).
+struct PointBox {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    void Add(const CORVAPt* begin, const CORVAPt* end)
+    {
+        if (begin == end)
+            return;
+        lo[0] = hi[0] = begin->x;
+        lo[1] = hi[1] = begin->y;
+        lo[2] = hi[2] = begin->z;
+        any = true;
+        for (const CORVAPt* p = begin; p < end; ++p) {
+            lo[0] = std::min(lo[0], p->x);
+            hi[0] = std::max(hi[0], p->x);
+            lo[1] = std::min(lo[1], p->y);
+            hi[1] = std::max(hi[1], p->y);
+            lo[2] = std::min(lo[2], p->z);
+            hi[2] = std::max(hi[2], p->z);
+        }
+    }
+};
+
+// The blocks' boxes joined in their order as the mesh's box (the box of
+// CObjTriMesh::ComputeBoundingBox); no point: the box of an empty mesh.
+void SetJoinedBox(const std::vector<PointBox>& boxes, CObjTriMesh& mesh)
+{
+    PointBox total;
+    for (const PointBox& b : boxes) {
+        if (!b.any)
+            continue;
+        if (!total.any) {
+            total = b;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            total.lo[a] = std::min(total.lo[a], b.lo[a]);
+            total.hi[a] = std::max(total.hi[a], b.hi[a]);
+        }
+    }
+    if (!total.any) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+}
+
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
 // each cube's corners come from cursors that walk up the four voxel columns
 // around its column, its triangles are kept under its rank, and they are
 // copied into the mesh in the order of the cube list with their normals,
 // and the vertex normals of CObjTriMesh::ComputeVertexNormals follow. The
-// triangles and their order are those of the cube-by-cube loop. 0, or -1
-// when memory ran out.
-template <class Beside, class Points>
-int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex& index, const SurfaceCubeSet& set,
-                       const std::vector<int32_t>& cubes, const uint8_t* outside,
-                       const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped,
-                       Beside beside, Points writePoints)
+// list's order comes from the sweep itself: a cube is listed where the lists
+// first reach it, at its first crossed edge along the lowest axis (lists[a]
+// ascend in store position), from its position around that edge; the sweep
+// files the cube under that edge's vertex and position, and a walk over the
+// lists' vertices meets the cubes in list order. The triangles and their
+// order are those of the cube-by-cube loop. 0, or -1 when memory ran out.
+template <class Beside, class PointBlock>
+int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, const SurfaceCubeSet& set,
+                       const EntryList lists[3], const uint8_t* outside, const std::unique_ptr<int32_t[]> maps[3],
+                       size_t nPoints, int threads, CObjTriMesh& mesh, int32_t& skipped, Beside beside,
+                       int64_t pointBlocks, int64_t voxelCount, PointBlock writePointBlock)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -120,10 +177,18 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
     std::unique_ptr<uint32_t[]> start(new uint32_t[static_cast<size_t>(nSet) + 1]);
     std::unique_ptr<uint8_t[]> countOf(new uint8_t[static_cast<size_t>(nSet) + 1]);
     int32_t* spatial = room.get();
+    // The large scratch tables on huge pages where the system allows: far
+    // fewer page faults as the threads first write them.
+    orvena::mesh::AdviseHugePages(spatial, MaxCubeCorners * (static_cast<size_t>(nSet) + 1) * sizeof(int32_t));
     uint32_t* first = start.get();
     uint8_t* counts = countOf.get();
     const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
     std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
+    std::vector<uint32_t> slabTriangles(static_cast<size_t>(slabs), 0);
+    // Per vertex and position around its edge, the cube there.
+    const int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+    const size_t listSizes[3] = {lists[0].size(), lists[1].size(), lists[2].size()};
+    CubeFiling filing(grid, nPoints, mapData, listData, listSizes);
     // One thread runs `beside` (the points' construction, which needs no
     // slab) while the others start on the slabs; it joins them when done.
     std::atomic<int> status{0};
@@ -139,7 +204,8 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
         }
 #pragma omp for schedule(dynamic, 1) nowait
         for (int64_t sx = 0; sx < slabs; ++sx) {
-            uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            const uint32_t slabStart = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+            uint32_t at = slabStart;
             int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
             CubeCornerCursor cursor(index);
             set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
@@ -150,65 +216,102 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
                 first[rank] = at;
                 counts[rank] = static_cast<uint8_t>(n);
                 at += static_cast<uint32_t>(n);
+                const int32_t cube[3] = {i, j, k};
+                filing.File(rank, cube, corners);
             });
+            slabTriangles[static_cast<size_t>(sx)] = at - slabStart;
         }
     }
     if (Failed(status))
         return -1;
-    writePoints();
-    for (const int32_t n : slabSkipped)
-        skipped += n;
+    size_t nTriangles = 0;
+    for (int64_t sx = 0; sx < slabs; ++sx) {
+        skipped += slabSkipped[static_cast<size_t>(sx)];
+        nTriangles += slabTriangles[static_cast<size_t>(sx)];
+    }
 
-    // The list's cubes in blocks: their ranks and triangle counts, then the
-    // triangles at each block's place with their normals, as
-    // CObjTriMesh::ComputeTriangleNormals makes them.
-    const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
-    std::unique_ptr<uint32_t[]> rankOfCube(new uint32_t[static_cast<size_t>(nCubes) + 1]);
-    uint32_t* rankOf = rankOfCube.get();
-    const int64_t blocks = LoopBlocks(threads, nCubes);
+    // The lists' entries in blocks: the ranks and triangle counts of the
+    // cubes filed under their vertices, then the triangles at each block's
+    // place with their normals, as CObjTriMesh::ComputeTriangleNormals makes
+    // them.
+    const int64_t nEntries = filing.Entries();
+    const int64_t blocks = LoopBlocks(threads, nEntries);
     std::vector<size_t> blockCount(static_cast<size_t>(blocks) + 1, 0);
-    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
-        size_t n = 0;
-        for (int64_t c = begin; c < end; ++c) {
-            const uint32_t r = set.Rank(&cubes[3 * static_cast<size_t>(c)]);
-            rankOf[c] = r;
-            n += counts[r];
-        }
-        blockCount[static_cast<size_t>(block) + 1] = n;
-    });
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockCount[b + 1] += blockCount[b];
+    // One pass of all threads: the triangles' storage prepared (its pages
+    // first touched by all, the triangles constructed by one thread), and
+    // meanwhile the vertices written and the entries' triangles counted.
     try {
-        GrowInTouchedPages(mesh.m_vTriangles, blockCount[static_cast<size_t>(blocks)], threads);
+        mesh.m_vTriangles.reserve(nTriangles);
     } catch (...) {
         return -1;
     }
+    auto* raw = reinterpret_cast<unsigned char*>(mesh.m_vTriangles.data());
+    const size_t bytes = nTriangles * sizeof(CORVAMeshTri);
+    orvena::mesh::AdviseHugePages(raw, bytes);
+    constexpr int64_t Page = 4096;
+    const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+#pragma omp parallel num_threads(threads)
+    {
+        if (threads > 1) {
+#pragma omp for schedule(static, 64)
+            for (int64_t page = 0; page < pages; ++page)
+                raw[page * Page] = 0;
+        }
+        // Within the capacity reserved: resize does not allocate.
+#pragma omp single nowait
+        mesh.m_vTriangles.resize(nTriangles);
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < pointBlocks; ++b)
+            writePointBlock(b, voxelCount * b / pointBlocks, voxelCount * (b + 1) / pointBlocks);
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t block = 0; block < blocks; ++block) {
+            const int64_t begin = nEntries * block / blocks, end = nEntries * (block + 1) / blocks;
+            size_t n = 0;
+            for (int64_t e = begin; e < end; ++e) {
+                const uint32_t* at = filing.EntrySlots(e);
+                for (int o = 0; o < 4; ++o)
+                    if (at[o] & ListedFlag)
+                        n += counts[(at[o] & ~ListedFlag) - 1];
+            }
+            blockCount[static_cast<size_t>(block) + 1] = n;
+        }
+    }
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockCount[b + 1] += blockCount[b];
+    // Every cube of the set is listed once: the counts agree.
+    if (blockCount[static_cast<size_t>(blocks)] != nTriangles)
+        return -1;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     const CORVAPt* points = mesh.m_vPoints.data();
     // Blocks as in the counting pass.
-    ForEachLoopBlock(threads, blocks, nCubes, [&](int64_t block, int64_t begin, int64_t end) {
+    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(block)];
-        for (int64_t c = begin; c < end; ++c) {
-            const uint32_t r = rankOf[c];
-            const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
-            // From here on the cube's first triangle in the mesh.
-            first[r] = static_cast<uint32_t>(tri - out);
-            for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
-                tri->i0 = ids[0];
-                tri->i1 = ids[1];
-                tri->i2 = ids[2];
-                const CORVAPt& p0 = points[ids[0]];
-                const CORVAPt& p1 = points[ids[1]];
-                const CORVAPt& p2 = points[ids[2]];
-                const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-                const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-                float n[3];
-                math.CrossProduct(u, v, n);
-                math.Normalize(n[0], n[1], n[2]);
-                tri->nx = n[0];
-                tri->ny = n[1];
-                tri->nz = n[2];
+        for (int64_t e = begin; e < end; ++e) {
+            const uint32_t* at = filing.EntrySlots(e);
+            for (int o = 0; o < 4; ++o) {
+                if (!(at[o] & ListedFlag))
+                    continue;
+                const uint32_t r = (at[o] & ~ListedFlag) - 1;
+                const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
+                // From here on the cube's first triangle in the mesh.
+                first[r] = static_cast<uint32_t>(tri - out);
+                for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
+                    tri->i0 = ids[0];
+                    tri->i1 = ids[1];
+                    tri->i2 = ids[2];
+                    const CORVAPt& p0 = points[ids[0]];
+                    const CORVAPt& p1 = points[ids[1]];
+                    const CORVAPt& p2 = points[ids[2]];
+                    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+                    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+                    float n[3];
+                    math.CrossProduct(u, v, n);
+                    math.Normalize(n[0], n[1], n[2]);
+                    tri->nx = n[0];
+                    tri->ny = n[1];
+                    tri->nz = n[2];
+                }
             }
         }
     });
@@ -231,29 +334,22 @@ int SweepCubeTriangles(const std::vector<CExtMCVoxel>& voxels, const VoxelIndex&
         return 0;
     }
     // Several threads: each vertex gathers its triangles' normals in mesh
-    // order, the same sums. The vertex on the edge along axis a of the voxel
-    // with store position p (tag 3 p + a) is a corner only of triangles of
-    // the cubes around that edge, and each cube's triangles lie together
-    // from first[rank] on.
-    const auto nPoints = static_cast<int64_t>(mesh.m_vPoints.size());
-    ForEachLoopBlock(threads, LoopBlocks(threads, nPoints), nPoints, [&](int64_t, int64_t begin, int64_t end) {
+    // order, the same sums. A vertex is a corner only of triangles of the
+    // cubes around its edge, filed under it, and each cube's triangles lie
+    // together from first[rank] on.
+    const auto nVertices = static_cast<int64_t>(mesh.m_vPoints.size());
+    ForEachLoopBlock(threads, LoopBlocks(threads, nVertices), nVertices, [&](int64_t, int64_t begin, int64_t end) {
         const CORVAMathCore math;
         for (int64_t v = begin; v < end; ++v) {
             CORVAPt& point = vertices[v];
-            const CExtMCVoxel& voxel = voxels[static_cast<size_t>(point.tag / 3)];
-            const int a = point.tag % 3;
-            const int b = a == 0 ? 1 : 0;
-            const int c = a == 2 ? 1 : 2;
+            const uint32_t* at = filing.PointSlots(static_cast<size_t>(v));
             // The cubes' triangle ranges, ascending in the mesh.
             uint32_t from[4], count[4];
             int found = 0;
             for (int o = 0; o < 4; ++o) {
-                int32_t cube[3] = {voxel.x, voxel.y, voxel.z};
-                cube[b] -= o == 1 || o == 2 ? 1 : 0;
-                cube[c] -= o >= 2 ? 1 : 0;
-                if (!set.Holds(cube))
+                if (at[o] == 0)
                     continue;
-                const uint32_t r = set.Rank(cube);
+                const uint32_t r = (at[o] & ~ListedFlag) - 1;
                 int k = found++;
                 for (; k > 0 && from[k - 1] > first[r]; --k) {
                     from[k] = from[k - 1];
@@ -364,77 +460,110 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
     // order (x before y before z per voxel). Each block of voxels first marks
-    // its voxels' crossed edges, then numbers their vertices from the block's
-    // offset; 2. with them, per axis and voxel, the vertex on the voxel's
-    // edge and the list of voxels with a crossed edge. The vertices
-    // themselves are written once their storage is constructed (beside the
-    // sweep's first pass where it runs).
+    // its voxels' crossed edges (and notes which voxels read outside), then
+    // numbers their vertices from the block's offset; 2. with them, per axis
+    // and voxel, the vertex on the voxel's edge and the list of voxels with
+    // a crossed edge, and, where the sweep below runs, the bits of the cubes
+    // the list entries reach (the cube set). The vertices themselves are
+    // written once their storage is constructed (beside the sweep's first
+    // pass where it runs).
     const size_t n = voxels.size();
     // Every voxel writes its three entries: left uninitialised.
     std::unique_ptr<int32_t[]> maps[3];
-    std::vector<int32_t> lists[3];
-    std::unique_ptr<uint8_t[]> crossed;
+    EntryList lists[3];
+    std::unique_ptr<uint8_t[]> crossed, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     const int pointThreads = LoopThreads(n);
+    // The cube set where it can be made: its box and bits.
+    CubeBox box;
+    std::unique_ptr<uint64_t, decltype(&std::free)> cubeBits(nullptr, &std::free);
     {
         const int threads = pointThreads;
         try {
             crossed.reset(new uint8_t[n]);
+            outside.reset(new uint8_t[n + 1]);
             for (auto& map : maps)
                 map.reset(new int32_t[n]);
         } catch (...) {
             return -1;
         }
         uint8_t* marks = crossed.get();
-        MarkCrossedEdges(*this, index, threads, marks, [](int32_t, int) { return true; });
+        MarkCrossedEdges(
+            *this, index, threads, marks, [](int32_t, int) { return true; }, outside.get());
         // Offsets of the blocks' vertices and list entries.
+        size_t entries = 0;
         try {
             offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
             const auto& totals = offsets.back();
             ReserveInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
             for (int a = 0; a < 3; ++a)
                 lists[a].resize(static_cast<size_t>(totals[a]));
+            entries = static_cast<size_t>(totals[0] + totals[1] + totals[2]);
+            // The sweep needs the column table; candidate numbers (4 per
+            // entry) fit 32 bits.
+            int32_t lo[3], hi[3];
+            if (index.Dense() && !GeneralCubePathForced() && entries > 0 && entries < (size_t(1) << 29) &&
+                index.Bounds(lo, hi) && box.Init(lo, hi, entries)) {
+                // Zeroed memory from the allocator, as in CollectCubes.
+                cubeBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>((box.bits + 63) / 64), 8)));
+                if (!cubeBits)
+                    return -1;
+            }
         } catch (...) {
             return -1;
         }
         int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+        const int64_t first[3] = {minX, minY, minZ};
+        const int64_t last[3] = {int64_t(minX) + countX - 1, int64_t(minY) + countY - 1, int64_t(minZ) + countZ - 1};
+        uint64_t* bitmap = cubeBits.get();
         WriteMarkedEdges(
             threads, offsets, marks, n, listData,
             [&](int64_t p) {
                 for (int a = 0; a < 3; ++a)
                     maps[a][static_cast<size_t>(p)] = -1;
             },
-            [&](int64_t p, int a, int64_t point) { maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point); });
+            [&](int64_t p, int a, int64_t point) {
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+                if (bitmap)
+                    MarkEntryCubes(*this, box, a, static_cast<int32_t>(p), first, last, bitmap);
+            });
     }
     const auto nPoints = static_cast<size_t>(offsets.back()[3]);
     // The vertices' storage constructed (one thread) and their values
     // written (all threads, block by block as they were numbered).
     const auto constructPoints = [&] { mesh.m_vPoints.resize(nPoints); };
-    const auto writePoints = [&] {
+    // Each block of voxels writes its vertices and notes their box, from
+    // its first vertex on as the blocks of ComputeBoundingBoxInParallel do;
+    // the boxes are joined in order below.
+    const auto pointBlocks = static_cast<int64_t>(offsets.size()) - 1;
+    std::vector<PointBox> pointBoxes(static_cast<size_t>(pointBlocks));
+    const auto writePointBlock = [&](int64_t block, int64_t begin, int64_t end) {
         CORVAPt* out = mesh.m_vPoints.data();
         const uint8_t* marks = crossed.get();
-        const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
-        ForEachLoopBlock(pointThreads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
-            int64_t point = offsets[static_cast<size_t>(block)][3];
-            for (int64_t p = begin; p < end; ++p) {
-                const uint8_t mask = marks[p];
-                if (mask == 0)
+        const int64_t firstPoint = offsets[static_cast<size_t>(block)][3];
+        int64_t point = firstPoint;
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            if (mask == 0)
+                continue;
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const float values[3] = {v.ex, v.ey, v.ez};
+            for (int a = 0; a < 3; ++a) {
+                if (!(mask & (1u << a)))
                     continue;
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const float values[3] = {v.ex, v.ey, v.ez};
-                for (int a = 0; a < 3; ++a) {
-                    if (!(mask & (1u << a)))
-                        continue;
-                    CORVAPt& vertex = out[point++];
-                    vertex.x = v.x * s;
-                    vertex.y = v.y * s;
-                    vertex.z = v.z * s;
-                    (&vertex.x)[a] += std::fabs(values[a]);
-                    vertex.colour = CORVAPt::DefaultColour;
-                    vertex.tag = static_cast<int32_t>(3 * p + a);
-                }
+                CORVAPt& vertex = out[point++];
+                vertex.x = v.x * s;
+                vertex.y = v.y * s;
+                vertex.z = v.z * s;
+                (&vertex.x)[a] += std::fabs(values[a]);
+                vertex.colour = CORVAPt::DefaultColour;
+                vertex.tag = static_cast<int32_t>(3 * p + a);
             }
-        });
+        }
+        pointBoxes[static_cast<size_t>(block)].Add(out + firstPoint, out + point);
+    };
+    const auto writePoints = [&] {
+        ForEachLoopBlock(pointThreads, pointBlocks, static_cast<int64_t>(n), writePointBlock);
         crossed.reset();
     };
     timers.Step(FormatCount("  Calculated %d points", static_cast<long long>(nPoints)));
@@ -442,11 +571,40 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
     // Whether the sweep made the triangles with their normals and the
-    // vertex normals.
+    // vertex normals. It needs the cube set alone (the list's order comes
+    // out of the sweep); the sweep numbers triangle room by 32 bits, five
+    // per cube.
     bool sweep = false;
-    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
-        return -1;
-    const size_t nCubes = cubes.size() / 3;
+    size_t nCubes = 0;
+    if (cubeBits) {
+        const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+        std::unique_ptr<uint32_t[]> ranks;
+        try {
+            ranks.reset(new uint32_t[static_cast<size_t>(words) + 1]);
+        } catch (...) {
+            return -1;
+        }
+        const uint32_t count = RankCubeBits(words, LoopThreads(n), cubeBits.get(), ranks.get());
+        if (count < (uint32_t(1) << 28)) {
+            cubeSet.Assign(box, cubeBits.release(), std::move(ranks), count);
+            sweep = true;
+            nCubes = count;
+            timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
+        }
+        cubeBits.reset();
+    }
+    if (!sweep) {
+        std::vector<int32_t> listed[3];
+        try {
+            for (int a = 0; a < 3; ++a)
+                listed[a].assign(lists[a].begin(), lists[a].end());
+        } catch (...) {
+            return -1;
+        }
+        if (!CollectCubesStep(*this, listed, cubes, timers, nullptr, &index))
+            return -1;
+        nCubes = cubes.size() / 3;
+    }
 
     // 4. Triangles of the classic table per cube. A corner filled from its
     // neighbour can make the table name an edge that has no vertex (its
@@ -454,19 +612,12 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // out, so no triangle names a vertex that does not exist.
     {
         const int threads = LoopThreads(nCubes);
-        std::unique_ptr<uint8_t[]> outside;
-        try {
-            outside = OutsideFlags(*this, threads);
-        } catch (...) {
-            return -1;
-        }
         int32_t skipped = 0;
-        // The sweep numbers triangle room by 32 bits, five per cube.
-        sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
         if (sweep) {
             try {
-                if (SweepCubeTriangles(voxels, index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped,
-                                       constructPoints, writePoints) != 0)
+                if (SweepCubeTriangles(*this, index, cubeSet, lists, outside.get(), maps, nPoints, threads, mesh,
+                                       skipped, constructPoints, pointBlocks, static_cast<int64_t>(n),
+                                       writePointBlock) != 0)
                     return -1;
             } catch (...) {
                 return -1;
@@ -486,7 +637,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     timers.Step(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
-    ComputeBoundingBoxInParallel(mesh);
+    SetJoinedBox(pointBoxes, mesh);
     // The normals of UpdateNormals without creases.
     if (!sweep) {
         mesh.ComputeTriangleNormals();

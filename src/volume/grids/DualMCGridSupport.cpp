@@ -49,6 +49,25 @@ bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t fi
     return true;
 }
 
+}   // namespace
+
+void MarkEntryCubes(const CORVAExtMCGrid& grid, const CubeBox& box, int a, int32_t pos, const int64_t first[3],
+                    const int64_t last[3], uint64_t* bitmap)
+{
+    int32_t around[4][3];
+    if (!EntryCubes(grid, a, pos, first, last, around))
+        return;
+    for (const auto& cube : around) {
+        const uint64_t bit = box.Bit(cube);
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+        if ((word.load(std::memory_order_relaxed) & mask) == 0)
+            word.fetch_or(mask, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+
 // Calls f(cube) for the cubes of every entry of the three lists, in list
 // order (one thread).
 template <class F>
@@ -195,6 +214,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
     m_grid = &grid;
     m_dense = false;
+    m_bounded = false;
     m_start.clear();
     m_entries.reset();
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
@@ -203,16 +223,23 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
         return;
     const int threads = LoopThreads(n);
     const auto count = static_cast<int64_t>(n);
-    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
-    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
     for (int64_t p = 0; p < count; ++p) {
         const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
         loX = std::min(loX, v.x);
         hiX = std::max(hiX, v.x);
         loY = std::min(loY, v.y);
         hiY = std::max(hiY, v.y);
+        loZ = std::min(loZ, v.z);
+        hiZ = std::max(hiZ, v.z);
     }
+    m_bounded = true;
+    m_lo = {loX, loY, loZ};
+    m_hi = {hiX, hiY, hiZ};
     const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
     const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
     // A sparse (x, y) range would make the column table larger than the
@@ -298,6 +325,8 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const auto n = static_cast<int64_t>(voxels.size());
+    if (n == 0)
+        return false;
     int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
     int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
 #pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
@@ -312,18 +341,109 @@ bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
         loZ = std::min(loZ, v.z);
         hiZ = std::max(hiZ, v.z);
     }
-    const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+    const int32_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+    return Init(l, h, entries);
+}
+
+bool CubeBox::Init(const int32_t voxelLo[3], const int32_t voxelHi[3], size_t entries)
+{
     for (int a = 0; a < 3; ++a) {
-        lo[a] = l[a] - 1;
-        span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
-        if (n == 0 || span[a] > (uint64_t(1) << 21))
+        lo[a] = int64_t(voxelLo[a]) - 1;
+        span[a] = static_cast<uint64_t>(int64_t(voxelHi[a]) - lo[a] + 1);
+        if (span[a] > (uint64_t(1) << 21))
             return false;
     }
     bits = span[0] * span[1] * span[2];
     return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
 }
 
+uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks)
+{
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+        }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
+    }
+    return blockSums[static_cast<size_t>(team)];
+}
+
+void SurfaceCubeSet::Assign(const CubeBox& box, uint64_t* bitmap, std::unique_ptr<uint32_t[]> ranks, uint32_t count)
+{
+    m_box = box;
+    m_bitmap.reset(bitmap);
+    m_ranks = std::move(ranks);
+    m_count = count;
+}
+
+namespace {
+
+// The cubes of the three lists' entries as bits of the box (zeroed words)
+// and, per word, the number of set bits before it; returns the cube count.
+// Parallel: the bits and ranks are the same for any thread count.
+uint32_t MarkListedCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>* const lists[3], const int64_t first[3],
+                         const int64_t last[3], const CubeBox& box, int threads, uint64_t* bitmap, uint32_t* ranks)
+{
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    const size_t base[3] = {0, lists[0]->size(), lists[0]->size() + lists[1]->size()};
+    const auto count = static_cast<int64_t>(base[2] + lists[2]->size());
+    // The pass over the entries hands out blocks of kEntryBlock entries as
+    // threads come free (on a loaded machine some threads start late); the
+    // bits come out the same in any order.
+#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        MarkEntryCubes(grid, box, axis, (*lists[axis])[static_cast<size_t>(e) - base[axis]], first, last, bitmap);
+    }
+    return RankCubeBits(words, threads, bitmap, ranks);
+}
+
+}   // namespace
+
 void SurfaceCubeSet::FreeDeleter::operator()(void* p) const { std::free(p); }
+
+void CubeFiling::FreeDeleter::operator()(void* p) const { std::free(p); }
+
+CubeFiling::CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3],
+                       const int32_t* const lists[3], const size_t sizes[3])
+    : m_slots(static_cast<uint32_t*>(std::calloc(4 * nPoints + 4, sizeof(uint32_t))))
+{
+    if (!m_slots)
+        throw std::bad_alloc();
+    // First written by the sweep's threads: huge pages spare them most of
+    // the page faults.
+    orvena::mesh::AdviseHugePages(m_slots.get(), (4 * nPoints + 4) * sizeof(uint32_t));
+    m_base[0] = 0;
+    for (int a = 0; a < 3; ++a) {
+        m_maps[a] = maps[a];
+        m_lists[a] = lists[a];
+        m_base[a + 1] = m_base[a] + sizes[a];
+    }
+    const int32_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t count[3] = {grid.countX, grid.countY, grid.countZ};
+    for (int a = 0; a < 3; ++a) {
+        m_first[a] = first[a];
+        m_last[a] = static_cast<int32_t>(int64_t(first[a]) + count[a] - 1);
+    }
+}
 
 namespace {
 std::atomic<bool> g_generalCubePath{false};
@@ -334,7 +454,8 @@ void ForceGeneralCubePath(bool force) { g_generalCubePath.store(force); }
 bool GeneralCubePathForced() { return g_generalCubePath.load(std::memory_order_relaxed); }
 
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set)
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set,
+                  const VoxelIndex* index)
 {
     if (set)
         *set = SurfaceCubeSet();
@@ -349,7 +470,9 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     const int threads = LoopThreads(entries);
     CubeBox box;
     // Candidate numbers (4 per list entry) must fit 32 bits.
-    if (entries >= (size_t(1) << 29) || !box.Init(grid, entries, threads)) {
+    int32_t lo[3], hi[3];
+    const bool bounded = index && index->Bounds(lo, hi);
+    if (entries >= (size_t(1) << 29) || !(bounded ? box.Init(lo, hi, entries) : box.Init(grid, entries, threads))) {
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
@@ -397,47 +520,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
         return EntryCubes(grid, axis, pos, first, last, around);
     };
-    // The passes over the entries hand out blocks of kEntryBlock entries as
-    // threads come free (on a loaded machine some threads start late); bits
-    // and winners come out the same in any order.
-#pragma omp parallel for schedule(dynamic, kEntryBlock) num_threads(threads)
-    for (int64_t e = 0; e < count; ++e) {
-        int32_t around[4][3];
-        if (!cubesOf(e, around))
-            continue;
-        for (const auto& cube : around) {
-            const uint64_t bit = box.Bit(cube);
-            const uint64_t mask = uint64_t(1) << (bit & 63);
-            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
-            if ((word.load(std::memory_order_relaxed) & mask) == 0)
-                word.fetch_or(mask, std::memory_order_relaxed);
-        }
-    }
-    // Exclusive prefix of the words' bit counts, block by block.
-    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
-        uint32_t sum = 0;
-        for (int64_t w = begin; w < end; ++w) {
-            ranks[w] = sum;
-            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
-        }
-        blockSums[static_cast<size_t>(me) + 1] = sum;
-#pragma omp barrier
-#pragma omp single
-        for (int64_t t = 0; t < size; ++t)
-            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
-        const uint32_t offset = blockSums[static_cast<size_t>(me)];
-        for (int64_t w = begin; w < end; ++w)
-            ranks[w] += offset;
-    }
-    const uint32_t nCubes = blockSums[static_cast<size_t>(team)];
+    const uint32_t nCubes = MarkListedCubes(grid, lists, first, last, box, threads, bitmap, ranks);
     const auto cubeOf = [&](const int32_t* cube) {
         const uint64_t bit = box.Bit(cube);
         return ranks[bit >> 6] +
@@ -502,6 +585,33 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     keep(nCubes);
 }
 
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], const VoxelIndex& index,
+                    SurfaceCubeSet& set)
+{
+    set = SurfaceCubeSet();
+    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                             int64_t(grid.minZ) + grid.countZ - 1};
+    const std::vector<int32_t>* const listed[3] = {&lists[0], &lists[1], &lists[2]};
+    const size_t entries = lists[0].size() + lists[1].size() + lists[2].size();
+    int32_t lo[3], hi[3];
+    CubeBox box;
+    if (entries == 0 || entries >= (size_t(1) << 29) || !index.Bounds(lo, hi) || !box.Init(lo, hi, entries))
+        return false;
+    const auto words = static_cast<size_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator, as in CollectCubes.
+    std::unique_ptr<uint64_t, SurfaceCubeSet::FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))));
+    if (!seen)
+        throw std::bad_alloc();
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[words + 1]);
+    set.m_count = MarkListedCubes(grid, listed, first, last, box, LoopThreads(entries), seen.get(), rank.get());
+    set.m_box = box;
+    set.m_bitmap = std::move(seen);
+    set.m_ranks = std::move(rank);
+    return true;
+}
+
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
                                                       const std::array<int64_t, 4>& first)
 {
@@ -528,10 +638,10 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers, SurfaceCubeSet* set)
+                      MesherTimers& timers, SurfaceCubeSet* set, const VoxelIndex* index)
 {
     try {
-        CollectCubes(grid, lists[0], lists[1], lists[2], cubes, set);
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes, set, index);
     } catch (...) {
         return false;
     }

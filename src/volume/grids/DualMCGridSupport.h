@@ -205,6 +205,16 @@ public:
     };
     // Whether the column table was built (else lookups go to the hash chains).
     bool Dense() const { return m_dense; }
+    // The smallest and largest voxel coordinates per axis; false for an
+    // empty grid (or one too large to index).
+    bool Bounds(int32_t lo[3], int32_t hi[3]) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = m_lo[static_cast<size_t>(a)];
+            hi[a] = m_hi[static_cast<size_t>(a)];
+        }
+        return m_bounded;
+    }
     // The entries of column (x, y), ascending in z; begin == end when it has
     // none. Dense tables only.
     void ColumnEntries(int32_t x, int32_t y, const Entry*& begin, const Entry*& end) const
@@ -279,6 +289,8 @@ private:
 
     const CORVAExtMCGrid* m_grid = nullptr;
     bool m_dense = false;
+    bool m_bounded = false;
+    std::array<int32_t, 3> m_lo{}, m_hi{};
     int64_t m_x0 = 0, m_y0 = 0;
     uint64_t m_nx = 0, m_ny = 0;
     std::vector<uint32_t> m_start;
@@ -381,13 +393,17 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
 
 // Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
 // exist and read differently, outside against inside) for which keep(p, a)
-// holds.
+// holds; where outsideFlags is given, also OutsideFlags' entry of every
+// voxel.
 template <class Keep>
-void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep)
+void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep,
+                      uint8_t* outsideFlags = nullptr)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
         const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+        if (outsideFlags)
+            outsideFlags[p] = outside ? 1 : 0;
         uint8_t mask = 0;
         for (int a = 0; a < 3; ++a)
             if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside && keep(p, a))
@@ -405,6 +421,8 @@ struct CubeBox {
 
     // False when the box would take more memory than the list's work is worth.
     bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads);
+    // The same from the voxels' smallest and largest coordinates.
+    bool Init(const int32_t voxelLo[3], const int32_t voxelHi[3], size_t entries);
     uint64_t Bit(const int32_t* cube) const
     {
         return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
@@ -444,6 +462,9 @@ public:
         return m_ranks[bit >> 6] + static_cast<uint32_t>(orvena::core::PopCount64(m_bitmap.get()[bit >> 6] &
                                                                                   ((uint64_t(1) << (bit & 63)) - 1)));
     }
+    // Takes over a bitmap of the box's cubes (allocated with malloc) and its
+    // word ranks (RankCubeBits), with the count of set bits.
+    void Assign(const CubeBox& box, uint64_t* bitmap, std::unique_ptr<uint32_t[]> ranks, uint32_t count);
     // Calls f(rank, i, j, k) for the cubes of box slab sx (x = lo + sx), in
     // rank order.
     template <class F>
@@ -451,7 +472,9 @@ public:
 
 private:
     friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
-                             const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*);
+                             const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*, const VoxelIndex*);
+    friend bool CollectCubeSet(const CORVAExtMCGrid&, const std::vector<int32_t>[3], const VoxelIndex&,
+                               SurfaceCubeSet&);
     struct FreeDeleter {
         void operator()(void* p) const;
     };
@@ -487,6 +510,106 @@ void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
     }
 }
 
+// Sets the bits (atomically: threads may share words) of the cubes around
+// list entry (axis a, voxel at store position pos), none where the voxel
+// lies on a face of the index box across the edge (first, last: the box's
+// first and last coordinates), as the cube list skips it.
+void MarkEntryCubes(const CORVAExtMCGrid& grid, const CubeBox& box, int a, int32_t pos, const int64_t first[3],
+                    const int64_t last[3], uint64_t* bitmap);
+// Per word of a cube bitmap the number of set bits before it, on up to
+// `threads` threads; returns the number of set bits.
+uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks);
+
+// A cube's entry in the table of the cubes around the vertices' edges
+// (4 x vertex + position around the edge): 1 + its rank, with ListedFlag
+// where the cube is listed.
+inline constexpr uint32_t ListedFlag = uint32_t(1) << 31;
+
+// Files a cube of the set (rank below 2^28) under every vertex on its edges.
+// The cube list reaches it first at its crossed edge along the lowest axis
+// with the lowest store position (the lists go axis by axis, each ascending
+// in store position, and skip voxels on the index box's faces across their
+// edge): that entry gets ListedFlag. Around an edge along a, with b and c
+// the other axes, the cube one cell below on b, c or both is position 1, 2
+// or 3 (as CollectCubes numbers them). Each entry belongs to one cube.
+inline void FileCube(uint32_t rank, const int32_t cube[3], const int32_t corners[8], const int32_t* const maps[3],
+                     const int32_t first[3], const int32_t last[3], uint32_t* around)
+{
+    // Per axis its four edges of the cube.
+    static constexpr int kAxisEdges[3][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {8, 9, 10, 11}};
+    size_t listed = SIZE_MAX;
+    for (int a = 0; a < 3; ++a) {
+        const int b = a == 0 ? 1 : 0;
+        const int c = a == 2 ? 1 : 2;
+        int32_t best = -1;
+        for (const int e : kAxisEdges[a]) {
+            const int corner = DualMCEdgeCorners[e][0];
+            const int32_t p = corners[corner];
+            if (p < 0)
+                continue;
+            const int32_t v = maps[a][p];
+            if (v < 0)
+                continue;
+            const int32_t* offset = DualMCCornerOffset[corner];
+            const size_t slot = 4 * static_cast<size_t>(v) +
+                                (offset[b] != 0 ? (offset[c] != 0 ? 2 : 1) : (offset[c] != 0 ? 3 : 0));
+            around[slot] = rank + 1;
+            if (listed != SIZE_MAX && best < 0)
+                continue;
+            const int32_t vb = cube[b] + offset[b], vc = cube[c] + offset[c];
+            if ((best >= 0 && p > best) || vb == first[b] || vb == last[b] || vc == first[c] || vc == last[c])
+                continue;
+            best = p;
+            listed = slot;
+        }
+    }
+    if (listed != SIZE_MAX)
+        around[listed] |= ListedFlag;
+}
+
+// The FileCube table of a mesher's edge points (maps[a][p]: the point on
+// the edge along a of the voxel at store position p, -1 for none), zeroed,
+// and the three lists' entries (the voxels with a point, numbered across the
+// lists): cubes filed in a sweep of the cube set are met in list order by
+// walking the entries. Throws std::bad_alloc.
+class CubeFiling {
+public:
+    CubeFiling(const CORVAExtMCGrid& grid, size_t nPoints, const int32_t* const maps[3], const int32_t* const lists[3],
+               const size_t sizes[3]);
+    void File(uint32_t rank, const int32_t cube[3], const int32_t corners[8])
+    {
+        FileCube(rank, cube, corners, m_maps, m_first, m_last, m_slots.get());
+    }
+    int64_t Entries() const { return static_cast<int64_t>(m_base[3]); }
+    // The four entries of list entry e, by position around its edge.
+    const uint32_t* EntrySlots(int64_t e) const
+    {
+        const auto at = static_cast<size_t>(e);
+        const int a = at >= m_base[2] ? 2 : (at >= m_base[1] ? 1 : 0);
+        const int32_t p = m_lists[a][at - m_base[a]];
+        return m_slots.get() + 4 * static_cast<size_t>(m_maps[a][p]);
+    }
+    // The four entries of point v.
+    const uint32_t* PointSlots(size_t v) const { return m_slots.get() + 4 * v; }
+
+private:
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<uint32_t, FreeDeleter> m_slots;
+    const int32_t* m_maps[3];
+    const int32_t* m_lists[3];
+    size_t m_base[4];
+    int32_t m_first[3], m_last[3];
+};
+
+// The cubes of the three lists' entries (those CollectCubes lists) as a
+// SurfaceCubeSet alone, without the list, its box from the index's bounds:
+// false (the set empty) where there is no entry or the box does not allow a
+// set.
+bool CollectCubeSet(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], const VoxelIndex& index,
+                    SurfaceCubeSet& set);
+
 // While set (tests), the grid meshers take their general paths: cube by
 // cube in list order instead of the sweeps of the cube set (marching cubes'
 // triangles, dual marching cubes' corners). Results are the same either way.
@@ -496,13 +619,16 @@ bool GeneralCubePathForced();
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
 // lists first reach it; the same list for any thread count. With set, also
-// the listed cubes as a SurfaceCubeSet where their box allows one.
+// the listed cubes as a SurfaceCubeSet where their box allows one. With
+// index (built on the grid), the box comes from its voxel bounds instead of
+// a pass over the voxels.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr);
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr,
+                  const VoxelIndex* index = nullptr);
 // The meshers' cube step: CollectCubes over the three lists, timed as
 // "Calculated <n> cubes intersecting surface"; false where memory ran out.
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers, SurfaceCubeSet* set = nullptr);
+                      MesherTimers& timers, SurfaceCubeSet* set = nullptr, const VoxelIndex* index = nullptr);
 // Store positions of the cube's eight corner voxels, -1 where missing.
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.
@@ -537,12 +663,15 @@ int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& g
                        float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::
 // ComputeEdgePoints), appended to points and lists; with maps, also what
-// CORVAExtMCGrid::BuildEdgePointMaps makes of the points.
+// CORVAExtMCGrid::BuildEdgePointMaps makes of the points; with
+// outsideFlags (room for every voxel), also OutsideFlags' entries.
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
-// Quads of the cubes (corners: eight store positions per cube).
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr,
+                      uint8_t* outsideFlags = nullptr);
+// Quads of the cubes (corners: eight store positions per cube), from the
+// grid's OutsideFlags where given, else made here.
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
-                std::atomic<int>& status);
+                std::atomic<int>& status, const uint8_t* outsideFlags = nullptr);
 
 }   // namespace orvena::volume::detail

@@ -27,6 +27,8 @@
 namespace {
 
 using orvena::test::BoxSolid;
+using orvena::test::CopyIntoCutBox;
+using orvena::test::CopyScrambled;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
 using orvena::test::SignedVolume;
@@ -730,38 +732,45 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
     }
 }
 
-// The corners from the sweep of the cube set (the fast path) against the
-// cube-by-cube lookups: the same mesh byte for byte (points with normals,
-// triangles with normals and tags) and the same vertex cubes, on one thread
-// and on several.
+// The cube list and corners from the sweep of the cube set (the fast path)
+// against the list and the cube-by-cube lookups: the same mesh byte for byte
+// (points with normals, triangles with normals and tags) and the same vertex
+// cubes, on whole grids, on scrambled ones with holes and on ones whose index
+// box cuts the surface, on one thread and on several.
 TEST(CORVAExtMCGridDMC, CornerSweepGivesTheMeshOfTheCubeByCubeLookups)
 {
     struct Restore {
         ~Restore() { orvena::volume::detail::ForceGeneralCubePath(false); }
     } restore;
     for (const SolidFixture& f : SolidFixtures()) {
-        CORVAExtMCGrid grid;
-        FillGridFromSolid(grid, f.solid, f.cell);
-        for (int threads : {1, 5}) {
-            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(threads) + " threads");
-            ThreadOverride override(threads);
-            CObjTriMesh general, sweep;
-            orvena::volume::detail::ForceGeneralCubePath(true);
-            ASSERT_EQ(grid.MeshDualMarchingCubes(general, true), 0);
-            const std::vector<int32_t> generalCubes = grid.vertexCubes;
-            orvena::volume::detail::ForceGeneralCubePath(false);
-            ASSERT_EQ(grid.MeshDualMarchingCubes(sweep, true), 0);
-            ASSERT_GT(sweep.GetNumTriangles(), 0);
-            ASSERT_EQ(sweep.GetNumPoints(), general.GetNumPoints());
-            ASSERT_EQ(sweep.GetNumTriangles(), general.GetNumTriangles());
-            for (size_t v = 0; v < sweep.m_vPoints.size(); ++v)
-                ASSERT_EQ(std::memcmp(&sweep.m_vPoints[v], &general.m_vPoints[v], sizeof(CORVAPt)), 0)
-                    << "vertex " << v;
-            for (size_t t = 0; t < sweep.m_vTriangles.size(); ++t)
-                ASSERT_EQ(std::memcmp(&sweep.m_vTriangles[t], &general.m_vTriangles[t], sizeof(CORVAMeshTri)), 0)
-                    << "triangle " << t;
-            EXPECT_EQ(grid.vertexCubes, generalCubes);
-        }
+        CORVAExtMCGrid whole, scrambled, cut;
+        FillGridFromSolid(whole, f.solid, f.cell);
+        CopyScrambled(whole, scrambled);
+        CopyIntoCutBox(scrambled, cut);
+        for (CORVAExtMCGrid* g : {&whole, &scrambled, &cut})
+            for (int threads : {1, 5}) {
+                CORVAExtMCGrid& grid = *g;
+                SCOPED_TRACE(std::string(f.name) +
+                             (g == &whole ? "" : (g == &scrambled ? ", scrambled" : ", cut box")) + ", " +
+                             std::to_string(threads) + " threads");
+                ThreadOverride override(threads);
+                CObjTriMesh general, sweep;
+                orvena::volume::detail::ForceGeneralCubePath(true);
+                ASSERT_EQ(grid.MeshDualMarchingCubes(general, true), 0);
+                const std::vector<int32_t> generalCubes = grid.vertexCubes;
+                orvena::volume::detail::ForceGeneralCubePath(false);
+                ASSERT_EQ(grid.MeshDualMarchingCubes(sweep, true), 0);
+                ASSERT_GT(sweep.GetNumTriangles(), 0);
+                ASSERT_EQ(sweep.GetNumPoints(), general.GetNumPoints());
+                ASSERT_EQ(sweep.GetNumTriangles(), general.GetNumTriangles());
+                for (size_t v = 0; v < sweep.m_vPoints.size(); ++v)
+                    ASSERT_EQ(std::memcmp(&sweep.m_vPoints[v], &general.m_vPoints[v], sizeof(CORVAPt)), 0)
+                        << "vertex " << v;
+                for (size_t t = 0; t < sweep.m_vTriangles.size(); ++t)
+                    ASSERT_EQ(std::memcmp(&sweep.m_vTriangles[t], &general.m_vTriangles[t], sizeof(CORVAMeshTri)), 0)
+                        << "triangle " << t;
+                EXPECT_EQ(grid.vertexCubes, generalCubes);
+            }
     }
 }
 

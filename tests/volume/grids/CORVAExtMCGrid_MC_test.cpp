@@ -21,6 +21,8 @@
 namespace {
 
 using orvena::test::BoxSolid;
+using orvena::test::CopyIntoCutBox;
+using orvena::test::CopyScrambled;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
 using orvena::test::SignedVolume;
@@ -115,28 +117,6 @@ TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
     }
 }
 
-// The grid's voxels in a scrambled store order, every 29th left out: cube
-// list order unlike the (x, y, z) order, and cubes with missing corners.
-void CopyScrambled(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
-{
-    target.Reset(source.cellSize, source.minX, source.minY, source.minZ, source.countX, source.countY, source.countZ);
-    const size_t n = source.voxels.size();
-    // n and the step are coprime: every position is met once.
-    size_t step = 7919;
-    while (n % step == 0)
-        step += 2;
-    for (size_t k = 0, p = 0; k < n; ++k, p = (p + step) % n) {
-        if (k % 29 == 28)
-            continue;
-        const CExtMCVoxel& v = source.voxels[p];
-        bool added = false;
-        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
-        copy->ex = v.ex;
-        copy->ey = v.ey;
-        copy->ez = v.ez;
-    }
-}
-
 void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::string& what)
 {
     ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints()) << what;
@@ -150,7 +130,8 @@ void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::strin
 
 // The sweep over the cube set (the fast path) against the cube-by-cube loop
 // over the list: the same vertices, triangles, order and normals, on whole
-// grids and on scrambled ones with holes, on one thread and on several.
+// grids, on scrambled ones with holes and on ones whose index box cuts the
+// surface, on one thread and on several.
 TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
 {
     struct Restore {
@@ -159,12 +140,14 @@ TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
     for (const SolidFixture& f : SolidFixtures()) {
         CORVAExtMCGrid whole;
         FillGridFromSolid(whole, f.solid, f.cell);
-        CORVAExtMCGrid scrambled;
+        CORVAExtMCGrid scrambled, cut;
         CopyScrambled(whole, scrambled);
-        for (CORVAExtMCGrid* grid : {&whole, &scrambled})
+        CopyIntoCutBox(scrambled, cut);
+        for (CORVAExtMCGrid* grid : {&whole, &scrambled, &cut})
             for (int threads : {1, 5}) {
-                const std::string what = std::string(f.name) + (grid == &whole ? "" : ", scrambled") + ", " +
-                                         std::to_string(threads) + " threads";
+                const std::string what = std::string(f.name) +
+                                         (grid == &whole ? "" : (grid == &scrambled ? ", scrambled" : ", cut box")) +
+                                         ", " + std::to_string(threads) + " threads";
                 ThreadOverride override(threads);
                 CObjTriMesh general, sweep;
                 orvena::volume::detail::ForceGeneralCubePath(true);
@@ -173,6 +156,15 @@ TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
                 ASSERT_EQ(grid->MeshMarchingCubes(sweep), 0) << what;
                 ASSERT_GT(sweep.GetNumTriangles(), 0) << what;
                 ExpectSameMesh(sweep, general, what);
+                // The box the mesher set is the points' box.
+                for (const CObjTriMesh* mesh : {&general, &sweep}) {
+                    CObjTriMesh copy = *mesh;
+                    copy.ComputeBoundingBox();
+                    float set[6], points[6];
+                    mesh->GetBoundingBox(set[0], set[1], set[2], set[3], set[4], set[5]);
+                    copy.GetBoundingBox(points[0], points[1], points[2], points[3], points[4], points[5]);
+                    EXPECT_EQ(std::memcmp(set, points, sizeof set), 0) << what;
+                }
             }
     }
 }

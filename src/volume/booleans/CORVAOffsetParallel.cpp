@@ -26,6 +26,11 @@ enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherEx
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
+// Slabs per thread of the team, and the fewest node columns a slab is cut
+// to: each plane two slabs share is computed twice.
+constexpr int SlabsPerThread = 3;
+constexpr int32_t MinSlabColumns = 8;
+
 // Threads for a loop over `slabs` slabs: one per slab, at most as many as
 // the caller's setting allows.
 int SlabThreads(size_t slabs)
@@ -136,7 +141,15 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
         counts[a] = std::max(1, static_cast<int32_t>(std::ceil(extent / static_cast<double>(cellSize)))) + 1;
     }
 
-    const int wanted = m_nSlabCount > 0 ? m_nSlabCount : std::max(1, omp_get_num_procs());
+    // A slab's work is known only roughly beforehand (the estimate comes
+    // from the source's area, the time from the offset surface and the
+    // source's density near it): a few slabs per thread, handed out as the
+    // threads become free, keep every thread busy to the end. The surface
+    // does not depend on the slab count.
+    const int teamSize = std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
+    const int wanted = m_nSlabCount > 0 ? m_nSlabCount
+                                        : std::max(1, std::min(teamSize > 1 ? SlabsPerThread * teamSize : 1,
+                                                               counts[0] / MinSlabColumns));
     std::vector<float> slabStarts;
     std::vector<int32_t> slabCounts;
     int32_t estimatedTotal = 0;
@@ -157,7 +170,8 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
         slab.m_bNodeFrameSet = true;
         column += slabCounts[static_cast<size_t>(s)] - 1;
     }
-    slabs[0].m_fProgressEnd = progressEnd;
+    for (CORVAOffset& slab : slabs)
+        slab.m_fProgressEnd = progressEnd;
     std::vector<float> runTimes(static_cast<size_t>(nSlabs), 0.0f);
     int32_t status = Running;
     int32_t sharedCells = 0;
@@ -169,11 +183,10 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             ScopedEchoOff echo(m_pMonitor);
             const bool quiet = m_bQuiet;
             const int threads = SlabThreads(static_cast<size_t>(nSlabs));
-            // The slabs do not depend on the threads that grow them: a team
-            // smaller than the slab count (a one-thread setting) grows
-            // several slabs per thread, slab 0 (the one that reports) on the
-            // first.
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
+            // The slabs do not depend on the threads that grow them. Only
+            // the calling thread (the team's first) reports progress and
+            // looks for Escape, in whichever slabs it grows.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
             for (int s = 0; s < nSlabs; ++s) {
                 int32_t current;
 #pragma omp flush
@@ -188,7 +201,8 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                     const CORVAPoint origin(slabStarts[static_cast<size_t>(s)], boxMin[1], boxMin[2]);
                     slabs[static_cast<size_t>(s)].ComputeSlab(source, origin, slabCounts[static_cast<size_t>(s)],
                                                               counts[1], counts[2], cellSize, offsets, largest,
-                                                              estimatedTotal, &sharedCells, quiet || s != 0);
+                                                              estimatedTotal, &sharedCells,
+                                                              quiet || omp_get_thread_num() != 0);
 #pragma omp critical(CORVAOffsetSlabs)
                     runTimes[static_cast<size_t>(s)] =
                         std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
@@ -205,6 +219,14 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                     status = OtherException;
 #pragma omp flush
                 }
+            }
+        }
+        if (status == Running && !m_bQuiet) {
+            // The slabs' share of the progress bar is full.
+            try {
+                ThrowIfCancelled(m_pApp, static_cast<int>(std::min(1000.0f, progressEnd * 1000.0f)));
+            } catch (const CCancelException&) {
+                status = Cancelled;
             }
         }
         if (m_pMonitor)

@@ -531,23 +531,41 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
             return merger.FaceHasCrossing(values, valid);
         };
         // Up to the first crossed face whose candidate is not a done cube
-        // the test only reads the grid: the rows are searched for it on all
-        // threads, and the test runs in order from there (most merges find
-        // none: the slab beyond the seam has grown the surface on).
+        // the test only reads the grid: each row's first such face is found
+        // on all threads from the done cubes beside the seams (most merges
+        // find none: the slab beyond the seam has grown the surface on), and
+        // the test runs in order from there.
         std::vector<int32_t> firstCrossed(static_cast<size_t>(rows), -1);
         const int threads = SlabThreads(nSlabs);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-        for (int64_t row = 0; row < rows; ++row) {
-            int32_t f, doneX, candidateX, y;
-            rowFrame(row, f, doneX, candidateX, y);
-            for (int32_t z = 0; z <= nz - 2; ++z) {
-                if (!faceCrossed(f, doneX, y, z))
+        const int64_t seamCount = static_cast<int64_t>(nSlabs) - 1;
+        // The seam whose first plane is x, or -1.
+        std::vector<int32_t> seamAt(static_cast<size_t>(nx) + 1, -1);
+        for (int64_t q = 0; q < seamCount; ++q)
+            seamAt[static_cast<size_t>(starts[static_cast<size_t>(q + 1)])] = static_cast<int32_t>(q);
+        const int32_t cellCount = merged.GetCellCount();
+        auto noteFirst = [&](int64_t row, int32_t z) {
+            int32_t& first = firstCrossed[static_cast<size_t>(row)];
+#pragma omp critical(CORVAOffsetSeamRows)
+            if (first < 0 || z < first)
+                first = z;
+        };
+#pragma omp parallel for schedule(static) num_threads(threads) if (cellCount >= 65536)
+        for (int32_t c = 0; c < cellCount; ++c) {
+            const CMCGridCell* cell = merged.GetCell(c);
+            const int32_t x = cell->i, y = cell->j, z = cell->k;
+            if (cell->state != 2 || y < 0 || y >= rowsPerSide || z < 0 || z > nz - 2 || x < 0 || x >= nx)
+                continue;
+            // This cube is the done one of its row on the seam at x + 1
+            // (side 0, candidate at x + 1) and on the seam at x (side 1,
+            // candidate at x - 1).
+            for (int side = 0; side < 2; ++side) {
+                const int32_t f = side == 0 ? x + 1 : x;
+                const int32_t q = seamAt[static_cast<size_t>(f)];
+                if (q < 0 || !faceCrossed(f, x, y, z))
                     continue;
-                const CMCGridCell* candidate = merged.FindCell(candidateX, y, z);
-                if (!candidate || candidate->state != 2) {
-                    firstCrossed[static_cast<size_t>(row)] = z;
-                    break;
-                }
+                const CMCGridCell* candidate = merged.FindCell(side == 0 ? f : f - 1, y, z);
+                if (!candidate || candidate->state != 2)
+                    noteFirst((2 * static_cast<int64_t>(q) + side) * rowsPerSide + y, z);
             }
         }
         // A test that may add cells (a candidate that is not a done cube)
@@ -558,7 +576,6 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         // start; every other row as far as the parallel search found it
         // crossed, and not at all when it found none: the same tests in the
         // same order as testing every face of every row one after another.
-        const int64_t seamCount = static_cast<int64_t>(nSlabs) - 1;
         std::vector<char> dirty(static_cast<size_t>(rows), 0);
         auto markAround = [&](int32_t f, int32_t y) {
             for (int64_t q = 0; q < seamCount; ++q) {

@@ -18,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/grids/CMCGrid.h"
+#include "volume/grids/DualMCGridSupport.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ std::vector<Node> SortedDoneCubes(CMCGrid& grid, int threads)
         }
     }
     columnStart[static_cast<size_t>(columns)] = total;
-    std::vector<Node> done(static_cast<size_t>(total));
+    std::vector<Node> done;
+    orvena::volume::detail::GrowInTouchedPages(done, static_cast<size_t>(total), blocks);
 #pragma omp parallel num_threads(blocks)
     {
 #pragma omp for schedule(static, 1)
@@ -453,7 +455,12 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
             firstPlaces[s] = static_cast<int32_t>(total);
             total += static_cast<size_t>(freshCounts[s]);
         }
-        std::vector<CMCGridCell> records(total);
+        // Room beyond the slabs' records for the cells the seam tests and
+        // the growth across the seams add: the first of them would otherwise
+        // move every record. The pages are first touched on all threads.
+        std::vector<CMCGridCell> records;
+        orvena::volume::detail::ReserveInTouchedPages(records, total + total / 8 + 1024, threads);
+        records.resize(total);
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static, 1)

@@ -28,7 +28,9 @@
 //
 // Jaws: the synthetic jaw of about 300 k triangles closed across its bottom
 // (BenchSupport's MakeClosedJaw) by the same offsets and cells against
-// OpenVDB, with a fingerprint of each result (equal on 1 and 16 threads);
+// OpenVDB, with a fingerprint of each result (equal on 1 and 16 threads),
+// ours and OpenVDB alternated round by round, each round's ratio printed
+// with their median and the load average;
 // and the open 300 k jaw offset with the cut back at its border, as the tray
 // runs it. That jaw's lower edge is saw-toothed (every border vertex moved
 // up or down by up to 0.5 mm on its own), so at this density its border
@@ -36,9 +38,10 @@
 // through the offset's open rim, the cut refuses, and the reason it logs
 // is printed under the case.
 //
-// The goals come last: ours faster than the alpha wrap, and at most 0.7x
-// OpenVDB's time on 16 threads (the worst of the sphere's four cases and the
-// closed jaw's four on the last line).
+// The goals come last: ours faster than the alpha wrap; at most 0.7x
+// OpenVDB's time on 16 threads (the worst of the sphere's four cases on its
+// own line); and on the closed jaw's four cases a median ratio of at most
+// 0.6 on 16 threads, counted at a load average below 4.
 //
 // Usage: offset_bench [rounds (default 3) [ours: without the peers | jaw: the
 // jaws alone, with the peers]]
@@ -89,6 +92,11 @@ constexpr float kCellSizes[] = {0.15f, 0.2f};
 constexpr float kOffsets[] = {2.0f, -0.25f};
 constexpr int kThreadCounts[] = {1, 16};
 constexpr double kGoalVsOpenVdb = 0.7;   // our time / OpenVDB's on 16 threads at most
+// The closed jaw: the median of the rounds' ratios (ours and OpenVDB
+// alternated, one run each per round) on 16 threads at most, counted at a
+// load average below kQuietLoad.
+constexpr double kJawGoalVsOpenVdb = 0.6;
+constexpr double kQuietLoad = 4.0;
 
 struct Timing {
     double seconds = -1.0;   // best of the rounds; -1: not run or failed
@@ -427,9 +435,14 @@ int main(int argc, char** argv)
         }
     }
 
-    // The closed jaw against OpenVDB; the slab-parallel offset alone.
+    // The closed jaw against OpenVDB; the slab-parallel offset alone. Each
+    // round runs OpenVDB once and ours once (A B A B ...): the ratio of a
+    // round compares runs under the same load.
     Timing jaw16[kCells][kOffsetCount];
     Timing jawVdb16[kCells][kOffsetCount];
+    double jawMedian16[kCells][kOffsetCount] = {};
+    double jawLoad16[kCells][kOffsetCount] = {};
+    orvena::bench::PrintLoad("before the closed jaw");
     for (const int threads : kThreadCounts) {
         UseThreads(threads);
         std::printf("\n== closed jaw (%d triangles), %d %s ==\n", closedJaw.GetNumTriangles(), threads,
@@ -439,18 +452,38 @@ int main(int argc, char** argv)
                 const float cell = kCellSizes[c];
                 const float offset = kOffsets[o];
                 std::printf("cell %.2f mm, offset %+.2f mm\n", cell, offset);
-                Timing vdb;
+                Timing vdb, parallel;
+                std::vector<double> ratios;
+                for (int round = 0; round < rounds; ++round) {
+                    Timing peer;
 #ifdef ORVENA_HAVE_OPENVDB
-                if (peers)
-                    vdb = RunOpenVdb(vdbJaw, cell, offset, rounds);
+                    if (peers)
+                        peer = RunOpenVdb(vdbJaw, cell, offset, 1);
 #endif
-                const Timing parallel = RunOurs(Ours::Parallel, closedJaw, cell, offset, false, rounds);
+                    const Timing ours = RunOurs(Ours::Parallel, closedJaw, cell, offset, false, 1);
+                    if (peer.seconds > 0.0 && (vdb.seconds < 0.0 || peer.seconds < vdb.seconds))
+                        vdb = peer;
+                    if (ours.seconds > 0.0 && (parallel.seconds < 0.0 || ours.seconds < parallel.seconds))
+                        parallel = ours;
+                    if (peer.seconds > 0.0 && ours.seconds > 0.0)
+                        ratios.push_back(ours.seconds / peer.seconds);
+                }
                 PrintRow("CORVAOffsetParallel", parallel, vdb);
                 PrintRow("OpenVDB SDF + volumeToMesh", vdb, Timing{});
                 PrintSlabs(parallel.log);
+                const double median = ratios.empty() ? -1.0 : orvena::bench::Median(ratios);
+                const double load = orvena::bench::LoadAverage();
+                if (!ratios.empty()) {
+                    std::printf("    ours / OpenVDB per round:");
+                    for (const double r : ratios)
+                        std::printf(" %.3f", r);
+                    std::printf("; median %.3f at load %.2f\n", median, load);
+                }
                 if (threads == 16) {
                     jaw16[c][o] = parallel;
                     jawVdb16[c][o] = vdb;
+                    jawMedian16[c][o] = median;
+                    jawLoad16[c][o] = load;
                 }
             }
     }
@@ -534,23 +567,25 @@ int main(int argc, char** argv)
         for (int o = 0; o < kOffsetCount; ++o) {
             const Timing& ours = jaw16[c][o];
             const Timing& vdb = jawVdb16[c][o];
-            if (ours.seconds <= 0.0 || vdb.seconds <= 0.0) {
+            const double median = jawMedian16[c][o];
+            if (ours.seconds <= 0.0 || vdb.seconds <= 0.0 || median < 0.0) {
                 std::printf("closed jaw: ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: not measured\n",
                             kCellSizes[c], kOffsets[o]);
                 continue;
             }
-            const double ratio = ours.seconds / vdb.seconds;
-            worst = std::max(worst, ratio);
+            const double load = jawLoad16[c][o];
             std::printf(
-                "closed jaw: ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: %.3f s / %.3f s = %.2f "
-                "(goal <= %.1f): %s\n",
-                kCellSizes[c], kOffsets[o], ours.seconds, vdb.seconds, ratio, kGoalVsOpenVdb,
-                ratio <= kGoalVsOpenVdb ? "met" : "MISSED");
+                "closed jaw: ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: best %.3f s / %.3f s, median "
+                "of the rounds %.2f (goal <= %.1f): %s at load %.2f%s\n",
+                kCellSizes[c], kOffsets[o], ours.seconds, vdb.seconds, median, kJawGoalVsOpenVdb,
+                median <= kJawGoalVsOpenVdb ? "met" : "MISSED", load,
+                load >= 0.0 && load < kQuietLoad ? "" : " (loaded: the goal counts below 4)");
         }
     if (worst < 0.0)
-        std::printf("ratio to OpenVDB on 16 threads: not measured\n");
+        std::printf("ratio to OpenVDB on 16 threads, the sphere's cases: not measured\n");
     else
-        std::printf("ratio to OpenVDB on 16 threads, worst of all cases: %.2f (goal <= %.1f): %s\n", worst,
+        std::printf("ratio to OpenVDB on 16 threads, worst of the sphere's cases: %.2f (goal <= %.1f): %s\n", worst,
                     kGoalVsOpenVdb, worst <= kGoalVsOpenVdb ? "met" : "MISSED");
+    orvena::bench::PrintLoad("at the end");
     return 0;
 }

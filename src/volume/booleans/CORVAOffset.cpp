@@ -210,7 +210,12 @@ int CORVAOffset::GrowFromSeeds(float cellSize, const std::vector<int32_t>* seeds
             ReportSharedProgress();
     }
     addToShared();
-    SetProgressFraction(m_fProgressEnd);
+    // A slab of the parallel offset reports the share of all slabs; the
+    // parallel offset fills the bar when the last slab is done.
+    if (m_pSharedCellCounter)
+        ReportSharedProgress();
+    else
+        SetProgressFraction(m_fProgressEnd);
     return 0;
 }
 

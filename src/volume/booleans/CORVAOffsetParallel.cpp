@@ -18,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/grids/CMCGrid.h"
+#include "volume/grids/DualMCGridSupport.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ namespace {
 enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherException = 3 };
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+// Slabs per thread of the team, and the fewest node columns a slab is cut
+// to: each plane two slabs share is computed twice.
+constexpr int SlabsPerThread = 3;
+constexpr int32_t MinSlabColumns = 8;
 
 // Threads for a loop over `slabs` slabs: one per slab, at most as many as
 // the caller's setting allows.
@@ -77,7 +83,8 @@ std::vector<Node> SortedDoneCubes(CMCGrid& grid, int threads)
         }
     }
     columnStart[static_cast<size_t>(columns)] = total;
-    std::vector<Node> done(static_cast<size_t>(total));
+    std::vector<Node> done;
+    orvena::volume::detail::GrowInTouchedPages(done, static_cast<size_t>(total), blocks);
 #pragma omp parallel num_threads(blocks)
     {
 #pragma omp for schedule(static, 1)
@@ -136,7 +143,15 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
         counts[a] = std::max(1, static_cast<int32_t>(std::ceil(extent / static_cast<double>(cellSize)))) + 1;
     }
 
-    const int wanted = m_nSlabCount > 0 ? m_nSlabCount : std::max(1, omp_get_num_procs());
+    // A slab's work is known only roughly beforehand (the estimate comes
+    // from the source's area, the time from the offset surface and the
+    // source's density near it): a few slabs per thread, handed out as the
+    // threads become free, keep every thread busy to the end. The surface
+    // does not depend on the slab count.
+    const int teamSize = std::max(1, std::min(omp_get_num_procs(), omp_get_max_threads()));
+    const int wanted = m_nSlabCount > 0 ? m_nSlabCount
+                                        : std::max(1, std::min(teamSize > 1 ? SlabsPerThread * teamSize : 1,
+                                                               counts[0] / MinSlabColumns));
     std::vector<float> slabStarts;
     std::vector<int32_t> slabCounts;
     int32_t estimatedTotal = 0;
@@ -157,7 +172,8 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
         slab.m_bNodeFrameSet = true;
         column += slabCounts[static_cast<size_t>(s)] - 1;
     }
-    slabs[0].m_fProgressEnd = progressEnd;
+    for (CORVAOffset& slab : slabs)
+        slab.m_fProgressEnd = progressEnd;
     std::vector<float> runTimes(static_cast<size_t>(nSlabs), 0.0f);
     int32_t status = Running;
     int32_t sharedCells = 0;
@@ -169,11 +185,10 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
             ScopedEchoOff echo(m_pMonitor);
             const bool quiet = m_bQuiet;
             const int threads = SlabThreads(static_cast<size_t>(nSlabs));
-            // The slabs do not depend on the threads that grow them: a team
-            // smaller than the slab count (a one-thread setting) grows
-            // several slabs per thread, slab 0 (the one that reports) on the
-            // first.
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
+            // The slabs do not depend on the threads that grow them. Only
+            // the calling thread (the team's first) reports progress and
+            // looks for Escape, in whichever slabs it grows.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
             for (int s = 0; s < nSlabs; ++s) {
                 int32_t current;
 #pragma omp flush
@@ -188,7 +203,8 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                     const CORVAPoint origin(slabStarts[static_cast<size_t>(s)], boxMin[1], boxMin[2]);
                     slabs[static_cast<size_t>(s)].ComputeSlab(source, origin, slabCounts[static_cast<size_t>(s)],
                                                               counts[1], counts[2], cellSize, offsets, largest,
-                                                              estimatedTotal, &sharedCells, quiet || s != 0);
+                                                              estimatedTotal, &sharedCells,
+                                                              quiet || omp_get_thread_num() != 0);
 #pragma omp critical(CORVAOffsetSlabs)
                     runTimes[static_cast<size_t>(s)] =
                         std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
@@ -205,6 +221,14 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
                     status = OtherException;
 #pragma omp flush
                 }
+            }
+        }
+        if (status == Running && !m_bQuiet) {
+            // The slabs' share of the progress bar is full.
+            try {
+                ThrowIfCancelled(m_pApp, static_cast<int>(std::min(1000.0f, progressEnd * 1000.0f)));
+            } catch (const CCancelException&) {
+                status = Cancelled;
             }
         }
         if (m_pMonitor)
@@ -431,7 +455,12 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
             firstPlaces[s] = static_cast<int32_t>(total);
             total += static_cast<size_t>(freshCounts[s]);
         }
-        std::vector<CMCGridCell> records(total);
+        // Room beyond the slabs' records for the cells the seam tests and
+        // the growth across the seams add: the first of them would otherwise
+        // move every record. The pages are first touched on all threads.
+        std::vector<CMCGridCell> records;
+        orvena::volume::detail::ReserveInTouchedPages(records, total + total / 8 + 1024, threads);
+        records.resize(total);
 #pragma omp parallel num_threads(threads)
         {
 #pragma omp for schedule(static, 1)
@@ -509,23 +538,41 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
             return merger.FaceHasCrossing(values, valid);
         };
         // Up to the first crossed face whose candidate is not a done cube
-        // the test only reads the grid: the rows are searched for it on all
-        // threads, and the test runs in order from there (most merges find
-        // none: the slab beyond the seam has grown the surface on).
+        // the test only reads the grid: each row's first such face is found
+        // on all threads from the done cubes beside the seams (most merges
+        // find none: the slab beyond the seam has grown the surface on), and
+        // the test runs in order from there.
         std::vector<int32_t> firstCrossed(static_cast<size_t>(rows), -1);
         const int threads = SlabThreads(nSlabs);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-        for (int64_t row = 0; row < rows; ++row) {
-            int32_t f, doneX, candidateX, y;
-            rowFrame(row, f, doneX, candidateX, y);
-            for (int32_t z = 0; z <= nz - 2; ++z) {
-                if (!faceCrossed(f, doneX, y, z))
+        const int64_t seamCount = static_cast<int64_t>(nSlabs) - 1;
+        // The seam whose first plane is x, or -1.
+        std::vector<int32_t> seamAt(static_cast<size_t>(nx) + 1, -1);
+        for (int64_t q = 0; q < seamCount; ++q)
+            seamAt[static_cast<size_t>(starts[static_cast<size_t>(q + 1)])] = static_cast<int32_t>(q);
+        const int32_t cellCount = merged.GetCellCount();
+        auto noteFirst = [&](int64_t row, int32_t z) {
+            int32_t& first = firstCrossed[static_cast<size_t>(row)];
+#pragma omp critical(CORVAOffsetSeamRows)
+            if (first < 0 || z < first)
+                first = z;
+        };
+#pragma omp parallel for schedule(static) num_threads(threads) if (cellCount >= 65536)
+        for (int32_t c = 0; c < cellCount; ++c) {
+            const CMCGridCell* cell = merged.GetCell(c);
+            const int32_t x = cell->i, y = cell->j, z = cell->k;
+            if (cell->state != 2 || y < 0 || y >= rowsPerSide || z < 0 || z > nz - 2 || x < 0 || x >= nx)
+                continue;
+            // This cube is the done one of its row on the seam at x + 1
+            // (side 0, candidate at x + 1) and on the seam at x (side 1,
+            // candidate at x - 1).
+            for (int side = 0; side < 2; ++side) {
+                const int32_t f = side == 0 ? x + 1 : x;
+                const int32_t q = seamAt[static_cast<size_t>(f)];
+                if (q < 0 || !faceCrossed(f, x, y, z))
                     continue;
-                const CMCGridCell* candidate = merged.FindCell(candidateX, y, z);
-                if (!candidate || candidate->state != 2) {
-                    firstCrossed[static_cast<size_t>(row)] = z;
-                    break;
-                }
+                const CMCGridCell* candidate = merged.FindCell(side == 0 ? f : f - 1, y, z);
+                if (!candidate || candidate->state != 2)
+                    noteFirst((2 * static_cast<int64_t>(q) + side) * rowsPerSide + y, z);
             }
         }
         // A test that may add cells (a candidate that is not a done cube)
@@ -536,7 +583,6 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         // start; every other row as far as the parallel search found it
         // crossed, and not at all when it found none: the same tests in the
         // same order as testing every face of every row one after another.
-        const int64_t seamCount = static_cast<int64_t>(nSlabs) - 1;
         std::vector<char> dirty(static_cast<size_t>(rows), 0);
         auto markAround = [&](int32_t f, int32_t y) {
             for (int64_t q = 0; q < seamCount; ++q) {

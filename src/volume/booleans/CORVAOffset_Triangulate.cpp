@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/booleans/CORVAOffset.h"
 #include "volume/grids/CMCGrid.h"
@@ -37,6 +38,24 @@ struct CubeRun {
     int cubes = 0;
 };
 
+// Thread t of a team of `team` writes one byte into each of its share of
+// the pages between v's size and `n` (reserved, not yet constructed): the
+// system maps each page on the thread that first writes it, and the team
+// shares the faults. The elements are constructed by a later resize.
+template <class T>
+void TouchSpareCapacity(std::vector<T>& v, size_t n, int t, int team)
+{
+    if (n <= v.size() || v.capacity() < n)
+        return;
+    constexpr size_t Page = 4096;
+    auto* raw = reinterpret_cast<unsigned char*>(v.data() + v.size());
+    const size_t pages = ((n - v.size()) * sizeof(T) + Page - 1) / Page;
+    const size_t first = pages * static_cast<size_t>(t) / static_cast<size_t>(team);
+    const size_t last = pages * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
+    for (size_t page = first; page < last; ++page)
+        raw[page * Page] = 0;
+}
+
 }   // namespace
 
 int CORVAOffset::TriangulateStoredCubes(const std::vector<GridNode>& cubes, int threads)
@@ -59,6 +78,7 @@ int CORVAOffset::TriangulateStoredCubes(const std::vector<GridNode>& cubes, int 
     const size_t baseTriangle = output.m_vTriangles.size();
     std::atomic<bool> failed{false};
     int teamSize = 1;
+    size_t pointCount = 0, triangleCount = 0;
 
     // Every phase catches its own failure: an exception must not leave the
     // parallel region, and every thread must reach every barrier.
@@ -171,9 +191,26 @@ int CORVAOffset::TriangulateStoredCubes(const std::vector<GridNode>& cubes, int 
                 triangle += other.triangles.size();
                 ranks += other.points.size();
             }
-            output.m_vPoints.resize(static_cast<size_t>(vertex));
-            output.m_vTriangles.resize(triangle);
+            pointCount = static_cast<size_t>(vertex);
+            triangleCount = triangle;
+            output.m_vPoints.reserve(pointCount);
+            output.m_vTriangles.reserve(triangleCount);
+            orvena::mesh::AdviseHugePages(output.m_vPoints.data(), output.m_vPoints.capacity() * sizeof(CORVAPt));
+            orvena::mesh::AdviseHugePages(output.m_vTriangles.data(),
+                                          output.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
             rankVertex.resize(ranks);
+        });
+        // The new storage's pages are first touched by the whole team, so
+        // that the one-thread resize below does not take every page fault.
+        guarded([&] {
+            TouchSpareCapacity(output.m_vPoints, pointCount, t, team);
+            TouchSpareCapacity(output.m_vTriangles, triangleCount, t, team);
+        });
+#pragma omp barrier
+#pragma omp single
+        guarded([&] {
+            output.m_vPoints.resize(pointCount);
+            output.m_vTriangles.resize(triangleCount);
         });
         // The first points of the edges get their vertices.
         guarded([&] {

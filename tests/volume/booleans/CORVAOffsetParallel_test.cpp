@@ -304,6 +304,40 @@ TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheMesh)
         ExpectSameMesh(outputs.front(), outputs[n], n);
 }
 
+// Without a slab count the offset cuts a few slabs per thread (no slab
+// thinner than its fewest columns) and hands them out as the threads become
+// free: the mesh is the one slab's, bit for bit, for any thread setting.
+TEST(CORVAOffsetParallel, TheDefaultSplitGivesTheMeshOfOneSlab)
+{
+    CObjTriMesh source = MakeIcosphere(4, 4.0f);
+    source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
+    source.UpdateNormals(false);
+    source.ComputeBoundingBox();
+    const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
+    CObjTriMesh single;
+    {
+        LogCapture log;
+        ASSERT_EQ(RunParallel(source, single, offsets, 1, log), 0);
+    }
+    ASSERT_GT(single.GetNumTriangles(), 20000);
+    const int setting = omp_get_max_threads();
+    // The grid is about 61 node columns wide: 2 threads cut 6 slabs, 5
+    // threads as many as the columns allow (7).
+    for (const int threads : {2, 5}) {
+        omp_set_num_threads(threads);
+        LogCapture log;
+        CObjTriMesh output;
+        const int result = RunParallel(source, output, offsets, 0, log);
+        omp_set_num_threads(setting);
+        ASSERT_EQ(result, 0) << threads;
+        if (omp_get_num_procs() >= threads) {
+            EXPECT_TRUE(log.Contains("Part 5: processed ")) << threads << log.Text();
+            EXPECT_FALSE(log.Contains("Part 7: processed ")) << threads << log.Text();
+        }
+        ExpectSameMesh(single, output, static_cast<size_t>(threads));
+    }
+}
+
 // The cut back at the border: a rim of 320 points has its normals averaged
 // and its rays cast on all threads; the clipped mesh is the same, bit for
 // bit, on one thread and on several.

@@ -36,12 +36,35 @@ void CORVAMinMaxFitBase::Log(const char* format, ...)
 {
     if (!m_pMonitor)
         return;
-    char buffer[CORVAMonitor::MaxFormattedLength + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (logLines) {
+        logLines->push_back(FormatLine(format, args));
+    } else {
+        char buffer[CORVAMonitor::MaxFormattedLength + 1];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        m_pMonitor->LogString(buffer);
+    }
     va_end(args);
-    m_pMonitor->LogString(buffer);
+}
+
+std::string CORVAMinMaxFitBase::FormatLine(const char* format, va_list args)
+{
+    char buffer[CORVAMonitor::MaxFormattedLength + 1];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+void CORVAMinMaxFitBase::WriteLines(const std::vector<std::string>& lines)
+{
+    if (!m_pMonitor)
+        return;
+    for (const std::string& line : lines) {
+        if (logLines)
+            logLines->push_back(line);
+        else
+            m_pMonitor->LogString(line.c_str());
+    }
 }
 
 void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
@@ -50,12 +73,14 @@ void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
     ToFrame(q, out);
 }
 
-void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const
+void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const { ToFrameOf(frame, p, out); }
+
+void CORVAMinMaxFitBase::ToFrameOf(const CORVAQTrafo& at, const float* p, float* out)
 {
-    const double* R = frame.m_dR;
-    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + frame.m_dTx);
-    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + frame.m_dTy);
-    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + frame.m_dTz);
+    const double* R = at.m_dR;
+    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + at.m_dTx);
+    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + at.m_dTy);
+    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + at.m_dTz);
 }
 
 // ---- default virtual operations ------------------------------------------------------
@@ -67,6 +92,14 @@ int CORVAMinMaxFitBase::GetMaxPointsPerLP() const { return 1000; }
 float CORVAMinMaxFitBase::GetTolerance() const { return 0.0f; }
 
 int CORVAMinMaxFitBase::ComputeSectorAngle(CObjPtCloud&, double&, double&) { return 0; }
+
+bool CORVAMinMaxFitBase::MeasuresCoverageAt() const { return false; }
+
+int CORVAMinMaxFitBase::MeasureCoverageAt(CObjPtCloud&, const std::vector<double>&, double&, double&,
+                                          std::vector<std::string>&) const
+{
+    return -1;
+}
 
 int CORVAMinMaxFitBase::ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType)
 {
@@ -126,11 +159,20 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
 
 void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle)
 {
+    std::vector<std::string> lines;
+    SectorAngle2DIn(cloud, frame, cx, cy, angle, lines);
+    WriteLines(lines);
+}
+
+void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
+                                         double& angle, std::vector<std::string>& log)
+{
     std::vector<float> polar;
     polar.reserve(cloud.m_vPoints.size());
     for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
         float q[3];
-        ToFrame(p, q);
+        ToFrameOf(at, position, q);
         const float dx = q[0] - cx;
         const float dy = q[1] - cy;
         const float rho = std::sqrt(dx * dx + dy * dy);
@@ -148,8 +190,10 @@ void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, floa
     }
     const float result = TwoPi - gap;
     angle = result;
-    Log("sector angle = %f\xC2\xB0 (rad: = %f)\n", static_cast<double>(result * 180.0f / Pi),
-        static_cast<double>(result));
+    char line[CORVAMonitor::MaxFormattedLength + 1];
+    std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",
+                  static_cast<double>(result * 180.0f / Pi), static_cast<double>(result));
+    log.emplace_back(line);
 }
 
 int CORVAMinMaxFitBase::CheckCloudCoverage(CObjPtCloud& cloud)
@@ -293,7 +337,7 @@ void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float
     inner = std::fabs(inner);
 }
 
-void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output)
+void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured)
 {
     CObjPtCloud compensated;
     CObjPtCloud* g = &cloud;
@@ -304,7 +348,15 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
     // The base writes no angle, so the record shows "not measured".
     output.sectorAngle = -1.0;
     output.sectorAngle2 = -1.0;
-    ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+    if (measured) {
+        output.sectorAngle = measured->angle;
+        output.sectorAngle2 = measured->angle2;
+        WriteLines(measured->log);
+        if (measured->code == 0)
+            frame = CORVAQTrafo();
+    } else {
+        ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+    }
 
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();

@@ -172,6 +172,7 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     const float near = 0.001f * r;
     const float limit = near * near;
     CObjPtCloud projected;
+    projected.m_vPoints.reserve(cloud.m_vPoints.size());
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
         const float rho2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
@@ -164,6 +165,53 @@ void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, floa
     WriteLines(lines);
 }
 
+float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
+{
+    const size_t n = angles.size();
+    if (n == 0)
+        return -1.0f;
+    float lo = angles[0], hi = angles[0];
+    bool ordered = true;
+    for (float a : angles) {
+        ordered = ordered && a == a;
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+    }
+    // Below a few points, with a NaN or with no spread: the sorted pass.
+    if (n < 8 || !ordered || !(hi > lo)) {
+        std::sort(angles.begin(), angles.end());
+        float gap = -1.0f;
+        for (size_t i = 0; i < n; ++i) {
+            const float next = i + 1 < n ? angles[i + 1] : angles.front() + TwoPi;
+            gap = std::max(gap, next - angles[i]);
+        }
+        return gap;
+    }
+    // 2n - 1 buckets over [lo, hi]: a gap inside one is at most about half
+    // the mean gap of the n - 1 neighbours, so the largest gap runs from the
+    // top of a bucket to the bottom of the next one that holds an angle,
+    // and each such difference is formed as in the sorted pass. The bucket
+    // of an angle grows with it, so the buckets keep the angles' order.
+    const size_t buckets = 2 * n - 1;
+    const double width = (static_cast<double>(hi) - lo) / static_cast<double>(buckets);
+    std::vector<float> low(buckets, std::numeric_limits<float>::infinity());
+    std::vector<float> high(buckets, -std::numeric_limits<float>::infinity());
+    for (float a : angles) {
+        const size_t k = std::min(buckets - 1, static_cast<size_t>((static_cast<double>(a) - lo) / width));
+        low[k] = std::min(low[k], a);
+        high[k] = std::max(high[k], a);
+    }
+    float gap = -1.0f;
+    float previous = high[0];
+    for (size_t k = 1; k < buckets; ++k) {
+        if (!(low[k] <= high[k]))
+            continue;
+        gap = std::max(gap, low[k] - previous);
+        previous = high[k];
+    }
+    return std::max(gap, (lo + TwoPi) - hi);
+}
+
 void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
                                          double& angle, std::vector<std::string>& log)
 {
@@ -182,13 +230,7 @@ void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQT
         const float a = std::acos(c);
         polar.push_back(dy > 0.0f ? a : TwoPi - a);
     }
-    std::sort(polar.begin(), polar.end());
-    float gap = -1.0f;
-    for (size_t i = 0; i < polar.size(); ++i) {
-        const float next = i + 1 < polar.size() ? polar[i + 1] : polar.front() + TwoPi;
-        gap = std::max(gap, next - polar[i]);
-    }
-    const float result = TwoPi - gap;
+    const float result = TwoPi - LargestCircularGap(polar);
     angle = result;
     char line[CORVAMonitor::MaxFormattedLength + 1];
     std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",
@@ -252,17 +294,15 @@ bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
         return true;
     }
     const float limit = 0.01f * std::sqrt(l2);
-    float worst = 0.0f;
+    // The first point as far from the line as the limit decides.
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float position[3] = {p.x, p.y, p.z};
         float t, foot[3];
-        worst = std::max(worst, m_MathCore.ProjectPointOnLineThroughPoints(position, a, b, &t, foot));
+        if (m_MathCore.ProjectPointOnLineThroughPoints(position, a, b, &t, foot) >= limit)
+            return false;
     }
-    if (worst < limit) {
-        Log("All points collinear\n");
-        return true;
-    }
-    return false;
+    Log("All points collinear\n");
+    return true;
 }
 
 bool CORVAMinMaxFitBase::AllPointsCoplanar(CObjPtCloud& cloud)

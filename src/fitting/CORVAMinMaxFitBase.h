@@ -187,6 +187,11 @@ public:
     // (`frame`): 2 pi less the largest gap between polar angles; 7.2831855
     // with no usable point. Logs the angle.
     void ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle);
+    // The largest difference between neighbours of `angles` (radians in
+    // [0, 2 pi)) taken round the circle, the last to the first plus 2 pi;
+    // -1 for none. The value of sorting them and comparing each with the
+    // next, in linear time; the order of `angles` may change.
+    static float LargestCircularGap(std::vector<float>& angles);
     // The same in the frame `at`, the log line appended to `log`.
     static void SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy, double& angle,
                                 std::vector<std::string>& log);

@@ -15,6 +15,7 @@
 #include "fitting/EnclosingSphere.h"
 #include "fitting/lp/CORVASimplexSolver.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVARandom.h"
 
 namespace {
 
@@ -305,12 +306,27 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
     // a second thread to pay.
     constexpr size_t kBesideGrain = 1000;
     const bool two = g.m_vPoints.size() >= kBesideGrain && omp_get_max_threads() > 1;
+    // The random draws of the sampled passes: each thread's generator is put
+    // back, and the caller's ends as the last of the three steps that drew
+    // leaves it.
+    const uint64_t callerState = CORVARandom::GeneratorState();
+    uint64_t firstState = callerState, iterationState = callerState;
+    bool firstDrew = false, iterationDrew = false;
 #pragma omp parallel sections num_threads(2) if (two)
     {
 #pragma omp section
-        first.code = MeasureCoverageAt(g, start, first.angle, first.angle2, first.log);
+        {
+            const uint64_t own = CORVARandom::GeneratorState();
+            CORVARandom::SetGeneratorState(callerState);
+            first.code = MeasureCoverageAt(g, start, first.angle, first.angle2, first.log);
+            firstState = CORVARandom::GeneratorState();
+            firstDrew = firstState != callerState;
+            CORVARandom::SetGeneratorState(own);
+        }
 #pragma omp section
         {
+            const uint64_t own = CORVARandom::GeneratorState();
+            CORVARandom::SetGeneratorState(callerState);
             std::vector<std::string>* outer = logLines;
             logLines = &iterationLog;
             // The frame the start's measurement leaves when it succeeds.
@@ -322,8 +338,12 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
                                                   measured.log);
             }
             logLines = outer;
+            iterationState = CORVARandom::GeneratorState();
+            iterationDrew = iterationState != callerState;
+            CORVARandom::SetGeneratorState(own);
         }
     }
+    CORVARandom::SetGeneratorState(firstDrew ? firstState : callerState);
     WriteLines(first.log);
     const int code = first.code != 0 ? evCalculationFailed : CheckCoverage(first.angle);
     if (code != 0) {
@@ -336,6 +356,8 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
         sampleRanking.swap(startRanking);
         return code;
     }
+    if (iterationDrew)
+        CORVARandom::SetGeneratorState(iterationState);
     WriteLines(iterationLog);
     return iterated;
 }

@@ -26,6 +26,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/document/CORVADoc.h"
+#include "pointcloud/CORVARandom.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -506,11 +507,16 @@ TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
                 }
             const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
             CORVAMinMaxOutput os, ob;
+            // The caller's random generator ends where the steps in order leave it.
+            CORVARandom::SeedGenerator(99);
             const int rs = serial.MinMaxFitCloud(*k.cloud, vs.position, vs.second, vs.direction1, vs.direction2,
                                                  vs.radius, vs.angle, vs.length, vs.kinds, probe, os, k.fitType);
+            const uint64_t serialState = CORVARandom::GeneratorState();
+            CORVARandom::SeedGenerator(99);
             const int rb = beside.MinMaxFitCloud(*k.cloud, vb.position, vb.second, vb.direction1, vb.direction2,
                                                  vb.radius, vb.angle, vb.length, vb.kinds, probe, ob, k.fitType);
             ASSERT_EQ(rb, rs);
+            EXPECT_EQ(CORVARandom::GeneratorState(), serialState);
             EXPECT_EQ(WithoutTimes(besideLog.Text()), WithoutTimes(serialLog.Text()));
             EXPECT_TRUE(besideLog.Contains("Fitting: ")) << besideLog.Text();
             for (int m = 0; m < 3; ++m)

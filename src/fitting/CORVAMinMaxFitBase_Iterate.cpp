@@ -388,14 +388,13 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
         if (!rows)
             break;
-        if (scaled) {
-            columnType[0] = CORVASimplexSolver::kFree;
-            columnLower[0] = columnUpper[0] = 0.0;
-        } else {
-            columnType[0] = CORVASimplexSolver::kLower;
-            columnLower[0] = -z;
-            columnUpper[0] = 0.0;
-        }
+        // Column 0 is free in both LPs. The zone's change dz >= -z needs no
+        // bound of its own: the two rows of any point add up to it. Free, dz
+        // starts at 0, where every row holds (z is the largest |distance|),
+        // so the solver starts from a feasible basis instead of first moving
+        // dz up from -z past about one row in two.
+        columnType[0] = CORVASimplexSolver::kFree;
+        columnLower[0] = columnUpper[0] = 0.0;
         cost[0] = 1.0;
         for (size_t j = 0; j < n; ++j) {
             // The scaled LP's columns are y = t dp: a bound on dp alone does

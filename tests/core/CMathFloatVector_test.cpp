@@ -260,7 +260,8 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         int m, n;
         float scale;
         // Column 2: 1 the same as column 1, 2 zero, 3 nearly column 1, 4 of
-        // 1e-9 the size of the others (rank 4 of 5 at sgelsx's rcond).
+        // 1e-9 the size of the others (rank 4 of 5 at sgelsx's rcond); 5: the
+        // second half of the rows zero in every column.
         int deficiency;
         float poison;   // a value put into A(0, 0) when not 0
         float bScale;
@@ -275,6 +276,8 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         {"a zero column", 300, 5, 1.0f, 2, 0.0f, 1.0f},
         {"a column within 1e-9 of another", 300, 5, 1.0f, 3, 0.0f, 1.0f},
         {"a column of 1e-9", 300, 5, 1.0f, 4, 0.0f, 1.0f},
+        {"zero rows at the end", 300, 5, 1.0f, 5, 0.0f, 1.0f},
+        {"zero rows at the end, 60,000 x 4", 60000, 4, 1.0f, 5, 0.0f, 1.0f},
         {"large values", 300, 5, 1e20f, 0, 0.0f, 1e20f},
         {"A zero", 300, 4, 0.0f, 0, 0.0f, 1.0f},
         {"b zero", 300, 4, 1.0f, 0, 0.0f, 0.0f},
@@ -300,6 +303,9 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
                 second = a.data[i] * (1.0f + 1e-9f * Pseudo(i));
             else if (k.deficiency == 4)
                 second = 1e-9f * Pseudo(i + 5000);
+            else if (k.deficiency == 5 && 2 * i >= k.m)
+                for (int j = 0; j < k.n; ++j)
+                    a.data[i + j * k.m] = 0.0f;
         }
         if (k.poison != 0.0f)
             a.data[0] = k.poison;

@@ -10,8 +10,9 @@
 //
 // Prints per fit our seconds, CGAL's seconds and value, the difference, and
 // last the time ratios. The sphere runs ours and CGAL's alternately, A B A B
-// A B: every round's ratio, their median, our centre and radius (the
-// fingerprint) and the load average before and after.
+// A B: every round's ratio, their median, our centre, radius and the two
+// coverage angles of the report (the fingerprint) and the load average before
+// and after.
 //
 // Usage: minmax_plane_sphere_bench [plate points] [sphere points] [rounds]
 
@@ -46,6 +47,7 @@ struct OurFit {
     double value = 0.0;
     int code = 0;
     float centre[3] = {0, 0, 0};
+    double sectorAngle = -1.0, sectorAngle2 = -1.0;
 };
 
 OurFit RunOurs(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, int fitType, bool zone)
@@ -60,6 +62,8 @@ OurFit RunOurs(CORVAMinMaxFitBase& fit, CObjPtCloud& cloud, int fitType, bool zo
     r.code = fit.MinMaxFitCloud(cloud, position, second, d1, d2, radius, angle, length, kinds, {}, out, fitType);
     r.seconds = Seconds(start);
     r.value = zone ? out.range : radius;
+    r.sectorAngle = out.sectorAngle;
+    r.sectorAngle2 = out.sectorAngle2;
     for (int k = 0; k < 3; ++k)
         r.centre[k] = position[k];
     return r;
@@ -148,8 +152,9 @@ int main(int argc, char** argv)
         ratios.push_back(sphere.seconds / radiusSeconds);
 #endif
     }
-    std::printf("sphere fingerprint: centre %.9f %.9f %.9f, radius %.9f\n", sphere.centre[0], sphere.centre[1],
-                sphere.centre[2], sphere.value);
+    std::printf("sphere fingerprint: centre %.9f %.9f %.9f, radius %.9f, coverage %.9f, sector %.9f rad\n",
+                sphere.centre[0], sphere.centre[1], sphere.centre[2], sphere.value, sphere.sectorAngle,
+                sphere.sectorAngle2);
 #ifdef ORVENA_HAVE_CGAL
     const double median = orvena::bench::Median(ratios);
     std::printf("time ratio ours / CGAL: plane %.3f (goal <= 0.5), sphere median of %d rounds %.3f (goal <= 1) %s\n",

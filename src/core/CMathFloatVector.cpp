@@ -24,6 +24,95 @@ int LeadingDim(int n) { return std::max(n, 1); }
 
 size_t Count(int n) { return static_cast<size_t>(std::max(n, 0)); }
 
+// The largest magnitude of `count` values, as LAPACK's slange('M') finds it
+// (the largest does not depend on the order, so all threads may look);
+// false when a value is NaN.
+bool LargestMagnitude(const float* values, size_t count, float& largest)
+{
+    float top = 0.0f;
+    bool nan = false;
+    const long long n = static_cast<long long>(count);
+#pragma omp parallel for reduction(max : top) reduction(|| : nan) if (n >= (1 << 17)) schedule(static)
+    for (long long i = 0; i < n; ++i) {
+        const float a = std::fabs(values[i]);
+        nan = nan || a != a;
+        top = std::max(top, a);
+    }
+    largest = top;
+    return !nan;
+}
+
+// sgelsx for one right-hand side of m >= n rows, step by step with the same
+// LAPACK routines, where it would neither scale A or b nor meet a zero or a
+// NaN in A or b: its two scans for the largest magnitude, one thread's pass
+// over every element, then run on all threads. The solution in b[0 .. n);
+// false (A and b untouched) where sgelsx itself must run.
+bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vector<int>& jpvt, std::vector<float>& work)
+{
+    if (m < n || n < 1 || work.size() < 4 * Count(n))
+        return false;
+    const float smallest = slamch_("S", 1) / slamch_("P", 1), biggest = 1.0f / smallest;
+    float anrm = 0.0f, bnrm = 0.0f;
+    if (!LargestMagnitude(A, Count(m) * Count(n), anrm) || !LargestMagnitude(b, Count(m), bnrm))
+        return false;
+    if (!(anrm >= smallest && anrm <= biggest) || (bnrm > 0.0f && bnrm < smallest) || bnrm > biggest)
+        return false;
+    const int mn = n, nrhs = 1;
+    int info = 0;
+    // 1-based views as in LAPACK: w(i), a(i, j), x(i).
+    auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
+    auto a = [&](int i, int j) -> float& { return A[Count(i - 1) + Count(j - 1) * Count(m)]; };
+    auto x = [&](int i) -> float& { return b[Count(i - 1)]; };
+    sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
+    if (info != 0)
+        return false;
+    const int ismin = mn + 1, ismax = 2 * mn + 1, jobMin = 2, jobMax = 1;
+    w(ismin) = 1.0f;
+    w(ismax) = 1.0f;
+    float smax = std::fabs(a(1, 1)), smin = smax;
+    int rank = 0;
+    if (std::fabs(a(1, 1)) == 0.0f) {
+        std::fill_n(b, Count(m), 0.0f);
+        return true;
+    }
+    rank = 1;
+    while (rank < mn) {
+        const int i = rank + 1;
+        float sminpr = 0.0f, s1 = 0.0f, c1 = 0.0f, smaxpr = 0.0f, s2 = 0.0f, c2 = 0.0f;
+        slaic1_(&jobMin, &rank, &w(ismin), &smin, &a(1, i), &a(i, i), &sminpr, &s1, &c1);
+        slaic1_(&jobMax, &rank, &w(ismax), &smax, &a(1, i), &a(i, i), &smaxpr, &s2, &c2);
+        if (!(smaxpr * rcond <= sminpr))
+            break;
+        for (int k = 1; k <= rank; ++k) {
+            w(ismin + k - 1) = s1 * w(ismin + k - 1);
+            w(ismax + k - 1) = s2 * w(ismax + k - 1);
+        }
+        w(ismin + rank) = c1;
+        w(ismax + rank) = c2;
+        smin = sminpr;
+        smax = smaxpr;
+        ++rank;
+    }
+    if (rank < n)
+        stzrqf_(&rank, &n, A, &m, &w(mn + 1), &info);
+    sorm2r_("L", "T", &m, &nrhs, &mn, A, &m, &w(1), b, &m, &w(2 * mn + 1), &info, 1, 1);
+    const float one = 1.0f;
+    strsm_("L", "U", "N", "N", &rank, &nrhs, &one, A, &m, b, &m, 1, 1, 1, 1);
+    for (int i = rank + 1; i <= n; ++i)
+        x(i) = 0.0f;
+    if (rank < n)
+        for (int i = 1; i <= rank; ++i) {
+            // Row i and rows rank + 1 .. n: the reflector of row i of R.
+            const int rows = n - rank + 1;
+            slatzm_("L", &rows, &nrhs, &a(i, rank + 1), &m, &w(mn + i), &x(i), &x(rank + 1), &m, &w(2 * mn + 1), 1);
+        }
+    // Back to the columns' order: x(jpvt(k)) is the k-th solved value.
+    std::vector<float> solved(b, b + n);
+    for (int k = 1; k <= n; ++k)
+        x(jpvt[Count(k - 1)]) = solved[Count(k - 1)];
+    return true;
+}
+
 bool Overlaps(const float* a, size_t na, const float* b, size_t nb)
 {
     if (!a || !b || na == 0 || nb == 0)
@@ -209,7 +298,8 @@ void CMathFloatVector::SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* 
     int info = 0;
     std::vector<int> jpvt(Count(n), 0);
     std::vector<float> work(4 * Count(n));
-    sgelsx_(&m, &n, &nrhs, A->data, &m, b->data, &m, jpvt.data(), &rcond, &rank, work.data(), &info);
+    if (!LeastSquaresSteps(m, n, A->data, b->data, rcond, jpvt, work))
+        sgelsx_(&m, &n, &nrhs, A->data, &m, b->data, &m, jpvt.data(), &rcond, &rank, work.data(), &info);
     if (info != 0 || !AllFinite(b->data, n)) {
         SetZero();
         return;

@@ -122,6 +122,22 @@ void spptrs_(const char* uplo, const int* n, const int* nrhs, const float* ap, f
 // 2 min(m,n) + nrhs) elements.
 void sgelsx_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb, int* jpvt,
              const float* rcond, int* rank, float* work, int* info);
+// The steps of sgelsx: QR with column pivoting, the incremental condition
+// estimate, the complete orthogonal factorisation and its reflectors, the
+// triangular solve, and the machine constants it scales by.
+void sgeqpf_(const int* m, const int* n, float* a, const int* lda, int* jpvt, float* tau, float* work, int* info);
+void slaic1_(const int* job, const int* j, const float* x, const float* sest, const float* w, const float* gamma,
+             float* sestpr, float* s, float* c);
+void stzrqf_(const int* m, const int* n, float* a, const int* lda, float* tau, int* info);
+void sorm2r_(const char* side, const char* trans, const int* m, const int* n, const int* k, const float* a,
+             const int* lda, const float* tau, float* c, const int* ldc, float* work, int* info, std::size_t sideLen,
+             std::size_t transLen);
+void slatzm_(const char* side, const int* m, const int* n, const float* v, const int* incv, const float* tau, float* c1,
+             float* c2, const int* ldc, float* work, std::size_t sideLen);
+void strsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
+            const float* alpha, const float* a, const int* lda, float* b, const int* ldb, std::size_t sideLen,
+            std::size_t uploLen, std::size_t transaLen, std::size_t diagLen);
+float slamch_(const char* cmach, std::size_t cmachLen);
 void dgelsx_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
              int* jpvt, const double* rcond, int* rank, double* work, int* info);
 

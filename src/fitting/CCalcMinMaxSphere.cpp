@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CCalcMinMaxPlane.h"
@@ -151,10 +154,25 @@ void CCalcMinMaxSphere::ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out)
 
 int CCalcMinMaxSphere::ComputeSectorAngle(CObjPtCloud& cloud, double& angle, double& angle2)
 {
-    const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
-    const float r = static_cast<float>(params[3]);
-    const float limit = GetTolerance();
+    std::vector<std::string> lines;
+    const int code = MeasureCoverageAt(cloud, params, angle, angle2, lines);
+    WriteLines(lines);
+    if (code == 0)
+        frame = CORVAQTrafo();
+    return code;
+}
+
+bool CCalcMinMaxSphere::MeasuresCoverageAt() const { return true; }
+
+int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle,
+                                         double& angle2, std::vector<std::string>& log) const
+{
+    const float c[3] = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
+    const float r = static_cast<float>(at[3]);
+    const float near = 0.001f * r;
+    const float limit = near * near;
     CObjPtCloud projected;
+    projected.m_vPoints.reserve(cloud.m_vPoints.size());
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
         const float rho2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -171,6 +189,7 @@ int CCalcMinMaxSphere::ComputeSectorAngle(CObjPtCloud& cloud, double& angle, dou
 
     CCalcMinMaxPlane plane;
     plane.m_pMonitor = m_pMonitor;
+    plane.logLines = &log;
     float Cp[3] = {0, 0, 0}, second[3] = {0, 0, 0}, N[3] = {0, 0, 1}, dir2[3] = {1, 0, 0};
     float radius = 0.0f, planeAngle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};
@@ -178,25 +197,30 @@ int CCalcMinMaxSphere::ComputeSectorAngle(CObjPtCloud& cloud, double& angle, dou
     if (plane.MinMaxFitCloud(projected, Cp, second, N, dir2, radius, planeAngle, length, kinds, {}, output,
                              fitChebyshev) != 0)
         return -1;
+    CORVAMathCore math;
     const float w = static_cast<float>(output.range);
     const float lower[3] = {Cp[0] - N[0] * w / 2, Cp[1] - N[1] * w / 2, Cp[2] - N[2] * w / 2};
     const float upper[3] = {Cp[0] + N[0] * w / 2, Cp[1] + N[1] * w / 2, Cp[2] + N[2] * w / 2};
     float foot[3];
-    const float m = m_MathCore.ProjectPointOnPlane(c, lower, N, foot);
-    const float v = m_MathCore.ProjectPointOnPlane(c, upper, N, foot);
+    const float m = math.ProjectPointOnPlane(c, lower, N, foot);
+    const float v = math.ProjectPointOnPlane(c, upper, N, foot);
     const float w0 = std::min(std::fabs(m), std::fabs(v));
     const float a = std::acos(std::clamp(r > 0.0f ? w0 / r : 1.0f, -1.0f, 1.0f));
     const float coverage = m * v < 0.0f ? Pi - a : a;
     angle = coverage;
-    Log("sector angle = %f\xC2\xB0 (rad: = %f)\n", static_cast<double>(coverage * 180.0f / Pi),
-        static_cast<double>(coverage));
+    if (m_pMonitor) {
+        char line[CORVAMonitor::MaxFormattedLength + 1];
+        std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",
+                      static_cast<double>(coverage * 180.0f / Pi), static_cast<double>(coverage));
+        log.emplace_back(line);
+    }
 
     const float up[3] = {0, 0, 1}, zero[3] = {0, 0, 0};
     float R[9], t[3];
-    m_MathCore.ComputeAlignmentTransform(c, zero, N, up, R, t, false);
-    orvena::fitting::SetFrameRowMajor(frame, R, t);
-    ComputeSectorAngle2D(projected, 0.0f, 0.0f, angle2);
-    frame = CORVAQTrafo();
+    math.ComputeAlignmentTransform(c, zero, N, up, R, t, false);
+    CORVAQTrafo aligned;
+    orvena::fitting::SetFrameRowMajor(aligned, R, t);
+    SectorAngle2DIn(projected, aligned, 0.0f, 0.0f, angle2, log);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
@@ -36,12 +37,35 @@ void CORVAMinMaxFitBase::Log(const char* format, ...)
 {
     if (!m_pMonitor)
         return;
-    char buffer[CORVAMonitor::MaxFormattedLength + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (logLines) {
+        logLines->push_back(FormatLine(format, args));
+    } else {
+        char buffer[CORVAMonitor::MaxFormattedLength + 1];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        m_pMonitor->LogString(buffer);
+    }
     va_end(args);
-    m_pMonitor->LogString(buffer);
+}
+
+std::string CORVAMinMaxFitBase::FormatLine(const char* format, va_list args)
+{
+    char buffer[CORVAMonitor::MaxFormattedLength + 1];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+void CORVAMinMaxFitBase::WriteLines(const std::vector<std::string>& lines)
+{
+    if (!m_pMonitor)
+        return;
+    for (const std::string& line : lines) {
+        if (logLines)
+            logLines->push_back(line);
+        else
+            m_pMonitor->LogString(line.c_str());
+    }
 }
 
 void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
@@ -50,12 +74,14 @@ void CORVAMinMaxFitBase::ToFrame(const CORVAPt& p, float* out) const
     ToFrame(q, out);
 }
 
-void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const
+void CORVAMinMaxFitBase::ToFrame(const float* p, float* out) const { ToFrameOf(frame, p, out); }
+
+void CORVAMinMaxFitBase::ToFrameOf(const CORVAQTrafo& at, const float* p, float* out)
 {
-    const double* R = frame.m_dR;
-    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + frame.m_dTx);
-    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + frame.m_dTy);
-    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + frame.m_dTz);
+    const double* R = at.m_dR;
+    out[0] = static_cast<float>(R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + at.m_dTx);
+    out[1] = static_cast<float>(R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + at.m_dTy);
+    out[2] = static_cast<float>(R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + at.m_dTz);
 }
 
 // ---- default virtual operations ------------------------------------------------------
@@ -67,6 +93,14 @@ int CORVAMinMaxFitBase::GetMaxPointsPerLP() const { return 1000; }
 float CORVAMinMaxFitBase::GetTolerance() const { return 0.0f; }
 
 int CORVAMinMaxFitBase::ComputeSectorAngle(CObjPtCloud&, double&, double&) { return 0; }
+
+bool CORVAMinMaxFitBase::MeasuresCoverageAt() const { return false; }
+
+int CORVAMinMaxFitBase::MeasureCoverageAt(CObjPtCloud&, const std::vector<double>&, double&, double&,
+                                          std::vector<std::string>&) const
+{
+    return -1;
+}
 
 int CORVAMinMaxFitBase::ApplyStep(CObjPtCloud& cloud, double& objective, const std::vector<double>& x, int fitType)
 {
@@ -126,11 +160,67 @@ float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
 
 void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle)
 {
+    std::vector<std::string> lines;
+    SectorAngle2DIn(cloud, frame, cx, cy, angle, lines);
+    WriteLines(lines);
+}
+
+float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
+{
+    const size_t n = angles.size();
+    if (n == 0)
+        return -1.0f;
+    float lo = angles[0], hi = angles[0];
+    bool ordered = true;
+    for (float a : angles) {
+        ordered = ordered && a == a;
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+    }
+    // Below a few points, with a NaN or with no spread: the sorted pass.
+    if (n < 8 || !ordered || !(hi > lo)) {
+        std::sort(angles.begin(), angles.end());
+        float gap = -1.0f;
+        for (size_t i = 0; i < n; ++i) {
+            const float next = i + 1 < n ? angles[i + 1] : angles.front() + TwoPi;
+            gap = std::max(gap, next - angles[i]);
+        }
+        return gap;
+    }
+    // 2n - 1 buckets over [lo, hi]: a gap inside one is at most about half
+    // the mean gap of the n - 1 neighbours, so the largest gap runs from the
+    // top of a bucket to the bottom of the next one that holds an angle,
+    // and each such difference is formed as in the sorted pass. The bucket
+    // of an angle grows with it, so the buckets keep the angles' order.
+    const size_t buckets = 2 * n - 1;
+    const double width = (static_cast<double>(hi) - lo) / static_cast<double>(buckets);
+    std::vector<float> low(buckets, std::numeric_limits<float>::infinity());
+    std::vector<float> high(buckets, -std::numeric_limits<float>::infinity());
+    for (float a : angles) {
+        const size_t k = std::min(buckets - 1, static_cast<size_t>((static_cast<double>(a) - lo) / width));
+        low[k] = std::min(low[k], a);
+        high[k] = std::max(high[k], a);
+    }
+    float gap = -1.0f;
+    float previous = high[0];
+    for (size_t k = 1; k < buckets; ++k) {
+        if (!(low[k] <= high[k]))
+            continue;
+        gap = std::max(gap, low[k] - previous);
+        previous = high[k];
+    }
+    return std::max(gap, (lo + TwoPi) - hi);
+}
+
+void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
+                                         double& angle, std::vector<std::string>& log)
+{
     std::vector<float> polar;
     polar.reserve(cloud.m_vPoints.size());
     for (const CORVAPt& p : cloud.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
         float q[3];
-        ToFrame(p, q);
+        ToFrameOf(at, position, q);
         const float dx = q[0] - cx;
         const float dy = q[1] - cy;
         const float rho = std::sqrt(dx * dx + dy * dy);
@@ -140,16 +230,12 @@ void CORVAMinMaxFitBase::ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, floa
         const float a = std::acos(c);
         polar.push_back(dy > 0.0f ? a : TwoPi - a);
     }
-    std::sort(polar.begin(), polar.end());
-    float gap = -1.0f;
-    for (size_t i = 0; i < polar.size(); ++i) {
-        const float next = i + 1 < polar.size() ? polar[i + 1] : polar.front() + TwoPi;
-        gap = std::max(gap, next - polar[i]);
-    }
-    const float result = TwoPi - gap;
+    const float result = TwoPi - LargestCircularGap(polar);
     angle = result;
-    Log("sector angle = %f\xC2\xB0 (rad: = %f)\n", static_cast<double>(result * 180.0f / Pi),
-        static_cast<double>(result));
+    char line[CORVAMonitor::MaxFormattedLength + 1];
+    std::snprintf(line, sizeof line, "sector angle = %f\xC2\xB0 (rad: = %f)\n",
+                  static_cast<double>(result * 180.0f / Pi), static_cast<double>(result));
+    log.emplace_back(line);
 }
 
 int CORVAMinMaxFitBase::CheckCloudCoverage(CObjPtCloud& cloud)
@@ -208,17 +294,15 @@ bool CORVAMinMaxFitBase::AllPointsCollinear(CObjPtCloud& cloud)
         return true;
     }
     const float limit = 0.01f * std::sqrt(l2);
-    float worst = 0.0f;
+    // The first point as far from the line as the limit decides.
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float position[3] = {p.x, p.y, p.z};
         float t, foot[3];
-        worst = std::max(worst, m_MathCore.ProjectPointOnLineThroughPoints(position, a, b, &t, foot));
+        if (m_MathCore.ProjectPointOnLineThroughPoints(position, a, b, &t, foot) >= limit)
+            return false;
     }
-    if (worst < limit) {
-        Log("All points collinear\n");
-        return true;
-    }
-    return false;
+    Log("All points collinear\n");
+    return true;
 }
 
 bool CORVAMinMaxFitBase::AllPointsCoplanar(CObjPtCloud& cloud)
@@ -293,7 +377,7 @@ void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float
     inner = std::fabs(inner);
 }
 
-void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output)
+void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured)
 {
     CObjPtCloud compensated;
     CObjPtCloud* g = &cloud;
@@ -304,7 +388,15 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
     // The base writes no angle, so the record shows "not measured".
     output.sectorAngle = -1.0;
     output.sectorAngle2 = -1.0;
-    ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+    if (measured) {
+        output.sectorAngle = measured->angle;
+        output.sectorAngle2 = measured->angle2;
+        WriteLines(measured->log);
+        if (measured->code == 0)
+            frame = CORVAQTrafo();
+    } else {
+        ComputeSectorAngle(*g, output.sectorAngle, output.sectorAngle2);
+    }
 
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();

@@ -17,6 +17,7 @@
 // are doubles. A fit object lives on the stack for one command and fits one
 // cloud at a time on the user-interface thread.
 
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,6 +109,15 @@ public:
     // Angular coverage about the current element; 0, or nonzero on failure.
     // The base writes nothing: callers start both angles at -1.
     virtual int ComputeSectorAngle(CObjPtCloud& cloud, double& angle, double& angle2);
+    // Whether MeasureCoverageAt is supplied: the fit of types 1 and 2 then
+    // measures the coverage of the start beside the iteration, which does
+    // not depend on it, and the final coverage right after the iteration.
+    virtual bool MeasuresCoverageAt() const;
+    // ComputeSectorAngle about the element given by `at` (in place of
+    // params), on any thread: it changes no member, and its log lines go to
+    // `log` in order. The base measures nothing and returns -1.
+    virtual int MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<double>& at, double& angle, double& angle2,
+                                  std::vector<std::string>& log) const;
     // Adds the LP solution to the parameters (x[i] to parameter i - 1; for
     // fit types other than 0 x[0] to the last) and measures the objective
     // into `objective` (for types other than 0 also into the last
@@ -177,6 +187,14 @@ public:
     // (`frame`): 2 pi less the largest gap between polar angles; 7.2831855
     // with no usable point. Logs the angle.
     void ComputeSectorAngle2D(CObjPtCloud& cloud, float cx, float cy, double& angle);
+    // The largest difference between neighbours of `angles` (radians in
+    // [0, 2 pi)) taken round the circle, the last to the first plus 2 pi;
+    // -1 for none. The value of sorting them and comparing each with the
+    // next, in linear time; the order of `angles` may change.
+    static float LargestCircularGap(std::vector<float>& angles);
+    // The same in the frame `at`, the log line appended to `log`.
+    static void SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy, double& angle,
+                                std::vector<std::string>& log);
     bool AllPointsIdentical(CObjPtCloud& cloud);
     bool AllPointsCollinear(CObjPtCloud& cloud);
     bool AllPointsCoplanar(CObjPtCloud& cloud);
@@ -185,8 +203,15 @@ public:
     int GetPerpendicular(const float* direction, float* out);
     // Largest deviations on the inner side (as a magnitude) and outer side.
     void GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer);
-    // Fills the report record and logs it.
-    void ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output);
+    // The coverage of the element measured ahead by MeasureCoverageAt.
+    struct Coverage {
+        int code = 0;
+        double angle = -1.0, angle2 = -1.0;
+        std::vector<std::string> log;
+    };
+    // Fills the report record and logs it; the angles from `measured` where
+    // given (its log lines written where the measurement's would be).
+    void ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& output, const Coverage* measured = nullptr);
     // Coverage test alone: -4 when the angle cannot be measured, else
     // CheckCoverage of it.
     int CheckCloudCoverage(CObjPtCloud& cloud);
@@ -233,12 +258,21 @@ public:
     int lpMaxRows = 0;
     // The fit type whose constraining side SampleCloud ranks by.
     int sampleFitType = fitChebyshev;
+    // While set, Log (and the per-cloud fit's "Fitting" time) keeps its lines
+    // here in place of writing them to the monitor.
+    std::vector<std::string>* logLines = nullptr;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.
     void ToFrame(const CORVAPt& p, float* out) const;
     void ToFrame(const float* p, float* out) const;
+    static void ToFrameOf(const CORVAQTrafo& at, const float* p, float* out);
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Log's formatting: the line as it would reach the monitor.
+    static std::string FormatLine(const char* format, va_list args);
+    // Lines kept by a measurement, written now (to the monitor, or to the
+    // lines this fit keeps itself).
+    void WriteLines(const std::vector<std::string>& lines);
     // The cloud of a pass: `cloud`, or `out` filled by ApplyProbeRadius.
     CObjPtCloud& Working(CObjPtCloud& cloud, CObjPtCloud& out);
     // One column of the LP for a parameter by its kind.
@@ -282,6 +316,12 @@ protected:
 private:
     struct PassLp;
     struct BestPass;
+    // MinMaxFitCloud's coverage test and iteration for types 1 and 2 when
+    // the primitive measures coverage at given parameters: the start's
+    // coverage beside the iteration and the final one; the same results and
+    // log lines as one after the other. The checks' code, or 0 with
+    // `measured` holding the final coverage.
+    int IterateBesideCoverage(CObjPtCloud& f, int fitType, Coverage& measured);
     int IterateZone(CObjPtCloud& cloud, bool scaled);
     // The points of f an iteration's LP takes, logged: all of them, or with
     // `sampling` a sample of GetMaxPointsPerLP().

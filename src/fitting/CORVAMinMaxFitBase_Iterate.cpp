@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CConvCheck.h"
@@ -12,6 +15,7 @@
 #include "fitting/EnclosingSphere.h"
 #include "fitting/lp/CORVASimplexSolver.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVARandom.h"
 
 namespace {
 
@@ -219,7 +223,10 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
                                        float* direction2, float& radius, float& angle, float& length, const int* kinds,
                                        const std::vector<float>& probe, CORVAMinMaxOutput& output, int fitType)
 {
-    ScopedStopwatch watch(m_pMonitor, "Fitting");
+    // Kept lines take the time with them, so that it stays in its place.
+    const bool keeping = logLines && m_pMonitor;
+    ScopedStopwatch watch(keeping ? nullptr : m_pMonitor, "Fitting");
+    const int keptTimer = keeping ? m_pMonitor->StartTimer() : -1;
     auto fail = [&watch](int code) {
         watch.Cancel();
         return code;
@@ -246,24 +253,113 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
         return fail(r);
     if (int r = ComputeInitialValues(*f); r != 0)
         return fail(r);
-    if (fitType == fitCircumscribing || fitType == fitInscribing) {
-        CObjPtCloud compensated;
-        double sector = -1.0, sector2 = -1.0;
-        if (ComputeSectorAngle(Working(*f, compensated), sector, sector2) != 0)
-            return fail(evCalculationFailed);
-        if (int r = CheckCoverage(sector); r != 0)
+    const bool oneSided = fitType == fitCircumscribing || fitType == fitInscribing;
+    const bool beside = oneSided && MeasuresCoverageAt();
+    Coverage measured;
+    if (beside) {
+        if (int r = IterateBesideCoverage(*f, fitType, measured); r != 0)
+            return fail(r);
+    } else {
+        if (oneSided) {
+            CObjPtCloud compensated;
+            double sector = -1.0, sector2 = -1.0;
+            if (ComputeSectorAngle(Working(*f, compensated), sector, sector2) != 0)
+                return fail(evCalculationFailed);
+            if (int r = CheckCoverage(sector); r != 0)
+                return fail(r);
+        }
+        const int r = fitType == fitChebyshev || fitType == fitTangential ? IterateChebyshev(*f)
+                                                                          : MinMaxIterate(*f, fitType);
+        if (r != 0)
             return fail(r);
     }
-    const int r = fitType == fitChebyshev || fitType == fitTangential ? IterateChebyshev(*f)
-                                                                      : MinMaxIterate(*f, fitType);
-    if (r != 0)
-        return fail(r);
     ReportResult(*f, fitType, position, secondPoint, direction1, direction2, radius, angle, length);
-    ComputeOutput(*f, output);
+    ComputeOutput(*f, output, beside ? &measured : nullptr);
     AfterFit(cloud);
     watch.Stop();
+    if (keeping && keptTimer >= 0) {
+        char line[CORVAMonitor::MaxFormattedLength + 1];
+        std::snprintf(line, sizeof line, "Fitting: %.3f sec.\n", m_pMonitor->GetElapsedTime(keptTimer));
+        logLines->emplace_back(line);
+    }
     Log("\n");
     return 0;
+}
+
+int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Coverage& measured)
+{
+    CObjPtCloud compensated;
+    CObjPtCloud& g = Working(f, compensated);
+    // What the iteration changes, put back when the start's coverage fails
+    // (the test comes first, so the iteration has then not run).
+    const std::vector<double> start = params;
+    const CORVAQTrafo startFrame = frame;
+    const int startLpCount = lpCount, startLpMaxRows = lpMaxRows, startSampleFitType = sampleFitType;
+    const float startTolerance = tolerance;
+    std::vector<std::pair<const CORVAPt*, float>> startRanking;
+    startRanking.swap(sampleRanking);
+
+    Coverage first;
+    std::vector<std::string> iterationLog;
+    int iterated = 0;
+    // Below this many points the two measurements take too little time for
+    // a second thread to pay.
+    constexpr size_t kBesideGrain = 1000;
+    const bool two = g.m_vPoints.size() >= kBesideGrain && omp_get_max_threads() > 1;
+    // The random draws of the sampled passes: each thread's generator is put
+    // back, and the caller's ends as the last of the three steps that drew
+    // leaves it.
+    const uint64_t callerState = CORVARandom::GeneratorState();
+    uint64_t firstState = callerState, iterationState = callerState;
+    bool firstDrew = false, iterationDrew = false;
+#pragma omp parallel sections num_threads(2) if (two)
+    {
+#pragma omp section
+        {
+            const uint64_t own = CORVARandom::GeneratorState();
+            CORVARandom::SetGeneratorState(callerState);
+            first.code = MeasureCoverageAt(g, start, first.angle, first.angle2, first.log);
+            firstState = CORVARandom::GeneratorState();
+            firstDrew = firstState != callerState;
+            CORVARandom::SetGeneratorState(own);
+        }
+#pragma omp section
+        {
+            const uint64_t own = CORVARandom::GeneratorState();
+            CORVARandom::SetGeneratorState(callerState);
+            std::vector<std::string>* outer = logLines;
+            logLines = &iterationLog;
+            // The frame the start's measurement leaves when it succeeds.
+            frame = CORVAQTrafo();
+            iterated = MinMaxIterate(f, fitType);
+            if (iterated == 0) {
+                CObjPtCloud compensatedEnd;
+                measured.code = MeasureCoverageAt(Working(f, compensatedEnd), params, measured.angle, measured.angle2,
+                                                  measured.log);
+            }
+            logLines = outer;
+            iterationState = CORVARandom::GeneratorState();
+            iterationDrew = iterationState != callerState;
+            CORVARandom::SetGeneratorState(own);
+        }
+    }
+    CORVARandom::SetGeneratorState(firstDrew ? firstState : callerState);
+    WriteLines(first.log);
+    const int code = first.code != 0 ? evCalculationFailed : CheckCoverage(first.angle);
+    if (code != 0) {
+        params = start;
+        frame = first.code == 0 ? CORVAQTrafo() : startFrame;
+        lpCount = startLpCount;
+        lpMaxRows = startLpMaxRows;
+        sampleFitType = startSampleFitType;
+        tolerance = startTolerance;
+        sampleRanking.swap(startRanking);
+        return code;
+    }
+    if (iterationDrew)
+        CORVARandom::SetGeneratorState(iterationState);
+    WriteLines(iterationLog);
+    return iterated;
 }
 
 int CORVAMinMaxFitBase::IterateChebyshev(CObjPtCloud& cloud) { return IterateZone(cloud, false); }
@@ -292,14 +388,13 @@ int CORVAMinMaxFitBase::IterateZone(CObjPtCloud& f, bool scaled)
         CObjPtCloud* rows = BeginPass(g, sampling, m, z, holdsAll, lp);
         if (!rows)
             break;
-        if (scaled) {
-            columnType[0] = CORVASimplexSolver::kFree;
-            columnLower[0] = columnUpper[0] = 0.0;
-        } else {
-            columnType[0] = CORVASimplexSolver::kLower;
-            columnLower[0] = -z;
-            columnUpper[0] = 0.0;
-        }
+        // Column 0 is free in both LPs. The zone's change dz >= -z needs no
+        // bound of its own: the two rows of any point add up to it. Free, dz
+        // starts at 0, where every row holds (z is the largest |distance|),
+        // so the solver starts from a feasible basis instead of first moving
+        // dz up from -z past about one row in two.
+        columnType[0] = CORVASimplexSolver::kFree;
+        columnLower[0] = columnUpper[0] = 0.0;
         cost[0] = 1.0;
         for (size_t j = 0; j < n; ++j) {
             // The scaled LP's columns are y = t dp: a bound on dp alone does

@@ -32,6 +32,10 @@ constinit thread_local uint64_t t_state = SeededState(1);
 
 void CORVARandom::SeedGenerator(unsigned int seed) { t_state = SeededState(seed); }
 
+uint64_t CORVARandom::GeneratorState() { return t_state; }
+
+void CORVARandom::SetGeneratorState(uint64_t state) { t_state = state; }
+
 int CORVARandom::NextRaw()
 {
     const uint64_t old = t_state;

@@ -20,6 +20,7 @@
 // Ranges above 32767 combine two calls (high 15 bits first) into a 30-bit
 // value. An object is used by one thread.
 
+#include <cstdint>
 #include <set>
 
 class CORVARandom {
@@ -48,6 +49,11 @@ public:
     static void SeedGenerator(unsigned int seed);
     // Next raw value of the calling thread's generator, 0 .. RawMax.
     static int NextRaw();
+    // The calling thread's generator state, and the state set again: work
+    // moved to another thread leaves each thread's generator as it would
+    // have been.
+    static uint64_t GeneratorState();
+    static void SetGeneratorState(uint64_t state);
     // A unit direction from the next two raw values: azimuth raw·2π/RawMax − π,
     // then polar angle raw·π/RawMax from +z. The outward tests of meshes and
     // clouds draw their rays with it, so one seed gives both the same rays.

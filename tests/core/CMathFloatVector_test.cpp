@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/CMathFloatMatrix.h"
 #include "core/CORVAMonitor.h"
+#include "core/Lapack.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
+
+const float kZero = 0.0f;
 
 // Deterministic, well-mixed values in [-1, 1) (integer hash of i).
 float Pseudo(int i)
@@ -242,6 +246,93 @@ TEST(CMathFloatVector, SolveLeastSquaresOverdetermined)
         for (int i = 0; i < m; ++i)
             g += At(original, i, j) * r[i];
         EXPECT_NEAR(g, 0.0, 1e-5);
+    }
+}
+
+TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
+{
+    // Every bit of the solution, of b and of the factored A as LAPACK's
+    // sgelsx leaves them, on full and rank-deficient systems, on large ones
+    // (the scans on all threads) and on the ones sgelsx scales or stops on.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int m, n;
+        float scale;
+        // Column 2: 1 the same as column 1, 2 zero, 3 nearly column 1, 4 of
+        // 1e-9 the size of the others (rank 4 of 5 at sgelsx's rcond); 5: the
+        // second half of the rows zero in every column.
+        int deficiency;
+        float poison;   // a value put into A(0, 0) when not 0
+        float bScale;
+    };
+    const Case cases[] = {
+        {"10 x 3", 10, 3, 1.0f, 0, 0.0f, 1.0f},
+        {"200 x 5", 200, 5, 1.0f, 0, 0.0f, 1.0f},
+        {"40,000 x 5 (the scans on all threads)", 40000, 5, 1.0f, 0, 0.0f, 1.0f},
+        {"5 x 5", 5, 5, 1.0f, 0, 0.0f, 1.0f},
+        {"one column", 300, 1, 1.0f, 0, 0.0f, 1.0f},
+        {"a repeated column", 300, 5, 1.0f, 1, 0.0f, 1.0f},
+        {"a zero column", 300, 5, 1.0f, 2, 0.0f, 1.0f},
+        {"a column within 1e-9 of another", 300, 5, 1.0f, 3, 0.0f, 1.0f},
+        {"a column of 1e-9", 300, 5, 1.0f, 4, 0.0f, 1.0f},
+        {"zero rows at the end", 300, 5, 1.0f, 5, 0.0f, 1.0f},
+        {"zero rows at the end, 60,000 x 4", 60000, 4, 1.0f, 5, 0.0f, 1.0f},
+        {"large values", 300, 5, 1e20f, 0, 0.0f, 1e20f},
+        {"A zero", 300, 4, 0.0f, 0, 0.0f, 1.0f},
+        {"b zero", 300, 4, 1.0f, 0, 0.0f, 0.0f},
+        {"A below the scaling limit", 300, 4, 1e-33f, 0, 0.0f, 1.0f},
+        {"A above the scaling limit", 300, 4, 1e34f, 0, 0.0f, 1.0f},
+        {"b below the scaling limit", 300, 4, 1.0f, 0, 0.0f, 1e-34f},
+        {"a NaN in A", 300, 4, 1.0f, 0, nan, 1.0f},
+        {"an infinity in A", 300, 4, 1.0f, 0, std::numeric_limits<float>::infinity(), 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CMathFloatMatrix a(k.m, k.n);
+        FillPseudo(a, 300 + k.m + k.n);
+        for (int i = 0; i < k.m * k.n; ++i)
+            a.data[i] *= k.scale;
+        for (int i = 0; i < k.m; ++i) {
+            float& second = a.data[i + k.m];
+            if (k.deficiency == 1)
+                second = a.data[i];
+            else if (k.deficiency == 2)
+                second = 0.0f;
+            else if (k.deficiency == 3)
+                second = a.data[i] * (1.0f + 1e-9f * Pseudo(i));
+            else if (k.deficiency == 4)
+                second = 1e-9f * Pseudo(i + 5000);
+            else if (k.deficiency == 5 && 2 * i >= k.m)
+                for (int j = 0; j < k.n; ++j)
+                    a.data[i + j * k.m] = 0.0f;
+        }
+        if (k.poison != 0.0f)
+            a.data[0] = k.poison;
+        CMathFloatVector b(k.m);
+        FillPseudo(b, 900 + k.m);
+        for (int i = 0; i < k.m; ++i)
+            b.data[i] *= k.bScale;
+        CMathFloatMatrix aRef(a);
+        CMathFloatVector bRef(b);
+        int m = k.m, n = k.n, nrhs = 1, rank = 0, info = 0;
+        const float rcond = 1e-8f;
+        std::vector<int> jpvt(static_cast<size_t>(n), 0);
+        std::vector<float> work(4 * static_cast<size_t>(n));
+        sgelsx_(&m, &n, &nrhs, aRef.data, &m, bRef.data, &m, jpvt.data(), &rcond, &rank, work.data(), &info);
+        ASSERT_EQ(info, 0);
+        if (k.deficiency == 4) {
+            EXPECT_EQ(rank, k.n - 1);
+        }
+        CMathFloatVector x(k.n);
+        x.SolveLeastSquares(&a, &b);
+        bool finite = true;
+        for (int j = 0; j < k.n; ++j)
+            finite = finite && std::isfinite(bRef.data[j]);
+        for (int j = 0; j < k.n; ++j)
+            EXPECT_EQ(std::memcmp(&x.data[j], finite ? &bRef.data[j] : &kZero, sizeof(float)), 0) << "x " << j;
+        EXPECT_EQ(std::memcmp(b.data, bRef.data, sizeof(float) * static_cast<size_t>(k.m)), 0);
+        EXPECT_EQ(std::memcmp(a.data, aRef.data, sizeof(float) * static_cast<size_t>(k.m * k.n)), 0);
     }
 }
 

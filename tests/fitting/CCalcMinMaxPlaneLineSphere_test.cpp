@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "MinMaxSamples.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAQTrafo.h"
@@ -24,6 +26,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/document/CORVADoc.h"
+#include "pointcloud/CORVARandom.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -435,6 +438,110 @@ TEST(CCalcMinMaxSphere, FixedCentreLeavesOnlyTheRadius)
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(v.position[m], static_cast<float>(c[m]));
     }
+}
+
+// The fit with its coverage measured one step after the other, as a
+// primitive without MeasureCoverageAt runs it.
+class OneAfterTheOtherSphere : public CCalcMinMaxSphere {
+public:
+    bool MeasuresCoverageAt() const override { return false; }
+};
+
+// The log without its timing lines, which differ from run to run.
+std::string WithoutTimes(const std::string& text)
+{
+    std::string kept, line;
+    for (char ch : text) {
+        line += ch;
+        if (ch != '\n')
+            continue;
+        if (line.find(" sec.") == std::string::npos)
+            kept += line;
+        line.clear();
+    }
+    return kept + line;
+}
+
+TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
+{
+    const double c[3] = {2.0, -1.0, 3.0};
+    double axis[3] = {0.2, -0.5, 0.84};
+    orvena::test::Normalise(axis);
+    // Enough points for the start's coverage to run on a second thread.
+    CObjPtCloud whole, cap, wide;
+    orvena::test::SampleSphere(whole, c, 5.0, axis, 1500, M_PI, 0.05, 31);
+    orvena::test::SampleSphere(cap, c, 5.0, axis, 1500, M_PI / 2, 0.05, 32);
+    orvena::test::SampleSphere(wide, c, 5.0, axis, 1500, 0.7 * M_PI, 0.02, 33);
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        int fitType;
+        bool fixedCentre;
+        float probe;
+    };
+    const Case cases[] = {
+        {"whole sphere, circumscribing", &whole, 1, false, 0.0f},
+        {"whole sphere, inscribing", &whole, 2, false, 0.0f},
+        {"whole sphere, fixed centre", &whole, 1, true, 0.0f},
+        {"whole sphere, probe radius", &whole, 1, false, 0.3f},
+        {"a cap of 126 degrees, inscribing", &wide, 2, false, 0.0f},
+        {"a hemisphere is refused", &cap, 1, false, 0.0f},
+        {"a hemisphere is refused, inscribing", &cap, 2, false, 0.0f},
+    };
+    const int threads = omp_get_max_threads();
+    for (int t : {1, 4}) {
+        omp_set_num_threads(t);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", threads " + std::to_string(t));
+            orvena::test::LogCapture serialLog, besideLog;
+            OneAfterTheOtherSphere serial;
+            CCalcMinMaxSphere beside;
+            serial.m_pMonitor = serialLog.Monitor();
+            beside.m_pMonitor = besideLog.Monitor();
+            Values vs, vb;
+            for (Values* v : {&vs, &vb})
+                if (k.fixedCentre) {
+                    v->kinds[CORVAMinMaxFitBase::groupPosition] = 2;
+                    for (int m = 0; m < 3; ++m)
+                        v->position[m] = static_cast<float>(c[m]);
+                }
+            const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
+            CORVAMinMaxOutput os, ob;
+            // The caller's random generator ends where the steps in order leave it.
+            CORVARandom::SeedGenerator(99);
+            const int rs = serial.MinMaxFitCloud(*k.cloud, vs.position, vs.second, vs.direction1, vs.direction2,
+                                                 vs.radius, vs.angle, vs.length, vs.kinds, probe, os, k.fitType);
+            const uint64_t serialState = CORVARandom::GeneratorState();
+            CORVARandom::SeedGenerator(99);
+            const int rb = beside.MinMaxFitCloud(*k.cloud, vb.position, vb.second, vb.direction1, vb.direction2,
+                                                 vb.radius, vb.angle, vb.length, vb.kinds, probe, ob, k.fitType);
+            ASSERT_EQ(rb, rs);
+            EXPECT_EQ(CORVARandom::GeneratorState(), serialState);
+            EXPECT_EQ(WithoutTimes(besideLog.Text()), WithoutTimes(serialLog.Text()));
+            EXPECT_TRUE(besideLog.Contains("Fitting: ")) << besideLog.Text();
+            for (int m = 0; m < 3; ++m)
+                EXPECT_EQ(vb.position[m], vs.position[m]);
+            EXPECT_EQ(vb.radius, vs.radius);
+            EXPECT_EQ(ob.sectorAngle, os.sectorAngle);
+            EXPECT_EQ(ob.sectorAngle2, os.sectorAngle2);
+            EXPECT_EQ(ob.range, os.range);
+            EXPECT_EQ(ob.sumOfSquares, os.sumOfSquares);
+            EXPECT_EQ(ob.innerIndex, os.innerIndex);
+            EXPECT_EQ(ob.outerIndex, os.outerIndex);
+            EXPECT_EQ(ob.distances, os.distances);
+            // What the fit object holds afterwards, a refused start included.
+            EXPECT_EQ(beside.params, serial.params);
+            EXPECT_EQ(beside.lpCount, serial.lpCount);
+            EXPECT_EQ(beside.sampleFitType, serial.sampleFitType);
+            EXPECT_EQ(beside.tolerance, serial.tolerance);
+            for (int m = 0; m < 9; ++m)
+                EXPECT_EQ(beside.frame.m_dR[m], serial.frame.m_dR[m]);
+            if (rs == 0) {
+                EXPECT_GT(os.sectorAngle, 0.0);
+            }
+        }
+    }
+    omp_set_num_threads(threads);
 }
 
 TEST(CCalcMinMaxSphere, Refusals)

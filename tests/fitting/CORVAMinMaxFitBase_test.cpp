@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +98,66 @@ TEST(CORVAMinMaxFitBase, SectorAngleTable)
     double angle = 0.0;
     model.ComputeSectorAngle2D(centre, 3.0f, -1.0f, angle);
     EXPECT_DOUBLE_EQ(angle, kTwoPiF + 1.0);
+}
+
+// The largest circular gap as the sorted neighbours give it.
+float SortedGap(std::vector<float> angles)
+{
+    std::sort(angles.begin(), angles.end());
+    float gap = -1.0f;
+    for (size_t i = 0; i < angles.size(); ++i) {
+        const float next = i + 1 < angles.size() ? angles[i + 1] : angles.front() + CORVAMinMaxFitBase::TwoPi;
+        gap = std::max(gap, next - angles[i]);
+    }
+    return gap;
+}
+
+TEST(CORVAMinMaxFitBase, LargestCircularGapIsTheSortedNeighboursGap)
+{
+    const float twoPi = CORVAMinMaxFitBase::TwoPi;
+    std::mt19937 random(7);
+    auto uniform = [&](int n, float lo, float hi) {
+        std::uniform_real_distribution<float> d(lo, hi);
+        std::vector<float> v(static_cast<size_t>(n));
+        for (float& a : v)
+            a = d(random);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> angles;
+    };
+    std::vector<Case> cases = {
+        {"none", {}},
+        {"one", {1.0f}},
+        {"two equal", {2.0f, 2.0f}},
+        {"nine equal", std::vector<float>(9, 0.5f)},
+        {"seven", uniform(7, 0.0f, twoPi)},
+        {"eight", uniform(8, 0.0f, twoPi)},
+        {"uniform, 100", uniform(100, 0.0f, twoPi)},
+        {"uniform, 100,000", uniform(100000, 0.0f, twoPi)},
+        {"a cap of a few degrees", uniform(5000, 1.0f, 1.05f)},
+        {"both ends of the circle", {0.0f, twoPi, 0.0f, twoPi, 3.0f, 3.0f, 3.0f, 0.0f, 1e-7f, twoPi - 1e-6f}},
+    };
+    // Two clusters: the gap between them beside tiny gaps within.
+    std::vector<float> clusters = uniform(4000, 0.2f, 0.2001f);
+    for (float a : uniform(4000, 4.0f, 4.0001f))
+        clusters.push_back(a);
+    cases.push_back({"two tight clusters", clusters});
+    // Equal gaps everywhere but one a hair wider, and many duplicates.
+    std::vector<float> even;
+    for (int k = 0; k < 1000; ++k)
+        even.push_back(static_cast<float>(k) * 0.006f + (k > 500 ? 1e-6f : 0.0f));
+    cases.push_back({"even steps, one wider", even});
+    std::vector<float> repeated = uniform(50, 0.0f, twoPi);
+    for (int k = 0; k < 6; ++k)
+        repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 50);
+    cases.push_back({"every angle seven times", repeated});
+    for (Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const float expected = SortedGap(k.angles);
+        EXPECT_EQ(CORVAMinMaxFitBase::LargestCircularGap(k.angles), expected);
+    }
 }
 
 TEST(CORVAMinMaxFitBase, SectorAngleUsesTheFrameAndLogsDegreesInUtf8)

@@ -87,6 +87,7 @@ void CORVAFillHole2::ClearHoles()
 int CORVAFillHole2::FindHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
+    m_pNormalsRenewedOn = nullptr;
     mesh.EnsureMeshEdges();
     ClearHoles();
 
@@ -563,6 +564,13 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         // extended by the patch's triangles (the same tables, searched only
         // around the hole), others are built anew.
         const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
+        // Normals known current before the merge need renewing only where
+        // the patch's triangles join: every other triangle and vertex keeps
+        // its triangles and corners.
+        const bool normalsCurrent = MeshNormalsCurrent != 0 || (m_pNormalsRenewedOn == m_pMesh &&
+                                                                m_nRenewedTriangles == m_pMesh->m_vTriangles.size() &&
+                                                                m_nRenewedPoints == m_pMesh->m_vPoints.size());
+        const int firstNew = m_pMesh->GetNumTriangles();
         MergePatch(*hole.patch);
         m_pMesh->ComputeBoundingBox();
         // The next hole's refinement reads the adjacency, so it is made per
@@ -571,7 +579,13 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
             m_pMesh->GetMeshEdges()->AppendTriangles();
         else
             m_pMesh->RebuildMeshEdges();
-        m_pMesh->UpdateNormalsFromAdjacency();
+        if (normalsCurrent)
+            orvena::mesh::UpdateAppendedNormals(*m_pMesh, firstNew);
+        else
+            m_pMesh->UpdateNormalsFromAdjacency();
+        m_pNormalsRenewedOn = m_pMesh;
+        m_nRenewedTriangles = m_pMesh->m_vTriangles.size();
+        m_nRenewedPoints = m_pMesh->m_vPoints.size();
         hole.boundary->Clear();
     }
     return 0;
@@ -679,6 +693,7 @@ int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float ma
 int CORVAFillHole2::FindUntaggedHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
+    m_pNormalsRenewedOn = nullptr;
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> loops;

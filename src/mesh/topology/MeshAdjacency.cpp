@@ -1,6 +1,8 @@
 #include "mesh/topology/MeshAdjacency.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshEdges.h"
@@ -78,6 +80,47 @@ void UpdateNormalsWithAdjacency(CObjTriMesh& mesh)
         mesh.UpdateNormalsFromAdjacency();
     else
         mesh.UpdateNormals(false);
+}
+
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
+{
+    const size_t nT = mesh.m_vTriangles.size();
+    const size_t first = static_cast<size_t>(std::max(firstTriangle, 0));
+    if (first >= nT)
+        return;
+    // The appended triangles' normals as ComputeTriangleNormals gives them,
+    // and their corners, each once.
+    std::vector<int32_t> corners;
+    corners.reserve(3 * (nT - first));
+    for (size_t t = first; t < nT; ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        float n[3];
+        mesh.ComputeTriangleNormalAt(static_cast<int>(t), n);
+        tri.nx = n[0];
+        tri.ny = n[1];
+        tri.nz = n[2];
+        for (int k = 0; k < 3; ++k)
+            corners.push_back(tri.Corner(k));
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // Each corner sums its triangles in list order, as UpdateNormalsFromAdjacency.
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    for (int32_t v : corners) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges->GetVertexTriangleList(v, list);
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            sx += list[k]->nx;
+            sy += list[k]->ny;
+            sz += list[k]->nz;
+        }
+        mesh.m_pMathCore->Normalize(sx, sy, sz);
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.nx = sx;
+        p.ny = sy;
+        p.nz = sz;
+    }
 }
 
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)

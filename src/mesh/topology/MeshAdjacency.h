@@ -40,6 +40,14 @@ bool HasCurrentAdjacency(const CObjTriMesh& mesh);
 // been edited in place since their tables were built (moved points are fine).
 void UpdateNormalsWithAdjacency(CObjTriMesh& mesh);
 
+// After triangles were appended from firstTriangle on (new vertices perhaps
+// too) to a mesh whose other normals were those UpdateNormals(false) gives:
+// the appended triangles' normals and their corners' vertex normals, the sums
+// read from the stored vertex lists, which must be current. The same bits as
+// UpdateNormalsFromAdjacency then, in time of the appended triangles and
+// their corners' rings only.
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle);
+
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not
 // one of its triangles (null included).
 int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri);

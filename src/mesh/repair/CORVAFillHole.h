@@ -144,6 +144,11 @@ private:
     int MeshVertexOfCode(int32_t code) const;
     // Stores the computed patch of hole i with its tag.
     void KeepPatch(int i, std::unique_ptr<CObjTriMesh> patch);
+    // The mesh whose normals the last merging FillOneHole left current, with
+    // its sizes then; null when none did. The hole searches reset it.
+    const CObjTriMesh* m_pNormalsRenewedOn = nullptr;
+    size_t m_nRenewedTriangles = 0;
+    size_t m_nRenewedPoints = 0;
     void SetBorderNormals(CObjPtCloud& boundary) const;
     // Steps 1-3 of the searches: loops into `loops`, islands dropped.
     void CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways);

@@ -10,6 +10,7 @@
 #include "core/CORVAAfxObject.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -191,6 +192,45 @@ TEST(FillHoles, TheFilledMeshDoesNotDependOnTheThreadCount)
                 << "run " << r << ", triangle " << t;
         }
     }
+}
+
+// Hole by hole with merging, as the tray's mends fill: after every merge the
+// edge tables and the triangle and vertex normals are those of a fresh build
+// and of UpdateNormals, to the bit, also when the normals were stale before
+// the first merge.
+TEST(FillHoles, EachMergedHoleLeavesTheTablesAndNormalsOfAFreshBuild)
+{
+    CObjTriMesh mesh(HoledSphere());
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.nx = t.ny = t.nz = 0.5f;
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.nx = p.ny = p.nz = -0.5f;
+    CORVAFillHole filler;
+    const int holes = filler.FindHoles(mesh, -1.0f, 1);
+    ASSERT_GE(holes, 3);
+    int merged = 0;
+    for (int i = holes - 1; i >= 0; --i) {
+        if (filler.FillOneHole(i, 0, 1) != CORVAFillHole::Done)
+            continue;
+        ++merged;
+        CObjTriMesh fresh(mesh);
+        fresh.UpdateNormals(false);
+        const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+        ASSERT_NE(edges, nullptr) << i;
+        const CORVAMeshEdges* rebuilt = fresh.RebuildMeshEdges();
+        for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = mesh.m_vTriangles[static_cast<size_t>(t)],
+                               &b = fresh.m_vTriangles[static_cast<size_t>(t)];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " triangle " << t;
+            for (int s = 0; s < 3; ++s)
+                ASSERT_EQ(edges->GetNeighbourIndex(t, s), rebuilt->GetNeighbourIndex(t, s)) << i << " " << t;
+        }
+        for (int v = 0; v < mesh.GetNumPoints(); ++v) {
+            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(v)], &b = fresh.m_vPoints[static_cast<size_t>(v)];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " vertex " << v;
+        }
+    }
+    EXPECT_GE(merged, 3);
 }
 
 // The loops of two square holes touching at one vertex, joined there into

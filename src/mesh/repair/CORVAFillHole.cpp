@@ -106,7 +106,7 @@ void CORVAFillHole::SetBorderNormals(CObjPtCloud& boundary) const
 void CORVAFillHole::CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways)
 {
     m_pMesh = &mesh;
-    m_pNormalsRenewedOn = nullptr;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> raw;
@@ -187,7 +187,7 @@ int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
     {
         ScopedStopwatch watch(m_pMonitor, "Edges");
         m_pMesh = &mesh;
-        m_pNormalsRenewedOn = nullptr;
+        m_NormalsRecord.Forget();
         mesh.EnsureMeshEdges();
     }
     {
@@ -225,7 +225,7 @@ int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
 int CORVAFillHole::FindUnmarkedHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
-    m_pNormalsRenewedOn = nullptr;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> raw;
@@ -674,27 +674,13 @@ int CORVAFillHole::FillOneHole(int i, int maxPoints, uint8_t merge)
     KeepPatch(i, std::move(patch));
     if (merge) {
         // Tables made for the mesh before the merge are extended by the
-        // patch's triangles (the same tables as a build); normals that the
-        // last merge left current are renewed only round the patch (the same
-        // bits as renewing all), the first merge renews them all.
+        // patch's triangles; normals that the last merge left current are
+        // renewed only round the patch, the first merge renews them all.
         const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
-        const bool normalsCurrent = m_pNormalsRenewedOn == m_pMesh &&
-                                    m_nRenewedTriangles == m_pMesh->m_vTriangles.size() &&
-                                    m_nRenewedPoints == m_pMesh->m_vPoints.size();
         const int firstNew = m_pMesh->GetNumTriangles();
         MergePatch(i);
         m_pMesh->ComputeBoundingBox();
-        if (extend)
-            m_pMesh->GetMeshEdges()->AppendTriangles();
-        else
-            m_pMesh->RebuildMeshEdges();
-        if (normalsCurrent)
-            orvena::mesh::UpdateAppendedNormals(*m_pMesh, firstNew);
-        else
-            m_pMesh->UpdateNormals();
-        m_pNormalsRenewedOn = m_pMesh;
-        m_nRenewedTriangles = m_pMesh->m_vTriangles.size();
-        m_nRenewedPoints = m_pMesh->m_vPoints.size();
+        orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
         record.boundary->Clear();
     }
     return Done;

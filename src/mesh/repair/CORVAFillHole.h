@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "mesh/topology/MeshAdjacency.h"
 
 class CObjPtCloud;
 class CObjTriMesh;
@@ -144,11 +145,9 @@ private:
     int MeshVertexOfCode(int32_t code) const;
     // Stores the computed patch of hole i with its tag.
     void KeepPatch(int i, std::unique_ptr<CObjTriMesh> patch);
-    // The mesh whose normals the last merging FillOneHole left current, with
-    // its sizes then; null when none did. The hole searches reset it.
-    const CObjTriMesh* m_pNormalsRenewedOn = nullptr;
-    size_t m_nRenewedTriangles = 0;
-    size_t m_nRenewedPoints = 0;
+    // The mesh whose normals the last merging FillOneHole left current; the
+    // hole searches forget it.
+    orvena::mesh::CurrentNormalsRecord m_NormalsRecord;
     void SetBorderNormals(CObjPtCloud& boundary) const;
     // Steps 1-3 of the searches: loops into `loops`, islands dropped.
     void CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways);

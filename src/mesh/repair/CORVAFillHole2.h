@@ -21,6 +21,7 @@
 
 #include "core/CORVABase.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 class CORVAObject;
@@ -301,11 +302,8 @@ private:
     // may then pass over candidates by the cosine of their angle.
     bool m_bUnitNormals = false;
     int m_nTableSize = 0;
-    // The mesh whose normals the last merge left current, with its sizes
-    // then; null when none did.
-    const CObjTriMesh* m_pNormalsRenewedOn = nullptr;
-    size_t m_nRenewedTriangles = 0;
-    size_t m_nRenewedPoints = 0;
+    // The mesh whose normals the last merge left current.
+    orvena::mesh::CurrentNormalsRecord m_NormalsRecord;
     CORVAMeshFunc m_MeshFunc;
     CORVAPtCloudFunc m_CloudFunc;
 };

@@ -123,6 +123,25 @@ void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
     }
 }
 
+bool CurrentNormalsRecord::Holds(const CObjTriMesh& m) const
+{
+    return mesh == &m && triangles == m.m_vTriangles.size() && points == m.m_vPoints.size();
+}
+
+void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurrent, CurrentNormalsRecord& record)
+{
+    if (tablesCurrent)
+        mesh.GetMeshEdges()->AppendTriangles();
+    else
+        mesh.RebuildMeshEdges();
+    // The vertex lists just made give the vertex normals' sums.
+    if (record.Holds(mesh))
+        UpdateAppendedNormals(mesh, firstTriangle);
+    else
+        mesh.UpdateNormalsFromAdjacency();
+    record = {&mesh, mesh.m_vTriangles.size(), mesh.m_vPoints.size()};
+}
+
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)
 {
     CORVAMeshEdges* edges = mesh.GetMeshEdges();

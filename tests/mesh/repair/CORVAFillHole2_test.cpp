@@ -18,6 +18,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
+#include "support/FreshTables.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -287,22 +288,7 @@ void FillHole2Test::ExpectMergesLeaveFreshTables(CORVAFillHole2& filler, CObjTri
     ASSERT_EQ(filler.FindHoles(mesh), 4);
     for (int i : {1, 0, 2}) {
         ASSERT_EQ(filler.FillOneHole(i, -1, 1), 0) << i;
-        CObjTriMesh fresh(mesh);
-        fresh.UpdateNormals(false);
-        const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-        ASSERT_NE(edges, nullptr) << i;
-        const CORVAMeshEdges* rebuilt = fresh.RebuildMeshEdges();
-        for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
-            const CORVAMeshTri &a = mesh.m_vTriangles[static_cast<size_t>(t)],
-                               &b = fresh.m_vTriangles[static_cast<size_t>(t)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " triangle " << t;
-            for (int s = 0; s < 3; ++s)
-                ASSERT_EQ(edges->GetNeighbourIndex(t, s), rebuilt->GetNeighbourIndex(t, s)) << i << " " << t;
-        }
-        for (int v = 0; v < mesh.GetNumPoints(); ++v) {
-            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(v)], &b = fresh.m_vPoints[static_cast<size_t>(v)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " vertex " << v;
-        }
+        ASSERT_TRUE(HasFreshTablesAndNormals(mesh)) << "hole " << i;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/FreshTables.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -213,22 +214,7 @@ TEST(FillHoles, EachMergedHoleLeavesTheTablesAndNormalsOfAFreshBuild)
         if (filler.FillOneHole(i, 0, 1) != CORVAFillHole::Done)
             continue;
         ++merged;
-        CObjTriMesh fresh(mesh);
-        fresh.UpdateNormals(false);
-        const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-        ASSERT_NE(edges, nullptr) << i;
-        const CORVAMeshEdges* rebuilt = fresh.RebuildMeshEdges();
-        for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
-            const CORVAMeshTri &a = mesh.m_vTriangles[static_cast<size_t>(t)],
-                               &b = fresh.m_vTriangles[static_cast<size_t>(t)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " triangle " << t;
-            for (int s = 0; s < 3; ++s)
-                ASSERT_EQ(edges->GetNeighbourIndex(t, s), rebuilt->GetNeighbourIndex(t, s)) << i << " " << t;
-        }
-        for (int v = 0; v < mesh.GetNumPoints(); ++v) {
-            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(v)], &b = fresh.m_vPoints[static_cast<size_t>(v)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " vertex " << v;
-        }
+        ASSERT_TRUE(HasFreshTablesAndNormals(mesh)) << "hole " << i;
     }
     EXPECT_GE(merged, 3);
 }

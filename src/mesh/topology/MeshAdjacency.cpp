@@ -105,21 +105,13 @@ void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
     std::sort(corners.begin(), corners.end());
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
     // Each corner sums its triangles in list order, as UpdateNormalsFromAdjacency.
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     for (int32_t v : corners) {
-        CORVAMeshTri* const* list = nullptr;
-        const int count = edges->GetVertexTriangleList(v, list);
-        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            sx += list[k]->nx;
-            sy += list[k]->ny;
-            sz += list[k]->nz;
-        }
-        mesh.m_pMathCore->Normalize(sx, sy, sz);
+        float n[3];
+        mesh.ComputeVertexNormalAt(v, n);
         CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
-        p.nx = sx;
-        p.ny = sy;
-        p.nz = sz;
+        p.nx = n[0];
+        p.ny = n[1];
+        p.nz = n[2];
     }
 }
 

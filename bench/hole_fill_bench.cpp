@@ -180,6 +180,8 @@ JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::
     const int before = mesh.GetNumTriangles(), points = mesh.GetNumPoints();
     const orvena::bench::LoggedCall call = orvena::bench::TimeLogged([&] {
         CORVAFillHole2 filler;
+        // The cut jaw's normals are those UpdateNormals gives.
+        filler.MeshNormalsCurrent = 1;
         const int holes = filler.FindHoles(mesh);
         int index = -1;
         for (int i = 0; i < holes && index < 0; ++i)

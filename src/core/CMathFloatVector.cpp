@@ -1,6 +1,9 @@
 #include "core/CMathFloatVector.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -446,10 +449,9 @@ int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* col
     // own, in its own workspace (the solve only reads the factors), so the
     // sides may run side by side with the same result as one after another.
     std::vector<float> solution(total);
-    int failed = 0;
+    std::atomic<int> failed{0};
     const bool parallel = columns > 1 && n >= kParallelSolveSize;
-#pragma omp parallel for schedule(static, 1) num_threads(columns) if (parallel) reduction(+ : failed)
-    for (int c = 0; c < columns; ++c) {
+    auto solveColumn = [&](int c) {
         try {
             std::vector<double> rhs(Count(n)), x(Count(n), 0.0), work(5 * Count(n));
             std::vector<int> pattern(Count(n));
@@ -458,7 +460,7 @@ int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* col
             if (umfpack_di_wsolve(UMFPACK_At, rowStart, columnIndex, value, x.data(), rhs.data(), objects.numeric,
                                   control, nullptr, pattern.data(), work.data()) != UMFPACK_OK) {
                 ++failed;
-                continue;
+                return;
             }
             float* out = solution.data() + Count(n) * Count(c);
             for (int i = 0; i < n; ++i) {
@@ -471,8 +473,19 @@ int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* col
         } catch (...) {
             ++failed;
         }
+    };
+    // Called inside a parallel region (one task of many), the sides are
+    // tasks of that region's team; elsewhere each has a thread of its own.
+    if (parallel && omp_in_parallel()) {
+#pragma omp taskloop grainsize(1)
+        for (int c = 0; c < columns; ++c)
+            solveColumn(c);
+    } else {
+#pragma omp parallel for schedule(static, 1) num_threads(columns) if (parallel)
+        for (int c = 0; c < columns; ++c)
+            solveColumn(c);
     }
-    if (failed != 0)
+    if (failed.load() != 0)
         return -1;
     if (monitor)
         monitor->Log("\nSolve completed ... \n");

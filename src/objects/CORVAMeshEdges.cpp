@@ -97,55 +97,70 @@ void CORVAMeshEdges::AppendTriangles()
         Build();
         return;
     }
-    // The corners of the new triangles per vertex, and the vertices they
-    // touch in ascending order.
-    std::vector<int32_t> added(nP, 0);
-    std::vector<int32_t> touched;
+    // The vertices the new triangles touch, ascending, with their number of
+    // new corners: work in the appended triangles only.
+    std::vector<int32_t> corners, touched, added;
+    corners.reserve(3 * (nT - oldT));
+    for (size_t t = oldT; t < nT; ++t)
+        for (int c = 0; c < 3; ++c)
+            corners.push_back(triangles[t].Corner(c));
+    std::sort(corners.begin(), corners.end());
+    for (size_t k = 0; k < corners.size();) {
+        const size_t from = k;
+        while (k < corners.size() && corners[k] == corners[from])
+            ++k;
+        touched.push_back(corners[from]);
+        added.push_back(static_cast<int32_t>(k - from));
+    }
+
+    // Rows below the first touched vertex keep their place; each row from it
+    // on moves up by the new entries of the rows below it, and a touched row
+    // gets room for its own after its old ones. New vertices' rows start
+    // empty at the end. One pass from the top down moves every row before a
+    // row below can overwrite it, and points its entries at the triangles'
+    // new place when the vector was reallocated.
+    const CORVAMeshTri* oldBase = m_pBuiltOn;
+    const bool rebase = oldBase != base;
+    auto moved = [base, oldBase](CORVAMeshTri* entry) { return base + (entry - oldBase); };
+    const int32_t oldTotal = m_vVertexOffsets[oldP];
+    const size_t firstTouched = touched.empty() ? nP : static_cast<size_t>(touched.front());
+    m_vVertexOffsets.resize(nP + 1);
+    m_vVertexTriangles.resize(3 * nT);
+    CORVAMeshTri** lists = m_vVertexTriangles.data();
+    // Where each touched row's new entries go, in the order of `touched`.
+    std::vector<int32_t> next(touched.size());
+    int32_t shift = static_cast<int32_t>(3 * (nT - oldT));
+    m_vVertexOffsets[nP] = oldTotal + shift;
+    int32_t oldEnd = oldTotal;
+    size_t j = touched.size();
+    for (size_t v = nP; v-- > firstTouched;) {
+        const int32_t oldStart = v < oldP ? m_vVertexOffsets[v] : oldTotal;
+        const int32_t count = oldEnd - oldStart;
+        if (j > 0 && static_cast<size_t>(touched[j - 1]) == v) {
+            --j;
+            shift -= added[j];
+            next[j] = oldStart + shift + count;
+        }
+        const int32_t newStart = oldStart + shift;
+        if (newStart != oldStart || rebase)
+            for (int32_t k = count; k-- > 0;)
+                lists[newStart + k] = rebase ? moved(lists[oldStart + k]) : lists[oldStart + k];
+        m_vVertexOffsets[v] = newStart;
+        oldEnd = oldStart;
+    }
+    if (rebase) {
+        const int32_t below = firstTouched < oldP ? m_vVertexOffsets[firstTouched] : oldTotal;
+        for (int32_t k = 0; k < below; ++k)
+            lists[k] = moved(lists[k]);
+    }
+    // The new entries after each row's old ones, in triangle order.
     for (size_t t = oldT; t < nT; ++t)
         for (int c = 0; c < 3; ++c) {
             const int32_t v = triangles[t].Corner(c);
-            if (added[static_cast<size_t>(v)]++ == 0)
-                touched.push_back(v);
+            const size_t at =
+                static_cast<size_t>(std::lower_bound(touched.begin(), touched.end(), v) - touched.begin());
+            lists[next[at]++] = base + t;
         }
-    std::sort(touched.begin(), touched.end());
-
-    // Rows of the old vertices keep their entries (moved to the triangles'
-    // new place when the vector was reallocated); each touched row grows by
-    // its new entries, so the rows above it move up by that many. New
-    // vertices' rows start empty at the end.
-    const CORVAMeshTri* oldBase = m_pBuiltOn;
-    if (oldBase != base)
-        for (CORVAMeshTri*& entry : m_vVertexTriangles)
-            entry = base + (entry - oldBase);
-    std::vector<int32_t> oldOffsets(m_vVertexOffsets.begin(), m_vVertexOffsets.end());
-    oldOffsets.resize(nP + 1, oldOffsets[oldP]);
-    m_vVertexOffsets.resize(nP + 1);
-    m_vVertexTriangles.resize(3 * nT);
-    const size_t firstTouched = touched.empty() ? nP : static_cast<size_t>(touched.front());
-    {
-        int32_t shift = 0;
-        for (size_t v = std::min(firstTouched, oldP); v <= nP; ++v) {
-            m_vVertexOffsets[v] = oldOffsets[v] + shift;
-            if (v < nP)
-                shift += added[v];
-        }
-    }
-    // Old rows move up from the last one down, so that no row is
-    // overwritten before it moved; runs between touched rows share a shift.
-    CORVAMeshTri** lists = m_vVertexTriangles.data();
-    for (size_t v = std::min(oldP, nP); v-- > firstTouched;) {
-        const int32_t from = oldOffsets[v], count = oldOffsets[v + 1] - oldOffsets[v];
-        const int32_t to = m_vVertexOffsets[v];
-        if (to != from && count > 0)
-            std::memmove(lists + to, lists + from, static_cast<size_t>(count) * sizeof(CORVAMeshTri*));
-    }
-    // The new entries after each row's old ones, in triangle order.
-    for (int32_t v : touched)
-        added[static_cast<size_t>(v)] = m_vVertexOffsets[static_cast<size_t>(v)] +
-                                        (oldOffsets[static_cast<size_t>(v) + 1] - oldOffsets[static_cast<size_t>(v)]);
-    for (size_t t = oldT; t < nT; ++t)
-        for (int c = 0; c < 3; ++c)
-            lists[added[static_cast<size_t>(triangles[t].Corner(c))]++] = base + t;
 
     // A slot's neighbour depends only on the row of its start vertex: the
     // slots that start at touched vertices are set again, the new ones

@@ -107,6 +107,33 @@ TEST(SparseOrdering, SolveWithTheOrderMatchesTheMapMatrixSolve)
     }
 }
 
+// Called by several threads of one parallel region at once, each solve
+// hands its three sides to the region's team and gives the bits of a solve
+// on its own.
+TEST(SparseOrdering, SolvesInsideAParallelRegionMatchTheSolveOutside)
+{
+    GridSystem g(60);
+    CMathFloatVector alone(3 * g.n);
+    ASSERT_EQ(alone.SolveSparseRows(g.n, g.rowStart.data(), g.columnIndex.data(), g.value.data(), nullptr, &g.b, 3,
+                                    true),
+              0);
+    constexpr int kSolves = 6;
+    std::vector<CMathFloatVector> inside;
+    inside.reserve(kSolves);
+    for (int k = 0; k < kSolves; ++k)
+        inside.emplace_back(3 * g.n);
+    int results[kSolves];
+#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
+    for (int k = 0; k < kSolves; ++k)
+        results[k] = inside[static_cast<size_t>(k)].SolveSparseRows(g.n, g.rowStart.data(), g.columnIndex.data(),
+                                                                    g.value.data(), nullptr, &g.b, 3, true);
+    for (int k = 0; k < kSolves; ++k) {
+        ASSERT_EQ(results[k], 0) << k;
+        for (int i = 0; i < 3 * g.n; ++i)
+            ASSERT_EQ(inside[static_cast<size_t>(k)].data[i], alone.data[i]) << "solve " << k << ", element " << i;
+    }
+}
+
 TEST(SparseOrdering, SolveRejectsMissingOrShortArguments)
 {
     GridSystem g(5);

@@ -106,6 +106,7 @@ void CORVAFillHole::SetBorderNormals(CObjPtCloud& boundary) const
 void CORVAFillHole::CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways)
 {
     m_pMesh = &mesh;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> raw;
@@ -186,6 +187,7 @@ int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
     {
         ScopedStopwatch watch(m_pMonitor, "Edges");
         m_pMesh = &mesh;
+        m_NormalsRecord.Forget();
         mesh.EnsureMeshEdges();
     }
     {
@@ -223,6 +225,7 @@ int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
 int CORVAFillHole::FindUnmarkedHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> raw;
@@ -455,8 +458,7 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
         run.touched.assign(static_cast<size_t>(m), 0);
     }
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
-    for (int part = 0; part < threads; ++part) {
+    auto buildRun = [&](int part) {
         Rows& out = runs[static_cast<size_t>(part)];
         const size_t first = pts.size() * static_cast<size_t>(part) / static_cast<size_t>(threads);
         const size_t last = pts.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(threads);
@@ -546,6 +548,18 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
         } catch (const std::bad_alloc&) {
             outOfMemory.store(true);
         }
+    };
+    // Inside the loop over holes the runs are tasks of its team, taken by
+    // the threads whose holes are done; elsewhere they run on threads of
+    // their own.
+    if (threads > 1 && omp_in_parallel()) {
+#pragma omp taskloop grainsize(1)
+        for (int part = 0; part < threads; ++part)
+            buildRun(part);
+    } else {
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+        for (int part = 0; part < threads; ++part)
+            buildRun(part);
     }
     if (outOfMemory.load())
         throw std::bad_alloc();
@@ -592,6 +606,13 @@ int CORVAFillHole::FairPatch(CObjTriMesh& patch)
 
 int CORVAFillHole::ComputePatch(int i, CObjTriMesh& patch)
 {
+    if (TriangulatePatch(i, patch) != Done)
+        return Failed;
+    return FinishPatch(i, patch);
+}
+
+int CORVAFillHole::TriangulatePatch(int i, CObjTriMesh& patch)
+{
     CObjPtCloud& boundary = *m_vHoles[static_cast<size_t>(i)].boundary;
     SetBorderNormals(boundary);
     CORVAMWTriangulation triangulation;
@@ -606,6 +627,11 @@ int CORVAFillHole::ComputePatch(int i, CObjTriMesh& patch)
             m_pMonitor->LogFormat("Hole %d stays open: its patch leaves border edges\n", i);
         return Failed;
     }
+    return Done;
+}
+
+int CORVAFillHole::FinishPatch(int i, CObjTriMesh& patch)
+{
     if (m_fRefineFactor > 0.0f) {
         // ComputePatches caches it before its tasks start; a single fill may
         // find none yet.
@@ -645,18 +671,28 @@ int CORVAFillHole::FillOneHole(int i, int maxPoints, uint8_t merge)
     auto patch = std::make_unique<CObjTriMesh>();
     if (ComputePatch(i, *patch) != Done)
         return Failed;
+    KeepPatch(i, std::move(patch));
+    if (merge) {
+        // Tables made for the mesh before the merge are extended by the
+        // patch's triangles; normals that the last merge left current are
+        // renewed only round the patch, the first merge renews them all.
+        const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
+        const int firstNew = m_pMesh->GetNumTriangles();
+        MergePatch(i);
+        m_pMesh->ComputeBoundingBox();
+        orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
+        record.boundary->Clear();
+    }
+    return Done;
+}
+
+void CORVAFillHole::KeepPatch(int i, std::unique_ptr<CObjTriMesh> patch)
+{
+    HoleRecord& record = m_vHoles[static_cast<size_t>(i)];
     patch->SetDisplayMode(m_pMesh->GetDisplayMode());
     record.patchTag = i == GetNumHoles() - 1 ? -2 : i;
     patch->SetObjectTag(record.patchTag);
     record.patch = std::move(patch);
-    if (merge) {
-        MergePatch(i);
-        m_pMesh->ComputeBoundingBox();
-        m_pMesh->RebuildMeshEdges();
-        m_pMesh->UpdateNormals();
-        record.boundary->Clear();
-    }
-    return Done;
 }
 
 void CORVAFillHole::MergePatch(int i)
@@ -708,17 +744,20 @@ int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
     std::atomic<int> finished{0};
     std::vector<uint8_t> outOfMemory(static_cast<size_t>(holes), 0);
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
-    // One hole's patch; a failing task sets the shared status, and a hole
-    // that runs out of memory alone stays open.
-    auto fill = [&](int i) {
+    // One step of a hole's patch; a failing step sets the shared status, and
+    // a hole that runs out of memory alone stays open. The progress counts a
+    // hole when its last step ends.
+    auto guarded = [&](int i, bool last, auto&& step) {
         try {
-            if (FillOneHole(i, AutomaticPointLimit, 0) == Done) {
+            if (step() && last) {
 #pragma omp critical
                 ++computed;
             }
-            const int done = ++finished;
-            if (m_bProgress)
-                ThrowIfCancelled(app, done * 1000 / std::max(holes, 1));
+            if (last) {
+                const int done = ++finished;
+                if (m_bProgress)
+                    ThrowIfCancelled(app, done * 1000 / std::max(holes, 1));
+            }
         } catch (const CCancelException&) {
             status.store(2);
         } catch (const std::bad_alloc&) {
@@ -730,28 +769,58 @@ int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
     };
     {
         ScopedLoggingOff quiet(m_pMonitor);
-        // Long borders first, one after another outside the loop over holes,
-        // so that their triangulation (cubic in the border) runs on every
-        // processor instead of on one while the others wait for it; then the
-        // rest, one hole per task, largest first (the list is sorted
-        // ascending), so that the longest tasks do not start last. The
-        // patches are merged in list order afterwards whatever order they
-        // were computed in.
-        std::vector<uint8_t> taken(static_cast<size_t>(holes), 0);
-        for (int i = holes - 1; i >= 0 && status.load() == 0; --i) {
+        // Long borders are triangulated first, one after another outside the
+        // loop over holes, so that their triangulation (cubic in the border)
+        // runs on every processor instead of on one while the others wait for
+        // it. Their refinement and fairing, mostly one thread's work, then
+        // start the loop, and the other holes run beside them, one hole per
+        // task, largest first (the list is sorted ascending), so that the
+        // longest tasks do not start last. The patches are merged in list
+        // order afterwards whatever order they were computed in.
+        std::vector<std::unique_ptr<CObjTriMesh>> triangulated(static_cast<size_t>(holes));
+        std::vector<int> longFirst, others;
+        for (int i = holes - 1; i >= 0; --i) {
             const HoleRecord& record = m_vHoles[static_cast<size_t>(i)];
-            if (record.patch || !record.boundary || record.boundary->GetNumPoints() < m_nOwnThreadsPoints ||
-                record.boundary->GetNumPoints() >= AutomaticPointLimit)
+            if (record.patch)
                 continue;
-            taken[static_cast<size_t>(i)] = 1;
-            fill(i);
+            const bool own = record.boundary && record.boundary->GetNumPoints() >= m_nOwnThreadsPoints &&
+                             record.boundary->GetNumPoints() < AutomaticPointLimit;
+            (own ? longFirst : others).push_back(i);
         }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(orvena::objects::MeshLoopThreads(holes, 1))
-        for (int j = 0; j < holes; ++j) {
-            const int i = holes - 1 - j;
-            if (status.load() != 0 || taken[static_cast<size_t>(i)] || m_vHoles[static_cast<size_t>(i)].patch)
+        for (int i : longFirst) {
+            if (status.load() != 0)
+                break;
+            guarded(i, false, [&] {
+                auto patch = std::make_unique<CObjTriMesh>();
+                const bool made = TriangulatePatch(i, *patch) == Done;
+                if (made)
+                    triangulated[static_cast<size_t>(i)] = std::move(patch);
+                else
+                    ++finished;
+                return made;
+            });
+        }
+        std::vector<int> tasks;
+        for (int i : longFirst)
+            if (triangulated[static_cast<size_t>(i)])
+                tasks.push_back(i);
+        tasks.insert(tasks.end(), others.begin(), others.end());
+        const int count = static_cast<int>(tasks.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(orvena::objects::MeshLoopThreads(count, 1))
+        for (int j = 0; j < count; ++j) {
+            const int i = tasks[static_cast<size_t>(j)];
+            if (status.load() != 0)
                 continue;
-            fill(i);
+            std::unique_ptr<CObjTriMesh>& patch = triangulated[static_cast<size_t>(i)];
+            if (patch)
+                guarded(i, true, [&] {
+                    if (FinishPatch(i, *patch) != Done)
+                        return false;
+                    KeepPatch(i, std::move(patch));
+                    return true;
+                });
+            else
+                guarded(i, true, [&] { return FillOneHole(i, AutomaticPointLimit, 0) == Done; });
         }
     }
     // The parallel part ran without logging: the holes left open are named now.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "mesh/topology/MeshAdjacency.h"
 
 class CObjPtCloud;
 class CObjTriMesh;
@@ -105,6 +106,10 @@ public:
 
     // ---- steps, public for the tests -------------------------------------------
     int ComputePatch(int i, CObjTriMesh& patch);
+    // Its two steps: the triangulation of the border, checked to close the
+    // hole, then the refinement, fairing and final checks.
+    int TriangulatePatch(int i, CObjTriMesh& patch);
+    int FinishPatch(int i, CObjTriMesh& patch);
     // Removes triangles with two corners on one mesh vertex; the number removed.
     int RemoveDegeneratePatchTriangles(CObjTriMesh& patch);
     // True when the patch's triangles, with the mesh's border edges of the
@@ -138,6 +143,11 @@ public:
 
 private:
     int MeshVertexOfCode(int32_t code) const;
+    // Stores the computed patch of hole i with its tag.
+    void KeepPatch(int i, std::unique_ptr<CObjTriMesh> patch);
+    // The mesh whose normals the last merging FillOneHole left current; the
+    // hole searches forget it.
+    orvena::mesh::CurrentNormalsRecord m_NormalsRecord;
     void SetBorderNormals(CObjPtCloud& boundary) const;
     // Steps 1-3 of the searches: loops into `loops`, islands dropped.
     void CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways);

@@ -87,6 +87,7 @@ void CORVAFillHole2::ClearHoles()
 int CORVAFillHole2::FindHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
 
@@ -563,15 +564,16 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
         // extended by the patch's triangles (the same tables, searched only
         // around the hole), others are built anew.
         const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
+        // Normals known current before the merge need renewing only where
+        // the patch's triangles join.
+        if (MeshNormalsCurrent != 0 && !m_NormalsRecord.Holds(*m_pMesh))
+            m_NormalsRecord = {m_pMesh, m_pMesh->m_vTriangles.size(), m_pMesh->m_vPoints.size()};
+        const int firstNew = m_pMesh->GetNumTriangles();
         MergePatch(*hole.patch);
         m_pMesh->ComputeBoundingBox();
         // The next hole's refinement reads the adjacency, so it is made per
         // hole; its vertex lists then give the vertex normals' sums.
-        if (extend)
-            m_pMesh->GetMeshEdges()->AppendTriangles();
-        else
-            m_pMesh->RebuildMeshEdges();
-        m_pMesh->UpdateNormalsFromAdjacency();
+        orvena::mesh::RenewAfterAppending(*m_pMesh, firstNew, extend, m_NormalsRecord);
         hole.boundary->Clear();
     }
     return 0;
@@ -679,6 +681,7 @@ int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float ma
 int CORVAFillHole2::FindUntaggedHoles(CObjTriMesh& mesh)
 {
     m_pMesh = &mesh;
+    m_NormalsRecord.Forget();
     mesh.EnsureMeshEdges();
     ClearHoles();
     std::vector<CObjPtCloud*> loops;

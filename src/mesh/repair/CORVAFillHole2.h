@@ -21,6 +21,7 @@
 
 #include "core/CORVABase.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 class CORVAObject;
@@ -233,6 +234,13 @@ public:
 
     // Settings callers set after construction.
     uint8_t UseLocalFairing = 0;
+    // Set by a caller whose mesh holds the triangle and vertex normals that
+    // UpdateNormals(false) gives: a merging FillOneHole then renews only the
+    // normals of the patch's triangles and their corners, with the same
+    // bits as renewing all. Without it the first merge renews every normal,
+    // and later merges into the same mesh, changed by nothing but the
+    // filler in between, renew only their own.
+    uint8_t MeshNormalsCurrent = 0;
     int32_t SplitStepDivisor = 400;
     float RefineFactor = 1.5f;
 
@@ -294,6 +302,8 @@ private:
     // may then pass over candidates by the cosine of their angle.
     bool m_bUnitNormals = false;
     int m_nTableSize = 0;
+    // The mesh whose normals the last merge left current.
+    orvena::mesh::CurrentNormalsRecord m_NormalsRecord;
     CORVAMeshFunc m_MeshFunc;
     CORVAPtCloudFunc m_CloudFunc;
 };

@@ -87,6 +87,7 @@ void CORVAFillHole2::SetMesh(CObjPtCloud* border, CObjTriMesh* mesh)
 {
     m_pManualBorder = border;
     m_pMesh = mesh;
+    m_NormalsRecord.Forget();
     m_pCurrentBorder = border;
 }
 
@@ -114,6 +115,7 @@ int CORVAFillHole2::TriangulateBorder(CObjPtCloud* border, CObjTriMesh* mesh)
         return -1;
     m_pCurrentBorder = border;
     m_pMesh = mesh;
+    m_NormalsRecord.Forget();
     if (!BorderFitsMesh(*border))
         return -1;
     auto patch = std::make_unique<CObjTriMesh>();

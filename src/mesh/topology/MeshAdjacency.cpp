@@ -1,6 +1,8 @@
 #include "mesh/topology/MeshAdjacency.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshEdges.h"
@@ -78,6 +80,58 @@ void UpdateNormalsWithAdjacency(CObjTriMesh& mesh)
         mesh.UpdateNormalsFromAdjacency();
     else
         mesh.UpdateNormals(false);
+}
+
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle)
+{
+    const size_t nT = mesh.m_vTriangles.size();
+    const size_t first = static_cast<size_t>(std::max(firstTriangle, 0));
+    if (first >= nT)
+        return;
+    // The appended triangles' normals as ComputeTriangleNormals gives them,
+    // and their corners, each once.
+    std::vector<int32_t> corners;
+    corners.reserve(3 * (nT - first));
+    for (size_t t = first; t < nT; ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        float n[3];
+        mesh.ComputeTriangleNormalAt(static_cast<int>(t), n);
+        tri.nx = n[0];
+        tri.ny = n[1];
+        tri.nz = n[2];
+        for (int k = 0; k < 3; ++k)
+            corners.push_back(tri.Corner(k));
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // Each corner sums its triangles in list order, as UpdateNormalsFromAdjacency.
+    for (int32_t v : corners) {
+        float n[3];
+        mesh.ComputeVertexNormalAt(v, n);
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.nx = n[0];
+        p.ny = n[1];
+        p.nz = n[2];
+    }
+}
+
+bool CurrentNormalsRecord::Holds(const CObjTriMesh& m) const
+{
+    return mesh == &m && triangles == m.m_vTriangles.size() && points == m.m_vPoints.size();
+}
+
+void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurrent, CurrentNormalsRecord& record)
+{
+    if (tablesCurrent)
+        mesh.GetMeshEdges()->AppendTriangles();
+    else
+        mesh.RebuildMeshEdges();
+    // The vertex lists just made give the vertex normals' sums.
+    if (record.Holds(mesh))
+        UpdateAppendedNormals(mesh, firstTriangle);
+    else
+        mesh.UpdateNormalsFromAdjacency();
+    record = {&mesh, mesh.m_vTriangles.size(), mesh.m_vPoints.size()};
 }
 
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)

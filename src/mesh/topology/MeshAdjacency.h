@@ -7,6 +7,7 @@
 // undefined behaviour there); the mesh utilities are called with meshes read
 // from files and left by edits, so they check before they walk.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "objects/CORVAMeshTri.h"
@@ -39,6 +40,33 @@ bool HasCurrentAdjacency(const CObjTriMesh& mesh);
 // holds, else from lists built anew. For callers whose triangles have not
 // been edited in place since their tables were built (moved points are fine).
 void UpdateNormalsWithAdjacency(CObjTriMesh& mesh);
+
+// After triangles were appended from firstTriangle on (new vertices perhaps
+// too) to a mesh whose other normals were those UpdateNormals(false) gives:
+// the appended triangles' normals and their corners' vertex normals, the sums
+// read from the stored vertex lists, which must be current. The same bits as
+// UpdateNormalsFromAdjacency then, in time of the appended triangles and
+// their corners' rings only.
+void UpdateAppendedNormals(CObjTriMesh& mesh, int firstTriangle);
+
+// The mesh, with its sizes, whose normals a caller last left as
+// UpdateNormals gives them; empty when none. A mesh changed since by
+// anything but appending through RenewAfterAppending must be forgotten.
+struct CurrentNormalsRecord {
+    const CObjTriMesh* mesh = nullptr;
+    size_t triangles = 0;
+    size_t points = 0;
+
+    bool Holds(const CObjTriMesh& m) const;
+    void Forget() { mesh = nullptr; }
+};
+
+// The edge tables and normals after triangles were appended from
+// firstTriangle on: tables made before the append are extended (the same as
+// a build), others built; the normals are renewed round the appended
+// triangles when `record` holds the mesh, else all of them, with the same
+// bits either way. `record` then holds the mesh.
+void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurrent, CurrentNormalsRecord& record);
 
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not
 // one of its triangles (null included).

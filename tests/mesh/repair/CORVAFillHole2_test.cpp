@@ -18,6 +18,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
+#include "support/FreshTables.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -173,6 +174,10 @@ protected:
         EXPECT_EQ(check.boundaryEdges, boundaryEdges) << check.Describe();
     }
 
+    // Fills three of the sphere's holes one by one, each merge compared
+    // with a fresh build of the adjacency and the normals.
+    static void ExpectMergesLeaveFreshTables(CORVAFillHole2& filler, CObjTriMesh& mesh);
+
     LogCapture log;
     CORVAFillHole2 filler;
 };
@@ -256,29 +261,34 @@ TEST_F(FillHole2Test, SphereHolesCloseNearTheSphere)
 
 // Each merge leaves the mesh as a fresh build would: the adjacency of the
 // merged triangles (the next hole's refinement reads it) and the triangle and
-// vertex normals of UpdateNormals, to the bit.
+// vertex normals of UpdateNormals, to the bit. Stale normals before the first
+// merge are renewed everywhere; later merges, and those of a caller that
+// declares its normals current, renew only the patch's surroundings.
 TEST_F(FillHole2Test, MergedHoleLeavesCurrentAdjacencyAndNormals)
 {
-    CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "normals declared current" : "stale normals");
+        CORVAFillHole2 own;
+        CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+        if (declared) {
+            mesh.UpdateNormals(false);
+            own.MeshNormalsCurrent = 1;
+        } else {
+            for (CORVAMeshTri& t : mesh.m_vTriangles)
+                t.nx = t.ny = t.nz = 0.5f;
+            for (CORVAPt& p : mesh.m_vPoints)
+                p.nx = p.ny = p.nz = -0.5f;
+        }
+        ExpectMergesLeaveFreshTables(own, mesh);
+    }
+}
+
+void FillHole2Test::ExpectMergesLeaveFreshTables(CORVAFillHole2& filler, CObjTriMesh& mesh)
+{
     ASSERT_EQ(filler.FindHoles(mesh), 4);
     for (int i : {1, 0, 2}) {
         ASSERT_EQ(filler.FillOneHole(i, -1, 1), 0) << i;
-        CObjTriMesh fresh(mesh);
-        fresh.UpdateNormals(false);
-        const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-        ASSERT_NE(edges, nullptr) << i;
-        const CORVAMeshEdges* rebuilt = fresh.RebuildMeshEdges();
-        for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
-            const CORVAMeshTri &a = mesh.m_vTriangles[static_cast<size_t>(t)],
-                               &b = fresh.m_vTriangles[static_cast<size_t>(t)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " triangle " << t;
-            for (int s = 0; s < 3; ++s)
-                ASSERT_EQ(edges->GetNeighbourIndex(t, s), rebuilt->GetNeighbourIndex(t, s)) << i << " " << t;
-        }
-        for (int v = 0; v < mesh.GetNumPoints(); ++v) {
-            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(v)], &b = fresh.m_vPoints[static_cast<size_t>(v)];
-            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " vertex " << v;
-        }
+        ASSERT_TRUE(HasFreshTablesAndNormals(mesh)) << "hole " << i;
     }
 }
 

@@ -10,11 +10,13 @@
 #include "core/CORVAAfxObject.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/FreshTables.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -191,6 +193,30 @@ TEST(FillHoles, TheFilledMeshDoesNotDependOnTheThreadCount)
                 << "run " << r << ", triangle " << t;
         }
     }
+}
+
+// Hole by hole with merging, as the tray's mends fill: after every merge the
+// edge tables and the triangle and vertex normals are those of a fresh build
+// and of UpdateNormals, to the bit, also when the normals were stale before
+// the first merge.
+TEST(FillHoles, EachMergedHoleLeavesTheTablesAndNormalsOfAFreshBuild)
+{
+    CObjTriMesh mesh(HoledSphere());
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.nx = t.ny = t.nz = 0.5f;
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.nx = p.ny = p.nz = -0.5f;
+    CORVAFillHole filler;
+    const int holes = filler.FindHoles(mesh, -1.0f, 1);
+    ASSERT_GE(holes, 3);
+    int merged = 0;
+    for (int i = holes - 1; i >= 0; --i) {
+        if (filler.FillOneHole(i, 0, 1) != CORVAFillHole::Done)
+            continue;
+        ++merged;
+        ASSERT_TRUE(HasFreshTablesAndNormals(mesh)) << "hole " << i;
+    }
+    EXPECT_GE(merged, 3);
 }
 
 // The loops of two square holes touching at one vertex, joined there into

@@ -155,6 +155,16 @@ namespace orvena::lapack {
 // threads). Lets tests and diagnostics see that the handler was reached.
 int IllegalArgumentCount();
 
+// The singular values (descending) and left singular vectors (column-major)
+// of a 3 x 3 float matrix A (overwritten), bit for bit what
+// sgesvd("A", "N", 3, 3, A, 3, sigma, U, 3, ...) with a workspace of 100 gives,
+// and its info. A matrix with a largest entry from 1e-10 to 1e10 runs
+// sgesvd's three steps for it (sgebrd, sorgbr on the lower part, sbdsqr)
+// directly, which skips its workspace queries, a third of its time on such
+// input; any other matrix (those sgesvd scales first, the zero matrix, ones
+// holding a value that is not finite) goes through sgesvd itself.
+int SquareSvd3(float* A, float* U, float* sigma);
+
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
 // file that includes this header a reference to it, so the static core library
 // always links the handler into an executable that calls LAPACK; without it

@@ -44,8 +44,8 @@ inline void AddToRunningScatter(float* scatter, float* mean, size_t count, const
 
 // Left singular vectors U (column-major, columns in descending order of the
 // singular values) and the singular values of the symmetric matrix given by
-// its six sums xx, xy, xz, yy, yz, zz; sgesvd with workspace 100. 0, or the
-// routine's status.
+// its six sums xx, xy, xz, yy, yz, zz, bit for bit as sgesvd with workspace
+// 100 gives them (orvena::lapack::SquareSvd3). 0, or the routine's status.
 int SymmetricSvd3(const float* sums, float* U, float* sigma);
 
 // The normals one detection estimated, kept apart from the cloud's records,

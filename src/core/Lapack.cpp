@@ -33,16 +33,18 @@ int SquareSvd3(float* A, float* U, float* sigma)
         sgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &three, work, &lwork, &info, 1, 1);
         return info;
     }
-    // sgesvd's work layout: e, tauq, taup, then the workspace proper.
-    const int zero = 0, one = 1, rest = lwork - 9;
+    // sgesvd's work layout: e, tauq, taup, then the workspace proper. The
+    // block sizes of sgebrd and sorgqr (32) exceed 3, so both run their
+    // unblocked forms on the whole matrix.
+    const int zero = 0, one = 1;
     float e[3], tauq[3], taup[3], work[100], vt[1], c[1];
-    sgebrd_(&three, &three, A, &three, sigma, e, tauq, taup, work, &rest, &info);
+    sgebd2_(&three, &three, A, &three, sigma, e, tauq, taup, work, &info);
     if (info != 0)
         return info;
     for (int col = 0; col < 3; ++col)
         for (int row = col; row < 3; ++row)
             U[3 * col + row] = A[3 * col + row];
-    sorgbr_("Q", &three, &three, &three, U, &three, tauq, work, &rest, &info, 1);
+    sorg2r_(&three, &three, &three, U, &three, tauq, work, &info);
     if (info != 0)
         return info;
     sbdsqr_("U", &three, &zero, &three, &zero, sigma, e, vt, &three, U, &three, c, &one, work, &info, 1);

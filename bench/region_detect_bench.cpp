@@ -21,7 +21,9 @@
 // Usage: region_detect_bench [pin]   (pin: twenty pin picks alone)
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,7 +147,29 @@ struct Run {
     int points = 0;
     int result = 0;
     float shape[7] = {};
+    uint64_t fingerprint = 0;   // the region's points and normals and the fit, bit for bit
 };
+
+// FNV-1a over raw bytes.
+void Mix(uint64_t& h, const void* data, size_t bytes)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) {
+        h ^= b[i];
+        h *= 1099511628211ull;
+    }
+}
+
+uint64_t Fingerprint(const CObjPtCloud& region, const float* shape, int count)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const CORVAPt& p : region.m_vPoints) {
+        const float v[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        Mix(h, v, sizeof v);
+    }
+    Mix(h, shape, sizeof(float) * static_cast<size_t>(count));
+    return h;
+}
 
 enum Kind { kCylinder, kPlane, kSphere };
 
@@ -162,20 +186,28 @@ Run RunOurs(CObjPtCloud& cloud, Kind kind, int seed)
         run.result = detector.DetectFromPoint(cloud, seed, grow, initial, kDeviation, angle, region, cylinder);
         run.seconds = Seconds(start);
         run.shape[0] = cylinder.GetRadius();
+        cylinder.GetBaseCenter(run.shape[1], run.shape[2], run.shape[3]);
+        cylinder.GetTopCenter(run.shape[4], run.shape[5], run.shape[6]);
     } else if (kind == kPlane) {
         CObjPlane plane(0);
         CORVADetectPlane detector;
         run.result = detector.DetectFromPoint(cloud, seed, grow, initial, kDeviation, angle, region, plane, 1);
         run.seconds = Seconds(start);
         run.shape[0] = plane.m_fPlaneCenter[2];
+        run.shape[1] = plane.m_fPlaneCenter[0];
+        run.shape[2] = plane.m_fPlaneCenter[1];
+        std::memcpy(run.shape + 3, plane.m_fNormal, sizeof plane.m_fNormal);
+        run.shape[6] = plane.GetRotationAngle();
     } else {
         CObjSphere sphere(0);
         CORVADetectSphere detector;
         run.result = detector.DetectFromPoint(cloud, seed, grow, initial, kDeviation, angle, region, sphere);
         run.seconds = Seconds(start);
         run.shape[0] = sphere.GetRadius();
+        sphere.GetCenter(run.shape[1], run.shape[2], run.shape[3]);
     }
     run.points = region.GetNumPoints();
+    run.fingerprint = Fingerprint(region, run.shape, 7);
     return run;
 }
 
@@ -233,8 +265,9 @@ int main(int argc, char** argv)
         CObjPtCloud copy(scan.cloud);
         copy.DeleteSearchGrids();
         ours[k] = RunOurs(copy, static_cast<Kind>(k), seeds[k]);
-        std::printf("ours %-8s  %8.3f s  result %d  region %7d of %7d  (radius or height %.4f)\n", names[k],
-                    ours[k].seconds, ours[k].result, ours[k].points, truth[k], ours[k].shape[0]);
+        std::printf("ours %-8s  %8.3f s  result %d  region %7d of %7d  (radius or height %.4f)  fingerprint %016llx\n",
+                    names[k], ours[k].seconds, ours[k].result, ours[k].points, truth[k], ours[k].shape[0],
+                    static_cast<unsigned long long>(ours[k].fingerprint));
     }
     // The pick on the pin: cold (grid built in the call) and with the grid
     // the previous pick left.
@@ -247,8 +280,9 @@ int main(int argc, char** argv)
         if (again.seconds < pinWarm.seconds)
             pinWarm = again;
     }
-    std::printf("ours pin pick, grid built in the call  %8.3f s  region %d of %d (radius %.4f)\n", pinCold.seconds,
-                pinCold.points, scan.pinCount, pinCold.shape[0]);
+    std::printf("ours pin pick, grid built in the call  %8.3f s  region %d of %d (radius %.4f)  fingerprint %016llx\n",
+                pinCold.seconds, pinCold.points, scan.pinCount, pinCold.shape[0],
+                static_cast<unsigned long long>(pinCold.fingerprint));
     std::printf("ours pin pick, grid cached (best of 5) %8.3f s  region %d\n", pinWarm.seconds, pinWarm.points);
 
 #ifdef ORVENA_HAVE_CGAL

@@ -30,42 +30,14 @@ bool AllFinite(const T* v, int n)
 // Left singular vectors of a 3x3 matrix (column-major, overwritten) into U,
 // column by column in order of decreasing singular value. 0, or -1 when the
 // matrix holds a value that is not finite (LAPACK may loop or return NaNs on
-// those), when LAPACK reports an error, or when U is not finite.
-//
-// The float form runs the three steps that sgesvd takes for a square matrix
-// with U wanted and V not (sgebrd, sorgbr on the lower part, sbdsqr) itself,
-// which skips sgesvd's workspace queries, a third of its time on 3x3 input,
-// and gives the same bits. sgesvd scales a matrix whose largest entry lies
-// below about 9e-13 or above about 1e12 first; such matrices, and the zero
-// matrix, still go through it.
+// those), when LAPACK reports an error, or when U is not finite. The float
+// form gives sgesvd's bits without its workspace queries (SquareSvd3).
 int LeftSingularVectors(float* A, float* U)
 {
     if (!AllFinite(A, 9))
         return -1;
-    const int three = 3, lwork = 100;
-    int info = 0;
-    float largest = 0.0f;
-    for (int i = 0; i < 9; ++i)
-        largest = std::max(largest, std::fabs(A[i]));
-    if (!(largest >= 1e-10f && largest <= 1e10f)) {
-        float s[3], vt[9], work[100];
-        sgesvd_("A", "N", &three, &three, A, &three, s, U, &three, vt, &three, work, &lwork, &info, 1, 1);
-        return info == 0 && AllFinite(U, 9) ? 0 : -1;
-    }
-    // sgesvd's work layout: e, tauq, taup, then the workspace proper.
-    const int zero = 0, one = 1, rest = lwork - 9;
-    float d[3], e[3], tauq[3], taup[3], work[100], vt[1], c[1];
-    sgebrd_(&three, &three, A, &three, d, e, tauq, taup, work, &rest, &info);
-    if (info != 0)
-        return -1;
-    for (int col = 0; col < 3; ++col)
-        for (int row = col; row < 3; ++row)
-            U[3 * col + row] = A[3 * col + row];
-    sorgbr_("Q", &three, &three, &three, U, &three, tauq, work, &rest, &info, 1);
-    if (info != 0)
-        return -1;
-    sbdsqr_("U", &three, &zero, &three, &zero, d, e, vt, &three, U, &three, c, &one, work, &info, 1);
-    return info == 0 && AllFinite(U, 9) ? 0 : -1;
+    float s[3];
+    return orvena::lapack::SquareSvd3(A, U, s) == 0 && AllFinite(U, 9) ? 0 : -1;
 }
 
 int LeftSingularVectors(double* A, double* U)

@@ -1,6 +1,8 @@
 #include "core/Lapack.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -15,6 +17,39 @@ std::atomic<int> g_illegalArguments{0};
 }
 
 int IllegalArgumentCount() { return g_illegalArguments.load(std::memory_order_relaxed); }
+
+int SquareSvd3(float* A, float* U, float* sigma)
+{
+    const int three = 3, lwork = 100;
+    int info = 0;
+    float largest = 0.0f;
+    bool finite = true;
+    for (int i = 0; i < 9; ++i) {
+        finite = finite && std::isfinite(A[i]);
+        largest = std::max(largest, std::fabs(A[i]));
+    }
+    if (!finite || !(largest >= 1e-10f && largest <= 1e10f)) {
+        float vt[9], work[100];
+        sgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &three, work, &lwork, &info, 1, 1);
+        return info;
+    }
+    // sgesvd's work layout: e, tauq, taup, then the workspace proper. The
+    // block sizes of sgebrd and sorgqr (32) exceed 3, so both run their
+    // unblocked forms on the whole matrix.
+    const int zero = 0, one = 1;
+    float e[3], tauq[3], taup[3], work[100], vt[1], c[1];
+    sgebd2_(&three, &three, A, &three, sigma, e, tauq, taup, work, &info);
+    if (info != 0)
+        return info;
+    for (int col = 0; col < 3; ++col)
+        for (int row = col; row < 3; ++row)
+            U[3 * col + row] = A[3 * col + row];
+    sorg2r_(&three, &three, &three, U, &three, tauq, work, &info);
+    if (info != 0)
+        return info;
+    sbdsqr_("U", &three, &zero, &three, &zero, sigma, e, vt, &three, U, &three, c, &one, work, &info, 1);
+    return info;
+}
 
 }   // namespace orvena::lapack
 

@@ -57,6 +57,12 @@ void sgebrd_(const int* m, const int* n, float* a, const int* lda, float* d, flo
              float* work, const int* lwork, int* info);
 void sorgbr_(const char* vect, const int* m, const int* n, const int* k, float* a, const int* lda, const float* tau,
              float* work, const int* lwork, int* info, std::size_t vectLen);
+// Their unblocked forms, which sgebrd and sorgbr (through sorgqr) run on a
+// 3 x 3 matrix once their block-size queries are answered.
+void sgebd2_(const int* m, const int* n, float* a, const int* lda, float* d, float* e, float* tauq, float* taup,
+             float* work, int* info);
+void sorg2r_(const int* m, const int* n, const int* k, float* a, const int* lda, const float* tau, float* work,
+             int* info);
 void sbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, float* d, float* e,
              float* vt, const int* ldvt, float* u, const int* ldu, float* c, const int* ldc, float* work, int* info,
              std::size_t uploLen);
@@ -170,6 +176,17 @@ namespace orvena::lapack {
 // Number of argument errors reported through xerbla_ since start (all
 // threads). Lets tests and diagnostics see that the handler was reached.
 int IllegalArgumentCount();
+
+// The singular values (descending) and left singular vectors (column-major)
+// of a 3 x 3 float matrix A (overwritten), bit for bit what
+// sgesvd("A", "N", 3, 3, A, 3, sigma, U, 3, ...) with a workspace of 100 gives,
+// and its info. A matrix with a largest entry from 1e-10 to 1e10 runs
+// sgesvd's three steps for it directly, the first two in the unblocked forms
+// sgebrd and sorgbr reach for a 3 x 3 matrix (sgebd2, sorg2r on the lower
+// part, then sbdsqr), which skips their workspace and block-size queries,
+// more than a third of sgesvd's time on such input; any other matrix (those sgesvd scales first, the zero matrix, ones
+// holding a value that is not finite) goes through sgesvd itself.
+int SquareSvd3(float* A, float* U, float* sigma);
 
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
 // file that includes this header a reference to it, so the static core library

@@ -119,20 +119,21 @@ int CORVADetectPlane::DetectCloud(CObjPtCloud& cloud, int seed, float growRadius
     RegionNormals normals;
     COneRegion region;
     CCalcFitPlane fit;
+    std::vector<uint8_t> inner;
     const int grown = orvena::fitting::GrowRegionFromSeed(
         cloud, seed, growRadius, initialRadius, region, normals, quiet != 0,
         [&] {
             region.ComputeNormal();
             return 0;
         },
-        [&] { return GrowRegion(cloud, growRadius, maxDistance, maxAngle, region, normals); });
+        [&] { return GrowRegion(cloud, growRadius, maxDistance, maxAngle, region, normals, &inner); });
     if (grown != 0)
         return -1;
 
     const float d = MaxRegionDistance(region);
     for (CORVAPt& p : cloud.m_vPoints)
         p.tag = 0;
-    CollectFinalRegion(cloud, growRadius, d * 0.5f, region);
+    CollectFinalRegion(cloud, growRadius, d * 0.5f, region, &inner);
     region.CopyToCloud(regionCloud);
 
     float centre[3], normal[3];
@@ -165,7 +166,7 @@ int CORVADetectPlane::DetectCloud(CObjPtCloud& cloud, int seed, float growRadius
 }
 
 int CORVADetectPlane::GrowRegion(CObjPtCloud& cloud, float growRadius, float maxDistance, float maxAngle,
-                                 COneRegion& region, RegionNormals& normals)
+                                 COneRegion& region, RegionNormals& normals, std::vector<uint8_t>* inner)
 {
     const float c = std::fabs(std::cos(maxAngle));
     return orvena::fitting::GrowCloudRegion(
@@ -175,7 +176,7 @@ int CORVADetectPlane::GrowRegion(CObjPtCloud& cloud, float growRadius, float max
             const float* N = region.m_fNormal;
             return std::fabs(n[0] * N[0] + n[1] * N[1] + n[2] * N[2]) > c;
         },
-        [&](CORVAPt* q, const float*) { region.AddPointAndUpdate(q); });
+        [&](CORVAPt* q, const float*) { region.AddPointAndUpdate(q); }, inner);
 }
 
 float CORVADetectPlane::MaxRegionDistance(const COneRegion& region) const
@@ -186,14 +187,19 @@ float CORVADetectPlane::MaxRegionDistance(const COneRegion& region) const
     return largest;
 }
 
-void CORVADetectPlane::CollectFinalRegion(CObjPtCloud& cloud, float growRadius, float limit, COneRegion& region)
+void CORVADetectPlane::CollectFinalRegion(CObjPtCloud& cloud, float growRadius, float limit, COneRegion& region,
+                                          const std::vector<uint8_t>* inner)
 {
     const std::vector<CORVAPt*> snapshot = region.m_vPoints;
     for (CORVAPt* p : snapshot)
         p->tag = (p->tag > 0 && p->tag % 2 == 1) ? 3 : 2;
     const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
     std::vector<CORVAPt*> neighbours;
+    const CORVAPt* first = cloud.m_vPoints.data();
     for (const CORVAPt* p : snapshot) {
+        // Its points within the radius are members, all marked above 1 now.
+        if (inner && (*inner)[static_cast<size_t>(p - first)] != 0)
+            continue;
         neighbours.clear();
         grid->GetPointsInRadius(p->x, p->y, p->z, neighbours, growRadius);
         for (CORVAPt* q : neighbours) {

@@ -13,6 +13,7 @@
 // region cloud; the cloud's records keep theirs, their marks stay changed.
 // User-interface thread.
 
+#include <cstdint>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -71,13 +72,18 @@ public:
     int DetectInMesh(CObjTriMesh& mesh, int seedTriangle, float growRadius, float initialRadius, float maxDistance,
                      float maxAngle, CObjTriMesh& regionMesh, CObjPlane& plane);
 
+    // `inner` as orvena::fitting::GrowCloudRegion gives it, when wanted.
     int GrowRegion(CObjPtCloud& cloud, float growRadius, float maxDistance, float maxAngle, COneRegion& region,
-                   orvena::fitting::RegionNormals& normals);
+                   orvena::fitting::RegionNormals& normals, std::vector<uint8_t>* inner = nullptr);
     int GrowRegionInMesh(CObjTriMesh& mesh, float maxDistance, float maxAngle,
                          const std::vector<CORVAMeshTri*>& initialTriangles, COneRegion& region);
     // Largest distance of a member from the region's plane; 0 when empty.
     float MaxRegionDistance(const COneRegion& region) const;
-    void CollectFinalRegion(CObjPtCloud& cloud, float growRadius, float limit, COneRegion& region);
+    // Adds the points within the grow radius of a member and within `limit`
+    // of the plane. With `inner` (the growth's flags), a member flagged 1,
+    // whose points within the radius are all members, is not asked again.
+    void CollectFinalRegion(CObjPtCloud& cloud, float growRadius, float limit, COneRegion& region,
+                            const std::vector<uint8_t>* inner = nullptr);
 
 private:
     int DetectCloud(CObjPtCloud& cloud, int seed, float growRadius, float initialRadius, float maxDistance,

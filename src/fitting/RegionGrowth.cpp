@@ -7,11 +7,7 @@ namespace orvena::fitting {
 int SymmetricSvd3(const float* sums, float* U, float* sigma)
 {
     float M[9] = {sums[0], sums[1], sums[2], sums[1], sums[3], sums[4], sums[2], sums[4], sums[5]};
-    float vt[1], work[100];
-    const int three = 3, one = 1, lwork = 100;
-    int info = 0;
-    sgesvd_("A", "N", &three, &three, M, &three, sigma, U, &three, vt, &one, work, &lwork, &info, 1, 1);
-    return info;
+    return orvena::lapack::SquareSvd3(M, U, sigma);
 }
 
 void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals* normals, CObjPtCloud& cloud)

@@ -44,8 +44,8 @@ inline void AddToRunningScatter(float* scatter, float* mean, size_t count, const
 
 // Left singular vectors U (column-major, columns in descending order of the
 // singular values) and the singular values of the symmetric matrix given by
-// its six sums xx, xy, xz, yy, yz, zz; sgesvd with workspace 100. 0, or the
-// routine's status.
+// its six sums xx, xy, xz, yy, yz, zz, bit for bit as sgesvd with workspace
+// 100 gives them (orvena::lapack::SquareSvd3). 0, or the routine's status.
 int SymmetricSvd3(const float* sums, float* U, float* sigma);
 
 // The normals one detection estimated, kept apart from the cloud's records,
@@ -131,10 +131,23 @@ void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals*
 // are also the candidates once q is taken from the stack: the list is kept
 // with q's stack entry (a stack of its own, as entries leave in reverse
 // order) and asked of the grid only once.
+//
+// With `inner`, it comes back with one flag per cloud point: 1 for a member
+// all of whose points within the radius are members too (a point is decided
+// when it is examined, so this is known once a member leaves the stack).
 template <class DistanceFirst, class Passes, class Accept>
 int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*>& members, RegionNormals& normals,
-                    DistanceFirst&& distanceFirst, Passes&& passes, Accept&& accept)
+                    DistanceFirst&& distanceFirst, Passes&& passes, Accept&& accept,
+                    std::vector<uint8_t>* inner = nullptr)
 {
+    // Marks of `inner`: 1 member, 2 member with no point outside the region
+    // within the radius.
+    CORVAPt* const first = cloud.m_vPoints.data();
+    if (inner) {
+        inner->assign(cloud.m_vPoints.size(), 0);
+        for (CORVAPt* p : members)
+            (*inner)[static_cast<size_t>(p - first)] = 1;
+    }
     struct Entry {
         CORVAPt* point;
         size_t first;   // its neighbours in `lists`, or npos for none
@@ -183,6 +196,8 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
             if (!passes(*q, n))
                 continue;
             accept(q, n);
+            if (inner)
+                (*inner)[static_cast<size_t>(q - first)] = 1;
             if (known) {
                 stack.push_back({q, npos});
             } else {
@@ -190,7 +205,17 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
                 lists.insert(lists.end(), around.begin(), around.end());
             }
         }
+        if (inner) {
+            bool closed = true;
+            for (const CORVAPt* q : neighbours)
+                closed = closed && (*inner)[static_cast<size_t>(q - first)] != 0;
+            if (closed)
+                (*inner)[static_cast<size_t>(top.point - first)] = 2;
+        }
     }
+    if (inner)
+        for (uint8_t& mark : *inner)
+            mark = mark == 2 ? 1 : 0;
     return 0;
 }
 

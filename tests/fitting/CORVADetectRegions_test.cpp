@@ -12,6 +12,7 @@
 #include "fitting/CORVADetectCylinder.h"
 #include "fitting/CORVADetectPlane.h"
 #include "fitting/CORVADetectSphere.h"
+#include "fitting/RegionGrowth.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
@@ -275,6 +276,71 @@ TEST(CORVADetectPlane, DetectsFromSeed)
         } else {
             EXPECT_NEAR(std::max(plane.GetDir1Length(), plane.GetDir2Length()), 4.0f, 0.15f);
         }
+    }
+}
+
+// The growth's inner flags mark exactly the members with no point outside the
+// region within the grow radius, and the final ring collected with them (the
+// flagged members not asked again) is the one collected without them, point
+// for point and in order, with the same marks left on the cloud.
+TEST(CORVADetectPlane, FinalRingSkipsOnlyInnerMembers)
+{
+    for (double noise : {0.0, 0.005}) {
+        SCOPED_TRACE(noise);
+        BlockScene scene(noise);
+        CObjPtCloud& cloud = scene.cloud;
+        const float grow = 0.35f, limitDistance = 0.03f, angle = 20.0f * kDeg;
+        CORVADetectPlane detector;
+        orvena::fitting::RegionNormals normals;
+        ASSERT_EQ(orvena::fitting::PrepareCloudDetection(cloud, scene.seed, normals), 0);
+        CORVADetectPlane::COneRegion region;
+        region.m_pNormals = &normals;
+        std::vector<CORVAPt*> initial;
+        orvena::fitting::CollectInitialRegion(cloud, scene.seed, grow, grow, normals, initial);
+        region.AddPoints(initial);
+        std::vector<uint8_t> inner;
+        ASSERT_EQ(detector.GrowRegion(cloud, grow, limitDistance, angle, region, normals, &inner), 0);
+        ASSERT_EQ(inner.size(), cloud.m_vPoints.size());
+
+        std::vector<uint8_t> member(cloud.m_vPoints.size(), 0);
+        for (const CORVAPt* p : region.m_vPoints)
+            member[static_cast<size_t>(p - cloud.m_vPoints.data())] = 1;
+        int flagged = 0;
+        for (size_t i = 0; i < cloud.m_vPoints.size(); ++i) {
+            bool closed = member[i] != 0;
+            const CORVAPt& p = cloud.m_vPoints[i];
+            for (size_t j = 0; closed && j < cloud.m_vPoints.size(); ++j) {
+                const CORVAPt& q = cloud.m_vPoints[j];
+                const float d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+                if (d2 <= grow * grow && !member[j])
+                    closed = false;
+            }
+            // The brute-force test is the grid's own up to rounding at the
+            // radius; a flag where a point outside lies within it is a fault.
+            if (inner[i] != 0) {
+                EXPECT_TRUE(closed) << i;
+                ++flagged;
+            }
+        }
+        EXPECT_GT(flagged, static_cast<int>(region.m_vPoints.size()) / 2);
+
+        const float limit = detector.MaxRegionDistance(region) * 0.5f;
+        CORVADetectPlane::COneRegion plain = region, skipping = region;
+        for (CORVAPt& p : cloud.m_vPoints)
+            p.tag = 0;
+        detector.CollectFinalRegion(cloud, grow, limit, plain);
+        std::vector<int32_t> plainTags;
+        for (const CORVAPt& p : cloud.m_vPoints)
+            plainTags.push_back(p.tag);
+        for (CORVAPt& p : cloud.m_vPoints)
+            p.tag = 0;
+        detector.CollectFinalRegion(cloud, grow, limit, skipping, &inner);
+        EXPECT_EQ(plain.m_vPoints, skipping.m_vPoints);
+        if (noise > 0.0) {
+            EXPECT_GT(plain.m_vPoints.size(), region.m_vPoints.size());
+        }
+        for (size_t i = 0; i < cloud.m_vPoints.size(); ++i)
+            ASSERT_EQ(cloud.m_vPoints[i].tag, plainTags[i]) << i;
     }
 }
 

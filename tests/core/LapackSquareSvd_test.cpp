@@ -1,0 +1,100 @@
+// SquareSvd3 against sgesvd itself: the same singular values, left vectors
+// and info, bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "core/Lapack.h"
+
+namespace {
+
+// sgesvd("A", "N") with a workspace of 100, as the detectors called it.
+int ReferenceSvd(float* A, float* U, float* sigma)
+{
+    const int three = 3, one = 1, lwork = 100;
+    int info = 0;
+    float vt[1], work[100];
+    sgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &one, work, &lwork, &info, 1, 1);
+    return info;
+}
+
+void ExpectSameAsSgesvd(const float* M, const char* what, int draw)
+{
+    float A[9], B[9], U1[9], U2[9], s1[3], s2[3];
+    std::copy(M, M + 9, A);
+    std::copy(M, M + 9, B);
+    std::fill(U1, U1 + 9, 0.0f);
+    std::fill(U2, U2 + 9, 0.0f);
+    std::fill(s1, s1 + 3, 0.0f);
+    std::fill(s2, s2 + 3, 0.0f);
+    const int info1 = ReferenceSvd(A, U1, s1);
+    const int info2 = orvena::lapack::SquareSvd3(B, U2, s2);
+    ASSERT_EQ(info1, info2) << what << " " << draw;
+    EXPECT_EQ(std::memcmp(s1, s2, sizeof s1), 0) << what << " " << draw;
+    EXPECT_EQ(std::memcmp(U1, U2, sizeof U1), 0) << what << " " << draw;
+}
+
+// Symmetric scatter sums of points (flat, line-like, isotropic, exactly
+// singular) and general matrices, at every scale from 1e-18 to 1e18, which
+// covers both of sgesvd's scaling branches and the direct path's bounds.
+TEST(LapackSquareSvdTest, GivesTheBitsOfSgesvdAtEveryScale)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<float> gauss;
+    int compared = 0;
+    for (int scaleExp = -18; scaleExp <= 18; ++scaleExp)
+        for (int shape = 0; shape < 6; ++shape)
+            for (int draw = 0; draw < 25; ++draw) {
+                const float scale = std::pow(10.0f, static_cast<float>(scaleExp));
+                float M[9] = {};
+                if (shape == 5) {   // general, not symmetric
+                    for (float& v : M)
+                        v = scale * gauss(random);
+                } else {
+                    for (int k = 0; k < 10; ++k) {
+                        float p[3] = {gauss(random), gauss(random), gauss(random)};
+                        if (shape == 1)
+                            p[2] *= 0.001f;
+                        if (shape == 2)
+                            p[1] = p[2] = 0.0f;
+                        if (shape == 3)
+                            p[2] = 0.0f;
+                        for (int r = 0; r < 3; ++r)
+                            for (int c = 0; c < 3; ++c)
+                                M[r + 3 * c] += std::sqrt(scale) * p[r] * std::sqrt(scale) * p[c];
+                    }
+                    if (shape == 4)
+                        std::fill(M, M + 9, 0.0f), M[0] = M[4] = M[8] = scale;
+                }
+                ExpectSameAsSgesvd(M, "scale", scaleExp * 100 + shape);
+                ++compared;
+            }
+    EXPECT_EQ(compared, 37 * 6 * 25);
+}
+
+// The entries at the direct path's bounds, the zero matrix and the extremes
+// of single precision. (A matrix holding a value that is not finite goes
+// through sgesvd itself, which may not return on it.)
+TEST(LapackSquareSvdTest, GivesTheBitsOfSgesvdAtTheEdges)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edges[] = {0.0f,
+                           1e-10f,
+                           std::nextafter(1e-10f, 0.0f),
+                           1e10f,
+                           std::nextafter(1e10f, inf),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max()};
+    int draw = 0;
+    for (float e : edges) {
+        float M[9] = {e, 0.5f * e, 0, 0.5f * e, e, 0, 0, 0, 0.25f * e};
+        ExpectSameAsSgesvd(M, "edge", draw++);
+    }
+}
+
+}   // namespace

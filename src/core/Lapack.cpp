@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -28,7 +29,14 @@ int SquareSvd3(float* A, float* U, float* sigma)
         finite = finite && std::isfinite(A[i]);
         largest = std::max(largest, std::fabs(A[i]));
     }
-    if (!finite || !(largest >= 1e-10f && largest <= 1e10f)) {
+    // Reference sgesvd does not come back from a matrix holding an infinity
+    // or a NaN: such a matrix has no decomposition to give.
+    if (!finite) {
+        std::fill(U, U + 9, std::numeric_limits<float>::quiet_NaN());
+        std::fill(sigma, sigma + 3, std::numeric_limits<float>::quiet_NaN());
+        return 1;
+    }
+    if (!(largest >= 1e-10f && largest <= 1e10f)) {
         float vt[9], work[100];
         sgesvd_("A", "N", &three, &three, A, &three, sigma, U, &three, vt, &three, work, &lwork, &info, 1, 1);
         return info;

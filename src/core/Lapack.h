@@ -184,8 +184,10 @@ int IllegalArgumentCount();
 // sgesvd's three steps for it directly, the first two in the unblocked forms
 // sgebrd and sorgbr reach for a 3 x 3 matrix (sgebd2, sorg2r on the lower
 // part, then sbdsqr), which skips their workspace and block-size queries,
-// more than a third of sgesvd's time on such input; any other matrix (those sgesvd scales first, the zero matrix, ones
-// holding a value that is not finite) goes through sgesvd itself.
+// more than a third of sgesvd's time on such input; those sgesvd scales first
+// and the zero matrix go through sgesvd itself. A matrix holding a value that
+// is not finite gives info 1 with U and sigma all NaN (sgesvd would not
+// return from it).
 int SquareSvd3(float* A, float* U, float* sigma);
 
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object

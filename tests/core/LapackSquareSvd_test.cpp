@@ -78,8 +78,7 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfSgesvdAtEveryScale)
 }
 
 // The entries at the direct path's bounds, the zero matrix and the extremes
-// of single precision. (A matrix holding a value that is not finite goes
-// through sgesvd itself, which may not return on it.)
+// of single precision.
 TEST(LapackSquareSvdTest, GivesTheBitsOfSgesvdAtTheEdges)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -94,6 +93,21 @@ TEST(LapackSquareSvdTest, GivesTheBitsOfSgesvdAtTheEdges)
     for (float e : edges) {
         float M[9] = {e, 0.5f * e, 0, 0.5f * e, e, 0, 0, 0, 0.25f * e};
         ExpectSameAsSgesvd(M, "edge", draw++);
+    }
+}
+
+// Reference sgesvd did not return (in 120 s) from a matrix holding an
+// infinity or a NaN, as a scatter of points with a coordinate that is not
+// finite would be: such a matrix now fails at once, with NaN for U and sigma.
+TEST(LapackSquareSvdTest, AMatrixHoldingAValueThatIsNotFiniteFailsAtOnce)
+{
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        float M[9] = {1.0f, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, bad};
+        float U[9] = {}, sigma[3] = {};
+        EXPECT_NE(orvena::lapack::SquareSvd3(M, U, sigma), 0);
+        EXPECT_TRUE(std::all_of(U, U + 9, [](float u) { return std::isnan(u); }));
+        EXPECT_TRUE(std::all_of(sigma, sigma + 3, [](float v) { return std::isnan(v); }));
     }
 }
 

@@ -897,13 +897,14 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     {
         ScopedStopwatch watch(monitor, "Generating trimesh");
         result.m_vPoints = std::move(vertices);
-        result.m_vTriangles.reserve(quads.size() / 2);
-        for (size_t q = 0; q + 3 < quads.size(); q += 4) {
-            CORVAMeshTri pair[2];
-            SplitDualQuad(result.m_vPoints.data(), &quads[q], pair);
-            result.m_vTriangles.push_back(pair[0]);
-            result.m_vTriangles.push_back(pair[1]);
-        }
+        // Each quad's pair in its place, on all threads.
+        const auto nQuads = static_cast<int64_t>(quads.size() / 4);
+        result.m_vTriangles.resize(static_cast<size_t>(2 * nQuads));
+        const CORVAPt* points = result.m_vPoints.data();
+        CORVAMeshTri* triangles = result.m_vTriangles.data();
+#pragma omp parallel for schedule(static) num_threads(RayThreads()) if (nQuads > 20000)
+        for (int64_t q = 0; q < nQuads; ++q)
+            SplitDualQuad(points, &quads[static_cast<size_t>(4 * q)], &triangles[2 * q]);
         result.ComputeBoundingBox();
         result.RebuildMeshEdges();
         result.UpdateNormals(false);

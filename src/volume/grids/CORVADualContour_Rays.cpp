@@ -690,6 +690,23 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         }
         // A cube found with all eight corners decided stays so: later
         // entries of it are passed over without their look-ups.
+        // With several threads the corner records of every cube are found
+        // beforehand on all of them.
+        const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
+        std::unique_ptr<int32_t[]> cornerAt;
+        if (threads > 1 && nCubes > 20000) {
+            cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int64_t ci = 0; ci < nCubes; ++ci) {
+                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(ci)];
+                for (int c = 0; c < 8; ++c) {
+                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
+                                                                  cube.y + CornerOffset[c][1],
+                                                                  cube.z + CornerOffset[c][2]);
+                    cornerAt[static_cast<size_t>(8 * ci + c)] = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
+                }
+            }
+        }
         int32_t completed = 0;
         for (const int32_t e : edges) {
             if (e < 0)
@@ -698,9 +715,15 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             if ((cube.flags & DecidedBit) != 0)
                 continue;
             CORVADCGrid::Voxel* corners[8];
-            for (int c = 0; c < 8; ++c)
-                corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                             cube.z + CornerOffset[c][2]);
+            for (int c = 0; c < 8; ++c) {
+                if (cornerAt) {
+                    const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
+                    corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
+                } else {
+                    corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
+                                                 cube.z + CornerOffset[c][2]);
+                }
+            }
             bool all = false;
             if (CompleteCubeCorners(corners, all) > 0)
                 ++completed;

@@ -635,15 +635,18 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         for (const Pass& pass : passes)
             records += pass.grid->voxels.size();
         edges.assign(4 * records, -1);
-        std::vector<int64_t> lastWrite(cubes.voxels.size(), -1);
         const int threads = RayThreads();
+        // On one thread (or a few records) the states are set in record order
+        // directly.
+        const bool ranked = threads > 1 && records > 20000;
+        std::vector<int64_t> lastWrite(ranked ? cubes.voxels.size() : 0, -1);
         int64_t firstRecord = 0;
         for (const Pass& pass : passes) {
             const auto firstEdge = static_cast<int32_t>(4 * firstRecord);
             const auto count = static_cast<int64_t>(pass.grid->voxels.size());
             const CORVADCGrid::Voxel* rays = pass.grid->voxels.data();
             const CORVAPt* hits = crossings.m_vPoints.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (count > 20000)
+#pragma omp parallel for schedule(static) num_threads(threads) if (ranked)
             for (int64_t i = 0; i < count; ++i) {
                 const CORVADCGrid::Voxel& r = rays[i];
                 const CORVAPt& hit = hits[static_cast<size_t>(r.index)];
@@ -661,16 +664,18 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
                     edges[static_cast<size_t>(4 * record + c)] = type + 6 * cubeIndex;
                     if (c == 0) {
-                        const auto rank = [&](int64_t step, int16_t state) {
-                            return ((2 * record + step) << 2) | state;
+                        const auto write = [&](CORVADCGrid::Voxel& v, int64_t step, int16_t state) {
+                            if (ranked)
+                                RaiseTo(lastWrite[static_cast<size_t>(&v - cubes.voxels.data())],
+                                        ((2 * record + step) << 2) | state);
+                            else
+                                SetState(v, state);
                         };
-                        RaiseTo(lastWrite[static_cast<size_t>(cubeIndex)],
-                                rank(0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside));
+                        write(*cube, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
                         int32_t far[3] = {cell[0], cell[1], cell[2]};
                         far[pass.axis] += 1;
                         if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
-                            RaiseTo(lastWrite[static_cast<size_t>(f - cubes.voxels.data())],
-                                    rank(1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside));
+                            write(*f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
                     }
                 }
             }
@@ -680,10 +685,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                                    static_cast<int32_t>(pass.grid->voxels.size()), firstEdge,
                                    static_cast<int32_t>(4 * firstRecord));
         }
-        {
+        if (ranked) {
             const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
             CORVADCGrid::Voxel* store = cubes.voxels.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (nCubes > 20000)
+#pragma omp parallel for schedule(static) num_threads(threads)
             for (int64_t v = 0; v < nCubes; ++v)
                 if (lastWrite[static_cast<size_t>(v)] >= 0)
                     SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));

@@ -112,6 +112,10 @@ public:
         Voxel* FindVoxel(int32_t x, int32_t y, int32_t z);
         // Empties the grid over a new index box.
         void Reset(float cell, const float min[3], const int32_t counts[3]);
+        // Chains the records as they stand in `voxels` (distinct cells inside
+        // the box, their links ignored): buckets and chains as adding them one
+        // by one in that order would have left them.
+        void AdoptRecords();
         // Debugging aids: the cube as marker lines, a decided state as a
         // green (inside) or red (outside) marker point.
         void DrawVoxelCube(int32_t x, int32_t y, int32_t z);
@@ -130,6 +134,7 @@ public:
     private:
         int32_t Bucket(int32_t x, int32_t y, int32_t z) const;
         void GrowHash();
+        void Relink();
     };
 
     // Remeshes a closed mesh by dual contouring on ray grids of the cell

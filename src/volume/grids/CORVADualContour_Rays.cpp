@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAMathCore.h"
@@ -69,6 +71,168 @@ int16_t State(const DCGrid::Voxel& v) { return static_cast<int16_t>(v.flags & DC
 void SetState(DCGrid::Voxel& v, int16_t state)
 {
     v.flags = static_cast<int16_t>((v.flags & ~DCGrid::StateMask) | state);
+}
+
+// Raises the shared value to at least `value` (any thread may write it).
+void RaiseTo(int64_t& shared, int64_t value)
+{
+    std::atomic_ref<int64_t> ref(shared);
+    int64_t seen = ref.load(std::memory_order_relaxed);
+    while (seen < value && !ref.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
+
+// The cube cells round a crossing record: the 3 x 3 x 2 cells around its
+// crossed edge, across the ray (a, b) from -1 to 1 and along it 0 and 1, in
+// that nesting; l from 0 to CellsPerRecord - 1.
+constexpr int CellsPerRecord = 18;
+
+void RecordCell(const DCGrid::Voxel& r, int axis, int a, int b, int l, int32_t cell[3])
+{
+    cell[0] = r.x;
+    cell[1] = r.y;
+    cell[2] = r.z;
+    cell[a] += l / 6 - 1;
+    cell[b] += (l / 2) % 3 - 1;
+    cell[axis] += l % 2;
+}
+
+// Adds the cube cells of every record of the three ray grids (in grid order,
+// each record's cells in RecordCell order) to the empty cube grid on all
+// threads: the same records in the same order, chained as one-by-one adding
+// leaves them. Each distinct cell takes the place of its first appearance,
+// found through a shared table of the smallest appearance rank per cell.
+// False (the grid left empty) when it does not pay or the table would not
+// hold the cells; the caller then adds them one by one.
+bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const int32_t axes[3][3], int threads)
+{
+    int64_t first[4] = {0, 0, 0, 0};
+    for (int g = 0; g < 3; ++g)
+        first[g + 1] = first[g] + static_cast<int64_t>(rays[g]->voxels.size());
+    const int64_t records = first[3];
+    if (threads < 2 || records < 20000 || records * CellsPerRecord >= INT32_MAX)
+        return false;
+    // Room for four cells per record (a record adds about two new cells along
+    // its ray), checked below to be at most half full.
+    size_t slots = 1024;
+    while (slots < static_cast<size_t>(4 * records))
+        slots *= 2;
+    const size_t mask = slots - 1;
+    // Filled on all threads (first touched where they are used).
+    const std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
+    const std::unique_ptr<int32_t[]> ranks(new int32_t[slots]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t at = 0; at < static_cast<int64_t>(slots); ++at) {
+        keys[static_cast<size_t>(at)] = 0;
+        ranks[static_cast<size_t>(at)] = INT32_MAX;
+    }
+    const int32_t box[3] = {cubes.nx, cubes.ny, cubes.nz};
+    const auto cellAt = [&](int64_t record, int l, int32_t cell[3]) {
+        const int g = record < first[1] ? 0 : (record < first[2] ? 1 : 2);
+        RecordCell(rays[g]->voxels[static_cast<size_t>(record - first[g])], axes[g][0], axes[g][1], axes[g][2], l,
+                   cell);
+        return cell[0] >= 0 && cell[1] >= 0 && cell[2] >= 0 && cell[0] < box[0] && cell[1] < box[1] && cell[2] < box[2];
+    };
+    const auto keyOf = [](const int32_t cell[3]) {
+        return 1u + (static_cast<uint64_t>(cell[0]) | static_cast<uint64_t>(cell[1]) << 16 |
+                     static_cast<uint64_t>(cell[2]) << 32);
+    };
+    // Cells of one 4 x 4 x 4 brick share a run of 64 slots, so that a record's
+    // cells and those of the next records along its ray lie close together.
+    const auto slotOf = [&](const int32_t cell[3]) {
+        const uint64_t brick = static_cast<uint64_t>(cell[0] >> 2) | static_cast<uint64_t>(cell[1] >> 2) << 16 |
+                               static_cast<uint64_t>(cell[2] >> 2) << 32;
+        const auto inBrick = static_cast<uint64_t>((cell[0] & 3) << 4 | (cell[1] & 3) << 2 | (cell[2] & 3));
+        return static_cast<size_t>(((brick * 0x9E3779B97F4A7C15ull) >> 24) << 6 | inBrick) & mask;
+    };
+    std::atomic<int64_t> distinct{0};
+    std::atomic<bool> full{false};
+#pragma omp parallel num_threads(threads)
+    {
+        int64_t mine = 0;
+#pragma omp for schedule(static)
+        for (int64_t record = 0; record < records; ++record) {
+            for (int l = 0; l < CellsPerRecord; ++l) {
+                int32_t cell[3];
+                if (!cellAt(record, l, cell))
+                    continue;
+                const uint64_t key = keyOf(cell);
+                const auto rank = static_cast<int32_t>(record * CellsPerRecord + l);
+                size_t at = slotOf(cell);
+                for (size_t probes = 0;; ++probes, at = (at + 1) & mask) {
+                    if (probes > slots) {
+                        full.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                    std::atomic_ref<uint64_t> slot(keys[at]);
+                    uint64_t seen = slot.load(std::memory_order_relaxed);
+                    if (seen == 0 && slot.compare_exchange_strong(seen, key, std::memory_order_relaxed)) {
+                        seen = key;
+                        ++mine;
+                    }
+                    if (seen != key)
+                        continue;
+                    std::atomic_ref<int32_t> best(ranks[at]);
+                    int32_t now = best.load(std::memory_order_relaxed);
+                    while (rank < now && !best.compare_exchange_weak(now, rank, std::memory_order_relaxed)) {
+                    }
+                    break;
+                }
+            }
+        }
+        distinct.fetch_add(mine, std::memory_order_relaxed);
+    }
+    if (full.load() || static_cast<size_t>(distinct.load()) * 2 > slots)
+        return false;
+    // Each cell where it first appears: per block of records the first
+    // appearances (a bit per cell of a record) and their count, then the
+    // cells written at their places.
+    const int64_t blocks = std::min<int64_t>(records, 64 * static_cast<int64_t>(threads));
+    std::vector<int64_t> start(static_cast<size_t>(blocks) + 1, 0);
+    std::vector<uint32_t> firsts(static_cast<size_t>(records), 0);
+    const auto blockBegin = [&](int64_t block) { return records * block / blocks; };
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t block = 0; block < blocks; ++block) {
+        int64_t count = 0;
+        for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record) {
+            uint32_t bits = 0;
+            for (int l = 0; l < CellsPerRecord; ++l) {
+                int32_t cell[3];
+                if (!cellAt(record, l, cell))
+                    continue;
+                const uint64_t key = keyOf(cell);
+                size_t at = slotOf(cell);
+                while (keys[at] != key)
+                    at = (at + 1) & mask;
+                if (ranks[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {
+                    bits |= 1u << l;
+                    ++count;
+                }
+            }
+            firsts[static_cast<size_t>(record)] = bits;
+        }
+        start[static_cast<size_t>(block) + 1] = count;
+    }
+    for (int64_t block = 0; block < blocks; ++block)
+        start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
+    cubes.voxels.resize(static_cast<size_t>(start[static_cast<size_t>(blocks)]));
+    DCGrid::Voxel* out = cubes.voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t block = 0; block < blocks; ++block) {
+        int64_t at = start[static_cast<size_t>(block)];
+        for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record)
+            for (uint32_t bits = firsts[static_cast<size_t>(record)]; bits != 0; bits &= bits - 1) {
+                int32_t cell[3];
+                cellAt(record, std::countr_zero(bits), cell);
+                DCGrid::Voxel v;
+                v.x = static_cast<uint16_t>(cell[0]);
+                v.y = static_cast<uint16_t>(cell[1]);
+                v.z = static_cast<uint16_t>(cell[2]);
+                out[at++] = v;
+            }
+    }
+    cubes.AdoptRecords();
+    return true;
 }
 
 // One ray pass: `axis` is the ray direction, (a, b) the two axes across it
@@ -218,6 +382,11 @@ int32_t CORVADualContour::CORVADCGrid::Bucket(int32_t x, int32_t y, int32_t z) c
 void CORVADualContour::CORVADCGrid::GrowHash()
 {
     hashDim *= 2;
+    Relink();
+}
+
+void CORVADualContour::CORVADCGrid::Relink()
+{
     hashHeads.assign(static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim), -1);
     // Relinked in record order: each chain as adding the records one by one
     // would have left it.
@@ -232,6 +401,17 @@ void CORVADualContour::CORVADCGrid::GrowHash()
             voxels[static_cast<size_t>(tails[b])].next = p;
         tails[b] = p;
     }
+}
+
+void CORVADualContour::CORVADCGrid::AdoptRecords()
+{
+    // FindOrAddVoxel doubles the buckets per axis (up to 256) each time the
+    // records outgrow twice the buckets.
+    hashDim = HashDim;
+    while (hashDim < 256 && voxels.size() > 2 * static_cast<size_t>(hashDim) * static_cast<size_t>(hashDim) *
+                                                static_cast<size_t>(hashDim))
+        hashDim *= 2;
+    Relink();
 }
 
 void CORVADualContour::CORVADCGrid::Reset(float cell, const float min[3], const int32_t counts[3])
@@ -428,52 +608,110 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         };
         const Pass passes[3] = {{&xy, "XY", 2, 0, 1, 0, 3}, {&yz, "YZ", 0, 1, 2, 1, 4}, {&zx, "ZX", 1, 0, 2, 5, 2}};
         static constexpr int Around[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
-        for (const Pass& pass : passes) {
-            const auto firstEdge = static_cast<int32_t>(edges.size());
-            for (const CORVADCGrid::Voxel& r : pass.grid->voxels) {
-                const CORVAPt& hit = crossings.m_vPoints[static_cast<size_t>(r.index)];
-                const float along = pass.axis == 0 ? hit.nx : (pass.axis == 1 ? hit.ny : hit.nz);
-                const bool up = along > 0.0f;
-                const int type = up ? pass.typeUp : pass.typeDown;
-                // The eight corners of the four cubes: the 3 x 3 x 2 cells
-                // around the crossed edge.
-                for (int da = -1; da <= 1; ++da)
-                    for (int db = -1; db <= 1; ++db)
-                        for (int dr = 0; dr <= 1; ++dr) {
-                            int32_t cell[3] = {r.x, r.y, r.z};
-                            cell[pass.a] += da;
-                            cell[pass.b] += db;
-                            cell[pass.axis] += dr;
+        // The cells of the four cubes round each crossed edge, in record
+        // order (their store order is the cubes' order). Every cube and far
+        // cell that the entries below look up is among the cells added for
+        // the same record, so the look-ups can follow once all cells are
+        // there.
+        {
+            const DCGrid* rayGrids[3] = {passes[0].grid, passes[1].grid, passes[2].grid};
+            int32_t axes[3][3];
+            for (int g = 0; g < 3; ++g) {
+                axes[g][0] = passes[g].axis;
+                axes[g][1] = passes[g].a;
+                axes[g][2] = passes[g].b;
+            }
+            if (!AddCubeCellsInParallel(cubes, rayGrids, axes, RayThreads()))
+                for (const Pass& pass : passes)
+                    for (const CORVADCGrid::Voxel& r : pass.grid->voxels)
+                        for (int l = 0; l < CellsPerRecord; ++l) {
+                            int32_t cell[3];
+                            RecordCell(r, pass.axis, pass.a, pass.b, l, cell);
                             bool added = false;
                             cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
                         }
+        }
+        size_t records = 0;
+        for (const Pass& pass : passes)
+            records += pass.grid->voxels.size();
+        edges.assign(4 * records, -1);
+        const int threads = RayThreads();
+        // On one thread (or a few records) the states are set in record order
+        // directly.
+        const bool ranked = threads > 1 && records > 20000;
+        std::vector<int64_t> lastWrite(ranked ? cubes.voxels.size() : 0, -1);
+        int64_t firstRecord = 0;
+        for (const Pass& pass : passes) {
+            const auto firstEdge = static_cast<int32_t>(4 * firstRecord);
+            const auto count = static_cast<int64_t>(pass.grid->voxels.size());
+            const CORVADCGrid::Voxel* rays = pass.grid->voxels.data();
+            const CORVAPt* hits = crossings.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (ranked)
+            for (int64_t i = 0; i < count; ++i) {
+                const CORVADCGrid::Voxel& r = rays[i];
+                const CORVAPt& hit = hits[static_cast<size_t>(r.index)];
+                const float along = pass.axis == 0 ? hit.nx : (pass.axis == 1 ? hit.ny : hit.nz);
+                const bool up = along > 0.0f;
+                const int type = up ? pass.typeUp : pass.typeDown;
+                const int64_t record = firstRecord + i;
                 for (int c = 0; c < 4; ++c) {
                     int32_t cell[3] = {r.x, r.y, r.z};
                     cell[pass.a] += Around[c][0];
                     cell[pass.b] += Around[c][1];
                     CORVADCGrid::Voxel* cube = cubes.FindVoxel(cell[0], cell[1], cell[2]);
-                    if (!cube) {
-                        edges.push_back(-1);
+                    if (!cube)
                         continue;
-                    }
                     const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
-                    edges.push_back(type + 6 * cubeIndex);
+                    edges[static_cast<size_t>(4 * record + c)] = type + 6 * cubeIndex;
                     if (c == 0) {
-                        SetState(*cube, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
+                        const auto write = [&](CORVADCGrid::Voxel& v, int64_t step, int16_t state) {
+                            if (ranked)
+                                RaiseTo(lastWrite[static_cast<size_t>(&v - cubes.voxels.data())],
+                                        ((2 * record + step) << 2) | state);
+                            else
+                                SetState(v, state);
+                        };
+                        write(*cube, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
                         int32_t far[3] = {cell[0], cell[1], cell[2]};
                         far[pass.axis] += 1;
                         if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
-                            SetState(*f, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
+                            write(*f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
                     }
                 }
             }
+            firstRecord += count;
             if (monitor)
                 monitor->LogFormat("%s voxels: %d, edges: [%d,%d)\n", pass.name,
                                    static_cast<int32_t>(pass.grid->voxels.size()), firstEdge,
-                                   static_cast<int32_t>(edges.size()));
+                                   static_cast<int32_t>(4 * firstRecord));
+        }
+        if (ranked) {
+            const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
+            CORVADCGrid::Voxel* store = cubes.voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int64_t v = 0; v < nCubes; ++v)
+                if (lastWrite[static_cast<size_t>(v)] >= 0)
+                    SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));
         }
         // A cube found with all eight corners decided stays so: later
         // entries of it are passed over without their look-ups.
+        // With several threads the corner records of every cube are found
+        // beforehand on all of them.
+        const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
+        std::unique_ptr<int32_t[]> cornerAt;
+        if (threads > 1 && nCubes > 20000) {
+            cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int64_t ci = 0; ci < nCubes; ++ci) {
+                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(ci)];
+                for (int c = 0; c < 8; ++c) {
+                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
+                                                                  cube.y + CornerOffset[c][1],
+                                                                  cube.z + CornerOffset[c][2]);
+                    cornerAt[static_cast<size_t>(8 * ci + c)] = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
+                }
+            }
+        }
         int32_t completed = 0;
         for (const int32_t e : edges) {
             if (e < 0)
@@ -482,9 +720,15 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             if ((cube.flags & DecidedBit) != 0)
                 continue;
             CORVADCGrid::Voxel* corners[8];
-            for (int c = 0; c < 8; ++c)
-                corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                             cube.z + CornerOffset[c][2]);
+            for (int c = 0; c < 8; ++c) {
+                if (cornerAt) {
+                    const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
+                    corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
+                } else {
+                    corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
+                                                 cube.z + CornerOffset[c][2]);
+                }
+            }
             bool all = false;
             if (CompleteCubeCorners(corners, all) > 0)
                 ++completed;
@@ -681,13 +925,14 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     {
         ScopedStopwatch watch(monitor, "Generating trimesh");
         result.m_vPoints = std::move(vertices);
-        result.m_vTriangles.reserve(quads.size() / 2);
-        for (size_t q = 0; q + 3 < quads.size(); q += 4) {
-            CORVAMeshTri pair[2];
-            SplitDualQuad(result.m_vPoints.data(), &quads[q], pair);
-            result.m_vTriangles.push_back(pair[0]);
-            result.m_vTriangles.push_back(pair[1]);
-        }
+        // Each quad's pair in its place, on all threads.
+        const auto nQuads = static_cast<int64_t>(quads.size() / 4);
+        result.m_vTriangles.resize(static_cast<size_t>(2 * nQuads));
+        const CORVAPt* points = result.m_vPoints.data();
+        CORVAMeshTri* triangles = result.m_vTriangles.data();
+#pragma omp parallel for schedule(static) num_threads(RayThreads()) if (nQuads > 20000)
+        for (int64_t q = 0; q < nQuads; ++q)
+            SplitDualQuad(points, &quads[static_cast<size_t>(4 * q)], &triangles[2 * q]);
         result.ComputeBoundingBox();
         result.RebuildMeshEdges();
         result.UpdateNormals(false);

@@ -53,6 +53,9 @@ TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAny
     Case cases[] = {
         {"sphere", orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f), 0.15f, 4.0 / 3.0 * Pi * 8.0},
         {"box", orvena::test::MakeBox(-1.03f, -0.71f, -0.52f, 1.11f, 0.93f, 0.77f), 0.1f, 2.14 * 1.64 * 1.29},
+        // About 30,000 crossing records: the cube cells are added on all
+        // threads.
+        {"fine sphere", orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f), 0.05f, 4.0 / 3.0 * Pi * 8.0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +203,39 @@ TEST(CORVADualContourRays, TheSparseGridAddsInsideItsBoxOnly)
     EXPECT_EQ(grid.FindVoxel(65, 2, 3), &grid.voxels[1]);
     EXPECT_EQ(grid.FindVoxel(1, 2, 3), &grid.voxels[0]);
     EXPECT_EQ(grid.FindVoxel(2, 2, 3), nullptr);
+}
+
+TEST(CORVADualContourRays, AdoptedRecordsAreChainedAsAddingThemOneByOne)
+{
+    // Record counts on both sides of the bucket growths (64 -> 128 at
+    // 524,288 records), cells in a scattered order with repeats.
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const int32_t n[3] = {300, 200, 100};
+    for (const int32_t count : {0, 1000, 524288, 524289, 600000}) {
+        SCOPED_TRACE(count);
+        DCGrid added;
+        added.Reset(0.1f, origin, n);
+        // Cells 7,919 apart in index order (all distinct), every other one
+        // added twice.
+        for (int64_t p = 0; static_cast<int32_t>(added.voxels.size()) < count; ++p) {
+            const int64_t cell = (p / 3 * 2 + p % 3 / 2) * 7919 % (300 * 200 * 100);
+            bool isNew = false;
+            added.FindOrAddVoxel(static_cast<int32_t>(cell / 20000), static_cast<int32_t>(cell / 100 % 200),
+                                 static_cast<int32_t>(cell % 100), isNew);
+        }
+        DCGrid adopted;
+        adopted.Reset(0.1f, origin, n);
+        adopted.voxels = added.voxels;
+        for (DCGrid::Voxel& v : adopted.voxels)
+            v.next = 12;   // stale links are ignored
+        adopted.AdoptRecords();
+        EXPECT_EQ(adopted.hashDim, added.hashDim);
+        EXPECT_TRUE(adopted.hashHeads == added.hashHeads);
+        bool sameLinks = true;
+        for (size_t p = 0; p < added.voxels.size(); ++p)
+            sameLinks = sameLinks && adopted.voxels[p].next == added.voxels[p].next;
+        EXPECT_TRUE(sameLinks);
+    }
 }
 
 }   // namespace

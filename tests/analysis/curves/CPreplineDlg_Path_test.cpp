@@ -513,6 +513,17 @@ TEST_F(PathFixture, EachMoveOfAStrokePaintsOverTheKeptFrameAsAFullRenderWould)
     }
     paint.SetKeepSceneFrame(true);
     CORVAAfxObject::ScopedOverride record(&tools.doc, &paint, &tools.app);
+    // The tool keeps the view it opened in: it goes before that view does,
+    // however the test ends.
+    struct CloseTheToolFirst {
+        PathFixture& f;
+        ~CloseTheToolFirst()
+        {
+            if (f.tool && !f.toolFinished())
+                delete f.tool;
+            f.tool = nullptr;
+        }
+    } closeTheToolFirst{*this};
     Open(15);
     paint.SetInteractionElement(tool);
     reference.SetInteractionElement(tool);

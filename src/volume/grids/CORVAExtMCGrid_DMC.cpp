@@ -1005,23 +1005,13 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             tri->i1 = t.i1;
             tri->i2 = t.i2 + part.centreOffset;
             tri->tag = t.tag;
-            const CORVAPt& p0 = corners[tri->i0];
-            const CORVAPt& p1 = corners[tri->i1];
-            const CORVAPt& p2 = corners[tri->i2];
-            const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-            const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-            float n[3];
-            math.CrossProduct(u, v, n);
-            math.Normalize(n[0], n[1], n[2]);
-            tri->nx = n[0];
-            tri->ny = n[1];
-            tri->nz = n[2];
+            SetTriangleUnitNormal(math, corners[tri->i0], corners[tri->i1], corners[tri->i2], *tri);
             if (sumVertexNormals)
                 for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
                     CORVAPt& p = corners[v];
-                    p.nx += n[0];
-                    p.ny += n[1];
-                    p.nz += n[2];
+                    p.nx += tri->nx;
+                    p.ny += tri->ny;
+                    p.nz += tri->nz;
                 }
             ++tri;
         }

@@ -300,17 +300,7 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
                     tri->i0 = ids[0];
                     tri->i1 = ids[1];
                     tri->i2 = ids[2];
-                    const CORVAPt& p0 = points[ids[0]];
-                    const CORVAPt& p1 = points[ids[1]];
-                    const CORVAPt& p2 = points[ids[2]];
-                    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-                    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-                    float n[3];
-                    math.CrossProduct(u, v, n);
-                    math.Normalize(n[0], n[1], n[2]);
-                    tri->nx = n[0];
-                    tri->ny = n[1];
-                    tri->nz = n[2];
+                    SetTriangleUnitNormal(math, points[ids[0]], points[ids[1]], points[ids[2]], *tri);
                 }
             }
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/BitCount.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAPt.h"
 #include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
@@ -99,6 +100,21 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
     for (int64_t p = 0; p < n; ++p)
         std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
+}
+
+// The unit normal of the triangle p0 p1 p2 (corner order) into the
+// triangle's own normal, as both marching cubes meshers set it.
+inline void SetTriangleUnitNormal(const CORVAMathCore& math, const CORVAPt& p0, const CORVAPt& p1, const CORVAPt& p2,
+                                  CORVAMeshTri& tri)
+{
+    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+    float n[3];
+    math.CrossProduct(u, v, n);
+    math.Normalize(n[0], n[1], n[2]);
+    tri.nx = n[0];
+    tri.ny = n[1];
+    tri.nz = n[2];
 }
 
 // Runs f(block, begin, end) once on every thread of a team of up to

@@ -251,15 +251,22 @@ TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheMeshOfManyCubes)
         ExpectSameMesh(first, outputs[n], n);
 }
 
-// Two spheres side by side: most slabs find a seed on one of them only, and
-// the merge grows the other across the seams from the slab that found it.
-// The mesh is the same, bit for bit, for any slab count.
-TEST(CORVAOffsetParallel, SeamGrowthGivesTheSameMeshForEverySlabCount)
+// Two spheres side by side, the source of the slab tests.
+CObjTriMesh TwoSpheresSideBySide()
 {
     CObjTriMesh source = MakeIcosphere(4, 4.0f);
     source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
     source.UpdateNormals(false);
     source.ComputeBoundingBox();
+    return source;
+}
+
+// Two spheres side by side: most slabs find a seed on one of them only, and
+// the merge grows the other across the seams from the slab that found it.
+// The mesh is the same, bit for bit, for any slab count.
+TEST(CORVAOffsetParallel, SeamGrowthGivesTheSameMeshForEverySlabCount)
+{
+    CObjTriMesh source = TwoSpheresSideBySide();
     const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
     std::vector<CObjTriMesh> outputs;
     int grownFromSeams = 0;
@@ -281,10 +288,7 @@ TEST(CORVAOffsetParallel, SeamGrowthGivesTheSameMeshForEverySlabCount)
 // thread per slab.
 TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheMesh)
 {
-    CObjTriMesh source = MakeIcosphere(4, 4.0f);
-    source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
-    source.UpdateNormals(false);
-    source.ComputeBoundingBox();
+    CObjTriMesh source = TwoSpheresSideBySide();
     const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
     constexpr int Slabs = 7;
     const int setting = omp_get_max_threads();
@@ -309,10 +313,7 @@ TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheMesh)
 // free: the mesh is the one slab's, bit for bit, for any thread setting.
 TEST(CORVAOffsetParallel, TheDefaultSplitGivesTheMeshOfOneSlab)
 {
-    CObjTriMesh source = MakeIcosphere(4, 4.0f);
-    source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
-    source.UpdateNormals(false);
-    source.ComputeBoundingBox();
+    CObjTriMesh source = TwoSpheresSideBySide();
     const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
     CObjTriMesh single;
     {

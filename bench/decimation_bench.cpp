@@ -30,7 +30,9 @@
 // at the start and, with the median ratios, at the end.
 //
 // Usage: decimation_bench [repeats, for the jaws rounds (default and at least
-// 3) [jaw: the jaws alone]]
+// 3) [jaw: the jaws alone | profile T: the jaws alone, ours only, on T
+// threads, each reduced `repeats` times, with times and fingerprints, for a
+// profiler]]
 
 #include <omp.h>
 
@@ -307,6 +309,18 @@ void RunSphere(int repeats, std::vector<std::string>& ratios)
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (argc > 3 && std::string(argv[2]) == "profile") {
+        const int threads = std::max(1, std::atoi(argv[3]));
+        for (const CObjTriMesh& jaw : {orvena::bench::MakeJaw(), orvena::bench::MakeClosedJaw()}) {
+            for (int r = 0; r < repeats; ++r) {
+                const Run run = RunDecimate(jaw, threads, kJawTolerance, 0.0f, 1);
+                std::printf("%d triangles, %d threads: %.4f s, %d triangles, fingerprint %016llx\n",
+                            jaw.GetNumTriangles(), threads, run.seconds, run.result.GetNumTriangles(),
+                            static_cast<unsigned long long>(orvena::bench::MeshFingerprint::Of(run.result)));
+            }
+        }
+        return 0;
+    }
     const bool sphereCases = !(argc > 2 && std::string(argv[2]) == "jaw");
     double load[3] = {0.0, 0.0, 0.0};
     if (getloadavg(load, 3) > 0)

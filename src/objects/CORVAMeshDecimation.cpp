@@ -39,11 +39,23 @@ constexpr int ProgressStride = 19997;
 // spends more on starting up and meeting at the barriers than it saves,
 // most of all on a busy machine. The split does not depend on it.
 constexpr int SplitThreads = 4;
-// Threads that release the lists: the pass only reads the lists and frees
-// the few that grew, which a few threads do as fast as many.
-constexpr int ReleaseThreads = 4;
 // Slab numbers, and the seam part's number Slabs, are held in bytes.
 static_assert(CORVAMeshDecimation::Slabs >= 1 && CORVAMeshDecimation::Slabs <= 255);
+
+// The list arena of the calling thread while it builds or reduces.
+thread_local void* t_listArena = nullptr;
+
+// Makes an arena the calling thread's for the scope's life.
+class ArenaScope {
+public:
+    explicit ArenaScope(void* arena) : m_previous(t_listArena) { t_listArena = arena; }
+    ~ArenaScope() { t_listArena = m_previous; }
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+
+private:
+    void* m_previous;
+};
 
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
@@ -308,24 +320,54 @@ CORVAMeshDecimation::CORVAMeshDecimation()
 
 CORVAMeshDecimation::~CORVAMeshDecimation() { ReleaseLists(); }
 
+CORVAMeshDecimation::ListArena::~ListArena()
+{
+    for (void* chunk : m_chunks)
+        std::free(chunk);
+}
+
+void* CORVAMeshDecimation::ListArena::Take(size_t bytes)
+{
+    bytes = (bytes + 15) & ~size_t{15};
+    if (bytes > m_left) {
+        // Chunks grow with the arena's use, so that a small mesh takes
+        // little and a large one few chunks.
+        const size_t size = std::max(bytes, m_chunkBytes);
+        m_chunkBytes = std::min<size_t>(2 * m_chunkBytes, size_t{1} << 22);
+        m_chunks.reserve(m_chunks.size() + 1);
+        void* chunk = std::malloc(size);
+        if (!chunk)
+            throw std::bad_alloc();
+        m_chunks.push_back(chunk);
+        m_next = static_cast<char*>(chunk);
+        m_left = size;
+    }
+    void* block = m_next;
+    m_next += bytes;
+    m_left -= bytes;
+    return block;
+}
+
+void* CORVAMeshDecimation::ListBlock(size_t bytes)
+{
+    if (!t_listArena)
+        throw std::logic_error("a decimation list grew outside its arena");
+    return static_cast<ListArena*>(t_listArena)->Take(bytes);
+}
+
+void CORVAMeshDecimation::EnsureArenas(size_t count)
+{
+    while (m_vArenas.size() < count)
+        m_vArenas.push_back(std::make_unique<ListArena>());
+}
+
 void CORVAMeshDecimation::ReleaseLists()
 {
-    // The heap blocks of the lists were allocated by the slab threads: they
-    // are released by a few threads at once.
-    const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
-    const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
-    const int threads = std::max(1, std::min({m_nThreads, ReleaseThreads, static_cast<int>((nR + nL) / 20000) + 1}));
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static) nowait
-        for (int64_t v = 0; v < nR; ++v)
-            m_vVertexRings[static_cast<size_t>(v)].Release();
-#pragma omp for schedule(static)
-        for (int64_t t = 0; t < nL; ++t)
-            m_vTrackedPoints[static_cast<size_t>(t)].Release();
-    }
+    // The lists hold no memory of their own: their blocks go with the
+    // arenas.
     m_vVertexRings.Reset();
     m_vTrackedPoints.Reset();
+    m_vArenas.clear();
     m_vParts = {};
     m_vAxisOrder = {};
     m_vSlabOf = {};
@@ -548,12 +590,17 @@ void CORVAMeshDecimation::BuildVertexRings()
                                                   [](int64_t t) { return static_cast<int32_t>(t); });
     const int32_t* start = offsets.get();
     const int32_t* list = rows.get();
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
-    for (int64_t v = 0; v < nP; ++v) {
-        VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
-        ring.reserve(static_cast<size_t>(start[v + 1] - start[v]));
-        for (int32_t k = start[v]; k < start[v + 1]; ++k)
-            ring.push_back(&triangles[list[k]]);
+    EnsureArenas(static_cast<size_t>(std::max(threads, Slabs)));
+#pragma omp parallel num_threads(threads)
+    {
+        const ArenaScope arena(m_vArenas[static_cast<size_t>(omp_get_thread_num())].get());
+#pragma omp for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads))
+        for (int64_t v = 0; v < nP; ++v) {
+            VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
+            ring.reserve(static_cast<size_t>(start[v + 1] - start[v]));
+            for (int32_t k = start[v]; k < start[v + 1]; ++k)
+                ring.push_back(&triangles[list[k]]);
+        }
     }
 }
 
@@ -680,6 +727,9 @@ void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* pos
     const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
     std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     try {
+        // Only this thread grows the lists of the group's vertices and
+        // triangles while it runs.
+        const ArenaScope arena(m_vArenas[static_cast<size_t>(group)].get());
         Scratch s;
         s.group = group;
         for (size_t i = 0; i < count; ++i) {

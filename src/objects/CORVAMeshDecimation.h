@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -235,11 +236,35 @@ private:
         std::vector<uint8_t> slab;
     };
 
+    // Blocks for the lists that outgrow their place, taken one after the
+    // other from a few large chunks, which go all at once with the arena. A
+    // list that grows again leaves its old block behind, so the arena holds
+    // at most twice what the lists hold. One arena serves one thread at a
+    // time.
+    class ListArena {
+    public:
+        ListArena() = default;
+        ListArena(const ListArena&) = delete;
+        ListArena& operator=(const ListArena&) = delete;
+        ~ListArena();
+        void* Take(size_t bytes);
+
+    private:
+        std::vector<void*> m_chunks;
+        char* m_next = nullptr;
+        size_t m_left = 0;
+        size_t m_chunkBytes = 16384;
+    };
+    // A block of `bytes` from the arena the calling thread grows its lists
+    // into (ArenaScope in the source); throws when it has none.
+    static void* ListBlock(size_t bytes);
+
     // A list of pointers that holds its first N entries in place and only
-    // larger lists on the heap: most vertex rings and tracked lists never
-    // allocate, so building and releasing a million of them stays cheap. Its
-    // destructor is trivial, so that dropping a vector of them costs nothing:
-    // the owner calls Release on every list first (ReleaseLists).
+    // larger lists in a block of the thread's list arena: most vertex rings
+    // and tracked lists never need one, and no list ever frees one, so
+    // building and dropping a million of them stays cheap. Its destructor is
+    // trivial, so that dropping a vector of them costs nothing; the blocks go
+    // with the arenas (ReleaseLists).
     template <class T, unsigned N>
     class InlineList {
     public:
@@ -279,7 +304,6 @@ private:
         }
         void Release()
         {
-            std::free(m_heap);
             m_heap = nullptr;
             m_size = 0;
             m_capacity = N;
@@ -290,11 +314,8 @@ private:
         const T* Data() const { return m_heap ? m_heap : m_inline; }
         void Grow(uint32_t capacity)
         {
-            T* heap = static_cast<T*>(std::malloc(sizeof(T) * capacity));
-            if (!heap)
-                throw std::bad_alloc();
+            T* heap = static_cast<T*>(ListBlock(sizeof(T) * capacity));
             std::memcpy(heap, Data(), sizeof(T) * m_size);
-            std::free(m_heap);
             m_heap = heap;
             m_capacity = capacity;
         }
@@ -414,8 +435,13 @@ private:
     void CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const;
     bool WithinSlabPair(int32_t v, int pair) const;
     void ThrowOnStatus(int status) const;
-    // Releases every ring and tracked list, then the vectors and the parts.
+    // Drops every ring and tracked list with the arenas of their blocks, then
+    // the vectors and the parts.
     void ReleaseLists();
+    // The arena of each slab group (the reducing thread's) and of each
+    // thread of the ring build: at least Slabs of them.
+    std::vector<std::unique_ptr<ListArena>> m_vArenas;
+    void EnsureArenas(size_t count);
     void ReduceVertex(int32_t v, Scratch& s);
     int ClassifyVertex(int32_t v, Scratch& s);
     bool TestSimpleVertex(int32_t v, Scratch& s);

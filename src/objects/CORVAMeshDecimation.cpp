@@ -726,6 +726,16 @@ void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* pos
 {
     const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
     std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    // The removals are counted here and added to the shared count now and
+    // then: a shared counter raised by every removal of every slab would
+    // move its cache line, and the members read beside it, from core to
+    // core all the time.
+    int removedHere = 0;
+    auto addRemoved = [this, &removedHere] {
+#pragma omp atomic
+        m_nRemoved += removedHere;
+        removedHere = 0;
+    };
     try {
         // Only this thread grows the lists of the group's vertices and
         // triangles while it runs.
@@ -735,6 +745,7 @@ void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* pos
         for (size_t i = 0; i < count; ++i) {
             const int j = positions ? positions[i] : static_cast<int>(i);
             if (j % ProgressStride == 0) {
+                addRemoved();
                 int removed;
 #pragma omp atomic read
                 removed = m_nRemoved;
@@ -759,8 +770,7 @@ void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* pos
             }
             ReduceVertex(v, s);
             if (p.tag == StateRemoved) {
-#pragma omp atomic
-                ++m_nRemoved;
+                ++removedHere;
             } else {
                 p.tag = StateKept;
             }
@@ -772,6 +782,7 @@ void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* pos
 #pragma omp atomic write
         status = 3;
     }
+    addRemoved();
 }
 
 bool CORVAMeshDecimation::WithinSlabPair(int32_t v, int pair) const

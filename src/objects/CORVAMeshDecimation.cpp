@@ -683,9 +683,11 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     }
     // A vertex is interior to its slab when every corner of every one of its
     // triangles lies in the slab; the others go to the seam part.
+    // Each vertex reads its whole ring here, which pays for the full team.
     std::vector<uint8_t> partOf(candidates.size());
     const uint8_t* slabOf = m_vSlabOf.data();
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) \
+    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(N / 10000) + 1)))
     for (int64_t i = 0; i < N; ++i) {
         const int32_t v = candidates[static_cast<size_t>(i)];
         const uint8_t own = slabOf[v];

@@ -1583,16 +1583,27 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
     std::vector<std::vector<int32_t>> boundaries(static_cast<size_t>(parts));
     std::vector<std::vector<int32_t>> deferred(static_cast<size_t>(parts));
     std::vector<int32_t> rest;
-    for (size_t j = 0; j < seam.size(); ++j) {
+    // Each seam vertex's boundary (the lower of its two slabs; parts for one
+    // whose triangles reach more), read from its ring on all threads, then
+    // the lists in seam order.
+    const int64_t seamSize = static_cast<int64_t>(seam.size());
+    std::vector<uint8_t> boundaryOf(seam.size());
+#pragma omp parallel for schedule(static) \
+    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(seamSize / 1000) + 1)))
+    for (int64_t j = 0; j < seamSize; ++j) {
         int lo = parts, hi = -1;
-        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(seam[j])])
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(seam[static_cast<size_t>(j)])])
             for (int k = 0; k < 3; ++k) {
                 const int slab = m_vSlabOf[static_cast<size_t>(tri->Corner(k))];
                 lo = std::min(lo, slab);
                 hi = std::max(hi, slab);
             }
-        if (hi == lo + 1)
-            boundaries[static_cast<size_t>(lo)].push_back(static_cast<int32_t>(j));
+        boundaryOf[static_cast<size_t>(j)] = static_cast<uint8_t>(hi == lo + 1 ? lo : parts);
+    }
+    for (size_t j = 0; j < seam.size(); ++j) {
+        const int b = boundaryOf[j];
+        if (b < parts)
+            boundaries[static_cast<size_t>(b)].push_back(static_cast<int32_t>(j));
         else
             rest.push_back(static_cast<int32_t>(j));
     }

@@ -1288,15 +1288,19 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         std::copy(Pos(points[w]), Pos(points[w]) + 3, &xyz[3 * static_cast<size_t>(k)]);
         std::copy(&normals[3 * w], &normals[3 * w] + 3, &nxyz[3 * static_cast<size_t>(k)]);
     }
-    // Per cell the range of each normal component: a cell whose range
-    // cannot give a negative dot with a normal holds no vertex facing away.
-    // Each cell's range is its own, so the cells are shared out among the
-    // threads; the block is not cleared first, as every entry is written.
-    const std::unique_ptr<std::array<float, 6>[]> cone(new std::array<float, 6>[cells]);
+    // Per occupied cell the range of each normal component: a cell whose
+    // range cannot give a negative dot with a normal holds no vertex facing
+    // away. It is kept at the cell's first vertex (each occupied cell has its
+    // own), so that the ranges fill one block of the vertices' size however
+    // many cells stay empty; each cell's range is its own, so the cells are
+    // shared out among the threads.
+    const std::unique_ptr<std::array<float, 6>[]> cone(new std::array<float, 6>[points.size()]);
     const int64_t cellCount = static_cast<int64_t>(cells);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t ci = 0; ci < cellCount; ++ci) {
         const size_t c = static_cast<size_t>(ci);
+        if (start[c] == start[c + 1])
+            continue;
         std::array<float, 6> range = {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
         for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
             const float* m = &nxyz[3 * static_cast<size_t>(k)];
@@ -1305,7 +1309,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                 range[static_cast<size_t>(d) + 3] = std::max(range[static_cast<size_t>(d) + 3], m[d]);
             }
         }
-        cone[c] = range;
+        cone[start[c]] = range;
     }
     const float r2 = radius * radius;
     // The vertices in cell order: neighbours search the same cells.
@@ -1320,10 +1324,14 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
                 for (int cz = lo[2]; cz <= hi[2] && !near; ++cz) {
                     const size_t c = index(cx, cy, cz);
+                    // An empty cell holds nothing to find.
+                    if (start[c] == start[c + 1])
+                        continue;
+                    const std::array<float, 6>& range = cone[start[c]];
                     float lowest = 0.0f;
                     for (int d = 0; d < 3; ++d)
-                        lowest += std::min(n[d] * cone[c][static_cast<size_t>(d)],
-                                           n[d] * cone[c][static_cast<size_t>(d) + 3]);
+                        lowest += std::min(n[d] * range[static_cast<size_t>(d)],
+                                           n[d] * range[static_cast<size_t>(d) + 3]);
                     if (!(lowest < 0.0f))
                         continue;
                     for (uint32_t k = start[c]; k < start[c + 1] && !near; ++k) {

@@ -682,31 +682,38 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         m_vSlabHi[static_cast<size_t>(k)] = hi[axis];
     }
     // A vertex is interior to its slab when every corner of every one of its
-    // triangles lies in the slab; the others go to the seam part.
-    // Each vertex reads its whole ring here, which pays for the full team.
-    std::vector<uint8_t> partOf(candidates.size());
+    // triangles lies in the slab; the others go to the seam part. Each
+    // vertex reads its whole ring here, which pays for the full team; the
+    // vertices are taken in index order, in which their rings and triangles
+    // lie in memory, rather than in axis order.
+    std::vector<uint8_t> partOfVertex(nP);
     const uint8_t* slabOf = m_vSlabOf.data();
+    {
+        const int64_t n = static_cast<int64_t>(nP);
 #pragma omp parallel for schedule(static) \
-    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(N / 10000) + 1)))
-    for (int64_t i = 0; i < N; ++i) {
-        const int32_t v = candidates[static_cast<size_t>(i)];
-        const uint8_t own = slabOf[v];
-        int part = own;
-        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
-            if (slabOf[tri->i0] != own || slabOf[tri->i1] != own || slabOf[tri->i2] != own) {
-                part = parts;
-                break;
-            }
-        partOf[static_cast<size_t>(i)] = static_cast<uint8_t>(part);
+    num_threads(std::max(1, std::min(m_nThreads, static_cast <int>(n / 10000) + 1)))
+        for (int64_t v = 0; v < n; ++v) {
+            if (!live[static_cast<size_t>(v)])
+                continue;
+            const uint8_t own = slabOf[v];
+            int part = own;
+            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+                if (slabOf[tri->i0] != own || slabOf[tri->i1] != own || slabOf[tri->i2] != own) {
+                    part = parts;
+                    break;
+                }
+            partOfVertex[static_cast<size_t>(v)] = static_cast<uint8_t>(part);
+        }
     }
     // The lists in one walk over the candidates, each in sorted order.
     std::vector<size_t> sizes(static_cast<size_t>(parts) + 1, 0);
-    for (const uint8_t k : partOf)
-        ++sizes[k];
+    for (const int32_t v : candidates)
+        ++sizes[partOfVertex[static_cast<size_t>(v)]];
     for (int k = 0; k <= parts; ++k)
         m_vParts[static_cast<size_t>(k)].reserve(sizes[static_cast<size_t>(k)]);
     for (int64_t i = 0; i < N; ++i)
-        m_vParts[partOf[static_cast<size_t>(i)]].push_back(candidates[static_cast<size_t>(i)]);
+        m_vParts[partOfVertex[static_cast<size_t>(candidates[static_cast<size_t>(i)])]].push_back(
+            candidates[static_cast<size_t>(i)]);
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
 }

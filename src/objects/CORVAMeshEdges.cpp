@@ -38,6 +38,13 @@ void CORVAMeshEdges::Build()
 
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT),
                                                          orvena::objects::LoopGrain::Adjacency);
+    // Room for an eighth more: the triangles of a few hole patches appended
+    // to the mesh then extend the tables in place (AppendTriangles) instead
+    // of moving them. Reserved storage is not touched until it is used.
+    const size_t slots = static_cast<size_t>(3 * nT), rows = static_cast<size_t>(nP) + 1;
+    m_vNeighbours.reserve(slots + slots / 8);
+    m_vVertexTriangles.reserve(slots + slots / 8);
+    m_vVertexOffsets.reserve(rows + rows / 8);
     // Every entry is written below; the storage is not initialised first.
     m_vNeighbours.resize(static_cast<size_t>(3 * nT));
     m_vVertexOffsets.resize(static_cast<size_t>(nP) + 1);

@@ -126,8 +126,13 @@ void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurren
         mesh.GetMeshEdges()->AppendTriangles();
     else
         mesh.RebuildMeshEdges();
-    // The vertex lists just made give the vertex normals' sums.
-    if (record.Holds(mesh))
+    // The record describes the mesh before the append: its triangles end
+    // where the appended ones begin, and the points added since follow its
+    // own. The vertex lists just made give the vertex normals' sums.
+    const bool current = record.mesh == &mesh && firstTriangle >= 0 &&
+                         record.triangles == static_cast<size_t>(firstTriangle) &&
+                         record.points <= mesh.m_vPoints.size();
+    if (current)
         UpdateAppendedNormals(mesh, firstTriangle);
     else
         mesh.UpdateNormalsFromAdjacency();

@@ -64,8 +64,9 @@ struct CurrentNormalsRecord {
 // The edge tables and normals after triangles were appended from
 // firstTriangle on: tables made before the append are extended (the same as
 // a build), others built; the normals are renewed round the appended
-// triangles when `record` holds the mesh, else all of them, with the same
-// bits either way. `record` then holds the mesh.
+// triangles when `record` held the mesh as it was before the append (its
+// triangles end at firstTriangle), else all of them, with the same bits
+// either way. `record` then holds the mesh.
 void RenewAfterAppending(CObjTriMesh& mesh, int firstTriangle, bool tablesCurrent, CurrentNormalsRecord& record);
 
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not

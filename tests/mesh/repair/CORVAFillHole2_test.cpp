@@ -283,6 +283,54 @@ TEST_F(FillHole2Test, MergedHoleLeavesCurrentAdjacencyAndNormals)
     }
 }
 
+// Where the normals are known current, a merge renews only the patch's
+// surroundings: a triangle and a vertex away from every hole keep a normal
+// that a whole-mesh renewal would overwrite. A mesh whose normals are not
+// known current is renewed everywhere by its first merge, and only round the
+// patch by the next ones.
+TEST_F(FillHole2Test, MergeRenewsNormalsAwayFromTheHoleOnlyWhenTheyAreNotKnownCurrent)
+{
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "normals declared current" : "normals not declared");
+        CORVAFillHole2 own;
+        CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+        mesh.UpdateNormals(false);
+        own.MeshNormalsCurrent = declared ? 1 : 0;
+        ASSERT_EQ(own.FindHoles(mesh), 4);
+        std::set<int32_t> rims;
+        for (int i = 0; i < own.GetNumHoles(); ++i) {
+            const std::set<int32_t> rim = LoopVertices(mesh, *own.GetBoundary(i));
+            rims.insert(rim.begin(), rim.end());
+        }
+        int far = -1;
+        for (int t = 0; t < mesh.GetNumTriangles() && far < 0; ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+            if (!rims.count(tri.i0) && !rims.count(tri.i1) && !rims.count(tri.i2))
+                far = t;
+        }
+        ASSERT_GE(far, 0);
+        const int32_t corner = mesh.m_vTriangles[static_cast<size_t>(far)].i0;
+        auto mark = [&] {
+            CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(far)];
+            tri.nx = tri.ny = tri.nz = 0.25f;
+            CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(corner)];
+            p.nx = p.ny = p.nz = -0.25f;
+        };
+        auto marked = [&] {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(far)];
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(corner)];
+            return tri.nx == 0.25f && tri.ny == 0.25f && tri.nz == 0.25f && p.nx == -0.25f && p.ny == -0.25f &&
+                   p.nz == -0.25f;
+        };
+        mark();
+        ASSERT_EQ(own.FillOneHole(1, -1, 1), 0);
+        EXPECT_EQ(marked(), declared);
+        mark();
+        ASSERT_EQ(own.FillOneHole(0, -1, 1), 0);
+        EXPECT_TRUE(marked());
+    }
+}
+
 void FillHole2Test::ExpectMergesLeaveFreshTables(CORVAFillHole2& filler, CObjTriMesh& mesh)
 {
     ASSERT_EQ(filler.FindHoles(mesh), 4);

@@ -8,6 +8,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
+#include "fitting/MinMaxPasses.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVARandom.h"
@@ -124,6 +125,8 @@ void CORVAMinMaxFitBase::ShowLocalCloud(CObjPtCloud&) {}
 
 void CORVAMinMaxFitBase::ShowResult() {}
 
+bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
+
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
 
 // ---- objective and coverage ------------------------------------------------------------
@@ -131,29 +134,43 @@ int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage
 float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
-    if (fitType == fitChebyshev) {
-        float worst = 0.0f;
-        for (const CORVAPt& p : points) {
-            const float position[3] = {p.x, p.y, p.z};
-            worst = std::max(worst, std::fabs(GetDistance(position, nullptr)));
+    const bool chebyshev = fitType == fitChebyshev;
+    if (!chebyshev && fitType != fitCircumscribing && fitType != fitInscribing)
+        return 0.0f;
+    const bool largest = chebyshev || fitType == fitCircumscribing;
+    const size_t count = points.size();
+    // Each block keeps its own extreme (NaN distances pass by, as in one
+    // sweep); the first point starts the sweep of types 1 and 2 and decides
+    // alone when it is NaN.
+    const float none = largest ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    std::vector<float> extremes(orvena::fitting::MinMaxPassBlocks(count), none);
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float e = none;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            const float d = GetDistance(position, nullptr);
+            if (chebyshev)
+                e = std::max(e, std::fabs(d));
+            else if (largest)
+                e = std::max(e, d);
+            else
+                e = std::min(e, d);
         }
+        extremes[block] = e;
+    });
+    if (chebyshev) {
+        float worst = 0.0f;
+        for (float e : extremes)
+            worst = std::max(worst, e);
         return worst;
     }
-    if (fitType != fitCircumscribing && fitType != fitInscribing)
-        return 0.0f;
     float extreme = 0.0f;
-    bool first = true;
-    for (const CORVAPt& p : points) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        if (first)
-            extreme = d;
-        else if (fitType == fitCircumscribing)
-            extreme = std::max(extreme, d);
-        else
-            extreme = std::min(extreme, d);
-        first = false;
+    if (count > 0) {
+        const float position[3] = {points[0].x, points[0].y, points[0].z};
+        extreme = GetDistance(position, nullptr);
     }
+    for (float e : extremes)
+        extreme = largest ? std::max(extreme, e) : std::min(extreme, e);
     const double last = params.empty() ? 0.0 : params.back();
     return static_cast<float>(static_cast<double>(extreme) + last);
 }
@@ -215,21 +232,30 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
 void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
                                          double& angle, std::vector<std::string>& log)
 {
-    std::vector<float> polar;
-    polar.reserve(cloud.m_vPoints.size());
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        float q[3];
-        ToFrameOf(at, position, q);
-        const float dx = q[0] - cx;
-        const float dy = q[1] - cy;
-        const float rho = std::sqrt(dx * dx + dy * dy);
-        if (rho == 0.0f)
-            continue;
-        const float c = std::clamp(dx / rho, -1.0f, 1.0f);
-        const float a = std::acos(c);
-        polar.push_back(dy > 0.0f ? a : TwoPi - a);
-    }
+    // Each block writes its angles from its first place on; the blocks are
+    // then closed up in their order.
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const size_t count = points.size();
+    std::vector<float> polar(count);
+    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(count), 0);
+    orvena::fitting::ForEachMinMaxPassBlock(count, true, [&](size_t first, size_t last, size_t block) {
+        size_t out = first;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            float q[3];
+            ToFrameOf(at, position, q);
+            const float dx = q[0] - cx;
+            const float dy = q[1] - cy;
+            const float rho = std::sqrt(dx * dx + dy * dy);
+            if (rho == 0.0f)
+                continue;
+            const float c = std::clamp(dx / rho, -1.0f, 1.0f);
+            const float a = std::acos(c);
+            polar[out++] = dy > 0.0f ? a : TwoPi - a;
+        }
+        kept[block] = out - first;
+    });
+    orvena::fitting::CloseUpMinMaxPassBlocks(polar, kept);
     const float result = TwoPi - LargestCircularGap(polar);
     angle = result;
     char line[CORVAMonitor::MaxFormattedLength + 1];
@@ -364,15 +390,26 @@ int CORVAMinMaxFitBase::GetPerpendicular(const float* d, float* out)
 
 void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer)
 {
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const size_t count = points.size();
+    std::vector<std::pair<float, float>> extremes(orvena::fitting::MinMaxPassBlocks(count), {0.0f, 0.0f});
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float in = 0.0f, out = 0.0f;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            const float d = GetDistance(position, nullptr);
+            if (d < 0.0f)
+                in = std::min(in, d);
+            else
+                out = std::max(out, d);
+        }
+        extremes[block] = {in, out};
+    });
     inner = 0.0f;
     outer = 0.0f;
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        if (d < 0.0f)
-            inner = std::min(inner, d);
-        else
-            outer = std::max(outer, d);
+    for (const auto& [in, out] : extremes) {
+        inner = std::min(inner, in);
+        outer = std::max(outer, out);
     }
     inner = std::fabs(inner);
 }
@@ -400,39 +437,63 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
 
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();
-    output.distances.assign(count, 0.0);
-    output.directions.assign(3 * count, 0.0);
+    output.distances.resize(count);
+    output.directions.resize(3 * count);
     output.sumOfSquares = 0.0;
-    float minimum = 0.0f, maximum = 0.0f;
-    for (size_t i = 0; i < count; ++i) {
-        const float position[3] = {points[i].x, points[i].y, points[i].z};
-        float deviation[3] = {0.0f, 0.0f, 0.0f};
-        float d = GetDistance(position, deviation);
-        for (float& c : deviation)
-            c /= scale;
-        d /= scale;
-        const float h =
-            std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
-        if (h != 0.0f)
+    // The points' signed distances are summed in their order after the
+    // blocks; each block finds its first smallest and largest.
+    struct Extremes {
+        float minimum = std::numeric_limits<float>::infinity(), maximum = -std::numeric_limits<float>::infinity();
+        int32_t inner = -1, outer = -1;
+    };
+    std::vector<float> signedDistances(count);
+    std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        Extremes e;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            float deviation[3] = {0.0f, 0.0f, 0.0f};
+            float d = GetDistance(position, deviation);
+            for (float& c : deviation)
+                c /= scale;
+            d /= scale;
+            const float h =
+                std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
             for (int k = 0; k < 3; ++k)
-                output.directions[3 * i + k] = deviation[k] / h;
-        output.distances[i] = h;
-        if (i == 0) {
-            output.innerIndex = 0;
-            output.outerIndex = 0;
-            minimum = maximum = d;
-        } else {
-            if (d < minimum) {
-                minimum = d;
-                output.innerIndex = static_cast<int32_t>(i);
+                output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
+            output.distances[i] = h;
+            signedDistances[i] = d;
+            if (d < e.minimum) {
+                e.minimum = d;
+                e.inner = static_cast<int32_t>(i);
             }
-            if (d > maximum) {
-                maximum = d;
-                output.outerIndex = static_cast<int32_t>(i);
+            if (d > e.maximum) {
+                e.maximum = d;
+                e.outer = static_cast<int32_t>(i);
             }
         }
-        output.sumOfSquares += static_cast<double>(d) * d;
+        extremes[block] = e;
+    });
+    // As one sweep from the first point: a block's extreme counts where it
+    // lies strictly beyond the extreme so far.
+    float minimum = 0.0f, maximum = 0.0f;
+    if (count > 0) {
+        output.innerIndex = 0;
+        output.outerIndex = 0;
+        minimum = maximum = signedDistances[0];
     }
+    for (const Extremes& e : extremes) {
+        if (e.minimum < minimum) {
+            minimum = e.minimum;
+            output.innerIndex = e.inner;
+        }
+        if (e.maximum > maximum) {
+            maximum = e.maximum;
+            output.outerIndex = e.outer;
+        }
+    }
+    for (float d : signedDistances)
+        output.sumOfSquares += static_cast<double>(d) * d;
     output.range = std::fabs(static_cast<double>(maximum) - minimum);
     if (minimum > 0.0f) {
         output.innerIndex = -1;

@@ -146,6 +146,9 @@ public:
     // Signed distance (negative inner, positive outer); the deviation
     // vector, when asked for, in world orientation.
     virtual float GetDistance(const float* point, float* deviation) = 0;
+    // Whether GetDistance and GetConstraintRow change no member, so that a
+    // pass may measure points on several threads. The base says no.
+    virtual bool MeasuresInParallel() const;
     // -2 below MinCoverage, else 0.
     virtual int CheckCoverage(double angle);
     // Fit types 1 and 2: minimise (1) or maximise (2) the last parameter

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <list>
 #include <vector>
 
 namespace orvena::fitting {
@@ -19,10 +17,16 @@ class EnclosingSphere {
 public:
     using Point = std::array<double, 3>;
 
-    explicit EnclosingSphere(const std::vector<Point>& points) : list(points.begin(), points.end())
+    explicit EnclosingSphere(const std::vector<Point>& points)
+        : list(points), next(points.size() + 1), previous(points.size() + 1), last(points.size())
     {
         if (list.empty())
             return;
+        // A ring through the points in their order, closed by the end mark.
+        for (size_t i = 0; i <= last; ++i) {
+            next[i] = i == last ? 0 : i + 1;
+            previous[i] = i == 0 ? last : i - 1;
+        }
         double extent = 0.0;
         for (const Point& p : list)
             extent = std::max(extent, Dist2(p, list.front()));
@@ -34,7 +38,11 @@ public:
     double RadiusSquared() const { return currentR2; }
 
 private:
-    using Iterator = std::list<Point>::iterator;
+    // A place in the move-to-front order: a point's index, or `last` for the
+    // end. The points stay where they are; the order is the ring of `next`
+    // and `previous`.
+    using Iterator = size_t;
+    Iterator Begin() const { return next[last]; }
 
     static double Dist2(const Point& a, const Point& b)
     {
@@ -81,19 +89,25 @@ private:
     void MoveToFront(Iterator j)
     {
         if (supportEnd == j)
-            ++supportEnd;
-        list.splice(list.begin(), list, j);
+            supportEnd = next[j];
+        next[previous[j]] = next[j];
+        previous[next[j]] = previous[j];
+        next[j] = next[last];
+        previous[j] = last;
+        previous[next[last]] = j;
+        next[last] = j;
     }
 
     // The smallest sphere of the points before `end` with the support on it.
     void Solve(Iterator end)
     {
-        supportEnd = list.begin();
+        supportEnd = Begin();
         if (size == 4)
             return;
-        for (Iterator k = list.begin(); k != end;) {
-            const Iterator j = k++;
-            if (Excess(*j) > 0.0 && Push(*j)) {
+        for (Iterator k = Begin(); k != end;) {
+            const Iterator j = k;
+            k = next[k];
+            if (Excess(list[j]) > 0.0 && Push(list[j])) {
                 Solve(j);
                 --size;
                 MoveToFront(j);
@@ -103,14 +117,14 @@ private:
 
     void Pivot()
     {
-        Iterator t = std::next(list.begin());
+        Iterator t = next[Begin()];
         Solve(t);
         double oldR2 = -1.0, worst = 0.0;
         do {
             worst = 0.0;
-            Iterator pivot = list.end();
-            for (Iterator k = t; k != list.end(); ++k) {
-                const double e = Excess(*k);
+            Iterator pivot = last;
+            for (Iterator k = t; k != last; k = next[k]) {
+                const double e = Excess(list[k]);
                 if (e > worst) {
                     worst = e;
                     pivot = k;
@@ -119,9 +133,9 @@ private:
             if (worst > 0.0) {
                 t = supportEnd;
                 if (t == pivot)
-                    ++t;
+                    t = next[t];
                 oldR2 = currentR2;
-                if (Push(*pivot)) {
+                if (Push(list[pivot])) {
                     Solve(supportEnd);
                     --size;
                 }
@@ -130,8 +144,10 @@ private:
         } while (worst > 0.0 && currentR2 > oldR2);
     }
 
-    std::list<Point> list;
-    Iterator supportEnd;
+    std::vector<Point> list;
+    std::vector<size_t> next, previous;
+    size_t last = 0;
+    Iterator supportEnd = 0;
     size_t size = 0;
     double tiny = 0.0;
     Point origin{}, current{};

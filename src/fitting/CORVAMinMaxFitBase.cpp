@@ -539,24 +539,39 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
                 p = points[static_cast<size_t>(p.tag)];
         }
     }
-    sampleRanking.clear();
-    sampleRanking.reserve(points.size());
-    for (const CORVAPt& p : points) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        sampleRanking.emplace_back(&p, sampleFitType == fitCircumscribing ? d
-                                       : sampleFitType == fitInscribing   ? -d
-                                                                          : std::fabs(d));
-    }
-    if (h <= 0)
+    if (h <= 0) {
+        sampleRanking.clear();
         return;
+    }
+    // The points farthest out by the sample's measure, ties to the earlier
+    // point: a strict order, so the best of each block's best are the best
+    // of all, in the same order.
+    auto before = [](const std::pair<const CORVAPt*, float>& a, const std::pair<const CORVAPt*, float>& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    };
+    const size_t total = points.size();
+    std::vector<std::pair<const CORVAPt*, float>> ranking(total);
+    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(total), 0);
+    orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        for (size_t i = first; i < last; ++i) {
+            const CORVAPt& p = points[i];
+            const float position[3] = {p.x, p.y, p.z};
+            const float d = GetDistance(position, nullptr);
+            ranking[i] = {&p, sampleFitType == fitCircumscribing ? d
+                              : sampleFitType == fitInscribing   ? -d
+                                                                 : std::fabs(d)};
+        }
+        const size_t best = std::min(static_cast<size_t>(h), last - first);
+        std::partial_sort(ranking.begin() + static_cast<std::ptrdiff_t>(first),
+                          ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
+                          ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
+        kept[block] = best;
+    });
+    orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    sampleRanking.swap(ranking);
     const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
-    // Ties go to the earlier point, so the sample does not depend on the
-    // sort's implementation.
     std::partial_sort(sampleRanking.begin(), sampleRanking.begin() + static_cast<std::ptrdiff_t>(take),
-                      sampleRanking.end(), [](const auto& a, const auto& b) {
-                          return a.second != b.second ? a.second > b.second : a.first < b.first;
-                      });
+                      sampleRanking.end(), before);
     for (size_t i = 0; i < take; ++i)
         sample.m_vPoints[i] = *sampleRanking[i].first;
 }

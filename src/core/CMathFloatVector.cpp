@@ -45,6 +45,73 @@ bool LargestMagnitude(const float* values, size_t count, float& largest)
     return !nan;
 }
 
+}   // namespace
+
+void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work)
+{
+    const int mn = std::min(m, n), one = 1;
+    auto a = [&](int i, int j) -> float* { return A + Count(i - 1) + Count(j - 1) * Count(m); };
+    auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
+    const int threads = std::max(1, omp_get_max_threads());
+    for (int i = 1; i <= n; ++i)
+        jpvt[Count(i - 1)] = i;
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1)
+    for (int i = 1; i <= n; ++i) {
+        w(i) = snrm2_(&m, a(1, i), &one);
+        w(n + i) = w(i);
+    }
+    const float tol3z = std::sqrt(slamch_("E", 1));
+    for (int i = 1; i <= mn; ++i) {
+        const int rest = n - i + 1;
+        const int pvt = (i - 1) + isamax_(&rest, &w(i), &one);
+        if (pvt != i) {
+            sswap_(&m, a(1, pvt), &one, a(1, i), &one);
+            std::swap(jpvt[Count(pvt - 1)], jpvt[Count(i - 1)]);
+            w(pvt) = w(i);
+            w(n + pvt) = w(n + i);
+        }
+        if (i < m) {
+            const int rows = m - i + 1;
+            slarfg_(&rows, a(i, i), a(i + 1, i), &one, &tau[Count(i - 1)]);
+        } else {
+            slarfg_(&one, a(m, m), a(m, m), &one, &tau[Count(m - 1)]);
+        }
+        if (i >= n)
+            continue;
+        const float aii = *a(i, i);
+        *a(i, i) = 1.0f;
+        const int rows = m - i + 1, below = m - i;
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n - i)) if (n - i > 1)
+        for (int j = i + 1; j <= n; ++j) {
+            float scratch = 0.0f;
+            slarf_("Left", &rows, &one, a(i, i), &one, &tau[Count(i - 1)], a(i, j), &m, &scratch, 1);
+            if (w(j) == 0.0f)
+                continue;
+            float temp = std::fabs(*a(i, j)) / w(j);
+            temp = std::max(0.0f, (1.0f + temp) * (1.0f - temp));
+            const float ratio = w(j) / w(n + j);
+            const float temp2 = temp * (ratio * ratio);
+            if (temp2 <= tol3z) {
+                if (below > 0) {
+                    w(j) = snrm2_(&below, a(i + 1, j), &one);
+                    w(n + j) = w(j);
+                } else {
+                    w(j) = 0.0f;
+                    w(n + j) = 0.0f;
+                }
+            } else {
+                w(j) = w(j) * std::sqrt(temp);
+            }
+        }
+        *a(i, i) = aii;
+    }
+}
+
+namespace {
+
+// Rows from which the QR steps run column by column on several threads.
+constexpr int kColumnQrRows = 1 << 15;
+
 // sgelsx for one right-hand side of m >= n rows, step by step with the same
 // LAPACK routines, where it would neither scale A or b nor meet a zero or a
 // NaN in A or b: its two scans for the largest magnitude, one thread's pass
@@ -66,9 +133,13 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
     auto a = [&](int i, int j) -> float& { return A[Count(i - 1) + Count(j - 1) * Count(m)]; };
     auto x = [&](int i) -> float& { return b[Count(i - 1)]; };
-    sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
-    if (info != 0)
-        return false;
+    if (m >= kColumnQrRows && std::all_of(jpvt.begin(), jpvt.begin() + n, [](int j) { return j == 0; })) {
+        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1));
+    } else {
+        sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
+        if (info != 0)
+            return false;
+    }
     const int ismin = mn + 1, ismax = 2 * mn + 1, jobMin = 2, jobMax = 1;
     w(ismin) = 1.0f;
     w(ismax) = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -187,12 +188,29 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
     const size_t n = angles.size();
     if (n == 0)
         return -1.0f;
+    // The smallest and largest angle and whether all are numbers, by
+    // blocks (neither depends on the order in which the angles are met).
+    struct Span {
+        float lo, hi;
+        bool ordered;
+    };
+    std::vector<Span> spans(orvena::fitting::MinMaxPassBlocks(n), {angles[0], angles[0], true});
+    orvena::fitting::ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t block) {
+        Span span = {angles[first], angles[first], true};
+        for (size_t i = first; i < last; ++i) {
+            const float a = angles[i];
+            span.ordered = span.ordered && a == a;
+            span.lo = std::min(span.lo, a);
+            span.hi = std::max(span.hi, a);
+        }
+        spans[block] = span;
+    });
     float lo = angles[0], hi = angles[0];
     bool ordered = true;
-    for (float a : angles) {
-        ordered = ordered && a == a;
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
+    for (const Span& span : spans) {
+        ordered = ordered && span.ordered;
+        lo = std::min(lo, span.lo);
+        hi = std::max(hi, span.hi);
     }
     // Below a few points, with a NaN or with no spread: the sorted pass.
     if (n < 8 || !ordered || !(hi > lo)) {
@@ -209,22 +227,60 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
     // top of a bucket to the bottom of the next one that holds an angle,
     // and each such difference is formed as in the sorted pass. The bucket
     // of an angle grows with it, so the buckets keep the angles' order.
+    // Every difference is exact and the largest does not depend on the
+    // order they are compared in: the buckets are found and the gaps
+    // compared by blocks, the buckets filled in the angles' order.
     const size_t buckets = 2 * n - 1;
     const double width = (static_cast<double>(hi) - lo) / static_cast<double>(buckets);
-    std::vector<float> low(buckets, std::numeric_limits<float>::infinity());
-    std::vector<float> high(buckets, -std::numeric_limits<float>::infinity());
-    for (float a : angles) {
-        const size_t k = std::min(buckets - 1, static_cast<size_t>((static_cast<double>(a) - lo) / width));
-        low[k] = std::min(low[k], a);
-        high[k] = std::max(high[k], a);
+    std::vector<uint32_t> bucketOf(n);
+    orvena::fitting::ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t) {
+        for (size_t i = first; i < last; ++i)
+            bucketOf[i] = static_cast<uint32_t>(
+                std::min(buckets - 1, static_cast<size_t>((static_cast<double>(angles[i]) - lo) / width)));
+    });
+    std::vector<float> low(buckets), high(buckets);
+    orvena::fitting::ForEachMinMaxPassBlock(buckets, true, [&](size_t first, size_t last, size_t) {
+        std::fill(low.begin() + static_cast<std::ptrdiff_t>(first), low.begin() + static_cast<std::ptrdiff_t>(last),
+                  std::numeric_limits<float>::infinity());
+        std::fill(high.begin() + static_cast<std::ptrdiff_t>(first), high.begin() + static_cast<std::ptrdiff_t>(last),
+                  -std::numeric_limits<float>::infinity());
+    });
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = bucketOf[i];
+        low[k] = std::min(low[k], angles[i]);
+        high[k] = std::max(high[k], angles[i]);
     }
+    // Per block of buckets: its first bottom, its last top and its largest
+    // gap inside; bucket 0 holds lo, so the first block is never empty.
+    struct Gaps {
+        float first = 0.0f, last = 0.0f, inside = -1.0f;
+        bool any = false;
+    };
+    std::vector<Gaps> gaps(orvena::fitting::MinMaxPassBlocks(buckets));
+    orvena::fitting::ForEachMinMaxPassBlock(buckets, true, [&](size_t first, size_t last, size_t block) {
+        Gaps g;
+        for (size_t k = first; k < last; ++k) {
+            if (!(low[k] <= high[k]))
+                continue;
+            if (g.any)
+                g.inside = std::max(g.inside, low[k] - g.last);
+            else
+                g.first = low[k];
+            g.any = true;
+            g.last = high[k];
+        }
+        gaps[block] = g;
+    });
     float gap = -1.0f;
     float previous = high[0];
-    for (size_t k = 1; k < buckets; ++k) {
-        if (!(low[k] <= high[k]))
+    for (size_t block = 0; block < gaps.size(); ++block) {
+        const Gaps& g = gaps[block];
+        if (!g.any)
             continue;
-        gap = std::max(gap, low[k] - previous);
-        previous = high[k];
+        if (block > 0)
+            gap = std::max(gap, g.first - previous);
+        gap = std::max(gap, g.inside);
+        previous = g.last;
     }
     return std::max(gap, (lo + TwoPi) - hi);
 }

@@ -47,7 +47,7 @@ bool LargestMagnitude(const float* values, size_t count, float& largest)
 
 }   // namespace
 
-void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work)
+void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b)
 {
     const int mn = std::min(m, n), one = 1;
     auto a = [&](int i, int j) -> float* { return A + Count(i - 1) + Count(j - 1) * Count(m); };
@@ -76,16 +76,17 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
         } else {
             slarfg_(&one, a(m, m), a(m, m), &one, &tau[Count(m - 1)]);
         }
-        if (i >= n)
-            continue;
         const float aii = *a(i, i);
         *a(i, i) = 1.0f;
         const int rows = m - i + 1, below = m - i;
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n - i)) if (n - i > 1)
-        for (int j = i + 1; j <= n; ++j) {
+        // Column n + 1 is b.
+        const int last = b ? n + 1 : n;
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, last - i))) if (last - i > 1)
+        for (int j = i + 1; j <= last; ++j) {
             float scratch = 0.0f;
-            slarf_("Left", &rows, &one, a(i, i), &one, &tau[Count(i - 1)], a(i, j), &m, &scratch, 1);
-            if (w(j) == 0.0f)
+            float* column = j <= n ? a(i, j) : b + (i - 1);
+            slarf_("Left", &rows, &one, a(i, i), &one, &tau[Count(i - 1)], column, &m, &scratch, 1);
+            if (j > n || w(j) == 0.0f)
                 continue;
             float temp = std::fabs(*a(i, j)) / w(j);
             temp = std::max(0.0f, (1.0f + temp) * (1.0f - temp));
@@ -133,8 +134,11 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
     auto a = [&](int i, int j) -> float& { return A[Count(i - 1) + Count(j - 1) * Count(m)]; };
     auto x = [&](int i) -> float& { return b[Count(i - 1)]; };
-    if (m >= kColumnQrRows && std::all_of(jpvt.begin(), jpvt.begin() + n, [](int j) { return j == 0; })) {
-        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1));
+    // Q^T b comes with the factorisation when it runs column by column.
+    const bool columns = m >= kColumnQrRows &&
+                         std::all_of(jpvt.begin(), jpvt.begin() + n, [](int j) { return j == 0; });
+    if (columns) {
+        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1), b);
     } else {
         sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
         if (info != 0)
@@ -169,7 +173,8 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     }
     if (rank < n)
         stzrqf_(&rank, &n, A, &m, &w(mn + 1), &info);
-    sorm2r_("L", "T", &m, &nrhs, &mn, A, &m, &w(1), b, &m, &w(2 * mn + 1), &info, 1, 1);
+    if (!columns)
+        sorm2r_("L", "T", &m, &nrhs, &mn, A, &m, &w(1), b, &m, &w(2 * mn + 1), &info, 1, 1);
     const float one = 1.0f;
     strsm_("L", "U", "N", "N", &rank, &nrhs, &one, A, &m, b, &m, 1, 1, 1, 1);
     for (int i = rank + 1; i <= n; ++i)

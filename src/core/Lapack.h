@@ -205,8 +205,11 @@ int SquareSvd3(float* A, float* U, float* sigma);
 // in A, jpvt, tau and the column norms in work[0 .. 2n), through the same
 // BLAS and LAPACK routines; after each step's reflector the remaining
 // columns are updated each on its own thread (within the OpenMP setting).
-// tau: n values, work: 3n. m >= n >= 1.
-void ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work);
+// tau: n values, work: 3n. m >= n >= 1. With b (m values), each reflector
+// is applied to b as well when it is made: b ends as Q^T b, bit for bit what
+// sorm2r("L", "T", m, 1, n, A, m, tau, b, m, ...) gives after the
+// factorisation.
+void ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b = nullptr);
 
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
 // file that includes this header a reference to it, so the static core library

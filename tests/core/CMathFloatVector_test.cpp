@@ -345,8 +345,8 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
 
 // The QR steps with the columns on several threads against sgeqpf itself:
 // every bit of the factors, the pivots, the reflectors' scales and the
-// column norms, on 1 and 16 threads, where the norms are updated and where
-// they must be measured anew.
+// column norms, and of Q^T b against sorm2r after sgeqpf, on 1 and 16
+// threads, where the norms are updated and where they must be measured anew.
 TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
 {
     struct Case {
@@ -393,8 +393,16 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
         CMathFloatMatrix aRef(a);
         std::vector<int> jpvtRef(n, 0);
         std::vector<float> tauRef(n), workRef(3 * n);
-        int m = k.m, columns = k.n, info = 0;
+        int m = k.m, columns = k.n, info = 0, nrhs = 1;
         sgeqpf_(&m, &columns, aRef.data, &m, jpvtRef.data(), tauRef.data(), workRef.data(), &info);
+        ASSERT_EQ(info, 0);
+        // Q^T b after the factorisation.
+        CMathFloatVector rhs(k.m);
+        FillPseudo(rhs, 11 + k.m);
+        CMathFloatVector rhsRef(rhs);
+        std::vector<float> scratch(n);
+        sorm2r_("L", "T", &m, &nrhs, &columns, aRef.data, &m, tauRef.data(), rhsRef.data, &m, scratch.data(), &info, 1,
+                1);
         ASSERT_EQ(info, 0);
         for (int threads : {1, 16}) {
             SCOPED_TRACE(threads);
@@ -403,7 +411,12 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
             std::vector<int> jpvt(n, 0);
             std::vector<float> tau(n), work(3 * n);
             orvena::lapack::ColumnPivotedQr(k.m, k.n, b.data, jpvt.data(), tau.data(), work.data());
+            CMathFloatMatrix c(a);
+            CMathFloatVector product(rhs);
+            orvena::lapack::ColumnPivotedQr(k.m, k.n, c.data, jpvt.data(), tau.data(), work.data(), product.data);
             omp_set_num_threads(before);
+            EXPECT_EQ(std::memcmp(product.data, rhsRef.data, sizeof(float) * static_cast<size_t>(k.m)), 0);
+            EXPECT_EQ(std::memcmp(c.data, aRef.data, sizeof(float) * static_cast<size_t>(k.m) * n), 0);
             EXPECT_EQ(jpvt, jpvtRef);
             EXPECT_EQ(std::memcmp(tau.data(), tauRef.data(), sizeof(float) * n), 0);
             EXPECT_EQ(std::memcmp(work.data(), workRef.data(), sizeof(float) * 2 * n), 0);

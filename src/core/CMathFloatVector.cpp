@@ -61,11 +61,20 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
         w(n + i) = w(i);
     }
     const float tol3z = std::sqrt(slamch_("E", 1));
+    // Rows of a column swap worth a thread.
+    constexpr int kSwapRows = 1 << 16;
     for (int i = 1; i <= mn; ++i) {
         const int rest = n - i + 1;
         const int pvt = (i - 1) + isamax_(&rest, &w(i), &one);
         if (pvt != i) {
-            sswap_(&m, a(1, pvt), &one, a(1, i), &one);
+            // A swap of two columns is the swap of their pieces.
+            const int pieces = std::max(1, std::min(threads, m / kSwapRows));
+#pragma omp parallel for schedule(static) num_threads(pieces) if (pieces > 1)
+            for (int piece = 0; piece < pieces; ++piece) {
+                const int first = static_cast<int>(static_cast<long long>(m) * piece / pieces);
+                const int count = static_cast<int>(static_cast<long long>(m) * (piece + 1) / pieces) - first;
+                sswap_(&count, a(first + 1, pvt), &one, a(first + 1, i), &one);
+            }
             std::swap(jpvt[Count(pvt - 1)], jpvt[Count(i - 1)]);
             w(pvt) = w(i);
             w(n + pvt) = w(n + i);

@@ -353,7 +353,7 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
         const char* name;
         int m, n;
         int kind;   // 0 random; 1 column 2 = column 1; 2 column 2 zero; 3 column 2 nearly column 1;
-                    // 4 column 2 of 1e-9; 5 the second half of the rows zero; 6 columns of 1e3, 1, 1e-3, ...
+            // 4 column 2 of 1e-9; 5 the second half of the rows zero; 6 columns of 1e3, 1, 1e-3, ...; 7 columns of 1, 10, 100, ...
     };
     const Case cases[] = {
         {"10 x 3", 10, 3, 0},
@@ -366,6 +366,7 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
         {"a column of 1e-9", 40000, 5, 4},
         {"zero rows at the end", 40000, 6, 5},
         {"columns of falling size", 40000, 6, 6},
+        {"columns of rising size, swapped in pieces", 200000, 5, 7},
     };
     const int before = omp_get_max_threads();
     for (const Case& k : cases) {
@@ -387,6 +388,8 @@ TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
                     a.data[i + j * k.m] = 0.0f;
                 if (k.kind == 6)
                     a.data[i + j * k.m] *= std::pow(1e-3f, static_cast<float>(j - 1));
+                if (k.kind == 7)
+                    a.data[i + j * k.m] *= std::pow(10.0f, static_cast<float>(j));
             }
         }
         const size_t n = static_cast<size_t>(k.n);

@@ -68,7 +68,7 @@ void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* t
         const int pvt = (i - 1) + isamax_(&rest, &w(i), &one);
         if (pvt != i) {
             // A swap of two columns is the swap of their pieces.
-            const int pieces = std::max(1, std::min(threads, m / kSwapRows));
+            const int pieces = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
 #pragma omp parallel for schedule(static) num_threads(pieces) if (pieces > 1)
             for (int piece = 0; piece < pieces; ++piece) {
                 const int first = static_cast<int>(static_cast<long long>(m) * piece / pieces);

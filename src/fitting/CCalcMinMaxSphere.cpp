@@ -202,6 +202,10 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     CCalcMinMaxPlane plane;
     plane.m_pMonitor = m_pMonitor;
     plane.logLines = &log;
+    // Only the plane's zone is read: it fits the projected points in place
+    // and keeps no deviation per point.
+    plane.fitInPlace = true;
+    plane.reportPoints = false;
     float Cp[3] = {0, 0, 0}, second[3] = {0, 0, 0}, N[3] = {0, 0, 1}, dir2[3] = {1, 0, 0};
     float radius = 0.0f, planeAngle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};

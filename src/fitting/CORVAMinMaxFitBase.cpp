@@ -493,8 +493,8 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
 
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();
-    output.distances.resize(count);
-    output.directions.resize(3 * count);
+    output.distances.resize(reportPoints ? count : 0);
+    output.directions.resize(reportPoints ? 3 * count : 0);
     output.sumOfSquares = 0.0;
     // The points' signed distances are summed in their order after the
     // blocks; each block finds its first smallest and largest.
@@ -515,9 +515,11 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
             d /= scale;
             const float h =
                 std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
-            for (int k = 0; k < 3; ++k)
-                output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
-            output.distances[i] = h;
+            if (reportPoints) {
+                for (int k = 0; k < 3; ++k)
+                    output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
+                output.distances[i] = h;
+            }
             signedDistances[i] = d;
             if (d < e.minimum) {
                 e.minimum = d;

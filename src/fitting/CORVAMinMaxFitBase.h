@@ -264,6 +264,12 @@ public:
     // While set, Log (and the per-cloud fit's "Fitting" time) keeps its lines
     // here in place of writing them to the monitor.
     std::vector<std::string>* logLines = nullptr;
+    // For a caller whose cloud is its own scratch: MinMaxFitCloud then works
+    // on that cloud in place (its marks change) instead of on a copy.
+    bool fitInPlace = false;
+    // Whether the report record holds the per-point deviations (distances
+    // and directions); without them both stay empty.
+    bool reportPoints = true;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.

@@ -241,8 +241,10 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
         watch.Cancel();
         return code;
     };
-    CObjPtCloud copy;
-    copy = cloud;
+    CObjPtCloud own;
+    if (!fitInPlace)
+        own = cloud;
+    CObjPtCloud& copy = fitInPlace ? cloud : own;
     copy.ComputeBoundingBox();
     scale = 1.0f;
     shift[0] = shift[1] = shift[2] = 0.0f;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
+
+#include "fitting/MinMaxPasses.h"
 
 namespace orvena::fitting {
 
@@ -18,7 +21,11 @@ public:
     using Point = std::array<double, 3>;
 
     explicit EnclosingSphere(const std::vector<Point>& points)
-        : list(points), next(points.size() + 1), previous(points.size() + 1), last(points.size())
+        : list(points),
+          next(points.size() + 1),
+          previous(points.size() + 1),
+          moved(points.size() + 1, 0),
+          last(points.size())
     {
         if (list.empty())
             return;
@@ -86,8 +93,43 @@ private:
         return true;
     }
 
+    // The first of the points not yet moved to the front, from `from` on,
+    // lying farther outside than `worst`: the points never moved follow the
+    // moved ones in their own order, so from the first of them on the order
+    // is theirs, and blocks of them are searched apart and taken in order.
+    void FarthestUnmoved(Iterator from, double& worst, Iterator& pivot) const
+    {
+        struct Best {
+            double excess = 0.0;
+            Iterator at = 0;
+            bool any = false;
+        };
+        const size_t count = last - from;
+        std::vector<Best> best(MinMaxPassBlocks(count));
+        ForEachMinMaxPassBlock(count, count >= kParallelPoints, [&](size_t first, size_t end, size_t block) {
+            Best b;
+            b.excess = worst;
+            for (size_t i = from + first; i < from + end; ++i) {
+                if (moved[i] != 0)
+                    continue;
+                const double e = Excess(list[i]);
+                if (e > b.excess) {
+                    b.excess = e;
+                    b.at = i;
+                    b.any = true;
+                }
+            }
+            best[block] = b;
+        });
+        for (const Best& b : best)
+            if (b.any && b.excess > worst) {
+                worst = b.excess;
+                pivot = b.at;
+            }
+    }
     void MoveToFront(Iterator j)
     {
+        moved[j] = 1;
         if (supportEnd == j)
             supportEnd = next[j];
         next[previous[j]] = next[j];
@@ -123,13 +165,16 @@ private:
         do {
             worst = 0.0;
             Iterator pivot = last;
-            for (Iterator k = t; k != last; k = next[k]) {
+            Iterator k = t;
+            for (; k != last && moved[k] != 0; k = next[k]) {
                 const double e = Excess(list[k]);
                 if (e > worst) {
                     worst = e;
                     pivot = k;
                 }
             }
+            if (k != last)
+                FarthestUnmoved(k, worst, pivot);
             if (worst > 0.0) {
                 t = supportEnd;
                 if (t == pivot)
@@ -146,6 +191,10 @@ private:
 
     std::vector<Point> list;
     std::vector<size_t> next, previous;
+    // 1 for a point once moved to the front.
+    std::vector<uint8_t> moved;
+    // Points from which a search runs on several threads.
+    static constexpr size_t kParallelPoints = 1 << 15;
     size_t last = 0;
     Iterator supportEnd = 0;
     size_t size = 0;

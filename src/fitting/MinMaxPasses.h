@@ -16,10 +16,15 @@ constexpr size_t kMinMaxPassBlock = 4096;
 
 inline size_t MinMaxPassBlocks(size_t count) { return (count + kMinMaxPassBlock - 1) / kMinMaxPassBlock; }
 
+// Fewest blocks a pass splits over threads: below, a pass of a few thousand
+// points is quicker than a parallel region.
+constexpr size_t kMinMaxParallelBlocks = 4;
+
 // body(first, last, block) for each block of [0, count), on the threads of
-// the current OpenMP setting when `parallel` and there is more than one
-// block, else in order on this thread. Inside a parallel region the blocks
-// are tasks, which the team's idle threads take up.
+// the current OpenMP setting when `parallel` and there are at least
+// kMinMaxParallelBlocks blocks, else in order on this thread. Inside a
+// parallel region the blocks are tasks, which the team's idle threads take
+// up.
 template <class Body>
 void ForEachMinMaxPassBlock(size_t count, bool parallel, Body&& body)
 {
@@ -28,7 +33,7 @@ void ForEachMinMaxPassBlock(size_t count, bool parallel, Body&& body)
         const size_t first = static_cast<size_t>(b) * kMinMaxPassBlock;
         body(first, std::min(count, first + kMinMaxPassBlock), static_cast<size_t>(b));
     };
-    if (!parallel || blocks < 2) {
+    if (!parallel || blocks < static_cast<std::ptrdiff_t>(kMinMaxParallelBlocks)) {
         for (std::ptrdiff_t b = 0; b < blocks; ++b)
             run(b);
     } else if (omp_in_parallel()) {

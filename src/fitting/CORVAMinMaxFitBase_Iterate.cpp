@@ -325,8 +325,10 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
     uint64_t firstState = callerState, iterationState = callerState;
     bool firstDrew = false, iterationDrew = false;
     // The two measurements run as two tasks of one team; the other threads
-    // take up the blocks of their passes.
-#pragma omp parallel if (two)
+    // take up the blocks of their passes, where these are split at all.
+    const bool split = g.m_vPoints.size() >= orvena::fitting::kMinMaxPassBlock * orvena::fitting::kMinMaxParallelBlocks;
+    const int team = split ? omp_get_max_threads() : 2;
+#pragma omp parallel num_threads(team) if (two)
 #pragma omp single
     {
 #pragma omp task

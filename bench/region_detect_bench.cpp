@@ -18,7 +18,7 @@
 //
 // Prints region sizes, the fitted primitives and times; the ratios last.
 //
-// Usage: region_detect_bench [pin]   (pin: twenty pin picks alone)
+// Usage: region_detect_bench [pin|cylinder]   (twenty pin or cylinder picks alone)
 
 #include <cmath>
 #include <cstdint>
@@ -250,6 +250,17 @@ int main(int argc, char** argv)
         CObjPtCloud cloud(scan.cloud);
         for (int round = 0; round < 20; ++round)
             std::printf("pin pick %.1f ms\n", 1000.0 * RunOurs(cloud, kCylinder, scan.pinSeed).seconds);
+        return 0;
+    }
+    // "cylinder": only repeated cylinder picks, grid built in each (for profiling).
+    if (argc > 1 && std::string(argv[1]) == "cylinder") {
+        for (int round = 0; round < 20; ++round) {
+            CObjPtCloud copy(scan.cloud);
+            copy.DeleteSearchGrids();
+            const Run run = RunOurs(copy, kCylinder, scan.cylinderSeed);
+            std::printf("cylinder pick %.1f ms  fingerprint %016llx\n", 1000.0 * run.seconds,
+                        static_cast<unsigned long long>(run.fingerprint));
+        }
         return 0;
     }
     std::printf("scan: %d points, average distance %.4f mm; plate %d, cylinder %d, hemisphere %d, pin %d points\n",

@@ -45,6 +45,83 @@ bool LargestMagnitude(const float* values, size_t count, float& largest)
     return !nan;
 }
 
+}   // namespace
+
+void orvena::lapack::ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b)
+{
+    const int mn = std::min(m, n), one = 1;
+    auto a = [&](int i, int j) -> float* { return A + Count(i - 1) + Count(j - 1) * Count(m); };
+    auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
+    const int threads = std::max(1, omp_get_max_threads());
+    for (int i = 1; i <= n; ++i)
+        jpvt[Count(i - 1)] = i;
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(threads, n)) if (n > 1)
+    for (int i = 1; i <= n; ++i) {
+        w(i) = snrm2_(&m, a(1, i), &one);
+        w(n + i) = w(i);
+    }
+    const float tol3z = std::sqrt(slamch_("E", 1));
+    // Rows of a column swap worth a thread.
+    constexpr int kSwapRows = 1 << 16;
+    for (int i = 1; i <= mn; ++i) {
+        const int rest = n - i + 1;
+        const int pvt = (i - 1) + isamax_(&rest, &w(i), &one);
+        if (pvt != i) {
+            // A swap of two columns is the swap of their pieces.
+            const int pieces = std::max(1, std::min({threads, n + 1, m / kSwapRows}));
+#pragma omp parallel for schedule(static) num_threads(pieces) if (pieces > 1)
+            for (int piece = 0; piece < pieces; ++piece) {
+                const int first = static_cast<int>(static_cast<long long>(m) * piece / pieces);
+                const int count = static_cast<int>(static_cast<long long>(m) * (piece + 1) / pieces) - first;
+                sswap_(&count, a(first + 1, pvt), &one, a(first + 1, i), &one);
+            }
+            std::swap(jpvt[Count(pvt - 1)], jpvt[Count(i - 1)]);
+            w(pvt) = w(i);
+            w(n + pvt) = w(n + i);
+        }
+        if (i < m) {
+            const int rows = m - i + 1;
+            slarfg_(&rows, a(i, i), a(i + 1, i), &one, &tau[Count(i - 1)]);
+        } else {
+            slarfg_(&one, a(m, m), a(m, m), &one, &tau[Count(m - 1)]);
+        }
+        const float aii = *a(i, i);
+        *a(i, i) = 1.0f;
+        const int rows = m - i + 1, below = m - i;
+        // Column n + 1 is b.
+        const int last = b ? n + 1 : n;
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, last - i))) if (last - i > 1)
+        for (int j = i + 1; j <= last; ++j) {
+            float scratch = 0.0f;
+            float* column = j <= n ? a(i, j) : b + (i - 1);
+            slarf_("Left", &rows, &one, a(i, i), &one, &tau[Count(i - 1)], column, &m, &scratch, 1);
+            if (j > n || w(j) == 0.0f)
+                continue;
+            float temp = std::fabs(*a(i, j)) / w(j);
+            temp = std::max(0.0f, (1.0f + temp) * (1.0f - temp));
+            const float ratio = w(j) / w(n + j);
+            const float temp2 = temp * (ratio * ratio);
+            if (temp2 <= tol3z) {
+                if (below > 0) {
+                    w(j) = snrm2_(&below, a(i + 1, j), &one);
+                    w(n + j) = w(j);
+                } else {
+                    w(j) = 0.0f;
+                    w(n + j) = 0.0f;
+                }
+            } else {
+                w(j) = w(j) * std::sqrt(temp);
+            }
+        }
+        *a(i, i) = aii;
+    }
+}
+
+namespace {
+
+// Rows from which the QR steps run column by column on several threads.
+constexpr int kColumnQrRows = 1 << 15;
+
 // sgelsx for one right-hand side of m >= n rows, step by step with the same
 // LAPACK routines, where it would neither scale A or b nor meet a zero or a
 // NaN in A or b: its two scans for the largest magnitude, one thread's pass
@@ -66,9 +143,16 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     auto w = [&](int i) -> float& { return work[Count(i - 1)]; };
     auto a = [&](int i, int j) -> float& { return A[Count(i - 1) + Count(j - 1) * Count(m)]; };
     auto x = [&](int i) -> float& { return b[Count(i - 1)]; };
-    sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
-    if (info != 0)
-        return false;
+    // Q^T b comes with the factorisation when it runs column by column.
+    const bool columns = m >= kColumnQrRows &&
+                         std::all_of(jpvt.begin(), jpvt.begin() + n, [](int j) { return j == 0; });
+    if (columns) {
+        orvena::lapack::ColumnPivotedQr(m, n, A, jpvt.data(), &w(1), &w(mn + 1), b);
+    } else {
+        sgeqpf_(&m, &n, A, &m, jpvt.data(), &w(1), &w(mn + 1), &info);
+        if (info != 0)
+            return false;
+    }
     const int ismin = mn + 1, ismax = 2 * mn + 1, jobMin = 2, jobMax = 1;
     w(ismin) = 1.0f;
     w(ismax) = 1.0f;
@@ -98,7 +182,8 @@ bool LeastSquaresSteps(int m, int n, float* A, float* b, float rcond, std::vecto
     }
     if (rank < n)
         stzrqf_(&rank, &n, A, &m, &w(mn + 1), &info);
-    sorm2r_("L", "T", &m, &nrhs, &mn, A, &m, &w(1), b, &m, &w(2 * mn + 1), &info, 1, 1);
+    if (!columns)
+        sorm2r_("L", "T", &m, &nrhs, &mn, A, &m, &w(1), b, &m, &w(2 * mn + 1), &info, 1, 1);
     const float one = 1.0f;
     strsm_("L", "U", "N", "N", &rank, &nrhs, &one, A, &m, b, &m, 1, 1, 1, 1);
     for (int i = rank + 1; i <= n; ++i)

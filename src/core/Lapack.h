@@ -18,6 +18,12 @@
 
 extern "C" {
 
+// --- BLAS level 1 --------------------------------------------------------------
+
+float snrm2_(const int* n, const float* x, const int* incx);
+int isamax_(const int* n, const float* x, const int* incx);
+void sswap_(const int* n, float* x, const int* incx, float* y, const int* incy);
+
 // --- BLAS level 2 and 3 -----------------------------------------------------
 
 void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const float* alpha,
@@ -132,6 +138,11 @@ void sgelsx_(const int* m, const int* n, const int* nrhs, float* a, const int* l
 // estimate, the complete orthogonal factorisation and its reflectors, the
 // triangular solve, and the machine constants it scales by.
 void sgeqpf_(const int* m, const int* n, float* a, const int* lda, int* jpvt, float* tau, float* work, int* info);
+// The elementary reflectors of the QR steps: generated (slarfg) and applied
+// (slarf).
+void slarfg_(const int* n, float* alpha, float* x, const int* incx, float* tau);
+void slarf_(const char* side, const int* m, const int* n, const float* v, const int* incv, const float* tau, float* c,
+            const int* ldc, float* work, std::size_t sideLen);
 void slaic1_(const int* job, const int* j, const float* x, const float* sest, const float* w, const float* gamma,
              float* sestpr, float* s, float* c);
 void stzrqf_(const int* m, const int* n, float* a, const int* lda, float* tau, int* info);
@@ -189,6 +200,16 @@ int IllegalArgumentCount();
 // is not finite gives info 1 with U and sigma all NaN (sgesvd would not
 // return from it).
 int SquareSvd3(float* A, float* U, float* sigma);
+
+// sgeqpf(m, n, A, m, jpvt, tau, work) for jpvt all 0 on entry, bit for bit
+// in A, jpvt, tau and the column norms in work[0 .. 2n), through the same
+// BLAS and LAPACK routines; after each step's reflector the remaining
+// columns are updated each on its own thread (within the OpenMP setting).
+// tau: n values, work: 3n. m >= n >= 1. With b (m values), each reflector
+// is applied to b as well when it is made: b ends as Q^T b, bit for bit what
+// sorm2r("L", "T", m, 1, n, A, m, tau, b, m, ...) gives after the
+// factorisation.
+void ColumnPivotedQr(int m, int n, float* A, int* jpvt, float* tau, float* work, float* b = nullptr);
 
 // Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
 // file that includes this header a reference to it, so the static core library

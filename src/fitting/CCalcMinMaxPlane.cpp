@@ -70,6 +70,8 @@ float CCalcMinMaxPlane::GetDistance(const float* point, float* deviation)
     return q[2];
 }
 
+bool CCalcMinMaxPlane::MeasuresInParallel() const { return true; }
+
 int CCalcMinMaxPlane::GetConstraintRow(const float* point, std::vector<float>& row)
 {
     if (row.size() < 3)

@@ -26,6 +26,7 @@ public:
     void ApplyProbeRadius(CObjPtCloud& cloud, CObjPtCloud& out) override;
     int GetConstraintRow(const float* point, std::vector<float>& row) override;
     float GetDistance(const float* point, float* deviation) override;
+    bool MeasuresInParallel() const override;
     void CreateResultObjects(CObjPtCloud& source, int fitType) override;
 
     // Centre of the second tangential plane.

@@ -9,6 +9,7 @@
 #include "core/CORVAMonitor.h"
 #include "fitting/CCalcMinMaxPlane.h"
 #include "fitting/MinMaxFrame.h"
+#include "fitting/MinMaxPasses.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/PrimitiveObjectUtils.h"
@@ -113,6 +114,8 @@ float CCalcMinMaxSphere::GetDistance(const float* p, float* deviation)
     return rho - r;
 }
 
+bool CCalcMinMaxSphere::MeasuresInParallel() const { return true; }
+
 int CCalcMinMaxSphere::GetConstraintRow(const float* p, std::vector<float>& row)
 {
     const float c[3] = {static_cast<float>(params[0]), static_cast<float>(params[1]), static_cast<float>(params[2])};
@@ -172,24 +175,37 @@ int CCalcMinMaxSphere::MeasureCoverageAt(CObjPtCloud& cloud, const std::vector<d
     const float near = 0.001f * r;
     const float limit = near * near;
     CObjPtCloud projected;
-    projected.m_vPoints.reserve(cloud.m_vPoints.size());
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-        const float rho2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        if (rho2 < limit || rho2 == 0.0f)
-            continue;
-        const float f = r / std::sqrt(rho2);
-        CORVAPt q = p;
-        q.x = c[0] + d[0] * f;
-        q.y = c[1] + d[1] * f;
-        q.z = c[2] + d[2] * f;
-        projected.m_vPoints.push_back(q);
-    }
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    std::vector<CORVAPt>& onSphere = projected.m_vPoints;
+    onSphere.resize(points.size());
+    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(points.size()), 0);
+    orvena::fitting::ForEachMinMaxPassBlock(points.size(), true, [&](size_t first, size_t last, size_t block) {
+        size_t out = first;
+        for (size_t i = first; i < last; ++i) {
+            const CORVAPt& p = points[i];
+            const float d[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+            const float rho2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (rho2 < limit || rho2 == 0.0f)
+                continue;
+            const float f = r / std::sqrt(rho2);
+            CORVAPt& q = onSphere[out++];
+            q = p;
+            q.x = c[0] + d[0] * f;
+            q.y = c[1] + d[1] * f;
+            q.z = c[2] + d[2] * f;
+        }
+        kept[block] = out - first;
+    });
+    orvena::fitting::CloseUpMinMaxPassBlocks(onSphere, kept);
     projected.ComputeBoundingBox();
 
     CCalcMinMaxPlane plane;
     plane.m_pMonitor = m_pMonitor;
     plane.logLines = &log;
+    // Only the plane's zone is read: it fits the projected points in place
+    // and keeps no deviation per point.
+    plane.fitInPlace = true;
+    plane.reportPoints = false;
     float Cp[3] = {0, 0, 0}, second[3] = {0, 0, 0}, N[3] = {0, 0, 1}, dir2[3] = {1, 0, 0};
     float radius = 0.0f, planeAngle = 0.0f, length = 0.0f;
     const int kinds[5] = {0, 0, 0, 0, 0};

@@ -10,7 +10,11 @@
 
 using orvena::fitting::RegionNormals;
 
-CORVADetectCylinder::COneRegion::COneRegion() { m_vPoints.reserve(1000); }
+CORVADetectCylinder::COneRegion::COneRegion()
+{
+    m_vPoints.reserve(1000);
+    m_vCoords.reserve(3000);
+}
 
 CORVADetectCylinder::COneRegion::~COneRegion() = default;
 
@@ -24,6 +28,7 @@ void CORVADetectCylinder::COneRegion::AddPoint(CORVAPt* point)
     m_fSums[4] += n[1] * n[2];
     m_fSums[5] += n[2] * n[2];
     m_vPoints.push_back(point);
+    m_vCoords.insert(m_vCoords.end(), {point->x, point->y, point->z});
 }
 
 void CORVADetectCylinder::COneRegion::ComputeAxis()
@@ -37,18 +42,22 @@ void CORVADetectCylinder::COneRegion::ComputeAxis()
 
 int CORVADetectCylinder::COneRegion::FitCylinder()
 {
-    m_Scratch.Clear();
-    m_Scratch.ReservePoints(static_cast<int>(m_vPoints.size()));
-    CopyToCloud(m_Scratch);
+    // Members put in without AddPoint: the coordinates anew.
+    if (m_vCoords.size() != 3 * m_vPoints.size()) {
+        m_vCoords.clear();
+        for (const CORVAPt* p : m_vPoints)
+            m_vCoords.insert(m_vCoords.end(), {p->x, p->y, p->z});
+    }
     CCalcFitCylinder fit;
-    float base[3], top[3], radius = m_fRadius;
-    const int result = fit.GetCylinderForDirection(m_Scratch, m_fAxis, base, top, &radius, 0);
+    const double direction[3] = {m_fAxis[0], m_fAxis[1], m_fAxis[2]};
+    double base[3], top[3], radius = m_fRadius;
+    const int result = fit.FitCircleAcrossDirection(m_vCoords, direction, base, top, &radius, 0) == 0 ? 0 : -1;
     if (result == 0) {
         for (int a = 0; a < 3; ++a) {
-            m_fBase[a] = base[a];
-            m_fTop[a] = top[a];
+            m_fBase[a] = static_cast<float>(base[a]);
+            m_fTop[a] = static_cast<float>(top[a]);
         }
-        m_fRadius = radius;
+        m_fRadius = static_cast<float>(radius);
     }
     return result;
 }
@@ -79,6 +88,7 @@ void CORVADetectCylinder::COneRegion::CopyToCloud(CObjPtCloud& cloud) const
 void CORVADetectCylinder::COneRegion::Clear()
 {
     m_vPoints.clear();
+    m_vCoords.clear();
     for (float& s : m_fSums)
         s = 0.0f;
     for (int a = 0; a < 3; ++a)

@@ -64,7 +64,8 @@ public:
         float m_fBase[3] = {0, 0, 0};
         float m_fTop[3] = {0, 0, 0};
         float m_fRadius = 0.0f;
-        CObjPtCloud m_Scratch;
+        // The members' x y z in their order, for the circle fits.
+        std::vector<double> m_vCoords;
         // The detection's normal store (not owned); null reads the records.
         const orvena::fitting::RegionNormals* m_pNormals = nullptr;
     };

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
 #include "core/CORVAMonitor.h"
 #include "fitting/CFitObjectDlg.h"
+#include "fitting/MinMaxPasses.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVARandom.h"
@@ -124,6 +126,8 @@ void CORVAMinMaxFitBase::ShowLocalCloud(CObjPtCloud&) {}
 
 void CORVAMinMaxFitBase::ShowResult() {}
 
+bool CORVAMinMaxFitBase::MeasuresInParallel() const { return false; }
+
 int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage ? evDegeneratePtPos : 0; }
 
 // ---- objective and coverage ------------------------------------------------------------
@@ -131,29 +135,43 @@ int CORVAMinMaxFitBase::CheckCoverage(double angle) { return angle < MinCoverage
 float CORVAMinMaxFitBase::ComputeObjective(CObjPtCloud& cloud, int fitType)
 {
     const std::vector<CORVAPt>& points = cloud.m_vPoints;
-    if (fitType == fitChebyshev) {
-        float worst = 0.0f;
-        for (const CORVAPt& p : points) {
-            const float position[3] = {p.x, p.y, p.z};
-            worst = std::max(worst, std::fabs(GetDistance(position, nullptr)));
+    const bool chebyshev = fitType == fitChebyshev;
+    if (!chebyshev && fitType != fitCircumscribing && fitType != fitInscribing)
+        return 0.0f;
+    const bool largest = chebyshev || fitType == fitCircumscribing;
+    const size_t count = points.size();
+    // Each block keeps its own extreme (NaN distances pass by, as in one
+    // sweep); the first point starts the sweep of types 1 and 2 and decides
+    // alone when it is NaN.
+    const float none = largest ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    std::vector<float> extremes(orvena::fitting::MinMaxPassBlocks(count), none);
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float e = none;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            const float d = GetDistance(position, nullptr);
+            if (chebyshev)
+                e = std::max(e, std::fabs(d));
+            else if (largest)
+                e = std::max(e, d);
+            else
+                e = std::min(e, d);
         }
+        extremes[block] = e;
+    });
+    if (chebyshev) {
+        float worst = 0.0f;
+        for (float e : extremes)
+            worst = std::max(worst, e);
         return worst;
     }
-    if (fitType != fitCircumscribing && fitType != fitInscribing)
-        return 0.0f;
     float extreme = 0.0f;
-    bool first = true;
-    for (const CORVAPt& p : points) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        if (first)
-            extreme = d;
-        else if (fitType == fitCircumscribing)
-            extreme = std::max(extreme, d);
-        else
-            extreme = std::min(extreme, d);
-        first = false;
+    if (count > 0) {
+        const float position[3] = {points[0].x, points[0].y, points[0].z};
+        extreme = GetDistance(position, nullptr);
     }
+    for (float e : extremes)
+        extreme = largest ? std::max(extreme, e) : std::min(extreme, e);
     const double last = params.empty() ? 0.0 : params.back();
     return static_cast<float>(static_cast<double>(extreme) + last);
 }
@@ -170,12 +188,29 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
     const size_t n = angles.size();
     if (n == 0)
         return -1.0f;
+    // The smallest and largest angle and whether all are numbers, by
+    // blocks (neither depends on the order in which the angles are met).
+    struct Span {
+        float lo, hi;
+        bool ordered;
+    };
+    std::vector<Span> spans(orvena::fitting::MinMaxPassBlocks(n), {angles[0], angles[0], true});
+    orvena::fitting::ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t block) {
+        Span span = {angles[first], angles[first], true};
+        for (size_t i = first; i < last; ++i) {
+            const float a = angles[i];
+            span.ordered = span.ordered && a == a;
+            span.lo = std::min(span.lo, a);
+            span.hi = std::max(span.hi, a);
+        }
+        spans[block] = span;
+    });
     float lo = angles[0], hi = angles[0];
     bool ordered = true;
-    for (float a : angles) {
-        ordered = ordered && a == a;
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
+    for (const Span& span : spans) {
+        ordered = ordered && span.ordered;
+        lo = std::min(lo, span.lo);
+        hi = std::max(hi, span.hi);
     }
     // Below a few points, with a NaN or with no spread: the sorted pass.
     if (n < 8 || !ordered || !(hi > lo)) {
@@ -192,22 +227,60 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
     // top of a bucket to the bottom of the next one that holds an angle,
     // and each such difference is formed as in the sorted pass. The bucket
     // of an angle grows with it, so the buckets keep the angles' order.
+    // Every difference is exact and the largest does not depend on the
+    // order they are compared in: the buckets are found and the gaps
+    // compared by blocks, the buckets filled in the angles' order.
     const size_t buckets = 2 * n - 1;
     const double width = (static_cast<double>(hi) - lo) / static_cast<double>(buckets);
-    std::vector<float> low(buckets, std::numeric_limits<float>::infinity());
-    std::vector<float> high(buckets, -std::numeric_limits<float>::infinity());
-    for (float a : angles) {
-        const size_t k = std::min(buckets - 1, static_cast<size_t>((static_cast<double>(a) - lo) / width));
-        low[k] = std::min(low[k], a);
-        high[k] = std::max(high[k], a);
+    std::vector<uint32_t> bucketOf(n);
+    orvena::fitting::ForEachMinMaxPassBlock(n, true, [&](size_t first, size_t last, size_t) {
+        for (size_t i = first; i < last; ++i)
+            bucketOf[i] = static_cast<uint32_t>(
+                std::min(buckets - 1, static_cast<size_t>((static_cast<double>(angles[i]) - lo) / width)));
+    });
+    std::vector<float> low(buckets), high(buckets);
+    orvena::fitting::ForEachMinMaxPassBlock(buckets, true, [&](size_t first, size_t last, size_t) {
+        std::fill(low.begin() + static_cast<std::ptrdiff_t>(first), low.begin() + static_cast<std::ptrdiff_t>(last),
+                  std::numeric_limits<float>::infinity());
+        std::fill(high.begin() + static_cast<std::ptrdiff_t>(first), high.begin() + static_cast<std::ptrdiff_t>(last),
+                  -std::numeric_limits<float>::infinity());
+    });
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = bucketOf[i];
+        low[k] = std::min(low[k], angles[i]);
+        high[k] = std::max(high[k], angles[i]);
     }
+    // Per block of buckets: its first bottom, its last top and its largest
+    // gap inside; bucket 0 holds lo, so the first block is never empty.
+    struct Gaps {
+        float first = 0.0f, last = 0.0f, inside = -1.0f;
+        bool any = false;
+    };
+    std::vector<Gaps> gaps(orvena::fitting::MinMaxPassBlocks(buckets));
+    orvena::fitting::ForEachMinMaxPassBlock(buckets, true, [&](size_t first, size_t last, size_t block) {
+        Gaps g;
+        for (size_t k = first; k < last; ++k) {
+            if (!(low[k] <= high[k]))
+                continue;
+            if (g.any)
+                g.inside = std::max(g.inside, low[k] - g.last);
+            else
+                g.first = low[k];
+            g.any = true;
+            g.last = high[k];
+        }
+        gaps[block] = g;
+    });
     float gap = -1.0f;
     float previous = high[0];
-    for (size_t k = 1; k < buckets; ++k) {
-        if (!(low[k] <= high[k]))
+    for (size_t block = 0; block < gaps.size(); ++block) {
+        const Gaps& g = gaps[block];
+        if (!g.any)
             continue;
-        gap = std::max(gap, low[k] - previous);
-        previous = high[k];
+        if (block > 0)
+            gap = std::max(gap, g.first - previous);
+        gap = std::max(gap, g.inside);
+        previous = g.last;
     }
     return std::max(gap, (lo + TwoPi) - hi);
 }
@@ -215,21 +288,30 @@ float CORVAMinMaxFitBase::LargestCircularGap(std::vector<float>& angles)
 void CORVAMinMaxFitBase::SectorAngle2DIn(const CObjPtCloud& cloud, const CORVAQTrafo& at, float cx, float cy,
                                          double& angle, std::vector<std::string>& log)
 {
-    std::vector<float> polar;
-    polar.reserve(cloud.m_vPoints.size());
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        float q[3];
-        ToFrameOf(at, position, q);
-        const float dx = q[0] - cx;
-        const float dy = q[1] - cy;
-        const float rho = std::sqrt(dx * dx + dy * dy);
-        if (rho == 0.0f)
-            continue;
-        const float c = std::clamp(dx / rho, -1.0f, 1.0f);
-        const float a = std::acos(c);
-        polar.push_back(dy > 0.0f ? a : TwoPi - a);
-    }
+    // Each block writes its angles from its first place on; the blocks are
+    // then closed up in their order.
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const size_t count = points.size();
+    std::vector<float> polar(count);
+    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(count), 0);
+    orvena::fitting::ForEachMinMaxPassBlock(count, true, [&](size_t first, size_t last, size_t block) {
+        size_t out = first;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            float q[3];
+            ToFrameOf(at, position, q);
+            const float dx = q[0] - cx;
+            const float dy = q[1] - cy;
+            const float rho = std::sqrt(dx * dx + dy * dy);
+            if (rho == 0.0f)
+                continue;
+            const float c = std::clamp(dx / rho, -1.0f, 1.0f);
+            const float a = std::acos(c);
+            polar[out++] = dy > 0.0f ? a : TwoPi - a;
+        }
+        kept[block] = out - first;
+    });
+    orvena::fitting::CloseUpMinMaxPassBlocks(polar, kept);
     const float result = TwoPi - LargestCircularGap(polar);
     angle = result;
     char line[CORVAMonitor::MaxFormattedLength + 1];
@@ -364,15 +446,26 @@ int CORVAMinMaxFitBase::GetPerpendicular(const float* d, float* out)
 
 void CORVAMinMaxFitBase::GetMaxDistances(CObjPtCloud& cloud, float& inner, float& outer)
 {
+    const std::vector<CORVAPt>& points = cloud.m_vPoints;
+    const size_t count = points.size();
+    std::vector<std::pair<float, float>> extremes(orvena::fitting::MinMaxPassBlocks(count), {0.0f, 0.0f});
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        float in = 0.0f, out = 0.0f;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            const float d = GetDistance(position, nullptr);
+            if (d < 0.0f)
+                in = std::min(in, d);
+            else
+                out = std::max(out, d);
+        }
+        extremes[block] = {in, out};
+    });
     inner = 0.0f;
     outer = 0.0f;
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        if (d < 0.0f)
-            inner = std::min(inner, d);
-        else
-            outer = std::max(outer, d);
+    for (const auto& [in, out] : extremes) {
+        inner = std::min(inner, in);
+        outer = std::max(outer, out);
     }
     inner = std::fabs(inner);
 }
@@ -400,39 +493,65 @@ void CORVAMinMaxFitBase::ComputeOutput(CObjPtCloud& cloud, CORVAMinMaxOutput& ou
 
     const std::vector<CORVAPt>& points = g->m_vPoints;
     const size_t count = points.size();
-    output.distances.assign(count, 0.0);
-    output.directions.assign(3 * count, 0.0);
+    output.distances.resize(reportPoints ? count : 0);
+    output.directions.resize(reportPoints ? 3 * count : 0);
     output.sumOfSquares = 0.0;
-    float minimum = 0.0f, maximum = 0.0f;
-    for (size_t i = 0; i < count; ++i) {
-        const float position[3] = {points[i].x, points[i].y, points[i].z};
-        float deviation[3] = {0.0f, 0.0f, 0.0f};
-        float d = GetDistance(position, deviation);
-        for (float& c : deviation)
-            c /= scale;
-        d /= scale;
-        const float h =
-            std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
-        if (h != 0.0f)
-            for (int k = 0; k < 3; ++k)
-                output.directions[3 * i + k] = deviation[k] / h;
-        output.distances[i] = h;
-        if (i == 0) {
-            output.innerIndex = 0;
-            output.outerIndex = 0;
-            minimum = maximum = d;
-        } else {
-            if (d < minimum) {
-                minimum = d;
-                output.innerIndex = static_cast<int32_t>(i);
+    // The points' signed distances are summed in their order after the
+    // blocks; each block finds its first smallest and largest.
+    struct Extremes {
+        float minimum = std::numeric_limits<float>::infinity(), maximum = -std::numeric_limits<float>::infinity();
+        int32_t inner = -1, outer = -1;
+    };
+    std::vector<float> signedDistances(count);
+    std::vector<Extremes> extremes(orvena::fitting::MinMaxPassBlocks(count));
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        Extremes e;
+        for (size_t i = first; i < last; ++i) {
+            const float position[3] = {points[i].x, points[i].y, points[i].z};
+            float deviation[3] = {0.0f, 0.0f, 0.0f};
+            float d = GetDistance(position, deviation);
+            for (float& c : deviation)
+                c /= scale;
+            d /= scale;
+            const float h =
+                std::sqrt(deviation[0] * deviation[0] + deviation[1] * deviation[1] + deviation[2] * deviation[2]);
+            if (reportPoints) {
+                for (int k = 0; k < 3; ++k)
+                    output.directions[3 * i + k] = h != 0.0f ? deviation[k] / h : 0.0;
+                output.distances[i] = h;
             }
-            if (d > maximum) {
-                maximum = d;
-                output.outerIndex = static_cast<int32_t>(i);
+            signedDistances[i] = d;
+            if (d < e.minimum) {
+                e.minimum = d;
+                e.inner = static_cast<int32_t>(i);
+            }
+            if (d > e.maximum) {
+                e.maximum = d;
+                e.outer = static_cast<int32_t>(i);
             }
         }
-        output.sumOfSquares += static_cast<double>(d) * d;
+        extremes[block] = e;
+    });
+    // As one sweep from the first point: a block's extreme counts where it
+    // lies strictly beyond the extreme so far.
+    float minimum = 0.0f, maximum = 0.0f;
+    if (count > 0) {
+        output.innerIndex = 0;
+        output.outerIndex = 0;
+        minimum = maximum = signedDistances[0];
     }
+    for (const Extremes& e : extremes) {
+        if (e.minimum < minimum) {
+            minimum = e.minimum;
+            output.innerIndex = e.inner;
+        }
+        if (e.maximum > maximum) {
+            maximum = e.maximum;
+            output.outerIndex = e.outer;
+        }
+    }
+    for (float d : signedDistances)
+        output.sumOfSquares += static_cast<double>(d) * d;
     output.range = std::fabs(static_cast<double>(maximum) - minimum);
     if (minimum > 0.0f) {
         output.innerIndex = -1;
@@ -478,24 +597,39 @@ void CORVAMinMaxFitBase::SampleCloud(CObjPtCloud& cloud, int m, CObjPtCloud& sam
                 p = points[static_cast<size_t>(p.tag)];
         }
     }
-    sampleRanking.clear();
-    sampleRanking.reserve(points.size());
-    for (const CORVAPt& p : points) {
-        const float position[3] = {p.x, p.y, p.z};
-        const float d = GetDistance(position, nullptr);
-        sampleRanking.emplace_back(&p, sampleFitType == fitCircumscribing ? d
-                                       : sampleFitType == fitInscribing   ? -d
-                                                                          : std::fabs(d));
-    }
-    if (h <= 0)
+    if (h <= 0) {
+        sampleRanking.clear();
         return;
+    }
+    // The points farthest out by the sample's measure, ties to the earlier
+    // point: a strict order, so the best of each block's best are the best
+    // of all, in the same order.
+    auto before = [](const std::pair<const CORVAPt*, float>& a, const std::pair<const CORVAPt*, float>& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    };
+    const size_t total = points.size();
+    std::vector<std::pair<const CORVAPt*, float>> ranking(total);
+    std::vector<size_t> kept(orvena::fitting::MinMaxPassBlocks(total), 0);
+    orvena::fitting::ForEachMinMaxPassBlock(total, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        for (size_t i = first; i < last; ++i) {
+            const CORVAPt& p = points[i];
+            const float position[3] = {p.x, p.y, p.z};
+            const float d = GetDistance(position, nullptr);
+            ranking[i] = {&p, sampleFitType == fitCircumscribing ? d
+                              : sampleFitType == fitInscribing   ? -d
+                                                                 : std::fabs(d)};
+        }
+        const size_t best = std::min(static_cast<size_t>(h), last - first);
+        std::partial_sort(ranking.begin() + static_cast<std::ptrdiff_t>(first),
+                          ranking.begin() + static_cast<std::ptrdiff_t>(first + best),
+                          ranking.begin() + static_cast<std::ptrdiff_t>(last), before);
+        kept[block] = best;
+    });
+    orvena::fitting::CloseUpMinMaxPassBlocks(ranking, kept);
+    sampleRanking.swap(ranking);
     const size_t take = std::min(static_cast<size_t>(h), sampleRanking.size());
-    // Ties go to the earlier point, so the sample does not depend on the
-    // sort's implementation.
     std::partial_sort(sampleRanking.begin(), sampleRanking.begin() + static_cast<std::ptrdiff_t>(take),
-                      sampleRanking.end(), [](const auto& a, const auto& b) {
-                          return a.second != b.second ? a.second > b.second : a.first < b.first;
-                      });
+                      sampleRanking.end(), before);
     for (size_t i = 0; i < take; ++i)
         sample.m_vPoints[i] = *sampleRanking[i].first;
 }

@@ -146,6 +146,9 @@ public:
     // Signed distance (negative inner, positive outer); the deviation
     // vector, when asked for, in world orientation.
     virtual float GetDistance(const float* point, float* deviation) = 0;
+    // Whether GetDistance and GetConstraintRow change no member, so that a
+    // pass may measure points on several threads. The base says no.
+    virtual bool MeasuresInParallel() const;
     // -2 below MinCoverage, else 0.
     virtual int CheckCoverage(double angle);
     // Fit types 1 and 2: minimise (1) or maximise (2) the last parameter
@@ -261,6 +264,12 @@ public:
     // While set, Log (and the per-cloud fit's "Fitting" time) keeps its lines
     // here in place of writing them to the monitor.
     std::vector<std::string>* logLines = nullptr;
+    // For a caller whose cloud is its own scratch: MinMaxFitCloud then works
+    // on that cloud in place (its marks change) instead of on a copy.
+    bool fitInPlace = false;
+    // Whether the report record holds the per-point deviations (distances
+    // and directions); without them both stay empty.
+    bool reportPoints = true;
 
 protected:
     // p' = R p + t of `frame`, each coordinate formed in double.

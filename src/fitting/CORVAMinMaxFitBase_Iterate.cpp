@@ -13,6 +13,7 @@
 #include "fitting/CConvCheck.h"
 #include "fitting/CORVAMinMaxFitBase.h"
 #include "fitting/EnclosingSphere.h"
+#include "fitting/MinMaxPasses.h"
 #include "fitting/lp/CORVASimplexSolver.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVARandom.h"
@@ -134,32 +135,41 @@ CObjPtCloud* CORVAMinMaxFitBase::BeginPass(CObjPtCloud& g, bool sampling, int m,
 bool CORVAMinMaxFitBase::HoldsEveryPoint(CObjPtCloud& g, int fitType, double z, PassLp& lp)
 {
     const std::vector<double>& x = lp.x;
-    std::vector<float>& row = lp.row;
     const size_t n = params.size();
     const double r = params.back();
     lp.violators.clear();
-    for (size_t i = 0; i < g.m_vPoints.size(); ++i) {
-        const CORVAPt& p = g.m_vPoints[i];
-        const float q[3] = {p.x, p.y, p.z};
-        if (GetConstraintRow(q, row) != 0)
-            continue;
-        const double d = GetDistance(q, nullptr);
-        double excess = 0.0;
-        if (fitType == fitChebyshev) {
-            double s = d;
-            for (size_t j = 0; j < n; ++j)
-                s += static_cast<double>(row[j]) * x[j + 1];
-            excess = std::fabs(s) - (z + x[0]);
-        } else {
-            const float h = static_cast<float>(d + r);
-            double s = -x[0];
-            for (size_t j = 0; j + 1 < n; ++j)
-                s += static_cast<double>(row[j]) * x[j + 1];
-            excess = fitType == fitCircumscribing ? s - (z - h) : (z - h) - s;
+    // Each block lists its violators in point order; the lists are joined
+    // in block order.
+    const size_t count = g.m_vPoints.size();
+    std::vector<std::vector<std::pair<double, size_t>>> found(orvena::fitting::MinMaxPassBlocks(count));
+    orvena::fitting::ForEachMinMaxPassBlock(count, MeasuresInParallel(), [&](size_t first, size_t last, size_t block) {
+        std::vector<float> row(lp.row.size());
+        std::vector<std::pair<double, size_t>>& violators = found[block];
+        for (size_t i = first; i < last; ++i) {
+            const CORVAPt& p = g.m_vPoints[i];
+            const float q[3] = {p.x, p.y, p.z};
+            if (GetConstraintRow(q, row) != 0)
+                continue;
+            const double d = GetDistance(q, nullptr);
+            double excess = 0.0;
+            if (fitType == fitChebyshev) {
+                double s = d;
+                for (size_t j = 0; j < n; ++j)
+                    s += static_cast<double>(row[j]) * x[j + 1];
+                excess = std::fabs(s) - (z + x[0]);
+            } else {
+                const float h = static_cast<float>(d + r);
+                double s = -x[0];
+                for (size_t j = 0; j + 1 < n; ++j)
+                    s += static_cast<double>(row[j]) * x[j + 1];
+                excess = fitType == fitCircumscribing ? s - (z - h) : (z - h) - s;
+            }
+            if (excess > kSettled)
+                violators.emplace_back(excess, i);
         }
-        if (excess > kSettled)
-            lp.violators.emplace_back(excess, i);
-    }
+    });
+    for (const auto& violators : found)
+        lp.violators.insert(lp.violators.end(), violators.begin(), violators.end());
     if (lp.violators.empty())
         return true;
     // The points the step would leave farthest outside the zone join the
@@ -231,8 +241,10 @@ int CORVAMinMaxFitBase::MinMaxFitCloud(CObjPtCloud& cloud, float* position, floa
         watch.Cancel();
         return code;
     };
-    CObjPtCloud copy;
-    copy = cloud;
+    CObjPtCloud own;
+    if (!fitInPlace)
+        own = cloud;
+    CObjPtCloud& copy = fitInPlace ? cloud : own;
     copy.ComputeBoundingBox();
     scale = 1.0f;
     shift[0] = shift[1] = shift[2] = 0.0f;
@@ -312,9 +324,14 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
     const uint64_t callerState = CORVARandom::GeneratorState();
     uint64_t firstState = callerState, iterationState = callerState;
     bool firstDrew = false, iterationDrew = false;
-#pragma omp parallel sections num_threads(2) if (two)
+    // The two measurements run as two tasks of one team; the other threads
+    // take up the blocks of their passes, where these are split at all.
+    const bool split = g.m_vPoints.size() >= orvena::fitting::kMinMaxPassBlock * orvena::fitting::kMinMaxParallelBlocks;
+    const int team = split ? omp_get_max_threads() : 2;
+#pragma omp parallel num_threads(team) if (two)
+#pragma omp single
     {
-#pragma omp section
+#pragma omp task
         {
             const uint64_t own = CORVARandom::GeneratorState();
             CORVARandom::SetGeneratorState(callerState);
@@ -323,7 +340,7 @@ int CORVAMinMaxFitBase::IterateBesideCoverage(CObjPtCloud& f, int fitType, Cover
             firstDrew = firstState != callerState;
             CORVARandom::SetGeneratorState(own);
         }
-#pragma omp section
+#pragma omp task
         {
             const uint64_t own = CORVARandom::GeneratorState();
             CORVARandom::SetGeneratorState(callerState);

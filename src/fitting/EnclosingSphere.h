@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <list>
+#include <cstdint>
 #include <vector>
+
+#include "fitting/MinMaxPasses.h"
 
 namespace orvena::fitting {
 
@@ -19,10 +20,20 @@ class EnclosingSphere {
 public:
     using Point = std::array<double, 3>;
 
-    explicit EnclosingSphere(const std::vector<Point>& points) : list(points.begin(), points.end())
+    explicit EnclosingSphere(const std::vector<Point>& points)
+        : list(points),
+          next(points.size() + 1),
+          previous(points.size() + 1),
+          moved(points.size() + 1, 0),
+          last(points.size())
     {
         if (list.empty())
             return;
+        // A ring through the points in their order, closed by the end mark.
+        for (size_t i = 0; i <= last; ++i) {
+            next[i] = i == last ? 0 : i + 1;
+            previous[i] = i == 0 ? last : i - 1;
+        }
         double extent = 0.0;
         for (const Point& p : list)
             extent = std::max(extent, Dist2(p, list.front()));
@@ -34,7 +45,11 @@ public:
     double RadiusSquared() const { return currentR2; }
 
 private:
-    using Iterator = std::list<Point>::iterator;
+    // A place in the move-to-front order: a point's index, or `last` for the
+    // end. The points stay where they are; the order is the ring of `next`
+    // and `previous`.
+    using Iterator = size_t;
+    Iterator Begin() const { return next[last]; }
 
     static double Dist2(const Point& a, const Point& b)
     {
@@ -78,22 +93,63 @@ private:
         return true;
     }
 
+    // The first of the points not yet moved to the front, from `from` on,
+    // lying farther outside than `worst`: the points never moved follow the
+    // moved ones in their own order, so from the first of them on the order
+    // is theirs, and blocks of them are searched apart and taken in order.
+    void FarthestUnmoved(Iterator from, double& worst, Iterator& pivot) const
+    {
+        struct Best {
+            double excess = 0.0;
+            Iterator at = 0;
+            bool any = false;
+        };
+        const size_t count = last - from;
+        std::vector<Best> best(MinMaxPassBlocks(count));
+        ForEachMinMaxPassBlock(count, count >= kParallelPoints, [&](size_t first, size_t end, size_t block) {
+            Best b;
+            b.excess = worst;
+            for (size_t i = from + first; i < from + end; ++i) {
+                if (moved[i] != 0)
+                    continue;
+                const double e = Excess(list[i]);
+                if (e > b.excess) {
+                    b.excess = e;
+                    b.at = i;
+                    b.any = true;
+                }
+            }
+            best[block] = b;
+        });
+        for (const Best& b : best)
+            if (b.any && b.excess > worst) {
+                worst = b.excess;
+                pivot = b.at;
+            }
+    }
     void MoveToFront(Iterator j)
     {
+        moved[j] = 1;
         if (supportEnd == j)
-            ++supportEnd;
-        list.splice(list.begin(), list, j);
+            supportEnd = next[j];
+        next[previous[j]] = next[j];
+        previous[next[j]] = previous[j];
+        next[j] = next[last];
+        previous[j] = last;
+        previous[next[last]] = j;
+        next[last] = j;
     }
 
     // The smallest sphere of the points before `end` with the support on it.
     void Solve(Iterator end)
     {
-        supportEnd = list.begin();
+        supportEnd = Begin();
         if (size == 4)
             return;
-        for (Iterator k = list.begin(); k != end;) {
-            const Iterator j = k++;
-            if (Excess(*j) > 0.0 && Push(*j)) {
+        for (Iterator k = Begin(); k != end;) {
+            const Iterator j = k;
+            k = next[k];
+            if (Excess(list[j]) > 0.0 && Push(list[j])) {
                 Solve(j);
                 --size;
                 MoveToFront(j);
@@ -103,25 +159,28 @@ private:
 
     void Pivot()
     {
-        Iterator t = std::next(list.begin());
+        Iterator t = next[Begin()];
         Solve(t);
         double oldR2 = -1.0, worst = 0.0;
         do {
             worst = 0.0;
-            Iterator pivot = list.end();
-            for (Iterator k = t; k != list.end(); ++k) {
-                const double e = Excess(*k);
+            Iterator pivot = last;
+            Iterator k = t;
+            for (; k != last && moved[k] != 0; k = next[k]) {
+                const double e = Excess(list[k]);
                 if (e > worst) {
                     worst = e;
                     pivot = k;
                 }
             }
+            if (k != last)
+                FarthestUnmoved(k, worst, pivot);
             if (worst > 0.0) {
                 t = supportEnd;
                 if (t == pivot)
-                    ++t;
+                    t = next[t];
                 oldR2 = currentR2;
-                if (Push(*pivot)) {
+                if (Push(list[pivot])) {
                     Solve(supportEnd);
                     --size;
                 }
@@ -130,8 +189,14 @@ private:
         } while (worst > 0.0 && currentR2 > oldR2);
     }
 
-    std::list<Point> list;
-    Iterator supportEnd;
+    std::vector<Point> list;
+    std::vector<size_t> next, previous;
+    // 1 for a point once moved to the front.
+    std::vector<uint8_t> moved;
+    // Points from which a search runs on several threads.
+    static constexpr size_t kParallelPoints = 1 << 15;
+    size_t last = 0;
+    Iterator supportEnd = 0;
     size_t size = 0;
     double tiny = 0.0;
     Point origin{}, current{};

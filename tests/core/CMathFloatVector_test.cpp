@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -278,6 +280,11 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
         {"a column of 1e-9", 300, 5, 1.0f, 4, 0.0f, 1.0f},
         {"zero rows at the end", 300, 5, 1.0f, 5, 0.0f, 1.0f},
         {"zero rows at the end, 60,000 x 4", 60000, 4, 1.0f, 5, 0.0f, 1.0f},
+        {"a repeated column, 40,000 x 5", 40000, 5, 1.0f, 1, 0.0f, 1.0f},
+        {"a zero column, 40,000 x 5", 40000, 5, 1.0f, 2, 0.0f, 1.0f},
+        {"a column within 1e-9 of another, 40,000 x 5", 40000, 5, 1.0f, 3, 0.0f, 1.0f},
+        {"a column of 1e-9, 40,000 x 5", 40000, 5, 1.0f, 4, 0.0f, 1.0f},
+        {"large values, 40,000 x 5", 40000, 5, 1e20f, 0, 0.0f, 1e20f},
         {"large values", 300, 5, 1e20f, 0, 0.0f, 1e20f},
         {"A zero", 300, 4, 0.0f, 0, 0.0f, 1.0f},
         {"b zero", 300, 4, 1.0f, 0, 0.0f, 0.0f},
@@ -333,6 +340,91 @@ TEST(CMathFloatVector, SolveLeastSquaresGivesWhatSgelsxGives)
             EXPECT_EQ(std::memcmp(&x.data[j], finite ? &bRef.data[j] : &kZero, sizeof(float)), 0) << "x " << j;
         EXPECT_EQ(std::memcmp(b.data, bRef.data, sizeof(float) * static_cast<size_t>(k.m)), 0);
         EXPECT_EQ(std::memcmp(a.data, aRef.data, sizeof(float) * static_cast<size_t>(k.m * k.n)), 0);
+    }
+}
+
+// The QR steps with the columns on several threads against sgeqpf itself:
+// every bit of the factors, the pivots, the reflectors' scales and the
+// column norms, and of Q^T b against sorm2r after sgeqpf, on 1 and 16
+// threads, where the norms are updated and where they must be measured anew.
+TEST(LapackColumnPivotedQr, GivesWhatSgeqpfGivesOnAnyThreadCount)
+{
+    struct Case {
+        const char* name;
+        int m, n;
+        int kind;   // 0 random; 1 column 2 = column 1; 2 column 2 zero; 3 column 2 nearly column 1;
+            // 4 column 2 of 1e-9; 5 the second half of the rows zero; 6 columns of 1e3, 1, 1e-3, ...; 7 columns of 1, 10, 100, ...
+    };
+    const Case cases[] = {
+        {"10 x 3", 10, 3, 0},
+        {"5 x 5", 5, 5, 0},
+        {"one column", 300, 1, 0},
+        {"40,000 x 5", 40000, 5, 0},
+        {"a repeated column", 40000, 5, 1},
+        {"a zero column", 40000, 5, 2},
+        {"nearly a repeated column", 40000, 5, 3},
+        {"a column of 1e-9", 40000, 5, 4},
+        {"zero rows at the end", 40000, 6, 5},
+        {"columns of falling size", 40000, 6, 6},
+        {"columns of rising size, swapped in pieces", 200000, 5, 7},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CMathFloatMatrix a(k.m, k.n);
+        FillPseudo(a, 70 + k.m + k.n);
+        for (int i = 0; i < k.m; ++i) {
+            float& second = a.data[i + (k.n > 1 ? k.m : 0)];
+            if (k.kind == 1)
+                second = a.data[i];
+            else if (k.kind == 2)
+                second = 0.0f;
+            else if (k.kind == 3)
+                second = a.data[i] * (1.0f + 1e-6f * Pseudo(i));
+            else if (k.kind == 4)
+                second = 1e-9f * Pseudo(i + 5000);
+            for (int j = 0; j < k.n; ++j) {
+                if (k.kind == 5 && 2 * i >= k.m)
+                    a.data[i + j * k.m] = 0.0f;
+                if (k.kind == 6)
+                    a.data[i + j * k.m] *= std::pow(1e-3f, static_cast<float>(j - 1));
+                if (k.kind == 7)
+                    a.data[i + j * k.m] *= std::pow(10.0f, static_cast<float>(j));
+            }
+        }
+        const size_t n = static_cast<size_t>(k.n);
+        CMathFloatMatrix aRef(a);
+        std::vector<int> jpvtRef(n, 0);
+        std::vector<float> tauRef(n), workRef(3 * n);
+        int m = k.m, columns = k.n, info = 0, nrhs = 1;
+        sgeqpf_(&m, &columns, aRef.data, &m, jpvtRef.data(), tauRef.data(), workRef.data(), &info);
+        ASSERT_EQ(info, 0);
+        // Q^T b after the factorisation.
+        CMathFloatVector rhs(k.m);
+        FillPseudo(rhs, 11 + k.m);
+        CMathFloatVector rhsRef(rhs);
+        std::vector<float> scratch(n);
+        sorm2r_("L", "T", &m, &nrhs, &columns, aRef.data, &m, tauRef.data(), rhsRef.data, &m, scratch.data(), &info, 1,
+                1);
+        ASSERT_EQ(info, 0);
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            CMathFloatMatrix b(a);
+            std::vector<int> jpvt(n, 0);
+            std::vector<float> tau(n), work(3 * n);
+            orvena::lapack::ColumnPivotedQr(k.m, k.n, b.data, jpvt.data(), tau.data(), work.data());
+            CMathFloatMatrix c(a);
+            CMathFloatVector product(rhs);
+            orvena::lapack::ColumnPivotedQr(k.m, k.n, c.data, jpvt.data(), tau.data(), work.data(), product.data);
+            omp_set_num_threads(before);
+            EXPECT_EQ(std::memcmp(product.data, rhsRef.data, sizeof(float) * static_cast<size_t>(k.m)), 0);
+            EXPECT_EQ(std::memcmp(c.data, aRef.data, sizeof(float) * static_cast<size_t>(k.m) * n), 0);
+            EXPECT_EQ(jpvt, jpvtRef);
+            EXPECT_EQ(std::memcmp(tau.data(), tauRef.data(), sizeof(float) * n), 0);
+            EXPECT_EQ(std::memcmp(work.data(), workRef.data(), sizeof(float) * 2 * n), 0);
+            EXPECT_EQ(std::memcmp(b.data, aRef.data, sizeof(float) * static_cast<size_t>(k.m) * n), 0);
+        }
     }
 }
 

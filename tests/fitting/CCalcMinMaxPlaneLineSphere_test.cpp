@@ -544,6 +544,87 @@ TEST(CCalcMinMaxSphere, CoverageBesideTheFitGivesWhatOneAfterTheOtherGives)
     omp_set_num_threads(threads);
 }
 
+// Clouds of many blocks of points: the measuring passes split them over the
+// threads, and every result, the log and the report record included, is the
+// one of a single thread.
+TEST(CCalcMinMaxSphere, ManyPointsGiveTheResultsOfOneThreadOnAnyThreadCount)
+{
+    const double c[3] = {-3.0, 8.0, 1.0};
+    double axis[3] = {0.3, 0.1, 0.95};
+    orvena::test::Normalise(axis);
+    CObjPtCloud whole, cap, plate;
+    orvena::test::SampleSphere(whole, c, 12.0, axis, 30000, M_PI, 0.05, 41);
+    orvena::test::SampleSphere(cap, c, 12.0, axis, 30000, M_PI / 2, 0.05, 42);
+    const double normal[3] = {0.1, -0.2, 0.97};
+    Plate(plate, c, normal, 20.0, 180, 0.01);
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;
+        bool sphere;
+        int fitType;
+        float probe;
+    };
+    const Case cases[] = {
+        {"sphere, circumscribing", &whole, true, 1, 0.0f}, {"sphere, inscribing", &whole, true, 2, 0.0f},
+        {"sphere, Chebyshev", &whole, true, 0, 0.0f},      {"sphere, probe radius", &whole, true, 1, 0.3f},
+        {"a hemisphere is refused", &cap, true, 1, 0.0f},  {"plate, Chebyshev", &plate, false, 0, 0.0f},
+    };
+    struct Result {
+        int code = 0;
+        Values v;
+        CORVAMinMaxOutput out;
+        std::string log;
+        uint64_t random = 0;
+    };
+    auto run = [](const Case& k, int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        orvena::test::LogCapture log;
+        CCalcMinMaxSphere sphere;
+        CCalcMinMaxPlane plane;
+        CORVAMinMaxFitBase& fit = k.sphere ? static_cast<CORVAMinMaxFitBase&>(sphere) : plane;
+        fit.m_pMonitor = log.Monitor();
+        const std::vector<float> probe(k.probe > 0.0f ? k.cloud->m_vPoints.size() : 0, k.probe);
+        Result r;
+        CORVARandom::SeedGenerator(7);
+        r.code = fit.MinMaxFitCloud(*k.cloud, r.v.position, r.v.second, r.v.direction1, r.v.direction2, r.v.radius,
+                                    r.v.angle, r.v.length, r.v.kinds, probe, r.out, k.fitType);
+        r.random = CORVARandom::GeneratorState();
+        r.log = WithoutTimes(log.Text());
+        omp_set_num_threads(before);
+        return r;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Result one = run(k, 1);
+        for (int threads : {3, 16}) {
+            SCOPED_TRACE(threads);
+            const Result many = run(k, threads);
+            ASSERT_EQ(many.code, one.code);
+            EXPECT_EQ(many.random, one.random);
+            EXPECT_EQ(many.log, one.log);
+            for (int m = 0; m < 3; ++m) {
+                EXPECT_EQ(many.v.position[m], one.v.position[m]);
+                EXPECT_EQ(many.v.direction1[m], one.v.direction1[m]);
+            }
+            EXPECT_EQ(many.v.radius, one.v.radius);
+            EXPECT_EQ(many.out.sectorAngle, one.out.sectorAngle);
+            EXPECT_EQ(many.out.sectorAngle2, one.out.sectorAngle2);
+            EXPECT_EQ(many.out.range, one.out.range);
+            EXPECT_EQ(many.out.sumOfSquares, one.out.sumOfSquares);
+            EXPECT_EQ(many.out.innerIndex, one.out.innerIndex);
+            EXPECT_EQ(many.out.outerIndex, one.out.outerIndex);
+            EXPECT_EQ(many.out.innerDeviation, one.out.innerDeviation);
+            EXPECT_EQ(many.out.outerDeviation, one.out.outerDeviation);
+            EXPECT_EQ(many.out.distances, one.out.distances);
+            EXPECT_EQ(many.out.directions, one.out.directions);
+        }
+        if (one.code == 0) {
+            EXPECT_GT(one.out.distances.size(), 5 * size_t{4096});
+        }
+    }
+}
+
 TEST(CCalcMinMaxSphere, Refusals)
 {
     orvena::test::LogCapture log;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -153,11 +155,18 @@ TEST(CORVAMinMaxFitBase, LargestCircularGapIsTheSortedNeighboursGap)
     for (int k = 0; k < 6; ++k)
         repeated.insert(repeated.end(), repeated.begin(), repeated.begin() + 50);
     cases.push_back({"every angle seven times", repeated});
+    const int before = omp_get_max_threads();
     for (Case& k : cases) {
         SCOPED_TRACE(k.name);
         const float expected = SortedGap(k.angles);
-        EXPECT_EQ(CORVAMinMaxFitBase::LargestCircularGap(k.angles), expected);
+        for (int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            std::vector<float> angles = k.angles;
+            EXPECT_EQ(CORVAMinMaxFitBase::LargestCircularGap(angles), expected);
+        }
     }
+    omp_set_num_threads(before);
 }
 
 TEST(CORVAMinMaxFitBase, SectorAngleUsesTheFrameAndLogsDegreesInUtf8)

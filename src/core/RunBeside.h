@@ -4,7 +4,9 @@
 // ends its threads with every loop of its tasks.
 
 #include <exception>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <omp.h>
 
@@ -12,6 +14,60 @@
 #include "core/CORVAMonitor.h"
 
 namespace orvena::core {
+
+// A task on a plain thread beside this one, from construction until Join()
+// (or the destructor, which waits for it without rethrowing). The task
+// reports no progress or status (CORVAApp::BesideTask) and its loops take
+// the constructing thread's OpenMP thread count (a new thread starts with
+// the program's default). With a monitor, echo to the output window is off
+// while the task runs and the monitor's logging ends as it was. The task
+// must share no data that it or the constructing thread writes meanwhile.
+class BesideThread {
+public:
+    template <class Task>
+    BesideThread(CORVAMonitor* monitor, Task&& task) : m_pMonitor(monitor), m_bLogging(!monitor || monitor->m_bLogging)
+    {
+        m_echo.emplace(monitor);
+        const int threads = omp_get_max_threads();
+        m_thread = std::thread([this, threads, work = std::forward<Task>(task)]() mutable {
+            CORVAApp::BesideTask quiet;
+            omp_set_num_threads(threads);
+            try {
+                work();
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        });
+    }
+    ~BesideThread() { Wait(); }
+    BesideThread(const BesideThread&) = delete;
+    BesideThread& operator=(const BesideThread&) = delete;
+
+    // Waits for the task and rethrows its failure.
+    void Join()
+    {
+        Wait();
+        if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
+            std::rethrow_exception(failure);
+    }
+
+private:
+    void Wait() noexcept
+    {
+        if (!m_thread.joinable())
+            return;
+        m_thread.join();
+        if (m_pMonitor)
+            m_pMonitor->m_bLogging = m_bLogging;
+        m_echo.reset();
+    }
+
+    CORVAMonitor* m_pMonitor;
+    std::optional<ScopedEchoOff> m_echo;
+    bool m_bLogging;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 
 // Runs `main` on this thread and `beside` on a second thread, which reports
 // no progress or status (CORVAApp::BesideTask) and whose loops take this
@@ -21,28 +77,19 @@ namespace orvena::core {
 template <class Main, class Beside>
 void RunOnTwoThreads(Main&& main, Beside&& beside)
 {
-    std::exception_ptr failures[2];
-    const int threads = omp_get_max_threads();
+    std::exception_ptr failure;
     {
-        std::thread side([&] {
-            CORVAApp::BesideTask quiet;
-            omp_set_num_threads(threads);
-            try {
-                beside();
-            } catch (...) {
-                failures[1] = std::current_exception();
-            }
-        });
+        BesideThread side(nullptr, [&beside] { beside(); });
         try {
             main();
         } catch (...) {
-            failures[0] = std::current_exception();
+            failure = std::current_exception();
         }
-        side.join();
+        if (!failure)
+            side.Join();
     }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Whether RunBeside, called here now, runs its two tasks at once: the

@@ -68,21 +68,31 @@ void CORVAMeshFunc::TransformInverse(CObjTriMesh& source, CObjTriMesh& target, c
     }
 
     target.Clear();
-    target.ReserveTrianglesAndPoints(source.GetNumTriangles(), source.GetNumPoints());
     // Computing the length reads the corners; a mesh with a corner outside
     // its points passes on whatever its cache holds.
     target.m_fAverageEdgeLength = orvena::mesh::HasValidCorners(source) ? source.GetAverageEdgeLength()
                                                                         : source.m_fAverageEdgeLength;
-    for (const CORVAPt& p : source.m_vPoints) {
-        CORVAPt q = p;
-        math->InverseTransformPoint(&p.x, &q.x, R, t);
-        math->InverseTransformPoint(&p.nx, &q.nx, R, ZeroTranslation);
-        target.m_vPoints.push_back(q);
+    // Each point and triangle is moved on its own: any split gives the same.
+    target.m_vPoints.resize(source.m_vPoints.size());
+    target.m_vTriangles.resize(source.m_vTriangles.size());
+    const CORVAPt* from = source.m_vPoints.data();
+    CORVAPt* to = target.m_vPoints.data();
+    const int64_t nP = static_cast<int64_t>(source.m_vPoints.size());
+#pragma omp parallel for schedule(static) num_threads(ProcessorThreads()) if (nP >= ParallelMinimum)
+    for (int64_t i = 0; i < nP; ++i) {
+        CORVAPt q = from[i];
+        math->InverseTransformPoint(&from[i].x, &q.x, R, t);
+        math->InverseTransformPoint(&from[i].nx, &q.nx, R, ZeroTranslation);
+        to[i] = q;
     }
-    for (const CORVAMeshTri& tri : source.m_vTriangles) {
-        CORVAMeshTri copy = tri;
-        math->InverseTransformPoint(&tri.nx, &copy.nx, R, ZeroTranslation);
-        target.m_vTriangles.push_back(copy);
+    const CORVAMeshTri* fromTri = source.m_vTriangles.data();
+    CORVAMeshTri* toTri = target.m_vTriangles.data();
+    const int64_t nT = static_cast<int64_t>(source.m_vTriangles.size());
+#pragma omp parallel for schedule(static) num_threads(ProcessorThreads()) if (nT >= ParallelMinimum)
+    for (int64_t i = 0; i < nT; ++i) {
+        CORVAMeshTri copy = fromTri[i];
+        math->InverseTransformPoint(&fromTri[i].nx, &copy.nx, R, ZeroTranslation);
+        toTri[i] = copy;
     }
     target.ComputeBoundingBox();
 }

@@ -374,27 +374,31 @@ void SmoothWholeTray(CObjTriMesh& tray, bool zeroSpacer, int outerVertices, int 
     smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds, &movable);
 }
 
-// Whether the inner surfaces of two trays of one layout (triangles
-// `firstInner` on, `innerTriangles` of them) give the same no-go area: the
-// same corners, and every vertex they use with the same position, colour and
+// Whether two meshes hold the same inner surface for the no-go area: the
+// `innerTriangles` triangles of `a` from `aFirst` on and those of `b` from
+// `bFirst` on have the same corners (those of `b` numbered `bShift` on from
+// those of `a`), and every vertex they use has the same position, colour and
 // tag to the bit. The normals are not compared: BuildNoGoArea works on a copy
 // of the inner surface whose normals it computes anew from the positions
 // (InvertOrientation), and the mends change the normals of the inner rim
 // whenever they move the outer rim, through the band between the two.
-bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTriangles, int firstInner)
+bool SameInnerSurface(const CObjTriMesh& a, int aFirst, const CObjTriMesh& b, int bFirst, int bShift,
+                      int innerTriangles)
 {
-    const auto from = static_cast<size_t>(firstInner), to = from + static_cast<size_t>(innerTriangles);
-    if (firstInner < 0 || innerTriangles <= 0 || a.m_vPoints.size() != b.m_vPoints.size() ||
-        a.m_vTriangles.size() < to || b.m_vTriangles.size() < to)
+    if (aFirst < 0 || bFirst < 0 || bShift < 0 || innerTriangles <= 0 ||
+        a.m_vTriangles.size() < static_cast<size_t>(aFirst) + static_cast<size_t>(innerTriangles) ||
+        b.m_vTriangles.size() < static_cast<size_t>(bFirst) + static_cast<size_t>(innerTriangles))
         return false;
     std::vector<char> used(a.m_vPoints.size(), 0);
-    for (size_t t = from; t < to; ++t) {
-        const CORVAMeshTri& p = a.m_vTriangles[t];
-        const CORVAMeshTri& q = b.m_vTriangles[t];
-        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2)
+    for (size_t i = 0; i < static_cast<size_t>(innerTriangles); ++i) {
+        const CORVAMeshTri& p = a.m_vTriangles[static_cast<size_t>(aFirst) + i];
+        const CORVAMeshTri& q = b.m_vTriangles[static_cast<size_t>(bFirst) + i];
+        if (static_cast<int64_t>(p.i0) + bShift != q.i0 || static_cast<int64_t>(p.i1) + bShift != q.i1 ||
+            static_cast<int64_t>(p.i2) + bShift != q.i2)
             return false;
         for (const int32_t v : {p.i0, p.i1, p.i2}) {
-            if (v < 0 || static_cast<size_t>(v) >= used.size())
+            if (v < 0 || static_cast<size_t>(v) >= used.size() ||
+                static_cast<size_t>(v) + static_cast<size_t>(bShift) >= b.m_vPoints.size())
                 return false;
             used[static_cast<size_t>(v)] = 1;
         }
@@ -403,13 +407,64 @@ bool SameInnerSurface(const CObjTriMesh& a, const CObjTriMesh& b, int innerTrian
         if (!used[v])
             continue;
         const CORVAPt& p = a.m_vPoints[v];
-        const CORVAPt& q = b.m_vPoints[v];
+        const CORVAPt& q = b.m_vPoints[v + static_cast<size_t>(bShift)];
         const float pf[3] = {p.x, p.y, p.z}, qf[3] = {q.x, q.y, q.z};
         if (std::memcmp(pf, qf, sizeof pf) != 0 || p.colour != q.colour || p.tag != q.tag)
             return false;
     }
     return true;
 }
+
+// The tags BuildNoGoArea gives a tray whose inner surface is triangles
+// `firstInner` on, `innerTriangles` of them: 0 on those, -1 elsewhere.
+void TagInnerSurface(CObjTriMesh& tray, int innerTriangles, int firstInner)
+{
+    const int total = tray.GetNumTriangles();
+    for (int i = 0; i < total; ++i)
+        tray.m_vTriangles[static_cast<size_t>(i)].tag = (i >= firstInner && i < firstInner + innerTriangles) ? 0 : -1;
+}
+
+// Over a zero spacer the stitched tray's inner surface is the spacer surface
+// turned inward, its vertices back where the spacer surface has them after
+// the whole-tray smoothing (step 14): the no-go area's input is known as soon
+// as the spacer surface is. It is made then from that surface, beside steps
+// 8 to 14 when there are threads to spare, and kept when the mended tray's
+// inner surface is that surface to the bit (SameInnerSurface).
+struct EarlyNoGoArea {
+    // The spacer surface as the stitch turns it inward (StitchMeshes'
+    // merge: corners 0, 2, 1), numbered from 0.
+    CObjTriMesh inner;
+    CObjTriMesh area;
+    int result = CORVAKerbixCore::Failure;
+    // Last: it is joined before the meshes it works on go.
+    std::optional<orvena::core::BesideThread> thread;
+
+    void Start(CORVAKerbixCore& core, CORVAMonitor* monitor, const CObjTriMesh& spacerSurface)
+    {
+        inner.m_vPoints = spacerSurface.m_vPoints;
+        inner.m_vTriangles = spacerSurface.m_vTriangles;
+        for (CORVAMeshTri& t : inner.m_vTriangles)
+            std::swap(t.i1, t.i2);
+        const int triangles = inner.GetNumTriangles();
+        thread.emplace(monitor, [this, &core, triangles] { result = core.BuildNoGoArea(inner, triangles, 0, area); });
+    }
+
+    // Waits for the area; true (the area and the tray's tags given) when it
+    // was made and `tray`'s inner surface (triangles `firstInner` on, its
+    // vertices `firstVertex` on) is the one it was made from.
+    bool Take(CObjTriMesh& tray, int firstInner, int firstVertex, CObjTriMesh& noGo)
+    {
+        thread->Join();
+        thread.reset();
+        const int triangles = inner.GetNumTriangles();
+        if (result < 0 || !SameInnerSurface(inner, 0, tray, firstInner, firstVertex, triangles))
+            return false;
+        TagInnerSurface(tray, triangles, firstInner);
+        noGo.SwapGeometry(area);
+        noGo.ComputeBoundingBox();
+        return true;
+    }
+};
 
 // Steps 14 and 15: `mend`, the stitched tray's mends, and the no-go area.
 // The no-go area needs only the inner surface, which the mends leave as it
@@ -428,12 +483,8 @@ bool MendBesideNoGoArea(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMes
     const bool beside = orvena::core::RunBeside(monitor, mend, [&] {
         madeResult = core.BuildNoGoArea(before, innerTriangles, firstInner, made);
     });
-    if (beside && madeResult >= 0 && SameInnerSurface(before, tray, innerTriangles, firstInner)) {
-        // The tags BuildNoGoArea gives the tray.
-        const int total = tray.GetNumTriangles();
-        for (int i = 0; i < total; ++i)
-            tray.m_vTriangles[static_cast<size_t>(i)].tag = (i >= firstInner && i < firstInner + innerTriangles) ? 0
-                                                                                                                 : -1;
+    if (beside && madeResult >= 0 && SameInnerSurface(before, firstInner, tray, firstInner, 0, innerTriangles)) {
+        TagInnerSurface(tray, innerTriangles, firstInner);
         noGo.SwapGeometry(made);
         noGo.ComputeBoundingBox();
         return true;
@@ -536,6 +587,11 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 FollowReductionIndices(spacerMends.crumpledSpots, keptFrom, before);
         }
 
+        // Over a zero spacer the no-go area is made from here on, beside.
+        EarlyNoGoArea early;
+        if (zeroSpacer && orvena::core::CanRunBeside())
+            early.Start(*this, m_pMonitor, spacerSurface);
+
         stage.reset();
         stage.emplace(m_pApp, ShellStageFrom, SmoothStageFrom);
         // 8. The thickness offsets.
@@ -587,7 +643,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         // 14. Over a zero spacer the inner surface back on the spacer surface.
         if (zeroSpacer)
             RestoreInnerSurface(tray, spacerSurface, outerVertices);
-        // 15. The no-go area, made beside the stitched tray's mends.
+        // 15. The no-go area, made beside the stitched tray's mends (over a
+        // zero spacer made already).
         TrayInspection inspection;
         const auto mend = [&] {
             kerbix_tray::MendStitchedTray(
@@ -598,8 +655,14 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 },
                 &inspection);
         };
-        if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend))
+        if (early.thread) {
+            mend();
+            if (!early.Take(tray, outerTriangles, outerVertices, noGo) &&
+                BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+                return Failure;
+        } else if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend)) {
             return Failure;
+        }
         // 16. The two rim loops.
         if (!ExtractBorderCurves(*this, tray, stitcher, innerBorder, outerBorder))
             return Failure;
@@ -842,8 +905,7 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
         const int total = tray.GetNumTriangles();
         if (innerTriangles <= 0 || firstInnerTriangle < 0 || firstInnerTriangle + innerTriangles > total)
             return Failure;
-        for (int i = 0; i < total; ++i)
-            tray.m_vTriangles[i].tag = (i >= firstInnerTriangle && i < firstInnerTriangle + innerTriangles) ? 0 : -1;
+        TagInnerSurface(tray, innerTriangles, firstInnerTriangle);
         float R[9];
         if (!InsertionRotation(m_pDoc, *m_pMathCore, R))
             return Failure;

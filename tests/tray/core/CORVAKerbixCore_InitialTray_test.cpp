@@ -1044,6 +1044,35 @@ INSTANTIATE_TEST_SUITE_P(SpacerWallEdge, KerbixSlotTrayTest,
                                            SlotCase{"S0T2E15_gap03", 0.3f, 0.0f, 2.0f, 1.5f}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
+// Over a zero spacer the no-go area is made from the spacer surface while the
+// outer shell is made; it is the one the finished tray's inner surface gives
+// (also where the model's slits were closed, which the mends may move), and
+// the one a build on one thread makes from the tray.
+TEST_F(KerbixInitialTrayTest, OverAZeroSpacerTheNoGoAreaIsTheFinishedTraysOwn)
+{
+    const unsigned all = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                         MeshFingerprint::TriangleNormal;
+    for (const float gap : {0.3f, 0.8f, 3.0f}) {
+        SCOPED_TRACE(gap);
+        const CObjTriMesh model = SlotModel(gap, 0.2f);
+        TrayRun run = Build(model, Circle(9.0f, 0.0f, 360, 1.5f), 0.0f, 2.0f);
+        ASSERT_EQ(run.result, 0);
+        const Layout layout = ReadLayout(run.tray);
+        ASSERT_TRUE(layout.tagsValid);
+        CObjTriMesh tray = run.tray, fromTray;
+        ASSERT_EQ(core.BuildNoGoArea(tray, layout.innerCount, layout.firstInner, fromTray), 0);
+        EXPECT_GT(run.noGo.GetNumTriangles(), 0);
+        EXPECT_EQ(MeshFingerprint(all).Add(run.noGo).Value(), MeshFingerprint(all).Add(fromTray).Value());
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(1);
+        TrayRun one = Build(model, Circle(9.0f, 0.0f, 360, 1.5f), 0.0f, 2.0f);
+        omp_set_num_threads(threads);
+        ASSERT_EQ(one.result, 0);
+        EXPECT_EQ(MeshFingerprint(all).Add(one.tray).Value(), MeshFingerprint(all).Add(run.tray).Value());
+        EXPECT_EQ(MeshFingerprint(all).Add(one.noGo).Value(), MeshFingerprint(all).Add(run.noGo).Value());
+    }
+}
+
 // A plane of 0.25 mm squares whose vertex at the centre slid `cells`
 // squares along x past its neighbours: the triangles of its ring on that side
 // turn over onto the plane, as in a crumpled spot of a work model.

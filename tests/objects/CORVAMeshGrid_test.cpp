@@ -562,14 +562,73 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
     EXPECT_GT(ties, 100) << "the cases must include exact ties";
 }
 
+// Told a hint, FindNearestTriangleOrTies either gives FindNearestTriangleNear's
+// answer with no tie list, or, where triangles lie exactly as near as the
+// nearest, lists every one of them (the one returned first) with its foot,
+// the plain search's `plain` among them. Counts the two kinds of answers.
+void ExpectNearestOrTies(const CORVAMeshGrid& grid, const CObjTriMesh& mesh, const float* p, float maxDist,
+                         int32_t hint, const CORVAMeshTri* plain, int& listed, int& plainAnswers)
+{
+    CORVAMathCore math;
+    float s = -1, t = -1, d = -1;
+    int code = -1;
+    std::vector<CORVAMeshGrid::NearestFoot> tied(1, {nullptr, 0.0f, 0.0f, 0});
+    const CORVAMeshTri* tri = grid.FindNearestTriangleOrTies(p, maxDist, hint, s, t, d, code, true, tied);
+    ASSERT_EQ(tri == nullptr, plain == nullptr);
+    if (!tri || tied.empty()) {
+        EXPECT_TRUE(tied.empty());
+        float s1 = -1, t1 = -1, d1 = -1;
+        int c1 = -1;
+        EXPECT_EQ(tri, grid.FindNearestTriangleNear(p, maxDist, hint, s1, t1, d1, c1, true));
+        if (tri) {
+            EXPECT_EQ(s, s1);
+            EXPECT_EQ(t, t1);
+            EXPECT_EQ(code, c1);
+            EXPECT_EQ(d, d1);
+            ++plainAnswers;
+        }
+        return;
+    }
+    ++listed;
+    EXPECT_EQ(tied[0].triangle, tri);
+    EXPECT_EQ(tied[0].s, s);
+    EXPECT_EQ(tied[0].t, t);
+    EXPECT_EQ(tied[0].location, code);
+    const Nearest brute = BruteNearest(mesh, p);
+    EXPECT_EQ(std::fabs(d), std::sqrt(brute.d2));
+    std::set<int> want, got;
+    for (int32_t n = 0; n < mesh.GetNumTriangles(); ++n) {
+        const CORVAMeshTri& other = mesh.m_vTriangles[static_cast<size_t>(n)];
+        float ss, tt;
+        int cc;
+        if (math.SquaredDistancePointTriangle(p, Pos(mesh, other.i0), Pos(mesh, other.i1), Pos(mesh, other.i2), &ss,
+                                              &tt, &cc) == brute.d2)
+            want.insert(n);
+    }
+    for (const CORVAMeshGrid::NearestFoot& foot : tied) {
+        got.insert(mesh.GetTriangleIndex(foot.triangle));
+        float ss, tt;
+        int cc;
+        math.SquaredDistancePointTriangle(p, Pos(mesh, foot.triangle->i0), Pos(mesh, foot.triangle->i1),
+                                          Pos(mesh, foot.triangle->i2), &ss, &tt, &cc);
+        EXPECT_EQ(foot.s, ss);
+        EXPECT_EQ(foot.t, tt);
+        EXPECT_EQ(foot.location, cc);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(got.count(mesh.GetTriangleIndex(plain))) << "the plain search's triangle is listed";
+}
+
 // A search told a hint (a triangle near the point) must give what the plain
 // shell search gives, ties included: points on vertices, edges and cell
 // boundaries of a flat grid with doubled triangles and over a bumpy sphere,
 // hints that are the answer, a neighbour of it, a far triangle, beyond the
 // reach, none or out of range, with and without the prepared run boxes and
-// cylinders (and the plain search with them).
+// cylinders (and the plain search with them). Told to list ties, it lists
+// every equally near triangle instead (ExpectNearestOrTies).
 TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
 {
+    int listed = 0, plainAnswers = 0;
     CObjTriMesh plane = PlaneWithDoubledTriangles();
     CObjTriMesh sphere = MakeBumpySphere(71);
     Random random{79};
@@ -612,6 +671,7 @@ TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
                         const CORVAMeshTri* tri = grid.FindNearestTriangleNear(p, maxDist, hint, s, t, d, code, false);
                         ASSERT_EQ(tri, plain.tri)
                             << "shape " << shape << " cell " << cell << " point " << i << " hint " << hint;
+                        ExpectNearestOrTies(grid, mesh, p, maxDist, hint, plain.tri, listed, plainAnswers);
                         if (!tri)
                             continue;
                         EXPECT_EQ(s, plain.s);
@@ -633,6 +693,8 @@ TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
     }
     EXPECT_GT(ties, 100) << "the cases must include exact ties";
     EXPECT_GT(hinted, 1000);
+    EXPECT_GT(listed, 100) << "ties must be listed";
+    EXPECT_GT(plainAnswers, 1000);
 }
 
 // Two bumpy spheres 50 mm apart in a grid of 0.3 mm cells: most blocks of

@@ -95,6 +95,21 @@ public:
     // search is then made again without the hint.
     CORVAMeshTri* FindNearestTriangleNear(const float* point, float maxDist, int32_t hint, float& s, float& t,
                                           float& distance, int& location, bool signedDistance) const;
+    // A triangle with the parameters and location code of its foot point.
+    struct NearestFoot {
+        const CORVAMeshTri* triangle;
+        float s, t;
+        int location;
+    };
+    // FindNearestTriangleNear, except where the search from the hint meets
+    // other triangles exactly as near as the nearest: then `tied` gets every
+    // triangle at that distance with its foot (the one returned first), and
+    // which of them FindNearestTriangle keeps is left undecided (the search
+    // without the hint is not made). Otherwise `tied` is left empty and the
+    // result is FindNearestTriangleNear's.
+    CORVAMeshTri* FindNearestTriangleOrTies(const float* point, float maxDist, int32_t hint, float& s, float& t,
+                                            float& distance, int& location, bool signedDistance,
+                                            std::vector<NearestFoot>& tied) const;
     // The same among the triangles whose stored normal has a non-negative dot
     // product with direction.
     CORVAMeshTri* FindNearestTriangleFacing(const float* point, const float* direction, float maxDist, float& s,
@@ -322,10 +337,19 @@ private:
     const float* Position(int vertex) const;
 
     // hint: as FindNearestTriangleNear (-1: none).
+    // tied (null: not wanted): see FindNearestTriangleOrTies.
     template <bool Facing>
     CORVAMeshTri* FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
-                              float& distance, int& location, bool signedDistance, int32_t hint = -1) const;
+                              float& distance, int& location, bool signedDistance, int32_t hint = -1,
+                              std::vector<NearestFoot>* tied = nullptr) const;
     struct TestedTriangles;
+    // A search's note of triangles as near as its best: found, and (when
+    // feet is given) their feet, both cleared when a nearer one replaces
+    // the best.
+    struct TieNote {
+        bool found = false;
+        std::vector<NearestFoot>* feet = nullptr;
+    };
     template <bool Facing>
     struct NearestSearch;
     // cellBox (null: none): the box of all the run's triangle boxes, which
@@ -336,7 +360,7 @@ private:
     template <bool Facing>
     void NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                       const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code, TestedTriangles* tested,
-                      const float* cellBox = nullptr, bool* tie = nullptr, float cellSlack = 0.0f) const;
+                      const float* cellBox = nullptr, TieNote* tie = nullptr, float cellSlack = 0.0f) const;
     // Nearest-triangle visits of one cell (update best, bestD2, s, t, code).
     void NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best, float& bestD2,
                        float& s, float& t, int& code) const;

@@ -277,7 +277,7 @@ struct CORVAMeshGrid::TestedTriangles {
 template <bool Facing>
 void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                                  const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
-                                 TestedTriangles* tested, const float* cellBox, bool* tie, float cellSlack) const
+                                 TestedTriangles* tested, const float* cellBox, TieNote* tie, float cellSlack) const
 {
     if (!cube)
         return;
@@ -341,10 +341,15 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
                     s = ss;
                     t = tt;
                     code = loc;
-                    if (tie)
-                        *tie = false;
+                    if (tie) {
+                        tie->found = false;
+                        if (tie->feet)
+                            tie->feet->clear();
+                    }
                 } else if (tie && d2 == bestD2 && &tri != best) {
-                    *tie = true;
+                    tie->found = true;
+                    if (tie->feet)
+                        tie->feet->push_back({&tri, ss, tt, loc});
                 }
             }
         }
@@ -382,10 +387,15 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
             s = ss;
             t = tt;
             code = loc;
-            if (tie)
-                *tie = false;
+            if (tie) {
+                tie->found = false;
+                if (tie->feet)
+                    tie->feet->clear();
+            }
         } else if (tie && d2 == bestD2 && &tri != best) {
-            *tie = true;
+            tie->found = true;
+            if (tie->feet)
+                tie->feet->push_back({&tri, ss, tt, loc});
         }
     }
 }
@@ -830,8 +840,8 @@ struct CORVAMeshGrid::NearestSearch {
     int bcode = 0;
     // With a hint: where the search notes a triangle as near as the best
     // (null without, when nothing is noted).
-    bool* tie = nullptr;
-    bool tieFound = false;
+    TieNote* tie = nullptr;
+    TieNote tieNote;
     float cellSlack = 0.0f;   // RunFromBest's allowance beyond the best in the cube tests
     int prev[6] = {0, -1, 0, -1, 0, -1};
     bool clamped = false;   // whether the current shell's box is cut by the grid
@@ -842,8 +852,11 @@ struct CORVAMeshGrid::NearestSearch {
 
 template <bool Facing>
 CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
-                                         float& distance, int& location, bool signedDistance, int32_t hint) const
+                                         float& distance, int& location, bool signedDistance, int32_t hint,
+                                         std::vector<NearestFoot>* tied) const
 {
+    if (tied)
+        tied->clear();
     if (std::isnan(maxDist))
         return nullptr;
     const float shells = std::ceil(maxDist / m_fCellSize);
@@ -872,9 +885,15 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
         if (facing && d2 <= search.reach2) {
             search.best = &tri;
             search.bestD2 = d2;
-            search.tie = &search.tieFound;
+            search.tieNote.feet = tied;
+            search.tie = &search.tieNote;
             search.RunFromBest();
-            if (!search.tieFound) {
+            // On a tie every triangle as near as the best has been met (none
+            // is passed over, see RunFromBest): a caller that asks for them
+            // decides whether the choice among them matters.
+            if (search.tieNote.found && tied)
+                tied->insert(tied->begin(), {search.best, search.bs, search.bt, search.bcode});
+            if (!search.tieNote.found || tied) {
                 found = true;
                 best = search.best;
                 bestD2 = search.bestD2;
@@ -915,6 +934,13 @@ CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleNear(const float* point, float m
                                                      bool signedDistance) const
 {
     return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance, hint);
+}
+
+CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleOrTies(const float* point, float maxDist, int32_t hint, float& s,
+                                                       float& t, float& distance, int& location, bool signedDistance,
+                                                       std::vector<NearestFoot>& tied) const
+{
+    return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance, hint, &tied);
 }
 
 CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleFacing(const float* point, const float* direction, float maxDist,

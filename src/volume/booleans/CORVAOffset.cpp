@@ -431,34 +431,18 @@ CMCGridCell* CORVAOffset::FindOrAddNode(int32_t i, int32_t j, int32_t k)
     return cell;
 }
 
-int CORVAOffset::EvaluateAtPoint(const CORVAPoint& p, float& value)
-{
-    const float point[3] = {p.x, p.y, p.z};
-    const float radius = Sqrt3 * m_fCellSize + 2.0f * m_fLargestOffset;
-    float s = 0.0f, t = 0.0f, distance = 0.0f;
-    int location = 0;
-    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleNear(point, radius, m_nNearestHint, s, t, distance,
-                                                                   location, true);
-    if (!tri)
-        return -1;
-    m_nNearestHint = m_pMeshGrid->GetMesh()->GetTriangleIndex(tri);
-    const std::vector<float>& offsets = *m_pOffsets;
-    value = distance - InterpolateBarycentric(s, t, offsets[tri->i0], offsets[tri->i1], offsets[tri->i2]);
-    return 0;
-}
+int CORVAOffset::EvaluateAtPoint(const CORVAPoint& p, float& value) { return EvaluateNode(p, false, value); }
 
-int CORVAOffset::EvaluateSamples(const CORVAPoint& p, float& value)
+int CORVAOffset::EvaluateSamples(const CORVAPoint& p, float& value) { return EvaluateNode(p, true, value); }
+
+float CORVAOffset::ValueAtFoot(const float* point, const CORVAMeshTri& tri, float s, float t, float distance,
+                               bool samples) const
 {
-    const float point[3] = {p.x, p.y, p.z};
-    const float radius = Sqrt3 * m_fCellSize + 2.0f * m_fLargestOffset;
-    float s = 0.0f, t = 0.0f, distance = 0.0f;
-    int location = 0;
-    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleNear(point, radius, m_nNearestHint, s, t, distance,
-                                                                   location, true);
-    if (!tri)
-        return -1;
-    m_nNearestHint = m_pMeshGrid->GetMesh()->GetTriangleIndex(tri);
-    const size_t first = static_cast<size_t>(m_pSourceMesh->GetTriangleIndex(tri)) * SampleFloatsPerTriangle;
+    if (!samples) {
+        const std::vector<float>& offsets = *m_pOffsets;
+        return distance - InterpolateBarycentric(s, t, offsets[tri.i0], offsets[tri.i1], offsets[tri.i2]);
+    }
+    const size_t first = static_cast<size_t>(m_pSourceMesh->GetTriangleIndex(&tri)) * SampleFloatsPerTriangle;
     const float* records = m_pOffsets->data() + first;
     int best = 0;
     float bestDistance = 0.0f;
@@ -476,7 +460,43 @@ int CORVAOffset::EvaluateSamples(const CORVAPoint& p, float& value)
     float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (!(distance > 0.0f))
         d = -d;
-    value = d - record[6];
+    return d - record[6];
+}
+
+int CORVAOffset::EvaluateNode(const CORVAPoint& p, bool samples, float& value)
+{
+    const float point[3] = {p.x, p.y, p.z};
+    const float radius = Sqrt3 * m_fCellSize + 2.0f * m_fLargestOffset;
+    float s = 0.0f, t = 0.0f, distance = 0.0f;
+    int location = 0;
+    // The value comes from the nearest triangle that the mesh grid's plain
+    // search keeps. Where other triangles lie exactly as near (a foot on a
+    // shared edge or corner), which one that is needs a second, far longer
+    // search; it is made only when the triangles give different values.
+    thread_local std::vector<CORVAMeshGrid::NearestFoot> tied;
+    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleOrTies(point, radius, m_nNearestHint, s, t, distance,
+                                                                     location, true, tied);
+    if (!tri)
+        return -1;
+    value = ValueAtFoot(point, *tri, s, t, distance, samples);
+    bool same = true;
+    if (!tied.empty()) {
+        const float magnitude = std::fabs(distance);
+        for (size_t n = 1; n < tied.size() && same; ++n) {
+            const CORVAMeshGrid::NearestFoot& foot = tied[n];
+            const float signedDistance =
+                magnitude *
+                static_cast<float>(m_pMeshGrid->GetSide(point, foot.triangle, foot.s, foot.t, foot.location));
+            same = ValueAtFoot(point, *foot.triangle, foot.s, foot.t, signedDistance, samples) == value;
+        }
+    }
+    if (!same) {
+        tri = m_pMeshGrid->FindNearestTriangleNear(point, radius, m_nNearestHint, s, t, distance, location, true);
+        if (!tri)
+            return -1;
+        value = ValueAtFoot(point, *tri, s, t, distance, samples);
+    }
+    m_nNearestHint = m_pMeshGrid->GetMesh()->GetTriangleIndex(tri);
     return 0;
 }
 

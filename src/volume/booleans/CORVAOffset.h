@@ -118,6 +118,12 @@ public:
     int EvaluateAtPoint(const CORVAPoint& p, float& value);
     // The same in sample mode.
     int EvaluateSamples(const CORVAPoint& p, float& value);
+    // Either of the two (samples: sample mode).
+    int EvaluateNode(const CORVAPoint& p, bool samples, float& value);
+    // The field value at point from its foot (s, t) on the source triangle
+    // tri at the signed distance given.
+    float ValueAtFoot(const float* point, const CORVAMeshTri& tri, float s, float t, float distance,
+                      bool samples) const;
     // Appends the cube's triangles to the output, sharing edge vertices with
     // the neighbours through the grid; the number of triangles appended.
     int AddCubeToMesh(int32_t i, int32_t j, int32_t k, const std::vector<CORVAPt>& points,

@@ -329,6 +329,115 @@ int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
     return filled;
 }
 
+// Per cube of the grid the first entry that lists it (INT32_MAX for none).
+void FirstEntries(const std::vector<int32_t>& edges, size_t nCubes, int threads, std::vector<int32_t>& firstEntry)
+{
+    const auto nEntries = static_cast<int64_t>(edges.size());
+    firstEntry.assign(nCubes, INT32_MAX);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+    for (int64_t en = 0; en < nEntries; ++en) {
+        const int32_t e = edges[static_cast<size_t>(en)];
+        if (e < 0)
+            continue;
+        std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
+        int32_t seen = first.load(std::memory_order_relaxed);
+        while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
+            ;
+    }
+}
+
+// The corner states that CompleteCubeCorners gives when the cubes are
+// completed one by one in entry order, found on all threads. Where every
+// listed cube has its eight corners and at least one of them decided, each
+// cube fills all its undecided corners at its first entry and is decided
+// from then on. An undecided voxel is therefore filled by the listed cube
+// around it with the earliest first entry (its owner), and takes the state of
+// the nearest corner before it on that cube's ring that was decided before
+// the cube: decided from the start, or owned by a cube with an earlier first
+// entry. Following those corners back ends at a voxel decided from the
+// start, as the owners' entries fall strictly on the way. False, with
+// nothing changed, where a listed cube lacks a corner or starts with none
+// decided.
+bool CompleteCornersInParallel(DCGrid& cubes, const std::vector<int32_t>& firstEntry, const int32_t* cornerAt,
+                               int threads, int32_t& completed)
+{
+    const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
+    DCGrid::Voxel* voxels = cubes.voxels.data();
+    std::vector<int32_t> owner(static_cast<size_t>(nCubes), INT32_MAX);
+    std::atomic<bool> usable{true};
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t ci = 0; ci < nCubes; ++ci) {
+        const int32_t me = firstEntry[static_cast<size_t>(ci)];
+        if (me == INT32_MAX)
+            continue;
+        bool decided = false;
+        for (int c = 0; c < 8; ++c) {
+            const int32_t at = cornerAt[8 * ci + c];
+            if (at < 0) {
+                usable.store(false, std::memory_order_relaxed);
+                break;
+            }
+            if (State(voxels[at]) != 0) {
+                decided = true;
+                continue;
+            }
+            std::atomic_ref<int32_t> first(owner[static_cast<size_t>(at)]);
+            int32_t seen = first.load(std::memory_order_relaxed);
+            while (me < seen && !first.compare_exchange_weak(seen, me, std::memory_order_relaxed))
+                ;
+        }
+        if (!decided)
+            usable.store(false, std::memory_order_relaxed);
+    }
+    if (!usable.load())
+        return false;
+    // Per filled voxel the corner it takes its state from.
+    std::vector<int32_t> from(static_cast<size_t>(nCubes), -1);
+    int32_t filling = 0;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : filling)
+    for (int64_t ci = 0; ci < nCubes; ++ci) {
+        const int32_t me = firstEntry[static_cast<size_t>(ci)];
+        if (me == INT32_MAX)
+            continue;
+        const int32_t* at = cornerAt + 8 * ci;
+        const auto before = [&](int32_t v) { return State(voxels[v]) != 0 || owner[static_cast<size_t>(v)] != me; };
+        bool fills = false;
+        for (int n = 0; n < 8; ++n) {
+            const int32_t v = at[Ring[n]];
+            if (before(v))
+                continue;
+            fills = true;
+            for (int back = 1; back < 8; ++back) {
+                const int32_t u = at[Ring[(n + 8 - back) % 8]];
+                if (before(u)) {
+                    from[static_cast<size_t>(v)] = u;
+                    break;
+                }
+            }
+        }
+        filling += fills ? 1 : 0;
+    }
+    std::vector<int16_t> filled(static_cast<size_t>(nCubes), 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nCubes; ++v) {
+        int32_t u = from[static_cast<size_t>(v)];
+        if (u < 0)
+            continue;
+        while (State(voxels[u]) == 0)
+            u = from[static_cast<size_t>(u)];
+        filled[static_cast<size_t>(v)] = State(voxels[u]);
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nCubes; ++v) {
+        if (filled[static_cast<size_t>(v)] != 0)
+            SetState(voxels[v], filled[static_cast<size_t>(v)]);
+        if (firstEntry[static_cast<size_t>(v)] != INT32_MAX)
+            voxels[v].flags = static_cast<int16_t>(voxels[v].flags | DecidedBit);
+    }
+    completed = filling;
+    return true;
+}
+
 // Least-squares point of the tangent planes (dgelss, rcond 0.1) from the
 // start point c: the point moves by the minimum-norm solution of
 // n_i . x = n_i . (p_i - c). -1 (point unchanged) when LAPACK fails.
@@ -597,6 +706,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
 
     // Step 2: the cube grid with the corner states next to the crossings.
     std::vector<int32_t> edges;
+    // Per cube its first entry in edges, where found already.
+    std::vector<int32_t> firstEntry;
     {
         ScopedStopwatch watch(monitor, "MC grid");
         cubes.Reset(xy.cellSize, xy.origin, n);
@@ -713,7 +824,15 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             }
         }
         int32_t completed = 0;
-        for (const int32_t e : edges) {
+        if (cornerAt) {
+            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
+            if (!CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed))
+                firstEntry.clear();
+        }
+        // Else one by one in entry order.
+        const std::vector<int32_t> none;
+        const std::vector<int32_t>* serial = firstEntry.empty() ? &edges : &none;
+        for (const int32_t e : *serial) {
             if (e < 0)
                 continue;
             CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
@@ -754,17 +873,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // joined in thread order.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
-        std::vector<int32_t> firstEntry(cubes.voxels.size(), INT32_MAX);
-#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
-        for (int64_t en = 0; en < nEntries; ++en) {
-            const int32_t e = edges[static_cast<size_t>(en)];
-            if (e < 0)
-                continue;
-            std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
-            int32_t seen = first.load(std::memory_order_relaxed);
-            while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
-                ;
-        }
+        if (firstEntry.empty())
+            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
         std::vector<std::vector<Job>> perThread(static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads) if (nEntries > 20000)
         {

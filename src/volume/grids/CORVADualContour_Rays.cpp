@@ -28,6 +28,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "volume/grids/CORVADualContour.h"
+#include "volume/grids/DualMCGridSupport.h"
 #include "volume/grids/DualMCTable.h"
 
 namespace {
@@ -1037,7 +1038,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         result.m_vPoints = std::move(vertices);
         // Each quad's pair in its place, on all threads.
         const auto nQuads = static_cast<int64_t>(quads.size() / 4);
-        result.m_vTriangles.resize(static_cast<size_t>(2 * nQuads));
+        orvena::volume::detail::GrowInTouchedPages(result.m_vTriangles, static_cast<size_t>(2 * nQuads), RayThreads());
         const CORVAPt* points = result.m_vPoints.data();
         CORVAMeshTri* triangles = result.m_vTriangles.data();
 #pragma omp parallel for schedule(static) num_threads(RayThreads()) if (nQuads > 20000)
@@ -1045,7 +1046,9 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             SplitDualQuad(points, &quads[static_cast<size_t>(4 * q)], &triangles[2 * q]);
         result.ComputeBoundingBox();
         result.RebuildMeshEdges();
-        result.UpdateNormals(false);
+        // The fresh vertex lists give the sums of UpdateNormals (ascending
+        // triangles) without building lists of their own.
+        result.UpdateNormalsFromAdjacency();
     }
     return 0;
 }

@@ -84,6 +84,17 @@ TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAny
         EXPECT_TRUE(log.Contains("Quads: 0/")) << log.Text();
         for (const char* label : {"Scan conversion: ", "XY voxels: ", "YZ voxels: ", "ZX voxels: ", "Completed "})
             EXPECT_TRUE(log.Contains(label)) << label;
+        // The normals are those a fresh UpdateNormals gives, bit for bit.
+        CObjTriMesh renewed = result;
+        renewed.UpdateNormals(false);
+        for (int v = 0; v < result.GetNumPoints(); ++v) {
+            const CORVAPt &p = result.m_vPoints[v], &q = renewed.m_vPoints[v];
+            ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "vertex " << v;
+        }
+        for (int t = 0; t < result.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = result.m_vTriangles[t], &b = renewed.m_vTriangles[t];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+        }
         // Every vertex serves the crossed edges named in its tag.
         for (const CORVAPt& p : result.m_vPoints)
             EXPECT_TRUE(p.tag > 0 && p.tag < 4096);

@@ -993,18 +993,16 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     std::vector<int32_t> quads;
     {
         ScopedStopwatch watch(monitor, "Meshing");
-        int32_t failedQuads = 0;
         const auto nCrossings = static_cast<int32_t>(edges.size() / 4);
-        for (int32_t q = 0; q < nCrossings; ++q) {
+        // The quad of crossing q (its four vertices in winding order), false
+        // where a cube or a vertex of it is missing.
+        const auto quadOf = [&](int32_t q, int32_t out[4]) {
             int32_t w[4];
-            bool ok = true;
             int type = -1;
-            for (int c = 0; c < 4 && ok; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const int32_t e = edges[static_cast<size_t>(4 * q + c)];
-                if (e < 0) {
-                    ok = false;
-                    break;
-                }
+                if (e < 0)
+                    return false;
                 type = e % 6;
                 const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
                 const int count = (cube.flags >> 4) & 0xF;
@@ -1017,16 +1015,37 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                         break;
                     }
                 }
-                ok = w[c] >= 0;
+                if (w[c] < 0)
+                    return false;
             }
-            if (!ok) {
-                ++failedQuads;
-                continue;
+            for (int c = 0; c < 4; ++c)
+                out[c] = type < 3 ? w[c] : w[3 - c];
+            return true;
+        };
+        // Per block of crossings its quads, then each block's quads in their
+        // places: the crossings' order.
+        const int threads = RayThreads();
+        const int64_t blocks = nCrossings > 20000 ? std::min<int64_t>(8 * threads, nCrossings / 4096) : 1;
+        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t made = 0;
+            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q) {
+                int32_t w[4];
+                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
             }
-            if (type < 3)
-                quads.insert(quads.end(), {w[0], w[1], w[2], w[3]});
-            else
-                quads.insert(quads.end(), {w[3], w[2], w[1], w[0]});
+            blockFirst[static_cast<size_t>(b) + 1] = made;
+        }
+        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+            blockFirst[b + 1] += blockFirst[b];
+        const int32_t failedQuads = nCrossings - blockFirst.back();
+        quads.resize(4 * static_cast<size_t>(blockFirst.back()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t* out = quads.data() + 4 * static_cast<size_t>(blockFirst[static_cast<size_t>(b)]);
+            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q)
+                if (quadOf(static_cast<int32_t>(q), out))
+                    out += 4;
         }
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);

@@ -707,8 +707,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
 
     // Step 2: the cube grid with the corner states next to the crossings.
     std::vector<int32_t> edges;
-    // Per cube its first entry in edges, where found already.
+    // Per cube its first entry in edges, where found already, and the store
+    // positions of its eight corners (-1 where missing), where found.
     std::vector<int32_t> firstEntry;
+    std::unique_ptr<int32_t[]> cornerAt;
     {
         ScopedStopwatch watch(monitor, "MC grid");
         cubes.Reset(xy.cellSize, xy.origin, n);
@@ -810,7 +812,6 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // With several threads the corner records of every cube are found
         // beforehand on all of them.
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
-        std::unique_ptr<int32_t[]> cornerAt;
         if (threads > 1 && nCubes > 20000) {
             cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -870,18 +871,19 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             uint16_t mask;
         };
         // Each cube at its first entry, in entry order: the first entry of
-        // every cube record first, then the cubes' vertices in parallel and
-        // joined in thread order.
+        // every cube record first, then per block of entries the crossed
+        // edges of its cubes, and each block's cubes in their places.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
         if (firstEntry.empty())
             FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
-        std::vector<std::vector<Job>> perThread(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads) if (nEntries > 20000)
-        {
-            std::vector<Job>& mine = perThread[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-            for (int64_t en = 0; en < nEntries; ++en) {
+        std::vector<uint16_t> masks(cubes.voxels.size(), 0);
+        const int64_t blocks = nEntries > 20000 ? std::min<int64_t>(8 * threads, nEntries / 4096) : 1;
+        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t made = 0;
+            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
                 const int32_t e = edges[static_cast<size_t>(en)];
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
@@ -890,9 +892,14 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 int16_t states[8];
                 bool decided = true;
                 for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
-                                                                  cube.y + CornerOffset[c][1],
-                                                                  cube.z + CornerOffset[c][2]);
+                    const CORVADCGrid::Voxel* v = nullptr;
+                    if (cornerAt) {
+                        const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                        v = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
+                    } else {
+                        v = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
+                                            cube.z + CornerOffset[c][2]);
+                    }
                     states[c] = v ? State(*v) : 0;
                     decided = decided && states[c] != 0;
                 }
@@ -901,21 +908,33 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     for (int k = 0; k < 12; ++k)
                         if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
                             mask = static_cast<uint16_t>(mask | (1u << k));
-                mine.push_back({ci, mask});
+                masks[static_cast<size_t>(ci)] = mask;
+                made += mask != 0 ? 1 : 0;
             }
+            blockFirst[static_cast<size_t>(b) + 1] = made;
         }
-        std::vector<Job> jobs;
-        for (const std::vector<Job>& t : perThread)
-            for (const Job& job : t) {
-                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(job.cube)];
-                record.index = static_cast<int32_t>(jobs.size());
-                const int count = job.mask != 0 ? 1 : 0;
+        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+            blockFirst[b + 1] += blockFirst[b];
+        std::vector<Job> jobs(static_cast<size_t>(blockFirst.back()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t at = blockFirst[static_cast<size_t>(b)];
+            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                    continue;
+                const int32_t ci = e / 6;
+                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(ci)];
+                const uint16_t mask = masks[static_cast<size_t>(ci)];
+                record.index = at;
+                const int count = mask != 0 ? 1 : 0;
                 record.flags =
                     static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
                 if (count > 0)
-                    jobs.push_back(job);
+                    jobs[static_cast<size_t>(at++)] = {ci, mask};
             }
-        perThread.clear();
+        }
+        cornerAt.reset();
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
         std::atomic<int> failed{0};

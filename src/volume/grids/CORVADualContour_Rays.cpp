@@ -247,6 +247,9 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     const float cell = grid.cellSize;
     constexpr int64_t Batch = 8192;
     std::vector<std::vector<CORVAPt>> hits(static_cast<size_t>(std::min(rays, Batch)));
+    // Into an empty grid the records are appended, each line's cells being
+    // its own, and chained once at the end.
+    const bool appended = grid.voxels.empty();
     for (int64_t first = 0; first < rays; first += Batch) {
         const int64_t count = std::min(Batch, rays - first);
 #pragma omp parallel num_threads(threads) if (count > 64)
@@ -284,6 +287,10 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             const int64_t line = first + r;
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
             int32_t previous = INT_MIN;
+            // The line's records start here; in an empty grid no other line
+            // shares a cell with them.
+            const size_t lineFirst = grid.voxels.size();
+            int32_t lastAdded = INT_MIN;
             for (const CORVAPt& hit : hits[static_cast<size_t>(r)]) {
                 const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
                 const int32_t u = ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
@@ -294,15 +301,42 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                 node[axis] = u;
                 node[a] = p;
                 node[b] = q;
-                bool added = false;
-                DCGrid::Voxel* v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
-                if (!v)
-                    continue;
+                DCGrid::Voxel* v = nullptr;
+                if (appended) {
+                    if (node[0] < 0 || node[1] < 0 || node[2] < 0 || node[0] >= grid.nx || node[1] >= grid.ny ||
+                        node[2] >= grid.nz)
+                        continue;
+                    // The crossings come in order along the ray, so a cell
+                    // past the last one added is new; any other is looked for
+                    // among the line's records.
+                    if (u <= lastAdded)
+                        for (size_t k = lineFirst; k < grid.voxels.size() && !v; ++k)
+                            if (grid.voxels[k].x == node[0] && grid.voxels[k].y == node[1] &&
+                                grid.voxels[k].z == node[2])
+                                v = &grid.voxels[k];
+                    if (!v) {
+                        DCGrid::Voxel record;
+                        record.x = static_cast<uint16_t>(node[0]);
+                        record.y = static_cast<uint16_t>(node[1]);
+                        record.z = static_cast<uint16_t>(node[2]);
+                        grid.voxels.push_back(record);
+                        v = &grid.voxels.back();
+                        lastAdded = std::max(lastAdded, u);
+                    }
+                } else {
+                    bool added = false;
+                    v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+                    if (!v)
+                        continue;
+                }
                 v->index = crossings.GetNumPoints();
                 crossings.m_vPoints.push_back(hit);
             }
         }
     }
+    // Buckets and chains as adding the records one by one leaves them.
+    if (appended)
+        grid.AdoptRecords();
 }
 
 // Fills the undecided corners around the ring from the last decided one;

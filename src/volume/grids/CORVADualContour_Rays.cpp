@@ -246,10 +246,24 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     const int64_t rays = static_cast<int64_t>(np) * nq;
     const float cell = grid.cellSize;
     constexpr int64_t Batch = 8192;
-    std::vector<std::vector<CORVAPt>> hits(static_cast<size_t>(std::min(rays, Batch)));
+    const auto batchSize = static_cast<size_t>(std::min(rays, Batch));
+    std::vector<std::vector<CORVAPt>> hits(batchSize);
     // Into an empty grid the records are appended, each line's cells being
-    // its own, and chained once at the end.
+    // its own, and chained once at the end: per line its kept crossings, the
+    // line's cell (its number among the line's cells) of each, and the
+    // cells' places along the ray; a prefix sum over the lines gives each
+    // line its records and crossings.
     const bool appended = grid.voxels.empty();
+    std::vector<std::vector<int32_t>> cellOf(appended ? batchSize : 0), cells(appended ? batchSize : 0);
+    std::vector<int64_t> firstVoxel(appended ? batchSize + 1 : 0), firstCrossing(appended ? batchSize + 1 : 0);
+    // The cell along the ray of a crossing.
+    const auto cellAlong = [&](const CORVAPt& hit) {
+        const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
+        return ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
+    };
+    const auto inBox = [&](int32_t u, int32_t p, int32_t q) {
+        return u >= 0 && u < counts[axis] && p >= 0 && p < np && q >= 0 && q < nq;
+    };
     for (int64_t first = 0; first < rays; first += Batch) {
         const int64_t count = std::min(Batch, rays - first);
 #pragma omp parallel num_threads(threads) if (count > 64)
@@ -268,6 +282,11 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                 mesh.IntersectLine(start, direction, cloud);
                 std::vector<CORVAPt>& out = hits[static_cast<size_t>(r)];
                 out.clear();
+                int32_t previous = INT_MIN;
+                if (appended) {
+                    cellOf[static_cast<size_t>(r)].clear();
+                    cells[static_cast<size_t>(r)].clear();
+                }
                 for (CORVAPt hit : cloud.m_vPoints) {
                     // On the ray exactly: its own coordinates across it.
                     (a == 0 ? hit.x : (a == 1 ? hit.y : hit.z)) = start[a];
@@ -279,21 +298,71 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                         hit.ny = t.ny;
                         hit.nz = t.nz;
                     }
+                    if (appended) {
+                        // The first crossing of each run in one cell, inside
+                        // the box; a cell met again is the line's own.
+                        const int32_t u = cellAlong(hit);
+                        if (u == previous)
+                            continue;
+                        previous = u;
+                        if (!inBox(u, p, q))
+                            continue;
+                        std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
+                        const auto known = std::find(mine.begin(), mine.end(), u);
+                        cellOf[static_cast<size_t>(r)].push_back(static_cast<int32_t>(known - mine.begin()));
+                        if (known == mine.end())
+                            mine.push_back(u);
+                    }
                     out.push_back(hit);
                 }
             }
+        }
+        if (appended) {
+            firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
+            firstCrossing[0] = crossings.GetNumPoints();
+            for (int64_t r = 0; r < count; ++r) {
+                firstVoxel[static_cast<size_t>(r) + 1] = firstVoxel[static_cast<size_t>(r)] +
+                                                         static_cast<int64_t>(cells[static_cast<size_t>(r)].size());
+                firstCrossing[static_cast<size_t>(r) + 1] = firstCrossing[static_cast<size_t>(r)] +
+                                                            static_cast<int64_t>(hits[static_cast<size_t>(r)].size());
+            }
+            grid.voxels.resize(static_cast<size_t>(firstVoxel[static_cast<size_t>(count)]));
+            crossings.m_vPoints.resize(static_cast<size_t>(firstCrossing[static_cast<size_t>(count)]));
+            DCGrid::Voxel* voxels = grid.voxels.data();
+            CORVAPt* points = crossings.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (count > 64)
+            for (int64_t r = 0; r < count; ++r) {
+                const int64_t line = first + r;
+                const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+                DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(r)];
+                const std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
+                for (size_t k = 0; k < mine.size(); ++k) {
+                    int32_t node[3];
+                    node[axis] = mine[k];
+                    node[a] = p;
+                    node[b] = q;
+                    lineVoxels[k].x = static_cast<uint16_t>(node[0]);
+                    lineVoxels[k].y = static_cast<uint16_t>(node[1]);
+                    lineVoxels[k].z = static_cast<uint16_t>(node[2]);
+                }
+                // A cell met again records its later crossing, as a look-up
+                // of the cell would.
+                const std::vector<CORVAPt>& kept = hits[static_cast<size_t>(r)];
+                const int64_t at = firstCrossing[static_cast<size_t>(r)];
+                for (size_t i = 0; i < kept.size(); ++i) {
+                    points[at + static_cast<int64_t>(i)] = kept[i];
+                    lineVoxels[cellOf[static_cast<size_t>(r)][i]].index =
+                        static_cast<int32_t>(at + static_cast<int64_t>(i));
+                }
+            }
+            continue;
         }
         for (int64_t r = 0; r < count; ++r) {
             const int64_t line = first + r;
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
             int32_t previous = INT_MIN;
-            // The line's records start here; in an empty grid no other line
-            // shares a cell with them.
-            const size_t lineFirst = grid.voxels.size();
-            int32_t lastAdded = INT_MIN;
             for (const CORVAPt& hit : hits[static_cast<size_t>(r)]) {
-                const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
-                const int32_t u = ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
+                const int32_t u = cellAlong(hit);
                 if (u == previous)
                     continue;
                 previous = u;
@@ -301,34 +370,10 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                 node[axis] = u;
                 node[a] = p;
                 node[b] = q;
-                DCGrid::Voxel* v = nullptr;
-                if (appended) {
-                    if (node[0] < 0 || node[1] < 0 || node[2] < 0 || node[0] >= grid.nx || node[1] >= grid.ny ||
-                        node[2] >= grid.nz)
-                        continue;
-                    // The crossings come in order along the ray, so a cell
-                    // past the last one added is new; any other is looked for
-                    // among the line's records.
-                    if (u <= lastAdded)
-                        for (size_t k = lineFirst; k < grid.voxels.size() && !v; ++k)
-                            if (grid.voxels[k].x == node[0] && grid.voxels[k].y == node[1] &&
-                                grid.voxels[k].z == node[2])
-                                v = &grid.voxels[k];
-                    if (!v) {
-                        DCGrid::Voxel record;
-                        record.x = static_cast<uint16_t>(node[0]);
-                        record.y = static_cast<uint16_t>(node[1]);
-                        record.z = static_cast<uint16_t>(node[2]);
-                        grid.voxels.push_back(record);
-                        v = &grid.voxels.back();
-                        lastAdded = std::max(lastAdded, u);
-                    }
-                } else {
-                    bool added = false;
-                    v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
-                    if (!v)
-                        continue;
-                }
+                bool added = false;
+                DCGrid::Voxel* v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+                if (!v)
+                    continue;
                 v->index = crossings.GetNumPoints();
                 crossings.m_vPoints.push_back(hit);
             }

@@ -216,7 +216,8 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
     }
     for (int64_t block = 0; block < blocks; ++block)
         start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
-    cubes.voxels.resize(static_cast<size_t>(start[static_cast<size_t>(blocks)]));
+    orvena::volume::detail::GrowInTouchedPages(cubes.voxels, static_cast<size_t>(start[static_cast<size_t>(blocks)]),
+                                               threads);
     DCGrid::Voxel* out = cubes.voxels.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t block = 0; block < blocks; ++block) {

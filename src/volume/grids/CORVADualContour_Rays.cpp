@@ -410,6 +410,10 @@ int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
     return filled;
 }
 
+// Blocks of a loop over n items whose results are written in item order:
+// about eight per thread, none shorter than 4,096 items, one for short loops.
+int64_t JoinBlocks(int64_t n, int threads) { return n > 20000 ? std::min<int64_t>(8 * threads, n / 4096) : 1; }
+
 // Per cube of the grid the first entry that lists it (INT32_MAX for none).
 void FirstEntries(const std::vector<int32_t>& edges, size_t nCubes, int threads, std::vector<int32_t>& firstEntry)
 {
@@ -958,7 +962,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         if (firstEntry.empty())
             FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
-        const int64_t blocks = nEntries > 20000 ? std::min<int64_t>(8 * threads, nEntries / 4096) : 1;
+        const int64_t blocks = JoinBlocks(nEntries, threads);
         std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
         for (int64_t b = 0; b < blocks; ++b) {
@@ -1124,7 +1128,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // Per block of crossings its quads, then each block's quads in their
         // places: the crossings' order.
         const int threads = RayThreads();
-        const int64_t blocks = nCrossings > 20000 ? std::min<int64_t>(8 * threads, nCrossings / 4096) : 1;
+        const int64_t blocks = JoinBlocks(nCrossings, threads);
         std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
         for (int64_t b = 0; b < blocks; ++b) {

@@ -28,6 +28,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "volume/grids/CORVADualContour.h"
+#include "volume/grids/DualMCGridSupport.h"
 #include "volume/grids/DualMCTable.h"
 
 namespace {
@@ -215,7 +216,8 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
     }
     for (int64_t block = 0; block < blocks; ++block)
         start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
-    cubes.voxels.resize(static_cast<size_t>(start[static_cast<size_t>(blocks)]));
+    orvena::volume::detail::GrowInTouchedPages(cubes.voxels, static_cast<size_t>(start[static_cast<size_t>(blocks)]),
+                                               threads);
     DCGrid::Voxel* out = cubes.voxels.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t block = 0; block < blocks; ++block) {
@@ -245,7 +247,24 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     const int64_t rays = static_cast<int64_t>(np) * nq;
     const float cell = grid.cellSize;
     constexpr int64_t Batch = 8192;
-    std::vector<std::vector<CORVAPt>> hits(static_cast<size_t>(std::min(rays, Batch)));
+    const auto batchSize = static_cast<size_t>(std::min(rays, Batch));
+    std::vector<std::vector<CORVAPt>> hits(batchSize);
+    // Into an empty grid the records are appended, each line's cells being
+    // its own, and chained once at the end: per line its kept crossings, the
+    // line's cell (its number among the line's cells) of each, and the
+    // cells' places along the ray; a prefix sum over the lines gives each
+    // line its records and crossings.
+    const bool appended = grid.voxels.empty();
+    std::vector<std::vector<int32_t>> cellOf(appended ? batchSize : 0), cells(appended ? batchSize : 0);
+    std::vector<int64_t> firstVoxel(appended ? batchSize + 1 : 0), firstCrossing(appended ? batchSize + 1 : 0);
+    // The cell along the ray of a crossing.
+    const auto cellAlong = [&](const CORVAPt& hit) {
+        const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
+        return ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
+    };
+    const auto inBox = [&](int32_t u, int32_t p, int32_t q) {
+        return u >= 0 && u < counts[axis] && p >= 0 && p < np && q >= 0 && q < nq;
+    };
     for (int64_t first = 0; first < rays; first += Batch) {
         const int64_t count = std::min(Batch, rays - first);
 #pragma omp parallel num_threads(threads) if (count > 64)
@@ -264,6 +283,11 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                 mesh.IntersectLine(start, direction, cloud);
                 std::vector<CORVAPt>& out = hits[static_cast<size_t>(r)];
                 out.clear();
+                int32_t previous = INT_MIN;
+                if (appended) {
+                    cellOf[static_cast<size_t>(r)].clear();
+                    cells[static_cast<size_t>(r)].clear();
+                }
                 for (CORVAPt hit : cloud.m_vPoints) {
                     // On the ray exactly: its own coordinates across it.
                     (a == 0 ? hit.x : (a == 1 ? hit.y : hit.z)) = start[a];
@@ -275,17 +299,71 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                         hit.ny = t.ny;
                         hit.nz = t.nz;
                     }
+                    if (appended) {
+                        // The first crossing of each run in one cell, inside
+                        // the box; a cell met again is the line's own.
+                        const int32_t u = cellAlong(hit);
+                        if (u == previous)
+                            continue;
+                        previous = u;
+                        if (!inBox(u, p, q))
+                            continue;
+                        std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
+                        const auto known = std::find(mine.begin(), mine.end(), u);
+                        cellOf[static_cast<size_t>(r)].push_back(static_cast<int32_t>(known - mine.begin()));
+                        if (known == mine.end())
+                            mine.push_back(u);
+                    }
                     out.push_back(hit);
                 }
             }
+        }
+        if (appended) {
+            firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
+            firstCrossing[0] = crossings.GetNumPoints();
+            for (int64_t r = 0; r < count; ++r) {
+                firstVoxel[static_cast<size_t>(r) + 1] = firstVoxel[static_cast<size_t>(r)] +
+                                                         static_cast<int64_t>(cells[static_cast<size_t>(r)].size());
+                firstCrossing[static_cast<size_t>(r) + 1] = firstCrossing[static_cast<size_t>(r)] +
+                                                            static_cast<int64_t>(hits[static_cast<size_t>(r)].size());
+            }
+            grid.voxels.resize(static_cast<size_t>(firstVoxel[static_cast<size_t>(count)]));
+            crossings.m_vPoints.resize(static_cast<size_t>(firstCrossing[static_cast<size_t>(count)]));
+            DCGrid::Voxel* voxels = grid.voxels.data();
+            CORVAPt* points = crossings.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(threads) if (count > 64)
+            for (int64_t r = 0; r < count; ++r) {
+                const int64_t line = first + r;
+                const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+                DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(r)];
+                const std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
+                for (size_t k = 0; k < mine.size(); ++k) {
+                    int32_t node[3];
+                    node[axis] = mine[k];
+                    node[a] = p;
+                    node[b] = q;
+                    lineVoxels[k].x = static_cast<uint16_t>(node[0]);
+                    lineVoxels[k].y = static_cast<uint16_t>(node[1]);
+                    lineVoxels[k].z = static_cast<uint16_t>(node[2]);
+                }
+                // A cell met again records its later crossing, as a look-up
+                // of the cell would.
+                const std::vector<CORVAPt>& kept = hits[static_cast<size_t>(r)];
+                const int64_t at = firstCrossing[static_cast<size_t>(r)];
+                for (size_t i = 0; i < kept.size(); ++i) {
+                    points[at + static_cast<int64_t>(i)] = kept[i];
+                    lineVoxels[cellOf[static_cast<size_t>(r)][i]].index =
+                        static_cast<int32_t>(at + static_cast<int64_t>(i));
+                }
+            }
+            continue;
         }
         for (int64_t r = 0; r < count; ++r) {
             const int64_t line = first + r;
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
             int32_t previous = INT_MIN;
             for (const CORVAPt& hit : hits[static_cast<size_t>(r)]) {
-                const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
-                const int32_t u = ClampToInt(std::floor((static_cast<double>(c) - grid.origin[axis]) / cell));
+                const int32_t u = cellAlong(hit);
                 if (u == previous)
                     continue;
                 previous = u;
@@ -302,6 +380,9 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             }
         }
     }
+    // Buckets and chains as adding the records one by one leaves them.
+    if (appended)
+        grid.AdoptRecords();
 }
 
 // Fills the undecided corners around the ring from the last decided one;
@@ -327,6 +408,119 @@ int CompleteCubeCorners(DCGrid::Voxel* corners[8], bool& allDecided)
         }
     }
     return filled;
+}
+
+// Blocks of a loop over n items whose results are written in item order:
+// about eight per thread, none shorter than 4,096 items, one for short loops.
+int64_t JoinBlocks(int64_t n, int threads) { return n > 20000 ? std::min<int64_t>(8 * threads, n / 4096) : 1; }
+
+// Per cube of the grid the first entry that lists it (INT32_MAX for none).
+void FirstEntries(const std::vector<int32_t>& edges, size_t nCubes, int threads, std::vector<int32_t>& firstEntry)
+{
+    const auto nEntries = static_cast<int64_t>(edges.size());
+    firstEntry.assign(nCubes, INT32_MAX);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+    for (int64_t en = 0; en < nEntries; ++en) {
+        const int32_t e = edges[static_cast<size_t>(en)];
+        if (e < 0)
+            continue;
+        std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
+        int32_t seen = first.load(std::memory_order_relaxed);
+        while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
+            ;
+    }
+}
+
+// The corner states that CompleteCubeCorners gives when the cubes are
+// completed one by one in entry order, found on all threads. Where every
+// listed cube has its eight corners and at least one of them decided, each
+// cube fills all its undecided corners at its first entry and is decided
+// from then on. An undecided voxel is therefore filled by the listed cube
+// around it with the earliest first entry (its owner), and takes the state of
+// the nearest corner before it on that cube's ring that was decided before
+// the cube: decided from the start, or owned by a cube with an earlier first
+// entry. Following those corners back ends at a voxel decided from the
+// start, as the owners' entries fall strictly on the way. False, with
+// nothing changed, where a listed cube lacks a corner or starts with none
+// decided.
+bool CompleteCornersInParallel(DCGrid& cubes, const std::vector<int32_t>& firstEntry, const int32_t* cornerAt,
+                               int threads, int32_t& completed)
+{
+    const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
+    DCGrid::Voxel* voxels = cubes.voxels.data();
+    std::vector<int32_t> owner(static_cast<size_t>(nCubes), INT32_MAX);
+    std::atomic<bool> usable{true};
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t ci = 0; ci < nCubes; ++ci) {
+        const int32_t me = firstEntry[static_cast<size_t>(ci)];
+        if (me == INT32_MAX)
+            continue;
+        bool decided = false;
+        for (int c = 0; c < 8; ++c) {
+            const int32_t at = cornerAt[8 * ci + c];
+            if (at < 0) {
+                usable.store(false, std::memory_order_relaxed);
+                break;
+            }
+            if (State(voxels[at]) != 0) {
+                decided = true;
+                continue;
+            }
+            std::atomic_ref<int32_t> first(owner[static_cast<size_t>(at)]);
+            int32_t seen = first.load(std::memory_order_relaxed);
+            while (me < seen && !first.compare_exchange_weak(seen, me, std::memory_order_relaxed))
+                ;
+        }
+        if (!decided)
+            usable.store(false, std::memory_order_relaxed);
+    }
+    if (!usable.load())
+        return false;
+    // Per filled voxel the corner it takes its state from.
+    std::vector<int32_t> from(static_cast<size_t>(nCubes), -1);
+    int32_t filling = 0;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : filling)
+    for (int64_t ci = 0; ci < nCubes; ++ci) {
+        const int32_t me = firstEntry[static_cast<size_t>(ci)];
+        if (me == INT32_MAX)
+            continue;
+        const int32_t* at = cornerAt + 8 * ci;
+        const auto before = [&](int32_t v) { return State(voxels[v]) != 0 || owner[static_cast<size_t>(v)] != me; };
+        bool fills = false;
+        for (int n = 0; n < 8; ++n) {
+            const int32_t v = at[Ring[n]];
+            if (before(v))
+                continue;
+            fills = true;
+            for (int back = 1; back < 8; ++back) {
+                const int32_t u = at[Ring[(n + 8 - back) % 8]];
+                if (before(u)) {
+                    from[static_cast<size_t>(v)] = u;
+                    break;
+                }
+            }
+        }
+        filling += fills ? 1 : 0;
+    }
+    std::vector<int16_t> filled(static_cast<size_t>(nCubes), 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nCubes; ++v) {
+        int32_t u = from[static_cast<size_t>(v)];
+        if (u < 0)
+            continue;
+        while (State(voxels[u]) == 0)
+            u = from[static_cast<size_t>(u)];
+        filled[static_cast<size_t>(v)] = State(voxels[u]);
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nCubes; ++v) {
+        if (filled[static_cast<size_t>(v)] != 0)
+            SetState(voxels[v], filled[static_cast<size_t>(v)]);
+        if (firstEntry[static_cast<size_t>(v)] != INT32_MAX)
+            voxels[v].flags = static_cast<int16_t>(voxels[v].flags | DecidedBit);
+    }
+    completed = filling;
+    return true;
 }
 
 // Least-squares point of the tangent planes (dgelss, rcond 0.1) from the
@@ -597,6 +791,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
 
     // Step 2: the cube grid with the corner states next to the crossings.
     std::vector<int32_t> edges;
+    // Per cube its first entry in edges, where found already, and the store
+    // positions of its eight corners (-1 where missing), where found.
+    std::vector<int32_t> firstEntry;
+    std::unique_ptr<int32_t[]> cornerAt;
     {
         ScopedStopwatch watch(monitor, "MC grid");
         cubes.Reset(xy.cellSize, xy.origin, n);
@@ -698,7 +896,6 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // With several threads the corner records of every cube are found
         // beforehand on all of them.
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
-        std::unique_ptr<int32_t[]> cornerAt;
         if (threads > 1 && nCubes > 20000) {
             cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -713,7 +910,15 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             }
         }
         int32_t completed = 0;
-        for (const int32_t e : edges) {
+        if (cornerAt) {
+            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
+            if (!CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed))
+                firstEntry.clear();
+        }
+        // Else one by one in entry order.
+        const std::vector<int32_t> none;
+        const std::vector<int32_t>* serial = firstEntry.empty() ? &edges : &none;
+        for (const int32_t e : *serial) {
             if (e < 0)
                 continue;
             CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
@@ -750,27 +955,19 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             uint16_t mask;
         };
         // Each cube at its first entry, in entry order: the first entry of
-        // every cube record first, then the cubes' vertices in parallel and
-        // joined in thread order.
+        // every cube record first, then per block of entries the crossed
+        // edges of its cubes, and each block's cubes in their places.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
-        std::vector<int32_t> firstEntry(cubes.voxels.size(), INT32_MAX);
-#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
-        for (int64_t en = 0; en < nEntries; ++en) {
-            const int32_t e = edges[static_cast<size_t>(en)];
-            if (e < 0)
-                continue;
-            std::atomic_ref<int32_t> first(firstEntry[static_cast<size_t>(e / 6)]);
-            int32_t seen = first.load(std::memory_order_relaxed);
-            while (en < seen && !first.compare_exchange_weak(seen, static_cast<int32_t>(en), std::memory_order_relaxed))
-                ;
-        }
-        std::vector<std::vector<Job>> perThread(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads) if (nEntries > 20000)
-        {
-            std::vector<Job>& mine = perThread[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-            for (int64_t en = 0; en < nEntries; ++en) {
+        if (firstEntry.empty())
+            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
+        std::vector<uint16_t> masks(cubes.voxels.size(), 0);
+        const int64_t blocks = JoinBlocks(nEntries, threads);
+        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t made = 0;
+            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
                 const int32_t e = edges[static_cast<size_t>(en)];
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
@@ -779,9 +976,14 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 int16_t states[8];
                 bool decided = true;
                 for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
-                                                                  cube.y + CornerOffset[c][1],
-                                                                  cube.z + CornerOffset[c][2]);
+                    const CORVADCGrid::Voxel* v = nullptr;
+                    if (cornerAt) {
+                        const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                        v = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
+                    } else {
+                        v = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
+                                            cube.z + CornerOffset[c][2]);
+                    }
                     states[c] = v ? State(*v) : 0;
                     decided = decided && states[c] != 0;
                 }
@@ -790,21 +992,33 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     for (int k = 0; k < 12; ++k)
                         if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
                             mask = static_cast<uint16_t>(mask | (1u << k));
-                mine.push_back({ci, mask});
+                masks[static_cast<size_t>(ci)] = mask;
+                made += mask != 0 ? 1 : 0;
             }
+            blockFirst[static_cast<size_t>(b) + 1] = made;
         }
-        std::vector<Job> jobs;
-        for (const std::vector<Job>& t : perThread)
-            for (const Job& job : t) {
-                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(job.cube)];
-                record.index = static_cast<int32_t>(jobs.size());
-                const int count = job.mask != 0 ? 1 : 0;
+        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+            blockFirst[b + 1] += blockFirst[b];
+        std::vector<Job> jobs(static_cast<size_t>(blockFirst.back()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t at = blockFirst[static_cast<size_t>(b)];
+            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                    continue;
+                const int32_t ci = e / 6;
+                CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(ci)];
+                const uint16_t mask = masks[static_cast<size_t>(ci)];
+                record.index = at;
+                const int count = mask != 0 ? 1 : 0;
                 record.flags =
                     static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
                 if (count > 0)
-                    jobs.push_back(job);
+                    jobs[static_cast<size_t>(at++)] = {ci, mask};
             }
-        perThread.clear();
+        }
+        cornerAt.reset();
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
         std::atomic<int> failed{0};
@@ -882,18 +1096,16 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
     std::vector<int32_t> quads;
     {
         ScopedStopwatch watch(monitor, "Meshing");
-        int32_t failedQuads = 0;
         const auto nCrossings = static_cast<int32_t>(edges.size() / 4);
-        for (int32_t q = 0; q < nCrossings; ++q) {
+        // The quad of crossing q (its four vertices in winding order), false
+        // where a cube or a vertex of it is missing.
+        const auto quadOf = [&](int32_t q, int32_t out[4]) {
             int32_t w[4];
-            bool ok = true;
             int type = -1;
-            for (int c = 0; c < 4 && ok; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const int32_t e = edges[static_cast<size_t>(4 * q + c)];
-                if (e < 0) {
-                    ok = false;
-                    break;
-                }
+                if (e < 0)
+                    return false;
                 type = e % 6;
                 const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
                 const int count = (cube.flags >> 4) & 0xF;
@@ -906,16 +1118,37 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                         break;
                     }
                 }
-                ok = w[c] >= 0;
+                if (w[c] < 0)
+                    return false;
             }
-            if (!ok) {
-                ++failedQuads;
-                continue;
+            for (int c = 0; c < 4; ++c)
+                out[c] = type < 3 ? w[c] : w[3 - c];
+            return true;
+        };
+        // Per block of crossings its quads, then each block's quads in their
+        // places: the crossings' order.
+        const int threads = RayThreads();
+        const int64_t blocks = JoinBlocks(nCrossings, threads);
+        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t made = 0;
+            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q) {
+                int32_t w[4];
+                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
             }
-            if (type < 3)
-                quads.insert(quads.end(), {w[0], w[1], w[2], w[3]});
-            else
-                quads.insert(quads.end(), {w[3], w[2], w[1], w[0]});
+            blockFirst[static_cast<size_t>(b) + 1] = made;
+        }
+        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+            blockFirst[b + 1] += blockFirst[b];
+        const int32_t failedQuads = nCrossings - blockFirst.back();
+        quads.resize(4 * static_cast<size_t>(blockFirst.back()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            int32_t* out = quads.data() + 4 * static_cast<size_t>(blockFirst[static_cast<size_t>(b)]);
+            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q)
+                if (quadOf(static_cast<int32_t>(q), out))
+                    out += 4;
         }
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
@@ -927,7 +1160,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         result.m_vPoints = std::move(vertices);
         // Each quad's pair in its place, on all threads.
         const auto nQuads = static_cast<int64_t>(quads.size() / 4);
-        result.m_vTriangles.resize(static_cast<size_t>(2 * nQuads));
+        orvena::volume::detail::GrowInTouchedPages(result.m_vTriangles, static_cast<size_t>(2 * nQuads), RayThreads());
         const CORVAPt* points = result.m_vPoints.data();
         CORVAMeshTri* triangles = result.m_vTriangles.data();
 #pragma omp parallel for schedule(static) num_threads(RayThreads()) if (nQuads > 20000)
@@ -935,7 +1168,9 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             SplitDualQuad(points, &quads[static_cast<size_t>(4 * q)], &triangles[2 * q]);
         result.ComputeBoundingBox();
         result.RebuildMeshEdges();
-        result.UpdateNormals(false);
+        // The fresh vertex lists give the sums of UpdateNormals (ascending
+        // triangles) without building lists of their own.
+        result.UpdateNormalsFromAdjacency();
     }
     return 0;
 }

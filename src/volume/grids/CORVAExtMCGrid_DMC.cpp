@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/BitCount.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
@@ -627,16 +628,6 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                 return v;
         return -1;
     };
-    std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(3 * static_cast<size_t>(threads));
-    // About one quad per cube, a third of them per axis; reserved before the
-    // threads start.
-    try {
-        for (auto& l : local)
-            l.reserve(nCubes * 2 / 5 / static_cast<size_t>(threads) + 64);
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
@@ -647,7 +638,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
             slots[s] = -1;
 #pragma omp barrier
-        for (int64_t c = begin; c < end && !Failed(status); ++c) {
+        for (int64_t c = begin; c < end; ++c) {
             const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
             unsigned mask = 0;
             for (int32_t e = 0; e < 12; ++e) {
@@ -659,58 +650,93 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
             }
             crossedOf[c] = static_cast<uint16_t>(mask);
         }
-#pragma omp barrier
-        // The quad belongs to the first listed cube around its edge; passes x,
-        // y, z are kept apart so that the quads come out pass by pass.
-        for (int64_t c = begin; c < end && !Failed(status); ++c) {
-            try {
-                const unsigned mask = crossedOf[c];
-                if (mask == 0)
-                    continue;
-                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                for (int pass = 0; pass < 3; ++pass) {
-                    auto& mine = local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)];
-                    for (int k = 0; k < 4; ++k) {
-                        const int32_t e = kPassEdges[pass][k];
-                        if (!(mask & (1u << e)))
-                            continue;
-                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                        const int32_t* around = &slots[4 * static_cast<size_t>(id)];
-                        int32_t owner = std::numeric_limits<int32_t>::max();
-                        for (int m = 0; m < 4; ++m)
-                            if (around[m] >= 0)
-                                owner = std::min(owner, around[m]);
-                        if (owner != c)
-                            continue;
-                        const int32_t wPos = id / 3;
-                        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-                        const bool wOutside = outside[wPos] != 0;
-                        CORVAExtMCGrid::DualQuad quad;
-                        quad.outsideVoxel = wOutside ? wPos : uPos;
-                        quad.insideVoxel = wOutside ? uPos : wPos;
-                        quad.edgeId = id;
-                        for (int m = 0; m < 4; ++m)
-                            if (around[m] >= 0)
-                                quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
-                        mine.push_back(quad);
-                    }
-                }
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
     }
-    if (Failed(status))
-        return;
-    std::vector<const std::vector<CORVAExtMCGrid::DualQuad>*> parts;
-    for (int pass = 0; pass < 3; ++pass)
-        for (int t = 0; t < threads; ++t)
-            parts.push_back(&local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)]);
+    // The quad belongs to the first listed cube around its edge. Each cube
+    // keeps the crossed edges it owns (in place of its crossed edges: the
+    // ownership reads only the slots) and each block counts its quads per
+    // pass; passes x, y, z are kept apart so that the quads come out pass by
+    // pass, each in cube order, and every quad is written into its own place.
+    const int64_t blocks = LoopBlocks(threads, count);
+    std::vector<std::array<int64_t, 3>> offsets;
     try {
-        JoinInOrder(quads, parts);
+        offsets.assign(static_cast<size_t>(blocks) + 1, {0, 0, 0});
     } catch (...) {
         SetFailed(status);
+        return;
     }
+    unsigned passMasks[3] = {0, 0, 0};
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0; k < 4; ++k)
+            passMasks[pass] |= 1u << kPassEdges[pass][k];
+    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t c = begin; c < end; ++c) {
+            const unsigned mask = crossedOf[c];
+            if (mask == 0)
+                continue;
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            unsigned owned = 0;
+            for (int32_t e = 0; e < 12; ++e) {
+                if (!(mask & (1u << e)))
+                    continue;
+                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                int32_t owner = std::numeric_limits<int32_t>::max();
+                for (int m = 0; m < 4; ++m)
+                    if (around[m] >= 0)
+                        owner = std::min(owner, around[m]);
+                if (owner == c)
+                    owned |= 1u << e;
+            }
+            crossedOf[c] = static_cast<uint16_t>(owned);
+            for (int pass = 0; pass < 3; ++pass)
+                counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
+        }
+        offsets[static_cast<size_t>(block)] = counts;
+    });
+    // Block b's first quad of each pass: the quads before it, pass by pass.
+    int64_t total = static_cast<int64_t>(quads.size());
+    for (size_t pass = 0; pass < 3; ++pass)
+        for (int64_t b = 0; b <= blocks; ++b) {
+            const int64_t n = offsets[static_cast<size_t>(b)][pass];
+            offsets[static_cast<size_t>(b)][pass] = total;
+            total += b < blocks ? n : 0;
+        }
+    try {
+        GrowInTouchedPages(quads, static_cast<size_t>(total), threads);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    CORVAExtMCGrid::DualQuad* out = quads.data();
+    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> at = offsets[static_cast<size_t>(block)];
+        for (int64_t c = begin; c < end; ++c) {
+            const unsigned owned = crossedOf[c];
+            if (owned == 0)
+                continue;
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            for (int pass = 0; pass < 3; ++pass)
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t e = kPassEdges[pass][k];
+                    if (!(owned & (1u << e)))
+                        continue;
+                    const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
+                    const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                    const int32_t wPos = id / 3;
+                    const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
+                    const bool wOutside = outside[wPos] != 0;
+                    CORVAExtMCGrid::DualQuad quad;
+                    quad.outsideVoxel = wOutside ? wPos : uPos;
+                    quad.insideVoxel = wOutside ? uPos : wPos;
+                    quad.edgeId = id;
+                    for (int m = 0; m < 4; ++m)
+                        if (around[m] >= 0)
+                            quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
+                    out[at[static_cast<size_t>(pass)]++] = quad;
+                }
+        }
+    });
 }
 
 }   // namespace orvena::volume::detail
@@ -795,23 +821,6 @@ bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
     return orvena::volume::detail::MinAngleSplit02FromCosines(p);
 }
 
-// A triangle's corners and tag as the threads keep them (16 bytes, not a
-// mesh triangle's 40), written into the mesh in place at the end.
-struct PackedTriangle {
-    int32_t i0, i1, i2, tag;
-};
-
-void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<PackedTriangle>& out)
-{
-    if (diagonal02) {
-        out.push_back({v[0], v[1], v[2], tag});
-        out.push_back({v[2], v[3], v[0], tag});
-    } else {
-        out.push_back({v[0], v[1], v[3], tag});
-        out.push_back({v[2], v[3], v[1], tag});
-    }
-}
-
 }   // namespace
 
 namespace orvena::volume::detail {
@@ -859,174 +868,197 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         *vertexNormals = false;
     const size_t n = quads.size();
     const int threads = LoopThreads(n);
-    struct Local {
-        std::vector<PackedTriangle> two, four;
-        std::vector<CORVAPt> centres;
-        int32_t outsideQuads = 0, subdivided = 0;
-    };
-    std::vector<Local> local(static_cast<size_t>(threads));
-    std::atomic<int> status{0};
     const auto count = static_cast<int64_t>(n);
-    // Two triangles per quad; reserved before the threads start.
-    try {
-        for (Local& l : local)
-            l.two.reserve(static_cast<size_t>(2 * (count / threads + 1)));
-    } catch (...) {
-        return -1;
-    }
     const CORVAPt* points = mesh.m_vPoints.data();
     const int32_t dualVertices = mesh.GetNumPoints();
     const float s = cellSize;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t team = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        Local& mine = local[static_cast<size_t>(me)];
-        for (int64_t q = count * me / team; q < count * (me + 1) / team && !Failed(status); ++q) {
-            try {
-                const DualQuad& quad = quads[static_cast<size_t>(q)];
-                if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
-                    continue;
-                const float* p[4];
-                int32_t tags[4];
-                for (int k = 0; k < 4; ++k) {
-                    p[k] = &points[quad.v[k]].x;
-                    tags[k] = points[quad.v[k]].tag;
-                }
-                bool diagonal02 = ChooseDiagonal02(p, tags);
-                if (subdivide) {
-                    if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
-                        ++mine.outsideQuads;
-                    } else if (GetVoxel(quad.outsideVoxel) && GetVoxel(quad.insideVoxel)) {
-                        const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
-                        const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
-                        const float a[3] = {ov.x * s, ov.y * s, ov.z * s};
-                        const float b[3] = {iv.x * s, iv.y * s, iv.z * s};
-                        const int reflex = ClassifyQuadCorners(p, a, b);
-                        if (reflex >= 0 && reflex < 4) {
-                            diagonal02 = reflex == 0 || reflex == 2;
-                        } else if (reflex == 4) {
-                            CORVAPt centre;
-                            const size_t id = static_cast<size_t>(quad.edgeId);
-                            const int32_t recorded = id < edgePoints.size() ? edgePoints[id] : -1;
-                            if (recorded >= 0 && recorded < normalCloud.GetNumPoints()) {
-                                const CORVAPt& r = normalCloud.m_vPoints[static_cast<size_t>(recorded)];
-                                centre.x = r.x;
-                                centre.y = r.y;
-                                centre.z = r.z;
-                            } else {
-                                float mean[3] = {0, 0, 0};
-                                for (int k = 0; k < 4; ++k)
-                                    for (int c = 0; c < 3; ++c)
-                                        mean[c] += 0.25f * p[k][c];
-                                float t = 0.0f, closest[3];
-                                CORVAMathCore().SquaredDistancePointSegment(mean, a, b, &t, closest);
-                                centre.x = closest[0];
-                                centre.y = closest[1];
-                                centre.z = closest[2];
-                            }
-                            centre.colour = CORVAPt::DefaultColour;
-                            centre.tag = quad.outsideVoxel;
-                            // Local centre number, made global when the threads' results are joined.
-                            const auto local = static_cast<int32_t>(mine.centres.size());
-                            mine.centres.push_back(centre);
-                            for (int k = 0; k < 4; ++k) {
-                                mine.four.push_back({quad.v[k], quad.v[(k + 1) % 4], local, quad.edgeId});
-                            }
-                            ++mine.subdivided;
-                            continue;
-                        }
-                    }
-                }
-                AddSplit(quad.v, diagonal02, quad.edgeId, mine.two);
-            } catch (...) {
-                SetFailed(status);
-            }
-        }
-    }
-    if (Failed(status))
-        return -1;
-    int32_t outsideQuads = 0, subdivided = 0;
-    size_t triangles = 0, centres = 0;
-    for (const Local& l : local) {
-        outsideQuads += l.outsideQuads;
-        subdivided += l.subdivided;
-        triangles += l.two.size() + l.four.size();
-        centres += l.centres.size();
-    }
-    // Two-triangle splits first, then the subdivided quads, each in quad
-    // order: what one thread makes.
-    struct Part {
-        const std::vector<PackedTriangle>* triangles;
-        int32_t centreOffset;
-        size_t first;
-    };
-    std::vector<Part> parts;
-    size_t at = mesh.m_vTriangles.size();
-    for (const Local& l : local) {
-        parts.push_back({&l.two, 0, at});
-        at += l.two.size();
-    }
+    // Per quad its split: none (a vertex missing), two triangles on the
+    // diagonal 0-2 or 1-3, or four round a centre.
+    enum : uint8_t { NoSplit, Split02, Split13, SplitFour };
+    std::unique_ptr<uint8_t[]> splits;
     try {
-        mesh.m_vPoints.reserve(mesh.m_vPoints.size() + centres);
+        splits.reset(new uint8_t[n + 1]);
     } catch (...) {
         return -1;
     }
-    for (const Local& l : local) {
-        parts.push_back({&l.four, mesh.GetNumPoints(), at});
-        at += l.four.size();
-        for (const CORVAPt& c : l.centres)
-            mesh.AddVertex(c);
-    }
+    // Per block its two-triangle splits, subdivided quads and quads with an
+    // outside vertex; the prefix sums give every block its places.
+    const int64_t blocks = LoopBlocks(threads, count);
+    std::vector<std::array<int64_t, 3>> offsets;
     try {
-        GrowInTouchedPages(mesh.m_vTriangles, at, threads);
+        offsets.assign(static_cast<size_t>(blocks) + 1, {0, 0, 0});
+    } catch (...) {
+        return -1;
+    }
+    // The diagonal, and whether the quad takes a centre (reflex == 4).
+    const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4], bool& outsideQuad,
+                              float a[3], float b[3]) -> uint8_t {
+        bool diagonal02 = ChooseDiagonal02(p, tags);
+        outsideQuad = false;
+        if (subdivide) {
+            if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
+                outsideQuad = true;
+            } else if (GetVoxel(quad.outsideVoxel) && GetVoxel(quad.insideVoxel)) {
+                const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
+                const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
+                a[0] = ov.x * s;
+                a[1] = ov.y * s;
+                a[2] = ov.z * s;
+                b[0] = iv.x * s;
+                b[1] = iv.y * s;
+                b[2] = iv.z * s;
+                const int reflex = ClassifyQuadCorners(p, a, b);
+                if (reflex >= 0 && reflex < 4)
+                    diagonal02 = reflex == 0 || reflex == 2;
+                else if (reflex == 4)
+                    return SplitFour;
+            }
+        }
+        return diagonal02 ? Split02 : Split13;
+    };
+    const auto corners = [&](const DualQuad& quad, const float* p[4], int32_t tags[4]) {
+        if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
+            return false;
+        for (int k = 0; k < 4; ++k) {
+            p[k] = &points[quad.v[k]].x;
+            tags[k] = points[quad.v[k]].tag;
+        }
+        return true;
+    };
+    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> counts = {0, 0, 0};
+        for (int64_t q = begin; q < end; ++q) {
+            const DualQuad& quad = quads[static_cast<size_t>(q)];
+            const float* p[4];
+            int32_t tags[4];
+            uint8_t split = NoSplit;
+            if (corners(quad, p, tags)) {
+                bool outsideQuad = false;
+                float a[3], b[3];
+                split = classify(quad, p, tags, outsideQuad, a, b);
+                counts[split == SplitFour ? 1 : 0] += 1;
+                counts[2] += outsideQuad;
+            }
+            splits[static_cast<size_t>(q)] = split;
+        }
+        offsets[static_cast<size_t>(block)] = counts;
+    });
+    int64_t twos = 0, fours = 0, outsideQuads = 0;
+    for (int64_t b = 0; b <= blocks; ++b) {
+        auto& o = offsets[static_cast<size_t>(b)];
+        const std::array<int64_t, 3> here = o;
+        o = {twos, fours, outsideQuads};
+        if (b < blocks) {
+            twos += here[0];
+            fours += here[1];
+            outsideQuads += here[2];
+        }
+    }
+    // Two-triangle splits first, then the subdivided quads, each in quad
+    // order; the centres follow the dual vertices in the same order.
+    const size_t first = mesh.m_vTriangles.size();
+    const size_t firstFour = first + 2 * static_cast<size_t>(twos);
+    try {
+        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualVertices) + static_cast<size_t>(fours), threads);
+        GrowInTouchedPages(mesh.m_vTriangles, firstFour + 4 * static_cast<size_t>(fours), threads);
     } catch (...) {
         return -1;
     }
     // The triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
     // makes them.
-    // On one thread the parts come in triangle order, and the vertex normals
-    // are added up on the way as the one-thread pass of
-    // CObjTriMesh::ComputeVertexNormals adds them.
-    const bool sumVertexNormals = vertexNormals && threads == 1;
-    if (sumVertexNormals)
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    CORVAPt* vertices = mesh.m_vPoints.data();
+    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
+        CORVAMathCore math;
+        const auto& o = offsets[static_cast<size_t>(block)];
+        CORVAMeshTri* two = out + first + 2 * static_cast<size_t>(o[0]);
+        int64_t four = o[1];
+        const auto put = [&](CORVAMeshTri*& tri, int32_t i0, int32_t i1, int32_t i2, int32_t tag) {
+            tri->i0 = i0;
+            tri->i1 = i1;
+            tri->i2 = i2;
+            tri->tag = tag;
+            SetTriangleUnitNormal(math, vertices[i0], vertices[i1], vertices[i2], *tri);
+            ++tri;
+        };
+        for (int64_t q = begin; q < end; ++q) {
+            const uint8_t split = splits[static_cast<size_t>(q)];
+            if (split == NoSplit)
+                continue;
+            const DualQuad& quad = quads[static_cast<size_t>(q)];
+            const int32_t* v = quad.v;
+            if (split == Split02) {
+                put(two, v[0], v[1], v[2], quad.edgeId);
+                put(two, v[2], v[3], v[0], quad.edgeId);
+                continue;
+            }
+            if (split == Split13) {
+                put(two, v[0], v[1], v[3], quad.edgeId);
+                put(two, v[2], v[3], v[1], quad.edgeId);
+                continue;
+            }
+            // The corners as read in the classification (the points may
+            // have moved since: the centres were appended).
+            const float* p[4];
+            for (int k = 0; k < 4; ++k)
+                p[k] = &vertices[v[k]].x;
+            const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
+            const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
+            const float a[3] = {ov.x * s, ov.y * s, ov.z * s};
+            const float b[3] = {iv.x * s, iv.y * s, iv.z * s};
+            CORVAPt centre;
+            const size_t id = static_cast<size_t>(quad.edgeId);
+            const int32_t recorded = id < edgePoints.size() ? edgePoints[id] : -1;
+            if (recorded >= 0 && recorded < normalCloud.GetNumPoints()) {
+                const CORVAPt& r = normalCloud.m_vPoints[static_cast<size_t>(recorded)];
+                centre.x = r.x;
+                centre.y = r.y;
+                centre.z = r.z;
+            } else {
+                float mean[3] = {0, 0, 0};
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < 3; ++c)
+                        mean[c] += 0.25f * p[k][c];
+                float t = 0.0f, closest[3];
+                math.SquaredDistancePointSegment(mean, a, b, &t, closest);
+                centre.x = closest[0];
+                centre.y = closest[1];
+                centre.z = closest[2];
+            }
+            centre.colour = CORVAPt::DefaultColour;
+            centre.tag = quad.outsideVoxel;
+            const auto centreIndex = static_cast<int32_t>(dualVertices + four);
+            vertices[centreIndex] = centre;
+            CORVAMeshTri* tri = out + firstFour + 4 * static_cast<size_t>(four);
+            for (int k = 0; k < 4; ++k)
+                put(tri, v[k], v[(k + 1) % 4], centreIndex, quad.edgeId);
+            ++four;
+        }
+    });
+    // On one thread the vertex normals are added up in triangle order, as
+    // the one-thread pass of CObjTriMesh::ComputeVertexNormals adds them.
+    if (vertexNormals && threads == 1) {
         for (CORVAPt& p : mesh.m_vPoints)
             p.nx = p.ny = p.nz = 0.0f;
-    CORVAMeshTri* out = mesh.m_vTriangles.data();
-    CORVAPt* corners = mesh.m_vPoints.data();
-    const auto partCount = static_cast<int64_t>(parts.size());
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-    for (int64_t k = 0; k < partCount; ++k) {
-        const Part& part = parts[static_cast<size_t>(k)];
-        CORVAMeshTri* tri = out + part.first;
-        CORVAMathCore math;
-        for (const PackedTriangle& t : *part.triangles) {
-            tri->i0 = t.i0;
-            tri->i1 = t.i1;
-            tri->i2 = t.i2 + part.centreOffset;
-            tri->tag = t.tag;
-            SetTriangleUnitNormal(math, corners[tri->i0], corners[tri->i1], corners[tri->i2], *tri);
-            if (sumVertexNormals)
-                for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
-                    CORVAPt& p = corners[v];
-                    p.nx += tri->nx;
-                    p.ny += tri->ny;
-                    p.nz += tri->nz;
-                }
-            ++tri;
+        for (size_t t = first; t < mesh.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            for (const int32_t v : {tri.i0, tri.i1, tri.i2}) {
+                CORVAPt& p = vertices[v];
+                p.nx += tri.nx;
+                p.ny += tri.ny;
+                p.nz += tri.nz;
+            }
         }
-    }
-    if (sumVertexNormals) {
         CORVAMathCore math;
         for (CORVAPt& p : mesh.m_vPoints)
             math.Normalize(p.nx, p.ny, p.nz);
         *vertexNormals = true;
     }
-    centreVertices = static_cast<int32_t>(centres);
+    centreVertices = static_cast<int32_t>(fours);
     if (CORVAMonitor* monitor = GetMonitor()) {
         if (subdivide)
-            monitor->LogFormat("  %d quads with vertices outside cube, %d subdivided quads (2->4 tris)\n", outsideQuads,
-                               subdivided);
+            monitor->LogFormat("  %d quads with vertices outside cube, %d subdivided quads (2->4 tris)\n",
+                               static_cast<int32_t>(outsideQuads), static_cast<int32_t>(fours));
         else
             monitor->LogString("  Subdivision = off\n");
     }
@@ -1091,9 +1123,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     // Dual vertices, cube by cube, in runs of consecutive cubes that the
     // threads take as they come free (a thread held up elsewhere then delays
-    // only its current run); each run keeps its vertices and, per cube, the
-    // local index of its first vertex, and the runs are joined in cube order.
-    // Every cube writes its eight corners: left uninitialised.
+    // only its current run). A cube's vertex count is its corner
+    // configuration's group count: a first pass counts them per run, so that
+    // every run writes its vertices into their places in cube order and every
+    // cube learns the index of its first vertex. Every cube writes its eight
+    // corners: left uninitialised.
     std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
     try {
@@ -1103,34 +1137,51 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
-    struct Run {
-        // Position and tag (16 bytes, not a mesh point's 40), written into
-        // the mesh in place at the end.
-        struct Vertex {
-            float x, y, z;
-            int32_t tag;
-        };
-        std::vector<Vertex> vertices;
-        int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
-    };
     const auto count = static_cast<int64_t>(nCubes);
     // About eight runs per thread, none shorter than DualVertexRun cubes.
     constexpr int64_t DualVertexRun = 4096;
     const int64_t runs = std::max<int64_t>(1,
                                            std::min<int64_t>(8 * static_cast<int64_t>(threads), count / DualVertexRun));
-    const auto runStart = [count, runs](int64_t r) { return count * r / runs; };
-    std::vector<Run> local(static_cast<size_t>(runs));
-    // About one vertex per cube. Reserved before the threads start: large
-    // allocations do not run well side by side.
+    struct Run {
+        int32_t first = 0;
+        int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
+    };
+    std::vector<Run> local;
     try {
-        for (int64_t r = 0; r < runs; ++r)
-            local[static_cast<size_t>(r)].vertices.reserve(static_cast<size_t>(runStart(r + 1) - runStart(r)) + 16);
+        local.resize(static_cast<size_t>(runs) + 1);
+    } catch (...) {
+        return -1;
+    }
+    const auto& groupTable = orvena::volume::DualMCGroupTable();
+    ForEachLoopBlock(threads, runs, count, [&](int64_t r, int64_t begin, int64_t end) {
+        int32_t n = 0;
+        for (int64_t c = begin; c < end; ++c) {
+            const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+            int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            if (!cornersSwept)
+                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+            const int groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)].count;
+            if (groups == 0)
+                continue;
+            firstVertex[static_cast<size_t>(c)] = n;
+            n += groups;
+        }
+        local[static_cast<size_t>(r)].first = n;
+    });
+    int32_t dualCount = 0;
+    for (Run& l : local) {
+        const int32_t n = l.first;
+        l.first = dualCount;
+        dualCount += n;
+    }
+    try {
+        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(dualCount), threads);
     } catch (...) {
         return -1;
     }
     std::atomic<int> status{0};
-    const auto& groupTable = orvena::volume::DualMCGroupTable();
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
+    CORVAPt* outPoints = mesh.m_vPoints.data();
     const float s = cellSize;
 #pragma omp parallel num_threads(threads)
     {
@@ -1144,18 +1195,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 #pragma omp for schedule(dynamic, 1)
         for (int64_t r = 0; r < runs; ++r) {
             Run& mine = local[static_cast<size_t>(r)];
-            for (int64_t c = runStart(r); c < runStart(r + 1) && !Failed(status); ++c) {
+            for (int64_t c = count * r / runs; c < count * (r + 1) / runs && !Failed(status); ++c) {
                 try {
-                    const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
-                    int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                    if (!cornersSwept)
-                        CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-                    const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
-                    if (groups.count == 0)
+                    if (firstVertex[static_cast<size_t>(c)] < 0)
                         continue;
+                    firstVertex[static_cast<size_t>(c)] += mine.first;
+                    const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                    const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
                     if (groups.count > 1)
                         ++mine.multi;
-                    firstVertex[static_cast<size_t>(c)] = static_cast<int32_t>(mine.vertices.size());
+                    CORVAPt* p = outPoints + firstVertex[static_cast<size_t>(c)];
                     const float corner[3] = {cube[0] * s, cube[1] * s, cube[2] * s};
                     for (int g = 0; g < groups.count; ++g) {
                         group.clear();
@@ -1174,8 +1224,12 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                         }
                         if (feature)
                             vertex.tag |= FeatureVertexFlag;
-                        vertex.colour = CORVAPt::DefaultColour;
-                        mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
+                        p->x = vertex.x;
+                        p->y = vertex.y;
+                        p->z = vertex.z;
+                        p->colour = CORVAPt::DefaultColour;
+                        p->tag = vertex.tag;
+                        ++p;
                     }
                 } catch (...) {
                     SetFailed(status);
@@ -1191,33 +1245,6 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         corrected += l.corrected;
         approximated += l.approximated;
         outside += l.outside;
-    }
-    std::vector<int32_t> vertexOffsets(static_cast<size_t>(runs) + 1, 0);
-    for (int64_t r = 0; r < runs; ++r)
-        vertexOffsets[static_cast<size_t>(r) + 1] = vertexOffsets[static_cast<size_t>(r)] +
-                                                    static_cast<int32_t>(local[static_cast<size_t>(r)].vertices.size());
-    try {
-        GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(vertexOffsets.back()), threads);
-    } catch (...) {
-        return -1;
-    }
-    CORVAPt* outPoints = mesh.m_vPoints.data();
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t r = 0; r < runs; ++r) {
-        const int32_t offset = vertexOffsets[static_cast<size_t>(r)];
-        for (int64_t c = runStart(r); c < runStart(r + 1); ++c)
-            if (firstVertex[static_cast<size_t>(c)] >= 0)
-                firstVertex[static_cast<size_t>(c)] += offset;
-        CORVAPt* p = outPoints + offset;
-        for (const auto& v : local[static_cast<size_t>(r)].vertices) {
-            p->x = v.x;
-            p->y = v.y;
-            p->z = v.z;
-            p->colour = CORVAPt::DefaultColour;
-            p->tag = v.tag;
-            ++p;
-        }
-        decltype(local[0].vertices)().swap(local[static_cast<size_t>(r)].vertices);
     }
     const int32_t dualVertices = mesh.GetNumPoints();
     if (monitor) {

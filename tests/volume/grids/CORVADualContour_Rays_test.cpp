@@ -42,6 +42,15 @@ bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
     return true;
 }
 
+// The log's line that starts with label, empty without one.
+std::string LogLine(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    if (at == std::string::npos)
+        return {};
+    return text.substr(at, text.find('\n', at) - at);
+}
+
 TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAnyThreadCount)
 {
     struct Case {
@@ -53,8 +62,9 @@ TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAny
     Case cases[] = {
         {"sphere", orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f), 0.15f, 4.0 / 3.0 * Pi * 8.0},
         {"box", orvena::test::MakeBox(-1.03f, -0.71f, -0.52f, 1.11f, 0.93f, 0.77f), 0.1f, 2.14 * 1.64 * 1.29},
-        // About 30,000 crossing records: the cube cells are added on all
-        // threads.
+        // About 30,000 crossing records: the cube cells are added and the
+        // corner states completed on all threads (about 27,000 corners
+        // filled, 8,000 of them from corners filled before them).
         {"fine sphere", orvena::test::MakeIcosphere(4, 2.0f, 0.13f, 0.07f, -0.11f), 0.05f, 4.0 / 3.0 * Pi * 8.0},
     };
     for (Case& c : cases) {
@@ -74,15 +84,30 @@ TEST(CORVADualContourRays, ClosedMeshesComeBackClosedOutwardWithTheirVolumeOnAny
         EXPECT_TRUE(log.Contains("Quads: 0/")) << log.Text();
         for (const char* label : {"Scan conversion: ", "XY voxels: ", "YZ voxels: ", "ZX voxels: ", "Completed "})
             EXPECT_TRUE(log.Contains(label)) << label;
+        // The normals are those a fresh UpdateNormals gives, bit for bit.
+        CObjTriMesh renewed = result;
+        renewed.UpdateNormals(false);
+        for (int v = 0; v < result.GetNumPoints(); ++v) {
+            const CORVAPt &p = result.m_vPoints[v], &q = renewed.m_vPoints[v];
+            ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "vertex " << v;
+        }
+        for (int t = 0; t < result.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = result.m_vTriangles[t], &b = renewed.m_vTriangles[t];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+        }
         // Every vertex serves the crossed edges named in its tag.
         for (const CORVAPt& p : result.m_vPoints)
             EXPECT_TRUE(p.tag > 0 && p.tag < 4096);
+        const std::string completed = LogLine(log.Text(), "Completed ");
+        log.Clear();
         CObjTriMesh one;
         {
             orvena::test::OneProcessor pinned;
             ASSERT_EQ(dc.RemeshDualContouring(c.mesh, c.cell, one), 0);
         }
         EXPECT_TRUE(SameMesh(result, one));
+        // As many cubes filled corners on either thread count.
+        EXPECT_EQ(completed, LogLine(log.Text(), "Completed "));
     }
 }
 
@@ -288,6 +313,32 @@ TEST(CORVADualContourRays, CubesAndStatesAreDrawnAsMarkers)
     EXPECT_FLOAT_EQ(points[0].position[2], 4.0f);
     EXPECT_EQ(points[0].colour, 255u * 256u);   // green: inside
     EXPECT_EQ(points[1].colour, 255u);          // red: outside
+}
+
+// On a surface bumpier than the cells many corners are filled with the state
+// of a neighbour that was itself filled, and which neighbour decides: the
+// states completed on all threads must be those of the cubes taken one by one
+// in entry order.
+TEST(CORVADualContourRays, CornerStatesCompletedOnAllThreadsAreThoseOfTheEntryOrder)
+{
+    CObjTriMesh bumpy = orvena::test::MakeNoisySphere(120, 120, 2.0f, 0.06f);
+    orvena::test::MonitorCapture log;
+    CORVADualContour dc;
+    CObjTriMesh many, one;
+    {
+        ThreadOverride threads(16);
+        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, many), 0);
+    }
+    const std::string completed = LogLine(log.Text(), "Completed ");
+    log.Clear();
+    {
+        orvena::test::OneProcessor pinned;
+        ASSERT_EQ(dc.RemeshDualContouring(bumpy, 0.05f, one), 0);
+    }
+    ASSERT_GT(many.GetNumTriangles(), 50000);
+    EXPECT_TRUE(SameMesh(many, one));
+    EXPECT_FALSE(completed.empty());
+    EXPECT_EQ(completed, LogLine(log.Text(), "Completed "));
 }
 
 }   // namespace

@@ -704,6 +704,17 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
                 referenceCubes = grid.vertexCubes;
             }
             EXPECT_TRUE(GridState(grid) == before);
+            // The normals are those of UpdateNormals without creases, bit for bit.
+            CObjTriMesh renewed = reference;
+            renewed.UpdateNormals(false);
+            for (size_t v = 0; v < reference.m_vPoints.size(); ++v) {
+                const CORVAPt &p = reference.m_vPoints[v], &q = renewed.m_vPoints[v];
+                ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "vertex normal " << v;
+            }
+            for (size_t t = 0; t < reference.m_vTriangles.size(); ++t) {
+                const CORVAMeshTri &a = reference.m_vTriangles[t], &b = renewed.m_vTriangles[t];
+                ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle normal " << t;
+            }
             for (int threads : {1, 3, 7, 16}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
                 ThreadOverride many(threads);
@@ -715,6 +726,7 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
                     const CORVAPt& p = mesh.m_vPoints[v];
                     const CORVAPt& q = reference.m_vPoints[v];
                     ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag) << "vertex " << v;
+                    ASSERT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "vertex normal " << v;
                 }
                 EXPECT_EQ(grid.vertexCubes, referenceCubes);
                 EXPECT_EQ(TriangleSet(mesh), TriangleSet(reference));

@@ -150,6 +150,7 @@ CORVAViewWidget::~CORVAViewWidget()
             m_nPictureTexture = 0;
         }
         ClearTemporaryObjects();
+        DeleteKeptFrameBuffers();
         doneCurrent();
     }
     FreeCachedFrame();

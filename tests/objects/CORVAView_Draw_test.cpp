@@ -345,6 +345,39 @@ protected:
     std::unique_ptr<CORVAView> view;
 };
 
+TEST_F(KeptFrame, TheColourKeptInAFramebufferOrInClientMemoryPaintsTheFullRender)
+{
+    // The headless context has framebuffer objects: the colour goes into one
+    // by default, and through client memory where the view is told so.
+    for (const bool clientMemory : {false, true}) {
+        SCOPED_TRACE(clientMemory ? "client memory" : "framebuffer");
+        view->SetKeepFrameInClientMemory(clientMemory);
+        FirstOverlayEvent();
+        EXPECT_EQ(view->IsKeptFrameInBuffers(), !clientMemory);
+        for (const float x : {-5.0f, 7.0f}) {
+            tool.x = x;
+            view->RedrawOverlay();
+            view->OnDraw();
+            const auto overlaid = Frame();
+            const auto full = FullFrame();
+            EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+            EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        }
+        view->MarkSceneChanged();
+    }
+    EXPECT_EQ(view->GetOverlayPaintCount(), 4u);
+    // With its buffer deleted the view renders fully and makes a new one.
+    view->SetKeepFrameInClientMemory(false);
+    FirstOverlayEvent();
+    view->DeleteKeptFrameBuffers();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    const uint64_t renders = view->GetRenderCount();
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1);
+    EXPECT_TRUE(view->IsKeptFrameInBuffers());
+}
+
 TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
 {
     // A paint that no overlay event asked for keeps nothing.

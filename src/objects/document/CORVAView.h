@@ -242,7 +242,15 @@ public:
     // colour and depth costs about as much as drawing that many triangles).
     void SetKeepSceneFrame(bool on);
     bool GetKeepSceneFrame() const { return m_bKeepSceneFrame != 0; }
-    bool HasKeptSceneFrame() const { return !m_KeptColour.empty(); }
+    bool HasKeptSceneFrame() const { return m_nKeptWidth > 0; }
+    // Where the context has framebuffer objects, the frame's colour is copied
+    // into a buffer of the view's context and back, its depth through client
+    // memory; with this on (and without them) both go through client memory,
+    // read and drawn as pixels.
+    void SetKeepFrameInClientMemory(bool on);
+    bool IsKeptFrameInBuffers() const { return m_bKeptInBuffers != 0; }
+    // Deletes the kept frame's buffer; with the view's context current.
+    void DeleteKeptFrameBuffers();
     // Asks for a paint after a change of the current tool's overlay alone.
     void RedrawOverlay();
     // The next paint renders fully (every Redraw and RedrawNow says so).
@@ -532,8 +540,10 @@ protected:
     std::vector<uint64_t> SceneKey() const;
     bool KeepSceneFrame(int width, int height);
     bool SceneWorthKeeping(int width, int height) const;
+    bool KeepColourInBuffer(int width, int height);
     void FreeKeptSceneFrame();
-    void RestoreKeptSceneFrame();
+    // False when the frame could not be copied back (a full render follows).
+    bool RestoreKeptSceneFrame();
     void DrawAfterObjects(const DrawSettings& s);
     uint8_t m_bKeepSceneFrame = 0;
     uint8_t m_bSceneChanged = 1;
@@ -550,4 +560,12 @@ protected:
     // Ambient, diffuse, specular, emission, shininess of the front and the back.
     float m_KeptMaterial[2][5][4] = {};
     uint64_t m_nOverlayPaints = 0;
+    // The frame's framebuffer and its colour buffer (GL names).
+    uint8_t m_bKeepInClientMemory = 0;
+    uint8_t m_bKeptInBuffers = 0;
+    uint32_t m_nKeptFramebuffer = 0;
+    uint32_t m_nKeptColourBuffer = 0;
+    uint32_t m_nKeptColourFormat = 0;
+    int32_t m_nKeptBufferWidth = 0;
+    int32_t m_nKeptBufferHeight = 0;
 };

@@ -2,12 +2,17 @@
 // overlay, temporary objects and markers, the cached frame that replaces the
 // render while a tool holds one, the report image and the picture mode.
 
+// The kept frame's framebuffer copies are called directly: the GL library
+// exports them, and a context that lacks them never reaches the calls.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/CORVAApp.h"
@@ -86,7 +91,7 @@ void CORVAView::OnDraw()
         return;
     }
     if (m_CachedFrame.empty()) {
-        const bool overlayOnly = m_bKeepSceneFrame && !m_bSceneChanged && !recapture && !m_KeptColour.empty() &&
+        const bool overlayOnly = m_bKeepSceneFrame && !m_bSceneChanged && !recapture && HasKeptSceneFrame() &&
                                  m_nKeptWidth == width && m_nKeptHeight == height;
         if (overlayOnly) {
             // The same start as a full render; the camera is brought up to date for the key.
@@ -95,13 +100,16 @@ void CORVAView::OnDraw()
             COpenGLFunc::ApplyReflection(s.reflection);
             m_OpenGL.ApplyCamera();
             if (SceneKey() == m_KeptKey) {
-                ++m_nOverlayPaints;
                 if (s.hiddenLine)
                     glEnable(GL_DEPTH_TEST);
                 else
                     glDisable(GL_DEPTH_TEST);
-                RestoreKeptSceneFrame();
-                DrawAfterObjects(s);
+                if (RestoreKeptSceneFrame()) {
+                    ++m_nOverlayPaints;
+                    DrawAfterObjects(s);
+                } else {
+                    RenderScene();
+                }
             } else {
                 RenderScene();
             }
@@ -521,41 +529,143 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     return key;
 }
 
+namespace {
+
+// Framebuffer objects and their copies (OpenGL 3.0, or the extension in an
+// older context).
+bool FramebufferCopiesAvailable()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && std::atoi(version) >= 3)
+        return true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
+}
+
+GLint IntegerState(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+void ClearGlErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// The colour of one framebuffer copied into another, the bindings as they
+// were afterwards; false on a GL error.
+bool CopyFramebufferColour(GLuint from, GLuint to, int width, int height)
+{
+    const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
+    const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool copied = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    return copied;
+}
+
+}   // namespace
+
+void CORVAView::SetKeepFrameInClientMemory(bool on) { m_bKeepInClientMemory = on ? 1 : 0; }
+
+bool CORVAView::KeepColourInBuffer(int width, int height)
+{
+    if (m_bKeepInClientMemory || !FramebufferCopiesAvailable() || IntegerState(GL_SAMPLES) > 0)
+        return false;
+    // The colour buffer's own layout, so that the copies move bits and
+    // convert nothing; any other goes through client memory. (Depth always
+    // does: the renderer's depth copies round through floats.)
+    GLint colourBits = 0;
+    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS})
+        colourBits = std::max(colourBits, IntegerState(channel));
+    const GLint alphaBits = IntegerState(GL_ALPHA_BITS);
+    GLenum format = 0;
+    if (colourBits == 8 && alphaBits == 0)
+        format = GL_RGB8;
+    else if (colourBits == 8 && alphaBits == 8)
+        format = GL_RGBA8;
+    else if (colourBits == 10 && alphaBits == 0)
+        format = GL_RGB10;
+    else if (colourBits == 10 && alphaBits == 2)
+        format = GL_RGB10_A2;
+    else
+        return false;
+    // Names of another context (the window's context was made anew) are not ours.
+    if (m_nKeptFramebuffer != 0 && !glIsFramebuffer(m_nKeptFramebuffer))
+        m_nKeptFramebuffer = 0;
+    if (m_nKeptColourBuffer != 0 && !glIsRenderbuffer(m_nKeptColourBuffer))
+        m_nKeptColourBuffer = 0;
+    const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
+    const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
+    if (m_nKeptFramebuffer == 0 || m_nKeptColourBuffer == 0 || m_nKeptBufferWidth != width ||
+        m_nKeptBufferHeight != height || m_nKeptColourFormat != format) {
+        if (m_nKeptFramebuffer == 0)
+            glGenFramebuffers(1, &m_nKeptFramebuffer);
+        if (m_nKeptColourBuffer == 0)
+            glGenRenderbuffers(1, &m_nKeptColourBuffer);
+        const GLint renderbuffer = IntegerState(GL_RENDERBUFFER_BINDING);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_nKeptColourBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+        glBindFramebuffer(GL_FRAMEBUFFER, m_nKeptFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_nKeptColourBuffer);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        m_nKeptBufferWidth = complete ? width : 0;
+        m_nKeptBufferHeight = complete ? height : 0;
+        m_nKeptColourFormat = complete ? format : 0;
+        if (!complete || glGetError() != GL_NO_ERROR)
+            return false;
+    }
+    return CopyFramebufferColour(static_cast<GLuint>(draw), m_nKeptFramebuffer, width, height);
+}
+
 bool CORVAView::KeepSceneFrame(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    // Every bit of the colour buffer is kept: blending over a rounded copy
-    // would not give the full render's pixels.
-    GLint bits = 0;
-    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS}) {
-        GLint b = 0;
-        glGetIntegerv(channel, &b);
-        bits = std::max(bits, b);
-    }
-    const bool alpha = [] {
-        GLint b = 0;
-        glGetIntegerv(GL_ALPHA_BITS, &b);
-        return b;
-    }() > 2;
-    if (bits <= 8)
-        m_nKeptColourType = GL_UNSIGNED_BYTE;
-    else if (bits <= 10 && !alpha)
-        m_nKeptColourType = GL_UNSIGNED_INT_2_10_10_10_REV;
-    else
-        m_nKeptColourType = GL_FLOAT;
+    // An error left by earlier drawing is not the copies' own.
+    ClearGlErrors();
+    m_bKeptInBuffers = KeepColourInBuffer(width, height) ? 1 : 0;
+    ClearGlErrors();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
-    m_KeptDepth.resize(pixels);
-    // An error left by earlier drawing is not the reads' own.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    if (m_bKeptInBuffers) {
+        m_KeptColour.clear();
+        m_KeptColour.shrink_to_fit();
+    } else {
+        // Every bit of the colour buffer is kept: blending over a rounded copy
+        // would not give the full render's pixels.
+        GLint bits = 0;
+        for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS})
+            bits = std::max(bits, IntegerState(channel));
+        const bool alpha = IntegerState(GL_ALPHA_BITS) > 2;
+        if (bits <= 8)
+            m_nKeptColourType = GL_UNSIGNED_BYTE;
+        else if (bits <= 10 && !alpha)
+            m_nKeptColourType = GL_UNSIGNED_INT_2_10_10_10_REV;
+        else
+            m_nKeptColourType = GL_FLOAT;
+        m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
     }
+    m_KeptDepth.resize(pixels);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(0, 0, width, height, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    if (!m_bKeptInBuffers)
+        glReadPixels(0, 0, width, height, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, m_KeptDepth.data());
     glPopClientAttrib();
     if (glGetError() != GL_NO_ERROR)
@@ -573,6 +683,8 @@ bool CORVAView::KeepSceneFrame(int width, int height)
 
 void CORVAView::FreeKeptSceneFrame()
 {
+    // The colour buffer stays for the next frame; only the view's context may delete it.
+    m_bKeptInBuffers = 0;
     m_KeptColour.clear();
     m_KeptColour.shrink_to_fit();
     m_KeptDepth.clear();
@@ -582,8 +694,33 @@ void CORVAView::FreeKeptSceneFrame()
     m_nKeptHeight = 0;
 }
 
-void CORVAView::RestoreKeptSceneFrame()
+void CORVAView::DeleteKeptFrameBuffers()
 {
+    FreeKeptSceneFrame();
+    if (m_nKeptFramebuffer != 0 && glIsFramebuffer(m_nKeptFramebuffer))
+        glDeleteFramebuffers(1, &m_nKeptFramebuffer);
+    if (m_nKeptColourBuffer != 0 && glIsRenderbuffer(m_nKeptColourBuffer))
+        glDeleteRenderbuffers(1, &m_nKeptColourBuffer);
+    m_nKeptFramebuffer = 0;
+    m_nKeptColourBuffer = 0;
+    m_nKeptBufferWidth = 0;
+    m_nKeptBufferHeight = 0;
+    m_nKeptColourFormat = 0;
+}
+
+bool CORVAView::RestoreKeptSceneFrame()
+{
+    if (m_bKeptInBuffers) {
+        // The buffer is gone with the context that made it: render fully.
+        ClearGlErrors();
+        if (!glIsFramebuffer(m_nKeptFramebuffer) || m_nKeptBufferWidth != m_nKeptWidth ||
+            m_nKeptBufferHeight != m_nKeptHeight ||
+            !CopyFramebufferColour(m_nKeptFramebuffer, static_cast<GLuint>(IntegerState(GL_DRAW_FRAMEBUFFER_BINDING)),
+                                   m_nKeptWidth, m_nKeptHeight)) {
+            FreeKeptSceneFrame();
+            return false;
+        }
+    }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -602,10 +739,12 @@ void CORVAView::RestoreKeptSceneFrame()
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelZoom(1.0f, 1.0f);
     glRasterPos2i(0, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    if (!m_bKeptInBuffers) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    }
     // Depth is written only with the test on; it always passes.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
@@ -624,6 +763,7 @@ void CORVAView::RestoreKeptSceneFrame()
     for (int face = 0; face < 2; ++face)
         for (int k = 0; k < 5; ++k)
             glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+    return true;
 }
 
 // ---- updates ---------------------------------------------------------------------------------------

@@ -746,7 +746,8 @@ void CKerbixAttachHandleDlg::UpdateHover(int x, int y)
         code = HoverCentre;
     m_nHover = code;
     if (code != before && !m_bVerticalMove) {
-        RedrawAllViews();
+        // The hover changes only the handles the overlay draws.
+        RedrawToolOverlay();
         ShowHoverHint();
     }
 }
@@ -895,7 +896,7 @@ void CKerbixAttachHandleDlg::OnTimer(int id)
     StopVerticalTimer();
     m_bVerticalMove = false;
     ShowHoverHint();
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 // ---- drawing -------------------------------------------------------------------------------

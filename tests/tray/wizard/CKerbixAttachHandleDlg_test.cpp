@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +25,8 @@
 
 #include "core/CORVAMathCore.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/ElementPackages.h"
@@ -394,6 +398,61 @@ TEST_F(AttachHandleTest, HoverCodesFollowTheHandlesAndTheBody)
     // The right button on the body starts no drag.
     tool->OnRButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyRight);
     EXPECT_EQ(tool->GetDragMode(), Tool::DragNone);
+}
+
+TEST_F(AttachHandleTest, HoverChangesPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 120;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    td.app.m_bAxesTriad = 0;
+    Standard();
+    Open();
+    Pick(0.0f, 0.0f);
+    orvena::test::PaintingViewSet views;
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->SetInteractionElement(tool);
+    }
+    paint.SetKeepSceneFrame(true);
+    views.painting = {&paint, &reference};
+    td.doc.SetViewSet(&views);
+    // The first hover after the scene's render keeps the frame.
+    HoverAt(14.0f, 12.0f);
+    HoverAt(1.5f, 3.0f);
+    ASSERT_EQ(tool->GetHoverCode(), Tool::HoverBody);
+    paint.OnDraw();
+    EXPECT_TRUE(paint.HasKeptSceneFrame());
+    orvena::test::GLFrame before = gl.ReadFrame();
+    const struct {
+        float a, b;
+        int code;
+    } hovers[] = {{0.0f, 0.0f, Tool::HoverCentre},
+                  {7.0f, 0.0f, Tool::HoverAxis1},
+                  {0.0f, -7.0f, Tool::HoverAxis2},
+                  {14.0f, 12.0f, Tool::HoverNone}};
+    for (const auto& h : hovers) {
+        SCOPED_TRACE(h.code);
+        HoverAt(h.a, h.b);
+        ASSERT_EQ(tool->GetHoverCode(), h.code);
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    }
+    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(hovers));
+    // A move of the element changes the scene: the views render it anew.
+    HoverAt(1.5f, 3.0f);
+    paint.OnDraw();
+    const uint64_t renders = paint.GetRenderCount();
+    tool->OnLButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyLeft);
+    tool->OnMouseMove(PixelX(3.0f), PixelY(1.0f), MouseKeyLeft);
+    paint.OnDraw();
+    EXPECT_EQ(paint.GetRenderCount(), renders + 1);
+    tool->OnLButtonUp(PixelX(3.0f), PixelY(1.0f), 0);
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    td.doc.SetViewSet(&td.views);
 }
 
 TEST_F(AttachHandleTest, MovingSlidesTheElementPerpendicularToTheUpDirection)

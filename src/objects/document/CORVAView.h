@@ -485,6 +485,11 @@ protected:
     DrawSettings Settings() const;
     bool IsDrawable(const CORVAObject& object) const;
     void DrawObjectPass(bool shaded, int pass);
+    // One object in its colour, as the object passes draw it.
+    void DrawObject(CORVAObject& object, bool shaded, int pass);
+    // The current tool's moving object where the view draws it apart (see
+    // CORVAInteractionElement::GetMovingObject), else null.
+    CORVAObject* MovingObject() const;
     void DrawTemporaryAndMarkers();
     int CurrentWorkflowStep() const;
 
@@ -560,6 +565,8 @@ protected:
     // Ambient, diffuse, specular, emission, shininess of the front and the back.
     float m_KeptMaterial[2][5][4] = {};
     uint64_t m_nOverlayPaints = 0;
+    // Left out of the object passes while a full render draws them.
+    const CORVAObject* m_pLeftOutObject = nullptr;
     // The frame's framebuffer and its colour buffer (GL names).
     uint8_t m_bKeepInClientMemory = 0;
     uint8_t m_bKeptInBuffers = 0;

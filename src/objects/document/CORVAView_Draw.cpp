@@ -146,6 +146,8 @@ void CORVAView::RenderScene()
         else
             glDisable(GL_DEPTH_TEST);
         const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
+        // The tool's moving object follows its steady drawing.
+        m_pLeftOutObject = MovingObject();
         if (m_pDocument) {
             if (s.hiddenLine) {
                 DrawUnshadedPass(pass);
@@ -155,6 +157,7 @@ void CORVAView::RenderScene()
                 DrawUnshadedPass(pass);
             }
         }
+        m_pLeftOutObject = nullptr;
         // What of the tool's drawing only a full redraw changes belongs to the kept frame.
         if (m_pElement) {
             m_pElement->currentView = this;
@@ -175,6 +178,9 @@ void CORVAView::RenderScene()
 void CORVAView::DrawAfterObjects(const DrawSettings& s)
 {
     if (m_nPictureMode != 1 && m_nPictureMode != 2) {
+        if (CORVAObject* moving = MovingObject())
+            DrawObject(*moving, IsShadedMode(moving->GetDisplayMode()),
+                       (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1);
         if (m_pElement) {
             m_pElement->currentView = this;
             m_pElement->Draw();
@@ -254,26 +260,42 @@ void CORVAView::DrawObjectPass(bool shaded, int pass)
 {
     if (!m_pDocument)
         return;
-    const bool inverse = Settings().inverse;
     for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
-        if (!IsDrawable(*o))
+        if (!IsDrawable(*o) || o == m_pLeftOutObject)
             continue;
         const int mode = o->GetDisplayMode();
         const bool inShaded = IsShadedMode(mode) || (mode == dispTransparent && o->GetKind() != kindTriMesh);
         const bool inUnshaded = !IsShadedMode(mode) && mode != dispTransparent;
         if (shaded ? !inShaded : !inUnshaded)
             continue;
-        uint32_t colour = o->m_nMosaicFlag ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor();
-        // On the white background a white point or wire object would vanish.
-        if (!shaded && !o->m_nMosaicFlag && inverse && colour == 0xFFFFFFu)
-            colour = 0;
-        float rgb[3];
-        orvena::objects::ObjectColourToRgb(colour, rgb);
-        const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
-        glColor3fv(rgb);
-        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-        o->Draw(pass, 0);
+        DrawObject(*o, shaded, pass);
     }
+}
+
+void CORVAView::DrawObject(CORVAObject& o, bool shaded, int pass)
+{
+    uint32_t colour = o.m_nMosaicFlag ? GetPaletteColor(o.GetMosaicIndex()) : o.GetColor();
+    // On the white background a white point or wire object would vanish.
+    if (!shaded && !o.m_nMosaicFlag && Settings().inverse && colour == 0xFFFFFFu)
+        colour = 0;
+    float rgb[3];
+    orvena::objects::ObjectColourToRgb(colour, rgb);
+    const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
+    glColor3fv(rgb);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    o.Draw(pass, 0);
+}
+
+CORVAObject* CORVAView::MovingObject() const
+{
+    CORVAObject* moving = m_pElement ? m_pElement->GetMovingObject() : nullptr;
+    if (!moving || !m_pDocument || !IsDrawable(*moving) || moving->GetDisplayMode() == dispTransparent)
+        return nullptr;
+    // Only an object of the document, drawn where the object passes would draw it.
+    for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o == moving)
+            return moving;
+    return nullptr;
 }
 
 void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
@@ -470,8 +492,9 @@ bool CORVAView::SceneWorthKeeping(int width, int height) const
     if (!m_pDocument)
         return false;
     int64_t triangles = 0;
+    const CORVAObject* moving = MovingObject();
     for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
-        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent)
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent && o != moving)
             triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
     if (m_pElement)
         triangles += std::max<int64_t>(0, m_pElement->GetSteadyDrawTriangles());
@@ -501,6 +524,7 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     add(m_bLabels);
     add(m_pElement);
     add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
+    add(MovingObject());
     add(m_nPictureMode);
     for (int k = 0; k < 16; ++k) {
         add(m_OpenGL.GetModelview()[k]);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -400,7 +401,7 @@ TEST_F(AttachHandleTest, HoverCodesFollowTheHandlesAndTheBody)
     EXPECT_EQ(tool->GetDragMode(), Tool::DragNone);
 }
 
-TEST_F(AttachHandleTest, HoverChangesPaintOverTheKeptFrameAsAFullRenderWould)
+TEST_F(AttachHandleTest, HoverAndTheElementsMovesPaintOverTheKeptFrameAsAFullRenderWould)
 {
     constexpr int kSize = 120;
     orvena::test::GLContext gl(kSize, kSize);
@@ -415,41 +416,60 @@ TEST_F(AttachHandleTest, HoverChangesPaintOverTheKeptFrameAsAFullRenderWould)
     for (CORVAView* v : {&paint, &reference}) {
         v->GetOpenGL().Resize(kSize, kSize);
         v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(5, -30);   // the element's sides show over the tray
         v->SetInteractionElement(tool);
     }
     paint.SetKeepSceneFrame(true);
     views.painting = {&paint, &reference};
     td.doc.SetViewSet(&views);
-    // The first hover after the scene's render keeps the frame.
+    // The first hover after the scene's render keeps the frame (of all but the element).
     HoverAt(14.0f, 12.0f);
     HoverAt(1.5f, 3.0f);
     ASSERT_EQ(tool->GetHoverCode(), Tool::HoverBody);
     paint.OnDraw();
     EXPECT_TRUE(paint.HasKeptSceneFrame());
     orvena::test::GLFrame before = gl.ReadFrame();
-    const struct {
-        float a, b;
-        int code;
-    } hovers[] = {{0.0f, 0.0f, Tool::HoverCentre},
-                  {7.0f, 0.0f, Tool::HoverAxis1},
-                  {0.0f, -7.0f, Tool::HoverAxis2},
-                  {14.0f, 12.0f, Tool::HoverNone}};
-    for (const auto& h : hovers) {
-        SCOPED_TRACE(h.code);
-        HoverAt(h.a, h.b);
-        ASSERT_EQ(tool->GetHoverCode(), h.code);
+    struct Event {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Event events[] = {
+        {"hover on the centre", [&] { HoverAt(0.0f, 0.0f); }},
+        {"hover on axis 1", [&] { HoverAt(7.0f, 0.0f); }},
+        {"hover on axis 2", [&] { HoverAt(0.0f, -7.0f); }},
+        {"hover off", [&] { HoverAt(14.0f, 12.0f); }},
+        {"hover on the body", [&] { HoverAt(1.5f, 3.0f); }},
+        {"wheel scales", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, PixelX(1.5f), PixelY(3.0f))); }},
+        {"move starts and slides",
+         [&] {
+             tool->OnLButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyLeft);
+             tool->OnMouseMove(PixelX(4.0f), PixelY(1.0f), MouseKeyLeft);
+         }},
+        {"move slides on", [&] { tool->OnMouseMove(PixelX(6.0f), PixelY(-2.0f), MouseKeyLeft); }},
+        {"move ends", [&] { tool->OnLButtonUp(PixelX(6.0f), PixelY(-2.0f), 0); }},
+        {"hover on the centre again",
+         [&] {
+             const float* o = tool->GetOrigin();
+             tool->OnMouseMove(PixelX(o[0]), PixelY(o[1]), 0);
+         }},
+        {"wheel lifts",
+         [&] {
+             const float* o = tool->GetOrigin();
+             EXPECT_TRUE(tool->OnMouseWheel(0, 120, PixelX(o[0]), PixelY(o[1])));
+         }},
+    };
+    for (const Event& event : events) {
+        SCOPED_TRACE(event.name);
+        event.apply();
         orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
     }
-    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(hovers));
-    // A move of the element changes the scene: the views render it anew.
-    HoverAt(1.5f, 3.0f);
-    paint.OnDraw();
+    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(events));
+    // The end of the vertical move redraws the handles alone.
     const uint64_t renders = paint.GetRenderCount();
-    tool->OnLButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyLeft);
-    tool->OnMouseMove(PixelX(3.0f), PixelY(1.0f), MouseKeyLeft);
+    EXPECT_EQ(td.services.timers.FireAll(), 1);
     paint.OnDraw();
-    EXPECT_EQ(paint.GetRenderCount(), renders + 1);
-    tool->OnLButtonUp(PixelX(3.0f), PixelY(1.0f), 0);
+    EXPECT_EQ(paint.GetRenderCount(), renders);
+    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(events) + 1);
     for (CORVAView* v : {&paint, &reference})
         v->SetInteractionElement(nullptr);
     td.doc.SetViewSet(&td.views);

@@ -378,6 +378,18 @@ TEST_F(KeptFrame, TheColourKeptInAFramebufferOrInClientMemoryPaintsTheFullRender
     view->OnDraw();
     EXPECT_EQ(view->GetRenderCount(), renders + 1);
     EXPECT_TRUE(view->IsKeptFrameInBuffers());
+    // Forgotten (a new context), the names are made anew and the frame is exact again.
+    view->ForgetKeptFrameBuffers();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    FirstOverlayEvent();
+    EXPECT_TRUE(view->IsKeptFrameInBuffers());
+    tool.x = 2.0f;
+    view->RedrawOverlay();
+    view->OnDraw();
+    const auto overlaid = Frame();
+    const auto full = FullFrame();
+    EXPECT_TRUE(overlaid.first == full.first);
+    EXPECT_TRUE(overlaid.second == full.second);
 }
 
 TEST_F(KeptFrame, TheToolsMovingObjectIsDrawnOverTheFrameOfTheRest)

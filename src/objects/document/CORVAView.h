@@ -251,6 +251,9 @@ public:
     bool IsKeptFrameInBuffers() const { return m_bKeptInBuffers != 0; }
     // Deletes the kept frame's buffer; with the view's context current.
     void DeleteKeptFrameBuffers();
+    // Drops the kept frame and the names of its buffer without deleting them
+    // (the context that held them is gone).
+    void ForgetKeptFrameBuffers();
     // Asks for a paint after a change of the current tool's overlay alone.
     void RedrawOverlay();
     // The next paint renders fully (every Redraw and RedrawNow says so).

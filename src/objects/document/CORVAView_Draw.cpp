@@ -631,6 +631,25 @@ bool CORVAView::KeepColourInBuffer(int width, int height)
         m_nKeptColourBuffer = 0;
     const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
     const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
+    // Our framebuffer holds our colour buffer, and is not the one drawn into.
+    if (m_nKeptFramebuffer != 0) {
+        GLint type = GL_NONE, attached = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_nKeptFramebuffer);
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type == GL_RENDERBUFFER)
+            glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        ClearGlErrors();
+        if (static_cast<GLuint>(draw) == m_nKeptFramebuffer || type != GL_RENDERBUFFER ||
+            static_cast<GLuint>(attached) != m_nKeptColourBuffer) {
+            m_nKeptFramebuffer = 0;
+            m_nKeptColourBuffer = 0;
+            m_nKeptBufferWidth = 0;
+            m_nKeptBufferHeight = 0;
+        }
+    }
     if (m_nKeptFramebuffer == 0 || m_nKeptColourBuffer == 0 || m_nKeptBufferWidth != width ||
         m_nKeptBufferHeight != height || m_nKeptColourFormat != format) {
         if (m_nKeptFramebuffer == 0)
@@ -720,11 +739,16 @@ void CORVAView::FreeKeptSceneFrame()
 
 void CORVAView::DeleteKeptFrameBuffers()
 {
-    FreeKeptSceneFrame();
     if (m_nKeptFramebuffer != 0 && glIsFramebuffer(m_nKeptFramebuffer))
         glDeleteFramebuffers(1, &m_nKeptFramebuffer);
     if (m_nKeptColourBuffer != 0 && glIsRenderbuffer(m_nKeptColourBuffer))
         glDeleteRenderbuffers(1, &m_nKeptColourBuffer);
+    ForgetKeptFrameBuffers();
+}
+
+void CORVAView::ForgetKeptFrameBuffers()
+{
+    FreeKeptSceneFrame();
     m_nKeptFramebuffer = 0;
     m_nKeptColourBuffer = 0;
     m_nKeptBufferWidth = 0;

@@ -422,13 +422,15 @@ TEST_F(AttachHandleTest, HoverAndTheElementsMovesPaintOverTheKeptFrameAsAFullRen
     paint.SetKeepSceneFrame(true);
     views.painting = {&paint, &reference};
     td.doc.SetViewSet(&views);
-    // The first hover after the scene's render keeps the frame (of all but the element).
-    HoverAt(14.0f, 12.0f);
-    HoverAt(1.5f, 3.0f);
-    ASSERT_EQ(tool->GetHoverCode(), Tool::HoverBody);
-    paint.OnDraw();
-    EXPECT_TRUE(paint.HasKeptSceneFrame());
-    orvena::test::GLFrame before = gl.ReadFrame();
+    // The pixel of origin + a·axis 1 + b·axis 2 as the element lies now.
+    int last[2] = {0, 0};
+    const auto pixelAt = [&](float a, float b) {
+        const float* o = tool->GetOrigin();
+        const float* u = tool->GetAxis(0);
+        const float* v = tool->GetAxis(1);
+        last[0] = PixelX(o[0] + a * u[0] + b * v[0]);
+        last[1] = PixelY(o[1] + a * u[1] + b * v[1]);
+    };
     struct Event {
         const char* name;
         std::function<void()> apply;
@@ -439,37 +441,57 @@ TEST_F(AttachHandleTest, HoverAndTheElementsMovesPaintOverTheKeptFrameAsAFullRen
         {"hover on axis 2", [&] { HoverAt(0.0f, -7.0f); }},
         {"hover off", [&] { HoverAt(14.0f, 12.0f); }},
         {"hover on the body", [&] { HoverAt(1.5f, 3.0f); }},
-        {"wheel scales", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, PixelX(1.5f), PixelY(3.0f))); }},
+        {"wheel scales", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, last[0], last[1])); }},
         {"move starts and slides",
          [&] {
-             tool->OnLButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyLeft);
-             tool->OnMouseMove(PixelX(4.0f), PixelY(1.0f), MouseKeyLeft);
+             pixelAt(1.5f, 3.0f);
+             tool->OnLButtonDown(last[0], last[1], MouseKeyLeft);
+             last[0] += 25;
+             last[1] += 20;
+             tool->OnMouseMove(last[0], last[1], MouseKeyLeft);
          }},
-        {"move slides on", [&] { tool->OnMouseMove(PixelX(6.0f), PixelY(-2.0f), MouseKeyLeft); }},
-        {"move ends", [&] { tool->OnLButtonUp(PixelX(6.0f), PixelY(-2.0f), 0); }},
+        {"move slides on and ends",
+         [&] {
+             last[0] += 15;
+             last[1] -= 25;
+             tool->OnMouseMove(last[0], last[1], MouseKeyLeft);
+             tool->OnLButtonUp(last[0], last[1], 0);
+         }},
         {"hover on the centre again",
          [&] {
-             const float* o = tool->GetOrigin();
-             tool->OnMouseMove(PixelX(o[0]), PixelY(o[1]), 0);
+             pixelAt(0.0f, 0.0f);
+             tool->OnMouseMove(last[0], last[1], 0);
          }},
-        {"wheel lifts",
-         [&] {
-             const float* o = tool->GetOrigin();
-             EXPECT_TRUE(tool->OnMouseWheel(0, 120, PixelX(o[0]), PixelY(o[1])));
-         }},
+        {"wheel lifts", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, last[0], last[1])); }},
     };
-    for (const Event& event : events) {
-        SCOPED_TRACE(event.name);
-        event.apply();
-        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    // The element as placed (transparent: drawn among the transparent
+    // objects after the frame), then opaque (the tool's moving object, left
+    // out of the frame).
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "as placed");
+        if (opaque)
+            tool->GetElement()->SetDisplayMode(dispMeshDefault);
+        // The first hover after the scene's render keeps the frame.
+        HoverAt(14.0f, 12.0f);
+        HoverAt(1.5f, 3.0f);
+        ASSERT_EQ(tool->GetHoverCode(), Tool::HoverBody);
+        paint.OnDraw();
+        EXPECT_TRUE(paint.HasKeptSceneFrame());
+        orvena::test::GLFrame before = gl.ReadFrame();
+        const uint64_t overlays = paint.GetOverlayPaintCount();
+        for (const Event& event : events) {
+            SCOPED_TRACE(event.name);
+            event.apply();
+            orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+        }
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(events));
+        // The end of the vertical move redraws the handles alone.
+        const uint64_t renders = paint.GetRenderCount();
+        EXPECT_EQ(td.services.timers.FireAll(), 1);
+        paint.OnDraw();
+        EXPECT_EQ(paint.GetRenderCount(), renders);
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(events) + 1);
     }
-    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(events));
-    // The end of the vertical move redraws the handles alone.
-    const uint64_t renders = paint.GetRenderCount();
-    EXPECT_EQ(td.services.timers.FireAll(), 1);
-    paint.OnDraw();
-    EXPECT_EQ(paint.GetRenderCount(), renders);
-    EXPECT_EQ(paint.GetOverlayPaintCount(), std::size(events) + 1);
     for (CORVAView* v : {&paint, &reference})
         v->SetInteractionElement(nullptr);
     td.doc.SetViewSet(&td.views);

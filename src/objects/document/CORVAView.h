@@ -224,16 +224,17 @@ public:
 
     // ---- the kept scene frame (CORVAView_Draw.cpp) ----
     // While on (the program's views turn it on), a full render with a tool
-    // current keeps the frame of the document's opaque objects and the
+    // current keeps the frame of the document's opaque objects (but the
+    // tool's moving object, CORVAInteractionElement::GetMovingObject) and the
     // tool's steady drawing (CORVAInteractionElement::DrawSteady), colour and
     // depth. A paint that only RedrawOverlay asked for copies that frame back
-    // and draws only what follows them: the tool's overlay, the
-    // transparent objects, labels, markers, the highlight, grid, triad, logo
-    // and step bar. Every other paint request (Redraw, RedrawNow, OnUpdate),
-    // a resize, and any change of the camera, the client size, the display
-    // settings, the selection, the hidden object, an object's visibility,
-    // display mode or colour, or the tool's steady drawing key renders fully
-    // and keeps the new frame.
+    // and draws only what follows them: the moving object, the tool's
+    // overlay, the transparent objects, labels, markers, the highlight, grid,
+    // triad, logo and step bar. Every other paint request (Redraw, RedrawNow,
+    // OnUpdate), a resize, and any change of the camera, the client size, the
+    // display settings, the selection, the hidden object, an object's
+    // visibility, display mode or colour, the moving object or the tool's
+    // steady drawing key renders fully and keeps the new frame.
     //
     // The frame is kept only where copying it back pays: when the first
     // overlay paint since the last full render is asked for, and the opaque

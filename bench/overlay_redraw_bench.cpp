@@ -18,6 +18,12 @@
 // ratios overlay / full (95th percentiles) and keeping / full (medians),
 // their medians, and the load average before and after come last. Goal: the
 // overlay event's 95th percentile <= 16 ms (counted at a load below 4).
+//
+// Then a tool that moves a document object of its own (as the handle tool
+// moves its element: a sphere of about 4,800 triangles over the jaw), each
+// event a shift of the object, two ways alternated (A B A B ...): full (the
+// view keeps no frame) and overlay (the frame of all but the moving object
+// kept, the object and the overlay drawn over it); frames compared likewise.
 // Arguments: rounds (3), events per round (80), jaw triangles (300000). The
 // program always exits 0.
 
@@ -32,8 +38,10 @@
 #include "FrameCompare.h"
 #include "modelling/CCreateModelClipDlg.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
+#include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -42,6 +50,13 @@ constexpr int kPixels = 1000;
 constexpr double kGoalMs = 16.0;
 
 double Ms(orvena::bench::Clock::time_point since) { return 1000.0 * orvena::bench::Seconds(since); }
+
+// A tool whose events move one document object.
+class MovingObjectTool : public CORVAInteractionElement {
+public:
+    CORVAObject* GetMovingObject() const override { return object; }
+    CObjTriMesh* object = nullptr;
+};
 
 }   // namespace
 
@@ -164,6 +179,88 @@ int main(int argc, char** argv)
     std::printf("median ratio keeping / full (medians): %.3f\n", keepingRatios[keepingRatios.size() / 2]);
     std::sort(overlayRatios.begin(), overlayRatios.end());
     std::printf("median ratio overlay / full (95th percentiles): %.3f\n", overlayRatios[overlayRatios.size() / 2]);
+
+    // The moving object: events shift it by 0.05 mm and back.
+    auto* ball = new CObjTriMesh(orvena::test::MakeSphere(40, 60, 3.0f));
+    {
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+        model->GetBoundingBox(x0, x1, y0, y1, z0, z1);
+        for (CORVAPt& p : ball->m_vPoints) {
+            p.x += 0.5f * (x0 + x1);
+            p.y += 0.5f * (y0 + y1);
+            p.z += z1;
+        }
+    }
+    ball->UpdateNormals(false);
+    ball->ComputeBoundingBox();
+    ball->SetColor(0xFFFF00u);
+    td.doc.AddObject(nullptr, ball, 0);
+    MovingObjectTool mover;
+    mover.object = ball;
+    view.SetInteractionElement(&mover);
+    std::printf("a tool's moving object of %d triangles over the jaw\n", ball->GetNumTriangles());
+    int shift = 0;
+    auto moveEvent = [&](bool overlay) {
+        const auto t0 = orvena::bench::Clock::now();
+        const float dx = (shift++ % 2) ? -0.05f : 0.05f;
+        for (CORVAPt& p : ball->m_vPoints)
+            p.x += dx;
+        ball->ComputeBoundingBox();
+        if (overlay)
+            view.RedrawOverlay();
+        else
+            view.MarkSceneChanged();
+        view.OnDraw();
+        glFinish();
+        return Ms(t0);
+    };
+    std::vector<double> moveAll[2], moveRatios;
+    size_t moveDiffering = 0;
+    for (int round = 0; round < rounds; ++round) {
+        orvena::bench::EventStats stats[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            view.SetKeepSceneFrame(mode == 1);
+            if (mode == 1) {
+                view.RedrawOverlay();
+                view.OnDraw();
+                glFinish();
+            }
+            std::vector<double> ms;
+            for (int i = 0; i < events; ++i)
+                ms.push_back(moveEvent(mode == 1));
+            stats[mode] = orvena::bench::SummariseEvents(ms);
+            moveAll[mode].insert(moveAll[mode].end(), ms.begin(), ms.end());
+            if (mode == 1) {
+                const orvena::bench::Frame overlaid = orvena::bench::ReadFrame(kPixels, kPixels);
+                view.MarkSceneChanged();
+                view.OnDraw();
+                glFinish();
+                moveDiffering += orvena::bench::Differences(overlaid, orvena::bench::ReadFrame(kPixels, kPixels));
+            }
+        }
+        moveRatios.push_back(stats[1].p95 / stats[0].p95);
+        std::printf("  round %d: p95 full %.2f ms, overlay %.2f ms; overlay / full %.3f\n", round + 1, stats[0].p95,
+                    stats[1].p95, moveRatios.back());
+    }
+    const uint64_t movePaints = view.GetOverlayPaintCount() - overlayPaints;
+    view.SetInteractionElement(nullptr);
+    const char* moveNames[2] = {"moved, full render", "moved, over the kept frame"};
+    for (int mode = 0; mode < 2; ++mode) {
+        const orvena::bench::EventStats e = orvena::bench::SummariseEvents(moveAll[mode]);
+        std::printf("  %-27s median %6.2f ms, 95th percentile %6.2f ms, max %6.2f ms\n", moveNames[mode], e.median,
+                    e.p95, e.max);
+    }
+    std::printf("  moves painted over the kept frame: %llu of %d\n", static_cast<unsigned long long>(movePaints),
+                rounds * events);
+    if (moveDiffering == 0)
+        std::printf("  moved frames against full renders of the same state: identical\n");
+    else
+        std::printf("  moved frames against full renders of the same state: %zu values DIFFER\n", moveDiffering);
+    const orvena::bench::EventStats moved = orvena::bench::SummariseEvents(moveAll[1]);
+    std::printf("goal: a move's 95th percentile <= %.0f ms: %.2f ms (%s)\n", kGoalMs, moved.p95,
+                moved.p95 <= kGoalMs ? "met" : "MISSED");
+    std::sort(moveRatios.begin(), moveRatios.end());
+    std::printf("median ratio moved overlay / full (95th percentiles): %.3f\n", moveRatios[moveRatios.size() / 2]);
     orvena::bench::PrintLoad("after");
     return 0;
 }

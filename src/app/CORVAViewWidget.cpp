@@ -150,6 +150,7 @@ CORVAViewWidget::~CORVAViewWidget()
             m_nPictureTexture = 0;
         }
         ClearTemporaryObjects();
+        DeleteKeptFrameBuffers();
         doneCurrent();
     }
     FreeCachedFrame();
@@ -290,6 +291,9 @@ void CORVAViewWidget::SetViewpoint(const CStorableVP& viewpoint)
 
 void CORVAViewWidget::initializeGL()
 {
+    // A context made anew (the widget moved to another window) holds none of
+    // the kept frame's buffers, and its names may be another's.
+    ForgetKeptFrameBuffers();
     m_bContextValid = context() && context()->isValid();
     if (!m_bContextValid) {
         // The view stays, empty.

@@ -64,6 +64,11 @@ void CORVABrushEngine::RedrawView()
         m_pView->Redraw();
 }
 
+CORVAObject* CORVABrushEngine::GetMovingObject() const
+{
+    return m_bStroke && m_nActive == 0 && StrokeChangesOnlyTheResultMesh() ? m_pResultMesh : nullptr;
+}
+
 void CORVABrushEngine::RedrawBrush()
 {
     if (m_pView)
@@ -486,8 +491,9 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
     m_BrushPoint.tag = triangle;
     if (m_bStroke && ApplyBrush() == 1)
         return;
-    // A stroke changed the mesh; a hover only moved the brush.
-    if (m_bStroke)
+    // A stroke changed the mesh (drawn over the rest's kept frame where it
+    // is the only change); a hover only moved the brush.
+    if (m_bStroke && !GetMovingObject())
         RedrawView();
     else
         RedrawBrush();
@@ -514,6 +520,9 @@ int CORVABrushEngine::RestartStrokeAndApply()
     m_PreviousPoint.tag = -1;
     const int result = ApplyBrush();
     RedrawView();
+    // The stroke's next steps paint over the frame this render keeps.
+    if (m_bStroke && GetMovingObject())
+        RedrawBrush();
     return result;
 }
 

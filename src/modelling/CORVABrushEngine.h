@@ -76,6 +76,10 @@ public:
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // The brush disc in the overlay pass.
     void Draw() override;
+    // The result mesh while a stroke lasts, where the tool's strokes change
+    // nothing else (StrokeChangesOnlyTheResultMesh): the stroke's steps then
+    // paint it over the view's kept frame of the rest.
+    CORVAObject* GetMovingObject() const override;
     // Return (companions) and I (info) consumed, so that Return never
     // presses OK; every other key false. OnKeyDown asks it first and passes
     // on what it leaves; a tool with a key table of its own overrides it.
@@ -188,6 +192,9 @@ protected:
     // The generation's material step at centre and axis; 1 for an empty
     // region (the move then skips its redraw).
     virtual int ApplyMaterialStep(const float* centre, const float* axis) = 0;
+    // True where a stroke's steps change no document object but the result
+    // mesh (and what the tool draws itself); false by default.
+    virtual bool StrokeChangesOnlyTheResultMesh() const { return false; }
     // Stroke end, before the pick mesh is refreshed and after the history
     // buttons are set.
     virtual void OnStrokeEnding() {}

@@ -109,6 +109,8 @@ public:
 
 protected:
     int ApplyMaterialStep(const float* centre, const float* axis) override { return ApplySurfaceBrush(centre, axis); }
+    // The surface brush and its smoothing move result-mesh vertices alone.
+    bool StrokeChangesOnlyTheResultMesh() const override { return true; }
     void OnStrokeEnding() override;
     void OnStrokeEnded() override;
     void OnWheelRadiusChanged() override;

@@ -374,6 +374,7 @@ TEST_F(ViewWidget, AnOverlayEventPaintsOverTheKeptFrameAsAFullRenderWould)
     Grab();
     EXPECT_EQ(view->GetRenderCount(), renders + 1);
     ASSERT_TRUE(view->HasKeptSceneFrame());
+    EXPECT_TRUE(view->IsKeptFrameInBuffers()) << "the widget's context copies the colour between framebuffers";
     tool.squareX = 5.0f;
     doc->RedrawViewOverlays();
     const QImage overlaid = Grab();

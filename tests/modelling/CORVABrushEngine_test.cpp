@@ -590,4 +590,95 @@ TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
     EXPECT_TRUE(token.expired());
 }
 
+// A brush whose steps raise the result mesh under the disc and change
+// nothing else, as the surface brush does.
+class RaisingBrush : public RecordingBrush {
+public:
+    RaisingBrush() : RecordingBrush(BrushGeneration::II) {}
+    int ApplyMaterialStep(const float* centre, const float* axis) override
+    {
+        RecordingBrush::ApplyMaterialStep(centre, axis);
+        for (CORVAPt& p : m_pResultMesh->m_vPoints) {
+            const float dx = p.x - centre[0], dy = p.y - centre[1];
+            if (dx * dx + dy * dy < m_fRadius * m_fRadius)
+                p.z += 0.3f;
+        }
+        m_pResultMesh->UpdateNormals(false);
+        return 0;
+    }
+    bool StrokeChangesOnlyTheResultMesh() const override { return true; }
+};
+
+// A stroke's steps paint the result mesh over the kept frame of the rest of
+// the scene, pixel for pixel as a full render; its start and its end render
+// the scene.
+TEST_F(BrushDiscTest, AStrokesStepsPaintTheResultMeshOverTheKeptFrameAsAFullRenderWould)
+{
+    ToolDocument td;
+    td.app.m_bAxesTriad = 0;
+    auto mesh = std::make_unique<CObjTriMesh>(Plate(0.0f, 0.0f));
+    mesh->ComputeBoundingBox();
+    CObjTriMesh* modelled = mesh.get();
+    td.doc.AddObject(nullptr, mesh.release(), 0);
+    // The rest of the scene: a wavy plate under the modelled one, partly above it.
+    auto* below = new CObjTriMesh(Plate(3.0f, 0.0f, 26.0f));
+    for (CORVAPt& p : below->m_vPoints)
+        p.z = 0.4f * std::sin(p.x / 2.0f) * std::cos(p.y / 3.0f) - 0.1f;
+    below->UpdateNormals(false);
+    below->ComputeBoundingBox();
+    below->SetColor(0x3080FFu);
+    td.doc.AddObject(nullptr, below, 0);
+    CORVAView view(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&view, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(0, -15);
+    }
+    view.SetKeepSceneFrame(true);
+    CORVAAfxObject::ScopedOverride record(&td.doc, &view, &td.app);
+    auto* tool = new RaisingBrush;
+    const std::weak_ptr<char> token = tool->LifeToken();
+    tool->modelled = modelled;
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    modelled->SetVisible(0);   // the result mesh stands for it
+    tool->m_nMode = CORVABrushEngine::ModeAdd;
+    tool->m_fRadius = 3.0f;
+    view.SetInteractionElement(tool);
+    reference.SetInteractionElement(tool);
+    const auto at = [&](float x, float y, int& px, int& py) { view.GetOpenGL().WorldToClient(x, y, 0.0f, px, py); };
+    int px = 0, py = 0;
+    at(-4.0f, 1.0f, px, py);
+    tool->OnMouseMove(px, py, 0);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    view.OnDraw();
+    EXPECT_EQ(tool->GetMovingObject(), nullptr) << "no stroke yet";
+    // The press renders the raised mesh and keeps the frame of the rest.
+    uint64_t renders = view.GetRenderCount();
+    tool->OnLButtonDown(px, py, MouseKeyLeft);
+    ASSERT_TRUE(tool->m_bStroke);
+    EXPECT_EQ(tool->GetMovingObject(), tool->m_pResultMesh);
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), renders + 1);
+    ASSERT_TRUE(view.HasKeptSceneFrame());
+    orvena::test::GLFrame before = m_gl->ReadFrame();
+    for (const float x : {-2.0f, 0.5f, 3.0f}) {
+        SCOPED_TRACE(x);
+        at(x, 1.5f, px, py);
+        const size_t steps = tool->steps.size();
+        tool->OnMouseMove(px, py, MouseKeyLeft);
+        ASSERT_EQ(tool->steps.size(), steps + 1);
+        orvena::test::ExpectOverlayPaintAsFullRender(view, reference, *m_gl, before);
+    }
+    EXPECT_EQ(view.GetOverlayPaintCount(), 3u);
+    renders = view.GetRenderCount();
+    tool->OnLButtonUp(px, py, 0);
+    EXPECT_EQ(tool->GetMovingObject(), nullptr);
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), renders + 1);
+    view.SetInteractionElement(nullptr);
+    reference.SetInteractionElement(nullptr);
+    tool->OnCancel();
+    EXPECT_TRUE(token.expired());
+}
+
 }   // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,10 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "modelling/CModellingToolHost.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -344,6 +349,73 @@ TEST_F(WaxToolTest, TwoPassesInOneStrokeDoNotRaiseFurtherButASecondStrokeDoes)
     Down(0.0f, 0.35f);
     Up(0.0f, 0.35f);
     EXPECT_GT(MaxRise(), twoPasses + 0.3f);
+}
+
+// A stroke on the dome over a plate, seen at a slant by a view that keeps
+// its frame: the press renders the scene, each step paints the raised result
+// mesh over the kept frame of the plate, pixel for pixel as a full render.
+TEST_F(WaxToolTest, AStrokesStepsPaintTheResultOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 128;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    td.app.m_bAxesTriad = 0;
+    auto* plate = new CObjTriMesh(orvena::test::MakeSquareGrid(80, 40.0f));
+    for (CORVAPt& p : plate->m_vPoints)
+        p.z = 2.0f + 0.5f * std::sin(p.x / 3.0f);   // through the dome's flank
+    plate->UpdateNormals(false);
+    plate->ComputeBoundingBox();
+    plate->SetColor(0x3080FFu);
+    td.doc.AddObject(nullptr, plate, 0);
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    CORVAAfxObject::ScopedOverride record(&td.doc, &paint, &td.app);
+    Open(Shape::Dome, "WaxModel");
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostAddMaterial, "");
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostDepthText, "1.0");
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(0, -20);
+        v->SetInteractionElement(tool);
+    }
+    paint.SetKeepSceneFrame(true);
+    // The pixel of the dome's point over (x, y).
+    const auto at = [&](float x, float y) {
+        Pixel p{0, 0};
+        paint.GetOpenGL().WorldToClient(x, y, std::sqrt(100.0f - x * x - y * y), p.x, p.y);
+        return p;
+    };
+    Pixel p = at(-3.0f, 0.0f);
+    tool->OnMouseMove(p.x, p.y, 0);
+    ASSERT_NE(tool->m_BrushPoint.tag, -1);
+    paint.OnDraw();
+    uint64_t renders = paint.GetRenderCount();
+    tool->OnLButtonDown(p.x, p.y, MouseKeyLeft);
+    ASSERT_TRUE(tool->m_bStroke);
+    paint.OnDraw();
+    EXPECT_EQ(paint.GetRenderCount(), renders + 1) << "the press renders the scene";
+    ASSERT_TRUE(paint.HasKeptSceneFrame());
+    orvena::test::GLFrame before = gl.ReadFrame();
+    const uint64_t overlays = paint.GetOverlayPaintCount();
+    for (const float x : {-1.5f, 0.0f, 1.5f, 3.0f}) {
+        SCOPED_TRACE(x);
+        p = at(x, 0.5f);
+        tool->OnMouseMove(p.x, p.y, MouseKeyLeft);
+        orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+    }
+    EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + 4);
+    EXPECT_GT(MaxRise(), 0.3f);
+    // The stroke's end renders the scene again.
+    renders = paint.GetRenderCount();
+    tool->OnLButtonUp(p.x, p.y, 0);
+    paint.OnDraw();
+    EXPECT_EQ(paint.GetRenderCount(), renders + 1);
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    // Closed while its view lives.
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostCancel, "");
+    EXPECT_TRUE(token.expired());
 }
 
 TEST_F(WaxToolTest, MovesBelowTheThresholdNeitherRedrawNorApply)

@@ -267,8 +267,10 @@ public:
         glVertex3f(x + 12.0f, 12.0f, z + 3.5f);
         glEnd();
     }
+    CORVAObject* GetMovingObject() const override { return moving; }
     float x = 0.0f, z = 0.0f;
     int draws = 0;
+    CORVAObject* moving = nullptr;
 };
 
 // The scene of the kept-frame tests: two shaded boxes of different colours
@@ -344,6 +346,99 @@ protected:
     PlateTool tool;
     std::unique_ptr<CORVAView> view;
 };
+
+TEST_F(KeptFrame, TheColourKeptInAFramebufferOrInClientMemoryPaintsTheFullRender)
+{
+    // The headless context has framebuffer objects: the colour goes into one
+    // by default, and through client memory where the view is told so.
+    for (const bool clientMemory : {false, true}) {
+        SCOPED_TRACE(clientMemory ? "client memory" : "framebuffer");
+        view->SetKeepFrameInClientMemory(clientMemory);
+        FirstOverlayEvent();
+        EXPECT_EQ(view->IsKeptFrameInBuffers(), !clientMemory);
+        for (const float x : {-5.0f, 7.0f}) {
+            tool.x = x;
+            view->RedrawOverlay();
+            view->OnDraw();
+            const auto overlaid = Frame();
+            const auto full = FullFrame();
+            EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+            EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        }
+        view->MarkSceneChanged();
+    }
+    EXPECT_EQ(view->GetOverlayPaintCount(), 4u);
+    // With its buffer deleted the view renders fully and makes a new one.
+    view->SetKeepFrameInClientMemory(false);
+    FirstOverlayEvent();
+    view->DeleteKeptFrameBuffers();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    const uint64_t renders = view->GetRenderCount();
+    view->RedrawOverlay();
+    view->OnDraw();
+    EXPECT_EQ(view->GetRenderCount(), renders + 1);
+    EXPECT_TRUE(view->IsKeptFrameInBuffers());
+    // Forgotten (a new context), the names are made anew and the frame is exact again.
+    view->ForgetKeptFrameBuffers();
+    EXPECT_FALSE(view->HasKeptSceneFrame());
+    FirstOverlayEvent();
+    EXPECT_TRUE(view->IsKeptFrameInBuffers());
+    tool.x = 2.0f;
+    view->RedrawOverlay();
+    view->OnDraw();
+    const auto overlaid = Frame();
+    const auto full = FullFrame();
+    EXPECT_TRUE(overlaid.first == full.first);
+    EXPECT_TRUE(overlaid.second == full.second);
+}
+
+TEST_F(KeptFrame, TheToolsMovingObjectIsDrawnOverTheFrameOfTheRest)
+{
+    // The first box moves: the frame keeps the rest, each move paints it over.
+    auto* box = static_cast<CObjTriMesh*>(doc.GetObjects().GetFirst());
+    tool.moving = box;
+    FirstOverlayEvent();
+    for (const float dx : {2.0f, -5.0f}) {
+        SCOPED_TRACE(dx);
+        for (CORVAPt& p : box->m_vPoints)
+            p.x += dx;
+        box->ComputeBoundingBox();
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders);
+        const auto overlaid = Frame();
+        const auto full = FullFrame();
+        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+    }
+    EXPECT_EQ(view->GetOverlayPaintCount(), 2u);
+    // Made transparent, it takes its place among the transparent objects: the
+    // frame is made anew, with it left out again once it is opaque.
+    for (const int mode : {static_cast<int>(dispTransparent), static_cast<int>(dispMeshDefault)}) {
+        SCOPED_TRACE(mode);
+        box->SetDisplayMode(mode);
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1);
+        for (CORVAPt& p : box->m_vPoints)
+            p.x += 1.0f;
+        box->ComputeBoundingBox();
+        view->RedrawOverlay();
+        view->OnDraw();
+        const auto overlaid = Frame();
+        EXPECT_TRUE(overlaid.first == FullFrame().first);
+    }
+    // An object the document does not hold is not drawn.
+    CObjTriMesh stray = orvena::test::MakeSphere(10, 12, 3.0f);
+    stray.UpdateNormals(false);
+    stray.ComputeBoundingBox();
+    tool.moving = &stray;
+    const auto without = FullFrame();
+    tool.moving = nullptr;
+    EXPECT_TRUE(without.first == FullFrame().first);
+}
 
 TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
 {

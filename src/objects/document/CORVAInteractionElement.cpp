@@ -108,6 +108,7 @@ void CORVAInteractionElement::Draw() {}
 void CORVAInteractionElement::DrawSteady() {}
 uint64_t CORVAInteractionElement::GetSteadyDrawKey() const { return 0; }
 int64_t CORVAInteractionElement::GetSteadyDrawTriangles() const { return 0; }
+CORVAObject* CORVAInteractionElement::GetMovingObject() const { return nullptr; }
 void CORVAInteractionElement::DrawLate() {}
 std::vector<PixelRect> CORVAInteractionElement::GetTextAreas(int, int) const { return {}; }
 PixelRect CORVAInteractionElement::StatusBannerArea(int width)

@@ -95,6 +95,13 @@ public:
     // The triangles DrawSteady draws (the view keeps a frame only where the
     // scene has enough of them). The base answers 0.
     virtual int64_t GetSteadyDrawTriangles() const;
+    // A document object that the tool's events move or reshape, or null.
+    // The main views draw it after the other objects and DrawSteady, right
+    // before Draw, in every full render and every paint over the kept frame
+    // (a transparent one keeps its place among the transparent objects), so
+    // the kept frame holds everything but it and such an event may ask for an
+    // overlay paint only. The base answers null.
+    virtual CORVAObject* GetMovingObject() const;
     // Full renders only, after the temporary objects and markers.
     virtual void DrawLate();
     // The window-pixel areas (left, bottom, right, top, origin at the lower

@@ -224,16 +224,17 @@ public:
 
     // ---- the kept scene frame (CORVAView_Draw.cpp) ----
     // While on (the program's views turn it on), a full render with a tool
-    // current keeps the frame of the document's opaque objects and the
+    // current keeps the frame of the document's opaque objects (but the
+    // tool's moving object, CORVAInteractionElement::GetMovingObject) and the
     // tool's steady drawing (CORVAInteractionElement::DrawSteady), colour and
     // depth. A paint that only RedrawOverlay asked for copies that frame back
-    // and draws only what follows them: the tool's overlay, the
-    // transparent objects, labels, markers, the highlight, grid, triad, logo
-    // and step bar. Every other paint request (Redraw, RedrawNow, OnUpdate),
-    // a resize, and any change of the camera, the client size, the display
-    // settings, the selection, the hidden object, an object's visibility,
-    // display mode or colour, or the tool's steady drawing key renders fully
-    // and keeps the new frame.
+    // and draws only what follows them: the moving object, the tool's
+    // overlay, the transparent objects, labels, markers, the highlight, grid,
+    // triad, logo and step bar. Every other paint request (Redraw, RedrawNow,
+    // OnUpdate), a resize, and any change of the camera, the client size, the
+    // display settings, the selection, the hidden object, an object's
+    // visibility, display mode or colour, the moving object or the tool's
+    // steady drawing key renders fully and keeps the new frame.
     //
     // The frame is kept only where copying it back pays: when the first
     // overlay paint since the last full render is asked for, and the opaque
@@ -242,7 +243,18 @@ public:
     // colour and depth costs about as much as drawing that many triangles).
     void SetKeepSceneFrame(bool on);
     bool GetKeepSceneFrame() const { return m_bKeepSceneFrame != 0; }
-    bool HasKeptSceneFrame() const { return !m_KeptColour.empty(); }
+    bool HasKeptSceneFrame() const { return m_nKeptWidth > 0; }
+    // Where the context has framebuffer objects, the frame's colour is copied
+    // into a buffer of the view's context and back, its depth through client
+    // memory; with this on (and without them) both go through client memory,
+    // read and drawn as pixels.
+    void SetKeepFrameInClientMemory(bool on);
+    bool IsKeptFrameInBuffers() const { return m_bKeptInBuffers != 0; }
+    // Deletes the kept frame's buffer; with the view's context current.
+    void DeleteKeptFrameBuffers();
+    // Drops the kept frame and the names of its buffer without deleting them
+    // (the context that held them is gone).
+    void ForgetKeptFrameBuffers();
     // Asks for a paint after a change of the current tool's overlay alone.
     void RedrawOverlay();
     // The next paint renders fully (every Redraw and RedrawNow says so).
@@ -477,6 +489,11 @@ protected:
     DrawSettings Settings() const;
     bool IsDrawable(const CORVAObject& object) const;
     void DrawObjectPass(bool shaded, int pass);
+    // One object in its colour, as the object passes draw it.
+    void DrawObject(CORVAObject& object, bool shaded, int pass);
+    // The current tool's moving object where the view draws it apart (see
+    // CORVAInteractionElement::GetMovingObject), else null.
+    CORVAObject* MovingObject() const;
     void DrawTemporaryAndMarkers();
     int CurrentWorkflowStep() const;
 
@@ -532,8 +549,10 @@ protected:
     std::vector<uint64_t> SceneKey() const;
     bool KeepSceneFrame(int width, int height);
     bool SceneWorthKeeping(int width, int height) const;
+    bool KeepColourInBuffer(int width, int height);
     void FreeKeptSceneFrame();
-    void RestoreKeptSceneFrame();
+    // False when the frame could not be copied back (a full render follows).
+    bool RestoreKeptSceneFrame();
     void DrawAfterObjects(const DrawSettings& s);
     uint8_t m_bKeepSceneFrame = 0;
     uint8_t m_bSceneChanged = 1;
@@ -550,4 +569,14 @@ protected:
     // Ambient, diffuse, specular, emission, shininess of the front and the back.
     float m_KeptMaterial[2][5][4] = {};
     uint64_t m_nOverlayPaints = 0;
+    // Left out of the object passes while a full render draws them.
+    const CORVAObject* m_pLeftOutObject = nullptr;
+    // The frame's framebuffer and its colour buffer (GL names).
+    uint8_t m_bKeepInClientMemory = 0;
+    uint8_t m_bKeptInBuffers = 0;
+    uint32_t m_nKeptFramebuffer = 0;
+    uint32_t m_nKeptColourBuffer = 0;
+    uint32_t m_nKeptColourFormat = 0;
+    int32_t m_nKeptBufferWidth = 0;
+    int32_t m_nKeptBufferHeight = 0;
 };

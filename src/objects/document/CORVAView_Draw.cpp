@@ -2,12 +2,17 @@
 // overlay, temporary objects and markers, the cached frame that replaces the
 // render while a tool holds one, the report image and the picture mode.
 
+// The kept frame's framebuffer copies are called directly: the GL library
+// exports them, and a context that lacks them never reaches the calls.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/CORVAApp.h"
@@ -86,7 +91,7 @@ void CORVAView::OnDraw()
         return;
     }
     if (m_CachedFrame.empty()) {
-        const bool overlayOnly = m_bKeepSceneFrame && !m_bSceneChanged && !recapture && !m_KeptColour.empty() &&
+        const bool overlayOnly = m_bKeepSceneFrame && !m_bSceneChanged && !recapture && HasKeptSceneFrame() &&
                                  m_nKeptWidth == width && m_nKeptHeight == height;
         if (overlayOnly) {
             // The same start as a full render; the camera is brought up to date for the key.
@@ -95,13 +100,16 @@ void CORVAView::OnDraw()
             COpenGLFunc::ApplyReflection(s.reflection);
             m_OpenGL.ApplyCamera();
             if (SceneKey() == m_KeptKey) {
-                ++m_nOverlayPaints;
                 if (s.hiddenLine)
                     glEnable(GL_DEPTH_TEST);
                 else
                     glDisable(GL_DEPTH_TEST);
-                RestoreKeptSceneFrame();
-                DrawAfterObjects(s);
+                if (RestoreKeptSceneFrame()) {
+                    ++m_nOverlayPaints;
+                    DrawAfterObjects(s);
+                } else {
+                    RenderScene();
+                }
             } else {
                 RenderScene();
             }
@@ -138,6 +146,8 @@ void CORVAView::RenderScene()
         else
             glDisable(GL_DEPTH_TEST);
         const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
+        // The tool's moving object follows its steady drawing.
+        m_pLeftOutObject = MovingObject();
         if (m_pDocument) {
             if (s.hiddenLine) {
                 DrawUnshadedPass(pass);
@@ -147,6 +157,7 @@ void CORVAView::RenderScene()
                 DrawUnshadedPass(pass);
             }
         }
+        m_pLeftOutObject = nullptr;
         // What of the tool's drawing only a full redraw changes belongs to the kept frame.
         if (m_pElement) {
             m_pElement->currentView = this;
@@ -167,6 +178,9 @@ void CORVAView::RenderScene()
 void CORVAView::DrawAfterObjects(const DrawSettings& s)
 {
     if (m_nPictureMode != 1 && m_nPictureMode != 2) {
+        if (CORVAObject* moving = MovingObject())
+            DrawObject(*moving, IsShadedMode(moving->GetDisplayMode()),
+                       (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1);
         if (m_pElement) {
             m_pElement->currentView = this;
             m_pElement->Draw();
@@ -246,26 +260,42 @@ void CORVAView::DrawObjectPass(bool shaded, int pass)
 {
     if (!m_pDocument)
         return;
-    const bool inverse = Settings().inverse;
     for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
-        if (!IsDrawable(*o))
+        if (!IsDrawable(*o) || o == m_pLeftOutObject)
             continue;
         const int mode = o->GetDisplayMode();
         const bool inShaded = IsShadedMode(mode) || (mode == dispTransparent && o->GetKind() != kindTriMesh);
         const bool inUnshaded = !IsShadedMode(mode) && mode != dispTransparent;
         if (shaded ? !inShaded : !inUnshaded)
             continue;
-        uint32_t colour = o->m_nMosaicFlag ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor();
-        // On the white background a white point or wire object would vanish.
-        if (!shaded && !o->m_nMosaicFlag && inverse && colour == 0xFFFFFFu)
-            colour = 0;
-        float rgb[3];
-        orvena::objects::ObjectColourToRgb(colour, rgb);
-        const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
-        glColor3fv(rgb);
-        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-        o->Draw(pass, 0);
+        DrawObject(*o, shaded, pass);
     }
+}
+
+void CORVAView::DrawObject(CORVAObject& o, bool shaded, int pass)
+{
+    uint32_t colour = o.m_nMosaicFlag ? GetPaletteColor(o.GetMosaicIndex()) : o.GetColor();
+    // On the white background a white point or wire object would vanish.
+    if (!shaded && !o.m_nMosaicFlag && Settings().inverse && colour == 0xFFFFFFu)
+        colour = 0;
+    float rgb[3];
+    orvena::objects::ObjectColourToRgb(colour, rgb);
+    const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
+    glColor3fv(rgb);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    o.Draw(pass, 0);
+}
+
+CORVAObject* CORVAView::MovingObject() const
+{
+    CORVAObject* moving = m_pElement ? m_pElement->GetMovingObject() : nullptr;
+    if (!moving || !m_pDocument || !IsDrawable(*moving) || moving->GetDisplayMode() == dispTransparent)
+        return nullptr;
+    // Only an object of the document, drawn where the object passes would draw it.
+    for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o == moving)
+            return moving;
+    return nullptr;
 }
 
 void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
@@ -462,8 +492,9 @@ bool CORVAView::SceneWorthKeeping(int width, int height) const
     if (!m_pDocument)
         return false;
     int64_t triangles = 0;
+    const CORVAObject* moving = MovingObject();
     for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
-        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent)
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent && o != moving)
             triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
     if (m_pElement)
         triangles += std::max<int64_t>(0, m_pElement->GetSteadyDrawTriangles());
@@ -493,6 +524,7 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     add(m_bLabels);
     add(m_pElement);
     add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
+    add(MovingObject());
     add(m_nPictureMode);
     for (int k = 0; k < 16; ++k) {
         add(m_OpenGL.GetModelview()[k]);
@@ -521,41 +553,162 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     return key;
 }
 
+namespace {
+
+// Framebuffer objects and their copies (OpenGL 3.0, or the extension in an
+// older context).
+bool FramebufferCopiesAvailable()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && std::atoi(version) >= 3)
+        return true;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object") != nullptr;
+}
+
+GLint IntegerState(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+void ClearGlErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// The colour of one framebuffer copied into another, the bindings as they
+// were afterwards; false on a GL error.
+bool CopyFramebufferColour(GLuint from, GLuint to, int width, int height)
+{
+    const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
+    const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool copied = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    return copied;
+}
+
+}   // namespace
+
+void CORVAView::SetKeepFrameInClientMemory(bool on) { m_bKeepInClientMemory = on ? 1 : 0; }
+
+bool CORVAView::KeepColourInBuffer(int width, int height)
+{
+    if (m_bKeepInClientMemory || !FramebufferCopiesAvailable() || IntegerState(GL_SAMPLES) > 0)
+        return false;
+    // The colour buffer's own layout, so that the copies move bits and
+    // convert nothing; any other goes through client memory. (Depth always
+    // does: the renderer's depth copies round through floats.)
+    GLint colourBits = 0;
+    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS})
+        colourBits = std::max(colourBits, IntegerState(channel));
+    const GLint alphaBits = IntegerState(GL_ALPHA_BITS);
+    GLenum format = 0;
+    if (colourBits == 8 && alphaBits == 0)
+        format = GL_RGB8;
+    else if (colourBits == 8 && alphaBits == 8)
+        format = GL_RGBA8;
+    else if (colourBits == 10 && alphaBits == 0)
+        format = GL_RGB10;
+    else if (colourBits == 10 && alphaBits == 2)
+        format = GL_RGB10_A2;
+    else
+        return false;
+    // Names of another context (the window's context was made anew) are not ours.
+    if (m_nKeptFramebuffer != 0 && !glIsFramebuffer(m_nKeptFramebuffer))
+        m_nKeptFramebuffer = 0;
+    if (m_nKeptColourBuffer != 0 && !glIsRenderbuffer(m_nKeptColourBuffer))
+        m_nKeptColourBuffer = 0;
+    const GLint read = IntegerState(GL_READ_FRAMEBUFFER_BINDING);
+    const GLint draw = IntegerState(GL_DRAW_FRAMEBUFFER_BINDING);
+    // Our framebuffer holds our colour buffer, and is not the one drawn into.
+    if (m_nKeptFramebuffer != 0) {
+        GLint type = GL_NONE, attached = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_nKeptFramebuffer);
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type == GL_RENDERBUFFER)
+            glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        ClearGlErrors();
+        if (static_cast<GLuint>(draw) == m_nKeptFramebuffer || type != GL_RENDERBUFFER ||
+            static_cast<GLuint>(attached) != m_nKeptColourBuffer) {
+            m_nKeptFramebuffer = 0;
+            m_nKeptColourBuffer = 0;
+            m_nKeptBufferWidth = 0;
+            m_nKeptBufferHeight = 0;
+        }
+    }
+    if (m_nKeptFramebuffer == 0 || m_nKeptColourBuffer == 0 || m_nKeptBufferWidth != width ||
+        m_nKeptBufferHeight != height || m_nKeptColourFormat != format) {
+        if (m_nKeptFramebuffer == 0)
+            glGenFramebuffers(1, &m_nKeptFramebuffer);
+        if (m_nKeptColourBuffer == 0)
+            glGenRenderbuffers(1, &m_nKeptColourBuffer);
+        const GLint renderbuffer = IntegerState(GL_RENDERBUFFER_BINDING);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_nKeptColourBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+        glBindFramebuffer(GL_FRAMEBUFFER, m_nKeptFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_nKeptColourBuffer);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        m_nKeptBufferWidth = complete ? width : 0;
+        m_nKeptBufferHeight = complete ? height : 0;
+        m_nKeptColourFormat = complete ? format : 0;
+        if (!complete || glGetError() != GL_NO_ERROR)
+            return false;
+    }
+    return CopyFramebufferColour(static_cast<GLuint>(draw), m_nKeptFramebuffer, width, height);
+}
+
 bool CORVAView::KeepSceneFrame(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    // Every bit of the colour buffer is kept: blending over a rounded copy
-    // would not give the full render's pixels.
-    GLint bits = 0;
-    for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS}) {
-        GLint b = 0;
-        glGetIntegerv(channel, &b);
-        bits = std::max(bits, b);
-    }
-    const bool alpha = [] {
-        GLint b = 0;
-        glGetIntegerv(GL_ALPHA_BITS, &b);
-        return b;
-    }() > 2;
-    if (bits <= 8)
-        m_nKeptColourType = GL_UNSIGNED_BYTE;
-    else if (bits <= 10 && !alpha)
-        m_nKeptColourType = GL_UNSIGNED_INT_2_10_10_10_REV;
-    else
-        m_nKeptColourType = GL_FLOAT;
+    // An error left by earlier drawing is not the copies' own.
+    ClearGlErrors();
+    m_bKeptInBuffers = KeepColourInBuffer(width, height) ? 1 : 0;
+    ClearGlErrors();
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
-    m_KeptDepth.resize(pixels);
-    // An error left by earlier drawing is not the reads' own.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    if (m_bKeptInBuffers) {
+        m_KeptColour.clear();
+        m_KeptColour.shrink_to_fit();
+    } else {
+        // Every bit of the colour buffer is kept: blending over a rounded copy
+        // would not give the full render's pixels.
+        GLint bits = 0;
+        for (GLenum channel : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS})
+            bits = std::max(bits, IntegerState(channel));
+        const bool alpha = IntegerState(GL_ALPHA_BITS) > 2;
+        if (bits <= 8)
+            m_nKeptColourType = GL_UNSIGNED_BYTE;
+        else if (bits <= 10 && !alpha)
+            m_nKeptColourType = GL_UNSIGNED_INT_2_10_10_10_REV;
+        else
+            m_nKeptColourType = GL_FLOAT;
+        m_KeptColour.resize(pixels * (m_nKeptColourType == GL_FLOAT ? 16 : 4));
     }
+    m_KeptDepth.resize(pixels);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(0, 0, width, height, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    if (!m_bKeptInBuffers)
+        glReadPixels(0, 0, width, height, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, m_KeptDepth.data());
     glPopClientAttrib();
     if (glGetError() != GL_NO_ERROR)
@@ -573,6 +726,8 @@ bool CORVAView::KeepSceneFrame(int width, int height)
 
 void CORVAView::FreeKeptSceneFrame()
 {
+    // The colour buffer stays for the next frame; only the view's context may delete it.
+    m_bKeptInBuffers = 0;
     m_KeptColour.clear();
     m_KeptColour.shrink_to_fit();
     m_KeptDepth.clear();
@@ -582,8 +737,38 @@ void CORVAView::FreeKeptSceneFrame()
     m_nKeptHeight = 0;
 }
 
-void CORVAView::RestoreKeptSceneFrame()
+void CORVAView::DeleteKeptFrameBuffers()
 {
+    if (m_nKeptFramebuffer != 0 && glIsFramebuffer(m_nKeptFramebuffer))
+        glDeleteFramebuffers(1, &m_nKeptFramebuffer);
+    if (m_nKeptColourBuffer != 0 && glIsRenderbuffer(m_nKeptColourBuffer))
+        glDeleteRenderbuffers(1, &m_nKeptColourBuffer);
+    ForgetKeptFrameBuffers();
+}
+
+void CORVAView::ForgetKeptFrameBuffers()
+{
+    FreeKeptSceneFrame();
+    m_nKeptFramebuffer = 0;
+    m_nKeptColourBuffer = 0;
+    m_nKeptBufferWidth = 0;
+    m_nKeptBufferHeight = 0;
+    m_nKeptColourFormat = 0;
+}
+
+bool CORVAView::RestoreKeptSceneFrame()
+{
+    if (m_bKeptInBuffers) {
+        // The buffer is gone with the context that made it: render fully.
+        ClearGlErrors();
+        if (!glIsFramebuffer(m_nKeptFramebuffer) || m_nKeptBufferWidth != m_nKeptWidth ||
+            m_nKeptBufferHeight != m_nKeptHeight ||
+            !CopyFramebufferColour(m_nKeptFramebuffer, static_cast<GLuint>(IntegerState(GL_DRAW_FRAMEBUFFER_BINDING)),
+                                   m_nKeptWidth, m_nKeptHeight)) {
+            FreeKeptSceneFrame();
+            return false;
+        }
+    }
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -602,10 +787,12 @@ void CORVAView::RestoreKeptSceneFrame()
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelZoom(1.0f, 1.0f);
     glRasterPos2i(0, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    if (!m_bKeptInBuffers) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDrawPixels(m_nKeptWidth, m_nKeptHeight, GL_BGRA, m_nKeptColourType, m_KeptColour.data());
+    }
     // Depth is written only with the test on; it always passes.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
@@ -624,6 +811,7 @@ void CORVAView::RestoreKeptSceneFrame()
     for (int face = 0; face < 2; ++face)
         for (int k = 0; k < 5; ++k)
             glMaterialfv(face == 0 ? GL_FRONT : GL_BACK, kMaterialParameters[k], m_KeptMaterial[face][k]);
+    return true;
 }
 
 // ---- updates ---------------------------------------------------------------------------------------

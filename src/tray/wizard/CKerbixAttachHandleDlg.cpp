@@ -656,7 +656,7 @@ void CKerbixAttachHandleDlg::RotateElementAboutAxis(int dx, int dy)
     }
     m_Trafo.SetRotationAboutAxis(m_fOrigin[0], m_fOrigin[1], m_fOrigin[2], A[0], A[1], A[2], 2.0 * a);
     ApplyTransform(false);
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 void CKerbixAttachHandleDlg::RotateElementFree(int dx, int dy)
@@ -680,7 +680,7 @@ void CKerbixAttachHandleDlg::RotateElementFree(int dx, int dy)
         return;
     m_Trafo.SetRotationAboutAxis(m_fOrigin[0], m_fOrigin[1], m_fOrigin[2], axis[0], axis[1], axis[2], angle);
     ApplyTransform(false);
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 // ---- the views' protocol -------------------------------------------------------------------
@@ -746,7 +746,8 @@ void CKerbixAttachHandleDlg::UpdateHover(int x, int y)
         code = HoverCentre;
     m_nHover = code;
     if (code != before && !m_bVerticalMove) {
-        RedrawAllViews();
+        // The hover changes only the handles the overlay draws.
+        RedrawToolOverlay();
         ShowHoverHint();
     }
 }
@@ -791,7 +792,7 @@ void CKerbixAttachHandleDlg::OnMouseMove(int x, int y, int flags)
         m_nLastMouse[1] = y;
         orvena::core::Copy3(P, m_fLastWorld);
         ApplyTransform(true);
-        RedrawAllViews();
+        RedrawToolOverlay();
         return;
     }
     if (m_nDragMode == DragTurn) {
@@ -869,7 +870,7 @@ bool CKerbixAttachHandleDlg::OnMouseWheel(int /*keyFlags*/, int delta, int /*x*/
             const float d[3] = {step * m_fUp[0], step * m_fUp[1], step * m_fUp[2]};
             m_Trafo = Translation(d);
             ApplyTransform(true);
-            RedrawAllViews();
+            RedrawToolOverlay();
         }
         m_bVerticalMove = true;
         StopVerticalTimer();
@@ -883,7 +884,7 @@ bool CKerbixAttachHandleDlg::OnMouseWheel(int /*keyFlags*/, int delta, int /*x*/
         else
             ScaleElementAlongAxis(m_nHover - HoverAxis1, factor);
         m_pElement->DeleteMeshGrid();
-        RedrawAllViews();
+        RedrawToolOverlay();
     }
     return true;
 }
@@ -895,12 +896,19 @@ void CKerbixAttachHandleDlg::OnTimer(int id)
     StopVerticalTimer();
     m_bVerticalMove = false;
     ShowHoverHint();
-    RedrawAllViews();
+    RedrawToolOverlay();
 }
 
 // ---- drawing -------------------------------------------------------------------------------
 
 void CKerbixAttachHandleDlg::Draw() {}
+
+CORVAObject* CKerbixAttachHandleDlg::GetMovingObject() const
+{
+    // Moving, turning and scaling change the element alone: the views draw it
+    // over their kept frames of the rest.
+    return m_bPlaced ? m_pElement : nullptr;
+}
 
 void CKerbixAttachHandleDlg::DrawLate()
 {

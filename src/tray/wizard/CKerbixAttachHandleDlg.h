@@ -135,6 +135,7 @@ public:
     void OnRButtonUp(int x, int y, int flags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
     void Draw() override;
+    CORVAObject* GetMovingObject() const override;
     void DrawLate() override;
     void OnWizardMessage(int code, void* pointer) override;
 

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -23,6 +26,8 @@
 
 #include "core/CORVAMathCore.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/ElementPackages.h"
@@ -394,6 +399,102 @@ TEST_F(AttachHandleTest, HoverCodesFollowTheHandlesAndTheBody)
     // The right button on the body starts no drag.
     tool->OnRButtonDown(PixelX(1.5f), PixelY(3.0f), MouseKeyRight);
     EXPECT_EQ(tool->GetDragMode(), Tool::DragNone);
+}
+
+TEST_F(AttachHandleTest, HoverAndTheElementsMovesPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 120;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    td.app.m_bAxesTriad = 0;
+    Standard();
+    Open();
+    Pick(0.0f, 0.0f);
+    orvena::test::PaintingViewSet views;
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(5, -30);   // the element's sides show over the tray
+        v->SetInteractionElement(tool);
+    }
+    paint.SetKeepSceneFrame(true);
+    views.painting = {&paint, &reference};
+    td.doc.SetViewSet(&views);
+    // The pixel of origin + a·axis 1 + b·axis 2 as the element lies now.
+    int last[2] = {0, 0};
+    const auto pixelAt = [&](float a, float b) {
+        const float* o = tool->GetOrigin();
+        const float* u = tool->GetAxis(0);
+        const float* v = tool->GetAxis(1);
+        last[0] = PixelX(o[0] + a * u[0] + b * v[0]);
+        last[1] = PixelY(o[1] + a * u[1] + b * v[1]);
+    };
+    struct Event {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Event events[] = {
+        {"hover on the centre", [&] { HoverAt(0.0f, 0.0f); }},
+        {"hover on axis 1", [&] { HoverAt(7.0f, 0.0f); }},
+        {"hover on axis 2", [&] { HoverAt(0.0f, -7.0f); }},
+        {"hover off", [&] { HoverAt(14.0f, 12.0f); }},
+        {"hover on the body", [&] { HoverAt(1.5f, 3.0f); }},
+        {"wheel scales", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, last[0], last[1])); }},
+        {"move starts and slides",
+         [&] {
+             pixelAt(1.5f, 3.0f);
+             tool->OnLButtonDown(last[0], last[1], MouseKeyLeft);
+             last[0] += 25;
+             last[1] += 20;
+             tool->OnMouseMove(last[0], last[1], MouseKeyLeft);
+         }},
+        {"move slides on and ends",
+         [&] {
+             last[0] += 15;
+             last[1] -= 25;
+             tool->OnMouseMove(last[0], last[1], MouseKeyLeft);
+             tool->OnLButtonUp(last[0], last[1], 0);
+         }},
+        {"hover on the centre again",
+         [&] {
+             pixelAt(0.0f, 0.0f);
+             tool->OnMouseMove(last[0], last[1], 0);
+         }},
+        {"wheel lifts", [&] { EXPECT_TRUE(tool->OnMouseWheel(0, 120, last[0], last[1])); }},
+    };
+    // The element as placed (transparent: drawn among the transparent
+    // objects after the frame), then opaque (the tool's moving object, left
+    // out of the frame).
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "as placed");
+        if (opaque)
+            tool->GetElement()->SetDisplayMode(dispMeshDefault);
+        // The first hover after the scene's render keeps the frame.
+        HoverAt(14.0f, 12.0f);
+        HoverAt(1.5f, 3.0f);
+        ASSERT_EQ(tool->GetHoverCode(), Tool::HoverBody);
+        paint.OnDraw();
+        EXPECT_TRUE(paint.HasKeptSceneFrame());
+        orvena::test::GLFrame before = gl.ReadFrame();
+        const uint64_t overlays = paint.GetOverlayPaintCount();
+        for (const Event& event : events) {
+            SCOPED_TRACE(event.name);
+            event.apply();
+            orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+        }
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(events));
+        // The end of the vertical move redraws the handles alone.
+        const uint64_t renders = paint.GetRenderCount();
+        EXPECT_EQ(td.services.timers.FireAll(), 1);
+        paint.OnDraw();
+        EXPECT_EQ(paint.GetRenderCount(), renders);
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(events) + 1);
+    }
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    td.doc.SetViewSet(&td.views);
 }
 
 TEST_F(AttachHandleTest, MovingSlidesTheElementPerpendicularToTheUpDirection)

@@ -284,22 +284,34 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                                          owner.z + AroundEdge[a][slot][2]};
                 if (node[0] < 0 || node[1] < 0 || node[2] < 0)
                     continue;
+                // The corners are looked up as the test needs them. Edges of
+                // a later axis list the cube after g; only those of axes up to
+                // a can name an earlier place.
                 int32_t at[8];
-                for (int k = 0; k < 8; ++k)
-                    at[k] = index.Find(node[0] + CornerOffset[k][0], node[1] + CornerOffset[k][1],
-                                       node[2] + CornerOffset[k][2]);
-                int64_t first = g;
-                for (int e = 0; e < 12 && first == g; ++e) {
-                    const int32_t o = at[EdgeOwner[e][1]];
+                bool known[8] = {false, false, false, false, false, false, false, false};
+                const auto corner = [&](int k) {
+                    if (!known[k]) {
+                        known[k] = true;
+                        at[k] = index.Find(node[0] + CornerOffset[k][0], node[1] + CornerOffset[k][1],
+                                           node[2] + CornerOffset[k][2]);
+                    }
+                    return at[k];
+                };
+                bool earlier = false;
+                for (int e = 0; e < 12 && !earlier; ++e) {
+                    const int ax = EdgeOwner[e][0];
+                    if (ax > a)
+                        continue;
+                    const int32_t o = corner(EdgeOwner[e][1]);
                     if (o < 0)
                         continue;
-                    const int ax = EdgeOwner[e][0];
                     const int32_t r = rank[ax][static_cast<size_t>(o)];
-                    if (r >= 0)
-                        first = std::min(first, 4 * (listStart[ax] + r) + EdgeSlot[e]);
+                    earlier = r >= 0 && 4 * (listStart[ax] + r) + EdgeSlot[e] < g;
                 }
-                if (first != g)
+                if (earlier)
                     continue;
+                for (int k = 0; k < 8; ++k)
+                    corner(k);
                 ++listed;
                 if (at[0] >= 0)
                     voxels[static_cast<size_t>(at[0])].flag = 1;

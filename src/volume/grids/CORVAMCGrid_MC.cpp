@@ -51,8 +51,10 @@ struct ThreadPoints {
     std::vector<int32_t> crossings[3];
 };
 
+// A thread's triangles as corner triples (12 bytes, not a mesh
+// triangle's 28), written into the mesh in place.
 struct ThreadTriangles {
-    std::vector<CORVAMeshTri> triangles;
+    std::vector<int32_t> corners;
     int32_t dropped = 0;
 };
 
@@ -225,28 +227,18 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     pointTime.Stop();
 
     ScopedStopwatch cubeTime(monitor, "");
-    // 3. Vertex of each voxel's +x, +y, +z edge and the edge's place in its
-    // axis's crossing list.
-    std::vector<int32_t> table[3], rank[3];
-    for (int a = 0; a < 3; ++a) {
+    // 3. Vertex of each voxel's +x, +y, +z edge. An axis's crossing list
+    // ascends in store position, so a crossed edge's place in it follows
+    // from its voxel's position.
+    std::vector<int32_t> table[3];
+    for (int a = 0; a < 3; ++a)
         table[a].assign(static_cast<size_t>(n), -1);
-        rank[a].assign(static_cast<size_t>(n), -1);
-    }
     const int32_t nPoints = mesh.GetNumPoints() - firstPoint;
     const CORVAPt* points = mesh.m_vPoints.data() + firstPoint;
-#pragma omp parallel num_threads(threads) if (nPoints > 20000)
-    {
-#pragma omp for schedule(static) nowait
-        for (int32_t q = 0; q < nPoints; ++q) {
-            const int32_t tag = points[q].tag;
-            table[tag % 3][static_cast<size_t>(tag / 3)] = firstPoint + q;
-        }
-        for (int a = 0; a < 3; ++a) {
-            const auto size = static_cast<int32_t>(crossings[a].size());
-#pragma omp for schedule(static) nowait
-            for (int32_t r = 0; r < size; ++r)
-                rank[a][static_cast<size_t>(crossings[a][static_cast<size_t>(r)])] = r;
-        }
+#pragma omp parallel for schedule(static) num_threads(threads) if (nPoints > 20000)
+    for (int32_t q = 0; q < nPoints; ++q) {
+        const int32_t tag = points[q].tag;
+        table[tag % 3][static_cast<size_t>(tag / 3)] = firstPoint + q;
     }
 
     // 4. and 5. The cubes around the crossed edges: the four cubes of each
@@ -265,6 +257,17 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
     std::vector<ThreadTriangles> pieces(static_cast<size_t>(threads));
     std::vector<int32_t> cubeCounts(static_cast<size_t>(threads), 0);
+    // About two triangles per cube and one cube per crossing on a smooth
+    // surface; reserved before the threads start.
+    try {
+        for (ThreadTriangles& t : pieces)
+            t.corners.reserve(static_cast<size_t>(6 * (candidates / 4 / threads + 1) + 192));
+    } catch (...) {
+        cubeTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the triangle pass failed\n");
+        return -1;
+    }
 #pragma omp parallel num_threads(threads)
     {
         const int me = omp_get_thread_num();
@@ -278,8 +281,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 const int64_t entry = g / 4;
                 const int slot = static_cast<int>(g % 4);
                 const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
-                const CMCVoxel& owner =
-                    voxels[static_cast<size_t>(crossings[a][static_cast<size_t>(entry - listStart[a])])];
+                const int32_t own = crossings[a][static_cast<size_t>(entry - listStart[a])];
+                const CMCVoxel& owner = voxels[static_cast<size_t>(own)];
                 const int32_t node[3] = {owner.x + AroundEdge[a][slot][0], owner.y + AroundEdge[a][slot][1],
                                          owner.z + AroundEdge[a][slot][2]};
                 if (node[0] < 0 || node[1] < 0 || node[2] < 0)
@@ -303,10 +306,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     if (ax > a)
                         continue;
                     const int32_t o = corner(EdgeOwner[e][1]);
-                    if (o < 0)
+                    if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
                         continue;
-                    const int32_t r = rank[ax][static_cast<size_t>(o)];
-                    earlier = r >= 0 && 4 * (listStart[ax] + r) + EdgeSlot[e] < g;
+                    earlier = ax < a || o < own || (o == own && EdgeSlot[e] < slot);
                 }
                 if (earlier)
                     continue;
@@ -337,7 +339,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                         ++mine.dropped;
                         continue;
                     }
-                    mine.triangles.emplace_back(ids[0], ids[1], ids[2]);
+                    mine.corners.insert(mine.corners.end(), ids, ids + 3);
                 }
             } catch (...) {
                 status = -1;
@@ -358,13 +360,22 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
     // 6. The triangles in thread order (= cube-list order).
     int32_t dropped = 0;
-    std::vector<const std::vector<CORVAMeshTri>*> triangleParts;
-    for (const ThreadTriangles& t : pieces) {
-        triangleParts.push_back(&t.triangles);
-        dropped += t.dropped;
+    std::vector<size_t> triangleStart(pieces.size() + 1, mesh.m_vTriangles.size());
+    for (size_t t = 0; t < pieces.size(); ++t) {
+        triangleStart[t + 1] = triangleStart[t] + pieces[t].corners.size() / 3;
+        dropped += pieces[t].dropped;
     }
     try {
-        orvena::volume::detail::JoinInOrder(mesh.m_vTriangles, triangleParts);
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vTriangles, triangleStart.back(), threads);
+        CORVAMeshTri* out = mesh.m_vTriangles.data();
+        const auto parts = static_cast<int64_t>(pieces.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int64_t t = 0; t < parts; ++t) {
+            const std::vector<int32_t>& ids = pieces[static_cast<size_t>(t)].corners;
+            CORVAMeshTri* tri = out + triangleStart[static_cast<size_t>(t)];
+            for (size_t k = 0; k < ids.size(); k += 3, ++tri)
+                *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
+        }
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)

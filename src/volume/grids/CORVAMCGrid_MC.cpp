@@ -389,6 +389,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     cubeTime.Stop();
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    // The vertex lists of the edges just built give the vertex sums.
+    mesh.UpdateNormalsFromAdjacency();
     return 0;
 }

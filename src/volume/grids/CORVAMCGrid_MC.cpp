@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -45,11 +46,6 @@ int MesherThreads()
 }
 
 bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
-
-struct ThreadPoints {
-    std::vector<CORVAPt> points;
-    std::vector<int32_t> crossings[3];
-};
 
 // A thread's triangles as corner triples (12 bytes, not a mesh
 // triangle's 28), written into the mesh in place.
@@ -158,88 +154,74 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     ScopedStopwatch pointTime(monitor, "");
     const ColumnIndex index(*this, threads);
-    // 1. Crossing points, x before y before z per voxel, in store order.
-    std::vector<ThreadPoints> local(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads)
-    {
-        ThreadPoints& mine = local[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (int32_t p = 0; p < n; ++p) {
-            if (status != 0)
-                continue;
-            try {
-                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const bool out = Outside(v);
-                const float corner[3] = {origin[0] + static_cast<float>(v.x) * cellSize,
-                                         origin[1] + static_cast<float>(v.y) * cellSize,
-                                         origin[2] + static_cast<float>(v.z) * cellSize};
-                const float values[3] = {v.ex, v.ey, v.ez};
-                for (int a = 0; a < 3; ++a) {
-                    const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                    if (w < 0 || Outside(voxels[static_cast<size_t>(w)]) == out)
-                        continue;
-                    CORVAPt pt;
-                    pt.x = corner[0];
-                    pt.y = corner[1];
-                    pt.z = corner[2];
-                    (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                    pt.colour = PointColour;
-                    pt.tag = 3 * p + a;
-                    mine.points.push_back(pt);
-                    mine.crossings[a].push_back(p);
-                }
-            } catch (...) {
-                status = -1;
-            }
-        }
-    }
-    if (status != 0) {
-        pointTime.Cancel();
-        if (monitor)
-            monitor->LogString("Marching cubes: the crossing pass failed\n");
-        return -1;
-    }
-    // 2. The points in thread order (= store order with the static schedule).
-    std::vector<int32_t> crossings[3];
+    // 1. Per voxel its crossed edges (bit a: the +a neighbour lies on the
+    // other side); 2. from their counts per block of voxels, every crossing
+    // point written in its place, x before y before z per voxel, in store
+    // order, with the vertex of each voxel's +x, +y, +z edge and the axes'
+    // crossing lists (ascending in store position, so that a crossed edge's
+    // place in its list follows from its voxel's position).
     const int32_t firstPoint = mesh.GetNumPoints();
+    std::vector<int32_t> crossings[3];
+    std::unique_ptr<int32_t[]> tables[3];
+    std::unique_ptr<uint8_t[]> marks;
+    std::vector<std::array<int64_t, 4>> offsets;
     try {
-        std::vector<const std::vector<CORVAPt>*> pointParts;
-        std::vector<const std::vector<int32_t>*> crossingParts[3];
-        for (const ThreadPoints& t : local) {
-            pointParts.push_back(&t.points);
-            for (int a = 0; a < 3; ++a)
-                crossingParts[a].push_back(&t.crossings[a]);
+        marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        for (auto& t : tables)
+            t.reset(new int32_t[static_cast<size_t>(n) + 1]);
+        uint8_t* mask = marks.get();
+#pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
+        for (int32_t p = 0; p < n; ++p) {
+            const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const bool out = Outside(v);
+            unsigned bits = 0;
+            for (int a = 0; a < 3; ++a) {
+                const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+                if (w >= 0 && Outside(voxels[static_cast<size_t>(w)]) != out)
+                    bits |= 1u << a;
+            }
+            mask[p] = static_cast<uint8_t>(bits);
         }
-        orvena::volume::detail::JoinInOrder(mesh.m_vPoints, pointParts);
+        offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
+                                                            {0, 0, 0, int64_t(firstPoint)});
+        const auto& totals = offsets.back();
         for (int a = 0; a < 3; ++a)
-            orvena::volume::detail::JoinInOrder(crossings[a], crossingParts[a]);
+            crossings[a].resize(static_cast<size_t>(totals[a]));
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
     } catch (...) {
-        status = -1;
-    }
-    local.clear();
-    if (status != 0) {
         pointTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the crossing pass failed\n");
         return -1;
     }
+    int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
+    {
+        int32_t* const lists[3] = {crossings[0].data(), crossings[1].data(), crossings[2].data()};
+        CORVAPt* out = mesh.m_vPoints.data();
+        orvena::volume::detail::WriteMarkedEdges(
+            threads, offsets, marks.get(), static_cast<size_t>(n), lists,
+            [&](int64_t p) {
+                for (int a = 0; a < 3; ++a)
+                    table[a][p] = -1;
+            },
+            [&](int64_t p, int a, int64_t point) {
+                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const float values[3] = {v.ex, v.ey, v.ez};
+                CORVAPt& pt = out[point];
+                pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                pt.colour = PointColour;
+                pt.tag = static_cast<int32_t>(3 * p + a);
+                table[a][p] = static_cast<int32_t>(point);
+            });
+    }
+    marks.reset();
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
 
     ScopedStopwatch cubeTime(monitor, "");
-    // 3. Vertex of each voxel's +x, +y, +z edge. An axis's crossing list
-    // ascends in store position, so a crossed edge's place in it follows
-    // from its voxel's position.
-    std::vector<int32_t> table[3];
-    for (int a = 0; a < 3; ++a)
-        table[a].assign(static_cast<size_t>(n), -1);
-    const int32_t nPoints = mesh.GetNumPoints() - firstPoint;
-    const CORVAPt* points = mesh.m_vPoints.data() + firstPoint;
-#pragma omp parallel for schedule(static) num_threads(threads) if (nPoints > 20000)
-    for (int32_t q = 0; q < nPoints; ++q) {
-        const int32_t tag = points[q].tag;
-        table[tag % 3][static_cast<size_t>(tag / 3)] = firstPoint + q;
-    }
 
     // 4. and 5. The cubes around the crossed edges: the four cubes of each
     // crossing of the x list, then the y and the z list. A cube is listed

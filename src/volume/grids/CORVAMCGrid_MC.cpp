@@ -58,6 +58,21 @@ struct ThreadTriangles {
 // cube's position around the edge).
 constexpr int EdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
 
+// Per axis and slot around an edge, the corner of the cube there that is
+// the edge's lower voxel.
+constexpr std::array<std::array<int, 4>, 3> OwnerCorners()
+{
+    std::array<std::array<int, 4>, 3> corners{};
+    for (int a = 0; a < 3; ++a)
+        for (int slot = 0; slot < 4; ++slot)
+            for (int k = 0; k < 8; ++k)
+                if (CornerOffset[k][0] == -AroundEdge[a][slot][0] && CornerOffset[k][1] == -AroundEdge[a][slot][1] &&
+                    CornerOffset[k][2] == -AroundEdge[a][slot][2])
+                    corners[static_cast<size_t>(a)][static_cast<size_t>(slot)] = k;
+    return corners;
+}
+constexpr std::array<std::array<int, 4>, 3> OwnerCorner = OwnerCorners();
+
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
 // instead of walking hash chains. Left unbuilt for boxes with many more
@@ -263,8 +278,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 const int64_t entry = g / 4;
                 const int slot = static_cast<int>(g % 4);
                 const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
-                const int32_t own = crossings[a][static_cast<size_t>(entry - listStart[a])];
-                const CMCVoxel& owner = voxels[static_cast<size_t>(own)];
+                const int32_t ownPosition = crossings[a][static_cast<size_t>(entry - listStart[a])];
+                const CMCVoxel& owner = voxels[static_cast<size_t>(ownPosition)];
                 const int32_t node[3] = {owner.x + AroundEdge[a][slot][0], owner.y + AroundEdge[a][slot][1],
                                          owner.z + AroundEdge[a][slot][2]};
                 if (node[0] < 0 || node[1] < 0 || node[2] < 0)
@@ -274,6 +289,10 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 // a can name an earlier place.
                 int32_t at[8];
                 bool known[8] = {false, false, false, false, false, false, false, false};
+                // The crossing's own voxel is a corner already known.
+                const int own = OwnerCorner[static_cast<size_t>(a)][static_cast<size_t>(slot)];
+                known[own] = true;
+                at[own] = ownPosition;
                 const auto corner = [&](int k) {
                     if (!known[k]) {
                         known[k] = true;
@@ -290,7 +309,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     const int32_t o = corner(EdgeOwner[e][1]);
                     if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
                         continue;
-                    earlier = ax < a || o < own || (o == own && EdgeSlot[e] < slot);
+                    earlier = ax < a || o < ownPosition || (o == ownPosition && EdgeSlot[e] < slot);
                 }
                 if (earlier)
                     continue;

@@ -178,17 +178,20 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     const int32_t firstPoint = mesh.GetNumPoints();
     std::vector<int32_t> crossings[3];
     std::unique_ptr<int32_t[]> tables[3];
-    std::unique_ptr<uint8_t[]> marks;
+    std::unique_ptr<uint8_t[]> marks, outside;
     std::vector<std::array<int64_t, 4>> offsets;
     try {
         marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        outside.reset(new uint8_t[static_cast<size_t>(n) + 1]);
         for (auto& t : tables)
             t.reset(new int32_t[static_cast<size_t>(n) + 1]);
         uint8_t* mask = marks.get();
+        uint8_t* side = outside.get();
 #pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
         for (int32_t p = 0; p < n; ++p) {
             const CMCVoxel& v = voxels[static_cast<size_t>(p)];
             const bool out = Outside(v);
+            side[p] = out ? 1 : 0;
             unsigned bits = 0;
             for (int a = 0; a < 3; ++a) {
                 const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
@@ -249,6 +252,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         for (int32_t p = 0; p < n; ++p)
             store[p].flag = 0;
     }
+    const uint8_t* outsideFlags = outside.get();
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
@@ -318,14 +322,20 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 ++listed;
                 if (at[0] >= 0)
                     voxels[static_cast<size_t>(at[0])].flag = 1;
-                const CMCVoxel* corners[8];
-                for (int k = 0; k < 8; ++k)
-                    corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
-                float values[8];
-                GetCubeCornerSigns(corners, values);
                 unsigned config = 0;
-                for (int k = 0; k < 8; ++k)
-                    config |= (values[k] > 0.0f ? 1u : 0u) << k;
+                if ((at[0] | at[1] | at[2] | at[3] | at[4] | at[5] | at[6] | at[7]) >= 0) {
+                    // Every corner has its voxel (nearly every cube): its own side.
+                    for (int k = 0; k < 8; ++k)
+                        config |= static_cast<unsigned>(outsideFlags[at[k]]) << k;
+                } else {
+                    const CMCVoxel* corners[8];
+                    for (int k = 0; k < 8; ++k)
+                        corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
+                    float values[8];
+                    GetCubeCornerSigns(corners, values);
+                    for (int k = 0; k < 8; ++k)
+                        config |= (values[k] > 0.0f ? 1u : 0u) << k;
+                }
                 const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
                 for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
                     int32_t ids[3];

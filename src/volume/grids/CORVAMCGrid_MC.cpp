@@ -58,21 +58,6 @@ struct ThreadTriangles {
 // cube's position around the edge).
 constexpr int EdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
 
-// Per axis and slot around an edge, the corner of the cube there that is
-// the edge's lower voxel.
-constexpr std::array<std::array<int, 4>, 3> OwnerCorners()
-{
-    std::array<std::array<int, 4>, 3> corners{};
-    for (int a = 0; a < 3; ++a)
-        for (int slot = 0; slot < 4; ++slot)
-            for (int k = 0; k < 8; ++k)
-                if (CornerOffset[k][0] == -AroundEdge[a][slot][0] && CornerOffset[k][1] == -AroundEdge[a][slot][1] &&
-                    CornerOffset[k][2] == -AroundEdge[a][slot][2])
-                    corners[static_cast<size_t>(a)][static_cast<size_t>(slot)] = k;
-    return corners;
-}
-constexpr std::array<std::array<int, 4>, 3> OwnerCorner = OwnerCorners();
-
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
 // instead of walking hash chains. Left unbuilt for boxes with many more
@@ -136,6 +121,34 @@ public:
                 return x.k == k ? x.position : -1;
         }
         return -1;
+    }
+
+    // Find of the nodes (i, j, k0) .. (i, j, k0 + count - 1), into out.
+    void FindRun(int32_t i, int32_t j, int32_t k0, int count, int32_t* out) const
+    {
+        if (!m_built) {
+            for (int c = 0; c < count; ++c)
+                out[c] = Find(i, j, k0 + c);
+            return;
+        }
+        for (int c = 0; c < count; ++c)
+            out[c] = -1;
+        if (i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY)
+            return;
+        const auto column = static_cast<size_t>(Column(i, j));
+        int32_t e = m_start[column];
+        const int32_t end = m_start[column + 1];
+        for (; e < end && m_entries[static_cast<size_t>(e)].k < k0; ++e) {
+        }
+        // The first entry of each node, as Find takes it.
+        for (; e < end; ++e) {
+            const Entry& x = m_entries[static_cast<size_t>(e)];
+            const int64_t c = int64_t(x.k) - k0;
+            if (c >= count)
+                break;
+            if (out[c] < 0 && x.k >= 0 && x.k < m_grid.countZ)
+                out[c] = x.position;
+        }
     }
 
 private:
@@ -275,82 +288,79 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         ThreadTriangles& mine = pieces[static_cast<size_t>(me)];
         int32_t listed = 0;
 #pragma omp for schedule(static)
-        for (int64_t g = 0; g < candidates; ++g) {
+        for (int64_t entry = 0; entry < candidates / 4; ++entry) {
             if (status != 0)
                 continue;
             try {
-                const int64_t entry = g / 4;
-                const int slot = static_cast<int>(g % 4);
                 const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
                 const int32_t ownPosition = crossings[a][static_cast<size_t>(entry - listStart[a])];
                 const CMCVoxel& owner = voxels[static_cast<size_t>(ownPosition)];
-                const int32_t node[3] = {owner.x + AroundEdge[a][slot][0], owner.y + AroundEdge[a][slot][1],
-                                         owner.z + AroundEdge[a][slot][2]};
-                if (node[0] < 0 || node[1] < 0 || node[2] < 0)
-                    continue;
-                // The corners are looked up as the test needs them. Edges of
-                // a later axis list the cube after g; only those of axes up to
-                // a can name an earlier place.
-                int32_t at[8];
-                bool known[8] = {false, false, false, false, false, false, false, false};
-                // The crossing's own voxel is a corner already known.
-                const int own = OwnerCorner[static_cast<size_t>(a)][static_cast<size_t>(slot)];
-                known[own] = true;
-                at[own] = ownPosition;
-                const auto corner = [&](int k) {
-                    if (!known[k]) {
-                        known[k] = true;
-                        at[k] = index.Find(node[0] + CornerOffset[k][0], node[1] + CornerOffset[k][1],
-                                           node[2] + CornerOffset[k][2]);
-                    }
-                    return at[k];
-                };
-                bool earlier = false;
-                for (int e = 0; e < 12 && !earlier; ++e) {
-                    const int ax = EdgeOwner[e][0];
-                    if (ax > a)
+                // The voxels the four cubes around the edge can reach, by
+                // offset -1 .. 1 from the owner per axis (0 .. 1 along the
+                // edge), a short run of each column they lie in.
+                int32_t near[3][3][3];
+                const int lo[3] = {a == 0 ? 0 : -1, a == 1 ? 0 : -1, a == 2 ? 0 : -1};
+                for (int dx = lo[0]; dx <= 1; ++dx)
+                    for (int dy = lo[1]; dy <= 1; ++dy)
+                        index.FindRun(owner.x + dx, owner.y + dy, owner.z + lo[2], 2 - lo[2],
+                                      &near[dx + 1][dy + 1][lo[2] + 1]);
+                for (int slot = 0; slot < 4; ++slot) {
+                    const int* around = AroundEdge[a][slot];
+                    const int32_t node[3] = {owner.x + around[0], owner.y + around[1], owner.z + around[2]};
+                    if (node[0] < 0 || node[1] < 0 || node[2] < 0)
                         continue;
-                    const int32_t o = corner(EdgeOwner[e][1]);
-                    if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
-                        continue;
-                    earlier = ax < a || o < ownPosition || (o == ownPosition && EdgeSlot[e] < slot);
-                }
-                if (earlier)
-                    continue;
-                for (int k = 0; k < 8; ++k)
-                    corner(k);
-                ++listed;
-                if (at[0] >= 0)
-                    voxels[static_cast<size_t>(at[0])].flag = 1;
-                unsigned config = 0;
-                if ((at[0] | at[1] | at[2] | at[3] | at[4] | at[5] | at[6] | at[7]) >= 0) {
-                    // Every corner has its voxel (nearly every cube): its own side.
+                    int32_t at[8];
                     for (int k = 0; k < 8; ++k)
-                        config |= static_cast<unsigned>(outsideFlags[at[k]]) << k;
-                } else {
-                    const CMCVoxel* corners[8];
-                    for (int k = 0; k < 8; ++k)
-                        corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
-                    float values[8];
-                    GetCubeCornerSigns(corners, values);
-                    for (int k = 0; k < 8; ++k)
-                        config |= (values[k] > 0.0f ? 1u : 0u) << k;
-                }
-                const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
-                for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
-                    int32_t ids[3];
-                    bool valid = true;
-                    for (int k = 0; k < 3; ++k) {
-                        const int e = row[static_cast<size_t>(t + k)];
+                        at[k] = near[around[0] + CornerOffset[k][0] + 1][around[1] + CornerOffset[k][1] + 1]
+                                    [around[2] + CornerOffset[k][2] + 1];
+                    // Edges of a later axis list the cube after this place;
+                    // only those of axes up to a can name an earlier one.
+                    bool earlier = false;
+                    for (int e = 0; e < 12 && !earlier; ++e) {
+                        const int ax = EdgeOwner[e][0];
+                        if (ax > a)
+                            continue;
                         const int32_t o = at[EdgeOwner[e][1]];
-                        ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
-                        valid = valid && ids[k] >= 0;
+                        if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
+                            continue;
+                        earlier = ax < a || o < ownPosition || (o == ownPosition && EdgeSlot[e] < slot);
                     }
-                    if (!valid) {
-                        ++mine.dropped;
+                    if (earlier)
                         continue;
+                    ++listed;
+                    if (at[0] >= 0)
+                        voxels[static_cast<size_t>(at[0])].flag = 1;
+                    unsigned config = 0;
+                    if ((at[0] | at[1] | at[2] | at[3] | at[4] | at[5] | at[6] | at[7]) >= 0) {
+                        // Every corner has its voxel (nearly every cube): its own side.
+                        for (int k = 0; k < 8; ++k)
+                            config |= static_cast<unsigned>(outsideFlags[at[k]]) << k;
+                    } else {
+                        const CMCVoxel* corners[8];
+                        for (int k = 0; k < 8; ++k)
+                            corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
+                        float values[8];
+                        GetCubeCornerSigns(corners, values);
+                        for (int k = 0; k < 8; ++k)
+                            config |= (values[k] > 0.0f ? 1u : 0u) << k;
                     }
-                    mine.corners.insert(mine.corners.end(), ids, ids + 3);
+                    const CMarchingCubes33::TableRow& row =
+                        CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
+                    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+                        int32_t ids[3];
+                        bool valid = true;
+                        for (int k = 0; k < 3; ++k) {
+                            const int e = row[static_cast<size_t>(t + k)];
+                            const int32_t o = at[EdgeOwner[e][1]];
+                            ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
+                            valid = valid && ids[k] >= 0;
+                        }
+                        if (!valid) {
+                            ++mine.dropped;
+                            continue;
+                        }
+                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
+                    }
                 }
             } catch (...) {
                 status = -1;

@@ -205,6 +205,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             const CMCVoxel& v = voxels[static_cast<size_t>(p)];
             const bool out = Outside(v);
             side[p] = out ? 1 : 0;
+            // Cleared for the cube marks below.
+            voxels[static_cast<size_t>(p)].flag = 0;
             unsigned bits = 0;
             for (int a = 0; a < 3; ++a) {
                 const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
@@ -259,38 +261,33 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // (and triangulated) at its first appearance in that sequence, which
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
-    {
-        CMCVoxel* store = voxels.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (n > 100000)
-        for (int32_t p = 0; p < n; ++p)
-            store[p].flag = 0;
-    }
     const uint8_t* outsideFlags = outside.get();
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
-    std::vector<ThreadTriangles> pieces(static_cast<size_t>(threads));
-    std::vector<int32_t> cubeCounts(static_cast<size_t>(threads), 0);
+    // Blocks of crossings, handed to the threads as they come free; each
+    // keeps its triangles, joined in block order.
+    const int64_t entries = candidates / 4;
+    const int64_t blocks = orvena::volume::detail::LoopBlocks(threads, entries);
+    std::vector<ThreadTriangles> pieces(static_cast<size_t>(blocks));
+    std::vector<int32_t> cubeCounts(static_cast<size_t>(blocks), 0);
     // About two triangles per cube and one cube per crossing on a smooth
     // surface; reserved before the threads start.
     try {
         for (ThreadTriangles& t : pieces)
-            t.corners.reserve(static_cast<size_t>(6 * (candidates / 4 / threads + 1) + 192));
+            t.corners.reserve(static_cast<size_t>(6 * (entries / blocks + 1) + 192));
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the triangle pass failed\n");
         return -1;
     }
-#pragma omp parallel num_threads(threads)
-    {
-        const int me = omp_get_thread_num();
-        ThreadTriangles& mine = pieces[static_cast<size_t>(me)];
+    orvena::volume::detail::ForEachLoopBlock(threads, blocks, entries, [&](int64_t block, int64_t begin, int64_t end) {
+        ThreadTriangles& mine = pieces[static_cast<size_t>(block)];
         int32_t listed = 0;
-#pragma omp for schedule(static)
-        for (int64_t entry = 0; entry < candidates / 4; ++entry) {
+        for (int64_t entry = begin; entry < end; ++entry) {
             if (status != 0)
-                continue;
+                break;
             try {
                 const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
                 const int32_t ownPosition = crossings[a][static_cast<size_t>(entry - listStart[a])];
@@ -366,8 +363,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 status = -1;
             }
         }
-        cubeCounts[static_cast<size_t>(me)] = listed;
-    }
+        cubeCounts[static_cast<size_t>(block)] = listed;
+    });
     if (status != 0) {
         cubeTime.Cancel();
         if (monitor)

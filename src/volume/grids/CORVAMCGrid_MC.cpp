@@ -54,10 +54,6 @@ struct ThreadTriangles {
     int32_t dropped = 0;
 };
 
-// Slot of each cube edge among the four cubes its crossing lists (the
-// cube's position around the edge).
-constexpr int EdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
-
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
 // instead of walking hash chains. Left unbuilt for boxes with many more
@@ -320,7 +316,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                         const int32_t o = at[EdgeOwner[e][1]];
                         if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
                             continue;
-                        earlier = ax < a || o < ownPosition || (o == ownPosition && EdgeSlot[e] < slot);
+                        // The crossing's own edge is the only one of its
+                        // voxel and axis in the cube.
+                        earlier = ax < a || o < ownPosition;
                     }
                     if (earlier)
                         continue;

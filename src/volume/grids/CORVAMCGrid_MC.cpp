@@ -119,6 +119,52 @@ public:
         return -1;
     }
 
+    // Calls f(position, next) once for every voxel, next = the Find of its
+    // +x, +y and +z neighbours. Parallel over the columns (over the store
+    // where the table is not built): each column's entries are met in k
+    // order beside cursors in the +x and +y columns.
+    template <class F>
+    void ForEachWithNeighbours(int threads, F f) const
+    {
+        if (!m_built) {
+            const auto n = static_cast<int64_t>(m_grid.voxels.size());
+#pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
+            for (int64_t p = 0; p < n; ++p) {
+                const CMCVoxel& v = m_grid.voxels[static_cast<size_t>(p)];
+                const int32_t next[3] = {Find(v.x + 1, v.y, v.z), Find(v.x, v.y + 1, v.z), Find(v.x, v.y, v.z + 1)};
+                f(static_cast<int32_t>(p), next);
+            }
+            return;
+        }
+        const int64_t nx = m_grid.countX, ny = m_grid.countY;
+        const int64_t columns = nx * ny;
+        const Entry* entries = m_entries.data();
+        const int32_t* start = m_start.data();
+        // The entry of node k in [e, end) as Find takes it (the first with
+        // k or more), the cursor moved on to it.
+        const auto seek = [&](int32_t& e, int32_t end, int32_t k) {
+            for (; e < end && entries[e].k < k; ++e) {
+            }
+            return e < end && entries[e].k == k && k < m_grid.countZ ? entries[e].position : -1;
+        };
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
+        for (int64_t c = 0; c < columns; ++c) {
+            int32_t e = start[c];
+            const int32_t end = start[c + 1];
+            if (e == end)
+                continue;
+            const int64_t i = c / ny, j = c % ny;
+            int32_t ex = i + 1 < nx ? start[c + ny] : 0, exEnd = i + 1 < nx ? start[c + ny + 1] : 0;
+            int32_t ey = j + 1 < ny ? start[c + 1] : 0, eyEnd = j + 1 < ny ? start[c + 2] : 0;
+            for (; e < end; ++e) {
+                const int32_t k = entries[e].k;
+                int32_t ez = e + 1;
+                const int32_t next[3] = {seek(ex, exEnd, k), seek(ey, eyEnd, k), seek(ez, end, k + 1)};
+                f(entries[e].position, next);
+            }
+        }
+    }
+
     // Find of the nodes (i, j, k0) .. (i, j, k0 + count - 1), into out.
     void FindRun(int32_t i, int32_t j, int32_t k0, int count, int32_t* out) const
     {
@@ -196,21 +242,18 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             t.reset(new int32_t[static_cast<size_t>(n) + 1]);
         uint8_t* mask = marks.get();
         uint8_t* side = outside.get();
-#pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
-        for (int32_t p = 0; p < n; ++p) {
-            const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+            CMCVoxel& v = voxels[static_cast<size_t>(p)];
             const bool out = Outside(v);
             side[p] = out ? 1 : 0;
             // Cleared for the cube marks below.
-            voxels[static_cast<size_t>(p)].flag = 0;
+            v.flag = 0;
             unsigned bits = 0;
-            for (int a = 0; a < 3; ++a) {
-                const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                if (w >= 0 && Outside(voxels[static_cast<size_t>(w)]) != out)
+            for (int a = 0; a < 3; ++a)
+                if (next[a] >= 0 && Outside(voxels[static_cast<size_t>(next[a])]) != out)
                     bits |= 1u << a;
-            }
             mask[p] = static_cast<uint8_t>(bits);
-        }
+        });
         offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
                                                             {0, 0, 0, int64_t(firstPoint)});
         const auto& totals = offsets.back();

@@ -503,16 +503,17 @@ CObjTriMesh CubeByCubeMarchingCubes(CORVAMCGrid& grid)
 
 TEST(CORVAMCGrid, MarchingCubesOfAScatteredGridAreTheCubeByCubeMesh)
 {
-    // Voxels at random nodes of a small box (about four in five, in random
+    // Voxels at random nodes of a small block (about four in five, in random
     // store order), random sides: many cubes miss corners, many cubes touch
-    // the box's faces.
-    for (const unsigned seed : {1u, 7u, 42u}) {
+    // the box's faces. The box of 2100 nodes per axis has far more columns
+    // than voxels: the mesher's look-ups take the hash chains there.
+    for (const auto& [seed, box] : {std::pair{1u, 12}, std::pair{7u, 12}, std::pair{42u, 12}, std::pair{5u, 2100}}) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         std::uniform_int_distribution<int32_t> node(0, 11);
         std::uniform_real_distribution<float> value(-0.9f, 0.9f);
         CORVAMCGrid grid;
-        SetBox(grid, 12);
+        SetBox(grid, box);
         grid.origin[0] = 0.5f;
         grid.origin[1] = -1.25f;
         for (int v = 0; v < 2500; ++v) {

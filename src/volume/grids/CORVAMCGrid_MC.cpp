@@ -289,7 +289,6 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 table[a][p] = static_cast<int32_t>(point);
             });
     }
-    marks.reset();
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
 
@@ -301,6 +300,9 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
     const uint8_t* outsideFlags = outside.get();
+    // Per voxel its crossed edges (bit a): a byte to read instead of three
+    // table entries.
+    const uint8_t* crossed = marks.get();
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
@@ -357,7 +359,7 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                         if (ax > a)
                             continue;
                         const int32_t o = at[EdgeOwner[e][1]];
-                        if (o < 0 || table[ax][static_cast<size_t>(o)] < 0)
+                        if (o < 0 || !((crossed[o] >> ax) & 1u))
                             continue;
                         // The crossing's own edge is the only one of its
                         // voxel and axis in the cube.

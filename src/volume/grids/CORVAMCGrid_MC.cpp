@@ -434,8 +434,17 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         for (int64_t t = 0; t < parts; ++t) {
             const std::vector<int32_t>& ids = pieces[static_cast<size_t>(t)].corners;
             CORVAMeshTri* tri = out + triangleStart[static_cast<size_t>(t)];
-            for (size_t k = 0; k < ids.size(); k += 3, ++tri)
+            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
                 *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
+                // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
+                float normal[3];
+                mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
+                                           mesh.m_vPoints[static_cast<size_t>(tri->i1)],
+                                           mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
+                tri->nx = normal[0];
+                tri->ny = normal[1];
+                tri->nz = normal[2];
+            }
         }
     } catch (...) {
         cubeTime.Cancel();
@@ -450,7 +459,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     cubeTime.Stop();
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    // The vertex lists of the edges just built give the vertex sums.
-    mesh.UpdateNormalsFromAdjacency();
+    // The vertex lists of the edges just built give the vertex sums of the
+    // triangle normals made in the join.
+    mesh.ComputeVertexNormalsFromAdjacency();
     return 0;
 }

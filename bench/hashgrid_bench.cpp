@@ -199,29 +199,6 @@ Results RunCase(const char* name, CObjTriMesh& mesh, float cell, int rounds)
         }
         Print("CORVAMCGrid::ScanConvertObject", scan);
     }
-    if (const char* prof = std::getenv("H63_HG_PROF")) {
-        UseThreads(std::getenv("H63_THREADS") ? std::atoi(std::getenv("H63_THREADS")) : 16);
-        std::vector<double> ts;
-        for (int round = 0; round < std::atoi(prof); ++round) {
-            CObjTriMesh out;
-            const orvena::bench::LoggedCall run =
-                orvena::bench::TimeLogged([&] { return grid.MeshMarchingCubes(out); });
-            ts.push_back(run.seconds);
-            if (round + 1 == std::atoi(prof))
-                std::printf("%s", run.log.c_str());
-            if (round == 0) {
-                MeshFingerprint full(MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
-                                     MeshFingerprint::TriangleNormal);
-                full.Add(out);
-                std::printf("fingerprint %016llx full %016llx edges %d\n",
-                            static_cast<unsigned long long>(Fingerprint(out)),
-                            static_cast<unsigned long long>(full.Value()), out.GetMeshEdges() ? 1 : 0);
-            }
-        }
-        std::sort(ts.begin(), ts.end());
-        std::printf("MC median %.4f s\n", ts[ts.size() / 2]);
-        std::exit(0);
-    }
 #ifdef ORVENA_HAVE_OPENVDB
     const VdbMesh vdb = ToVdb(mesh);
     UseThreads(16);

@@ -238,8 +238,11 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     try {
         marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
         outside.reset(new uint8_t[static_cast<size_t>(n) + 1]);
-        for (auto& t : tables)
+        for (auto& t : tables) {
             t.reset(new int32_t[static_cast<size_t>(n) + 1]);
+            // First written by all threads: huge pages spare most faults.
+            orvena::mesh::AdviseHugePages(t.get(), (static_cast<size_t>(n) + 1) * sizeof(int32_t));
+        }
         uint8_t* mask = marks.get();
         uint8_t* side = outside.get();
         index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
@@ -370,22 +373,10 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     ++listed;
                     if (at[0] >= 0)
                         voxels[static_cast<size_t>(at[0])].flag = 1;
-                    unsigned config = 0;
-                    if ((at[0] | at[1] | at[2] | at[3] | at[4] | at[5] | at[6] | at[7]) >= 0) {
-                        // Every corner has its voxel (nearly every cube): its own side.
-                        for (int k = 0; k < 8; ++k)
-                            config |= static_cast<unsigned>(outsideFlags[at[k]]) << k;
-                    } else {
-                        const CMCVoxel* corners[8];
-                        for (int k = 0; k < 8; ++k)
-                            corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
-                        float values[8];
-                        GetCubeCornerSigns(corners, values);
-                        for (int k = 0; k < 8; ++k)
-                            config |= (values[k] > 0.0f ? 1u : 0u) << k;
-                    }
-                    const CMarchingCubes33::TableRow& row =
-                        CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
+                    // The corners' sides; a missing corner's as GetCubeCornerSigns
+                    // walks it in.
+                    const uint8_t config = orvena::volume::detail::CornerConfig(outsideFlags, at);
+                    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
                     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
                         int32_t ids[3];
                         bool valid = true;

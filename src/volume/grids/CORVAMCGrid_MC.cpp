@@ -1,9 +1,10 @@
 // Marching cubes on the voxel hash grid: one vertex on every grid edge whose
 // end voxels lie on different sides, then per cube around such an edge the
 // triangles of the classic table, joined through the edges' owner voxels.
-// The passes run in parallel with static schedules; each thread's output is
-// joined in thread order, so points, cubes and triangles come out in the
-// same order on any number of threads.
+// The passes run in parallel over blocks of voxels and of crossings: the
+// points are written at their blocks' counted offsets, the blocks'
+// triangles are joined in block order, so points, cubes and triangles come
+// out in the same order on any number of threads.
 
 #include <omp.h>
 

@@ -132,6 +132,9 @@ public:
     // the triangles): the same bits as UpdateNormals(false) without building
     // vertex lists again. For readers that have just built the adjacency.
     void UpdateNormalsFromAdjacency();
+    // Its second half: the vertex normals from the adjacency's vertex lists
+    // and the triangle normals as they are.
+    void ComputeVertexNormalsFromAdjacency();
     // All triangle normals, then the listed vertices' normals from the
     // adjacency (which must exist); empties the crease tables (still valid).
     void UpdateVertexNormals(const std::vector<int32_t>& vertices);

@@ -144,6 +144,11 @@ void CObjTriMesh::UpdateNormals(bool withCreases)
 void CObjTriMesh::UpdateNormalsFromAdjacency()
 {
     ComputeTriangleNormals();
+    ComputeVertexNormalsFromAdjacency();
+}
+
+void CObjTriMesh::ComputeVertexNormalsFromAdjacency()
+{
     const CORVAMeshEdges* edges = m_pMeshEdges.get();
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int threads = MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::NormalsFromAdjacency);

@@ -1,9 +1,10 @@
 // Marching cubes on the voxel hash grid: one vertex on every grid edge whose
 // end voxels lie on different sides, then per cube around such an edge the
 // triangles of the classic table, joined through the edges' owner voxels.
-// The passes run in parallel with static schedules; each thread's output is
-// joined in thread order, so points, cubes and triangles come out in the
-// same order on any number of threads.
+// The passes run in parallel over blocks of voxels and of crossings: the
+// points are written at their blocks' counted offsets, the blocks'
+// triangles are joined in block order, so points, cubes and triangles come
+// out in the same order on any number of threads.
 
 #include <omp.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -46,19 +48,12 @@ int MesherThreads()
 
 bool Outside(const CMCVoxel& v) { return v.ex > 0.0f; }
 
-struct ThreadPoints {
-    std::vector<CORVAPt> points;
-    std::vector<int32_t> crossings[3];
-};
-
+// A thread's triangles as corner triples (12 bytes, not a mesh
+// triangle's 28), written into the mesh in place.
 struct ThreadTriangles {
-    std::vector<CORVAMeshTri> triangles;
+    std::vector<int32_t> corners;
     int32_t dropped = 0;
 };
-
-// Slot of each cube edge among the four cubes its crossing lists (the
-// cube's position around the edge).
-constexpr int EdgeSlot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
 
 // Voxels by column (i, j), k ascending within a column: the mesher's
 // look-ups, which touch neighbouring columns, read a few adjacent entries
@@ -125,6 +120,80 @@ public:
         return -1;
     }
 
+    // Calls f(position, next) once for every voxel, next = the Find of its
+    // +x, +y and +z neighbours. Parallel over the columns (over the store
+    // where the table is not built): each column's entries are met in k
+    // order beside cursors in the +x and +y columns.
+    template <class F>
+    void ForEachWithNeighbours(int threads, F f) const
+    {
+        if (!m_built) {
+            const auto n = static_cast<int64_t>(m_grid.voxels.size());
+#pragma omp parallel for schedule(dynamic, 8192) num_threads(threads)
+            for (int64_t p = 0; p < n; ++p) {
+                const CMCVoxel& v = m_grid.voxels[static_cast<size_t>(p)];
+                const int32_t next[3] = {Find(v.x + 1, v.y, v.z), Find(v.x, v.y + 1, v.z), Find(v.x, v.y, v.z + 1)};
+                f(static_cast<int32_t>(p), next);
+            }
+            return;
+        }
+        const int64_t nx = m_grid.countX, ny = m_grid.countY;
+        const int64_t columns = nx * ny;
+        const Entry* entries = m_entries.data();
+        const int32_t* start = m_start.data();
+        // The entry of node k in [e, end) as Find takes it (the first with
+        // k or more), the cursor moved on to it.
+        const auto seek = [&](int32_t& e, int32_t end, int32_t k) {
+            for (; e < end && entries[e].k < k; ++e) {
+            }
+            return e < end && entries[e].k == k && k < m_grid.countZ ? entries[e].position : -1;
+        };
+#pragma omp parallel for schedule(dynamic, 512) num_threads(threads)
+        for (int64_t c = 0; c < columns; ++c) {
+            int32_t e = start[c];
+            const int32_t end = start[c + 1];
+            if (e == end)
+                continue;
+            const int64_t i = c / ny, j = c % ny;
+            int32_t ex = i + 1 < nx ? start[c + ny] : 0, exEnd = i + 1 < nx ? start[c + ny + 1] : 0;
+            int32_t ey = j + 1 < ny ? start[c + 1] : 0, eyEnd = j + 1 < ny ? start[c + 2] : 0;
+            for (; e < end; ++e) {
+                const int32_t k = entries[e].k;
+                int32_t ez = e + 1;
+                const int32_t next[3] = {seek(ex, exEnd, k), seek(ey, eyEnd, k), seek(ez, end, k + 1)};
+                f(entries[e].position, next);
+            }
+        }
+    }
+
+    // Find of the nodes (i, j, k0) .. (i, j, k0 + count - 1), into out.
+    void FindRun(int32_t i, int32_t j, int32_t k0, int count, int32_t* out) const
+    {
+        if (!m_built) {
+            for (int c = 0; c < count; ++c)
+                out[c] = Find(i, j, k0 + c);
+            return;
+        }
+        for (int c = 0; c < count; ++c)
+            out[c] = -1;
+        if (i < 0 || j < 0 || i >= m_grid.countX || j >= m_grid.countY)
+            return;
+        const auto column = static_cast<size_t>(Column(i, j));
+        int32_t e = m_start[column];
+        const int32_t end = m_start[column + 1];
+        for (; e < end && m_entries[static_cast<size_t>(e)].k < k0; ++e) {
+        }
+        // The first entry of each node, as Find takes it.
+        for (; e < end; ++e) {
+            const Entry& x = m_entries[static_cast<size_t>(e)];
+            const int64_t c = int64_t(x.k) - k0;
+            if (c >= count)
+                break;
+            if (out[c] < 0 && x.k >= 0 && x.k < m_grid.countZ)
+                out[c] = x.position;
+        }
+    }
+
 private:
     struct Entry {
         int32_t k, position;
@@ -156,183 +225,181 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     ScopedStopwatch pointTime(monitor, "");
     const ColumnIndex index(*this, threads);
-    // 1. Crossing points, x before y before z per voxel, in store order.
-    std::vector<ThreadPoints> local(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads)
-    {
-        ThreadPoints& mine = local[static_cast<size_t>(omp_get_thread_num())];
-#pragma omp for schedule(static)
-        for (int32_t p = 0; p < n; ++p) {
-            if (status != 0)
-                continue;
-            try {
-                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const bool out = Outside(v);
-                const float corner[3] = {origin[0] + static_cast<float>(v.x) * cellSize,
-                                         origin[1] + static_cast<float>(v.y) * cellSize,
-                                         origin[2] + static_cast<float>(v.z) * cellSize};
-                const float values[3] = {v.ex, v.ey, v.ez};
-                for (int a = 0; a < 3; ++a) {
-                    const int32_t w = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                    if (w < 0 || Outside(voxels[static_cast<size_t>(w)]) == out)
-                        continue;
-                    CORVAPt pt;
-                    pt.x = corner[0];
-                    pt.y = corner[1];
-                    pt.z = corner[2];
-                    (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
-                    pt.colour = PointColour;
-                    pt.tag = 3 * p + a;
-                    mine.points.push_back(pt);
-                    mine.crossings[a].push_back(p);
-                }
-            } catch (...) {
-                status = -1;
-            }
-        }
-    }
-    if (status != 0) {
-        pointTime.Cancel();
-        if (monitor)
-            monitor->LogString("Marching cubes: the crossing pass failed\n");
-        return -1;
-    }
-    // 2. The points in thread order (= store order with the static schedule).
-    std::vector<int32_t> crossings[3];
+    // 1. Per voxel its crossed edges (bit a: the +a neighbour lies on the
+    // other side); 2. from their counts per block of voxels, every crossing
+    // point written in its place, x before y before z per voxel, in store
+    // order, with the vertex of each voxel's +x, +y, +z edge and the axes'
+    // crossing lists (ascending in store position, so that a crossed edge's
+    // place in its list follows from its voxel's position).
     const int32_t firstPoint = mesh.GetNumPoints();
+    std::vector<int32_t> crossings[3];
+    std::unique_ptr<int32_t[]> tables[3];
+    std::unique_ptr<uint8_t[]> marks, outside;
+    std::vector<std::array<int64_t, 4>> offsets;
     try {
-        std::vector<const std::vector<CORVAPt>*> pointParts;
-        std::vector<const std::vector<int32_t>*> crossingParts[3];
-        for (const ThreadPoints& t : local) {
-            pointParts.push_back(&t.points);
-            for (int a = 0; a < 3; ++a)
-                crossingParts[a].push_back(&t.crossings[a]);
+        marks.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        outside.reset(new uint8_t[static_cast<size_t>(n) + 1]);
+        for (auto& t : tables) {
+            t.reset(new int32_t[static_cast<size_t>(n) + 1]);
+            // First written by all threads: huge pages spare most faults.
+            orvena::mesh::AdviseHugePages(t.get(), (static_cast<size_t>(n) + 1) * sizeof(int32_t));
         }
-        orvena::volume::detail::JoinInOrder(mesh.m_vPoints, pointParts);
+        uint8_t* mask = marks.get();
+        uint8_t* side = outside.get();
+        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+            CMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const bool out = Outside(v);
+            side[p] = out ? 1 : 0;
+            // Cleared for the cube marks below.
+            v.flag = 0;
+            unsigned bits = 0;
+            for (int a = 0; a < 3; ++a)
+                if (next[a] >= 0 && Outside(voxels[static_cast<size_t>(next[a])]) != out)
+                    bits |= 1u << a;
+            mask[p] = static_cast<uint8_t>(bits);
+        });
+        offsets = orvena::volume::detail::MarkedEdgeOffsets(mask, static_cast<size_t>(n), threads,
+                                                            {0, 0, 0, int64_t(firstPoint)});
+        const auto& totals = offsets.back();
         for (int a = 0; a < 3; ++a)
-            orvena::volume::detail::JoinInOrder(crossings[a], crossingParts[a]);
+            crossings[a].resize(static_cast<size_t>(totals[a]));
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vPoints, static_cast<size_t>(totals[3]), threads);
     } catch (...) {
-        status = -1;
-    }
-    local.clear();
-    if (status != 0) {
         pointTime.Cancel();
         if (monitor)
             monitor->LogString("Marching cubes: the crossing pass failed\n");
         return -1;
+    }
+    int32_t* const table[3] = {tables[0].get(), tables[1].get(), tables[2].get()};
+    {
+        int32_t* const lists[3] = {crossings[0].data(), crossings[1].data(), crossings[2].data()};
+        CORVAPt* out = mesh.m_vPoints.data();
+        orvena::volume::detail::WriteMarkedEdges(
+            threads, offsets, marks.get(), static_cast<size_t>(n), lists,
+            [&](int64_t p) {
+                for (int a = 0; a < 3; ++a)
+                    table[a][p] = -1;
+            },
+            [&](int64_t p, int a, int64_t point) {
+                const CMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const float values[3] = {v.ex, v.ey, v.ez};
+                CORVAPt& pt = out[point];
+                pt.x = origin[0] + static_cast<float>(v.x) * cellSize;
+                pt.y = origin[1] + static_cast<float>(v.y) * cellSize;
+                pt.z = origin[2] + static_cast<float>(v.z) * cellSize;
+                (a == 0 ? pt.x : (a == 1 ? pt.y : pt.z)) += std::fabs(values[a]);
+                pt.colour = PointColour;
+                pt.tag = static_cast<int32_t>(3 * p + a);
+                table[a][p] = static_cast<int32_t>(point);
+            });
     }
     pointTime.SetLabel(Format("  Calculated %d points", mesh.GetNumPoints() - firstPoint));
     pointTime.Stop();
 
     ScopedStopwatch cubeTime(monitor, "");
-    // 3. Vertex of each voxel's +x, +y, +z edge and the edge's place in its
-    // axis's crossing list.
-    std::vector<int32_t> table[3], rank[3];
-    for (int a = 0; a < 3; ++a) {
-        table[a].assign(static_cast<size_t>(n), -1);
-        rank[a].assign(static_cast<size_t>(n), -1);
-    }
-    const int32_t nPoints = mesh.GetNumPoints() - firstPoint;
-    const CORVAPt* points = mesh.m_vPoints.data() + firstPoint;
-#pragma omp parallel num_threads(threads) if (nPoints > 20000)
-    {
-#pragma omp for schedule(static) nowait
-        for (int32_t q = 0; q < nPoints; ++q) {
-            const int32_t tag = points[q].tag;
-            table[tag % 3][static_cast<size_t>(tag / 3)] = firstPoint + q;
-        }
-        for (int a = 0; a < 3; ++a) {
-            const auto size = static_cast<int32_t>(crossings[a].size());
-#pragma omp for schedule(static) nowait
-            for (int32_t r = 0; r < size; ++r)
-                rank[a][static_cast<size_t>(crossings[a][static_cast<size_t>(r)])] = r;
-        }
-    }
 
     // 4. and 5. The cubes around the crossed edges: the four cubes of each
     // crossing of the x list, then the y and the z list. A cube is listed
     // (and triangulated) at its first appearance in that sequence, which
     // its own crossed edges tell: every one of them lists it, and the
     // smallest place wins. The voxel at a listed cube's node gets its mark.
-    {
-        CMCVoxel* store = voxels.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (n > 100000)
-        for (int32_t p = 0; p < n; ++p)
-            store[p].flag = 0;
-    }
+    const uint8_t* outsideFlags = outside.get();
+    // Per voxel its crossed edges (bit a): a byte to read instead of three
+    // table entries.
+    const uint8_t* crossed = marks.get();
     const int64_t listStart[3] = {0, static_cast<int64_t>(crossings[0].size()),
                                   static_cast<int64_t>(crossings[0].size() + crossings[1].size())};
     const int64_t candidates = 4 * (listStart[2] + static_cast<int64_t>(crossings[2].size()));
-    std::vector<ThreadTriangles> pieces(static_cast<size_t>(threads));
-    std::vector<int32_t> cubeCounts(static_cast<size_t>(threads), 0);
-#pragma omp parallel num_threads(threads)
-    {
-        const int me = omp_get_thread_num();
-        ThreadTriangles& mine = pieces[static_cast<size_t>(me)];
+    // Blocks of crossings, handed to the threads as they come free; each
+    // keeps its triangles, joined in block order.
+    const int64_t entries = candidates / 4;
+    const int64_t blocks = orvena::volume::detail::LoopBlocks(threads, entries);
+    std::vector<ThreadTriangles> pieces(static_cast<size_t>(blocks));
+    std::vector<int32_t> cubeCounts(static_cast<size_t>(blocks), 0);
+    // About two triangles per cube and one cube per crossing on a smooth
+    // surface; reserved before the threads start.
+    try {
+        for (ThreadTriangles& t : pieces)
+            t.corners.reserve(static_cast<size_t>(6 * (entries / blocks + 1) + 192));
+    } catch (...) {
+        cubeTime.Cancel();
+        if (monitor)
+            monitor->LogString("Marching cubes: the triangle pass failed\n");
+        return -1;
+    }
+    orvena::volume::detail::ForEachLoopBlock(threads, blocks, entries, [&](int64_t block, int64_t begin, int64_t end) {
+        ThreadTriangles& mine = pieces[static_cast<size_t>(block)];
         int32_t listed = 0;
-#pragma omp for schedule(static)
-        for (int64_t g = 0; g < candidates; ++g) {
+        for (int64_t entry = begin; entry < end; ++entry) {
             if (status != 0)
-                continue;
+                break;
             try {
-                const int64_t entry = g / 4;
-                const int slot = static_cast<int>(g % 4);
                 const int a = entry < listStart[1] ? 0 : (entry < listStart[2] ? 1 : 2);
-                const CMCVoxel& owner =
-                    voxels[static_cast<size_t>(crossings[a][static_cast<size_t>(entry - listStart[a])])];
-                const int32_t node[3] = {owner.x + AroundEdge[a][slot][0], owner.y + AroundEdge[a][slot][1],
-                                         owner.z + AroundEdge[a][slot][2]};
-                if (node[0] < 0 || node[1] < 0 || node[2] < 0)
-                    continue;
-                int32_t at[8];
-                for (int k = 0; k < 8; ++k)
-                    at[k] = index.Find(node[0] + CornerOffset[k][0], node[1] + CornerOffset[k][1],
-                                       node[2] + CornerOffset[k][2]);
-                int64_t first = g;
-                for (int e = 0; e < 12 && first == g; ++e) {
-                    const int32_t o = at[EdgeOwner[e][1]];
-                    if (o < 0)
+                const int32_t ownPosition = crossings[a][static_cast<size_t>(entry - listStart[a])];
+                const CMCVoxel& owner = voxels[static_cast<size_t>(ownPosition)];
+                // The voxels the four cubes around the edge can reach, by
+                // offset -1 .. 1 from the owner per axis (0 .. 1 along the
+                // edge), a short run of each column they lie in.
+                int32_t near[3][3][3];
+                const int lo[3] = {a == 0 ? 0 : -1, a == 1 ? 0 : -1, a == 2 ? 0 : -1};
+                for (int dx = lo[0]; dx <= 1; ++dx)
+                    for (int dy = lo[1]; dy <= 1; ++dy)
+                        index.FindRun(owner.x + dx, owner.y + dy, owner.z + lo[2], 2 - lo[2],
+                                      &near[dx + 1][dy + 1][lo[2] + 1]);
+                for (int slot = 0; slot < 4; ++slot) {
+                    const int* around = AroundEdge[a][slot];
+                    const int32_t node[3] = {owner.x + around[0], owner.y + around[1], owner.z + around[2]};
+                    if (node[0] < 0 || node[1] < 0 || node[2] < 0)
                         continue;
-                    const int ax = EdgeOwner[e][0];
-                    const int32_t r = rank[ax][static_cast<size_t>(o)];
-                    if (r >= 0)
-                        first = std::min(first, 4 * (listStart[ax] + r) + EdgeSlot[e]);
-                }
-                if (first != g)
-                    continue;
-                ++listed;
-                if (at[0] >= 0)
-                    voxels[static_cast<size_t>(at[0])].flag = 1;
-                const CMCVoxel* corners[8];
-                for (int k = 0; k < 8; ++k)
-                    corners[k] = at[k] >= 0 ? &voxels[static_cast<size_t>(at[k])] : nullptr;
-                float values[8];
-                GetCubeCornerSigns(corners, values);
-                unsigned config = 0;
-                for (int k = 0; k < 8; ++k)
-                    config |= (values[k] > 0.0f ? 1u : 0u) << k;
-                const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
-                for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
-                    int32_t ids[3];
-                    bool valid = true;
-                    for (int k = 0; k < 3; ++k) {
-                        const int e = row[static_cast<size_t>(t + k)];
+                    int32_t at[8];
+                    for (int k = 0; k < 8; ++k)
+                        at[k] = near[around[0] + CornerOffset[k][0] + 1][around[1] + CornerOffset[k][1] + 1]
+                                    [around[2] + CornerOffset[k][2] + 1];
+                    // Edges of a later axis list the cube after this place;
+                    // only those of axes up to a can name an earlier one.
+                    bool earlier = false;
+                    for (int e = 0; e < 12 && !earlier; ++e) {
+                        const int ax = EdgeOwner[e][0];
+                        if (ax > a)
+                            continue;
                         const int32_t o = at[EdgeOwner[e][1]];
-                        ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
-                        valid = valid && ids[k] >= 0;
+                        if (o < 0 || !((crossed[o] >> ax) & 1u))
+                            continue;
+                        // The crossing's own edge is the only one of its
+                        // voxel and axis in the cube.
+                        earlier = ax < a || o < ownPosition;
                     }
-                    if (!valid) {
-                        ++mine.dropped;
+                    if (earlier)
                         continue;
+                    ++listed;
+                    if (at[0] >= 0)
+                        voxels[static_cast<size_t>(at[0])].flag = 1;
+                    // The corners' sides; a missing corner's as GetCubeCornerSigns
+                    // walks it in.
+                    const uint8_t config = orvena::volume::detail::CornerConfig(outsideFlags, at);
+                    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(config);
+                    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+                        int32_t ids[3];
+                        bool valid = true;
+                        for (int k = 0; k < 3; ++k) {
+                            const int e = row[static_cast<size_t>(t + k)];
+                            const int32_t o = at[EdgeOwner[e][1]];
+                            ids[k] = o >= 0 ? table[EdgeOwner[e][0]][static_cast<size_t>(o)] : -1;
+                            valid = valid && ids[k] >= 0;
+                        }
+                        if (!valid) {
+                            ++mine.dropped;
+                            continue;
+                        }
+                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
                     }
-                    mine.triangles.emplace_back(ids[0], ids[1], ids[2]);
                 }
             } catch (...) {
                 status = -1;
             }
         }
-        cubeCounts[static_cast<size_t>(me)] = listed;
-    }
+        cubeCounts[static_cast<size_t>(block)] = listed;
+    });
     if (status != 0) {
         cubeTime.Cancel();
         if (monitor)
@@ -346,13 +413,31 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         monitor->LogFormat("  Calculated %d cubes intersecting surface\n", cubeCount);
     // 6. The triangles in thread order (= cube-list order).
     int32_t dropped = 0;
-    std::vector<const std::vector<CORVAMeshTri>*> triangleParts;
-    for (const ThreadTriangles& t : pieces) {
-        triangleParts.push_back(&t.triangles);
-        dropped += t.dropped;
+    std::vector<size_t> triangleStart(pieces.size() + 1, mesh.m_vTriangles.size());
+    for (size_t t = 0; t < pieces.size(); ++t) {
+        triangleStart[t + 1] = triangleStart[t] + pieces[t].corners.size() / 3;
+        dropped += pieces[t].dropped;
     }
     try {
-        orvena::volume::detail::JoinInOrder(mesh.m_vTriangles, triangleParts);
+        orvena::volume::detail::GrowInTouchedPages(mesh.m_vTriangles, triangleStart.back(), threads);
+        CORVAMeshTri* out = mesh.m_vTriangles.data();
+        const auto parts = static_cast<int64_t>(pieces.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int64_t t = 0; t < parts; ++t) {
+            const std::vector<int32_t>& ids = pieces[static_cast<size_t>(t)].corners;
+            CORVAMeshTri* tri = out + triangleStart[static_cast<size_t>(t)];
+            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
+                *tri = CORVAMeshTri(ids[k], ids[k + 1], ids[k + 2]);
+                // Its normal as CObjTriMesh::ComputeTriangleNormals makes it.
+                float normal[3];
+                mesh.ComputeNormalOfPoints(mesh.m_vPoints[static_cast<size_t>(tri->i0)],
+                                           mesh.m_vPoints[static_cast<size_t>(tri->i1)],
+                                           mesh.m_vPoints[static_cast<size_t>(tri->i2)], normal);
+                tri->nx = normal[0];
+                tri->ny = normal[1];
+                tri->nz = normal[2];
+            }
+        }
     } catch (...) {
         cubeTime.Cancel();
         if (monitor)
@@ -366,6 +451,8 @@ int32_t CORVAMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     cubeTime.Stop();
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    // The vertex lists of the edges just built give the vertex sums of the
+    // triangle normals made in the join.
+    mesh.ComputeVertexNormalsFromAdjacency();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
 #include "volume/VolumeTestSupport.h"
+#include "volume/grids/CMarchingCubes33.h"
 #include "volume/grids/CORVAMCGrid.h"
 
 namespace {
@@ -405,6 +407,141 @@ TEST(CORVAMCGrid, ScanAndMarchingCubesRoundTripsAreClosedOutwardAndThreadFree)
             ASSERT_EQ(std::memcmp(&v, &before[p], sizeof v), 0) << p;
         }
         EXPECT_EQ(again.workList, grid.workList);
+    }
+}
+
+// Marching cubes of the grid cube by cube, as the mesher defines them: a
+// vertex per crossed edge (x, y, z per voxel, in store order); the cubes
+// around the crossings of the x list, then the y and the z list, each
+// listed at the first of its own crossings in that sequence; the classic
+// table's triangles of each listed cube from its corner signs.
+CObjTriMesh CubeByCubeMarchingCubes(CORVAMCGrid& grid)
+{
+    static constexpr int Offset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    static constexpr int Owner[12][2] = {{0, 0}, {1, 1}, {0, 3}, {1, 0}, {0, 4}, {1, 5},
+                                         {0, 7}, {1, 4}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
+    static constexpr int Around[3][4][3] = {{{0, 0, 0}, {0, -1, 0}, {0, -1, -1}, {0, 0, -1}},
+                                            {{0, 0, 0}, {-1, 0, 0}, {-1, 0, -1}, {0, 0, -1}},
+                                            {{0, 0, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}}};
+    static constexpr int Slot[12] = {0, 1, 1, 0, 3, 2, 2, 3, 0, 1, 2, 3};
+    const auto n = static_cast<int32_t>(grid.voxels.size());
+    const auto position = [&](int32_t i, int32_t j, int32_t k) {
+        const CMCVoxel* v = grid.FindVoxel(i, j, k);
+        return v ? static_cast<int32_t>(v - grid.voxels.data()) : -1;
+    };
+    CObjTriMesh mesh;
+    std::vector<int32_t> vertex[3], rank[3], list[3];
+    for (auto& t : vertex)
+        t.assign(static_cast<size_t>(n), -1);
+    for (auto& t : rank)
+        t.assign(static_cast<size_t>(n), -1);
+    for (int32_t p = 0; p < n; ++p) {
+        const CMCVoxel v = grid.voxels[static_cast<size_t>(p)];
+        const float values[3] = {v.ex, v.ey, v.ez};
+        for (int a = 0; a < 3; ++a) {
+            const int32_t w = position(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+            if (w < 0 || (grid.voxels[static_cast<size_t>(w)].ex > 0.0f) == (v.ex > 0.0f))
+                continue;
+            CORVAPt pt;
+            pt.x = grid.origin[0] + static_cast<float>(v.x) * grid.cellSize;
+            pt.y = grid.origin[1] + static_cast<float>(v.y) * grid.cellSize;
+            pt.z = grid.origin[2] + static_cast<float>(v.z) * grid.cellSize;
+            (&pt.x)[a] += std::fabs(values[a]);
+            pt.tag = 3 * p + a;
+            vertex[a][static_cast<size_t>(p)] = mesh.GetNumPoints();
+            rank[a][static_cast<size_t>(p)] = static_cast<int32_t>(list[a].size());
+            list[a].push_back(p);
+            mesh.m_vPoints.push_back(pt);
+        }
+    }
+    const int64_t start[3] = {0, static_cast<int64_t>(list[0].size()),
+                              static_cast<int64_t>(list[0].size() + list[1].size())};
+    for (int a = 0; a < 3; ++a)
+        for (size_t r = 0; r < list[a].size(); ++r)
+            for (int slot = 0; slot < 4; ++slot) {
+                const int64_t place = 4 * (start[a] + static_cast<int64_t>(r)) + slot;
+                const CMCVoxel owner = grid.voxels[static_cast<size_t>(list[a][r])];
+                const int32_t node[3] = {owner.x + Around[a][slot][0], owner.y + Around[a][slot][1],
+                                         owner.z + Around[a][slot][2]};
+                if (node[0] < 0 || node[1] < 0 || node[2] < 0)
+                    continue;
+                int32_t at[8];
+                const CMCVoxel* corners[8];
+                for (int k = 0; k < 8; ++k) {
+                    at[k] = position(node[0] + Offset[k][0], node[1] + Offset[k][1], node[2] + Offset[k][2]);
+                    corners[k] = at[k] >= 0 ? &grid.voxels[static_cast<size_t>(at[k])] : nullptr;
+                }
+                int64_t first = place;
+                for (int e = 0; e < 12; ++e) {
+                    const int32_t o = at[Owner[e][1]];
+                    const int ax = Owner[e][0];
+                    if (o >= 0 && rank[ax][static_cast<size_t>(o)] >= 0)
+                        first = std::min(first, 4 * (start[ax] + rank[ax][static_cast<size_t>(o)]) + Slot[e]);
+                }
+                if (first != place)
+                    continue;
+                float signs[8];
+                CORVAMCGrid::GetCubeCornerSigns(corners, signs);
+                unsigned config = 0;
+                for (int k = 0; k < 8; ++k)
+                    config |= (signs[k] > 0.0f ? 1u : 0u) << k;
+                const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(static_cast<uint8_t>(config));
+                for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+                    int32_t ids[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const int e = row[static_cast<size_t>(t + k)];
+                        const int32_t o = at[Owner[e][1]];
+                        ids[k] = o >= 0 ? vertex[Owner[e][0]][static_cast<size_t>(o)] : -1;
+                    }
+                    if (ids[0] >= 0 && ids[1] >= 0 && ids[2] >= 0)
+                        mesh.m_vTriangles.emplace_back(ids[0], ids[1], ids[2]);
+                }
+            }
+    return mesh;
+}
+
+TEST(CORVAMCGrid, MarchingCubesOfAScatteredGridAreTheCubeByCubeMesh)
+{
+    // Voxels at random nodes of a small block (about four in five, in random
+    // store order), random sides: many cubes miss corners, many cubes touch
+    // the box's faces. The box of 2100 nodes per axis has far more columns
+    // than voxels: the mesher's look-ups take the hash chains there.
+    for (const auto& [seed, box] : {std::pair{1u, 12}, std::pair{7u, 12}, std::pair{42u, 12}, std::pair{5u, 2100}}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int32_t> node(0, 11);
+        std::uniform_real_distribution<float> value(-0.9f, 0.9f);
+        CORVAMCGrid grid;
+        SetBox(grid, box);
+        grid.origin[0] = 0.5f;
+        grid.origin[1] = -1.25f;
+        for (int v = 0; v < 2500; ++v) {
+            bool added = false;
+            CMCVoxel* voxel = grid.FindOrAddVoxel(node(random), node(random), node(random), added);
+            if (added) {
+                voxel->ex = value(random);
+                voxel->ey = value(random);
+                voxel->ez = value(random);
+            }
+        }
+        const CObjTriMesh expected = CubeByCubeMarchingCubes(grid);
+        ASSERT_GT(expected.GetNumTriangles(), 200);
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(threads);
+            ThreadOverride override(threads);
+            CObjTriMesh mesh;
+            ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+            EXPECT_TRUE(SameMesh(mesh, expected));
+            ASSERT_NE(mesh.GetMeshEdges(), nullptr);
+            // The normals of a fresh update, bit for bit.
+            CObjTriMesh updated = mesh;
+            updated.UpdateNormals(false);
+            for (int p = 0; p < mesh.GetNumPoints(); ++p)
+                ASSERT_EQ(std::memcmp(&mesh.m_vPoints[p], &updated.m_vPoints[p], sizeof(CORVAPt)), 0) << p;
+            for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+                ASSERT_EQ(std::memcmp(&mesh.m_vTriangles[t], &updated.m_vTriangles[t], sizeof(CORVAMeshTri)), 0) << t;
+        }
     }
 }
 

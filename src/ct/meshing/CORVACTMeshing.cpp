@@ -86,6 +86,148 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Welds the meshes of the finished blocks 0 .. count - 1 onto the empty
+// `total` in block order: the same points, tags and triangles as merging one
+// block after another (MergeBlockMeshFrom, each block welded to the points
+// the block before it added), for any thread count. Only the weld partners
+// on the seams are found in order; the scans, the numbering and the copies
+// run on all threads, each block into its own slots from a prefix sum of the
+// blocks' counts. False when a thread failed (total is then left empty).
+bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& finished, int count, float sliceDistance,
+                         int threads)
+{
+    std::vector<const FinishedBlock*> used;
+    for (int v = 0; v < count; ++v)
+        if (finished[v].mesh && !finished[v].mesh->m_vPoints.empty() && !finished[v].mesh->m_vTriangles.empty())
+            used.push_back(&finished[v]);
+    const int m = static_cast<int>(used.size());
+    if (m == 0)
+        return true;
+    const float c = CORVACTMeshing::WeldFactor * sliceDistance;
+    const auto onPlanes = [c](float z, float lowerZ, float upperZ) {
+        return (z >= lowerZ - c && z <= lowerZ + c) || (z >= upperZ - c && z <= upperZ + c);
+    };
+    struct Seam {
+        std::vector<int32_t> query;     // points looking for a partner in the block before
+        std::vector<int32_t> plane;     // points on the next block's planes
+        std::vector<int32_t> partner;   // per point: its partner in the block before, -1 none
+        std::vector<int32_t> index;     // per point: its index in total
+        size_t firstPoint = 0;
+        size_t firstTriangle = 0;
+    };
+    std::vector<Seam> seams(static_cast<size_t>(m));
+    bool failed = false;
+    const int team = std::max(1, std::min(threads, m));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        try {
+            const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+            Seam& seam = seams[k];
+            seam.partner.assign(points.size(), -1);
+            const float lowerZ = used[k]->lowerZ, upperZ = used[k]->upperZ;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const float z = points[i].z;
+                if (k > 0 && (z < lowerZ + c || z > upperZ - c))
+                    seam.query.push_back(static_cast<int32_t>(i));
+                if (k + 1 < m && onPlanes(z, used[k + 1]->lowerZ, used[k + 1]->upperZ))
+                    seam.plane.push_back(static_cast<int32_t>(i));
+            }
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed)
+        return false;
+
+    // The partners: block k welds to the points the block before it added,
+    // that is its points on the planes without a partner of their own.
+    const auto findPartners = [&](int k, bool filter) {
+        const Seam& before = seams[k - 1];
+        std::vector<int32_t> candidates;
+        candidates.reserve(before.plane.size());
+        for (int32_t j : before.plane)
+            if (!filter || before.partner[j] < 0)
+                candidates.push_back(j);
+        const CandidateGrid grid(used[k - 1]->mesh->m_vPoints, std::move(candidates), std::max(4.0f * c, 1e-6f));
+        const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+        for (int32_t i : seams[k].query)
+            seams[k].partner[i] = grid.FindNearest(points[i].x, points[i].y, points[i].z, c);
+    };
+    // All blocks at once with every plane point as a candidate; then, in
+    // block order, a block whose predecessor has a plane point with a
+    // partner (blocks thinner than the weld distance) is done again with
+    // that point left out.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 1; k < m; ++k) {
+        try {
+            findPartners(k, false);
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed)
+        return false;
+    for (int k = 1; k < m; ++k) {
+        const Seam& before = seams[k - 1];
+        if (std::any_of(before.plane.begin(), before.plane.end(), [&](int32_t j) { return before.partner[j] >= 0; }))
+            findPartners(k, true);
+    }
+
+    size_t pointCount = 0, triangleCount = 0;
+    for (int k = 0; k < m; ++k) {
+        seams[k].firstPoint = pointCount;
+        seams[k].firstTriangle = triangleCount;
+        pointCount += static_cast<size_t>(std::count(seams[k].partner.begin(), seams[k].partner.end(), -1));
+        triangleCount += used[k]->mesh->m_vTriangles.size();
+    }
+    total.m_vPoints.resize(pointCount);
+    total.m_vTriangles.resize(triangleCount);
+
+    // The added points take their places in order; each is tagged with its
+    // index, or -1 when a later block's merge scanned it and it was off the
+    // planes.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        try {
+            const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+            Seam& seam = seams[k];
+            seam.index.assign(points.size(), -1);
+            int32_t next = static_cast<int32_t>(seam.firstPoint);
+            for (size_t i = 0; i < points.size(); ++i) {
+                if (seam.partner[i] >= 0)
+                    continue;
+                CORVAPt& p = total.m_vPoints[static_cast<size_t>(next)];
+                p = points[i];
+                p.tag = k + 1 == m || onPlanes(p.z, used[k + 1]->lowerZ, used[k + 1]->upperZ) ? next : -1;
+                seam.index[i] = next++;
+            }
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed) {
+        total.Clear();
+        return false;
+    }
+    // The welded points take their partners' indices; then the triangles.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        Seam& seam = seams[k];
+        if (k > 0)
+            for (int32_t i : seam.query)
+                if (seam.partner[i] >= 0)
+                    seam.index[i] = seams[k - 1].index[seam.partner[i]];
+        const std::vector<int32_t>& index = seam.index;
+        size_t at = seam.firstTriangle;
+        for (const CORVAMeshTri& t : used[k]->mesh->m_vTriangles)
+            total.m_vTriangles[at++] = CORVAMeshTri(index[t.i0], index[t.i1], index[t.i2]);
+    }
+    return true;
+}
+
 }   // namespace
 
 CORVACTMeshing::CORVACTMeshing() = default;
@@ -265,34 +407,9 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
 
     int counter = -1;
     int status = statusOk;
-    int nextToMerge = 0;
-    // First point of the last block merged: points of earlier blocks lie at
-    // least one slice below the next block's lower plane, so the weld looks
-    // at this block's points only.
-    int32_t lastBlockStart = 0;
     std::vector<FinishedBlock> finished(blocks);
     std::vector<std::unique_ptr<CCTMeshBlock>> pool(threads);
     const auto start = std::chrono::steady_clock::now();
-
-    // Reading and merging share one critical section: slices are read in
-    // block order, and block meshes are merged in block order as soon as all
-    // their predecessors are in, so the mesh does not depend on timing.
-    auto depositAndMerge = [&](int v, std::unique_ptr<CObjTriMesh> blockMesh, float lowerZ, float upperZ) {
-        finished[v].done = true;
-        finished[v].mesh = std::move(blockMesh);
-        finished[v].lowerZ = lowerZ;
-        finished[v].upperZ = upperZ;
-        while (nextToMerge < blocks && finished[nextToMerge].done) {
-            FinishedBlock& f = finished[nextToMerge];
-            if (f.mesh && !f.mesh->m_vPoints.empty() && !f.mesh->m_vTriangles.empty()) {
-                const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
-                MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
-                lastBlockStart = first;
-            }
-            f.mesh.reset();
-            ++nextToMerge;
-        }
-    };
 
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int iteration = 0; iteration < blocks; ++iteration) {
@@ -373,18 +490,12 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             }
             const float lowerZ = zMin + static_cast<float>(meshRanges[v].start) * header.sliceDistance;
             const float upperZ = zMin + static_cast<float>(meshRanges[v].end - 1) * header.sliceDistance;
-            bool merged = true;
-#pragma omp critical(ct_meshing)
-            try {
-                depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
-            } catch (...) {
-                merged = false;
-            }
-            if (!merged) {
-#pragma omp atomic write
-                status = statusError;
-#pragma omp flush
-            }
+            // Each block keeps its own slot; they are merged after the loop.
+            FinishedBlock& f = finished[v];
+            f.mesh = std::move(blockMesh);
+            f.lowerZ = lowerZ;
+            f.upperZ = upperZ;
+            f.done = true;
         } catch (const CCancelCalculationException&) {
 #pragma omp atomic write
             status = statusCancelled;
@@ -401,6 +512,35 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
     }
     file.reset();
     pool.clear();
+
+    // Blocks are merged in block order up to the first one that did not
+    // finish, so the mesh does not depend on timing.
+    int merged = 0;
+    while (merged < blocks && finished[merged].done)
+        ++merged;
+    bool mergedOk = true;
+    if (mesh.m_vPoints.empty() && mesh.m_vTriangles.empty()) {
+        try {
+            mergedOk = MergeFinishedBlocks(mesh, finished, merged, header.sliceDistance, threads);
+        } catch (...) {
+            mergedOk = false;
+        }
+    } else {
+        // Onto a mesh that has points already, the first block welds to
+        // them: one block after another.
+        int32_t lastBlockStart = 0;
+        for (int v = 0; v < merged; ++v) {
+            const FinishedBlock& f = finished[v];
+            if (!f.mesh || f.mesh->m_vPoints.empty() || f.mesh->m_vTriangles.empty())
+                continue;
+            const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
+            MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
+            lastBlockStart = first;
+        }
+    }
+    finished.clear();
+    if (!mergedOk && status == statusOk)
+        status = statusError;
 
     if (status == statusFailed) {
         if (m_pMonitor)

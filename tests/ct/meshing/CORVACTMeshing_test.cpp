@@ -469,6 +469,63 @@ TEST_F(CTMeshingTest, DepthZeroIsPlainMarchingCubes)
     EXPECT_TRUE(SameMeshAsSets(mesh, reference, 2e-6f));
 }
 
+// Into an empty mesh the blocks are welded together at once; onto a mesh
+// that holds a point already they are welded one after another. Both give
+// the same points (every value, tags too) and triangles, past the point
+// that was there: on the graded sphere in 48 blocks, also with each block
+// reduced, and on a noise field of one slice per block.
+TEST_F(CTMeshingTest, TheBlocksWeldAsOneAfterAnother)
+{
+    struct Case {
+        CtVolumeSpec spec;
+        float tolerance;
+    };
+    const Case cases[] = {{{32, 32, 336, 2, 100.0f, 10.0f}, -1.0f},
+                          {{32, 32, 336, 2, 100.0f, 10.0f}, 0.02f},
+                          {{14, 12, 60, 1, 200.0f, 150.0f}, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.slices);
+        const fs::path path = File("volume.rek");
+        if (c.spec.bytesPerValue == 2) {
+            ASSERT_TRUE(WriteGradedSphere(path, c.spec, 1.4));
+        } else {
+            ASSERT_TRUE(orvena::test::WriteRekRaw(path, c.spec, [](int x, int y, int z) {
+                const double f = 102 + 30 * std::sin(0.7 * x + 0.3 * z) * std::cos(0.5 * y - 0.2 * z);
+                return uint32_t(std::lround(std::clamp(f, 0.0, 255.0)));
+            }));
+        }
+        CObjTriMesh meshes[2];
+        CORVAPt far;
+        far.x = far.y = far.z = -1000.0f;
+        meshes[1].m_vPoints.push_back(far);
+        for (CObjTriMesh& mesh : meshes) {
+            CORVACTMeshing mesher;
+            mesher.m_fReductionTolerance = c.tolerance;
+            ASSERT_EQ(Mesh(mesher, path, c.spec, 0.4f, mesh), 0);
+        }
+        const CObjTriMesh &together = meshes[0], &serial = meshes[1];
+        ASSERT_GT(together.GetNumTriangles(), 500);
+        ASSERT_EQ(together.GetNumPoints() + 1, serial.GetNumPoints());
+        ASSERT_EQ(together.GetNumTriangles(), serial.GetNumTriangles());
+        int untagged = 0;
+        for (int i = 0; i < together.GetNumPoints(); ++i) {
+            const CORVAPt &p = together.m_vPoints[i], &q = serial.m_vPoints[i + 1];
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz &&
+                        p.colour == q.colour)
+                << "point " << i;
+            ASSERT_EQ(p.tag, q.tag < 0 ? q.tag : q.tag - 1) << "point " << i;
+            untagged += p.tag < 0;
+        }
+        EXPECT_GT(untagged, 0);
+        for (int i = 0; i < together.GetNumTriangles(); ++i) {
+            const CORVAMeshTri &s = together.m_vTriangles[i], &t = serial.m_vTriangles[i];
+            ASSERT_TRUE(s.i0 + 1 == t.i0 && s.i1 + 1 == t.i1 && s.i2 + 1 == t.i2 && s.nx == t.nx && s.ny == t.ny &&
+                        s.nz == t.nz && s.tag == t.tag)
+                << "triangle " << i;
+        }
+    }
+}
+
 // ---- files and failures ----------------------------------------------------------------
 
 TEST_F(CTMeshingTest, BadFilesFailAndTwoSlicesMesh)

@@ -61,8 +61,4 @@ public:
     std::vector<VoxelRecord> m_vVoxels;
     std::vector<int32_t> m_vIndexMap;   // per voxel; -1: no record
     bool m_bLog = false;
-    // Scratch of Triangulate: above / below flags per voxel. Kept with the
-    // other buffers so that a block object reused for the next slab of
-    // slices needs no new memory.
-    std::vector<uint8_t> m_vFlags;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
@@ -405,7 +406,21 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             return -1;
     }
 
+    // The blocks in the order they are read: the one with the most slices
+    // (the last takes the rest of the file) first, so that it does not end
+    // the loop alone, then the others in file order, each reading on from the
+    // one before it. The merge after the loop goes in block order.
+    std::vector<int> order(static_cast<size_t>(blocks));
+    std::iota(order.begin(), order.end(), 0);
+    const auto sliceCount = [&](int b) { return readRanges[b].end - readRanges[b].start; };
+    int largest = 0;
+    for (int b = 1; b < blocks; ++b)
+        if (sliceCount(b) > sliceCount(largest))
+            largest = b;
+    std::rotate(order.begin(), order.begin() + largest, order.begin() + largest + 1);
+
     int counter = -1;
+    int lastRead = -1;
     int status = statusOk;
     std::vector<FinishedBlock> finished(blocks);
     std::vector<std::unique_ptr<CCTMeshBlock>> pool(threads);
@@ -425,41 +440,62 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             std::unique_ptr<CCTMeshBlock>& block = pool[omp_get_thread_num()];
             if (!block)
                 block = std::make_unique<CCTMeshBlock>();
+            int turn;
+#pragma omp atomic capture
+            turn = ++counter;
+            v = order[static_cast<size_t>(turn)];
+            const SliceRange& read = readRanges[v];
+            const SliceRange& meshRange = meshRanges[v];
+            block->m_fOrigin[0] = xMin;
+            block->m_fOrigin[1] = yMin;
+            block->m_fOrigin[2] = zMin + static_cast<float>(read.start) * header.sliceDistance;
+            block->m_fPixelSize = header.pixelSize;
+            block->m_fSliceDistance = header.sliceDistance;
+            block->m_nFirstReadSlice = read.start;
+            block->m_nMeshStart = meshRange.start - read.start;
+            block->m_nMeshEnd = meshRange.end - read.start;
+            block->m_fThreshold = threshold;
+            const int count = read.end - read.start;
+            // A reused block of the same size keeps its buffer: every slice
+            // of it is copied or read below. New storage is first touched
+            // here, on this thread, rather than by the read below, which
+            // holds the file for everyone.
+            CORVACTVolume& volume = block->m_Volume;
             bool ok = true;
+            if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
+                volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue) {
+                volume.m_nLoadedSlices = 0;
+            } else {
+                ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
+                if (ok && volume.m_pData) {
+                    uint16_t* data = volume.Data();
+                    const int64_t values = int64_t(header.width) * header.height * count;
+                    for (int64_t k = 0; k < values; k += 2048)
+                        data[k] = 0;
+                }
+            }
             // Nothing may leave a critical section by an exception (the lock
             // would stay held): failures inside become flags.
 #pragma omp critical(ct_meshing)
             try {
-                v = ++counter;
-                const SliceRange& read = readRanges[v];
-                const SliceRange& meshRange = meshRanges[v];
-                block->m_fOrigin[0] = xMin;
-                block->m_fOrigin[1] = yMin;
-                block->m_fOrigin[2] = zMin + static_cast<float>(read.start) * header.sliceDistance;
-                block->m_fPixelSize = header.pixelSize;
-                block->m_fSliceDistance = header.sliceDistance;
-                block->m_nFirstReadSlice = read.start;
-                block->m_nMeshStart = meshRange.start - read.start;
-                block->m_nMeshEnd = meshRange.end - read.start;
-                block->m_fThreshold = threshold;
-                const int count = read.end - read.start;
-                int fileStart = 0;
-                // A reused block of the same size keeps its buffer: every slice
-                // of it is copied or read below.
-                CORVACTVolume& volume = block->m_Volume;
-                if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
-                    volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue)
-                    volume.m_nLoadedSlices = 0;
-                else
-                    ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
-                if (ok && overlap > 0 && v > 0) {
-                    ok = block->m_Volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
-                    fileStart = overlap;
+                // A block right after the one read last takes the shared
+                // slices from it and reads on; any other reads all its
+                // slices at their place in the file.
+                const bool follows = v > 0 ? lastRead == v - 1 : lastRead == -1;
+                if (ok && follows) {
+                    int fileStart = 0;
+                    if (overlap > 0 && v > 0) {
+                        ok = volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
+                        fileStart = overlap;
+                    }
+                    if (ok && count > fileStart)
+                        ok = volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
+                } else if (ok) {
+                    ok = volume.ReadSlicesAt(file.get(), 0, count, read.start) == 0;
                 }
-                if (ok && count > fileStart)
-                    ok = block->m_Volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
                 if (ok && overlap > 0 && v + 1 < blocks)
-                    ok = overlapVolume.CopySlices(block->m_Volume, count - overlap, overlap, 0) == 0;
+                    ok = overlapVolume.CopySlices(volume, count - overlap, overlap, 0) == 0;
+                lastRead = ok ? v : -2;
             } catch (...) {
                 ok = false;
             }

@@ -138,9 +138,18 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
     CORVAMonitor* monitor = m_bLog ? GetMonitor() : nullptr;
     const int64_t* stencil = m_Volume.m_StencilOffsets;
 
+    // The map of a block object reused for a slab of the same shape is -1
+    // everywhere but at the last slab's records: only those are reset.
+    if (m_vIndexMap.size() == static_cast<size_t>(N) && m_nMapWidth == W && m_nMapHeight == H) {
+        for (const VoxelRecord& r : m_vVoxels)
+            m_vIndexMap[static_cast<size_t>((int64_t(r.z) * H + r.y) * W + r.x)] = -1;
+    } else {
+        m_vIndexMap.assign(static_cast<size_t>(N), -1);
+        m_nMapWidth = W;
+        m_nMapHeight = H;
+    }
     m_vVoxels.clear();
     m_vVoxels.reserve(static_cast<size_t>(static_cast<double>(N) * 0.03) + 10000);
-    m_vIndexMap.assign(static_cast<size_t>(N), -1);
     if (monitor)
         monitor->LogFormat("Reserving %d voxels\n", static_cast<int>(m_vVoxels.capacity()));
 

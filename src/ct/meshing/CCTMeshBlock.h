@@ -60,5 +60,8 @@ public:
     float m_fThreshold = 0.0f;
     std::vector<VoxelRecord> m_vVoxels;
     std::vector<int32_t> m_vIndexMap;   // per voxel; -1: no record
+    // The slab shape the map was laid out for.
+    int m_nMapWidth = 0;
+    int m_nMapHeight = 0;
     bool m_bLog = false;
 };

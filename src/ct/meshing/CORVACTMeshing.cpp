@@ -183,6 +183,20 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
         pointCount += static_cast<size_t>(std::count(seams[k].partner.begin(), seams[k].partner.end(), -1));
         triangleCount += used[k]->mesh->m_vTriangles.size();
     }
+    // Into reserved storage whose new pages are first touched on all
+    // threads, so that the one-thread resize does not take every page fault.
+    total.m_vPoints.reserve(pointCount);
+    total.m_vTriangles.reserve(triangleCount);
+    const auto touch = [threads](void* data, size_t bytes) {
+        constexpr int64_t Page = 4096;
+        auto* raw = static_cast<unsigned char*>(data);
+        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+#pragma omp parallel for schedule(static, 64) num_threads(threads) if (pages > 1024)
+        for (int64_t page = 0; page < pages; ++page)
+            raw[page * Page] = 0;
+    };
+    touch(total.m_vPoints.data(), pointCount * sizeof(CORVAPt));
+    touch(total.m_vTriangles.data(), triangleCount * sizeof(CORVAMeshTri));
     total.m_vPoints.resize(pointCount);
     total.m_vTriangles.resize(triangleCount);
 

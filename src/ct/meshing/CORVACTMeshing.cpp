@@ -410,20 +410,14 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
     std::vector<SliceRange> readRanges, meshRanges;
     const int blocks = PlanBlocks(omp_get_num_procs(), header.numSlices, maxSlices, readRanges, meshRanges);
 
-    int overlap = 0;
-    CORVACTVolume overlapVolume;
-    if (blocks >= 2) {
-        overlap = readRanges[0].end - readRanges[1].start;
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Overlap = %d slice(s)\n", overlap);
-        if (overlapVolume.Allocate(header.width, header.height, overlap, header.bytesPerValue) != 0)
-            return -1;
-    }
+    if (blocks >= 2 && m_pMonitor)
+        m_pMonitor->LogFormat("Overlap = %d slice(s)\n", readRanges[0].end - readRanges[1].start);
 
-    // The blocks in the order they are read: the one with the most slices
+    // The blocks in the order they are taken: the one with the most slices
     // (the last takes the rest of the file) first, so that it does not end
-    // the loop alone, then the others in file order, each reading on from the
-    // one before it. The merge after the loop goes in block order.
+    // the loop alone, then the others in file order. Each thread reads its
+    // blocks' slices through its own handle on the file, side by side with
+    // the others. The merge after the loop goes in block order.
     std::vector<int> order(static_cast<size_t>(blocks));
     std::iota(order.begin(), order.end(), 0);
     const auto sliceCount = [&](int b) { return readRanges[b].end - readRanges[b].start; };
@@ -434,7 +428,7 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
     std::rotate(order.begin(), order.begin() + largest, order.begin() + largest + 1);
 
     int counter = -1;
-    int lastRead = -1;
+    std::vector<CTFilePtr> files(static_cast<size_t>(threads));
     int status = statusOk;
     std::vector<FinishedBlock> finished(blocks);
     std::vector<std::unique_ptr<CCTMeshBlock>> pool(threads);
@@ -471,48 +465,18 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             block->m_fThreshold = threshold;
             const int count = read.end - read.start;
             // A reused block of the same size keeps its buffer: every slice
-            // of it is copied or read below. New storage is first touched
-            // here, on this thread, rather than by the read below, which
-            // holds the file for everyone.
+            // of it is read below.
             CORVACTVolume& volume = block->m_Volume;
             bool ok = true;
             if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
-                volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue) {
+                volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue)
                 volume.m_nLoadedSlices = 0;
-            } else {
+            else
                 ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
-                if (ok && volume.m_pData) {
-                    uint16_t* data = volume.Data();
-                    const int64_t values = int64_t(header.width) * header.height * count;
-                    for (int64_t k = 0; k < values; k += 2048)
-                        data[k] = 0;
-                }
-            }
-            // Nothing may leave a critical section by an exception (the lock
-            // would stay held): failures inside become flags.
-#pragma omp critical(ct_meshing)
-            try {
-                // A block right after the one read last takes the shared
-                // slices from it and reads on; any other reads all its
-                // slices at their place in the file.
-                const bool follows = v > 0 ? lastRead == v - 1 : lastRead == -1;
-                if (ok && follows) {
-                    int fileStart = 0;
-                    if (overlap > 0 && v > 0) {
-                        ok = volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
-                        fileStart = overlap;
-                    }
-                    if (ok && count > fileStart)
-                        ok = volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
-                } else if (ok) {
-                    ok = volume.ReadSlicesAt(file.get(), 0, count, read.start) == 0;
-                }
-                if (ok && overlap > 0 && v + 1 < blocks)
-                    ok = overlapVolume.CopySlices(volume, count - overlap, overlap, 0) == 0;
-                lastRead = ok ? v : -2;
-            } catch (...) {
-                ok = false;
-            }
+            CTFilePtr& own = files[static_cast<size_t>(omp_get_thread_num())];
+            if (ok && !own)
+                own = OpenCTFile(path, CTFileMode::read);
+            ok = ok && own && volume.ReadSlicesAt(own.get(), 0, count, read.start) == 0;
             if (!ok) {
 #pragma omp atomic write
                 status = statusFailed;
@@ -561,6 +525,7 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
         }
     }
     file.reset();
+    files.clear();
     pool.clear();
 
     // Blocks are merged in block order up to the first one that did not

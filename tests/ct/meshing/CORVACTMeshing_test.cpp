@@ -526,6 +526,73 @@ TEST_F(CTMeshingTest, TheBlocksWeldAsOneAfterAnother)
     }
 }
 
+// A block's first records are its active cubes in slice, row, column order:
+// the cubes whose eight values are neither all above nor all below the
+// threshold in grey-value units (a value equal to it counts as neither). 8-
+// and 16-bit values, thresholds on a grey value, between two, at the ends of
+// the range and beyond them.
+TEST(CTMeshingBlock, TheActiveCubesAreThoseThatCrossOrTouchTheThreshold)
+{
+    struct Case {
+        int bytesPerValue;
+        float threshold;
+    };
+    const Case cases[] = {{1, 0.4f},  {1, 0.5f}, {1, 0.0f}, {1, 1.0f}, {1, 1.5f},
+                          {1, -0.2f}, {2, 0.5f}, {2, 0.0f}, {2, 1.0f}, {2, 0.123456f}};
+    const int W = 13, H = 9, S = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytesPerValue << " bytes, threshold " << c.threshold);
+        const float M = c.bytesPerValue == 1 ? 255.0f : 65535.0f;
+        CORVACTMeshing::CCTMeshBlock block;
+        ASSERT_EQ(block.m_Volume.Allocate(W, H, S, c.bytesPerValue), 0);
+        block.m_Volume.m_nLoadedSlices = S;
+        block.m_nMeshStart = 0;
+        block.m_nMeshEnd = S;
+        block.m_fThreshold = c.threshold;
+        uint16_t* data = block.m_Volume.Data();
+        // Patches of 3 x 3 x 3 voxels of one value: the grey value nearest
+        // the threshold, one below or one above it, and a few at the ends.
+        const double nearest = std::round(M * c.threshold);
+        for (int z = 0; z < S; ++z)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const int patch = x / 3 + 2 * (y / 3) + 5 * (z / 3);
+                    const double v = patch % 7 == 6 ? 0.0 : patch % 11 == 10 ? M : nearest + patch % 3 - 1;
+                    data[(z * H + y) * W + x] = static_cast<uint16_t>(std::clamp(v, 0.0, double(M)));
+                }
+        const float T = M * c.threshold;
+        std::vector<std::array<int, 3>> expected;
+        for (int z = 0; z + 1 < S; ++z)
+            for (int y = 0; y + 1 < H; ++y)
+                for (int x = 0; x + 1 < W; ++x) {
+                    bool allAbove = true, allBelow = true;
+                    for (int k = 0; k < 8; ++k) {
+                        const float v = data[((z + (k >> 2)) * H + y + ((k >> 1) & 1)) * W + x + (k & 1)];
+                        allAbove = allAbove && v > T;
+                        allBelow = allBelow && v < T;
+                    }
+                    if (!allAbove && !allBelow)
+                        expected.push_back({x, y, z});
+                }
+        CObjTriMesh mesh;
+        block.Triangulate(0, 1.0f, 1, 1, mesh);
+        ASSERT_GE(block.m_vVoxels.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& r = block.m_vVoxels[i];
+            ASSERT_EQ((std::array<int, 3>{r.x, r.y, r.z}), expected[i]) << "record " << i;
+        }
+        // The records after them are corners of active cubes only.
+        for (size_t i = expected.size(); i < block.m_vVoxels.size(); ++i) {
+            const auto& r = block.m_vVoxels[i];
+            EXPECT_FALSE(std::binary_search(expected.begin(), expected.end(), std::array<int, 3>{r.x, r.y, r.z},
+                                            [](const auto& a, const auto& b) {
+                                                return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
+                                            }))
+                << "record " << i;
+        }
+    }
+}
+
 // ---- files and failures ----------------------------------------------------------------
 
 TEST_F(CTMeshingTest, BadFilesFailAndTwoSlicesMesh)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -42,31 +43,50 @@ public:
             m_entries.push_back({Key(CellOf(points[i].x), CellOf(points[i].y), CellOf(points[i].z)), i});
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+        for (const Entry& e : m_entries) {
+            m_minZ = std::min(m_minZ, points[e.index].z);
+            m_maxZ = std::max(m_maxZ, points[e.index].z);
+        }
     }
 
     // Index of the nearest candidate within radius (the lowest index of equal
     // distances), -1 when there is none.
     int32_t FindNearest(float x, float y, float z, float radius) const
     {
+        // No candidate within 2 radii in z: none within the radius (a float
+        // distance of 4 squared radii or more is above the squared radius).
+        if (m_entries.empty() || z < m_minZ - 4.0f * radius || z > m_maxZ + 4.0f * radius)
+            return -1;
         const int64_t cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
         int32_t best = -1;
         float bestD2 = radius * radius;
-        for (int64_t k = cz - 1; k <= cz + 1; ++k)
-            for (int64_t j = cy - 1; j <= cy + 1; ++j)
-                for (int64_t i = cx - 1; i <= cx + 1; ++i) {
-                    const uint64_t key = Key(i, j, k);
-                    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                               [](const Entry& e, uint64_t v) { return e.key < v; });
-                    for (; it != m_entries.end() && it->key == key; ++it) {
-                        const CORVAPt& p = m_points[it->index];
-                        const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
-                        const float d2 = dx * dx + dy * dy + dz * dz;
-                        if (d2 < bestD2 || (d2 == bestD2 && (best < 0 || it->index < best))) {
-                            bestD2 = d2;
-                            best = it->index;
-                        }
-                    }
+        const auto visit = [&](std::vector<Entry>::const_iterator it, uint64_t last) {
+            for (; it != m_entries.end() && it->key <= last; ++it) {
+                const CORVAPt& p = m_points[it->index];
+                const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < bestD2 || (d2 == bestD2 && (best < 0 || it->index < best))) {
+                    bestD2 = d2;
+                    best = it->index;
                 }
+            }
+        };
+        const auto from = [&](uint64_t key) {
+            return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                    [](const Entry& e, uint64_t v) { return e.key < v; });
+        };
+        // The three cells along z of a column are neighbours in key order
+        // unless the column's cells wrap round the key's range.
+        const bool together = Field(cz - 1) < Field(cz + 1);
+        for (int64_t i = cx - 1; i <= cx + 1; ++i)
+            for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+                if (together) {
+                    visit(from(Key(i, j, cz - 1)), Key(i, j, cz + 1));
+                } else {
+                    for (int64_t k = cz - 1; k <= cz + 1; ++k)
+                        visit(from(Key(i, j, k)), Key(i, j, k));
+                }
+            }
         return best;
     }
 
@@ -76,15 +96,14 @@ private:
         int32_t index;
     };
     int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / m_cell)); }
-    static uint64_t Key(int64_t i, int64_t j, int64_t k)
-    {
-        const uint64_t mask = (uint64_t(1) << 21) - 1;
-        return ((uint64_t(i) & mask) << 42) | ((uint64_t(j) & mask) << 21) | (uint64_t(k) & mask);
-    }
+    static uint64_t Field(int64_t i) { return uint64_t(i) & ((uint64_t(1) << 21) - 1); }
+    static uint64_t Key(int64_t i, int64_t j, int64_t k) { return (Field(i) << 42) | (Field(j) << 21) | Field(k); }
 
     const std::vector<CORVAPt>& m_points;
     float m_cell;
     std::vector<Entry> m_entries;
+    float m_minZ = std::numeric_limits<float>::infinity();
+    float m_maxZ = -std::numeric_limits<float>::infinity();
 };
 
 // Welds the meshes of the finished blocks 0 .. count - 1 onto the empty

@@ -227,7 +227,7 @@ TEST(CTMeshingPlan, LocalThresholdIsTheMidRangeOfTheChosenMeans)
 // every point farther away, are appended.
 TEST(CTMeshingMerge, BlockPointsWeldWithinTheSliceFraction)
 {
-    const float dz = 0.2f, c = CORVACTMeshing::WeldFactor * dz, lower = 1.0f, upper = 3.0f;
+    const float dz = 0.2f, c = CORVACTMeshing::WeldFactor * dz, upper = 3.0f;
     struct Case {
         float dx, dzOff;   // offset of the block's plane point from mesh point 0
         int partner;       // the mesh point it becomes, -1: appended
@@ -236,36 +236,40 @@ TEST(CTMeshingMerge, BlockPointsWeldWithinTheSliceFraction)
         {0.0f, 0.0f, 0},      {0.5f * c, 0.0f, 0},  {0.0f, 0.9f * c, 0},  {0.0f, -0.9f * c, 0},
         {-0.7f * c, 0.0f, 3}, {1.5f * c, 0.0f, -1}, {0.0f, 1.2f * c, -1},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.dx / c) + " c, " + std::to_string(k.dzOff / c) + " c");
-        // The mesh: a triangle below the lower plane with two corners on it,
-        // a point 1.2 c beside the first and one on the upper plane.
-        CObjTriMesh total;
-        const float mesh[][3] = {{0, 0, lower},
-                                 {1, 0, lower},
-                                 {0.5f, 0, lower - 0.5f},
-                                 {-1.2f * c, 0, lower},
-                                 {0, 0, upper}};
-        for (const auto& p : mesh)
-            total.m_vPoints.push_back(CORVAPt::At(p));
-        total.m_vTriangles.emplace_back(0, 1, 2);
-        // The block: a triangle above the lower plane on the same two corners,
-        // the first moved by the case's offset.
-        CObjTriMesh block;
-        const float pts[][3] = {{k.dx, 0, lower + k.dzOff}, {1, 0, lower}, {0.5f, 0, lower + 0.5f}};
-        for (const auto& p : pts)
-            block.m_vPoints.push_back(CORVAPt::At(p));
-        block.m_vTriangles.emplace_back(0, 2, 1);
-        CORVACTMeshing mesher;
-        mesher.MergeBlockMesh(total, block, lower, upper, dz);
-        ASSERT_EQ(total.GetNumTriangles(), 2);
-        const CORVAMeshTri& t = total.m_vTriangles[1];
-        const bool appended = k.partner < 0;
-        EXPECT_EQ(t.i0, appended ? 5 : k.partner);
-        EXPECT_EQ(t.i1, appended ? 6 : 5);   // the interior point is appended
-        EXPECT_EQ(t.i2, 1);                  // exactly on the plane
-        EXPECT_EQ(total.GetNumPoints(), appended ? 7 : 6);
-    }
+    // The lower plane also at 0, where the search cells about it have
+    // negative and positive numbers.
+    for (const float lower : {1.0f, 0.0f})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(lower) + ": " + std::to_string(k.dx / c) + " c, " +
+                         std::to_string(k.dzOff / c) + " c");
+            // The mesh: a triangle below the lower plane with two corners on it,
+            // a point 1.2 c beside the first and one on the upper plane.
+            CObjTriMesh total;
+            const float mesh[][3] = {{0, 0, lower},
+                                     {1, 0, lower},
+                                     {0.5f, 0, lower - 0.5f},
+                                     {-1.2f * c, 0, lower},
+                                     {0, 0, upper}};
+            for (const auto& p : mesh)
+                total.m_vPoints.push_back(CORVAPt::At(p));
+            total.m_vTriangles.emplace_back(0, 1, 2);
+            // The block: a triangle above the lower plane on the same two corners,
+            // the first moved by the case's offset.
+            CObjTriMesh block;
+            const float pts[][3] = {{k.dx, 0, lower + k.dzOff}, {1, 0, lower}, {0.5f, 0, lower + 0.5f}};
+            for (const auto& p : pts)
+                block.m_vPoints.push_back(CORVAPt::At(p));
+            block.m_vTriangles.emplace_back(0, 2, 1);
+            CORVACTMeshing mesher;
+            mesher.MergeBlockMesh(total, block, lower, upper, dz);
+            ASSERT_EQ(total.GetNumTriangles(), 2);
+            const CORVAMeshTri& t = total.m_vTriangles[1];
+            const bool appended = k.partner < 0;
+            EXPECT_EQ(t.i0, appended ? 5 : k.partner);
+            EXPECT_EQ(t.i1, appended ? 6 : 5);   // the interior point is appended
+            EXPECT_EQ(t.i2, 1);                  // exactly on the plane
+            EXPECT_EQ(total.GetNumPoints(), appended ? 7 : 6);
+        }
 }
 
 // ---- the sphere ---------------------------------------------------------------------

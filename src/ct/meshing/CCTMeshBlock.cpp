@@ -1,6 +1,8 @@
 #include "ct/meshing/CCTMeshBlock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPoint.h"
@@ -21,11 +23,6 @@ constexpr EdgeOwner EdgeOwners[12] = {
     {0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 1},
     {0, 1, 1, 0}, {0, 0, 1, 1}, {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 0, 2}, {0, 1, 0, 2},
 };
-
-// Flags of a grey value against the raw threshold; a value equal to it has
-// neither, so every cube with such a corner is active.
-constexpr uint8_t Above = 1;
-constexpr uint8_t Below = 2;
 
 float KeepOffZero(float v)
 {
@@ -141,9 +138,18 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
     CORVAMonitor* monitor = m_bLog ? GetMonitor() : nullptr;
     const int64_t* stencil = m_Volume.m_StencilOffsets;
 
+    // The map of a block object reused for a slab of the same shape is -1
+    // everywhere but at the last slab's records: only those are reset.
+    if (m_vIndexMap.size() == static_cast<size_t>(N) && m_nMapWidth == W && m_nMapHeight == H) {
+        for (const VoxelRecord& r : m_vVoxels)
+            m_vIndexMap[static_cast<size_t>((int64_t(r.z) * H + r.y) * W + r.x)] = -1;
+    } else {
+        m_vIndexMap.assign(static_cast<size_t>(N), -1);
+        m_nMapWidth = W;
+        m_nMapHeight = H;
+    }
     m_vVoxels.clear();
     m_vVoxels.reserve(static_cast<size_t>(static_cast<double>(N) * 0.03) + 10000);
-    m_vIndexMap.assign(static_cast<size_t>(N), -1);
     if (monitor)
         monitor->LogFormat("Reserving %d voxels\n", static_cast<int>(m_vVoxels.capacity()));
 
@@ -160,29 +166,46 @@ void CORVACTMeshing::CCTMeshBlock::Triangulate(int32_t subvoxelDepth, float cali
     };
     const float T = M * m_fThreshold;
 
-    // Active cubes: corners neither all above nor all below T. The flags of a
-    // cube row are the AND of its four voxel rows; a cube is skipped when the
-    // AND over its two columns keeps a flag.
-    std::vector<uint8_t>& flags = m_vFlags;
-    flags.resize(static_cast<size_t>(N));
-    for (int64_t i = 0; i < N; ++i) {
-        const float v = data[i];
-        flags[i] = static_cast<uint8_t>((v > T ? Above : 0) | (v < T ? Below : 0));
-    }
-    std::vector<uint8_t> rowAnd(W);
-    for (int z = 0; z + 1 < S; ++z) {
+    // Active cubes: corners neither all above nor all below T. For whole
+    // values v > T is v > floor(T) and v < T is v < ceil(T), so a cube is
+    // skipped when the smallest of its eight values is above floor(T) or the
+    // largest below ceil(T) (a NaN threshold has every cube active). Per cube
+    // row: the smallest and largest of the four voxel rows at each x, then of
+    // x and x + 1.
+    const float lowFloat = std::isnan(T) ? 65535.0f : std::clamp(std::floor(T), -1.0f, 65535.0f);
+    const float highFloat = std::isnan(T) ? 0.0f : std::clamp(std::ceil(T), 0.0f, 65536.0f);
+    const bool anyActive = lowFloat >= 0.0f && highFloat <= 65535.0f;
+    const auto low = static_cast<uint16_t>(std::max(lowFloat, 0.0f));
+    const auto high = static_cast<uint16_t>(std::min(highFloat, 65535.0f));
+    std::vector<uint16_t> rowMin(W), rowMax(W);
+    std::vector<uint8_t> active(W);
+    for (int z = 0; z + 1 < S && anyActive; ++z) {
         for (int y = 0; y + 1 < H; ++y) {
             const int64_t base = z * WH + int64_t(y) * W;
-            const uint8_t* f00 = flags.data() + base;
-            const uint8_t* f10 = f00 + W;
-            const uint8_t* f01 = f00 + WH;
-            const uint8_t* f11 = f01 + W;
-            for (int x = 0; x < W; ++x)
-                rowAnd[x] = f00[x] & f10[x] & f01[x] & f11[x];
+            const uint16_t* r00 = data + base;
+            const uint16_t* r10 = r00 + W;
+            const uint16_t* r01 = r00 + WH;
+            const uint16_t* r11 = r01 + W;
+            uint16_t* mins = rowMin.data();
+            uint16_t* maxs = rowMax.data();
+            uint8_t* row = active.data();
+            for (int x = 0; x < W; ++x) {
+                mins[x] = std::min(std::min(r00[x], r10[x]), std::min(r01[x], r11[x]));
+                maxs[x] = std::max(std::max(r00[x], r10[x]), std::max(r01[x], r11[x]));
+            }
+            // 0 where a cube is active, else 1: max(a, b) - b is a - b clipped
+            // at 0.
             for (int x = 0; x + 1 < W; ++x) {
-                if (rowAnd[x] & rowAnd[x + 1])
-                    continue;
+                const uint16_t least = std::min(mins[x], mins[x + 1]);
+                const uint16_t most = std::max(maxs[x], maxs[x + 1]);
+                const auto off = static_cast<uint16_t>(static_cast<uint16_t>(std::max(least, low) - low) |
+                                                       static_cast<uint16_t>(std::max(most, high) - most));
+                row[x] = static_cast<uint8_t>(std::min<uint16_t>(off, 1));
+            }
+            for (const void* at = std::memchr(row, 0, W - 1); at;) {
+                const int x = static_cast<int>(static_cast<const uint8_t*>(at) - row);
                 addRecord(x, y, z, base + x);
+                at = x + 2 < W ? std::memchr(row + x + 1, 0, W - 2 - x) : nullptr;
             }
         }
     }

@@ -60,9 +60,8 @@ public:
     float m_fThreshold = 0.0f;
     std::vector<VoxelRecord> m_vVoxels;
     std::vector<int32_t> m_vIndexMap;   // per voxel; -1: no record
+    // The slab shape the map was laid out for.
+    int m_nMapWidth = 0;
+    int m_nMapHeight = 0;
     bool m_bLog = false;
-    // Scratch of Triangulate: above / below flags per voxel. Kept with the
-    // other buffers so that a block object reused for the next slab of
-    // slices needs no new memory.
-    std::vector<uint8_t> m_vFlags;
 };

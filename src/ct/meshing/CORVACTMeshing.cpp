@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <numeric>
 
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
@@ -41,31 +43,50 @@ public:
             m_entries.push_back({Key(CellOf(points[i].x), CellOf(points[i].y), CellOf(points[i].z)), i});
         std::sort(m_entries.begin(), m_entries.end(),
                   [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+        for (const Entry& e : m_entries) {
+            m_minZ = std::min(m_minZ, points[e.index].z);
+            m_maxZ = std::max(m_maxZ, points[e.index].z);
+        }
     }
 
     // Index of the nearest candidate within radius (the lowest index of equal
     // distances), -1 when there is none.
     int32_t FindNearest(float x, float y, float z, float radius) const
     {
+        // No candidate within 2 radii in z: none within the radius (a float
+        // distance of 4 squared radii or more is above the squared radius).
+        if (m_entries.empty() || z < m_minZ - 4.0f * radius || z > m_maxZ + 4.0f * radius)
+            return -1;
         const int64_t cx = CellOf(x), cy = CellOf(y), cz = CellOf(z);
         int32_t best = -1;
         float bestD2 = radius * radius;
-        for (int64_t k = cz - 1; k <= cz + 1; ++k)
-            for (int64_t j = cy - 1; j <= cy + 1; ++j)
-                for (int64_t i = cx - 1; i <= cx + 1; ++i) {
-                    const uint64_t key = Key(i, j, k);
-                    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                               [](const Entry& e, uint64_t v) { return e.key < v; });
-                    for (; it != m_entries.end() && it->key == key; ++it) {
-                        const CORVAPt& p = m_points[it->index];
-                        const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
-                        const float d2 = dx * dx + dy * dy + dz * dz;
-                        if (d2 < bestD2 || (d2 == bestD2 && (best < 0 || it->index < best))) {
-                            bestD2 = d2;
-                            best = it->index;
-                        }
-                    }
+        const auto visit = [&](std::vector<Entry>::const_iterator it, uint64_t last) {
+            for (; it != m_entries.end() && it->key <= last; ++it) {
+                const CORVAPt& p = m_points[it->index];
+                const float dx = p.x - x, dy = p.y - y, dz = p.z - z;
+                const float d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < bestD2 || (d2 == bestD2 && (best < 0 || it->index < best))) {
+                    bestD2 = d2;
+                    best = it->index;
                 }
+            }
+        };
+        const auto from = [&](uint64_t key) {
+            return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                    [](const Entry& e, uint64_t v) { return e.key < v; });
+        };
+        // The three cells along z of a column are neighbours in key order
+        // unless the column's cells wrap round the key's range.
+        const bool together = Field(cz - 1) < Field(cz + 1);
+        for (int64_t i = cx - 1; i <= cx + 1; ++i)
+            for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+                if (together) {
+                    visit(from(Key(i, j, cz - 1)), Key(i, j, cz + 1));
+                } else {
+                    for (int64_t k = cz - 1; k <= cz + 1; ++k)
+                        visit(from(Key(i, j, k)), Key(i, j, k));
+                }
+            }
         return best;
     }
 
@@ -75,16 +96,171 @@ private:
         int32_t index;
     };
     int64_t CellOf(float v) const { return static_cast<int64_t>(std::floor(v / m_cell)); }
-    static uint64_t Key(int64_t i, int64_t j, int64_t k)
-    {
-        const uint64_t mask = (uint64_t(1) << 21) - 1;
-        return ((uint64_t(i) & mask) << 42) | ((uint64_t(j) & mask) << 21) | (uint64_t(k) & mask);
-    }
+    static uint64_t Field(int64_t i) { return uint64_t(i) & ((uint64_t(1) << 21) - 1); }
+    static uint64_t Key(int64_t i, int64_t j, int64_t k) { return (Field(i) << 42) | (Field(j) << 21) | Field(k); }
 
     const std::vector<CORVAPt>& m_points;
     float m_cell;
     std::vector<Entry> m_entries;
+    float m_minZ = std::numeric_limits<float>::infinity();
+    float m_maxZ = -std::numeric_limits<float>::infinity();
 };
+
+// Welds the meshes of the finished blocks 0 .. count - 1 onto the empty
+// `total` in block order: the same points, tags and triangles as merging one
+// block after another (MergeBlockMeshFrom, each block welded to the points
+// the block before it added), for any thread count. Only the weld partners
+// on the seams are found in order; the scans, the numbering and the copies
+// run on all threads, each block into its own slots from a prefix sum of the
+// blocks' counts. False when a thread failed (total is then left empty).
+bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& finished, int count, float sliceDistance,
+                         int threads)
+{
+    std::vector<const FinishedBlock*> used;
+    for (int v = 0; v < count; ++v)
+        if (finished[v].mesh && !finished[v].mesh->m_vPoints.empty() && !finished[v].mesh->m_vTriangles.empty())
+            used.push_back(&finished[v]);
+    const int m = static_cast<int>(used.size());
+    if (m == 0)
+        return true;
+    const float c = CORVACTMeshing::WeldFactor * sliceDistance;
+    const auto onPlanes = [c](float z, float lowerZ, float upperZ) {
+        return (z >= lowerZ - c && z <= lowerZ + c) || (z >= upperZ - c && z <= upperZ + c);
+    };
+    struct Seam {
+        std::vector<int32_t> query;     // points looking for a partner in the block before
+        std::vector<int32_t> plane;     // points on the next block's planes
+        std::vector<int32_t> partner;   // per point: its partner in the block before, -1 none
+        std::vector<int32_t> index;     // per point: its index in total
+        size_t firstPoint = 0;
+        size_t firstTriangle = 0;
+    };
+    std::vector<Seam> seams(static_cast<size_t>(m));
+    bool failed = false;
+    const int team = std::max(1, std::min(threads, m));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        try {
+            const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+            Seam& seam = seams[k];
+            seam.partner.assign(points.size(), -1);
+            const float lowerZ = used[k]->lowerZ, upperZ = used[k]->upperZ;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const float z = points[i].z;
+                if (k > 0 && (z < lowerZ + c || z > upperZ - c))
+                    seam.query.push_back(static_cast<int32_t>(i));
+                if (k + 1 < m && onPlanes(z, used[k + 1]->lowerZ, used[k + 1]->upperZ))
+                    seam.plane.push_back(static_cast<int32_t>(i));
+            }
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed)
+        return false;
+
+    // The partners: block k welds to the points the block before it added,
+    // that is its points on the planes without a partner of their own.
+    const auto findPartners = [&](int k, bool filter) {
+        const Seam& before = seams[k - 1];
+        std::vector<int32_t> candidates;
+        candidates.reserve(before.plane.size());
+        for (int32_t j : before.plane)
+            if (!filter || before.partner[j] < 0)
+                candidates.push_back(j);
+        const CandidateGrid grid(used[k - 1]->mesh->m_vPoints, std::move(candidates), std::max(4.0f * c, 1e-6f));
+        const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+        for (int32_t i : seams[k].query)
+            seams[k].partner[i] = grid.FindNearest(points[i].x, points[i].y, points[i].z, c);
+    };
+    // All blocks at once with every plane point as a candidate; then, in
+    // block order, a block whose predecessor has a plane point with a
+    // partner (blocks thinner than the weld distance) is done again with
+    // that point left out.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 1; k < m; ++k) {
+        try {
+            findPartners(k, false);
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed)
+        return false;
+    for (int k = 1; k < m; ++k) {
+        const Seam& before = seams[k - 1];
+        if (std::any_of(before.plane.begin(), before.plane.end(), [&](int32_t j) { return before.partner[j] >= 0; }))
+            findPartners(k, true);
+    }
+
+    size_t pointCount = 0, triangleCount = 0;
+    for (int k = 0; k < m; ++k) {
+        seams[k].firstPoint = pointCount;
+        seams[k].firstTriangle = triangleCount;
+        pointCount += static_cast<size_t>(std::count(seams[k].partner.begin(), seams[k].partner.end(), -1));
+        triangleCount += used[k]->mesh->m_vTriangles.size();
+    }
+    // Into reserved storage whose new pages are first touched on all
+    // threads, so that the one-thread resize does not take every page fault.
+    total.m_vPoints.reserve(pointCount);
+    total.m_vTriangles.reserve(triangleCount);
+    const auto touch = [threads](void* data, size_t bytes) {
+        constexpr int64_t Page = 4096;
+        auto* raw = static_cast<unsigned char*>(data);
+        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+#pragma omp parallel for schedule(static, 64) num_threads(threads) if (pages > 1024)
+        for (int64_t page = 0; page < pages; ++page)
+            raw[page * Page] = 0;
+    };
+    touch(total.m_vPoints.data(), pointCount * sizeof(CORVAPt));
+    touch(total.m_vTriangles.data(), triangleCount * sizeof(CORVAMeshTri));
+    total.m_vPoints.resize(pointCount);
+    total.m_vTriangles.resize(triangleCount);
+
+    // The added points take their places in order; each is tagged with its
+    // index, or -1 when a later block's merge scanned it and it was off the
+    // planes.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        try {
+            const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
+            Seam& seam = seams[k];
+            seam.index.assign(points.size(), -1);
+            int32_t next = static_cast<int32_t>(seam.firstPoint);
+            for (size_t i = 0; i < points.size(); ++i) {
+                if (seam.partner[i] >= 0)
+                    continue;
+                CORVAPt& p = total.m_vPoints[static_cast<size_t>(next)];
+                p = points[i];
+                p.tag = k + 1 == m || onPlanes(p.z, used[k + 1]->lowerZ, used[k + 1]->upperZ) ? next : -1;
+                seam.index[i] = next++;
+            }
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed) {
+        total.Clear();
+        return false;
+    }
+    // The welded points take their partners' indices; then the triangles.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+    for (int k = 0; k < m; ++k) {
+        Seam& seam = seams[k];
+        if (k > 0)
+            for (int32_t i : seam.query)
+                if (seam.partner[i] >= 0)
+                    seam.index[i] = seams[k - 1].index[seam.partner[i]];
+        const std::vector<int32_t>& index = seam.index;
+        size_t at = seam.firstTriangle;
+        for (const CORVAMeshTri& t : used[k]->mesh->m_vTriangles)
+            total.m_vTriangles[at++] = CORVAMeshTri(index[t.i0], index[t.i1], index[t.i2]);
+    }
+    return true;
+}
 
 }   // namespace
 
@@ -253,46 +429,29 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
     std::vector<SliceRange> readRanges, meshRanges;
     const int blocks = PlanBlocks(omp_get_num_procs(), header.numSlices, maxSlices, readRanges, meshRanges);
 
-    int overlap = 0;
-    CORVACTVolume overlapVolume;
-    if (blocks >= 2) {
-        overlap = readRanges[0].end - readRanges[1].start;
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Overlap = %d slice(s)\n", overlap);
-        if (overlapVolume.Allocate(header.width, header.height, overlap, header.bytesPerValue) != 0)
-            return -1;
-    }
+    if (blocks >= 2 && m_pMonitor)
+        m_pMonitor->LogFormat("Overlap = %d slice(s)\n", readRanges[0].end - readRanges[1].start);
+
+    // The blocks in the order they are taken: the one with the most slices
+    // (the last takes the rest of the file) first, so that it does not end
+    // the loop alone, then the others in file order. Each thread reads its
+    // blocks' slices through its own handle on the file, side by side with
+    // the others. The merge after the loop goes in block order.
+    std::vector<int> order(static_cast<size_t>(blocks));
+    std::iota(order.begin(), order.end(), 0);
+    const auto sliceCount = [&](int b) { return readRanges[b].end - readRanges[b].start; };
+    int largest = 0;
+    for (int b = 1; b < blocks; ++b)
+        if (sliceCount(b) > sliceCount(largest))
+            largest = b;
+    std::rotate(order.begin(), order.begin() + largest, order.begin() + largest + 1);
 
     int counter = -1;
+    std::vector<CTFilePtr> files(static_cast<size_t>(threads));
     int status = statusOk;
-    int nextToMerge = 0;
-    // First point of the last block merged: points of earlier blocks lie at
-    // least one slice below the next block's lower plane, so the weld looks
-    // at this block's points only.
-    int32_t lastBlockStart = 0;
     std::vector<FinishedBlock> finished(blocks);
     std::vector<std::unique_ptr<CCTMeshBlock>> pool(threads);
     const auto start = std::chrono::steady_clock::now();
-
-    // Reading and merging share one critical section: slices are read in
-    // block order, and block meshes are merged in block order as soon as all
-    // their predecessors are in, so the mesh does not depend on timing.
-    auto depositAndMerge = [&](int v, std::unique_ptr<CObjTriMesh> blockMesh, float lowerZ, float upperZ) {
-        finished[v].done = true;
-        finished[v].mesh = std::move(blockMesh);
-        finished[v].lowerZ = lowerZ;
-        finished[v].upperZ = upperZ;
-        while (nextToMerge < blocks && finished[nextToMerge].done) {
-            FinishedBlock& f = finished[nextToMerge];
-            if (f.mesh && !f.mesh->m_vPoints.empty() && !f.mesh->m_vTriangles.empty()) {
-                const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
-                MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
-                lastBlockStart = first;
-            }
-            f.mesh.reset();
-            ++nextToMerge;
-        }
-    };
 
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int iteration = 0; iteration < blocks; ++iteration) {
@@ -308,44 +467,35 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             std::unique_ptr<CCTMeshBlock>& block = pool[omp_get_thread_num()];
             if (!block)
                 block = std::make_unique<CCTMeshBlock>();
+            int turn;
+#pragma omp atomic capture
+            turn = ++counter;
+            v = order[static_cast<size_t>(turn)];
+            const SliceRange& read = readRanges[v];
+            const SliceRange& meshRange = meshRanges[v];
+            block->m_fOrigin[0] = xMin;
+            block->m_fOrigin[1] = yMin;
+            block->m_fOrigin[2] = zMin + static_cast<float>(read.start) * header.sliceDistance;
+            block->m_fPixelSize = header.pixelSize;
+            block->m_fSliceDistance = header.sliceDistance;
+            block->m_nFirstReadSlice = read.start;
+            block->m_nMeshStart = meshRange.start - read.start;
+            block->m_nMeshEnd = meshRange.end - read.start;
+            block->m_fThreshold = threshold;
+            const int count = read.end - read.start;
+            // A reused block of the same size keeps its buffer: every slice
+            // of it is read below.
+            CORVACTVolume& volume = block->m_Volume;
             bool ok = true;
-            // Nothing may leave a critical section by an exception (the lock
-            // would stay held): failures inside become flags.
-#pragma omp critical(ct_meshing)
-            try {
-                v = ++counter;
-                const SliceRange& read = readRanges[v];
-                const SliceRange& meshRange = meshRanges[v];
-                block->m_fOrigin[0] = xMin;
-                block->m_fOrigin[1] = yMin;
-                block->m_fOrigin[2] = zMin + static_cast<float>(read.start) * header.sliceDistance;
-                block->m_fPixelSize = header.pixelSize;
-                block->m_fSliceDistance = header.sliceDistance;
-                block->m_nFirstReadSlice = read.start;
-                block->m_nMeshStart = meshRange.start - read.start;
-                block->m_nMeshEnd = meshRange.end - read.start;
-                block->m_fThreshold = threshold;
-                const int count = read.end - read.start;
-                int fileStart = 0;
-                // A reused block of the same size keeps its buffer: every slice
-                // of it is copied or read below.
-                CORVACTVolume& volume = block->m_Volume;
-                if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
-                    volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue)
-                    volume.m_nLoadedSlices = 0;
-                else
-                    ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
-                if (ok && overlap > 0 && v > 0) {
-                    ok = block->m_Volume.CopySlices(overlapVolume, 0, overlap, 0) == 0;
-                    fileStart = overlap;
-                }
-                if (ok && count > fileStart)
-                    ok = block->m_Volume.ReadSlices(file.get(), fileStart, count - fileStart) == 0;
-                if (ok && overlap > 0 && v + 1 < blocks)
-                    ok = overlapVolume.CopySlices(block->m_Volume, count - overlap, overlap, 0) == 0;
-            } catch (...) {
-                ok = false;
-            }
+            if (volume.m_pData && volume.m_nWidth == header.width && volume.m_nHeight == header.height &&
+                volume.m_nSliceCapacity == count && volume.m_nBytesPerValue == header.bytesPerValue)
+                volume.m_nLoadedSlices = 0;
+            else
+                ok = volume.Allocate(header.width, header.height, count, header.bytesPerValue) == 0;
+            CTFilePtr& own = files[static_cast<size_t>(omp_get_thread_num())];
+            if (ok && !own)
+                own = OpenCTFile(path, CTFileMode::read);
+            ok = ok && own && volume.ReadSlicesAt(own.get(), 0, count, read.start) == 0;
             if (!ok) {
 #pragma omp atomic write
                 status = statusFailed;
@@ -373,18 +523,12 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
             }
             const float lowerZ = zMin + static_cast<float>(meshRanges[v].start) * header.sliceDistance;
             const float upperZ = zMin + static_cast<float>(meshRanges[v].end - 1) * header.sliceDistance;
-            bool merged = true;
-#pragma omp critical(ct_meshing)
-            try {
-                depositAndMerge(v, std::move(blockMesh), lowerZ, upperZ);
-            } catch (...) {
-                merged = false;
-            }
-            if (!merged) {
-#pragma omp atomic write
-                status = statusError;
-#pragma omp flush
-            }
+            // Each block keeps its own slot; they are merged after the loop.
+            FinishedBlock& f = finished[v];
+            f.mesh = std::move(blockMesh);
+            f.lowerZ = lowerZ;
+            f.upperZ = upperZ;
+            f.done = true;
         } catch (const CCancelCalculationException&) {
 #pragma omp atomic write
             status = statusCancelled;
@@ -400,7 +544,37 @@ int CORVACTMeshing::MeshVolumeFile(const std::string& path, float threshold, flo
         }
     }
     file.reset();
+    files.clear();
     pool.clear();
+
+    // Blocks are merged in block order up to the first one that did not
+    // finish, so the mesh does not depend on timing.
+    int merged = 0;
+    while (merged < blocks && finished[merged].done)
+        ++merged;
+    bool mergedOk = true;
+    if (mesh.m_vPoints.empty() && mesh.m_vTriangles.empty()) {
+        try {
+            mergedOk = MergeFinishedBlocks(mesh, finished, merged, header.sliceDistance, threads);
+        } catch (...) {
+            mergedOk = false;
+        }
+    } else {
+        // Onto a mesh that has points already, the first block welds to
+        // them: one block after another.
+        int32_t lastBlockStart = 0;
+        for (int v = 0; v < merged; ++v) {
+            const FinishedBlock& f = finished[v];
+            if (!f.mesh || f.mesh->m_vPoints.empty() || f.mesh->m_vTriangles.empty())
+                continue;
+            const int32_t first = static_cast<int32_t>(mesh.m_vPoints.size());
+            MergeBlockMeshFrom(mesh, *f.mesh, f.lowerZ, f.upperZ, header.sliceDistance, lastBlockStart);
+            lastBlockStart = first;
+        }
+    }
+    finished.clear();
+    if (!mergedOk && status == statusOk)
+        status = statusError;
 
     if (status == statusFailed) {
         if (m_pMonitor)

@@ -2,8 +2,9 @@
 // Block-wise meshing of a voxel model file (".rek") into one triangle mesh of
 // the material surface.
 //
-// The file is read once, front to back, in slabs of slices ("blocks": 48, or
-// one for small files) that are triangulated in parallel by marching cubes.
+// The file is read in slabs of slices ("blocks": 48, or one for small files),
+// each read and triangulated by marching cubes on one thread, the blocks in
+// parallel.
 // Neighbouring blocks share the slice plane where one ends and the next
 // begins; their meshes are welded there. Before triangulating, the grey values
 // around every cube that crosses the threshold can be corrected by a local
@@ -13,8 +14,8 @@
 // it. Blocks read a margin of 2 * depth - 1 slices beyond their mesh range so
 // that every refined value equals the one of a single pass over the file.
 //
-// Block meshes are merged in block order, so the output mesh does not depend
-// on the thread count or on thread timing.
+// Block meshes are merged in block order after all blocks are done, so the
+// output mesh does not depend on the thread count or on thread timing.
 //
 // Use: construct, set the parameters, call MeshVolumeFile once.
 

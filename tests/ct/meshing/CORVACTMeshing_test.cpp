@@ -227,7 +227,7 @@ TEST(CTMeshingPlan, LocalThresholdIsTheMidRangeOfTheChosenMeans)
 // every point farther away, are appended.
 TEST(CTMeshingMerge, BlockPointsWeldWithinTheSliceFraction)
 {
-    const float dz = 0.2f, c = CORVACTMeshing::WeldFactor * dz, lower = 1.0f, upper = 3.0f;
+    const float dz = 0.2f, c = CORVACTMeshing::WeldFactor * dz, upper = 3.0f;
     struct Case {
         float dx, dzOff;   // offset of the block's plane point from mesh point 0
         int partner;       // the mesh point it becomes, -1: appended
@@ -236,36 +236,40 @@ TEST(CTMeshingMerge, BlockPointsWeldWithinTheSliceFraction)
         {0.0f, 0.0f, 0},      {0.5f * c, 0.0f, 0},  {0.0f, 0.9f * c, 0},  {0.0f, -0.9f * c, 0},
         {-0.7f * c, 0.0f, 3}, {1.5f * c, 0.0f, -1}, {0.0f, 1.2f * c, -1},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.dx / c) + " c, " + std::to_string(k.dzOff / c) + " c");
-        // The mesh: a triangle below the lower plane with two corners on it,
-        // a point 1.2 c beside the first and one on the upper plane.
-        CObjTriMesh total;
-        const float mesh[][3] = {{0, 0, lower},
-                                 {1, 0, lower},
-                                 {0.5f, 0, lower - 0.5f},
-                                 {-1.2f * c, 0, lower},
-                                 {0, 0, upper}};
-        for (const auto& p : mesh)
-            total.m_vPoints.push_back(CORVAPt::At(p));
-        total.m_vTriangles.emplace_back(0, 1, 2);
-        // The block: a triangle above the lower plane on the same two corners,
-        // the first moved by the case's offset.
-        CObjTriMesh block;
-        const float pts[][3] = {{k.dx, 0, lower + k.dzOff}, {1, 0, lower}, {0.5f, 0, lower + 0.5f}};
-        for (const auto& p : pts)
-            block.m_vPoints.push_back(CORVAPt::At(p));
-        block.m_vTriangles.emplace_back(0, 2, 1);
-        CORVACTMeshing mesher;
-        mesher.MergeBlockMesh(total, block, lower, upper, dz);
-        ASSERT_EQ(total.GetNumTriangles(), 2);
-        const CORVAMeshTri& t = total.m_vTriangles[1];
-        const bool appended = k.partner < 0;
-        EXPECT_EQ(t.i0, appended ? 5 : k.partner);
-        EXPECT_EQ(t.i1, appended ? 6 : 5);   // the interior point is appended
-        EXPECT_EQ(t.i2, 1);                  // exactly on the plane
-        EXPECT_EQ(total.GetNumPoints(), appended ? 7 : 6);
-    }
+    // The lower plane also at 0, where the search cells about it have
+    // negative and positive numbers.
+    for (const float lower : {1.0f, 0.0f})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(lower) + ": " + std::to_string(k.dx / c) + " c, " +
+                         std::to_string(k.dzOff / c) + " c");
+            // The mesh: a triangle below the lower plane with two corners on it,
+            // a point 1.2 c beside the first and one on the upper plane.
+            CObjTriMesh total;
+            const float mesh[][3] = {{0, 0, lower},
+                                     {1, 0, lower},
+                                     {0.5f, 0, lower - 0.5f},
+                                     {-1.2f * c, 0, lower},
+                                     {0, 0, upper}};
+            for (const auto& p : mesh)
+                total.m_vPoints.push_back(CORVAPt::At(p));
+            total.m_vTriangles.emplace_back(0, 1, 2);
+            // The block: a triangle above the lower plane on the same two corners,
+            // the first moved by the case's offset.
+            CObjTriMesh block;
+            const float pts[][3] = {{k.dx, 0, lower + k.dzOff}, {1, 0, lower}, {0.5f, 0, lower + 0.5f}};
+            for (const auto& p : pts)
+                block.m_vPoints.push_back(CORVAPt::At(p));
+            block.m_vTriangles.emplace_back(0, 2, 1);
+            CORVACTMeshing mesher;
+            mesher.MergeBlockMesh(total, block, lower, upper, dz);
+            ASSERT_EQ(total.GetNumTriangles(), 2);
+            const CORVAMeshTri& t = total.m_vTriangles[1];
+            const bool appended = k.partner < 0;
+            EXPECT_EQ(t.i0, appended ? 5 : k.partner);
+            EXPECT_EQ(t.i1, appended ? 6 : 5);   // the interior point is appended
+            EXPECT_EQ(t.i2, 1);                  // exactly on the plane
+            EXPECT_EQ(total.GetNumPoints(), appended ? 7 : 6);
+        }
 }
 
 // ---- the sphere ---------------------------------------------------------------------
@@ -467,6 +471,130 @@ TEST_F(CTMeshingTest, DepthZeroIsPlainMarchingCubes)
         reference.m_vTriangles.emplace_back(remap[t.i0], remap[t.i1], remap[t.i2]);
     ASSERT_GT(reference.GetNumTriangles(), 500);
     EXPECT_TRUE(SameMeshAsSets(mesh, reference, 2e-6f));
+}
+
+// Into an empty mesh the blocks are welded together at once; onto a mesh
+// that holds a point already they are welded one after another. Both give
+// the same points (every value, tags too) and triangles, past the point
+// that was there: on the graded sphere in 48 blocks, also with each block
+// reduced, and on a noise field of one slice per block.
+TEST_F(CTMeshingTest, TheBlocksWeldAsOneAfterAnother)
+{
+    struct Case {
+        CtVolumeSpec spec;
+        float tolerance;
+    };
+    const Case cases[] = {{{32, 32, 336, 2, 100.0f, 10.0f}, -1.0f},
+                          {{32, 32, 336, 2, 100.0f, 10.0f}, 0.02f},
+                          {{14, 12, 60, 1, 200.0f, 150.0f}, -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.slices);
+        const fs::path path = File("volume.rek");
+        if (c.spec.bytesPerValue == 2) {
+            ASSERT_TRUE(WriteGradedSphere(path, c.spec, 1.4));
+        } else {
+            ASSERT_TRUE(orvena::test::WriteRekRaw(path, c.spec, [](int x, int y, int z) {
+                const double f = 102 + 30 * std::sin(0.7 * x + 0.3 * z) * std::cos(0.5 * y - 0.2 * z);
+                return uint32_t(std::lround(std::clamp(f, 0.0, 255.0)));
+            }));
+        }
+        CObjTriMesh meshes[2];
+        CORVAPt far;
+        far.x = far.y = far.z = -1000.0f;
+        meshes[1].m_vPoints.push_back(far);
+        for (CObjTriMesh& mesh : meshes) {
+            CORVACTMeshing mesher;
+            mesher.m_fReductionTolerance = c.tolerance;
+            ASSERT_EQ(Mesh(mesher, path, c.spec, 0.4f, mesh), 0);
+        }
+        const CObjTriMesh &together = meshes[0], &serial = meshes[1];
+        ASSERT_GT(together.GetNumTriangles(), 500);
+        ASSERT_EQ(together.GetNumPoints() + 1, serial.GetNumPoints());
+        ASSERT_EQ(together.GetNumTriangles(), serial.GetNumTriangles());
+        int untagged = 0;
+        for (int i = 0; i < together.GetNumPoints(); ++i) {
+            const CORVAPt &p = together.m_vPoints[i], &q = serial.m_vPoints[i + 1];
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz &&
+                        p.colour == q.colour)
+                << "point " << i;
+            ASSERT_EQ(p.tag, q.tag < 0 ? q.tag : q.tag - 1) << "point " << i;
+            untagged += p.tag < 0;
+        }
+        EXPECT_GT(untagged, 0);
+        for (int i = 0; i < together.GetNumTriangles(); ++i) {
+            const CORVAMeshTri &s = together.m_vTriangles[i], &t = serial.m_vTriangles[i];
+            ASSERT_TRUE(s.i0 + 1 == t.i0 && s.i1 + 1 == t.i1 && s.i2 + 1 == t.i2 && s.nx == t.nx && s.ny == t.ny &&
+                        s.nz == t.nz && s.tag == t.tag)
+                << "triangle " << i;
+        }
+    }
+}
+
+// A block's first records are its active cubes in slice, row, column order:
+// the cubes whose eight values are neither all above nor all below the
+// threshold in grey-value units (a value equal to it counts as neither). 8-
+// and 16-bit values, thresholds on a grey value, between two, at the ends of
+// the range and beyond them.
+TEST(CTMeshingBlock, TheActiveCubesAreThoseThatCrossOrTouchTheThreshold)
+{
+    struct Case {
+        int bytesPerValue;
+        float threshold;
+    };
+    const Case cases[] = {{1, 0.4f},  {1, 0.5f}, {1, 0.0f}, {1, 1.0f}, {1, 1.5f},
+                          {1, -0.2f}, {2, 0.5f}, {2, 0.0f}, {2, 1.0f}, {2, 0.123456f}};
+    const int W = 13, H = 9, S = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytesPerValue << " bytes, threshold " << c.threshold);
+        const float M = c.bytesPerValue == 1 ? 255.0f : 65535.0f;
+        CORVACTMeshing::CCTMeshBlock block;
+        ASSERT_EQ(block.m_Volume.Allocate(W, H, S, c.bytesPerValue), 0);
+        block.m_Volume.m_nLoadedSlices = S;
+        block.m_nMeshStart = 0;
+        block.m_nMeshEnd = S;
+        block.m_fThreshold = c.threshold;
+        uint16_t* data = block.m_Volume.Data();
+        // Patches of 3 x 3 x 3 voxels of one value: the grey value nearest
+        // the threshold, one below or one above it, and a few at the ends.
+        const double nearest = std::round(M * c.threshold);
+        for (int z = 0; z < S; ++z)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const int patch = x / 3 + 2 * (y / 3) + 5 * (z / 3);
+                    const double v = patch % 7 == 6 ? 0.0 : patch % 11 == 10 ? M : nearest + patch % 3 - 1;
+                    data[(z * H + y) * W + x] = static_cast<uint16_t>(std::clamp(v, 0.0, double(M)));
+                }
+        const float T = M * c.threshold;
+        std::vector<std::array<int, 3>> expected;
+        for (int z = 0; z + 1 < S; ++z)
+            for (int y = 0; y + 1 < H; ++y)
+                for (int x = 0; x + 1 < W; ++x) {
+                    bool allAbove = true, allBelow = true;
+                    for (int k = 0; k < 8; ++k) {
+                        const float v = data[((z + (k >> 2)) * H + y + ((k >> 1) & 1)) * W + x + (k & 1)];
+                        allAbove = allAbove && v > T;
+                        allBelow = allBelow && v < T;
+                    }
+                    if (!allAbove && !allBelow)
+                        expected.push_back({x, y, z});
+                }
+        CObjTriMesh mesh;
+        block.Triangulate(0, 1.0f, 1, 1, mesh);
+        ASSERT_GE(block.m_vVoxels.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& r = block.m_vVoxels[i];
+            ASSERT_EQ((std::array<int, 3>{r.x, r.y, r.z}), expected[i]) << "record " << i;
+        }
+        // The records after them are corners of active cubes only.
+        for (size_t i = expected.size(); i < block.m_vVoxels.size(); ++i) {
+            const auto& r = block.m_vVoxels[i];
+            EXPECT_FALSE(std::binary_search(expected.begin(), expected.end(), std::array<int, 3>{r.x, r.y, r.z},
+                                            [](const auto& a, const auto& b) {
+                                                return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
+                                            }))
+                << "record " << i;
+        }
+    }
 }
 
 // ---- files and failures ----------------------------------------------------------------

@@ -159,7 +159,10 @@ bool RegionLookahead::Take(const CORVAPt* p, bool& valid, float* n, std::span<CO
 {
     Shared& shared = *m_pShared;
     const size_t i = static_cast<size_t>(p - m_pFirst);
-    const uint8_t state = shared.states[i].exchange(kBusy, std::memory_order_acquire);
+    std::atomic<uint8_t>& entry = shared.states[i];
+    const uint8_t state = entry.load(std::memory_order_acquire);
+    if (state == kNone)
+        entry.store(kBusy, std::memory_order_relaxed);   // no helper starts it now
     if (state != kValid && state != kInvalid)
         return false;
     const Result& r = shared.results[i];
@@ -179,9 +182,19 @@ void RegionLookahead::Help()
     around.reserve(256);
     CCalcFitPlane fit;
     int spins = 0;
+    // The publication count at which this helper last found nothing to do:
+    // it looks again once the growth published more.
+    int64_t idle = -1;
     while (!shared.finished.load(std::memory_order_acquire)) {
         const int64_t w = shared.published.load(std::memory_order_acquire);
         int32_t index = -1;
+        if (w == idle) {
+            if (++spins < kSpinsBeforeYield)
+                CpuRelax();
+            else
+                std::this_thread::yield();
+            continue;
+        }
         for (int64_t k = w - 1; k >= std::max<int64_t>(0, w - kWindow); --k) {
             const int32_t candidate =
                 shared.ring[static_cast<size_t>(k & (kRingSlots - 1))].load(std::memory_order_relaxed);
@@ -194,10 +207,7 @@ void RegionLookahead::Help()
             }
         }
         if (index < 0) {
-            if (++spins < kSpinsBeforeYield)
-                CpuRelax();
-            else
-                std::this_thread::yield();
+            idle = w;
             continue;
         }
         spins = 0;

@@ -63,7 +63,7 @@ constexpr int kMostThreads = 4;
 // Clouds below this many points grow on one thread (a helper pays for
 // itself from about half as many on).
 constexpr size_t kLeastPoints = 20000;
-// Pointers per block of a helper's store of lists.
+// Entries per block of a helper's store of lists.
 constexpr size_t kBlock = size_t(1) << 16;
 constexpr int kSpinsBeforeYield = 256;
 
@@ -84,7 +84,7 @@ enum : uint8_t { kNone = 0, kBusy = 1, kValid = 2, kInvalid = 3 };
 struct RegionLookahead::Result {
     float n[3];
     uint32_t size;
-    CORVAPt* const* around;
+    const int32_t* around;   // its points within the radius, as indices
 };
 
 struct RegionLookahead::Shared {
@@ -100,10 +100,10 @@ struct RegionLookahead::Shared {
     alignas(64) std::atomic<int64_t> published{0};
     alignas(64) std::atomic<bool> finished{false};
     // Each helper's lists, in blocks that never move.
-    std::vector<std::vector<std::unique_ptr<CORVAPt*[]>>> blocks;
+    std::vector<std::vector<std::unique_ptr<int32_t[]>>> blocks;
 };
 
-RegionLookahead::RegionLookahead(const CORVACloudGrid& grid, const CObjPtCloud& cloud, float radius)
+RegionLookahead::RegionLookahead(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius)
     : m_Grid(grid),
       m_pFirst(cloud.m_vPoints.data()),
       m_fRadius(radius),
@@ -155,7 +155,7 @@ void RegionLookahead::Publish(CORVAPt* const* first, CORVAPt* const* last)
     shared.published.store(w, std::memory_order_release);
 }
 
-bool RegionLookahead::Take(const CORVAPt* p, bool& valid, float* n, std::span<CORVAPt* const>& around)
+bool RegionLookahead::Take(const CORVAPt* p, bool& valid, float* n, std::vector<CORVAPt*>& around)
 {
     Shared& shared = *m_pShared;
     const size_t i = static_cast<size_t>(p - m_pFirst);
@@ -169,14 +169,17 @@ bool RegionLookahead::Take(const CORVAPt* p, bool& valid, float* n, std::span<CO
     valid = state == kValid;
     if (valid)
         std::copy(r.n, r.n + 3, n);
-    around = std::span<CORVAPt* const>(r.around, r.size);
+    CORVAPt* const first = m_pFirst;
+    around.resize(r.size);
+    for (uint32_t k = 0; k < r.size; ++k)
+        around[k] = first + r.around[k];
     return true;
 }
 
 void RegionLookahead::Help()
 {
     Shared& shared = *m_pShared;
-    std::vector<std::unique_ptr<CORVAPt*[]>>& blocks = shared.blocks[static_cast<size_t>(omp_get_thread_num())];
+    std::vector<std::unique_ptr<int32_t[]>>& blocks = shared.blocks[static_cast<size_t>(omp_get_thread_num())];
     size_t used = kBlock;
     std::vector<CORVAPt*> around;
     around.reserve(256);
@@ -216,21 +219,22 @@ void RegionLookahead::Help()
         m_Grid.GetPointsInRadius(p.x, p.y, p.z, around, m_fRadius);
         Result& r = shared.results[static_cast<size_t>(index)];
         const bool valid = RegionNormals::NormalFrom(around, fit, r.n) == 0;
-        CORVAPt** out;
+        int32_t* out;
         if (around.size() > kBlock) {
             // A block of its own; the next list starts another.
-            blocks.emplace_back(new CORVAPt*[around.size()]);
+            blocks.emplace_back(new int32_t[around.size()]);
             out = blocks.back().get();
             used = kBlock;
         } else {
             if (around.size() > kBlock - used) {
-                blocks.emplace_back(new CORVAPt*[kBlock]);
+                blocks.emplace_back(new int32_t[kBlock]);
                 used = 0;
             }
             out = blocks.back().get() + used;
             used += around.size();
         }
-        std::copy(around.begin(), around.end(), out);
+        for (size_t k = 0; k < around.size(); ++k)
+            out[k] = static_cast<int32_t>(around[k] - m_pFirst);
         r.around = out;
         r.size = static_cast<uint32_t>(around.size());
         shared.states[static_cast<size_t>(index)].store(valid ? kValid : kInvalid, std::memory_order_release);

@@ -141,7 +141,7 @@ void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals*
 // and its outcome is the one-thread outcome.
 class RegionLookahead {
 public:
-    RegionLookahead(const CORVACloudGrid& grid, const CObjPtCloud& cloud, float radius);
+    RegionLookahead(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius);
     ~RegionLookahead();
     RegionLookahead(const RegionLookahead&) = delete;
     RegionLookahead& operator=(const RegionLookahead&) = delete;
@@ -157,7 +157,7 @@ public:
     void Publish(CORVAPt* const* first, CORVAPt* const* last);
     // True when the estimate of p was ready: `valid` whether it gave a
     // normal (then in n) and `around` its points within the radius.
-    bool Take(const CORVAPt* p, bool& valid, float* n, std::span<CORVAPt* const>& around);
+    bool Take(const CORVAPt* p, bool& valid, float* n, std::vector<CORVAPt*>& around);
 
 private:
     struct Result;
@@ -165,7 +165,7 @@ private:
     void Help();
 
     const CORVACloudGrid& m_Grid;
-    const CORVAPt* m_pFirst;
+    CORVAPt* m_pFirst;
     float m_fRadius;
     std::unique_ptr<Shared> m_pShared;
 };
@@ -235,11 +235,10 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
                 q->tag = known ? 3 : 2;
                 if (!distanceFirst(*q))
                     continue;
-                std::span<CORVAPt* const> within;
                 if (!known) {
                     bool valid = false;
                     float n[3];
-                    if (ahead && ahead->Take(q, valid, n, within)) {
+                    if (ahead && ahead->Take(q, valid, n, around)) {
                         if (!valid)
                             continue;
                         normals.Set(q, n);
@@ -248,7 +247,6 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
                         grid->GetPointsInRadius(q->x, q->y, q->z, around, radius);
                         if (normals.EstimateFrom(q, around) != 0)
                             continue;
-                        within = around;
                     }
                     q->tag = 3;
                 }
@@ -262,9 +260,9 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
                     stack.push_back({q, npos});
                 } else {
                     stack.push_back({q, lists.size()});
-                    lists.insert(lists.end(), within.begin(), within.end());
+                    lists.insert(lists.end(), around.begin(), around.end());
                     if (ahead)
-                        ahead->Publish(within.data(), within.data() + within.size());
+                        ahead->Publish(around.data(), around.data() + around.size());
                 }
             }
             if (inner) {

@@ -178,7 +178,9 @@ private:
 // A normal is estimated from the points within the grow radius of q, which
 // are also the candidates once q is taken from the stack: the list is kept
 // with q's stack entry (a stack of its own, as entries leave in reverse
-// order) and asked of the grid only once.
+// order) and asked of the grid only once. On a large cloud, helper threads
+// estimate ahead (RegionLookahead); the callbacks run on the calling thread,
+// in the one-thread order, and the outcome is the one-thread outcome.
 //
 // With `inner`, it comes back with one flag per cloud point: 1 for a member
 // all of whose points within the radius are members too (a point is decided

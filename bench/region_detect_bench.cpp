@@ -18,11 +18,14 @@
 //
 // Prints region sizes, the fitted primitives and times; the ratios last.
 //
-// Usage: region_detect_bench [pin|cylinder]   (twenty pin or cylinder picks alone)
+// Usage: region_detect_bench [pin|cylinder [threads]]   (twenty pin or cylinder
+// picks alone; with a thread count, every loop on that many threads whatever
+// the machine's load)
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +39,7 @@
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
+#include "objects/MeshObjectUtils.h"
 
 #if defined(ORVENA_HAVE_CGAL) && defined(ORVENA_NO_REGION_PEER)
 #undef ORVENA_HAVE_CGAL
@@ -254,6 +258,8 @@ int main(int argc, char** argv)
     }
     // "cylinder": only repeated cylinder picks, grid built in each (for profiling).
     if (argc > 1 && std::string(argv[1]) == "cylinder") {
+        if (argc > 2)
+            orvena::objects::SetMeshLoopThreadOverride(std::atoi(argv[2]));
         for (int round = 0; round < 20; ++round) {
             CObjPtCloud copy(scan.cloud);
             copy.DeleteSearchGrids();

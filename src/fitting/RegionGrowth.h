@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
@@ -86,11 +88,18 @@ public:
     // the caller in the grid's order: a plane through at least 5 of them.
     int EstimateFrom(const CORVAPt* p, const std::vector<CORVAPt*>& around)
     {
-        float centre[3], n[3];
-        if (around.size() < kMinNeighbours || m_Fit.FitPlaneToPointList(around, centre, n) != 0)
+        float n[3];
+        if (NormalFrom(around, m_Fit, n) != 0)
             return -1;
         Set(p, n);
         return 0;
+    }
+    // The normal EstimateFrom keeps for these points, with the caller's fit:
+    // 0, or -1.
+    static int NormalFrom(std::span<CORVAPt* const> around, CCalcFitPlane& fit, float* n)
+    {
+        float centre[3];
+        return around.size() < kMinNeighbours || fit.FitPlaneToPointList(around, centre, n) != 0 ? -1 : 0;
     }
     // A copy of the record carrying the estimated normal where there is one.
     CORVAPt Copy(const CORVAPt* p) const
@@ -122,6 +131,45 @@ private:
 // given) to the cloud and recomputes its bounding box.
 void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals* normals, CObjPtCloud& cloud);
 
+// Normal estimates computed ahead of a growth on other threads. The growth
+// (one thread, in its own order) publishes the points it will examine soon
+// (the unexamined ones within the radius of a point it pushed); the helpers
+// estimate the newest of them first, each from its points within the radius
+// in the grid's order, as RegionNormals::EstimateFrom does, and keep that
+// list too. An estimate depends only on the point, so the growth takes a
+// ready one where there is one and computes the rest itself: it never waits,
+// and its outcome is the one-thread outcome.
+class RegionLookahead {
+public:
+    RegionLookahead(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius);
+    ~RegionLookahead();
+    RegionLookahead(const RegionLookahead&) = delete;
+    RegionLookahead& operator=(const RegionLookahead&) = delete;
+
+    // Threads for a growth through this cloud: 1 for no helpers.
+    static int Threads(const CObjPtCloud& cloud);
+    // Runs `walk` on the calling thread while threads - 1 helpers estimate
+    // ahead; an exception of the walk comes back once the helpers stopped.
+    void Run(int threads, const std::function<void()>& walk);
+
+    // The growth's side. Publishes the points of [first, last) not yet
+    // examined (tag below 1).
+    void Publish(CORVAPt* const* first, CORVAPt* const* last);
+    // True when the estimate of p was ready: `valid` whether it gave a
+    // normal (then in n) and `around` its points within the radius.
+    bool Take(const CORVAPt* p, bool& valid, float* n, std::vector<CORVAPt*>& around);
+
+private:
+    struct Result;
+    struct Shared;
+    void Help();
+
+    const CORVACloudGrid& m_Grid;
+    CORVAPt* m_pFirst;
+    float m_fRadius;
+    std::unique_ptr<Shared> m_pShared;
+};
+
 // The depth-first growth of a cloud region. `members` are the region's
 // points; `distanceFirst(q)` (plane) is asked before the normal is looked at,
 // `passes(q, n)` holds the kind's tests, `accept(q, n)` adds q to the region
@@ -130,7 +178,9 @@ void CopyPointsToCloud(const std::vector<CORVAPt*>& points, const RegionNormals*
 // A normal is estimated from the points within the grow radius of q, which
 // are also the candidates once q is taken from the stack: the list is kept
 // with q's stack entry (a stack of its own, as entries leave in reverse
-// order) and asked of the grid only once.
+// order) and asked of the grid only once. On a large cloud, helper threads
+// estimate ahead (RegionLookahead); the callbacks run on the calling thread,
+// in the one-thread order, and the outcome is the one-thread outcome.
 //
 // With `inner`, it comes back with one flag per cloud point: 1 for a member
 // all of whose points within the radius are members too (a point is decided
@@ -164,54 +214,74 @@ int GrowCloudRegion(CObjPtCloud& cloud, float radius, const std::vector<CORVAPt*
     const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
     if (!grid)
         return -1;
-    std::vector<CORVAPt*> lists, neighbours, around;
-    lists.reserve(1 << 16);
-    neighbours.reserve(256);
-    around.reserve(256);
-    while (!stack.empty()) {
-        const Entry top = stack.back();
-        stack.pop_back();
-        neighbours.clear();
-        if (top.first != npos) {
-            neighbours.assign(lists.begin() + static_cast<std::ptrdiff_t>(top.first), lists.end());
-            lists.resize(top.first);
-        } else {
-            grid->GetPointsInRadius(top.point->x, top.point->y, top.point->z, neighbours, radius);
-        }
-        for (CORVAPt* q : neighbours) {
-            if (q->tag > 1)
-                continue;
-            const bool known = q->tag == 1;
-            q->tag = known ? 3 : 2;
-            if (!distanceFirst(*q))
-                continue;
-            around.clear();
-            if (!known) {
-                grid->GetPointsInRadius(q->x, q->y, q->z, around, radius);
-                if (normals.EstimateFrom(q, around) != 0)
-                    continue;
-                q->tag = 3;
-            }
-            const float* n = normals.Get(q);
-            if (!passes(*q, n))
-                continue;
-            accept(q, n);
-            if (inner)
-                (*inner)[static_cast<size_t>(q - first)] = 1;
-            if (known) {
-                stack.push_back({q, npos});
+    // The walk, with estimates from `ahead` when it is given.
+    auto walk = [&](RegionLookahead* ahead) {
+        std::vector<CORVAPt*> lists, neighbours, around;
+        lists.reserve(1 << 16);
+        neighbours.reserve(256);
+        around.reserve(256);
+        while (!stack.empty()) {
+            const Entry top = stack.back();
+            stack.pop_back();
+            neighbours.clear();
+            if (top.first != npos) {
+                neighbours.assign(lists.begin() + static_cast<std::ptrdiff_t>(top.first), lists.end());
+                lists.resize(top.first);
             } else {
-                stack.push_back({q, lists.size()});
-                lists.insert(lists.end(), around.begin(), around.end());
+                grid->GetPointsInRadius(top.point->x, top.point->y, top.point->z, neighbours, radius);
+            }
+            for (CORVAPt* q : neighbours) {
+                if (q->tag > 1)
+                    continue;
+                const bool known = q->tag == 1;
+                q->tag = known ? 3 : 2;
+                if (!distanceFirst(*q))
+                    continue;
+                if (!known) {
+                    bool valid = false;
+                    float n[3];
+                    if (ahead && ahead->Take(q, valid, n, around)) {
+                        if (!valid)
+                            continue;
+                        normals.Set(q, n);
+                    } else {
+                        around.clear();
+                        grid->GetPointsInRadius(q->x, q->y, q->z, around, radius);
+                        if (normals.EstimateFrom(q, around) != 0)
+                            continue;
+                    }
+                    q->tag = 3;
+                }
+                const float* n = normals.Get(q);
+                if (!passes(*q, n))
+                    continue;
+                accept(q, n);
+                if (inner)
+                    (*inner)[static_cast<size_t>(q - first)] = 1;
+                if (known) {
+                    stack.push_back({q, npos});
+                } else {
+                    stack.push_back({q, lists.size()});
+                    lists.insert(lists.end(), around.begin(), around.end());
+                    if (ahead)
+                        ahead->Publish(around.data(), around.data() + around.size());
+                }
+            }
+            if (inner) {
+                bool closed = true;
+                for (const CORVAPt* q : neighbours)
+                    closed = closed && (*inner)[static_cast<size_t>(q - first)] != 0;
+                if (closed)
+                    (*inner)[static_cast<size_t>(top.point - first)] = 2;
             }
         }
-        if (inner) {
-            bool closed = true;
-            for (const CORVAPt* q : neighbours)
-                closed = closed && (*inner)[static_cast<size_t>(q - first)] != 0;
-            if (closed)
-                (*inner)[static_cast<size_t>(top.point - first)] = 2;
-        }
+    };
+    const int threads = RegionLookahead::Threads(cloud);
+    if (threads > 1) {
+        RegionLookahead ahead(*grid, cloud, radius);
+        ahead.Run(threads, [&] { walk(&ahead); });
+    } else {
+        walk(nullptr);
     }
     if (inner)
         for (uint8_t& mark : *inner)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/MonitorCapture.h"
 #include "support/TestSupport.h"
 
@@ -559,4 +561,63 @@ TEST(CORVADetectRegions, DrilledBlockWithCap)
         EXPECT_NEAR(sphere.GetRadius(), block.capRadius, 0.01);
     }
     EXPECT_TRUE(NormalsUntouched(block.cloud));
+}
+
+// With helpers estimating normals ahead of the growth, each detection gives
+// the one-thread region (its points in order, their normals) and fit, bit for
+// bit.
+TEST(CORVADetectRegions, HelpersGiveTheOneThreadRegions)
+{
+    DrilledBlock block;
+    const float angle = 20.0f * kDeg;
+    const double wall[3] = {block.holes[0][0] + 1.0, block.holes[0][1], -1.5};
+    const double top[3] = {0.5, 0.5, 0.0};
+    const double pole[3] = {block.capCentre[0], block.capCentre[1], 1.0};
+    // The region's points and normals, then the fit, as one list.
+    auto detect = [&](int kind) {
+        CObjPtCloud region;
+        std::vector<float> out;
+        int result = -1;
+        if (kind == 0) {
+            CObjCylinder cylinder(0);
+            result = CORVADetectCylinder().DetectFromPoint(block.cloud, NearestIndex(block.cloud, wall), 0.35f, 0.35f,
+                                                           0.03f, angle, region, cylinder);
+            out.insert(out.end(), cylinder.m_fBaseCenter, cylinder.m_fBaseCenter + 3);
+            out.insert(out.end(), cylinder.m_fTopCenter, cylinder.m_fTopCenter + 3);
+            out.push_back(cylinder.GetRadius());
+        } else if (kind == 1) {
+            CObjPlane plane(0);
+            result = CORVADetectPlane().DetectFromPoint(block.cloud, NearestIndex(block.cloud, top), 0.35f, 0.35f,
+                                                        0.03f, angle, region, plane, 1);
+            out.insert(out.end(), plane.m_fPlaneCenter, plane.m_fPlaneCenter + 3);
+            out.insert(out.end(), plane.m_fNormal, plane.m_fNormal + 3);
+        } else {
+            CObjSphere sphere(0);
+            result = CORVADetectSphere().DetectFromPoint(block.cloud, NearestIndex(block.cloud, pole), 0.35f, 0.5f,
+                                                         0.03f, angle, region, sphere);
+            out.insert(out.end(), sphere.m_fSphereCenter, sphere.m_fSphereCenter + 3);
+            out.push_back(sphere.GetRadius());
+        }
+        EXPECT_EQ(result, 0);
+        for (const CORVAPt& p : region.m_vPoints)
+            out.insert(out.end(), {p.x, p.y, p.z, p.nx, p.ny, p.nz});
+        return out;
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        std::vector<float> alone;
+        for (const int threads : {1, 2, 4}) {
+            SCOPED_TRACE(threads);
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            const std::vector<float> got = detect(kind);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            if (threads == 1) {
+                alone = got;
+                EXPECT_GT(alone.size(), 6u * 1000u);
+                continue;
+            }
+            ASSERT_EQ(got.size(), alone.size());
+            EXPECT_EQ(std::memcmp(got.data(), alone.data(), sizeof(float) * got.size()), 0);
+        }
+    }
 }

@@ -103,9 +103,12 @@ void RecordCell(const DCGrid::Voxel& r, int axis, int a, int b, int l, int32_t c
 // threads: the same records in the same order, chained as one-by-one adding
 // leaves them. Each distinct cell takes the place of its first appearance,
 // found through a shared table of the smallest appearance rank per cell.
+// Per record its cells' store positions (CellsPerRecord of them, in
+// RecordCell order, -1 outside the box) go into recordCells.
 // False (the grid left empty) when it does not pay or the table would not
 // hold the cells; the caller then adds them one by one.
-bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const int32_t axes[3][3], int threads)
+bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const int32_t axes[3][3], int threads,
+                            int32_t* recordCells)
 {
     int64_t first[4] = {0, 0, 0, 0};
     for (int g = 0; g < 3; ++g)
@@ -197,14 +200,17 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         int64_t count = 0;
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record) {
             uint32_t bits = 0;
+            int32_t* slotsOfRecord = recordCells + record * CellsPerRecord;
             for (int l = 0; l < CellsPerRecord; ++l) {
                 int32_t cell[3];
+                slotsOfRecord[l] = -1;
                 if (!cellAt(record, l, cell))
                     continue;
                 const uint64_t key = keyOf(cell);
                 size_t at = slotOf(cell);
                 while (keys[at] != key)
                     at = (at + 1) & mask;
+                slotsOfRecord[l] = static_cast<int32_t>(at);
                 if (ranks[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {
                     bits |= 1u << l;
                     ++count;
@@ -225,14 +231,23 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record)
             for (uint32_t bits = firsts[static_cast<size_t>(record)]; bits != 0; bits &= bits - 1) {
                 int32_t cell[3];
-                cellAt(record, std::countr_zero(bits), cell);
+                const int l = std::countr_zero(bits);
+                cellAt(record, l, cell);
                 DCGrid::Voxel v;
                 v.x = static_cast<uint16_t>(cell[0]);
                 v.y = static_cast<uint16_t>(cell[1]);
                 v.z = static_cast<uint16_t>(cell[2]);
+                // The slot's rank is no longer needed: it takes the cell's
+                // store position (one first appearance per slot).
+                ranks[static_cast<size_t>(recordCells[record * CellsPerRecord + l])] = static_cast<int32_t>(at);
                 out[at++] = v;
             }
     }
+    const int64_t entries = records * CellsPerRecord;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t at = 0; at < entries; ++at)
+        if (recordCells[at] >= 0)
+            recordCells[at] = ranks[static_cast<size_t>(recordCells[at])];
     cubes.AdoptRecords();
     return true;
 }
@@ -806,11 +821,23 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         };
         const Pass passes[3] = {{&xy, "XY", 2, 0, 1, 0, 3}, {&yz, "YZ", 0, 1, 2, 1, 4}, {&zx, "ZX", 1, 0, 2, 5, 2}};
         static constexpr int Around[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
+        // The record's cell (RecordCell order) at the offset (across the
+        // ray, along it) from the cube c round its crossed edge.
+        const auto cellAround = [](int c, int oa, int ob, int oAxis) {
+            return 6 * (Around[c][0] + oa + 1) + 2 * (Around[c][1] + ob + 1) + oAxis;
+        };
         // The cells of the four cubes round each crossed edge, in record
-        // order (their store order is the cubes' order). Every cube and far
-        // cell that the entries below look up is among the cells added for
-        // the same record, so the look-ups can follow once all cells are
-        // there.
+        // order (their store order is the cubes' order). Every cube, far
+        // cell and cube corner that the steps below look up is among the
+        // cells added for the same record: each record keeps its cells'
+        // store positions, read in place of look-ups.
+        size_t records = 0;
+        int64_t passFirst[4] = {0, 0, 0, 0};
+        for (int g = 0; g < 3; ++g) {
+            records += passes[g].grid->voxels.size();
+            passFirst[g + 1] = static_cast<int64_t>(records);
+        }
+        std::unique_ptr<int32_t[]> recordCells(new int32_t[records * CellsPerRecord]);
         {
             const DCGrid* rayGrids[3] = {passes[0].grid, passes[1].grid, passes[2].grid};
             int32_t axes[3][3];
@@ -819,19 +846,19 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 axes[g][1] = passes[g].a;
                 axes[g][2] = passes[g].b;
             }
-            if (!AddCubeCellsInParallel(cubes, rayGrids, axes, RayThreads()))
+            if (!AddCubeCellsInParallel(cubes, rayGrids, axes, RayThreads(), recordCells.get())) {
+                int32_t* at = recordCells.get();
                 for (const Pass& pass : passes)
                     for (const CORVADCGrid::Voxel& r : pass.grid->voxels)
                         for (int l = 0; l < CellsPerRecord; ++l) {
                             int32_t cell[3];
                             RecordCell(r, pass.axis, pass.a, pass.b, l, cell);
                             bool added = false;
-                            cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                            const CORVADCGrid::Voxel* v = cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                            *at++ = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
                         }
+            }
         }
-        size_t records = 0;
-        for (const Pass& pass : passes)
-            records += pass.grid->voxels.size();
         edges.assign(4 * records, -1);
         const int threads = RayThreads();
         // On one thread (or a few records) the states are set in record order
@@ -852,28 +879,24 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 const bool up = along > 0.0f;
                 const int type = up ? pass.typeUp : pass.typeDown;
                 const int64_t record = firstRecord + i;
+                const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
                 for (int c = 0; c < 4; ++c) {
-                    int32_t cell[3] = {r.x, r.y, r.z};
-                    cell[pass.a] += Around[c][0];
-                    cell[pass.b] += Around[c][1];
-                    CORVADCGrid::Voxel* cube = cubes.FindVoxel(cell[0], cell[1], cell[2]);
-                    if (!cube)
+                    const int32_t cubeIndex = cellsOfRecord[cellAround(c, 0, 0, 0)];
+                    if (cubeIndex < 0)
                         continue;
-                    const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
                     edges[static_cast<size_t>(4 * record + c)] = type + 6 * cubeIndex;
                     if (c == 0) {
-                        const auto write = [&](CORVADCGrid::Voxel& v, int64_t step, int16_t state) {
+                        const auto write = [&](int32_t v, int64_t step, int16_t state) {
                             if (ranked)
-                                RaiseTo(lastWrite[static_cast<size_t>(&v - cubes.voxels.data())],
-                                        ((2 * record + step) << 2) | state);
+                                RaiseTo(lastWrite[static_cast<size_t>(v)], ((2 * record + step) << 2) | state);
                             else
-                                SetState(v, state);
+                                SetState(cubes.voxels[static_cast<size_t>(v)], state);
                         };
-                        write(*cube, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
-                        int32_t far[3] = {cell[0], cell[1], cell[2]};
-                        far[pass.axis] += 1;
-                        if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
-                            write(*f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
+                        write(cubeIndex, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
+                        // The cell beyond the cube along the ray.
+                        const int32_t f = cellsOfRecord[cellAround(0, 0, 0, 1)];
+                        if (f >= 0)
+                            write(f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
                     }
                 }
             }
@@ -895,23 +918,32 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // entries of it are passed over without their look-ups.
         // With several threads the corner records of every cube are found
         // beforehand on all of them.
+        // Those of a listed cube are read from the cells of the record of
+        // its first entry; a cube no entry lists has none (nothing reads them).
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
         if (threads > 1 && nCubes > 20000) {
+            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
             cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (int64_t ci = 0; ci < nCubes; ++ci) {
-                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(ci)];
-                for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
-                                                                  cube.y + CornerOffset[c][1],
-                                                                  cube.z + CornerOffset[c][2]);
-                    cornerAt[static_cast<size_t>(8 * ci + c)] = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
+                int32_t* corners = &cornerAt[static_cast<size_t>(8 * ci)];
+                const int32_t en = firstEntry[static_cast<size_t>(ci)];
+                if (en == INT32_MAX) {
+                    std::fill(corners, corners + 8, -1);
+                    continue;
                 }
+                const int64_t record = en / 4;
+                const int c = en % 4;
+                const Pass& pass = passes[record < passFirst[1] ? 0 : (record < passFirst[2] ? 1 : 2)];
+                const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
+                for (int k = 0; k < 8; ++k)
+                    corners[k] = cellsOfRecord[cellAround(c, CornerOffset[k][pass.a], CornerOffset[k][pass.b],
+                                                          CornerOffset[k][pass.axis])];
             }
         }
+        recordCells.reset();
         int32_t completed = 0;
         if (cornerAt) {
-            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
             if (!CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed))
                 firstEntry.clear();
         }

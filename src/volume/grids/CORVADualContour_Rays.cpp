@@ -806,8 +806,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
 
     // Step 2: the cube grid with the corner states next to the crossings.
     std::vector<int32_t> edges;
-    // Per cube its first entry in edges, where found already, and the store
-    // positions of its eight corners (-1 where missing), where found.
+    // Per cube its first entry in edges (INT32_MAX for none) and the store
+    // positions of its eight corners (-1 where missing or not listed).
     std::vector<int32_t> firstEntry;
     std::unique_ptr<int32_t[]> cornerAt;
     {
@@ -914,42 +914,37 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (lastWrite[static_cast<size_t>(v)] >= 0)
                     SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));
         }
-        // A cube found with all eight corners decided stays so: later
-        // entries of it are passed over without their look-ups.
-        // With several threads the corner records of every cube are found
-        // beforehand on all of them.
-        // Those of a listed cube are read from the cells of the record of
-        // its first entry; a cube no entry lists has none (nothing reads them).
+        // The corner records of every listed cube, read from the cells of
+        // the record of its first entry; a cube no entry lists has none
+        // (nothing reads them).
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
-        if (threads > 1 && nCubes > 20000) {
-            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
-            cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
-#pragma omp parallel for schedule(static) num_threads(threads)
-            for (int64_t ci = 0; ci < nCubes; ++ci) {
-                int32_t* corners = &cornerAt[static_cast<size_t>(8 * ci)];
-                const int32_t en = firstEntry[static_cast<size_t>(ci)];
-                if (en == INT32_MAX) {
-                    std::fill(corners, corners + 8, -1);
-                    continue;
-                }
-                const int64_t record = en / 4;
-                const int c = en % 4;
-                const Pass& pass = passes[record < passFirst[1] ? 0 : (record < passFirst[2] ? 1 : 2)];
-                const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
-                for (int k = 0; k < 8; ++k)
-                    corners[k] = cellsOfRecord[cellAround(c, CornerOffset[k][pass.a], CornerOffset[k][pass.b],
-                                                          CornerOffset[k][pass.axis])];
+        FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
+        cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nCubes > 20000)
+        for (int64_t ci = 0; ci < nCubes; ++ci) {
+            int32_t* corners = &cornerAt[static_cast<size_t>(8 * ci)];
+            const int32_t en = firstEntry[static_cast<size_t>(ci)];
+            if (en == INT32_MAX) {
+                std::fill(corners, corners + 8, -1);
+                continue;
             }
+            const int64_t record = en / 4;
+            const int c = en % 4;
+            const Pass& pass = passes[record < passFirst[1] ? 0 : (record < passFirst[2] ? 1 : 2)];
+            const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
+            for (int k = 0; k < 8; ++k)
+                corners[k] = cellsOfRecord[cellAround(c, CornerOffset[k][pass.a], CornerOffset[k][pass.b],
+                                                      CornerOffset[k][pass.axis])];
         }
         recordCells.reset();
+        // With several threads on all of them; else (or where that does not
+        // apply) one by one in entry order. A cube found with all eight
+        // corners decided stays so: later entries of it are passed over.
         int32_t completed = 0;
-        if (cornerAt) {
-            if (!CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed))
-                firstEntry.clear();
-        }
-        // Else one by one in entry order.
+        const bool inParallel = threads > 1 && nCubes > 20000 &&
+                                CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed);
         const std::vector<int32_t> none;
-        const std::vector<int32_t>* serial = firstEntry.empty() ? &edges : &none;
+        const std::vector<int32_t>* serial = inParallel ? &none : &edges;
         for (const int32_t e : *serial) {
             if (e < 0)
                 continue;
@@ -958,13 +953,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 continue;
             CORVADCGrid::Voxel* corners[8];
             for (int c = 0; c < 8; ++c) {
-                if (cornerAt) {
-                    const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
-                    corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
-                } else {
-                    corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                                 cube.z + CornerOffset[c][2]);
-                }
+                const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
+                corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
             }
             bool all = false;
             if (CompleteCubeCorners(corners, all) > 0)
@@ -991,8 +981,6 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // edges of its cubes, and each block's cubes in their places.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
-        if (firstEntry.empty())
-            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
         const int64_t blocks = JoinBlocks(nEntries, threads);
         std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
@@ -1004,19 +992,11 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
                 const int32_t ci = e / 6;
-                const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(ci)];
                 int16_t states[8];
                 bool decided = true;
                 for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = nullptr;
-                    if (cornerAt) {
-                        const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
-                        v = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
-                    } else {
-                        v = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                            cube.z + CornerOffset[c][2]);
-                    }
-                    states[c] = v ? State(*v) : 0;
+                    const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                    states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)]) : 0;
                     decided = decided && states[c] != 0;
                 }
                 uint16_t mask = 0;

@@ -1030,9 +1030,42 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     jobs[static_cast<size_t>(at++)] = {ci, mask};
             }
         }
-        cornerAt.reset();
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
+        // Per job the crossing on each of its cube's twelve edges (-1 for
+        // none): each entry names its record's crossing on the cube's edge it
+        // lies on, and every edge has at most one record. It takes the
+        // corner table's room where that fits (the table is no longer read).
+        std::unique_ptr<int32_t[]> jobCrossing;
+        if (12 * nJobs <= 8 * static_cast<int64_t>(cubes.voxels.size())) {
+            jobCrossing = std::move(cornerAt);
+        } else {
+            cornerAt.reset();
+            jobCrossing.reset(new int32_t[12 * static_cast<size_t>(nJobs)]);
+        }
+#pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
+        for (int64_t at = 0; at < 12 * nJobs; ++at)
+            jobCrossing[static_cast<size_t>(at)] = -1;
+        {
+            const CORVADCGrid* rayGrids[3] = {&xy, &yz, &zx};
+            const auto inXY = static_cast<int64_t>(xy.voxels.size());
+            const auto inYZ = static_cast<int64_t>(yz.voxels.size());
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+            for (int64_t en = 0; en < nEntries; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0)
+                    continue;
+                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+                if (((cube.flags >> 4) & 0xF) == 0)
+                    continue;
+                int64_t record = en / 4;
+                const int g = record < inXY ? 0 : (record < inXY + inYZ ? 1 : 2);
+                record -= g == 0 ? 0 : (g == 1 ? inXY : inXY + inYZ);
+                const int edge = QuadEdges[(e % 6) % 3][en % 4];
+                jobCrossing[12 * static_cast<size_t>(cube.index) + static_cast<size_t>(edge)] =
+                    rayGrids[g]->voxels[static_cast<size_t>(record)].index;
+            }
+        }
         std::atomic<int> failed{0};
 #pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
         for (int64_t jn = 0; jn < nJobs; ++jn) {
@@ -1041,53 +1074,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             const int32_t x = cube.x, y = cube.y, z = cube.z;
             CORVAPt found[12];
             int m = 0;
-            const auto take = [&](CORVADCGrid& g, int32_t i, int32_t j, int32_t k) {
-                // Read-only look-up: the ray grids no longer change.
-                if (const CORVADCGrid::Voxel* r = g.FindVoxel(i, j, k))
-                    found[m++] = crossings.m_vPoints[static_cast<size_t>(r->index)];
-            };
-            for (int k = 0; k < 12; ++k) {
-                if ((job.mask & (1u << k)) == 0)
-                    continue;
-                switch (k) {
-                case 0:
-                    take(yz, x, y, z);
-                    break;
-                case 4:
-                    take(yz, x, y, z + 1);
-                    break;
-                case 2:
-                    take(yz, x, y + 1, z);
-                    break;
-                case 6:
-                    take(yz, x, y + 1, z + 1);
-                    break;
-                case 1:
-                    take(zx, x + 1, y, z);
-                    break;
-                case 5:
-                    take(zx, x + 1, y, z + 1);
-                    break;
-                case 3:
-                    take(zx, x, y, z);
-                    break;
-                case 7:
-                    take(zx, x, y, z + 1);
-                    break;
-                case 8:
-                    take(xy, x, y, z);
-                    break;
-                case 9:
-                    take(xy, x + 1, y, z);
-                    break;
-                case 10:
-                    take(xy, x + 1, y + 1, z);
-                    break;
-                default:
-                    take(xy, x, y + 1, z);
-                    break;
-                }
-            }
+            const int32_t* onEdges = &jobCrossing[12 * static_cast<size_t>(jn)];
+            for (int k = 0; k < 12; ++k)
+                if ((job.mask & (1u << k)) != 0 && onEdges[k] >= 0)
+                    found[m++] = crossings.m_vPoints[static_cast<size_t>(onEdges[k])];
             float p[3] = {cubes.origin[0] + (static_cast<float>(x) + 0.5f) * cellSize,
                           cubes.origin[1] + (static_cast<float>(y) + 0.5f) * cellSize,
                           cubes.origin[2] + (static_cast<float>(z) + 0.5f) * cellSize};

@@ -123,7 +123,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         slots *= 2;
     const size_t mask = slots - 1;
     // Filled on all threads (first touched where they are used).
-    const std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
+    std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
     const std::unique_ptr<int32_t[]> ranks(new int32_t[slots]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t at = 0; at < static_cast<int64_t>(slots); ++at) {
@@ -220,6 +220,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         }
         start[static_cast<size_t>(block) + 1] = count;
     }
+    keys.reset();
     for (int64_t block = 0; block < blocks; ++block)
         start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
     orvena::volume::detail::GrowInTouchedPages(cubes.voxels, static_cast<size_t>(start[static_cast<size_t>(blocks)]),
@@ -914,6 +915,7 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (lastWrite[static_cast<size_t>(v)] >= 0)
                     SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));
         }
+        std::vector<int64_t>().swap(lastWrite);
         // The corner records of every listed cube, read from the cells of
         // the record of its first entry; a cube no entry lists has none
         // (nothing reads them).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "core/CCalcFitPlane.h"
 #include "objects/CORVAMeshEdges.h"
@@ -108,17 +110,26 @@ void CObjTriMesh::RemoveDuplicateHits(std::vector<CORVAMeshTri*>& triangles, std
 
 void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly)
 {
-    std::vector<CORVAMeshTri*> triangles;
-    std::vector<int32_t> codes;
-    std::vector<float> points;
+    // The working lists, kept per thread so that a caller casting many lines
+    // reuses their room instead of allocating four lists per line.
+    struct Lists {
+        std::vector<CORVAMeshTri*> triangles;
+        std::vector<int32_t> codes;
+        std::vector<float> points;
+        std::vector<std::pair<float, CORVAPt>> crossings;   // with their line parameters
+    };
+    thread_local Lists lists;
+    std::vector<CORVAMeshTri*>& triangles = lists.triangles;
+    std::vector<int32_t>& codes = lists.codes;
+    std::vector<float>& points = lists.points;
+    std::vector<std::pair<float, CORVAPt>>& crossings = lists.crossings;
+    triangles.clear();
+    codes.clear();
+    points.clear();
+    crossings.clear();
     QueryGrid(*this)->IntersectLineParallel(S, D, triangles, codes, points);
     RemoveDuplicateHits(triangles, codes, points);
 
-    struct Crossing {
-        float t;
-        CORVAPt point;
-    };
-    std::vector<Crossing> crossings;
     crossings.reserve(triangles.size());
     for (size_t i = 0; i < triangles.size(); ++i) {
         CORVAPt p;
@@ -133,12 +144,14 @@ void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtClo
         m_pMathCore->ProjectPointOnLine(&p.x, S, D, &t, foot);
         if (rayOnly && !(t >= 0.0f))
             continue;
-        crossings.push_back({t, p});
+        crossings.emplace_back(t, p);
     }
     std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
-    for (const Crossing& c : crossings)
-        cloud.m_vPoints.push_back(c.point);
+                     [](const std::pair<float, CORVAPt>& a, const std::pair<float, CORVAPt>& b) {
+                         return a.first < b.first;
+                     });
+    for (const auto& c : crossings)
+        cloud.m_vPoints.push_back(c.second);
 }
 
 void CObjTriMesh::IntersectLine(const float* S, const float* D, CObjPtCloud& cloud)

@@ -103,9 +103,12 @@ void RecordCell(const DCGrid::Voxel& r, int axis, int a, int b, int l, int32_t c
 // threads: the same records in the same order, chained as one-by-one adding
 // leaves them. Each distinct cell takes the place of its first appearance,
 // found through a shared table of the smallest appearance rank per cell.
+// Per record its cells' store positions (CellsPerRecord of them, in
+// RecordCell order, -1 outside the box) go into recordCells.
 // False (the grid left empty) when it does not pay or the table would not
 // hold the cells; the caller then adds them one by one.
-bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const int32_t axes[3][3], int threads)
+bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const int32_t axes[3][3], int threads,
+                            int32_t* recordCells)
 {
     int64_t first[4] = {0, 0, 0, 0};
     for (int g = 0; g < 3; ++g)
@@ -120,7 +123,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         slots *= 2;
     const size_t mask = slots - 1;
     // Filled on all threads (first touched where they are used).
-    const std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
+    std::unique_ptr<uint64_t[]> keys(new uint64_t[slots]);
     const std::unique_ptr<int32_t[]> ranks(new int32_t[slots]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t at = 0; at < static_cast<int64_t>(slots); ++at) {
@@ -197,14 +200,17 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         int64_t count = 0;
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record) {
             uint32_t bits = 0;
+            int32_t* slotsOfRecord = recordCells + record * CellsPerRecord;
             for (int l = 0; l < CellsPerRecord; ++l) {
                 int32_t cell[3];
+                slotsOfRecord[l] = -1;
                 if (!cellAt(record, l, cell))
                     continue;
                 const uint64_t key = keyOf(cell);
                 size_t at = slotOf(cell);
                 while (keys[at] != key)
                     at = (at + 1) & mask;
+                slotsOfRecord[l] = static_cast<int32_t>(at);
                 if (ranks[at] == static_cast<int32_t>(record * CellsPerRecord + l)) {
                     bits |= 1u << l;
                     ++count;
@@ -214,6 +220,7 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         }
         start[static_cast<size_t>(block) + 1] = count;
     }
+    keys.reset();
     for (int64_t block = 0; block < blocks; ++block)
         start[static_cast<size_t>(block) + 1] += start[static_cast<size_t>(block)];
     orvena::volume::detail::GrowInTouchedPages(cubes.voxels, static_cast<size_t>(start[static_cast<size_t>(blocks)]),
@@ -225,14 +232,23 @@ bool AddCubeCellsInParallel(DCGrid& cubes, const DCGrid* const rays[3], const in
         for (int64_t record = blockBegin(block); record < blockBegin(block + 1); ++record)
             for (uint32_t bits = firsts[static_cast<size_t>(record)]; bits != 0; bits &= bits - 1) {
                 int32_t cell[3];
-                cellAt(record, std::countr_zero(bits), cell);
+                const int l = std::countr_zero(bits);
+                cellAt(record, l, cell);
                 DCGrid::Voxel v;
                 v.x = static_cast<uint16_t>(cell[0]);
                 v.y = static_cast<uint16_t>(cell[1]);
                 v.z = static_cast<uint16_t>(cell[2]);
+                // The slot's rank is no longer needed: it takes the cell's
+                // store position (one first appearance per slot).
+                ranks[static_cast<size_t>(recordCells[record * CellsPerRecord + l])] = static_cast<int32_t>(at);
                 out[at++] = v;
             }
     }
+    const int64_t entries = records * CellsPerRecord;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t at = 0; at < entries; ++at)
+        if (recordCells[at] >= 0)
+            recordCells[at] = ranks[static_cast<size_t>(recordCells[at])];
     cubes.AdoptRecords();
     return true;
 }
@@ -791,8 +807,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
 
     // Step 2: the cube grid with the corner states next to the crossings.
     std::vector<int32_t> edges;
-    // Per cube its first entry in edges, where found already, and the store
-    // positions of its eight corners (-1 where missing), where found.
+    // Per cube its first entry in edges (INT32_MAX for none) and the store
+    // positions of its eight corners (-1 where missing or not listed).
     std::vector<int32_t> firstEntry;
     std::unique_ptr<int32_t[]> cornerAt;
     {
@@ -806,11 +822,23 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         };
         const Pass passes[3] = {{&xy, "XY", 2, 0, 1, 0, 3}, {&yz, "YZ", 0, 1, 2, 1, 4}, {&zx, "ZX", 1, 0, 2, 5, 2}};
         static constexpr int Around[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
+        // The record's cell (RecordCell order) at the offset (across the
+        // ray, along it) from the cube c round its crossed edge.
+        const auto cellAround = [](int c, int oa, int ob, int oAxis) {
+            return 6 * (Around[c][0] + oa + 1) + 2 * (Around[c][1] + ob + 1) + oAxis;
+        };
         // The cells of the four cubes round each crossed edge, in record
-        // order (their store order is the cubes' order). Every cube and far
-        // cell that the entries below look up is among the cells added for
-        // the same record, so the look-ups can follow once all cells are
-        // there.
+        // order (their store order is the cubes' order). Every cube, far
+        // cell and cube corner that the steps below look up is among the
+        // cells added for the same record: each record keeps its cells'
+        // store positions, read in place of look-ups.
+        size_t records = 0;
+        int64_t passFirst[4] = {0, 0, 0, 0};
+        for (int g = 0; g < 3; ++g) {
+            records += passes[g].grid->voxels.size();
+            passFirst[g + 1] = static_cast<int64_t>(records);
+        }
+        std::unique_ptr<int32_t[]> recordCells(new int32_t[records * CellsPerRecord]);
         {
             const DCGrid* rayGrids[3] = {passes[0].grid, passes[1].grid, passes[2].grid};
             int32_t axes[3][3];
@@ -819,19 +847,19 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 axes[g][1] = passes[g].a;
                 axes[g][2] = passes[g].b;
             }
-            if (!AddCubeCellsInParallel(cubes, rayGrids, axes, RayThreads()))
+            if (!AddCubeCellsInParallel(cubes, rayGrids, axes, RayThreads(), recordCells.get())) {
+                int32_t* at = recordCells.get();
                 for (const Pass& pass : passes)
                     for (const CORVADCGrid::Voxel& r : pass.grid->voxels)
                         for (int l = 0; l < CellsPerRecord; ++l) {
                             int32_t cell[3];
                             RecordCell(r, pass.axis, pass.a, pass.b, l, cell);
                             bool added = false;
-                            cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                            const CORVADCGrid::Voxel* v = cubes.FindOrAddVoxel(cell[0], cell[1], cell[2], added);
+                            *at++ = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
                         }
+            }
         }
-        size_t records = 0;
-        for (const Pass& pass : passes)
-            records += pass.grid->voxels.size();
         edges.assign(4 * records, -1);
         const int threads = RayThreads();
         // On one thread (or a few records) the states are set in record order
@@ -852,28 +880,24 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 const bool up = along > 0.0f;
                 const int type = up ? pass.typeUp : pass.typeDown;
                 const int64_t record = firstRecord + i;
+                const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
                 for (int c = 0; c < 4; ++c) {
-                    int32_t cell[3] = {r.x, r.y, r.z};
-                    cell[pass.a] += Around[c][0];
-                    cell[pass.b] += Around[c][1];
-                    CORVADCGrid::Voxel* cube = cubes.FindVoxel(cell[0], cell[1], cell[2]);
-                    if (!cube)
+                    const int32_t cubeIndex = cellsOfRecord[cellAround(c, 0, 0, 0)];
+                    if (cubeIndex < 0)
                         continue;
-                    const auto cubeIndex = static_cast<int32_t>(cube - cubes.voxels.data());
                     edges[static_cast<size_t>(4 * record + c)] = type + 6 * cubeIndex;
                     if (c == 0) {
-                        const auto write = [&](CORVADCGrid::Voxel& v, int64_t step, int16_t state) {
+                        const auto write = [&](int32_t v, int64_t step, int16_t state) {
                             if (ranked)
-                                RaiseTo(lastWrite[static_cast<size_t>(&v - cubes.voxels.data())],
-                                        ((2 * record + step) << 2) | state);
+                                RaiseTo(lastWrite[static_cast<size_t>(v)], ((2 * record + step) << 2) | state);
                             else
-                                SetState(v, state);
+                                SetState(cubes.voxels[static_cast<size_t>(v)], state);
                         };
-                        write(*cube, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
-                        int32_t far[3] = {cell[0], cell[1], cell[2]};
-                        far[pass.axis] += 1;
-                        if (CORVADCGrid::Voxel* f = cubes.FindVoxel(far[0], far[1], far[2]))
-                            write(*f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
+                        write(cubeIndex, 0, up ? CORVADCGrid::StateInside : CORVADCGrid::StateOutside);
+                        // The cell beyond the cube along the ray.
+                        const int32_t f = cellsOfRecord[cellAround(0, 0, 0, 1)];
+                        if (f >= 0)
+                            write(f, 1, up ? CORVADCGrid::StateOutside : CORVADCGrid::StateInside);
                     }
                 }
             }
@@ -891,33 +915,38 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (lastWrite[static_cast<size_t>(v)] >= 0)
                     SetState(store[v], static_cast<int16_t>(lastWrite[static_cast<size_t>(v)] & 3));
         }
-        // A cube found with all eight corners decided stays so: later
-        // entries of it are passed over without their look-ups.
-        // With several threads the corner records of every cube are found
-        // beforehand on all of them.
+        std::vector<int64_t>().swap(lastWrite);
+        // The corner records of every listed cube, read from the cells of
+        // the record of its first entry; a cube no entry lists has none
+        // (nothing reads them).
         const auto nCubes = static_cast<int64_t>(cubes.voxels.size());
-        if (threads > 1 && nCubes > 20000) {
-            cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
-#pragma omp parallel for schedule(static) num_threads(threads)
-            for (int64_t ci = 0; ci < nCubes; ++ci) {
-                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(ci)];
-                for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = cubes.FindVoxel(cube.x + CornerOffset[c][0],
-                                                                  cube.y + CornerOffset[c][1],
-                                                                  cube.z + CornerOffset[c][2]);
-                    cornerAt[static_cast<size_t>(8 * ci + c)] = v ? static_cast<int32_t>(v - cubes.voxels.data()) : -1;
-                }
+        FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
+        cornerAt.reset(new int32_t[static_cast<size_t>(8 * nCubes)]);
+#pragma omp parallel for schedule(static) num_threads(threads) if (nCubes > 20000)
+        for (int64_t ci = 0; ci < nCubes; ++ci) {
+            int32_t* corners = &cornerAt[static_cast<size_t>(8 * ci)];
+            const int32_t en = firstEntry[static_cast<size_t>(ci)];
+            if (en == INT32_MAX) {
+                std::fill(corners, corners + 8, -1);
+                continue;
             }
+            const int64_t record = en / 4;
+            const int c = en % 4;
+            const Pass& pass = passes[record < passFirst[1] ? 0 : (record < passFirst[2] ? 1 : 2)];
+            const int32_t* cellsOfRecord = recordCells.get() + record * CellsPerRecord;
+            for (int k = 0; k < 8; ++k)
+                corners[k] = cellsOfRecord[cellAround(c, CornerOffset[k][pass.a], CornerOffset[k][pass.b],
+                                                      CornerOffset[k][pass.axis])];
         }
+        recordCells.reset();
+        // With several threads on all of them; else (or where that does not
+        // apply) one by one in entry order. A cube found with all eight
+        // corners decided stays so: later entries of it are passed over.
         int32_t completed = 0;
-        if (cornerAt) {
-            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
-            if (!CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed))
-                firstEntry.clear();
-        }
-        // Else one by one in entry order.
+        const bool inParallel = threads > 1 && nCubes > 20000 &&
+                                CompleteCornersInParallel(cubes, firstEntry, cornerAt.get(), threads, completed);
         const std::vector<int32_t> none;
-        const std::vector<int32_t>* serial = firstEntry.empty() ? &edges : &none;
+        const std::vector<int32_t>* serial = inParallel ? &none : &edges;
         for (const int32_t e : *serial) {
             if (e < 0)
                 continue;
@@ -926,13 +955,8 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 continue;
             CORVADCGrid::Voxel* corners[8];
             for (int c = 0; c < 8; ++c) {
-                if (cornerAt) {
-                    const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
-                    corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
-                } else {
-                    corners[c] = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                                 cube.z + CornerOffset[c][2]);
-                }
+                const int32_t at = cornerAt[static_cast<size_t>(8 * (e / 6) + c)];
+                corners[c] = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
             }
             bool all = false;
             if (CompleteCubeCorners(corners, all) > 0)
@@ -959,8 +983,6 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // edges of its cubes, and each block's cubes in their places.
         const auto nEntries = static_cast<int64_t>(edges.size());
         const int threads = RayThreads();
-        if (firstEntry.empty())
-            FirstEntries(edges, cubes.voxels.size(), threads, firstEntry);
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
         const int64_t blocks = JoinBlocks(nEntries, threads);
         std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
@@ -972,19 +994,11 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
                 const int32_t ci = e / 6;
-                const CORVADCGrid::Voxel cube = cubes.voxels[static_cast<size_t>(ci)];
                 int16_t states[8];
                 bool decided = true;
                 for (int c = 0; c < 8; ++c) {
-                    const CORVADCGrid::Voxel* v = nullptr;
-                    if (cornerAt) {
-                        const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
-                        v = at >= 0 ? &cubes.voxels[static_cast<size_t>(at)] : nullptr;
-                    } else {
-                        v = cubes.FindVoxel(cube.x + CornerOffset[c][0], cube.y + CornerOffset[c][1],
-                                            cube.z + CornerOffset[c][2]);
-                    }
-                    states[c] = v ? State(*v) : 0;
+                    const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                    states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)]) : 0;
                     decided = decided && states[c] != 0;
                 }
                 uint16_t mask = 0;
@@ -1018,9 +1032,42 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                     jobs[static_cast<size_t>(at++)] = {ci, mask};
             }
         }
-        cornerAt.reset();
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
+        // Per job the crossing on each of its cube's twelve edges (-1 for
+        // none): each entry names its record's crossing on the cube's edge it
+        // lies on, and every edge has at most one record. It takes the
+        // corner table's room where that fits (the table is no longer read).
+        std::unique_ptr<int32_t[]> jobCrossing;
+        if (12 * nJobs <= 8 * static_cast<int64_t>(cubes.voxels.size())) {
+            jobCrossing = std::move(cornerAt);
+        } else {
+            cornerAt.reset();
+            jobCrossing.reset(new int32_t[12 * static_cast<size_t>(nJobs)]);
+        }
+#pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
+        for (int64_t at = 0; at < 12 * nJobs; ++at)
+            jobCrossing[static_cast<size_t>(at)] = -1;
+        {
+            const CORVADCGrid* rayGrids[3] = {&xy, &yz, &zx};
+            const auto inXY = static_cast<int64_t>(xy.voxels.size());
+            const auto inYZ = static_cast<int64_t>(yz.voxels.size());
+#pragma omp parallel for schedule(static) num_threads(threads) if (nEntries > 20000)
+            for (int64_t en = 0; en < nEntries; ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0)
+                    continue;
+                const CORVADCGrid::Voxel& cube = cubes.voxels[static_cast<size_t>(e / 6)];
+                if (((cube.flags >> 4) & 0xF) == 0)
+                    continue;
+                int64_t record = en / 4;
+                const int g = record < inXY ? 0 : (record < inXY + inYZ ? 1 : 2);
+                record -= g == 0 ? 0 : (g == 1 ? inXY : inXY + inYZ);
+                const int edge = QuadEdges[(e % 6) % 3][en % 4];
+                jobCrossing[12 * static_cast<size_t>(cube.index) + static_cast<size_t>(edge)] =
+                    rayGrids[g]->voxels[static_cast<size_t>(record)].index;
+            }
+        }
         std::atomic<int> failed{0};
 #pragma omp parallel for schedule(static) num_threads(threads) if (nJobs > 2000)
         for (int64_t jn = 0; jn < nJobs; ++jn) {
@@ -1029,53 +1076,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
             const int32_t x = cube.x, y = cube.y, z = cube.z;
             CORVAPt found[12];
             int m = 0;
-            const auto take = [&](CORVADCGrid& g, int32_t i, int32_t j, int32_t k) {
-                // Read-only look-up: the ray grids no longer change.
-                if (const CORVADCGrid::Voxel* r = g.FindVoxel(i, j, k))
-                    found[m++] = crossings.m_vPoints[static_cast<size_t>(r->index)];
-            };
-            for (int k = 0; k < 12; ++k) {
-                if ((job.mask & (1u << k)) == 0)
-                    continue;
-                switch (k) {
-                case 0:
-                    take(yz, x, y, z);
-                    break;
-                case 4:
-                    take(yz, x, y, z + 1);
-                    break;
-                case 2:
-                    take(yz, x, y + 1, z);
-                    break;
-                case 6:
-                    take(yz, x, y + 1, z + 1);
-                    break;
-                case 1:
-                    take(zx, x + 1, y, z);
-                    break;
-                case 5:
-                    take(zx, x + 1, y, z + 1);
-                    break;
-                case 3:
-                    take(zx, x, y, z);
-                    break;
-                case 7:
-                    take(zx, x, y, z + 1);
-                    break;
-                case 8:
-                    take(xy, x, y, z);
-                    break;
-                case 9:
-                    take(xy, x + 1, y, z);
-                    break;
-                case 10:
-                    take(xy, x + 1, y + 1, z);
-                    break;
-                default:
-                    take(xy, x, y + 1, z);
-                    break;
-                }
-            }
+            const int32_t* onEdges = &jobCrossing[12 * static_cast<size_t>(jn)];
+            for (int k = 0; k < 12; ++k)
+                if ((job.mask & (1u << k)) != 0 && onEdges[k] >= 0)
+                    found[m++] = crossings.m_vPoints[static_cast<size_t>(onEdges[k])];
             float p[3] = {cubes.origin[0] + (static_cast<float>(x) + 0.5f) * cellSize,
                           cubes.origin[1] + (static_cast<float>(y) + 0.5f) * cellSize,
                           cubes.origin[2] + (static_cast<float>(z) + 0.5f) * cellSize};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include <GL/gl.h>
 
@@ -73,6 +74,26 @@ protected:
     bool Enabled(int id) { return Window().IsControlEnabled(id); }
     bool Shown(int id) { return wizard->Controls().IsShown(id); }
     CORVAObject* Find(const std::string& name) { return td.doc.GetObjects().FindByName(name); }
+    // The occlusal plane, a square stood up into y = 0, and its arrow along y.
+    std::pair<CObjTriMesh*, CORVAObject*> AddOcclusalPlane()
+    {
+        auto* plane = dynamic_cast<CObjTriMesh*>(Add(Square(-10, -10, 10, 10, 0), "OccPlane"));
+        for (CORVAPt& p : plane->m_vPoints) {
+            p.z = p.y;
+            p.y = 0.0f;
+        }
+        plane->UpdateNormals();
+        plane->ComputeBoundingBox();
+        plane->SetColor(0xFF0080);
+        auto arrowCloud = std::make_unique<CObjPtCloud>();
+        const float tip[3] = {0, 8, 0}, base[3] = {0, 0, 0};
+        arrowCloud->m_vPoints.push_back(CORVAPt::At(tip));
+        arrowCloud->m_vPoints.push_back(CORVAPt::At(base));
+        arrowCloud->ComputeBoundingBox();
+        CORVAObject* arrow = Add(std::move(arrowCloud), "OccPlaneDir");
+        arrow->m_cDrawFlags = 0x10;
+        return {plane, arrow};
+    }
     void Reset()
     {
         CloseWithoutQuestion();
@@ -715,22 +736,7 @@ TEST_F(KerbixInteractionTest, FailedOcclusalPlaneKeepsThePickModeAndRetriesWithA
 TEST_F(KerbixInteractionTest, PlaneArrowHoverWheelAndTilt)
 {
     OpenAt(4);
-    auto* plane = dynamic_cast<CObjTriMesh*>(Add(Square(-10, -10, 10, 10, 0), "OccPlane"));
-    // Stand the square up into y = 0.
-    for (CORVAPt& p : plane->m_vPoints) {
-        p.z = p.y;
-        p.y = 0.0f;
-    }
-    plane->UpdateNormals();
-    plane->ComputeBoundingBox();
-    plane->SetColor(0xFF0080);
-    auto arrowCloud = std::make_unique<CObjPtCloud>();
-    const float tip[3] = {0, 8, 0}, base[3] = {0, 0, 0};
-    arrowCloud->m_vPoints.push_back(CORVAPt::At(tip));
-    arrowCloud->m_vPoints.push_back(CORVAPt::At(base));
-    arrowCloud->ComputeBoundingBox();
-    CORVAObject* arrow = Add(std::move(arrowCloud), "OccPlaneDir");
-    arrow->m_cDrawFlags = 0x10;
+    auto [plane, arrow] = AddOcclusalPlane();
     auto* direction = dynamic_cast<CObjPtCloud*>(Find("OptDir"));
     direction->m_vPoints[0].nx = 0.0f;
     direction->m_vPoints[0].ny = 0.0f;
@@ -854,22 +860,9 @@ TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
     {
         SCOPED_TRACE("occlusal plane");
         OpenAt(4);
-        auto* plane = dynamic_cast<CObjTriMesh*>(Add(Square(-10, -10, 10, 10, 0), "OccPlane"));
-        for (CORVAPt& p : plane->m_vPoints) {
-            p.z = p.y;
-            p.y = 0.0f;
-        }
-        plane->UpdateNormals();
-        plane->ComputeBoundingBox();
-        plane->SetColor(0xFF0080);
+        // Drawn as the wizard draws them: the plane transparent, its arrow as an arrow.
+        auto [plane, arrow] = AddOcclusalPlane();
         plane->SetDisplayMode(dispTransparent);
-        auto arrowCloud = std::make_unique<CObjPtCloud>();
-        const float tip[3] = {0, 8, 0}, base[3] = {0, 0, 0};
-        arrowCloud->m_vPoints.push_back(CORVAPt::At(tip));
-        arrowCloud->m_vPoints.push_back(CORVAPt::At(base));
-        arrowCloud->ComputeBoundingBox();
-        CORVAObject* arrow = Add(std::move(arrowCloud), "OccPlaneDir");
-        arrow->m_cDrawFlags = 0x10;
         arrow->SetDisplayMode(5);
         run({{"onto the arrow", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }},
              {"off the arrow", [&] { wizard->OnMouseMove(Px(3), Py(4), 0); }},

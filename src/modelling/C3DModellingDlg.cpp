@@ -307,7 +307,8 @@ void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoi
         UpdateEnvelope();
         Enable({IdSelect}, true);
         SetPrompt(kAreaPrompt);
-        RedrawAll();
+        // The radius's wheel follows: its first notch paints over the frame kept now.
+        RedrawAll(true);
         return;
     }
     m_Core.EstimateDirection(m_fPickedPoint, m_fDirectionRadius, m_fDirection);

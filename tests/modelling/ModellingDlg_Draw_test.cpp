@@ -176,16 +176,15 @@ TEST_F(ModellingDraw, The3DToolsRadiusStepsInsideTheEnvelopePaintOverTheKeptFram
     ASSERT_EQ(tool->m_nState, 2);
     const float envelope = tool->m_fEnvelopeR;
     EXPECT_GT(envelope, tool->m_fR);
-    Paint();
-    // The first step keeps the frame of the mesh without the envelope; which
-    // way the wheel grows the radius follows from it.
+    auto [full, before] = Paint();
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the area pick keeps the frame for the wheel";
+    // Which way the wheel grows the radius follows from the first step.
     const float r0 = tool->m_fR;
     ASSERT_EQ(tool->OnMouseWheelModel(120), 1);
     ASSERT_NE(tool->m_fR, r0);
     const int grow = tool->m_fR > r0 ? 120 : -120;
-    auto [full, before] = Paint();
-    EXPECT_TRUE(full);
-    EXPECT_TRUE(paint.HasKeptSceneFrame());
+    ExpectOverlayPaint(before);
     const int steps[] = {1, 1, -1, -2, -1, 2};
     const uint64_t overlays = paint.GetOverlayPaintCount();
     int step = 0;
@@ -221,11 +220,16 @@ TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
     const Change changes[] = {
         // The step is committed and the mesh moved; a new area elsewhere.
         {"the next modelling pick", [](ModellingDraw& f) { f.PickAt(-6.0f, 5.0f); }},
-        {"an area pick, then its radius by the wheel",
+        {"an area pick, then its radius by the wheel beyond the area's envelope",
          [](ModellingDraw& f) {
              f.PickAt(4.0f, 4.0f, MouseKeyLeft | MouseKeyControl);
              f.Paint();
+             const float envelope = f.tool->m_fEnvelopeR, r0 = f.tool->m_fR;
              ASSERT_EQ(f.tool->OnMouseWheelModel(240), 1);
+             const int grow = f.tool->m_fR > r0 ? 240 : -240;
+             for (int i = 0; i < 100 && f.tool->m_fR <= envelope; ++i)
+                 ASSERT_EQ(f.tool->OnMouseWheelModel(grow), 1);
+             ASSERT_GT(f.tool->m_fR, envelope);
          }},
         {"the history back", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdHistoryBack, NotifyClicked); }},
         {"Select", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdSelect, NotifyClicked); }},

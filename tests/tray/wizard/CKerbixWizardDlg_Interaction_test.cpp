@@ -805,6 +805,7 @@ TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
         for (CORVAView* v : {&paint, &reference}) {
             v->GetOpenGL().Resize(kPixels, kPixels);
             v->OnUpdate(0);
+            v->GetOpenGL().RotateFree(20, -30);   // a move of the plane along its normal shows
             v->SetInteractionElement(wizard);
         }
         paint.SetKeepSceneFrame(true);
@@ -864,10 +865,15 @@ TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
         auto [plane, arrow] = AddOcclusalPlane();
         plane->SetDisplayMode(dispTransparent);
         arrow->SetDisplayMode(5);
+        const float before = plane->m_vPoints[0].y;
         run({{"onto the arrow", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }},
              {"off the arrow", [&] { wizard->OnMouseMove(Px(3), Py(4), 0); }},
-             {"onto the arrow again", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }}});
+             {"onto the arrow again", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }},
+             {"the wheel moves the plane", [&] { EXPECT_TRUE(wizard->OnMouseWheel(0, 2400, Px(0.5f), Py(4))); }},
+             {"and back beyond", [&] { EXPECT_TRUE(wizard->OnMouseWheel(0, -4800, Px(0.5f), Py(4))); }}});
         EXPECT_EQ(wizard->m_nPlaneHover, 1);
+        EXPECT_NEAR(std::fabs(plane->m_vPoints[0].y - before), 2.0f, 1e-3f);
+        td.services.timers.FireAll();
         Reset();
     }
 }

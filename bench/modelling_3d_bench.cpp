@@ -22,14 +22,19 @@
 // last. Goal: a notch's 95th percentile <= 33 ms (counted at a load below 4).
 // The peer line: the mesh's own drawing (its Draw, as every paint without the
 // tool) over the same viewport.
-// Arguments: rounds (3), notches per round (24), jaw triangles (500000). The
-// program always exits 0.
+// With "radius" as the fourth argument each pick is an area pick (Ctrl) and
+// the notches step the radius: the steps inside the area's envelope (twice
+// the radius at the pick) paint over the frame of the mesh without it, a
+// step beyond it renders anew with a larger one.
+// Arguments: rounds (3), notches per round (24), jaw triangles (500000),
+// "radius" (off). The program always exits 0.
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -60,6 +65,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int notches = argc > 2 ? std::max(6, std::atoi(argv[2])) : 24;
     const int triangles = argc > 3 ? std::max(1000, std::atoi(argv[3])) : 500000;
+    const bool radius = argc > 4 && std::string(argv[4]) == "radius";
     orvena::test::GLContext gl(kPixels, kPixels);
     if (!gl.IsValid() || !gl.MakeCurrent()) {
         std::printf("no headless GL context: %s\n", gl.Error().c_str());
@@ -95,8 +101,9 @@ int main(int argc, char** argv)
     const float maxima = 100.0f * jaw->GetAverageEdgeLength();
     std::printf(
         "3D modelling: jaw of %d triangles, %d vertices; maxima %.2f mm, R %.2f mm; %d x %d pixels, %d rounds "
-        "of %d notches\n",
-        jaw->GetNumTriangles(), jaw->GetNumPoints(), maxima, maxima / 10.0f, kPixels, kPixels, rounds, notches);
+        "of %d notches%s\n",
+        jaw->GetNumTriangles(), jaw->GetNumPoints(), maxima, maxima / 10.0f, kPixels, kPixels, rounds, notches,
+        radius ? ", area picks and radius notches" : "");
 
     // The peer: the mesh's own drawing.
     gl.SetupOrtho(cx - half, cx + half, cy - half, cy + half);
@@ -139,8 +146,9 @@ int main(int argc, char** argv)
             hit[1] += p.y / 3.0f;
             hit[2] += p.z / 3.0f;
         }
-        tool->OnBeforePick(0, 0, MouseKeyLeft);
-        tool->OnObjectPicked(working, -1, triangle, hit, MouseKeyLeft);
+        const int flags = radius ? MouseKeyLeft | MouseKeyControl : MouseKeyLeft;
+        tool->OnBeforePick(0, 0, flags);
+        tool->OnObjectPicked(working, -1, triangle, hit, flags);
     };
 
     const char* names[2] = {"full", "partial"};

@@ -52,6 +52,39 @@ void C3DModellingDlg::SelectArea()
         m_Core.SelectMeshArea(m_fR, m_nPickedTriangle, m_fPickedPoint);
 }
 
+bool C3DModellingDlg::EnvelopeHoldsArea() const
+{
+    if (m_nState != 2 || !m_pWorkingMesh || m_nEnvelopeTriangle != m_nPickedTriangle ||
+        m_vInEnvelope.size() != m_pWorkingMesh->m_vTriangles.size() || m_vInEnvelope.empty() ||
+        !std::equal(m_fPickedPoint, m_fPickedPoint + 3, m_fEnvelopePoint))
+        return false;
+    const CORVAMeshTri* first = m_pWorkingMesh->m_vTriangles.data();
+    for (const CORVAMeshTri* t : m_Core.m_vAreaTriangles) {
+        if (!t || t < first || t >= first + m_vInEnvelope.size() || !m_vInEnvelope[static_cast<size_t>(t - first)])
+            return false;
+    }
+    return true;
+}
+
+void C3DModellingDlg::UpdateEnvelope()
+{
+    if (m_nState != 2 || !m_pWorkingMesh || m_nPickedTriangle == -1 || (m_fR <= m_fEnvelopeR && EnvelopeHoldsArea()))
+        return;
+    m_fEnvelopeR = std::max(m_fR, std::min(2.0f * m_fR, m_fMaxRadius));
+    m_Core.SelectMeshArea(m_fEnvelopeR, m_nPickedTriangle, m_fPickedPoint);
+    m_vInEnvelope.assign(m_pWorkingMesh->m_vTriangles.size(), 0);
+    m_nEnvelopeCount = 0;
+    const CORVAMeshTri* first = m_pWorkingMesh->m_vTriangles.data();
+    for (const CORVAMeshTri* t : m_Core.m_vAreaTriangles)
+        if (t && t >= first && t < first + m_vInEnvelope.size() && !m_vInEnvelope[static_cast<size_t>(t - first)]) {
+            m_vInEnvelope[static_cast<size_t>(t - first)] = 1;
+            ++m_nEnvelopeCount;
+        }
+    m_nEnvelopeTriangle = m_nPickedTriangle;
+    std::copy(m_fPickedPoint, m_fPickedPoint + 3, m_fEnvelopePoint);
+    SelectArea();
+}
+
 // ---- set-up ----------------------------------------------------------------------------------
 
 bool C3DModellingDlg::OnInitDialog()
@@ -199,9 +232,13 @@ void C3DModellingDlg::OnVScroll(int sliderId)
             m_fR = value;
             SetText(IdRadiusEdit, FormatReal(m_fR));
             SelectArea();
+            UpdateEnvelope();
         }
     }
-    if (sliderId == IdRadiusSlider)
+    // Inside the envelope a radius changes only the overlay.
+    if (sliderId == IdRadiusSlider && EnvelopeHoldsArea())
+        RedrawStep();
+    else if (sliderId == IdRadiusSlider)
         RedrawAll();
     else
         RedrawAfterStep(before);
@@ -266,9 +303,12 @@ void C3DModellingDlg::OnPickPoint(CORVAObject*, int triangle, const float hitPoi
                false);
         m_nState = 2;
         m_bSelectionArmed = false;
+        m_vInEnvelope.clear();   // a new pick: a new envelope
+        UpdateEnvelope();
         Enable({IdSelect}, true);
         SetPrompt(kAreaPrompt);
-        RedrawAll();
+        // The radius's wheel follows: its first notch paints over the frame kept now.
+        RedrawAll(true);
         return;
     }
     m_Core.EstimateDirection(m_fPickedPoint, m_fDirectionRadius, m_fDirection);
@@ -374,6 +414,8 @@ void C3DModellingDlg::DrawSteady()
         return;
     if (m_nState == 1)
         DrawWorkingMesh(m_Core);
+    else if (EnvelopeHoldsArea())
+        DrawAreaMeshRest(m_Core, [this](size_t t) { return m_vInEnvelope[t] == 0; });
     else
         DrawAreaMeshRest(m_Core);
 }
@@ -383,6 +425,12 @@ uint64_t C3DModellingDlg::GetSteadyDrawKey() const
     // What DrawSteady draws follows from these; the mesh's own changes
     // (steps committed, the history) come with full redraws.
     uint32_t radius = 0;
+    if (EnvelopeHoldsArea()) {
+        std::memcpy(&radius, &m_fEnvelopeR, sizeof(radius));
+        return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh), 3,
+                          static_cast<uint64_t>(static_cast<int64_t>(m_nPickedTriangle)), radius,
+                          static_cast<uint64_t>(m_nEnvelopeCount)});
+    }
     std::memcpy(&radius, &m_fR, sizeof(radius));
     return SteadyKey({reinterpret_cast<uintptr_t>(m_pWorkingMesh),
                       static_cast<uint64_t>(m_nState < 1    ? 0
@@ -397,6 +445,8 @@ int64_t C3DModellingDlg::GetSteadyDrawTriangles() const
     if (!m_pWorkingMesh || m_nState < 1)
         return 0;
     const int64_t all = m_pWorkingMesh->GetNumTriangles();
+    if (EnvelopeHoldsArea())
+        return all - m_nEnvelopeCount;
     return m_nState == 1 ? all : all - static_cast<int64_t>(m_Core.m_vAreaTriangles.size());
 }
 
@@ -406,6 +456,9 @@ void C3DModellingDlg::DrawOverlay()
         return;
     const float pointSize = orvena::document::tools::DefaultPointSize(m_pApp);
     const auto colour = [this](int vertex, float* rgba) { m_Core.GetWeightColor(vertex, m_fR, m_nT, rgba); };
+    // The envelope's triangles beyond the area of the radius, left out of the steady drawing.
+    if (EnvelopeHoldsArea())
+        DrawAreaMeshRest(m_Core, [this](size_t t) { return m_vInEnvelope[t] != 0; });
     DrawAreaMeshArea(m_Core, colour, m_nState != 2);
     if (m_nState != 2) {
         const float grey[3] = {0.4f, 0.4f, 0.4f};

@@ -80,9 +80,11 @@ public:
                         int flags) override;
     void OnObjectPickedAlt(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                            int flags) override;
-    // The working mesh without the area (states 2 to 4) or whole (state 1):
-    // what the material and the transition leave as it is, so that their
-    // steps paint only the area and the markers over the views' kept frames.
+    // The working mesh without the area (states 2 to 4; in state 2 without
+    // the envelope that holds it) or whole (state 1): what the material and
+    // the transition (or the radius inside the envelope) leave as it is, so
+    // that their steps paint only the area and the markers over the views'
+    // kept frames.
     void DrawSteady() override;
     uint64_t GetSteadyDrawKey() const override;
     int64_t GetSteadyDrawTriangles() const override;
@@ -114,10 +116,25 @@ public:
     float m_fUpperLimit = 0.0f;
     float m_fDirection[3] = {0.0f, 1.0f, 0.0f};
     bool m_bSelectionArmed = false;
+    // While the radius is chosen (state 2): the triangles (by index) the area
+    // reaches at m_fEnvelopeR from the picked triangle. The steady drawing
+    // leaves them out and the overlay draws them, so that the radius's steps
+    // inside the envelope paint over the views' kept frames.
+    std::vector<uint8_t> m_vInEnvelope;
+    int64_t m_nEnvelopeCount = 0;
+    float m_fEnvelopeR = 0.0f;
+    int m_nEnvelopeTriangle = -1;
+    float m_fEnvelopePoint[3] = {0.0f, 0.0f, 0.0f};
 
 private:
     void SetPrompt(const char* text);
     void SelectArea();
+    // In state 2, the envelope made anew where it no longer holds the area of
+    // the radius (a new pick, a radius beyond it): twice the radius, at most
+    // the largest radius.
+    void UpdateEnvelope();
+    // State 2 with an envelope that holds the whole area of the moment.
+    bool EnvelopeHoldsArea() const;
     // RedrawStep when a change of the material or the transition kept the
     // tool in states 3 and 4 (from stateBefore), RedrawAll otherwise.
     void RedrawAfterStep(int stateBefore);

@@ -155,7 +155,7 @@ struct AreaDrawing {
 
 }   // namespace
 
-void DrawAreaMeshRest(const CORVAModellingCore& core)
+void DrawAreaMeshRest(const CORVAModellingCore& core, const std::function<bool(size_t triangle)>& drawn)
 {
     const AreaDrawing area(core);
     if (!area.mesh)
@@ -166,9 +166,10 @@ void DrawAreaMeshRest(const CORVAModellingCore& core)
     // The triangles the flood fill did not visit, from the mesh's own arrays.
     std::vector<uint32_t> indices;
     indices.reserve(mesh->m_vTriangles.size() * 3);
-    for (const CORVAMeshTri& t : mesh->m_vTriangles) {
+    for (size_t i = 0; i < mesh->m_vTriangles.size(); ++i) {
+        const CORVAMeshTri& t = mesh->m_vTriangles[i];
         if (t.tag == 0 || t.i0 < 0 || t.i1 < 0 || t.i2 < 0 || t.i0 >= pointCount || t.i1 >= pointCount ||
-            t.i2 >= pointCount)
+            t.i2 >= pointCount || (drawn && !drawn(i)))
             continue;
         indices.push_back(static_cast<uint32_t>(t.i0));
         indices.push_back(static_cast<uint32_t>(t.i1));

@@ -49,7 +49,8 @@ void DrawWorkingMesh(const CORVAModellingCore& core);
 // area vertex in `colour`, at its displaced position when `displaced` (then
 // with the face normal of the displaced triangle), every other vertex at its
 // place in the base colour (what a step's displacement changes).
-void DrawAreaMeshRest(const CORVAModellingCore& core);
+// The first part only of the triangles `drawn` (by index) lets through, with one.
+void DrawAreaMeshRest(const CORVAModellingCore& core, const std::function<bool(size_t triangle)>& drawn = {});
 void DrawAreaMeshArea(const CORVAModellingCore& core, const VertexColour& colour, bool displaced);
 // A line strip of the points and points of the given size, in one colour.
 void DrawLine(const float* from, const float* to, const float* rgb, float width);

@@ -169,6 +169,45 @@ TEST_F(ModellingDraw, The3DToolsWheelNotchesPaintOverTheKeptFrameAsAFullRenderWo
     EXPECT_EQ(tool->m_nState, 4);
 }
 
+TEST_F(ModellingDraw, The3DToolsRadiusStepsInsideTheEnvelopePaintOverTheKeptFrameAsAFullRenderWould)
+{
+    Open3D();
+    PickAt(2.0f, -3.0f, MouseKeyLeft | MouseKeyControl);
+    ASSERT_EQ(tool->m_nState, 2);
+    const float envelope = tool->m_fEnvelopeR;
+    EXPECT_GT(envelope, tool->m_fR);
+    auto [full, before] = Paint();
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(paint.HasKeptSceneFrame()) << "the area pick keeps the frame for the wheel";
+    // Which way the wheel grows the radius follows from the first step.
+    const float r0 = tool->m_fR;
+    ASSERT_EQ(tool->OnMouseWheelModel(120), 1);
+    ASSERT_NE(tool->m_fR, r0);
+    const int grow = tool->m_fR > r0 ? 120 : -120;
+    ExpectOverlayPaint(before);
+    const int steps[] = {1, 1, -1, -2, -1, 2};
+    const uint64_t overlays = paint.GetOverlayPaintCount();
+    int step = 0;
+    for (const int notches : steps) {
+        SCOPED_TRACE(++step);
+        ASSERT_EQ(tool->OnMouseWheelModel(notches * grow), 1);
+        ASSERT_LE(tool->m_fR, envelope);
+        ExpectOverlayPaint(before);
+    }
+    EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + std::size(steps));
+    EXPECT_EQ(tool->m_fEnvelopeR, envelope);
+    // Grown beyond the envelope: a full render with a larger one, then steps over its frame again.
+    for (int i = 0; i < 200 && tool->m_fR <= envelope; ++i)
+        ASSERT_EQ(tool->OnMouseWheelModel(grow), 1);
+    ASSERT_GT(tool->m_fR, envelope);
+    EXPECT_GT(tool->m_fEnvelopeR, envelope);
+    auto [rendered, after] = Paint();
+    EXPECT_TRUE(rendered) << "the frame without the old envelope was reused";
+    EXPECT_TRUE(after == Reference());
+    ASSERT_EQ(tool->OnMouseWheelModel(-grow), 1);
+    ExpectOverlayPaint(after);
+}
+
 TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
 {
     Open3D();
@@ -181,11 +220,16 @@ TEST_F(ModellingDraw, EveryChangeOfThe3DToolsAreaMeshOrStateRendersAnew)
     const Change changes[] = {
         // The step is committed and the mesh moved; a new area elsewhere.
         {"the next modelling pick", [](ModellingDraw& f) { f.PickAt(-6.0f, 5.0f); }},
-        {"an area pick, then its radius by the wheel",
+        {"an area pick, then its radius by the wheel beyond the area's envelope",
          [](ModellingDraw& f) {
              f.PickAt(4.0f, 4.0f, MouseKeyLeft | MouseKeyControl);
              f.Paint();
+             const float envelope = f.tool->m_fEnvelopeR, r0 = f.tool->m_fR;
              ASSERT_EQ(f.tool->OnMouseWheelModel(240), 1);
+             const int grow = f.tool->m_fR > r0 ? 240 : -240;
+             for (int i = 0; i < 100 && f.tool->m_fR <= envelope; ++i)
+                 ASSERT_EQ(f.tool->OnMouseWheelModel(grow), 1);
+             ASSERT_GT(f.tool->m_fR, envelope);
          }},
         {"the history back", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdHistoryBack, NotifyClicked); }},
         {"Select", [](ModellingDraw& f) { f.tool->OnCommand(Tool::IdSelect, NotifyClicked); }},

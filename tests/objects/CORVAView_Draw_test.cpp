@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -268,9 +269,14 @@ public:
         glEnd();
     }
     CORVAObject* GetMovingObject() const override { return moving; }
+    std::vector<CORVAObject*> GetMovingObjects() const override
+    {
+        return movingSet.empty() ? CORVAInteractionElement::GetMovingObjects() : movingSet;
+    }
     float x = 0.0f, z = 0.0f;
     int draws = 0;
     CORVAObject* moving = nullptr;
+    std::vector<CORVAObject*> movingSet;
 };
 
 // The scene of the kept-frame tests: two shaded boxes of different colours
@@ -438,6 +444,66 @@ TEST_F(KeptFrame, TheToolsMovingObjectIsDrawnOverTheFrameOfTheRest)
     const auto without = FullFrame();
     tool.moving = nullptr;
     EXPECT_TRUE(without.first == FullFrame().first);
+}
+
+TEST_F(KeptFrame, AHighlightPassingBetweenTheToolsMovingObjectsPaintsOverTheFrameOfTheRest)
+{
+    // The two boxes and the transparent one, named out of document order (the
+    // ball stays in the frame): a highlight recolours two of them at a step.
+    CORVAObject* box = doc.GetObjects().GetFirst();
+    CORVAObject* right = box->GetNext();
+    CORVAObject* glass = right->GetNext();
+    CORVAObject* ball = glass->GetNext();
+    tool.movingSet = {glass, right, box};
+    FirstOverlayEvent();
+    struct Step {
+        const char* name;
+        CORVAObject* from;
+        CORVAObject* to;
+    };
+    const Step steps[] = {
+        {"onto the box", nullptr, box},
+        {"box to the right one", box, right},
+        {"right one to glass", right, glass},
+        {"glass to box", glass, box},
+        {"off", box, nullptr},
+    };
+    std::map<CORVAObject*, uint32_t> own;
+    for (CORVAObject* o : tool.movingSet)
+        own[o] = o->GetColor();
+    uint64_t overlays = view->GetOverlayPaintCount();
+    auto before = Frame();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.from)
+            step.from->SetColor(own[step.from]);
+        if (step.to)
+            step.to->SetColor(0x3E9EFFu);
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders) << "the scene was rendered again";
+        EXPECT_EQ(view->GetOverlayPaintCount(), ++overlays);
+        const auto overlaid = Frame();
+        EXPECT_FALSE(overlaid.first == before.first) << "the highlight shows nothing";
+        const auto full = FullFrame();
+        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        before = overlaid;
+    }
+    // A colour change of an object outside the set, and a change of the set, render fully.
+    const auto recolour = [&](const std::function<void()>& change) {
+        change();
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders + 1);
+        const auto drawn = Frame();
+        EXPECT_TRUE(drawn.first == FullFrame().first);
+    };
+    recolour([&] { ball->SetColor(0xFF00FFu); });
+    recolour([&] { tool.movingSet = {right, glass}; });
+    recolour([&] { box->SetColor(0x3E9EFFu); });
 }
 
 TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)

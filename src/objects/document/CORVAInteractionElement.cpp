@@ -109,6 +109,12 @@ void CORVAInteractionElement::DrawSteady() {}
 uint64_t CORVAInteractionElement::GetSteadyDrawKey() const { return 0; }
 int64_t CORVAInteractionElement::GetSteadyDrawTriangles() const { return 0; }
 CORVAObject* CORVAInteractionElement::GetMovingObject() const { return nullptr; }
+std::vector<CORVAObject*> CORVAInteractionElement::GetMovingObjects() const
+{
+    if (CORVAObject* moving = GetMovingObject())
+        return {moving};
+    return {};
+}
 void CORVAInteractionElement::DrawLate() {}
 std::vector<PixelRect> CORVAInteractionElement::GetTextAreas(int, int) const { return {}; }
 PixelRect CORVAInteractionElement::StatusBannerArea(int width)

@@ -102,6 +102,13 @@ public:
     // the kept frame holds everything but it and such an event may ask for an
     // overlay paint only. The base answers null.
     virtual CORVAObject* GetMovingObject() const;
+    // The document objects that the tool's events move, reshape or recolour
+    // (a highlight that passes from one object to another changes two): the
+    // main views draw them, in document order, where GetMovingObject says
+    // they draw the moving object, and leave them out of the kept frame, so
+    // that a change of their colour alone may ask for an overlay paint. The
+    // base answers GetMovingObject, if any.
+    virtual std::vector<CORVAObject*> GetMovingObjects() const;
     // Full renders only, after the temporary objects and markers.
     virtual void DrawLate();
     // The window-pixel areas (left, bottom, right, top, origin at the lower

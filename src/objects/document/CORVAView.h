@@ -225,16 +225,17 @@ public:
     // ---- the kept scene frame (CORVAView_Draw.cpp) ----
     // While on (the program's views turn it on), a full render with a tool
     // current keeps the frame of the document's opaque objects (but the
-    // tool's moving object, CORVAInteractionElement::GetMovingObject) and the
+    // tool's moving objects, CORVAInteractionElement::GetMovingObjects) and the
     // tool's steady drawing (CORVAInteractionElement::DrawSteady), colour and
     // depth. A paint that only RedrawOverlay asked for copies that frame back
-    // and draws only what follows them: the moving object, the tool's
+    // and draws only what follows them: the moving objects, the tool's
     // overlay, the transparent objects, labels, markers, the highlight, grid,
     // triad, logo and step bar. Every other paint request (Redraw, RedrawNow,
     // OnUpdate), a resize, and any change of the camera, the client size, the
     // display settings, the selection, the hidden object, an object's
-    // visibility, display mode or colour, the moving object or the tool's
-    // steady drawing key renders fully and keeps the new frame.
+    // visibility or display mode, the colour of an object other than the
+    // moving ones, the set of moving objects or the tool's steady drawing key
+    // renders fully and keeps the new frame.
     //
     // The frame is kept only where copying it back pays: when the first
     // overlay paint since the last full render is asked for, and the opaque
@@ -491,9 +492,10 @@ protected:
     void DrawObjectPass(bool shaded, int pass);
     // One object in its colour, as the object passes draw it.
     void DrawObject(CORVAObject& object, bool shaded, int pass);
-    // The current tool's moving object where the view draws it apart (see
-    // CORVAInteractionElement::GetMovingObject), else null.
-    CORVAObject* MovingObject() const;
+    // The current tool's moving objects that the view draws apart (see
+    // CORVAInteractionElement::GetMovingObjects), in document order: those
+    // drawable, not transparent and in the document.
+    std::vector<CORVAObject*> MovingObjects() const;
     void DrawTemporaryAndMarkers();
     int CurrentWorkflowStep() const;
 
@@ -570,7 +572,7 @@ protected:
     float m_KeptMaterial[2][5][4] = {};
     uint64_t m_nOverlayPaints = 0;
     // Left out of the object passes while a full render draws them.
-    const CORVAObject* m_pLeftOutObject = nullptr;
+    std::vector<CORVAObject*> m_LeftOutObjects;
     // The frame's framebuffer and its colour buffer (GL names).
     uint8_t m_bKeepInClientMemory = 0;
     uint8_t m_bKeptInBuffers = 0;

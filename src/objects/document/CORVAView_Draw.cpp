@@ -146,8 +146,8 @@ void CORVAView::RenderScene()
         else
             glDisable(GL_DEPTH_TEST);
         const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
-        // The tool's moving object follows its steady drawing.
-        m_pLeftOutObject = MovingObject();
+        // The tool's moving objects follow its steady drawing.
+        m_LeftOutObjects = MovingObjects();
         if (m_pDocument) {
             if (s.hiddenLine) {
                 DrawUnshadedPass(pass);
@@ -157,7 +157,7 @@ void CORVAView::RenderScene()
                 DrawUnshadedPass(pass);
             }
         }
-        m_pLeftOutObject = nullptr;
+        m_LeftOutObjects.clear();
         // What of the tool's drawing only a full redraw changes belongs to the kept frame.
         if (m_pElement) {
             m_pElement->currentView = this;
@@ -178,7 +178,7 @@ void CORVAView::RenderScene()
 void CORVAView::DrawAfterObjects(const DrawSettings& s)
 {
     if (m_nPictureMode != 1 && m_nPictureMode != 2) {
-        if (CORVAObject* moving = MovingObject())
+        for (CORVAObject* moving : MovingObjects())
             DrawObject(*moving, IsShadedMode(moving->GetDisplayMode()),
                        (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1);
         if (m_pElement) {
@@ -261,7 +261,7 @@ void CORVAView::DrawObjectPass(bool shaded, int pass)
     if (!m_pDocument)
         return;
     for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
-        if (!IsDrawable(*o) || o == m_pLeftOutObject)
+        if (!IsDrawable(*o) || std::find(m_LeftOutObjects.begin(), m_LeftOutObjects.end(), o) != m_LeftOutObjects.end())
             continue;
         const int mode = o->GetDisplayMode();
         const bool inShaded = IsShadedMode(mode) || (mode == dispTransparent && o->GetKind() != kindTriMesh);
@@ -286,16 +286,20 @@ void CORVAView::DrawObject(CORVAObject& o, bool shaded, int pass)
     o.Draw(pass, 0);
 }
 
-CORVAObject* CORVAView::MovingObject() const
+std::vector<CORVAObject*> CORVAView::MovingObjects() const
 {
-    CORVAObject* moving = m_pElement ? m_pElement->GetMovingObject() : nullptr;
-    if (!moving || !m_pDocument || !IsDrawable(*moving) || moving->GetDisplayMode() == dispTransparent)
-        return nullptr;
-    // Only an object of the document, drawn where the object passes would draw it.
-    for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
-        if (o == moving)
-            return moving;
-    return nullptr;
+    std::vector<CORVAObject*> moving;
+    if (!m_pElement || !m_pDocument)
+        return moving;
+    const std::vector<CORVAObject*> named = m_pElement->GetMovingObjects();
+    if (named.empty())
+        return moving;
+    // Only objects of the document, drawn where the object passes would draw them, in their order.
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (IsDrawable(*o) && o->GetDisplayMode() != dispTransparent &&
+            std::find(named.begin(), named.end(), o) != named.end())
+            moving.push_back(o);
+    return moving;
 }
 
 void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
@@ -492,9 +496,10 @@ bool CORVAView::SceneWorthKeeping(int width, int height) const
     if (!m_pDocument)
         return false;
     int64_t triangles = 0;
-    const CORVAObject* moving = MovingObject();
+    const std::vector<CORVAObject*> moving = MovingObjects();
     for (const CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
-        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent && o != moving)
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && o->GetDisplayMode() != dispTransparent &&
+            std::find(moving.begin(), moving.end(), o) == moving.end())
             triangles += static_cast<const CObjTriMesh*>(o)->GetNumTriangles();
     if (m_pElement)
         triangles += std::max<int64_t>(0, m_pElement->GetSteadyDrawTriangles());
@@ -524,7 +529,11 @@ std::vector<uint64_t> CORVAView::SceneKey() const
     add(m_bLabels);
     add(m_pElement);
     add(m_pElement ? m_pElement->GetSteadyDrawKey() : uint64_t{0});
-    add(MovingObject());
+    const std::vector<CORVAObject*> moving = MovingObjects();
+    const std::vector<CORVAObject*> named = m_pElement ? m_pElement->GetMovingObjects() : std::vector<CORVAObject*>{};
+    add(moving.size());
+    for (const CORVAObject* o : moving)
+        add(o);
     add(m_nPictureMode);
     for (int k = 0; k < 16; ++k) {
         add(m_OpenGL.GetModelview()[k]);
@@ -546,6 +555,12 @@ std::vector<uint64_t> CORVAView::SceneKey() const
             add(o->GetVisible());
             add(o->m_nLockFlag);
             add(o->GetDisplayMode());
+            // The tool's moving objects are never in the frame: drawn apart or
+            // among the transparent objects, in their colour of the moment.
+            const bool apart = std::find(named.begin(), named.end(), o) != named.end();
+            add(apart);
+            if (apart)
+                continue;
             add(o->GetColor());
             add(o->m_nMosaicFlag);
             add(o->GetMosaicIndex());

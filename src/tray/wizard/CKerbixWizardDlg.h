@@ -574,6 +574,9 @@ public:
     // ---- the views' element ----
     void Draw() override;
     void DrawLate() override;
+    // What the highlights recolour: the cylinders (step 3), the occlusal
+    // plane and its arrow (step 4), the attachments (step 6).
+    std::vector<CORVAObject*> GetMovingObjects() const override;
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnLButtonUp(int x, int y, int flags) override;

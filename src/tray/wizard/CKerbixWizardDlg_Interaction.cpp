@@ -643,8 +643,35 @@ void CKerbixWizardDlg::MoveHighlight(CORVAObject* found, uint32_t oldColour, uin
         found->SetColor(newColour);
     }
     m_pHighlighted = found;
+    // Only colours of the moving objects changed: the views paint them over their kept frames.
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
+        m_pDoc->RedrawViewOverlays();
+}
+
+std::vector<CORVAObject*> CKerbixWizardDlg::GetMovingObjects() const
+{
+    std::vector<CORVAObject*> moving;
+    if (!m_pDoc)
+        return moving;
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    switch (m_nStep) {
+    case 3:
+        objects.CollectByName("ImpCyl", moving);
+        break;
+    case 4:
+        // The curves stay in the frame: a change of their highlight comes with
+        // their editors' selection, which redraws the view at once.
+        for (const char* name : {"OccPlane", "OccPlaneDir"})
+            if (CORVAObject* object = objects.FindByName(name))
+                moving.push_back(object);
+        break;
+    case 6:
+        objects.CollectByName("Attachment", moving);
+        break;
+    default:
+        break;
+    }
+    return moving;
 }
 
 CORVAControlPointCorrection* CKerbixWizardDlg::SelectedEditor()
@@ -711,7 +738,8 @@ void CKerbixWizardDlg::HoverOcclusalPlane(int x, int y, bool& handled)
         }
     }
     m_nPlaneHover = state;
-    m_pDoc->UpdateAllViews(1);
+    // The hover recolours the plane and its arrow alone.
+    m_pDoc->RedrawViewOverlays();
     handled = m_nPlaneHover == 1 || m_bWheelMoving;
 }
 

@@ -257,7 +257,8 @@ void CKerbixWizardDlg::MoveOcclusalPlane(float offset)
             move.m_dTy = static_cast<double>(normal[1]) * offset;
             move.m_dTz = static_cast<double>(normal[2]) * offset;
             TransformOcclusalPlane(move);
-            m_pDoc->UpdateAllViews(1);
+            // The plane and its arrow alone moved: the views paint them over their kept frames.
+            m_pDoc->RedrawViewOverlays();
         }
     }
     m_bWheelMoving = true;

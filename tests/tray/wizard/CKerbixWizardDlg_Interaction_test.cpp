@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include <GL/gl.h>
 
 #include "core/CORVAPt.h"
 #include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
+#include "support/MeshShapes.h"
 #include "tray/KerbixWizardTestSupport.h"
 
 namespace {
@@ -71,6 +74,26 @@ protected:
     bool Enabled(int id) { return Window().IsControlEnabled(id); }
     bool Shown(int id) { return wizard->Controls().IsShown(id); }
     CORVAObject* Find(const std::string& name) { return td.doc.GetObjects().FindByName(name); }
+    // The occlusal plane, a square stood up into y = 0, and its arrow along y.
+    std::pair<CObjTriMesh*, CORVAObject*> AddOcclusalPlane()
+    {
+        auto* plane = dynamic_cast<CObjTriMesh*>(Add(Square(-10, -10, 10, 10, 0), "OccPlane"));
+        for (CORVAPt& p : plane->m_vPoints) {
+            p.z = p.y;
+            p.y = 0.0f;
+        }
+        plane->UpdateNormals();
+        plane->ComputeBoundingBox();
+        plane->SetColor(0xFF0080);
+        auto arrowCloud = std::make_unique<CObjPtCloud>();
+        const float tip[3] = {0, 8, 0}, base[3] = {0, 0, 0};
+        arrowCloud->m_vPoints.push_back(CORVAPt::At(tip));
+        arrowCloud->m_vPoints.push_back(CORVAPt::At(base));
+        arrowCloud->ComputeBoundingBox();
+        CORVAObject* arrow = Add(std::move(arrowCloud), "OccPlaneDir");
+        arrow->m_cDrawFlags = 0x10;
+        return {plane, arrow};
+    }
     void Reset()
     {
         CloseWithoutQuestion();
@@ -713,22 +736,7 @@ TEST_F(KerbixInteractionTest, FailedOcclusalPlaneKeepsThePickModeAndRetriesWithA
 TEST_F(KerbixInteractionTest, PlaneArrowHoverWheelAndTilt)
 {
     OpenAt(4);
-    auto* plane = dynamic_cast<CObjTriMesh*>(Add(Square(-10, -10, 10, 10, 0), "OccPlane"));
-    // Stand the square up into y = 0.
-    for (CORVAPt& p : plane->m_vPoints) {
-        p.z = p.y;
-        p.y = 0.0f;
-    }
-    plane->UpdateNormals();
-    plane->ComputeBoundingBox();
-    plane->SetColor(0xFF0080);
-    auto arrowCloud = std::make_unique<CObjPtCloud>();
-    const float tip[3] = {0, 8, 0}, base[3] = {0, 0, 0};
-    arrowCloud->m_vPoints.push_back(CORVAPt::At(tip));
-    arrowCloud->m_vPoints.push_back(CORVAPt::At(base));
-    arrowCloud->ComputeBoundingBox();
-    CORVAObject* arrow = Add(std::move(arrowCloud), "OccPlaneDir");
-    arrow->m_cDrawFlags = 0x10;
+    auto [plane, arrow] = AddOcclusalPlane();
     auto* direction = dynamic_cast<CObjPtCloud*>(Find("OptDir"));
     direction->m_vPoints[0].nx = 0.0f;
     direction->m_vPoints[0].ny = 0.0f;
@@ -767,6 +775,107 @@ TEST_F(KerbixInteractionTest, PlaneArrowHoverWheelAndTilt)
     EXPECT_EQ(wizard->m_TiltStart[0], Px(0.5f) + 20);
     wizard->OnLButtonUp(Px(0.5f) + 20, Py(4), 0);
     EXPECT_FALSE(wizard->m_bTilting);
+}
+
+// ---- highlights over the kept frame ------------------------------------------------------------
+
+// The highlights of cylinders, attachments and the occlusal plane recolour
+// objects only: real views that keep their frame of the rest of the scene (a
+// jaw of many triangles) paint each of them over it, as a full render would.
+TEST_F(KerbixInteractionTest, HighlightsPaintOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kPixels = 120;
+    GLContext gl(kPixels, kPixels);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kPixels, kPixels);
+    td.app.m_bAxesTriad = 0;
+    struct Event {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const auto run = [&](const std::vector<Event>& events) {
+        auto jaw = std::make_unique<CObjTriMesh>(MakeSphere(40, 60, 14.0f));
+        for (CORVAPt& p : jaw->m_vPoints)
+            p.z -= 16.0f;
+        jaw->UpdateNormals(false);
+        jaw->ComputeBoundingBox();
+        Add(std::move(jaw), "Jaw");
+        PaintingViewSet views;
+        CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+        for (CORVAView* v : {&paint, &reference}) {
+            v->GetOpenGL().Resize(kPixels, kPixels);
+            v->OnUpdate(0);
+            v->GetOpenGL().RotateFree(20, -30);   // a move of the plane along its normal shows
+            v->SetInteractionElement(wizard);
+        }
+        paint.SetKeepSceneFrame(true);
+        views.painting = {&paint, &reference};
+        td.doc.SetViewSet(&views);
+        // The first overlay paint after the scene's render keeps the frame.
+        paint.RedrawOverlay();
+        paint.OnDraw();
+        EXPECT_TRUE(paint.HasKeptSceneFrame());
+        GLFrame before = gl.ReadFrame();
+        const uint64_t overlays = paint.GetOverlayPaintCount();
+        for (const Event& event : events) {
+            SCOPED_TRACE(event.name);
+            event.apply();
+            ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+        }
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + events.size());
+        for (CORVAView* v : {&paint, &reference})
+            v->SetInteractionElement(nullptr);
+        td.doc.SetViewSet(&td.views);
+    };
+
+    {
+        SCOPED_TRACE("cylinders");
+        OpenAt(3);
+        CORVAObject* low = Add(Square(-5, -5, 5, 5, 0), "ImpCyl");
+        CORVAObject* high = Add(Square(0, 0, 10, 10, 3), "ImpCyl");
+        for (CORVAObject* o : {low, high})
+            o->SetColor(W::ElementColour);
+        run({{"onto the upper", [&] { wizard->OnMouseMove(Px(2), Py(2), 0); }},
+             {"to the lower", [&] { wizard->OnMouseMove(Px(-3), Py(-3), 0); }},
+             {"off", [&] { wizard->OnMouseMove(Px(15), Py(15), 0); }},
+             {"onto the upper to delete", [&] {
+                  wizard->Controls().Show(1993, true);
+                  wizard->Controls().Show(1994, true);
+                  wizard->OnMouseMove(Px(8), Py(8), 0);
+              }}});
+        EXPECT_EQ(high->GetColor(), W::DeleteHighlightColour);
+        Reset();
+    }
+    {
+        SCOPED_TRACE("attachments");
+        OpenAt(6);
+        Add(Square(-8, -8, 0, 0, 2), "Attachment")->SetColor(0x20C040u);
+        Add(Square(2, 2, 9, 9, 2), "Attachment")->SetColor(0xC08020u);
+        wizard->Controls().Show(1939, true);
+        wizard->Controls().Show(33722, true);
+        run({{"onto the first", [&] { wizard->OnMouseMove(Px(-4), Py(-4), 0); }},
+             {"to the second", [&] { wizard->OnMouseMove(Px(5), Py(5), 0); }},
+             {"off", [&] { wizard->OnMouseMove(Px(15), Py(-15), 0); }}});
+        Reset();
+    }
+    {
+        SCOPED_TRACE("occlusal plane");
+        OpenAt(4);
+        // Drawn as the wizard draws them: the plane transparent, its arrow as an arrow.
+        auto [plane, arrow] = AddOcclusalPlane();
+        plane->SetDisplayMode(dispTransparent);
+        arrow->SetDisplayMode(5);
+        const float before = plane->m_vPoints[0].y;
+        run({{"onto the arrow", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }},
+             {"off the arrow", [&] { wizard->OnMouseMove(Px(3), Py(4), 0); }},
+             {"onto the arrow again", [&] { wizard->OnMouseMove(Px(0.5f), Py(4), 0); }},
+             {"the wheel moves the plane", [&] { EXPECT_TRUE(wizard->OnMouseWheel(0, 2400, Px(0.5f), Py(4))); }},
+             {"and back beyond", [&] { EXPECT_TRUE(wizard->OnMouseWheel(0, -4800, Px(0.5f), Py(4))); }}});
+        EXPECT_EQ(wizard->m_nPlaneHover, 1);
+        EXPECT_NEAR(std::fabs(plane->m_vPoints[0].y - before), 2.0f, 1e-3f);
+        td.services.timers.FireAll();
+        Reset();
+    }
 }
 
 // ---- overlay ----------------------------------------------------------------------------------

@@ -487,7 +487,20 @@ TEST_F(BrushEngineTest, SmoothingTheBrushRegionFlattensABumpAndNeedsAPosition)
     EXPECT_EQ(tool->m_Region, corners);
 }
 
-class BrushDiscTest : public orvena::test::GLTest {};
+class BrushDiscTest : public orvena::test::GLTest {
+protected:
+    // Both views show the document seen at a slant; the painting view keeps
+    // its frame, the reference renders in full.
+    static void ShowAtASlant(CORVAView& view, CORVAView& reference)
+    {
+        for (CORVAView* v : {&view, &reference}) {
+            v->GetOpenGL().Resize(kSize, kSize);
+            v->OnUpdate(0);
+            v->GetOpenGL().RotateFree(0, -15);
+        }
+        view.SetKeepSceneFrame(true);
+    }
+};
 
 TEST_F(BrushDiscTest, TheDiscIsDrawnTranslucentOverTheScene)
 {
@@ -536,12 +549,7 @@ TEST_F(BrushDiscTest, AHoverPaintsTheDiscOverTheKeptFrameAsAFullRenderWould)
     CObjTriMesh* modelled = mesh.get();
     td.doc.AddObject(nullptr, mesh.release(), 0);
     CORVAView view(&td.doc, &td.app), reference(&td.doc, &td.app);
-    for (CORVAView* v : {&view, &reference}) {
-        v->GetOpenGL().Resize(kSize, kSize);
-        v->OnUpdate(0);
-        v->GetOpenGL().RotateFree(0, -15);
-    }
-    view.SetKeepSceneFrame(true);
+    ShowAtASlant(view, reference);
     // The tool takes the painting view as its own.
     CORVAAfxObject::ScopedOverride record(&td.doc, &view, &td.app);
     auto* tool = new RecordingBrush(BrushGeneration::II);
@@ -629,12 +637,7 @@ TEST_F(BrushDiscTest, AStrokesStepsPaintTheResultMeshOverTheKeptFrameAsAFullRend
     below->SetColor(0x3080FFu);
     td.doc.AddObject(nullptr, below, 0);
     CORVAView view(&td.doc, &td.app), reference(&td.doc, &td.app);
-    for (CORVAView* v : {&view, &reference}) {
-        v->GetOpenGL().Resize(kSize, kSize);
-        v->OnUpdate(0);
-        v->GetOpenGL().RotateFree(0, -15);
-    }
-    view.SetKeepSceneFrame(true);
+    ShowAtASlant(view, reference);
     CORVAAfxObject::ScopedOverride record(&td.doc, &view, &td.app);
     auto* tool = new RaisingBrush;
     const std::weak_ptr<char> token = tool->LifeToken();

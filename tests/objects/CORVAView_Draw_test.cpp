@@ -339,6 +339,21 @@ protected:
         return Frame();
     }
 
+    // An overlay event: it paints over the kept frame without rendering the
+    // scene, with the colour and depth of a full render. Gives what it painted.
+    std::pair<std::vector<uint8_t>, std::vector<uint32_t>> ExpectOverlayPaintOfTheFullRender()
+    {
+        const uint64_t renders = view->GetRenderCount();
+        view->RedrawOverlay();
+        view->OnDraw();
+        EXPECT_EQ(view->GetRenderCount(), renders) << "the scene was rendered again";
+        const auto overlaid = Frame();
+        const auto full = FullFrame();
+        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
+        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        return overlaid;
+    }
+
     // The first overlay event after a scene change: a full render that keeps its frame.
     void FirstOverlayEvent()
     {
@@ -409,14 +424,7 @@ TEST_F(KeptFrame, TheToolsMovingObjectIsDrawnOverTheFrameOfTheRest)
         for (CORVAPt& p : box->m_vPoints)
             p.x += dx;
         box->ComputeBoundingBox();
-        const uint64_t renders = view->GetRenderCount();
-        view->RedrawOverlay();
-        view->OnDraw();
-        EXPECT_EQ(view->GetRenderCount(), renders);
-        const auto overlaid = Frame();
-        const auto full = FullFrame();
-        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
-        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        ExpectOverlayPaintOfTheFullRender();
     }
     EXPECT_EQ(view->GetOverlayPaintCount(), 2u);
     // Made transparent, it takes its place among the transparent objects: the
@@ -517,14 +525,7 @@ TEST_F(KeptFrame, AnOverlayPaintOverTheKeptFrameIsPixelIdenticalToAFullRender)
         SCOPED_TRACE(x);
         tool.x = x;
         tool.z = x / 3.0f;
-        const uint64_t renders = view->GetRenderCount();
-        view->RedrawOverlay();
-        view->OnDraw();
-        EXPECT_EQ(view->GetRenderCount(), renders);
-        const auto overlaid = Frame();
-        const auto full = FullFrame();
-        EXPECT_TRUE(overlaid.first == full.first) << "colour differs";
-        EXPECT_TRUE(overlaid.second == full.second) << "depth differs";
+        ExpectOverlayPaintOfTheFullRender();
     }
     EXPECT_EQ(view->GetOverlayPaintCount(), 3u);
     EXPECT_EQ(tool.draws, 8);   // two renders, three overlay paints, three full renders

@@ -16,6 +16,7 @@
 #include "ct/meshing/CCTMeshBlock.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
 
 namespace {
@@ -206,16 +207,8 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
     // threads, so that the one-thread resize does not take every page fault.
     total.m_vPoints.reserve(pointCount);
     total.m_vTriangles.reserve(triangleCount);
-    const auto touch = [threads](void* data, size_t bytes) {
-        constexpr int64_t Page = 4096;
-        auto* raw = static_cast<unsigned char*>(data);
-        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
-#pragma omp parallel for schedule(static, 64) num_threads(threads) if (pages > 1024)
-        for (int64_t page = 0; page < pages; ++page)
-            raw[page * Page] = 0;
-    };
-    touch(total.m_vPoints.data(), pointCount * sizeof(CORVAPt));
-    touch(total.m_vTriangles.data(), triangleCount * sizeof(CORVAMeshTri));
+    orvena::mesh::TouchPages(total.m_vPoints.data(), pointCount * sizeof(CORVAPt), threads);
+    orvena::mesh::TouchPages(total.m_vTriangles.data(), triangleCount * sizeof(CORVAMeshTri), threads);
     total.m_vPoints.resize(pointCount);
     total.m_vTriangles.resize(triangleCount);
 

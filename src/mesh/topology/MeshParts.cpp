@@ -93,6 +93,31 @@ void AdviseHugePages(const void* data, size_t bytes)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+namespace {
+constexpr size_t Page = 4096;
+}
+
+void TouchPages(void* data, size_t bytes, int threads)
+{
+    auto* raw = static_cast<unsigned char*>(data);
+    const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+    if (threads < 2)
+        return;
+#pragma omp parallel for schedule(static, 64) num_threads(threads)
+    for (int64_t page = 0; page < pages; ++page)
+        raw[static_cast<size_t>(page) * Page] = 0;
+}
+
+void TouchPageShare(void* data, size_t bytes, int t, int team)
+{
+    auto* raw = static_cast<unsigned char*>(data);
+    const size_t pages = (bytes + Page - 1) / Page;
+    const size_t first = pages * static_cast<size_t>(t) / static_cast<size_t>(team);
+    const size_t last = pages * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
+    for (size_t page = first; page < last; ++page)
+        raw[page * Page] = 0;
+}
+
 int PartLoopThreads(size_t triangles) { return orvena::objects::MeshLoopThreads(triangles, PartLoopGrain); }
 
 int32_t LabelPartsParallel(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int threads)

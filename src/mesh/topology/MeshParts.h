@@ -21,6 +21,16 @@ namespace orvena::mesh {
 // a refusal by the system change nothing.
 void AdviseHugePages(const void* data, size_t bytes);
 
+// Writes one byte into each page of fresh, still untouched storage (a vector
+// just reserved, its elements not yet made), so that the system maps the
+// pages on the threads that write them and they share the faults; the later
+// one-thread resize then takes none. TouchPages runs its own loop on
+// `threads` threads (none for one thread); TouchPageShare is thread
+// `t`'s share in a team of `team` already running. Results never depend on
+// either.
+void TouchPages(void* data, size_t bytes, int threads);
+void TouchPageShare(void* data, size_t bytes, int t, int team);
+
 // Threads of the part loops over a mesh of `triangles` triangles (1 below
 // the size where a second thread pays).
 int PartLoopThreads(size_t triangles);

@@ -47,13 +47,7 @@ void TouchSpareCapacity(std::vector<T>& v, size_t n, int t, int team)
 {
     if (n <= v.size() || v.capacity() < n)
         return;
-    constexpr size_t Page = 4096;
-    auto* raw = reinterpret_cast<unsigned char*>(v.data() + v.size());
-    const size_t pages = ((n - v.size()) * sizeof(T) + Page - 1) / Page;
-    const size_t first = pages * static_cast<size_t>(t) / static_cast<size_t>(team);
-    const size_t last = pages * static_cast<size_t>(t + 1) / static_cast<size_t>(team);
-    for (size_t page = first; page < last; ++page)
-        raw[page * Page] = 0;
+    orvena::mesh::TouchPageShare(v.data() + v.size(), (n - v.size()) * sizeof(T), t, team);
 }
 
 }   // namespace

@@ -245,17 +245,14 @@ int SweepCubeTriangles(const CORVAExtMCGrid& grid, const VoxelIndex& index, cons
     } catch (...) {
         return -1;
     }
-    auto* raw = reinterpret_cast<unsigned char*>(mesh.m_vTriangles.data());
+    void* storage = mesh.m_vTriangles.data();
     const size_t bytes = nTriangles * sizeof(CORVAMeshTri);
-    orvena::mesh::AdviseHugePages(raw, bytes);
-    constexpr int64_t Page = 4096;
-    const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
+    orvena::mesh::AdviseHugePages(storage, bytes);
 #pragma omp parallel num_threads(threads)
     {
         if (threads > 1) {
-#pragma omp for schedule(static, 64)
-            for (int64_t page = 0; page < pages; ++page)
-                raw[page * Page] = 0;
+            orvena::mesh::TouchPageShare(storage, bytes, omp_get_thread_num(), omp_get_num_threads());
+#pragma omp barrier
         }
         // Within the capacity reserved: resize does not allocate.
 #pragma omp single nowait

@@ -68,14 +68,7 @@ void ReserveInTouchedPages(std::vector<T>& v, size_t n, int threads)
         v.reserve(n);
         const size_t bytes = (n - old) * sizeof(T);
         orvena::mesh::AdviseHugePages(v.data() + old, bytes);
-        auto* raw = reinterpret_cast<unsigned char*>(v.data() + old);
-        constexpr int64_t Page = 4096;
-        const auto pages = static_cast<int64_t>((bytes + Page - 1) / Page);
-        if (threads > 1) {
-#pragma omp parallel for schedule(static, 64) num_threads(threads)
-            for (int64_t page = 0; page < pages; ++page)
-                raw[page * Page] = 0;
-        }
+        orvena::mesh::TouchPages(v.data() + old, bytes, threads);
     }
 }
 

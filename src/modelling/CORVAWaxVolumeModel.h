@@ -115,6 +115,9 @@ protected:
     {
         return m_VolumeModel.ApplyVolumeTool(centre, axis);
     }
+    // A stroke carves the volume and remeshes the result mesh, or smooths
+    // that mesh: no other document object changes.
+    bool StrokeChangesOnlyTheResultMesh() const override { return true; }
     void StoreHistorySlot(int slot) override;
     void RestoreHistorySlot(int slot) override;
     bool IsOccluderShown() const override;

@@ -3,12 +3,14 @@
 // values (defaults, then the last OK's while "Remember Dimensions" is on),
 // the field clamps as one table, the contact row shown for contact points and
 // hidden for finishing, Cancel bringing the modelled object back exactly, OK
-// cutting the fixed model and the keep-out objects out, and the entry's two
-// refusals.
+// cutting the fixed model and the keep-out objects out, the entry's two
+// refusals, and a stroke's steps painted over a view's kept frame.
 
 #include "modelling/CORVAMeshModellingDlg.h"
 
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "modelling/WaxToolCommands.h"
 #include "objects/document/CORVADoc.h"
+#include "support/GLContext.h"
+#include "support/KeptFrameCheck.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "volume/grids/CORVADualContour.h"
@@ -247,6 +252,72 @@ TEST_F(CastToolTest, CancelAfterStrokesBringsTheModelledObjectBackExactly)
         EXPECT_EQ(slab->m_vTriangles[t].i0, before.m_vTriangles[t].i0);
     std::string label;
     EXPECT_EQ(td.doc.m_Undo.GetLabel(label), -1);
+}
+
+// A stroke on the slab beside a plate, seen at a slant by a view that keeps
+// its frame: the press renders the scene, each step paints the carved result
+// mesh over the kept frame of the plate, pixel for pixel as a full render,
+// in both material modes; the stroke's end renders the scene again.
+TEST_F(CastToolTest, AStrokesStepsPaintTheResultOverTheKeptFrameAsAFullRenderWould)
+{
+    constexpr int kSize = 128;
+    orvena::test::GLContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    glViewport(0, 0, kSize, kSize);
+    td.app.m_bAxesTriad = 0;
+    CObjTriMesh* plate = Add(orvena::test::MakeSquareGrid(60, 30.0f), "Plate");
+    for (CORVAPt& p : plate->m_vPoints)
+        p.z = 0.5f + 0.4f * std::sin(p.x / 2.0f);   // through the slab
+    plate->UpdateNormals(false);
+    plate->ComputeBoundingBox();
+    plate->SetColor(0x3080FFu);
+    CObjTriMesh* slab = Add(MakeSlab(1.0f), "Cast");
+    CORVAView paint(&td.doc, &td.app), reference(&td.doc, &td.app);
+    CORVAAfxObject::ScopedOverride record(&td.doc, &paint, &td.app);
+    Tool* tool = Run(cmd::FinalizeCastObject, slab);
+    ASSERT_NE(tool, nullptr);
+    for (CORVAView* v : {&paint, &reference}) {
+        v->GetOpenGL().Resize(kSize, kSize);
+        v->OnUpdate(0);
+        v->GetOpenGL().RotateFree(0, -20);
+        v->SetInteractionElement(tool);
+    }
+    paint.SetKeepSceneFrame(true);
+    const auto at = [&](float x, float y, int& px, int& py) { paint.GetOpenGL().WorldToClient(x, y, 1.0f, px, py); };
+    for (const int mode : {Tool::IdAddMaterial, Tool::IdRemoveMaterial}) {
+        SCOPED_TRACE(mode);
+        Click(mode);
+        const float y = mode == Tool::IdAddMaterial ? -2.0f : 2.0f;
+        int px = 0, py = 0;
+        at(-3.0f, y, px, py);
+        tool->OnMouseMove(px, py, MouseKeyShift);
+        ASSERT_NE(tool->m_BrushPoint.tag, -1);
+        paint.OnDraw();
+        uint64_t renders = paint.GetRenderCount();
+        const int trianglesBefore = tool->m_pResultMesh->GetNumTriangles();
+        tool->OnLButtonDown(px, py, MouseKeyLeft | MouseKeyShift);
+        ASSERT_TRUE(tool->m_bStroke);
+        paint.OnDraw();
+        EXPECT_EQ(paint.GetRenderCount(), renders + 1) << "the press renders the scene";
+        ASSERT_TRUE(paint.HasKeptSceneFrame());
+        orvena::test::GLFrame before = gl.ReadFrame();
+        const uint64_t overlays = paint.GetOverlayPaintCount();
+        for (const float x : {-1.5f, 0.0f, 1.5f}) {
+            SCOPED_TRACE(x);
+            at(x, y, px, py);
+            tool->OnMouseMove(px, py, MouseKeyLeft | MouseKeyShift);
+            orvena::test::ExpectOverlayPaintAsFullRender(paint, reference, gl, before);
+        }
+        EXPECT_EQ(paint.GetOverlayPaintCount(), overlays + 3);
+        EXPECT_NE(tool->m_pResultMesh->GetNumTriangles(), trianglesBefore) << "the stroke carved nothing";
+        renders = paint.GetRenderCount();
+        tool->OnLButtonUp(px, py, MouseKeyShift);
+        paint.OnDraw();
+        EXPECT_EQ(paint.GetRenderCount(), renders + 1) << "the stroke's end renders the scene";
+    }
+    for (CORVAView* v : {&paint, &reference})
+        v->SetInteractionElement(nullptr);
+    tool->OnCancel();
 }
 
 // The fixed model, a block cutting into the slab's corner, and a retention

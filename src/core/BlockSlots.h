@@ -81,18 +81,28 @@ void SumSlots(std::vector<BlockCounts<K>>& rows, const BlockCounts<K>& first, Sl
     }
 }
 
-template <class Step>
+// The team's loop over the blocks; Wait: the threads wait for each other at
+// its end (else the end of the team, which waits anyway, follows at once).
+template <bool Wait, class Step>
 void EachBlock(int64_t blocks, StepFailure& failure, Step& step)
 {
-#pragma omp for schedule(dynamic, 1)
-    for (int64_t b = 0; b < blocks; ++b) {
+    const auto run = [&](int64_t b) {
         if (failure.Failed())
-            continue;
+            return;
         try {
             step(b);
         } catch (...) {
             failure.Catch();
         }
+    };
+    if constexpr (Wait) {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t b = 0; b < blocks; ++b)
+            run(b);
+    } else {
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int64_t b = 0; b < blocks; ++b)
+            run(b);
     }
 }
 
@@ -112,7 +122,7 @@ std::vector<BlockCounts<K>> CountBlocks(int threads, int64_t blocks, const Block
     } else {
         detail::StepFailure failure;
 #pragma omp parallel num_threads(threads)
-        detail::EachBlock(blocks, failure, step);
+        detail::EachBlock<false>(blocks, failure, step);
         failure.Rethrow();
     }
     detail::SumSlots(rows, first, order);
@@ -136,7 +146,7 @@ void PlaceBlocks(int threads, const std::vector<BlockCounts<K>>& slots, Place pl
     }
     detail::StepFailure failure;
 #pragma omp parallel num_threads(threads)
-    detail::EachBlock(blocks, failure, step);
+    detail::EachBlock<false>(blocks, failure, step);
     failure.Rethrow();
 }
 
@@ -173,7 +183,7 @@ std::vector<BlockCounts<K>> CountAndPlace(int threads, int64_t blocks, const Blo
     detail::StepFailure failure;
 #pragma omp parallel num_threads(threads)
     {
-        detail::EachBlock(blocks, failure, countStep);
+        detail::EachBlock<true>(blocks, failure, countStep);
 #pragma omp single
         {
             if (!failure.Failed()) {
@@ -185,9 +195,14 @@ std::vector<BlockCounts<K>> CountAndPlace(int threads, int64_t blocks, const Blo
                 }
             }
         }
+        // The last step needs no wait of its own.
+        size_t steps = 0;
         const auto team = [&](auto& step) {
             auto s = placeStep(step);
-            detail::EachBlock(blocks, failure, s);
+            if (++steps < sizeof...(Place))
+                detail::EachBlock<true>(blocks, failure, s);
+            else
+                detail::EachBlock<false>(blocks, failure, s);
         };
         (team(place), ...);
     }

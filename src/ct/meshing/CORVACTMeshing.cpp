@@ -196,10 +196,10 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
     }
 
     // Per block its added points (those without a partner) and its
-    // triangles.
+    // triangles, counted on one thread (a few blocks).
     using orvena::core::BlockCounts;
     const std::vector<BlockCounts<2>> slots =
-        orvena::core::CountBlocks(team, m, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart, [&](int64_t k) {
+        orvena::core::CountBlocks(1, m, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart, [&](int64_t k) {
             const std::vector<int32_t>& partner = seams[static_cast<size_t>(k)].partner;
             return BlockCounts<2>{static_cast<int64_t>(std::count(partner.begin(), partner.end(), -1)),
                                   static_cast<int64_t>(used[static_cast<size_t>(k)]->mesh->m_vTriangles.size())};

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/BlockSlots.h"
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -2165,38 +2166,30 @@ void CORVAMeshDecimation::CompactWorkingMesh()
     const int64_t nT = static_cast<int64_t>(triangles.size());
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     const int64_t blocks = threads == 1 ? 1 : 8 * static_cast<int64_t>(threads);
-    std::vector<int64_t> triangleStart(static_cast<size_t>(blocks) + 1, 0);
-    std::vector<int64_t> pointStart(static_cast<size_t>(blocks) + 1, 0);
     std::vector<int32_t> newIndex(static_cast<size_t>(nP));
     std::vector<CORVAMeshTri> keptTriangles;
     std::vector<CORVAPt> keptPoints;
-    auto begin = [blocks](int64_t n, int64_t b) { return n * b / blocks; };
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int64_t count = 0;
-            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t)
-                count += triangles[static_cast<size_t>(t)].tag != TriangleDeleted;
-            triangleStart[static_cast<size_t>(b) + 1] = count;
-            count = 0;
-            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v)
-                count += !m_vVertexRings[static_cast<size_t>(v)].empty();
-            pointStart[static_cast<size_t>(b) + 1] = count;
-        }
-#pragma omp single
-        {
-            for (int64_t b = 0; b < blocks; ++b) {
-                triangleStart[static_cast<size_t>(b) + 1] += triangleStart[static_cast<size_t>(b)];
-                pointStart[static_cast<size_t>(b) + 1] += pointStart[static_cast<size_t>(b)];
-            }
-            keptTriangles.resize(static_cast<size_t>(triangleStart.back()));
-            keptPoints.resize(static_cast<size_t>(pointStart.back()));
-        }
-#pragma omp for schedule(static)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int64_t to = pointStart[static_cast<size_t>(b)];
-            for (int64_t v = begin(nP, b); v < begin(nP, b + 1); ++v) {
+    using orvena::core::BlockCounts;
+    using orvena::core::BlockFirst;
+    // Per block its kept triangles (kind 0) and kept vertices (kind 1); the
+    // vertices take their places before the triangles read their new indices.
+    orvena::core::CountAndPlace(
+        threads, blocks, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart,
+        [&](int64_t b) {
+            BlockCounts<2> count = {0, 0};
+            for (int64_t t = BlockFirst(nT, blocks, b); t < BlockFirst(nT, blocks, b + 1); ++t)
+                count[0] += triangles[static_cast<size_t>(t)].tag != TriangleDeleted;
+            for (int64_t v = BlockFirst(nP, blocks, b); v < BlockFirst(nP, blocks, b + 1); ++v)
+                count[1] += !m_vVertexRings[static_cast<size_t>(v)].empty();
+            return count;
+        },
+        [&](const std::vector<BlockCounts<2>>& slots) {
+            keptTriangles.resize(static_cast<size_t>(slots.back()[0]));
+            keptPoints.resize(static_cast<size_t>(slots.back()[1]));
+        },
+        [&](int64_t b, const BlockCounts<2>& at) {
+            int64_t to = at[1];
+            for (int64_t v = BlockFirst(nP, blocks, b); v < BlockFirst(nP, blocks, b + 1); ++v) {
                 if (m_vVertexRings[static_cast<size_t>(v)].empty()) {
                     newIndex[static_cast<size_t>(v)] = -1;
                     continue;
@@ -2204,11 +2197,10 @@ void CORVAMeshDecimation::CompactWorkingMesh()
                 newIndex[static_cast<size_t>(v)] = static_cast<int32_t>(to);
                 keptPoints[static_cast<size_t>(to++)] = points[static_cast<size_t>(v)];
             }
-        }
-#pragma omp for schedule(static)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int64_t to = triangleStart[static_cast<size_t>(b)];
-            for (int64_t t = begin(nT, b); t < begin(nT, b + 1); ++t) {
+        },
+        [&](int64_t b, const BlockCounts<2>& at) {
+            int64_t to = at[0];
+            for (int64_t t = BlockFirst(nT, blocks, b); t < BlockFirst(nT, blocks, b + 1); ++t) {
                 const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
                 if (tri.tag == TriangleDeleted)
                     continue;
@@ -2218,8 +2210,7 @@ void CORVAMeshDecimation::CompactWorkingMesh()
                 kept.i1 = newIndex[static_cast<size_t>(tri.i1)];
                 kept.i2 = newIndex[static_cast<size_t>(tri.i2)];
             }
-        }
-    }
+        });
     const bool changed = keptTriangles.size() != triangles.size() || keptPoints.size() != points.size();
     triangles.swap(keptTriangles);
     points.swap(keptPoints);

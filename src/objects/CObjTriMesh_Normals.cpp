@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/BlockSlots.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
@@ -293,21 +294,19 @@ void CObjTriMesh::ComputeCreaseNormals()
     std::unique_ptr<uint8_t[]> crease(new uint8_t[static_cast<size_t>(nP)]);
     // Areas of the triangles with a crease corner (the others stay unset).
     std::unique_ptr<float[]> areas(new float[static_cast<size_t>(nT)]);
-    // Per block: its crease triangles and its normals, then their offsets.
-    std::vector<int64_t> blockTriangles(static_cast<size_t>(nBlocks) + 1, 0);
-    std::vector<int64_t> blockNormals(static_cast<size_t>(nBlocks) + 1, 0);
     auto isCrease = [&crease](int32_t v) { return crease[static_cast<size_t>(v)] != 0; };
 
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads))
-        for (int64_t v = 0; v < nP; ++v) {
-            CORVAMeshTri* const* list = nullptr;
-            const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
-            crease[static_cast<size_t>(v)] = IsCreaseVertex(list, count) ? 1 : 0;
-        }
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t b = 0; b < nBlocks; ++b) {
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
+        crease[static_cast<size_t>(v)] = IsCreaseVertex(list, count) ? 1 : 0;
+    }
+    // Per block: its crease triangles and its normals.
+    using orvena::core::BlockCounts;
+    orvena::core::CountAndPlace(
+        threads, nBlocks, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart,
+        [&](int64_t b) {
             int64_t tris = 0, normals = 0;
             for (int64_t t = b * BlockSize; t < std::min(nT, (b + 1) * BlockSize); ++t) {
                 const CORVAMeshTri& tri = base[t];
@@ -319,23 +318,16 @@ void CObjTriMesh::ComputeCreaseNormals()
                 areas[static_cast<size_t>(t)] =
                     m_pMathCore->ComputeTriangleArea(&m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x, &m_vPoints[tri.i2].x);
             }
-            blockTriangles[static_cast<size_t>(b) + 1] = tris;
-            blockNormals[static_cast<size_t>(b) + 1] = normals;
-        }
-#pragma omp single
-        {
-            for (int64_t b = 0; b < nBlocks; ++b) {
-                blockTriangles[static_cast<size_t>(b) + 1] += blockTriangles[static_cast<size_t>(b)];
-                blockNormals[static_cast<size_t>(b) + 1] += blockNormals[static_cast<size_t>(b)];
-            }
-            m_vCreaseTriangles.resize(static_cast<size_t>(blockTriangles.back()));
-            m_vCreaseCorners.resize(3 * static_cast<size_t>(blockTriangles.back()));
-            m_vCreaseNormals.resize(3 * static_cast<size_t>(blockNormals.back()));
-        }
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t b = 0; b < nBlocks; ++b) {
-            size_t row = static_cast<size_t>(blockTriangles[static_cast<size_t>(b)]);
-            int32_t triple = static_cast<int32_t>(blockNormals[static_cast<size_t>(b)]);
+            return BlockCounts<2>{tris, normals};
+        },
+        [&](const std::vector<BlockCounts<2>>& slots) {
+            m_vCreaseTriangles.resize(static_cast<size_t>(slots.back()[0]));
+            m_vCreaseCorners.resize(3 * static_cast<size_t>(slots.back()[0]));
+            m_vCreaseNormals.resize(3 * static_cast<size_t>(slots.back()[1]));
+        },
+        [&](int64_t b, const BlockCounts<2>& at) {
+            auto row = static_cast<size_t>(at[0]);
+            auto triple = static_cast<int32_t>(at[1]);
             for (int64_t t = b * BlockSize; t < std::min(nT, (b + 1) * BlockSize); ++t) {
                 const CORVAMeshTri& T = base[t];
                 if (!isCrease(T.i0) && !isCrease(T.i1) && !isCrease(T.i2))
@@ -371,6 +363,5 @@ void CObjTriMesh::ComputeCreaseNormals()
                 }
                 ++row;
             }
-        }
-    }
+        });
 }

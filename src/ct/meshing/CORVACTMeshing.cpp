@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 
+#include "core/BlockSlots.h"
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
 #include "ct/images/CTFile.h"
@@ -133,8 +134,6 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
         std::vector<int32_t> plane;     // points on the next block's planes
         std::vector<int32_t> partner;   // per point: its partner in the block before, -1 none
         std::vector<int32_t> index;     // per point: its index in total
-        size_t firstPoint = 0;
-        size_t firstTriangle = 0;
     };
     std::vector<Seam> seams(static_cast<size_t>(m));
     bool failed = false;
@@ -196,13 +195,17 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
             findPartners(k, true);
     }
 
-    size_t pointCount = 0, triangleCount = 0;
-    for (int k = 0; k < m; ++k) {
-        seams[k].firstPoint = pointCount;
-        seams[k].firstTriangle = triangleCount;
-        pointCount += static_cast<size_t>(std::count(seams[k].partner.begin(), seams[k].partner.end(), -1));
-        triangleCount += used[k]->mesh->m_vTriangles.size();
-    }
+    // Per block its added points (those without a partner) and its
+    // triangles, counted on one thread (a few blocks).
+    using orvena::core::BlockCounts;
+    const std::vector<BlockCounts<2>> slots =
+        orvena::core::CountBlocks(1, m, BlockCounts<2>{0, 0}, orvena::core::SlotOrder::KindsApart, [&](int64_t k) {
+            const std::vector<int32_t>& partner = seams[static_cast<size_t>(k)].partner;
+            return BlockCounts<2>{static_cast<int64_t>(std::count(partner.begin(), partner.end(), -1)),
+                                  static_cast<int64_t>(used[static_cast<size_t>(k)]->mesh->m_vTriangles.size())};
+        });
+    const auto pointCount = static_cast<size_t>(slots.back()[0]);
+    const auto triangleCount = static_cast<size_t>(slots.back()[1]);
     // Into reserved storage whose new pages are first touched on all
     // threads, so that the one-thread resize does not take every page fault.
     total.m_vPoints.reserve(pointCount);
@@ -212,45 +215,42 @@ bool MergeFinishedBlocks(CObjTriMesh& total, const std::vector<FinishedBlock>& f
     total.m_vPoints.resize(pointCount);
     total.m_vTriangles.resize(triangleCount);
 
-    // The added points take their places in order; each is tagged with its
-    // index, or -1 when a later block's merge scanned it and it was off the
-    // planes.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
-    for (int k = 0; k < m; ++k) {
-        try {
-            const std::vector<CORVAPt>& points = used[k]->mesh->m_vPoints;
-            Seam& seam = seams[k];
+    try {
+        // The added points take their places in order; each is tagged with
+        // its index, or -1 when a later block's merge scanned it and it was
+        // off the planes.
+        orvena::core::PlaceBlocks(team, slots, [&](int64_t k, const BlockCounts<2>& at) {
+            const std::vector<CORVAPt>& points = used[static_cast<size_t>(k)]->mesh->m_vPoints;
+            Seam& seam = seams[static_cast<size_t>(k)];
             seam.index.assign(points.size(), -1);
-            int32_t next = static_cast<int32_t>(seam.firstPoint);
+            auto next = static_cast<int32_t>(at[0]);
             for (size_t i = 0; i < points.size(); ++i) {
                 if (seam.partner[i] >= 0)
                     continue;
                 CORVAPt& p = total.m_vPoints[static_cast<size_t>(next)];
                 p = points[i];
-                p.tag = k + 1 == m || onPlanes(p.z, used[k + 1]->lowerZ, used[k + 1]->upperZ) ? next : -1;
+                p.tag = k + 1 == m || onPlanes(p.z, used[static_cast<size_t>(k) + 1]->lowerZ,
+                                               used[static_cast<size_t>(k) + 1]->upperZ)
+                            ? next
+                            : -1;
                 seam.index[i] = next++;
             }
-        } catch (...) {
-#pragma omp atomic write
-            failed = true;
-        }
-    }
-    if (failed) {
+        });
+        // The welded points take their partners' indices; then the triangles.
+        orvena::core::PlaceBlocks(team, slots, [&](int64_t k, const BlockCounts<2>& at) {
+            Seam& seam = seams[static_cast<size_t>(k)];
+            if (k > 0)
+                for (int32_t i : seam.query)
+                    if (seam.partner[i] >= 0)
+                        seam.index[i] = seams[static_cast<size_t>(k) - 1].index[seam.partner[i]];
+            const std::vector<int32_t>& index = seam.index;
+            auto place = static_cast<size_t>(at[1]);
+            for (const CORVAMeshTri& t : used[static_cast<size_t>(k)]->mesh->m_vTriangles)
+                total.m_vTriangles[place++] = CORVAMeshTri(index[t.i0], index[t.i1], index[t.i2]);
+        });
+    } catch (...) {
         total.Clear();
         return false;
-    }
-    // The welded points take their partners' indices; then the triangles.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
-    for (int k = 0; k < m; ++k) {
-        Seam& seam = seams[k];
-        if (k > 0)
-            for (int32_t i : seam.query)
-                if (seam.partner[i] >= 0)
-                    seam.index[i] = seams[k - 1].index[seam.partner[i]];
-        const std::vector<int32_t>& index = seam.index;
-        size_t at = seam.firstTriangle;
-        for (const CORVAMeshTri& t : used[k]->mesh->m_vTriangles)
-            total.m_vTriangles[at++] = CORVAMeshTri(index[t.i0], index[t.i1], index[t.i2]);
     }
     return true;
 }

@@ -30,6 +30,9 @@ void AdviseHugePages(const void* data, size_t bytes);
 // either.
 void TouchPages(void* data, size_t bytes, int threads);
 void TouchPageShare(void* data, size_t bytes, int t, int team);
+// (The block loops that count their items, sum the counts and place each
+// block's items into its slots share one step, in core/BlockSlots.h, so that
+// the object layer's loops can take it too.)
 
 // Threads of the part loops over a mesh of `triangles` triangles (1 below
 // the size where a second thread pays).

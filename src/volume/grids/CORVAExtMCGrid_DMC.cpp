@@ -186,34 +186,33 @@ bool SweepListedCubes(const CORVAExtMCGrid& grid, const VoxelIndex& index, const
     // block's cubes at their places.
     const int64_t nEntries = filing.Entries();
     const int64_t blocks = LoopBlocks(threads, nEntries);
-    std::vector<size_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
-    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
-        size_t n = 0;
-        for (int64_t e = begin; e < end; ++e) {
-            const uint32_t* at = filing.EntrySlots(e);
-            for (int o = 0; o < 4; ++o)
-                n += (at[o] & ListedFlag) ? 1 : 0;
-        }
-        blockFirst[static_cast<size_t>(block) + 1] = n;
-    });
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockFirst[b + 1] += blockFirst[b];
-    if (blockFirst[static_cast<size_t>(blocks)] != nSet)
+    using orvena::core::BlockFirst;
+    const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                                 orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
+                                                     int64_t n = 0;
+                                                     for (int64_t e = BlockFirst(nEntries, blocks, block);
+                                                          e < BlockFirst(nEntries, blocks, block + 1); ++e) {
+                                                         const uint32_t* at = filing.EntrySlots(e);
+                                                         for (int o = 0; o < 4; ++o)
+                                                             n += (at[o] & ListedFlag) ? 1 : 0;
+                                                     }
+                                                     return orvena::core::BlockCounts<1>{n};
+                                                 });
+    if (slots.back()[0] != int64_t(nSet))
         return false;
     GrowInTouchedPages(cubes, 3 * static_cast<size_t>(nSet), threads);
     corners.reset(new int32_t[8 * static_cast<size_t>(nSet) + 8]);
     int32_t* listCorners = corners.get();
-    ForEachLoopBlock(threads, blocks, nEntries, [&](int64_t block, int64_t begin, int64_t end) {
-        size_t place = blockFirst[static_cast<size_t>(block)];
-        for (int64_t e = begin; e < end; ++e) {
-            const uint32_t* at = filing.EntrySlots(e);
+    orvena::core::PlaceBlocks(threads, slots, [&](int64_t block, orvena::core::BlockCounts<1>& at) {
+        for (int64_t e = BlockFirst(nEntries, blocks, block); e < BlockFirst(nEntries, blocks, block + 1); ++e) {
+            const uint32_t* entry = filing.EntrySlots(e);
             for (int o = 0; o < 4; ++o) {
-                if (!(at[o] & ListedFlag))
+                if (!(entry[o] & ListedFlag))
                     continue;
-                const size_t r = (at[o] & ~ListedFlag) - 1;
+                const size_t r = (entry[o] & ~ListedFlag) - 1;
+                const auto place = static_cast<size_t>(at[0]++);
                 std::copy(rankCubes.get() + 3 * r, rankCubes.get() + 3 * r + 3, cubes.begin() + 3 * place);
                 std::copy(rankCorners.get() + 8 * r, rankCorners.get() + 8 * r + 8, listCorners + 8 * place);
-                ++place;
             }
         }
     });
@@ -657,51 +656,50 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
     // pass; passes x, y, z are kept apart so that the quads come out pass by
     // pass, each in cube order, and every quad is written into its own place.
     const int64_t blocks = LoopBlocks(threads, count);
-    std::vector<std::array<int64_t, 3>> offsets;
-    try {
-        offsets.assign(static_cast<size_t>(blocks) + 1, {0, 0, 0});
-    } catch (...) {
-        SetFailed(status);
-        return;
-    }
+    using orvena::core::BlockFirst;
     unsigned passMasks[3] = {0, 0, 0};
     for (int pass = 0; pass < 3; ++pass)
         for (int k = 0; k < 4; ++k)
             passMasks[pass] |= 1u << kPassEdges[pass][k];
-    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
-        std::array<int64_t, 3> counts = {0, 0, 0};
-        for (int64_t c = begin; c < end; ++c) {
-            const unsigned mask = crossedOf[c];
-            if (mask == 0)
-                continue;
-            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-            unsigned owned = 0;
-            for (int32_t e = 0; e < 12; ++e) {
-                if (!(mask & (1u << e)))
-                    continue;
-                const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
-                const int32_t* around = &slots[4 * static_cast<size_t>(id)];
-                int32_t owner = std::numeric_limits<int32_t>::max();
-                for (int m = 0; m < 4; ++m)
-                    if (around[m] >= 0)
-                        owner = std::min(owner, around[m]);
-                if (owner == c)
-                    owned |= 1u << e;
-            }
-            crossedOf[c] = static_cast<uint16_t>(owned);
-            for (int pass = 0; pass < 3; ++pass)
-                counts[static_cast<size_t>(pass)] += orvena::core::PopCount64(owned & passMasks[pass]);
-        }
-        offsets[static_cast<size_t>(block)] = counts;
-    });
     // Block b's first quad of each pass: the quads before it, pass by pass.
-    int64_t total = static_cast<int64_t>(quads.size());
-    for (size_t pass = 0; pass < 3; ++pass)
-        for (int64_t b = 0; b <= blocks; ++b) {
-            const int64_t n = offsets[static_cast<size_t>(b)][pass];
-            offsets[static_cast<size_t>(b)][pass] = total;
-            total += b < blocks ? n : 0;
-        }
+    std::vector<std::array<int64_t, 3>> offsets;
+    try {
+        offsets = orvena::core::CountBlocks(threads, blocks,
+                                            std::array<int64_t, 3>{static_cast<int64_t>(quads.size()), 0, 0},
+                                            orvena::core::SlotOrder::KindsInSequence, [&](int64_t block) {
+                                                std::array<int64_t, 3> counts = {0, 0, 0};
+                                                for (int64_t c = BlockFirst(count, blocks, block);
+                                                     c < BlockFirst(count, blocks, block + 1); ++c) {
+                                                    const unsigned mask = crossedOf[c];
+                                                    if (mask == 0)
+                                                        continue;
+                                                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                                                    unsigned owned = 0;
+                                                    for (int32_t e = 0; e < 12; ++e) {
+                                                        if (!(mask & (1u << e)))
+                                                            continue;
+                                                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] +
+                                                                           DualMCEdgeAxis[e];
+                                                        const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                                                        int32_t owner = std::numeric_limits<int32_t>::max();
+                                                        for (int m = 0; m < 4; ++m)
+                                                            if (around[m] >= 0)
+                                                                owner = std::min(owner, around[m]);
+                                                        if (owner == c)
+                                                            owned |= 1u << e;
+                                                    }
+                                                    crossedOf[c] = static_cast<uint16_t>(owned);
+                                                    for (int pass = 0; pass < 3; ++pass)
+                                                        counts[static_cast<size_t>(pass)] +=
+                                                            orvena::core::PopCount64(owned & passMasks[pass]);
+                                                }
+                                                return counts;
+                                            });
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    const int64_t total = offsets.back()[2];
     try {
         GrowInTouchedPages(quads, static_cast<size_t>(total), threads);
     } catch (...) {
@@ -709,9 +707,8 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     CORVAExtMCGrid::DualQuad* out = quads.data();
-    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
-        std::array<int64_t, 3> at = offsets[static_cast<size_t>(block)];
-        for (int64_t c = begin; c < end; ++c) {
+    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 3>& at) {
+        for (int64_t c = BlockFirst(count, blocks, block); c < BlockFirst(count, blocks, block + 1); ++c) {
             const unsigned owned = crossedOf[c];
             if (owned == 0)
                 continue;
@@ -884,12 +881,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     // Per block its two-triangle splits, subdivided quads and quads with an
     // outside vertex; the prefix sums give every block its places.
     const int64_t blocks = LoopBlocks(threads, count);
-    std::vector<std::array<int64_t, 3>> offsets;
-    try {
-        offsets.assign(static_cast<size_t>(blocks) + 1, {0, 0, 0});
-    } catch (...) {
-        return -1;
-    }
+    using orvena::core::BlockFirst;
     // The diagonal, and whether the quad takes a centre (reflex == 4).
     const auto classify = [&](const DualQuad& quad, const float* const p[4], const int32_t tags[4], bool& outsideQuad,
                               float a[3], float b[3]) -> uint8_t {
@@ -925,35 +917,32 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         }
         return true;
     };
-    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
-        std::array<int64_t, 3> counts = {0, 0, 0};
-        for (int64_t q = begin; q < end; ++q) {
-            const DualQuad& quad = quads[static_cast<size_t>(q)];
-            const float* p[4];
-            int32_t tags[4];
-            uint8_t split = NoSplit;
-            if (corners(quad, p, tags)) {
-                bool outsideQuad = false;
-                float a[3], b[3];
-                split = classify(quad, p, tags, outsideQuad, a, b);
-                counts[split == SplitFour ? 1 : 0] += 1;
-                counts[2] += outsideQuad;
-            }
-            splits[static_cast<size_t>(q)] = split;
-        }
-        offsets[static_cast<size_t>(block)] = counts;
-    });
-    int64_t twos = 0, fours = 0, outsideQuads = 0;
-    for (int64_t b = 0; b <= blocks; ++b) {
-        auto& o = offsets[static_cast<size_t>(b)];
-        const std::array<int64_t, 3> here = o;
-        o = {twos, fours, outsideQuads};
-        if (b < blocks) {
-            twos += here[0];
-            fours += here[1];
-            outsideQuads += here[2];
-        }
+    std::vector<std::array<int64_t, 3>> offsets;
+    try {
+        offsets = orvena::core::CountBlocks(threads, blocks, std::array<int64_t, 3>{0, 0, 0},
+                                            orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
+                                                std::array<int64_t, 3> counts = {0, 0, 0};
+                                                for (int64_t q = BlockFirst(count, blocks, block);
+                                                     q < BlockFirst(count, blocks, block + 1); ++q) {
+                                                    const DualQuad& quad = quads[static_cast<size_t>(q)];
+                                                    const float* p[4];
+                                                    int32_t tags[4];
+                                                    uint8_t split = NoSplit;
+                                                    if (corners(quad, p, tags)) {
+                                                        bool outsideQuad = false;
+                                                        float a[3], b[3];
+                                                        split = classify(quad, p, tags, outsideQuad, a, b);
+                                                        counts[split == SplitFour ? 1 : 0] += 1;
+                                                        counts[2] += outsideQuad;
+                                                    }
+                                                    splits[static_cast<size_t>(q)] = split;
+                                                }
+                                                return counts;
+                                            });
+    } catch (...) {
+        return -1;
     }
+    const int64_t twos = offsets.back()[0], fours = offsets.back()[1], outsideQuads = offsets.back()[2];
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order; the centres follow the dual vertices in the same order.
     const size_t first = mesh.m_vTriangles.size();
@@ -968,9 +957,8 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     // makes them.
     CORVAMeshTri* out = mesh.m_vTriangles.data();
     CORVAPt* vertices = mesh.m_vPoints.data();
-    ForEachLoopBlock(threads, blocks, count, [&](int64_t block, int64_t begin, int64_t end) {
+    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, const std::array<int64_t, 3>& o) {
         CORVAMathCore math;
-        const auto& o = offsets[static_cast<size_t>(block)];
         CORVAMeshTri* two = out + first + 2 * static_cast<size_t>(o[0]);
         int64_t four = o[1];
         const auto put = [&](CORVAMeshTri*& tri, int32_t i0, int32_t i1, int32_t i2, int32_t tag) {
@@ -981,7 +969,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             SetTriangleUnitNormal(math, vertices[i0], vertices[i1], vertices[i2], *tri);
             ++tri;
         };
-        for (int64_t q = begin; q < end; ++q) {
+        for (int64_t q = BlockFirst(count, blocks, block); q < BlockFirst(count, blocks, block + 1); ++q) {
             const uint8_t split = splits[static_cast<size_t>(q)];
             if (split == NoSplit)
                 continue;

@@ -360,30 +360,26 @@ bool CubeBox::Init(const int32_t voxelLo[3], const int32_t voxelHi[3], size_t en
 uint32_t RankCubeBits(int64_t words, int threads, const uint64_t* bitmap, uint32_t* ranks)
 {
     // Exclusive prefix of the words' bit counts, block by block.
-    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
-        uint32_t sum = 0;
-        for (int64_t w = begin; w < end; ++w) {
-            ranks[w] = sum;
-            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
-        }
-        blockSums[static_cast<size_t>(me) + 1] = sum;
-#pragma omp barrier
-#pragma omp single
-        for (int64_t t = 0; t < size; ++t)
-            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
-        const uint32_t offset = blockSums[static_cast<size_t>(me)];
-        for (int64_t w = begin; w < end; ++w)
-            ranks[w] += offset;
-    }
-    return blockSums[static_cast<size_t>(team)];
+    const int64_t blocks = LoopBlocks(threads, words);
+    const auto slots = orvena::core::CountAndPlace(
+        threads, blocks, orvena::core::BlockCounts<1>{0}, orvena::core::SlotOrder::KindsApart,
+        [&](int64_t b) {
+            int64_t sum = 0;
+            for (int64_t w = orvena::core::BlockFirst(words, blocks, b);
+                 w < orvena::core::BlockFirst(words, blocks, b + 1); ++w)
+                sum += orvena::core::PopCount64(bitmap[w]);
+            return orvena::core::BlockCounts<1>{sum};
+        },
+        [](const std::vector<orvena::core::BlockCounts<1>>&) {},
+        [&](int64_t b, orvena::core::BlockCounts<1>& at) {
+            auto sum = static_cast<uint32_t>(at[0]);
+            for (int64_t w = orvena::core::BlockFirst(words, blocks, b);
+                 w < orvena::core::BlockFirst(words, blocks, b + 1); ++w) {
+                ranks[w] = sum;
+                sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+            }
+        });
+    return static_cast<uint32_t>(slots.back()[0]);
 }
 
 void SurfaceCubeSet::Assign(const CubeBox& box, uint64_t* bitmap, std::unique_ptr<uint32_t[]> ranks, uint32_t count)
@@ -616,25 +612,19 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
                                                       const std::array<int64_t, 4>& first)
 {
     const int64_t blocks = LoopBlocks(threads, static_cast<int64_t>(n));
-    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(blocks));
-    ForEachLoopBlock(threads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
-        std::array<int64_t, 3> c = {0, 0, 0};
-        for (int64_t p = begin; p < end; ++p) {
+    const auto count = static_cast<int64_t>(n);
+    return orvena::core::CountBlocks(threads, blocks, first, orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
+        std::array<int64_t, 4> c = {0, 0, 0, 0};
+        for (int64_t p = orvena::core::BlockFirst(count, blocks, block);
+             p < orvena::core::BlockFirst(count, blocks, block + 1); ++p) {
             const uint8_t mask = marks[p];
             c[0] += mask & 1u;
             c[1] += (mask >> 1) & 1u;
             c[2] += mask >> 2;
         }
-        blockCounts[static_cast<size_t>(block)] = c;
+        c[3] = c[0] + c[1] + c[2];
+        return c;
     });
-    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(blocks) + 1, {0, 0, 0, 0});
-    offsets[0] = first;
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b) {
-        const auto& c = blockCounts[b];
-        const auto& o = offsets[b];
-        offsets[b + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
-    }
-    return offsets;
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,

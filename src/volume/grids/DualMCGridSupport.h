@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/BitCount.h"
+#include "core/BlockSlots.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAPt.h"
 #include "mesh/topology/MeshParts.h"
@@ -163,9 +164,10 @@ void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& of
                       int32_t* const lists[3], Voxel voxel, Edge edge)
 {
     const auto blocks = static_cast<int64_t>(offsets.size()) - 1;
-    ForEachLoopBlock(threads, blocks, static_cast<int64_t>(n), [&](int64_t block, int64_t begin, int64_t end) {
-        std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
-        for (int64_t p = begin; p < end; ++p) {
+    const auto count = static_cast<int64_t>(n);
+    orvena::core::PlaceBlocks(threads, offsets, [&](int64_t block, std::array<int64_t, 4>& at) {
+        const int64_t end = orvena::core::BlockFirst(count, blocks, block + 1);
+        for (int64_t p = orvena::core::BlockFirst(count, blocks, block); p < end; ++p) {
             const uint8_t mask = marks[p];
             voxel(p);
             if (mask == 0)

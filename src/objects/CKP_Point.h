@@ -3,13 +3,13 @@
 // and the list of the triangles that use the point (not owned).
 //
 // Clouds, grids, slices and triangle clouds hold points by pointer; a point
-// belongs to the owning cloud or triangle cloud that holds it. The tag is a
-// working mark (0 after construction) whose meaning each pass sets for its
-// own duration; the key is a working sort value.
+// belongs to the owning cloud or triangle cloud that holds it. The tag
+// (m_nTag) is a working mark (0 after construction) whose meaning each pass
+// sets for its own duration; the key (m_fKey) is a working sort value.
 //
 // A point made with the no-list flag has no triangle list (GetTriangleList
 // gives null; the polygoniser's soup points). Such a point refers instead to
-// the one triangle that created it (m_pSourceTriangle) until the triangle
+// the one triangle that created it (m_pCreator) until the triangle
 // cloud's weld gives the welded point a list. The destructor frees the list
 // storage only, never a triangle.
 
@@ -57,13 +57,13 @@ public:
     void CreateTriangleList() { m_bHasList = true; }
 
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    int32_t tag = 0;
-    float key = 0.0f;
+    int32_t m_nTag = 0;
+    float m_fKey = 0.0f;
     // The list's storage: empty for a point made without a list; read it
     // through GetTriangleList where a point may have none.
     std::vector<CKP_Triangle*> m_vTriangles;
     // A soup point's creating triangle (null otherwise); the weld clears it.
-    CKP_Triangle* m_pSourceTriangle = nullptr;
+    CKP_Triangle* m_pCreator = nullptr;
 
 private:
     bool m_bHasList = true;

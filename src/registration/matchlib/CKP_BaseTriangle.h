@@ -15,9 +15,24 @@ public:
         ny = y;
         nz = z;
     }
-    void SetVertex1(float x, float y, float z) { Set(v1, x, y, z); }
-    void SetVertex2(float x, float y, float z) { Set(v2, x, y, z); }
-    void SetVertex3(float x, float y, float z) { Set(v3, x, y, z); }
+    void SetVertex1(float x, float y, float z)
+    {
+        x1 = x;
+        y1 = y;
+        z1 = z;
+    }
+    void SetVertex2(float x, float y, float z)
+    {
+        x2 = x;
+        y2 = y;
+        z2 = z;
+    }
+    void SetVertex3(float x, float y, float z)
+    {
+        x3 = x;
+        y3 = y;
+        z3 = z;
+    }
 
     // normal := unit vector of (v2 - v1) x (v3 - v1); returns minus the
     // length of that cross product (twice the area), or 0 with the zero
@@ -32,15 +47,7 @@ public:
     void Invert();
 
     float nx, ny, nz;
-    float v1[3];
-    float v2[3];
-    float v3[3];
-
-private:
-    static void Set(float* v, float x, float y, float z)
-    {
-        v[0] = x;
-        v[1] = y;
-        v[2] = z;
-    }
+    float x1, y1, z1;
+    float x2, y2, z2;
+    float x3, y3, z3;
 };

@@ -10,7 +10,7 @@
 // Where members live: the vector arithmetic, projections, rotations, plane
 // and 2-D polygon tests and the key-and-index sort in CKP_MathCore.cpp; the
 // plane and line fits and the foot points on tangent planes in
-// CKP_MathCore_Planes.cpp; the triangle tests in CKP_MathCore_Triangles.cpp.
+// CKP_TangentPlanes.cpp; the triangle tests in CKP_MathCore_Triangles.cpp.
 
 class CKP_Point;
 class CKP_PointCloud;
@@ -103,7 +103,7 @@ public:
     // One partition step about keys[first]; returns the pivot's final index.
     int Partition(float* keys, int* values, int first, int last) const;
 
-    // --- Fits and foot points (CKP_MathCore_Planes.cpp) -------------------------
+    // --- Fits and foot points (CKP_TangentPlanes.cpp) -------------------------
 
     // r = q - n ((q - p) . n) for the tangent plane (p, n).
     void ProjectOntoTangentPlane(const CKP_PointNormal* plane, const CKP_Point* q, float* r) const;

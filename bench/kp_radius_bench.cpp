@@ -192,6 +192,33 @@ int main(int argc, char** argv)
             std::printf("  (%.1f points per query)\n",
                         static_cast<double>(total) / static_cast<double>(queries.size()));
         }
+        // The floor of the cell grid's layout: every query must read the
+        // current position of every point in the cells its box touches (the
+        // positions may have changed since the build). Timed once: the
+        // reading alone, without any distance test or output.
+        {
+            size_t scanned = 0;
+            float sink = 0.0f;
+            const auto start = Clock::now();
+            for (int q : queries) {
+                const CKP_Point* p = cloud.GetPointObject(q);
+                const float lo[3] = {p->x - r, p->y - r, p->z - r}, hi[3] = {p->x + r, p->y + r, p->z + r};
+                int i0, i1, j0, j1, k0, k1;
+                grid->GetCellRange(lo, hi, i0, i1, j0, j1, k0, k1);
+                for (int i = i0; i <= i1; ++i)
+                    for (int j = j0; j <= j1; ++j)
+                        for (int k = k0; k <= k1; ++k)
+                            if (const std::vector<CKP_Point*>* cell = grid->GetCell(i, j, k)) {
+                                scanned += cell->size();
+                                for (const CKP_Point* c : *cell)
+                                    sink += c->x + c->y + c->z;
+                            }
+            }
+            const double floorRate = static_cast<double>(queries.size()) / Seconds(start);
+            std::printf("  cell grid: %.1f points read per query; reading them alone runs at %.0f q/s%s\n",
+                        static_cast<double>(scanned) / static_cast<double>(queries.size()), floorRate,
+                        sink == 12345.0f ? " " : "");
+        }
         // Untimed: the order in which each grid hands out its points.
         Fingerprint fg, fh;
         std::vector<CKP_Point*> found;
@@ -209,6 +236,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < scratch.GetNumPoints(); ++k)
                 fh.Add(static_cast<uint64_t>(scratch.GetPointObject(k)->m_nTag));
         }
+        std::printf("  hash grid cells after the queries: %d\n", hash->GetNumCells());
         std::printf("  fingerprints: cell grid %016llx, hash grid %016llx\n", static_cast<unsigned long long>(fg.h),
                     static_cast<unsigned long long>(fh.h));
 #if defined(ORVENA_HAVE_NANOFLANN)

@@ -21,12 +21,7 @@ CKP_PointCloudHashGrid::CKP_PointCloudHashGrid(CKP_PointCloud* cloud, float cell
 {
 }
 
-CKP_PointCloudHashGrid::~CKP_PointCloudHashGrid()
-{
-    for (auto& bucket : m_vBuckets)
-        for (Cell* cell : bucket)
-            delete cell;
-}
+CKP_PointCloudHashGrid::~CKP_PointCloudHashGrid() = default;
 
 void CKP_PointCloudHashGrid::Layout()
 {
@@ -42,11 +37,12 @@ void CKP_PointCloudHashGrid::Layout()
 void CKP_PointCloudHashGrid::Build()
 {
     Layout();
-    for (auto& bucket : m_vBuckets) {
-        for (Cell* cell : bucket)
-            delete cell;
+    for (auto& bucket : m_vBuckets)
         bucket.clear();
-    }
+    m_Cells.clear();
+    m_Blocks.clear();
+    m_nLastBlockKey = ~uint64_t{0};
+    m_pLastBlock = nullptr;
     m_nCellCount = 0;
     for (int i = 0; i < m_pCloud->GetNumPoints(); ++i)
         InsertPoint(m_pCloud->GetPointObject(i));
@@ -61,15 +57,42 @@ void CKP_PointCloudHashGrid::InsertPoint(CKP_Point* point)
 
 int CKP_PointCloudHashGrid::HashIndex(int i, int j, int k) const { return BucketIndex(i, j, k, m_nMask); }
 
+CKP_PointCloudHashGrid::Cell** CKP_PointCloudHashGrid::Slot(int i, int j, int k)
+{
+    constexpr int kLimit = 1 << 23;
+    if (i <= -kLimit || i >= kLimit || j <= -kLimit || j >= kLimit || k <= -kLimit || k >= kLimit)
+        return nullptr;
+    // Block indices (i >> 3 ...) fit in 21 bits each after the offset.
+    const auto field = [](int v) { return static_cast<uint64_t>((v >> 3) + (1 << 20)) & 0x1FFFFFu; };
+    const uint64_t key = (field(i) << 42) | (field(j) << 21) | field(k);
+    if (key != m_nLastBlockKey) {
+        std::unique_ptr<Block>& block = m_Blocks[key];
+        if (!block) {
+            block = std::make_unique<Block>();
+            block->fill(nullptr);
+        }
+        m_nLastBlockKey = key;
+        m_pLastBlock = block.get();
+    }
+    return &(*m_pLastBlock)[static_cast<size_t>(((i & 7) * 8 + (j & 7)) * 8 + (k & 7))];
+}
+
 CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::GetCell(int i, int j, int k)
 {
-    std::vector<Cell*>& bucket = m_vBuckets[static_cast<size_t>(HashIndex(i, j, k))];
-    for (Cell* cell : bucket)
-        if (cell->i == i && cell->j == j && cell->k == k)
-            return cell;
-    bucket.push_back(new Cell{{}, i, j, k});
+    Cell** slot = Slot(i, j, k);
+    if (slot && *slot)
+        return *slot;
+    std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(HashIndex(i, j, k))];
+    if (!slot)
+        for (const Entry& e : bucket)
+            if (e.i == i && e.j == j && e.k == k)
+                return e.cell;
+    Cell* cell = &m_Cells.emplace_back(Cell{{}, i, j, k});
+    bucket.push_back(Entry{i, j, k, cell});
     ++m_nCellCount;
-    return bucket.back();
+    if (slot)
+        *slot = cell;
+    return cell;
 }
 
 void CKP_PointCloudHashGrid::GetCellRange(const float lo[3], const float hi[3], int& i0, int& i1, int& j0, int& j1,
@@ -149,23 +172,23 @@ const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::FirstCell()
         ++m_nWalkBucket;
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0];
+    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
 }
 
 const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::NextCell()
 {
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    const std::vector<Cell*>& bucket = m_vBuckets[static_cast<size_t>(m_nWalkBucket)];
+    const std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(m_nWalkBucket)];
     if (static_cast<size_t>(m_nWalkPosition) + 1 < bucket.size())
-        return bucket[static_cast<size_t>(++m_nWalkPosition)];
+        return bucket[static_cast<size_t>(++m_nWalkPosition)].cell;
     m_nWalkPosition = 0;
     ++m_nWalkBucket;
     while (m_nWalkBucket < kBuckets && m_vBuckets[static_cast<size_t>(m_nWalkBucket)].empty())
         ++m_nWalkBucket;
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0];
+    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
 }
 
 CKP_Point* CKP_PointCloudHashGrid::GetFirstCellPoint() { return CellPointNearestMean(FirstCell()); }

@@ -6,7 +6,9 @@
 // ask around the cloud's own points; radii are 2, 3 and 4 times the cloud's
 // average spacing (the multiples of the triangulation and the plane fits).
 //
-// One thread. Per radius the three searches run in turn, A B C A B C A B C;
+// One thread. Per radius the three searches run in turn, A B C A B C A B C
+// (the hash grid's first round also creates the empty cells its queries
+// touch, as every first pass over a region does);
 // rates are queries per second; the ratios are ours over nanoflann's per
 // round (above 1: ours is faster), their median printed. Counts are checked:
 // every search must find the same number of points for every query (all keep
@@ -194,11 +196,12 @@ int main(int argc, char** argv)
         }
         // The floor of the cell grid's layout: every query must read the
         // current position of every point in the cells its box touches (the
-        // positions may have changed since the build). Timed once: the
-        // reading alone, without any distance test or output.
+        // points may have moved since the build; they keep their cells).
+        // Timed once: the reading alone (a count of the points above the
+        // query's x, so that no float sum chains the loads), without the
+        // distance test or the output.
         {
-            size_t scanned = 0;
-            float sink = 0.0f;
+            size_t scanned = 0, above = 0;
             const auto start = Clock::now();
             for (int q : queries) {
                 const CKP_Point* p = cloud.GetPointObject(q);
@@ -211,13 +214,12 @@ int main(int argc, char** argv)
                             if (const std::vector<CKP_Point*>* cell = grid->GetCell(i, j, k)) {
                                 scanned += cell->size();
                                 for (const CKP_Point* c : *cell)
-                                    sink += c->x + c->y + c->z;
+                                    above += c->x > p->x ? 1 : 0;
                             }
             }
             const double floorRate = static_cast<double>(queries.size()) / Seconds(start);
-            std::printf("  cell grid: %.1f points read per query; reading them alone runs at %.0f q/s%s\n",
-                        static_cast<double>(scanned) / static_cast<double>(queries.size()), floorRate,
-                        sink == 12345.0f ? " " : "");
+            std::printf("  cell grid: %.1f points read per query; reading them alone: %.0f q/s (%zu above)\n",
+                        static_cast<double>(scanned) / static_cast<double>(queries.size()), floorRate, above);
         }
         // Untimed: the order in which each grid hands out its points.
         Fingerprint fg, fh;

@@ -221,6 +221,26 @@ int main(int argc, char** argv)
             std::printf("  cell grid: %.1f points read per query; reading them alone: %.0f q/s (%zu above)\n",
                         static_cast<double>(scanned) / static_cast<double>(queries.size()), floorRate, above);
         }
+        // The same for the hash grid (its cells exist by now): the cells and
+        // points each query visits.
+        {
+            size_t visited = 0, scanned = 0;
+            for (int q : queries) {
+                const CKP_Point* p = cloud.GetPointObject(q);
+                const float lo[3] = {p->x - r, p->y - r, p->z - r}, hi[3] = {p->x + r, p->y + r, p->z + r};
+                int i0, i1, j0, j1, k0, k1;
+                hash->GetCellRange(lo, hi, i0, i1, j0, j1, k0, k1);
+                for (int i = i0; i <= i1; ++i)
+                    for (int j = j0; j <= j1; ++j)
+                        for (int k = k0; k <= k1; ++k) {
+                            ++visited;
+                            scanned += hash->GetCell(i, j, k)->points.size();
+                        }
+            }
+            std::printf("  hash grid: %.1f cells and %.1f points visited per query\n",
+                        static_cast<double>(visited) / static_cast<double>(queries.size()),
+                        static_cast<double>(scanned) / static_cast<double>(queries.size()));
+        }
         // Untimed: the order in which each grid hands out its points.
         Fingerprint fg, fh;
         std::vector<CKP_Point*> found;

@@ -31,7 +31,10 @@ void CKP_PointCloudHashGrid::Layout()
         const float n = std::ceil(std::fabs(m_fBox[2 * a + 1] - m_fBox[2 * a]) / m_fCellSize);
         *counts[a] = n >= 1.0f && n < 2147483648.0f ? static_cast<int>(n) : 1;
     }
-    m_nCells = m_nx * m_ny * m_nz;
+    // The product as a 32-bit word (it wraps for boxes of more cells than
+    // that holds; nothing reads it but GetCellIndex's callers).
+    m_nCells =
+        static_cast<int>(static_cast<uint32_t>(m_nx) * static_cast<uint32_t>(m_ny) * static_cast<uint32_t>(m_nz));
 }
 
 void CKP_PointCloudHashGrid::Build()
@@ -266,5 +269,8 @@ int CKP_PointCloudHashGrid::GetNumPoints() const { return m_pCloud->GetNumPoints
 
 int CKP_PointCloudHashGrid::GetCellIndex(int i, int j, int k) const
 {
-    return (ClampIndex(i, m_nx) * m_ny + ClampIndex(j, m_ny)) * m_nz + ClampIndex(k, m_nz);
+    // In 32-bit words, like the cell total.
+    const auto ci = static_cast<uint32_t>(ClampIndex(i, m_nx)), cj = static_cast<uint32_t>(ClampIndex(j, m_ny)),
+               ck = static_cast<uint32_t>(ClampIndex(k, m_nz));
+    return static_cast<int>((ci * static_cast<uint32_t>(m_ny) + cj) * static_cast<uint32_t>(m_nz) + ck);
 }

@@ -4,6 +4,7 @@
 
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_GridIndex.h"
+#include "registration/matchlib/CKP_MathCore.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 
 using orvena::matchlib::BucketIndex;
@@ -227,13 +228,11 @@ CKP_Point* CKP_PointCloudHashGrid::CellPointNearestMean(const Cell* cell)
         return nullptr;
     float mean[3];
     CellMean(cell->points, mean);
+    const CKP_MathCore math;
     CKP_Point* nearest = nullptr;
     float best = 0.0f;
     for (CKP_Point* p : cell->points) {
-        const float dx = p->x - mean[0];
-        const float dy = p->y - mean[1];
-        const float dz = p->z - mean[2];
-        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float d2 = math.SquaredDistance(p, mean);
         if (!nearest || d2 < best) {
             best = d2;
             nearest = p;

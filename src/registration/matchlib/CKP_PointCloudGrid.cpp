@@ -163,12 +163,15 @@ void CKP_PointCloudGrid::RemovePoint(CKP_Point* point)
 void CKP_PointCloudGrid::GetCellRange(const float lo[3], const float hi[3], int& i0, int& i1, int& j0, int& j1, int& k0,
                                       int& k1) const
 {
-    i0 = ClampIndex(FloorIndex((lo[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    i1 = ClampIndex(FloorIndex((hi[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    j0 = ClampIndex(FloorIndex((lo[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    j1 = ClampIndex(FloorIndex((hi[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    k0 = ClampIndex(FloorIndex((lo[2] - m_fBox[4]) / m_fSize[2]), m_nz);
-    k1 = ClampIndex(FloorIndex((hi[2] - m_fBox[4]) / m_fSize[2]), m_nz);
+    const int n[3] = {m_nx, m_ny, m_nz};
+    int range[6];
+    orvena::matchlib::ClampedCellRange(m_fBox, m_fSize, n, lo, hi, range);
+    i0 = range[0];
+    i1 = range[1];
+    j0 = range[2];
+    j1 = range[3];
+    k0 = range[4];
+    k1 = range[5];
 }
 
 template <typename Visit>

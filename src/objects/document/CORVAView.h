@@ -41,7 +41,6 @@ class CORVAInteractionElement;
 class CORVAObject;
 class CORVAPoint;
 class CKP_Point;
-class CKP_TriangCloud;
 class CObjCircle;
 class CObjPlane;
 class CObjPointCloud;
@@ -411,8 +410,22 @@ public:
     // (closed for style 2).
     virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
     void AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSize, int paletteIndex);
-    // A matching-library cloud: polyline for style 1, else points; `colour` is a colour word.
-    void AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour);
+    // A matching-library cloud (any cloud with GetNumPoints() and GetPoint(i)
+    // giving a point with x, y, z): polyline for style 1, else points;
+    // `colour` is a colour word.
+    template <typename KPCloud>
+    void AddTemporaryKPCloud(const KPCloud& cloud, int style, uint32_t colour)
+    {
+        std::vector<float> xyz;
+        xyz.reserve(3 * static_cast<size_t>(cloud.GetNumPoints() > 0 ? cloud.GetNumPoints() : 0));
+        for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+            const auto* p = cloud.GetPoint(i);
+            xyz.insert(xyz.end(), {p->x, p->y, p->z});
+        }
+        AddTemporaryKPPoints(xyz, style, colour);
+    }
+    // The same from x, y, z per point.
+    void AddTemporaryKPPoints(const std::vector<float>& xyz, int style, uint32_t colour);
     void AddTemporaryCircle(const float centre[3], const float normal[3], float radius, int paletteIndex);
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
     void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2, int displayMode);

@@ -13,7 +13,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAPoint.h"
 #include "objects/CKP_Point.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
@@ -154,16 +153,16 @@ void CORVAView::AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSiz
     m_TemporaryClouds.push_back(std::move(copy));
 }
 
-void CORVAView::AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour)
+void CORVAView::AddTemporaryKPPoints(const std::vector<float>& xyz, int style, uint32_t colour)
 {
     auto copy = std::make_unique<CObjPtCloud>();
-    copy->ReservePoints(cloud.GetNumPoints());
-    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
-        const CKP_Point* p = cloud.GetPoint(i);
+    const int n = static_cast<int>(xyz.size() / 3);
+    copy->ReservePoints(n);
+    for (int i = 0; i < n; ++i) {
         CORVAPt q;
-        q.x = p->x;
-        q.y = p->y;
-        q.z = p->z;
+        q.x = xyz[3 * static_cast<size_t>(i)];
+        q.y = xyz[3 * static_cast<size_t>(i) + 1];
+        q.z = xyz[3 * static_cast<size_t>(i) + 2];
         copy->AddPoint(q);
     }
     copy->ComputeBoundingBox();

@@ -410,22 +410,19 @@ public:
     // (closed for style 2).
     virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
     void AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSize, int paletteIndex);
-    // A matching-library cloud (any cloud with GetNumPoints() and GetPoint(i)
-    // giving a point with x, y, z): polyline for style 1, else points;
-    // `colour` is a colour word.
+    // A matching-library cloud (CKP_PointCloud: GetNumPoints() and
+    // GetPoint(i, x, y, z)), copied in its order: polyline for style 1, else
+    // points; `colour` is a colour word.
     template <typename KPCloud>
     void AddTemporaryKPCloud(const KPCloud& cloud, int style, uint32_t colour)
     {
-        std::vector<float> xyz;
-        xyz.reserve(3 * static_cast<size_t>(cloud.GetNumPoints() > 0 ? cloud.GetNumPoints() : 0));
-        for (int i = 0; i < cloud.GetNumPoints(); ++i) {
-            const auto* p = cloud.GetPoint(i);
-            xyz.insert(xyz.end(), {p->x, p->y, p->z});
-        }
-        AddTemporaryKPPoints(xyz, style, colour);
+        std::vector<CORVAPt> points(static_cast<size_t>(cloud.GetNumPoints()));
+        for (size_t i = 0; i < points.size(); ++i)
+            cloud.GetPoint(static_cast<int>(i), points[i].x, points[i].y, points[i].z);
+        AddTemporaryKPPoints(points, style, colour);
     }
-    // The same from x, y, z per point.
-    void AddTemporaryKPPoints(const std::vector<float>& xyz, int style, uint32_t colour);
+    // The copy behind AddTemporaryKPCloud.
+    void AddTemporaryKPPoints(const std::vector<CORVAPt>& points, int style, uint32_t colour);
     void AddTemporaryCircle(const float centre[3], const float normal[3], float radius, int paletteIndex);
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
     void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2, int displayMode);

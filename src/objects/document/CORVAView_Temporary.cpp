@@ -153,18 +153,12 @@ void CORVAView::AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSiz
     m_TemporaryClouds.push_back(std::move(copy));
 }
 
-void CORVAView::AddTemporaryKPPoints(const std::vector<float>& xyz, int style, uint32_t colour)
+void CORVAView::AddTemporaryKPPoints(const std::vector<CORVAPt>& points, int style, uint32_t colour)
 {
     auto copy = std::make_unique<CObjPtCloud>();
-    const int n = static_cast<int>(xyz.size() / 3);
-    copy->ReservePoints(n);
-    for (int i = 0; i < n; ++i) {
-        CORVAPt q;
-        q.x = xyz[3 * static_cast<size_t>(i)];
-        q.y = xyz[3 * static_cast<size_t>(i) + 1];
-        q.z = xyz[3 * static_cast<size_t>(i) + 2];
-        copy->AddPoint(q);
-    }
+    copy->ReservePoints(static_cast<int>(points.size()));
+    for (const CORVAPt& p : points)
+        copy->AddPoint(p);
     copy->ComputeBoundingBox();
     copy->SetDisplayMode(style == 1 ? dispPolyline : dispPoints);
     copy->SetColor(colour);

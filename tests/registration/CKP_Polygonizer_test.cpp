@@ -15,6 +15,8 @@
 
 #include "objects/CObjTriangCloud.h"
 #include "registration/matchlib/CKP_GridCube.h"
+#include "registration/matchlib/CKP_GridHashTable.h"
+#include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 #include "support/MeshShapes.h"
 #include "support/StumpSlices.h"
@@ -314,4 +316,61 @@ TEST(CKP_Polygonizer, TableFreePathClosesTheSphere)
     EXPECT_TRUE(check.oriented) << check.Describe();
     // Outward like the table path (positive volume), near the sphere's.
     EXPECT_NEAR(SignedVolume(mesh), 4.0 / 3.0 * std::acos(-1.0) * std::pow(1.03, 3), 0.4);
+}
+
+TEST(CKP_Polygonizer, TangentPlaneLatticeOfASphereCloudSkipsUndefinedCubesAndCloses)
+{
+    // 2000 samples of the unit sphere with outward normals (a Fibonacci
+    // spiral); the lattice's nodes take the nearest tangent plane's distance
+    // within 0.3, clamped clear of 0, or 999998 farther out.
+    CKP_PointNormalCloud planes(1);
+    const int n = 2000;
+    const float golden = 2.39996323f;
+    for (int i = 0; i < n; ++i) {
+        const float z = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+        const float r = std::sqrt(1.0f - z * z);
+        const float a = golden * static_cast<float>(i);
+        planes.AddPoint(r * std::cos(a), r * std::sin(a), z, r * std::cos(a), r * std::sin(a), z);
+    }
+    planes.SetBoundingBox(-1, 1, -1, 1, -1, 1);
+    const float s = 0.1f;
+    CKP_GridHashTable lattice;
+    lattice.Init(&planes, s, 0.3f);
+    CKP_Polygonizer polygonizer;
+    polygonizer.Init(&planes, s);
+    CKP_TriangCloud kp(1);
+    int undefined = 0;
+    for (int i = -2; i <= 21; ++i)
+        for (int j = -2; j <= 21; ++j)
+            for (int k = -2; k <= 21; ++k) {
+                CKP_GridCube* cube = lattice.GetCube(i, j, k);
+                ASSERT_NE(cube, nullptr);
+                float values[8];
+                lattice.GetCornerValues(cube, values);
+                const int before = kp.GetNumTriangles();
+                bool defined = true;
+                for (float v : values) {
+                    EXPECT_GE(std::fabs(v), 1e-4f);
+                    defined = defined && v <= 999997.0f;
+                }
+                polygonizer.PolygonizeCube(&kp, cube, values);
+                if (!defined) {
+                    ++undefined;
+                    EXPECT_EQ(kp.GetNumTriangles(), before);
+                }
+            }
+    EXPECT_GT(undefined, 1000);   // the corners and the far outside
+    kp.SetMinSideLength(polygonizer.GetMinSideLength());
+    kp.MergeClosePoints();
+    for (int i = 0; i < kp.GetNumPoints(); ++i) {
+        const CKP_Point* p = kp.GetPoint(i);
+        EXPECT_LT(std::fabs(SphereField(p->x, p->y, p->z) + 0.03f), 0.5f * s);
+    }
+    CObjTriangCloud cloud(0, true);
+    cloud.BuildFromKPTriangCloud(kp);
+    const CObjTriMesh mesh = TriangCloudAsMesh(cloud);
+    const MeshCheck check = CheckMesh(mesh);
+    EXPECT_TRUE(check.closed) << check.Describe();
+    EXPECT_TRUE(check.oriented) << check.Describe();
+    EXPECT_NEAR(SignedVolume(mesh), 4.0 / 3.0 * std::acos(-1.0), 0.25);
 }

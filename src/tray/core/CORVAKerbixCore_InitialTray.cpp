@@ -657,9 +657,11 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         };
         if (early.thread) {
             mend();
-            if (!early.Take(tray, outerTriangles, outerVertices, noGo) &&
-                BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
-                return Failure;
+            if (!early.Take(tray, outerTriangles, outerVertices, noGo)) {
+                log.Line("Initial tray: the no-go area is made again from the mended inner surface\n");
+                if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+                    return Failure;
+            }
         } else if (!MendBesideNoGoArea(*this, m_pMonitor, tray, innerTriangles, outerTriangles, noGo, mend)) {
             return Failure;
         }

@@ -8,6 +8,7 @@
 // narrower followed.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshFingerprint.h"
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
@@ -486,5 +488,46 @@ const HardCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(HardJaws, TrayHardJaws, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<HardCase>& info) { return std::string(info.param.name); });
+
+class TrayHardJawsNoGoArea : public TrayHardJaws {};
+
+// Over a zero spacer the no-go area is made from the spacer surface while the
+// outer shell is made, and kept only when the mended tray's inner surface is
+// still that surface to the bit. On the lower jaw with notches the mends move
+// the inner surface: the early area is refused, and the area handed on is the
+// one the mended tray gives, as a build on one thread makes it after its
+// mends; the tray keeps the tags that area gives it.
+TEST_F(TrayHardJawsNoGoArea, OverAZeroSpacerAnInnerSurfaceTheMendsMovedGetsItsOwnNoGoArea)
+{
+    const HardCase row = kCases[4];
+    ASSERT_STREQ(row.name, "LowerNotches_S0_T2_E15");
+    PreparedJaw* prepared = nullptr;
+    // The early area is made on a thread beside the outer shell's.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(std::max(2, threads));
+    const int built = Build(row, prepared);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(built, 0);
+    EXPECT_TRUE(log.Contains("Initial tray: the no-go area is made again from the mended inner surface\n"))
+        << log.Text();
+    // The inner surface is the one block of triangles the area tagged 0.
+    int firstInner = -1, innerCount = 0;
+    for (int i = 0; i < tray.GetNumTriangles(); ++i) {
+        if (tray.m_vTriangles[static_cast<size_t>(i)].tag != 0)
+            continue;
+        if (firstInner < 0)
+            firstInner = i;
+        ASSERT_EQ(i, firstInner + innerCount) << "the inner surface is not one block";
+        ++innerCount;
+    }
+    ASSERT_GT(innerCount, 0);
+    CObjTriMesh mended = tray, own;
+    ASSERT_EQ(core.BuildNoGoArea(mended, innerCount, firstInner, own), 0);
+    const unsigned all = MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                         MeshFingerprint::TriangleNormal;
+    ASSERT_GT(noGo.GetNumTriangles(), 0);
+    EXPECT_EQ(MeshFingerprint(all).Add(noGo).Value(), MeshFingerprint(all).Add(own).Value());
+    EXPECT_EQ(MeshFingerprint(all).Add(tray).Value(), MeshFingerprint(all).Add(mended).Value());
+}
 
 }   // namespace

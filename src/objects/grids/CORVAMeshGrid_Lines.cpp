@@ -718,7 +718,7 @@ void CORVAMeshGrid::IntersectAxisLinesParallel(int axis, const float* starts, in
 #pragma omp parallel num_threads(threads) if (lines > 256)
     {
         // The cells along the axis of the last walk, for the next one that
-        // starts alike.
+        // starts alike along the axis.
         bool known = false, lastStraight = false;
         LineWalk last{};
         float lastL = 0.0f;
@@ -739,9 +739,13 @@ void CORVAMeshGrid::IntersectAxisLinesParallel(int axis, const float* starts, in
             if (!(u[axis] > 0.0f) || u[a] != 0.0f || u[b] != 0.0f || w.first[a] != w.second[a] ||
                 w.first[b] != w.second[b])
                 continue;
-            if (!known || L != lastL || std::memcmp(&walk, &last, sizeof walk) != 0) {
+            // Where the walk goes and ends depends on the cells across only
+            // once it steps across, which ends its run in this column.
+            LineWalk key = walk;
+            key.cell[a] = key.cell[b] = 0;
+            if (!known || L != lastL || std::memcmp(&key, &last, sizeof key) != 0) {
                 known = true;
-                last = walk;
+                last = key;
                 lastL = L;
                 lastStraight = true;
                 LineWalk step = walk;

@@ -370,7 +370,7 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
         firstKept[line + 1] += firstKept[line];
     }
     grid.voxels.resize(static_cast<size_t>(firstVoxel.back()));
-    crossings.m_vPoints.resize(static_cast<size_t>(firstKept.back()));
+    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(firstKept.back()), threads);
     DCGrid::Voxel* voxels = grid.voxels.data();
     CORVAPt* points = crossings.m_vPoints.data();
 #pragma omp parallel num_threads(threads) if (rays > 4096)

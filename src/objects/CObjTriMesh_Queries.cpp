@@ -132,10 +132,20 @@ void CObjTriMesh::OrderLineCrossings(const float* S, const float* D, std::vector
             continue;
         crossings.emplace_back(t, p);
     }
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const std::pair<float, CORVAPt>& a, const std::pair<float, CORVAPt>& b) {
-                         return a.first < b.first;
-                     });
+    // Stable along D: a few by insertion, as a stable sort orders them;
+    // many, or any parameter that is not a number, by the stable sort.
+    const auto before = [](const std::pair<float, CORVAPt>& a, const std::pair<float, CORVAPt>& b) {
+        return a.first < b.first;
+    };
+    const bool numbers = std::none_of(crossings.begin(), crossings.end(),
+                                      [](const std::pair<float, CORVAPt>& c) { return std::isnan(c.first); });
+    if (numbers && crossings.size() <= 16) {
+        for (size_t i = 1; i < crossings.size(); ++i)
+            for (size_t j = i; j > 0 && before(crossings[j], crossings[j - 1]); --j)
+                std::swap(crossings[j], crossings[j - 1]);
+    } else {
+        std::stable_sort(crossings.begin(), crossings.end(), before);
+    }
     for (const auto& c : crossings)
         out.push_back(c.second);
 }

@@ -837,8 +837,13 @@ void CORVAMeshGrid::IntersectAxisLinesParallel(int axis, const float* starts, in
             cell[b] = static_cast<int>(c % m_nCells[b]);
             for (int32_t i = lo; i <= hi; ++i) {
                 cell[axis] = i;
+                if (!BlockOfCellHasCells(cell)) {
+                    // On to the next block along the axis.
+                    i = (((i >> m_nBlockShift) + 1) << m_nBlockShift) - 1;
+                    continue;
+                }
                 CGridCube found;
-                if (!BlockOfCellHasCells(cell) || !LookupCell(cell[0], cell[1], cell[2], found))
+                if (!LookupCell(cell[0], cell[1], cell[2], found))
                     continue;
                 const int32_t* run = m_vTriIndices.data() + found.first;
                 for (int32_t r = 0; r < found.count; ++r) {

@@ -19,6 +19,8 @@
 //   keep their marks in the calling OpenMP thread's slot, made on the
 //   thread's first call for any thread number: threads of one parallel loop
 //   may call them together, one thread not two at once;
+// - IntersectAxisLinesParallel runs its own threads (with those slots): one
+//   call at a time, outside the threads of a parallel loop that uses them;
 // - GetVerticesInRadius, GetTrianglesInRadius and IntersectSegment use the
 //   tags of the mesh's points or triangles and the grid's scratch lists: one
 //   thread at a time, and nothing else may use those tags meanwhile. They

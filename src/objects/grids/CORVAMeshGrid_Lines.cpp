@@ -735,12 +735,14 @@ void CORVAMeshGrid::IntersectAxisLinesParallel(int axis, const float* starts, in
             LineWalk walk;
             if (!StartSegmentWalk(w.first, w.second, L, u, walk))
                 continue;
+            // A walk along the axis, whose steps across (at L + 1, beyond
+            // its length) never come.
             w.column = OwnQuery;
             if (!(u[axis] > 0.0f) || u[a] != 0.0f || u[b] != 0.0f || w.first[a] != w.second[a] ||
-                w.first[b] != w.second[b])
+                w.first[b] != w.second[b] || !(L + 1.0f > L))
                 continue;
-            // Where the walk goes and ends depends on the cells across only
-            // once it steps across, which ends its run in this column.
+            // Where such a walk goes and ends does not depend on the cells
+            // across.
             LineWalk key = walk;
             key.cell[a] = key.cell[b] = 0;
             if (!known || L != lastL || std::memcmp(&key, &last, sizeof key) != 0) {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAPt.h"
@@ -309,6 +310,12 @@ public:
     // One cloud point per crossing of the line, ordered along D (tag =
     // triangle index, normal = its normal); needs the grid.
     void IntersectLine(const float* S, const float* D, CObjPtCloud& cloud);
+    // IntersectLine for many lines along one axis: line k from
+    // starts[3k .. 3k + 2] along the unit vector of `axis`; its points, as
+    // IntersectLine gives them, at [first[k], first[k + 1]) of points. On
+    // `threads` threads, the same on any number; needs the grid.
+    void IntersectAxisLines(int axis, const float* starts, int64_t lines, int threads, std::vector<CORVAPt>& points,
+                            std::vector<int64_t>& first);
     // As IntersectLine, crossings with line parameter >= 0 only.
     void IntersectRay(const float* S, const float* D, CObjPtCloud& cloud);
     // Nearer hit of the rays along D and -D through the grid; -1 and index
@@ -381,6 +388,12 @@ private:
     void ExtractSubMeshImpl(const std::vector<CORVAMeshTri*>& triangles, CObjTriMesh& target,
                             const std::vector<int32_t>* tagTable);
     void CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly);
+    // The grid crossings of the line (S, D) as points ordered along D, the
+    // duplicates across shared edges and corners dropped, appended to out;
+    // crossings is scratch.
+    void OrderLineCrossings(const float* S, const float* D, std::vector<CORVAMeshTri*>& triangles,
+                            std::vector<int32_t>& codes, std::vector<float>& points, bool rayOnly,
+                            std::vector<std::pair<float, CORVAPt>>& crossings, std::vector<CORVAPt>& out) const;
     // Reads a record of the given generation; appends only when complete.
     bool ReadMeshRecord(CORVAFile& file, int generation);
 };

@@ -1,5 +1,7 @@
 // Closest-point and line queries of the mesh.
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -108,28 +110,12 @@ void CObjTriMesh::RemoveDuplicateHits(std::vector<CORVAMeshTri*>& triangles, std
     points.resize(3 * kept);
 }
 
-void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly)
+void CObjTriMesh::OrderLineCrossings(const float* S, const float* D, std::vector<CORVAMeshTri*>& triangles,
+                                     std::vector<int32_t>& codes, std::vector<float>& points, bool rayOnly,
+                                     std::vector<std::pair<float, CORVAPt>>& crossings, std::vector<CORVAPt>& out) const
 {
-    // The working lists, kept per thread so that a caller casting many lines
-    // reuses their room instead of allocating four lists per line.
-    struct Lists {
-        std::vector<CORVAMeshTri*> triangles;
-        std::vector<int32_t> codes;
-        std::vector<float> points;
-        std::vector<std::pair<float, CORVAPt>> crossings;   // with their line parameters
-    };
-    thread_local Lists lists;
-    std::vector<CORVAMeshTri*>& triangles = lists.triangles;
-    std::vector<int32_t>& codes = lists.codes;
-    std::vector<float>& points = lists.points;
-    std::vector<std::pair<float, CORVAPt>>& crossings = lists.crossings;
-    triangles.clear();
-    codes.clear();
-    points.clear();
-    crossings.clear();
-    QueryGrid(*this)->IntersectLineParallel(S, D, triangles, codes, points);
     RemoveDuplicateHits(triangles, codes, points);
-
+    crossings.clear();
     crossings.reserve(triangles.size());
     for (size_t i = 0; i < triangles.size(); ++i) {
         CORVAPt p;
@@ -146,12 +132,77 @@ void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtClo
             continue;
         crossings.emplace_back(t, p);
     }
-    std::stable_sort(crossings.begin(), crossings.end(),
-                     [](const std::pair<float, CORVAPt>& a, const std::pair<float, CORVAPt>& b) {
-                         return a.first < b.first;
-                     });
+    // Stable along D: a few by insertion, as a stable sort orders them;
+    // many, or any parameter that is not a number, by the stable sort.
+    const auto before = [](const std::pair<float, CORVAPt>& a, const std::pair<float, CORVAPt>& b) {
+        return a.first < b.first;
+    };
+    const bool numbers = std::none_of(crossings.begin(), crossings.end(),
+                                      [](const std::pair<float, CORVAPt>& c) { return std::isnan(c.first); });
+    if (numbers && crossings.size() <= 16) {
+        for (size_t i = 1; i < crossings.size(); ++i)
+            for (size_t j = i; j > 0 && before(crossings[j], crossings[j - 1]); --j)
+                std::swap(crossings[j], crossings[j - 1]);
+    } else {
+        std::stable_sort(crossings.begin(), crossings.end(), before);
+    }
     for (const auto& c : crossings)
-        cloud.m_vPoints.push_back(c.second);
+        out.push_back(c.second);
+}
+
+void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly)
+{
+    // The working lists, kept per thread so that a caller casting many lines
+    // reuses their room instead of allocating four lists per line.
+    struct Lists {
+        std::vector<CORVAMeshTri*> triangles;
+        std::vector<int32_t> codes;
+        std::vector<float> points;
+        std::vector<std::pair<float, CORVAPt>> crossings;   // with their line parameters
+    };
+    thread_local Lists lists;
+    lists.triangles.clear();
+    lists.codes.clear();
+    lists.points.clear();
+    QueryGrid(*this)->IntersectLineParallel(S, D, lists.triangles, lists.codes, lists.points);
+    OrderLineCrossings(S, D, lists.triangles, lists.codes, lists.points, rayOnly, lists.crossings, cloud.m_vPoints);
+}
+
+void CObjTriMesh::IntersectAxisLines(int axis, const float* starts, int64_t lines, int threads,
+                                     std::vector<CORVAPt>& points, std::vector<int64_t>& first)
+{
+    // Each thread's crossings one after another, and per line where its own
+    // lie (thread, offset and count); then all in line order.
+    struct Placed {
+        int32_t thread;
+        int64_t at, count;
+    };
+    std::vector<Placed> placed(static_cast<size_t>(std::max<int64_t>(lines, 0)));
+    std::vector<std::vector<CORVAPt>> found(static_cast<size_t>(std::max(1, threads)));
+    std::vector<std::vector<std::pair<float, CORVAPt>>> scratch(found.size());
+    float D[3] = {0.0f, 0.0f, 0.0f};
+    D[axis] = 1.0f;
+    QueryGrid(*this)->IntersectAxisLinesParallel(
+        axis, starts, lines, threads,
+        [&](int64_t k, std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& codes, std::vector<float>& at) {
+            const int thread = omp_get_thread_num();
+            std::vector<CORVAPt>& mine = found[static_cast<size_t>(thread)];
+            const auto before = static_cast<int64_t>(mine.size());
+            OrderLineCrossings(starts + 3 * k, D, triangles, codes, at, false, scratch[static_cast<size_t>(thread)],
+                               mine);
+            placed[static_cast<size_t>(k)] = {thread, before, static_cast<int64_t>(mine.size()) - before};
+        });
+    first.assign(static_cast<size_t>(std::max<int64_t>(lines, 0)) + 1, 0);
+    for (int64_t k = 0; k < lines; ++k)
+        first[static_cast<size_t>(k) + 1] = first[static_cast<size_t>(k)] + placed[static_cast<size_t>(k)].count;
+    points.resize(static_cast<size_t>(first.back()));
+#pragma omp parallel for schedule(static) num_threads(threads) if (lines > 4096)
+    for (int64_t k = 0; k < lines; ++k) {
+        const Placed& p = placed[static_cast<size_t>(k)];
+        if (p.count > 0)
+            std::copy_n(found[static_cast<size_t>(p.thread)].begin() + p.at, p.count,
+                        points.begin() + first[static_cast<size_t>(k)]);
+    }
 }
 
 void CObjTriMesh::IntersectLine(const float* S, const float* D, CObjPtCloud& cloud)

@@ -19,6 +19,8 @@
 //   keep their marks in the calling OpenMP thread's slot, made on the
 //   thread's first call for any thread number: threads of one parallel loop
 //   may call them together, one thread not two at once;
+// - IntersectAxisLinesParallel runs its own threads (with those slots): one
+//   call at a time, outside the threads of a parallel loop that uses them;
 // - GetVerticesInRadius, GetTrianglesInRadius and IntersectSegment use the
 //   tags of the mesh's points or triangles and the grid's scratch lists: one
 //   thread at a time, and nothing else may use those tags meanwhile. They
@@ -29,6 +31,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -194,6 +197,19 @@ public:
     // in the order the box faces report them (x min first), not along dir.
     void IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
                                std::vector<int32_t>& locations, std::vector<float>& points);
+    // The crossings of many whole lines along one axis: line k through
+    // starts[3k .. 3k + 2] along the unit vector of `axis` gets the triangles,
+    // locations and points that IntersectLineParallel gives it, in the same
+    // order, through take(k, triangles, locations, points), called once per
+    // line (also without crossings) on the thread that found them, the lines
+    // in no fixed order. The lines that walk the same column of cells share
+    // its triangles, each of them tested only on the lines that pass its box;
+    // a line that walks otherwise takes IntersectLineParallel itself. On
+    // `threads` OpenMP threads; take must be callable from all of them.
+    using AxisLineSink = std::function<void(int64_t line, std::vector<CORVAMeshTri*>& triangles,
+                                            std::vector<int32_t>& locations, std::vector<float>& points)>;
+    void IntersectAxisLinesParallel(int axis, const float* starts, int64_t lines, int threads,
+                                    const AxisLineSink& take);
     // The existing cells on both sides of every grid plane that the ray
     // crosses ahead of its start.
     void CollectRayCells(const float* start, const float* dir, std::set<const CGridCube*>& cells) const;

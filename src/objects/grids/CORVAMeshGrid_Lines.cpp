@@ -6,8 +6,10 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/Vec3.h"
@@ -690,6 +692,231 @@ void CORVAMeshGrid::CollectRayCells(const float* start, const float* dir, std::s
                 idx[a] = side;
                 if (const CGridCube* cube = FindCell(idx[0], idx[1], idx[2]))
                     cells.insert(cube);
+            }
+        }
+    }
+}
+
+void CORVAMeshGrid::IntersectAxisLinesParallel(int axis, const float* starts, int64_t lines, int threads,
+                                               const AxisLineSink& take)
+{
+    const int a = axis == 0 ? 1 : 0, b = axis == 2 ? 1 : 2;
+    float dir[3] = {0.0f, 0.0f, 0.0f};
+    dir[axis] = 1.0f;
+    // Per line the segment of the line query and the cells its walk visits:
+    // the column across the axis (NoCrossings: the line query finds nothing;
+    // OwnQuery: the line takes the line query) and the first and last cell
+    // along it.
+    constexpr int64_t NoCrossings = -1, OwnQuery = -2;
+    struct Walked {
+        float first[3], second[3];
+        int64_t column;
+        int32_t lo, hi;
+    };
+    std::vector<Walked> walks(static_cast<size_t>(std::max<int64_t>(lines, 0)));
+    const float* box = m_fBounds;
+#pragma omp parallel num_threads(threads) if (lines > 256)
+    {
+        // The cells along the axis of the last walk, for the next one that
+        // starts alike along the axis.
+        bool known = false, lastStraight = false;
+        LineWalk last{};
+        float lastL = 0.0f;
+        int32_t lastHi = 0;
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < lines; ++k) {
+            Walked& w = walks[static_cast<size_t>(k)];
+            w.column = NoCrossings;
+            if (!m_MathCore.IntersectLineBox(starts + 3 * k, dir, box[0] - LineBoxMargin, box[1] + LineBoxMargin,
+                                             box[2] - LineBoxMargin, box[3] + LineBoxMargin, box[4] - LineBoxMargin,
+                                             box[5] + LineBoxMargin, w.first, w.second, nullptr, nullptr))
+                continue;
+            float L, u[3];
+            LineWalk walk;
+            if (!StartSegmentWalk(w.first, w.second, L, u, walk))
+                continue;
+            // A walk along the axis, whose steps across (at L + 1, beyond
+            // its length) never come.
+            w.column = OwnQuery;
+            if (!(u[axis] > 0.0f) || u[a] != 0.0f || u[b] != 0.0f || w.first[a] != w.second[a] ||
+                w.first[b] != w.second[b] || !(L + 1.0f > L))
+                continue;
+            // Where such a walk goes and ends does not depend on the cells
+            // across.
+            LineWalk key = walk;
+            key.cell[a] = key.cell[b] = 0;
+            if (!known || L != lastL || std::memcmp(&key, &last, sizeof key) != 0) {
+                known = true;
+                last = key;
+                lastL = L;
+                lastStraight = true;
+                LineWalk step = walk;
+                lastHi = step.cell[axis];
+                while (StepWalk(step, L)) {
+                    lastHi = step.cell[axis];
+                    lastStraight = lastStraight && step.cell[a] == walk.cell[a] && step.cell[b] == walk.cell[b];
+                }
+            }
+            if (!lastStraight)
+                continue;
+            w.column = static_cast<int64_t>(walk.cell[a]) * m_nCells[b] + walk.cell[b];
+            w.lo = walk.cell[axis];
+            w.hi = lastHi;
+        }
+    }
+    // The lines of each column, in line order.
+    const int64_t columns = static_cast<int64_t>(m_nCells[a]) * m_nCells[b];
+    std::vector<int64_t> columnFirst(static_cast<size_t>(columns) + 1, 0);
+    std::vector<int64_t> others;
+    for (int64_t k = 0; k < lines; ++k) {
+        const int64_t c = walks[static_cast<size_t>(k)].column;
+        if (c >= 0)
+            ++columnFirst[static_cast<size_t>(c) + 1];
+        else
+            others.push_back(k);
+    }
+    std::vector<int64_t> walked;
+    for (int64_t c = 0; c < columns; ++c) {
+        if (columnFirst[static_cast<size_t>(c) + 1] > 0)
+            walked.push_back(c);
+        columnFirst[static_cast<size_t>(c) + 1] += columnFirst[static_cast<size_t>(c)];
+    }
+    std::vector<int64_t> order(static_cast<size_t>(columnFirst.back()));
+    {
+        std::vector<int64_t> at(columnFirst.begin(), columnFirst.end() - 1);
+        for (int64_t k = 0; k < lines; ++k) {
+            const int64_t c = walks[static_cast<size_t>(k)].column;
+            if (c >= 0)
+                order[static_cast<size_t>(at[static_cast<size_t>(c)]++)] = k;
+        }
+    }
+    const CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
+    const CORVAPt* corners = m_pMesh->m_vPoints.data();
+    const size_t triangleCount = m_pMesh->m_vTriangles.size();
+    const auto nOthers = static_cast<int64_t>(others.size());
+    const auto nWalked = static_cast<int64_t>(walked.size());
+#pragma omp parallel num_threads(threads) if (lines > 256)
+    {
+        std::vector<CORVAMeshTri*> triangles;
+        std::vector<int32_t> locations;
+        std::vector<float> points;
+        const auto ownQuery = [&](int64_t k) {
+            triangles.clear();
+            locations.clear();
+            points.clear();
+            if (walks[static_cast<size_t>(k)].column == OwnQuery)
+                IntersectLineParallel(starts + 3 * k, dir, triangles, locations, points);
+            take(k, triangles, locations, points);
+        };
+#pragma omp for schedule(dynamic, 64) nowait
+        for (int64_t n = 0; n < nOthers; ++n)
+            ownQuery(others[static_cast<size_t>(n)]);
+        std::vector<uint32_t> marks((triangleCount + 31) / 32, 0u);
+        std::vector<int32_t> candidates;
+        // Per candidate the range across the axis (a low, a high, b low, b
+        // high) outside which MayCross rejects a line for certain.
+        std::vector<std::array<float, 4>> reach;
+        std::vector<int64_t> members;
+#pragma omp for schedule(dynamic, 16)
+        for (int64_t n = 0; n < nWalked; ++n) {
+            const int64_t c = walked[static_cast<size_t>(n)];
+            const int64_t* mine = order.data() + columnFirst[static_cast<size_t>(c)];
+            const int64_t count = columnFirst[static_cast<size_t>(c) + 1] - columnFirst[static_cast<size_t>(c)];
+            const int32_t lo = walks[static_cast<size_t>(mine[0])].lo, hi = walks[static_cast<size_t>(mine[0])].hi;
+            members.clear();
+            for (int64_t m = 0; m < count; ++m) {
+                const Walked& w = walks[static_cast<size_t>(mine[m])];
+                if (w.lo == lo && w.hi == hi)
+                    members.push_back(mine[m]);
+                else
+                    ownQuery(mine[m]);
+            }
+            // The column's triangles in the walk's order: cell by cell, each
+            // where it first appears, ascending within a cell.
+            candidates.clear();
+            int cell[3];
+            cell[a] = static_cast<int>(c / m_nCells[b]);
+            cell[b] = static_cast<int>(c % m_nCells[b]);
+            for (int32_t i = lo; i <= hi; ++i) {
+                cell[axis] = i;
+                if (!BlockOfCellHasCells(cell)) {
+                    // On to the next block along the axis.
+                    i = (((i >> m_nBlockShift) + 1) << m_nBlockShift) - 1;
+                    continue;
+                }
+                CGridCube found;
+                if (!LookupCell(cell[0], cell[1], cell[2], found))
+                    continue;
+                const int32_t* run = m_vTriIndices.data() + found.first;
+                for (int32_t r = 0; r < found.count; ++r) {
+                    const int32_t index = run[r];
+                    uint32_t& word = marks[static_cast<uint32_t>(index) >> 5];
+                    const uint32_t bit = 1u << (index & 31);
+                    if (word & bit)
+                        continue;
+                    word |= bit;
+                    candidates.push_back(index);
+                }
+            }
+            for (const int32_t index : candidates)
+                marks[static_cast<uint32_t>(index) >> 5] = 0u;
+            // MayCross widens a triangle's box by 1e-5 of its largest offset
+            // from the line's start, which the magnitudes of the corners and
+            // the lines' points bound; ten times that, and the roundings,
+            // keep every line it lets through. A corner that is not finite
+            // lets every line through to the test.
+            float farLine = 0.0f;
+            for (const int64_t k : members)
+                for (int d = 0; d < 3; ++d)
+                    farLine = std::max({farLine, std::fabs(walks[static_cast<size_t>(k)].first[d]),
+                                        std::fabs(walks[static_cast<size_t>(k)].second[d])});
+            reach.resize(candidates.size());
+            for (size_t t = 0; t < candidates.size(); ++t) {
+                const CORVAMeshTri& tri = all[candidates[t]];
+                const float* P[3] = {&corners[tri.i0].x, &corners[tri.i1].x, &corners[tri.i2].x};
+                bool finite = true;
+                float farCorner = 0.0f;
+                for (const float* p : P)
+                    for (int d = 0; d < 3; ++d) {
+                        finite = finite && std::isfinite(p[d]);
+                        farCorner = std::max(farCorner, std::fabs(p[d]));
+                    }
+                const float margin = 1e-4f * (farCorner + farLine);
+                if (!finite || !std::isfinite(margin)) {
+                    const float inf = std::numeric_limits<float>::infinity();
+                    reach[t] = {-inf, inf, -inf, inf};
+                    continue;
+                }
+                reach[t] = {std::min({P[0][a], P[1][a], P[2][a]}) - margin,
+                            std::max({P[0][a], P[1][a], P[2][a]}) + margin,
+                            std::min({P[0][b], P[1][b], P[2][b]}) - margin,
+                            std::max({P[0][b], P[1][b], P[2][b]}) + margin};
+            }
+            for (const int64_t k : members) {
+                const Walked& w = walks[static_cast<size_t>(k)];
+                const float seg[3] = {w.second[0] - w.first[0], w.second[1] - w.first[1], w.second[2] - w.first[2]};
+                triangles.clear();
+                locations.clear();
+                points.clear();
+                for (size_t t = 0; t < candidates.size(); ++t) {
+                    const std::array<float, 4>& r = reach[t];
+                    if (!(w.first[a] >= r[0] && w.first[a] <= r[1] && w.first[b] >= r[2] && w.first[b] <= r[3]))
+                        continue;
+                    const CORVAMeshTri& tri = all[candidates[t]];
+                    const float* A = &corners[tri.i0].x;
+                    const float* B = &corners[tri.i1].x;
+                    const float* C = &corners[tri.i2].x;
+                    if (!MayCross(w.first, seg, A, B, C, -1e-5f, 1.0f + 1e-5f))
+                        continue;
+                    float point[3];
+                    int loc;
+                    if (m_MathCore.IntersectSegmentTriangleByVolumes(w.first, w.second, A, B, C, point, &loc)) {
+                        triangles.push_back(m_pMesh->m_vTriangles.data() + candidates[t]);
+                        locations.push_back(loc);
+                        points.insert(points.end(), point, point + 3);
+                    }
+                }
+                take(k, triangles, locations, points);
             }
         }
     }

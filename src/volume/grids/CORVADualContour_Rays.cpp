@@ -4,8 +4,9 @@
 // gets a vertex fitted to the tangent planes of its crossings and each
 // crossing becomes a quad of the vertices of its four cubes.
 //
-// The rays run in parallel; their crossings are entered in line order, so
-// the records, and with them the mesh, are the same on any number of threads.
+// The rays of a pass are cast at once (each triangle tested on the rays that
+// pass its box); their crossings are entered in line order, so the records,
+// and with them the mesh, are the same on any number of threads.
 
 #include <omp.h>
 
@@ -262,17 +263,6 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     const int32_t np = counts[a], nq = counts[b];
     const int64_t rays = static_cast<int64_t>(np) * nq;
     const float cell = grid.cellSize;
-    constexpr int64_t Batch = 8192;
-    const auto batchSize = static_cast<size_t>(std::min(rays, Batch));
-    std::vector<std::vector<CORVAPt>> hits(batchSize);
-    // Into an empty grid the records are appended, each line's cells being
-    // its own, and chained once at the end: per line its kept crossings, the
-    // line's cell (its number among the line's cells) of each, and the
-    // cells' places along the ray; a prefix sum over the lines gives each
-    // line its records and crossings.
-    const bool appended = grid.voxels.empty();
-    std::vector<std::vector<int32_t>> cellOf(appended ? batchSize : 0), cells(appended ? batchSize : 0);
-    std::vector<int64_t> firstVoxel(appended ? batchSize + 1 : 0), firstCrossing(appended ? batchSize + 1 : 0);
     // The cell along the ray of a crossing.
     const auto cellAlong = [&](const CORVAPt& hit) {
         const float c = axis == 0 ? hit.x : (axis == 1 ? hit.y : hit.z);
@@ -281,104 +271,42 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     const auto inBox = [&](int32_t u, int32_t p, int32_t q) {
         return u >= 0 && u < counts[axis] && p >= 0 && p < np && q >= 0 && q < nq;
     };
-    for (int64_t first = 0; first < rays; first += Batch) {
-        const int64_t count = std::min(Batch, rays - first);
-#pragma omp parallel num_threads(threads) if (count > 64)
-        {
-            CObjPtCloud cloud;
-#pragma omp for schedule(static)
-            for (int64_t r = 0; r < count; ++r) {
-                const int64_t line = first + r;
-                const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
-                float start[3] = {grid.origin[0], grid.origin[1], grid.origin[2]};
-                start[a] += static_cast<float>(p) * cell;
-                start[b] += static_cast<float>(q) * cell;
-                float direction[3] = {0.0f, 0.0f, 0.0f};
-                direction[axis] = 1.0f;
-                cloud.m_vPoints.clear();
-                mesh.IntersectLine(start, direction, cloud);
-                std::vector<CORVAPt>& out = hits[static_cast<size_t>(r)];
-                out.clear();
-                int32_t previous = INT_MIN;
-                if (appended) {
-                    cellOf[static_cast<size_t>(r)].clear();
-                    cells[static_cast<size_t>(r)].clear();
-                }
-                for (CORVAPt hit : cloud.m_vPoints) {
-                    // On the ray exactly: its own coordinates across it.
-                    (a == 0 ? hit.x : (a == 1 ? hit.y : hit.z)) = start[a];
-                    (b == 0 ? hit.x : (b == 1 ? hit.y : hit.z)) = start[b];
-                    const int32_t tri = hit.tag;
-                    if (tri >= 0 && tri < mesh.GetNumTriangles()) {
-                        const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(tri)];
-                        hit.nx = t.nx;
-                        hit.ny = t.ny;
-                        hit.nz = t.nz;
-                    }
-                    if (appended) {
-                        // The first crossing of each run in one cell, inside
-                        // the box; a cell met again is the line's own.
-                        const int32_t u = cellAlong(hit);
-                        if (u == previous)
-                            continue;
-                        previous = u;
-                        if (!inBox(u, p, q))
-                            continue;
-                        std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
-                        const auto known = std::find(mine.begin(), mine.end(), u);
-                        cellOf[static_cast<size_t>(r)].push_back(static_cast<int32_t>(known - mine.begin()));
-                        if (known == mine.end())
-                            mine.push_back(u);
-                    }
-                    out.push_back(hit);
-                }
-            }
+    // Every line's crossings at once: each triangle is tested on the lines
+    // that pass its box only.
+    std::vector<float> starts(3 * static_cast<size_t>(rays));
+#pragma omp parallel for schedule(static) num_threads(threads) if (rays > 4096)
+    for (int64_t line = 0; line < rays; ++line) {
+        const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+        float* start = &starts[3 * static_cast<size_t>(line)];
+        std::copy_n(grid.origin, 3, start);
+        start[a] += static_cast<float>(p) * cell;
+        start[b] += static_cast<float>(q) * cell;
+    }
+    std::vector<CORVAPt> crossed;
+    std::vector<int64_t> firstCrossed;
+    mesh.IntersectAxisLines(axis, starts.data(), rays, threads, crossed, firstCrossed);
+    // A crossing as recorded: on its ray exactly (its own coordinates across
+    // it), with its triangle's normal.
+    const auto recorded = [&](int64_t line, CORVAPt hit) {
+        const float* start = &starts[3 * static_cast<size_t>(line)];
+        (a == 0 ? hit.x : (a == 1 ? hit.y : hit.z)) = start[a];
+        (b == 0 ? hit.x : (b == 1 ? hit.y : hit.z)) = start[b];
+        const int32_t tri = hit.tag;
+        if (tri >= 0 && tri < mesh.GetNumTriangles()) {
+            const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(tri)];
+            hit.nx = t.nx;
+            hit.ny = t.ny;
+            hit.nz = t.nz;
         }
-        if (appended) {
-            firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
-            firstCrossing[0] = crossings.GetNumPoints();
-            for (int64_t r = 0; r < count; ++r) {
-                firstVoxel[static_cast<size_t>(r) + 1] = firstVoxel[static_cast<size_t>(r)] +
-                                                         static_cast<int64_t>(cells[static_cast<size_t>(r)].size());
-                firstCrossing[static_cast<size_t>(r) + 1] = firstCrossing[static_cast<size_t>(r)] +
-                                                            static_cast<int64_t>(hits[static_cast<size_t>(r)].size());
-            }
-            grid.voxels.resize(static_cast<size_t>(firstVoxel[static_cast<size_t>(count)]));
-            crossings.m_vPoints.resize(static_cast<size_t>(firstCrossing[static_cast<size_t>(count)]));
-            DCGrid::Voxel* voxels = grid.voxels.data();
-            CORVAPt* points = crossings.m_vPoints.data();
-#pragma omp parallel for schedule(static) num_threads(threads) if (count > 64)
-            for (int64_t r = 0; r < count; ++r) {
-                const int64_t line = first + r;
-                const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
-                DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(r)];
-                const std::vector<int32_t>& mine = cells[static_cast<size_t>(r)];
-                for (size_t k = 0; k < mine.size(); ++k) {
-                    int32_t node[3];
-                    node[axis] = mine[k];
-                    node[a] = p;
-                    node[b] = q;
-                    lineVoxels[k].x = static_cast<uint16_t>(node[0]);
-                    lineVoxels[k].y = static_cast<uint16_t>(node[1]);
-                    lineVoxels[k].z = static_cast<uint16_t>(node[2]);
-                }
-                // A cell met again records its later crossing, as a look-up
-                // of the cell would.
-                const std::vector<CORVAPt>& kept = hits[static_cast<size_t>(r)];
-                const int64_t at = firstCrossing[static_cast<size_t>(r)];
-                for (size_t i = 0; i < kept.size(); ++i) {
-                    points[at + static_cast<int64_t>(i)] = kept[i];
-                    lineVoxels[cellOf[static_cast<size_t>(r)][i]].index =
-                        static_cast<int32_t>(at + static_cast<int64_t>(i));
-                }
-            }
-            continue;
-        }
-        for (int64_t r = 0; r < count; ++r) {
-            const int64_t line = first + r;
+        return hit;
+    };
+    if (!grid.voxels.empty()) {
+        for (int64_t line = 0; line < rays; ++line) {
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
             int32_t previous = INT_MIN;
-            for (const CORVAPt& hit : hits[static_cast<size_t>(r)]) {
+            for (int64_t at = firstCrossed[static_cast<size_t>(line)]; at < firstCrossed[static_cast<size_t>(line) + 1];
+                 ++at) {
+                const CORVAPt hit = recorded(line, crossed[static_cast<size_t>(at)]);
                 const int32_t u = cellAlong(hit);
                 if (u == previous)
                     continue;
@@ -395,10 +323,82 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                 crossings.m_vPoints.push_back(hit);
             }
         }
+        return;
+    }
+    // Into an empty grid the records are appended, each line's cells being
+    // its own, and chained once at the end. A line keeps the first crossing
+    // of each run in one cell inside the box; a cell met again is the
+    // line's own and records its later crossing, as a look-up of the cell
+    // would. Per line the number of its cells and kept crossings, a prefix
+    // sum over the lines, then each line's records and crossings in place.
+    const auto eachKept = [&](int64_t line, std::vector<int32_t>& cells, auto&& keep) {
+        const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+        cells.clear();
+        int32_t previous = INT_MIN;
+        for (int64_t at = firstCrossed[static_cast<size_t>(line)]; at < firstCrossed[static_cast<size_t>(line) + 1];
+             ++at) {
+            const int32_t u = cellAlong(crossed[static_cast<size_t>(at)]);
+            if (u == previous)
+                continue;
+            previous = u;
+            if (!inBox(u, p, q))
+                continue;
+            const auto known = std::find(cells.begin(), cells.end(), u);
+            const auto k = static_cast<int32_t>(known - cells.begin());
+            const bool fresh = known == cells.end();
+            if (fresh)
+                cells.push_back(u);
+            keep(at, k, fresh);
+        }
+    };
+    std::vector<int64_t> firstVoxel(static_cast<size_t>(rays) + 1, 0), firstKept(static_cast<size_t>(rays) + 1, 0);
+#pragma omp parallel num_threads(threads) if (rays > 4096)
+    {
+        std::vector<int32_t> cells;
+#pragma omp for schedule(static)
+        for (int64_t line = 0; line < rays; ++line) {
+            int64_t kept = 0;
+            eachKept(line, cells, [&](int64_t, int32_t, bool) { ++kept; });
+            firstVoxel[static_cast<size_t>(line) + 1] = static_cast<int64_t>(cells.size());
+            firstKept[static_cast<size_t>(line) + 1] = kept;
+        }
+    }
+    firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
+    firstKept[0] = crossings.GetNumPoints();
+    for (size_t line = 0; line < static_cast<size_t>(rays); ++line) {
+        firstVoxel[line + 1] += firstVoxel[line];
+        firstKept[line + 1] += firstKept[line];
+    }
+    grid.voxels.resize(static_cast<size_t>(firstVoxel.back()));
+    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(firstKept.back()), threads);
+    DCGrid::Voxel* voxels = grid.voxels.data();
+    CORVAPt* points = crossings.m_vPoints.data();
+#pragma omp parallel num_threads(threads) if (rays > 4096)
+    {
+        std::vector<int32_t> cells;
+#pragma omp for schedule(static)
+        for (int64_t line = 0; line < rays; ++line) {
+            const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
+            DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(line)];
+            int64_t to = firstKept[static_cast<size_t>(line)];
+            eachKept(line, cells, [&](int64_t at, int32_t k, bool fresh) {
+                if (fresh) {
+                    int32_t node[3];
+                    node[axis] = cells[static_cast<size_t>(k)];
+                    node[a] = p;
+                    node[b] = q;
+                    lineVoxels[k].x = static_cast<uint16_t>(node[0]);
+                    lineVoxels[k].y = static_cast<uint16_t>(node[1]);
+                    lineVoxels[k].z = static_cast<uint16_t>(node[2]);
+                }
+                points[to] = recorded(line, crossed[static_cast<size_t>(at)]);
+                lineVoxels[k].index = static_cast<int32_t>(to);
+                ++to;
+            });
+        }
     }
     // Buckets and chains as adding the records one by one leaves them.
-    if (appended)
-        grid.AdoptRecords();
+    grid.AdoptRecords();
 }
 
 // Fills the undecided corners around the ring from the last decided one;

@@ -1,0 +1,31 @@
+#pragma once
+// Index arithmetic shared by the library's grids.
+
+#include <climits>
+#include <cmath>
+
+namespace orvena::matchlib {
+
+// floor(v) as an int; a value outside the int range (or NaN) gives INT_MIN.
+inline int FloorIndex(float v)
+{
+    const float f = std::floor(v);
+    if (!(f >= -2147483648.0f && f < 2147483648.0f))
+        return INT_MIN;
+    return static_cast<int>(f);
+}
+
+inline int ClampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// Bucket of (i, j, k) in a 64 x 64 x 64 table: the six lowest bits of |i|,
+// |j| and |k|.
+inline int BucketIndex(int i, int j, int k, int mask)
+{
+    const auto low = [mask](int v) {
+        const unsigned a = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        return static_cast<int>(a & static_cast<unsigned>(mask));
+    };
+    return (low(i) * 64 + low(j)) * 64 + low(k);
+}
+
+}   // namespace orvena::matchlib

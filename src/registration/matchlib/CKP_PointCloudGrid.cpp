@@ -61,6 +61,13 @@ void CKP_PointCloudGrid::LayoutFromPoints(const std::vector<CKP_Point*>& points)
     }
     GetBoundingBoxOfPoints(points, m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
     LayoutOverBox(static_cast<int>(points.size()));
+    if (points.size() < 2) {
+        // One cell, which takes every point whatever the box.
+        m_nx = m_ny = m_nz = 1;
+        for (int a = 0; a < 3; ++a)
+            m_fSize[a] = m_fBox[2 * a + 1] - m_fBox[2 * a];
+        m_nCells = 1;
+    }
 }
 
 void CKP_PointCloudGrid::Allocate()

@@ -114,6 +114,9 @@ private:
     CKP_MathCore m_MathCore;
     std::vector<CKP_PointNormal*> m_vPoints;
     bool m_bOwnsPoints;
+    // What AddPoint made in a cloud that does not own its points: freed with
+    // the cloud (DeletePoints frees the listed ones at once).
+    std::vector<CKP_PointNormal*> m_vMade;
     float m_fBox[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // xmin, xmax, ymin, ymax, zmin, zmax
     float m_fCentroid[3] = {0.0f, 0.0f, 0.0f};
 };
@@ -127,7 +130,8 @@ public:
     CKP_PointNormalCloudGrid& operator=(const CKP_PointNormalCloudGrid&) = delete;
 
     // Sizes the grid to about ten points a cell (at least one cell along each
-    // axis) and distributes the cloud's points in its order.
+    // axis) and distributes the cloud's points in its order. Queries and
+    // AddPoint before it find and do nothing.
     void Build();
     // The sizing of Build alone: dimensions, cell sizes and bounds, without
     // the cell count and without distributing points.
@@ -151,7 +155,13 @@ public:
     int GetNumCells() const { return m_nCells; }
 
 private:
+    // The clamped cell along one axis; 0 for an axis without extent.
     int CellOf(float v, float lo, float d, int n) const;
+    int CellIndexOf(float x, float y, float z) const;
+    // Calls visit(point, squared distance) for the points of the cells the
+    // query box overlaps, in the visiting order.
+    template <typename Visit>
+    void ForEachNear(float x, float y, float z, float radius, Visit&& visit) const;
 
     std::vector<std::vector<CKP_PointNormal*>> m_vCells;
     CKP_PointNormalCloud* m_pCloud;

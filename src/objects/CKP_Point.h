@@ -59,12 +59,16 @@ public:
     float x = 0.0f, y = 0.0f, z = 0.0f;
     int32_t m_nTag = 0;
     float m_fKey = 0.0f;
+
+private:
+    // Placed here, in the padding before the list, so that a point takes 64
+    // bytes: the polygoniser makes three per triangle.
+    bool m_bHasList = true;
+
+public:
     // The list's storage: empty for a point made without a list; read it
     // through GetTriangleList where a point may have none.
     std::vector<CKP_Triangle*> m_vTriangles;
     // A soup point's creating triangle (null otherwise); the weld clears it.
     CKP_Triangle* m_pCreator = nullptr;
-
-private:
-    bool m_bHasList = true;
 };

@@ -1,12 +1,12 @@
 #pragma once
 // Template triangle of the marching-cube case table: a normal and three
-// vertices in unit-cube coordinates (0 to 1 on each axis; nothing is set at
+// vertices in unit-cube coordinates (0 to 1 on each axis; all zero after
 // construction), with the quarter turns and the inversion that map one case
 // onto another.
 
 class CKP_BaseTriangle {
 public:
-    CKP_BaseTriangle() {}
+    CKP_BaseTriangle() = default;
     virtual ~CKP_BaseTriangle() {}
 
     void SetNormal(float x, float y, float z)
@@ -46,8 +46,8 @@ public:
     // Negates the normal and swaps vertex 2 with vertex 3.
     void Invert();
 
-    float nx, ny, nz;
-    float x1, y1, z1;
-    float x2, y2, z2;
-    float x3, y3, z3;
+    float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    float x1 = 0.0f, y1 = 0.0f, z1 = 0.0f;
+    float x2 = 0.0f, y2 = 0.0f, z2 = 0.0f;
+    float x3 = 0.0f, y3 = 0.0f, z3 = 0.0f;
 };

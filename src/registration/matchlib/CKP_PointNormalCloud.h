@@ -27,7 +27,7 @@ class CKP_PointNormalCloudGrid;
 
 class CKP_PointNormal {
 public:
-    // Position at the origin; the normal is left unset.
+    // Position at the origin; the normal (zero here) is for the caller to set.
     CKP_PointNormal() {}
     CKP_PointNormal(float px, float py, float pz, float qx, float qy, float qz)
         : x(px), y(py), z(pz), nx(qx), ny(qy), nz(qz)
@@ -65,7 +65,7 @@ public:
     }
 
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    float nx, ny, nz;
+    float nx = 0.0f, ny = 0.0f, nz = 0.0f;
     // Reported by CollectIndicesInRadius; set by whoever needs it (0 here).
     int32_t index = 0;
 };

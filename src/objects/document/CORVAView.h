@@ -41,7 +41,6 @@ class CORVAInteractionElement;
 class CORVAObject;
 class CORVAPoint;
 class CKP_Point;
-class CKP_TriangCloud;
 class CObjCircle;
 class CObjPlane;
 class CObjPointCloud;
@@ -411,8 +410,19 @@ public:
     // (closed for style 2).
     virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
     void AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSize, int paletteIndex);
-    // A matching-library cloud: polyline for style 1, else points; `colour` is a colour word.
-    void AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour);
+    // A matching-library cloud (CKP_PointCloud: GetNumPoints() and
+    // GetPoint(i, x, y, z)), copied in its order: polyline for style 1, else
+    // points; `colour` is a colour word.
+    template <typename KPCloud>
+    void AddTemporaryKPCloud(const KPCloud& cloud, int style, uint32_t colour)
+    {
+        std::vector<CORVAPt> points(static_cast<size_t>(cloud.GetNumPoints()));
+        for (size_t i = 0; i < points.size(); ++i)
+            cloud.GetPoint(static_cast<int>(i), points[i].x, points[i].y, points[i].z);
+        AddTemporaryKPPoints(points, style, colour);
+    }
+    // The copy behind AddTemporaryKPCloud.
+    void AddTemporaryKPPoints(const std::vector<CORVAPt>& points, int style, uint32_t colour);
     void AddTemporaryCircle(const float centre[3], const float normal[3], float radius, int paletteIndex);
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
     void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2, int displayMode);

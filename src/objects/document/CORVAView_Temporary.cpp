@@ -13,7 +13,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAPoint.h"
 #include "objects/CKP_Point.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
@@ -154,18 +153,12 @@ void CORVAView::AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSiz
     m_TemporaryClouds.push_back(std::move(copy));
 }
 
-void CORVAView::AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour)
+void CORVAView::AddTemporaryKPPoints(const std::vector<CORVAPt>& points, int style, uint32_t colour)
 {
     auto copy = std::make_unique<CObjPtCloud>();
-    copy->ReservePoints(cloud.GetNumPoints());
-    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
-        const CKP_Point* p = cloud.GetPoint(i);
-        CORVAPt q;
-        q.x = p->x;
-        q.y = p->y;
-        q.z = p->z;
-        copy->AddPoint(q);
-    }
+    copy->ReservePoints(static_cast<int>(points.size()));
+    for (const CORVAPt& p : points)
+        copy->AddPoint(p);
     copy->ComputeBoundingBox();
     copy->SetDisplayMode(style == 1 ? dispPolyline : dispPoints);
     copy->SetColor(colour);

@@ -14,7 +14,6 @@
 #include "document/CORVAImportData.h"
 #include "document/MeshPointNormals.h"
 #include "mesh/repair/StitchDialogs.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -131,14 +130,14 @@ void CORVASTLStuff::OnMeshPointNormals(CObjPointCloud& cloud)
     input.calcDistRadius = dialog.m_fCalcDistRadius;
     input.cubeSize = dialog.m_fCubeSize;
 
-    CKP_TriangCloud result;
+    auto meshed = std::make_unique<CObjTriangCloud>(0, true);
     bool ok = false;
     try {
-        ok = triangulate(input, result);
+        ok = triangulate(input, *meshed);
     } catch (...) {
         ok = false;
     }
-    if (!ok || result.GetNumTriangles() == 0) {
+    if (!ok || meshed->GetNumTriangles() == 0) {
         // Nothing usable came back: no object, and the begun step stays empty.
         if (CORVAMonitor* monitor = m_pMonitor ? m_pMonitor : GetMonitor())
             monitor->LogString("Mesh Points Using Normals: no triangles\n");
@@ -146,10 +145,7 @@ void CORVASTLStuff::OnMeshPointNormals(CObjPointCloud& cloud)
             doc->m_Undo.CancelStep();
         return;
     }
-    auto meshed = std::make_unique<CObjTriangCloud>(0, true);
-    meshed->BuildFromKPTriangCloud(result);
     meshed->ComputeBoundingBox();
-    meshed->SetMinSideLength(result.GetMinSideLength());
     CObjTriangCloud* added = meshed.release();
     if (doc) {
         doc->AddObject(&cloud, added, dialog.m_nKeep != 0 ? 1 : 0);

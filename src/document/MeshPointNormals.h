@@ -1,17 +1,18 @@
 #pragma once
 // The triangulation behind "Mesh Points Using Normals" (CORVASTLStuff::
 // OnMeshPointNormals): a cloud with one normal per point becomes a triangle
-// cloud of the matching library (marching cubes with hole closing and
-// cleaning). The matching library lives above the document, so it installs
-// its triangulation here; until one is installed the command reports the
-// slot as not installed and changes nothing.
+// cloud (marching cubes with hole closing and cleaning in the matching
+// library, copied into the program's triangle cloud). The matching library
+// lives above the document, so it installs its triangulation here; until one
+// is installed the command reports the slot as not installed and changes
+// nothing.
 //
 // User-interface thread only.
 
 #include <functional>
 #include <vector>
 
-class CKP_TriangCloud;
+class CObjTriangCloud;
 
 namespace orvena::document {
 
@@ -24,8 +25,9 @@ struct PointNormalTriangulation {
     float cubeSize = 0.0f;
 };
 
-// Fills the empty result; false when the triangulation failed.
-using PointNormalTriangulator = std::function<bool(const PointNormalTriangulation& input, CKP_TriangCloud& result)>;
+// Fills the empty result (triangles, points and minimal side length; the
+// command computes its box); false when the triangulation failed.
+using PointNormalTriangulator = std::function<bool(const PointNormalTriangulation& input, CObjTriangCloud& result)>;
 
 // Installs the triangulation (an empty function removes it).
 void SetPointNormalTriangulator(PointNormalTriangulator triangulator);

@@ -6,7 +6,6 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
@@ -147,48 +146,6 @@ void CObjTriangCloud::CopyTo(CObjTriangCloud& target)
                 c->pC = copy;
         }
         target.AddPoint(copy);
-    }
-}
-
-void CObjTriangCloud::BuildFromKPTriangCloud(CKP_TriangCloud& source)
-{
-    m_fMinSideLength = source.GetMinSideLength();
-    const int numTriangles = std::max(source.GetNumTriangles(), 0);
-    const int numPoints = std::max(source.GetNumPoints(), 0);
-    m_pTriangles->reserve(m_pTriangles->size() + static_cast<size_t>(numTriangles));
-    m_pPoints->reserve(m_pPoints->size() + static_cast<size_t>(numPoints));
-
-    std::vector<CSTLDuplexTriangle*> copies(static_cast<size_t>(numTriangles));
-    for (int k = 0; k < numTriangles; ++k) {
-        CKP_Triangle* t = source.GetTriangle(k);
-        t->m_nIndex = k;
-        float nx, ny, nz;
-        t->GetNormal(nx, ny, nz);
-        CSTLDuplexTriangle* copy = new CSTLDuplexTriangle();
-        copy->SetNormal(nx, ny, nz);
-        copies[static_cast<size_t>(k)] = copy;
-        AddTriangle(copy);
-    }
-    for (int i = 0; i < numPoints; ++i) {
-        const CKP_Point* p = source.GetPoint(i);
-        CSTLDuplexPoint* copy = new CSTLDuplexPoint(p->x, p->y, p->z);
-        copy->triangles.reserve(p->m_vTriangles.size());
-        for (const CKP_Triangle* t : p->m_vTriangles) {
-            const int32_t k = t->m_nIndex;
-            if (k < 0 || k >= numTriangles || source.GetTriangle(k) != t)
-                continue;
-            CSTLDuplexTriangle* c = copies[static_cast<size_t>(k)];
-            copy->triangles.push_back(c);
-            CKP_Point *a, *b, *cc;
-            t->GetPoints(a, b, cc);
-            if (a == p)
-                c->pA = copy;
-            if (b == p)
-                c->pB = copy;
-            if (cc == p)
-                c->pC = copy;
-        }
-        AddPoint(copy);
     }
 }
 

@@ -74,6 +74,8 @@ public:
     void CopyTo(CObjTriangCloud& target);
     // The same from the matching library's cloud; its minimum side length is
     // taken unchanged and its triangles' index fields get their positions.
+    // Defined with the library (registration/matchlib/CObjTriangCloud_KP.cpp),
+    // which lives above the scene objects.
     void BuildFromKPTriangCloud(CKP_TriangCloud& source);
 
     // Delete the matching elements and keep the others in order. Neither

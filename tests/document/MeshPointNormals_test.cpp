@@ -17,11 +17,11 @@
 #include "document/CommandIds.h"
 #include "document/MeshPointNormals.h"
 #include "mesh/repair/StitchDialogs.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/TriangCloudTestSupport.h"
 
 namespace {
 
@@ -49,13 +49,9 @@ protected:
         doc.AddObject(nullptr, cloud, 0);
         cloud->SetName("Scan");
         orvena::document::SetPointNormalTriangulator(
-            [this](const orvena::document::PointNormalTriangulation& input, CKP_TriangCloud& result) {
+            [this](const orvena::document::PointNormalTriangulation& input, CObjTriangCloud& result) {
                 calls.push_back(input);
-                CKP_Point* a = result.AddNewPoint(0, 0, 0);
-                CKP_Point* b = result.AddNewPoint(1, 0, 0);
-                CKP_Point* c = result.AddNewPoint(0, 1, 0);
-                result.AddNewTriangle(a, b, c, 0, 0, 1);
-                result.SetMinSideLength(1.0f);
+                orvena::test::FillSoup(result, {{0, 0, 0, 1, 0, 0, 0, 1, 0}});
                 return true;
             });
     }

@@ -13,7 +13,6 @@
 
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
-#include "objects/CKP_TriangCloud.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
@@ -373,36 +372,6 @@ TEST(CObjTriangCloud, CopyToMakesADeepCopyWithTheSameStructure)
     }
     source.reset();   // the copy shares nothing
     EXPECT_TRUE(DuplexConsistent(target));
-}
-
-TEST(CObjTriangCloud, BuildFromKPTriangCloudCopiesTrianglesPointsAndSideLength)
-{
-    CKP_TriangCloud kp;
-    CKP_Point* a = kp.AddNewPoint(0, 0, 0);
-    CKP_Point* b = kp.AddNewPoint(1, 0, 0);
-    CKP_Point* c = kp.AddNewPoint(1, 1, 0);
-    CKP_Point* d = kp.AddNewPoint(0, 1, 0);
-    kp.AddNewTriangle(a, b, c, 0, 0, 1);
-    kp.AddNewTriangle(a, c, d, 0, 0, -1);
-    kp.GetTriangle(0)->m_nIndex = 55;
-    kp.SetMinSideLength(0.0f);   // taken as is
-
-    CObjTriangCloud cloud(0, true);
-    cloud.BuildFromKPTriangCloud(kp);
-    EXPECT_EQ(cloud.GetMinSideLength(), 0.0f);
-    EXPECT_EQ(kp.GetTriangle(0)->m_nIndex, 0);
-    EXPECT_EQ(kp.GetTriangle(1)->m_nIndex, 1);
-    ASSERT_EQ(cloud.GetNumPoints(), 4);
-    ASSERT_EQ(cloud.GetNumTriangles(), 2);
-    EXPECT_TRUE(DuplexConsistent(cloud));
-    const CSTLDuplexTriangle* t1 = cloud.GetTriangle(1);
-    EXPECT_EQ(t1->pA, cloud.GetPoint(0));
-    EXPECT_EQ(t1->pB, cloud.GetPoint(2));
-    EXPECT_EQ(t1->pC, cloud.GetPoint(3));
-    EXPECT_EQ(t1->nz, -1.0f);
-    EXPECT_EQ(cloud.GetPoint(2)->x, 1.0f);
-    EXPECT_EQ(cloud.GetPoint(0)->triangles,
-              (std::vector<CSTLDuplexTriangle*>{cloud.GetTriangle(0), cloud.GetTriangle(1)}));
 }
 
 // ---- deletion -----------------------------------------------------------------------

@@ -1,0 +1,170 @@
+#include "registration/matchlib/CKP_Polygonizer.h"
+
+#include <cmath>
+
+#include "registration/matchlib/CKP_GridCube.h"
+#include "registration/matchlib/CKP_PointNormalCloud.h"
+#include "registration/matchlib/CKP_TriangCloud.h"
+
+namespace {
+
+// Corners of each edge, the first one the origin of its fraction.
+constexpr int kEdgeCorners[12][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {4, 5}, {5, 6},
+                                     {7, 6}, {4, 7}, {0, 4}, {1, 5}, {3, 7}, {2, 6}};
+
+// Digit code dx + 3·dy + 9·dz of an edge midpoint (0 at 0, 1 at ½, 2 at 1):
+// the edge and the coordinate that takes its fraction (-1: not a midpoint).
+struct Placement {
+    int edge;
+    int axis;
+};
+constexpr Placement kPlacements[27] = {
+    {-1, -1}, {0, 0},   {-1, -1}, {3, 1},   {-1, -1}, {1, 1},   {-1, -1}, {2, 0},   {-1, -1},
+    {8, 2},   {-1, -1}, {9, 2},   {-1, -1}, {-1, -1}, {-1, -1}, {10, 2},  {-1, -1}, {11, 2},
+    {-1, -1}, {4, 0},   {-1, -1}, {7, 1},   {-1, -1}, {5, 1},   {-1, -1}, {6, 0},   {-1, -1},
+};
+
+int Digit(float c)
+{
+    const double d = c;
+    if (d > 0.6)
+        return 2;
+    if (d > 0.4 && d < 0.6)
+        return 1;
+    return 0;
+}
+
+float SquaredLength(float ax, float ay, float az, float bx, float by, float bz)
+{
+    const float dx = bx - ax, dy = by - ay, dz = bz - az;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}   // namespace
+
+CKP_Polygonizer::CKP_Polygonizer() { m_Table.Build(); }
+
+CKP_Polygonizer::~CKP_Polygonizer() { m_Table.Release(); }
+
+void CKP_Polygonizer::Init(CKP_PointNormalCloud* field, float cubeSize)
+{
+    float bounds[6];
+    field->GetBoundingBox(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
+    Init(bounds, cubeSize);
+}
+
+void CKP_Polygonizer::Init(const float gridBounds[6], float cubeSize)
+{
+    for (int a = 0; a < 6; ++a)
+        m_fGridBounds[a] = gridBounds[a];
+    m_fCubeSize = cubeSize;
+    for (int a = 0; a < 3; ++a) {
+        m_fResultBounds[2 * a] = m_fGridBounds[2 * a + 1];
+        m_fResultBounds[2 * a + 1] = m_fGridBounds[2 * a];
+    }
+    m_fMinSideLength = m_fGridBounds[1] - m_fGridBounds[0];
+}
+
+void CKP_Polygonizer::GetResultBounds(float bounds[6]) const
+{
+    for (int a = 0; a < 6; ++a)
+        bounds[a] = m_fResultBounds[a];
+}
+
+int CKP_Polygonizer::ComputeEdgeFractions(const float values[8], float fractions[12]) const
+{
+    for (int e = 0; e < 12; ++e) {
+        const float va = values[kEdgeCorners[e][0]];
+        const float vb = values[kEdgeCorners[e][1]];
+        const float d = std::fabs(va - vb);
+        if (d != 0.0f)
+            fractions[e] = std::fabs(va) / d;
+    }
+    int index = 0;
+    for (int k = 0; k < 8; ++k)
+        if (values[k] < 0.0f)
+            index |= 1 << k;
+    return index;
+}
+
+void CKP_Polygonizer::PlaceVertex(const float corner[3], const float fractions[12], float placed[3]) const
+{
+    placed[0] = corner[0];
+    placed[1] = corner[1];
+    placed[2] = corner[2];
+    const Placement& p = kPlacements[Digit(corner[0]) + 3 * Digit(corner[1]) + 9 * Digit(corner[2])];
+    if (p.edge >= 0)
+        placed[p.axis] = fractions[p.edge];
+}
+
+float CKP_Polygonizer::PlaceTriangle(CKP_BaseTriangle& t, const float fractions[12]) const
+{
+    float v[3][3] = {{t.x1, t.y1, t.z1}, {t.x2, t.y2, t.z2}, {t.x3, t.y3, t.z3}};
+    float placed[3][3];
+    for (int n = 0; n < 3; ++n)
+        PlaceVertex(v[n], fractions, placed[n]);
+    t.SetVertex1(placed[0][0], placed[0][1], placed[0][2]);
+    t.SetVertex2(placed[1][0], placed[1][1], placed[1][2]);
+    t.SetVertex3(placed[2][0], placed[2][1], placed[2][2]);
+    t.SetNormal(0.0f, 0.0f, 0.0f);
+    return t.CalcNormal();
+}
+
+void CKP_Polygonizer::EmitTriangle(CKP_TriangCloud* output, const CKP_BaseTriangle& t, float ox, float oy, float oz)
+{
+    const float s = m_fCubeSize;
+    CKP_Point* p0 = new CKP_Point(ox + s * t.x1, oy + s * t.y1, oz + s * t.z1, 1);
+    CKP_Point* p1 = new CKP_Point(ox + s * t.x2, oy + s * t.y2, oz + s * t.z2, 1);
+    CKP_Point* p2 = new CKP_Point(ox + s * t.x3, oy + s * t.y3, oz + s * t.z3, 1);
+    CKP_Triangle* triangle = new CKP_Triangle(p0, p1, p2);
+    triangle->SetNormal(t.nx, t.ny, t.nz);
+    output->AddTriangle(triangle);
+    for (CKP_Point* p : {p0, p1, p2}) {
+        p->m_pCreator = triangle;
+        output->AddPoint(p);
+        m_fResultBounds[0] = std::fmin(m_fResultBounds[0], p->x);
+        m_fResultBounds[1] = std::fmax(m_fResultBounds[1], p->x);
+        m_fResultBounds[2] = std::fmin(m_fResultBounds[2], p->y);
+        m_fResultBounds[3] = std::fmax(m_fResultBounds[3], p->y);
+        m_fResultBounds[4] = std::fmin(m_fResultBounds[4], p->z);
+        m_fResultBounds[5] = std::fmax(m_fResultBounds[5], p->z);
+    }
+    float shortest = SquaredLength(p0->x, p0->y, p0->z, p1->x, p1->y, p1->z);
+    shortest = std::fmin(shortest, SquaredLength(p1->x, p1->y, p1->z, p2->x, p2->y, p2->z));
+    shortest = std::fmin(shortest, SquaredLength(p2->x, p2->y, p2->z, p0->x, p0->y, p0->z));
+    const float side = std::sqrt(shortest);
+    if (side < m_fMinSideLength)
+        m_fMinSideLength = side;
+}
+
+void CKP_Polygonizer::EmitConfiguration(CKP_TriangCloud* output, int index, float ox, float oy, float oz,
+                                        const float fractions[12])
+{
+    CKP_BaseTriangle t;
+    const int n = m_Table.GetNumTriangles(index);
+    for (int k = 0; k < n; ++k) {
+        m_Table.GetTriangle(t, index, k);
+        PlaceTriangle(t, fractions);
+        EmitTriangle(output, t, ox, oy, oz);
+    }
+}
+
+void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, const CKP_GridCube* cube, const float values[8])
+{
+    int i = 0, j = 0, k = 0;
+    cube->GetIndices(i, j, k);
+    PolygonizeCube(output, i, j, k, values);
+}
+
+void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, int i, int j, int k, const float values[8])
+{
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > kUndefinedLimit)
+            return;
+    float fractions[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const int index = ComputeEdgeFractions(values, fractions);
+    const float ox = static_cast<float>(i) * m_fCubeSize + m_fGridBounds[0];
+    const float oy = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
+    const float oz = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
+    EmitConfiguration(output, index, ox, oy, oz, fractions);
+}

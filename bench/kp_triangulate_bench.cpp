@@ -13,7 +13,8 @@
 // of our results on 1 and 16 threads, and last the median ratios with their
 // goals and the load average.
 //
-// Usage: kp_triangulate_bench [points (default 300000)] [rounds (default 3)]
+// Usage: kp_triangulate_bench [points (default 300000)] [rounds (default 3)] [planes]
+// ("planes": only the tangent planes against Open3D).
 
 #include <omp.h>
 
@@ -263,12 +264,77 @@ double RunOpen3D(const Input& input)
 
 double MedianOf(std::vector<double> values) { return orvena::bench::Median(std::move(values)); }
 
+// Our triangulation on 1 and 16 threads (fingerprints, distance to the
+// input), then alternated with VTK's reconstruction; the median ratio.
+void CompareTriangulation(const Input& input, int rounds, std::vector<double>& ratios)
+{
+    omp_set_num_threads(1);
+    const Result one = RunOurs(input);
+    omp_set_num_threads(16);
+    const Result sixteen = RunOurs(input);
+    std::printf("ours: %d triangles; fingerprint 1 thread %016llx, 16 threads %016llx (%s)\n", one.triangles,
+                static_cast<unsigned long long>(one.fingerprint), static_cast<unsigned long long>(sixteen.fingerprint),
+                one.fingerprint == sixteen.fingerprint ? "same" : "DIFFERENT");
+    const Distances ourDistance = DistanceToInput(input, sixteen.vertices);
+    std::printf("ours: mean distance to the input %.5f, largest %.5f\n", ourDistance.mean, ourDistance.max);
+#ifdef ORVENA_HAVE_VTK
+    orvena::bench::UseVtkThreads(16);
+    for (int r = 0; r < rounds; ++r) {
+        const Result ours = RunOurs(input);
+        const VtkResult peer = RunVtk(input);
+        const double peerSeconds = peer.reconstruction + peer.contour;
+        ratios.push_back(ours.seconds / peerSeconds);
+        std::printf(
+            "  round %d: ours %.3f s (%d triangles), VTK %.3f s (reconstruction %.3f s, flying edges %.3f "
+            "s, %d triangles), ratio %.3f\n",
+            r + 1, ours.seconds, ours.triangles, peerSeconds, peer.reconstruction, peer.contour, peer.triangles,
+            ratios.back());
+        if (r == rounds - 1) {
+            const Distances d = DistanceToInput(input, peer.vertices);
+            std::printf("VTK: mean distance to the input %.5f, largest %.5f\n", d.mean, d.max);
+        }
+    }
+#else
+    (void)rounds;
+    std::printf("VTK not built in: no triangulation peer\n");
+#endif
+}
+
+// Our tangent planes on 1 and 16 threads (fingerprints), then alternated
+// with Open3D's normal estimation on 16 threads; the median ratio.
+void ComparePlanes(const Input& input, int rounds, std::vector<double>& ratios)
+{
+    omp_set_num_threads(1);
+    const IsoResult one = RunOurIsoSurface(input);
+    omp_set_num_threads(16);
+    const IsoResult sixteen = RunOurIsoSurface(input);
+    std::printf(
+        "tangent planes: %d; fingerprint 1 thread %016llx, 16 threads %016llx (%s); %.3f s on 1, %.3f s "
+        "on 16\n",
+        one.planes, static_cast<unsigned long long>(one.fingerprint),
+        static_cast<unsigned long long>(sixteen.fingerprint),
+        one.fingerprint == sixteen.fingerprint ? "same" : "DIFFERENT", one.seconds, sixteen.seconds);
+#ifdef ORVENA_HAVE_OPEN3D
+    for (int r = 0; r < rounds; ++r) {
+        const IsoResult ours = RunOurIsoSurface(input);
+        const double peer = RunOpen3D(input);
+        ratios.push_back(ours.seconds / peer);
+        std::printf("  round %d: CalcIsoSurface %.3f s (%d planes), Open3D EstimateNormals %.3f s, ratio %.3f\n", r + 1,
+                    ours.seconds, ours.planes, peer, ratios.back());
+    }
+#else
+    (void)rounds;
+    std::printf("Open3D not built in: no tangent-plane peer\n");
+#endif
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 300000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool planesOnly = argc > 3 && std::strcmp(argv[3], "planes") == 0;
     orvena::bench::PrintLoad("at start");
 #ifdef ORVENA_HAVE_VTK
     orvena::bench::StartVtkThreads(16);
@@ -276,59 +342,11 @@ int main(int argc, char** argv)
     const Input input = MakeInput(count);
     std::printf("cloud: %d points with normals from the synthetic jaw, average spacing %.5f\n", input.Count(),
                 double(input.spacing));
-
-    // Fingerprints on 1 and 16 threads.
-    omp_set_num_threads(1);
-    const Result one = RunOurs(input);
-    const IsoResult isoOne = RunOurIsoSurface(input);
-    omp_set_num_threads(16);
-    const Result sixteen = RunOurs(input);
-    const IsoResult isoSixteen = RunOurIsoSurface(input);
-    std::printf("ours: %d triangles; fingerprint 1 thread %016llx, 16 threads %016llx (%s)\n", one.triangles,
-                static_cast<unsigned long long>(one.fingerprint), static_cast<unsigned long long>(sixteen.fingerprint),
-                one.fingerprint == sixteen.fingerprint ? "same" : "DIFFERENT");
-    std::printf(
-        "tangent planes: %d; fingerprint 1 thread %016llx, 16 threads %016llx (%s); %.3f s on 1, %.3f s "
-        "on 16\n",
-        isoOne.planes, static_cast<unsigned long long>(isoOne.fingerprint),
-        static_cast<unsigned long long>(isoSixteen.fingerprint),
-        isoOne.fingerprint == isoSixteen.fingerprint ? "same" : "DIFFERENT", isoOne.seconds, isoSixteen.seconds);
-    const Distances ourDistance = DistanceToInput(input, sixteen.vertices);
-    std::printf("ours: mean distance to the input %.5f, largest %.5f\n", ourDistance.mean, ourDistance.max);
-
     std::vector<double> vtkRatios;
     std::vector<double> open3dRatios;
-#ifdef ORVENA_HAVE_VTK
-    orvena::bench::UseVtkThreads(16);
-    for (int r = 0; r < rounds; ++r) {
-        const Result ours = RunOurs(input);
-        const VtkResult peer = RunVtk(input);
-        const double peerSeconds = peer.reconstruction + peer.contour;
-        vtkRatios.push_back(ours.seconds / peerSeconds);
-        std::printf(
-            "  round %d: ours %.3f s (%d triangles), VTK %.3f s (reconstruction %.3f s, flying edges %.3f "
-            "s, %d triangles), ratio %.3f\n",
-            r + 1, ours.seconds, ours.triangles, peerSeconds, peer.reconstruction, peer.contour, peer.triangles,
-            vtkRatios.back());
-        if (r == rounds - 1) {
-            const Distances d = DistanceToInput(input, peer.vertices);
-            std::printf("VTK: mean distance to the input %.5f, largest %.5f\n", d.mean, d.max);
-        }
-    }
-#else
-    std::printf("VTK not built in: no triangulation peer\n");
-#endif
-#ifdef ORVENA_HAVE_OPEN3D
-    for (int r = 0; r < rounds; ++r) {
-        const IsoResult ours = RunOurIsoSurface(input);
-        const double peer = RunOpen3D(input);
-        open3dRatios.push_back(ours.seconds / peer);
-        std::printf("  round %d: CalcIsoSurface %.3f s (%d planes), Open3D EstimateNormals %.3f s, ratio %.3f\n", r + 1,
-                    ours.seconds, ours.planes, peer, open3dRatios.back());
-    }
-#else
-    std::printf("Open3D not built in: no tangent-plane peer\n");
-#endif
+    if (!planesOnly)
+        CompareTriangulation(input, rounds, vtkRatios);
+    ComparePlanes(input, rounds, open3dRatios);
     if (!vtkRatios.empty())
         std::printf("ratio Triangulate / VTK reconstruction + flying edges (16 threads): median %.3f (goal <= %.1f)\n",
                     MedianOf(vtkRatios), kGoalVsVtk);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,34 +26,91 @@ namespace {
 
 // Singular vector of the smallest singular value of a symmetric 3 x 3
 // matrix (column-major doubles): LAPACK's SVD, all of U, no V-transposed.
+// dgesvd takes its path for a matrix that is not much taller than wide and
+// needs no scaling: the unblocked bidiagonal reduction (its block size, 32,
+// exceeds 3), the left factor from the reflectors and the bidiagonal QR
+// iteration. They are called here directly, which gives the same U without
+// the block-size queries; a matrix dgesvd would scale goes through dgesvd,
+// and one with a value that is not finite (dgesvd would not come back)
+// gives a non-number. The float counterpart is orvena::lapack::SquareSvd3.
 void SmallestSingularVector(double a[9], float out[3])
 {
     const int three = 3;
-    const int lwork = 100;
+    double largest = 0.0;
+    bool finite = true;
+    for (int i = 0; i < 9; ++i) {
+        finite = finite && std::isfinite(a[i]);
+        largest = std::max(largest, std::fabs(a[i]));
+    }
+    if (!finite) {
+        out[0] = out[1] = out[2] = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
     double s[3];
     double u[9];
     double vt[9];
     double work[100];
     int info = 0;
-    dgesvd_("A", "N", &three, &three, a, &three, s, u, &three, vt, &three, work, &lwork, &info, 1, 1);
+    if (!(largest >= 1e-130 && largest <= 1e130)) {
+        const int lwork = 100;
+        dgesvd_("A", "N", &three, &three, a, &three, s, u, &three, vt, &three, work, &lwork, &info, 1, 1);
+    } else {
+        const int zero = 0, one = 1;
+        double e[3], tauq[3], taup[3], c[1];
+        dgebd2_(&three, &three, a, &three, s, e, tauq, taup, work, &info);
+        for (int col = 0; col < 3; ++col)
+            for (int row = col; row < 3; ++row)
+                u[3 * col + row] = a[3 * col + row];
+        dorg2r_(&three, &three, &three, u, &three, tauq, work, &info);
+        dbdsqr_("U", &three, &zero, &three, &zero, s, e, vt, &three, u, &three, c, &one, work, &info, 1);
+    }
     out[0] = static_cast<float>(u[6]);
     out[1] = static_cast<float>(u[7]);
     out[2] = static_cast<float>(u[8]);
 }
 
-// Centroid of the cloud, summed in single precision.
-void Centroid(CKP_PointCloud* cloud, float centroid[3])
+// Centroid of the points, summed in single precision.
+void Centroid(CKP_Point* const* points, int n, float centroid[3])
 {
-    const int n = cloud->GetNumPoints();
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < n; ++i) {
-        const CKP_Point* p = cloud->GetPointObject(i);
+        const CKP_Point* p = points[i];
         sum[0] += p->x;
         sum[1] += p->y;
         sum[2] += p->z;
     }
     for (int k = 0; k < 3; ++k)
         centroid[k] = sum[k] / static_cast<float>(n);
+}
+
+// The least-squares plane of n points: CKP_MathCore::FitPlane on the list.
+void FitPlaneOf(CKP_Point* const* points, int n, float centroid[3], float normal[3])
+{
+    Centroid(points, n, centroid);
+    double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+    for (int i = 0; i < n; ++i) {
+        const CKP_Point* p = points[i];
+        const float dx = p->x - centroid[0];
+        const float dy = p->y - centroid[1];
+        const float dz = p->z - centroid[2];
+        // Products in single precision, sums in double.
+        sxx += static_cast<float>(dx * dx);
+        syy += static_cast<float>(dy * dy);
+        szz += static_cast<float>(dz * dz);
+        sxy += static_cast<float>(dx * dy);
+        sxz += static_cast<float>(dx * dz);
+        syz += static_cast<float>(dy * dz);
+    }
+    double a[9] = {sxx, sxy, sxz, sxy, syy, syz, sxz, syz, szz};
+    SmallestSingularVector(a, normal);
+}
+
+std::vector<CKP_Point*> PointsOf(CKP_PointCloud* cloud)
+{
+    std::vector<CKP_Point*> points(static_cast<size_t>(cloud->GetNumPoints()));
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = cloud->GetPointObject(static_cast<int>(i));
+    return points;
 }
 
 }   // namespace
@@ -71,31 +129,18 @@ void CKP_MathCore::ProjectOntoTangentPlane(const CKP_PointNormal* plane, const C
 
 void CKP_MathCore::FitPlane(CKP_PointCloud* cloud, float centroid[3], float normal[3]) const
 {
-    Centroid(cloud, centroid);
-    double sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
-    for (int i = 0; i < cloud->GetNumPoints(); ++i) {
-        const CKP_Point* p = cloud->GetPointObject(i);
-        const float dx = p->x - centroid[0];
-        const float dy = p->y - centroid[1];
-        const float dz = p->z - centroid[2];
-        // Products in single precision, sums in double.
-        sxx += static_cast<float>(dx * dx);
-        syy += static_cast<float>(dy * dy);
-        szz += static_cast<float>(dz * dz);
-        sxy += static_cast<float>(dx * dy);
-        sxz += static_cast<float>(dx * dz);
-        syz += static_cast<float>(dy * dz);
-    }
-    double a[9] = {sxx, sxy, sxz, sxy, syy, syz, sxz, syz, szz};
-    SmallestSingularVector(a, normal);
+    const std::vector<CKP_Point*> points = PointsOf(cloud);
+    FitPlaneOf(points.data(), static_cast<int>(points.size()), centroid, normal);
 }
 
 void CKP_MathCore::FitLine(CKP_PointCloud* cloud, float centroid[3], float direction[3]) const
 {
-    Centroid(cloud, centroid);
+    const std::vector<CKP_Point*> points = PointsOf(cloud);
+    const int n = static_cast<int>(points.size());
+    Centroid(points.data(), n, centroid);
     float sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
-    for (int i = 0; i < cloud->GetNumPoints(); ++i) {
-        const CKP_Point* p = cloud->GetPointObject(i);
+    for (int i = 0; i < n; ++i) {
+        const CKP_Point* p = points[static_cast<size_t>(i)];
         const float dx = p->x - centroid[0];
         const float dy = p->y - centroid[1];
         const float dz = p->z - centroid[2];
@@ -228,19 +273,20 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
             CKP_Point* q = GetPointObject(i);
             grid->GetPointsInRadius(q->x, q->y, q->z, &neighbours, r);
             const int count = neighbours.GetNumPoints();
+            CKP_Point* const* around = neighbours.m_vPoints.data();
             int closeCount = 0;
             for (int k = 0; k < count; ++k)
-                if (m_MathCore.SquaredDistance(q, neighbours.GetPointObject(k)) < close2)
+                if (m_MathCore.SquaredDistance(q, around[k]) < close2)
                     ++closeCount;
             if (count > 6 && closeCount > 1) {
                 float m[3];
                 float v[3];
-                m_MathCore.FitPlane(&neighbours, m, v);
+                FitPlaneOf(around, count, m, v);
                 CKP_PointNormal* plane = new CKP_PointNormal(m[0], m[1], m[2], v[0], v[1], v[2]);
                 if (orient) {
                     float sum[3] = {0.0f, 0.0f, 0.0f};
                     for (int k = 0; k < count; ++k) {
-                        const CKP_Point* measured = normals->GetPointObject(neighbours.GetPointObject(k)->m_nTag);
+                        const CKP_Point* measured = normals->m_vPoints[static_cast<size_t>(around[k]->m_nTag)];
                         sum[0] += measured->x;
                         sum[1] += measured->y;
                         sum[2] += measured->z;

@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "objects/CObjTriMesh.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 #include "registration/matchlib/CKP_Triangulation.h"
 #include "support/LogCapture.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -359,6 +361,24 @@ Snapshot Snap(CKP_TriangCloud& cloud)
     return s;
 }
 
+// The result as a mesh for the shared validator.
+CObjTriMesh ToMesh(const Snapshot& s)
+{
+    CObjTriMesh mesh;
+    for (size_t i = 0; i < s.points.size(); i += 3) {
+        CORVAPt p;
+        p.x = s.points[i];
+        p.y = s.points[i + 1];
+        p.z = s.points[i + 2];
+        mesh.m_vPoints.push_back(p);
+    }
+    for (size_t t = 0; t < s.corners.size(); t += 3)
+        mesh.m_vTriangles.emplace_back(s.corners[t], s.corners[t + 1], s.corners[t + 2]);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 // Points with their normals on the lower half of a sphere of radius 10
 // (a bowl open at z = 0), without those within `holes` of given centres, and
 // a loose patch of the sphere's surface beside it.
@@ -466,6 +486,10 @@ TEST(CKP_TriangulationPipeline, ASphereCloudGivesAClosedSurfaceWithNothingDelete
         },
         4);
     EXPECT_GT(run.snapshot.corners.size(), 3u * 5000u);
+    const CObjTriMesh mesh = ToMesh(run.snapshot);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(mesh), 0.0);   // outward
     EXPECT_EQ(run.edges.borderEdges, 0);
     EXPECT_EQ(run.edges.overused, 0);
     EXPECT_EQ(run.edges.misoriented, 0);
@@ -497,6 +521,8 @@ TEST(CKP_TriangulationPipeline, ABowlKeepsItsRimClosesSmallHolesAndCutsTheLooseP
     EXPECT_GT(Count(one.log, "Deleted an outside triangle\n"), 0);
     EXPECT_EQ(one.edges.overused, 0);
     EXPECT_EQ(one.edges.misoriented, 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(ToMesh(one.snapshot));
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
     // Nothing of the loose piece is left.
     for (size_t i = 0; i < one.snapshot.points.size(); i += 3)
         EXPECT_LT(one.snapshot.points[i], 20.0f);

@@ -548,3 +548,47 @@ TEST(CKP_TriangulationPipeline, AFlatSquareIsWeldedIntoOneSheet)
     for (size_t i = 2; i < run.snapshot.points.size(); i += 3)
         EXPECT_NEAR(run.snapshot.points[i], 0.0f, 1e-3f);
 }
+
+TEST(CKP_TriangulationPipeline, TheArrayInterfaceGivesTheSameMeshAsTheClouds)
+{
+    const int n = 3000;
+    std::vector<float> x, y, z, nx, ny, nz;
+    for (int i = 0; i < n; ++i) {
+        const float c = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+        const float r = std::sqrt(1.0f - c * c);
+        const float a = 2.39996323f * static_cast<float>(i);
+        x.push_back(5.0f * r * std::cos(a));
+        y.push_back(5.0f * r * std::sin(a));
+        z.push_back(5.0f * c);
+        nx.push_back(r * std::cos(a));
+        ny.push_back(r * std::sin(a));
+        nz.push_back(c);
+    }
+    CKP_Triangulation arrays;
+    arrays.m_pMonitor = nullptr;
+    arrays.SetInput(n, x.data(), y.data(), z.data(), nx.data(), ny.data(), nz.data());
+    int triangles = 0;
+    int points = 0;
+    ASSERT_EQ(arrays.TriangulateScaled(4.0f, 3.0f, 1.2f, &triangles, &points), 0);
+    ASSERT_GT(triangles, 1000);
+    std::vector<float> px(static_cast<size_t>(points)), py(px.size()), pz(px.size());
+    std::vector<int> corners(3 * static_cast<size_t>(triangles));
+    arrays.GetResult(px.data(), py.data(), pz.data(), corners.data());
+
+    const PipelineRun run = RunTriangulation(
+        [&](CKP_PointCloud& p, CKP_PointCloud& q) {
+            for (int i = 0; i < n; ++i) {
+                p.AddPoint(x[i], y[i], z[i]);
+                q.AddPoint(nx[i], ny[i], nz[i]);
+            }
+            p.ComputeBoundingBox();
+            q.ComputeBoundingBox();
+        },
+        4);
+    ASSERT_EQ(run.snapshot.points.size(), 3 * px.size());
+    EXPECT_EQ(run.snapshot.corners, corners);
+    for (size_t i = 0; i < px.size(); ++i) {
+        EXPECT_EQ(run.snapshot.points[3 * i], px[i]);
+        EXPECT_EQ(run.snapshot.points[3 * i + 2], pz[i]);
+    }
+}

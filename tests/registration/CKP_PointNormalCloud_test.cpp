@@ -233,12 +233,11 @@ TEST(CKP_PointNormalCloud, SignedDistanceOrientationAndSnapshot)
     ASSERT_TRUE(cloud.SignedDistance(5, 0.5f, 0, 1.0f, d));
     EXPECT_EQ(d, 0.5f);
     // A point-normal added to the built grid is found without a rebuild.
-    CKP_PointNormal extra(5, 0, 4, 0, 0, -1);
-    cloud.AddPointObject(&extra);
-    cloud.GetGrid()->AddPoint(&extra);
+    CKP_PointNormal* extra = new CKP_PointNormal(5, 0, 4, 0, 0, -1);
+    cloud.AddPointObject(extra);   // owned by the cloud from here
+    cloud.GetGrid()->AddPoint(extra);
     ASSERT_TRUE(cloud.SignedDistance(5, 0, 3.5f, 1.0f, d));
     EXPECT_EQ(d, 0.5f);
-    cloud.ClearPoints();   // not owned any more: extra stays on the stack
 
     CKP_PointNormalCloud star(1);
     star.AddPoint(1, 0, 0, -1, 0, 0);

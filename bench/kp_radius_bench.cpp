@@ -6,7 +6,9 @@
 // ask around the cloud's own points; radii are 2, 3 and 4 times the cloud's
 // average spacing (the multiples of the triangulation and the plane fits).
 //
-// One thread. Per radius the three searches run in turn, A B C A B C A B C;
+// One thread. Per radius the three searches run in turn, A B C A B C A B C
+// (the hash grid's first round also creates the empty cells its queries
+// touch, as every first pass over a region does);
 // rates are queries per second; the ratios are ours over nanoflann's per
 // round (above 1: ours is faster), their median printed. Counts are checked:
 // every search must find the same number of points for every query (all keep
@@ -192,6 +194,53 @@ int main(int argc, char** argv)
             std::printf("  (%.1f points per query)\n",
                         static_cast<double>(total) / static_cast<double>(queries.size()));
         }
+        // The floor of the cell grid's layout: every query must read the
+        // current position of every point in the cells its box touches (the
+        // points may have moved since the build; they keep their cells).
+        // Timed once: the reading alone (a count of the points above the
+        // query's x, so that no float sum chains the loads), without the
+        // distance test or the output.
+        {
+            size_t scanned = 0, above = 0;
+            const auto start = Clock::now();
+            for (int q : queries) {
+                const CKP_Point* p = cloud.GetPointObject(q);
+                const float lo[3] = {p->x - r, p->y - r, p->z - r}, hi[3] = {p->x + r, p->y + r, p->z + r};
+                int i0, i1, j0, j1, k0, k1;
+                grid->GetCellRange(lo, hi, i0, i1, j0, j1, k0, k1);
+                for (int i = i0; i <= i1; ++i)
+                    for (int j = j0; j <= j1; ++j)
+                        for (int k = k0; k <= k1; ++k)
+                            if (const std::vector<CKP_Point*>* cell = grid->GetCell(i, j, k)) {
+                                scanned += cell->size();
+                                for (const CKP_Point* c : *cell)
+                                    above += c->x > p->x ? 1 : 0;
+                            }
+            }
+            const double floorRate = static_cast<double>(queries.size()) / Seconds(start);
+            std::printf("  cell grid: %.1f points read per query; reading them alone: %.0f q/s (%zu above)\n",
+                        static_cast<double>(scanned) / static_cast<double>(queries.size()), floorRate, above);
+        }
+        // The same for the hash grid (its cells exist by now): the cells and
+        // points each query visits.
+        {
+            size_t visited = 0, scanned = 0;
+            for (int q : queries) {
+                const CKP_Point* p = cloud.GetPointObject(q);
+                const float lo[3] = {p->x - r, p->y - r, p->z - r}, hi[3] = {p->x + r, p->y + r, p->z + r};
+                int i0, i1, j0, j1, k0, k1;
+                hash->GetCellRange(lo, hi, i0, i1, j0, j1, k0, k1);
+                for (int i = i0; i <= i1; ++i)
+                    for (int j = j0; j <= j1; ++j)
+                        for (int k = k0; k <= k1; ++k) {
+                            ++visited;
+                            scanned += hash->GetCell(i, j, k)->points.size();
+                        }
+            }
+            std::printf("  hash grid: %.1f cells and %.1f points visited per query\n",
+                        static_cast<double>(visited) / static_cast<double>(queries.size()),
+                        static_cast<double>(scanned) / static_cast<double>(queries.size()));
+        }
         // Untimed: the order in which each grid hands out its points.
         Fingerprint fg, fh;
         std::vector<CKP_Point*> found;
@@ -209,6 +258,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < scratch.GetNumPoints(); ++k)
                 fh.Add(static_cast<uint64_t>(scratch.GetPointObject(k)->m_nTag));
         }
+        std::printf("  hash grid cells after the queries: %d\n", hash->GetNumCells());
         std::printf("  fingerprints: cell grid %016llx, hash grid %016llx\n", static_cast<unsigned long long>(fg.h),
                     static_cast<unsigned long long>(fh.h));
 #if defined(ORVENA_HAVE_NANOFLANN)

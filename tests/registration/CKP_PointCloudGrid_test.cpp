@@ -175,3 +175,20 @@ TEST(CKP_PointCloudGrid, BoundingBoxOfPointsWritesNothingForFewerThanTwo)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(box[i], expected[i]) << i;
 }
+
+TEST(CKP_PointCloudGrid, AStrayPointFarOutGivesOneCellInsteadOfASearchWithoutEnd)
+{
+    CKP_PointCloud cloud(true);
+    for (int i = 0; i < 50; ++i)
+        cloud.AddPoint(static_cast<float>(i % 5), static_cast<float>(i / 5), 0.5f);
+    CKP_Point* stray = cloud.AddPoint(1e30f, 0.0f, 0.5f);
+    cloud.ComputeBoundingBox();
+    CKP_PointCloudGrid* grid = cloud.GetGrid();
+    EXPECT_EQ(CountsOf(*grid), (Counts{1, 1, 1}));
+    std::vector<CKP_Point*> near;
+    grid->CollectPointsInRadius(2.0f, 3.0f, 0.5f, 1.5f, near);
+    EXPECT_EQ(near.size(), 9u);
+    near.clear();
+    grid->CollectPointsInRadius(1e30f, 0.0f, 0.5f, 1.0f, near);
+    EXPECT_EQ(near, std::vector<CKP_Point*>{stray});
+}

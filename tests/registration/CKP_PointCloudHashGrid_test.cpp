@@ -46,6 +46,7 @@ TEST(CKP_PointCloudHashGrid, IndicesWithTheSameLowBitsShareABucketButNotACell)
     CKP_PointCloud cloud(true);
     cloud.SetBoundingBox(0, 1, 0, 1, 0, 1);
     CKP_PointCloudHashGrid grid(&cloud, 1.0f);
+    CKP_Point probe(1, 0, 0), probe2(2, 0, 0), probe3(3, 0, 0), probe4(4, 0, 0);
     EXPECT_EQ(grid.HashIndex(5, 0, 0), 5 * 4096);
     EXPECT_EQ(grid.HashIndex(-5, 0, 0), 5 * 4096);
     EXPECT_EQ(grid.HashIndex(69, 0, 0), 5 * 4096);
@@ -60,9 +61,31 @@ TEST(CKP_PointCloudHashGrid, IndicesWithTheSameLowBitsShareABucketButNotACell)
     EXPECT_EQ(grid.GetNumCells(), 3);
     EXPECT_EQ(grid.GetCell(-5, 0, 0), b);
     EXPECT_EQ(grid.GetNumCells(), 3);
-    // Indices beyond the int range hash without overflow.
-    grid.GetCell(INT_MIN, 0, 0);
-    EXPECT_EQ(grid.GetNumCells(), 4);
+    // Indices beyond the int range hash without overflow; far indices are
+    // found again like near ones and keep their place in the bucket order.
+    CKP_PointCloudHashGrid::Cell* far = grid.GetCell(INT_MIN, 0, 0);
+    CKP_PointCloudHashGrid::Cell* big = grid.GetCell((1 << 23) + 5, 0, 0);
+    CKP_PointCloudHashGrid::Cell* below = grid.GetCell((1 << 23) - 59, 0, 0);
+    EXPECT_EQ(grid.HashIndex(INT_MIN, 0, 0), 0);
+    EXPECT_EQ(grid.HashIndex((1 << 23) + 5, 0, 0), 5 * 4096);
+    EXPECT_EQ(grid.HashIndex((1 << 23) - 59, 0, 0), 5 * 4096);
+    EXPECT_EQ(grid.GetNumCells(), 6);
+    EXPECT_EQ(grid.GetCell(INT_MIN, 0, 0), far);
+    EXPECT_EQ(grid.GetCell((1 << 23) + 5, 0, 0), big);
+    EXPECT_EQ(grid.GetCell((1 << 23) - 59, 0, 0), below);
+    EXPECT_EQ(grid.GetNumCells(), 6);
+    // The walk meets bucket 0 (INT_MIN, empty: null), then bucket 5 x 4096
+    // in creation order (69 is empty).
+    a->points.push_back(&probe);
+    b->points.push_back(&probe2);
+    big->points.push_back(&probe3);
+    below->points.push_back(&probe4);
+    std::vector<CKP_Point*> walk{grid.GetFirstCellPoint()};
+    for (int i = 1; i < 6; ++i)
+        walk.push_back(grid.GetNextCellPoint());
+    EXPECT_EQ(walk, (std::vector<CKP_Point*>{nullptr, &probe, &probe2, nullptr, &probe3, &probe4}));
+    for (auto* cell : {a, b, big, below})
+        cell->points.clear();
 }
 
 TEST(CKP_PointCloudHashGrid, BuildLaysOutAtLeastOneCellPerAxisAndDoesNotClampPoints)

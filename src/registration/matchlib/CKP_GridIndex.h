@@ -17,6 +17,18 @@ inline int FloorIndex(float v)
 
 inline int ClampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
+// The clamped cell index ranges of the box from lo to hi in a grid of
+// counts n[3] and cell sizes size[3] over the box (xmin, xmax, ymin, ymax,
+// zmin, zmax): range[0..1] along x, [2..3] along y, [4..5] along z.
+inline void ClampedCellRange(const float box[6], const float size[3], const int n[3], const float lo[3],
+                             const float hi[3], int range[6])
+{
+    for (int a = 0; a < 3; ++a) {
+        range[2 * a] = ClampIndex(FloorIndex((lo[a] - box[2 * a]) / size[a]), n[a]);
+        range[2 * a + 1] = ClampIndex(FloorIndex((hi[a] - box[2 * a]) / size[a]), n[a]);
+    }
+}
+
 // Bucket of (i, j, k) in a 64 x 64 x 64 table: the six lowest bits of |i|,
 // |j| and |k|.
 inline int BucketIndex(int i, int j, int k, int mask)

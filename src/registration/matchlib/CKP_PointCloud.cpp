@@ -66,8 +66,6 @@ CKP_Point* CKP_PointCloud::AddPoint(float x, float y, float z)
     return p;
 }
 
-void CKP_PointCloud::AddPointObject(CKP_Point* point) { m_vPoints.push_back(point); }
-
 void CKP_PointCloud::Clear()
 {
     m_vPoints.clear();

@@ -50,7 +50,7 @@ public:
     // Creates a point without a triangle list at (x, y, z) and appends it.
     CKP_Point* AddPoint(float x, float y, float z);
     // Appends the object itself (no copy).
-    void AddPointObject(CKP_Point* point);
+    void AddPointObject(CKP_Point* point) { m_vPoints.push_back(point); }
     // Empties the list, deleting nothing; both spacings -1.
     void Clear();
     // Deletes every point object whatever the ownership flag and empties the

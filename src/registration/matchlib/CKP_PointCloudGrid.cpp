@@ -9,6 +9,13 @@
 using orvena::matchlib::ClampIndex;
 using orvena::matchlib::FloorIndex;
 
+namespace {
+
+constexpr int kMaxSearch = 1 << 21;
+constexpr double kMaxCells = 134217728.0;   // 2^27
+
+}   // namespace
+
 CKP_PointCloudGrid::CKP_PointCloudGrid(CKP_PointCloud* cloud) : m_pCloud(cloud) {}
 
 CKP_PointCloudGrid::~CKP_PointCloudGrid() = default;
@@ -22,21 +29,29 @@ void CKP_PointCloudGrid::LayoutOverBox(int numPoints)
     const float ez = std::fabs(m_fBox[5] - m_fBox[4]);
     const float mean = (ex + ey + ez) / 3.0f;
     const float rx = ex / mean, ry = ey / mean, rz = ez / mean;
-    if (!(std::isfinite(rx) && std::isfinite(ry) && std::isfinite(rz))) {
-        // A box with an infinite or undefined extent: one cell.
-        m_nx = m_ny = m_nz = 1;
-    } else {
+    // A box whose proportions the search cannot meet within kMaxSearch steps
+    // or kMaxCells cells (a stray point far out, an infinite or undefined
+    // extent) gets one cell: every query then scans all points.
+    bool laidOut = std::isfinite(rx) && std::isfinite(ry) && std::isfinite(rz);
+    if (laidOut) {
         const int target = numPoints / 10 < 1 ? 1 : numPoints / 10;
         float bx = rx, by = ry, bz = rz;
-        for (int k = 2; bx * by * bz < static_cast<float>(target); ++k) {
+        int k = 2;
+        for (; bx * by * bz < static_cast<float>(target) && k <= kMaxSearch; ++k) {
             bx = static_cast<float>(k) * rx;
             by = static_cast<float>(k) * ry;
             bz = static_cast<float>(k) * rz;
         }
-        m_nx = static_cast<int>(std::ceil(bx));
-        m_ny = static_cast<int>(std::ceil(by));
-        m_nz = static_cast<int>(std::ceil(bz));
+        const double cx = std::ceil(bx), cy = std::ceil(by), cz = std::ceil(bz);
+        laidOut = k <= kMaxSearch && cx * cy * cz <= kMaxCells;
+        if (laidOut) {
+            m_nx = static_cast<int>(cx);
+            m_ny = static_cast<int>(cy);
+            m_nz = static_cast<int>(cz);
+        }
     }
+    if (!laidOut)
+        m_nx = m_ny = m_nz = 1;
     m_fSize[0] = ex / static_cast<float>(m_nx);
     m_fSize[1] = ey / static_cast<float>(m_ny);
     m_fSize[2] = ez / static_cast<float>(m_nz);
@@ -89,11 +104,19 @@ void CKP_PointCloudGrid::BuildWithCellSize(float c)
     m_pCloud->GetBoundingBox(m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
     CKP_PointCloud::WidenBox(m_fBox);
     int* counts[3] = {&m_nx, &m_ny, &m_nz};
+    double total = 1.0;
     for (int a = 0; a < 3; ++a) {
         const float n = std::ceil(std::fabs(m_fBox[2 * a + 1] - m_fBox[2 * a]) / c);
         // At least one cell per axis, and no more than an int holds.
         *counts[a] = n >= 1.0f && n < 2147483648.0f ? static_cast<int>(n) : 1;
+        total *= *counts[a];
         m_fSize[a] = c;
+    }
+    if (total > kMaxCells) {
+        // Too many cells to hold: one cell over the box.
+        m_nx = m_ny = m_nz = 1;
+        for (int a = 0; a < 3; ++a)
+            m_fSize[a] = m_fBox[2 * a + 1] - m_fBox[2 * a];
     }
     m_nCells = m_nx * m_ny * m_nz;
     Allocate();
@@ -140,12 +163,15 @@ void CKP_PointCloudGrid::RemovePoint(CKP_Point* point)
 void CKP_PointCloudGrid::GetCellRange(const float lo[3], const float hi[3], int& i0, int& i1, int& j0, int& j1, int& k0,
                                       int& k1) const
 {
-    i0 = ClampIndex(FloorIndex((lo[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    i1 = ClampIndex(FloorIndex((hi[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    j0 = ClampIndex(FloorIndex((lo[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    j1 = ClampIndex(FloorIndex((hi[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    k0 = ClampIndex(FloorIndex((lo[2] - m_fBox[4]) / m_fSize[2]), m_nz);
-    k1 = ClampIndex(FloorIndex((hi[2] - m_fBox[4]) / m_fSize[2]), m_nz);
+    const int n[3] = {m_nx, m_ny, m_nz};
+    int range[6];
+    orvena::matchlib::ClampedCellRange(m_fBox, m_fSize, n, lo, hi, range);
+    i0 = range[0];
+    i1 = range[1];
+    j0 = range[2];
+    j1 = range[3];
+    k0 = range[4];
+    k1 = range[5];
 }
 
 template <typename Visit>

@@ -4,6 +4,7 @@
 
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_GridIndex.h"
+#include "registration/matchlib/CKP_MathCore.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 
 using orvena::matchlib::BucketIndex;
@@ -21,12 +22,7 @@ CKP_PointCloudHashGrid::CKP_PointCloudHashGrid(CKP_PointCloud* cloud, float cell
 {
 }
 
-CKP_PointCloudHashGrid::~CKP_PointCloudHashGrid()
-{
-    for (auto& bucket : m_vBuckets)
-        for (Cell* cell : bucket)
-            delete cell;
-}
+CKP_PointCloudHashGrid::~CKP_PointCloudHashGrid() = default;
 
 void CKP_PointCloudHashGrid::Layout()
 {
@@ -36,17 +32,21 @@ void CKP_PointCloudHashGrid::Layout()
         const float n = std::ceil(std::fabs(m_fBox[2 * a + 1] - m_fBox[2 * a]) / m_fCellSize);
         *counts[a] = n >= 1.0f && n < 2147483648.0f ? static_cast<int>(n) : 1;
     }
-    m_nCells = m_nx * m_ny * m_nz;
+    // The product as a 32-bit word (it wraps for boxes of more cells than
+    // that holds; nothing reads it but GetCellIndex's callers).
+    m_nCells =
+        static_cast<int>(static_cast<uint32_t>(m_nx) * static_cast<uint32_t>(m_ny) * static_cast<uint32_t>(m_nz));
 }
 
 void CKP_PointCloudHashGrid::Build()
 {
     Layout();
-    for (auto& bucket : m_vBuckets) {
-        for (Cell* cell : bucket)
-            delete cell;
+    for (auto& bucket : m_vBuckets)
         bucket.clear();
-    }
+    m_Cells.clear();
+    m_Blocks.clear();
+    m_nLastBlockKey = ~uint64_t{0};
+    m_pLastBlock = nullptr;
     m_nCellCount = 0;
     for (int i = 0; i < m_pCloud->GetNumPoints(); ++i)
         InsertPoint(m_pCloud->GetPointObject(i));
@@ -61,26 +61,56 @@ void CKP_PointCloudHashGrid::InsertPoint(CKP_Point* point)
 
 int CKP_PointCloudHashGrid::HashIndex(int i, int j, int k) const { return BucketIndex(i, j, k, m_nMask); }
 
+CKP_PointCloudHashGrid::Cell** CKP_PointCloudHashGrid::Slot(int i, int j, int k)
+{
+    constexpr int kLimit = 1 << 23;
+    if (i <= -kLimit || i >= kLimit || j <= -kLimit || j >= kLimit || k <= -kLimit || k >= kLimit)
+        return nullptr;
+    // Block indices (i >> 3 ...) fit in 21 bits each after the offset.
+    const auto field = [](int v) { return static_cast<uint64_t>((v >> 3) + (1 << 20)) & 0x1FFFFFu; };
+    const uint64_t key = (field(i) << 42) | (field(j) << 21) | field(k);
+    if (key != m_nLastBlockKey) {
+        std::unique_ptr<Block>& block = m_Blocks[key];
+        if (!block) {
+            block = std::make_unique<Block>();
+            block->fill(nullptr);
+        }
+        m_nLastBlockKey = key;
+        m_pLastBlock = block.get();
+    }
+    return &(*m_pLastBlock)[static_cast<size_t>(((i & 7) * 8 + (j & 7)) * 8 + (k & 7))];
+}
+
 CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::GetCell(int i, int j, int k)
 {
-    std::vector<Cell*>& bucket = m_vBuckets[static_cast<size_t>(HashIndex(i, j, k))];
-    for (Cell* cell : bucket)
-        if (cell->i == i && cell->j == j && cell->k == k)
-            return cell;
-    bucket.push_back(new Cell{{}, i, j, k});
+    Cell** slot = Slot(i, j, k);
+    if (slot && *slot)
+        return *slot;
+    std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(HashIndex(i, j, k))];
+    if (!slot)
+        for (const Entry& e : bucket)
+            if (e.i == i && e.j == j && e.k == k)
+                return e.cell;
+    Cell* cell = &m_Cells.emplace_back(Cell{{}, i, j, k});
+    bucket.push_back(Entry{i, j, k, cell});
     ++m_nCellCount;
-    return bucket.back();
+    if (slot)
+        *slot = cell;
+    return cell;
 }
 
 void CKP_PointCloudHashGrid::GetCellRange(const float lo[3], const float hi[3], int& i0, int& i1, int& j0, int& j1,
                                           int& k0, int& k1) const
 {
-    i0 = ClampIndex(FloorIndex((lo[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    i1 = ClampIndex(FloorIndex((hi[0] - m_fBox[0]) / m_fSize[0]), m_nx);
-    j0 = ClampIndex(FloorIndex((lo[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    j1 = ClampIndex(FloorIndex((hi[1] - m_fBox[2]) / m_fSize[1]), m_ny);
-    k0 = ClampIndex(FloorIndex((lo[2] - m_fBox[4]) / m_fSize[2]), m_nz);
-    k1 = ClampIndex(FloorIndex((hi[2] - m_fBox[4]) / m_fSize[2]), m_nz);
+    const int n[3] = {m_nx, m_ny, m_nz};
+    int range[6];
+    orvena::matchlib::ClampedCellRange(m_fBox, m_fSize, n, lo, hi, range);
+    i0 = range[0];
+    i1 = range[1];
+    j0 = range[2];
+    j1 = range[3];
+    k0 = range[4];
+    k1 = range[5];
 }
 
 template <typename Visit>
@@ -149,23 +179,23 @@ const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::FirstCell()
         ++m_nWalkBucket;
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0];
+    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
 }
 
 const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::NextCell()
 {
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    const std::vector<Cell*>& bucket = m_vBuckets[static_cast<size_t>(m_nWalkBucket)];
+    const std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(m_nWalkBucket)];
     if (static_cast<size_t>(m_nWalkPosition) + 1 < bucket.size())
-        return bucket[static_cast<size_t>(++m_nWalkPosition)];
+        return bucket[static_cast<size_t>(++m_nWalkPosition)].cell;
     m_nWalkPosition = 0;
     ++m_nWalkBucket;
     while (m_nWalkBucket < kBuckets && m_vBuckets[static_cast<size_t>(m_nWalkBucket)].empty())
         ++m_nWalkBucket;
     if (m_nWalkBucket >= kBuckets)
         return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0];
+    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
 }
 
 CKP_Point* CKP_PointCloudHashGrid::GetFirstCellPoint() { return CellPointNearestMean(FirstCell()); }
@@ -201,13 +231,11 @@ CKP_Point* CKP_PointCloudHashGrid::CellPointNearestMean(const Cell* cell)
         return nullptr;
     float mean[3];
     CellMean(cell->points, mean);
+    const CKP_MathCore math;
     CKP_Point* nearest = nullptr;
     float best = 0.0f;
     for (CKP_Point* p : cell->points) {
-        const float dx = p->x - mean[0];
-        const float dy = p->y - mean[1];
-        const float dz = p->z - mean[2];
-        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float d2 = math.SquaredDistance(p, mean);
         if (!nearest || d2 < best) {
             best = d2;
             nearest = p;
@@ -243,5 +271,8 @@ int CKP_PointCloudHashGrid::GetNumPoints() const { return m_pCloud->GetNumPoints
 
 int CKP_PointCloudHashGrid::GetCellIndex(int i, int j, int k) const
 {
-    return (ClampIndex(i, m_nx) * m_ny + ClampIndex(j, m_ny)) * m_nz + ClampIndex(k, m_nz);
+    // In 32-bit words, like the cell total.
+    const auto ci = static_cast<uint32_t>(ClampIndex(i, m_nx)), cj = static_cast<uint32_t>(ClampIndex(j, m_ny)),
+               ck = static_cast<uint32_t>(ClampIndex(k, m_nz));
+    return static_cast<int>((ci * static_cast<uint32_t>(m_ny) + cj) * static_cast<uint32_t>(m_nz) + ck);
 }

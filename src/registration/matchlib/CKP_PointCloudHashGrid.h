@@ -16,7 +16,11 @@
 //
 // Not thread-safe: queries create cells.
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CKP_Point;
@@ -77,7 +81,24 @@ private:
     template <typename Visit>
     void VisitInRadius(float x, float y, float z, float r, Visit&& visit);
 
-    std::vector<std::vector<Cell*>> m_vBuckets;
+    // A bucket's cells in creation order, each with its indices kept beside
+    // the pointer so that a lookup reads no cell it does not return.
+    struct Entry {
+        int i, j, k;
+        Cell* cell;
+    };
+    std::vector<std::vector<Entry>> m_vBuckets;
+    // The cells themselves, in creation order (stable addresses).
+    std::deque<Cell> m_Cells;
+    // A second way to the same cells, for lookups only: blocks of 8 x 8 x 8
+    // cell pointers keyed by their block indices, with the last block used
+    // kept at hand (the cells of one query lie in one or a few blocks).
+    // Indices of 2^23 or more in magnitude go through the buckets alone.
+    using Block = std::array<Cell*, 512>;
+    Cell** Slot(int i, int j, int k);
+    std::unordered_map<uint64_t, std::unique_ptr<Block>> m_Blocks;
+    uint64_t m_nLastBlockKey = ~uint64_t{0};
+    Block* m_pLastBlock = nullptr;
     CKP_PointCloud* m_pCloud;
     int m_nCells = 0;
     int m_nx = 1, m_ny = 1, m_nz = 1;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "registration/matchlib/CKP_GridCube.h"
-#include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 
 namespace {
@@ -23,6 +22,50 @@ constexpr Placement kPlacements[27] = {
     {8, 2},   {-1, -1}, {9, 2},   {-1, -1}, {-1, -1}, {-1, -1}, {10, 2},  {-1, -1}, {11, 2},
     {-1, -1}, {4, 0},   {-1, -1}, {7, 1},   {-1, -1}, {5, 1},   {-1, -1}, {6, 0},   {-1, -1},
 };
+
+// Faces for the table-free path: corners L0…L3 (each face clockwise seen
+// from outside) in the order z = 0, z = 1, y = 1, y = 0, x = 1, x = 0.
+constexpr int kFaceCorners[6][4] = {{0, 1, 2, 3}, {5, 4, 7, 6}, {3, 2, 6, 7}, {4, 5, 1, 0}, {1, 5, 6, 2}, {4, 0, 3, 7}};
+
+// The cube edge between two corners.
+int EdgeBetween(int a, int b)
+{
+    for (int e = 0; e < 12; ++e)
+        if ((kEdgeCorners[e][0] == a && kEdgeCorners[e][1] == b) ||
+            (kEdgeCorners[e][0] == b && kEdgeCorners[e][1] == a))
+            return e;
+    return -1;
+}
+
+// Links by face mask (bit k: L_k negative), as face edge pairs from -> to
+// (E_k = L_k - L_k+1); masks 5 and 10 list the pairing for a positive mean
+// first, then the other one.
+struct FaceLinks {
+    int count;
+    int links[2][2];
+};
+constexpr FaceLinks kFaceLinks[16] = {
+    {0, {}},       {1, {{0, 3}}}, {1, {{1, 0}}}, {1, {{1, 3}}}, {1, {{2, 1}}},         {2, {{0, 1}, {2, 3}}},
+    {1, {{2, 0}}}, {1, {{2, 3}}}, {1, {{3, 2}}}, {1, {{0, 2}}}, {2, {{3, 0}, {1, 2}}}, {1, {{1, 2}}},
+    {1, {{3, 1}}}, {1, {{0, 1}}}, {1, {{3, 0}}}, {0, {}},
+};
+constexpr FaceLinks kSeparatedLinks5 = {2, {{0, 3}, {2, 1}}};
+constexpr FaceLinks kSeparatedLinks10 = {2, {{3, 2}, {1, 0}}};
+
+constexpr float kCornerPosition[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+// The point of edge e at its fraction, in unit-cube coordinates: edges 0, 2,
+// 4, 6 run along x, 1, 3, 5, 7 along y, 8 to 11 along z, each from its first
+// corner.
+void EdgePoint(int e, const float t[12], float p[3])
+{
+    const float* origin = kCornerPosition[kEdgeCorners[e][0]];
+    p[0] = origin[0];
+    p[1] = origin[1];
+    p[2] = origin[2];
+    p[e >= 8 ? 2 : e % 2] = t[e];
+}
 
 int Digit(float c)
 {
@@ -45,13 +88,6 @@ float SquaredLength(float ax, float ay, float az, float bx, float by, float bz)
 CKP_Polygonizer::CKP_Polygonizer() { m_Table.Build(); }
 
 CKP_Polygonizer::~CKP_Polygonizer() { m_Table.Release(); }
-
-void CKP_Polygonizer::Init(CKP_PointNormalCloud* field, float cubeSize)
-{
-    float bounds[6];
-    field->GetBoundingBox(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
-    Init(bounds, cubeSize);
-}
 
 void CKP_Polygonizer::Init(const float gridBounds[6], float cubeSize)
 {
@@ -167,4 +203,109 @@ void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, int i, int j, int 
     const float oy = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
     const float oz = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
     EmitConfiguration(output, index, ox, oy, oz, fractions);
+}
+
+void CKP_Polygonizer::LinkFace(int face, int links[12], const float v[4], int& count) const
+{
+    int mask = 0;
+    for (int k = 0; k < 4; ++k)
+        if (v[k] < 0.0f)
+            mask |= 1 << k;
+    const float mean = (v[0] + v[1] + v[2] + v[3]) * 0.25f;
+    const FaceLinks* entry = &kFaceLinks[mask];
+    if (mask == 5 && !(mean > 0.0f))
+        entry = &kSeparatedLinks5;
+    else if (mask == 10 && !(mean > 0.0f))
+        entry = &kSeparatedLinks10;
+    const int* corners = kFaceCorners[face];
+    for (int n = 0; n < entry->count; ++n) {
+        const int from = entry->links[n][0], to = entry->links[n][1];
+        links[EdgeBetween(corners[from], corners[(from + 1) % 4])] = EdgeBetween(corners[to], corners[(to + 1) % 4]);
+        ++count;
+    }
+}
+
+void CKP_Polygonizer::LinkFaceZ0(int links[12], const float v[4], int& count) const { LinkFace(0, links, v, count); }
+void CKP_Polygonizer::LinkFaceZ1(int links[12], const float v[4], int& count) const { LinkFace(1, links, v, count); }
+void CKP_Polygonizer::LinkFaceY1(int links[12], const float v[4], int& count) const { LinkFace(2, links, v, count); }
+void CKP_Polygonizer::LinkFaceY0(int links[12], const float v[4], int& count) const { LinkFace(3, links, v, count); }
+void CKP_Polygonizer::LinkFaceX1(int links[12], const float v[4], int& count) const { LinkFace(4, links, v, count); }
+void CKP_Polygonizer::LinkFaceX0(int links[12], const float v[4], int& count) const { LinkFace(5, links, v, count); }
+
+int CKP_Polygonizer::TraceCubeFaces(const float values[8], int links[12]) const
+{
+    for (int e = 0; e < 12; ++e)
+        links[e] = -1;
+    int count = 0;
+    float v[6][4];
+    for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 4; ++k)
+            v[f][k] = values[kFaceCorners[f][k]];
+    LinkFaceZ0(links, v[0], count);
+    LinkFaceZ1(links, v[1], count);
+    LinkFaceY1(links, v[2], count);
+    LinkFaceY0(links, v[3], count);
+    LinkFaceX1(links, v[4], count);
+    LinkFaceX0(links, v[5], count);
+    return count;
+}
+
+void CKP_Polygonizer::PolygonizeCubeByFaces(CKP_TriangCloud* output, const CKP_GridCube* cube, const float values[8])
+{
+    int i = 0, j = 0, k = 0;
+    cube->GetIndices(i, j, k);
+    PolygonizeCubeByFaces(output, i, j, k, values);
+}
+
+void CKP_Polygonizer::PolygonizeCubeByFaces(CKP_TriangCloud* output, int i, int j, int k, const float values[8])
+{
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > kUndefinedLimit)
+            return;
+    float fractions[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    ComputeEdgeFractions(values, fractions);
+    const float ox = static_cast<float>(i) * m_fCubeSize + m_fGridBounds[0];
+    const float oy = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
+    const float oz = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
+    int links[12];
+    TraceCubeFaces(values, links);
+    CKP_BaseTriangle t;
+    auto emit = [&](const float* a, const float* b, const float* c) {
+        t.SetVertex1(a[0], a[1], a[2]);
+        t.SetVertex2(b[0], b[1], b[2]);
+        t.SetVertex3(c[0], c[1], c[2]);
+        t.SetNormal(0.0f, 0.0f, 0.0f);
+        t.CalcNormal();
+        EmitTriangle(output, t, ox, oy, oz);
+    };
+    for (;;) {
+        int start = -1;
+        for (int e = 0; e < 12 && start < 0; ++e)
+            if (links[e] >= 0)
+                start = e;
+        if (start < 0)
+            break;
+        // Follow the loop, consuming its links (at most twelve edges).
+        float loop[12][3];
+        int n = 0;
+        int edge = start;
+        do {
+            EdgePoint(edge, fractions, loop[n++]);
+            const int next = links[edge];
+            links[edge] = -1;
+            edge = next;
+        } while (edge >= 0 && edge != start && n < 12);
+        if (n == 3) {
+            emit(loop[0], loop[1], loop[2]);
+        } else if (n >= 4) {
+            float centre[3] = {0.0f, 0.0f, 0.0f};
+            for (int m = 0; m < n; ++m)
+                for (int a = 0; a < 3; ++a)
+                    centre[a] += loop[m][a];
+            for (float& c : centre)
+                c /= static_cast<float>(n);
+            for (int m = 0; m < n; ++m)
+                emit(loop[m], loop[(m + 1) % n], centre);
+        }
+    }
 }

@@ -10,10 +10,10 @@
 // cube, then read the result bounds and the minimal side length. One thread.
 
 #include "registration/matchlib/CKP_BaseTriangle.h"
+#include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangleList.h"
 
 class CKP_GridCube;
-class CKP_PointNormalCloud;
 class CKP_TriangCloud;
 
 class CKP_Polygonizer {
@@ -29,7 +29,12 @@ public:
     // Takes the cloud's box as the grid bounds (its minimum is the position
     // of lattice node (0, 0, 0)) and the cube size; resets the result bounds
     // (inverted) and the minimal side length (the grid's x extent).
-    void Init(CKP_PointNormalCloud* field, float cubeSize);
+    void Init(CKP_PointNormalCloud* field, float cubeSize)
+    {
+        float bounds[6];
+        field->GetBoundingBox(bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5]);
+        Init(bounds, cubeSize);
+    }
     void Init(const float gridBounds[6], float cubeSize);
 
     // Appends the triangles of `cube` with the eight corner values (corner
@@ -54,6 +59,24 @@ public:
     // Places and emits every template of configuration `index`.
     void EmitConfiguration(CKP_TriangCloud* output, int index, float ox, float oy, float oz, const float fractions[12]);
 
+    // The table-free path: the surface's outline traced face by face (links
+    // from the edge where a face walk leaves a negative corner to the edge
+    // where it enters one), each closed loop a triangle or a fan around its
+    // mean. Same guard, fractions and origin as PolygonizeCube.
+    void PolygonizeCubeByFaces(CKP_TriangCloud* output, const CKP_GridCube* cube, const float values[8]);
+    void PolygonizeCubeByFaces(CKP_TriangCloud* output, int i, int j, int k, const float values[8]);
+    // Sets the links of all six faces (links[from] = to, cube edge numbers;
+    // -1 without a link) and returns their number.
+    int TraceCubeFaces(const float values[8], int links[12]) const;
+    // One face each: `faceValues` at its corners L0…L3 (the face's order);
+    // `count` grows by one per link set.
+    void LinkFaceZ0(int links[12], const float faceValues[4], int& count) const;
+    void LinkFaceZ1(int links[12], const float faceValues[4], int& count) const;
+    void LinkFaceY1(int links[12], const float faceValues[4], int& count) const;
+    void LinkFaceY0(int links[12], const float faceValues[4], int& count) const;
+    void LinkFaceX1(int links[12], const float faceValues[4], int& count) const;
+    void LinkFaceX0(int links[12], const float faceValues[4], int& count) const;
+
     const CKP_TriangleList& GetTable() const { return m_Table; }
     float GetCubeSize() const { return m_fCubeSize; }
     // x min, x max, y min, y max, z min, z max of every vertex emitted so far.
@@ -61,6 +84,8 @@ public:
     float GetMinSideLength() const { return m_fMinSideLength; }
 
 private:
+    void LinkFace(int face, int links[12], const float faceValues[4], int& count) const;
+
     CKP_TriangleList m_Table;
     float m_fCubeSize = 0.0f;
     float m_fGridBounds[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

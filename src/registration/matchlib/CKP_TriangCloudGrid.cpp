@@ -8,10 +8,13 @@
 namespace {
 
 // Cells along one axis for box length L and mean extent e, before the cap:
-// ceil(L / e), and one cell where the quotient is not a positive number (no
-// triangles, flat triangles, a flat box).
+// ceil(L / e); one cell where there is no positive extent to divide by (no
+// triangles, triangles flat along the axis) or the quotient is not a
+// positive number.
 long long AxisCount(float length, float extent)
 {
+    if (!(extent > 0.0f))
+        return 1;
     const double q = std::ceil(static_cast<double>(length) / static_cast<double>(extent));
     if (!(q >= 1.0))
         return 1;
@@ -19,21 +22,6 @@ long long AxisCount(float length, float extent)
 }
 
 int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
-
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void Cross(const float* a, const float* b, float* c)
-{
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-float SquaredDistance(const float* a, float x, float y, float z)
-{
-    const float dx = a[0] - x, dy = a[1] - y, dz = a[2] - z;
-    return dx * dx + dy * dy + dz * dz;
-}
 
 }   // namespace
 
@@ -204,7 +192,7 @@ void CKP_TriangCloudGrid::CellCorners(int ix, int iy, int iz, float corners[8][3
 int CKP_TriangCloudGrid::SideOfPlane(const float* point, const float* normal, const float* origin) const
 {
     const float d[3] = {point[0] - origin[0], point[1] - origin[1], point[2] - origin[2]};
-    return Sign(Dot(d, normal));
+    return Sign(m_MathCore.Dot(d, normal));
 }
 
 bool CKP_TriangCloudGrid::EdgesMeetCell(const CKP_Triangle* triangle, const float corners[8][3]) const
@@ -219,7 +207,7 @@ bool CKP_TriangCloudGrid::EdgesMeetCell(const CKP_Triangle* triangle, const floa
         const float ab[3] = {b->x - a->x, b->y - a->y, b->z - a->z};
         const float po[3] = {o->x, o->y, o->z};
         float e[3];
-        Cross(ab, n, e);
+        m_MathCore.Cross(ab, n, e);
         const int s = SideOfPlane(po, e, pa);
         bool any = false;
         for (int c = 0; c < 8 && !any; ++c)
@@ -268,8 +256,7 @@ void CKP_TriangCloudGrid::FindCornersNear(float x, float y, float z, float radiu
                     continue;
                 for (const CKP_Triangle* t : *cell)
                     for (CKP_Point* p : t->m_pPoints) {
-                        const float position[3] = {p->x, p->y, p->z};
-                        if (p->m_nTag == 0 && SquaredDistance(position, x, y, z) < r2) {
+                        if (p->m_nTag == 0 && m_MathCore.SquaredDistance(p, x, y, z) < r2) {
                             p->m_nTag = 2;
                             out.push_back(p);
                         }
@@ -296,7 +283,7 @@ void CKP_TriangCloudGrid::FindTrianglesNear(float x, float y, float z, const CKP
                         continue;
                     float c[3];
                     t->GetCentroid(&c[0], &c[1], &c[2]);
-                    if (!(SquaredDistance(c, position[0], position[1], position[2]) < r2))
+                    if (!(m_MathCore.SquaredDistance(c, position) < r2))
                         continue;
                     const std::vector<CKP_Triangle*>& held = result->m_vTriangles;
                     if (std::find(held.begin(), held.end(), t) == held.end())

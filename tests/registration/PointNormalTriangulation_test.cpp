@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
+#include "document/CORVAExportData.h"
 #include "document/CommandIds.h"
 #include "document/MeshPointNormals.h"
 #include "mesh/repair/StitchDialogs.h"
@@ -103,4 +105,10 @@ TEST_F(PointNormalTriangulationTest, ASphereCloudWithItsNormalsBecomesAClosedTri
     for (const auto& [edge, uses] : directed)
         unmatched += uses != 1 || !directed.count({edge.second, edge.first});
     EXPECT_EQ(unmatched, 0);
+
+    // It exports as binary STL: 80 header bytes, the count, 50 bytes a facet.
+    const std::filesystem::path stl = folder / "Ball.stl";
+    CORVAExportData writer;
+    ASSERT_EQ(writer.WriteTriangCloudBinarySTL(stl.string(), *meshed), CORVAExportData::WriteOk);
+    EXPECT_EQ(std::filesystem::file_size(stl), 84u + 50u * static_cast<uintmax_t>(meshed->GetNumTriangles()));
 }

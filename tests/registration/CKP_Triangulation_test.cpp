@@ -328,6 +328,30 @@ TEST_F(CheckHolesTest, DegenerateInputsGiveAnEmptyResultAndALogLine)
         EXPECT_EQ(result.GetNumTriangles(), 0) << n;
         EXPECT_EQ(Count(log.Text(), "no surface\n"), 1) << n;
     }
+    // Radii or a cube size that are not positive (or not a number), on a
+    // small sphere.
+    for (const float bad : {0.0f, -1.0f, std::nanf("")}) {
+        const float sizes[3][3] = {{bad, 3.0f, 1.2f}, {4.0f, bad, 1.2f}, {4.0f, 3.0f, bad}};
+        for (const auto& size : sizes) {
+            log.Clear();
+            CKP_PointCloud* points = new CKP_PointCloud(true);
+            CKP_PointCloud* normals = new CKP_PointCloud(true);
+            for (int i = 0; i < 500; ++i) {
+                const float c = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / 500.0f;
+                const float r = std::sqrt(1.0f - c * c);
+                const float a = 2.39996323f * static_cast<float>(i);
+                points->AddPoint(r * std::cos(a), r * std::sin(a), c);
+                normals->AddPoint(r * std::cos(a), r * std::sin(a), c);
+            }
+            points->ComputeBoundingBox();
+            normals->ComputeBoundingBox();
+            const float s = 0.1f;
+            CKP_TriangCloud result(1);
+            triangulation.Triangulate(points, &result, size[0] * s, size[1] * s, size[2] * s, normals);
+            EXPECT_EQ(result.GetNumTriangles(), 0);
+            EXPECT_EQ(Count(log.Text(), "no surface\n"), 1);
+        }
+    }
     // The array interface without points.
     triangulation.SetInput(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     int triangles = -1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/CORVAApp.h"
@@ -105,6 +106,15 @@ void CKP_Triangulation::Triangulate(CKP_PointCloud* points, CKP_TriangCloud* res
     CKP_PointCloud border(false);
 
     const int numInput = points ? points->GetNumPoints() : 0;
+    // Radii and a cube size that are not positive numbers (the command's
+    // dialog takes any value) give no surface.
+    if (!(fitPlaneRadius > 0.0f) || !(calcDistRadius > 0.0f) || !(cubeSize > 0.0f)) {
+        LogLine(m_pMonitor, "Triangulation: radii and cube size must be positive, no surface\n");
+        delete points;
+        delete normals;
+        delete field;
+        return;
+    }
     if (numInput > 0) {
         Status(m_pApp, "Calculating iso-surfaces....");
         points->CalcIsoSurface(field, fitPlaneRadius, normals);
@@ -200,14 +210,30 @@ void CKP_Triangulation::MarchingCube(CKP_PointNormalCloud* field, CKP_TriangClou
     delete queue;
 }
 
+namespace {
+
+// floor(v) as an index, saturated at the int range (the lattice refuses
+// such cubes).
+int FloorIndex(float v)
+{
+    const double f = std::floor(static_cast<double>(v));
+    if (!(f > static_cast<double>(std::numeric_limits<int>::min())))
+        return std::numeric_limits<int>::min();
+    if (!(f < static_cast<double>(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(f);
+}
+
+}   // namespace
+
 void CKP_Triangulation::GetCubeIndex(CKP_PointNormalCloud* field, const float position[3], float cubeSize,
                                      int index[3]) const
 {
     float box[6];
     field->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-    index[0] = static_cast<int>(std::floor((position[0] - box[0]) / cubeSize));
-    index[1] = static_cast<int>(std::floor((position[1] - box[2]) / cubeSize));
-    index[2] = static_cast<int>(std::floor((position[2] - box[4]) / cubeSize));
+    index[0] = FloorIndex((position[0] - box[0]) / cubeSize);
+    index[1] = FloorIndex((position[1] - box[2]) / cubeSize);
+    index[2] = FloorIndex((position[2] - box[4]) / cubeSize);
 }
 
 namespace {

@@ -13,8 +13,11 @@
 // of our results on 1 and 16 threads, and last the median ratios with their
 // goals and the load average.
 //
-// Usage: kp_triangulate_bench [points (default 300000)] [rounds (default 3)] [planes]
-// ("planes": only the tangent planes against Open3D).
+// Usage: kp_triangulate_bench [points (default 300000)] [rounds (default 3)] [planes | ours]
+// ("planes": only the tangent planes against Open3D; "ours": our runs without
+// the peers, for the fingerprints and times). VTK's reconstruction grows
+// faster than the point count (about 12 s at 50 k points, 8 min at 300 k on
+// one core), so its rounds are best taken at 100 k.
 
 #include <omp.h>
 
@@ -266,7 +269,7 @@ double MedianOf(std::vector<double> values) { return orvena::bench::Median(std::
 
 // Our triangulation on 1 and 16 threads (fingerprints, distance to the
 // input), then alternated with VTK's reconstruction; the median ratio.
-void CompareTriangulation(const Input& input, int rounds, std::vector<double>& ratios)
+void CompareTriangulation(const Input& input, int rounds, bool withPeer, std::vector<double>& ratios)
 {
     omp_set_num_threads(1);
     const Result one = RunOurs(input);
@@ -277,6 +280,11 @@ void CompareTriangulation(const Input& input, int rounds, std::vector<double>& r
                 one.fingerprint == sixteen.fingerprint ? "same" : "DIFFERENT");
     const Distances ourDistance = DistanceToInput(input, sixteen.vertices);
     std::printf("ours: mean distance to the input %.5f, largest %.5f\n", ourDistance.mean, ourDistance.max);
+    if (!withPeer) {
+        for (int r = 0; r < rounds; ++r)
+            std::printf("  round %d: ours %.3f s on 16 threads\n", r + 1, RunOurs(input).seconds);
+        return;
+    }
 #ifdef ORVENA_HAVE_VTK
     orvena::bench::UseVtkThreads(16);
     for (int r = 0; r < rounds; ++r) {
@@ -335,6 +343,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 300000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool planesOnly = argc > 3 && std::strcmp(argv[3], "planes") == 0;
+    const bool oursOnly = argc > 3 && std::strcmp(argv[3], "ours") == 0;
     orvena::bench::PrintLoad("at start");
 #ifdef ORVENA_HAVE_VTK
     orvena::bench::StartVtkThreads(16);
@@ -345,8 +354,9 @@ int main(int argc, char** argv)
     std::vector<double> vtkRatios;
     std::vector<double> open3dRatios;
     if (!planesOnly)
-        CompareTriangulation(input, rounds, vtkRatios);
-    ComparePlanes(input, rounds, open3dRatios);
+        CompareTriangulation(input, rounds, !oursOnly, vtkRatios);
+    if (!oursOnly)
+        ComparePlanes(input, rounds, open3dRatios);
     if (!vtkRatios.empty())
         std::printf("ratio Triangulate / VTK reconstruction + flying edges (16 threads): median %.3f (goal <= %.1f)\n",
                     MedianOf(vtkRatios), kGoalVsVtk);

@@ -308,6 +308,34 @@ void CKP_Triangulation::WalkBorder(CKP_Triangle* start, std::vector<int>* triang
     }
 }
 
+namespace {
+
+// Steps 2 to 4 of a hole triangle: the first neighbour across a-b, b-c or
+// c-a decides the winding, (a, b, c) when it runs the shared edge the other
+// way, else (a, c, b); the triangle joins the cloud and its corners' lists
+// with its position as index and its normal. False, and nothing made, when
+// there is no neighbour and `withoutNeighbour` is false.
+bool MakeHoleTriangle(CKP_TriangCloud* cloud, CKP_Point* a, CKP_Point* b, CKP_Point* c, bool withoutNeighbour)
+{
+    CKP_Point* edges[3][2] = {{a, b}, {b, c}, {c, a}};
+    const CKP_Triangle* neighbour = nullptr;
+    int e = 0;
+    for (; e < 3 && !neighbour; ++e)
+        neighbour = SharedTriangle(edges[e][0], edges[e][1], nullptr);
+    if (!neighbour && !withoutNeighbour)
+        return false;
+    const bool opposite = neighbour && HoldsDirectedEdge(neighbour, edges[e - 1][1], edges[e - 1][0]);
+    CKP_Triangle* triangle = opposite ? new CKP_Triangle(a, b, c) : new CKP_Triangle(a, c, b);
+    cloud->AddTriangle(triangle);
+    for (int k = 0; k < 3; ++k)
+        TrianglesOf(CornerOf(triangle, k)).push_back(triangle);
+    IndexOf(triangle) = cloud->GetNumTriangles() - 1;
+    triangle->ComputeNormal();
+    return true;
+}
+
+}   // namespace
+
 void CKP_Triangulation::AddHoleTriangle(CKP_TriangCloud* cloud, CKP_Point* a, CKP_Point* b, CKP_Point* c,
                                         PendingList* pending)
 {
@@ -315,45 +343,15 @@ void CKP_Triangulation::AddHoleTriangle(CKP_TriangCloud* cloud, CKP_Point* a, CK
         LogLine(m_pMonitor, "Ignored redundant Triangle\n");
         return;
     }
-    CKP_Point* edges[3][2] = {{a, b}, {b, c}, {c, a}};
-    const CKP_Triangle* neighbour = nullptr;
-    int e = 0;
-    for (; e < 3 && !neighbour; ++e)
-        neighbour = SharedTriangle(edges[e][0], edges[e][1], nullptr);
-    if (!neighbour) {
+    // A triangle without a neighbour yet waits until the checker ends.
+    if (!MakeHoleTriangle(cloud, a, b, c, false))
         pending->insert(pending->end(), {a, b, c});
-        return;
-    }
-    --e;
-    // The neighbour running the shared edge the other way is oriented alike.
-    const bool opposite = HoldsDirectedEdge(neighbour, edges[e][1], edges[e][0]);
-    CKP_Triangle* triangle = opposite ? new CKP_Triangle(a, b, c) : new CKP_Triangle(a, c, b);
-    cloud->AddTriangle(triangle);
-    for (int k = 0; k < 3; ++k)
-        TrianglesOf(CornerOf(triangle, k)).push_back(triangle);
-    IndexOf(triangle) = cloud->GetNumTriangles() - 1;
-    triangle->ComputeNormal();
 }
 
 void CKP_Triangulation::AddPendingTriangles(CKP_TriangCloud* cloud, PendingList* pending)
 {
-    for (size_t i = 0; i + 2 < pending->size(); i += 3) {
-        CKP_Point* a = (*pending)[i];
-        CKP_Point* b = (*pending)[i + 1];
-        CKP_Point* c = (*pending)[i + 2];
-        CKP_Point* edges[3][2] = {{a, b}, {b, c}, {c, a}};
-        const CKP_Triangle* neighbour = nullptr;
-        int e = 0;
-        for (; e < 3 && !neighbour; ++e)
-            neighbour = SharedTriangle(edges[e][0], edges[e][1], nullptr);
-        const bool opposite = neighbour && HoldsDirectedEdge(neighbour, edges[e - 1][1], edges[e - 1][0]);
-        CKP_Triangle* triangle = opposite ? new CKP_Triangle(a, b, c) : new CKP_Triangle(a, c, b);
-        cloud->AddTriangle(triangle);
-        for (int k = 0; k < 3; ++k)
-            TrianglesOf(CornerOf(triangle, k)).push_back(triangle);
-        IndexOf(triangle) = cloud->GetNumTriangles() - 1;
-        triangle->ComputeNormal();
-    }
+    for (size_t i = 0; i + 2 < pending->size(); i += 3)
+        MakeHoleTriangle(cloud, (*pending)[i], (*pending)[i + 1], (*pending)[i + 2], true);
     pending->clear();
 }
 

@@ -220,6 +220,7 @@ namespace {
 struct IsoBlock {
     std::vector<CKP_PointNormal*> planes;
     int few = 0, middle = 0, many = 0, isolated = 0;
+    float box[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // of the planes' positions, when there are any
 };
 
 // Below this many points the plane fits run on the calling thread.
@@ -233,8 +234,6 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
     const float close2 = static_cast<float>(closeRadius * closeRadius);
     CKP_PointCloudGrid* grid = GetGrid();
     const int n = GetNumPoints();
-    for (int i = 0; i < n; ++i)
-        GetPointObject(i)->m_nTag = i;
     // The statistics box starts at the first point (an empty cloud raises
     // the list's out-of-range error here).
     const CKP_Point* first = GetPointObject(0);
@@ -265,12 +264,16 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
         const int from = static_cast<int>(static_cast<long long>(n) * t / team);
         const int to = static_cast<int>(static_cast<long long>(n) * (t + 1) / team);
         IsoBlock& block = blocks[static_cast<size_t>(t)];
+        // Each point's index in its tag, read through the neighbours below.
+        for (int i = from; i < to; ++i)
+            m_vPoints[static_cast<size_t>(i)]->m_nTag = i;
+#pragma omp barrier
         CKP_PointCloud neighbours(false);
         for (int i = from; i < to; ++i) {
             // Progress of the whole pass, from the first block's thread.
             if (t == 0 && app)
                 app->SetProgress(static_cast<int>(static_cast<long long>(i - from) * 1000 / std::max(1, to - from)));
-            CKP_Point* q = GetPointObject(i);
+            CKP_Point* q = m_vPoints[static_cast<size_t>(i)];
             grid->GetPointsInRadius(q->x, q->y, q->z, &neighbours, r);
             const int count = neighbours.GetNumPoints();
             CKP_Point* const* around = neighbours.m_vPoints.data();
@@ -307,26 +310,38 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
                 ++block.isolated;
             neighbours.Clear();
         }
+        // Minimum and maximum do not depend on the order they are taken in.
+        for (size_t k = 0; k < block.planes.size(); ++k) {
+            float m[3];
+            block.planes[k]->GetPosition(m[0], m[1], m[2]);
+            for (int a = 0; a < 3; ++a) {
+                block.box[2 * a] = k == 0 ? m[a] : std::min(block.box[2 * a], m[a]);
+                block.box[2 * a + 1] = k == 0 ? m[a] : std::max(block.box[2 * a + 1], m[a]);
+            }
+        }
+#pragma omp barrier
+        for (int i = from; i < to; ++i)
+            m_vPoints[static_cast<size_t>(i)]->m_nTag = 0;
     }
 
     int few = 0, middle = 0, many = 0, isolated = 0, count = 0;
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (IsoBlock& block : blocks) {
+        // The centroid sum in point order.
         for (CKP_PointNormal* plane : block.planes) {
             planes->AddPointObject(plane);
             float m[3];
             plane->GetPosition(m[0], m[1], m[2]);
-            box[0] = std::min(box[0], m[0]);
-            box[1] = std::max(box[1], m[0]);
-            box[2] = std::min(box[2], m[1]);
-            box[3] = std::max(box[3], m[1]);
-            box[4] = std::min(box[4], m[2]);
-            box[5] = std::max(box[5], m[2]);
             sum[0] += m[0];
             sum[1] += m[1];
             sum[2] += m[2];
             ++count;
         }
+        if (!block.planes.empty())
+            for (int a = 0; a < 3; ++a) {
+                box[2 * a] = std::min(box[2 * a], block.box[2 * a]);
+                box[2 * a + 1] = std::max(box[2 * a + 1], block.box[2 * a + 1]);
+            }
         few += block.few;
         middle += block.middle;
         many += block.many;
@@ -339,8 +354,6 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
         m_pMonitor->LogFormat("Points with 7-n neighbour points within radius: %i\n", many);
         m_pMonitor->LogFormat("Points with no close neighbours: %i\n", isolated);
     }
-    for (int i = 0; i < n; ++i)
-        GetPointObject(i)->m_nTag = 0;
     planes->SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     const float c = static_cast<float>(count);
     planes->SetCentroid(sum[0] / c, sum[1] / c, sum[2] / c);

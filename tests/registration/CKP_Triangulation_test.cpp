@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -15,7 +16,11 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "registration/matchlib/CKP_FIFOQueue.h"
+#include "registration/matchlib/CKP_GridCube.h"
+#include "registration/matchlib/CKP_GridHashTable.h"
 #include "registration/matchlib/CKP_PointCloud.h"
+#include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 #include "registration/matchlib/CKP_Triangulation.h"
 #include "support/LogCapture.h"
@@ -614,5 +619,44 @@ TEST(CKP_TriangulationPipeline, TheArrayInterfaceGivesTheSameMeshAsTheClouds)
     for (size_t i = 0; i < px.size(); ++i) {
         EXPECT_EQ(run.snapshot.points[3 * i], px[i]);
         EXPECT_EQ(run.snapshot.points[3 * i + 2], pz[i]);
+    }
+}
+
+TEST(CKP_TriangulationSeeds, SeedsFollowThePlanesOrderAndSkipIndicesPastTheEnd)
+{
+    // Tangent planes of z = 0 (normal +z) on a square of spacing 1: the
+    // lattice nodes at z = -1e-4 lie behind it, those one cube up in front,
+    // so only the scan along z finds a seed, the cube of the plane itself.
+    struct Case {
+        int side;                                // planes per row
+        std::vector<std::array<int, 3>> seeds;   // expected cubes in queue order
+    };
+    const Case cases[] = {
+        // 100 planes, x outer: every 20th from the 10th, at x = 1, 3, 5, 7, 9.
+        {10, {{2, 0, 0}, {6, 0, 0}, {10, 0, 0}, {14, 0, 0}, {18, 0, 0}}},
+        // 4 planes: step 1 from plane 0, the fifth index is past the end.
+        {2, {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}, {2, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        CKP_PointNormalCloud field(1);
+        for (int i = 0; i < c.side; ++i)
+            for (int j = 0; j < c.side; ++j)
+                field.AddPoint(static_cast<float>(i), static_cast<float>(j), 0.0f, 0.0f, 0.0f, 1.0f);
+        const float extent = static_cast<float>(c.side - 1);
+        field.SetBoundingBox(0.0f, extent, 0.0f, extent, 0.0f, 0.0f);
+        const float cube = 0.5f;
+        CKP_GridHashTable cubes;
+        cubes.Init(&field, cube, 1.5f);
+        CKP_FIFOQueue queue;
+        CKP_Triangulation triangulation;
+        triangulation.FindSeedCubes(cube, 5, &field, &queue, &cubes);
+        std::vector<std::array<int, 3>> seeds;
+        while (CKP_GridCube* seed = queue.Pop()) {
+            EXPECT_EQ(seed->queued, 1);
+            std::array<int, 3> ijk;
+            seed->GetIndices(ijk[0], ijk[1], ijk[2]);
+            seeds.push_back(ijk);
+        }
+        EXPECT_EQ(seeds, c.seeds) << c.side;
     }
 }

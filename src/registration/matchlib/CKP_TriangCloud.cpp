@@ -168,11 +168,14 @@ void CKP_TriangCloud::MergeClosePoints()
 void CKP_TriangCloud::RemoveDeletedTriangles()
 {
     std::vector<CKP_Triangle*> triangles;
+    std::vector<const CKP_Triangle*> kept;   // the old triangle of each replacement
     triangles.reserve(m_vTriangles.size());
+    kept.reserve(m_vTriangles.size());
     for (CKP_Triangle* t : m_vTriangles) {
         if (t->m_nState == kStateDeleted)
             continue;
         t->m_nIndex = static_cast<int32_t>(triangles.size());
+        kept.push_back(t);
         CKP_Triangle* replacement = new CKP_Triangle();
         replacement->SetNormal(t->m_fNormal[0], t->m_fNormal[1], t->m_fNormal[2]);
         replacement->m_nState = t->m_nState;
@@ -194,7 +197,11 @@ void CKP_TriangCloud::RemoveDeletedTriangles()
         for (CKP_Triangle* t : list) {
             if (!t || t->m_nState == kStateDeleted)
                 continue;
-            CKP_Triangle* nt = triangles[static_cast<size_t>(t->m_nIndex)];
+            // A listed triangle that is not in the cloud's list has no replacement.
+            const size_t k = static_cast<size_t>(t->m_nIndex);
+            if (t->m_nIndex < 0 || k >= kept.size() || kept[k] != t)
+                continue;
+            CKP_Triangle* nt = triangles[k];
             if (listed)
                 replacement->m_vTriangles.push_back(nt);
             else

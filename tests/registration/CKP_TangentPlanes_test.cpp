@@ -11,6 +11,7 @@
 
 #include "registration/matchlib/CKP_MathCore.h"
 #include "registration/matchlib/CKP_PointCloud.h"
+#include "registration/matchlib/CKP_PointCloudHashGrid.h"
 #include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "support/LogCapture.h"
 
@@ -230,4 +231,39 @@ TEST(CKP_TangentPlanes, FootPointsTagFoundSamplesThreeAndTheOthersFour)
     CKP_PointCloud feet2(true);
     math.FindFootPoints(&planes, &samples, &feet2, &scratch, 1.0f);
     EXPECT_EQ(feet2.GetNumPoints(), 2);
+}
+
+TEST(CKP_TangentPlanes, SampledPlanesSitAtEveryStepthPointWithTheFittedNormal)
+{
+    orvena::test::LogCapture log;
+    CKP_PointCloud cloud(true);
+    cloud.m_pMonitor = log.Monitor();
+    FillSquare(cloud, 10, 1.0f);
+    CKP_PointNormalCloud planes(1);
+    cloud.CalcIsoSurfaceSampled(&planes, 2.5f, 3);
+    // Points 0, 3, ..., 99: every neighbourhood holds at least eight points.
+    ASSERT_EQ(planes.GetNumPoints(), 34);
+    float sum[2] = {0.0f, 0.0f};
+    for (int k = 0; k < 34; ++k) {
+        const Plane plane = PlanesOf(planes)[static_cast<size_t>(k)];
+        float x, y, z;
+        cloud.GetPoint(3 * k, x, y, z);
+        EXPECT_EQ(plane.p[0], x);
+        EXPECT_EQ(plane.p[1], y);
+        EXPECT_NEAR(std::fabs(plane.n[2]), 1.0f, 1e-6f);
+        sum[0] += x;
+        sum[1] += y;
+    }
+    float c[3];
+    planes.GetCentroid(c[0], c[1], c[2]);
+    EXPECT_FLOAT_EQ(c[0], sum[0] / 34.0f);
+    EXPECT_FLOAT_EQ(c[1], sum[1] / 34.0f);
+    EXPECT_TRUE(log.Contains("*Iso-Surface Statistics:\n"));
+    EXPECT_TRUE(log.Contains("Points with 7-n neighbour points within radius: 34\n"));
+    EXPECT_FALSE(log.Contains("close neighbours"));
+    // The hash grid built with cells of the radius stays for the next pass
+    // (asked again with another size, the cloud hands out the same one).
+    float size[3];
+    cloud.GetHashGrid(1.0f)->GetCellSizes(size[0], size[1], size[2]);
+    EXPECT_EQ(size[0], 2.5f);
 }

@@ -25,6 +25,7 @@
 #include "registration/matchlib/CKP_Triangulation.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -659,4 +660,38 @@ TEST(CKP_TriangulationSeeds, SeedsFollowThePlanesOrderAndSkipIndicesPastTheEnd)
         }
         EXPECT_EQ(seeds, c.seeds) << c.side;
     }
+}
+
+TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSixteenThreads)
+{
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(40000);
+    // Three holes on the ridge and the walls, a little wider than the field
+    // bridges.
+    const size_t n = jaw.m_vPoints.size();
+    const size_t centres[3] = {n / 5, n / 2, 4 * n / 5};
+    const auto fill = [&](CKP_PointCloud& points, CKP_PointCloud& normals) {
+        for (const CORVAPt& v : jaw.m_vPoints) {
+            bool inHole = false;
+            for (size_t c : centres) {
+                const CORVAPt& h = jaw.m_vPoints[c];
+                const float d2 = (v.x - h.x) * (v.x - h.x) + (v.y - h.y) * (v.y - h.y) + (v.z - h.z) * (v.z - h.z);
+                inHole = inHole || d2 < 1.2f * 1.2f;
+            }
+            if (inHole)
+                continue;
+            points.AddPoint(v.x, v.y, v.z);
+            normals.AddPoint(v.nx, v.ny, v.nz);
+        }
+        points.ComputeBoundingBox();
+        normals.ComputeBoundingBox();
+    };
+    const PipelineRun one = RunTriangulation(fill, 1);
+    const PipelineRun sixteen = RunTriangulation(fill, 16);
+    EXPECT_TRUE(one.snapshot == sixteen.snapshot);
+    EXPECT_GE(Count(one.log, "Found and closed small hole with "), 3);
+    EXPECT_EQ(Count(one.log, "Found big hole with "), 0);
+    // The rim is the one border the walks report.
+    EXPECT_EQ(Count(one.log, "Found border with "), 1);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(ToMesh(one.snapshot));
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
 }

@@ -98,6 +98,7 @@
 #include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/SharpEdgeTools.h"
+#include "registration/matchlib/PointNormalTriangulation.h"
 #include "registration/tools/RegistrationToolCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
@@ -382,6 +383,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
+    // "Mesh Points Using Normals" (32886) meshes with the matching library's
+    // cloud triangulation.
+    registration::InstallPointNormalTriangulation();
     // "Sharp edges" (32971) and its detection tool, with the curvature
     // library's detector.
     registration::RegisterSharpEdgeTools();

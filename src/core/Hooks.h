@@ -90,9 +90,11 @@
 //   document's own commands are bound from the start; the libraries above bind theirs at start-up.
 //   Empty: the command does nothing.
 // - "Point-normal triangulation": orvena::document::SetPointNormalTriangulator (document/MeshPointNormals.h).
-//   No library fills it (meant for the matching library's triangulation); tests install recording
-//   stand-ins. Empty: "Mesh Points Using Normals" reads the normal file and asks its parameters, then
-//   reports the slot and creates nothing.
+//   Filled by orvena::registration::InstallPointNormalTriangulation (registration/matchlib/
+//   PointNormalTriangulation.h, called by CORVAQtApp::InitInstance) with the matching library's
+//   CKP_Triangulation::Triangulate; the document tests install recording stand-ins, the registration tests
+//   the same as the program. Empty: "Mesh Points Using Normals" reads the normal file and asks its
+//   parameters, then reports the slot and creates nothing.
 // - "Plane construction", "Greyvalue profile": CEditOneIntersectDlg::SetPlaneConstructor and
 //   SetGreyValueProfile (document/CEditOneIntersectDlg.h). The plane construction is filled by
 //   orvena::modelling::InstallPlaneConstructor (see modelling below); the grey-value profile by

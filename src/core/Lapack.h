@@ -72,6 +72,14 @@ void sorg2r_(const int* m, const int* n, const int* k, float* a, const int* lda,
 void sbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, float* d, float* e,
              float* vt, const int* ldvt, float* u, const int* ldu, float* c, const int* ldc, float* work, int* info,
              std::size_t uploLen);
+// The same steps in double precision, which dgesvd runs on a 3 x 3 matrix.
+void dgebd2_(const int* m, const int* n, double* a, const int* lda, double* d, double* e, double* tauq, double* taup,
+             double* work, int* info);
+void dorg2r_(const int* m, const int* n, const int* k, double* a, const int* lda, const double* tau, double* work,
+             int* info);
+void dbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, double* d, double* e,
+             double* vt, const int* ldvt, double* u, const int* ldu, double* c, const int* ldc, double* work, int* info,
+             std::size_t uploLen);
 
 // Eigenvalues come back in ascending order.
 void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,

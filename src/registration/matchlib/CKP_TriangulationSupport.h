@@ -1,0 +1,50 @@
+#pragma once
+// Field access of the records the triangulation and its hole checker work on
+// (point tag and triangle list, triangle corners, state and index), in one
+// place for both of their files.
+
+#include <vector>
+
+#include "objects/CKP_Point.h"
+#include "objects/CKP_Triangle.h"
+
+namespace orvena::matchlib::triangulation {
+
+// Triangle states during the triangulation.
+constexpr int kStateOrdinary = 0;
+constexpr int kStateDeleted = 1;
+constexpr int kStateBorderSide = 2;
+constexpr int kStateMarked = 3;
+constexpr int kStateFilled = 4;
+constexpr int kStateCutEnd = 5;
+constexpr int kStateWalked = 6;
+
+inline std::vector<CKP_Triangle*>& TrianglesOf(CKP_Point* p) { return p->m_vTriangles; }
+inline int& TagOf(CKP_Point* p) { return p->m_nTag; }
+inline int& StateOf(CKP_Triangle* t) { return t->m_nState; }
+inline int& IndexOf(CKP_Triangle* t) { return t->m_nIndex; }
+inline CKP_Point* CornerOf(const CKP_Triangle* t, int k) { return t->m_pPoints[k]; }
+
+inline bool Lists(CKP_Point* p, const CKP_Triangle* t)
+{
+    for (const CKP_Triangle* u : TrianglesOf(p))
+        if (u == t)
+            return true;
+    return false;
+}
+
+// The first triangle of a's list, other than skip, that also stands in b's.
+inline CKP_Triangle* SharedTriangle(CKP_Point* a, CKP_Point* b, const CKP_Triangle* skip)
+{
+    for (CKP_Triangle* t : TrianglesOf(a))
+        if (t != skip && Lists(b, t))
+            return t;
+    return nullptr;
+}
+
+inline bool IsBorderSide(int state)
+{
+    return state == kStateBorderSide || state == kStateMarked || state == kStateCutEnd;
+}
+
+}   // namespace orvena::matchlib::triangulation

@@ -1,24 +1,51 @@
 #pragma once
-// First-in first-out work queue of grid cubes for the marching pass. The
-// queue owns its nodes, never the cubes.
+// First-in first-out work queues of the matching library: grid cubes for the
+// marching pass (CKP_FIFOQueue) and triangles for the orientation walk
+// (CKP_TriQueue, in CKP_Triangulation.h). A queue owns its nodes, never the
+// items; the destructor frees the nodes left.
 
 class CKP_GridCube;
 
-class CKP_FIFOQueue {
+template <class T>
+class CKP_PointerQueue {
 public:
-    CKP_FIFOQueue() = default;
-    virtual ~CKP_FIFOQueue();
-    CKP_FIFOQueue(const CKP_FIFOQueue&) = delete;
-    CKP_FIFOQueue& operator=(const CKP_FIFOQueue&) = delete;
+    CKP_PointerQueue() = default;
+    virtual ~CKP_PointerQueue()
+    {
+        while (m_pHead) {
+            Node* next = m_pHead->next;
+            delete m_pHead;
+            m_pHead = next;
+        }
+    }
+    CKP_PointerQueue(const CKP_PointerQueue&) = delete;
+    CKP_PointerQueue& operator=(const CKP_PointerQueue&) = delete;
 
-    // Appends the cube at the tail.
-    void Push(CKP_GridCube* cube);
-    // Removes the head and returns its cube; null on an empty queue.
-    CKP_GridCube* Pop();
+    // Appends the item at the tail.
+    void Push(T* item)
+    {
+        Node* node = new Node{item, nullptr};
+        if (m_pHead)
+            m_pTail->next = node;
+        else
+            m_pHead = node;
+        m_pTail = node;
+    }
+    // Removes the head and returns its item; null on an empty queue.
+    T* Pop()
+    {
+        if (!m_pHead)
+            return nullptr;
+        Node* head = m_pHead;
+        T* item = head->item;
+        m_pHead = head->next;
+        delete head;
+        return item;
+    }
 
 private:
     struct Node {
-        CKP_GridCube* cube;
+        T* item;
         Node* next;
     };
     Node* m_pHead = nullptr;
@@ -26,3 +53,5 @@ private:
     // head.
     Node* m_pTail = nullptr;
 };
+
+class CKP_FIFOQueue : public CKP_PointerQueue<CKP_GridCube> {};

@@ -32,36 +32,6 @@ bool Defined(float value) { return !(value > kUndefinedAbove); }
 
 }   // namespace
 
-CKP_TriQueue::~CKP_TriQueue()
-{
-    while (m_pHead) {
-        Node* next = m_pHead->next;
-        delete m_pHead;
-        m_pHead = next;
-    }
-}
-
-void CKP_TriQueue::Push(CKP_Triangle* triangle)
-{
-    Node* node = new Node{triangle, nullptr};
-    if (m_pHead)
-        m_pTail->next = node;
-    else
-        m_pHead = node;
-    m_pTail = node;
-}
-
-CKP_Triangle* CKP_TriQueue::Pop()
-{
-    if (!m_pHead)
-        return nullptr;
-    Node* head = m_pHead;
-    CKP_Triangle* triangle = head->triangle;
-    m_pHead = head->next;
-    delete head;
-    return triangle;
-}
-
 CKP_Triangulation::CKP_Triangulation() : m_pScratchCloud(new CKP_TriangCloud(0)), m_pScratchPoint(new CKP_Point()) {}
 
 CKP_Triangulation::~CKP_Triangulation()

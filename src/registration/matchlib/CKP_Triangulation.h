@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "registration/matchlib/CKP_FIFOQueue.h"
 #include "registration/matchlib/CKP_MathCore.h"
 
-class CKP_FIFOQueue;
 class CKP_GridCube;
 class CKP_GridHashTable;
 class CKP_Point;
@@ -30,25 +30,7 @@ class CKP_Triangle;
 
 // First-in first-out queue of triangles (not owned). Users empty it before it
 // ends; the destructor frees the nodes left, never the triangles.
-class CKP_TriQueue {
-public:
-    CKP_TriQueue() = default;
-    virtual ~CKP_TriQueue();
-    CKP_TriQueue(const CKP_TriQueue&) = delete;
-    CKP_TriQueue& operator=(const CKP_TriQueue&) = delete;
-
-    void Push(CKP_Triangle* triangle);
-    // The head, or null when the queue is empty.
-    CKP_Triangle* Pop();
-
-private:
-    struct Node {
-        CKP_Triangle* triangle;
-        Node* next;
-    };
-    Node* m_pHead = nullptr;
-    Node* m_pTail = nullptr;
-};
+class CKP_TriQueue : public CKP_PointerQueue<CKP_Triangle> {};
 
 class CKP_Triangulation : public CORVABase {
 public:

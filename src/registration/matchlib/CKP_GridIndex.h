@@ -29,6 +29,21 @@ inline void ClampedCellRange(const float box[6], const float size[3], const int 
     }
 }
 
+// The same, for grids whose counts and ranges are six separate fields.
+inline void ClampedCellRange(const float box[6], const float size[3], int nx, int ny, int nz, const float lo[3],
+                             const float hi[3], int& i0, int& i1, int& j0, int& j1, int& k0, int& k1)
+{
+    const int n[3] = {nx, ny, nz};
+    int range[6];
+    ClampedCellRange(box, size, n, lo, hi, range);
+    i0 = range[0];
+    i1 = range[1];
+    j0 = range[2];
+    j1 = range[3];
+    k0 = range[4];
+    k1 = range[5];
+}
+
 // Bucket of (i, j, k) in a 64 x 64 x 64 table: the six lowest bits of |i|,
 // |j| and |k|.
 inline int BucketIndex(int i, int j, int k, int mask)

@@ -163,15 +163,7 @@ void CKP_PointCloudGrid::RemovePoint(CKP_Point* point)
 void CKP_PointCloudGrid::GetCellRange(const float lo[3], const float hi[3], int& i0, int& i1, int& j0, int& j1, int& k0,
                                       int& k1) const
 {
-    const int n[3] = {m_nx, m_ny, m_nz};
-    int range[6];
-    orvena::matchlib::ClampedCellRange(m_fBox, m_fSize, n, lo, hi, range);
-    i0 = range[0];
-    i1 = range[1];
-    j0 = range[2];
-    j1 = range[3];
-    k0 = range[4];
-    k1 = range[5];
+    orvena::matchlib::ClampedCellRange(m_fBox, m_fSize, m_nx, m_ny, m_nz, lo, hi, i0, i1, j0, j1, k0, k1);
 }
 
 template <typename Visit>

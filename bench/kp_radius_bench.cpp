@@ -33,7 +33,7 @@
 #include "registration/matchlib/CKP_PointCloudHashGrid.h"
 
 #if defined(ORVENA_HAVE_NANOFLANN)
-#include <nanoflann.hpp>
+#include "NanoflannCloud.h"
 #endif
 
 namespace {
@@ -44,18 +44,8 @@ using orvena::bench::Seconds;
 constexpr int kQueryStride = 5;
 
 #if defined(ORVENA_HAVE_NANOFLANN)
-struct PackedCloud {
-    const std::vector<float>* xyz;
-    size_t kdtree_get_point_count() const { return xyz->size() / 3; }
-    float kdtree_get_pt(size_t i, size_t dim) const { return (*xyz)[3 * i + dim]; }
-    template <class Box>
-    bool kdtree_get_bbox(Box&) const
-    {
-        return false;
-    }
-};
-using KdTree =
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, PackedCloud>, PackedCloud, 3, uint32_t>;
+using orvena::bench::KdTree;
+using orvena::bench::PackedCloud;
 #endif
 
 struct Run {

@@ -12,16 +12,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "AppTestSupport.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
-#include "objects/CSTLDuplexTriangle.h"
 #include "objects/document/CORVADoc.h"
+#include "support/TriangCloudEdges.h"
 
 namespace {
 
@@ -78,17 +76,7 @@ TEST(PointNormalMeshing, MeshPointsUsingNormalsMeshesABallWithItsNormalFile)
     EXPECT_EQ(meshed->GetStatus(), "Meshed");
     ASSERT_GT(meshed->GetNumTriangles(), 1000);
     // Closed and oriented: every directed edge once, and its reverse too.
-    std::map<std::pair<const void*, const void*>, int> directed;
-    for (int i = 0; i < meshed->GetNumTriangles(); ++i) {
-        const CSTLDuplexTriangle* t = meshed->GetTriangle(i);
-        const void* c[3] = {t->GetPointA(), t->GetPointB(), t->GetPointC()};
-        for (int k = 0; k < 3; ++k)
-            ++directed[{c[k], c[(k + 1) % 3]}];
-    }
-    int unmatched = 0;
-    for (const auto& [edge, uses] : directed)
-        unmatched += uses != 1 || !directed.count({edge.second, edge.first});
-    EXPECT_EQ(unmatched, 0);
+    EXPECT_EQ(orvena::test::UnmatchedDirectedEdges(*meshed), 0);
     std::filesystem::remove_all(folder);
 }
 

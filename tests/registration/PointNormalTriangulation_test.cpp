@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
@@ -22,10 +20,10 @@
 #include "mesh/repair/StitchDialogs.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
-#include "objects/CSTLDuplexTriangle.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
 #include "registration/matchlib/PointNormalTriangulation.h"
+#include "support/TriangCloudEdges.h"
 
 namespace {
 
@@ -94,17 +92,7 @@ TEST_F(PointNormalTriangulationTest, ASphereCloudWithItsNormalsBecomesAClosedTri
     ASSERT_GT(meshed->GetNumTriangles(), 1000);
     EXPECT_GT(meshed->GetMinSideLength(), 0.0f);
     // Closed: every edge is shared by exactly two triangles, run both ways.
-    std::map<std::pair<const void*, const void*>, int> directed;
-    for (int i = 0; i < meshed->GetNumTriangles(); ++i) {
-        const CSTLDuplexTriangle* t = meshed->GetTriangle(i);
-        const void* c[3] = {t->GetPointA(), t->GetPointB(), t->GetPointC()};
-        for (int k = 0; k < 3; ++k)
-            ++directed[{c[k], c[(k + 1) % 3]}];
-    }
-    int unmatched = 0;
-    for (const auto& [edge, uses] : directed)
-        unmatched += uses != 1 || !directed.count({edge.second, edge.first});
-    EXPECT_EQ(unmatched, 0);
+    EXPECT_EQ(orvena::test::UnmatchedDirectedEdges(*meshed), 0);
 
     // It exports as binary STL: 80 header bytes, the count, 50 bytes a facet.
     const std::filesystem::path stl = folder / "Ball.stl";

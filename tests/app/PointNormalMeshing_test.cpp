@@ -15,6 +15,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "app/CMainFrame.h"
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -58,6 +59,7 @@ TEST(PointNormalMeshing, MeshPointsUsingNormalsMeshesABallWithItsNormalFile)
     QObject::connect(&answer, &QTimer::timeout, [&forms] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             ++forms;
+            orvena::test::ShootScreen("point-normal-meshing-form", dialog);
             dialog->accept();
         }
     });
@@ -77,6 +79,8 @@ TEST(PointNormalMeshing, MeshPointsUsingNormalsMeshesABallWithItsNormalFile)
     ASSERT_GT(meshed->GetNumTriangles(), 1000);
     // Closed and oriented: every directed edge once, and its reverse too.
     EXPECT_EQ(orvena::test::UnmatchedDirectedEdges(*meshed), 0);
+    orvena::test::Settle(50);
+    orvena::test::ShootScreen("point-normal-meshing-result", running->app->GetMainFrame());
     std::filesystem::remove_all(folder);
 }
 

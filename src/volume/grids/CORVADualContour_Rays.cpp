@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/BlockSlots.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
@@ -985,53 +986,53 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         const int threads = RayThreads();
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
         const int64_t blocks = JoinBlocks(nEntries, threads);
-        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t made = 0;
-            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
-                const int32_t e = edges[static_cast<size_t>(en)];
-                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
-                    continue;
-                const int32_t ci = e / 6;
-                int16_t states[8];
-                bool decided = true;
-                for (int c = 0; c < 8; ++c) {
-                    const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
-                    states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)]) : 0;
-                    decided = decided && states[c] != 0;
-                }
-                uint16_t mask = 0;
-                if (decided)
-                    for (int k = 0; k < 12; ++k)
-                        if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
-                            mask = static_cast<uint16_t>(mask | (1u << k));
-                masks[static_cast<size_t>(ci)] = mask;
-                made += mask != 0 ? 1 : 0;
-            }
-            blockFirst[static_cast<size_t>(b) + 1] = made;
-        }
-        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-            blockFirst[b + 1] += blockFirst[b];
-        std::vector<Job> jobs(static_cast<size_t>(blockFirst.back()));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t at = blockFirst[static_cast<size_t>(b)];
-            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
+        const auto slots =
+            orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                      orvena::core::SlotOrder::KindsApart, [&](int64_t b) {
+                                          int64_t made = 0;
+                                          for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
+                                               en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
+                                              const int32_t e = edges[static_cast<size_t>(en)];
+                                              if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                                                  continue;
+                                              const int32_t ci = e / 6;
+                                              int16_t states[8];
+                                              bool decided = true;
+                                              for (int c = 0; c < 8; ++c) {
+                                                  const int32_t at =
+                                                      cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                                                  states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)])
+                                                                      : 0;
+                                                  decided = decided && states[c] != 0;
+                                              }
+                                              uint16_t mask = 0;
+                                              if (decided)
+                                                  for (int k = 0; k < 12; ++k)
+                                                      if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
+                                                          mask = static_cast<uint16_t>(mask | (1u << k));
+                                              masks[static_cast<size_t>(ci)] = mask;
+                                              made += mask != 0 ? 1 : 0;
+                                          }
+                                          return orvena::core::BlockCounts<1>{made};
+                                      });
+        std::vector<Job> jobs(static_cast<size_t>(slots.back()[0]));
+        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, orvena::core::BlockCounts<1>& at) {
+            for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
+                 en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
                 const int32_t e = edges[static_cast<size_t>(en)];
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
                 const int32_t ci = e / 6;
                 CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(ci)];
                 const uint16_t mask = masks[static_cast<size_t>(ci)];
-                record.index = at;
+                record.index = static_cast<int32_t>(at[0]);
                 const int count = mask != 0 ? 1 : 0;
                 record.flags =
                     static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
                 if (count > 0)
-                    jobs[static_cast<size_t>(at++)] = {ci, mask};
+                    jobs[static_cast<size_t>(at[0]++)] = {ci, mask};
             }
-        }
+        });
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
         // Per job the crossing on each of its cube's twelve edges (-1 for
@@ -1133,27 +1134,26 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // places: the crossings' order.
         const int threads = RayThreads();
         const int64_t blocks = JoinBlocks(nCrossings, threads);
-        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t made = 0;
-            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q) {
-                int32_t w[4];
-                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
-            }
-            blockFirst[static_cast<size_t>(b) + 1] = made;
-        }
-        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-            blockFirst[b + 1] += blockFirst[b];
-        const int32_t failedQuads = nCrossings - blockFirst.back();
-        quads.resize(4 * static_cast<size_t>(blockFirst.back()));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t* out = quads.data() + 4 * static_cast<size_t>(blockFirst[static_cast<size_t>(b)]);
-            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q)
+        const auto slots =
+            orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                      orvena::core::SlotOrder::KindsApart, [&](int64_t b) {
+                                          int64_t made = 0;
+                                          for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
+                                               q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
+                                              int32_t w[4];
+                                              made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
+                                          }
+                                          return orvena::core::BlockCounts<1>{made};
+                                      });
+        const auto failedQuads = static_cast<int32_t>(nCrossings - slots.back()[0]);
+        quads.resize(4 * static_cast<size_t>(slots.back()[0]));
+        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, const orvena::core::BlockCounts<1>& at) {
+            int32_t* out = quads.data() + 4 * static_cast<size_t>(at[0]);
+            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
+                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
                 if (quadOf(static_cast<int32_t>(q), out))
                     out += 4;
-        }
+        });
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
     }

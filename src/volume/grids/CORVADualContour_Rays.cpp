@@ -330,8 +330,8 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     // its own, and chained once at the end. A line keeps the first crossing
     // of each run in one cell inside the box; a cell met again is the
     // line's own and records its later crossing, as a look-up of the cell
-    // would. Per line the number of its cells and kept crossings, a prefix
-    // sum over the lines, then each line's records and crossings in place.
+    // would. Per block of lines the number of its cells and kept crossings,
+    // then each block's records and crossings in place, line by line.
     const auto eachKept = [&](int64_t line, std::vector<int32_t>& cells, auto&& keep) {
         const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
         cells.clear();
@@ -352,37 +352,34 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             keep(at, k, fresh);
         }
     };
-    std::vector<int64_t> firstVoxel(static_cast<size_t>(rays) + 1, 0), firstKept(static_cast<size_t>(rays) + 1, 0);
-#pragma omp parallel num_threads(threads) if (rays > 4096)
-    {
-        std::vector<int32_t> cells;
-#pragma omp for schedule(static)
-        for (int64_t line = 0; line < rays; ++line) {
-            int64_t kept = 0;
-            eachKept(line, cells, [&](int64_t, int32_t, bool) { ++kept; });
-            firstVoxel[static_cast<size_t>(line) + 1] = static_cast<int64_t>(cells.size());
-            firstKept[static_cast<size_t>(line) + 1] = kept;
-        }
-    }
-    firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
-    firstKept[0] = crossings.GetNumPoints();
-    for (size_t line = 0; line < static_cast<size_t>(rays); ++line) {
-        firstVoxel[line + 1] += firstVoxel[line];
-        firstKept[line + 1] += firstKept[line];
-    }
-    grid.voxels.resize(static_cast<size_t>(firstVoxel.back()));
-    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(firstKept.back()), threads);
+    // One block of lines per thread, as a static split of the lines gives.
+    const int team = rays > 4096 ? threads : 1;
+    const int64_t blocks = team;
+    const auto slots =
+        orvena::core::CountBlocks(team, blocks,
+                                  orvena::core::BlockCounts<2>{static_cast<int64_t>(grid.voxels.size()),
+                                                               crossings.GetNumPoints()},
+                                  orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
+                                      std::vector<int32_t> cells;
+                                      orvena::core::BlockCounts<2> made{0, 0};
+                                      for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
+                                           line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
+                                          eachKept(line, cells, [&](int64_t, int32_t, bool) { ++made[1]; });
+                                          made[0] += static_cast<int64_t>(cells.size());
+                                      }
+                                      return made;
+                                  });
+    grid.voxels.resize(static_cast<size_t>(slots.back()[0]));
+    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(slots.back()[1]), threads);
     DCGrid::Voxel* voxels = grid.voxels.data();
     CORVAPt* points = crossings.m_vPoints.data();
-#pragma omp parallel num_threads(threads) if (rays > 4096)
-    {
+    orvena::core::PlaceBlocks(team, slots, [&](int64_t block, orvena::core::BlockCounts<2>& at) {
         std::vector<int32_t> cells;
-#pragma omp for schedule(static)
-        for (int64_t line = 0; line < rays; ++line) {
+        for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
+             line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
-            DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(line)];
-            int64_t to = firstKept[static_cast<size_t>(line)];
-            eachKept(line, cells, [&](int64_t at, int32_t k, bool fresh) {
+            DCGrid::Voxel* lineVoxels = voxels + at[0];
+            eachKept(line, cells, [&](int64_t from, int32_t k, bool fresh) {
                 if (fresh) {
                     int32_t node[3];
                     node[axis] = cells[static_cast<size_t>(k)];
@@ -392,12 +389,13 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                     lineVoxels[k].y = static_cast<uint16_t>(node[1]);
                     lineVoxels[k].z = static_cast<uint16_t>(node[2]);
                 }
-                points[to] = recorded(line, crossed[static_cast<size_t>(at)]);
-                lineVoxels[k].index = static_cast<int32_t>(to);
-                ++to;
+                points[at[1]] = recorded(line, crossed[static_cast<size_t>(from)]);
+                lineVoxels[k].index = static_cast<int32_t>(at[1]);
+                ++at[1];
             });
+            at[0] += static_cast<int64_t>(cells.size());
         }
-    }
+    });
     // Buckets and chains as adding the records one by one leaves them.
     grid.AdoptRecords();
 }

@@ -355,20 +355,18 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     // One block of lines per thread, as a static split of the lines gives.
     const int team = rays > 4096 ? threads : 1;
     const int64_t blocks = team;
-    const auto slots =
-        orvena::core::CountBlocks(team, blocks,
-                                  orvena::core::BlockCounts<2>{static_cast<int64_t>(grid.voxels.size()),
-                                                               crossings.GetNumPoints()},
-                                  orvena::core::SlotOrder::KindsApart, [&](int64_t block) {
-                                      std::vector<int32_t> cells;
-                                      orvena::core::BlockCounts<2> made{0, 0};
-                                      for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
-                                           line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
-                                          eachKept(line, cells, [&](int64_t, int32_t, bool) { ++made[1]; });
-                                          made[0] += static_cast<int64_t>(cells.size());
-                                      }
-                                      return made;
-                                  });
+    const auto countLines = [&](int64_t block) {
+        std::vector<int32_t> cells;
+        orvena::core::BlockCounts<2> made{0, 0};
+        for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
+             line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
+            eachKept(line, cells, [&](int64_t, int32_t, bool) { ++made[1]; });
+            made[0] += static_cast<int64_t>(cells.size());
+        }
+        return made;
+    };
+    const orvena::core::BlockCounts<2> first{static_cast<int64_t>(grid.voxels.size()), crossings.GetNumPoints()};
+    const auto slots = orvena::core::CountBlocks(team, blocks, first, orvena::core::SlotOrder::KindsApart, countLines);
     grid.voxels.resize(static_cast<size_t>(slots.back()[0]));
     orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(slots.back()[1]), threads);
     DCGrid::Voxel* voxels = grid.voxels.data();
@@ -984,35 +982,33 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         const int threads = RayThreads();
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
         const int64_t blocks = JoinBlocks(nEntries, threads);
-        const auto slots =
-            orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                      orvena::core::SlotOrder::KindsApart, [&](int64_t b) {
-                                          int64_t made = 0;
-                                          for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
-                                               en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
-                                              const int32_t e = edges[static_cast<size_t>(en)];
-                                              if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
-                                                  continue;
-                                              const int32_t ci = e / 6;
-                                              int16_t states[8];
-                                              bool decided = true;
-                                              for (int c = 0; c < 8; ++c) {
-                                                  const int32_t at =
-                                                      cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
-                                                  states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)])
-                                                                      : 0;
-                                                  decided = decided && states[c] != 0;
-                                              }
-                                              uint16_t mask = 0;
-                                              if (decided)
-                                                  for (int k = 0; k < 12; ++k)
-                                                      if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
-                                                          mask = static_cast<uint16_t>(mask | (1u << k));
-                                              masks[static_cast<size_t>(ci)] = mask;
-                                              made += mask != 0 ? 1 : 0;
-                                          }
-                                          return orvena::core::BlockCounts<1>{made};
-                                      });
+        const auto countJobs = [&](int64_t b) {
+            int64_t made = 0;
+            for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
+                 en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
+                const int32_t e = edges[static_cast<size_t>(en)];
+                if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
+                    continue;
+                const int32_t ci = e / 6;
+                int16_t states[8];
+                bool decided = true;
+                for (int c = 0; c < 8; ++c) {
+                    const int32_t at = cornerAt[8 * static_cast<size_t>(ci) + static_cast<size_t>(c)];
+                    states[c] = at >= 0 ? State(cubes.voxels[static_cast<size_t>(at)]) : 0;
+                    decided = decided && states[c] != 0;
+                }
+                uint16_t mask = 0;
+                if (decided)
+                    for (int k = 0; k < 12; ++k)
+                        if (states[EdgeCorners[k][0]] != states[EdgeCorners[k][1]])
+                            mask = static_cast<uint16_t>(mask | (1u << k));
+                masks[static_cast<size_t>(ci)] = mask;
+                made += mask != 0 ? 1 : 0;
+            }
+            return orvena::core::BlockCounts<1>{made};
+        };
+        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                                     orvena::core::SlotOrder::KindsApart, countJobs);
         std::vector<Job> jobs(static_cast<size_t>(slots.back()[0]));
         orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, orvena::core::BlockCounts<1>& at) {
             for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
@@ -1132,17 +1128,17 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // places: the crossings' order.
         const int threads = RayThreads();
         const int64_t blocks = JoinBlocks(nCrossings, threads);
-        const auto slots =
-            orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
-                                      orvena::core::SlotOrder::KindsApart, [&](int64_t b) {
-                                          int64_t made = 0;
-                                          for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
-                                               q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
-                                              int32_t w[4];
-                                              made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
-                                          }
-                                          return orvena::core::BlockCounts<1>{made};
-                                      });
+        const auto countQuads = [&](int64_t b) {
+            int64_t made = 0;
+            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
+                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
+                int32_t w[4];
+                made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
+            }
+            return orvena::core::BlockCounts<1>{made};
+        };
+        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                                     orvena::core::SlotOrder::KindsApart, countQuads);
         const auto failedQuads = static_cast<int32_t>(nCrossings - slots.back()[0]);
         quads.resize(4 * static_cast<size_t>(slots.back()[0]));
         orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, const orvena::core::BlockCounts<1>& at) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/BlockSlots.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
@@ -329,8 +330,8 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
     // its own, and chained once at the end. A line keeps the first crossing
     // of each run in one cell inside the box; a cell met again is the
     // line's own and records its later crossing, as a look-up of the cell
-    // would. Per line the number of its cells and kept crossings, a prefix
-    // sum over the lines, then each line's records and crossings in place.
+    // would. Per block of lines the number of its cells and kept crossings,
+    // then each block's records and crossings in place, line by line.
     const auto eachKept = [&](int64_t line, std::vector<int32_t>& cells, auto&& keep) {
         const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
         cells.clear();
@@ -351,37 +352,32 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
             keep(at, k, fresh);
         }
     };
-    std::vector<int64_t> firstVoxel(static_cast<size_t>(rays) + 1, 0), firstKept(static_cast<size_t>(rays) + 1, 0);
-#pragma omp parallel num_threads(threads) if (rays > 4096)
-    {
+    // One block of lines per thread, as a static split of the lines gives.
+    const int team = rays > 4096 ? threads : 1;
+    const int64_t blocks = team;
+    const auto countLines = [&](int64_t block) {
         std::vector<int32_t> cells;
-#pragma omp for schedule(static)
-        for (int64_t line = 0; line < rays; ++line) {
-            int64_t kept = 0;
-            eachKept(line, cells, [&](int64_t, int32_t, bool) { ++kept; });
-            firstVoxel[static_cast<size_t>(line) + 1] = static_cast<int64_t>(cells.size());
-            firstKept[static_cast<size_t>(line) + 1] = kept;
+        orvena::core::BlockCounts<2> made{0, 0};
+        for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
+             line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
+            eachKept(line, cells, [&](int64_t, int32_t, bool) { ++made[1]; });
+            made[0] += static_cast<int64_t>(cells.size());
         }
-    }
-    firstVoxel[0] = static_cast<int64_t>(grid.voxels.size());
-    firstKept[0] = crossings.GetNumPoints();
-    for (size_t line = 0; line < static_cast<size_t>(rays); ++line) {
-        firstVoxel[line + 1] += firstVoxel[line];
-        firstKept[line + 1] += firstKept[line];
-    }
-    grid.voxels.resize(static_cast<size_t>(firstVoxel.back()));
-    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(firstKept.back()), threads);
+        return made;
+    };
+    const orvena::core::BlockCounts<2> first{static_cast<int64_t>(grid.voxels.size()), crossings.GetNumPoints()};
+    const auto slots = orvena::core::CountBlocks(team, blocks, first, orvena::core::SlotOrder::KindsApart, countLines);
+    grid.voxels.resize(static_cast<size_t>(slots.back()[0]));
+    orvena::volume::detail::GrowInTouchedPages(crossings.m_vPoints, static_cast<size_t>(slots.back()[1]), threads);
     DCGrid::Voxel* voxels = grid.voxels.data();
     CORVAPt* points = crossings.m_vPoints.data();
-#pragma omp parallel num_threads(threads) if (rays > 4096)
-    {
+    orvena::core::PlaceBlocks(team, slots, [&](int64_t block, orvena::core::BlockCounts<2>& at) {
         std::vector<int32_t> cells;
-#pragma omp for schedule(static)
-        for (int64_t line = 0; line < rays; ++line) {
+        for (int64_t line = orvena::core::BlockFirst(rays, blocks, block);
+             line < orvena::core::BlockFirst(rays, blocks, block + 1); ++line) {
             const auto p = static_cast<int32_t>(line / nq), q = static_cast<int32_t>(line % nq);
-            DCGrid::Voxel* lineVoxels = voxels + firstVoxel[static_cast<size_t>(line)];
-            int64_t to = firstKept[static_cast<size_t>(line)];
-            eachKept(line, cells, [&](int64_t at, int32_t k, bool fresh) {
+            DCGrid::Voxel* lineVoxels = voxels + at[0];
+            eachKept(line, cells, [&](int64_t from, int32_t k, bool fresh) {
                 if (fresh) {
                     int32_t node[3];
                     node[axis] = cells[static_cast<size_t>(k)];
@@ -391,12 +387,13 @@ void CastRays(DCGrid& grid, CObjTriMesh& mesh, int axis, int a, int b, CObjPtClo
                     lineVoxels[k].y = static_cast<uint16_t>(node[1]);
                     lineVoxels[k].z = static_cast<uint16_t>(node[2]);
                 }
-                points[to] = recorded(line, crossed[static_cast<size_t>(at)]);
-                lineVoxels[k].index = static_cast<int32_t>(to);
-                ++to;
+                points[at[1]] = recorded(line, crossed[static_cast<size_t>(from)]);
+                lineVoxels[k].index = static_cast<int32_t>(at[1]);
+                ++at[1];
             });
+            at[0] += static_cast<int64_t>(cells.size());
         }
-    }
+    });
     // Buckets and chains as adding the records one by one leaves them.
     grid.AdoptRecords();
 }
@@ -985,11 +982,10 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         const int threads = RayThreads();
         std::vector<uint16_t> masks(cubes.voxels.size(), 0);
         const int64_t blocks = JoinBlocks(nEntries, threads);
-        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t made = 0;
-            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
+        const auto countJobs = [&](int64_t b) {
+            int64_t made = 0;
+            for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
+                 en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
                 const int32_t e = edges[static_cast<size_t>(en)];
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
@@ -1009,29 +1005,28 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
                 masks[static_cast<size_t>(ci)] = mask;
                 made += mask != 0 ? 1 : 0;
             }
-            blockFirst[static_cast<size_t>(b) + 1] = made;
-        }
-        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-            blockFirst[b + 1] += blockFirst[b];
-        std::vector<Job> jobs(static_cast<size_t>(blockFirst.back()));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t at = blockFirst[static_cast<size_t>(b)];
-            for (int64_t en = nEntries * b / blocks; en < nEntries * (b + 1) / blocks; ++en) {
+            return orvena::core::BlockCounts<1>{made};
+        };
+        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                                     orvena::core::SlotOrder::KindsApart, countJobs);
+        std::vector<Job> jobs(static_cast<size_t>(slots.back()[0]));
+        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, orvena::core::BlockCounts<1>& at) {
+            for (int64_t en = orvena::core::BlockFirst(nEntries, blocks, b);
+                 en < orvena::core::BlockFirst(nEntries, blocks, b + 1); ++en) {
                 const int32_t e = edges[static_cast<size_t>(en)];
                 if (e < 0 || firstEntry[static_cast<size_t>(e / 6)] != en)
                     continue;
                 const int32_t ci = e / 6;
                 CORVADCGrid::Voxel& record = cubes.voxels[static_cast<size_t>(ci)];
                 const uint16_t mask = masks[static_cast<size_t>(ci)];
-                record.index = at;
+                record.index = static_cast<int32_t>(at[0]);
                 const int count = mask != 0 ? 1 : 0;
                 record.flags =
                     static_cast<int16_t>((record.flags & ~0x00F0) | (count << 4) | CORVADCGrid::ProcessedBit);
                 if (count > 0)
-                    jobs[static_cast<size_t>(at++)] = {ci, mask};
+                    jobs[static_cast<size_t>(at[0]++)] = {ci, mask};
             }
-        }
+        });
         vertices.resize(jobs.size());
         const auto nJobs = static_cast<int64_t>(jobs.size());
         // Per job the crossing on each of its cube's twelve edges (-1 for
@@ -1133,27 +1128,26 @@ int32_t CORVADualContour::RemeshDualContouring(CObjTriMesh& mesh, float cellSize
         // places: the crossings' order.
         const int threads = RayThreads();
         const int64_t blocks = JoinBlocks(nCrossings, threads);
-        std::vector<int32_t> blockFirst(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t made = 0;
-            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q) {
+        const auto countQuads = [&](int64_t b) {
+            int64_t made = 0;
+            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
+                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q) {
                 int32_t w[4];
                 made += quadOf(static_cast<int32_t>(q), w) ? 1 : 0;
             }
-            blockFirst[static_cast<size_t>(b) + 1] = made;
-        }
-        for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-            blockFirst[b + 1] += blockFirst[b];
-        const int32_t failedQuads = nCrossings - blockFirst.back();
-        quads.resize(4 * static_cast<size_t>(blockFirst.back()));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (blocks > 1)
-        for (int64_t b = 0; b < blocks; ++b) {
-            int32_t* out = quads.data() + 4 * static_cast<size_t>(blockFirst[static_cast<size_t>(b)]);
-            for (int64_t q = nCrossings * b / blocks; q < nCrossings * (b + 1) / blocks; ++q)
+            return orvena::core::BlockCounts<1>{made};
+        };
+        const auto slots = orvena::core::CountBlocks(threads, blocks, orvena::core::BlockCounts<1>{0},
+                                                     orvena::core::SlotOrder::KindsApart, countQuads);
+        const auto failedQuads = static_cast<int32_t>(nCrossings - slots.back()[0]);
+        quads.resize(4 * static_cast<size_t>(slots.back()[0]));
+        orvena::core::PlaceBlocks(threads, slots, [&](int64_t b, const orvena::core::BlockCounts<1>& at) {
+            int32_t* out = quads.data() + 4 * static_cast<size_t>(at[0]);
+            for (int64_t q = orvena::core::BlockFirst(nCrossings, blocks, b);
+                 q < orvena::core::BlockFirst(nCrossings, blocks, b + 1); ++q)
                 if (quadOf(static_cast<int32_t>(q), out))
                     out += 4;
-        }
+        });
         if (monitor)
             monitor->LogFormat("Quads: %d/%d failed\n", failedQuads, nCrossings);
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,6 +24,7 @@
 #include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 #include "registration/matchlib/CKP_Triangulation.h"
+#include "registration/matchlib/CKP_TriangulationSupport.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
@@ -86,6 +88,10 @@ struct EdgeCheck {
     int borderEdges = 0;
     int overused = 0;      // edges of more than two triangles
     int misoriented = 0;   // directed edges used twice
+    // The border edges of each connected border, most first, and a point
+    // (x, y, z) of each.
+    std::vector<int> borderLoops;
+    std::vector<std::array<float, 3>> loopAt;
 };
 
 EdgeCheck CheckEdges(const CKP_TriangCloud& cloud)
@@ -108,7 +114,41 @@ EdgeCheck CheckEdges(const CKP_TriangCloud& cloud)
     }
     for (const auto& [edge, uses] : directed)
         check.misoriented += uses > 1;
+    // Borders: the border edges joined through their ends.
+    std::map<const CKP_Point*, const CKP_Point*> root;
+    const std::function<const CKP_Point*(const CKP_Point*)> find = [&](const CKP_Point* p) {
+        const CKP_Point* r = root.emplace(p, p).first->second;
+        return r == p ? p : root[p] = find(r);
+    };
+    for (const auto& [edge, uses] : undirected)
+        if (uses == 1)
+            root[find(edge.first)] = find(edge.second);
+    std::map<const CKP_Point*, int> edgesOf;
+    for (const auto& [edge, uses] : undirected)
+        if (uses == 1)
+            ++edgesOf[find(edge.first)];
+    std::vector<std::pair<int, const CKP_Point*>> loops;
+    for (const auto& [r, count] : edgesOf)
+        loops.emplace_back(count, r);
+    std::sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, r] : loops) {
+        check.borderLoops.push_back(count);
+        check.loopAt.push_back({r->x, r->y, r->z});
+    }
     return check;
+}
+
+std::string DescribeLoops(const EdgeCheck& check)
+{
+    std::string text;
+    for (size_t i = 0; i < check.borderLoops.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d edges at (%.2f, %.2f, %.2f)\n", check.borderLoops[i],
+                      static_cast<double>(check.loopAt[i][0]), static_cast<double>(check.loopAt[i][1]),
+                      static_cast<double>(check.loopAt[i][2]));
+        text += line;
+    }
+    return text;
 }
 
 class CheckHolesTest : public ::testing::Test {
@@ -237,6 +277,28 @@ TEST_F(CheckHolesTest, ClosedHolesFollowTheMeshOrientationWhicheverWayItFaces)
             EXPECT_FLOAT_EQ(n[2], flipped ? -1.0f : 1.0f) << flipped;
         }
     }
+}
+
+TEST(CKP_TriangulationLoops, SimpleLoopsCutARepeatedPassageIntoLoopsOfItsOwn)
+{
+    CKP_Point p[8];
+    using Loop = std::vector<CKP_Point*>;
+    struct Case {
+        Loop polygon;
+        std::vector<Loop> loops;
+    };
+    const Case cases[] = {
+        {{&p[0], &p[1], &p[2], &p[3]}, {{&p[0], &p[1], &p[2], &p[3]}}},
+        // The walk came back to its first point: the loop without the repeat.
+        {{&p[0], &p[1], &p[2], &p[3], &p[0]}, {{&p[0], &p[1], &p[2], &p[3]}}},
+        // Two loops through p1.
+        {{&p[0], &p[1], &p[2], &p[3], &p[4], &p[1], &p[5]}, {{&p[1], &p[2], &p[3], &p[4]}, {&p[0], &p[1], &p[5]}}},
+        // A spike (there and back) is no loop.
+        {{&p[0], &p[1], &p[2], &p[1], &p[3]}, {{&p[0], &p[1], &p[3]}}},
+        {{&p[0], &p[1]}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvena::matchlib::triangulation::SimpleLoops(c.polygon), c.loops) << c.polygon.size();
 }
 
 TEST_F(CheckHolesTest, ASurfaceWithoutBorderKeepsEveryTriangle)
@@ -664,7 +726,7 @@ TEST(CKP_TriangulationSeeds, SeedsFollowThePlanesOrderAndSkipIndicesPastTheEnd)
 
 TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSixteenThreads)
 {
-    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(40000);
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(60000);
     // Three holes on the ridge and the walls, a little wider than the field
     // bridges.
     const size_t n = jaw.m_vPoints.size();
@@ -690,8 +752,13 @@ TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSix
     EXPECT_TRUE(one.snapshot == sixteen.snapshot);
     EXPECT_GE(Count(one.log, "Found and closed small hole with "), 3);
     EXPECT_EQ(Count(one.log, "Found big hole with "), 0);
-    // The rim is the one border the walks report.
+    // The rim is the one border the walks report, and the one border left:
+    // every hole, planar or not, is closed.
     EXPECT_EQ(Count(one.log, "Found border with "), 1);
+    EXPECT_EQ(one.edges.borderLoops.size(), 1u) << DescribeLoops(one.edges);
+    EXPECT_GT(one.edges.borderLoops.front(), 100);
+    EXPECT_EQ(one.edges.overused, 0);
+    EXPECT_EQ(one.edges.misoriented, 0);
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(ToMesh(one.snapshot));
-    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
 }

@@ -47,4 +47,10 @@ inline bool IsBorderSide(int state)
     return state == kStateBorderSide || state == kStateMarked || state == kStateCutEnd;
 }
 
+// The simple loops of a closed border polygon that passes some points more
+// than once: each repeated passage cuts off the points since the first as a
+// loop of its own; loops of fewer than three points are dropped. A polygon
+// without repeats is its one loop.
+std::vector<std::vector<CKP_Point*>> SimpleLoops(const std::vector<CKP_Point*>& polygon);
+
 }   // namespace orvena::matchlib::triangulation

@@ -422,6 +422,30 @@ bool SharesTriangle(CKP_Point* a, CKP_Point* b) { return SharedTriangle(a, b, nu
 
 }   // namespace
 
+namespace orvena::matchlib::triangulation {
+
+std::vector<std::vector<CKP_Point*>> SimpleLoops(const std::vector<CKP_Point*>& polygon)
+{
+    std::vector<std::vector<CKP_Point*>> loops;
+    std::vector<CKP_Point*> open;
+    for (CKP_Point* p : polygon) {
+        const auto again = std::find(open.begin(), open.end(), p);
+        if (again == open.end()) {
+            open.push_back(p);
+            continue;
+        }
+        // The points since p's first passage close a loop at p.
+        if (open.end() - again >= 3)
+            loops.emplace_back(again, open.end());
+        open.erase(again + 1, open.end());
+    }
+    if (open.size() >= 3)
+        loops.push_back(std::move(open));
+    return loops;
+}
+
+}   // namespace orvena::matchlib::triangulation
+
 void CKP_Triangulation::TriangulateHolePolygon(CKP_TriangCloud* cloud, const std::vector<float>& uvIn,
                                                const std::vector<CKP_Point*>& pointsIn, PendingList* pending)
 {
@@ -573,12 +597,21 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
         for (int i = 0; i < cloud->GetNumTriangles(); ++i)
             StateOf(cloud->GetTriangle(i)) = kStateOrdinary;
     };
-    auto resetPinches = [&](const std::vector<int>& walked) {
+    // The pinch triangles of a walk, taken before its hole is closed: the
+    // closing takes away free edges, and a pinch triangle left walked would
+    // cut short the walk of the other border through its corner.
+    std::vector<CKP_Triangle*> pinches;
+    auto findPinches = [&](const std::vector<int>& walked) {
+        pinches.clear();
         for (int index : walked) {
             CKP_Triangle* t = cloud->GetTriangle(index);
             if (IsPinch(*this, t))
-                StateOf(t) = kStateOrdinary;
+                pinches.push_back(t);
         }
+    };
+    auto resetPinches = [&]() {
+        for (CKP_Triangle* t : pinches)
+            StateOf(t) = kStateOrdinary;
     };
     std::vector<int> walked;
     std::vector<CKP_Point*> polygon;
@@ -594,34 +627,67 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
             LogLine(m_pMonitor, "Found an outside triangle\n");
             continue;
         }
+        findPinches(walked);
         if (polygon.size() == 4)
             CloseRectangularHole(cloud, &polygon);
-        resetPinches(walked);
+        resetPinches();
     }
     resetStates();
 
-    // Pass 2: small holes; big ones are only counted.
+    // Pass 2: small holes; big ones are only counted. A walk can fail where
+    // borders meet at a corner; once the holes beside it are closed, it is
+    // tried again, as long as that closes more.
     PendingList pending;
     std::vector<int> bigHoles;
-    for (int i = 0; i < numStart; ++i) {
+    std::vector<int> failed;
+    auto closeFrom = [&](int i, bool first) {
         CKP_Triangle* t = cloud->GetTriangle(i);
         if (StateOf(t) == kStateWalked || !HasOneFreeEdge(t))
-            continue;
+            return false;
         WalkBorder(t, &walked, &polygon);
-        if (walked.empty())
-            continue;
+        if (walked.empty()) {
+            failed.push_back(i);
+            return false;
+        }
+        findPinches(walked);
         const int size = static_cast<int>(polygon.size());
-        if (size <= kMaxSmallHole)
-            CloseSmallHole(cloud, &polygon, &pending);
-        else
+        const int made = cloud->GetNumTriangles() + static_cast<int>(pending.size());
+        if (size <= kMaxSmallHole) {
+            // A walk through a corner where two holes meet can pass it twice:
+            // each simple loop is closed by itself, and the walk is tried
+            // again for the border it left.
+            const std::vector<std::vector<CKP_Point*>> loops = SimpleLoops(polygon);
+            if (loops.size() == 1 && loops.front().size() == polygon.size()) {
+                CloseSmallHole(cloud, &polygon, &pending);
+            } else {
+                for (const std::vector<CKP_Point*>& loop : loops)
+                    CloseSmallHole(cloud, &loop, &pending);
+                failed.push_back(i);
+            }
+        } else if (first) {
             bigHoles.push_back(size);
-        resetPinches(walked);
+        }
+        resetPinches();
+        return cloud->GetNumTriangles() + static_cast<int>(pending.size()) != made;
+    };
+    bool closed = false;
+    for (int i = 0; i < numStart; ++i)
+        closed = closeFrom(i, true) || closed;
+    while (closed && !failed.empty()) {
+        resetStates();
+        const std::vector<int> retry = std::move(failed);
+        failed.clear();
+        closed = false;
+        for (int i : retry)
+            closed = closeFrom(i, false) || closed;
     }
     resetStates();
 
     // Pass 3: the longest border.
     std::vector<int> longest;
     int longestPoints = 0;
+    // Small borders still open: a triangle of each and its point count.
+    std::vector<std::pair<int, int>> open;
     for (int i = 0; i < numStart; ++i) {
         CKP_Triangle* t = cloud->GetTriangle(i);
         if (StateOf(t) == kStateWalked || !HasOneFreeEdge(t))
@@ -630,6 +696,8 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
         const int size = static_cast<int>(walked.size());
         if (size > kBorderLogAbove)
             LogLine(m_pMonitor, FormatInt("Found border with %i triangles\n", size));
+        if (!walked.empty() && static_cast<int>(polygon.size()) <= kMaxSmallHole)
+            open.emplace_back(walked.front(), static_cast<int>(polygon.size()));
         if (size > static_cast<int>(longest.size())) {
             longest = walked;
             longestPoints = static_cast<int>(polygon.size());
@@ -646,6 +714,10 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
     // every triangle.
     if (!longest.empty()) {
         RemoveOutsideTriangles(cloud, &longest, queue);
+        // A small hole left open in the part that is kept is reported.
+        for (const auto& [index, points] : open)
+            if (index != longest.front() && StateOf(cloud->GetTriangle(index)) == kStateFilled)
+                LogLine(m_pMonitor, FormatInt("Found hole with %i edges, that has not been closed.\n", points));
         for (int i = 0; i < cloud->GetNumTriangles(); ++i) {
             CKP_Triangle* t = cloud->GetTriangle(i);
             StateOf(t) = StateOf(t) == kStateFilled ? kStateOrdinary : kStateDeleted;

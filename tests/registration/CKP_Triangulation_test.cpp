@@ -20,6 +20,7 @@
 #include "registration/matchlib/CKP_FIFOQueue.h"
 #include "registration/matchlib/CKP_GridCube.h"
 #include "registration/matchlib/CKP_GridHashTable.h"
+#include "registration/matchlib/CKP_MathCore.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
@@ -279,6 +280,79 @@ TEST_F(CheckHolesTest, ClosedHolesFollowTheMeshOrientationWhicheverWayItFaces)
     }
 }
 
+TEST_F(CheckHolesTest, AHoleFoldedOverARidgeIsClosedFlatAlongItsAreaVector)
+{
+    // Ten points round an ellipse, bent over the ridge z = 3 |x|: spread
+    // least along y, so the best-fit plane is nearly x-z, where the two
+    // flanks fall onto each other. A collar of triangles on the same ridge,
+    // facing up, surrounds it.
+    const int n = 10;
+    auto ridge = [](float angle, float scale) {
+        const float x = scale * std::cos(angle);
+        return new CKP_Point(x, 0.6f * scale * std::sin(angle), 3.0f * std::fabs(x));
+    };
+    CKP_TriangCloud cloud(1);
+    std::vector<CKP_Point*> hole, outer;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(n);
+        hole.push_back(ridge(angle, 1.0f));
+        outer.push_back(ridge(angle, 1.6f));
+        cloud.AddPoint(hole.back());
+        cloud.AddPoint(outer.back());
+    }
+    auto triangle = [&](CKP_Point* a, CKP_Point* b, CKP_Point* c) {
+        CKP_Triangle* t = new CKP_Triangle(a, b, c);
+        t->ComputeNormal();
+        for (CKP_Point* p : {a, b, c})
+            p->m_vTriangles.push_back(t);
+        cloud.AddTriangle(t);
+    };
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        triangle(hole[i], outer[i], outer[j]);
+        triangle(hole[i], outer[j], hole[j]);
+    }
+    cloud.SetMinSideLength(0.3f);
+
+    // The fixture is what it claims: its best-fit projection is not simple.
+    CKP_MathCore math;
+    CKP_PointCloud ring(false);
+    for (CKP_Point* p : hole)
+        ring.AddPointObject(p);
+    float centroid[3], normal[3], rotation[9];
+    math.FitPlane(&ring, centroid, normal);
+    ring.Clear();
+    EXPECT_LT(std::fabs(normal[2]), 0.5f);
+    if (normal[1] < 0.0f)
+        for (float& c : normal)
+            c = -c;
+    ASSERT_TRUE(math.RotationToZAxis(normal, rotation));
+    std::vector<float> uv(2 * n);
+    for (int i = 0; i < n; ++i) {
+        float r[3];
+        math.ProjectOntoPlane(hole[i], centroid, normal, r);
+        uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
+        uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+    }
+    EXPECT_FALSE(orvena::matchlib::triangulation::IsSimplePolygon(uv));
+
+    CKP_Triangulation::PendingList pending;
+    triangulation.CloseSmallHole(&cloud, &hole, &pending);
+    triangulation.AddPendingTriangles(&cloud, &pending);
+    EXPECT_EQ(Count(log.Text(), "Found and closed small hole with 10 edges.\n"), 1);
+    EXPECT_EQ(cloud.GetNumTriangles(), 2 * n + n - 2);
+    const EdgeCheck edges = CheckEdges(cloud);
+    EXPECT_EQ(edges.borderLoops, std::vector<int>{n});   // the collar's outer rim
+    EXPECT_EQ(edges.overused, 0);
+    EXPECT_EQ(edges.misoriented, 0);
+    // The patch faces up like its collar: no triangle folded over.
+    for (int t = 2 * n; t < cloud.GetNumTriangles(); ++t) {
+        float tn[3];
+        cloud.GetTriangle(t)->GetNormal(tn[0], tn[1], tn[2]);
+        EXPECT_GT(tn[2], 0.0f) << t;
+    }
+}
+
 TEST(CKP_TriangulationLoops, SimpleLoopsCutARepeatedPassageIntoLoopsOfItsOwn)
 {
     CKP_Point p[8];
@@ -299,6 +373,25 @@ TEST(CKP_TriangulationLoops, SimpleLoopsCutARepeatedPassageIntoLoopsOfItsOwn)
     };
     for (const Case& c : cases)
         EXPECT_EQ(orvena::matchlib::triangulation::SimpleLoops(c.polygon), c.loops) << c.polygon.size();
+}
+
+TEST(CKP_TriangulationLoops, IsSimplePolygonFindsCrossingsTouchesAndFoldsBack)
+{
+    struct Case {
+        std::vector<float> uv;   // u of every vertex, then v
+        bool simple;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 0, 0, 0, 1, 1}, true, "square"},
+        {{0, 1, 0, 1, 0, 0, 1, 1}, false, "bow tie"},
+        {{0, 2, 1, 1, 0, 0, 0, 0, 1, 1}, false, "vertex on an edge"},
+        {{0, 2, 1, 0, 0, 0, 0, 0}, false, "edge folds back on its neighbour"},
+        {{0, 1, 1, 0, 0, 0, 0, 1}, false, "repeated point"},
+        {{0, 3, 3, 2, 2, 1, 1, 0, 0, 0, 3, 3, 1, 1, 3, 3}, true, "notched, concave"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvena::matchlib::triangulation::IsSimplePolygon(c.uv), c.simple) << c.what;
 }
 
 TEST_F(CheckHolesTest, ASurfaceWithoutBorderKeepsEveryTriangle)

@@ -395,22 +395,39 @@ void CKP_Triangulation::CloseSmallHole(CKP_TriangCloud* cloud, const std::vector
             around[1] += tn[1];
             around[2] += tn[2];
         }
-    if (m_KPMath.Dot(around, normal) < 0.0f)
-        for (float& c : normal)
-            c = -c;
-    float rotation[9];
-    if (!m_KPMath.RotationToZAxis(normal, rotation)) {
-        for (float& c : normal)
-            c = -c;
-        if (!m_KPMath.RotationToZAxis(normal, rotation))
-            return;   // no plane (the points coincide): nothing to close
-    }
     std::vector<float> uv(2 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        float r[3];
-        m_KPMath.ProjectOntoPlane(q[i], centroid, normal, r);
-        uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
-        uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+    // The polygon projected along `normal` into uv; false when there is no
+    // plane (the points coincide).
+    auto project = [&](float normal[3]) {
+        if (m_KPMath.Dot(around, normal) < 0.0f)
+            for (int k = 0; k < 3; ++k)
+                normal[k] = -normal[k];
+        float rotation[9];
+        if (!m_KPMath.RotationToZAxis(normal, rotation)) {
+            for (int k = 0; k < 3; ++k)
+                normal[k] = -normal[k];
+            if (!m_KPMath.RotationToZAxis(normal, rotation))
+                return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            float r[3];
+            m_KPMath.ProjectOntoPlane(q[i], centroid, normal, r);
+            uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
+            uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+        }
+        return true;
+    };
+    if (!project(normal))
+        return;   // no plane: nothing to close
+    if (!IsSimplePolygon(uv)) {
+        // A hole bent over a ridge can fold over itself in its best-fit
+        // plane: seen along its area vector it may lie flat. Where it does
+        // not, the best-fit plane is kept.
+        const std::vector<float> fitted = uv;
+        float area[3];
+        AreaVector(q, area);
+        if (!(m_KPMath.Normalize(area) > 0.0f) || !project(area) || !IsSimplePolygon(uv))
+            uv = fitted;
     }
     TriangulateHolePolygon(cloud, uv, q, pending);
     LogLine(m_pMonitor, FormatInt("Found and closed small hole with %i edges.\n", n));
@@ -420,9 +437,88 @@ namespace {
 
 bool SharesTriangle(CKP_Point* a, CKP_Point* b) { return SharedTriangle(a, b, nullptr) != nullptr; }
 
+// Twice the signed area of the triangle a, b, c (double: exact sign for
+// float input).
+double Orient(const float* a, const float* b, const float* c)
+{
+    return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+}
+
+// Whether c, on the line a-b, lies within the segment a-b.
+bool OnSegment(const float* a, const float* b, const float* c)
+{
+    return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1] &&
+           c[1] <= std::max(a[1], b[1]);
+}
+
+// Whether the closed segments a-b and c-d meet.
+bool SegmentsMeet(const float* a, const float* b, const float* c, const float* d)
+{
+    const double d1 = Orient(c, d, a), d2 = Orient(c, d, b), d3 = Orient(a, b, c), d4 = Orient(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return (d1 == 0 && OnSegment(c, d, a)) || (d2 == 0 && OnSegment(c, d, b)) || (d3 == 0 && OnSegment(a, b, c)) ||
+           (d4 == 0 && OnSegment(a, b, d));
+}
+
 }   // namespace
 
 namespace orvena::matchlib::triangulation {
+
+bool IsSimplePolygon(const std::vector<float>& uv)
+{
+    const int n = static_cast<int>(uv.size() / 2);
+    if (n < 3)
+        return false;
+    auto at = [&](int k, float out[2]) {
+        out[0] = uv[k];
+        out[1] = uv[n + k];
+    };
+    for (int i = 0; i < n; ++i) {
+        float a[2], b[2];
+        at(i, a);
+        at((i + 1) % n, b);
+        if (a[0] == b[0] && a[1] == b[1])
+            return false;
+        for (int j = i + 1; j < n; ++j) {
+            float c[2], d[2];
+            at(j, c);
+            at((j + 1) % n, d);
+            const bool next = j == i + 1;
+            const bool last = i == 0 && j == n - 1;
+            if (next || last) {
+                // Neighbouring edges share a corner; they must not fold back
+                // onto each other.
+                const float* shared = next ? b : a;
+                const float* p = next ? a : b;
+                const float* r = next ? d : c;
+                if (Orient(p, shared, r) == 0 && (double(p[0]) - shared[0]) * (double(r[0]) - shared[0]) +
+                                                         (double(p[1]) - shared[1]) * (double(r[1]) - shared[1]) >
+                                                     0)
+                    return false;
+                continue;
+            }
+            if (SegmentsMeet(a, b, c, d))
+                return false;
+        }
+    }
+    return true;
+}
+
+void AreaVector(const std::vector<CKP_Point*>& polygon, float area[3])
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CKP_Point* a = polygon[i];
+        const CKP_Point* b = polygon[(i + 1) % n];
+        sum[0] += (double(a->y) - b->y) * (double(a->z) + b->z);
+        sum[1] += (double(a->z) - b->z) * (double(a->x) + b->x);
+        sum[2] += (double(a->x) - b->x) * (double(a->y) + b->y);
+    }
+    for (int k = 0; k < 3; ++k)
+        area[k] = static_cast<float>(0.5 * sum[k]);
+}
 
 std::vector<std::vector<CKP_Point*>> SimpleLoops(const std::vector<CKP_Point*>& polygon)
 {

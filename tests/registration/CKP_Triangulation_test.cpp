@@ -394,6 +394,37 @@ TEST(CKP_TriangulationLoops, IsSimplePolygonFindsCrossingsTouchesAndFoldsBack)
         EXPECT_EQ(orvena::matchlib::triangulation::IsSimplePolygon(c.uv), c.simple) << c.what;
 }
 
+TEST_F(CheckHolesTest, AHoleLeftOpenIsReportedOnceWithItsEdges)
+{
+    // A hole of 8 border points with one triangle beside it wound the other
+    // way: no walk gets round it, so it stays open and is reported, once.
+    GridMesh grid;
+    grid.n = 16;
+    SkipBlock(grid, 5, 5, 2, 2);
+    CKP_TriangCloud cloud(1);
+    AddGrid(cloud, grid);
+    cloud.SetMinSideLength(1.0f);
+    int atHole = 0;
+    for (int i = 0; i < cloud.GetNumTriangles(); ++i) {
+        CKP_Triangle* t = cloud.GetTriangle(i);
+        bool touches = false;
+        for (const CKP_Point* p : t->m_pPoints)
+            touches = touches || (p->x >= 5 && p->x <= 7 && p->y >= 5 && p->y <= 7);
+        if (touches && atHole++ == 2) {
+            std::swap(t->m_pPoints[1], t->m_pPoints[2]);
+            t->ComputeNormal();
+        }
+    }
+    CKP_TriQueue queue;
+    triangulation.CheckHoles(&cloud, &queue);
+    triangulation.DeleteSingleTriangles(&cloud, &queue);
+    const std::string& text = log.Text();
+    EXPECT_EQ(Count(text, "Found and closed small hole"), 0);
+    EXPECT_EQ(Count(text, "Found hole with 8 edges, that has not been closed.\n"), 1);
+    EXPECT_EQ(Count(text, "that has not been closed"), 1);   // not the rim
+    EXPECT_EQ(CheckEdges(cloud).borderLoops, (std::vector<int>{64, 8}));
+}
+
 TEST_F(CheckHolesTest, ASurfaceWithoutBorderKeepsEveryTriangle)
 {
     // The octahedron: closed, no free edge.
@@ -845,6 +876,7 @@ TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSix
     EXPECT_TRUE(one.snapshot == sixteen.snapshot);
     EXPECT_GE(Count(one.log, "Found and closed small hole with "), 3);
     EXPECT_EQ(Count(one.log, "Found big hole with "), 0);
+    EXPECT_EQ(Count(one.log, "that has not been closed"), 0);
     // The rim is the one border the walks report, and the one border left:
     // every hole, planar or not, is closed.
     EXPECT_EQ(Count(one.log, "Found border with "), 1);

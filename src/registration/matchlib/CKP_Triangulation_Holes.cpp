@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -684,6 +685,54 @@ void CKP_Triangulation::RemoveOutsideTriangles(CKP_TriangCloud* cloud, const std
     }
 }
 
+void CKP_Triangulation::ReportOpenHoles(CKP_TriangCloud* cloud, CKP_Triangle* rim)
+{
+    // The free edges of the kept triangles, joined through their ends.
+    std::map<CKP_Point*, CKP_Point*> root;
+    auto find = [&](CKP_Point* p) {
+        CKP_Point* r = p;
+        while (root.emplace(r, r).first->second != r)
+            r = root[r];
+        while (p != r) {
+            CKP_Point* up = root[p];
+            root[p] = r;
+            p = up;
+        }
+        return r;
+    };
+    std::vector<std::pair<CKP_Point*, CKP_Point*>> edges;
+    for (int i = 0; i < cloud->GetNumTriangles(); ++i) {
+        CKP_Triangle* t = cloud->GetTriangle(i);
+        if (StateOf(t) == kStateDeleted)
+            continue;
+        const int mask = FreeEdges(*this, t);
+        for (int e = 0; e < 3; ++e)
+            if (mask & (1 << e)) {
+                edges.emplace_back(CornerOf(t, e), CornerOf(t, (e + 1) % 3));
+                root[find(edges.back().first)] = find(edges.back().second);
+            }
+    }
+    // Every border but the rim (the one through the longest border's first
+    // triangle), in the order its first edge was met.
+    CKP_Point* rimRoot = nullptr;
+    if (rim)
+        for (int e = 0; e < 3 && !rimRoot; ++e)
+            if (FreeEdges(*this, rim) & (1 << e))
+                rimRoot = find(CornerOf(rim, e));
+    std::vector<CKP_Point*> order;
+    std::map<CKP_Point*, int> count;
+    for (const auto& edge : edges) {
+        CKP_Point* r = find(edge.first);
+        if (r == rimRoot)
+            continue;
+        if (count[r]++ == 0)
+            order.push_back(r);
+    }
+    for (CKP_Point* r : order)
+        if (count[r] <= kMaxSmallHole)
+            LogLine(m_pMonitor, FormatInt("Found hole with %i edges, that has not been closed.\n", count[r]));
+}
+
 void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
 {
     LogLine(m_pMonitor, "\n** Hole checker statistics **\n");
@@ -782,8 +831,6 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
     // Pass 3: the longest border.
     std::vector<int> longest;
     int longestPoints = 0;
-    // Small borders still open: a triangle of each and its point count.
-    std::vector<std::pair<int, int>> open;
     for (int i = 0; i < numStart; ++i) {
         CKP_Triangle* t = cloud->GetTriangle(i);
         if (StateOf(t) == kStateWalked || !HasOneFreeEdge(t))
@@ -792,8 +839,6 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
         const int size = static_cast<int>(walked.size());
         if (size > kBorderLogAbove)
             LogLine(m_pMonitor, FormatInt("Found border with %i triangles\n", size));
-        if (!walked.empty() && static_cast<int>(polygon.size()) <= kMaxSmallHole)
-            open.emplace_back(walked.front(), static_cast<int>(polygon.size()));
         if (size > static_cast<int>(longest.size())) {
             longest = walked;
             longestPoints = static_cast<int>(polygon.size());
@@ -810,15 +855,12 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
     // every triangle.
     if (!longest.empty()) {
         RemoveOutsideTriangles(cloud, &longest, queue);
-        // A small hole left open in the part that is kept is reported.
-        for (const auto& [index, points] : open)
-            if (index != longest.front() && StateOf(cloud->GetTriangle(index)) == kStateFilled)
-                LogLine(m_pMonitor, FormatInt("Found hole with %i edges, that has not been closed.\n", points));
         for (int i = 0; i < cloud->GetNumTriangles(); ++i) {
             CKP_Triangle* t = cloud->GetTriangle(i);
             StateOf(t) = StateOf(t) == kStateFilled ? kStateOrdinary : kStateDeleted;
         }
     }
     AddPendingTriangles(cloud, &pending);
+    ReportOpenHoles(cloud, longest.empty() ? nullptr : cloud->GetTriangle(longest.front()));
     LogLine(m_pMonitor, "** Hole checker end **\n");
 }

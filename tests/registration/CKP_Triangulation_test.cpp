@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,10 +20,12 @@
 #include "registration/matchlib/CKP_FIFOQueue.h"
 #include "registration/matchlib/CKP_GridCube.h"
 #include "registration/matchlib/CKP_GridHashTable.h"
+#include "registration/matchlib/CKP_MathCore.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PointNormalCloud.h"
 #include "registration/matchlib/CKP_TriangCloud.h"
 #include "registration/matchlib/CKP_Triangulation.h"
+#include "registration/matchlib/CKP_TriangulationSupport.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
@@ -86,6 +89,10 @@ struct EdgeCheck {
     int borderEdges = 0;
     int overused = 0;      // edges of more than two triangles
     int misoriented = 0;   // directed edges used twice
+    // The border edges of each connected border, most first, and a point
+    // (x, y, z) of each.
+    std::vector<int> borderLoops;
+    std::vector<std::array<float, 3>> loopAt;
 };
 
 EdgeCheck CheckEdges(const CKP_TriangCloud& cloud)
@@ -108,7 +115,41 @@ EdgeCheck CheckEdges(const CKP_TriangCloud& cloud)
     }
     for (const auto& [edge, uses] : directed)
         check.misoriented += uses > 1;
+    // Borders: the border edges joined through their ends.
+    std::map<const CKP_Point*, const CKP_Point*> root;
+    const std::function<const CKP_Point*(const CKP_Point*)> find = [&](const CKP_Point* p) {
+        const CKP_Point* r = root.emplace(p, p).first->second;
+        return r == p ? p : root[p] = find(r);
+    };
+    for (const auto& [edge, uses] : undirected)
+        if (uses == 1)
+            root[find(edge.first)] = find(edge.second);
+    std::map<const CKP_Point*, int> edgesOf;
+    for (const auto& [edge, uses] : undirected)
+        if (uses == 1)
+            ++edgesOf[find(edge.first)];
+    std::vector<std::pair<int, const CKP_Point*>> loops;
+    for (const auto& [r, count] : edgesOf)
+        loops.emplace_back(count, r);
+    std::sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, r] : loops) {
+        check.borderLoops.push_back(count);
+        check.loopAt.push_back({r->x, r->y, r->z});
+    }
     return check;
+}
+
+std::string DescribeLoops(const EdgeCheck& check)
+{
+    std::string text;
+    for (size_t i = 0; i < check.borderLoops.size(); ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d edges at (%.2f, %.2f, %.2f)\n", check.borderLoops[i],
+                      static_cast<double>(check.loopAt[i][0]), static_cast<double>(check.loopAt[i][1]),
+                      static_cast<double>(check.loopAt[i][2]));
+        text += line;
+    }
+    return text;
 }
 
 class CheckHolesTest : public ::testing::Test {
@@ -237,6 +278,151 @@ TEST_F(CheckHolesTest, ClosedHolesFollowTheMeshOrientationWhicheverWayItFaces)
             EXPECT_FLOAT_EQ(n[2], flipped ? -1.0f : 1.0f) << flipped;
         }
     }
+}
+
+TEST_F(CheckHolesTest, AHoleFoldedOverARidgeIsClosedFlatAlongItsAreaVector)
+{
+    // Ten points round an ellipse, bent over the ridge z = 3 |x|: spread
+    // least along y, so the best-fit plane is nearly x-z, where the two
+    // flanks fall onto each other. A collar of triangles on the same ridge,
+    // facing up, surrounds it.
+    const int n = 10;
+    auto ridge = [](float angle, float scale) {
+        const float x = scale * std::cos(angle);
+        return new CKP_Point(x, 0.6f * scale * std::sin(angle), 3.0f * std::fabs(x));
+    };
+    CKP_TriangCloud cloud(1);
+    std::vector<CKP_Point*> hole, outer;
+    for (int i = 0; i < n; ++i) {
+        const float angle = 6.2831853f * (static_cast<float>(i) + 0.3f) / static_cast<float>(n);
+        hole.push_back(ridge(angle, 1.0f));
+        outer.push_back(ridge(angle, 1.6f));
+        cloud.AddPoint(hole.back());
+        cloud.AddPoint(outer.back());
+    }
+    auto triangle = [&](CKP_Point* a, CKP_Point* b, CKP_Point* c) {
+        CKP_Triangle* t = new CKP_Triangle(a, b, c);
+        t->ComputeNormal();
+        for (CKP_Point* p : {a, b, c})
+            p->m_vTriangles.push_back(t);
+        cloud.AddTriangle(t);
+    };
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        triangle(hole[i], outer[i], outer[j]);
+        triangle(hole[i], outer[j], hole[j]);
+    }
+    cloud.SetMinSideLength(0.3f);
+
+    // The fixture is what it claims: its best-fit projection is not simple.
+    CKP_MathCore math;
+    CKP_PointCloud ring(false);
+    for (CKP_Point* p : hole)
+        ring.AddPointObject(p);
+    float centroid[3], normal[3], rotation[9];
+    math.FitPlane(&ring, centroid, normal);
+    ring.Clear();
+    EXPECT_LT(std::fabs(normal[2]), 0.5f);
+    if (normal[1] < 0.0f)
+        for (float& c : normal)
+            c = -c;
+    ASSERT_TRUE(math.RotationToZAxis(normal, rotation));
+    std::vector<float> uv(2 * n);
+    for (int i = 0; i < n; ++i) {
+        float r[3];
+        math.ProjectOntoPlane(hole[i], centroid, normal, r);
+        uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
+        uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+    }
+    EXPECT_FALSE(orvena::matchlib::triangulation::IsSimplePolygon(uv));
+
+    CKP_Triangulation::PendingList pending;
+    triangulation.CloseSmallHole(&cloud, &hole, &pending);
+    triangulation.AddPendingTriangles(&cloud, &pending);
+    EXPECT_EQ(Count(log.Text(), "Found and closed small hole with 10 edges.\n"), 1);
+    EXPECT_EQ(cloud.GetNumTriangles(), 2 * n + n - 2);
+    const EdgeCheck edges = CheckEdges(cloud);
+    EXPECT_EQ(edges.borderLoops, std::vector<int>{n});   // the collar's outer rim
+    EXPECT_EQ(edges.overused, 0);
+    EXPECT_EQ(edges.misoriented, 0);
+    // The patch faces up like its collar: no triangle folded over.
+    for (int t = 2 * n; t < cloud.GetNumTriangles(); ++t) {
+        float tn[3];
+        cloud.GetTriangle(t)->GetNormal(tn[0], tn[1], tn[2]);
+        EXPECT_GT(tn[2], 0.0f) << t;
+    }
+}
+
+TEST(CKP_TriangulationLoops, SimpleLoopsCutARepeatedPassageIntoLoopsOfItsOwn)
+{
+    CKP_Point p[8];
+    using Loop = std::vector<CKP_Point*>;
+    struct Case {
+        Loop polygon;
+        std::vector<Loop> loops;
+    };
+    const Case cases[] = {
+        {{&p[0], &p[1], &p[2], &p[3]}, {{&p[0], &p[1], &p[2], &p[3]}}},
+        // The walk came back to its first point: the loop without the repeat.
+        {{&p[0], &p[1], &p[2], &p[3], &p[0]}, {{&p[0], &p[1], &p[2], &p[3]}}},
+        // Two loops through p1.
+        {{&p[0], &p[1], &p[2], &p[3], &p[4], &p[1], &p[5]}, {{&p[1], &p[2], &p[3], &p[4]}, {&p[0], &p[1], &p[5]}}},
+        // A spike (there and back) is no loop.
+        {{&p[0], &p[1], &p[2], &p[1], &p[3]}, {{&p[0], &p[1], &p[3]}}},
+        {{&p[0], &p[1]}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvena::matchlib::triangulation::SimpleLoops(c.polygon), c.loops) << c.polygon.size();
+}
+
+TEST(CKP_TriangulationLoops, IsSimplePolygonFindsCrossingsTouchesAndFoldsBack)
+{
+    struct Case {
+        std::vector<float> uv;   // u of every vertex, then v
+        bool simple;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 0, 0, 0, 1, 1}, true, "square"},
+        {{0, 1, 0, 1, 0, 0, 1, 1}, false, "bow tie"},
+        {{0, 2, 1, 1, 0, 0, 0, 0, 1, 1}, false, "vertex on an edge"},
+        {{0, 2, 1, 0, 0, 0, 0, 0}, false, "edge folds back on its neighbour"},
+        {{0, 1, 1, 0, 0, 0, 0, 1}, false, "repeated point"},
+        {{0, 3, 3, 2, 2, 1, 1, 0, 0, 0, 3, 3, 1, 1, 3, 3}, true, "notched, concave"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvena::matchlib::triangulation::IsSimplePolygon(c.uv), c.simple) << c.what;
+}
+
+TEST_F(CheckHolesTest, AHoleLeftOpenIsReportedOnceWithItsEdges)
+{
+    // A hole of 8 border points with one triangle beside it wound the other
+    // way: no walk gets round it, so it stays open and is reported, once.
+    GridMesh grid;
+    grid.n = 16;
+    SkipBlock(grid, 5, 5, 2, 2);
+    CKP_TriangCloud cloud(1);
+    AddGrid(cloud, grid);
+    cloud.SetMinSideLength(1.0f);
+    int atHole = 0;
+    for (int i = 0; i < cloud.GetNumTriangles(); ++i) {
+        CKP_Triangle* t = cloud.GetTriangle(i);
+        bool touches = false;
+        for (const CKP_Point* p : t->m_pPoints)
+            touches = touches || (p->x >= 5 && p->x <= 7 && p->y >= 5 && p->y <= 7);
+        if (touches && atHole++ == 2) {
+            std::swap(t->m_pPoints[1], t->m_pPoints[2]);
+            t->ComputeNormal();
+        }
+    }
+    CKP_TriQueue queue;
+    triangulation.CheckHoles(&cloud, &queue);
+    triangulation.DeleteSingleTriangles(&cloud, &queue);
+    const std::string& text = log.Text();
+    EXPECT_EQ(Count(text, "Found and closed small hole"), 0);
+    EXPECT_EQ(Count(text, "Found hole with 8 edges, that has not been closed.\n"), 1);
+    EXPECT_EQ(Count(text, "that has not been closed"), 1);   // not the rim
+    EXPECT_EQ(CheckEdges(cloud).borderLoops, (std::vector<int>{64, 8}));
 }
 
 TEST_F(CheckHolesTest, ASurfaceWithoutBorderKeepsEveryTriangle)
@@ -664,7 +850,7 @@ TEST(CKP_TriangulationSeeds, SeedsFollowThePlanesOrderAndSkipIndicesPastTheEnd)
 
 TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSixteenThreads)
 {
-    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(40000);
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(60000);
     // Three holes on the ridge and the walls, a little wider than the field
     // bridges.
     const size_t n = jaw.m_vPoints.size();
@@ -690,8 +876,14 @@ TEST(CKP_TriangulationPipeline, AJawWithPunchedHolesClosesThemTheSameOnOneAndSix
     EXPECT_TRUE(one.snapshot == sixteen.snapshot);
     EXPECT_GE(Count(one.log, "Found and closed small hole with "), 3);
     EXPECT_EQ(Count(one.log, "Found big hole with "), 0);
-    // The rim is the one border the walks report.
+    EXPECT_EQ(Count(one.log, "that has not been closed"), 0);
+    // The rim is the one border the walks report, and the one border left:
+    // every hole, planar or not, is closed.
     EXPECT_EQ(Count(one.log, "Found border with "), 1);
+    EXPECT_EQ(one.edges.borderLoops.size(), 1u) << DescribeLoops(one.edges);
+    EXPECT_GT(one.edges.borderLoops.front(), 100);
+    EXPECT_EQ(one.edges.overused, 0);
+    EXPECT_EQ(one.edges.misoriented, 0);
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(ToMesh(one.snapshot));
-    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
 }

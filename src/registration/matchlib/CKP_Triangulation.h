@@ -99,6 +99,9 @@ public:
                                 const std::vector<CKP_Point*>& points, PendingList* pending);
     void AddHoleTriangle(CKP_TriangCloud* cloud, CKP_Point* a, CKP_Point* b, CKP_Point* c, PendingList* pending);
     void AddPendingTriangles(CKP_TriangCloud* cloud, PendingList* pending);
+    // Logs every border of at most 49 edges among the triangles not deleted,
+    // but the one through `rim`'s free edges: holes left open.
+    void ReportOpenHoles(CKP_TriangCloud* cloud, CKP_Triangle* rim);
     void RemoveOutsideTriangles(CKP_TriangCloud* cloud, const std::vector<int>* borderTriangles, CKP_TriQueue* queue);
     void CloseRectangularHole(CKP_TriangCloud* cloud, const std::vector<CKP_Point*>* polygon);
     bool HasOneFreeEdge(CKP_Triangle* triangle) const;

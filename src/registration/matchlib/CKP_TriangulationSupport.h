@@ -47,4 +47,19 @@ inline bool IsBorderSide(int state)
     return state == kStateBorderSide || state == kStateMarked || state == kStateCutEnd;
 }
 
+// The simple loops of a closed border polygon that passes some points more
+// than once: each repeated passage cuts off the points since the first as a
+// loop of its own; loops of fewer than three points are dropped. A polygon
+// without repeats is its one loop.
+std::vector<std::vector<CKP_Point*>> SimpleLoops(const std::vector<CKP_Point*>& polygon);
+
+// Whether the closed 2-D polygon (u of every vertex, then v) is simple: no
+// two edges meet but neighbours at their common corner, and no edge has
+// length 0 or folds back onto its neighbour.
+bool IsSimplePolygon(const std::vector<float>& uv);
+
+// The area vector of a closed 3-D polygon (half the sum of its edges' cross
+// products): its direction is the normal of the plane it lies flattest in.
+void AreaVector(const std::vector<CKP_Point*>& polygon, float area[3]);
+
 }   // namespace orvena::matchlib::triangulation

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -395,22 +396,39 @@ void CKP_Triangulation::CloseSmallHole(CKP_TriangCloud* cloud, const std::vector
             around[1] += tn[1];
             around[2] += tn[2];
         }
-    if (m_KPMath.Dot(around, normal) < 0.0f)
-        for (float& c : normal)
-            c = -c;
-    float rotation[9];
-    if (!m_KPMath.RotationToZAxis(normal, rotation)) {
-        for (float& c : normal)
-            c = -c;
-        if (!m_KPMath.RotationToZAxis(normal, rotation))
-            return;   // no plane (the points coincide): nothing to close
-    }
     std::vector<float> uv(2 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        float r[3];
-        m_KPMath.ProjectOntoPlane(q[i], centroid, normal, r);
-        uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
-        uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+    // The polygon projected along `normal` into uv; false when there is no
+    // plane (the points coincide).
+    auto project = [&](float normal[3]) {
+        if (m_KPMath.Dot(around, normal) < 0.0f)
+            for (int k = 0; k < 3; ++k)
+                normal[k] = -normal[k];
+        float rotation[9];
+        if (!m_KPMath.RotationToZAxis(normal, rotation)) {
+            for (int k = 0; k < 3; ++k)
+                normal[k] = -normal[k];
+            if (!m_KPMath.RotationToZAxis(normal, rotation))
+                return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            float r[3];
+            m_KPMath.ProjectOntoPlane(q[i], centroid, normal, r);
+            uv[i] = rotation[0] * r[0] + rotation[1] * r[1] + rotation[2] * r[2];
+            uv[n + i] = rotation[3] * r[0] + rotation[4] * r[1] + rotation[5] * r[2];
+        }
+        return true;
+    };
+    if (!project(normal))
+        return;   // no plane: nothing to close
+    if (!IsSimplePolygon(uv)) {
+        // A hole bent over a ridge can fold over itself in its best-fit
+        // plane: seen along its area vector it may lie flat. Where it does
+        // not, the best-fit plane is kept.
+        const std::vector<float> fitted = uv;
+        float area[3];
+        AreaVector(q, area);
+        if (!(m_KPMath.Normalize(area) > 0.0f) || !project(area) || !IsSimplePolygon(uv))
+            uv = fitted;
     }
     TriangulateHolePolygon(cloud, uv, q, pending);
     LogLine(m_pMonitor, FormatInt("Found and closed small hole with %i edges.\n", n));
@@ -420,7 +438,110 @@ namespace {
 
 bool SharesTriangle(CKP_Point* a, CKP_Point* b) { return SharedTriangle(a, b, nullptr) != nullptr; }
 
+// Twice the signed area of the triangle a, b, c (double: exact sign for
+// float input).
+double Orient(const float* a, const float* b, const float* c)
+{
+    return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+}
+
+// Whether c, on the line a-b, lies within the segment a-b.
+bool OnSegment(const float* a, const float* b, const float* c)
+{
+    return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1] &&
+           c[1] <= std::max(a[1], b[1]);
+}
+
+// Whether the closed segments a-b and c-d meet.
+bool SegmentsMeet(const float* a, const float* b, const float* c, const float* d)
+{
+    const double d1 = Orient(c, d, a), d2 = Orient(c, d, b), d3 = Orient(a, b, c), d4 = Orient(a, b, d);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return true;
+    return (d1 == 0 && OnSegment(c, d, a)) || (d2 == 0 && OnSegment(c, d, b)) || (d3 == 0 && OnSegment(a, b, c)) ||
+           (d4 == 0 && OnSegment(a, b, d));
+}
+
 }   // namespace
+
+namespace orvena::matchlib::triangulation {
+
+bool IsSimplePolygon(const std::vector<float>& uv)
+{
+    const int n = static_cast<int>(uv.size() / 2);
+    if (n < 3)
+        return false;
+    auto at = [&](int k, float out[2]) {
+        out[0] = uv[k];
+        out[1] = uv[n + k];
+    };
+    for (int i = 0; i < n; ++i) {
+        float a[2], b[2];
+        at(i, a);
+        at((i + 1) % n, b);
+        if (a[0] == b[0] && a[1] == b[1])
+            return false;
+        for (int j = i + 1; j < n; ++j) {
+            float c[2], d[2];
+            at(j, c);
+            at((j + 1) % n, d);
+            const bool next = j == i + 1;
+            const bool last = i == 0 && j == n - 1;
+            if (next || last) {
+                // Neighbouring edges share a corner; they must not fold back
+                // onto each other.
+                const float* shared = next ? b : a;
+                const float* p = next ? a : b;
+                const float* r = next ? d : c;
+                if (Orient(p, shared, r) == 0 && (double(p[0]) - shared[0]) * (double(r[0]) - shared[0]) +
+                                                         (double(p[1]) - shared[1]) * (double(r[1]) - shared[1]) >
+                                                     0)
+                    return false;
+                continue;
+            }
+            if (SegmentsMeet(a, b, c, d))
+                return false;
+        }
+    }
+    return true;
+}
+
+void AreaVector(const std::vector<CKP_Point*>& polygon, float area[3])
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CKP_Point* a = polygon[i];
+        const CKP_Point* b = polygon[(i + 1) % n];
+        sum[0] += (double(a->y) - b->y) * (double(a->z) + b->z);
+        sum[1] += (double(a->z) - b->z) * (double(a->x) + b->x);
+        sum[2] += (double(a->x) - b->x) * (double(a->y) + b->y);
+    }
+    for (int k = 0; k < 3; ++k)
+        area[k] = static_cast<float>(0.5 * sum[k]);
+}
+
+std::vector<std::vector<CKP_Point*>> SimpleLoops(const std::vector<CKP_Point*>& polygon)
+{
+    std::vector<std::vector<CKP_Point*>> loops;
+    std::vector<CKP_Point*> open;
+    for (CKP_Point* p : polygon) {
+        const auto again = std::find(open.begin(), open.end(), p);
+        if (again == open.end()) {
+            open.push_back(p);
+            continue;
+        }
+        // The points since p's first passage close a loop at p.
+        if (open.end() - again >= 3)
+            loops.emplace_back(again, open.end());
+        open.erase(again + 1, open.end());
+    }
+    if (open.size() >= 3)
+        loops.push_back(std::move(open));
+    return loops;
+}
+
+}   // namespace orvena::matchlib::triangulation
 
 void CKP_Triangulation::TriangulateHolePolygon(CKP_TriangCloud* cloud, const std::vector<float>& uvIn,
                                                const std::vector<CKP_Point*>& pointsIn, PendingList* pending)
@@ -564,6 +685,54 @@ void CKP_Triangulation::RemoveOutsideTriangles(CKP_TriangCloud* cloud, const std
     }
 }
 
+void CKP_Triangulation::ReportOpenHoles(CKP_TriangCloud* cloud, CKP_Triangle* rim)
+{
+    // The free edges of the kept triangles, joined through their ends.
+    std::map<CKP_Point*, CKP_Point*> root;
+    auto find = [&](CKP_Point* p) {
+        CKP_Point* r = p;
+        while (root.emplace(r, r).first->second != r)
+            r = root[r];
+        while (p != r) {
+            CKP_Point* up = root[p];
+            root[p] = r;
+            p = up;
+        }
+        return r;
+    };
+    std::vector<std::pair<CKP_Point*, CKP_Point*>> edges;
+    for (int i = 0; i < cloud->GetNumTriangles(); ++i) {
+        CKP_Triangle* t = cloud->GetTriangle(i);
+        if (StateOf(t) == kStateDeleted)
+            continue;
+        const int mask = FreeEdges(*this, t);
+        for (int e = 0; e < 3; ++e)
+            if (mask & (1 << e)) {
+                edges.emplace_back(CornerOf(t, e), CornerOf(t, (e + 1) % 3));
+                root[find(edges.back().first)] = find(edges.back().second);
+            }
+    }
+    // Every border but the rim (the one through the longest border's first
+    // triangle), in the order its first edge was met.
+    CKP_Point* rimRoot = nullptr;
+    if (rim)
+        for (int e = 0; e < 3 && !rimRoot; ++e)
+            if (FreeEdges(*this, rim) & (1 << e))
+                rimRoot = find(CornerOf(rim, e));
+    std::vector<CKP_Point*> order;
+    std::map<CKP_Point*, int> count;
+    for (const auto& edge : edges) {
+        CKP_Point* r = find(edge.first);
+        if (r == rimRoot)
+            continue;
+        if (count[r]++ == 0)
+            order.push_back(r);
+    }
+    for (CKP_Point* r : order)
+        if (count[r] <= kMaxSmallHole)
+            LogLine(m_pMonitor, FormatInt("Found hole with %i edges, that has not been closed.\n", count[r]));
+}
+
 void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
 {
     LogLine(m_pMonitor, "\n** Hole checker statistics **\n");
@@ -573,12 +742,21 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
         for (int i = 0; i < cloud->GetNumTriangles(); ++i)
             StateOf(cloud->GetTriangle(i)) = kStateOrdinary;
     };
-    auto resetPinches = [&](const std::vector<int>& walked) {
+    // The pinch triangles of a walk, taken before its hole is closed: the
+    // closing takes away free edges, and a pinch triangle left walked would
+    // cut short the walk of the other border through its corner.
+    std::vector<CKP_Triangle*> pinches;
+    auto findPinches = [&](const std::vector<int>& walked) {
+        pinches.clear();
         for (int index : walked) {
             CKP_Triangle* t = cloud->GetTriangle(index);
             if (IsPinch(*this, t))
-                StateOf(t) = kStateOrdinary;
+                pinches.push_back(t);
         }
+    };
+    auto resetPinches = [&]() {
+        for (CKP_Triangle* t : pinches)
+            StateOf(t) = kStateOrdinary;
     };
     std::vector<int> walked;
     std::vector<CKP_Point*> polygon;
@@ -594,28 +772,59 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
             LogLine(m_pMonitor, "Found an outside triangle\n");
             continue;
         }
+        findPinches(walked);
         if (polygon.size() == 4)
             CloseRectangularHole(cloud, &polygon);
-        resetPinches(walked);
+        resetPinches();
     }
     resetStates();
 
-    // Pass 2: small holes; big ones are only counted.
+    // Pass 2: small holes; big ones are only counted. A walk can fail where
+    // borders meet at a corner; once the holes beside it are closed, it is
+    // tried again, as long as that closes more.
     PendingList pending;
     std::vector<int> bigHoles;
-    for (int i = 0; i < numStart; ++i) {
+    std::vector<int> failed;
+    auto closeFrom = [&](int i, bool first) {
         CKP_Triangle* t = cloud->GetTriangle(i);
         if (StateOf(t) == kStateWalked || !HasOneFreeEdge(t))
-            continue;
+            return false;
         WalkBorder(t, &walked, &polygon);
-        if (walked.empty())
-            continue;
+        if (walked.empty()) {
+            failed.push_back(i);
+            return false;
+        }
+        findPinches(walked);
         const int size = static_cast<int>(polygon.size());
-        if (size <= kMaxSmallHole)
-            CloseSmallHole(cloud, &polygon, &pending);
-        else
+        const int made = cloud->GetNumTriangles() + static_cast<int>(pending.size());
+        if (size <= kMaxSmallHole) {
+            // A walk through a corner where two holes meet can pass it twice:
+            // each simple loop is closed by itself, and the walk is tried
+            // again for the border it left.
+            const std::vector<std::vector<CKP_Point*>> loops = SimpleLoops(polygon);
+            if (loops.size() == 1 && loops.front().size() == polygon.size()) {
+                CloseSmallHole(cloud, &polygon, &pending);
+            } else {
+                for (const std::vector<CKP_Point*>& loop : loops)
+                    CloseSmallHole(cloud, &loop, &pending);
+                failed.push_back(i);
+            }
+        } else if (first) {
             bigHoles.push_back(size);
-        resetPinches(walked);
+        }
+        resetPinches();
+        return cloud->GetNumTriangles() + static_cast<int>(pending.size()) != made;
+    };
+    bool closed = false;
+    for (int i = 0; i < numStart; ++i)
+        closed = closeFrom(i, true) || closed;
+    while (closed && !failed.empty()) {
+        resetStates();
+        const std::vector<int> retry = std::move(failed);
+        failed.clear();
+        closed = false;
+        for (int i : retry)
+            closed = closeFrom(i, false) || closed;
     }
     resetStates();
 
@@ -652,5 +861,6 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
         }
     }
     AddPendingTriangles(cloud, &pending);
+    ReportOpenHoles(cloud, longest.empty() ? nullptr : cloud->GetTriangle(longest.front()));
     LogLine(m_pMonitor, "** Hole checker end **\n");
 }

@@ -438,6 +438,25 @@ namespace {
 
 bool SharesTriangle(CKP_Point* a, CKP_Point* b) { return SharedTriangle(a, b, nullptr) != nullptr; }
 
+// True when a walk's four points bound a hole that the diagonal from the first
+// to the third point closes: each side a free edge (in exactly one triangle),
+// the diagonal in none. A walk through a corner where borders meet can give
+// four points whose last side is no edge and whose diagonal is one already;
+// two triangles there would give that diagonal a third.
+bool IsRectangularHole(const std::vector<CKP_Point*>& q)
+{
+    if (q.size() != 4)
+        return false;
+    for (size_t k = 0; k < 4; ++k) {
+        CKP_Point* a = q[k];
+        CKP_Point* b = q[(k + 1) % 4];
+        const CKP_Triangle* first = SharedTriangle(a, b, nullptr);
+        if (!first || SharedTriangle(a, b, first))
+            return false;
+    }
+    return !SharesTriangle(q[0], q[2]);
+}
+
 // Twice the signed area of the triangle a, b, c (double: exact sign for
 // float input).
 double Orient(const float* a, const float* b, const float* c)
@@ -773,7 +792,7 @@ void CKP_Triangulation::CheckHoles(CKP_TriangCloud* cloud, CKP_TriQueue* queue)
             continue;
         }
         findPinches(walked);
-        if (polygon.size() == 4)
+        if (IsRectangularHole(polygon))
             CloseRectangularHole(cloud, &polygon);
         resetPinches();
     }

@@ -1,6 +1,7 @@
 #pragma once
-
-// Edge checks on a document's triangle cloud for the tests.
+// Edge checks on a document's triangle cloud for the tests: whether it is
+// closed and consistently oriented, each directed edge (between shared point
+// objects) used once and its reverse once too.
 
 #include <map>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "registration/matchlib/CKP_Polygonizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "registration/matchlib/CKP_GridCube.h"
@@ -185,6 +186,18 @@ void CKP_Polygonizer::EmitConfiguration(CKP_TriangCloud* output, int index, floa
     }
 }
 
+int CKP_Polygonizer::PrepareCube(int i, int j, int k, const float values[8], float fractions[12], float origin[3]) const
+{
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > kUndefinedLimit)
+            return -1;
+    std::fill_n(fractions, 12, 0.5f);
+    origin[0] = static_cast<float>(i) * m_fCubeSize + m_fGridBounds[0];
+    origin[1] = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
+    origin[2] = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
+    return ComputeEdgeFractions(values, fractions);
+}
+
 void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, const CKP_GridCube* cube, const float values[8])
 {
     int i = 0, j = 0, k = 0;
@@ -194,15 +207,10 @@ void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, const CKP_GridCube
 
 void CKP_Polygonizer::PolygonizeCube(CKP_TriangCloud* output, int i, int j, int k, const float values[8])
 {
-    for (int c = 0; c < 8; ++c)
-        if (values[c] > kUndefinedLimit)
-            return;
-    float fractions[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    const int index = ComputeEdgeFractions(values, fractions);
-    const float ox = static_cast<float>(i) * m_fCubeSize + m_fGridBounds[0];
-    const float oy = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
-    const float oz = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
-    EmitConfiguration(output, index, ox, oy, oz, fractions);
+    float fractions[12], origin[3];
+    const int index = PrepareCube(i, j, k, values, fractions, origin);
+    if (index >= 0)
+        EmitConfiguration(output, index, origin[0], origin[1], origin[2], fractions);
 }
 
 void CKP_Polygonizer::LinkFace(int face, int links[12], const float v[4], int& count) const
@@ -259,14 +267,10 @@ void CKP_Polygonizer::PolygonizeCubeByFaces(CKP_TriangCloud* output, const CKP_G
 
 void CKP_Polygonizer::PolygonizeCubeByFaces(CKP_TriangCloud* output, int i, int j, int k, const float values[8])
 {
-    for (int c = 0; c < 8; ++c)
-        if (values[c] > kUndefinedLimit)
-            return;
-    float fractions[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    ComputeEdgeFractions(values, fractions);
-    const float ox = static_cast<float>(i) * m_fCubeSize + m_fGridBounds[0];
-    const float oy = static_cast<float>(j) * m_fCubeSize + m_fGridBounds[2];
-    const float oz = static_cast<float>(k) * m_fCubeSize + m_fGridBounds[4];
+    float fractions[12], origin[3];
+    if (PrepareCube(i, j, k, values, fractions, origin) < 0)
+        return;
+    const float ox = origin[0], oy = origin[1], oz = origin[2];
     int links[12];
     TraceCubeFaces(values, links);
     CKP_BaseTriangle t;

@@ -56,6 +56,9 @@ public:
     // size · vertex in `output`; widens the result bounds and lowers the
     // minimal side length.
     void EmitTriangle(CKP_TriangCloud* output, const CKP_BaseTriangle& triangle, float ox, float oy, float oz);
+    // The cube's guard, edge fractions and origin: -1 where a corner value is
+    // above 999997 (the cube is suppressed), else the configuration index.
+    int PrepareCube(int i, int j, int k, const float values[8], float fractions[12], float origin[3]) const;
     // Places and emits every template of configuration `index`.
     void EmitConfiguration(CKP_TriangCloud* output, int index, float ox, float oy, float oz, const float fractions[12]);
 

@@ -203,7 +203,8 @@ private:
     // or a slice's own when slices are sorted side by side); true when the
     // order was rewritten.
     bool SortOnePointCloud(CKP_PointCloud* cloud, float searchRadius, float cellSize, CKP_PointCloud* work);
-    void ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius, CKP_PointCloud* work);
+    // True when the order was rewritten.
+    bool ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius, CKP_PointCloud* work);
     void GatherBuckets(std::vector<std::vector<CKP_Point*>>& segments, std::vector<std::vector<CKP_Point*>>& corners,
                        CKP_PointCloud* points, CKP_PointCloud* work);
 

@@ -438,6 +438,24 @@ TEST(CKP_SliceData_Sorting, GatherBucketsPutsEachCornerAfterItsIncomingSegment)
     EXPECT_EQ(PointObjects(&points), expected);
     EXPECT_EQ(PointObjects(data.m_pWorkCloud), expected);
 
+    // Many equal keys among others keep the order they came in.
+    CKP_PointCloud many(true);
+    std::vector<std::vector<CKP_Point*>> one(3), noCorner;
+    std::vector<CKP_Point*> equal;
+    for (int i = 0; i < 100; ++i) {
+        CKP_Point* p = many.AddPoint(static_cast<float>(i), 0.0f, 0.0f);
+        p->m_fKey = i % 3 == 0 ? static_cast<float>(50 - i) : 0.5f;
+        one[1].push_back(p);
+        if (i % 3 != 0)
+            equal.push_back(p);
+    }
+    data.GatherBuckets(one, noCorner, &many);
+    std::vector<CKP_Point*> gathered;
+    for (CKP_Point* p : PointObjects(&many))
+        if (p->m_fKey == 0.5f)
+            gathered.push_back(p);
+    EXPECT_EQ(gathered, equal);
+
     CKP_Point low(0, 0, 0), high(0, 0, 0), same(0, 0, 0);
     low.m_fKey = -2.0f;
     high.m_fKey = 3.0f;

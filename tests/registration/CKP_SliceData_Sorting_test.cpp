@@ -215,6 +215,27 @@ TEST(CKP_SliceData_Sorting, SlicesWithFewerThanThreePointsKeepTheirOrder)
     EXPECT_EQ(data.m_pWorkCloud->GetNumPoints(), 0);
 }
 
+TEST(CKP_SliceData_Sorting, SortSlicesReportsProgressPerSliceAndItsTime)
+{
+    orvena::test::LogCapture log;
+    CKP_SliceData data;
+    data.m_pMonitor = log.Monitor();
+    for (uint32_t i = 0; i < 4; ++i) {
+        std::vector<ProfilePoint> points = Sample(StumpOutline(), kSpacing);
+        Shuffle(points, i);
+        data.m_Slices.push_back(MakeSlice(points));
+    }
+    data.SortSlices(kSearchRadius, kCellSize);
+    std::vector<int> progress = log.services.status.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 0);
+    progress.erase(std::remove(progress.begin(), progress.end(), 0), progress.end());
+    EXPECT_EQ(progress, (std::vector<int>{250, 500, 750}));
+    EXPECT_EQ(log.services.status.MaxWaitCursorDepth(), 1);
+    EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
+    EXPECT_TRUE(log.Contains("Sorting cloud: ")) << log.Text();
+}
+
 TEST(CKP_SliceData_Sorting, JoinChainPiecesJoinsTheNearestEnds)
 {
     // Pieces as x coordinates of points on the x axis.

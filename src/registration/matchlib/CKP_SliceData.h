@@ -70,6 +70,74 @@ public:
 
     // ---- Tracking (CKP_SliceData_Tracking.cpp) ----
 
+    // The constants of tracker 1, 2 or 3 for n slices (integer values
+    // truncated toward zero). Every tolerance is the factor times the slice
+    // arc y * 2pi / n of the point it is measured at.
+    struct TrackerConstants {
+        float m_fWindowFactor = 3.0f;
+        int32_t m_iWeakChoiceLimit = 0;
+        int32_t m_iLargestGap = 0;
+        float m_fJoinFactor = 1.5f;
+        float m_fOverlongFactor = 5.0f;
+        int32_t m_iSearchWindow = 2;
+        float m_fSeedFactor = 2.0f;
+    };
+    static TrackerConstants GetTrackerConstants(int tracker, int32_t n);
+
+    // The three trackers: seeds, parts tracked both ways, connection into one
+    // closed line. 1 and 2 return 0 with the line's points in `output`, the
+    // slices back in world coordinates and every slice's m_iPrepLineIndex
+    // set, or -1 with the slices left in slice coordinates. 3 returns 0 for a
+    // closed line, else the longest part's point count (0 for none), with
+    // that part in `output` when it covered more than half the slices and
+    // `output` emptied otherwise; its slices always end in world coordinates.
+    int TrackPrepLine1(CKP_PointCloud* output);
+    int TrackPrepLine2(CKP_PointCloud* output);
+    int TrackPrepLine3(CKP_PointCloud* output);
+
+    // Tag 0 (free) on every profile point of every slice; tracking marks the
+    // points it takes with 2.
+    void ResetProfileTags();
+    // The first free first-list candidate, slices and lists in order, with
+    // exactly one free first-list candidate strictly within seedFactor slice
+    // arcs (axially) in each neighbouring slice.
+    bool FindSeed(float seedFactor, int32_t& seedSlice, int32_t& seedIndex, int32_t& prevIndex, int32_t& nextIndex);
+    // The number of free first-list candidates of `slice` with |x' - x| <
+    // tolerance; `index` receives the last of them (unchanged for none).
+    int32_t CountCandidatesNear(int32_t slice, float x, float tolerance, int32_t& index);
+    // Fills `part` forward and then backward from its seed (in slice
+    // m_iSeedSlice, neighbours m_iPrevIndex / m_iNextIndex).
+    void TrackPart(PrepLinePart* part, int32_t seedIndex, float windowFactor, int32_t weakChoiceLimit);
+    // The free candidate of `slice` inside the axial window around x .. x + dx
+    // widened by `tolerance`: the first list's nearest to (x + dx, y + dy),
+    // else (while the weak choices stay below the limit) the second list's
+    // axially nearest; null when none.
+    CKP_Point* ChooseCandidate(int32_t slice, float x, float y, float dx, float dy, float tolerance, int32_t& index,
+                               int32_t weakChoiceLimit);
+    // Entry i of the part becomes m_iPrepLineIndex of slice (start + i) mod n,
+    // for at most n entries.
+    void PublishPrepLine(const PrepLinePart* part);
+    // Logs the parts, leaves the debug markers in the view (when there is
+    // one) and deletes the parts.
+    void ShowParts(CKP_PointCloud* output, std::vector<PrepLinePart*>& parts);
+    // The longest part (the first of equal ones), its count in `count`;
+    // closed on itself when it covers at least n/2 + 1 slices, else null.
+    PrepLinePart* SelectLongestPart(std::vector<PrepLinePart*>& parts, int32_t& count);
+
+    // Helpers kept with the trackers that none of them calls.
+    // y * 2pi / n: the spacing of neighbouring slices at the point.
+    float SliceArc(const CKP_Point* point) const;
+    // 2q - p in x and y.
+    void ReflectPoint(const CKP_Point* p, const CKP_Point* q, float& x, float& y) const;
+    // The value paired with the candidate nearest to (x, y) in x and y (the
+    // first of equals); 0 for an empty list.
+    float NearestCandidateValue(const std::vector<CKP_Point*>& candidates, const std::vector<float>& values, float x,
+                                float y) const;
+    // The value paired with the candidate axially nearest to x (the first of
+    // equals); 0 for an empty list.
+    float NearestCandidateValueByX(const std::vector<CKP_Point*>& candidates, const std::vector<float>& values,
+                                   float x) const;
+
     // ---- end of tracking ----
 
     // ---- Joining and closing of parts (CKP_SliceData_Joining.cpp) ----
@@ -89,6 +157,9 @@ private:
     // ---- private members of profile order ----
 
     // ---- private members of tracking ----
+    int RunTracker(int tracker, CKP_PointCloud* output);
+    CKP_Point* TrackedProfilePoint(int32_t slice, int32_t index) const;
+    int32_t TrackedSliceCount() const { return static_cast<int32_t>(m_Slices.size()); }
 
     // ---- private members of joining ----
 };

@@ -62,6 +62,67 @@ public:
     // ---- Slicing, frames, orientation, analyses, files, part helpers ----
     // (CKP_SliceData.cpp)
 
+    // Cuts the centred cloud (axis = z) into n radial half-plane slices
+    // (n made even; slice k in direction (cos k 2pi/n, -sin k 2pi/n, 0),
+    // slice k + n/2 opposite). 0, or -1 when some slice got fewer than 3
+    // points (all slices are still made); 0 for n = 0.
+    int32_t SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWidth);
+    // Appends to `out` (owning) the cell means of the points where the plane
+    // (planePoint, normal) cuts the cloud within the band |t| < halfWidth.
+    // Uses the points' tags as side marks (-1 / +1) on its own copies.
+    void CutCloudWithPlane(CKP_PointCloud* cloud, CKP_PointCloud* out, const float* planePoint, const float* normal,
+                           float halfWidth);
+    // The slice frame of direction d, in place, with the cloud's box reset.
+    void WorldToSlice(CKP_PointCloud* cloud, const float* direction);
+    // The inverse of WorldToSlice, in place, with the cloud's box reset.
+    void SliceToWorld(CKP_PointCloud* cloud, const float* direction);
+    // Every slice runs in increasing x (first raw point not right of the last).
+    void OrientSlices();
+    // Average spacing, profiles, turn values and the first candidate list.
+    void AnalyseSlices(float threshold);
+    // Bends with nothing higher just after them into the first list.
+    void AnalyseSlices2();
+    // The rule of AnalyseSlices2, then the sharper bends into the second list.
+    void AnalyseSlices3();
+    void FindCandidates3(OneSlice* slice);
+    // The profiles to <DataPath>/<name>, the raw slices to <DataPath>/raw_<name>.
+    void WriteSlices(const char* name);
+    int32_t GetNumSlices() const;
+    // Slice i's profile (checked index); its prep-line index into `index`.
+    CKP_PointCloud* GetProfile(int32_t i, int32_t& index);
+    // The point of slice i's profile nearest to (x, y) in x and y (first of
+    // equals); its index into `index` (-1 and null for an empty profile).
+    CKP_Point* FindNearestProfilePoint(int32_t i, float x, float y, int32_t& index);
+    // `to` takes the start slice of `from`, then every entry of `from` appended.
+    void CopyPart(const PrepLinePart* from, PrepLinePart* to);
+    // Median then mean filter of a closed part (one entry per slice), each
+    // entry then snapped to the nearest profile point of its slice.
+    void SmoothPart(PrepLinePart* part);
+
+    // The same steps as separate operations.
+    // Moves q to where the segment p-q meets the plane.
+    void IntersectSegmentWithPlane(const CKP_Point* p, const float* planePoint, const float* normal, CKP_Point* q);
+    // The crossing partner of near point `index` (nearest of opposite tag
+    // strictly within radius): 1 with the partner, 255 when there is none or
+    // the point's tag is not +-1.
+    uint8_t FindOppositeNeighbour(CKP_PointCloud* nearCloud, class CKP_PointCloudGrid* grid, int32_t index,
+                                  float radius, CKP_Point*& partner);
+    // A new owning cloud with copies of the work cloud's points.
+    CKP_PointCloud* CopyWorkCloud();
+    // The resampling of AnalyseSlices into the work cloud (new points).
+    void ResampleProfile(CKP_PointCloud* cloud, float distance);
+    // New arrays (delete[]) of one entry per point: the profile distance of
+    // points k and k + 1 (last entry unset), and the turn values.
+    float* ComputeSegmentLengths(CKP_PointCloud* cloud);
+    float* ComputeTurnValues(CKP_PointCloud* cloud);
+    // Mean of the consecutive profile distances below threshold (0 when none).
+    float AverageShortSegment(CKP_PointCloud* cloud, float threshold);
+    void FindShoulderCandidates(OneSlice* slice);
+    void FindTurnCandidates(OneSlice* slice);
+    CKP_PointCloud* GetRawPoints(int32_t i);
+    // The medians of x and of y of three points.
+    void MedianOfThree(const CKP_Point* a, const CKP_Point* b, const CKP_Point* c, float& x, float& y) const;
+
     // ---- end of slicing ----
 
     // ---- Profile order (CKP_SliceData_Sorting.cpp) ----

@@ -182,9 +182,148 @@ public:
 
     // ---- Tracking (CKP_SliceData_Tracking.cpp) ----
 
+    // The constants of tracker 1, 2 or 3 for n slices (integer values
+    // truncated toward zero). Every tolerance is the factor times the slice
+    // arc y * 2pi / n of the point it is measured at.
+    struct TrackerConstants {
+        float m_fWindowFactor = 3.0f;
+        int32_t m_iWeakChoiceLimit = 0;
+        int32_t m_iLargestGap = 0;
+        float m_fJoinFactor = 1.5f;
+        float m_fOverlongFactor = 5.0f;
+        int32_t m_iSearchWindow = 2;
+        float m_fSeedFactor = 2.0f;
+    };
+    static TrackerConstants GetTrackerConstants(int tracker, int32_t n);
+
+    // The three trackers: seeds, parts tracked both ways, connection into one
+    // closed line. 1 and 2 return 0 with the line's points in `output`, the
+    // slices back in world coordinates and every slice's m_iPrepLineIndex
+    // set, or -1 with the slices left in slice coordinates. 3 returns 0 for a
+    // closed line, else the longest part's point count (0 for none), with
+    // that part in `output` when it covered more than half the slices and
+    // `output` emptied otherwise; its slices always end in world coordinates.
+    int TrackPrepLine1(CKP_PointCloud* output);
+    int TrackPrepLine2(CKP_PointCloud* output);
+    int TrackPrepLine3(CKP_PointCloud* output);
+
+    // Tag 0 (free) on every profile point of every slice; tracking marks the
+    // points it takes with 2.
+    void ResetProfileTags();
+    // The first free first-list candidate, slices and lists in order, with
+    // exactly one free first-list candidate strictly within seedFactor slice
+    // arcs (axially) in each neighbouring slice.
+    bool FindSeed(float seedFactor, int32_t& seedSlice, int32_t& seedIndex, int32_t& prevIndex, int32_t& nextIndex);
+    // The number of free first-list candidates of `slice` with |x' - x| <
+    // tolerance; `index` receives the last of them (unchanged for none).
+    int32_t CountCandidatesNear(int32_t slice, float x, float tolerance, int32_t& index);
+    // Fills `part` forward and then backward from its seed (in slice
+    // m_iSeedSlice, neighbours m_iPrevIndex / m_iNextIndex).
+    void TrackPart(PrepLinePart* part, int32_t seedIndex, float windowFactor, int32_t weakChoiceLimit);
+    // The free candidate of `slice` inside the axial window around x .. x + dx
+    // widened by `tolerance`: the first list's nearest to (x + dx, y + dy),
+    // else (while the weak choices stay below the limit) the second list's
+    // axially nearest; null when none.
+    CKP_Point* ChooseCandidate(int32_t slice, float x, float y, float dx, float dy, float tolerance, int32_t& index,
+                               int32_t weakChoiceLimit);
+    // Entry i of the part becomes m_iPrepLineIndex of slice (start + i) mod n,
+    // for at most n entries.
+    void PublishPrepLine(const PrepLinePart* part);
+    // Logs the parts, leaves the debug markers in the view (when there is
+    // one) and deletes the parts.
+    void ShowParts(CKP_PointCloud* output, std::vector<PrepLinePart*>& parts);
+    // The longest part (the first of equal ones), its count in `count`;
+    // closed on itself when it covers at least n/2 + 1 slices, else null.
+    PrepLinePart* SelectLongestPart(std::vector<PrepLinePart*>& parts, int32_t& count);
+
+    // Helpers kept with the trackers that none of them calls.
+    // y * 2pi / n: the spacing of neighbouring slices at the point.
+    float SliceArc(const CKP_Point* point) const;
+    // 2q - p in x and y.
+    void ReflectPoint(const CKP_Point* p, const CKP_Point* q, float& x, float& y) const;
+    // The value paired with the candidate nearest to (x, y) in x and y (the
+    // first of equals); 0 for an empty list.
+    float NearestCandidateValue(const std::vector<CKP_Point*>& candidates, const std::vector<float>& values, float x,
+                                float y) const;
+    // The value paired with the candidate axially nearest to x (the first of
+    // equals); 0 for an empty list.
+    float NearestCandidateValueByX(const std::vector<CKP_Point*>& candidates, const std::vector<float>& values,
+                                   float x) const;
+
     // ---- end of tracking ----
 
     // ---- Joining and closing of parts (CKP_SliceData_Joining.cpp) ----
+    // Distances on the ring of the n slices (n = m_Slices.size()). A part's
+    // entry i lies in slice (start + i) mod n; its last slice start + count - 1
+    // is kept unreduced. Tolerances are multiples of the slice arc at a
+    // profile point, y * 2pi / n.
+
+    // One candidate pair of a connection pass: the last point of part k
+    // meets the first point of part l; the key is their squared distance.
+    struct PartPair {
+        int32_t k = 0;
+        int32_t l = 0;
+        float key = 0.0f;
+    };
+
+    // Both reduced mod n: the smallest of |b - a|, |b - a - n|, |b - a + n|.
+    int32_t SliceDistance(int32_t a, int32_t b) const;
+    // The slice distance, positive when b lies that many slices after a,
+    // negative otherwise.
+    int32_t SignedSliceDistance(int32_t a, int32_t b) const;
+    // Both reduced mod n: (b - a) mod n in 0 .. n - 1.
+    int32_t ForwardSliceDistance(int32_t a, int32_t b) const;
+    // s (reduced mod n) within first .. last; a range with last >= n runs
+    // past slice n - 1 and holds the slices below first raised by n.
+    bool IsSliceInRange(int32_t first, int32_t last, int32_t s) const;
+    // The smaller of the forward distances from c to a and from b to c.
+    int32_t MinForwardDistance(int32_t a, int32_t b, int32_t c) const;
+
+    // Joins the parts of one tracker run into one closed part (n points, one
+    // per slice), which stays in `parts` and is returned; null when none can
+    // be built. Parts emptied by joins are deleted and removed.
+    PrepLinePart* ConnectParts(std::vector<PrepLinePart*>& parts, float overlongFactor, int32_t maxGap,
+                               float joinFactor, int32_t window);
+    // Plain and steep connection passes over every ordered pair of parts.
+    void ConnectPartsPass(std::vector<PrepLinePart*>& parts, int32_t maxGap, float joinFactor, int32_t window);
+    void ConnectPartsSteepPass(std::vector<PrepLinePart*>& parts, int32_t maxGap, float joinFactor, int32_t window);
+    // Extends a by b (overlapping or up to maxGap slices apart); b is emptied
+    // when joined.
+    void ConnectPair(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float joinFactor, int32_t window);
+    void ConnectPairSteep(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float joinFactor, int32_t window);
+    // True when joined; `dropped` receives the entries dropped from a's end.
+    bool ConnectOverlapping(PrepLinePart* a, PrepLinePart* b, float factor, int32_t maxGap, int32_t window,
+                            int32_t& dropped);
+    // `factor` is not used.
+    bool ConnectSteepOverlapping(PrepLinePart* a, PrepLinePart* b, float factor, int32_t maxGap, int32_t window,
+                                 int32_t& dropped);
+    bool ConnectNonOverlapping(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float factor, int32_t window);
+    bool ConnectSteepNonOverlapping(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, int32_t window);
+    // Closings of one part on itself: one running past its own start is cut
+    // back to one turn, one a little short is closed over its gap, and the
+    // seam of a closed part is joined again.
+    void CloseOverlongPart(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    void CloseShortPart(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    void CloseSeam(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    // Among the parts of exactly n points the one with the smallest sum of x
+    // (the first among equals); -1 and a log line when there is none.
+    int32_t FindClosedPart(const std::vector<PrepLinePart*>& parts);
+    // The seam test of a closed part: a small axial jump, or a steep stretch
+    // of one direction on both sides of the seam.
+    bool IsClosureGapAcceptable(const PrepLinePart* part, float factor) const;
+    // Appends to the lists, for the c slices f .. f + c - 1, the profile
+    // point nearest to the position advanced by (q - p) / c per slice from p.
+    void FillGap(std::deque<CKP_Point*>& points, std::deque<int32_t>& indices, const CKP_Point* p, const CKP_Point* q,
+                 int32_t f, int32_t c);
+    // Ascending key; pairs of equal key keep their order.
+    void SortPairs(std::vector<PartPair>& pairs) const;
+    // Partition step over pairs[lo .. hi] around the key of pairs[hi];
+    // returns the pivot's final position.
+    int32_t PartitionPairs(std::vector<PartPair>& pairs, int32_t lo, int32_t hi) const;
+    bool PairKeyNotGreater(const PartPair& a, const PartPair& b) const;
+    // Deletes a part record (its queues with it); the profile points stay
+    // with their slices. Null is allowed.
+    void DestroyPart(PrepLinePart* part) const;
 
     // ---- end of joining ----
 
@@ -212,6 +351,9 @@ private:
                        CKP_PointCloud* points, CKP_PointCloud* work);
 
     // ---- private members of tracking ----
+    int RunTracker(int tracker, CKP_PointCloud* output);
+    CKP_Point* TrackedProfilePoint(int32_t slice, int32_t index) const;
+    int32_t TrackedSliceCount() const { return static_cast<int32_t>(m_Slices.size()); }
 
     // ---- private members of joining ----
 };

@@ -339,6 +339,10 @@ private:
     // CutCloudWithPlane over a list of points, taken in list order.
     void CutPointsWithPlane(const std::vector<CKP_Point*>& points, CKP_PointCloud* out, const float* planePoint,
                             const float* normal, float halfWidth);
+    // The resampling of ResampleProfile into `out` (new points).
+    void ResampleInto(const CKP_PointCloud* cloud, float distance, CKP_PointCloud* out) const;
+    // Profile, turn values and first list of one slice (AnalyseSlices step 2).
+    void BuildProfile(OneSlice* slice, float distance);
 
     // ---- private members of profile order ----
     // One cloud's sorting with `work` as its scratch cloud (the work cloud,

@@ -133,6 +133,22 @@ TEST(CKP_SliceDataSlicing, MakesAnEvenNumberOfSlicesRoundTheAxis)
     }
 }
 
+TEST(CKP_SliceDataSlicing, ReportsProgressPerPlaneAndLogsItsTime)
+{
+    orvena::test::LogCapture log;
+    const auto cloud = Cylinder(3.0f, 2.0f, 0.1f);
+    CKP_SliceData data;
+    data.m_pMonitor = log.Monitor();
+    data.m_pApp = CORVAApp::GetCurrent();
+    ASSERT_EQ(data.SliceCloud(cloud.get(), 8, 0.12f), 0);
+    std::vector<int> progress = log.services.status.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 0);
+    progress.erase(std::remove(progress.begin(), progress.end(), 0), progress.end());
+    EXPECT_EQ(progress, (std::vector<int>{250, 500, 750}));
+    EXPECT_TRUE(log.Contains("Slicing cloud: ")) << log.Text();
+}
+
 TEST(CKP_SliceDataSlicing, FailsWhenAHalfSliceHasFewerThanThreePointsYetMakesAllSlices)
 {
     // Only the half with y > 0: the slices at 0 .. 180 degrees clockwise

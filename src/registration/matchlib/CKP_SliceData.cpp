@@ -274,10 +274,10 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
     std::unique_ptr<AzimuthBins> bins;
     if (binned)
         bins = std::make_unique<AzimuthBins>(cloud, 2 * n, halfWidth);
-        // Each plane j fills slices j and j + h only: static blocks of planes
-        // give the same slices on any number of threads.
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
+        // Each plane j fills slices j and j + h only: static blocks of planes
+        // give the same slices on any number of threads.
         int t = 0;
         int team = 1;
 #ifdef _OPENMP

@@ -85,7 +85,10 @@ public:
     // The rule of AnalyseSlices2, then the sharper bends into the second list.
     void AnalyseSlices3();
     void FindCandidates3(OneSlice* slice);
-    // The profiles to <DataPath>/<name>, the raw slices to <DataPath>/raw_<name>.
+    // The profiles to <DataPath>/<name>, the raw slices to <DataPath>/raw_<name>
+    // (one cloud per slice, an empty one for a slice without profile).
+    // Without a data folder nothing is written and a line is logged; a file
+    // that cannot be written stays as it was, silently.
     void WriteSlices(const char* name);
     int32_t GetNumSlices() const;
     // Slice i's profile (checked index); its prep-line index into `index`.

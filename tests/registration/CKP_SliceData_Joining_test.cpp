@@ -279,6 +279,8 @@ TEST(CKP_SliceData_Joining, ShortPartIsClosedOnItself)
             continue;
         }
         ASSERT_NE(closed, nullptr) << c.missing;
+        ASSERT_EQ(ring.parts.size(), 2u);   // the inner part is left alone
+        EXPECT_EQ(ring.parts[1]->m_Points.size(), 3u);
         EXPECT_EQ(closed, ring.parts[0]);
         ASSERT_EQ(closed->m_Points.size(), static_cast<size_t>(n));
         EXPECT_EQ(closed->m_iStartSlice, 5);
@@ -503,6 +505,29 @@ TEST(CKP_SliceData_Joining, SteepPassJoinsWhatThePlainPassLeaves)
     EXPECT_TRUE(
         ring.log.Contains("Connected steep non-overlapping parts 0(0 - 19) with 1(22 - 32) "
                           "to new part with 33 pts\n"));
+}
+
+TEST(CKP_SliceData_Joining, LargestGapZeroJoinsOnlyPartsSharingASlice)
+{
+    // Below 30 slices the first tracker's largest gap (int)(n / 30) is 0:
+    // only a pair in one slice qualifies, and neighbouring ends stay apart.
+    struct Case {
+        int32_t bStart;
+        size_t partsLeft;
+    };
+    const Case cases[] = {{8, 1}, {9, 1}, {10, 2}, {11, 2}};
+    for (const Case& c : cases) {
+        const int32_t n = 24;
+        Ring ring(n);
+        ring.Flat(0, 10, 1.0f);   // slices 0 .. 9
+        ring.Flat(c.bStart, n - c.bStart, 1.0f);
+        ring.data.ConnectPartsPass(ring.parts, 0, 1.5f, 2);
+        ASSERT_EQ(ring.parts.size(), c.partsLeft) << c.bStart;
+        if (c.partsLeft == 1) {
+            EXPECT_EQ(ring.parts[0]->m_Points.size(), static_cast<size_t>(n)) << c.bStart;
+            ring.ExpectOnePointPerSlice(ring.parts[0]);
+        }
+    }
 }
 
 TEST(CKP_SliceData_Joining, PairsOfEqualKeyKeepTheirOrder)

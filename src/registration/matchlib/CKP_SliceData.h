@@ -126,6 +126,57 @@ public:
     // ---- end of slicing ----
 
     // ---- Profile order (CKP_SliceData_Sorting.cpp) ----
+    // Orders the raw points of every slice with at least 3 of them along its
+    // profile (x and y of the slice frame): the slice is reduced to the means
+    // of its grid cells of edge cellSize, the means are linked into chain
+    // pieces by nearest unvisited neighbours closer than searchRadius, the
+    // pieces are joined at their nearest ends, and every raw point is hung
+    // onto the nearest segment or corner of that chain and ordered there by
+    // its projection. Only the order changes; every raw point is kept.
+    // Slices may be sorted side by side; the result does not depend on the
+    // thread count. Leaves the work cloud holding the last sorted slice's
+    // order. Logs "Sorting cloud" with its time.
+    void SortSlices(float searchRadius, float cellSize);
+    // The same for one cloud (at least 3 points; fewer keep their order);
+    // goes through the work cloud.
+    void SortCloud(CKP_PointCloud* cloud, float searchRadius, float cellSize);
+
+    // The steps of the sorting, each on its own.
+    //
+    // Joins chain pieces (clouds that do not own their points) into one: while
+    // more than one is left, the strictly nearest of the ends first(d) to
+    // first(c), first(d) to last(c), last(d) to last(c), searched in this
+    // order over all ordered pairs, d outer and c inner, are joined into c's
+    // place and d is deleted. Returns the piece left (null for none); the
+    // list then holds only it.
+    CKP_PointCloud* JoinChainPieces(std::vector<CKP_PointCloud*>& pieces);
+    // Reorders `points` along `chain` (at least 2 points; fewer do nothing)
+    // through the chain's hash grid, whose cell size the caller chose: each
+    // point goes to a bucket of the chain within `radius`, the buckets are
+    // sorted by key into the work cloud, which then gives `points` its order.
+    // Sets every chain point's tag to its chain index and the points' keys.
+    void ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius);
+    // The chain point that starts the segment nearest to p among those around
+    // q (a chain point, tagged with its index; at most three segments back,
+    // two forward), or q itself when none is examined.
+    CKP_Point* FindNearestChainSegment(const CKP_PointCloud* chain, const CKP_Point* p, CKP_Point* q) const;
+    // For p near the inner chain point c between a and b: sets p's key and
+    // returns the segment bucket (c's tag for the incoming segment, c's tag +
+    // 1 for the outgoing one) or -1 for c's corner bucket.
+    int AssignAtCorner(CKP_Point* p, const CKP_Point* a, const CKP_Point* c, const CKP_Point* b) const;
+    // For p whose nearest segment ends at the last chain point c (a before
+    // it): sets p's key and returns the segment bucket (c's tag + 1 beyond c,
+    // else c's tag).
+    int AssignBeyondLast(CKP_Point* p, const CKP_Point* a, const CKP_Point* c) const;
+    // Sets p's key to (p - a).(b - a) in profile coordinates.
+    void ProjectOnSegment(CKP_Point* p, const CKP_Point* a, const CKP_Point* b) const;
+    // Sorts every bucket by key (equal keys keep their order) and gives
+    // `points` the order S0, S1, K0, S2, K1, ..., Sm-2, Km-3, Sm-1, Sm of the m
+    // + 1 segment buckets and the m - 2 corner buckets, through the work cloud.
+    void GatherBuckets(std::vector<std::vector<CKP_Point*>>& segments, std::vector<std::vector<CKP_Point*>>& corners,
+                       CKP_PointCloud* points);
+    // -1 when a's key is smaller, 1 when b's is, else 0.
+    static int CompareKey(const CKP_Point* a, const CKP_Point* b);
 
     // ---- end of profile order ----
 
@@ -285,8 +336,19 @@ public:
 
 private:
     // ---- private members of slicing ----
+    // CutCloudWithPlane over a list of points, taken in list order.
+    void CutPointsWithPlane(const std::vector<CKP_Point*>& points, CKP_PointCloud* out, const float* planePoint,
+                            const float* normal, float halfWidth);
 
     // ---- private members of profile order ----
+    // One cloud's sorting with `work` as its scratch cloud (the work cloud,
+    // or a slice's own when slices are sorted side by side); true when the
+    // order was rewritten.
+    bool SortOnePointCloud(CKP_PointCloud* cloud, float searchRadius, float cellSize, CKP_PointCloud* work);
+    // True when the order was rewritten.
+    bool ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius, CKP_PointCloud* work);
+    void GatherBuckets(std::vector<std::vector<CKP_Point*>>& segments, std::vector<std::vector<CKP_Point*>>& corners,
+                       CKP_PointCloud* points, CKP_PointCloud* work);
 
     // ---- private members of tracking ----
     int RunTracker(int tracker, CKP_PointCloud* output);

@@ -133,7 +133,7 @@ public:
     // region reached is deleted (RemoveDeletedTriangles).
     void DeleteMarkedRegion(CKP_TriangCloud* cloud, CKP_TriQueue* queue);
     // True when at least one neighbour query gives null.
-    bool HasFreeEdge(CKP_Triangle* triangle);
+    bool HasFreeEdge(CKP_Triangle* triangle) const;
     // Adds point-normals along the closed prep line at steps of 0.5 × spacing
     // where the field has none within 1.42422 × spacing; logs the count.
     void InsertPrepLinePoints(CKP_PointNormalCloud* field, CKP_PointCloud* prepLine, float spacing);

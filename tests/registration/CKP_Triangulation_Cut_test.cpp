@@ -179,6 +179,55 @@ TEST_F(CutTest, ACircleOnABowlMarksAStripThatSeparatesTheInsideFromTheOutside)
     EXPECT_GT(inside.size(), 100u);
 }
 
+TEST_F(CutTest, EndsLiftedOffARidgeTakeTheirEndTrianglesFromThoseTheCutPlaneCrosses)
+{
+    // A roof z = -|x - 10|. The ends stand 2 off the roof along its normals
+    // above (8.2, 5.3) and (11.8, 8.9): the mean normal of the triangles
+    // below them is +z, the cut plane's normal c = (-1, 1, 0) / sqrt 2, and the
+    // plane through each lifted end passes 1 beside the triangle below it.
+    AddHeightField(cloud, kGrid, [](float x, float) { return -std::fabs(x - 10.0f); });
+    const float lift = 2.0f / std::sqrt(2.0f);
+    CKP_Point a(8.2f - lift, 5.3f, -1.8f + lift), b(11.8f + lift, 8.9f, -1.8f + lift);
+    const int belowA = 2 * (kGrid * 8 + 5) + 1, belowB = 2 * (kGrid * 11 + 8) + 1;
+    const float c[3] = {-1.0f, 1.0f, 0.0f};
+    auto crossedThrough = [&](const CKP_Triangle* t, const CKP_Point& p) {
+        int below = 0, above = 0;
+        for (const CKP_Point* v : t->m_pPoints) {
+            const float s = (v->x - p.x) * c[0] + (v->y - p.y) * c[1] + (v->z - p.z) * c[2];
+            below += s < 0.0f;
+            above += s > 0.0f;
+        }
+        return below < 3 && above < 3;
+    };
+    ASSERT_FALSE(crossedThrough(cloud.GetTriangle(belowA), a));
+    ASSERT_FALSE(crossedThrough(cloud.GetTriangle(belowB), b));
+
+    CKP_TriQueue queue;
+    ASSERT_TRUE(triangulation.CutSegment(&cloud, &a, &b, &queue, 12.0f));
+    std::vector<int> ends;
+    int strip = 0;
+    for (int k = 0; k < cloud.GetNumTriangles(); ++k) {
+        const int state = cloud.GetTriangle(k)->GetState();
+        if (state == 5)
+            ends.push_back(k);
+        strip += state == 2;
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_GT(strip, 0);
+    // In list order the end below a (x < 10) comes first.
+    const CKP_Triangle* endA = cloud.GetTriangle(ends[0]);
+    const CKP_Triangle* endB = cloud.GetTriangle(ends[1]);
+    float ca[3], cb[3];
+    endA->GetCentroid(&ca[0], &ca[1], &ca[2]);
+    endB->GetCentroid(&cb[0], &cb[1], &cb[2]);
+    EXPECT_LT(ca[0], 10.0f);
+    EXPECT_GT(cb[0], 10.0f);
+    EXPECT_TRUE(crossedThrough(endA, a));
+    EXPECT_TRUE(crossedThrough(endB, b));
+    EXPECT_NE(ends[0], belowA);
+    EXPECT_NE(ends[1], belowB);
+}
+
 TEST_F(CutTest, AnEndWithoutATriangleCentroidNearItStopsTheCutWithZero)
 {
     struct Case {
@@ -250,26 +299,45 @@ TEST_F(CutTest, TheSlabNeighboursAreTheNeighboursBetweenTheTwoFootPoints)
 {
     AddHeightField(cloud, kGrid, Flat);
     CKP_TriangCloud result(0);
-    const float fa[3] = {5.3f, 5.4f, 0.0f}, fb[3] = {14.6f, 5.4f, 0.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+    const float d[3] = {1.0f, 0.0f, 0.0f};
     struct Case {
+        const char* name;
         int triangle;
+        float faX, fbX;   // the foot points (x, 5.4, 0)
         std::vector<int> neighbours;
     };
     // Lower triangle of quad (i, j): neighbours across p0-p1 (quad (i, j - 1)'s
-    // upper), p1-p2 (quad (i + 1, j)'s upper) and p2-p0 (its own upper).
+    // upper), p1-p2 (quad (i + 1, j)'s upper) and p2-p0 (its own upper); upper
+    // triangle: across p0-p1 its own lower, p1-p2 quad (i, j + 1)'s lower,
+    // p2-p0 quad (i - 1, j)'s lower.
     const Case cases[] = {
-        {2 * (kGrid * 9 + 5), {2 * (kGrid * 9 + 4) + 1, 2 * (kGrid * 10 + 5) + 1, 2 * (kGrid * 9 + 5) + 1}},
-        // At the slab's low end: the lower triangle of quad (4, 5) lies wholly
-        // before fa, the others not.
-        {2 * (kGrid * 5 + 5) + 1, {2 * (kGrid * 5 + 5), 2 * (kGrid * 5 + 6)}},
-        // At the grid's border: a free edge gives no neighbour.
-        {2 * (kGrid * 9 + 0), {2 * (kGrid * 10 + 0) + 1, 2 * (kGrid * 9 + 0) + 1}},
-        // Beyond fb, only a neighbour reaching back past fb is in the slab.
-        {2 * (kGrid * 15 + 5) + 1, {2 * (kGrid * 14 + 5)}},
-        {2 * (kGrid * 15 + 5), {}},
+        {"inside the slab",
+         2 * (kGrid * 9 + 5),
+         5.3f,
+         14.6f,
+         {2 * (kGrid * 9 + 4) + 1, 2 * (kGrid * 10 + 5) + 1, 2 * (kGrid * 9 + 5) + 1}},
+        {"a neighbour wholly before fa",
+         2 * (kGrid * 5 + 5) + 1,
+         5.3f,
+         14.6f,
+         {2 * (kGrid * 5 + 5), 2 * (kGrid * 5 + 6)}},
+        {"a neighbour touching the plane through fa",
+         2 * (kGrid * 5 + 5) + 1,
+         5.0f,
+         14.6f,
+         {2 * (kGrid * 5 + 5), 2 * (kGrid * 5 + 6), 2 * (kGrid * 4 + 5)}},
+        {"a free edge", 2 * (kGrid * 9 + 0), 5.3f, 14.6f, {2 * (kGrid * 10 + 0) + 1, 2 * (kGrid * 9 + 0) + 1}},
+        {"beyond fb, one neighbour reaching back", 2 * (kGrid * 15 + 5) + 1, 5.3f, 14.6f, {2 * (kGrid * 14 + 5)}},
+        {"beyond fb", 2 * (kGrid * 15 + 5), 5.3f, 14.6f, {}},
+        {"beyond fb, touching the plane through it",
+         2 * (kGrid * 15 + 5),
+         5.3f,
+         15.0f,
+         {2 * (kGrid * 15 + 4) + 1, 2 * (kGrid * 15 + 5) + 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.triangle);
+        SCOPED_TRACE(c.name);
+        const float fa[3] = {c.faX, 5.4f, 0.0f}, fb[3] = {c.fbX, 5.4f, 0.0f};
         result.AddTriangle(cloud.GetTriangle(0));   // cleared first
         triangulation.CollectSlabNeighbours(cloud.GetTriangle(c.triangle), fa, fb, d, &result);
         std::vector<int> got;

@@ -122,15 +122,20 @@ public:
     // 1 when every segment (point i to point (i + 1) mod n) was cut, 0 at the
     // first that fails.
     int CutAlongPolyline(CKP_TriangCloud* cloud, CKP_PointCloud* polyline, float radius);
-    // Marks the strip of one segment and queues it; false when an end finds
-    // no triangle centroid within 0.25 × radius (or no crossed triangle).
+    // Marks the strip of one segment (the queue is empty again at the end).
+    // True without marks for ends whose squared distance is below 0.001 ×
+    // the triangle grid's tolerance or that fall onto one foot point; false
+    // when an end finds no triangle centroid within 0.25 × radius (or none
+    // the cut plane crosses), or when the foot normals leave the plane
+    // undefined. Writes every triangle's index.
     bool CutSegment(CKP_TriangCloud* cloud, CKP_Point* a, CKP_Point* b, CKP_TriQueue* queue, float radius);
     // Clears result, then adds the neighbours of the triangle that lie in the
     // slab between the planes through fa and fb perpendicular to d.
     void CollectSlabNeighbours(CKP_Triangle* triangle, const float* fa, const float* fb, const float* d,
                                CKP_TriangCloud* result);
     // Flood fill from the queued triangles up to the marks 2, 3 and 5; the
-    // region reached is deleted (RemoveDeletedTriangles).
+    // region reached is deleted (RemoveDeletedTriangles, which replaces every
+    // triangle and point of the cloud).
     void DeleteMarkedRegion(CKP_TriangCloud* cloud, CKP_TriQueue* queue);
     // True when at least one neighbour query gives null.
     bool HasFreeEdge(CKP_Triangle* triangle) const;

@@ -9,7 +9,9 @@
 //
 // Members live in: CKP_Triangulation.cpp (pipeline, marching cube, seeds,
 // neighbour queries, border and smoothing, array interface),
-// CKP_Triangulation_Holes.cpp (hole checker and border repair).
+// CKP_Triangulation_Holes.cpp (hole checker and border repair),
+// CKP_Triangulation_Cut.cpp (cut along a closed polyline, deletion of the
+// region it bounds, point-normals under a prep line).
 //
 // One thread per object; a run reports through the monitor's log lines and
 // stopwatch and the application's status text and progress.
@@ -110,6 +112,36 @@ public:
     // Step 1 of WalkBorder without the walk: false when the triangle has no
     // free edge.
     bool FindWalkStart(CKP_Triangle* start, CKP_Point** b, CKP_Point** extra, CKP_Point** next) const;
+
+    // Cut along a closed polyline and points under a prep line
+    // (CKP_Triangulation_Cut.cpp). The cut works on a welded triangle cloud:
+    // the triangles under a segment's ends get state 5, the strip between
+    // them state 2; the states 2, 3 and 5 bound the region DeleteMarkedRegion
+    // deletes.
+    //
+    // 1 when every segment (point i to point (i + 1) mod n) was cut, 0 at the
+    // first that fails.
+    int CutAlongPolyline(CKP_TriangCloud* cloud, CKP_PointCloud* polyline, float radius);
+    // Marks the strip of one segment (the queue is empty again at the end).
+    // True without marks for ends whose squared distance is below 0.001 ×
+    // the triangle grid's tolerance or that fall onto one foot point; false
+    // when an end finds no triangle centroid within 0.25 × radius (or none
+    // the cut plane crosses), or when the foot normals leave the plane
+    // undefined. Writes every triangle's index.
+    bool CutSegment(CKP_TriangCloud* cloud, CKP_Point* a, CKP_Point* b, CKP_TriQueue* queue, float radius);
+    // Clears result, then adds the neighbours of the triangle that lie in the
+    // slab between the planes through fa and fb perpendicular to d.
+    void CollectSlabNeighbours(CKP_Triangle* triangle, const float* fa, const float* fb, const float* d,
+                               CKP_TriangCloud* result);
+    // Flood fill from the queued triangles up to the marks 2, 3 and 5; the
+    // region reached is deleted (RemoveDeletedTriangles, which replaces every
+    // triangle and point of the cloud).
+    void DeleteMarkedRegion(CKP_TriangCloud* cloud, CKP_TriQueue* queue);
+    // True when at least one neighbour query gives null.
+    bool HasFreeEdge(CKP_Triangle* triangle) const;
+    // Adds point-normals along the closed prep line at steps of 0.5 × spacing
+    // where the field has none within 1.42422 × spacing; logs the count.
+    void InsertPrepLinePoints(CKP_PointNormalCloud* field, CKP_PointCloud* prepLine, float spacing);
 
 private:
     CKP_MathCore m_KPMath;

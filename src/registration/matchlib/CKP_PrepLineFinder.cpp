@@ -24,7 +24,7 @@ void LogLine(CORVAMonitor* monitor, const std::string& text)
         monitor->Log(text);
 }
 
-[[maybe_unused]] void Status(CORVAApp* app, const char* text)
+void Status(CORVAApp* app, const char* text)
 {
     if (app)
         app->SetStatusText(text, 0);
@@ -52,6 +52,9 @@ void ShiftXY(CKP_PointCloud* cloud, float dx, float dy)
         p->x += dx;
         p->y += dy;
     }
+    // Grids built on the old positions no longer fit.
+    cloud->DeleteGrid();
+    cloud->DeleteHashGrid();
     cloud->ComputeBoundingBox();
 }
 
@@ -140,14 +143,43 @@ bool CKP_PrepLineFinder::FindPrepLineAndSlices(CKP_PointCloud* cloud, std::vecto
 void CKP_PrepLineFinder::FindAxisAndCentre(CKP_PointCloud* cloud, float halfWidth, float cellSize, float zCutHeight,
                                            float centre[3], float axis[3])
 {
-    // not built yet
-    (void)cloud;
-    (void)halfWidth;
-    (void)cellSize;
-    (void)zCutHeight;
+    ShareServices();
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    cloud->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    const float planePoint[3] = {xmin, ymin, zmin + (zmax - zmin) * zCutHeight};
+    const float normal[3] = {0.0f, 0.0f, 1.0f};
+    auto* cut = new CKP_PointCloud(true);
+    m_SliceData.CutCloudWithPlane(cloud, cut, planePoint, normal, halfWidth);
+    cut->ComputeBoundingBox();
+    auto* reduced = new CKP_PointCloud(false);
+    if (cut->GetNumPoints() > 0)
+        cut->ReduceToCellPoints(reduced, cellSize);
     centre[0] = centre[1] = centre[2] = 0.0f;
-    axis[0] = axis[1] = 0.0f;
+    const int m = reduced->GetNumPoints();
+    for (int i = 0; i < m; ++i) {
+        const CKP_Point* p = reduced->GetPointObject(i);
+        centre[0] += p->x / static_cast<float>(m);
+        centre[1] += p->y / static_cast<float>(m);
+        centre[2] += p->z / static_cast<float>(m);
+    }
+    axis[0] = 0.0f;
+    axis[1] = 0.0f;
     axis[2] = 1.0f;
+    if (m_pView) {
+        const CKP_Point start(centre[0], centre[1], centre[2] + 10.0f);
+        const CKP_Point end(centre[0] - 10.0f * axis[0], centre[1] - 10.0f * axis[1], centre[2] - 10.0f * axis[2]);
+        m_pView->AddMarkerLineKP(start, end, 3.0f, 2);
+    }
+    delete reduced;
+    delete cut;
+}
+
+void CKP_PrepLineFinder::ShareServices()
+{
+    m_SliceData.m_pMonitor = m_pMonitor;
+    m_SliceData.m_pDoc = m_pDoc;
+    m_SliceData.m_pView = m_pView;
+    m_SliceData.m_pApp = m_pApp;
 }
 
 void CKP_PrepLineFinder::SubtractCentre(CKP_PointCloud* cloud, const float centre[3])
@@ -163,15 +195,43 @@ void CKP_PrepLineFinder::AddCentre(CKP_PointCloud* cloud, const float centre[3])
 bool CKP_PrepLineFinder::RunSlicePipeline(CKP_PointCloud* cloud, CKP_PointCloud* prepLineCloud, float halfWidth,
                                           int sections, float minSeparation, float boxApprox, int& tracked)
 {
-    // not built yet
-    (void)cloud;
-    (void)prepLineCloud;
-    (void)halfWidth;
-    (void)sections;
-    (void)minSeparation;
-    (void)boxApprox;
-    tracked = 0;
-    return false;
+    ShareServices();
+    const auto writeSlices = [this]() {
+        Status(m_pApp, "Writing slices....");
+        m_SliceData.WriteSlices("slices.pcr");
+        Status(m_pApp, "Ready");
+    };
+    Status(m_pApp, "Slicing cloud....");
+    if (m_SliceData.SliceCloud(cloud, sections, halfWidth) != 0) {
+        Status(m_pApp, "Ready");
+        return false;
+    }
+    Status(m_pApp, "Sorting slices....");
+    m_SliceData.SortSlices(minSeparation, boxApprox);
+    Status(m_pApp, "Orientating slices....");
+    m_SliceData.OrientSlices();
+    Status(m_pApp, "Analyse Slices....");
+    m_SliceData.AnalyseSlices(minSeparation);
+    Status(m_pApp, "Track Prepline....");
+    if (m_SliceData.TrackPrepLine1(prepLineCloud) == 0) {
+        tracked = sections;
+        writeSlices();
+        return true;
+    }
+    Status(m_pApp, "Analyse Slices....");
+    m_SliceData.AnalyseSlices2();
+    Status(m_pApp, "Track Prepline....");
+    if (m_SliceData.TrackPrepLine2(prepLineCloud) == 0) {
+        tracked = sections;
+        writeSlices();
+        return true;
+    }
+    Status(m_pApp, "Analyse Slices....");
+    m_SliceData.AnalyseSlices3();
+    Status(m_pApp, "Track Prepline....");
+    tracked = m_SliceData.TrackPrepLine3(prepLineCloud);
+    writeSlices();
+    return prepLineCloud->GetNumPoints() == sections;
 }
 
 void CKP_PrepLineFinder::PlaneAtAngle(int slice, int angleIndex, float normal[3]) const

@@ -87,6 +87,8 @@ public:
     int32_t m_iNumExcluded = 0;
 
 private:
+    // The slice data logs and reports through this finder's services.
+    void ShareServices();
     // The plane of slice i at angle index g (2g degrees from the radial
     // plane through the line to the next slice's prep-line point).
     void PlaneAtAngle(int slice, int angleIndex, float normal[3]) const;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PrepLineFinder.h"
+#include "support/LogCapture.h"
 #include "support/StumpShapes.h"
 
 namespace {
@@ -58,6 +60,273 @@ TEST(MarginStump, GapAndNoiseAreWhereAsked)
     const CObjPtCloud again = orvena::test::MakeMarginStumpCloud(shape, 0.1f);
     ASSERT_EQ(again.m_vPoints.size(), cloud.m_vPoints.size());
     EXPECT_EQ(again.m_vPoints[777].x, cloud.m_vPoints[777].x);
+}
+
+// ---- The plane search and the split on hand-made slices ----
+
+using RZ = std::pair<float, float>;   // (radius, height) in a slice's half-plane
+
+// A profile of two straight rays from the prep-line point (r0, z0): the
+// points before it come in along `before` degrees (counter-clockwise from
+// outward in the (radius, height) plane), the points after it leave along
+// `after` degrees.
+std::vector<RZ> RayProfile(float before, float after, int perRay = 6, float r0 = 3.0f, float z0 = 3.0f)
+{
+    const float b = before * Pi / 180.0f, a = after * Pi / 180.0f;
+    std::vector<RZ> profile;
+    for (int j = perRay; j >= 1; --j)
+        profile.emplace_back(r0 + 0.1f * j * std::cos(b), z0 + 0.1f * j * std::sin(b));
+    profile.emplace_back(r0, z0);
+    for (int j = 1; j <= perRay; ++j)
+        profile.emplace_back(r0 + 0.1f * j * std::cos(a), z0 + 0.1f * j * std::sin(a));
+    return profile;
+}
+
+// n slices in the centred frame, slice k in the direction (cos k 2pi/n,
+// -sin k 2pi/n), each with `profile` and the prep-line point `index`.
+void MakeSlices(CKP_PrepLineFinder& finder, int n, const std::vector<RZ>& profile, int index)
+{
+    for (int k = 0; k < n; ++k) {
+        auto* slice = new CKP_SliceData::OneSlice;
+        slice->m_pProfile = new CKP_PointCloud(true);
+        const float angle = 2.0f * Pi * static_cast<float>(k) / static_cast<float>(n);
+        for (const auto& [r, z] : profile)
+            slice->m_pProfile->AddPoint(r * std::cos(angle), -r * std::sin(angle), z);
+        slice->m_iPrepLineIndex = index;
+        finder.m_SliceData.m_Slices.push_back(slice);
+    }
+}
+
+// The plane at angle index k leaves the profile of RayProfile in its slice
+// along the line at -2k degrees, so the rays at 180 - 2a + 1 and 180 - 2b - 1
+// degrees accept exactly the angle indices a..b; turning the second ray by
+// 180 degrees accepts all other angle indices instead.
+struct CutPlaneCase {
+    int from, to;     // the accepted run (inclusive)
+    bool flipped;     // accept the complement of the run instead
+    bool accepted;    // what FindCutPlane answers
+    int angleIndex;   // the chosen angle index when accepted
+};
+
+class FindCutPlaneTable : public ::testing::TestWithParam<CutPlaneCase> {};
+
+TEST_P(FindCutPlaneTable, ChoosesTheMiddleOfTheLongestRunAndRefusesSteepPlanes)
+{
+    const CutPlaneCase c = GetParam();
+    orvena::test::LogCapture log;
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    const float before = 180.0f - 2.0f * static_cast<float>(c.from) + 1.0f;
+    const float after = 180.0f - 2.0f * static_cast<float>(c.to) - 1.0f + (c.flipped ? 180.0f : 0.0f);
+    MakeSlices(finder, 8, RayProfile(before, after), 6);
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    bool down = true;
+    int angleIndex = -7;
+    EXPECT_EQ(finder.FindCutPlane(3, normal, down, angleIndex), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(angleIndex, c.angleIndex);
+    } else {
+        EXPECT_EQ(angleIndex, -7);
+        EXPECT_TRUE(log.Contains("Cut plane seems suspicious and was refused in slice 3\n")) << log.Text();
+    }
+    // The plane holds the line to the next slice's prep-line point.
+    const CKP_PointCloud* here = finder.m_SliceData.m_Slices[3]->m_pProfile;
+    const CKP_PointCloud* next = finder.m_SliceData.m_Slices[4]->m_pProfile;
+    float p[3], q[3];
+    here->GetPoint(6, p[0], p[1], p[2]);
+    next->GetPoint(6, q[0], q[1], q[2]);
+    const float along = (p[0] - q[0]) * normal[0] + (p[1] - q[1]) * normal[1] + (p[2] - q[2]) * normal[2];
+    EXPECT_NEAR(along, 0.0f, 1e-5f);
+    EXPECT_EQ(down, normal[2] < 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, FindCutPlaneTable,
+                         ::testing::Values(CutPlaneCase{20, 29, false, true, 25},    // 25 kept
+                                           CutPlaneCase{21, 30, false, false, 26},   // 26 refused
+                                           CutPlaneCase{60, 69, false, false, 65},   // 65 refused
+                                           CutPlaneCase{61, 70, false, true, 66},    // 66 kept
+                                           // 84..89 and 0..9: one run over the wrap, middle 92 mod 90
+                                           CutPlaneCase{10, 83, true, true, 2}));
+
+TEST(FindCutPlane, NoAcceptableAngleIsLoggedAndRefused)
+{
+    orvena::test::LogCapture log;
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    // The points before the prep-line point surround it: every plane through
+    // it has some of them on either side.
+    std::vector<RZ> profile;
+    for (int j = 0; j < 6; ++j)
+        profile.emplace_back(3.0f + 0.3f * std::cos(j * Pi / 3.0f + 0.1f),
+                             3.0f + 0.3f * std::sin(j * Pi / 3.0f + 0.1f));
+    for (int j = 0; j <= 6; ++j)
+        profile.emplace_back(3.0f, 3.0f - 0.1f * j);
+    MakeSlices(finder, 8, profile, 6);
+    float normal[3];
+    bool down = false;
+    int angleIndex = -7;
+    EXPECT_FALSE(finder.FindCutPlane(5, normal, down, angleIndex));
+    EXPECT_TRUE(log.Contains("Error! No cut plane found at slice 5\n")) << log.Text();
+    EXPECT_EQ(angleIndex, -7);
+}
+
+TEST(FindCutPlane, PrepLinePointFirstAcceptsEveryAngleAndChoosesZero)
+{
+    // Nothing before the prep-line point: the test before it is empty and
+    // the comparison with its predecessor is skipped; the points after it lie
+    // on one side of every plane, so every angle is acceptable.
+    std::vector<RZ> profile;
+    for (int j = 0; j < 8; ++j)
+        profile.emplace_back(3.0f - 0.05f * j, 3.0f - 0.1f * j);
+    CKP_PrepLineFinder finder;
+    MakeSlices(finder, 8, profile, 0);
+    const CKP_PointCloud* p = finder.m_SliceData.m_Slices[0]->m_pProfile;
+    float point[3];
+    p->GetPoint(0, point[0], point[1], point[2]);
+    const float horizontal[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(finder.IsSeparatingPlane(p, 0, point, horizontal));
+    float normal[3];
+    bool down = true;
+    int angleIndex = -1;
+    EXPECT_TRUE(finder.FindCutPlane(0, normal, down, angleIndex));
+    EXPECT_EQ(angleIndex, 0);
+    EXPECT_FALSE(down);   // angle 0 is the plane through the radial direction, normal up
+    EXPECT_GT(normal[2], 0.0f);
+}
+
+TEST(IsSeparatingPlane, SidesOfTheProfileBeforeAndAfterThePoint)
+{
+    CKP_PrepLineFinder finder;
+    // A shoulder: in from above at 135 degrees, away below at 250 degrees.
+    MakeSlices(finder, 4, RayProfile(135.0f, 250.0f), 6);
+    const CKP_PointCloud* p = finder.m_SliceData.m_Slices[0]->m_pProfile;
+    float point[3];
+    p->GetPoint(6, point[0], point[1], point[2]);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    const float outward[3] = {1.0f, 0.0f, 0.0f};   // slice 0 lies along +x
+    EXPECT_TRUE(finder.IsSeparatingPlane(p, 6, point, up));
+    EXPECT_FALSE(finder.IsSeparatingPlane(p, 6, point, outward));   // both rays inside
+    // The last point as prep-line point: nothing after it to compare.
+    float last[3];
+    p->GetPoint(12, last[0], last[1], last[2]);
+    EXPECT_TRUE(finder.IsSeparatingPlane(p, 12, last, up));         // 0..11 all above it
+    EXPECT_FALSE(finder.IsSeparatingPlane(p, 12, last, outward));   // 0..11 on both sides of its radius
+}
+
+TEST(SliceOfPoint, SectorsGoClockwiseFromPlusX)
+{
+    CKP_PrepLineFinder finder;
+    MakeSlices(finder, 8, RayProfile(135.0f, 250.0f), 6);
+    // Clockwise angle (degrees) -> slice of 45-degree sectors.
+    const std::vector<std::pair<float, int>> table = {{10.0f, 0},  {50.0f, 1},  {100.0f, 2}, {170.0f, 3},
+                                                      {190.0f, 4}, {260.0f, 5}, {280.0f, 6}, {350.0f, 7}};
+    for (const auto& [degrees, expected] : table) {
+        const float a = degrees * Pi / 180.0f;
+        const float p[3] = {2.0f * std::cos(a), -2.0f * std::sin(a), 1.0f};
+        EXPECT_EQ(finder.SliceOfPoint(p), expected) << degrees;
+    }
+    const float axis[3] = {0.0f, 0.0f, 5.0f};
+    EXPECT_EQ(finder.SliceOfPoint(axis), 2);   // (0, 0): the first rule with q = n/4
+}
+
+// Points round the axis at radii 1..3.5 and heights 0..6 by 0.25.
+CKP_PointCloud* Grid(int around)
+{
+    auto* cloud = new CKP_PointCloud(true);
+    for (int i = 0; i < around; ++i) {
+        const float a = 2.0f * Pi * (static_cast<float>(i) + 0.5f) / static_cast<float>(around);
+        for (int r = 0; r <= 10; ++r)
+            for (int z = 0; z <= 24; ++z)
+                cloud->AddPoint((1.0f + 0.25f * r) * std::cos(a), (1.0f + 0.25f * r) * std::sin(a), 0.25f * z);
+    }
+    cloud->ComputeBoundingBox();
+    return cloud;
+}
+
+TEST(SplitAtCutPlanes, PointsOnOrAboveTheLevelMarginFormTheCut)
+{
+    orvena::test::LogCapture log;
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    // Straight up before the point and straight down after it at height 3:
+    // every angle separates, the planes are level.
+    MakeSlices(finder, 16, RayProfile(90.0f, 270.0f), 6);
+    CKP_PointCloud* cloud = Grid(40);
+    CKP_PointCloud cut(true);
+    std::vector<int32_t> indices(static_cast<size_t>(cloud->GetNumPoints()));
+    int count = -1;
+    finder.SplitAtCutPlanes(cloud, &cut, indices.data(), count);
+    int below = 0;
+    for (int j = 0; j < cloud->GetNumPoints(); ++j) {
+        float x, y, z;
+        cloud->GetPoint(j, x, y, z);
+        if (z < 3.0f) {
+            EXPECT_EQ(indices[static_cast<size_t>(below++)], j);   // below, in increasing order
+        }
+    }
+    EXPECT_EQ(count, below);
+    EXPECT_EQ(cut.GetNumPoints() + count, cloud->GetNumPoints());
+    for (int j = 0; j < cut.GetNumPoints(); ++j) {
+        float x, y, z;
+        cut.GetPoint(j, x, y, z);
+        EXPECT_GE(z, 3.0f);   // z = 3 lies on the plane and belongs to the cut
+    }
+    EXPECT_FALSE(log.Contains("corrected")) << log.Text();
+    delete cloud;
+}
+
+TEST(SplitAtCutPlanes, RefusedSlicesTakeTheirNeighboursPlane)
+{
+    orvena::test::LogCapture log;
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    MakeSlices(finder, 16, RayProfile(90.0f, 270.0f), 6);
+    // Slices 15 and 0 get a profile whose only planes are steep: refused.
+    for (int k : {15, 0}) {
+        delete finder.m_SliceData.m_Slices[static_cast<size_t>(k)];
+        finder.m_SliceData.m_Slices[static_cast<size_t>(k)] = nullptr;
+    }
+    CKP_PrepLineFinder steep;
+    MakeSlices(steep, 16, RayProfile(180.0f - 80.0f + 1.0f, 180.0f - 100.0f - 1.0f), 6);
+    for (int k : {15, 0}) {
+        std::swap(finder.m_SliceData.m_Slices[static_cast<size_t>(k)],
+                  steep.m_SliceData.m_Slices[static_cast<size_t>(k)]);
+    }
+    CKP_PointCloud* cloud = Grid(40);
+    CKP_PointCloud cut(true);
+    std::vector<int32_t> indices(static_cast<size_t>(cloud->GetNumPoints()));
+    int count = -1;
+    finder.SplitAtCutPlanes(cloud, &cut, indices.data(), count);
+    EXPECT_TRUE(log.Contains("Cut plane seems suspicious and was refused in slice 0\n")) << log.Text();
+    // The walk starts at slice 1 and reaches 15 and 0 as positions 15 and 16.
+    EXPECT_TRUE(log.Contains("Cut plane 15 corrected by middle of nb's\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Cut plane 16 corrected by middle of nb's\n")) << log.Text();
+    // The corrected planes are the level ones of their neighbours.
+    for (int j = 0; j < cut.GetNumPoints(); ++j) {
+        float x, y, z;
+        cut.GetPoint(j, x, y, z);
+        EXPECT_GE(z, 2.9f);
+    }
+    EXPECT_EQ(cut.GetNumPoints() + count, cloud->GetNumPoints());
+    delete cloud;
+}
+
+TEST(SplitAtCutPlanes, NoAcceptedPlaneLeavesTheCloudUnsplit)
+{
+    orvena::test::LogCapture log;
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    MakeSlices(finder, 8, RayProfile(180.0f - 80.0f + 1.0f, 180.0f - 100.0f - 1.0f), 6);
+    CKP_PointCloud* cloud = Grid(16);
+    CKP_PointCloud cut(true);
+    std::vector<int32_t> indices(static_cast<size_t>(cloud->GetNumPoints()), -5);
+    int count = -1;
+    finder.SplitAtCutPlanes(cloud, &cut, indices.data(), count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(cut.GetNumPoints(), 0);
+    EXPECT_EQ(indices[0], -5);
+    EXPECT_TRUE(log.Contains("No cut plane accepted in any slice: cloud not split\n")) << log.Text();
+    delete cloud;
 }
 
 }   // namespace

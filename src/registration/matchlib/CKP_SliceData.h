@@ -253,6 +253,77 @@ public:
     // ---- end of tracking ----
 
     // ---- Joining and closing of parts (CKP_SliceData_Joining.cpp) ----
+    // Distances on the ring of the n slices (n = m_Slices.size()). A part's
+    // entry i lies in slice (start + i) mod n; its last slice start + count - 1
+    // is kept unreduced. Tolerances are multiples of the slice arc at a
+    // profile point, y * 2pi / n.
+
+    // One candidate pair of a connection pass: the last point of part k
+    // meets the first point of part l; the key is their squared distance.
+    struct PartPair {
+        int32_t k = 0;
+        int32_t l = 0;
+        float key = 0.0f;
+    };
+
+    // Both reduced mod n: the smallest of |b - a|, |b - a - n|, |b - a + n|.
+    int32_t SliceDistance(int32_t a, int32_t b) const;
+    // The slice distance, positive when b lies that many slices after a,
+    // negative otherwise.
+    int32_t SignedSliceDistance(int32_t a, int32_t b) const;
+    // Both reduced mod n: (b - a) mod n in 0 .. n - 1.
+    int32_t ForwardSliceDistance(int32_t a, int32_t b) const;
+    // s (reduced mod n) within first .. last; a range with last >= n runs
+    // past slice n - 1 and holds the slices below first raised by n.
+    bool IsSliceInRange(int32_t first, int32_t last, int32_t s) const;
+    // The smaller of the forward distances from c to a and from b to c.
+    int32_t MinForwardDistance(int32_t a, int32_t b, int32_t c) const;
+
+    // Joins the parts of one tracker run into one closed part (n points, one
+    // per slice), which stays in `parts` and is returned; null when none can
+    // be built. Parts emptied by joins are deleted and removed.
+    PrepLinePart* ConnectParts(std::vector<PrepLinePart*>& parts, float overlongFactor, int32_t maxGap,
+                               float joinFactor, int32_t window);
+    // Plain and steep connection passes over every ordered pair of parts.
+    void ConnectPartsPass(std::vector<PrepLinePart*>& parts, int32_t maxGap, float joinFactor, int32_t window);
+    void ConnectPartsSteepPass(std::vector<PrepLinePart*>& parts, int32_t maxGap, float joinFactor, int32_t window);
+    // Extends a by b (overlapping or up to maxGap slices apart); b is emptied
+    // when joined.
+    void ConnectPair(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float joinFactor, int32_t window);
+    void ConnectPairSteep(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float joinFactor, int32_t window);
+    // True when joined; `dropped` receives the entries dropped from a's end.
+    bool ConnectOverlapping(PrepLinePart* a, PrepLinePart* b, float factor, int32_t maxGap, int32_t window,
+                            int32_t& dropped);
+    // `factor` is not used.
+    bool ConnectSteepOverlapping(PrepLinePart* a, PrepLinePart* b, float factor, int32_t maxGap, int32_t window,
+                                 int32_t& dropped);
+    bool ConnectNonOverlapping(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, float factor, int32_t window);
+    bool ConnectSteepNonOverlapping(PrepLinePart* a, PrepLinePart* b, int32_t maxGap, int32_t window);
+    // Closings of one part on itself: one running past its own start is cut
+    // back to one turn, one a little short is closed over its gap, and the
+    // seam of a closed part is joined again.
+    void CloseOverlongPart(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    void CloseShortPart(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    void CloseSeam(PrepLinePart* part, int32_t maxGap, float factor, int32_t window);
+    // Among the parts of exactly n points the one with the smallest sum of x
+    // (the first among equals); -1 and a log line when there is none.
+    int32_t FindClosedPart(const std::vector<PrepLinePart*>& parts);
+    // The seam test of a closed part: a small axial jump, or a steep stretch
+    // of one direction on both sides of the seam.
+    bool IsClosureGapAcceptable(const PrepLinePart* part, float factor) const;
+    // Appends to the lists, for the c slices f .. f + c - 1, the profile
+    // point nearest to the position advanced by (q - p) / c per slice from p.
+    void FillGap(std::deque<CKP_Point*>& points, std::deque<int32_t>& indices, const CKP_Point* p, const CKP_Point* q,
+                 int32_t f, int32_t c);
+    // Ascending key; pairs of equal key keep their order.
+    void SortPairs(std::vector<PartPair>& pairs) const;
+    // Partition step over pairs[lo .. hi] around the key of pairs[hi];
+    // returns the pivot's final position.
+    int32_t PartitionPairs(std::vector<PartPair>& pairs, int32_t lo, int32_t hi) const;
+    bool PairKeyNotGreater(const PartPair& a, const PartPair& b) const;
+    // Deletes a part record (its queues with it); the profile points stay
+    // with their slices. Null is allowed.
+    void DestroyPart(PrepLinePart* part) const;
 
     // ---- end of joining ----
 
@@ -271,7 +342,8 @@ private:
     // or a slice's own when slices are sorted side by side); true when the
     // order was rewritten.
     bool SortOnePointCloud(CKP_PointCloud* cloud, float searchRadius, float cellSize, CKP_PointCloud* work);
-    void ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius, CKP_PointCloud* work);
+    // True when the order was rewritten.
+    bool ResortAlongChain(CKP_PointCloud* chain, CKP_PointCloud* points, float radius, CKP_PointCloud* work);
     void GatherBuckets(std::vector<std::vector<CKP_Point*>>& segments, std::vector<std::vector<CKP_Point*>>& corners,
                        CKP_PointCloud* points, CKP_PointCloud* work);
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
+
+#include <omp.h>
 
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_PointCloud.h"
@@ -19,6 +22,15 @@ namespace {
 using orvena::test::StumpShape;
 
 constexpr float Pi = 3.14159265358979f;
+
+CKP_PointCloud* ToCloud(const CObjPtCloud& points)
+{
+    auto* cloud = new CKP_PointCloud(true);
+    for (const CORVAPt& p : points.m_vPoints)
+        cloud->AddPoint(p.x, p.y, p.z);
+    cloud->ComputeBoundingBox();
+    return cloud;
+}
 
 TEST(MarginStump, PointsLieOnTheProfileWithTheMarginAsWidestEdge)
 {
@@ -326,6 +338,252 @@ TEST(SplitAtCutPlanes, NoAcceptedPlaneLeavesTheCloudUnsplit)
     EXPECT_EQ(cut.GetNumPoints(), 0);
     EXPECT_EQ(indices[0], -5);
     EXPECT_TRUE(log.Contains("No cut plane accepted in any slice: cloud not split\n")) << log.Text();
+    delete cloud;
+}
+
+// ---- The whole pipeline on margin stumps ----
+
+constexpr int Sections = 200;
+constexpr float SliceStep = 2.0f * Pi / Sections;
+
+// The angle of (x, y) about the shape's axis, counter-clockwise in [0, 2pi).
+float AngleAbout(const StumpShape& shape, float x, float y)
+{
+    float a = std::atan2(y - shape.centreY, x - shape.centreX);
+    return a < 0.0f ? a + 2.0f * Pi : a;
+}
+
+struct StumpCase {
+    const char* name;
+    StumpShape shape;
+    float step;
+};
+
+StumpShape Tilted()
+{
+    StumpShape s;
+    s.centreX = 1.5f;
+    s.centreY = -0.7f;
+    s.marginTilt = 1.0f;
+    return s;
+}
+
+// Slices k0 .. k0 + 4 (clockwise k 360/n degrees from +x) lose the margin.
+StumpShape TiltedWithGap()
+{
+    StumpShape s = Tilted();
+    constexpr int k0 = 160;
+    s.gapFrom = 2.0f * Pi - (k0 + 4.5f) * SliceStep;
+    s.gapTo = 2.0f * Pi - (k0 - 0.5f) * SliceStep;
+    return s;
+}
+
+std::vector<StumpCase> StumpCases()
+{
+    std::vector<StumpCase> cases;
+    StumpShape flat;
+    cases.push_back({"Flat", flat, 0.1f});
+    cases.push_back({"Tilted", Tilted(), 0.1f});
+    cases.push_back({"Gap", TiltedWithGap(), 0.1f});
+    StumpShape steep;
+    steep.steepRise = 1.0f;   // up 1 mm and back within 40 degrees
+    steep.steepFrom = 2.0f;
+    steep.steepTo = 2.0f + 40.0f * Pi / 180.0f;
+    cases.push_back({"Steep", steep, 0.1f});
+    StumpShape noisy = Tilted();
+    noisy.noise = 0.01f;
+    noisy.noiseSeed = 7;
+    cases.push_back({"Noise", noisy, 0.1f});
+    return cases;
+}
+
+struct Found {
+    bool ok = false;
+    int tracked = -1;
+    std::vector<std::array<float, 3>> line, cut;
+    std::vector<int32_t> below;
+};
+
+Found RunFinder(const StumpShape& shape, float step, int sections = Sections)
+{
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, step);
+    CKP_PointCloud* cloud = ToCloud(points);
+    CKP_PointCloud cut(true), line(true);
+    Found f;
+    f.below.resize(static_cast<size_t>(cloud->GetNumPoints()));
+    int count = 0;
+    CKP_PrepLineFinder finder;
+    f.ok = finder.FindPrepLineWithIndices(cloud, &cut, f.below.data(), count, &line, 6.0f, 1.0f, sections, 14.0f, 4.5f,
+                                          0.75f, f.tracked);
+    f.below.resize(static_cast<size_t>(count));
+    for (int i = 0; i < line.GetNumPoints(); ++i) {
+        std::array<float, 3> p;
+        line.GetPoint(i, p[0], p[1], p[2]);
+        f.line.push_back(p);
+    }
+    for (int i = 0; i < cut.GetNumPoints(); ++i) {
+        std::array<float, 3> p;
+        cut.GetPoint(i, p[0], p[1], p[2]);
+        f.cut.push_back(p);
+    }
+    delete cloud;
+    return f;
+}
+
+class FindPrepLineTable : public ::testing::TestWithParam<StumpCase> {};
+
+TEST_P(FindPrepLineTable, OnePointPerSliceOnTheMarginAndTheStumpAboveIt)
+{
+    const StumpCase c = GetParam();
+    const Found f = RunFinder(c.shape, c.step);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.tracked, Sections);
+    ASSERT_EQ(static_cast<int>(f.line.size()), Sections);
+    std::vector<int> perSlice(Sections, 0);
+    float worst = 0.0f;
+    for (const auto& p : f.line) {
+        const float a = AngleAbout(c.shape, p[0], p[1]);
+        worst = std::max(worst, std::fabs(p[2] - c.shape.MarginHeight(a)));
+        // Slice k lies clockwise k 360/n degrees from +x.
+        const int k = static_cast<int>(std::lround((2.0f * Pi - a) / SliceStep)) % Sections;
+        ++perSlice[static_cast<size_t>(k)];
+    }
+    EXPECT_LE(worst, 0.1f);
+    EXPECT_EQ(std::count(perSlice.begin(), perSlice.end(), 1), Sections);
+
+    // The cut: the stump above the line, outside a 0.1 mm band about it.
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(c.shape, c.step);
+    const int n = static_cast<int>(points.m_vPoints.size());
+    EXPECT_EQ(static_cast<int>(f.cut.size() + f.below.size()), n);
+    size_t next = 0;
+    int wrong = 0;
+    for (int j = 0; j < n; ++j) {
+        const CORVAPt& p = points.m_vPoints[static_cast<size_t>(j)];
+        const float h = c.shape.MarginHeight(AngleAbout(c.shape, p.x, p.y));
+        const bool isBelow = next < f.below.size() && f.below[next] == j;
+        next += isBelow ? 1 : 0;
+        if ((isBelow && p.z > h + 0.1f) || (!isBelow && p.z < h - 0.1f))
+            ++wrong;
+    }
+    EXPECT_EQ(next, f.below.size());
+    EXPECT_EQ(wrong, 0);
+    for (const auto& p : f.cut)
+        EXPECT_GE(p[2], c.shape.MarginHeight(AngleAbout(c.shape, p[0], p[1])) - 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stumps, FindPrepLineTable, ::testing::ValuesIn(StumpCases()),
+                         [](const ::testing::TestParamInfo<StumpCase>& info) { return info.param.name; });
+
+TEST(FindPrepLine, WithoutAShoulderItFailsAndLeavesTheCloudCentred)
+{
+    orvena::test::LogCapture log;
+    StumpShape shape;
+    shape.shoulder = false;
+    shape.centreX = 2.0f;
+    shape.centreY = 1.0f;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.1f);
+    CKP_PointCloud* cloud = ToCloud(points);
+    CKP_PointCloud cut(true), line(true);
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    int tracked = -1;
+    EXPECT_FALSE(finder.FindPrepLine(cloud, &cut, &line, 6.0f, 1.0f, Sections, 14.0f, 4.5f, 0.75f, tracked));
+    EXPECT_TRUE(log.Contains("Error in PL-Finding")) << log.Text();
+    EXPECT_EQ(cut.GetNumPoints(), 0);
+    // The input stays in the centred frame: moved by the axis position.
+    float x, y, z;
+    cloud->GetPoint(100, x, y, z);
+    EXPECT_NEAR(x, points.m_vPoints[100].x - 2.0f, 0.02f);
+    EXPECT_NEAR(y, points.m_vPoints[100].y - 1.0f, 0.02f);
+    EXPECT_EQ(z, points.m_vPoints[100].z);
+    delete cloud;
+}
+
+TEST(FindPrepLine, SameResultOnOneAndSixteenThreads)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Found one = RunFinder(TiltedWithGap(), 0.1f);
+    omp_set_num_threads(16);
+    const Found sixteen = RunFinder(TiltedWithGap(), 0.1f);
+    omp_set_num_threads(before);
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(one.line, sixteen.line);
+    EXPECT_EQ(one.cut, sixteen.cut);
+    EXPECT_EQ(one.below, sixteen.below);
+}
+
+TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
+{
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.1f);
+    CKP_PointCloud* cloud = ToCloud(points);
+    CKP_PrepLineFinder finder;
+    std::vector<int> indices;
+    std::vector<CKP_PointCloud*> slices;
+    float centre[3], axis[3];
+    ASSERT_TRUE(
+        finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, 1.0f, 199, 14.0f, 4.5f, 0.75f, slices));
+    EXPECT_EQ(slices.size(), 200u);
+    EXPECT_EQ(indices.size(), 200u);
+    for (CKP_PointCloud* slice : slices)
+        delete slice;
+    delete cloud;
+}
+
+TEST(FindPrepLineAndSlices, SlicesGoRoundTheAxisTopFirstWithOneMarginIndexEach)
+{
+    const StumpShape shape = Tilted();
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.1f);
+    CKP_PointCloud* cloud = ToCloud(points);
+    CKP_PrepLineFinder finder;
+    std::vector<int> indices;
+    std::vector<CKP_PointCloud*> slices;
+    float centre[3], axis[3];
+    ASSERT_TRUE(
+        finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, 1.0f, Sections, 14.0f, 4.5f, 0.75f, slices));
+    EXPECT_NEAR(centre[0], shape.centreX, 0.02f);
+    EXPECT_NEAR(centre[1], shape.centreY, 0.02f);
+    EXPECT_EQ(axis[0], 0.0f);
+    EXPECT_EQ(axis[1], 0.0f);
+    EXPECT_EQ(axis[2], 1.0f);
+    ASSERT_EQ(slices.size(), static_cast<size_t>(Sections));
+    ASSERT_EQ(indices.size(), static_cast<size_t>(Sections));
+    for (int k = 0; k < Sections; ++k) {
+        const CKP_PointCloud* slice = slices[static_cast<size_t>(k)];
+        ASSERT_GT(slice->GetNumPoints(), 10) << k;
+        // In order round the axis: slice k clockwise k 360/n from +x.
+        float sx = 0.0f, sy = 0.0f;
+        float topZ = -1.0f;
+        for (int i = 0; i < slice->GetNumPoints(); ++i) {
+            float x, y, z;
+            slice->GetPoint(i, x, y, z);
+            sx += x - shape.centreX;
+            sy += y - shape.centreY;
+            topZ = std::max(topZ, z);
+        }
+        const float expected = -SliceStep * static_cast<float>(k);
+        const float off = std::remainder(std::atan2(sy, sx) - expected, 2.0f * Pi);
+        EXPECT_LT(std::fabs(off), 0.5f * SliceStep) << k;
+        // Point 0 at the top next to the axis.
+        float x0, y0, z0;
+        slice->GetPoint(0, x0, y0, z0);
+        EXPECT_GT(z0, topZ - 0.1f) << k;
+        EXPECT_LT(std::hypot(x0 - shape.centreX, y0 - shape.centreY), 0.5f) << k;
+        // The prep-line index names the margin point of the slice.
+        const int m = indices[static_cast<size_t>(k)];
+        ASSERT_GE(m, 0);
+        ASSERT_LT(m, slice->GetNumPoints());
+        float x, y, z;
+        slice->GetPoint(m, x, y, z);
+        EXPECT_NEAR(z, shape.MarginHeight(AngleAbout(shape, x, y)), 0.1f) << k;
+    }
+    // The cloud stays in the centred frame.
+    float x, y, z;
+    cloud->GetPoint(100, x, y, z);
+    EXPECT_FLOAT_EQ(x, points.m_vPoints[100].x - centre[0]);
+    EXPECT_FLOAT_EQ(y, points.m_vPoints[100].y - centre[1]);
+    for (CKP_PointCloud* slice : slices)
+        delete slice;
     delete cloud;
 }
 

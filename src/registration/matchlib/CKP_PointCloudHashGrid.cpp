@@ -1,6 +1,8 @@
 #include "registration/matchlib/CKP_PointCloudHashGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_GridIndex.h"
@@ -11,14 +13,8 @@ using orvena::matchlib::BucketIndex;
 using orvena::matchlib::ClampIndex;
 using orvena::matchlib::FloorIndex;
 
-namespace {
-
-constexpr int kBuckets = 64 * 64 * 64;
-
-}   // namespace
-
 CKP_PointCloudHashGrid::CKP_PointCloudHashGrid(CKP_PointCloud* cloud, float cellSize)
-    : m_vBuckets(kBuckets), m_pCloud(cloud), m_fSize{cellSize, cellSize, cellSize}, m_fCellSize(cellSize)
+    : m_pCloud(cloud), m_fSize{cellSize, cellSize, cellSize}, m_fCellSize(cellSize)
 {
 }
 
@@ -41,8 +37,8 @@ void CKP_PointCloudHashGrid::Layout()
 void CKP_PointCloudHashGrid::Build()
 {
     Layout();
-    for (auto& bucket : m_vBuckets)
-        bucket.clear();
+    m_FarBuckets.clear();
+    m_Walk.clear();
     m_Cells.clear();
     m_Blocks.clear();
     m_nLastBlockKey = ~uint64_t{0};
@@ -86,16 +82,19 @@ CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::GetCell(int i, int j, int 
     Cell** slot = Slot(i, j, k);
     if (slot && *slot)
         return *slot;
-    std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(HashIndex(i, j, k))];
-    if (!slot)
-        for (const Entry& e : bucket)
+    std::vector<Entry>* far = nullptr;
+    if (!slot) {
+        far = &m_FarBuckets[HashIndex(i, j, k)];
+        for (const Entry& e : *far)
             if (e.i == i && e.j == j && e.k == k)
                 return e.cell;
+    }
     Cell* cell = &m_Cells.emplace_back(Cell{{}, i, j, k});
-    bucket.push_back(Entry{i, j, k, cell});
     ++m_nCellCount;
     if (slot)
         *slot = cell;
+    else
+        far->push_back(Entry{i, j, k, cell});
     return cell;
 }
 
@@ -165,29 +164,27 @@ CKP_Point* CKP_PointCloudHashGrid::FindNearest(float x, float y, float z, float 
 
 const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::FirstCell()
 {
-    m_nWalkBucket = 0;
+    // Bucket order, and creation order within a bucket: a stable sort of the
+    // cells in creation order by their bucket.
+    std::vector<std::pair<int, const Cell*>> order;
+    order.reserve(m_Cells.size());
+    for (const Cell& cell : m_Cells)
+        order.emplace_back(HashIndex(cell.i, cell.j, cell.k), &cell);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_Walk.clear();
+    for (const auto& entry : order)
+        m_Walk.push_back(entry.second);
     m_nWalkPosition = 0;
-    while (m_nWalkBucket < kBuckets && m_vBuckets[static_cast<size_t>(m_nWalkBucket)].empty())
-        ++m_nWalkBucket;
-    if (m_nWalkBucket >= kBuckets)
-        return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
+    return m_Walk.empty() ? nullptr : m_Walk[0];
 }
 
 const CKP_PointCloudHashGrid::Cell* CKP_PointCloudHashGrid::NextCell()
 {
-    if (m_nWalkBucket >= kBuckets)
+    if (m_nWalkPosition + 1 >= m_Walk.size()) {
+        m_nWalkPosition = m_Walk.size();
         return nullptr;
-    const std::vector<Entry>& bucket = m_vBuckets[static_cast<size_t>(m_nWalkBucket)];
-    if (static_cast<size_t>(m_nWalkPosition) + 1 < bucket.size())
-        return bucket[static_cast<size_t>(++m_nWalkPosition)].cell;
-    m_nWalkPosition = 0;
-    ++m_nWalkBucket;
-    while (m_nWalkBucket < kBuckets && m_vBuckets[static_cast<size_t>(m_nWalkBucket)].empty())
-        ++m_nWalkBucket;
-    if (m_nWalkBucket >= kBuckets)
-        return nullptr;
-    return m_vBuckets[static_cast<size_t>(m_nWalkBucket)][0].cell;
+    }
+    return m_Walk[++m_nWalkPosition];
 }
 
 CKP_Point* CKP_PointCloudHashGrid::GetFirstCellPoint() { return CellPointNearestMean(FirstCell()); }

@@ -1,9 +1,11 @@
 #pragma once
 // The hash grid of a point cloud: cubic cells of one size, created only where
-// points or queries fall, kept in a 64 x 64 x 64 bucket table. Cell (i, j, k)
+// points or queries fall, each in one of 64 x 64 x 64 buckets. Cell (i, j, k)
 // lives in bucket ((63 & |i|) 64 + (63 & |j|)) 64 + (63 & |k|), so indices
 // whose absolute values agree in their six lowest bits share a bucket (5, -5
-// and 69); within a bucket cells keep their creation order.
+// and 69); within a bucket cells keep their creation order. Only buckets
+// that hold cells take room: a grid costs what its cells cost, so that many
+// small grids (one per slice of a stump) are cheap to make.
 //
 // - Build puts every point of the cloud into cell floor((p - min) / c) of the
 //   cloud's stored box, without clamping.
@@ -87,13 +89,17 @@ private:
         int i, j, k;
         Cell* cell;
     };
-    std::vector<std::vector<Entry>> m_vBuckets;
     // The cells themselves, in creation order (stable addresses).
     std::deque<Cell> m_Cells;
-    // A second way to the same cells, for lookups only: blocks of 8 x 8 x 8
-    // cell pointers keyed by their block indices, with the last block used
-    // kept at hand (the cells of one query lie in one or a few blocks).
-    // Indices of 2^23 or more in magnitude go through the buckets alone.
+    // The cell walk: every cell in bucket order, within a bucket in creation
+    // order, listed when a walk starts.
+    std::vector<const Cell*> m_Walk;
+    // Lookups: blocks of 8 x 8 x 8 cell pointers keyed by their block
+    // indices, with the last block used kept at hand (the cells of one query
+    // lie in one or a few blocks). Cells with an index of 2^23 or more in
+    // magnitude have no block; they are found through their bucket, kept for
+    // them alone in m_FarBuckets.
+    std::unordered_map<int, std::vector<Entry>> m_FarBuckets;
     using Block = std::array<Cell*, 512>;
     Cell** Slot(int i, int j, int k);
     std::unordered_map<uint64_t, std::unique_ptr<Block>> m_Blocks;
@@ -106,7 +112,6 @@ private:
     float m_fBox[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // xmin, xmax, ymin, ymax, zmin, zmax
     float m_fCellSize;
     int m_nCellCount = 0;
-    int m_nWalkBucket = 0;
-    int m_nWalkPosition = 0;
+    size_t m_nWalkPosition = 0;
     int m_nMask = 63;
 };

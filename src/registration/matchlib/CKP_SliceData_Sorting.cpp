@@ -19,9 +19,7 @@
 #include "registration/matchlib/CKP_PointCloudHashGrid.h"
 #include "registration/matchlib/CKP_SliceData.h"
 
-#ifdef _OPENMP
 #include <omp.h>
-#endif
 
 namespace {
 
@@ -71,11 +69,7 @@ void CKP_SliceData::SortSlices(float searchRadius, float cellSize)
     for (const OneSlice* slice : m_Slices)
         if (slice && slice->m_pRawPoints)
             total += slice->m_pRawPoints->GetNumPoints();
-    int threads = 1;
-#ifdef _OPENMP
-    if (total >= kParallelFrom && n > 1)
-        threads = std::min(omp_get_max_threads(), n);
-#endif
+    const int threads = total >= kParallelFrom && n > 1 ? std::min(omp_get_max_threads(), n) : 1;
 
     auto sortable = [this](int i) {
         const OneSlice* slice = m_Slices[static_cast<size_t>(i)];
@@ -90,25 +84,21 @@ void CKP_SliceData::SortSlices(float searchRadius, float cellSize)
                 SortOnePointCloud(m_Slices[static_cast<size_t>(i)]->m_pRawPoints, searchRadius, cellSize, m_pWorkCloud);
         }
     } else {
-        // Static blocks of consecutive slices, each slice with its own
-        // reduced cloud, grids and scratch cloud: no object is touched by two
+        // Blocks of consecutive slices, each slice with its own reduced
+        // cloud, grids and scratch cloud: no object is touched by two
         // threads, and a slice's order does not depend on the thread count.
         std::vector<char> rewritten(static_cast<size_t>(n), 0);
 #pragma omp parallel num_threads(threads)
         {
-            int t = 0;
-            int team = 1;
-#ifdef _OPENMP
-            t = omp_get_thread_num();
-            team = omp_get_num_threads();
-#endif
-            const int from = static_cast<int>(static_cast<long long>(n) * t / team);
-            const int to = static_cast<int>(static_cast<long long>(n) * (t + 1) / team);
             CKP_PointCloud work(false);
-            for (int i = from; i < to; ++i) {
-                if (t == 0 && app)
-                    app->SetProgress(
-                        static_cast<int>(static_cast<long long>(i - from) * 1000 / std::max(1, to - from)));
+            // Thread 0 takes the first block of slices; its progress stands
+            // for the whole pass.
+            const bool reporting = app && omp_get_thread_num() == 0;
+            const long long block = (n + omp_get_num_threads() - 1) / omp_get_num_threads();
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i) {
+                if (reporting)
+                    app->SetProgress(static_cast<int>(i * 1000LL / block));
                 if (sortable(i))
                     rewritten[static_cast<size_t>(i)] =
                         SortOnePointCloud(m_Slices[static_cast<size_t>(i)]->m_pRawPoints, searchRadius, cellSize,

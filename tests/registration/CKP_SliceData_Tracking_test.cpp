@@ -471,4 +471,44 @@ TEST(SliceTrackingTest, ShowPartsDeletesThePartsWithoutViewOrMonitor)
     EXPECT_TRUE(parts.empty());
 }
 
+TEST(SliceTrackingTest, PartBridgesUpToTwoSlicesWithoutCandidates)
+{
+    constexpr int n = 40;
+    struct Row {
+        const char* name;
+        std::set<int> missing;
+        size_t count;
+        int32_t start;
+    };
+    const Row rows[] = {
+        {"clean", {}, 40, 0},
+        {"one empty slice", {10}, 40, 0},
+        {"two empty slices", {20, 21}, 40, 0},
+        {"one and two", {7, 20, 21, 33}, 40, 0},
+        {"three end both passes", {30, 31, 32}, 37, 33},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CKP_SliceData data;
+        BuildSlices(data, Ring(
+                              n, [](int s) { return TiltedMargin(s, n); }, row.missing));
+        PrepLinePart part;
+        ASSERT_TRUE(TrackFirstPart(data, part, 2));
+        EXPECT_EQ(part.m_iSeedSlice, 0);
+        ASSERT_EQ(part.m_Points.size(), row.count);
+        ASSERT_EQ(part.m_Indices.size(), row.count);
+        EXPECT_EQ(part.m_iStartSlice, row.start);
+        for (size_t i = 0; i < row.count; ++i) {
+            const int s = (row.start + static_cast<int>(i)) % n;
+            SCOPED_TRACE("entry " + std::to_string(i));
+            // The bridged slices get their margin point too, the profile point
+            // nearest to the interpolated position.
+            EXPECT_EQ(part.m_Indices[i], FirstIndex(0));
+            EXPECT_EQ(part.m_Points[i],
+                      data.m_Slices[static_cast<size_t>(s)]->m_pProfile->GetPointObject(FirstIndex(0)));
+            EXPECT_EQ(part.m_Points[i]->m_nTag, 2);
+        }
+    }
+}
+
 }   // namespace

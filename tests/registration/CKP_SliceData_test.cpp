@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -146,6 +147,61 @@ TEST(CKP_SliceDataSlicing, FailsWhenAHalfSliceHasFewerThanThreePointsYetMakesAll
         empty += slice->m_pRawPoints->GetNumPoints() == 0 ? 1 : 0;
     }
     EXPECT_GE(empty, 3);
+}
+
+TEST(CKP_SliceDataSlicing, EverySliceHoldsWhatTheCutOfTheWholeCloudGivesItsHalf)
+{
+    // Scattered points at every distance from the axis (on it too), heights
+    // -2 to 2: the slices must hold exactly what the plane cut of the whole
+    // cloud gives, split by side and moved into the slice frame.
+    auto cloud = std::make_unique<CKP_PointCloud>(true);
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        const float r = 4.0f * next() * next();
+        const float a = kTwoPi * next();
+        cloud->AddPoint(r * std::cos(a), r * std::sin(a), 4.0f * next() - 2.0f);
+    }
+    cloud->AddPoint(0.0f, 0.0f, 1.0f);
+    cloud->ComputeBoundingBox();
+    // Coarse and fine slicings, narrow and wide bands.
+    for (const auto& [n, halfWidth] : {std::pair{12, 0.3f}, std::pair{200, 0.05f}, std::pair{60, 0.02f}}) {
+        SCOPED_TRACE(testing::Message() << n << " slices, half width " << halfWidth);
+        CKP_SliceData data;
+        data.SliceCloud(cloud.get(), n, halfWidth);
+        const float phi = 3.1415927f / static_cast<float>(n / 2);
+        for (int j = 0; j < n / 2; ++j) {
+            SCOPED_TRACE(j);
+            const float s = std::sin(static_cast<float>(j) * phi);
+            const float c = std::cos(static_cast<float>(j) * phi);
+            const float origin[3] = {0.0f, 0.0f, 0.0f};
+            const float normal[3] = {s, c, 0.0f};
+            CKP_SliceData reference;
+            CKP_PointCloud cut(true);
+            reference.CutCloudWithPlane(cloud.get(), &cut, origin, normal, halfWidth);
+            CKP_PointCloud a(false), b(false);
+            for (int i = 0; i < cut.GetNumPoints(); ++i) {
+                CKP_Point* p = cut.GetPointObject(i);
+                (c * p->x - s * p->y < 0.0f ? a : b).AddPointObject(p);
+            }
+            const float dirA[3] = {s, c, 0.0f};
+            const float dirB[3] = {-s, -c, 0.0f};
+            reference.WorldToSlice(&a, dirA);
+            reference.WorldToSlice(&b, dirB);
+            for (const auto& [half, k] : {std::pair{&b, j}, std::pair{&a, j + n / 2}}) {
+                CKP_PointCloud* raw = data.GetRawPoints(k);
+                ASSERT_EQ(raw->GetNumPoints(), half->GetNumPoints()) << "slice " << k;
+                for (int i = 0; i < raw->GetNumPoints(); ++i) {
+                    EXPECT_EQ(raw->GetPointObject(i)->x, half->GetPointObject(i)->x);
+                    EXPECT_EQ(raw->GetPointObject(i)->y, half->GetPointObject(i)->y);
+                    EXPECT_EQ(raw->GetPointObject(i)->z, half->GetPointObject(i)->z);
+                }
+            }
+        }
+    }
 }
 
 TEST(CKP_SliceDataSlicing, OnPlanePointsReachASliceOnlyBesideOffPlanePoints)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,93 @@ void BendCandidates(const CKP_PointCloud* profile, const float* turn, int last, 
     }
 }
 
+// The cloud's points sorted by azimuth round the z axis, for the cuts with
+// planes through the axis: a band |t| < halfWidth about such a plane holds,
+// at distance r from the axis, only points within asin(halfWidth / r) of the
+// plane's two azimuths. The bins give every point a band may hold (with a
+// margin), in cloud order, so that the cut sees its points as in a scan of
+// the whole cloud; points near the axis (or not finite) are always taken.
+class AzimuthBins {
+public:
+    AzimuthBins(CKP_PointCloud* cloud, int bins, float halfWidth) : m_pCloud(cloud), m_nBins(std::max(8, bins))
+    {
+        const int count = cloud->GetNumPoints();
+        m_fWidth = 2.0f * kPi / static_cast<float>(m_nBins);
+        const float inner = kInnerFactor * halfWidth;
+        m_fReach = std::asin(1.0f / kInnerFactor) + kMargin;
+        std::vector<int> bin(static_cast<size_t>(count));
+#pragma omp parallel for schedule(static) if (count >= kParallelSliceFrom)
+        for (int i = 0; i < count; ++i) {
+            const CKP_Point* p = cloud->GetPointObject(i);
+            const float r = std::sqrt(p->x * p->x + p->y * p->y);
+            bin[static_cast<size_t>(i)] = r >= inner && std::isfinite(r) ? BinOf(std::atan2(p->y, p->x)) : -1;
+        }
+        m_Start.assign(static_cast<size_t>(m_nBins) + 1, 0);
+        for (int i = 0; i < count; ++i) {
+            if (bin[static_cast<size_t>(i)] < 0)
+                m_Inner.push_back(i);
+            else
+                ++m_Start[static_cast<size_t>(bin[static_cast<size_t>(i)]) + 1];
+        }
+        for (int b = 0; b < m_nBins; ++b)
+            m_Start[static_cast<size_t>(b) + 1] += m_Start[static_cast<size_t>(b)];
+        m_Index.resize(static_cast<size_t>(m_Start.back()));
+        std::vector<int> fill(m_Start.begin(), m_Start.end() - 1);
+        for (int i = 0; i < count; ++i)
+            if (bin[static_cast<size_t>(i)] >= 0)
+                m_Index[static_cast<size_t>(fill[static_cast<size_t>(bin[static_cast<size_t>(i)])]++)] = i;
+    }
+
+    // The points the band of the plane through the axis with the normal
+    // (s, c, 0) may hold, in cloud order.
+    void Candidates(float s, float c, std::vector<int>& indices, std::vector<CKP_Point*>& points) const
+    {
+        indices.assign(m_Inner.begin(), m_Inner.end());
+        // s x + c y = r sin(azimuth + theta): zero at -theta and pi - theta.
+        const float theta = std::atan2(s, c);
+        for (const float centre : {-theta, kPi - theta}) {
+            const int from = BinOf(centre - m_fReach);
+            const int span = Wrap(BinOf(centre + m_fReach) - from) + 1;
+            // A bin's edge may sit just beside the reach: one more on each side.
+            const int first = from - 1;
+            const int bins = std::min(m_nBins, span + 2);
+            for (int k = 0; k < bins; ++k) {
+                const int b = Wrap(first + k);
+                indices.insert(indices.end(), m_Index.begin() + m_Start[static_cast<size_t>(b)],
+                               m_Index.begin() + m_Start[static_cast<size_t>(b) + 1]);
+            }
+        }
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        points.resize(indices.size());
+        for (size_t k = 0; k < indices.size(); ++k)
+            points[k] = m_pCloud->GetPointObject(indices[k]);
+    }
+
+private:
+    // Points nearer the axis than this many half widths are always taken;
+    // the others lie within asin(1 / factor) of a plane's azimuth.
+    static constexpr float kInnerFactor = 20.0f;
+    static constexpr float kMargin = 0.002f;
+
+    int Wrap(int b) const { return ((b % m_nBins) + m_nBins) % m_nBins; }
+    int BinOf(float angle) const
+    {
+        const float turns = std::floor(angle / m_fWidth);
+        if (!(std::fabs(turns) < 1e7f))
+            return 0;
+        return Wrap(static_cast<int>(turns));
+    }
+
+    CKP_PointCloud* m_pCloud;
+    int m_nBins;
+    float m_fWidth = 1.0f;
+    float m_fReach = 0.0f;
+    std::vector<int> m_Inner;
+    std::vector<int> m_Start;
+    std::vector<int> m_Index;
+};
+
 }   // namespace
 
 CKP_SliceData::OneSlice::~OneSlice()
@@ -178,8 +266,13 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
         threads = std::min(omp_get_max_threads(), h);
 #endif
     std::vector<int> failed(static_cast<size_t>(std::max(threads, 1)), 0);
-    // Each plane j fills slices j and j + h only: static blocks of planes
-    // give the same slices on any number of threads.
+    // A band of no width holds no point; the bins need a positive one.
+    const bool binned = halfWidth > 0.0f && std::isfinite(halfWidth) && h > 0;
+    std::unique_ptr<AzimuthBins> bins;
+    if (binned)
+        bins = std::make_unique<AzimuthBins>(cloud, 2 * n, halfWidth);
+        // Each plane j fills slices j and j + h only: static blocks of planes
+        // give the same slices on any number of threads.
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         int t = 0;
@@ -194,6 +287,8 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
         CKP_PointCloud* own = nullptr;
         if (team > 1)
             work = own = new CKP_PointCloud(false);
+        std::vector<int> indices;
+        std::vector<CKP_Point*> candidates;
         for (int j = from; j < to; ++j) {
             if (t == 0 && app)
                 app->SetProgress(static_cast<int>(static_cast<long long>(j - from) * 1000 / std::max(1, to - from)));
@@ -202,7 +297,12 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
             const float normal[3] = {s, c, 0.0f};
             const float origin[3] = {0.0f, 0.0f, 0.0f};
             work->Clear();
-            CutCloudWithPlane(cloud, work, origin, normal, halfWidth);
+            if (binned) {
+                bins->Candidates(s, c, indices, candidates);
+                CutPointsWithPlane(candidates, work, origin, normal, halfWidth);
+            } else {
+                CutCloudWithPlane(cloud, work, origin, normal, halfWidth);
+            }
             CKP_PointCloud* a = new CKP_PointCloud(true);
             CKP_PointCloud* b = new CKP_PointCloud(true);
             for (int i = 0; i < work->GetNumPoints(); ++i) {
@@ -240,11 +340,18 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
 void CKP_SliceData::CutCloudWithPlane(CKP_PointCloud* cloud, CKP_PointCloud* out, const float* planePoint,
                                       const float* normal, float halfWidth)
 {
+    std::vector<CKP_Point*> points(static_cast<size_t>(cloud->GetNumPoints()));
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = cloud->GetPointObject(static_cast<int>(i));
+    CutPointsWithPlane(points, out, planePoint, normal, halfWidth);
+}
+
+void CKP_SliceData::CutPointsWithPlane(const std::vector<CKP_Point*>& points, CKP_PointCloud* out,
+                                       const float* planePoint, const float* normal, float halfWidth)
+{
     CKP_PointCloud onPlane(true);
     CKP_PointCloud nearCloud(true);
-    const int count = cloud->GetNumPoints();
-    for (int i = 0; i < count; ++i) {
-        const CKP_Point* p = cloud->GetPointObject(i);
+    for (const CKP_Point* p : points) {
         const float t = m_KPMath.SignedPlaneDistance(planePoint, normal, p);
         if (!(std::fabs(t) < halfWidth))
             continue;

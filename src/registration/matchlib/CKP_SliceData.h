@@ -336,6 +336,9 @@ public:
 
 private:
     // ---- private members of slicing ----
+    // CutCloudWithPlane over a list of points, taken in list order.
+    void CutPointsWithPlane(const std::vector<CKP_Point*>& points, CKP_PointCloud* out, const float* planePoint,
+                            const float* normal, float halfWidth);
 
     // ---- private members of profile order ----
     // One cloud's sorting with `work` as its scratch cloud (the work cloud,

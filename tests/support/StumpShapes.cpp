@@ -206,8 +206,11 @@ CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step)
         const bool inGap = shape.gapTo > shape.gapFrom && angle >= shape.gapFrom && angle <= shape.gapTo;
         const float h = shape.MarginHeight(angle);
         const std::vector<std::pair<float, float>> corners = MarginProfileCorners(shape, angle);
-        // Samples every `step` along the profile, the first half a step in.
-        float next = 0.5f * step, walked = 0.0f;
+        // Samples every `step` along the profile, the first one a meridian's
+        // own fraction of a step in (golden-ratio phases), so that
+        // neighbouring meridians do not sample the same heights.
+        const float phase = std::fmod(0.5f + 0.618034f * static_cast<float>(i), 1.0f);
+        float next = phase * step, walked = 0.0f;
         for (size_t k = 1; k < corners.size(); ++k) {
             const auto [r0, z0] = corners[k - 1];
             const auto [r1, z1] = corners[k];

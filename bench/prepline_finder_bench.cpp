@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     omp_set_num_threads(16);
-    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Shape(), 0.04f);
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Shape(), 0.036f);
     std::printf("FindPrepLine: %zu points, %d slices, 16 threads, %d runs\n", points.m_vPoints.size(), kSections, runs);
 
     std::vector<double> axis, slice, sort, orient, analyse, track, split, whole;

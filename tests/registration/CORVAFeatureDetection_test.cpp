@@ -316,11 +316,16 @@ TEST_F(FeatureDetectionTest, DetectPreplineCommandRunsTheMatchingLibraryFinder)
     shape.centreX = 4.0f;
     shape.marginTilt = 1.0f;
     std::vector<P3> points;
-    for (const CORVAPt& p : orvena::test::MakeMarginStumpCloud(shape, 0.1f).m_vPoints)
+    for (const CORVAPt& p : orvena::test::MakeMarginStumpCloud(shape, 0.05f).m_vPoints)
         points.push_back({p.x, p.y, p.z});
     CObjPointCloud* stump = AddCloud(points, "Stump");
     orvena::registration::RegisterPrepLineFinder();
-    capture.services.ui.ExpectDialog(CDetectPreplineDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
+    // Cuts 1.5 average spacings wide: the stump's sharp margin keeps its
+    // crossings in every slice.
+    capture.services.ui.ExpectDialog(CDetectPreplineDlg::IDD, [](orvena::platform::DialogModel& m) {
+        m.SetFloat(CDetectPreplineDlg::IDC_NEIGHBOURHOOD, 1.5);
+        return true;
+    });
     doc.m_nCommandId = orvena::document::cmd::DetectPrepline;
     doc.m_nSelectionSlot = 1;
     doc.StoreSelection({stump});

@@ -155,7 +155,7 @@ namespace {
 std::vector<std::pair<float, float>> MarginProfileCorners(const StumpShape& s, float angle)
 {
     constexpr float Chamfer = 0.4f;     // width and height of the 45-degree step
-    constexpr float BandStep = 0.15f;   // how far the band lies inside the margin
+    constexpr float BandStep = 0.25f;   // how far the band lies inside the margin
     constexpr float BandDrop = 0.25f;   // height over which it steps in
     std::vector<std::pair<float, float>> corners;
     if (s.shoulder) {
@@ -197,12 +197,12 @@ CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step)
 {
     CObjPtCloud cloud;
     std::mt19937 random(shape.noiseSeed);
+    std::mt19937 scatter(20270102u);
     const auto jitter = [&]() { return shape.noise * (2.0f * static_cast<float>(random()) / 4294967296.0f - 1.0f); };
     constexpr float Reference = 3.5f;
     const int meridians = static_cast<int>(std::ceil(2.0f * Pi * Reference / step));
     for (int i = 0; i < meridians; ++i) {
         const float angle = 2.0f * Pi * (static_cast<float>(i) + 0.37f) / static_cast<float>(meridians);
-        const float c = std::cos(angle), sn = std::sin(angle);
         const bool inGap = shape.gapTo > shape.gapFrom && angle >= shape.gapFrom && angle <= shape.gapTo;
         const float h = shape.MarginHeight(angle);
         const std::vector<std::pair<float, float>> corners = MarginProfileCorners(shape, angle);
@@ -228,6 +228,12 @@ CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step)
                     continue;
                 if (inGap && z > h - shape.gapBelow && z < h + shape.gapAbove)
                     continue;
+                // Off the meridian by up to 0.45 of the meridians' spacing, as
+                // a scan's points do not line up; the heights stay on the
+                // meridian's profile.
+                const float turn = 0.9f * Pi * (static_cast<float>(scatter()) / 4294967296.0f - 0.5f) /
+                                   static_cast<float>(meridians) * 2.0f;
+                const float c = std::cos(angle + turn), sn = std::sin(angle + turn);
                 const float d = jitter();
                 CORVAPt p;
                 p.x = shape.centreX + (r + d * nr) * c;

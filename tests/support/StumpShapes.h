@@ -71,8 +71,8 @@ struct StumpShape {
 CObjTriMesh MakeStumpMesh(const StumpShape& shape, int around, float step);
 // Points about `step` apart over the surface, normals outward.
 CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step);
-// The margin stump as points about `step` apart over its surface (0.05 gives
-// about 100k points, 0.04 about 150k, 0.1 about 25k), outward normals, no
+// The margin stump as points about `step` apart over its surface (0.1 gives
+// about 19k points, 0.05 about 77k, 0.036 about 150k), outward normals, no
 // point on the axis and the meridians off the multiples of small slice angles.
 CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step);
 

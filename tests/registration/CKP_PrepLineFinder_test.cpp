@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include "core/CORVAApp.h"
 #include "objects/CKP_Point.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PrepLineFinder.h"
@@ -23,6 +24,19 @@ namespace {
 using orvena::test::StumpShape;
 
 constexpr float Pi = 3.14159265358979f;
+
+// The slicing leaves the application's last progress at 0, which the next
+// operation's first report would repeat (and the application drop): a test
+// that runs the pipeline leaves the progress as it found it.
+struct KeepProgress {
+    KeepProgress() : m_last(CORVAApp::GetCurrent()->m_nLastProgress) {}
+    ~KeepProgress() { CORVAApp::GetCurrent()->m_nLastProgress = m_last; }
+    KeepProgress(const KeepProgress&) = delete;
+    KeepProgress& operator=(const KeepProgress&) = delete;
+
+private:
+    int m_last;
+};
 
 CKP_PointCloud* ToCloud(const CObjPtCloud& points)
 {
@@ -414,6 +428,7 @@ struct Found {
 
 Found RunFinder(const StumpShape& shape, float step, int sections = Sections)
 {
+    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, step);
     CKP_PointCloud* cloud = ToCloud(points);
     CKP_PointCloud cut(true), line(true);
@@ -493,6 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Stumps, FindPrepLineTable, ::testing::ValuesIn(StumpCas
 
 TEST(FindPrepLine, WithoutAShoulderItFailsAndLeavesTheCloudCentred)
 {
+    const KeepProgress keep;
     orvena::test::LogCapture log;
     StumpShape shape;
     shape.shoulder = false;
@@ -532,6 +548,7 @@ TEST(FindPrepLine, SameResultOnOneAndSixteenThreads)
 
 TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
 {
+    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
     CKP_PointCloud* cloud = ToCloud(points);
     CKP_PrepLineFinder finder;
@@ -549,6 +566,7 @@ TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
 
 TEST(FindPrepLineAndSlices, SlicesGoRoundTheAxisTopFirstWithOneMarginIndexEach)
 {
+    const KeepProgress keep;
     const StumpShape shape = Tilted();
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.05f);
     CKP_PointCloud* cloud = ToCloud(points);

@@ -78,7 +78,8 @@ TEST(MarginStump, GapAndNoiseAreWhereAsked)
     int nearMargin = 0;
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float angle = std::atan2(p.y, p.x);
-        const bool inGap = angle >= 1.0f && angle <= 1.2f;
+        // Points lie up to half a meridian spacing off their meridian.
+        const bool inGap = angle >= 1.02f && angle <= 1.18f;
         const bool band = std::fabs(p.z - shape.MarginHeight(angle)) < 0.04f;
         EXPECT_FALSE(inGap && band) << p.x << " " << p.y << " " << p.z;
         nearMargin += band ? 1 : 0;
@@ -361,11 +362,14 @@ TEST(SplitAtCutPlanes, NoAcceptedPlaneLeavesTheCloudUnsplit)
 
 constexpr int Sections = 200;
 constexpr float SliceStep = 2.0f * Pi / Sections;
-// Half-width of the cuts in average spacings. The dialog's 1 leaves a band
-// that often holds the points of one side only where this stump's points
-// line up, so that the sharp margin edge loses its crossings (up to 0.15 mm
-// off on the gap stump); 1.5 finds them.
-constexpr float Neighbourhood = 1.5f;
+// The dialog's half-width of the cuts in average spacings, and a wider one.
+// With 1 the band of a slice often holds the points of one row only, which
+// lie on one side of the plane and so give no crossing: where that happens at
+// the margin's sharp edge, up to 0.3 mm of the slice's profile around the
+// edge are missing and its widest point lies up to 0.15 mm off the margin
+// (the steep and the gap stump). With 1.5 the crossings are there.
+constexpr float DialogNeighbourhood = 1.0f;
+constexpr float WideNeighbourhood = 1.5f;
 
 // The angle of (x, y) about the shape's axis, counter-clockwise in [0, 2pi).
 float AngleAbout(const StumpShape& shape, float x, float y)
@@ -378,6 +382,7 @@ struct StumpCase {
     const char* name;
     StumpShape shape;
     float step;
+    float neighbourhood;
 };
 
 StumpShape Tilted()
@@ -403,18 +408,18 @@ std::vector<StumpCase> StumpCases()
 {
     std::vector<StumpCase> cases;
     StumpShape flat;
-    cases.push_back({"Flat", flat, 0.05f});
-    cases.push_back({"Tilted", Tilted(), 0.05f});
-    cases.push_back({"Gap", TiltedWithGap(), 0.05f});
+    cases.push_back({"Flat", flat, 0.05f, DialogNeighbourhood});
+    cases.push_back({"Tilted", Tilted(), 0.05f, DialogNeighbourhood});
+    cases.push_back({"Gap", TiltedWithGap(), 0.05f, WideNeighbourhood});
     StumpShape steep;
     steep.steepRise = 1.0f;   // up 1 mm and back within 40 degrees
     steep.steepFrom = 2.0f;
     steep.steepTo = 2.0f + 40.0f * Pi / 180.0f;
-    cases.push_back({"Steep", steep, 0.05f});
+    cases.push_back({"Steep", steep, 0.05f, WideNeighbourhood});
     StumpShape noisy = Tilted();
     noisy.noise = 0.01f;
     noisy.noiseSeed = 7;
-    cases.push_back({"Noise", noisy, 0.05f});
+    cases.push_back({"Noise", noisy, 0.05f, DialogNeighbourhood});
     return cases;
 }
 
@@ -426,7 +431,7 @@ struct Found {
     std::vector<int32_t> below;
 };
 
-Found RunFinder(const StumpShape& shape, float step, int sections = Sections)
+Found RunFinder(const StumpShape& shape, float step, float neighbourhood, int sections = Sections)
 {
     const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, step);
@@ -440,11 +445,11 @@ Found RunFinder(const StumpShape& shape, float step, int sections = Sections)
         CKP_PrepLineFinder axisOnly;
         const float a = copy->GetAverageSpacing();
         float axis[3];
-        axisOnly.FindAxisAndCentre(copy, Neighbourhood * a, 6.0f * a, 0.75f, f.centre, axis);
+        axisOnly.FindAxisAndCentre(copy, neighbourhood * a, 6.0f * a, 0.75f, f.centre, axis);
         delete copy;
     }
     CKP_PrepLineFinder finder;
-    f.ok = finder.FindPrepLineWithIndices(cloud, &cut, f.below.data(), count, &line, 6.0f, Neighbourhood, sections,
+    f.ok = finder.FindPrepLineWithIndices(cloud, &cut, f.below.data(), count, &line, 6.0f, neighbourhood, sections,
                                           14.0f, 4.5f, 0.75f, f.tracked);
     f.below.resize(static_cast<size_t>(count));
     for (int i = 0; i < line.GetNumPoints(); ++i) {
@@ -466,7 +471,7 @@ class FindPrepLineTable : public ::testing::TestWithParam<StumpCase> {};
 TEST_P(FindPrepLineTable, OnePointPerSliceOnTheMarginAndTheStumpAboveIt)
 {
     const StumpCase c = GetParam();
-    const Found f = RunFinder(c.shape, c.step);
+    const Found f = RunFinder(c.shape, c.step, c.neighbourhood);
     ASSERT_TRUE(f.ok);
     EXPECT_EQ(f.tracked, Sections);
     ASSERT_EQ(static_cast<int>(f.line.size()), Sections);
@@ -536,9 +541,9 @@ TEST(FindPrepLine, SameResultOnOneAndSixteenThreads)
 {
     const int before = omp_get_max_threads();
     omp_set_num_threads(1);
-    const Found one = RunFinder(TiltedWithGap(), 0.05f);
+    const Found one = RunFinder(TiltedWithGap(), 0.05f, WideNeighbourhood);
     omp_set_num_threads(16);
-    const Found sixteen = RunFinder(TiltedWithGap(), 0.05f);
+    const Found sixteen = RunFinder(TiltedWithGap(), 0.05f, WideNeighbourhood);
     omp_set_num_threads(before);
     ASSERT_TRUE(one.ok);
     EXPECT_EQ(one.line, sixteen.line);
@@ -555,8 +560,8 @@ TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
     std::vector<int> indices;
     std::vector<CKP_PointCloud*> slices;
     float centre[3], axis[3];
-    ASSERT_TRUE(finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, Neighbourhood, 199, 14.0f, 4.5f, 0.75f,
-                                             slices));
+    ASSERT_TRUE(finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, DialogNeighbourhood, 199, 14.0f, 4.5f,
+                                             0.75f, slices));
     EXPECT_EQ(slices.size(), 200u);
     EXPECT_EQ(indices.size(), 200u);
     for (CKP_PointCloud* slice : slices)
@@ -574,8 +579,8 @@ TEST(FindPrepLineAndSlices, SlicesGoRoundTheAxisTopFirstWithOneMarginIndexEach)
     std::vector<int> indices;
     std::vector<CKP_PointCloud*> slices;
     float centre[3], axis[3];
-    ASSERT_TRUE(finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, Neighbourhood, Sections, 14.0f, 4.5f,
-                                             0.75f, slices));
+    ASSERT_TRUE(finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, DialogNeighbourhood, Sections, 14.0f,
+                                             4.5f, 0.75f, slices));
     // The centre is the mean of one point per cell of a horizontal cut.
     EXPECT_NEAR(centre[0], shape.centreX, 0.15f);
     EXPECT_NEAR(centre[1], shape.centreY, 0.15f);

@@ -327,12 +327,7 @@ TEST_F(FeatureDetectionTest, DetectPreplineCommandRunsTheMatchingLibraryFinder)
         points.push_back({p.x, p.y, p.z});
     CObjPointCloud* stump = AddCloud(points, "Stump");
     orvena::registration::RegisterPrepLineFinder();
-    // Cuts 1.5 average spacings wide: the stump's sharp margin keeps its
-    // crossings in every slice.
-    capture.services.ui.ExpectDialog(CDetectPreplineDlg::IDD, [](orvena::platform::DialogModel& m) {
-        m.SetFloat(CDetectPreplineDlg::IDC_NEIGHBOURHOOD, 1.5);
-        return true;
-    });
+    capture.services.ui.ExpectDialog(CDetectPreplineDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
     doc.m_nCommandId = orvena::document::cmd::DetectPrepline;
     doc.m_nSelectionSlot = 1;
     doc.StoreSelection({stump});

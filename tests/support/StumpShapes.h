@@ -49,12 +49,12 @@ struct StumpShape {
     // False: no chamfer and no band; the frustum widens down to z = 0.
     bool shoulder = true;
     // A scan gap over the angles gapFrom .. gapTo (radians, counter-clockwise,
-    // gapFrom < gapTo): no points between gapBelow under the margin and
-    // gapAbove over it (the margin's outer edge and the chamfer).
+    // gapFrom < gapTo): no points in the band from gapBelow under the margin
+    // to gapAbove over it; the points above and below are kept.
     float gapFrom = 0.0f;
     float gapTo = 0.0f;
-    float gapBelow = 0.05f;
-    float gapAbove = 0.3f;
+    float gapBelow = 0.06f;
+    float gapAbove = 0.06f;
     // Seeded noise along the surface normal, uniform within +-noise.
     float noise = 0.0f;
     uint32_t noiseSeed = 1;

@@ -290,6 +290,49 @@ TEST(CKP_SliceData_Joining, ShortPartIsClosedOnItself)
     }
 }
 
+TEST(CKP_SliceData_Joining, ClosingsWithTheLongestPartsConstants)
+{
+    // The longest-part fallback closes a short part with largest gap
+    // n - m + 1 and an over-long one with largest gap 0, both with the
+    // tolerance factor n and search window 0.
+    {
+        const int32_t n = 60;
+        const int32_t m = 39;
+        Ring ring(n);
+        std::vector<float> xs;
+        for (int32_t s = 0; s < m; ++s)
+            xs.push_back(Ring::X(200 + 2 * s));   // slices 0 .. 38, levels 200 .. 276
+        PrepLinePart* part = ring.Part(0, xs);
+        ring.data.CloseShortPart(part, n - m + 1, static_cast<float>(n), 0);
+        ASSERT_EQ(part->m_Points.size(), static_cast<size_t>(n));
+        EXPECT_EQ(part->m_iStartSlice, 0);
+        ring.ExpectOnePointPerSlice(part);
+        // Slices 39 .. 59 run from level 276 back to 200 in 21 equal steps.
+        for (int32_t i = 0; i < n - m; ++i)
+            EXPECT_EQ(part->m_Indices[static_cast<size_t>(m + i)],
+                      static_cast<int32_t>(std::lround(276.0 - 76.0 * (i + 1) / 21.0)))
+                << "slice " << m + i;
+        EXPECT_TRUE(ring.log.Contains("Closed to short Prepline -1\n"));
+    }
+    {
+        const int32_t n = 30;
+        Ring ring(n);
+        std::vector<float> xs(static_cast<size_t>(n), 1.0f);
+        for (float x : {1.5f, 1.4f, 1.0f, 1.3f})   // slices 0 .. 3 again
+            xs.push_back(x);
+        PrepLinePart* part = ring.Part(0, xs);
+        const std::deque<CKP_Point*> before = part->m_Points;
+        ring.data.CloseOverlongPart(part, 0, static_cast<float>(n), 0);
+        // The pair is the second turn's slice 2 with the first turn's.
+        ASSERT_EQ(part->m_Points.size(), static_cast<size_t>(n));
+        EXPECT_EQ(part->m_iStartSlice, 3);
+        ring.ExpectOnePointPerSlice(part);
+        EXPECT_EQ(part->m_Points[0], before[3]);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(part->m_Points[static_cast<size_t>(n - 3) + i], before[static_cast<size_t>(n) + i]) << i;
+    }
+}
+
 TEST(CKP_SliceData_Joining, ThreePiecesRoundTheRingBecomeTheClosedLine)
 {
     const int32_t n = 60;

@@ -433,6 +433,30 @@ TEST(SliceTrackingTest, UncalledHelpers)
 
 // ---- whole tracker runs ------------------------------------------------------------
 
+TEST(SliceTrackingTest, PartPastItsStartIsCutBackToOneTurn)
+{
+    // The spiral of PartRunsPastItsStartOverFreeCandidates: one part of
+    // n + 5 points, closed on itself at the best pair of its overlap.
+    constexpr int n = 40;
+    std::vector<SliceSpec> specs = Ring(n, [](int s) { return 0.1f * static_cast<float>(s); });
+    for (int s = 0; s < 5; ++s)
+        specs[static_cast<size_t>(s)].first.push_back(0.1f * static_cast<float>(n + s));
+    orvena::test::LogCapture log;
+    CKP_SliceData data;
+    data.m_pMonitor = log.Monitor();
+    BuildSlices(data, specs);
+    CKP_PointCloud output(true);
+    ASSERT_EQ(data.TrackPrepLine1(&output), 0);
+    EXPECT_EQ(output.GetNumPoints(), n);
+    EXPECT_TRUE(
+        log.Contains("Found 1 single prepline parts\nParts before connecting:\n"
+                     "Prepline part 0 consists of 45 points\n"));
+    EXPECT_TRUE(log.Contains("Connected overlapping parts "));
+    EXPECT_TRUE(log.Contains("Parts after connecting:\nPrepline part 0 consists of 40 points\n"));
+    for (int s = 0; s < n; ++s)
+        EXPECT_GE(data.m_Slices[static_cast<size_t>(s)]->m_iPrepLineIndex, 0) << "slice " << s;
+}
+
 TEST(SliceTrackingTest, FailedTrackersLeaveTheSlicesInSliceCoordinates)
 {
     // Two gaps of five slices: neither the passes nor any connection bridges them.
@@ -469,6 +493,15 @@ TEST(SliceTrackingTest, ShowPartsDeletesThePartsWithoutViewOrMonitor)
     CKP_PointCloud output(true);
     data.ShowParts(&output, parts);
     EXPECT_TRUE(parts.empty());
+}
+
+// World position of slice s's profile point at (x, y) of the slice frame.
+void ExpectWorld(const CKP_Point& p, int s, int n, float x, float y)
+{
+    const double angle = 2.0 * M_PI * s / n;
+    EXPECT_NEAR(p.x, y * std::cos(angle), 1e-5);
+    EXPECT_NEAR(p.y, -y * std::sin(angle), 1e-5);
+    EXPECT_NEAR(p.z, -x, 1e-5);
 }
 
 TEST(SliceTrackingTest, PartBridgesUpToTwoSlicesWithoutCandidates)
@@ -508,6 +541,101 @@ TEST(SliceTrackingTest, PartBridgesUpToTwoSlicesWithoutCandidates)
                       data.m_Slices[static_cast<size_t>(s)]->m_pProfile->GetPointObject(FirstIndex(0)));
             EXPECT_EQ(part.m_Points[i]->m_nTag, 2);
         }
+    }
+}
+
+TEST(SliceTrackingTest, TrackerOneClosesACleanRing)
+{
+    constexpr int n = 40;
+    orvena::test::LogCapture log;
+    CORVAView view;
+    CKP_SliceData data;
+    data.m_pMonitor = log.Monitor();
+    data.m_pView = &view;
+    BuildSlices(data, Ring(n, [](int s) { return TiltedMargin(s, n); }));
+    CKP_PointCloud output(true);
+    ASSERT_EQ(data.TrackPrepLine1(&output), 0);
+    ASSERT_EQ(output.GetNumPoints(), n);
+    for (int s = 0; s < n; ++s) {
+        SCOPED_TRACE("slice " + std::to_string(s));
+        const CKP_SliceData::OneSlice& slice = *data.m_Slices[static_cast<size_t>(s)];
+        EXPECT_EQ(slice.m_iPrepLineIndex, FirstIndex(0));
+        ExpectWorld(*slice.m_pProfile->GetPointObject(FirstIndex(0)), s, n, TiltedMargin(s, n), kRadius);
+        ExpectWorld(*slice.m_pProfile->GetPointObject(0), s, n, -6.0f, kRadius + 1.0f);
+        ExpectWorld(*slice.m_pRawPoints->GetPointObject(0), s, n, TiltedMargin(s, n), kRadius);
+        const CKP_Point& out = *output.GetPointObject(s);
+        ExpectWorld(out, s, n, TiltedMargin(s, n), kRadius);
+    }
+    EXPECT_TRUE(
+        log.Contains("***Tracker1 statistics\nFound 1 single prepline parts\nParts before connecting:\n"
+                     "Prepline part 0 consists of 40 points\n"));
+    EXPECT_TRUE(log.Contains("Parts after connecting:\nPrepline part 0 consists of 40 points\n"));
+    // The line, its segments, its seed and ends, every profile point and candidate.
+    ASSERT_EQ(view.GetTemporaryClouds().size(), 1u);
+    EXPECT_EQ(view.GetTemporaryClouds()[0]->GetNumPoints(), n);
+    EXPECT_EQ(view.GetMarkerLines().size(), static_cast<size_t>(n - 1));
+    EXPECT_EQ(view.GetMarkerPoints().size(), static_cast<size_t>(1 + 2 + n * (kFillers + 1) + n));
+    view.ClearTemporaryObjects();
+}
+
+TEST(SliceTrackingTest, RingWithGapsIsClosedEndToEnd)
+{
+    // 120 slices: the largest gap of tracker 1 is 4, so three empty slices in
+    // a row (which end a pass) are joined across.
+    constexpr int n = 120;
+    const std::set<int> gapSets[] = {{60, 61, 62}, {30, 31, 32, 80, 81, 82}, {5, 50, 51, 90, 91, 92}};
+    for (const std::set<int>& missing : gapSets) {
+        SCOPED_TRACE("gaps at " + std::to_string(*missing.begin()));
+        CKP_SliceData data;
+        BuildSlices(data, Ring(
+                              n, [](int s) { return TiltedMargin(s, n); }, missing));
+        CKP_PointCloud output(true);
+        ASSERT_EQ(data.TrackPrepLine1(&output), 0);
+        ASSERT_EQ(output.GetNumPoints(), n);
+        for (int s = 0; s < n; ++s) {
+            const CKP_SliceData::OneSlice& slice = *data.m_Slices[static_cast<size_t>(s)];
+            EXPECT_EQ(slice.m_iPrepLineIndex, FirstIndex(0)) << "slice " << s;
+        }
+    }
+}
+
+TEST(SliceTrackingTest, TrackerThreeKeepsALongestPartOfMoreThanHalfTheSlices)
+{
+    constexpr int n = 40;
+    struct Row {
+        int covered;   // slices 0 .. covered - 1 carry the margin
+        bool kept;
+    };
+    const Row rows[] = {{n / 2 + 1, true}, {n / 2, false}, {0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("covered " + std::to_string(row.covered));
+        std::set<int> missing;
+        for (int s = row.covered; s < n; ++s)
+            missing.insert(s);
+        orvena::test::LogCapture log;
+        CKP_SliceData data;
+        data.m_pMonitor = log.Monitor();
+        BuildSlices(data, Ring(
+                              n, [](int) { return 0.25f; }, missing));
+        CKP_PointCloud output(true);
+        output.AddPoint(1.0f, 2.0f, 3.0f);   // emptied when nothing is kept
+        EXPECT_EQ(data.TrackPrepLine3(&output), row.covered);
+        // Back in world coordinates in every case.
+        for (int s = 0; s < n; ++s)
+            ExpectWorld(*data.m_Slices[static_cast<size_t>(s)]->m_pProfile->GetPointObject(FirstIndex(0)), s, n, 0.25f,
+                        kRadius);
+        if (row.kept) {
+            // Closed on itself: one point per slice.
+            EXPECT_EQ(output.GetNumPoints(), n + 1);   // the point put in before stays
+            for (int s = 0; s < n; ++s)
+                EXPECT_EQ(data.m_Slices[static_cast<size_t>(s)]->m_iPrepLineIndex, FirstIndex(0)) << "slice " << s;
+        } else {
+            EXPECT_EQ(output.GetNumPoints(), 0);
+            for (int s = 0; s < n; ++s)
+                EXPECT_EQ(data.m_Slices[static_cast<size_t>(s)]->m_iPrepLineIndex, -1);
+        }
+        EXPECT_TRUE(log.Contains("***Tracker3 statistics\n"));
+        EXPECT_TRUE(log.Contains("Parts after connecting:\n"));
     }
 }
 

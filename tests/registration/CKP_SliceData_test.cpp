@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +131,22 @@ TEST(CKP_SliceDataSlicing, MakesAnEvenNumberOfSlicesRoundTheAxis)
             }
         }
     }
+}
+
+TEST(CKP_SliceDataSlicing, ReportsProgressPerPlaneAndLogsItsTime)
+{
+    orvena::test::LogCapture log;
+    const auto cloud = Cylinder(3.0f, 2.0f, 0.1f);
+    CKP_SliceData data;
+    data.m_pMonitor = log.Monitor();
+    data.m_pApp = CORVAApp::GetCurrent();
+    ASSERT_EQ(data.SliceCloud(cloud.get(), 8, 0.12f), 0);
+    std::vector<int> progress = log.services.status.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 0);
+    progress.erase(std::remove(progress.begin(), progress.end(), 0), progress.end());
+    EXPECT_EQ(progress, (std::vector<int>{250, 500, 750}));
+    EXPECT_TRUE(log.Contains("Slicing cloud: ")) << log.Text();
 }
 
 TEST(CKP_SliceDataSlicing, FailsWhenAHalfSliceHasFewerThanThreePointsYetMakesAllSlices)
@@ -685,7 +702,7 @@ TEST(CKP_SliceDataParts, SmoothPartFiltersCyclicallyAndSnapsToEachSlicesProfile)
 
 // ---- threads ------------------------------------------------------------------
 
-TEST(CKP_SliceDataThreads, SlicingIsTheSameOnOneAndSixteenThreads)
+TEST(CKP_SliceDataThreads, SlicingAndAnalysesAreTheSameOnOneAndSixteenThreads)
 {
     // Enough points for the planes to run on several threads.
     const auto cloud = Cylinder(3.0f, 4.0f, 0.05f);
@@ -696,21 +713,53 @@ TEST(CKP_SliceDataThreads, SlicingIsTheSameOnOneAndSixteenThreads)
     for (int run = 0; run < 2; ++run) {
         omp_set_num_threads(run == 0 ? 1 : 16);
         CKP_SliceData data;
-        results[run] = data.SliceCloud(cloud.get(), 40, 0.05f);
+        results[run] = data.SliceCloud(cloud.get(), 80, 0.05f);
+        // In profile order (down the height here) for the analyses.
         for (CKP_SliceData::OneSlice* slice : data.m_Slices) {
-            std::vector<float> xyz;
-            for (int i = 0; i < slice->m_pRawPoints->GetNumPoints(); ++i) {
-                const CKP_Point* p = slice->m_pRawPoints->GetPointObject(i);
-                xyz.insert(xyz.end(), {p->x, p->y, p->z});
-            }
-            xyz.insert(xyz.end(), slice->m_Direction, slice->m_Direction + 3);
-            runs[run].push_back(xyz);
+            std::vector<CKP_Point*> order;
+            for (int i = 0; i < slice->m_pRawPoints->GetNumPoints(); ++i)
+                order.push_back(slice->m_pRawPoints->GetPointObject(i));
+            std::stable_sort(order.begin(), order.end(),
+                             [](const CKP_Point* a, const CKP_Point* b) { return a->x > b->x; });
+            CKP_PointCloud sorted(false);
+            for (CKP_Point* p : order)
+                sorted.AddPointObject(p);
+            slice->m_pRawPoints->CopyPointPointers(&sorted);
+        }
+        data.OrientSlices();
+        int rawPoints = 0;
+        for (const CKP_SliceData::OneSlice* slice : data.m_Slices)
+            rawPoints += slice->m_pRawPoints->GetNumPoints();
+        // Enough raw points for the first analysis to run on several threads.
+        EXPECT_GE(rawPoints, 4000);
+        data.AnalyseSlices(0.2f);
+        std::vector<std::vector<int32_t>> second;
+        for (CKP_SliceData::OneSlice* slice : data.m_Slices)
+            second.push_back(slice->m_Candidates);
+        data.AnalyseSlices3();
+        runs[run].push_back({data.m_fAvgProfileSpacing});
+        for (size_t k = 0; k < data.m_Slices.size(); ++k) {
+            const CKP_SliceData::OneSlice* slice = data.m_Slices[k];
+            std::vector<float> values;
+            for (const CKP_PointCloud* cloudOf : {slice->m_pRawPoints, slice->m_pProfile})
+                for (int i = 0; i < cloudOf->GetNumPoints(); ++i) {
+                    const CKP_Point* p = cloudOf->GetPointObject(i);
+                    values.insert(values.end(), {p->x, p->y, p->z});
+                }
+            values.insert(values.end(), slice->m_Direction, slice->m_Direction + 3);
+            values.insert(values.end(), slice->m_pTurnValues, slice->m_pTurnValues + slice->m_pProfile->GetNumPoints());
+            for (const std::vector<int32_t>* list :
+                 {static_cast<const std::vector<int32_t>*>(&second[k]), &slice->m_Candidates, &slice->m_Candidates2})
+                for (const int32_t index : *list)
+                    values.push_back(static_cast<float>(index));
+            runs[run].push_back(values);
         }
     }
     omp_set_num_threads(saved);
     EXPECT_EQ(results[0], 0);
     EXPECT_EQ(results[1], 0);
-    ASSERT_EQ(runs[0].size(), 40u);
+    ASSERT_EQ(runs[0].size(), 81u);
+    EXPECT_GT(runs[0][0][0], 0.0f);
     EXPECT_EQ(runs[0], runs[1]);
 }
 

@@ -25,6 +25,9 @@ namespace {
 constexpr float kPi = 3.1415927f;
 // Slicing runs its planes on several threads from this many cloud points on.
 constexpr int kParallelSliceFrom = 20000;
+// The first analysis runs its slices on several threads from this many raw
+// points on (all slices together).
+constexpr long long kParallelAnalyseFrom = 4000;
 // Answers of FindOppositeNeighbour: a partner found, or none.
 constexpr uint8_t kPartnerFound = 1;
 constexpr uint8_t kNoPartner = 255;
@@ -271,10 +274,10 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
     std::unique_ptr<AzimuthBins> bins;
     if (binned)
         bins = std::make_unique<AzimuthBins>(cloud, 2 * n, halfWidth);
-        // Each plane j fills slices j and j + h only: static blocks of planes
-        // give the same slices on any number of threads.
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
+        // Each plane j fills slices j and j + h only: static blocks of planes
+        // give the same slices on any number of threads.
         int t = 0;
         int team = 1;
 #ifdef _OPENMP
@@ -458,6 +461,11 @@ float CKP_SliceData::AverageShortSegment(CKP_PointCloud* cloud, float threshold)
 
 void CKP_SliceData::ResampleProfile(CKP_PointCloud* cloud, float distance)
 {
+    ResampleInto(cloud, distance, m_pWorkCloud);
+}
+
+void CKP_SliceData::ResampleInto(const CKP_PointCloud* cloud, float distance, CKP_PointCloud* out) const
+{
     const int count = cloud->GetNumPoints();
     const float limit2 = distance * distance;
     for (int first = 0; first < count;) {
@@ -471,7 +479,7 @@ void CKP_SliceData::ResampleProfile(CKP_PointCloud* cloud, float distance)
             sy += p->y;
         }
         const float members = static_cast<float>(next - first);
-        m_pWorkCloud->AddPoint(sx / members, sy / members, start->z);
+        out->AddPoint(sx / members, sy / members, start->z);
         first = next;
     }
 }
@@ -535,33 +543,57 @@ void CKP_SliceData::FindCandidates3(OneSlice* slice)
                    slice->m_Candidates2);
 }
 
+void CKP_SliceData::BuildProfile(OneSlice* slice, float distance)
+{
+    slice->m_Candidates.clear();
+    slice->m_Candidates2.clear();
+    if (!slice->m_pRawPoints || slice->m_pRawPoints->GetNumPoints() <= 1)
+        return;
+    // The groups go straight into the new profile (the work cloud would
+    // only pass copies on).
+    CKP_PointCloud* profile = new CKP_PointCloud(true);
+    ResampleInto(slice->m_pRawPoints, distance, profile);
+    profile->ComputeBoundingBox();
+    if (slice->m_pProfile)
+        slice->m_pProfile->DeleteAllPoints();
+    delete slice->m_pProfile;
+    slice->m_pProfile = profile;
+    delete[] slice->m_pTurnValues;
+    slice->m_pTurnValues = ComputeTurnValues(profile);
+    FindShoulderCandidates(slice);
+}
+
 void CKP_SliceData::AnalyseSlices(float threshold)
 {
     m_fAvgProfileSpacing = 0.0f;
     m_pWorkCloud->Clear();
-    float sum = 0.0f;
-    for (OneSlice* slice : m_Slices)
-        if (slice->m_pRawPoints && slice->m_pRawPoints->GetNumPoints() > 1)
-            sum += AverageShortSegment(slice->m_pRawPoints, threshold);
-    if (!m_Slices.empty())
-        m_fAvgProfileSpacing = sum / static_cast<float>(m_Slices.size());
-
-    for (OneSlice* slice : m_Slices) {
-        slice->m_Candidates.clear();
-        slice->m_Candidates2.clear();
-        if (!slice->m_pRawPoints || slice->m_pRawPoints->GetNumPoints() <= 1)
-            continue;
-        ResampleProfile(slice->m_pRawPoints, m_fAvgProfileSpacing / 2.0f);
-        if (slice->m_pProfile)
-            slice->m_pProfile->DeleteAllPoints();
-        delete slice->m_pProfile;
-        slice->m_pProfile = CopyWorkCloud();
-        slice->m_pProfile->ComputeBoundingBox();
-        m_pWorkCloud->DeleteAllPoints();
-        delete[] slice->m_pTurnValues;
-        slice->m_pTurnValues = ComputeTurnValues(slice->m_pProfile);
-        FindShoulderCandidates(slice);
+    const int n = GetNumSlices();
+    long long rawPoints = 0;
+    for (const OneSlice* slice : m_Slices)
+        rawPoints += slice->m_pRawPoints ? slice->m_pRawPoints->GetNumPoints() : 0;
+    int threads = 1;
+#ifdef _OPENMP
+    if (rawPoints >= kParallelAnalyseFrom)
+        threads = omp_get_max_threads();
+#endif
+    // Each slice's mean on its own, summed in slice order below: the same
+    // sum on any number of threads (a slice without one adds 0).
+    std::vector<float> means(static_cast<size_t>(n), 0.0f);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int k = 0; k < n; ++k) {
+        CKP_PointCloud* raw = m_Slices[static_cast<size_t>(k)]->m_pRawPoints;
+        if (raw && raw->GetNumPoints() > 1)
+            means[static_cast<size_t>(k)] = AverageShortSegment(raw, threshold);
     }
+    float sum = 0.0f;
+    for (const float mean : means)
+        sum += mean;
+    if (n > 0)
+        m_fAvgProfileSpacing = sum / static_cast<float>(n);
+    const float distance = m_fAvgProfileSpacing / 2.0f;
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int k = 0; k < n; ++k)
+        BuildProfile(m_Slices[static_cast<size_t>(k)], distance);
 }
 
 void CKP_SliceData::AnalyseSlices2()

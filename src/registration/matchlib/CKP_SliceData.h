@@ -85,7 +85,10 @@ public:
     // The rule of AnalyseSlices2, then the sharper bends into the second list.
     void AnalyseSlices3();
     void FindCandidates3(OneSlice* slice);
-    // The profiles to <DataPath>/<name>, the raw slices to <DataPath>/raw_<name>.
+    // The profiles to <DataPath>/<name>, the raw slices to <DataPath>/raw_<name>
+    // (one cloud per slice, an empty one for a slice without profile).
+    // Without a data folder nothing is written and a line is logged; a file
+    // that cannot be written stays as it was, silently.
     void WriteSlices(const char* name);
     int32_t GetNumSlices() const;
     // Slice i's profile (checked index); its prep-line index into `index`.
@@ -339,6 +342,10 @@ private:
     // CutCloudWithPlane over a list of points, taken in list order.
     void CutPointsWithPlane(const std::vector<CKP_Point*>& points, CKP_PointCloud* out, const float* planePoint,
                             const float* normal, float halfWidth);
+    // The resampling of ResampleProfile into `out` (new points).
+    void ResampleInto(const CKP_PointCloud* cloud, float distance, CKP_PointCloud* out) const;
+    // Profile, turn values and first list of one slice (AnalyseSlices step 2).
+    void BuildProfile(OneSlice* slice, float distance);
 
     // ---- private members of profile order ----
     // One cloud's sorting with `work` as its scratch cloud (the work cloud,

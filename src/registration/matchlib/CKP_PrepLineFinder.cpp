@@ -234,46 +234,50 @@ bool CKP_PrepLineFinder::RunSlicePipeline(CKP_PointCloud* cloud, CKP_PointCloud*
     return prepLineCloud->GetNumPoints() == sections;
 }
 
-void CKP_PrepLineFinder::PlaneAtAngle(int slice, int angleIndex, float normal[3]) const
+void CKP_PrepLineFinder::PlaneFrame(int slice, float P[3], float D[3], float V0[3], float T[3]) const
 {
     const int n = static_cast<int>(m_SliceData.m_Slices.size());
     const CKP_SliceData::OneSlice* here = m_SliceData.m_Slices[static_cast<size_t>(slice)];
     const CKP_SliceData::OneSlice* next = m_SliceData.m_Slices[static_cast<size_t>((slice + 1) % n)];
-    float P[3], Q[3];
+    float Q[3];
     ProfilePoint(here->m_pProfile, here->m_iPrepLineIndex, P);
     ProfilePoint(next->m_pProfile, next->m_iPrepLineIndex, Q);
-    const float D[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
+    for (int i = 0; i < 3; ++i)
+        D[i] = P[i] - Q[i];
+    V0[0] = P[0];
+    V0[1] = P[1];
+    V0[2] = 0.0f;
     const float up[3] = {0.0f, 0.0f, 1.0f};
+    m_KPMath.Cross(up, V0, T);
+}
+
+void CKP_PrepLineFinder::PlaneNormal(const float D[3], const float V0[3], const float T[3], int angleIndex,
+                                     float normal[3]) const
+{
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    float V[3] = {P[0], P[1], 0.0f};
-    float T[3];
-    m_KPMath.Cross(up, V, T);
+    float V[3] = {V0[0], V0[1], V0[2]};
     m_KPMath.RotateAboutAxis(V, origin, T, 2.0f * static_cast<float>(angleIndex));
     m_KPMath.Cross(V, D, normal);
 }
 
+void CKP_PrepLineFinder::PlaneAtAngle(int slice, int angleIndex, float normal[3]) const
+{
+    float P[3], D[3], V0[3], T[3];
+    PlaneFrame(slice, P, D, V0, T);
+    PlaneNormal(D, V0, T, angleIndex, normal);
+}
+
 bool CKP_PrepLineFinder::FindCutPlane(int slice, float normal[3], bool& down, int& angleIndex)
 {
-    const int n = static_cast<int>(m_SliceData.m_Slices.size());
     const CKP_SliceData::OneSlice* here = m_SliceData.m_Slices[static_cast<size_t>(slice)];
-    const CKP_SliceData::OneSlice* next = m_SliceData.m_Slices[static_cast<size_t>((slice + 1) % n)];
-    float P[3], Q[3];
-    ProfilePoint(here->m_pProfile, here->m_iPrepLineIndex, P);
-    ProfilePoint(next->m_pProfile, next->m_iPrepLineIndex, Q);
-    const float D[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
-    const float up[3] = {0.0f, 0.0f, 1.0f};
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    const float V0[3] = {P[0], P[1], 0.0f};
-    float T[3];
-    m_KPMath.Cross(up, V0, T);
+    float P[3], D[3], V0[3], T[3];
+    PlaneFrame(slice, P, D, V0, T);
 
     bool acceptable[NumAngles];
     bool any = false;
     for (int k = 0; k < NumAngles; ++k) {
-        float V[3] = {V0[0], V0[1], V0[2]};
-        m_KPMath.RotateAboutAxis(V, origin, T, 2.0f * static_cast<float>(k));
         float N[3];
-        m_KPMath.Cross(V, D, N);
+        PlaneNormal(D, V0, T, k, N);
         acceptable[k] = IsSeparatingPlane(here->m_pProfile, here->m_iPrepLineIndex, P, N);
         any = any || acceptable[k];
     }
@@ -297,7 +301,7 @@ bool CKP_PrepLineFinder::FindCutPlane(int slice, float normal[3], bool& down, in
             }
         }
     }
-    PlaneAtAngle(slice, g, normal);
+    PlaneNormal(D, V0, T, g, normal);
     down = normal[2] < 0.0f;
     if (g >= 26 && g <= 65) {
         LogLine(m_pMonitor, Format("Cut plane seems suspicious and was refused in slice %i\n", slice));

@@ -92,4 +92,9 @@ private:
     // The plane of slice i at angle index g (2g degrees from the radial
     // plane through the line to the next slice's prep-line point).
     void PlaneAtAngle(int slice, int angleIndex, float normal[3]) const;
+    // Slice i's prep-line point P, D = P - the next slice's, V0 = (P.x, P.y,
+    // 0) and the horizontal tangent T = (0, 0, 1) x V0.
+    void PlaneFrame(int slice, float P[3], float D[3], float V0[3], float T[3]) const;
+    // (V0 turned by 2g degrees about T) x D.
+    void PlaneNormal(const float D[3], const float V0[3], const float T[3], int angleIndex, float normal[3]) const;
 };

@@ -14,6 +14,8 @@
 
 #include "core/CORVAApp.h"
 #include "objects/CKP_Point.h"
+#include "objects/document/CORVAView.h"
+#include "platform/testing/TestDoubles.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PrepLineFinder.h"
 #include "support/LogCapture.h"
@@ -625,6 +627,78 @@ TEST(FindPrepLineAndSlices, SlicesGoRoundTheAxisTopFirstWithOneMarginIndexEach)
     EXPECT_FLOAT_EQ(y, points.m_vPoints[100].y - centre[1]);
     for (CKP_PointCloud* slice : slices)
         delete slice;
+    delete cloud;
+}
+
+// The marker lines a view was given.
+class MarkerView : public CORVAView {
+public:
+    struct Line {
+        std::array<float, 3> start, end;
+        float width;
+        int palette;
+    };
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        lines.push_back({{start[0], start[1], start[2]}, {end[0], end[1], end[2]}, lineWidth, paletteIndex});
+    }
+    std::vector<Line> lines;
+};
+
+TEST(FindAxisAndCentre, CentreOfTheHorizontalCutWithAMarkerAlongTheAxis)
+{
+    StumpShape shape;
+    shape.centreX = -1.0f;
+    shape.centreY = 2.0f;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.05f);
+    CKP_PointCloud* cloud = ToCloud(points);
+    MarkerView view;
+    CKP_PrepLineFinder finder;
+    finder.m_pView = &view;
+    const float a = cloud->GetAverageSpacing();
+    float centre[3], axis[3];
+    finder.FindAxisAndCentre(cloud, a, 6.0f * a, 0.75f, centre, axis);
+    EXPECT_NEAR(centre[0], -1.0f, 0.15f);
+    EXPECT_NEAR(centre[1], 2.0f, 0.15f);
+    // The cut lies at three quarters of the height.
+    EXPECT_NEAR(centre[2], 0.75f * StumpShape::MarginTopHeight, 0.05f);
+    EXPECT_EQ((std::array<float, 3>{axis[0], axis[1], axis[2]}), (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+    ASSERT_EQ(view.lines.size(), 1u);
+    const MarkerView::Line& line = view.lines[0];
+    EXPECT_EQ(line.start, (std::array<float, 3>{centre[0], centre[1], centre[2] + 10.0f}));
+    EXPECT_EQ(line.end, (std::array<float, 3>{centre[0], centre[1], centre[2] - 10.0f}));
+    EXPECT_EQ(line.width, 3.0f);
+    EXPECT_EQ(line.palette, 2);
+    // An empty cut gives the centre 0: a cloud below the cut's band.
+    CKP_PointCloud flat(true);
+    for (int i = 0; i < 50; ++i)
+        flat.AddPoint(static_cast<float>(i % 10), static_cast<float>(i / 10), 0.0f);
+    flat.AddPoint(5.0f, 5.0f, 100.0f);
+    flat.ComputeBoundingBox();
+    finder.FindAxisAndCentre(&flat, 0.5f, 3.0f, 0.5f, centre, axis);
+    EXPECT_EQ((std::array<float, 3>{centre[0], centre[1], centre[2]}), (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    delete cloud;
+}
+
+TEST(FindPrepLine, StatusTextsGoStepByStep)
+{
+    const KeepProgress keep;
+    orvena::platform::testing::TestServices services;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(StumpShape{}, 0.05f);
+    CKP_PointCloud* cloud = ToCloud(points);
+    CKP_PointCloud cut(true), line(true);
+    CKP_PrepLineFinder finder;
+    ASSERT_NE(finder.m_pApp, nullptr);
+    int tracked = 0;
+    ASSERT_TRUE(finder.FindPrepLine(cloud, &cut, &line, 6.0f, 1.0f, Sections, 14.0f, 4.5f, 0.75f, tracked));
+    std::vector<std::string> ours;
+    for (const std::string& text : services.status.Texts(0))
+        if (text.find("....") != std::string::npos || text == "Ready")
+            ours.push_back(text);
+    // The first tracker succeeds: its slices are written, no second analysis.
+    EXPECT_EQ(ours,
+              (std::vector<std::string>{"Slicing cloud....", "Sorting slices....", "Orientating slices....",
+                                        "Analyse Slices....", "Track Prepline....", "Writing slices....", "Ready"}));
     delete cloud;
 }
 

@@ -702,4 +702,98 @@ TEST(FindPrepLine, StatusTextsGoStepByStep)
     delete cloud;
 }
 
+TEST(ArrayInterface, CutCompanionAndLineComeBackAsArrays)
+{
+    const KeepProgress keep;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
+    const int n = static_cast<int>(points.m_vPoints.size());
+    std::vector<float> x(n), y(n), z(n), x2(n), y2(n), z2(n);
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = points.m_vPoints[static_cast<size_t>(i)];
+        x[i] = p.x;
+        y[i] = p.y;
+        z[i] = p.z;
+        // The companion: one point per input point, here the index.
+        x2[i] = static_cast<float>(i);
+        y2[i] = -1.0f;
+        z2[i] = 0.0f;
+    }
+    CKP_PrepLineFinder finder;
+    finder.SetInputArrays(n, x.data(), y.data(), z.data(), x2.data(), y2.data(), z2.data());
+    int cutCount = -1, tracked = -1;
+    ASSERT_TRUE(finder.FindPrepLineInInput(Sections, 6.0f, 1.0f, 14.0f, 4.5f, 0.75f, cutCount, tracked));
+    EXPECT_EQ(tracked, Sections);
+    EXPECT_EQ(finder.m_pInputCloud, nullptr);
+    EXPECT_EQ(cutCount + finder.m_iNumExcluded, n);
+    const std::vector<int32_t> excluded(finder.m_pExcludedIndices, finder.m_pExcludedIndices + finder.m_iNumExcluded);
+    std::vector<float> cx(cutCount), cy(cutCount), cz(cutCount), kx(cutCount), ky(cutCount), kz(cutCount);
+    std::vector<float> lx(Sections), ly(Sections), lz(Sections);
+    finder.GetResultArrays(cx.data(), cy.data(), cz.data(), kx.data(), ky.data(), kz.data(), lx.data(), ly.data(),
+                           lz.data());
+    // The companion's points of the kept input points, in order.
+    size_t next = 0;
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        if (next < excluded.size() && excluded[next] == i) {
+            ++next;
+            continue;
+        }
+        ASSERT_EQ(kx[static_cast<size_t>(written++)], static_cast<float>(i));
+    }
+    EXPECT_EQ(written, cutCount);
+    for (int i = 0; i < Sections; ++i)
+        EXPECT_NEAR(lz[i], Tilted().MarginHeight(AngleAbout(Tilted(), lx[i], ly[i])), 0.1f) << i;
+    EXPECT_EQ(finder.m_pCompanionCloud, nullptr);
+    EXPECT_EQ(finder.m_pCutCloud, nullptr);
+    EXPECT_EQ(finder.m_pPrepLineCloud, nullptr);
+    EXPECT_EQ(finder.m_pExcludedIndices, nullptr);
+}
+
+TEST(ArrayInterface, AFailedSearchDropsEverything)
+{
+    const KeepProgress keep;
+    orvena::test::LogCapture log;
+    StumpShape shape;
+    shape.shoulder = false;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.1f);
+    const int n = static_cast<int>(points.m_vPoints.size());
+    std::vector<float> x(n), y(n), z(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = points.m_vPoints[static_cast<size_t>(i)].x;
+        y[i] = points.m_vPoints[static_cast<size_t>(i)].y;
+        z[i] = points.m_vPoints[static_cast<size_t>(i)].z;
+    }
+    CKP_PrepLineFinder finder;
+    finder.m_pMonitor = log.Monitor();
+    finder.SetInputArrays(n, x.data(), y.data(), z.data(), x.data(), y.data(), z.data());
+    int cutCount = -1, tracked = -1;
+    EXPECT_FALSE(finder.FindPrepLineInInput(Sections, 6.0f, 1.0f, 14.0f, 4.5f, 0.75f, cutCount, tracked));
+    EXPECT_EQ(cutCount, 0);
+    EXPECT_TRUE(log.Contains("Error in PL-Finding"));
+    EXPECT_EQ(finder.m_pInputCloud, nullptr);
+    EXPECT_EQ(finder.m_pCompanionCloud, nullptr);
+    EXPECT_EQ(finder.m_pCutCloud, nullptr);
+    EXPECT_EQ(finder.m_pPrepLineCloud, nullptr);
+    EXPECT_EQ(finder.m_pExcludedIndices, nullptr);
+}
+
+TEST(CutPlaneFromAngle, FarApartAnglesTakeTheMiddleAcrossTheWrap)
+{
+    // The plane at angle index g is turned 2g degrees from level. 88 and 2
+    // lie more than 45 apart: (88 + 2) / 2 = 45 moves on by 47 to 92, the
+    // plane turned 184 degrees, 4 degrees from level with its normal down.
+    // Indices 46 and 46 give 46: a plane 92 degrees from level.
+    CKP_PrepLineFinder finder;
+    MakeSlices(finder, 200, RayProfile(90.0f, 270.0f), 6);
+    float normal[3], middle[3];
+    bool down = false, middleDown = false;
+    finder.CutPlaneFromAngle(88, 2, 7, normal, down);
+    finder.CutPlaneFromAngle(46, 46, 7, middle, middleDown);
+    float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    EXPECT_TRUE(down);
+    EXPECT_NEAR(-normal[2] / length, std::cos(4.0f * Pi / 180.0f), 1e-4f);
+    length = std::sqrt(middle[0] * middle[0] + middle[1] * middle[1] + middle[2] * middle[2]);
+    EXPECT_NEAR(std::fabs(middle[2]) / length, std::cos(88.0f * Pi / 180.0f), 1e-3f);
+}
+
 }   // namespace

@@ -553,6 +553,40 @@ TEST(FindPrepLine, SameResultOnOneAndSixteenThreads)
     EXPECT_EQ(one.below, sixteen.below);
 }
 
+TEST(FindPrepLineAndSlices, SameSlicesOnOneAndSixteenThreads)
+{
+    const KeepProgress keep;
+    const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
+    const auto run = [&](int threads) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CKP_PointCloud* cloud = ToCloud(points);
+        CKP_PrepLineFinder finder;
+        std::vector<int> indices;
+        std::vector<CKP_PointCloud*> slices;
+        float centre[3], axis[3];
+        EXPECT_TRUE(finder.FindPrepLineAndSlices(cloud, indices, centre, axis, 6.0f, DialogNeighbourhood, Sections,
+                                                 14.0f, 4.5f, 0.75f, slices));
+        omp_set_num_threads(before);
+        std::vector<std::array<float, 3>> all;
+        for (CKP_PointCloud* slice : slices) {
+            for (int i = 0; i < slice->GetNumPoints(); ++i) {
+                std::array<float, 3> p;
+                slice->GetPoint(i, p[0], p[1], p[2]);
+                all.push_back(p);
+            }
+            all.push_back({-1.0f, -1.0f, -1.0f});   // slice end
+            delete slice;
+        }
+        delete cloud;
+        return std::make_pair(indices, all);
+    };
+    const auto one = run(1);
+    const auto sixteen = run(16);
+    EXPECT_EQ(one.first, sixteen.first);
+    EXPECT_EQ(one.second, sixteen.second);
+}
+
 TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
 {
     const KeepProgress keep;

@@ -830,4 +830,30 @@ TEST(CutPlaneFromAngle, FarApartAnglesTakeTheMiddleAcrossTheWrap)
     EXPECT_NEAR(std::fabs(middle[2]) / length, std::cos(88.0f * Pi / 180.0f), 1e-3f);
 }
 
+TEST(CheckPlanePosition, ThePlaneAndItsEightDegreeTurnsMustAllSeparate)
+{
+    struct Case {
+        float before, after;   // rays of RayProfile
+        bool holds;
+    };
+    // Straight up and down: every plane but the vertical one separates. In
+    // almost level at 181 and out at 175 degrees: only planes within 3
+    // degrees of level separate, so the turned ones fail.
+    for (const Case& c : {Case{90.0f, 270.0f, true}, Case{181.0f, 175.0f, false}}) {
+        orvena::test::LogCapture log;
+        CKP_PrepLineFinder finder;
+        finder.m_pMonitor = log.Monitor();
+        MakeSlices(finder, 16, RayProfile(c.before, c.after), 6);
+        float normal[3];
+        bool down = false;
+        finder.CutPlaneFromAngle(0, 0, 2, normal, down);   // the level plane
+        const CKP_PointCloud* profile = finder.m_SliceData.m_Slices[2]->m_pProfile;
+        float point[3];
+        profile->GetPoint(6, point[0], point[1], point[2]);
+        EXPECT_EQ(finder.CheckPlanePosition(profile, 6, point, normal), c.holds) << c.before;
+        EXPECT_EQ(log.Contains("Plane pos check failed\n"), !c.holds) << log.Text();
+        EXPECT_EQ(log.Contains("First plane pos check failed... more checks necessary\n"), !c.holds) << log.Text();
+    }
+}
+
 }   // namespace

@@ -97,6 +97,7 @@
 #include "registration/alignment/MatchToolCommands.h"
 #include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/CurvatureWallThickness.h"
+#include "registration/features/PrepLineFinderCommands.h"
 #include "registration/features/SharpEdgeTools.h"
 #include "registration/matchlib/PointNormalTriangulation.h"
 #include "registration/tools/RegistrationToolCommands.h"
@@ -386,6 +387,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Mesh Points Using Normals" (32886) meshes with the matching library's
     // cloud triangulation.
     registration::InstallPointNormalTriangulation();
+    // "Detect Prepline" (32906) and "Mesh Slices" (32935) find the prep line
+    // with the matching library's finder.
+    registration::RegisterPrepLineFinder();
     // "Sharp edges" (32971) and its detection tool, with the curvature
     // library's detector.
     registration::RegisterSharpEdgeTools();

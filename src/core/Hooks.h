@@ -126,8 +126,10 @@
 //
 // mesh (slice meshing)
 // - "Slice prep-line finder": orvena::mesh::SetSlicePrepLineFinderFactory (mesh/meshing/SlicePrepLineFinder.h).
-//   No library fills it (meant for the matching library's preparation-line finder); tests install scripted
-//   finders. Empty: "Mesh Slices" (32935) tells the user that the finder is missing and adds nothing.
+//   Filled by orvena::registration::RegisterPrepLineFinder (registration/features/PrepLineFinderCommands.h,
+//   called by CORVAQtApp::InitInstance) with a finder over CKP_PrepLineFinder::FindPrepLineAndSlices; tests
+//   install scripted finders or that one. Empty: "Mesh Slices" (32935) tells the user that the finder is
+//   missing and adds nothing.
 // - "Prep-line point tool": CStructuredTriangulation::SetPointToolOpener (mesh/meshing/CStructuredTriangulation.h).
 //   Filled by orvena::analysis::RegisterMovePLTools (analysis/curves/MovePLCommands.cpp, called by
 //   CORVAQtApp::InitInstance) with CMovePLPointDlg, which takes over the triangulator; tests install
@@ -180,8 +182,10 @@
 //
 // registration
 // - "Prep-line finder": CORVAFeatureDetection::SetPrepLineFinder (registration/features/CORVAFeatureDetection.h).
-//   No library fills it (meant for the matching library's preparation-line finder); tests install stand-ins.
-//   Empty: DetectPrepline opens no dialog and changes nothing.
+//   Filled by orvena::registration::RegisterPrepLineFinder (registration/features/PrepLineFinderCommands.h,
+//   called by CORVAQtApp::InitInstance) with CKP_PrepLineFinder::FindPrepLine; the same call binds
+//   "Detect Prepline" (32906) to CORVAFeatureDetection::DetectPreplines on the primary selection. Tests
+//   install stand-ins or that one. Empty: DetectPrepline opens no dialog and changes nothing.
 // - "Sharp-edge detection tool", "Sharp-edges tool": CORVAFeatureDetection::SetSharpEdgeTools (same header).
 //   The detection tool is filled by orvena::registration::RegisterSharpEdgeTools
 //   (registration/features/SharpEdgeTools.h, called by CORVAQtApp::InitInstance) with

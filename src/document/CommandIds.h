@@ -102,6 +102,9 @@ constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
 // Every selected cloud ordered along its curve into a polyline ("Sort").
 constexpr int SortPoints = 32905;
+// The preparation line of every selected point cloud ("Detect Prepline"):
+// adds the part above it as "Cut" and the line as "Prepline".
+constexpr int DetectPrepline = 32906;
 constexpr int FitSplineCurve = 33593;
 // Ordered scanner clouds: "Mesh Pixelarray" and "Preprocess Pixelarray".
 constexpr int MeshPixelArray = 33105;

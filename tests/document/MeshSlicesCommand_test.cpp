@@ -2,7 +2,8 @@
 // finder called with it, the triangle cloud in place of the stump until Undo,
 // the point-moving tool handed the triangulator, and every path on which
 // nothing is added (Cancel, a count that cannot go round the axis, no closed
-// line, slices that do not fit, no finder installed, not one cloud).
+// line, slices that do not fit, no finder installed, not one cloud), and
+// the whole command on a margin stump with the matching library's finder.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "registration/features/PrepLineFinderCommands.h"
 #include "support/MeshShapes.h"
+#include "support/StumpShapes.h"
 #include "support/StumpSlices.h"
 
 namespace {
@@ -232,6 +235,37 @@ TEST_F(MeshSlicesCommandTest, WithoutTheToolTheCloudStaysAndTheTriangulatorGoes)
     auto* triangles = dynamic_cast<CObjTriangCloud*>(doc.m_Objects.GetFirst());
     ASSERT_NE(triangles, nullptr);
     EXPECT_GT(triangles->GetNumTriangles(), 0);
+}
+
+TEST_F(MeshSlicesCommandTest, TheMatchingLibraryFinderMeshesAMarginStump)
+{
+    orvena::test::StumpShape shape;
+    shape.centreX = -2.0f;
+    shape.marginTilt = 0.5f;
+    auto* cloud = new CObjPointCloud(0, 1);
+    for (const CORVAPt& p : orvena::test::MakeMarginStumpCloud(shape, 0.1f).m_vPoints)
+        cloud->AddNewPoint(p.x, p.y, p.z);
+    cloud->ComputeBoundingBox();
+    doc.AddObject(nullptr, cloud, 0);
+    cloud->SetName("Margin");
+    const auto previous =
+        orvena::mesh::SetSlicePrepLineFinderFactory(orvena::registration::CreateKPSlicePrepLineFinder);
+    ExpectSlices(200.0f, false);
+    Run({cloud});
+    orvena::mesh::SetSlicePrepLineFinderFactory(previous);
+    EXPECT_TRUE(services.ui.Done());
+
+    ASSERT_EQ(tool.opened, 1);
+    ASSERT_NE(tool.triangulator, nullptr);
+    ASSERT_NE(tool.triangles, nullptr);
+    EXPECT_EQ(tool.triangles->GetName(), "Margin");
+    EXPECT_EQ(tool.triangles->GetStatus(), "Meshed");
+    EXPECT_GT(tool.triangles->GetNumTriangles(), 0);
+    EXPECT_EQ(tool.triangulator->GetNumSlices(), 200);
+    EXPECT_EQ(tool.triangulator->prepLine.size(), 200u);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(orvena::test::TriangCloudAsMesh(*tool.triangles));
+    EXPECT_TRUE(check.noDegenerate && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Structured triangulation");
 }
 
 }   // namespace

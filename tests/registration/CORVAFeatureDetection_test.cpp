@@ -1,5 +1,5 @@
-// Feature detection: Detect Prepline with a stand-in finder, the sharp-edge
-// tool launchers, and the fillet experiments with the files they append to.
+// Feature detection: Detect Prepline with a stand-in finder and through 32906
+// with the matching library's finder, the sharp-edge tool launchers, and the fillet experiments with the files they append to.
 
 #include "registration/features/CORVAFeatureDetection.h"
 
@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
 #include "objects/CObjBSplineCurve.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "registration/features/CDetectPreplineDlg.h"
+#include "registration/features/PrepLineFinderCommands.h"
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "support/MonitorCapture.h"
+#include "support/StumpShapes.h"
 
 namespace {
 
@@ -302,6 +307,57 @@ TEST_F(FeatureDetectionTest, DetectPreplinesRunsOnEachIndexedCloudInSelectionOrd
     EXPECT_FLOAT_EQ(calls[0].firstPoint[0], 23.0f);
     EXPECT_FLOAT_EQ(calls[1].firstPoint[0], 3.0f);
     EXPECT_EQ(Objects().size(), 3u + 4u);
+}
+
+// The installed finder through the dispatcher: the margin stump's part above
+// the line and the line itself, one point per slice on the margin.
+TEST_F(FeatureDetectionTest, DetectPreplineCommandRunsTheMatchingLibraryFinder)
+{
+    // The slicing leaves the application's last progress at 0; the next
+    // operation's first report must not be taken for a repeat.
+    struct KeepProgress {
+        int last = CORVAApp::GetCurrent()->m_nLastProgress;
+        ~KeepProgress() { CORVAApp::GetCurrent()->m_nLastProgress = last; }
+    } keepProgress;
+    orvena::test::StumpShape shape;
+    shape.centreX = 4.0f;
+    shape.marginTilt = 1.0f;
+    std::vector<P3> points;
+    for (const CORVAPt& p : orvena::test::MakeMarginStumpCloud(shape, 0.05f).m_vPoints)
+        points.push_back({p.x, p.y, p.z});
+    CObjPointCloud* stump = AddCloud(points, "Stump");
+    orvena::registration::RegisterPrepLineFinder();
+    capture.services.ui.ExpectDialog(CDetectPreplineDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
+    doc.m_nCommandId = orvena::document::cmd::DetectPrepline;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({stump});
+    DispatchCommand(&doc);
+    CORVADispatcher::Unregister(orvena::document::cmd::DetectPrepline);
+    orvena::mesh::SetSlicePrepLineFinderFactory({});
+    EXPECT_TRUE(capture.services.ui.Done());
+
+    const std::vector<CORVAObject*> objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    auto* cut = dynamic_cast<CObjPointCloud*>(objects[1]);
+    auto* line = dynamic_cast<CObjPointCloud*>(objects[2]);
+    ASSERT_TRUE(cut && line);
+    EXPECT_EQ(cut->GetStatus(), "Cut");
+    EXPECT_EQ(line->GetStatus(), "Prepline");
+    ASSERT_EQ(line->GetNumPoints(), 200);
+    for (int i = 0; i < line->GetNumPoints(); ++i) {
+        const auto* p = line->GetPoint(i);
+        const float a = std::atan2(p->y - shape.centreY, p->x - shape.centreX);
+        EXPECT_NEAR(p->z, shape.MarginHeight(a), 0.1f) << i;
+    }
+    EXPECT_GT(cut->GetNumPoints(), stump->GetNumPoints() / 2);
+    EXPECT_LT(cut->GetNumPoints(), stump->GetNumPoints());
+    for (int i = 0; i < cut->GetNumPoints(); ++i) {
+        const auto* p = cut->GetPoint(i);
+        const float a = std::atan2(p->y - shape.centreY, p->x - shape.centreX);
+        ASSERT_GE(p->z, shape.MarginHeight(a) - 0.1f) << i;
+    }
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Objects(), std::vector<CORVAObject*>{stump});
 }
 
 // Sharp edges opens the detection tool on the first selected object; the

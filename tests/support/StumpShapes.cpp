@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace orvena::test {
@@ -136,6 +137,114 @@ CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step)
             p.ny = nr * std::sin(angle);
             p.nz = nz;
             cloud.m_vPoints.push_back(p);
+        }
+    }
+    cloud.m_bHasNormals = true;
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+}   // namespace orvena::test
+
+namespace orvena::test {
+
+namespace {
+
+// Corners of the margin stump's profile at `angle` as (radius, height) from
+// the bottom border over the chamfer and the wall to the axis at the top.
+std::vector<std::pair<float, float>> MarginProfileCorners(const StumpShape& s, float angle)
+{
+    constexpr float Chamfer = 0.4f;     // width and height of the 45-degree step
+    constexpr float BandStep = 0.25f;   // how far the band lies inside the margin
+    constexpr float BandDrop = 0.25f;   // height over which it steps in
+    std::vector<std::pair<float, float>> corners;
+    if (s.shoulder) {
+        const float h = s.MarginHeight(angle);
+        const float margin = s.MarginRadius(angle);
+        corners.emplace_back(margin - BandStep, 0.0f);
+        corners.emplace_back(margin - BandStep, h - BandDrop);
+        corners.emplace_back(margin, h);
+        corners.emplace_back(StumpShape::WallRadius(h + Chamfer), h + Chamfer);
+    } else {
+        corners.emplace_back(StumpShape::WallRadius(0.0f), 0.0f);
+    }
+    const float rim = StumpShape::WallRadius(7.0f);
+    constexpr int Round = 64;
+    for (int i = 0; i <= Round; ++i) {
+        const float a = 0.5f * Pi * static_cast<float>(i) / Round;
+        corners.emplace_back(rim * std::cos(a), 7.0f + (StumpShape::MarginTopHeight - 7.0f) * std::sin(a));
+    }
+    return corners;
+}
+
+}   // namespace
+
+float StumpShape::MarginHeight(float angle) const
+{
+    float h = marginHeight + marginTilt * std::cos(angle);
+    if (steepRise != 0.0f && steepTo > steepFrom && angle >= steepFrom && angle <= steepTo) {
+        const float t = (angle - steepFrom) / (steepTo - steepFrom);
+        h += steepRise * 0.5f * (1.0f - std::cos(2.0f * Pi * t));
+    }
+    return h;
+}
+
+float StumpShape::WallRadius(float z) { return 3.44f - 0.12f * z; }
+
+float StumpShape::MarginRadius(float angle) const { return WallRadius(MarginHeight(angle) + 0.4f) + 0.4f; }
+
+CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step)
+{
+    CObjPtCloud cloud;
+    std::mt19937 random(shape.noiseSeed);
+    std::mt19937 scatter(20270102u);
+    const auto jitter = [&]() { return shape.noise * (2.0f * static_cast<float>(random()) / 4294967296.0f - 1.0f); };
+    constexpr float Reference = 3.5f;
+    const int meridians = static_cast<int>(std::ceil(2.0f * Pi * Reference / step));
+    for (int i = 0; i < meridians; ++i) {
+        const float angle = 2.0f * Pi * (static_cast<float>(i) + 0.37f) / static_cast<float>(meridians);
+        const bool inGap = shape.gapTo > shape.gapFrom && angle >= shape.gapFrom && angle <= shape.gapTo;
+        const float h = shape.MarginHeight(angle);
+        const std::vector<std::pair<float, float>> corners = MarginProfileCorners(shape, angle);
+        // Samples every `step` along the profile, the first one a meridian's
+        // own fraction of a step in (golden-ratio phases), so that
+        // neighbouring meridians do not sample the same heights.
+        const float phase = std::fmod(0.5f + 0.618034f * static_cast<float>(i), 1.0f);
+        float next = phase * step, walked = 0.0f;
+        for (size_t k = 1; k < corners.size(); ++k) {
+            const auto [r0, z0] = corners[k - 1];
+            const auto [r1, z1] = corners[k];
+            const float length = std::hypot(r1 - r0, z1 - z0);
+            if (length <= 0.0f)
+                continue;
+            const float nr = (z1 - z0) / length, nz = -(r1 - r0) / length;
+            while (next <= walked + length) {
+                const float t = (next - walked) / length;
+                next += step;
+                const float r = r0 + t * (r1 - r0), z = z0 + t * (z1 - z0);
+                // Fewer meridians towards the axis keep the spacing even.
+                const int stride = std::max(1, static_cast<int>(Reference / std::max(r, 1e-3f)));
+                if (i % stride != 0)
+                    continue;
+                if (inGap && z > h - shape.gapBelow && z < h + shape.gapAbove)
+                    continue;
+                // Off the meridian by up to 0.45 of the meridians' spacing, as
+                // a scan's points do not line up; the heights stay on the
+                // meridian's profile.
+                const float turn = 0.9f * Pi * (static_cast<float>(scatter()) / 4294967296.0f - 0.5f) /
+                                   static_cast<float>(meridians) * 2.0f;
+                const float c = std::cos(angle + turn), sn = std::sin(angle + turn);
+                const float d = jitter();
+                CORVAPt p;
+                p.x = shape.centreX + (r + d * nr) * c;
+                p.y = shape.centreY + (r + d * nr) * sn;
+                p.z = z + d * nz;
+                p.nx = nr * c;
+                p.ny = nr * sn;
+                p.nz = nz;
+                cloud.m_vPoints.push_back(p);
+            }
+            walked += length;
         }
     }
     cloud.m_bHasNormals = true;

@@ -9,6 +9,8 @@
 // sampled cloud with outward normals; neither has a vertex on the axis or
 // meridians at multiples of the slicing angles.
 
+#include <cstdint>
+
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
@@ -29,12 +31,50 @@ struct StumpShape {
 
     // Profile radius at height z (0 .. TopHeight) and angle.
     float Radius(float z, float angle) const;
+
+    // The margin stump (MakeMarginStumpCloud), a second shape of this record
+    // that the makers above ignore: a frustum with a rounded top over a
+    // 45-degree chamfer step whose outer edge is the margin, above a gingiva
+    // band that steps in under the margin and runs down to z = 0. The axis is
+    // vertical through (centreX, centreY); the top lies at MarginTopHeight.
+    // The margin runs at MarginHeight(angle) = marginHeight + marginTilt
+    // cos(angle) plus a raised-cosine rise of steepRise over the angles
+    // steepFrom .. steepTo (radians, counter-clockwise from +x).
+    static constexpr float MarginTopHeight = 7.6f;
+    float marginHeight = 3.0f;
+    float marginTilt = 0.0f;
+    float steepRise = 0.0f;
+    float steepFrom = 0.0f;
+    float steepTo = 0.0f;
+    // False: no chamfer and no band; the frustum widens down to z = 0.
+    bool shoulder = true;
+    // A scan gap over the angles gapFrom .. gapTo (radians, counter-clockwise,
+    // gapFrom < gapTo): no points in the band from gapBelow under the margin
+    // to gapAbove over it; the points above and below are kept.
+    float gapFrom = 0.0f;
+    float gapTo = 0.0f;
+    float gapBelow = 0.06f;
+    float gapAbove = 0.06f;
+    // Seeded noise along the surface normal, uniform within +-noise.
+    float noise = 0.0f;
+    uint32_t noiseSeed = 1;
+
+    // The margin stump's margin height at `angle` (radians, counter-clockwise
+    // from +x about the axis).
+    float MarginHeight(float angle) const;
+    // Its frustum radius at height z and the margin's radius at `angle`.
+    static float WallRadius(float z);
+    float MarginRadius(float angle) const;
 };
 
 // `around` segments about the axis, profile samples about `step` apart.
 CObjTriMesh MakeStumpMesh(const StumpShape& shape, int around, float step);
 // Points about `step` apart over the surface, normals outward.
 CObjPtCloud MakeStumpCloud(const StumpShape& shape, float step);
+// The margin stump as points about `step` apart over its surface (0.1 gives
+// about 19k points, 0.05 about 77k, 0.036 about 150k), outward normals, no
+// point on the axis and the meridians off the multiples of small slice angles.
+CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step);
 
 // A crown-like stump of revolution for the axis and the equator: its widest
 // radius BulgeRadius lies at BulgeHeight, where the profile is the parabola

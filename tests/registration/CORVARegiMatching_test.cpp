@@ -16,6 +16,7 @@
 
 #include "RegistrationCases.h"
 #include "core/CMathFloatVector.h"
+#include "core/CORVAApp.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
@@ -206,6 +207,10 @@ TEST(CORVARegiMatching, PreRegisterByAnglesFindsTheTurn)
     Apply(move.R, move.t, P, Pm);
     Apply(move.R, zero, N, Nm);
 
+    // The progress below starts at 0; an earlier operation in this process
+    // may have left the application's last progress at 0, which would make
+    // the first report a repeat.
+    CORVAApp::GetCurrent()->m_nLastProgress = -1;
     CORVARegiMatching matcher;
     float R[9], t[3];
     ASSERT_EQ(matcher.PreRegisterByAngles(&Jaw(), &measured, P, Pm, N, Nm, 12, 20.0f, 200, 20, 3, false, true, R, t),

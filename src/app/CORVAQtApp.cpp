@@ -95,6 +95,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
+#include "registration/alignment/PointCloudMatcherInstall.h"
 #include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/SharpEdgeTools.h"
@@ -386,6 +387,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Mesh Points Using Normals" (32886) meshes with the matching library's
     // cloud triangulation.
     registration::InstallPointNormalTriangulation();
+    // The OK of "Match Pointclouds" (template 186) runs the matching
+    // library's multi-cloud matcher.
+    registration::InstallPointCloudMatcher();
     // "Sharp edges" (32971) and its detection tool, with the curvature
     // library's detector.
     registration::RegisterSharpEdgeTools();

@@ -11,11 +11,13 @@
 // Both print the RMS distance of every scan's result from its true place and
 // of all moved scans together. Rounds alternate ours and Open3D (A B A B A
 // B); the median ratio (ours / Open3D, goal <= 0.5 at an equal or lower
-// RMS) and the load average come last.
+// RMS) and the load average come last. "--overlap F" widens every scan by F
+// sector widths on both sides (1.0 without it: a scan spans three sectors).
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -40,7 +42,9 @@ namespace {
 
 constexpr int kScans = 6;
 constexpr int kRounds = 3;
-constexpr int kJawForScans = 1560000;   // about 100 k points a scan
+// Jaw triangles for scans of about 100 k points at an overlap of 0.35; the
+// jaw shrinks as the overlap grows, keeping the scans near that size.
+constexpr double kJawForScans = 1560000.0;
 constexpr float kPlaneFactor = 4.5f;
 constexpr float kThresholdFactor = 10.0f;
 
@@ -148,11 +152,19 @@ void Print(const char* who, int round, const Outcome& o)
 
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "--overlap F": each scan widened by F sector widths on both sides
+    // (1.0 without it: each scan shares two thirds with its neighbours).
+    float overlap = 1.0f;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--overlap")
+            overlap = std::stof(argv[i + 1]);
     PrintLoad("before");
-    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(kJawForScans);
-    const std::vector<ScanPoints> truth = orvena::test::MakeJawPartialScans(jaw, kScans, 0.35f);
+    std::printf("overlap %.2f sector widths on each side\n", static_cast<double>(overlap));
+    const CObjTriMesh jaw =
+        orvena::test::MakeSyntheticJaw(static_cast<int>(kJawForScans * 1.7 / (1.0 + 2.0 * overlap)));
+    const std::vector<ScanPoints> truth = orvena::test::MakeJawPartialScans(jaw, kScans, overlap);
     const auto motions = orvena::test::MakePerturbations(truth, 0.015f, 0.2f, 11u);
     std::vector<ScanPoints> moved(truth.size());
     std::vector<float> spacing;

@@ -470,22 +470,39 @@ TEST_F(MatchCloudsTest, ThreeCloudsCircularRecoverTheirKnownMotions)
 
 TEST_F(MatchCloudsTest, TooFewFootPointsStopTheMatchingAndChangeNoObject)
 {
-    // Two patches 100 mm apart: no sample finds a foot point.
-    AddCloud(orvena::test::MakeBumpyPatch(0.0f, 0.0f, 0.0f, 0.0f), "Scan A");
-    AddCloud(orvena::test::MakeBumpyPatch(100.0f, 0.0f, 0.0f, 0.0f), "Scan B");
-    td.doc.BeginUndoStep("Before");
-    const auto before = Listed();
-    td.CaptureLog();
-    CKP_PointCloudMatcher m;
-    EXPECT_EQ(m.MatchClouds({before[0]->GetId(), before[1]->GetId()}, 500, 4.5f, 10.0f, 0, 5), -1);
-    EXPECT_EQ(Listed(), before);
-    EXPECT_TRUE(Matched().empty());
-    EXPECT_EQ(td.services.status.Texts(0).back(), "Matching Stopped");
-    // The undo step "Matching" has replaced the previous one all the same.
-    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Matching");
-    EXPECT_TRUE(GetMonitor()->m_bLogging.load());
-    EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
-    EXPECT_EQ(td.LogText().find("Matching Time"), std::string::npos);
+    struct Case {
+        const char* name;
+        ScanPoints first, second;
+        int circular;
+    };
+    const ScanPoints patch = orvena::test::MakeBumpyPatch(0.0f, 0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        // No sample finds a foot point.
+        {"100 mm apart", patch, orvena::test::MakeBumpyPatch(100.0f, 0.0f, 0.0f, 0.0f), 0},
+        // Planes of an empty cloud, and of five points (spacing -1 for one).
+        {"an empty cloud first", {}, patch, 0},
+        {"a cloud of one point, circular", {patch[0]}, patch, 1},
+        {"five points second", patch, ScanPoints(patch.begin(), patch.begin() + 5), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        td.doc.GetObjects().DeleteAll();
+        AddCloud(c.first, "Scan A");
+        AddCloud(c.second, "Scan B");
+        td.doc.BeginUndoStep("Before");
+        const auto before = Listed();
+        td.CaptureLog();
+        CKP_PointCloudMatcher m;
+        EXPECT_EQ(m.MatchClouds({before[0]->GetId(), before[1]->GetId()}, 500, 4.5f, 10.0f, c.circular, 5), -1);
+        EXPECT_EQ(Listed(), before);
+        EXPECT_TRUE(Matched().empty());
+        EXPECT_EQ(td.services.status.Texts(0).back(), "Matching Stopped");
+        // The undo step "Matching" has replaced the previous one all the same.
+        EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Matching");
+        EXPECT_TRUE(GetMonitor()->m_bLogging.load());
+        EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
+        EXPECT_EQ(td.LogText().find("Matching Time"), std::string::npos);
+    }
 }
 
 TEST_F(MatchCloudsTest, SequencesWithoutTwoIndexedCloudsAreRefusedBeforeTheUndoStep)

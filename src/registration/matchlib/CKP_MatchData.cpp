@@ -47,7 +47,10 @@ void CKP_MatchData::Fill(int k, CKP_PointCloud* c, int w, float f, float t, int 
     const float spacing = c->GetAverageSpacing();
     if (withPlanes) {
         entry->m_pPlanes = new CKP_PointNormalCloud(1);
-        c->CalcIsoSurfaceSampled(entry->m_pPlanes, spacing * f, s);
+        // A cloud without points gets no planes (the plane pass starts at its
+        // first point), so that no foot point is found on it.
+        if (c->GetNumPoints() > 0)
+            c->CalcIsoSurfaceSampled(entry->m_pPlanes, spacing * f, s);
     }
     entry->m_fDistanceThreshold = c->GetAverageSpacing() * t;
     c->DeleteHashGrid();

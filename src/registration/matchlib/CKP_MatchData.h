@@ -55,7 +55,9 @@ public:
     // grid sample of about w points, tangent planes of radius f times c's
     // average spacing at every s-th point, the threshold t times that
     // spacing; c's hash grid is deleted afterwards. An entry already in the
-    // slot is replaced.
+    // slot is replaced. A cloud without points gets empty planes; one with
+    // fewer than two has spacing -1, so that no foot point is ever found on
+    // its planes or for its sample.
     void SetCloud(int k, CKP_PointCloud* c, int w, float f, float t, int s);
     // As SetCloud, but entry 0 gets no sample and entry n - 1 no planes.
     void SetCloudSequential(int k, CKP_PointCloud* c, int w, float f, float t, int s);

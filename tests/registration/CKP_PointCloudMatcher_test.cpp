@@ -11,12 +11,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "platform/Services.h"
 #include "registration/matchlib/CKP_MatchData.h"
 #include "registration/matchlib/CKP_Matrix.h"
 #include "registration/matchlib/CKP_PointCloud.h"
@@ -503,6 +505,38 @@ TEST_F(MatchCloudsTest, TooFewFootPointsStopTheMatchingAndChangeNoObject)
         EXPECT_EQ(td.services.status.WaitCursorDepth(), 0);
         EXPECT_EQ(td.LogText().find("Matching Time"), std::string::npos);
     }
+}
+
+// A status bar that fails when the outer loop starts: the exception leaves
+// the run, and the logging and the wait cursor are restored.
+class FailingStatus final : public orvena::platform::IStatus {
+public:
+    void SetText(int, const std::string& text) override
+    {
+        if (text.rfind("Sequential matching", 0) == 0)
+            throw std::runtime_error("status bar gone");
+    }
+    std::string GetText(int) const override { return {}; }
+    bool SetProgress(int) override { return false; }
+    void BeginOperation() override {}
+    void PushWaitCursor() override { ++depth; }
+    void PopWaitCursor() override { --depth; }
+    int depth = 0;
+};
+
+TEST_F(MatchCloudsTest, AnExceptionRestoresTheLoggingAndTheWaitCursor)
+{
+    CObjPointCloud* a = AddCloud(orvena::test::MakeBumpyPatch(0.0f, 0.0f, 0.0f, 0.0f), "Scan A");
+    CObjPointCloud* b = AddCloud(orvena::test::MakeBumpyPatch(1.0f, 0.0f, 0.0f, 0.0f), "Scan B");
+    FailingStatus status;
+    orvena::platform::Services services = orvena::platform::CurrentServices();
+    services.status = &status;
+    orvena::platform::ScopedServices scoped(services);
+    CKP_PointCloudMatcher m;
+    EXPECT_THROW(m.MatchClouds({a->GetId(), b->GetId()}, 500, 4.5f, 10.0f, 0, 5), std::runtime_error);
+    EXPECT_TRUE(GetMonitor()->m_bLogging.load());
+    EXPECT_EQ(status.depth, 0);
+    EXPECT_TRUE(Matched().empty());
 }
 
 TEST_F(MatchCloudsTest, SequencesWithoutTwoIndexedCloudsAreRefusedBeforeTheUndoStep)

@@ -384,12 +384,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
-    // "Mesh Points Using Normals" (32886) meshes with the matching library's
-    // cloud triangulation.
-    registration::InstallPointNormalTriangulation();
     // The OK of "Match Pointclouds" (template 186) runs the matching
     // library's multi-cloud matcher.
     registration::InstallPointCloudMatcher();
+    // "Mesh Points Using Normals" (32886) meshes with the matching library's
+    // cloud triangulation.
+    registration::InstallPointNormalTriangulation();
     // "Sharp edges" (32971) and its detection tool, with the curvature
     // library's detector.
     registration::RegisterSharpEdgeTools();

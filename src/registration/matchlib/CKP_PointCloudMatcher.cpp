@@ -49,6 +49,18 @@ void Transform(const CKP_Matrix& R, const float* t, const float* p, float* out)
         out[r] = R(r, 0) * p[0] + R(r, 1) * p[1] + R(r, 2) * p[2] + t[r];
 }
 
+// Grows the box (xmin, xmax, ymin, ymax, zmin, zmax) to hold p; the first
+// point starts both ends.
+void ExtendBox(float* box, const float* p, bool first)
+{
+    for (int r = 0; r < 3; ++r) {
+        if (first || p[r] < box[2 * r])
+            box[2 * r] = p[r];
+        if (first || p[r] > box[2 * r + 1])
+            box[2 * r + 1] = p[r];
+    }
+}
+
 // The six parameters of cloud k (k >= 1) of a parameter vector.
 void CloudParameters(const CKP_Vector& parameters, int k, CKP_Vector& six) { parameters.GetSegment(six, 6 * (k - 1)); }
 
@@ -164,12 +176,7 @@ int CKP_PointCloudMatcher::MatchClouds(const std::vector<int32_t>& ids, int samp
                     q[r] = T[r] * p[0] + T[3 + r] * p[1] + T[6 + r] * p[2] + T[9 + r];
                 for (int r = 0; r < 3; ++r)
                     p[r] = q[r];
-                for (int r = 0; r < 3; ++r) {
-                    if (i == 0 || p[r] < box[2 * r])
-                        box[2 * r] = p[r];
-                    if (i == 0 || p[r] > box[2 * r + 1])
-                        box[2 * r + 1] = p[r];
-                }
+                ExtendBox(box, p, i == 0);
             }
             copy->AddNewPoint(p[0], p[1], p[2]);
         }
@@ -461,12 +468,7 @@ void CKP_PointCloudMatcher::ApplyTransforms(CKP_MatchData* data, const CKP_Vecto
                 float q[3];
                 Transform(R, t, p, q);
                 point->SetXYZ(q[0], q[1], q[2]);
-                for (int r = 0; r < 3; ++r) {
-                    if (i == 0 || q[r] < box[2 * r])
-                        box[2 * r] = q[r];
-                    if (i == 0 || q[r] > box[2 * r + 1])
-                        box[2 * r + 1] = q[r];
-                }
+                ExtendBox(box, q, i == 0);
             }
             sample->SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
         }
@@ -482,12 +484,7 @@ void CKP_PointCloudMatcher::ApplyTransforms(CKP_MatchData* data, const CKP_Vecto
                 Transform(R, zero, v, w);
                 plane->SetPosition(q[0], q[1], q[2]);
                 plane->SetNormal(w[0], w[1], w[2]);
-                for (int r = 0; r < 3; ++r) {
-                    if (i == 0 || q[r] < box[2 * r])
-                        box[2 * r] = q[r];
-                    if (i == 0 || q[r] > box[2 * r + 1])
-                        box[2 * r + 1] = q[r];
-                }
+                ExtendBox(box, q, i == 0);
             }
             planes->SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
         }

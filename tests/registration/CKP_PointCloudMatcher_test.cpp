@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -327,7 +328,16 @@ TEST(CKP_PointCloudMatcher, TheThresholdsShrinkToAFifthAtIteration50)
         EXPECT_EQ(log.find("Corresponding Points of Record 1: "), std::string::npos);
         const auto at = log.find("Best result has Outerloop-index ");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_LE(std::stoi(log.substr(at + 32)), c.bestIndexAtMost);
+        const int best = std::stoi(log.substr(at + 32));
+        EXPECT_LE(best, c.bestIndexAtMost);
+        // One distance per outer iteration; the reported one is the smallest.
+        std::vector<double> distances;
+        const std::string key = "Resulting average quadratic point distance: ";
+        for (auto p = log.find(key); p != std::string::npos; p = log.find(key, p + 1))
+            distances.push_back(std::stod(log.substr(p + key.size())));
+        ASSERT_EQ(static_cast<int>(distances.size()), c.iterations);
+        ASSERT_LT(best, c.iterations);
+        EXPECT_EQ(distances[static_cast<size_t>(best)], *std::min_element(distances.begin(), distances.end()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "registration/matchlib/CKP_PointCloudMatcher.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -575,6 +576,66 @@ TEST_F(MatchCloudsTest, SequencesWithoutTwoIndexedCloudsAreRefusedBeforeTheUndoS
         EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Before");
         EXPECT_TRUE(td.services.status.Texts(0).empty());
         EXPECT_TRUE(GetMonitor()->m_bLogging.load());
+    }
+}
+
+// Six overlapping bumpy patches along a row, each displaced by a small known
+// motion, matched in one document with the given thread count; the copies'
+// points.
+std::vector<ScanPoints> MatchSixPatches(int threads, int circular, std::vector<ScanPoints>& truth)
+{
+    orvena::test::ToolDocument td;
+    truth.clear();
+    std::vector<int> ids;
+    for (int k = 0; k < 6; ++k) {
+        truth.push_back(orvena::test::MakeBumpyPatch(1.5f * static_cast<float>(k), 0.3f * static_cast<float>(k % 2),
+                                                     0.07f * static_cast<float>(k % 3),
+                                                     0.05f * static_cast<float>(k % 2)));
+        Perturbation motion;
+        if (k > 0) {
+            motion.axis = {0.6f * static_cast<float>(k % 2), 0.8f, 0.6f * static_cast<float>((k + 1) % 2)};
+            const float length = std::sqrt(motion.axis[0] * motion.axis[0] + motion.axis[1] * motion.axis[1] +
+                                           motion.axis[2] * motion.axis[2]);
+            for (float& a : motion.axis)
+                a /= length;
+            motion.angle = k % 2 ? 0.006f : -0.005f;
+            motion.centre = {5.0f + 1.5f * static_cast<float>(k), 5.0f, 0.0f};
+            motion.translation = {0.04f * static_cast<float>(k % 3) - 0.04f, 0.03f, k % 2 ? -0.03f : 0.02f};
+        }
+        auto* cloud = new CObjPointCloud(0, 1);
+        for (const auto& p : Perturbed(truth.back(), motion))
+            cloud->AddNewPoint(p[0], p[1], p[2]);
+        cloud->ComputeBoundingBox();
+        td.doc.AddObject(nullptr, cloud, 0);
+        ids.push_back(cloud->GetId());
+    }
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    CKP_PointCloudMatcher m;
+    const int result = m.MatchClouds(ids, 500, 4.5f, 10.0f, circular, 5);
+    omp_set_num_threads(before);
+    EXPECT_EQ(result, 0);
+    std::vector<CORVAObject*> found;
+    td.doc.GetObjects().CollectByStatus("Matched", found);
+    std::vector<ScanPoints> out;
+    for (CORVAObject* o : found)
+        out.push_back(PointsOf(dynamic_cast<CObjPointCloud*>(o)));
+    return out;
+}
+
+// Samples, planes, foot points, transforms and normal equations run one
+// cloud or pair per thread above small sizes: one thread and sixteen give
+// the same copies bit for bit, sequential and circular.
+TEST(CKP_PointCloudMatcher, SixCloudsMatchTheSameOnOneAndSixteenThreads)
+{
+    for (const int circular : {0, 1}) {
+        std::vector<ScanPoints> truth;
+        const std::vector<ScanPoints> one = MatchSixPatches(1, circular, truth);
+        const std::vector<ScanPoints> sixteen = MatchSixPatches(16, circular, truth);
+        ASSERT_EQ(one.size(), 6u) << circular;
+        ASSERT_EQ(sixteen.size(), 6u) << circular;
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_TRUE(one[k] == sixteen[k]) << "cloud " << k << " circular " << circular;
     }
 }
 

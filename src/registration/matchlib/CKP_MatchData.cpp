@@ -4,9 +4,18 @@
 #include "registration/matchlib/CKP_MatchData.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PointNormalCloud.h"
+
+namespace {
+
+// Below this many planes in all, the entries' foot points are found one
+// entry after another.
+constexpr int kParallelPlanes = 2000;
+
+}   // namespace
 
 CKP_MatchData::MatchDataEntry::~MatchDataEntry()
 {
@@ -69,16 +78,29 @@ void CKP_MatchData::SetCloudSequential(int k, CKP_PointCloud* c, int w, float f,
 void CKP_MatchData::FindCorrespondences()
 {
     const int n = GetNumClouds();
+    // Entry i reads its own planes and writes the next entry's sample tags
+    // and foot points only, so entries run side by side (one per thread,
+    // each with a scratch list of its own) once the planes are many.
+    int work = 0;
+    for (int i = 0; i < n; ++i)
+        work += Entry(i)->m_pPlanes ? Entry(i)->m_pPlanes->GetNumPoints() : 0;
+    std::vector<MatchDataEntry*> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        entries[static_cast<size_t>(i)] = Entry(i);
+    const bool parallel = work > kParallelPlanes && n > 1;
+#pragma omp parallel for schedule(static, 1) if (parallel)
     for (int i = 0; i < n; ++i) {
-        MatchDataEntry* entry = Entry(i);
-        MatchDataEntry* next = Entry(i + 1 < n ? i + 1 : 0);
+        MatchDataEntry* entry = entries[static_cast<size_t>(i)];
+        MatchDataEntry* next = entries[static_cast<size_t>(i + 1 < n ? i + 1 : 0)];
         CKP_PointCloud* feet = nullptr;
         if (entry->m_pPlanes) {
             feet = new CKP_PointCloud(true);
             entry->m_pPlanes->DeleteGrid();
-            if (next->m_pSample)
-                m_MathCore.FindFootPoints(entry->m_pPlanes, next->m_pSample, feet, m_pScratchPlanes,
+            if (next->m_pSample) {
+                CKP_PointNormalCloud own(0);
+                m_MathCore.FindFootPoints(entry->m_pPlanes, next->m_pSample, feet, parallel ? &own : m_pScratchPlanes,
                                           entry->m_fDistanceThreshold);
+            }
         }
         delete next->m_pFootPoints;
         next->m_pFootPoints = feet;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "core/CORVAApp.h"
@@ -33,6 +34,10 @@ constexpr float kConverged = 1e-5f;
 constexpr int kMaxSteps = 10;
 constexpr float kSmallChange = 1e-5f;
 constexpr int kSmallChangesToStop = 3;
+// Below these sizes a parallel loop costs more than it saves.
+constexpr size_t kParallelSetupPoints = 10000;
+constexpr int kParallelTransformPoints = 5000;
+constexpr int kParallelPairPoints = 1000;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args)
@@ -126,28 +131,47 @@ int CKP_PointCloudMatcher::MatchClouds(const std::vector<int32_t>& ids, int samp
         const int timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
         if (m_pApp)
             m_pApp->SetStatusText("Calculating iso-surfaces....", 0);
+        // The clouds' samples and planes are independent of one another: one
+        // cloud per thread, each entry written by its own thread only, the
+        // log lines written afterwards in cloud order.
+        std::vector<int> counts(static_cast<size_t>(n), 0);
+        size_t points = 0;
+        for (const CObjPointCloud* source : clouds)
+            points += static_cast<size_t>(source->GetNumPoints());
+        std::exception_ptr failure;
+#pragma omp parallel for schedule(static, 1) if (points > kParallelSetupPoints)
         for (int k = 0; k < n; ++k) {
-            const CObjPointCloud* source = clouds[static_cast<size_t>(k)];
-            // A fresh scratch cloud per object: its grids and spacings belong
-            // to that object's points alone.
-            CKP_PointCloud scratch(true);
-            for (int i = 0; i < source->GetNumPoints(); ++i) {
-                float x = 0.0f, y = 0.0f, z = 0.0f;
-                source->GetPoint(i)->GetCoords(x, y, z);
-                scratch.AddPoint(x, y, z);
+            try {
+                const CObjPointCloud* source = clouds[static_cast<size_t>(k)];
+                // A fresh scratch cloud per object: its grids and spacings
+                // belong to that object's points alone.
+                CKP_PointCloud scratch(true);
+                for (int i = 0; i < source->GetNumPoints(); ++i) {
+                    float x = 0.0f, y = 0.0f, z = 0.0f;
+                    source->GetPoint(i)->GetCoords(x, y, z);
+                    scratch.AddPoint(x, y, z);
+                }
+                float box[6];
+                source->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+                scratch.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+                counts[static_cast<size_t>(k)] = scratch.GetNumPoints();
+                if (circular)
+                    data->SetCloud(k, &scratch, sampleSize, planeRadiusFactor, distanceThresholdFactor, planeStep);
+                else
+                    data->SetCloudSequential(k, &scratch, sampleSize, planeRadiusFactor, distanceThresholdFactor,
+                                             planeStep);
+                scratch.DeleteAllPoints();
+            } catch (...) {
+#pragma omp critical(orvena_match_setup)
+                if (!failure)
+                    failure = std::current_exception();
             }
-            float box[6];
-            source->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-            scratch.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-            if (m_pMonitor)
-                m_pMonitor->LogFormat("Cloud %d: %d points\n", k + 1, scratch.GetNumPoints());
-            if (circular)
-                data->SetCloud(k, &scratch, sampleSize, planeRadiusFactor, distanceThresholdFactor, planeStep);
-            else
-                data->SetCloudSequential(k, &scratch, sampleSize, planeRadiusFactor, distanceThresholdFactor,
-                                         planeStep);
-            scratch.DeleteAllPoints();
         }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (m_pMonitor)
+            for (int k = 0; k < n; ++k)
+                m_pMonitor->LogFormat("Cloud %d: %d points\n", k + 1, counts[static_cast<size_t>(k)]);
         if (m_pMonitor)
             m_pMonitor->StopTimer(timer, "*** End Building Planes and Gridsamples");
         outcome = circular ? MatchCircular(data.get(), result.data()) : MatchSequential(data.get(), result.data());
@@ -338,52 +362,83 @@ float CKP_PointCloudMatcher::BuildNormalEquations(const std::vector<CKP_PointClo
     A.SetZero();
     g.SetZero();
     const int n = static_cast<int>(footPoints.size());
-    double total = 0.0;
-    int count = 0;
-    CKP_Vector xa(6), xb(6), part(6);
-    CKP_Matrix block(6, 6);
-    for (int k = mode == kCircular ? 0 : 1; k < n; ++k) {
+    const int first = mode == kCircular ? 0 : 1;
+    // Every pair's terms are formed on their own (one pair per thread), then
+    // summed into the system in pair order, so that the sums do not depend on
+    // the thread count.
+    struct PairTerms {
+        double total = 0.0;
+        int N = 0;
+        bool moveA = false, moveB = false;
+        int oa = 0, ob = 0;
+        CKP_Vector ga{6}, gb{6};
+        CKP_Matrix aa{6, 6}, bb{6, 6}, ba{6, 6};
+    };
+    std::vector<std::unique_ptr<PairTerms>> terms(static_cast<size_t>(n));
+    int work = 0;
+    for (int k = first; k < n; ++k)
+        work += footPoints[static_cast<size_t>(k)] ? footPoints[static_cast<size_t>(k)]->GetNumPoints() : 0;
+#pragma omp parallel for schedule(static, 1) if (work > kParallelPairPoints)
+    for (int k = first; k < n; ++k) {
         CKP_PointCloud* feet = footPoints[static_cast<size_t>(k)];
         CKP_PointCloud* sample = samples[static_cast<size_t>(k)];
         const int N = feet ? feet->GetNumPoints() : 0;
         if (N == 0 || !sample)
             continue;
+        auto pair = std::make_unique<PairTerms>();
         CKP_Vector P(3 * N), S(3 * N), r(3 * N);
         CopyPositions(feet, P, 0);
         CopyPositions(sample, S, 1);
         CKP_Matrix Ja(3 * N, 6), Jb(3 * N, 6);
+        CKP_Vector xa(6), xb(6);
         // Cloud k - 1 carries the foot points (cloud n - 1 for pair 0), cloud
         // k the sample; cloud 0 has no parameters.
         const int a = k == 0 ? n - 1 : k - 1;
         const int b = k;
-        const bool moveA = a >= 1;
-        const bool moveB = b >= 1;
-        if (moveA)
+        pair->moveA = a >= 1;
+        pair->moveB = b >= 1;
+        if (pair->moveA)
             CloudParameters(parameters, a, xa);
-        if (moveB)
+        if (pair->moveB)
             CloudParameters(parameters, b, xb);
-        total += static_cast<double>(ComputePairResidual(P, moveA ? &xa : nullptr, S, moveB ? &xb : nullptr, r));
-        count += N;
-        const int oa = 6 * (a - 1);
-        const int ob = 6 * (b - 1);
-        if (moveA) {
+        pair->total =
+            static_cast<double>(ComputePairResidual(P, pair->moveA ? &xa : nullptr, S, pair->moveB ? &xb : nullptr, r));
+        pair->N = N;
+        pair->oa = 6 * (a - 1);
+        pair->ob = 6 * (b - 1);
+        if (pair->moveA) {
             ComputeJacobian(P, xa, Ja);
-            part.SetScaledTransposedProduct(Ja, r, 1.0f);
-            g.AddSegment(part, oa);
-            block.SetTransposedProduct(Ja, Ja);
-            A.AddBlock(block, oa, oa);
+            pair->ga.SetScaledTransposedProduct(Ja, r, 1.0f);
+            pair->aa.SetTransposedProduct(Ja, Ja);
         }
-        if (moveB) {
+        if (pair->moveB) {
             ComputeJacobian(S, xb, Jb);
-            part.SetScaledTransposedProduct(Jb, r, -1.0f);
-            g.AddSegment(part, ob);
-            block.SetTransposedProduct(Jb, Jb);
-            A.AddBlock(block, ob, ob);
+            pair->gb.SetScaledTransposedProduct(Jb, r, -1.0f);
+            pair->bb.SetTransposedProduct(Jb, Jb);
         }
-        if (moveA && moveB) {
-            block.SetTransposedProduct(Jb, Ja);
-            A.SetNegatedBlock(block, ob, oa);
-            A.SetNegatedTransposedBlock(block, oa, ob);
+        if (pair->moveA && pair->moveB)
+            pair->ba.SetTransposedProduct(Jb, Ja);
+        terms[static_cast<size_t>(k)] = std::move(pair);
+    }
+    double total = 0.0;
+    int count = 0;
+    for (int k = first; k < n; ++k) {
+        const PairTerms* pair = terms[static_cast<size_t>(k)].get();
+        if (!pair)
+            continue;
+        total += pair->total;
+        count += pair->N;
+        if (pair->moveA) {
+            g.AddSegment(pair->ga, pair->oa);
+            A.AddBlock(pair->aa, pair->oa, pair->oa);
+        }
+        if (pair->moveB) {
+            g.AddSegment(pair->gb, pair->ob);
+            A.AddBlock(pair->bb, pair->ob, pair->ob);
+        }
+        if (pair->moveA && pair->moveB) {
+            A.SetNegatedBlock(pair->ba, pair->ob, pair->oa);
+            A.SetNegatedTransposedBlock(pair->ba, pair->oa, pair->ob);
         }
     }
     g.Negate();
@@ -451,9 +506,18 @@ void CKP_PointCloudMatcher::MakeRotation(float a, float b, float g, CKP_Matrix& 
 
 void CKP_PointCloudMatcher::ApplyTransforms(CKP_MatchData* data, const CKP_Vector& parameters)
 {
-    CKP_Vector six(6);
-    CKP_Matrix R(3, 3);
+    // Each entry's clouds move by their own transform: one entry per thread.
+    int work = 0;
     for (int k = 1; k < data->GetNumClouds(); ++k) {
+        CKP_PointCloud* sample = nullptr;
+        CKP_PointNormalCloud* planes = nullptr;
+        data->GetEntryClouds(k, sample, planes);
+        work += (sample ? sample->GetNumPoints() : 0) + (planes ? planes->GetNumPoints() : 0);
+    }
+#pragma omp parallel for schedule(static, 1) if (work > kParallelTransformPoints)
+    for (int k = 1; k < data->GetNumClouds(); ++k) {
+        CKP_Vector six(6);
+        CKP_Matrix R(3, 3);
         CloudParameters(parameters, k, six);
         MakeRotation(six[3], six[4], six[5], R);
         const float t[3] = {six[0], six[1], six[2]};

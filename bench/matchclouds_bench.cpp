@@ -12,7 +12,8 @@
 // of all moved scans together. Rounds alternate ours and Open3D (A B A B A
 // B); the median ratio (ours / Open3D, goal <= 0.5 at an equal or lower
 // RMS) and the load average come last. "--overlap F" widens every scan by F
-// sector widths on both sides (1.0 without it: a scan spans three sectors).
+// sector widths on both sides (1.0 without it: a scan spans three sectors);
+// "--motion A S" sets the largest angle (radians) and shift (mm per axis).
 
 #include <array>
 #include <cmath>
@@ -156,16 +157,25 @@ int main(int argc, char** argv)
 {
     // "--overlap F": each scan widened by F sector widths on both sides
     // (1.0 without it: each scan shares two thirds with its neighbours).
+    // "--motion A S": motions of up to A radians and S mm per axis (0.015
+    // and 0.2 without it; "--motion 0 0" starts every scan at its true place,
+    // which shows how far the matching drifts from there).
     float overlap = 1.0f;
-    for (int i = 1; i + 1 < argc; ++i)
+    float maxAngle = 0.015f, maxShift = 0.2f;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--overlap")
             overlap = std::stof(argv[i + 1]);
+        if (std::string(argv[i]) == "--motion" && i + 2 < argc) {
+            maxAngle = std::stof(argv[i + 1]);
+            maxShift = std::stof(argv[i + 2]);
+        }
+    }
     PrintLoad("before");
     std::printf("overlap %.2f sector widths on each side\n", static_cast<double>(overlap));
     const CObjTriMesh jaw =
         orvena::test::MakeSyntheticJaw(static_cast<int>(kJawForScans * 1.7 / (1.0 + 2.0 * overlap)));
     const std::vector<ScanPoints> truth = orvena::test::MakeJawPartialScans(jaw, kScans, overlap);
-    const auto motions = orvena::test::MakePerturbations(truth, 0.015f, 0.2f, 11u);
+    const auto motions = orvena::test::MakePerturbations(truth, maxAngle, maxShift, 11u);
     std::vector<ScanPoints> moved(truth.size());
     std::vector<float> spacing;
     for (size_t k = 0; k < truth.size(); ++k) {

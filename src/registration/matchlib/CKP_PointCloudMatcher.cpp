@@ -36,7 +36,7 @@ constexpr float kSmallChange = 1e-5f;
 constexpr int kSmallChangesToStop = 3;
 // Below these sizes a parallel loop costs more than it saves.
 constexpr size_t kParallelSetupPoints = 10000;
-constexpr int kParallelTransformPoints = 5000;
+constexpr int kParallelTransformPoints = 4000;
 constexpr int kParallelPairPoints = 1000;
 
 template <typename... Args>

@@ -3,8 +3,11 @@
 
 #include "registration/matchlib/CKP_MatchData.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
+
+#include <omp.h>
 
 #include "registration/matchlib/CKP_PointCloud.h"
 #include "registration/matchlib/CKP_PointNormalCloud.h"
@@ -88,7 +91,7 @@ void CKP_MatchData::FindCorrespondences()
     for (int i = 0; i < n; ++i)
         entries[static_cast<size_t>(i)] = Entry(i);
     const bool parallel = work > kParallelPlanes && n > 1;
-#pragma omp parallel for schedule(static, 1) if (parallel)
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(n, omp_get_max_threads()))) if (parallel)
     for (int i = 0; i < n; ++i) {
         MatchDataEntry* entry = entries[static_cast<size_t>(i)];
         MatchDataEntry* next = entries[static_cast<size_t>(i + 1 < n ? i + 1 : 0)];

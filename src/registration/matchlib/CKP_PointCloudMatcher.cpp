@@ -4,10 +4,13 @@
 
 #include "registration/matchlib/CKP_PointCloudMatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
+
+#include <omp.h>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -65,6 +68,10 @@ void ExtendBox(float* box, const float* p, bool first)
             box[2 * r + 1] = p[r];
     }
 }
+
+// One thread per cloud or pair at most, within the OpenMP thread setting: a
+// larger team would only wait.
+int EntryThreads(int entries) { return std::max(1, std::min(entries, omp_get_max_threads())); }
 
 // The six parameters of cloud k (k >= 1) of a parameter vector.
 void CloudParameters(const CKP_Vector& parameters, int k, CKP_Vector& six) { parameters.GetSegment(six, 6 * (k - 1)); }
@@ -139,7 +146,7 @@ int CKP_PointCloudMatcher::MatchClouds(const std::vector<int32_t>& ids, int samp
         for (const CObjPointCloud* source : clouds)
             points += static_cast<size_t>(source->GetNumPoints());
         std::exception_ptr failure;
-#pragma omp parallel for schedule(static, 1) if (points > kParallelSetupPoints)
+#pragma omp parallel for schedule(static, 1) num_threads(EntryThreads(n)) if (points > kParallelSetupPoints)
         for (int k = 0; k < n; ++k) {
             try {
                 const CObjPointCloud* source = clouds[static_cast<size_t>(k)];
@@ -378,7 +385,7 @@ float CKP_PointCloudMatcher::BuildNormalEquations(const std::vector<CKP_PointClo
     int work = 0;
     for (int k = first; k < n; ++k)
         work += footPoints[static_cast<size_t>(k)] ? footPoints[static_cast<size_t>(k)]->GetNumPoints() : 0;
-#pragma omp parallel for schedule(static, 1) if (work > kParallelPairPoints)
+#pragma omp parallel for schedule(static, 1) num_threads(EntryThreads(n - first)) if (work > kParallelPairPoints)
     for (int k = first; k < n; ++k) {
         CKP_PointCloud* feet = footPoints[static_cast<size_t>(k)];
         CKP_PointCloud* sample = samples[static_cast<size_t>(k)];
@@ -514,7 +521,8 @@ void CKP_PointCloudMatcher::ApplyTransforms(CKP_MatchData* data, const CKP_Vecto
         data->GetEntryClouds(k, sample, planes);
         work += (sample ? sample->GetNumPoints() : 0) + (planes ? planes->GetNumPoints() : 0);
     }
-#pragma omp parallel for schedule(static, 1) if (work > kParallelTransformPoints)
+#pragma omp parallel for schedule(static, 1) \
+    num_threads(EntryThreads(data->GetNumClouds() - 1)) if (work > kParallelTransformPoints)
     for (int k = 1; k < data->GetNumClouds(); ++k) {
         CKP_Vector six(6);
         CKP_Matrix R(3, 3);

@@ -1,7 +1,8 @@
 // The multi-cloud matcher: its rotation and Jacobian, the composition of the
 // outer iterations, the Gauss-Newton solve on exact correspondences, the
 // outer loop's thresholds, and whole runs on the document (two and three
-// shifted bumpy patches) with their undo step, status texts and logging.
+// shifted bumpy patches) with their undo step, status texts and logging, and
+// six patches matched alike on one and sixteen threads.
 
 #include "registration/matchlib/CKP_PointCloudMatcher.h"
 

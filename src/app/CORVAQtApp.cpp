@@ -95,6 +95,7 @@
 #include "registration/alignment/AlignmentToolCommand.h"
 #include "registration/alignment/CAlignInteractiveDlg.h"
 #include "registration/alignment/MatchToolCommands.h"
+#include "registration/alignment/PointCloudMatcherInstall.h"
 #include "registration/features/CurvatureSharpEdgeDetector.h"
 #include "registration/features/CurvatureWallThickness.h"
 #include "registration/features/PrepLineFinderCommands.h"
@@ -384,6 +385,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     registration::RegisterRegistrationTools();
     // "Match Pointclouds" (33071, 33135, 33558).
     registration::RegisterMatchCommands();
+    // The OK of "Match Pointclouds" (template 186) runs the matching
+    // library's multi-cloud matcher.
+    registration::InstallPointCloudMatcher();
     // "Mesh Points Using Normals" (32886) meshes with the matching library's
     // cloud triangulation.
     registration::InstallPointNormalTriangulation();

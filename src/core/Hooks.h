@@ -218,8 +218,10 @@
 //   CORVAQtApp::InitInstance) with the window CPreRegPtsPanel; tests install scripted runners. Empty:
 //   DoModal ends with Cancel at once, so the pre-registration by picked points moves nothing.
 // - "Older cloud matcher": CPointCloudMatchDlg::SetMatcher (registration/alignment/CPointCloudMatchDlg.h).
-//   No library fills it (the older matcher's MatchClouds; nothing opens the dialog); tests install
-//   doubles. Empty: OK logs and runs nothing.
+//   Filled by orvena::registration::InstallPointCloudMatcher (registration/alignment/
+//   PointCloudMatcherInstall.h, called by CORVAQtApp::InitInstance) with CKP_PointCloudMatcher::MatchClouds
+//   of the matching library (nothing opens the dialog); tests install doubles too. Empty: OK logs and runs
+//   nothing.
 //
 // tray
 // - "Point-value view": CORVACalcFissure::ShowPointValues (tray/core/CORVACalcFissure.h), a seam without a

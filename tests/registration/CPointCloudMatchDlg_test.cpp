@@ -1,17 +1,21 @@
 // The older "Match Pointclouds" dialog on a stand-in matcher: the indexed
 // clouds offered, the sequence and the fields it fills, "Circular:" from the
-// third cloud, the ranges OK checks, and what OK hands on.
+// third cloud, the ranges OK checks, and what OK hands on; then OK with the
+// matcher installed at start-up, on two shifted patches.
 
 #include "registration/alignment/CPointCloudMatchDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/DialogModel.h"
+#include "registration/alignment/PointCloudMatcherInstall.h"
+#include "support/MatchScans.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -129,6 +133,50 @@ TEST_F(PointCloudMatchTest, OkRefusesFieldsOutOfRangeOrWithoutNumbers)
         EXPECT_FALSE(dlg.m_bClosed);
     }
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(PointCloudMatchWithTheMatcher, OkMatchesTheSequenceIntoMatchedCopies)
+{
+    orvena::test::ToolDocument td;
+    orvena::registration::InstallPointCloudMatcher();
+    const orvena::test::ScanPoints truth[2] = {orvena::test::MakeBumpyPatch(0.0f, 0.0f, 0.0f, 0.0f),
+                                               orvena::test::MakeBumpyPatch(1.5f, 1.0f, 0.1f, 0.06f)};
+    orvena::test::Perturbation motion;
+    motion.axis = {0.0f, 0.0f, 1.0f};
+    motion.angle = 0.01f;
+    motion.centre = {6.5f, 6.0f, 0.0f};
+    motion.translation = {0.1f, -0.12f, 0.05f};
+    for (int k = 0; k < 2; ++k) {
+        auto* cloud = new CObjPointCloud(0, 1);
+        for (const auto& p : truth[k]) {
+            const auto q = k == 1 ? motion.Apply(p) : p;
+            cloud->AddNewPoint(q[0], q[1], q[2]);
+        }
+        cloud->ComputeBoundingBox();
+        td.doc.AddObject(nullptr, cloud, 0);
+        cloud->SetName(k == 0 ? "Scan A" : "Scan B");
+    }
+    Dlg dlg;
+    dlg.OnInitDialog();
+    dlg.OnCloudChosen(0);
+    dlg.OnCloudChosen(1);
+    ASSERT_TRUE(dlg.OnOK());
+    Dlg::SetMatcher(nullptr);
+    EXPECT_EQ(dlg.m_nResult, 0);
+    std::vector<CORVAObject*> matched;
+    td.doc.GetObjects().CollectByStatus("Matched", matched);
+    ASSERT_EQ(matched.size(), 2u);
+    auto* moved = dynamic_cast<CObjPointCloud*>(matched[1]);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetName(), "Scan B");
+    orvena::test::ScanPoints points;
+    for (int i = 0; i < moved->GetNumPoints(); ++i) {
+        std::array<float, 3> p{};
+        moved->GetPoint(i)->GetCoords(p[0], p[1], p[2]);
+        points.push_back(p);
+    }
+    EXPECT_LT(orvena::test::RmsDistance(points, truth[1]), 0.02);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Matching");
 }
 
 }   // namespace

@@ -14,6 +14,7 @@
 #include <omp.h>
 #endif
 
+#include "core/BlockSlots.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "document/CORVAExportData.h"
@@ -284,8 +285,8 @@ int32_t CKP_SliceData::SliceCloud(CKP_PointCloud* cloud, int32_t n, float halfWi
         t = omp_get_thread_num();
         team = omp_get_num_threads();
 #endif
-        const int from = static_cast<int>(static_cast<long long>(h) * t / team);
-        const int to = static_cast<int>(static_cast<long long>(h) * (t + 1) / team);
+        const int from = static_cast<int>(orvena::core::BlockFirst(h, team, t));
+        const int to = static_cast<int>(orvena::core::BlockFirst(h, team, t + 1));
         CKP_PointCloud* work = m_pWorkCloud;
         CKP_PointCloud* own = nullptr;
         if (team > 1)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BlockSlots.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/Lapack.h"
@@ -261,8 +262,8 @@ void CKP_PointCloud::CalcIsoSurface(CKP_PointNormalCloud* planes, float r, CKP_P
         t = omp_get_thread_num();
         team = omp_get_num_threads();
 #endif
-        const int from = static_cast<int>(static_cast<long long>(n) * t / team);
-        const int to = static_cast<int>(static_cast<long long>(n) * (t + 1) / team);
+        const int from = static_cast<int>(orvena::core::BlockFirst(n, team, t));
+        const int to = static_cast<int>(orvena::core::BlockFirst(n, team, t + 1));
         IsoBlock& block = blocks[static_cast<size_t>(t)];
         // Each point's index in its tag, read through the neighbours below.
         for (int i = from; i < to; ++i)

@@ -93,6 +93,37 @@ TEST(MarginStump, GapAndNoiseAreWhereAsked)
     EXPECT_EQ(again.m_vPoints[777].x, cloud.m_vPoints[777].x);
 }
 
+TEST(MarginStump, AGapDropsOnlyThePointsInsideIt)
+{
+    // The gap stump is the stump without the gap less the points of the
+    // band, so that a case with a gap differs from its plain case only there.
+    StumpShape plain;
+    plain.marginTilt = 1.0f;
+    plain.noise = 0.01f;
+    StumpShape gapped = plain;
+    gapped.gapFrom = 1.0f;
+    gapped.gapTo = 1.2f;
+    const CObjPtCloud all = orvena::test::MakeMarginStumpCloud(plain, 0.1f);
+    const CObjPtCloud some = orvena::test::MakeMarginStumpCloud(gapped, 0.1f);
+    ASSERT_LT(some.m_vPoints.size(), all.m_vPoints.size());
+    size_t next = 0;
+    int dropped = 0;
+    for (const CORVAPt& p : all.m_vPoints) {
+        if (next < some.m_vPoints.size() && some.m_vPoints[next].x == p.x && some.m_vPoints[next].y == p.y &&
+            some.m_vPoints[next].z == p.z) {
+            ++next;
+            continue;
+        }
+        ++dropped;
+        // Points lie up to half a meridian spacing off their meridian.
+        const float angle = std::atan2(p.y, p.x);
+        EXPECT_TRUE(angle > 0.98f && angle < 1.22f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_LT(std::fabs(p.z - plain.MarginHeight(angle)), 0.075f) << p.x << " " << p.y << " " << p.z;
+    }
+    EXPECT_EQ(next, some.m_vPoints.size());
+    EXPECT_EQ(static_cast<size_t>(dropped), all.m_vPoints.size() - some.m_vPoints.size());
+}
+
 // ---- The plane search and the split on hand-made slices ----
 
 using RZ = std::pair<float, float>;   // (radius, height) in a slice's half-plane

@@ -396,11 +396,16 @@ TEST(SplitAtCutPlanes, NoAcceptedPlaneLeavesTheCloudUnsplit)
 constexpr int Sections = 200;
 constexpr float SliceStep = 2.0f * Pi / Sections;
 // The dialog's half-width of the cuts in average spacings, and a wider one.
-// With 1 the band of a slice often holds the points of one row only, which
-// lie on one side of the plane and so give no crossing: where that happens at
-// the margin's sharp edge, up to 0.3 mm of the slice's profile around the
-// edge are missing and its widest point lies up to 0.15 mm off the margin
-// (the steep and the gap stump). With 1.5 the crossings are there.
+// The stump's meridians lie about 0.05 mm apart, its average spacing is
+// about 0.035 mm, so a band of 1 holds one or two meridians' points. Where
+// over a stretch of the profile all of them lie on one side of the plane,
+// none finds a partner across it and the stretch gives no crossing: at the
+// margin's sharp edge up to 0.4 mm of the slice's profile go missing, and
+// the line takes the widest point left, the one nearest the margin that the
+// profile holds, up to 0.15 mm off (the steep stump, and the gap stump in
+// its gap, where the line can only take a point beside the gap). This is
+// the cut as it works, not the axis position (the true axis gives no better
+// line) nor the tracking. With 1.5 the crossings are there.
 constexpr float DialogNeighbourhood = 1.0f;
 constexpr float WideNeighbourhood = 1.5f;
 

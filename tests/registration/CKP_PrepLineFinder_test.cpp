@@ -93,6 +93,37 @@ TEST(MarginStump, GapAndNoiseAreWhereAsked)
     EXPECT_EQ(again.m_vPoints[777].x, cloud.m_vPoints[777].x);
 }
 
+TEST(MarginStump, AGapDropsOnlyThePointsInsideIt)
+{
+    // The gap stump is the stump without the gap less the points of the
+    // band, so that a case with a gap differs from its plain case only there.
+    StumpShape plain;
+    plain.marginTilt = 1.0f;
+    plain.noise = 0.01f;
+    StumpShape gapped = plain;
+    gapped.gapFrom = 1.0f;
+    gapped.gapTo = 1.2f;
+    const CObjPtCloud all = orvena::test::MakeMarginStumpCloud(plain, 0.1f);
+    const CObjPtCloud some = orvena::test::MakeMarginStumpCloud(gapped, 0.1f);
+    ASSERT_LT(some.m_vPoints.size(), all.m_vPoints.size());
+    size_t next = 0;
+    int dropped = 0;
+    for (const CORVAPt& p : all.m_vPoints) {
+        if (next < some.m_vPoints.size() && some.m_vPoints[next].x == p.x && some.m_vPoints[next].y == p.y &&
+            some.m_vPoints[next].z == p.z) {
+            ++next;
+            continue;
+        }
+        ++dropped;
+        // Points lie up to half a meridian spacing off their meridian.
+        const float angle = std::atan2(p.y, p.x);
+        EXPECT_TRUE(angle > 0.98f && angle < 1.22f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_LT(std::fabs(p.z - plain.MarginHeight(angle)), 0.075f) << p.x << " " << p.y << " " << p.z;
+    }
+    EXPECT_EQ(next, some.m_vPoints.size());
+    EXPECT_EQ(static_cast<size_t>(dropped), all.m_vPoints.size() - some.m_vPoints.size());
+}
+
 // ---- The plane search and the split on hand-made slices ----
 
 using RZ = std::pair<float, float>;   // (radius, height) in a slice's half-plane
@@ -365,11 +396,16 @@ TEST(SplitAtCutPlanes, NoAcceptedPlaneLeavesTheCloudUnsplit)
 constexpr int Sections = 200;
 constexpr float SliceStep = 2.0f * Pi / Sections;
 // The dialog's half-width of the cuts in average spacings, and a wider one.
-// With 1 the band of a slice often holds the points of one row only, which
-// lie on one side of the plane and so give no crossing: where that happens at
-// the margin's sharp edge, up to 0.3 mm of the slice's profile around the
-// edge are missing and its widest point lies up to 0.15 mm off the margin
-// (the steep and the gap stump). With 1.5 the crossings are there.
+// The stump's meridians lie about 0.05 mm apart, its average spacing is
+// about 0.035 mm, so a band of 1 holds one or two meridians' points. Where
+// over a stretch of the profile all of them lie on one side of the plane,
+// none finds a partner across it and the stretch gives no crossing: at the
+// margin's sharp edge up to 0.4 mm of the slice's profile go missing, and
+// the line takes the widest point left, the one nearest the margin that the
+// profile holds, up to 0.15 mm off (the steep stump, and the gap stump in
+// its gap, where the line can only take a point beside the gap). This is
+// the cut as it works, not the axis position (the true axis gives no better
+// line) nor the tracking. With 1.5 the crossings are there.
 constexpr float DialogNeighbourhood = 1.0f;
 constexpr float WideNeighbourhood = 1.5f;
 

@@ -226,15 +226,16 @@ CObjPtCloud MakeMarginStumpCloud(const StumpShape& shape, float step)
                 const int stride = std::max(1, static_cast<int>(Reference / std::max(r, 1e-3f)));
                 if (i % stride != 0)
                     continue;
-                if (inGap && z > h - shape.gapBelow && z < h + shape.gapAbove)
-                    continue;
                 // Off the meridian by up to 0.45 of the meridians' spacing, as
                 // a scan's points do not line up; the heights stay on the
-                // meridian's profile.
+                // meridian's profile. Both draws come before the gap drops a
+                // point, so that a gap changes no point outside it.
                 const float turn = 0.9f * Pi * (static_cast<float>(scatter()) / 4294967296.0f - 0.5f) /
                                    static_cast<float>(meridians) * 2.0f;
-                const float c = std::cos(angle + turn), sn = std::sin(angle + turn);
                 const float d = jitter();
+                if (inGap && z > h - shape.gapBelow && z < h + shape.gapAbove)
+                    continue;
+                const float c = std::cos(angle + turn), sn = std::sin(angle + turn);
                 CORVAPt p;
                 p.x = shape.centreX + (r + d * nr) * c;
                 p.y = shape.centreY + (r + d * nr) * sn;

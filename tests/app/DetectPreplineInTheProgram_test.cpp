@@ -115,9 +115,10 @@ TEST_F(StumpInTheProgram, DetectPreplineAddsTheCutAndTheLineOnTheMargin)
     ASSERT_NE(cut, nullptr);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->GetNumPoints(), 200);
+    // On the dialog's defaults the line keeps within 0.2 mm of a sharp margin.
     for (int i = 0; i < line->GetNumPoints(); ++i) {
         const auto* p = line->GetPoint(i);
-        EXPECT_NEAR(p->z, shape.MarginHeight(std::atan2(p->y - shape.centreY, p->x - shape.centreX)), 0.1f) << i;
+        EXPECT_NEAR(p->z, shape.MarginHeight(std::atan2(p->y - shape.centreY, p->x - shape.centreX)), 0.2f) << i;
     }
     EXPECT_LT(cut->GetNumPoints(), stump->GetNumPoints());
 

@@ -405,9 +405,15 @@ constexpr float SliceStep = 2.0f * Pi / Sections;
 // profile holds, up to 0.15 mm off (the steep stump, and the gap stump in
 // its gap, where the line can only take a point beside the gap). This is
 // the cut as it works, not the axis position (the true axis gives no better
-// line) nor the tracking. With 1.5 the crossings are there.
+// line) nor the tracking. Which slices lose their edge depends on how the
+// points happen to fall: over other samplings of the same stumps the worst
+// point at 1 lay up to 0.18 mm off, at 1.5 never more than 0.095 mm. So the
+// table holds the line within 0.1 mm at 1.5, and within 0.2 mm at the
+// dialog's 1.
 constexpr float DialogNeighbourhood = 1.0f;
 constexpr float WideNeighbourhood = 1.5f;
+constexpr float WideTolerance = 0.1f;
+constexpr float DialogTolerance = 0.2f;
 
 // The angle of (x, y) about the shape's axis, counter-clockwise in [0, 2pi).
 float AngleAbout(const StumpShape& shape, float x, float y)
@@ -421,6 +427,7 @@ struct StumpCase {
     StumpShape shape;
     float step;
     float neighbourhood;
+    float tolerance;
 };
 
 StumpShape Tilted()
@@ -444,20 +451,24 @@ StumpShape TiltedWithGap()
 
 std::vector<StumpCase> StumpCases()
 {
-    std::vector<StumpCase> cases;
-    StumpShape flat;
-    cases.push_back({"Flat", flat, 0.05f, DialogNeighbourhood});
-    cases.push_back({"Tilted", Tilted(), 0.05f, DialogNeighbourhood});
-    cases.push_back({"Gap", TiltedWithGap(), 0.05f, WideNeighbourhood});
+    std::vector<std::pair<const char*, StumpShape>> shapes;
+    shapes.emplace_back("Flat", StumpShape{});
+    shapes.emplace_back("Tilted", Tilted());
+    shapes.emplace_back("Gap", TiltedWithGap());
     StumpShape steep;
     steep.steepRise = 1.0f;   // up 1 mm and back within 40 degrees
     steep.steepFrom = 2.0f;
     steep.steepTo = 2.0f + 40.0f * Pi / 180.0f;
-    cases.push_back({"Steep", steep, 0.05f, WideNeighbourhood});
+    shapes.emplace_back("Steep", steep);
     StumpShape noisy = Tilted();
     noisy.noise = 0.01f;
     noisy.noiseSeed = 7;
-    cases.push_back({"Noise", noisy, 0.05f, DialogNeighbourhood});
+    shapes.emplace_back("Noise", noisy);
+    std::vector<StumpCase> cases;
+    for (const auto& [name, shape] : shapes)
+        cases.push_back({name, shape, 0.05f, WideNeighbourhood, WideTolerance});
+    for (const auto& [name, shape] : shapes)
+        cases.push_back({name, shape, 0.05f, DialogNeighbourhood, DialogTolerance});
     return cases;
 }
 
@@ -523,10 +534,10 @@ TEST_P(FindPrepLineTable, OnePointPerSliceOnTheMarginAndTheStumpAboveIt)
         const int k = static_cast<int>(std::lround(-around / SliceStep) + Sections) % Sections;
         ++perSlice[static_cast<size_t>(k)];
     }
-    EXPECT_LE(worst, 0.1f);
+    EXPECT_LE(worst, c.tolerance);
     EXPECT_EQ(std::count(perSlice.begin(), perSlice.end(), 1), Sections);
 
-    // The cut: the stump above the line, outside a 0.1 mm band about it.
+    // The cut: the stump above the line, outside the same band about it.
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(c.shape, c.step);
     const int n = static_cast<int>(points.m_vPoints.size());
     EXPECT_EQ(static_cast<int>(f.cut.size() + f.below.size()), n);
@@ -537,17 +548,20 @@ TEST_P(FindPrepLineTable, OnePointPerSliceOnTheMarginAndTheStumpAboveIt)
         const float h = c.shape.MarginHeight(AngleAbout(c.shape, p.x, p.y));
         const bool isBelow = next < f.below.size() && f.below[next] == j;
         next += isBelow ? 1 : 0;
-        if ((isBelow && p.z > h + 0.1f) || (!isBelow && p.z < h - 0.1f))
+        if ((isBelow && p.z > h + c.tolerance) || (!isBelow && p.z < h - c.tolerance))
             ++wrong;
     }
     EXPECT_EQ(next, f.below.size());
     EXPECT_EQ(wrong, 0);
     for (const auto& p : f.cut)
-        EXPECT_GE(p[2], c.shape.MarginHeight(AngleAbout(c.shape, p[0], p[1])) - 0.1f);
+        EXPECT_GE(p[2], c.shape.MarginHeight(AngleAbout(c.shape, p[0], p[1])) - c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stumps, FindPrepLineTable, ::testing::ValuesIn(StumpCases()),
-                         [](const ::testing::TestParamInfo<StumpCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<StumpCase>& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.neighbourhood == DialogNeighbourhood ? "AtTheDialogCut" : "");
+                         });
 
 TEST(FindPrepLine, WithoutAShoulderItFailsAndLeavesTheCloudCentred)
 {

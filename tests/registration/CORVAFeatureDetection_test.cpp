@@ -347,14 +347,16 @@ TEST_F(FeatureDetectionTest, DetectPreplineCommandRunsTheMatchingLibraryFinder)
     for (int i = 0; i < line->GetNumPoints(); ++i) {
         const auto* p = line->GetPoint(i);
         const float a = std::atan2(p->y - shape.centreY, p->x - shape.centreX);
-        EXPECT_NEAR(p->z, shape.MarginHeight(a), 0.1f) << i;
+        // The dialog's cuts keep the line within 0.2 mm of a sharp margin
+        // (CKP_PrepLineFinder_test's table says why not closer).
+        EXPECT_NEAR(p->z, shape.MarginHeight(a), 0.2f) << i;
     }
     EXPECT_GT(cut->GetNumPoints(), stump->GetNumPoints() / 2);
     EXPECT_LT(cut->GetNumPoints(), stump->GetNumPoints());
     for (int i = 0; i < cut->GetNumPoints(); ++i) {
         const auto* p = cut->GetPoint(i);
         const float a = std::atan2(p->y - shape.centreY, p->x - shape.centreX);
-        ASSERT_GE(p->z, shape.MarginHeight(a) - 0.1f) << i;
+        ASSERT_GE(p->z, shape.MarginHeight(a) - 0.2f) << i;
     }
     doc.m_Undo.Undo();
     EXPECT_EQ(Objects(), std::vector<CORVAObject*>{stump});

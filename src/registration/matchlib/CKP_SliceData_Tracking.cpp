@@ -107,6 +107,9 @@ int CKP_SliceData::RunTracker(int tracker, CKP_PointCloud* output)
         PublishPrepLine(&linePart);
         for (const CKP_Point* p : linePart.m_Points)
             output->AddPoint(p->x, p->y, p->z);
+    } else if (output->OwnsPoints()) {
+        // Emptied; the points of an owning cloud are freed with it.
+        output->DeleteAllPoints();
     } else {
         output->Clear();
     }

@@ -9,7 +9,8 @@
 // criteria), the pair transforms composed from scan 0. Ours is timed through
 // the document (the copies "Matched" included), Open3D from its normals on.
 // Both print the RMS distance of every scan's result from its true place and
-// of all moved scans together. Rounds alternate ours and Open3D (A B A B A
+// of all moved scans together, ours also a fingerprint of the "Matched"
+// copies' coordinates (equal runs, equal results). Rounds alternate ours and Open3D (A B A B A
 // B); the median ratio (ours / Open3D, goal <= 0.5 at an equal or lower
 // RMS) and the load average come last. "--overlap F" widens every scan by F
 // sector widths on both sides (1.0 without it: a scan spans three sectors);
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ struct Outcome {
     double seconds = 0.0;
     std::vector<double> rms;   // per scan
     double total = 0.0;        // all moved scans
+    uint64_t print = 0;        // of the "Matched" copies' coordinates (ours only)
 };
 
 void Summarise(Outcome& out, const std::vector<ScanPoints>& results, const std::vector<ScanPoints>& truth)
@@ -103,6 +106,11 @@ Outcome RunOurs(const std::vector<ScanPoints>& moved, const std::vector<ScanPoin
         }
         results.push_back(std::move(points));
     }
+    MeshFingerprint print;
+    for (const ScanPoints& points : results)
+        for (const auto& p : points)
+            print.Mix(p[0], p[1], p[2]);
+    out.print = print.Value();
     if (results.size() != truth.size())
         results = moved;
     Summarise(out, results, truth);
@@ -148,7 +156,10 @@ void Print(const char* who, int round, const Outcome& o)
     std::printf("%s round %d: %.3f s, RMS to the true places %.4f mm (scans:", who, round, o.seconds, o.total);
     for (double r : o.rms)
         std::printf(" %.4f", r);
-    std::printf(")\n");
+    std::printf(")");
+    if (o.print != 0)
+        std::printf(", fingerprint %016llx", static_cast<unsigned long long>(o.print));
+    std::printf("\n");
 }
 
 }   // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -208,6 +210,62 @@ TEST(CKP_PointNormalCloud, QueriesOverALatticeMatchABruteForce)
         }
         EXPECT_EQ(indices, expected) << q[0] << " " << q[1] << " " << q[2];
         EXPECT_EQ(grid->FindClosest(q[0], q[1], q[2], q[3]), q[3] * q[3] >= best ? nearest : nullptr);
+    }
+}
+
+// Radius queries visit cells by linear index (x outermost, then y, then z)
+// and within a cell the built points in the cloud's order, then the added
+// ones in the order added: points in scrambled order over cells and z-runs
+// of several cells, before and after AddPoint.
+TEST(CKP_PointNormalCloud, RadiusQueriesVisitCellsInIndexOrderThenCloudOrder)
+{
+    CKP_PointNormalCloud cloud(1);
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 600; ++i) {
+        cloud.AddPoint(next(), next(), next(), 0.0f, 0.0f, 1.0f);
+        cloud.GetPointObject(i)->index = i;
+    }
+    cloud.SetBoundingBox(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    CKP_PointNormalCloudGrid* grid = cloud.GetGrid();
+    ASSERT_GT(grid->GetNumCells(), 27);
+    auto cellOf = [grid](const CKP_PointNormal* p) {
+        const float at[3] = {p->x, p->y, p->z};
+        int r[6];
+        grid->GetCellRange(at, at, r[0], r[1], r[2], r[3], r[4], r[5]);
+        return grid->GetCellIndex(r[0], r[2], r[4]);
+    };
+    std::vector<const CKP_PointNormal*> order;   // built ones, then added ones
+    for (int i = 0; i < cloud.GetNumPoints(); ++i)
+        order.push_back(cloud.GetPointObject(i));
+    const float queries[][4] = {{0.5f, 0.5f, 0.5f, 0.3f}, {0.1f, 0.9f, 0.2f, 0.45f}, {0.8f, 0.2f, 0.7f, 0.2f}};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            for (int i = 0; i < 80; ++i) {
+                auto* extra = new CKP_PointNormal(next(), next(), next(), 0.0f, 0.0f, 1.0f);
+                extra->index = 600 + i;
+                cloud.AddPointObject(extra);   // owned by the cloud from here
+                grid->AddPoint(extra);
+                order.push_back(extra);
+            }
+        std::vector<const CKP_PointNormal*> byCell = order;
+        std::stable_sort(byCell.begin(), byCell.end(),
+                         [&](const CKP_PointNormal* a, const CKP_PointNormal* b) { return cellOf(a) < cellOf(b); });
+        for (const auto& q : queries) {
+            std::vector<int> indices;
+            grid->CollectIndicesInRadius(CKP_PointNormal(q[0], q[1], q[2], 0, 0, 1), indices, q[3]);
+            std::vector<int> expected;
+            for (const CKP_PointNormal* p : byCell) {
+                const float dx = p->x - q[0], dy = p->y - q[1], dz = p->z - q[2];
+                if (dx * dx + dy * dy + dz * dz < q[3] * q[3])
+                    expected.push_back(p->index);
+            }
+            EXPECT_GT(expected.size(), 20u);
+            EXPECT_EQ(indices, expected) << "round " << round << " at " << q[0] << " " << q[1] << " " << q[2];
+        }
     }
 }
 

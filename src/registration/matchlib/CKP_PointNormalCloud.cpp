@@ -178,12 +178,26 @@ void CKP_PointNormalCloudGrid::Build()
 {
     ComputeDimensions();
     m_nCells = m_nX * m_nY * m_nZ;
-    m_vCells.assign(static_cast<std::size_t>(m_nCells), {});
+    // A counting sort into one array: each cell's points lie together, in
+    // the cloud's order, and the cells follow one another by linear index.
     const int n = m_pCloud->GetNumPoints();
+    std::vector<int> cellOf(static_cast<std::size_t>(n));
+    m_vStart.assign(static_cast<std::size_t>(m_nCells) + 1, 0);
     for (int i = 0; i < n; ++i) {
-        CKP_PointNormal* p = m_pCloud->GetPointObject(i);
-        m_vCells[static_cast<std::size_t>(CellIndexOf(p->x, p->y, p->z))].push_back(p);
+        const CKP_PointNormal* p = m_pCloud->GetPointObject(i);
+        const int c = CellIndexOf(p->x, p->y, p->z);
+        cellOf[static_cast<std::size_t>(i)] = c;
+        ++m_vStart[static_cast<std::size_t>(c) + 1];
     }
+    for (int c = 0; c < m_nCells; ++c)
+        m_vStart[static_cast<std::size_t>(c) + 1] += m_vStart[static_cast<std::size_t>(c)];
+    m_vPoints.resize(static_cast<std::size_t>(n));
+    std::vector<int> fill(m_vStart.begin(), m_vStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        int& slot = fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])];
+        m_vPoints[static_cast<std::size_t>(slot++)] = m_pCloud->GetPointObject(i);
+    }
+    m_vAdded.clear();
 }
 
 int CKP_PointNormalCloudGrid::CellOf(float v, float lo, float d, int n) const
@@ -209,19 +223,34 @@ int CKP_PointNormalCloudGrid::CellIndexOf(float x, float y, float z) const
 template <typename Visit>
 void CKP_PointNormalCloudGrid::ForEachNear(float x, float y, float z, float radius, Visit&& visit) const
 {
-    if (m_vCells.empty())
+    if (m_vStart.empty())
         return;
     const float low[3] = {x - radius, y - radius, z - radius};
     const float high[3] = {x + radius, y + radius, z + radius};
     int range[6];
     GetCellRange(low, high, range[0], range[1], range[2], range[3], range[4], range[5]);
+    auto near = [&](CKP_PointNormal* p) {
+        const float dx = p->x - x, dy = p->y - y, dz = p->z - z;
+        visit(p, dx * dx + dy * dy + dz * dz);
+    };
     for (int ix = range[0]; ix <= range[1]; ++ix)
-        for (int iy = range[2]; iy <= range[3]; ++iy)
-            for (int iz = range[4]; iz <= range[5]; ++iz)
-                for (CKP_PointNormal* p : m_vCells[static_cast<std::size_t>((ix * m_nY + iy) * m_nZ + iz)]) {
-                    const float dx = p->x - x, dy = p->y - y, dz = p->z - z;
-                    visit(p, dx * dx + dy * dy + dz * dz);
-                }
+        for (int iy = range[2]; iy <= range[3]; ++iy) {
+            const int row = (ix * m_nY + iy) * m_nZ;
+            if (m_vAdded.empty()) {
+                // The cells of a z-run lie one after another in the array.
+                const int end = m_vStart[static_cast<std::size_t>(row + range[5]) + 1];
+                for (int k = m_vStart[static_cast<std::size_t>(row + range[4])]; k < end; ++k)
+                    near(m_vPoints[static_cast<std::size_t>(k)]);
+                continue;
+            }
+            for (int iz = range[4]; iz <= range[5]; ++iz) {
+                const std::size_t c = static_cast<std::size_t>(row + iz);
+                for (int k = m_vStart[c]; k < m_vStart[c + 1]; ++k)
+                    near(m_vPoints[static_cast<std::size_t>(k)]);
+                for (CKP_PointNormal* p : m_vAdded[c])
+                    near(p);
+            }
+        }
 }
 
 CKP_PointNormal* CKP_PointNormalCloudGrid::FindClosest(float x, float y, float z, float radius) const
@@ -263,9 +292,12 @@ void CKP_PointNormalCloudGrid::CollectIndicesInRadius(const CKP_PointNormal& que
 
 void CKP_PointNormalCloudGrid::AddPoint(CKP_PointNormal* point)
 {
-    if (m_vCells.empty())
+    if (m_vStart.empty())
         return;
-    m_vCells[static_cast<std::size_t>(CellIndexOf(point->x, point->y, point->z))].push_back(point);
+    // Added points follow the built ones of their cell, in the order added.
+    if (m_vAdded.empty())
+        m_vAdded.resize(static_cast<std::size_t>(m_nCells));
+    m_vAdded[static_cast<std::size_t>(CellIndexOf(point->x, point->y, point->z))].push_back(point);
 }
 
 int CKP_PointNormalCloudGrid::GetCellIndex(int ix, int iy, int iz) const

@@ -163,7 +163,12 @@ private:
     template <typename Visit>
     void ForEachNear(float x, float y, float z, float radius, Visit&& visit) const;
 
-    std::vector<std::vector<CKP_PointNormal*>> m_vCells;
+    // The built points cell by cell: cell c holds m_vPoints[m_vStart[c]] up to
+    // (not including) m_vPoints[m_vStart[c + 1]]; empty before Build.
+    std::vector<CKP_PointNormal*> m_vPoints;
+    std::vector<int> m_vStart;
+    // What AddPoint put into each cell (one list a cell once a point is added).
+    std::vector<std::vector<CKP_PointNormal*>> m_vAdded;
     CKP_PointNormalCloud* m_pCloud;
     CKP_MathCore m_MathCore;
     int m_nCells = 0;

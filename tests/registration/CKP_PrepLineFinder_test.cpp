@@ -12,7 +12,6 @@
 
 #include <omp.h>
 
-#include "core/CORVAApp.h"
 #include "objects/CKP_Point.h"
 #include "objects/document/CORVAView.h"
 #include "platform/testing/TestDoubles.h"
@@ -26,19 +25,6 @@ namespace {
 using orvena::test::StumpShape;
 
 constexpr float Pi = 3.14159265358979f;
-
-// The slicing leaves the application's last progress at 0, which the next
-// operation's first report would repeat (and the application drop): a test
-// that runs the pipeline leaves the progress as it found it.
-struct KeepProgress {
-    KeepProgress() : m_last(CORVAApp::GetCurrent()->m_nLastProgress) {}
-    ~KeepProgress() { CORVAApp::GetCurrent()->m_nLastProgress = m_last; }
-    KeepProgress(const KeepProgress&) = delete;
-    KeepProgress& operator=(const KeepProgress&) = delete;
-
-private:
-    int m_last;
-};
 
 CKP_PointCloud* ToCloud(const CObjPtCloud& points)
 {
@@ -482,7 +468,6 @@ struct Found {
 
 Found RunFinder(const StumpShape& shape, float step, float neighbourhood, int sections = Sections)
 {
-    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, step);
     CKP_PointCloud* cloud = ToCloud(points);
     CKP_PointCloud cut(true), line(true);
@@ -565,7 +550,6 @@ INSTANTIATE_TEST_SUITE_P(Stumps, FindPrepLineTable, ::testing::ValuesIn(StumpCas
 
 TEST(FindPrepLine, WithoutAShoulderItFailsAndLeavesTheCloudCentred)
 {
-    const KeepProgress keep;
     orvena::test::LogCapture log;
     StumpShape shape;
     shape.shoulder = false;
@@ -605,7 +589,6 @@ TEST(FindPrepLine, SameResultOnOneAndSixteenThreads)
 
 TEST(FindPrepLineAndSlices, SameSlicesOnOneAndSixteenThreads)
 {
-    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
     const auto run = [&](int threads) {
         const int before = omp_get_max_threads();
@@ -639,7 +622,6 @@ TEST(FindPrepLineAndSlices, SameSlicesOnOneAndSixteenThreads)
 
 TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
 {
-    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
     CKP_PointCloud* cloud = ToCloud(points);
     CKP_PrepLineFinder finder;
@@ -657,7 +639,6 @@ TEST(FindPrepLineAndSlices, OddSectionCountsGiveOneSliceMore)
 
 TEST(FindPrepLineAndSlices, SlicesGoRoundTheAxisTopFirstWithOneMarginIndexEach)
 {
-    const KeepProgress keep;
     const StumpShape shape = Tilted();
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(shape, 0.05f);
     CKP_PointCloud* cloud = ToCloud(points);
@@ -766,7 +747,6 @@ TEST(FindAxisAndCentre, CentreOfTheHorizontalCutWithAMarkerAlongTheAxis)
 
 TEST(FindPrepLine, StatusTextsGoStepByStep)
 {
-    const KeepProgress keep;
     orvena::platform::testing::TestServices services;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(StumpShape{}, 0.05f);
     CKP_PointCloud* cloud = ToCloud(points);
@@ -788,7 +768,6 @@ TEST(FindPrepLine, StatusTextsGoStepByStep)
 
 TEST(ArrayInterface, CutCompanionAndLineComeBackAsArrays)
 {
-    const KeepProgress keep;
     const CObjPtCloud points = orvena::test::MakeMarginStumpCloud(Tilted(), 0.05f);
     const int n = static_cast<int>(points.m_vPoints.size());
     std::vector<float> x(n), y(n), z(n), x2(n), y2(n), z2(n);
@@ -835,7 +814,6 @@ TEST(ArrayInterface, CutCompanionAndLineComeBackAsArrays)
 
 TEST(ArrayInterface, AFailedSearchDropsEverything)
 {
-    const KeepProgress keep;
     orvena::test::LogCapture log;
     StumpShape shape;
     shape.shoulder = false;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
-#include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
 #include "objects/CObjBSplineCurve.h"
@@ -313,12 +312,6 @@ TEST_F(FeatureDetectionTest, DetectPreplinesRunsOnEachIndexedCloudInSelectionOrd
 // the line and the line itself, one point per slice on the margin.
 TEST_F(FeatureDetectionTest, DetectPreplineCommandRunsTheMatchingLibraryFinder)
 {
-    // The slicing leaves the application's last progress at 0; the next
-    // operation's first report must not be taken for a repeat.
-    struct KeepProgress {
-        int last = CORVAApp::GetCurrent()->m_nLastProgress;
-        ~KeepProgress() { CORVAApp::GetCurrent()->m_nLastProgress = last; }
-    } keepProgress;
     orvena::test::StumpShape shape;
     shape.centreX = 4.0f;
     shape.marginTilt = 1.0f;

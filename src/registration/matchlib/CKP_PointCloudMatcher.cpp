@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -14,6 +13,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/NumericLocale.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -41,14 +41,6 @@ constexpr int kSmallChangesToStop = 3;
 constexpr size_t kParallelSetupPoints = 10000;
 constexpr int kParallelTransformPoints = 4000;
 constexpr int kParallelPairPoints = 1000;
-
-template <typename... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
 
 // R p + t for the 3 x 3 column-major R.
 void Transform(const CKP_Matrix& R, const float* t, const float* p, float* out)
@@ -251,9 +243,10 @@ int CKP_PointCloudMatcher::MatchRing(CKP_MatchData* data, float* result, int mod
     int resultIndex = 0;
     for (int k = 0;; ++k) {
         if (m_pApp)
-            m_pApp->SetStatusText(Format(mode == kCircular ? "Circluar matching: Iteration %d"
-                                                           : "Sequential matching: Iteration %d",
-                                         k + 1),
+            m_pApp->SetStatusText(NumericLocale::FormatIn(NumericLocale::English,
+                                                          mode == kCircular ? "Circluar matching: Iteration %d"
+                                                                            : "Sequential matching: Iteration %d",
+                                                          k + 1),
                                   0);
         footPoints.clear();
         samples.clear();
@@ -262,7 +255,7 @@ int CKP_PointCloudMatcher::MatchRing(CKP_MatchData* data, float* result, int mod
             data->ScaleDistances(kShrinkFactor);
         data->FindCorrespondences();
         if (m_pMonitor)
-            m_pMonitor->StopTimer(timer, Format("\n*** Projecting (%d)", k));
+            m_pMonitor->StopTimer(timer, NumericLocale::FormatIn(NumericLocale::English, "\n*** Projecting (%d)", k));
         bool tooFew = false;
         for (int i = 0; i < n && !tooFew; ++i) {
             CKP_PointCloud* feet = nullptr;

@@ -1,7 +1,6 @@
 #include "registration/matchlib/CKP_PrepLineFinder.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -28,14 +27,6 @@ void Status(CORVAApp* app, const char* text)
 {
     if (app)
         app->SetStatusText(text, 0);
-}
-
-template <typename... Args>
-std::string Format(const char* format, Args... args)
-{
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
 }
 
 void ProfilePoint(const CKP_PointCloud* profile, int index, float p[3])
@@ -282,7 +273,8 @@ bool CKP_PrepLineFinder::FindCutPlane(int slice, float normal[3], bool& down, in
         any = any || acceptable[k];
     }
     if (!any) {
-        LogLine(m_pMonitor, Format("Error! No cut plane found at slice %i\n", slice));
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Error! No cut plane found at slice %i\n", slice);
         return false;
     }
     // The middle of the longest run of acceptable angles, cyclically.
@@ -304,7 +296,8 @@ bool CKP_PrepLineFinder::FindCutPlane(int slice, float normal[3], bool& down, in
     PlaneNormal(D, V0, T, g, normal);
     down = normal[2] < 0.0f;
     if (g >= 26 && g <= 65) {
-        LogLine(m_pMonitor, Format("Cut plane seems suspicious and was refused in slice %i\n", slice));
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Cut plane seems suspicious and was refused in slice %i\n", slice);
         return false;
     }
     angleIndex = g;
@@ -429,7 +422,8 @@ void CKP_PrepLineFinder::SplitAtCutPlanes(CKP_PointCloud* cloud, CKP_PointCloud*
             CutPlaneFromAngle(a1, a0, t % n, &normals[3 * ts], d);
             down[ts] = d;
             accepted[ts] = 1;
-            LogLine(m_pMonitor, Format("Cut plane %i corrected by middle of nb's\n", t));
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Cut plane %i corrected by middle of nb's\n", t);
         }
         runStart = -1;
     }

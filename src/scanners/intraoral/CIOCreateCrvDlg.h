@@ -70,8 +70,6 @@ public:
     CObjPtCloud& GetPreview() { return m_Preview; }
     // How often the preview was rebuilt.
     int GetBuildCount() const { return m_nBuilds; }
-    // The cloud OK added (owned by the document), else null.
-    CObjPtCloud* GetResult() const { return m_pResult; }
 
     float m_fLineLength = DefaultLineLength;
     float m_fHalfAngle = DefaultHalfAngle;
@@ -82,5 +80,4 @@ private:
 
     CObjPtCloud m_Preview;
     int m_nBuilds = 0;
-    CObjPtCloud* m_pResult = nullptr;
 };

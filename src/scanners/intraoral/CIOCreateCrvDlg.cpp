@@ -87,7 +87,9 @@ bool CIOCreateCrvDlg::UpdateCurve()
         return false;
     const CORVAPt& first = anchorCloud->m_vPoints.front();
     const float anchor[3] = {first.x, first.y, first.z};
-    if (!curve.Create(anchor, m_fLineLength, m_fHalfAngle * DegreeToRadian, m_fCircleRadius, Step))
+    // 90 deg itself is refused before the conversion, which could round it below pi/2.
+    if (!(m_fHalfAngle < 90.0f) ||
+        !curve.Create(anchor, m_fLineLength, m_fHalfAngle * DegreeToRadian, m_fCircleRadius, Step))
         return false;
     m_Preview.Clear();
     m_Preview.m_vPoints = curve.GetPolyline().m_vPoints;

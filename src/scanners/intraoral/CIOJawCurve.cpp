@@ -111,12 +111,12 @@ bool CIOJawCurve::Create(const float anchor[3], float lineLength, float halfAngl
     // A half angle of 90 deg or more, or a length, radius or step that is not
     // positive, gives no point or a negative count.
     if (!(alpha < kHalfPi) || !(L > 0.0f) || !(R > 0.0f) || !(h > 0.0f) || !std::isfinite(L) || !std::isfinite(R) ||
-        !std::isfinite(alpha))
+        !std::isfinite(alpha) || !std::isfinite(h))
         return false;
     const float lineSteps = std::ceil(L / h);
     const float arcSweep = kHalfPi - alpha;
     const float arcSteps = std::ceil(arcSweep * R / h);
-    if (!(lineSteps <= kMaxPointsPerPart) || !(arcSteps <= kMaxPointsPerPart))
+    if (!(lineSteps >= 1.0f && lineSteps <= kMaxPointsPerPart) || !(arcSteps >= 1.0f && arcSteps <= kMaxPointsPerPart))
         return false;
     const int m = static_cast<int>(lineSteps);
     const int q = static_cast<int>(arcSteps);

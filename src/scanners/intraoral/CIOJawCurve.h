@@ -52,7 +52,8 @@ public:
     // and q = ceil((pi/2 - alpha) R / h)), then moves it so that its first
     // frame (reversed tangent) lies on the world axes at the anchor. False,
     // with the curve left as it was, when alpha is not below pi/2 or L, R or
-    // h is not above 0 (or any value is not finite).
+    // h is not above 0, when a value is not finite, and when a line or an arc
+    // would get no point or more than a million.
     bool Create(const float anchor[3], float lineLength, float halfAngle, float radius, float step);
     // The point at arc length t (extrapolated along the end segments beyond
     // the ends) and the frame there: z the interpolated point normal, x the

@@ -62,6 +62,7 @@
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
+#include "dialogs/CIOCreateCrvPanel.h"
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
@@ -105,6 +106,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "scanners/intraoral/JawCurveCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -451,6 +453,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCTContourForm();
     // The CT tools on image stacks (32879, 32880, 32984, 33172, 33227, 33230).
     ct::RegisterCTToolCommands();
+    // The jaw curve tool "Create IO Curve" (33460) and its panel (444).
+    scanners::RegisterJawCurveTool();
+    dialogs::RegisterIOCreateCrvPanel();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -279,6 +279,11 @@ IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size, uint32_t seed)
     return pair;
 }
 
+IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed)
+{
+    return MakeIntraoralScans(IntraoralScanSize{triangles, 0.5f}, seed);
+}
+
 ScanMotion MakeRandomMotion(uint32_t seed, float maxAngleDeg, float maxShiftMm, const float* centre)
 {
     // The caller's draws go on as if this had not drawn.

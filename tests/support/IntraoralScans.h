@@ -53,6 +53,10 @@ constexpr IntraoralScanSize BenchScans{150000, 0.5f};
 // moved (identity motion). The same arguments give the same meshes bit for
 // bit.
 IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size = SmallScans, uint32_t seed = 1u);
+// The same with `triangles` per scan over half the arch.
+constexpr int SmallScanTriangles = SmallScans.triangles;
+constexpr int BenchScanTriangles = BenchScans.triangles;
+IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed = 1u);
 
 // A rigid motion of a random axis, an angle of up to maxAngleDeg about the
 // point `centre` and a shift of up to maxShiftMm per axis, drawn with

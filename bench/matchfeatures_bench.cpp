@@ -165,17 +165,8 @@ int main()
                 original.first.GetNumTriangles(), original.second.GetNumTriangles(), original.secondOverlap.size(),
                 omp_get_max_threads());
     // The second scan's centre on the jaw, where the translation error is read.
-    float centre[3] = {0.0f, 0.0f, 0.0f};
-    {
-        double sum[3] = {0.0, 0.0, 0.0};
-        for (const CORVAPt& p : original.second.m_vPoints) {
-            sum[0] += p.x;
-            sum[1] += p.y;
-            sum[2] += p.z;
-        }
-        for (int k = 0; k < 3; ++k)
-            centre[k] = static_cast<float>(sum[k] / static_cast<double>(original.second.m_vPoints.size()));
-    }
+    float centre[3];
+    orvena::test::ScanCentre(original.second, centre);
 
     std::vector<double> ours, oursOne, peer;
     int oursPlaced = 0, oursOnePlaced = 0, peerPlaced = 0;

@@ -326,18 +326,23 @@ ScanMotion MoveSecondScan(IntraoralScanPair& pair, const ScanMotion& motion)
     return pair.motion;
 }
 
-ScanMotion MoveSecondScanRandomly(IntraoralScanPair& pair, uint32_t seed, float maxAngleDeg, float maxShiftMm)
+void ScanCentre(const CObjTriMesh& mesh, float* centre)
 {
-    float centre[3] = {0.0f, 0.0f, 0.0f};
     double sum[3] = {0.0, 0.0, 0.0};
-    for (const CORVAPt& p : pair.second.m_vPoints) {
+    for (const CORVAPt& p : mesh.m_vPoints) {
         sum[0] += p.x;
         sum[1] += p.y;
         sum[2] += p.z;
     }
-    const double n = std::max<size_t>(1, pair.second.m_vPoints.size());
+    const double n = static_cast<double>(std::max<size_t>(1, mesh.m_vPoints.size()));
     for (int k = 0; k < 3; ++k)
         centre[k] = static_cast<float>(sum[k] / n);
+}
+
+ScanMotion MoveSecondScanRandomly(IntraoralScanPair& pair, uint32_t seed, float maxAngleDeg, float maxShiftMm)
+{
+    float centre[3];
+    ScanCentre(pair.second, centre);
     return MoveSecondScan(pair, MakeRandomMotion(seed, maxAngleDeg, maxShiftMm, centre));
 }
 

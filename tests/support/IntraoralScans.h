@@ -63,6 +63,9 @@ IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed = 1u);
 // CORVARandom seeded by `seed`: the same seed gives the same motion.
 ScanMotion MakeRandomMotion(uint32_t seed, float maxAngleDeg, float maxShiftMm, const float* centre);
 
+// The mean of the mesh's vertices (0 for none).
+void ScanCentre(const CObjTriMesh& mesh, float* centre);
+
 // Moves the mesh (vertices, vertex and triangle normals, bounding box).
 void MoveScan(CObjTriMesh& mesh, const ScanMotion& motion);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <utility>
 
 #include "core/CORVAQTrafo.h"
-#include "pointcloud/CORVARandom.h"
 #include "support/SyntheticJaw.h"
 
 namespace orvena::test {
@@ -286,17 +286,25 @@ IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed)
 
 ScanMotion MakeRandomMotion(uint32_t seed, float maxAngleDeg, float maxShiftMm, const float* centre)
 {
-    // The caller's draws go on as if this had not drawn.
-    const uint64_t state = CORVARandom::GeneratorState();
-    CORVARandom::SeedGenerator(seed);
-    float axis[3];
-    CORVARandom::DrawDirection(axis);
-    auto uniform = [] { return 2.0 * CORVARandom::NextRaw() / CORVARandom::RawMax - 1.0; };
+    // The raw outputs of the standard Mersenne twister are fixed by the
+    // language standard: the same seed gives the same motion everywhere.
+    // (The program's own generator lives in the point-cloud library, which
+    // the test-support library does not link.)
+    std::mt19937 random(seed);
+    auto uniform = [&random] { return 2.0 * (random() / 4294967295.0) - 1.0; };
+    double axis[3];
+    do {
+        for (double& a : axis)
+            a = uniform();
+    } while (axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] > 1.0 ||
+             axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] < 1e-4);
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (double& a : axis)
+        a /= length;
     const double angle = uniform() * maxAngleDeg * Pi / 180.0;
     double shift[3];
     for (double& s : shift)
         s = uniform() * maxShiftMm;
-    CORVARandom::SetGeneratorState(state);
 
     // Rodrigues' rotation formula.
     const double c = std::cos(angle), s = std::sin(angle), C = 1.0 - c;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
 #include "support/IntraoralScans.h"
 #include "support/LogCapture.h"
@@ -108,21 +109,37 @@ protected:
 std::unique_ptr<IntraoralScanPair> CIOMeshFeaturesScans::pair;
 std::unique_ptr<CIOMeshFeatures> CIOMeshFeaturesScans::destination;
 
-TEST_F(CIOMeshFeaturesScans, FeaturePointsOnBothSidesOfTheOverlap)
+// Feature points of each type that lie on the shared part of the arch: within
+// 0.5 of one of the mesh's vertices there.
+std::array<int, 2> SharedFeatures(const CIOMeshFeatures& features, const CObjTriMesh& mesh,
+                                  const std::vector<int>& shared)
 {
-    // The crowns of the shared front teeth carry features of both types in
-    // each scan.
+    CObjPtCloud part;
+    for (int v : shared)
+        part.AddPoint(mesh.m_vPoints[static_cast<size_t>(v)]);
+    part.ComputeBoundingBox();
+    const CORVACloudGrid* grid = part.GetCloudGrid(1.0f);
+    std::array<int, 2> count{0, 0};
+    for (const CORVAPt& p : features.m_FeaturePts.m_vPoints)
+        if (grid->FindNearestPoint(p.x, p.y, p.z, 0.5f))
+            ++count[static_cast<size_t>(p.tag == kConvex)];
+    return count;
+}
+
+TEST_F(CIOMeshFeaturesScans, FeaturePointsOfBothTypesInTheSharedPartOfEachScan)
+{
+    // The crowns of the shared front teeth carry cusps and fissures that the
+    // feature search finds in each scan at the thresholds ±1.5.
     CIOMeshFeatures source;
     ASSERT_EQ(source.ComputeFeatures(pair->second, 0.3f, 1.5f, -1.5f), 0);
-    for (const CIOMeshFeatures* f : {destination.get(), &source}) {
-        int convex = 0, concave = 0;
-        for (const CORVAPt& p : f->m_FeaturePts.m_vPoints)
-            (p.tag == kConvex ? convex : concave) += 1;
-        EXPECT_GT(convex, 50);
-        EXPECT_GT(concave, 50);
-        EXPECT_EQ(f->m_Patterns.size() == 0 || f->m_Patterns.size() == f->m_FeaturePts.m_vPoints.size(), true);
-        EXPECT_GT(f->m_SamplePts.GetNumPoints(), 100);
+    const std::array<int, 2> first = SharedFeatures(*destination, pair->first, pair->firstOverlap);
+    const std::array<int, 2> second = SharedFeatures(source, pair->second, pair->secondOverlap);
+    for (const std::array<int, 2>& count : {first, second}) {
+        EXPECT_GT(count[0], 20);   // concave
+        EXPECT_GT(count[1], 20);   // convex
     }
+    EXPECT_GT(source.m_SamplePts.GetNumPoints(), 100);
+    EXPECT_EQ(destination->m_Patterns.size(), destination->m_FeaturePts.m_vPoints.size());
 }
 
 TEST_F(CIOMeshFeaturesScans, PlacesTheMovedScanWithinTheToleranceOnFiveMotions)

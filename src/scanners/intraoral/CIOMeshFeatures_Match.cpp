@@ -27,6 +27,10 @@ CORVAApp* App(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
 int Decode(int index) { return index < 0 ? CIOMeshFeatures::Reversed(index) : index; }
 
+// How the log names a pattern index: pattern i reversed as -i (the first
+// pattern reversed, like the first as stored, as 0).
+int Logged(int index) { return index < 0 ? -Decode(index) : index; }
+
 void SortBestFirst(std::vector<Record>& records)
 {
     std::stable_sort(records.begin(), records.end(),
@@ -219,8 +223,8 @@ int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& sou
         monitor->LogFormat("\nBest %d of %d results after pattern evaluation\n", logged, kept);
         for (int r = 0; r < logged; ++r) {
             const Record& c = results[static_cast<size_t>(r)];
-            monitor->LogFormat("Src %d onto dest %d with %d of %d points (error %f)\n", c.source, c.dest, c.matches,
-                               c.tried, static_cast<double>(c.error));
+            monitor->LogFormat("Src %d onto dest %d with %d of %d points (error %f)\n", Logged(c.source),
+                               Logged(c.dest), c.matches, c.tried, static_cast<double>(c.error));
         }
     }
     if (kept == 0) {
@@ -251,14 +255,15 @@ int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& sou
             float unrefinedError = 0.0f;
             const int unrefined = EvaluateFeaturePair(source, S, c.source, c.dest, 0.0f, unrefinedError);
             monitor->LogFormat("Src %d onto dest %d with %d (%d) of %d points (error %f), src/dst crv = %4.3f/%4.3f\n",
-                               c.source, c.dest, c.matches, unrefined, c.tried, static_cast<double>(c.error),
+                               Logged(c.source), Logged(c.dest), c.matches, unrefined, c.tried,
+                               static_cast<double>(c.error),
                                static_cast<double>(
                                    source.m_Patterns[static_cast<size_t>(Decode(c.source))].m_Curvature),
                                static_cast<double>(m_Patterns[static_cast<size_t>(Decode(c.dest))].m_Curvature));
         }
         monitor->Log("\nWinner\n");
-        monitor->LogFormat("Src %d onto dest %d with %d of %d points (error %f)\n", winner.source, winner.dest,
-                           winner.matches, winner.tried, static_cast<double>(winner.error));
+        monitor->LogFormat("Src %d onto dest %d with %d of %d points (error %f)\n", Logged(winner.source),
+                           Logged(winner.dest), winner.matches, winner.tried, static_cast<double>(winner.error));
 
         const MatchStatistics pattern = Summarise(results), feature = Summarise(evaluated);
         monitor->Log("\n*************\nEVALUATION 2\n");

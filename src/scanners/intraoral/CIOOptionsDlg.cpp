@@ -63,3 +63,17 @@ bool CIOOptionsDlg::DoModal()
     ReadModel(model);
     return true;
 }
+
+namespace orvena::scanners {
+
+bool RunIntraOralOptions(CORVASettings::IntraOralSettings& record)
+{
+    CIOOptionsDlg dlg;
+    dlg.CopyFrom(record);
+    if (!dlg.DoModal())
+        return false;
+    dlg.CopyTo(record);
+    return true;
+}
+
+}   // namespace orvena::scanners

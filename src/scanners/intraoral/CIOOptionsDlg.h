@@ -46,3 +46,12 @@ public:
     int32_t m_nSmoothIter = 0;
     int32_t m_nInvNrv = 0;   // check state, 1 checked
 };
+
+namespace orvena::scanners {
+
+// The application's "Options" of the intraoral scans (33281): the record
+// copied into the dialog and, on OK, back; nothing goes to the profile.
+// True for OK.
+bool RunIntraOralOptions(CORVASettings::IntraOralSettings& record);
+
+}   // namespace orvena::scanners

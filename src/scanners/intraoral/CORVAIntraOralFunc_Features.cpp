@@ -1,9 +1,7 @@
-// Feature points of intraoral scans: the vertex-index file "FeaturePts.bin"
-// and the concave and convex curvature feature points of meshes.
+// The vertex-index file of feature points, "FeaturePts.bin".
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -15,19 +13,13 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
-#include "platform/StandardDialogs.h"
-#include "scanners/intraoral/CIOMeshFeatures.h"
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
-#include "scanners/intraoral/IntraOralSupport.h"
 
 namespace {
 
 constexpr const char* FeaturePointsFileName = "FeaturePts.bin";
 constexpr int32_t RecordMarker = -1;
 constexpr float MarkerPointSize = 3.0f;
-constexpr uint32_t ConcaveColour = 0xFF0000u;
-constexpr uint32_t ConvexColour = 0x0000FFu;
-constexpr int PointSizeRaise = 5;
 
 // The vertex nearest to p within the radius (squared), the lower index on
 // equal distances; -1 when none lies that close.
@@ -98,54 +90,4 @@ void CORVAIntraOralFunc::WriteFeaturePoints(const std::vector<CORVAObject*>& fea
         }
     }
     out.Commit();
-}
-
-void CORVAIntraOralFunc::CalculateFeaturePoints(const std::vector<CORVAObject*>& selection)
-{
-    if (!m_pDoc)
-        return;
-    orvena::platform::KeepOldDataRequest request{"Calculate Feature Points", 1};
-    if (!orvena::platform::AskKeepOldData(request))
-        return;
-    CORVAApp& app = orvena::scanners::intraoral::AppOf(*this);
-    m_pDoc->BeginUndoStep("Calculate Feature Points");
-    app.SetStatusText("Calculating feature points...", 0);
-    orvena::platform::WaitCursor wait;
-
-    const float pointSize = static_cast<float>(app.m_Settings.m_nDefaultPtSize + PointSizeRaise);
-    CIOMeshFeatures features;
-    for (CORVAObject* object : selection) {
-        auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object) : nullptr;
-        if (!mesh)
-            continue;
-        features.ComputeFeatures(*mesh, CIOMeshFeatures::kFeatureSpacing, CIOMeshFeatures::kConvexThreshold,
-                                 CIOMeshFeatures::kConcaveThreshold);
-        auto concave = std::make_unique<CObjPtCloud>();
-        auto convex = std::make_unique<CObjPtCloud>();
-        for (const CORVAPt& p : features.m_FeaturePts.m_vPoints) {
-            CORVAPt copy;
-            copy.x = p.x;
-            copy.y = p.y;
-            copy.z = p.z;
-            if (p.tag == 0)
-                concave->AddPoint(copy);
-            else if (p.tag == 1)
-                convex->AddPoint(copy);
-        }
-        const auto add = [&](std::unique_ptr<CObjPtCloud> cloud, const char* status, uint32_t colour) {
-            if (cloud->GetNumPoints() == 0)
-                return;
-            cloud->ComputeBoundingBox();
-            CObjPtCloud* raw = cloud.release();
-            m_pDoc->AddObject(mesh, raw, 1);
-            raw->SetStatus(status);
-            raw->SetPointSize(pointSize);
-            raw->SetColor(colour);
-        };
-        add(std::move(concave), "Concave Features", ConcaveColour);
-        add(std::move(convex), "Convex Features", ConvexColour);
-        if (request.keepOldData == 0)
-            orvena::document::TakeOutIntoUndo(*m_pDoc, mesh);
-    }
-    app.SetStatusText("Ready", 0);
 }

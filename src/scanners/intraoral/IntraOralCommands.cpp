@@ -3,7 +3,6 @@
 #include "document/CORVADispatcher.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
-#include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
 
 namespace orvena::scanners {
@@ -33,16 +32,6 @@ void RegisterIntraOralCommands()
         func.m_pDoc = &doc;
         func.CalculateFeaturePoints(doc.m_Selection1);
     });
-}
-
-bool RunIntraOralOptions(CORVASettings::IntraOralSettings& record)
-{
-    CIOOptionsDlg dlg;
-    dlg.CopyFrom(record);
-    if (!dlg.DoModal())
-        return false;
-    dlg.CopyTo(record);
-    return true;
 }
 
 }   // namespace orvena::scanners

@@ -2,10 +2,8 @@
 // Start-up binding of the intraoral commands of the dispatcher: 33287
 // "Store Feature Points" (the selection holds the feature cloud; a second
 // stage asks "Select Meshes") and 33295 "Calculate Feature Points" on the
-// selected meshes. And the application's "Options" of the intraoral scans
-// (33281), which edits the settings record through CIOOptionsDlg.
-
-#include "core/CORVASettings.h"
+// selected meshes. The application binds its "Options" of the intraoral
+// scans (33281) itself (RunIntraOralOptions, CIOOptionsDlg.h).
 
 namespace orvena::scanners {
 
@@ -16,9 +14,5 @@ constexpr int IntraOralOptions = 33281;
 }   // namespace cmd
 
 void RegisterIntraOralCommands();
-
-// The body of the application's handler of 33281: the record copied into
-// the dialog and, on OK, back. True for OK.
-bool RunIntraOralOptions(CORVASettings::IntraOralSettings& record);
 
 }   // namespace orvena::scanners

@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     GetMonitor()->m_bLogging = false;
     orvena::bench::PrintLoad("at start");
 
-    orvena::test::IntraoralScanPair scans = orvena::test::MakeIntraoralScans(orvena::test::BenchScanTriangles);
+    orvena::test::IntraoralScanPair scans = orvena::test::MakeIntraoralScans(orvena::test::BenchScans);
     std::printf("partial scans: %d + %d points, %d + %d triangles\n", scans.first.GetNumPoints(),
                 scans.second.GetNumPoints(), scans.first.GetNumTriangles(), scans.second.GetNumTriangles());
 

@@ -37,8 +37,11 @@ namespace {
 using namespace orvena::test;
 namespace dlg = orvena::platform::dlg;
 
-// Cheap partial scans: the merge tests only need the shapes, not the size.
-constexpr int TestScanTriangles = 12000;
+// Cheap partial scans of a quarter of the arch: the merge tests need the
+// shapes, not the size. The two-scan test takes denser ones, in which points
+// of the two scans lie closer than the merge radius often enough.
+constexpr IntraoralScanSize SingleScanSize{8000, 0.25f};
+constexpr IntraoralScanSize TwoScanSize{20000, 0.25f};
 
 // A point facing up unless told otherwise, with a tag the merge overwrites.
 CORVAPt Point(float x, float y, float z, float nx = 0.0f, float ny = 0.0f, float nz = 1.0f)
@@ -280,7 +283,7 @@ TEST(CORVAIntraOralFuncMerge, TheVoteInvertsTheMeshWhenMostNormalsDisagree)
 
 TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwnOrientation)
 {
-    const IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles);
+    const IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     for (const bool inverted : {false, true}) {
         SCOPED_TRACE(inverted ? "inverted" : "as scanned");
         MonitorCapture log;
@@ -298,7 +301,7 @@ TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwn
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Merging scans..."), 1);
         EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
         EXPECT_GT(log.services.status.MaxWaitCursorDepth(), 0);
-        ASSERT_GT(result.GetNumTriangles(), TestScanTriangles / 2);
+        ASSERT_GT(result.GetNumTriangles(), SingleScanSize.triangles / 2);
         // The new surface lies on the old one, covers it and faces the way
         // its normals do.
         const std::vector<float> off = Distances(result, {&input}, 3, 1.0f);
@@ -323,9 +326,7 @@ TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwn
 
 TEST(CORVAIntraOralFuncMerge, TwoPlacedPartialScansBecomeOneMeshOnTheirSurface)
 {
-    // Finer scans than elsewhere: in these the points of the two scans lie
-    // closer than the merge radius often enough to be merged.
-    IntraoralScanPair scans = MakeIntraoralScans(SmallScanTriangles);
+    IntraoralScanPair scans = MakeIntraoralScans(TwoScanSize);
     const uint64_t first = Fingerprint(scans.first), second = Fingerprint(scans.second);
     MonitorCapture log;
     CObjTriMesh result;
@@ -362,7 +363,7 @@ TEST(CORVAIntraOralFuncMerge, TwoPlacedPartialScansBecomeOneMeshOnTheirSurface)
 TEST(CORVAIntraOralFuncMerge, AFailedMergeReturnsMinusOneAndLeavesTheScans)
 {
     // Two scans far apart have no pair to match.
-    IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles / 3);
+    IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     ScanMotion away;
     away.t[0] = 500.0f;
     MoveScan(scans.second, away);
@@ -446,7 +447,7 @@ TEST_F(MergeScansCommandTest, AFailingMergeShowsTheMessageAndChangesNothing)
 
 TEST_F(MergeScansCommandTest, TheMergedMeshTakesThePlaceOfTheScansUnlessTheyAreKept)
 {
-    const IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles / 3);
+    const IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "replaced");
         doc.OnClearAll();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/CORVAApp.h"
@@ -15,6 +16,7 @@
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -140,18 +142,23 @@ int CORVAIntraOralFunc::VoteOrientation(const CObjPtCloud& cloud, CObjTriMesh& m
     CORVAEditFunc edit;
     CObjPtCloud sample;
     edit.SampleCloudRandomly(cloud, sample, VoteSamples);
-    int agree = 0, disagree = 0;
-    for (const CORVAPt& p : sample.m_vPoints) {
+    // Each point's exhaustive nearest-triangle search only reads the mesh; the
+    // searches run side by side and the verdicts are counted afterwards, so
+    // the count is the same on any number of threads.
+    const int count = sample.GetNumPoints();
+    std::vector<int8_t> verdicts(static_cast<size_t>(count), 0);   // 1 agrees, -1 disagrees, 0 no vote
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count) * mesh.m_vTriangles.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = sample.m_vPoints[static_cast<size_t>(i)];
         float u = 0.0f, v = 0.0f, distance = 0.0f;
         const float position[3] = {p.x, p.y, p.z};
         const CORVAMeshTri* tri = mesh.FindClosestTriangle(position, -1.0f, u, v, distance);
-        if (!tri)
-            continue;
-        if (p.nx * tri->nx + p.ny * tri->ny + p.nz * tri->nz > 0.0f)
-            ++agree;
-        else
-            ++disagree;
+        if (tri)
+            verdicts[static_cast<size_t>(i)] = p.nx * tri->nx + p.ny * tri->ny + p.nz * tri->nz > 0.0f ? 1 : -1;
     }
+    const auto agree = std::count(verdicts.begin(), verdicts.end(), int8_t{1});
+    const auto disagree = std::count(verdicts.begin(), verdicts.end(), int8_t{-1});
     if (agree >= disagree)
         return 0;
     CORVAMeshFunc meshFunc;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,11 @@ TEST(CORVAIntraOralFuncMerge, MergeCloudsGroupsThePointsOfOneSurfacePiece)
          {Point(0, 0, 0), Point(0.08f, 0, 0)},
          {Point(0.16f, 0, 0)},
          {{0.04f, 0.0f}, {0.12f, 0.0f}}},
+        // Points without a position or a normal join no group.
+        {"not finite",
+         {Point(std::nanf(""), 0, 0), Point(0, 0, 0), Point(0.05f, 0, 0, 0, 0, std::nanf(""))},
+         {Point(0.06f, 0, 0), Point(0, std::numeric_limits<float>::infinity(), 0)},
+         {{0.03f, 0.0f}}},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -180,12 +180,18 @@ int CORVAIntraOralFunc::MergeClouds(const std::vector<CObjPtCloud*>& clouds, COb
         }
     result.ReservePoints(MergedCloudReserve);
 
+    // A point without a finite position lies on no surface; filed, it would
+    // also spoil the grid's bounds and with them every query.
     std::vector<CORVAPt*> points;
     points.reserve(count);
     for (CObjPtCloud* cloud : clouds)
         if (cloud)
-            for (CORVAPt& p : cloud->m_vPoints)
-                points.push_back(&p);
+            for (CORVAPt& p : cloud->m_vPoints) {
+                if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                    points.push_back(&p);
+                else
+                    p.tag = 1;
+            }
     const CORVACloudGrid grid(&points, MergeCellFactor * std::sqrt(radius * radius + halfLength * halfLength));
 
     // A gathered point may join later groups again but never seeds one, so
@@ -199,7 +205,8 @@ int CORVAIntraOralFunc::MergeClouds(const std::vector<CObjPtCloud*>& clouds, COb
     for (size_t i = 0; i < points.size(); ++i) {
         if (visited[i])
             continue;
-        // A seed outside its own cylinder (a non-finite position) ends here.
+        // A seed outside its own cylinder (a normal that is not finite) ends
+        // here without a group.
         visited[i] = 1;
         points[i]->tag = 1;
         indices.clear();

@@ -383,6 +383,8 @@ TEST(CORVAIntraOralFuncMerge, AFailedMergeReturnsMinusOneAndLeavesTheScans)
     // Nothing to merge.
     EXPECT_EQ(func.MergeScans({}, result), -1);
     EXPECT_EQ(func.MergeScans({&scans.first, nullptr}, result), -1);
+    EXPECT_EQ(func.MergeScans({&scans.first, &scans.second}, scans.second), -1);
+    EXPECT_EQ(Fingerprint(scans.second), second);
     // Too few points for the mesher.
     CObjTriMesh tiny = MakeTetrahedron();
     EXPECT_EQ(func.MergeScans({&tiny}, result), -1);

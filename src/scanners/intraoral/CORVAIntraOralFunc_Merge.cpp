@@ -75,7 +75,9 @@ void ShowStatus(const CORVABase& owner, const char* text)
 int CORVAIntraOralFunc::MergeScans(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& result)
 {
     m_MergeTimes = {};
-    if (meshes.empty() || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end())
+    // The result must not be an input: the inputs stay as they are.
+    if (meshes.empty() || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end() ||
+        std::find(meshes.begin(), meshes.end(), &result) != meshes.end())
         return MergeFailed;
     orvena::platform::WaitCursor wait;
 

@@ -75,13 +75,13 @@ void ShowStatus(const CORVABase& owner, const char* text)
 int CORVAIntraOralFunc::MergeScans(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& result)
 {
     m_MergeTimes = {};
-    // The result must not be an input: the inputs stay as they are.
+    // Writing into an input would change it.
     if (meshes.empty() || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end() ||
         std::find(meshes.begin(), meshes.end(), &result) != meshes.end())
         return MergeFailed;
     orvena::platform::WaitCursor wait;
 
-    // Scratch copies of the vertices: the input meshes stay as they are. A
+    // The matcher and the merge work on scratch copies of the vertices. A
     // raster size of 0 also leaves every lock bit of the matcher clear.
     CORVAEditFunc edit;
     std::vector<std::unique_ptr<CObjPtCloud>> owned;
@@ -133,8 +133,10 @@ int CORVAIntraOralFunc::MergeScans(const std::vector<CObjTriMesh*>& meshes, CObj
     start = Clock::now();
     const int vote = VoteOrientation(merged, result);
     m_MergeTimes.vote = SecondsSince(start);
-    if (vote < 0)
+    if (vote < 0) {
+        result.Clear();
         return MergeFailed;
+    }
     result.ComputeBoundingBox();
     return 0;
 }

@@ -92,6 +92,7 @@ TEST_F(IntraOralCommandTest, StoreFeaturePointsAsksForTheMeshesInItsSecondStage)
 
 TEST_F(IntraOralCommandTest, CalculateFeaturePointsAddsConcaveAndConvexClouds)
 {
+    const int savedPtSize = CORVAApp::GetCurrent()->m_Settings.m_nDefaultPtSize;
     CORVAApp::GetCurrent()->m_Settings.m_nDefaultPtSize = 2;
     CObjTriMesh* crown = Add(orvena::test::MakeGroovedCrownMesh(0.1f), "crown");
     crown->SetStatus("Scan");
@@ -109,7 +110,7 @@ TEST_F(IntraOralCommandTest, CalculateFeaturePointsAddsConcaveAndConvexClouds)
         return true;
     });
     Run(cmd::CalculateFeaturePoints, {crown, flat});
-    CORVAApp::GetCurrent()->m_Settings.m_nDefaultPtSize = 0;
+    CORVAApp::GetCurrent()->m_Settings.m_nDefaultPtSize = savedPtSize;
     EXPECT_TRUE(log.services.ui.Done());
 
     const auto concave = WithStatus("Concave Features");
@@ -134,6 +135,7 @@ TEST_F(IntraOralCommandTest, CalculateFeaturePointsAddsConcaveAndConvexClouds)
         EXPECT_GT(q.z, 4.0f);
     // Keep old data cleared: both meshes left into the undo step.
     EXPECT_EQ(Count(), 2);
+    ASSERT_FALSE(log.services.status.Texts(0).empty());
     EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
     doc.m_Undo.Undo();
     EXPECT_EQ(Count(), 2);

@@ -23,6 +23,7 @@
 #include "objects/document/CORVADoc.h"
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
 #include "support/MonitorCapture.h"
+#include "support/PointSets.h"
 
 namespace {
 
@@ -31,12 +32,9 @@ std::unique_ptr<CObjTriMesh> GridMesh(int n, float spacing)
 {
     auto mesh = std::make_unique<CObjTriMesh>();
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            CORVAPt p;
-            p.x = static_cast<float>(i) * spacing;
-            p.y = static_cast<float>(j) * spacing;
-            mesh->AddVertex(p);
-        }
+        for (int i = 0; i < n; ++i)
+            mesh->AddVertex(
+                orvena::test::MakePt(static_cast<float>(i) * spacing, static_cast<float>(j) * spacing, 0.0f));
     for (int j = 0; j + 1 < n; ++j)
         for (int i = 0; i + 1 < n; ++i) {
             const int a = j * n + i;
@@ -51,13 +49,8 @@ std::unique_ptr<CObjTriMesh> GridMesh(int n, float spacing)
 std::unique_ptr<CObjPtCloud> Cloud(const std::vector<std::array<float, 3>>& points)
 {
     auto cloud = std::make_unique<CObjPtCloud>();
-    for (const auto& q : points) {
-        CORVAPt p;
-        p.x = q[0];
-        p.y = q[1];
-        p.z = q[2];
-        cloud->AddPoint(p);
-    }
+    for (const auto& q : points)
+        cloud->AddPoint(orvena::test::MakePt(q[0], q[1], q[2]));
     cloud->ComputeBoundingBox();
     return cloud;
 }

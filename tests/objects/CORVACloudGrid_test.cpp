@@ -587,6 +587,23 @@ TEST(CORVACloudGrid, BoundaryCases)
     EXPECT_EQ(out.back(), &cloud.m_vPoints[2]);
 }
 
+// A list whose first point has no finite position: the box comes from the
+// others, which are found as in a list without it.
+TEST(CORVACloudGrid, ListBoxIgnoresPointsWithoutAFinitePosition)
+{
+    CORVAPt bad = MakePt(NAN, 0, 0, 0, 0, 1), far = MakePt(0, INFINITY, 0, 0, 0, 1);
+    CORVAPt a = MakePt(1, 1, 1, 0, 0, 1), b = MakePt(3, 2, 1, 0, 0, 1);
+    std::vector<CORVAPt*> list = {&bad, &a, &far, &b};
+    CORVACloudGrid grid(&list, 0.5f);
+    float box[6];
+    grid.GetBounds(box);
+    EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{1, 3, 1, 2, 1, 1}));
+    EXPECT_EQ(grid.FindNearestPoint(1.1f, 1, 1, 0.5f), &a);
+    EXPECT_EQ(grid.FindNearestPoint(2.9f, 2, 1, 0.5f), &b);
+    std::vector<CORVAPt*> out;
+    EXPECT_EQ(grid.GetPointsInRadius(2, 1.5f, 1, out, 2.0f), 2);
+}
+
 // An empty cloud or list: a grid without cells on which every query finds
 // nothing and leaves the outputs as they were.
 TEST(CORVACloudGrid, EmptyInputFindsNothing)

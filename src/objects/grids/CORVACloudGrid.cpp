@@ -134,12 +134,18 @@ CORVACloudGrid::CORVACloudGrid(CObjPtCloud* cloud, float cellSize, const std::ve
 
 CORVACloudGrid::CORVACloudGrid(std::vector<CORVAPt*>* points, float cellSize) : m_pPointList(points)
 {
-    if (!points->empty()) {
-        const CORVAPt* p0 = (*points)[0];
-        m_fBox[0] = m_fBox[1] = p0->x;
-        m_fBox[2] = m_fBox[3] = p0->y;
-        m_fBox[4] = m_fBox[5] = p0->z;
-        for (const CORVAPt* p : *points) {
+    // The box of the finite points: one point without a finite position must
+    // not spoil the box, and with it the cells of all the others.
+    bool first = true;
+    for (const CORVAPt* p : *points) {
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+            continue;
+        if (first) {
+            m_fBox[0] = m_fBox[1] = p->x;
+            m_fBox[2] = m_fBox[3] = p->y;
+            m_fBox[4] = m_fBox[5] = p->z;
+            first = false;
+        } else {
             m_fBox[0] = std::min(m_fBox[0], p->x);
             m_fBox[1] = std::max(m_fBox[1], p->x);
             m_fBox[2] = std::min(m_fBox[2], p->y);

@@ -96,6 +96,9 @@ Outcome RunOurs(orvena::test::IntraoralScanPair& pair, const float* centre)
 // Tuned as Open3D's global-registration tutorial does, at a voxel of about
 // three edge lengths of the scans.
 constexpr double kVoxel = 0.5;
+// Ten times as many give the same placements (the misses are wrong optima of
+// look-alike crowns, not short runs).
+constexpr int kRansacIterations = 100000;
 
 open3d::geometry::PointCloud ToOpen3D(const CObjTriMesh& mesh)
 {
@@ -128,7 +131,8 @@ Outcome RunOpen3D(const orvena::test::IntraoralScanPair& pair, const open3d::geo
     const auto coarse =
         reg::RegistrationRANSACBasedOnFeatureMatching(*sourceDown, *targetDown, *sourceFeature, *targetFeature, true,
                                                       distance, reg::TransformationEstimationPointToPoint(false), 3,
-                                                      {edge, close}, reg::RANSACConvergenceCriteria(100000, 0.999));
+                                                      {edge, close},
+                                                      reg::RANSACConvergenceCriteria(kRansacIterations, 0.999));
     geometry::PointCloud fullTarget = target;
     fullTarget.EstimateNormals(geometry::KDTreeSearchParamHybrid(2.0 * kVoxel, 30));
     const auto fine = reg::RegistrationICP(source, fullTarget, 0.4 * kVoxel, coarse.transformation_,

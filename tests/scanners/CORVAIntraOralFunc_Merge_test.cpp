@@ -366,6 +366,23 @@ TEST(CORVAIntraOralFuncMerge, TwoPlacedPartialScansBecomeOneMeshOnTheirSurface)
     }
 }
 
+TEST(CORVAIntraOralFuncMerge, AScanALittleOffItsPlaceIsMatchedBackBeforeTheMerge)
+{
+    // The second scan turned by up to 2 degrees and shifted by up to 0.3 mm.
+    // The merged surface lies much nearer to where the scans lay on the jaw
+    // than the moved scan does; a transposed rotation would move it farther.
+    const IntraoralScanPair placed = MakeIntraoralScans(TwoScanSize);
+    IntraoralScanPair scans = MakeIntraoralScans(TwoScanSize);
+    MoveSecondScanRandomly(scans, 5u, 2.0f, 0.3f);
+    CObjTriMesh first(placed.first), second(placed.second);
+    const float moved = Quantile(Distances(scans.second, {&second}, 3, 2.0f), 0.9);
+    ASSERT_GT(moved, 0.1f);
+    CObjTriMesh result;
+    ASSERT_EQ(CORVAIntraOralFunc().MergeScans({&scans.first, &scans.second}, result), 0);
+    EXPECT_LT(Quantile(Distances(result, {&first, &second}, 3, 2.0f), 0.9), 0.25f * moved);
+    EXPECT_LT(Quantile(Distances(second, {&result}, 3, 2.0f), 0.9), 0.25f * moved);
+}
+
 TEST(CORVAIntraOralFuncMerge, AFailedMergeReturnsMinusOneAndLeavesTheScans)
 {
     // Two scans far apart have no pair to match.

@@ -62,6 +62,7 @@
 #include "dialogs/CFitDetectCylinderForm.h"
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
+#include "dialogs/CIOMetaPanel.h"
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
@@ -313,6 +314,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The tools' panels and the histogram window, and the dispatcher's
     // tool-opening commands.
     dialogs::RegisterToolPanels();
+    // The intraoral merge tool's bar (nothing opens the tool itself).
+    dialogs::RegisterIOMetaPanel();
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
     dialogs::RegisterFitDetectCylinderForm();

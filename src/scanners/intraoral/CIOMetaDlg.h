@@ -120,6 +120,8 @@ public:
     // Return does not end the tool; the window's close box is Abort.
     void OnOK() override;
     void OnCancel() override;
+    // The document closes: the tool ends without asking, its scans deleted.
+    void Close() override;
     // Deletes the scans the tool still owns, mode -2, the view's
     // interaction mode ended, status "Ready", then the base.
     void PostNcDestroy() override;

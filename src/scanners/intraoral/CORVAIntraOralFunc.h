@@ -91,7 +91,8 @@ public:
     // Fills the empty result mesh; the input meshes are not changed. 0 or -1.
     int MergeScans(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& result);
     // Appends the merged points of the clouds to the result cloud; the tags of
-    // the input points are overwritten with 1. 0.
+    // the input points are overwritten with 1. 0; -1 (nothing changed) when the
+    // result cloud is one of the inputs.
     int MergeClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& result, float radius, float halfLength,
                     float normalLimit);
     // The averaging of one group: mean position, normalised normal sum,
@@ -102,6 +103,18 @@ public:
     void ApplyTransforms(const std::vector<CObjPtCloud*>& clouds, const std::vector<float>& transforms);
     // Command "Merge Scans" on the selected meshes.
     void MergeScansCommand(const std::vector<CORVAObject*>& selection);
+    // The orientation vote of MergeScans: 100 random points of the cloud
+    // compare their normals with their nearest triangles' normals, and the
+    // mesh is inverted when fewer agree than disagree. 1 inverted, 0 kept, -1
+    // when the inversion failed (mesh unchanged).
+    int VoteOrientation(const CObjPtCloud& cloud, CObjTriMesh& mesh);
+
+    // Seconds spent in each stage by the last MergeScans (0 for a stage it
+    // did not reach), for the benchmark.
+    struct MergeStageTimes {
+        double matching = 0.0, merging = 0.0, meshing = 0.0, vote = 0.0;
+    };
+    MergeStageTimes m_MergeTimes;
 
     // ---- end of scan merging ----------------------------------------------------
 

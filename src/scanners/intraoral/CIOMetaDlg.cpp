@@ -333,7 +333,8 @@ void CIOMetaDlg::OnDeleteLastScan()
 
 void CIOMetaDlg::OnInteractiveAlignment()
 {
-    if (!m_pCurrentScan || m_nMode != ModeIdle)
+    // The first scan is the reference: it never moves.
+    if (!m_pCurrentScan || m_vPlacedScans.empty() || m_nMode != ModeIdle)
         return;
     m_pCurrentScan->GetCenter(m_fRotationCentre);
     SetStatus(AlignHint);
@@ -348,7 +349,7 @@ void CIOMetaDlg::OnPickPointAlignment()
 {
     if (m_nMode == ModeAlign)
         Cancel();
-    if (!m_pCurrentScan || m_nMode != ModeIdle)
+    if (!m_pCurrentScan || m_vPlacedScans.empty() || m_nMode != ModeIdle)
         return;
     m_SrcPts.Clear();
     m_DestPts.Clear();
@@ -393,6 +394,8 @@ void CIOMetaDlg::OnMergeAndExit()
         m_pDoc->m_Undo.BeginStep(ScanName);
         CObjTriMesh* mesh = merged.release();
         m_pDoc->AddObject(nullptr, mesh, 0);
+        // Without a source the document records nothing: the step must.
+        m_pDoc->m_Undo.AddCreatedObjectId(mesh->GetId());
         mesh->SetName(ScanName);
         mesh->SetStatus(MergedStatus);
     }

@@ -398,7 +398,7 @@ void CIOMetaDlg::OnBestFitRegistration()
 {
     if (m_nMode == ModeAlign)
         Cancel();
-    if (!m_pCurrentScan || m_nMode != ModeIdle || m_PlacedMesh.GetNumTriangles() == 0)
+    if (!m_pCurrentScan || m_vPlacedScans.empty() || m_nMode != ModeIdle || m_PlacedMesh.GetNumTriangles() == 0)
         return;
     const float factor = m_pApp ? m_pApp->m_Settings.m_IntraOral.m_fRegSeachRadFac : 0.0f;
     float distance = 0.0f;

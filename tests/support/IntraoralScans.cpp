@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "core/CORVAQTrafo.h"
 #include "pointcloud/CORVARandom.h"
@@ -16,7 +18,7 @@ constexpr double Pi = 3.14159265358979323846;
 // y = B cos(phi) for |phi| <= 100°, tilted 12° about the x axis.
 constexpr double ArchA = 25.0, ArchB = 38.0, ArchPhiMax = 100.0 * Pi / 180.0, JawTilt = 12.0 * Pi / 180.0;
 // Each scan spans this share of the arch.
-constexpr double ScanShare = 0.6;
+constexpr double ScanShare = 0.65;
 
 double ArchAngle(const CORVAPt& p)
 {
@@ -63,6 +65,169 @@ CObjTriMesh CutArch(const CObjTriMesh& jaw, double lo, double hi, double overlap
     return part;
 }
 
+// The synthetic jaw's crowns are smooth domes; real crowns carry cusps and
+// fissures, which are what the curvature features find. The relief adds
+// them: round cusps scattered over the crown tops and short grooves between
+// neighbouring cusps, as displacements along the normal that depend on the
+// position only, so that two jaws of other noise or density get the same
+// relief.
+struct Cusp {
+    float c[3];
+    float height, sigma;
+};
+struct Fissure {
+    float a[3], b[3];
+    float depth, width;
+};
+struct Relief {
+    std::vector<Cusp> cusps;
+    std::vector<Fissure> fissures;
+};
+
+// A value in [0, 1) from integers.
+double Unit(uint32_t a, uint32_t b)
+{
+    uint64_t h = (static_cast<uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
+                 (static_cast<uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<double>(h >> 11) / 9007199254740992.0;
+}
+
+// The crown tops: at least this far above the ridge (untilted height).
+constexpr double CrownTopHeight = 25.5;
+constexpr float CuspSpacing = 1.6f;
+
+float Distance2(const float* a, const float* b)
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+float SegmentDistance2(const float* p, const float* a, const float* b)
+{
+    const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+    const float l2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    const float f = l2 > 0.0f ? std::clamp((ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / l2, 0.0f, 1.0f) : 0.0f;
+    const float q[3] = {a[0] + f * ab[0], a[1] + f * ab[1], a[2] + f * ab[2]};
+    return Distance2(p, q);
+}
+
+Relief PlanRelief(const CObjTriMesh& jaw, uint32_t seed)
+{
+    std::vector<std::pair<double, int>> candidates;
+    for (int v = 0; v < jaw.GetNumPoints(); ++v) {
+        const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v)];
+        const double z = -std::sin(JawTilt) * p.y + std::cos(JawTilt) * p.z;
+        if (z > CrownTopHeight)
+            candidates.emplace_back(Unit(static_cast<uint32_t>(v), seed), v);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    Relief relief;
+    std::vector<const CORVAPt*> centres;
+    for (const auto& [order, v] : candidates) {
+        const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v)];
+        const float c[3] = {p.x, p.y, p.z};
+        bool free = true;
+        for (const Cusp& other : relief.cusps)
+            free = free && Distance2(c, other.c) >= CuspSpacing * CuspSpacing;
+        if (!free)
+            continue;
+        const uint32_t k = static_cast<uint32_t>(relief.cusps.size());
+        relief.cusps.push_back(Cusp{{c[0], c[1], c[2]},
+                                    static_cast<float>(0.3 + 0.2 * Unit(k, seed + 1u)),
+                                    static_cast<float>(0.55 + 0.15 * Unit(k, seed + 2u))});
+        centres.push_back(&p);
+    }
+    // A groove across the gap of some neighbouring cusps, along the tangent
+    // plane and across the line between them.
+    for (size_t i = 0; i < centres.size(); ++i)
+        for (size_t j = i + 1; j < centres.size(); ++j) {
+            const float* a = relief.cusps[i].c;
+            const float* b = relief.cusps[j].c;
+            const float d2 = Distance2(a, b);
+            if (d2 > 2.6f * 2.6f || Unit(static_cast<uint32_t>(i * 7919 + j), seed + 3u) > 0.4)
+                continue;
+            const float n[3] = {centres[i]->nx, centres[i]->ny, centres[i]->nz};
+            const float ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            float across[3] = {n[1] * ab[2] - n[2] * ab[1], n[2] * ab[0] - n[0] * ab[2], n[0] * ab[1] - n[1] * ab[0]};
+            const float l = std::sqrt(across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
+            if (l <= 0.0f)
+                continue;
+            const float half = 0.7f / l;
+            Fissure f;
+            for (int k = 0; k < 3; ++k) {
+                const float m = 0.5f * (a[k] + b[k]);
+                f.a[k] = m - half * across[k];
+                f.b[k] = m + half * across[k];
+            }
+            f.depth = static_cast<float>(0.2 + 0.1 * Unit(static_cast<uint32_t>(relief.fissures.size()), seed + 4u));
+            f.width = 0.35f;
+            relief.fissures.push_back(f);
+        }
+    return relief;
+}
+
+// Crown surface texture: three waves of about 2.5 mm in directions that
+// share no period, fading in over the upper crowns, so that the tops are
+// furrowed everywhere without repeating.
+struct Wave {
+    float k[3];
+    float phase;
+};
+
+double CrownWeight(const CORVAPt& p)
+{
+    const double z = -std::sin(JawTilt) * p.y + std::cos(JawTilt) * p.z;
+    const double f = std::clamp((z - (CrownTopHeight - 2.5)) / 1.5, 0.0, 1.0);
+    return f * f * (3.0 - 2.0 * f);
+}
+
+void AddRelief(CObjTriMesh& jaw, const Relief& relief, uint32_t seed)
+{
+    constexpr float WaveAmplitude = 0.3f;
+    Wave waves[3];
+    for (uint32_t w = 0; w < 3; ++w) {
+        const double theta = 2.0 * Pi * (w / 3.0 + 0.1 * Unit(w, seed + 5u));
+        const double lift = 0.4 * (Unit(w, seed + 6u) - 0.5);
+        const double length = 1.7 + 0.5 * Unit(w, seed + 7u);
+        const double k = 2.0 * Pi / length;
+        waves[w] = Wave{{static_cast<float>(k * std::cos(theta)), static_cast<float>(k * std::sin(theta)),
+                         static_cast<float>(k * lift)},
+                        static_cast<float>(2.0 * Pi * Unit(w, seed + 8u))};
+    }
+    const int n = jaw.GetNumPoints();
+    for (int v = 0; v < n; ++v) {
+        CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v)];
+        const double weight = CrownWeight(p);
+        if (weight <= 0.0)
+            continue;
+        const float q[3] = {p.x, p.y, p.z};
+        double shift = 0.0;
+        for (const Wave& w : waves)
+            shift += WaveAmplitude * std::sin(w.k[0] * q[0] + w.k[1] * q[1] + w.k[2] * q[2] + w.phase);
+        // Cones and V-grooves: sharp folds, as worn cusps and fissures have.
+        for (const Cusp& c : relief.cusps) {
+            const float d2 = Distance2(q, c.c);
+            if (d2 < 9.0f * c.sigma * c.sigma)
+                shift += c.height * std::exp(-d2 / (c.sigma * c.sigma));
+        }
+        for (const Fissure& f : relief.fissures) {
+            const float d2 = SegmentDistance2(q, f.a, f.b);
+            if (d2 < 9.0f * f.width * f.width)
+                shift -= f.depth * std::exp(-d2 / (f.width * f.width));
+        }
+        shift *= weight;
+        p.x += static_cast<float>(shift * p.nx);
+        p.y += static_cast<float>(shift * p.ny);
+        p.z += static_cast<float>(shift * p.nz);
+    }
+    jaw.UpdateNormals(false);
+    jaw.ComputeBoundingBox();
+}
+
 CORVAQTrafo ToTrafo(const ScanMotion& m)
 {
     CORVAQTrafo trafo;
@@ -95,17 +260,22 @@ void ScanMotion::Apply(const float* p, float* out) const
         out[r] = R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z + t[r];
 }
 
-IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed)
+IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size, uint32_t seed)
 {
-    const int jawTriangles = static_cast<int>(std::lround(triangles / ScanShare));
+    const double arch = std::clamp(static_cast<double>(size.arch), 0.05, 1.0);
+    const int jawTriangles = static_cast<int>(std::lround(size.triangles / (ScanShare * arch)));
     // The second scan from a jaw of other noise and another grid, so that
     // the scans share no vertex.
-    const CObjTriMesh jaw1 = MakeSyntheticJaw(jawTriangles, seed, true);
-    const CObjTriMesh jaw2 = MakeSyntheticJaw(static_cast<int>(std::lround(jawTriangles * 1.07)), seed + 7919u, true);
-    const double split = ArchPhiMax * (2.0 * ScanShare - 1.0);
+    CObjTriMesh jaw1 = MakeSyntheticJaw(jawTriangles, seed, true);
+    CObjTriMesh jaw2 = MakeSyntheticJaw(static_cast<int>(std::lround(jawTriangles * 1.07)), seed + 7919u, true);
+    const Relief relief = PlanRelief(jaw1, seed);
+    AddRelief(jaw1, relief, seed);
+    AddRelief(jaw2, relief, seed);
+    // Angles of the span, the first scan's end and the second's start.
+    const double end = ArchPhiMax * arch, split = end * (2.0 * ScanShare - 1.0);
     IntraoralScanPair pair;
-    pair.first = CutArch(jaw1, -ArchPhiMax - 1.0, split, -split, split, pair.firstOverlap);
-    pair.second = CutArch(jaw2, -split, ArchPhiMax + 1.0, -split, split, pair.secondOverlap);
+    pair.first = CutArch(jaw1, -end, split, -split, split, pair.firstOverlap);
+    pair.second = CutArch(jaw2, -split, end, -split, split, pair.secondOverlap);
     return pair;
 }
 

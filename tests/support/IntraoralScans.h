@@ -2,8 +2,9 @@
 // Two overlapping partial intraoral scans of the synthetic jaw with crowns
 // (SyntheticJaw.h), for the feature matching, the scan merging and the merge
 // tool. The arch is cut by the angle round its centre: the first scan holds
-// the left 60 % of the arch, the second the right 60 %, so that they share
-// the middle fifth (the front teeth). The two come from jaws of different
+// its left part, the second its right part, and they share the front teeth.
+// The crowns carry cusps, fissures and furrows (the curvature features of
+// real teeth; the jaw's own crowns are smooth domes). The two come from jaws of different
 // noise and a slightly different triangle count, so that no vertex of one is
 // a vertex of the other, as with two real scans. Open meshes, outward
 // orientation, normals and bounding boxes computed.
@@ -35,13 +36,23 @@ struct IntraoralScanPair {
     std::vector<int> firstOverlap;
 };
 
-// Triangles per partial scan: cheap for unit tests, full size for the bench.
-constexpr int SmallScanTriangles = 40000;
-constexpr int BenchScanTriangles = 150000;
+// The scans span `arch` of the whole arch together (1: from end to end;
+// less: a part around the front teeth), each 65 % of that, sharing the
+// middle 30 %. Real scans are dense; the curvature features need about
+// 300 k triangles over a whole-arch scan, so the smaller variants cut a
+// shorter piece of arch instead of a coarser one. Cheap for unit tests, and
+// 150 k triangles per scan for the benchmark.
+struct IntraoralScanSize {
+    int triangles;   // per scan
+    float arch;
+};
+constexpr IntraoralScanSize SmallScans{150000, 0.5f};
+constexpr IntraoralScanSize BenchScans{150000, 0.5f};
 
-// The two scans with about `triangles` triangles each, the second not moved
-// (identity motion). The same arguments give the same meshes bit for bit.
-IntraoralScanPair MakeIntraoralScans(int triangles = SmallScanTriangles, uint32_t seed = 1u);
+// The two scans with about `size.triangles` triangles each, the second not
+// moved (identity motion). The same arguments give the same meshes bit for
+// bit.
+IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size = SmallScans, uint32_t seed = 1u);
 
 // A rigid motion of a random axis, an angle of up to maxAngleDeg about the
 // point `centre` and a shift of up to maxShiftMm per axis, drawn with

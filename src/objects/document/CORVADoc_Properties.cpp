@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/CORVAAfxObject.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAPixelSizeDlg.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/Services.h"
@@ -47,7 +49,6 @@ void CORVADoc::ChooseObjectsColor(const std::vector<CORVAObject*>& objects)
 
 void CORVADoc::ChooseObjectsPixelSize(const std::vector<CORVAObject*>& objects)
 {
-    namespace dlg = orvena::document::dlg;
     if (objects.empty() || !objects.front())
         return;
     std::vector<float> saved;
@@ -61,20 +62,13 @@ void CORVADoc::ChooseObjectsPixelSize(const std::vector<CORVAObject*>& objects)
             break;
         }
 
-    orvena::platform::DialogModel model(dlg::PixelSizeTemplate, "Set Pixelsize");
-    auto& field = model.AddInt(dlg::PixelSizeSlider, "", std::clamp(start, 1, 10), 1, 10);
-    field.onChange = [this, &objects](const orvena::platform::DialogField& f) {
-        // The edit field accepts whole numbers from 1 to 10 only.
-        const double value = f.number;
-        if (!(value >= 1.0 && value <= 10.0))
-            return;
-        const float size = static_cast<float>(static_cast<int>(value));
-        for (CORVAObject* p : objects)
-            if (p)
-                p->SetPointSize(size);
-        UpdateAllViews(1);
-    };
-    if (orvena::platform::Ui().RunDialog(model))
+    std::vector<CORVAObject*> list = objects;
+    CORVAPixelSizeDlg dialog;
+    dialog.m_nCurrentSize = std::clamp(start, CORVAPixelSizeDlg::MinSize, CORVAPixelSizeDlg::MaxSize);
+    dialog.m_pObjects = &list;
+    dialog.m_pDoc = this;
+    dialog.m_pView = GetAfxObject()->m_pView;
+    if (dialog.DoModal())
         return;
     for (size_t i = 0; i < objects.size(); ++i)
         if (objects[i])

@@ -69,6 +69,8 @@ public:
     // the one point cloud of featureSelection and the meshes of meshSelection.
     void WriteFeaturePoints(const std::vector<CORVAObject*>& featureSelection,
                             const std::vector<CORVAObject*>& meshSelection);
+    // Where WriteFeaturePoints writes: "FeaturePts.bin" in the user's data folder.
+    static std::filesystem::path FeaturePointsPath();
     // Command 33295: concave and convex curvature feature points of the
     // selected meshes.
     void CalculateFeaturePoints(const std::vector<CORVAObject*>& selection);

@@ -34,7 +34,6 @@ public:
         m_disabled = orvena::resources::ToolButtonBitmap(caption + "X");
         setFixedSize(kButtonWidth, kButtonHeight);
         setFocusPolicy(Qt::TabFocus);
-        setObjectName(QString::fromStdString(caption));
     }
     QSize sizeHint() const override { return {kButtonWidth, kButtonHeight}; }
 

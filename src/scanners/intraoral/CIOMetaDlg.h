@@ -144,10 +144,18 @@ public:
     // Pairs of the samples (on the current scan) with the placed mesh's
     // surface along the viewing direction, into m_SrcPts and m_DestPts.
     void FindViewCorrespondences(CObjTriMesh& placed, CObjPtCloud& samples);
+    // The shift along the viewing direction in one step: the pairs, then the
+    // registration with the rotations locked. 0 or its negative code.
+    int AlignAlongViewDirection();
+    // The pairs alone: 500 random vertices of the current scan paired along
+    // the viewing direction (m_SrcPts, m_DestPts).
+    void CollectViewPairs();
     // The fixed-point registration of m_SrcPts onto m_DestPts applied to the
     // current scan; with `lockRotations` only shifted. 0, or the negative
     // code of the registration (nothing moved).
     int ApplyFixPointAlignment(bool lockRotations);
+    // Without locks, 0 or -1.
+    int FixPointAlignment();
     void FinishMeasuredPicks();
     void ApplyPickAlignment();
     // Moves the current scan, its features and m_SrcPts.
@@ -219,6 +227,10 @@ private:
     void ShiftByDrag(int x, int y);
     void EndDrag();
     void DrawScans();
+    // The placed scans, then the current one.
+    void DrawPlacedThenCurrent();
+    void DrawPlacedScans();
+    void DrawCurrentScan();
     void DrawPickMarkers();
     void DrawFeatures();
     void DeleteScans();

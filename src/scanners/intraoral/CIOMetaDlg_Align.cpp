@@ -239,15 +239,27 @@ void CIOMetaDlg::OnReturn()
     if (m_nMode != ModeAlign || !m_pCurrentScan || m_PlacedMesh.GetNumTriangles() == 0)
         return;
     SetStatus("Aligning...");
-    m_SrcPts.Clear();
-    m_DestPts.Clear();
-    CObjPtCloud samples;
-    CORVAEditFunc().SampleMeshPointsRandomly(*m_pCurrentScan, samples, ViewSamples);
-    FindViewCorrespondences(m_PlacedMesh, samples);
-    if (ApplyFixPointAlignment(true) == 0) {
+    if (AlignAlongViewDirection() == 0) {
         SetStatus(AlignedHint);
         RedrawViews();
     }
+}
+
+void CIOMetaDlg::CollectViewPairs()
+{
+    m_SrcPts.Clear();
+    m_DestPts.Clear();
+    if (!m_pCurrentScan)
+        return;
+    CObjPtCloud samples;
+    CORVAEditFunc().SampleMeshPointsRandomly(*m_pCurrentScan, samples, ViewSamples);
+    FindViewCorrespondences(m_PlacedMesh, samples);
+}
+
+int CIOMetaDlg::AlignAlongViewDirection()
+{
+    CollectViewPairs();
+    return ApplyFixPointAlignment(true);
 }
 
 void CIOMetaDlg::FindViewCorrespondences(CObjTriMesh& placed, CObjPtCloud& samples)
@@ -300,6 +312,8 @@ int CIOMetaDlg::ApplyFixPointAlignment(bool lockRotations)
     ApplyToCurrentScan(CORVAScanTransform::FromMatcher(transform));
     return 0;
 }
+
+int CIOMetaDlg::FixPointAlignment() { return ApplyFixPointAlignment(false) == 0 ? 0 : -1; }
 
 // ---- picked point pairs --------------------------------------------------------------------
 

@@ -55,36 +55,45 @@ void DrawPatternLines(const CIOMeshFeatures& features, const float normalRgb[3],
 
 void CIOMetaDlg::DrawScans()
 {
-    const float currentBlue = m_vPlacedScans.empty() ? 1.0f : 0.8f;
-    const auto placed = [this] {
-        for (CObjTriMesh* scan : m_vPlacedScans)
-            DrawScan(*scan, 1.0f, 1.0f, 1.0f);
-    };
-    const auto current = [this, currentBlue] {
-        if (m_pCurrentScan)
-            DrawScan(*m_pCurrentScan, currentBlue, currentBlue, 1.0f);
-    };
     switch (m_nMode) {
     case ModePickMeasured:
-        placed();
-        current();
+        DrawPlacedThenCurrent();
         DrawPickMarkers();
         break;
     case ModePickNominal:
-        current();
-        placed();
+        DrawCurrentScan();
+        DrawPlacedScans();
         DrawPickMarkers();
         break;
     case ModeIdle:
     case ModeAlign:
     case ModeMoving:
     case ModeRotating:
-        placed();
-        current();
+        DrawPlacedThenCurrent();
         break;
     default:
         break;
     }
+}
+
+void CIOMetaDlg::DrawPlacedThenCurrent()
+{
+    DrawPlacedScans();
+    DrawCurrentScan();
+}
+
+void CIOMetaDlg::DrawPlacedScans()
+{
+    for (CObjTriMesh* scan : m_vPlacedScans)
+        DrawScan(*scan, 1.0f, 1.0f, 1.0f);
+}
+
+void CIOMetaDlg::DrawCurrentScan()
+{
+    // Bluish beside placed scans, white alone.
+    const float rg = m_vPlacedScans.empty() ? 1.0f : 0.8f;
+    if (m_pCurrentScan)
+        DrawScan(*m_pCurrentScan, rg, rg, 1.0f);
 }
 
 void CIOMetaDlg::DrawPickMarkers()

@@ -619,3 +619,46 @@ TEST(IOMetaDlgPlacement, TheSecondScanIsPlacedByItsFeaturesAndTheFirstStays)
 }
 
 }   // namespace
+
+namespace {
+
+// One pair only: the registration of the scan onto the placed ones starts
+// from the picked pair and its normals and turns about it to the best fit.
+// A second scan of the same part of the jaw, a little off.
+TEST_F(IOMetaDlgTest, OnePickedPairStartsARegistrationFromIt)
+{
+    Open();
+    Queue(pair->first, "Left");
+    tool->OnAddScan();
+    td.services.ui.AllowMessageStartingWith(Tool::AutoAlignFailed);
+    Queue(pair->first, "Left again");
+    tool->OnAddScan();
+    CObjTriMesh& scan = *tool->GetCurrentScan();
+    for (size_t i = 0; i < scan.m_vPoints.size(); ++i)
+        scan.m_vPoints[i] = pair->first.m_vPoints[i];
+    scan.ComputeBoundingBox();
+    float centre[3];
+    scan.m_bCenterValid = 0;
+    scan.GetCenter(centre);
+    const orvena::test::ScanMotion off = orvena::test::MakeRandomMotion(4u, 3.0f, 1.0f, centre);
+    tool->ApplyToCurrentScan(CORVAScanTransform(off.R, off.t));
+    const auto error = [&] { return LargestShift(scan, pair->first); };
+    const float before = error();
+    ASSERT_GT(before, 0.3f);
+
+    tool->OnPickPointAlignment();
+    const int v = scan.m_vTriangles[scan.m_vTriangles.size() / 2].i0;
+    const float at[3] = {scan.m_vPoints[static_cast<size_t>(v)].x, scan.m_vPoints[static_cast<size_t>(v)].y,
+                         scan.m_vPoints[static_cast<size_t>(v)].z};
+    tool->OnObjectPicked(&scan, -1, static_cast<int>(scan.m_vTriangles.size() / 2), at, 0);
+    tool->OnReturn();
+    CObjTriMesh& placed = *tool->GetPlacedScans()[0];
+    const CORVAPt& home = placed.m_vPoints[static_cast<size_t>(v)];
+    const float target[3] = {home.x, home.y, home.z};
+    tool->OnObjectPicked(&placed, -1, static_cast<int>(placed.m_vTriangles.size() / 2), target, 0);
+    EXPECT_EQ(tool->GetMode(), Tool::ModeIdle);
+    EXPECT_EQ(Buttons(), (std::vector<bool>(7, true)));
+    EXPECT_LT(error(), 0.25f * before);
+}
+
+}   // namespace

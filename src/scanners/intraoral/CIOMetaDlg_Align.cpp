@@ -79,19 +79,16 @@ void CIOMetaDlg::RefreshCurrentScanBox()
 bool CIOMetaDlg::ClientSize(int& width, int& height) const
 {
     width = height = 0;
-    if (!m_pView)
-        return false;
-    m_pView->GetClientSize(width, height);
+    if (m_pView)
+        m_pView->GetClientSize(width, height);
     return width > 0 && height > 0;
 }
 
 bool CIOMetaDlg::Unproject(int x, int y, float world[3])
 {
-    if (!m_pView)
+    if (!m_pView || !m_pView->ClientToWorldAtDepth(x, y, CursorDepth, world))
         return false;
-    m_pView->MakeCurrent();
-    return m_pView->ClientToWorld(static_cast<double>(x), static_cast<double>(y), CursorDepth, world) &&
-           std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
+    return std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
 }
 
 void CIOMetaDlg::RotateAboutCentre(const float axis[3], double angle)

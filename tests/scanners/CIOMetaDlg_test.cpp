@@ -34,6 +34,8 @@ constexpr int kTriangles = 30000;
 struct Script {
     std::deque<std::unique_ptr<CObjTriMesh>> imports;
     int mergeResult = 0;
+    // A merge that reports success with nothing in its result.
+    bool mergeEmpty = false;
     int merges = 0;
     std::vector<size_t> mergedScanCounts;
 };
@@ -57,7 +59,7 @@ protected:
     {
         ++m_script.merges;
         m_script.mergedScanCounts.push_back(scans.size());
-        if (m_script.mergeResult != 0)
+        if (m_script.mergeResult != 0 || m_script.mergeEmpty)
             return m_script.mergeResult;
         for (CObjTriMesh* scan : scans)
             result.AppendMesh(*scan);
@@ -514,18 +516,27 @@ TEST_F(IOMetaDlgTest, MergeAndExitAddsTheMergedScanOrKeepsTheToolWhenTheMergeFai
     AddBoth();
     CObjTriMesh* current = tool->GetCurrentScan();
 
-    script.mergeResult = -1;
-    td.services.ui.ExpectMessage(Tool::MergeFailed);
-    tool->OnMergeAndExit();
-    ASSERT_TRUE(Running());
-    EXPECT_EQ(td.doc.GetObjects().GetFirst(), nullptr);
-    std::string label;
-    EXPECT_EQ(td.doc.m_Undo.GetLabel(label), -1);
-    EXPECT_EQ(tool->GetCurrentScan(), current);
-    EXPECT_EQ(tool->GetPlacedScans().size(), 1u);
-    EXPECT_EQ(script.mergedScanCounts, std::vector<size_t>{2});
+    // A failure, and a success without a mesh: the message, nothing added,
+    // the tool open with both scans.
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty);
+        script.mergeResult = empty ? 0 : -1;
+        script.mergeEmpty = empty;
+        td.services.ui.ExpectMessage(Tool::MergeFailed);
+        tool->OnMergeAndExit();
+        ASSERT_TRUE(Running());
+        EXPECT_EQ(td.doc.GetObjects().GetFirst(), nullptr);
+        std::string none;
+        EXPECT_EQ(td.doc.m_Undo.GetLabel(none), -1);
+        EXPECT_EQ(tool->GetCurrentScan(), current);
+        EXPECT_EQ(tool->GetPlacedScans().size(), 1u);
+        EXPECT_EQ(Buttons(), (std::vector<bool>(7, true)));
+    }
+    EXPECT_EQ(script.mergedScanCounts, (std::vector<size_t>{2, 2}));
 
     script.mergeResult = 0;
+    script.mergeEmpty = false;
+    std::string label;
     tool->OnMergeAndExit();
     EXPECT_FALSE(Running());
     CORVAObject* added = td.doc.GetObjects().GetFirst();

@@ -326,6 +326,10 @@ TEST_F(IntraoralMergeTool, TwoScansArePlacedCorrectedAndMergedIntoOneIntraoralSc
     // Placed automatically by the feature patterns.
     EXPECT_LT(PlacementError(), 0.05f);
     LookFromAbove();
+    // Every paint names the scan being placed.
+    std::string pane;
+    running->app->GetStatusText(pane, 1);
+    EXPECT_EQ(pane, "Current Scan: IO_B");
     orvena::test::ShootScreen("intraoral-merge-placed", frame);
 
     // Moved off by a small turn and shift, then brought back by three pairs

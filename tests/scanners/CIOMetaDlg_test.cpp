@@ -673,3 +673,69 @@ TEST_F(IOMetaDlgTest, OnePickedPairStartsARegistrationFromIt)
 }
 
 }   // namespace
+
+namespace {
+
+// A flat patch without a single feature point: its placement must fail.
+CObjTriMesh FlatPatch()
+{
+    CObjTriMesh mesh;
+    constexpr int n = 40;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            CORVAPt p;
+            p.x = 0.25f * i, p.y = 0.25f * j, p.nz = 1.0f;
+            mesh.AddVertex(p);
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            mesh.m_vTriangles.emplace_back(a, a + 1, a + n + 1);
+            mesh.m_vTriangles.emplace_back(a, a + n + 1, a + n);
+        }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+TEST_F(IOMetaDlgTest, AFailedPlacementSaysSoAndLeavesTheScanThirtyMillimetresAside)
+{
+    Open();
+    Queue(pair->first, "Left");
+    tool->OnAddScan();
+    const std::vector<std::string> firstTexts = td.services.status.Texts(0);
+    const CObjTriMesh flat = FlatPatch();
+    Queue(flat, "Flat");
+    td.services.ui.ExpectMessage(Tool::AutoAlignFailed);
+    tool->OnAddScan();
+    ASSERT_NE(tool->GetCurrentScan(), nullptr);
+    const CObjTriMesh& scan = *tool->GetCurrentScan();
+    ASSERT_EQ(scan.GetNumPoints(), flat.GetNumPoints());
+    for (size_t i = 0; i < flat.m_vPoints.size(); ++i) {
+        EXPECT_EQ(scan.m_vPoints[i].x, flat.m_vPoints[i].x);
+        EXPECT_EQ(scan.m_vPoints[i].y, flat.m_vPoints[i].y + Tool::NewScanOffsetY);
+        EXPECT_EQ(scan.m_vPoints[i].z, flat.m_vPoints[i].z);
+    }
+    float box[6];
+    scan.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_EQ(box[2], Tool::NewScanOffsetY);
+    EXPECT_EQ(LargestShift(*tool->GetPlacedScans()[0], pair->first), 0.0f);
+    // The corrections stay possible.
+    EXPECT_EQ(Buttons(), (std::vector<bool>(7, true)));
+
+    // The steps as the status shows them: the first scan is not aligned.
+    const auto inOrder = [](const std::vector<std::string>& texts, const std::vector<std::string>& steps) {
+        size_t k = 0;
+        for (const std::string& text : texts)
+            if (k < steps.size() && text == steps[k])
+                ++k;
+        return k == steps.size();
+    };
+    EXPECT_TRUE(inOrder(firstTexts, {"Pre-Processing...", "Reading...", "Smoothing...", "Ready"}));
+    EXPECT_EQ(std::count(firstTexts.begin(), firstTexts.end(), "Aligning..."), 0);
+    const std::vector<std::string> all = td.services.status.Texts(0);
+    const std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(firstTexts.size()), all.end());
+    EXPECT_TRUE(inOrder(second, {"Pre-Processing...", "Reading...", "Smoothing...", "Aligning...", "Ready"}));
+}
+
+}   // namespace

@@ -4,11 +4,13 @@
 // cloud, meshed again and oriented by the vote.
 //
 // Prints the seconds of each stage (matching, merging, meshing, vote) of
-// every round, their medians, the result's size, and last the median total
-// with the load average. No peer: nothing else does this same chain.
+// every round, their medians, the result's size and fingerprint (the same
+// at any thread count), and last the median total with the load average. No
+// peer: nothing else does this same chain.
 //
 // Usage: mergescans_bench [--rounds R (default 3)]
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -24,12 +26,13 @@ int main(int argc, char** argv)
     GetMonitor()->m_bLogging = false;
     orvena::bench::PrintLoad("at start");
 
-    orvena::test::IntraoralScanPair scans = orvena::test::MakeIntraoralScans(orvena::test::BenchScanTriangles);
+    orvena::test::IntraoralScanPair scans = orvena::test::MakeIntraoralScans(orvena::test::BenchScans);
     std::printf("partial scans: %d + %d points, %d + %d triangles\n", scans.first.GetNumPoints(),
                 scans.second.GetNumPoints(), scans.first.GetNumTriangles(), scans.second.GetNumTriangles());
 
     std::vector<double> matching, merging, meshing, vote, total;
     int points = 0, triangles = 0;
+    uint64_t fingerprint = 0;
     for (int round = 0; round < options.rounds; ++round) {
         CORVAIntraOralFunc func;
         CObjTriMesh result;
@@ -50,9 +53,10 @@ int main(int argc, char** argv)
         total.push_back(seconds);
         points = result.GetNumPoints();
         triangles = result.GetNumTriangles();
+        fingerprint = orvena::test::MeshFingerprint::Of(result);
     }
-    std::printf("merged mesh: %d points, %d triangles, peak memory %.0f MB\n", points, triangles,
-                orvena::bench::PeakMb());
+    std::printf("merged mesh: %d points, %d triangles, fingerprint %016llx, peak memory %.0f MB\n", points, triangles,
+                static_cast<unsigned long long>(fingerprint), orvena::bench::PeakMb());
     std::printf("median: matching %.3f s, merging %.3f s, meshing %.3f s, vote %.3f s\n",
                 orvena::bench::Median(matching), orvena::bench::Median(merging), orvena::bench::Median(meshing),
                 orvena::bench::Median(vote));

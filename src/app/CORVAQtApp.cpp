@@ -63,10 +63,12 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CIOMetaPanel.h"
+#include "dialogs/CIOOptionsForm.h"
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
+#include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -106,6 +108,8 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "scanners/intraoral/CIOOptionsDlg.h"
+#include "scanners/intraoral/IntraOralCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -423,6 +427,11 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMovePLTools();
     // "Analyse Wallthickness" computes with the curvature library's CCalcWallThickness.
     registration::InstallCurvatureWallThickness();
+    // "Store Feature Points" (33287), "Calculate Feature Points" (33295), and
+    // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
+    scanners::RegisterIntraOralCommands();
+    dialogs::RegisterIOOptionsForm();
+    dialogs::RegisterPixelSizeForm();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
@@ -927,6 +936,7 @@ void CORVAQtApp::RegisterAppCommands()
         });
     t.On(ID_APP_ABOUT, [this] { OnAppAbout(); });
     t.On(ID_OPTIONS, [this] { OnAppOptions(); });
+    t.On(ID_INTRAORAL_OPTIONS, [this] { OnIntraOralOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -952,6 +962,9 @@ void CORVAQtApp::OnAppOptions()
     COptionDlg dlg(this, m_pMainFrame.get());
     dlg.DoModal();
 }
+
+// The intraoral settings record in and, on OK, back; the profile is not written.
+void CORVAQtApp::OnIntraOralOptions() { scanners::RunIntraOralOptions(m_Settings.m_IntraOral); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

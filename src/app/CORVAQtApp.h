@@ -87,6 +87,7 @@ public:
     void OnOpenRecentFile(int index);
     void OnAppAbout();
     void OnAppOptions();
+    void OnIntraOralOptions();
     void OnFilePrintSetup();
     void OnToggleOutputWindow();
     void OnToggleInverse();

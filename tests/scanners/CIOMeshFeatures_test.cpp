@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
 #include "support/IntraoralScans.h"
 #include "support/LogCapture.h"
@@ -23,14 +24,9 @@ constexpr int kConvex = 1, kConcave = 0;
 
 CORVAScanTransform Rotation(float ax, float ay, float az, float deg, float tx, float ty, float tz)
 {
-    const double n = std::sqrt(double(ax) * ax + double(ay) * ay + double(az) * az);
-    const double x = ax / n, y = ay / n, z = az / n, a = deg * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(a), s = std::sin(a), C = 1.0 - c;
-    const float R[9] = {float(c + x * x * C),     float(x * y * C - z * s), float(x * z * C + y * s),
-                        float(y * x * C + z * s), float(c + y * y * C),     float(y * z * C - x * s),
-                        float(z * x * C - y * s), float(z * y * C + x * s), float(c + z * z * C)};
-    const float t[3] = {tx, ty, tz};
-    return CORVAScanTransform(R, t);
+    const float n = std::sqrt(ax * ax + ay * ay + az * az);
+    const float axis[3] = {ax / n, ay / n, az / n}, t[3] = {tx, ty, tz};
+    return CORVAScanTransform::FromAxisAngle(axis, deg, t);
 }
 
 // A hand-made feature set: points with types, normals +z and directions +x,
@@ -113,21 +109,37 @@ protected:
 std::unique_ptr<IntraoralScanPair> CIOMeshFeaturesScans::pair;
 std::unique_ptr<CIOMeshFeatures> CIOMeshFeaturesScans::destination;
 
-TEST_F(CIOMeshFeaturesScans, FeaturePointsOnBothSidesOfTheOverlap)
+// Feature points of each type that lie on the shared part of the arch: within
+// 0.5 of one of the mesh's vertices there.
+std::array<int, 2> SharedFeatures(const CIOMeshFeatures& features, const CObjTriMesh& mesh,
+                                  const std::vector<int>& shared)
 {
-    // The crowns of the shared front teeth carry features of both types in
-    // each scan.
+    CObjPtCloud part;
+    for (int v : shared)
+        part.AddPoint(mesh.m_vPoints[static_cast<size_t>(v)]);
+    part.ComputeBoundingBox();
+    const CORVACloudGrid* grid = part.GetCloudGrid(1.0f);
+    std::array<int, 2> count{0, 0};
+    for (const CORVAPt& p : features.m_FeaturePts.m_vPoints)
+        if (grid->FindNearestPoint(p.x, p.y, p.z, 0.5f))
+            ++count[static_cast<size_t>(p.tag == kConvex)];
+    return count;
+}
+
+TEST_F(CIOMeshFeaturesScans, FeaturePointsOfBothTypesInTheSharedPartOfEachScan)
+{
+    // The crowns of the shared front teeth carry cusps and fissures that the
+    // feature search finds in each scan at the thresholds ±1.5.
     CIOMeshFeatures source;
     ASSERT_EQ(source.ComputeFeatures(pair->second, 0.3f, 1.5f, -1.5f), 0);
-    for (const CIOMeshFeatures* f : {destination.get(), &source}) {
-        int convex = 0, concave = 0;
-        for (const CORVAPt& p : f->m_FeaturePts.m_vPoints)
-            (p.tag == kConvex ? convex : concave) += 1;
-        EXPECT_GT(convex, 50);
-        EXPECT_GT(concave, 50);
-        EXPECT_EQ(f->m_Patterns.size() == 0 || f->m_Patterns.size() == f->m_FeaturePts.m_vPoints.size(), true);
-        EXPECT_GT(f->m_SamplePts.GetNumPoints(), 100);
+    const std::array<int, 2> first = SharedFeatures(*destination, pair->first, pair->firstOverlap);
+    const std::array<int, 2> second = SharedFeatures(source, pair->second, pair->secondOverlap);
+    for (const std::array<int, 2>& count : {first, second}) {
+        EXPECT_GT(count[0], 20);   // concave
+        EXPECT_GT(count[1], 20);   // convex
     }
+    EXPECT_GT(source.m_SamplePts.GetNumPoints(), 100);
+    EXPECT_EQ(destination->m_Patterns.size(), destination->m_FeaturePts.m_vPoints.size());
 }
 
 TEST_F(CIOMeshFeaturesScans, PlacesTheMovedScanWithinTheToleranceOnFiveMotions)
@@ -304,6 +316,40 @@ TEST(CIOMeshFeatures, MergesIntoAnEmptySetAndAddsNothingTwice)
     EXPECT_NEAR(destination.m_Patterns[20].m_Direction[1], 1.0f, 1e-6f);
     for (size_t i = 0; i < destination.m_Patterns.size(); ++i)
         EXPECT_EQ(destination.m_Patterns[i].m_pCenter, &destination.m_FeaturePts.m_vPoints[i]);
+}
+
+TEST(CIOMeshFeatures, EvaluationReportsEachDrawnPoint)
+{
+    // An aligned star: the centre finds itself and all eight points under
+    // the stored pairing; the ring points are too small as patterns; a
+    // source point far off has no neighbour.
+    LogCapture log;
+    CIOMeshFeatures destination, source;
+    destination.m_pMonitor = log.Monitor();
+    Fill(destination, Star(0.0f));
+    std::vector<FeaturePoint> points = Star(0.0f);
+    points.push_back({30.0f, 0.0f, 0.0f, kConvex});
+    Fill(source, points);
+    destination.EvaluateAlignment(source);
+    EXPECT_TRUE(log.Contains("\nEVALUATION:\nrad = 0.300000\n"));
+    EXPECT_TRUE(
+        log.Contains(": srcPt=0, dstPt=0, type = convex, curv = 2.000/2.000\n  max: 8 of 8, 8 of 9\n"
+                     "  +/+: 8 of 8, 8 of 9\n"))
+        << log.Text();
+    EXPECT_TRUE(log.Contains("  +/-: 1 of 8, 1 of 9\n\n"));
+    EXPECT_TRUE(log.Contains("type = concav, curv = -2.000/-2.000\n  too less src neighbors\n"));
+    EXPECT_TRUE(log.Contains(": srcPt=8: no neighbor\n\n"));
+}
+
+TEST(CIOMeshFeatures, ComputeFeaturesOfAnEmptyMeshLeavesEverythingEmpty)
+{
+    CIOMeshFeatures f;
+    Fill(f, Star(0.0f));
+    CObjTriMesh empty;
+    EXPECT_EQ(f.ComputeFeatures(empty, 0.3f, 1.5f, -1.5f), CIOMeshFeatures::kFailed);
+    EXPECT_EQ(f.m_FeaturePts.GetNumPoints(), 0);
+    EXPECT_TRUE(f.m_Patterns.empty());
+    EXPECT_TRUE(f.m_Directions.empty());
 }
 
 TEST(CIOMeshFeatures, TransformMovesCloudsAndTurnsPatterns)

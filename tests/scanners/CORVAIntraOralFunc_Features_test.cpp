@@ -21,8 +21,10 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
 #include "support/MonitorCapture.h"
+#include "support/PointSets.h"
 
 namespace {
 
@@ -31,12 +33,9 @@ std::unique_ptr<CObjTriMesh> GridMesh(int n, float spacing)
 {
     auto mesh = std::make_unique<CObjTriMesh>();
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            CORVAPt p;
-            p.x = static_cast<float>(i) * spacing;
-            p.y = static_cast<float>(j) * spacing;
-            mesh->AddVertex(p);
-        }
+        for (int i = 0; i < n; ++i)
+            mesh->AddVertex(
+                orvena::test::MakePt(static_cast<float>(i) * spacing, static_cast<float>(j) * spacing, 0.0f));
     for (int j = 0; j + 1 < n; ++j)
         for (int i = 0; i + 1 < n; ++i) {
             const int a = j * n + i;
@@ -51,13 +50,8 @@ std::unique_ptr<CObjTriMesh> GridMesh(int n, float spacing)
 std::unique_ptr<CObjPtCloud> Cloud(const std::vector<std::array<float, 3>>& points)
 {
     auto cloud = std::make_unique<CObjPtCloud>();
-    for (const auto& q : points) {
-        CORVAPt p;
-        p.x = q[0];
-        p.y = q[1];
-        p.z = q[2];
-        cloud->AddPoint(p);
-    }
+    for (const auto& q : points)
+        cloud->AddPoint(orvena::test::MakePt(q[0], q[1], q[2]));
     cloud->ComputeBoundingBox();
     return cloud;
 }
@@ -70,6 +64,21 @@ std::vector<int32_t> ReadInts(const std::filesystem::path& path)
     std::memcpy(values.data(), bytes.data(), values.size() * 4);
     return values;
 }
+
+// The marker points a view was given.
+class MarkerView : public CORVAView {
+public:
+    struct Marker {
+        std::array<float, 3> at;
+        float size;
+        int palette;
+    };
+    void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex) override
+    {
+        markers.push_back({{position[0], position[1], position[2]}, pointSize, paletteIndex});
+    }
+    std::vector<Marker> markers;
+};
 
 class FeaturePointFileTest : public ::testing::Test {
 protected:
@@ -95,8 +104,19 @@ TEST_F(FeaturePointFileTest, SevenOfTenPointsFound)
                                  {3.0f, 0.0f, 0.0f},
                                  {-5.0f, 0.0f, 0.0f},
                                  {1.0f, 3.0f, 0.0f}});
+    MarkerView view;
+    func.m_pView = &view;
     func.WriteFeaturePoints({features.get()}, {mesh.get()});
+    func.m_pView = nullptr;
     EXPECT_EQ(func.FeaturePointsPath(), Target());
+    // A marker on each vertex found, of size 3 in palette colour 0.
+    ASSERT_EQ(view.markers.size(), 7u);
+    EXPECT_EQ(view.markers[1].at, (std::array<float, 3>{3.0f, 3.0f, 0.0f}));
+    EXPECT_EQ(view.markers[2].at, (std::array<float, 3>{1.0f, 1.0f, 0.0f}));
+    for (const auto& m : view.markers) {
+        EXPECT_EQ(m.size, 3.0f);
+        EXPECT_EQ(m.palette, 0);
+    }
     EXPECT_EQ(ReadInts(Target()), (std::vector<int32_t>{-1, 16, 0, 15, 5, 14, 1, 3, 13}));
     EXPECT_TRUE(log.Contains("Mesh 0: 7/10 points\n")) << log.Text();
     EXPECT_FALSE(std::filesystem::exists(log.services.env.programFolder / "FeaturePts.bin"));

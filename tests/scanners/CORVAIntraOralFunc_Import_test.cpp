@@ -99,8 +99,12 @@ TEST_F(IntraOralImportTest, GridReaderTable)
         CObjPtCloud cloud;
         EXPECT_EQ(func.ReadPixelGridFile(files.Write("g.asc", c.text).string(), cloud), c.result);
         EXPECT_EQ(cloud.GetNumPoints(), c.points);
-        EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
-        EXPECT_EQ(log.services.status.Progress().back(), 0);
+        const std::vector<std::string> texts = log.services.status.Texts(0);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), "Ready");
+        // The application skips a repeated value: 0 may not reach the bar again.
+        const std::vector<int> progress = log.services.status.Progress();
+        EXPECT_TRUE(progress.empty() || progress.back() == 0);
         if (c.result != 0) {
             EXPECT_FALSE(log.Contains("SX:"));
             continue;

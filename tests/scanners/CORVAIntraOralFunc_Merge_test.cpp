@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,11 @@ namespace {
 using namespace orvena::test;
 namespace dlg = orvena::platform::dlg;
 
-// Cheap partial scans: the merge tests only need the shapes, not the size.
-constexpr int TestScanTriangles = 12000;
+// Cheap partial scans of a quarter of the arch: the merge tests need the
+// shapes, not the size. The two-scan test takes denser ones, in which points
+// of the two scans lie closer than the merge radius often enough.
+constexpr IntraoralScanSize SingleScanSize{8000, 0.25f};
+constexpr IntraoralScanSize TwoScanSize{20000, 0.25f};
 
 // A point facing up unless told otherwise, with a tag the merge overwrites.
 CORVAPt Point(float x, float y, float z, float nx = 0.0f, float ny = 0.0f, float nz = 1.0f)
@@ -183,6 +187,11 @@ TEST(CORVAIntraOralFuncMerge, MergeCloudsGroupsThePointsOfOneSurfacePiece)
          {Point(0, 0, 0), Point(0.08f, 0, 0)},
          {Point(0.16f, 0, 0)},
          {{0.04f, 0.0f}, {0.12f, 0.0f}}},
+        // Points without a position or a normal join no group.
+        {"not finite",
+         {Point(std::nanf(""), 0, 0), Point(0, 0, 0), Point(0.05f, 0, 0, 0, 0, std::nanf(""))},
+         {Point(0.06f, 0, 0), Point(0, std::numeric_limits<float>::infinity(), 0)},
+         {{0.03f, 0.0f}}},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +289,7 @@ TEST(CORVAIntraOralFuncMerge, TheVoteInvertsTheMeshWhenMostNormalsDisagree)
 
 TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwnOrientation)
 {
-    const IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles);
+    const IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     for (const bool inverted : {false, true}) {
         SCOPED_TRACE(inverted ? "inverted" : "as scanned");
         MonitorCapture log;
@@ -298,7 +307,7 @@ TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwn
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Merging scans..."), 1);
         EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
         EXPECT_GT(log.services.status.MaxWaitCursorDepth(), 0);
-        ASSERT_GT(result.GetNumTriangles(), TestScanTriangles / 2);
+        ASSERT_GT(result.GetNumTriangles(), SingleScanSize.triangles / 2);
         // The new surface lies on the old one, covers it and faces the way
         // its normals do.
         const std::vector<float> off = Distances(result, {&input}, 3, 1.0f);
@@ -323,9 +332,7 @@ TEST(CORVAIntraOralFuncMerge, OneMeshIsNotMatchedButMergedAndMeshedAgainInItsOwn
 
 TEST(CORVAIntraOralFuncMerge, TwoPlacedPartialScansBecomeOneMeshOnTheirSurface)
 {
-    // Finer scans than elsewhere: in these the points of the two scans lie
-    // closer than the merge radius often enough to be merged.
-    IntraoralScanPair scans = MakeIntraoralScans(SmallScanTriangles);
+    IntraoralScanPair scans = MakeIntraoralScans(TwoScanSize);
     const uint64_t first = Fingerprint(scans.first), second = Fingerprint(scans.second);
     MonitorCapture log;
     CObjTriMesh result;
@@ -359,10 +366,27 @@ TEST(CORVAIntraOralFuncMerge, TwoPlacedPartialScansBecomeOneMeshOnTheirSurface)
     }
 }
 
+TEST(CORVAIntraOralFuncMerge, AScanALittleOffItsPlaceIsMatchedBackBeforeTheMerge)
+{
+    // The second scan turned by up to 2 degrees and shifted by up to 0.3 mm.
+    // The merged surface lies much nearer to where the scans lay on the jaw
+    // than the moved scan does; a transposed rotation would move it farther.
+    const IntraoralScanPair placed = MakeIntraoralScans(TwoScanSize);
+    IntraoralScanPair scans = MakeIntraoralScans(TwoScanSize);
+    MoveSecondScanRandomly(scans, 5u, 2.0f, 0.3f);
+    CObjTriMesh first(placed.first), second(placed.second);
+    const float moved = Quantile(Distances(scans.second, {&second}, 3, 2.0f), 0.9);
+    ASSERT_GT(moved, 0.1f);
+    CObjTriMesh result;
+    ASSERT_EQ(CORVAIntraOralFunc().MergeScans({&scans.first, &scans.second}, result), 0);
+    EXPECT_LT(Quantile(Distances(result, {&first, &second}, 3, 2.0f), 0.9), 0.25f * moved);
+    EXPECT_LT(Quantile(Distances(second, {&result}, 3, 2.0f), 0.9), 0.25f * moved);
+}
+
 TEST(CORVAIntraOralFuncMerge, AFailedMergeReturnsMinusOneAndLeavesTheScans)
 {
     // Two scans far apart have no pair to match.
-    IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles / 3);
+    IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     ScanMotion away;
     away.t[0] = 500.0f;
     MoveScan(scans.second, away);
@@ -376,6 +400,8 @@ TEST(CORVAIntraOralFuncMerge, AFailedMergeReturnsMinusOneAndLeavesTheScans)
     // Nothing to merge.
     EXPECT_EQ(func.MergeScans({}, result), -1);
     EXPECT_EQ(func.MergeScans({&scans.first, nullptr}, result), -1);
+    EXPECT_EQ(func.MergeScans({&scans.first, &scans.second}, scans.second), -1);
+    EXPECT_EQ(Fingerprint(scans.second), second);
     // Too few points for the mesher.
     CObjTriMesh tiny = MakeTetrahedron();
     EXPECT_EQ(func.MergeScans({&tiny}, result), -1);
@@ -446,7 +472,7 @@ TEST_F(MergeScansCommandTest, AFailingMergeShowsTheMessageAndChangesNothing)
 
 TEST_F(MergeScansCommandTest, TheMergedMeshTakesThePlaceOfTheScansUnlessTheyAreKept)
 {
-    const IntraoralScanPair scans = MakeIntraoralScans(TestScanTriangles / 3);
+    const IntraoralScanPair scans = MakeIntraoralScans(SingleScanSize);
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "replaced");
         doc.OnClearAll();

@@ -102,6 +102,14 @@ TEST(IntraOralOptions, TheRecordStartsAtZeroAndAnEmptyProfileLoadsTheDefaults)
     settings.LoadIntraOralSettings();
     EXPECT_EQ(settings.m_IntraOral.m_fMeshMaxSideLen, 2.5f);
     EXPECT_EQ(settings.m_IntraOral.m_nSmoothIter, 7);
+
+    settings.m_IntraOral.m_nInvNrv = 1;
+    settings.SaveIntraOralSettings();
+    EXPECT_EQ(services.profile.GetString("IntraOral", "MeshMaxSideLen", ""), "2.500000");
+    EXPECT_EQ(services.profile.GetString("IntraOral", "RegSeachRadFac", ""), "15.000000");
+    EXPECT_EQ(services.profile.GetString("IntraOral", "SmoothIter", ""), "7");
+    EXPECT_EQ(services.profile.GetString("IntraOral", "DataPath", ""), "C:");
+    EXPECT_EQ(services.profile.GetInt("IntraOral", "InvNrv", 0), 1);
 }
 
 }   // namespace

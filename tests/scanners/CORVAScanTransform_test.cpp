@@ -13,14 +13,9 @@ namespace {
 // A rotation of `deg` about the unit axis, and a translation.
 CORVAScanTransform Make(float ax, float ay, float az, float deg, float tx, float ty, float tz)
 {
-    const double n = std::sqrt(double(ax) * ax + double(ay) * ay + double(az) * az);
-    const double x = ax / n, y = ay / n, z = az / n, a = deg * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(a), s = std::sin(a), C = 1.0 - c;
-    const float R[9] = {float(c + x * x * C),     float(x * y * C - z * s), float(x * z * C + y * s),
-                        float(y * x * C + z * s), float(c + y * y * C),     float(y * z * C - x * s),
-                        float(z * x * C - y * s), float(z * y * C + x * s), float(c + z * z * C)};
-    const float t[3] = {tx, ty, tz};
-    return CORVAScanTransform(R, t);
+    const float n = std::sqrt(ax * ax + ay * ay + az * az);
+    const float axis[3] = {ax / n, ay / n, az / n}, t[3] = {tx, ty, tz};
+    return CORVAScanTransform::FromAxisAngle(axis, deg, t);
 }
 
 void ExpectNear(const float* a, const float* b, int n, float tol)

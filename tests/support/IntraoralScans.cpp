@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <utility>
 
 #include "core/CORVAQTrafo.h"
-#include "pointcloud/CORVARandom.h"
 #include "support/SyntheticJaw.h"
 
 namespace orvena::test {
@@ -279,19 +279,32 @@ IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size, uint32_t seed)
     return pair;
 }
 
+IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed)
+{
+    return MakeIntraoralScans(IntraoralScanSize{triangles, 0.5f}, seed);
+}
+
 ScanMotion MakeRandomMotion(uint32_t seed, float maxAngleDeg, float maxShiftMm, const float* centre)
 {
-    // The caller's draws go on as if this had not drawn.
-    const uint64_t state = CORVARandom::GeneratorState();
-    CORVARandom::SeedGenerator(seed);
-    float axis[3];
-    CORVARandom::DrawDirection(axis);
-    auto uniform = [] { return 2.0 * CORVARandom::NextRaw() / CORVARandom::RawMax - 1.0; };
+    // The raw outputs of the standard Mersenne twister are fixed by the
+    // language standard: the same seed gives the same motion everywhere.
+    // (The program's own generator lives in the point-cloud library, which
+    // the test-support library does not link.)
+    std::mt19937 random(seed);
+    auto uniform = [&random] { return 2.0 * (random() / 4294967295.0) - 1.0; };
+    double axis[3];
+    do {
+        for (double& a : axis)
+            a = uniform();
+    } while (axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] > 1.0 ||
+             axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2] < 1e-4);
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (double& a : axis)
+        a /= length;
     const double angle = uniform() * maxAngleDeg * Pi / 180.0;
     double shift[3];
     for (double& s : shift)
         s = uniform() * maxShiftMm;
-    CORVARandom::SetGeneratorState(state);
 
     // Rodrigues' rotation formula.
     const double c = std::cos(angle), s = std::sin(angle), C = 1.0 - c;
@@ -321,18 +334,23 @@ ScanMotion MoveSecondScan(IntraoralScanPair& pair, const ScanMotion& motion)
     return pair.motion;
 }
 
-ScanMotion MoveSecondScanRandomly(IntraoralScanPair& pair, uint32_t seed, float maxAngleDeg, float maxShiftMm)
+void ScanCentre(const CObjTriMesh& mesh, float* centre)
 {
-    float centre[3] = {0.0f, 0.0f, 0.0f};
     double sum[3] = {0.0, 0.0, 0.0};
-    for (const CORVAPt& p : pair.second.m_vPoints) {
+    for (const CORVAPt& p : mesh.m_vPoints) {
         sum[0] += p.x;
         sum[1] += p.y;
         sum[2] += p.z;
     }
-    const double n = std::max<size_t>(1, pair.second.m_vPoints.size());
+    const double n = static_cast<double>(std::max<size_t>(1, mesh.m_vPoints.size()));
     for (int k = 0; k < 3; ++k)
         centre[k] = static_cast<float>(sum[k] / n);
+}
+
+ScanMotion MoveSecondScanRandomly(IntraoralScanPair& pair, uint32_t seed, float maxAngleDeg, float maxShiftMm)
+{
+    float centre[3];
+    ScanCentre(pair.second, centre);
     return MoveSecondScan(pair, MakeRandomMotion(seed, maxAngleDeg, maxShiftMm, centre));
 }
 

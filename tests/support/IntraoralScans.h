@@ -11,7 +11,7 @@
 //
 // Motions are rotations row by row with a translation, p -> R·p + t.
 //
-// Needs the objects library and CORVARandom (pointcloud library).
+// Needs only the objects library, so the benchmarks compile it too.
 
 #include <cstdint>
 #include <vector>
@@ -53,11 +53,18 @@ constexpr IntraoralScanSize BenchScans{150000, 0.5f};
 // moved (identity motion). The same arguments give the same meshes bit for
 // bit.
 IntraoralScanPair MakeIntraoralScans(IntraoralScanSize size = SmallScans, uint32_t seed = 1u);
+// The same with `triangles` per scan over half the arch.
+constexpr int SmallScanTriangles = SmallScans.triangles;
+constexpr int BenchScanTriangles = BenchScans.triangles;
+IntraoralScanPair MakeIntraoralScans(int triangles, uint32_t seed = 1u);
 
 // A rigid motion of a random axis, an angle of up to maxAngleDeg about the
-// point `centre` and a shift of up to maxShiftMm per axis, drawn with
-// CORVARandom seeded by `seed`: the same seed gives the same motion.
+// point `centre` and a shift of up to maxShiftMm per axis, drawn from a
+// generator seeded by `seed`: the same seed gives the same motion.
 ScanMotion MakeRandomMotion(uint32_t seed, float maxAngleDeg, float maxShiftMm, const float* centre);
+
+// The mean of the mesh's vertices (0 for none).
+void ScanCentre(const CObjTriMesh& mesh, float* centre);
 
 // Moves the mesh (vertices, vertex and triangle normals, bounding box).
 void MoveScan(CObjTriMesh& mesh, const ScanMotion& motion);

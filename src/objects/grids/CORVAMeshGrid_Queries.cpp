@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/Vec3.h"
 #include "objects/CORVAMeshEdges.h"
@@ -259,6 +261,51 @@ float CORVAMeshGrid::CubeDistance2(const CGridCube& cube, const float* p) const
 // triangle tested once can never replace the best later (the best distance
 // only shrinks), so a repeat in another cell is passed over; a slot taken by
 // another triangle only costs a repeated test.
+namespace {
+
+// A list of trivially copyable entries whose first N lie in the list itself
+// (on the stack of its owner) and only a longer list on the heap; the room
+// is kept across clear().
+template <class T, size_t N>
+class InPlaceList {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    InPlaceList() = default;
+    InPlaceList(const InPlaceList&) = delete;
+    InPlaceList& operator=(const InPlaceList&) = delete;
+
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity)
+            Grow();
+        m_data[m_size++] = value;
+    }
+    void clear() { m_size = 0; }
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    void Grow()
+    {
+        std::vector<T> larger(2 * m_capacity);
+        std::copy(m_data, m_data + m_size, larger.begin());
+        m_heap.swap(larger);
+        m_data = m_heap.data();
+        m_capacity = m_heap.size();
+    }
+
+    T m_inPlace[N];   // left unset: only entries below m_size are read
+    T* m_data = m_inPlace;
+    size_t m_size = 0;
+    size_t m_capacity = N;
+    std::vector<T> m_heap;
+};
+
+}   // namespace
+
 struct CORVAMeshGrid::TestedTriangles {
     static constexpr int Slots = 256;
     int32_t slot[Slots];
@@ -442,15 +489,6 @@ struct CORVAMeshGrid::NearestSearch {
         : grid(grid), point(point), direction(direction), reach2(maxDist * maxDist)
     {
         grid.CellOf(point, centre);
-        // The cells a shell's sweeps find wait here, in visiting order, while
-        // their runs, triangle records and corners load (the search waits on
-        // memory far more than it computes); then they are visited in that
-        // order, each tested again against the best distance of that moment.
-        thread_local std::vector<PendingCell> pendingStorage;
-        thread_local std::vector<int> innerBlockStorage;
-        pending = &pendingStorage;
-        innerBlocks = &innerBlockStorage;
-        pending->clear();
     }
 
     // The squared distance a cell must not exceed to be searched.
@@ -547,7 +585,7 @@ struct CORVAMeshGrid::NearestSearch {
         if (grid.m_nRunEntries != 0) {
             // The runs' boxes are contiguous: ask for their cache lines.
             int lines = 512;
-            for (const PendingCell& cell : *pending) {
+            for (const PendingCell& cell : pending) {
                 const CGridCube& cube = cell.cube;
                 for (int a = 0; a < 6; ++a) {
                     const char* from = reinterpret_cast<const char*>(grid.m_pRunBoxes.get() + a * grid.m_nRunEntries +
@@ -557,21 +595,21 @@ struct CORVAMeshGrid::NearestSearch {
                         __builtin_prefetch(line);
                 }
             }
-            for (const PendingCell& cell : *pending)
+            for (const PendingCell& cell : pending)
                 grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested,
                                           cell.box, tie, cellSlack);
-            pending->clear();
+            pending.clear();
             return;
         }
         int budget = 512;
-        for (const PendingCell& cell : *pending) {
+        for (const PendingCell& cell : pending) {
             const int32_t* run = indices + cell.cube.first;
             const CGridCube& cube = cell.cube;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget)
                 __builtin_prefetch(&triangles[run[r]]);
         }
         budget = 256;
-        for (const PendingCell& cell : *pending) {
+        for (const PendingCell& cell : pending) {
             const int32_t* run = indices + cell.cube.first;
             const CGridCube& cube = cell.cube;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget) {
@@ -581,10 +619,10 @@ struct CORVAMeshGrid::NearestSearch {
                 __builtin_prefetch(&points[tri.i2]);
             }
         }
-        for (const PendingCell& cell : *pending)
+        for (const PendingCell& cell : pending)
             grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested,
                                       nullptr, tie, cellSlack);
-        pending->clear();
+        pending.clear();
     }
 
     // Cell (o, n, w) of a sweep with cube distance d2: queued when it exists,
@@ -614,7 +652,7 @@ struct CORVAMeshGrid::NearestSearch {
              CylinderBound(point, grid.m_vCellDiscs.data() + 8 * slot) > bestD2))
             return;
         __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
-        pending->push_back({cube, box});
+        pending.push_back({cube, box});
         // Until a first triangle is known nothing prunes: visit at once to
         // get one.
         if (!best)
@@ -701,18 +739,18 @@ struct CORVAMeshGrid::NearestSearch {
             if (!Reaches<AO, AN>(slabs, dOBlock, dnNearest) ||
                 !BlocksHold<AO, AN, AW>(slabs, ob, ob, nLo >> S, nHi >> S))
                 continue;
-            innerBlocks->clear();
+            innerBlocks.clear();
             for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
                 const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
                 if (Reaches<AO, AN>(slabs, dOBlock, AxisD2(AN, std::clamp(centre[AN], n0, n1))) &&
                     BlocksHold<AO, AN, AW>(slabs, ob, ob, nb, nb))
-                    innerBlocks->push_back(nb);
+                    innerBlocks.push_back(nb);
             }
             for (int o = o0; o <= o1; ++o) {
                 const float dO = AxisD2(AO, o);
                 if (!Reaches<AO, AN>(slabs, dO, dnNearest))
                     continue;
-                for (int nb : *innerBlocks) {
+                for (int nb : innerBlocks) {
                     const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
                     // The block's nearest inner slab gives a lower bound.
                     if (Reaches<AO, AN>(slabs, dO, AxisD2(AN, std::clamp(centre[AN], n0, n1))))
@@ -800,7 +838,7 @@ struct CORVAMeshGrid::NearestSearch {
                         CylinderBound(point, grid.m_vCellDiscs.data() + 8 * slot) > bestD2))
                 return;
             __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
-            pending->push_back({cube, box});
+            pending.push_back({cube, box});
         };
         for (int i = lo[0]; i <= hi[0]; ++i) {
             const float dI = AxisD2(0, i);
@@ -846,8 +884,15 @@ struct CORVAMeshGrid::NearestSearch {
     int prev[6] = {0, -1, 0, -1, 0, -1};
     bool clamped = false;   // whether the current shell's box is cut by the grid
     TestedTriangles tested;
-    std::vector<PendingCell>* pending;
-    std::vector<int>* innerBlocks;
+    // The cells a shell's sweeps find wait here, in visiting order, while
+    // their runs, triangle records and corners load (the search waits on
+    // memory far more than it computes); then they are visited in that
+    // order, each tested again against the best distance of that moment.
+    // Both lists live in the search (a shell rarely finds more cells than
+    // they hold in place), not in per-thread storage: worker threads of a
+    // team that ends with its thread free such storage only as they exit.
+    InPlaceList<PendingCell, 256> pending;
+    InPlaceList<int, 64> innerBlocks;
 };
 
 template <bool Facing>

@@ -290,9 +290,9 @@ int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t
 
     // One registration of 20 iterations slides along the teeth more slowly
     // than the scans need: it runs again from its own result while that
-    // brings the mean distance down by more than 2 %.
-    constexpr int kMaxRuns = 8;
-    constexpr float kProgress = 0.98f;
+    // brings the mean distance down by more than 0.5 %.
+    constexpr int kMaxRuns = 12;
+    constexpr float kProgress = 0.995f;
     CORVAScanTransform motion(R, t);
     float previous = -1.0f;
     int runs = 0;

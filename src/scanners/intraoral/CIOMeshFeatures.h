@@ -9,8 +9,8 @@
 // laying source patterns onto destination patterns of the same type, keeping
 // the pairs whose frames bring the most feature points into agreement,
 // refining the winner by the corresponding feature points
-// (CORVAFixPtMatching) and then by a best fit of the surfaces
-// (CORVARegiMatching).
+// (CORVAFixPtMatching: those of the winning pattern, then those of the
+// whole overlap) and then by a best fit of the surfaces (CORVARegiMatching).
 //
 // Transforms are rotations row by row with a translation, p -> R·p + t
 // (CORVAScanTransform); the one found carries the source onto the
@@ -146,7 +146,9 @@ public:
     // (same mark, within 0.3 once moved). 0, or -1 (R, t unchanged).
     int RefineByFixPoints(const CObjPtCloud& cloud, CObjPtCloud& target, float* R, float* t);
     // The transform improved by a best fit of this set's sample points onto
-    // the source mesh; unchanged when the registration fails. 0 or -1.
+    // the source mesh (runs of 20 iterations, repeated from their own result
+    // while the mean distance still falls by more than 0.5 %, at most 12);
+    // unchanged when the first run fails. 0 or -1.
     int RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t);
 
     CObjPtCloud m_FeaturePts;

@@ -84,6 +84,29 @@ int CountMovedMatches(const std::vector<CORVAPt*>& points, const float* R, const
     return matches;
 }
 
+// Up to 40 distinct random feature points of the cloud (the draws of
+// CORVAEditFunc::SampleCloudRandomly) into `drawn`, their indices into
+// `indices`. The marks carry each point's index while drawing; points and
+// copies keep their type.
+void DrawPatternCentres(CObjPtCloud& cloud, CObjPtCloud& drawn, std::vector<int>& indices)
+{
+    const int n = cloud.GetNumPoints();
+    std::vector<int32_t> types(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        types[static_cast<size_t>(i)] = cloud.m_vPoints[static_cast<size_t>(i)].tag;
+        cloud.m_vPoints[static_cast<size_t>(i)].tag = i;
+    }
+    drawn.Clear();
+    CORVAEditFunc().SampleCloudRandomly(cloud, drawn, CIOMeshFeatures::kDrawnPatterns);
+    indices.clear();
+    for (CORVAPt& p : drawn.m_vPoints) {
+        indices.push_back(p.tag);
+        p.tag = types[static_cast<size_t>(p.tag)];
+    }
+    for (int i = 0; i < n; ++i)
+        cloud.m_vPoints[static_cast<size_t>(i)].tag = types[static_cast<size_t>(i)];
+}
+
 }   // namespace
 
 int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& source, float* R, float* t)
@@ -109,21 +132,9 @@ int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& sou
     const CORVACloudGrid* destGrid = m_FeaturePts.GetNumPoints() > 0 ? m_FeaturePts.GetCloudGrid(kMatchRadius)
                                                                      : nullptr;
 
-    // The drawn copies carry their point's index in the mark while drawing.
-    std::vector<int32_t> types(static_cast<size_t>(nS));
-    for (int i = 0; i < nS; ++i) {
-        types[static_cast<size_t>(i)] = S.m_vPoints[static_cast<size_t>(i)].tag;
-        S.m_vPoints[static_cast<size_t>(i)].tag = i;
-    }
     CObjPtCloud drawn;
-    CORVAEditFunc().SampleCloudRandomly(S, drawn, kDrawnPatterns);
     std::vector<int> drawnIndex;
-    for (CORVAPt& p : drawn.m_vPoints) {
-        drawnIndex.push_back(p.tag);
-        p.tag = types[static_cast<size_t>(p.tag)];
-    }
-    for (int i = 0; i < nS; ++i)
-        S.m_vPoints[static_cast<size_t>(i)].tag = types[static_cast<size_t>(i)];
+    DrawPatternCentres(S, drawn, drawnIndex);
     app->SetProgress(0);
     const int loopTimer = monitor ? monitor->StartTimer() : -1;
 
@@ -363,15 +374,9 @@ void CIOMeshFeatures::EvaluateAlignment(CIOMeshFeatures& source)
     if (nS > 0)
         S.GetCloudGrid(3.0f * (sourceSpacing > 0.0f ? sourceSpacing : kPatternRadius));
 
-    std::vector<int32_t> types(static_cast<size_t>(nS));
-    for (int i = 0; i < nS; ++i) {
-        types[static_cast<size_t>(i)] = S.m_vPoints[static_cast<size_t>(i)].tag;
-        S.m_vPoints[static_cast<size_t>(i)].tag = i;
-    }
     CObjPtCloud drawn;
-    CORVAEditFunc().SampleCloudRandomly(S, drawn, kDrawnPatterns);
-    for (int i = 0; i < nS; ++i)
-        S.m_vPoints[static_cast<size_t>(i)].tag = types[static_cast<size_t>(i)];
+    std::vector<int> drawnIndex;
+    DrawPatternCentres(S, drawn, drawnIndex);
     if (monitor) {
         monitor->Log("\nEVALUATION:\n");
         monitor->LogFormat("rad = %f\n", static_cast<double>(kMatchRadius));
@@ -379,8 +384,8 @@ void CIOMeshFeatures::EvaluateAlignment(CIOMeshFeatures& source)
     if (!monitor)
         return;
 
-    for (int k = 0; k < drawn.GetNumPoints(); ++k) {
-        const int s = drawn.m_vPoints[static_cast<size_t>(k)].tag;
+    for (int k = 0; k < static_cast<int>(drawnIndex.size()); ++k) {
+        const int s = drawnIndex[static_cast<size_t>(k)];
         const CORVAPt& sp = S.m_vPoints[static_cast<size_t>(s)];
         const CORVACloudGrid* destGrid = m_FeaturePts.GetNumPoints() > 0 ? m_FeaturePts.GetCloudGrid(kMatchRadius)
                                                                          : nullptr;

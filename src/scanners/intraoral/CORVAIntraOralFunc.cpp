@@ -1,7 +1,8 @@
 #include "scanners/intraoral/CORVAIntraOralFunc.h"
 
-#include <algorithm>
-#include <cctype>
+#include <string_view>
+
+#include "document/MeshFileSupport.h"
 
 CORVAIntraOralFunc::CORVAIntraOralFunc() = default;
 
@@ -12,10 +13,7 @@ std::string CORVAIntraOralFunc::GetLowerExtension(const std::string& path)
     const auto dot = path.rfind('.');
     if (dot == std::string::npos)
         return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return orvena::document::ToLower(std::string_view(path).substr(dot + 1));
 }
 
 void CORVAIntraOralFunc::ShiftPosition2D(float& x, float& y)

@@ -90,7 +90,8 @@ public:
     // thinned by averaging the points on the same piece of surface, meshed
     // again. Bodies in CORVAIntraOralFunc_Merge.cpp.
 
-    // Fills the empty result mesh; the input meshes are not changed. 0 or -1.
+    // Fills the empty result mesh, which is none of the inputs; the input
+    // meshes are not changed. 0 or -1.
     int MergeScans(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& result);
     // Appends the merged points of the clouds to the result cloud; the tags of
     // the input points are overwritten with 1. 0; -1 (nothing changed) when the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/CORVAApp.h"
@@ -15,6 +16,7 @@
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -73,11 +75,13 @@ void ShowStatus(const CORVABase& owner, const char* text)
 int CORVAIntraOralFunc::MergeScans(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& result)
 {
     m_MergeTimes = {};
-    if (meshes.empty() || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end())
+    // Writing into an input would change it.
+    if (meshes.empty() || std::find(meshes.begin(), meshes.end(), nullptr) != meshes.end() ||
+        std::find(meshes.begin(), meshes.end(), &result) != meshes.end())
         return MergeFailed;
     orvena::platform::WaitCursor wait;
 
-    // Scratch copies of the vertices: the input meshes stay as they are. A
+    // The matcher and the merge work on scratch copies of the vertices. A
     // raster size of 0 also leaves every lock bit of the matcher clear.
     CORVAEditFunc edit;
     std::vector<std::unique_ptr<CObjPtCloud>> owned;
@@ -129,8 +133,10 @@ int CORVAIntraOralFunc::MergeScans(const std::vector<CObjTriMesh*>& meshes, CObj
     start = Clock::now();
     const int vote = VoteOrientation(merged, result);
     m_MergeTimes.vote = SecondsSince(start);
-    if (vote < 0)
+    if (vote < 0) {
+        result.Clear();
         return MergeFailed;
+    }
     result.ComputeBoundingBox();
     return 0;
 }
@@ -140,18 +146,23 @@ int CORVAIntraOralFunc::VoteOrientation(const CObjPtCloud& cloud, CObjTriMesh& m
     CORVAEditFunc edit;
     CObjPtCloud sample;
     edit.SampleCloudRandomly(cloud, sample, VoteSamples);
-    int agree = 0, disagree = 0;
-    for (const CORVAPt& p : sample.m_vPoints) {
+    // Each point's exhaustive nearest-triangle search only reads the mesh; the
+    // searches run side by side and the verdicts are counted afterwards, so
+    // the count is the same on any number of threads.
+    const int count = sample.GetNumPoints();
+    std::vector<int8_t> verdicts(static_cast<size_t>(count), 0);   // 1 agrees, -1 disagrees, 0 no vote
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count) * mesh.m_vTriangles.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = sample.m_vPoints[static_cast<size_t>(i)];
         float u = 0.0f, v = 0.0f, distance = 0.0f;
         const float position[3] = {p.x, p.y, p.z};
         const CORVAMeshTri* tri = mesh.FindClosestTriangle(position, -1.0f, u, v, distance);
-        if (!tri)
-            continue;
-        if (p.nx * tri->nx + p.ny * tri->ny + p.nz * tri->nz > 0.0f)
-            ++agree;
-        else
-            ++disagree;
+        if (tri)
+            verdicts[static_cast<size_t>(i)] = p.nx * tri->nx + p.ny * tri->ny + p.nz * tri->nz > 0.0f ? 1 : -1;
     }
+    const auto agree = std::count(verdicts.begin(), verdicts.end(), int8_t{1});
+    const auto disagree = std::count(verdicts.begin(), verdicts.end(), int8_t{-1});
     if (agree >= disagree)
         return 0;
     CORVAMeshFunc meshFunc;
@@ -173,12 +184,18 @@ int CORVAIntraOralFunc::MergeClouds(const std::vector<CObjPtCloud*>& clouds, COb
         }
     result.ReservePoints(MergedCloudReserve);
 
+    // A point without a finite position lies on no surface; filed, it would
+    // also spoil the grid's bounds and with them every query.
     std::vector<CORVAPt*> points;
     points.reserve(count);
     for (CObjPtCloud* cloud : clouds)
         if (cloud)
-            for (CORVAPt& p : cloud->m_vPoints)
-                points.push_back(&p);
+            for (CORVAPt& p : cloud->m_vPoints) {
+                if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                    points.push_back(&p);
+                else
+                    p.tag = 1;
+            }
     const CORVACloudGrid grid(&points, MergeCellFactor * std::sqrt(radius * radius + halfLength * halfLength));
 
     // A gathered point may join later groups again but never seeds one, so
@@ -192,7 +209,8 @@ int CORVAIntraOralFunc::MergeClouds(const std::vector<CObjPtCloud*>& clouds, COb
     for (size_t i = 0; i < points.size(); ++i) {
         if (visited[i])
             continue;
-        // A seed outside its own cylinder (a non-finite position) ends here.
+        // A seed outside its own cylinder (a normal that is not finite) ends
+        // here without a group.
         visited[i] = 1;
         points[i]->tag = 1;
         indices.clear();

@@ -15,6 +15,20 @@ CORVAScanTransform::CORVAScanTransform(const float* rotation, const float* trans
     std::copy(translation, translation + 3, t);
 }
 
+CORVAScanTransform CORVAScanTransform::FromAxisAngle(const float* axis, float angleDeg, const float* translation)
+{
+    // Rodrigues' formula in double precision.
+    const double a = angleDeg * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a), C = 1.0 - c;
+    const double x = axis[0], y = axis[1], z = axis[2];
+    const double R[9] = {c + x * x * C,     x * y * C - z * s, x * z * C + y * s, y * x * C + z * s, c + y * y * C,
+                         y * z * C - x * s, z * x * C - y * s, z * y * C + x * s, c + z * z * C};
+    CORVAScanTransform out;
+    for (int k = 0; k < 9; ++k)
+        out.R[k] = static_cast<float>(R[k]);
+    std::copy(translation, translation + 3, out.t);
+    return out;
+}
+
 CORVAScanTransform CORVAScanTransform::FromMatcher(const float* twelve)
 {
     CORVAScanTransform out;

@@ -26,6 +26,9 @@ public:
     // From a rotation row by row and a translation.
     CORVAScanTransform(const float* rotation, const float* translation);
 
+    // A turn of angleDeg about the unit axis through the origin, then the
+    // translation.
+    static CORVAScanTransform FromAxisAngle(const float* axis, float angleDeg, const float* translation);
     static CORVAScanTransform FromMatcher(const float* twelve);
     static CORVAScanTransform FromRegistration(const float* twelve);
     static CORVAScanTransform FromTrafo(const CORVAQTrafo& trafo);

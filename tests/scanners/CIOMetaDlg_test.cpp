@@ -154,8 +154,8 @@ public:
         float largest = 0.0f;
         for (int v : pair->secondOverlap) {
             float home[3];
-            const CORVAPt& original = pair->second.m_vPoints[static_cast<size_t>(v)];
-            const float p[3] = {original.x, original.y, original.z};
+            const CORVAPt& imported = pair->second.m_vPoints[static_cast<size_t>(v)];
+            const float p[3] = {imported.x, imported.y, imported.z};
             back.ApplyToPoint(p, home);
             const CORVAPt& now = tool->GetCurrentScan()->m_vPoints[static_cast<size_t>(v)];
             largest = std::max(largest, std::hypot(now.x - home[0], now.y - home[1], now.z - home[2]));
@@ -179,6 +179,8 @@ TEST_F(IOMetaDlgTest, ButtonsFollowTheScansFromTheStart)
     EXPECT_EQ(tool->pickMode, PickModeNone);
     EXPECT_EQ(Status(1), "Current Scan: None");
     EXPECT_EQ(tool->GetWindow()->GetItemToolTip(Tool::IDC_PICK_POINT_ALIGNMENT), "Pick Point Alignment");
+    float e[6];
+    EXPECT_FALSE(tool->GetExtent(e[0], e[1], e[2], e[3], e[4], e[5]));
 
     // The first scan: only what needs a second one stays off.
     Queue(pair->first, "Left");
@@ -364,8 +366,8 @@ TEST_F(IOMetaDlgTest, PickingEndsWhenTheCountsAreEqualAndPlacesTheScan)
         const CORVAPt& p = scan.m_vPoints[static_cast<size_t>(v)];
         const float at[3] = {p.x, p.y, p.z};
         tool->OnObjectPicked(&scan, -1, static_cast<int>(tri - scan.m_vTriangles.begin()), at, 0);
-        const CORVAPt& original = moved.second.m_vPoints[static_cast<size_t>(v)];
-        const float o[3] = {original.x, original.y, original.z};
+        const CORVAPt& imported = moved.second.m_vPoints[static_cast<size_t>(v)];
+        const float o[3] = {imported.x, imported.y, imported.z};
         std::array<float, 3> home{};
         back.ApplyToPoint(o, home.data());
         homes.push_back(home);
@@ -390,12 +392,12 @@ TEST_F(IOMetaDlgTest, PickingEndsWhenTheCountsAreEqualAndPlacesTheScan)
         const CORVAPt& s = tool->m_SrcPts.m_vPoints[static_cast<size_t>(k)];
         EXPECT_NEAR(std::hypot(s.x - homes[k][0], s.y - homes[k][1], s.z - homes[k][2]), 0.0f, 1e-3f) << k;
     }
-    const CORVAScanTransform original = CORVAScanTransform(moved.motion.R, moved.motion.t);
+    const CORVAScanTransform motion = CORVAScanTransform(moved.motion.R, moved.motion.t);
     float largest = 0.0f;
     for (int v : moved.secondOverlap) {
         const CORVAPt& o = moved.second.m_vPoints[static_cast<size_t>(v)];
         float p[3] = {o.x, o.y, o.z}, home[3];
-        original.Inverse().ApplyToPoint(p, home);
+        motion.Inverse().ApplyToPoint(p, home);
         const CORVAPt& now = scan.m_vPoints[static_cast<size_t>(v)];
         largest = std::max(largest, std::hypot(now.x - home[0], now.y - home[1], now.z - home[2]));
     }
@@ -720,6 +722,14 @@ TEST_F(IOMetaDlgTest, AFailedPlacementSaysSoAndLeavesTheScanThirtyMillimetresAsi
     scan.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     EXPECT_EQ(box[2], Tool::NewScanOffsetY);
     EXPECT_EQ(LargestShift(*tool->GetPlacedScans()[0], pair->first), 0.0f);
+    // Zoom to fit takes in both scans.
+    float e[6], first[6];
+    ASSERT_TRUE(tool->GetExtent(e[0], e[1], e[2], e[3], e[4], e[5]));
+    pair->first.GetBoundingBox(first[0], first[1], first[2], first[3], first[4], first[5]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(e[2 * k], std::min(first[2 * k], box[2 * k])) << k;
+        EXPECT_EQ(e[2 * k + 1], std::max(first[2 * k + 1], box[2 * k + 1])) << k;
+    }
     // The corrections stay possible.
     EXPECT_EQ(Buttons(), (std::vector<bool>(7, true)));
 

@@ -230,12 +230,14 @@ public:
         Mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton, during);
         orvena::test::Settle(20);
     }
-    void Key(int key)
+    // A key pressed in the view, or in another widget (the bar's buttons).
+    void Key(int key, QWidget* target = nullptr)
     {
+        QWidget* to = target ? target : widget;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(to, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &release);
+        QCoreApplication::sendEvent(to, &release);
         orvena::test::Settle(20);
     }
 
@@ -435,8 +437,12 @@ TEST_F(IntraoralMergeTool, TwoScansArePlacedCorrectedAndMergedIntoOneIntraoralSc
     EXPECT_GT(zChange, 0.2f);
     EXPECT_EQ(tool->GetMode(), Tool::ModeAlign);
     orvena::test::ShootScreen("intraoral-merge-dragged", frame);
-    Key(Qt::Key_Escape);
+    // Escape on the bar ends the alignment as in the view, and leaves the
+    // tool open.
+    Key(Qt::Key_Escape, Button("MERGE"));
+    ASSERT_TRUE(Running());
     EXPECT_EQ(tool->GetMode(), Tool::ModeIdle);
+    EXPECT_TRUE(Button("ADDIOSCAN")->isEnabled());
     EXPECT_EQ(view->GetInteractionMode(), 0);
 
     // Back onto its place for the merge: the first merge fails, the second
@@ -478,6 +484,12 @@ TEST_F(IntraoralMergeTool, AbortAsksWithTheFirstScanAndNoKeepsTheTool)
     AddScan("IO_A.stl");
     ASSERT_NE(tool->GetCurrentScan(), nullptr);
     orvena::test::ShootScreen("intraoral-merge-bar", frame);
+    // Escape outside the alignment and the picking does nothing, on the bar
+    // as in the view: no question, the tool stays.
+    Key(Qt::Key_Escape, Button("EXIT"));
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(answers->texts.empty());
+    ASSERT_TRUE(Running());
     answers->abortAnswer = QMessageBox::No;
     Click("EXIT");
     EXPECT_EQ(answers->texts, std::vector<std::string>{Tool::AbortQuestion});

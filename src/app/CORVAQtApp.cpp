@@ -63,6 +63,7 @@
 #include "dialogs/CFitObjectForm.h"
 #include "dialogs/CFitSurfaceForms.h"
 #include "dialogs/CIOCreateCrvPanel.h"
+#include "dialogs/CIOMetaPanel.h"
 #include "dialogs/CIOOptionsForm.h"
 #include "dialogs/CImageStackForms.h"
 #include "dialogs/CMeshMetaForm.h"
@@ -319,6 +320,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The tools' panels and the histogram window, and the dispatcher's
     // tool-opening commands.
     dialogs::RegisterToolPanels();
+    // The intraoral merge tool's bar (nothing opens the tool itself).
+    dialogs::RegisterIOMetaPanel();
     dialogs::RegisterMeshOrgForm();
     dialogs::RegisterFCRadSegForm();
     dialogs::RegisterFitDetectCylinderForm();

@@ -202,6 +202,13 @@ constexpr Entry kTable[] = {
     {540, QT_TRANSLATE_NOOP3("StringTable", "Object Color", "540")},
     {541, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Flat-Shaded + Wireframe", "541")},
     {547, QT_TRANSLATE_NOOP3("StringTable", "Library Tooth", "547")},
+    {1389, QT_TRANSLATE_NOOP3("StringTable", "Best Fit Registration", "1389")},
+    {1390, QT_TRANSLATE_NOOP3("StringTable", "Abort", "1390")},
+    {1391, QT_TRANSLATE_NOOP3("StringTable", "Merge And Exit", "1391")},
+    {1436, QT_TRANSLATE_NOOP3("StringTable", "Pick Point Alignment", "1436")},
+    {1437, QT_TRANSLATE_NOOP3("StringTable", "Delete Last Scan", "1437")},
+    {1438, QT_TRANSLATE_NOOP3("StringTable", "Add Scan", "1438")},
+    {1445, QT_TRANSLATE_NOOP3("StringTable", "Interactive Alignment", "1445")},
     {5001, QT_TRANSLATE_NOOP3("StringTable", "The order could not be deleted!", "5001")},
     {5002, QT_TRANSLATE_NOOP3("StringTable",
                               "The order index is damaged. The orders are listed from their archives; the index is "

@@ -1931,6 +1931,41 @@
         <translation>Bibliothekszahn</translation>
     </message>
     <message>
+        <source>Best Fit Registration</source>
+        <comment>1389</comment>
+        <translation>Best-Fit-Registrierung</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <comment>1390</comment>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Merge And Exit</source>
+        <comment>1391</comment>
+        <translation>Zusammenführen und beenden</translation>
+    </message>
+    <message>
+        <source>Pick Point Alignment</source>
+        <comment>1436</comment>
+        <translation>Ausrichtung über Punktpaare</translation>
+    </message>
+    <message>
+        <source>Delete Last Scan</source>
+        <comment>1437</comment>
+        <translation>Letzten Scan löschen</translation>
+    </message>
+    <message>
+        <source>Add Scan</source>
+        <comment>1438</comment>
+        <translation>Scan hinzufügen</translation>
+    </message>
+    <message>
+        <source>Interactive Alignment</source>
+        <comment>1445</comment>
+        <translation>Interaktive Ausrichtung</translation>
+    </message>
+    <message>
         <source>Open</source>
         <comment>475</comment>
         <translation>Offen</translation>

@@ -69,6 +69,8 @@
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
+#include "dialogs/CORVAJawAlignFilterForm.h"
+#include "dialogs/CORVAJawAlignPartRegiForm.h"
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
@@ -111,6 +113,7 @@
 #include "resources/Strings.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
+#include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
@@ -433,6 +436,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
     scanners::RegisterIntraOralCommands();
     dialogs::RegisterIOOptionsForm();
+    scanners::RegisterJawAlignToolCommands();
+    dialogs::RegisterJawAlignFilterForm();
+    dialogs::RegisterJawAlignPartRegiForm();
     dialogs::RegisterPixelSizeForm();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);

@@ -111,6 +111,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
 #include "scanners/intraoral/JawAlignToolCommands.h"
@@ -435,6 +436,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Store Feature Points" (33287), "Calculate Feature Points" (33295), and
     // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
     scanners::RegisterIntraOralCommands();
+    // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
+    scanners::RegisterBuccalCommands();
     dialogs::RegisterIOOptionsForm();
     scanners::RegisterJawAlignToolCommands();
     dialogs::RegisterJawAlignFilterForm();

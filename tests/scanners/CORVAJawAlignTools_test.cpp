@@ -23,6 +23,7 @@
 #include "scanners/intraoral/CORVAJawAlignDialogs.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
 #include "scanners/intraoral/JawAlignToolCommands.h"
+#include "support/BuccalScans.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -364,6 +365,38 @@ TEST(JawAlignFilter, PreprocessAndMeshKeepsTheRasterOfItsInput)
     CObjPlane plane(0);
     CObjTriMesh out;
     EXPECT_EQ(tools.PreprocessAndMesh(plane, out, 3, 2, 6.0f, 1), -1);
+}
+
+TEST(JawAlignFilter, TheBuccalViewKeepsItsRasterThroughTheFilter)
+{
+    const orvena::test::BuccalScans scans = orvena::test::MakeBuccalScans();
+    CObjTriMesh buccal = scans.buccal;
+    const uint32_t raster = static_cast<uint32_t>(buccal.m_nScanGridSize);
+    const uint32_t height = raster >> 16, width = raster & 0xFFFFu;
+    ASSERT_GT(height, 0u);
+    CORVAJawAlignTools tools;
+    CObjTriMesh filtered;
+    ASSERT_EQ(tools.PreprocessAndMesh(buccal, filtered, 3, 2, 6.0f, 1000), 0);
+    EXPECT_EQ(static_cast<uint32_t>(filtered.m_nScanGridSize), raster);
+    ASSERT_GT(filtered.GetNumTriangles(), 1000);
+    // Every vertex carries a position of the thinned raster, which lies inside
+    // the view's, with its normal.
+    for (const CORVAPt& v : filtered.m_vPoints) {
+        ASSERT_LT(static_cast<uint32_t>(v.tag) >> 16, (height + 1) / 2);
+        ASSERT_LT(static_cast<uint32_t>(v.tag) & 0xFFFFu, (width + 1) / 2);
+        ASSERT_NEAR(std::hypot(v.nx, v.ny, v.nz), 1.0f, 1e-3f);
+    }
+    // A copy moved by a stored frame keeps the raster too.
+    CObjTriMesh source;
+    const CORVAScanTransform frame = SmallMotion();
+    source.SetFrameRotation(frame.R);
+    source.SetFrameTranslation(frame.t);
+    CObjTriMesh moved;
+    tools.ApplyObjectFrame(filtered, source, moved);
+    EXPECT_EQ(moved.m_nScanGridSize, filtered.m_nScanGridSize);
+    ASSERT_EQ(moved.GetNumPoints(), filtered.GetNumPoints());
+    for (size_t i = 0; i < moved.m_vPoints.size(); ++i)
+        ASSERT_EQ(moved.m_vPoints[i].tag, filtered.m_vPoints[i].tag);
 }
 
 TEST(JawAlignFrames, ApplyObjectFrameMovesByTheSourceFrameAndKeepsTheOwn)

@@ -26,6 +26,7 @@
 #include "support/BuccalScans.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -330,6 +331,47 @@ TEST(JawAlignDisplay, PartDisplayMeshLiesJustAboveThePart)
     CObjTriMesh none;
     tools.MakePartDisplayMesh(loose, none);
     EXPECT_EQ(none.GetNumPoints(), 0);
+}
+
+TEST(JawAlignDisplay, TheViewTurnsOntoThePartAndShowsFrameAxes)
+{
+    orvena::test::RecordingView view;
+    CORVAJawAlignTools tools;
+    tools.m_pDoc = nullptr;
+    tools.m_pView = &view;
+    // A flat part facing +z with its rows along y: the eye looks down its
+    // normal, the rows run up the screen.
+    CObjPtCloud cloud;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const float p[3] = {0.5f * static_cast<float>(r), static_cast<float>(c), 0.0f};
+            const float n[3] = {0.0f, 0.0f, 1.0f};
+            cloud.AddPoint(CORVAPt::At(p, (r << 16) | c, n));
+        }
+    cloud.m_nScanGridSize = (4 << 16) | 6;
+    CObjTriMesh mesh;
+    CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, -1.0f, false);
+    ASSERT_GT(mesh.GetNumTriangles(), 0);
+    tools.ViewAlongPart(mesh);
+    float eye[3];
+    view.GetViewDirection(eye);
+    EXPECT_NEAR(eye[2], 1.0f, 1e-5f);
+
+    // Rows of R from the frame's origin, in the palette colours 0, 3 and 2.
+    const CORVAScanTransform frame = SmallMotion();
+    tools.DrawFrameAxes(frame.R, frame.t);
+    const auto& lines = view.GetMarkerLines();
+    ASSERT_EQ(lines.size(), 3u);
+    const CORVAScanTransform inverse = frame.Inverse();
+    const int palette[3] = {0, 3, 2};
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lines[r].ends[k], inverse.t[k], 1e-5f);
+            EXPECT_NEAR(lines[r].ends[3 + k] - lines[r].ends[k], frame.R[3 * r + k], 1e-5f);
+        }
+        EXPECT_EQ(lines[r].lineWidth, 3.0f);
+        EXPECT_EQ(lines[r].colour, CORVAView::GetPaletteColor(palette[r]));
+    }
 }
 
 TEST(JawAlignFilter, PreprocessAndMeshKeepsTheRasterOfItsInput)

@@ -273,6 +273,40 @@ TEST(JawAlignBestFit, AlignPartFailsWhenNoStartFindsFiftyPairs)
     EXPECT_EQ(result.GetNumPoints(), 0);
 }
 
+TEST(JawAlignBestFit, AlignPartByModeRunsTheStepsItNames)
+{
+    CObjPtCloud fixed = MakeOrderedCloud(0, 60, 0, 60);
+    CObjPtCloud part = MakeOrderedCloud(15, 30, 12, 36);
+    CObjPtCloud moving = MovedCopy(part, SmallMotion());
+    CORVAJawAlignTools tools;
+    const auto frameOf = [](const CObjPtCloud& cloud) {
+        CORVAScanTransform frame;
+        cloud.GetFrameRotation(frame.R);
+        cloud.GetFrameTranslation(frame.t);
+        return frame;
+    };
+
+    // Any other mode: a plain copy.
+    CObjPtCloud copy;
+    ASSERT_EQ(tools.AlignPartByMode(moving, fixed, copy, 7), 0);
+    EXPECT_LT(LargestError(copy, CORVAScanTransform(), moving), 1e-6f);
+
+    // Pre-registration only: the frames at the two centres.
+    CObjPtCloud pre;
+    ASSERT_EQ(tools.AlignPartByMode(moving, fixed, pre, 1), 0);
+    float centre[3];
+    moving.GetCenter(centre);
+    CORVAScanTransform expected;
+    ASSERT_EQ(tools.PreRegisterPart(moving, centre, fixed, expected.R, expected.t), 0);
+    EXPECT_LT(LargestError(moving, frameOf(pre), MovedCopy(moving, expected)), 1e-5f);
+
+    // Best fit only: the offset comes back.
+    CObjPtCloud fitted;
+    ASSERT_EQ(tools.AlignPartByMode(moving, fixed, fitted, 2), 0);
+    EXPECT_LT(LargestError(fitted, CORVAScanTransform(), part), 0.05f);
+    EXPECT_LT(LargestError(moving, frameOf(fitted), part), 0.05f);
+}
+
 TEST(JawAlignBestFit, RefineByBestFitChangesTheTransformOnlyOnSuccess)
 {
     orvena::test::MonitorCapture log;

@@ -1,0 +1,7 @@
+#include "scanners/intraoral/CORVAJawAlignFunc.h"
+#include "scanners/intraoral/CORVAAlignPartsEvalDlg.h"
+#include "scanners/intraoral/JawAlignCommands.h"
+
+CORVAJawAlignFunc::CORVAJawAlignFunc() = default;
+
+CORVAJawAlignFunc::~CORVAJawAlignFunc() = default;

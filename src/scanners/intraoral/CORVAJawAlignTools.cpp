@@ -1,0 +1,5 @@
+#include "scanners/intraoral/CORVAJawAlignTools.h"
+
+CORVAJawAlignTools::CORVAJawAlignTools() = default;
+
+CORVAJawAlignTools::~CORVAJawAlignTools() = default;

@@ -52,7 +52,7 @@ public:
     // R has the rows cross, direction, normal; t = -R·P. 0 or -1.
     int GetPartFrameAt(CObjPtCloud& cloud, const float* point, float* rotation, float* translation);
     // Maps the moving part's frame at P onto the fixed object's frame at its
-    // centre. The fixed object must be a point cloud. 0 or -1.
+    // centre. The fixed object is a point cloud or a mesh (its vertices). 0 or -1.
     int PreRegisterPart(CObjPtCloud& moving, const float* startPoint, CORVAObject& fixed, float* rotation,
                         float* translation);
     // Two-level best fit of the moving cloud onto the fixed object (which must
@@ -64,6 +64,11 @@ public:
     // best-fitted; the best with more than 49 corresponding points moves the
     // cloud into the result, whose stored frame becomes the transform. 0 or -1.
     int AlignPart(CObjPtCloud& moving, float step, CORVAObject& fixed, CObjPtCloud& result);
+    // AlignPart's choice: whether a run with `count` corresponding points
+    // (more than 49) at `averageDistance` replaces the best so far (a best
+    // average distance below 0: none yet).
+    static bool ReplacesBestPlacement(int32_t count, float averageDistance, int32_t bestCount,
+                                      float bestAverageDistance);
     // Mode 0 pre-registration then best fit, 1 pre-registration, 2 best fit;
     // any other mode a plain copy. 0 or -1.
     int AlignPartByMode(CObjPtCloud& moving, CORVAObject& fixed, CObjPtCloud& result, int mode);

@@ -69,6 +69,7 @@
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
+#include "dialogs/CORVAAlignPartsEvalPanel.h"
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
@@ -111,6 +112,7 @@
 #include "resources/Strings.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
+#include "scanners/intraoral/JawAlignCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
@@ -434,6 +436,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterIntraOralCommands();
     dialogs::RegisterIOOptionsForm();
     dialogs::RegisterPixelSizeForm();
+    // The jaw alignment by buccal views (33412, 33415-33417, 33430) and the
+    // window of its pair report (198).
+    scanners::RegisterJawAlignCommands();
+    dialogs::RegisterAlignPartsEvalPanel();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

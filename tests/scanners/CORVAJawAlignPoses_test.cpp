@@ -108,36 +108,33 @@ protected:
 
     CObjTriMesh* AddMesh(std::unique_ptr<CObjTriMesh> mesh, const std::string& name)
     {
-        CObjTriMesh* raw = mesh.release();
-        doc.AddObject(nullptr, raw, 0);
-        raw->SetName(name);
-        return raw;
+        CObjTriMesh* listed = mesh.release();
+        doc.AddObject(nullptr, listed, 0);
+        listed->SetName(name);
+        return listed;
     }
 
+    // The command as the dispatcher starts it on the selection.
     void Run(int commandId, std::vector<CORVAObject*> selection)
     {
-        doc.m_nCommandId = commandId;
-        doc.m_nSelectionSlot = 1;
         doc.m_Selection1 = std::move(selection);
+        doc.m_nSelectionSlot = 1;
+        doc.m_nCommandId = commandId;
         ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
     }
 
-    std::vector<CORVAObject*> WithStatus(const std::string& status) const
+    // The document's objects in list order, those with the status only when
+    // one is given.
+    std::vector<CORVAObject*> Listed(const char* status = nullptr) const
     {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
+        std::vector<CORVAObject*> listed;
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
+            if (!status || o->GetStatus() == status)
+                listed.push_back(o);
+        }
+        return listed;
     }
-
-    int Count() const
-    {
-        int n = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            ++n;
-        return n;
-    }
+    int Count() const { return static_cast<int>(Listed().size()); }
 
     CORVASettings saved;
     orvena::test::MonitorCapture log;
@@ -334,9 +331,7 @@ TEST_F(ScanPoseTest, TheFileChoiceAndTheMeshImportReadInByteOrder)
     EXPECT_EQ(host.folder, files.Path().string());
 
     // "B" before "b.v1"; the text file is passed over, the short file fails.
-    std::vector<CORVAObject*> objects;
-    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-        objects.push_back(o);
+    const std::vector<CORVAObject*> objects = Listed();
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->GetName(), "B");
     EXPECT_EQ(objects[1]->GetName(), "b.v1");   // the text before the last "."
@@ -388,7 +383,7 @@ TEST_F(ScanPoseTest, AlignScansMovesCopiesByTheirFilesPosesInOneUndoStep)
     Run(cmd::AlignScans, {moving, still, lost});
     EXPECT_TRUE(log.services.ui.Done());
 
-    const auto aligned = WithStatus("Aligned");
+    const auto aligned = Listed("Aligned");
     ASSERT_EQ(aligned.size(), 2u);
     EXPECT_EQ(Count(), 5);
     const auto* movedCopy = static_cast<CObjTriMesh*>(aligned[0]);
@@ -411,7 +406,7 @@ TEST_F(ScanPoseTest, AlignScansMovesCopiesByTheirFilesPosesInOneUndoStep)
 
     doc.m_Undo.Undo();
     EXPECT_EQ(Count(), 3);
-    EXPECT_TRUE(WithStatus("Aligned").empty());
+    EXPECT_TRUE(Listed("Aligned").empty());
 }
 
 // A mesh filtered from the file and then moved: 33419 finds the motion and
@@ -447,7 +442,7 @@ TEST_F(ScanPoseTest, RegisteredPosesMoveAFreshMeshOfTheFileOntoTheMovedOne)
         return true;
     });
     Run(cmd::AlignScans, {unmoved});
-    const auto aligned = WithStatus("Aligned");
+    const auto aligned = Listed("Aligned");
     ASSERT_EQ(aligned.size(), 1u);
     const auto* result = static_cast<CObjTriMesh*>(aligned[0]);
     ASSERT_EQ(result->GetNumPoints(), moved->GetNumPoints());
@@ -459,7 +454,7 @@ TEST_F(ScanPoseTest, RegisteredPosesMoveAFreshMeshOfTheFileOntoTheMovedOne)
     EXPECT_EQ(Count(), 2);   // the unmoved mesh was replaced
     doc.m_Undo.Undo();
     EXPECT_EQ(Count(), 2);
-    EXPECT_TRUE(WithStatus("Aligned").empty());
+    EXPECT_TRUE(Listed("Aligned").empty());
 }
 
 TEST_F(ScanPoseTest, ImportedScansArePlacedByTheirFilesPosesWithThePrefix)
@@ -476,7 +471,7 @@ TEST_F(ScanPoseTest, ImportedScansArePlacedByTheirFilesPosesWithThePrefix)
     func.m_pDoc = &doc;
     EXPECT_EQ(func.ImportPixelArrayScans(), 1);
     EXPECT_TRUE(log.services.ui.Done());
-    const auto imported = WithStatus("Imported");
+    const auto imported = Listed("Imported");
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(imported[0]->GetName(), "P_upper.v1");
     const auto* mesh = static_cast<CObjTriMesh*>(imported[0]);

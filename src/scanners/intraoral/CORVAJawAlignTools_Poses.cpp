@@ -100,6 +100,22 @@ bool ParseSizeLine(std::string_view line, int& rows, int& columns)
     return rows >= 0 && rows <= MaxRasterSide && columns >= 0 && columns <= MaxRasterSide;
 }
 
+// A pixel-array file read whole, up to its size line.
+struct SizedFile {
+    std::string bytes;
+    std::string_view sizeLine;   // into bytes
+    size_t pos = 0;              // just behind the size line
+    int rows = 0;
+    int columns = 0;
+};
+
+// False for a file that cannot be read or does not start with a size line.
+bool LoadSizedFile(const std::filesystem::path& path, SizedFile& file)
+{
+    return LoadText(path, file.bytes) && NextLine(file.bytes, file.pos, file.sizeLine) &&
+           ParseSizeLine(file.sizeLine, file.rows, file.columns);
+}
+
 std::string FormatPoseLine(const float* pose)
 {
     // The file format's own numbers: always a decimal point, whatever the
@@ -142,17 +158,12 @@ bool CORVAJawAlignTools::PixelArrayFileOf(const CORVAObject& object, std::filesy
 
 int CORVAJawAlignTools::ReadPoseFromPixelArrayFile(const std::filesystem::path& path, float* pose)
 {
-    std::string text;
-    if (!LoadText(path, text))
+    SizedFile file;
+    if (!LoadSizedFile(path, file))
         return -1;
-    size_t pos = 0;
-    std::string_view line;
-    int rows = 0, columns = 0;
-    if (!NextLine(text, pos, line) || !ParseSizeLine(line, rows, columns))
-        return -1;
-    const char* p = text.data() + pos;
-    const char* end = text.data() + text.size();
-    const int64_t cells = static_cast<int64_t>(rows) * columns;
+    const char* p = file.bytes.data() + file.pos;
+    const char* end = file.bytes.data() + file.bytes.size();
+    const int64_t cells = static_cast<int64_t>(file.rows) * file.columns;
     for (int64_t i = 0; i < cells; ++i) {
         float value = 0.0f;
         // The scan reader refuses a height that is not finite; so does this.
@@ -192,19 +203,15 @@ int CORVAJawAlignTools::WritePoseToPixelArrayFile(const std::string& path, const
     for (int i = 0; i < PoseNumbers; ++i)
         if (!std::isfinite(pose[i]))
             return -1;   // "nan" in the file would read back as no pose
-    std::string text;
-    if (!LoadText(path, text))
-        return -1;
-    size_t pos = 0;
-    std::string_view line;
-    int rows = 0, columns = 0;
-    if (!NextLine(text, pos, line) || !ParseSizeLine(line, rows, columns))
+    SizedFile file;
+    if (!LoadSizedFile(path, file))
         return -1;
     std::string out;
-    out.reserve(text.size() + PoseNumbers * 16);
-    out.append(line).push_back('\n');
-    for (int i = 0; i < rows; ++i) {
-        if (!NextLine(text, pos, line))
+    out.reserve(file.bytes.size() + PoseNumbers * 16);
+    out.append(file.sizeLine).push_back('\n');
+    std::string_view line;
+    for (int i = 0; i < file.rows; ++i) {
+        if (!NextLine(file.bytes, file.pos, line))
             return -1;
         out.append(line).push_back('\n');
     }

@@ -136,6 +136,25 @@ protected:
     }
     int Count() const { return static_cast<int>(Listed().size()); }
 
+    // Write protection stops an ordinary user only; the file-size limit (EFBIG
+    // instead of the signal) stops the writes of any user, root included.
+    template <class F>
+    static void WithFilesOf16BytesAtMost(F&& run)
+    {
+        struct sigaction ignore {
+        }, savedAction{};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
+        struct rlimit previous {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        struct rlimit tiny = previous;
+        tiny.rlim_cur = 16;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        run();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        ::sigaction(SIGXFSZ, &savedAction, nullptr);
+    }
+
     CORVASettings saved;
     orvena::test::MonitorCapture log;
     orvena::test::ScanFileFolder files;
@@ -253,20 +272,9 @@ TEST_F(ScanPoseTest, AWriteThatFailsLeavesTheFileAsItWas)
 {
     const auto path = WriteScan("scan", {.rows = 3, .columns = 4, .trailer = Identity});
     const std::string original = ReadBytes(path);
-    // Write protection stops an ordinary user only; the file-size limit (EFBIG
-    // instead of the signal) stops the write of any user, root included.
-    struct sigaction ignore {
-    }, savedAction{};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &savedAction), 0);
-    struct rlimit previous {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct rlimit tiny = previous;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const int result = tools.WritePoseToPixelArrayFile(path.string(), MatcherOf(KnownMotion()).data());
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::sigaction(SIGXFSZ, &savedAction, nullptr);
+    int result = 0;
+    WithFilesOf16BytesAtMost(
+        [&] { result = tools.WritePoseToPixelArrayFile(path.string(), MatcherOf(KnownMotion()).data()); });
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(ReadBytes(path), original);
@@ -422,6 +430,12 @@ TEST_F(ScanPoseTest, RegisteredPosesMoveAFreshMeshOfTheFileOntoTheMovedOne)
     motion.Apply(*filtered);
     CObjTriMesh* moved = AddMesh(std::move(filtered), "jaw");
     doc.BeginUndoStep("Before");
+
+    // A pose that cannot be written: the message, and the file as it was.
+    const std::string original = ReadBytes(path);
+    log.services.ui.ExpectMessage("Error processing mesh jaw");
+    WithFilesOf16BytesAtMost([&] { Run(cmd::RegisterScansToPoseFiles, {moved}); });
+    EXPECT_EQ(ReadBytes(path), original);
 
     Run(cmd::RegisterScansToPoseFiles, {moved});
     Run(cmd::RegisterScansToPoseFiles, {moved});

@@ -336,7 +336,6 @@ void CORVAJawAlignTools::AlignScans(const std::vector<CORVAObject*>& selection)
         m_pDoc->AddObject(source, raw, request.keepOldData);
         raw->SetStatus("Aligned");
     }
-    m_pDoc->UpdateAllViews(1);
 }
 
 void CORVAJawAlignTools::RegisterScansToPoseFiles(const std::vector<CORVAObject*>& selection)

@@ -69,6 +69,7 @@
 #include "dialogs/CMeshMetaForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
+#include "dialogs/CORVAAlignPartsEvalPanel.h"
 #include "dialogs/CORVAJawAlignFilterForm.h"
 #include "dialogs/CORVAJawAlignPartRegiForm.h"
 #include "dialogs/CORVAPixelSizeForm.h"
@@ -114,8 +115,10 @@
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
+#include "scanners/intraoral/JawAlignCommands.h"
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
+#include "scanners/intraoral/ScanPoseCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -436,13 +439,21 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Store Feature Points" (33287), "Calculate Feature Points" (33295), and
     // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
     scanners::RegisterIntraOralCommands();
+    dialogs::RegisterIOOptionsForm();
+    dialogs::RegisterPixelSizeForm();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
-    dialogs::RegisterIOOptionsForm();
+    // "Filter" (33409), "Align Parts" (33426) and "Apply Trafo" (33427), with
+    // the windows "Filter Scans" (426) and "Align Part" (427).
     scanners::RegisterJawAlignToolCommands();
     dialogs::RegisterJawAlignFilterForm();
     dialogs::RegisterJawAlignPartRegiForm();
-    dialogs::RegisterPixelSizeForm();
+    // The jaw alignment by buccal views (33412, 33415-33417, 33430) and the
+    // window of its pair report (198).
+    scanners::RegisterJawAlignCommands();
+    dialogs::RegisterAlignPartsEvalPanel();
+    // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
+    scanners::RegisterScanPoseCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -110,6 +110,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
 #include "scanners/intraoral/JawAlignCommands.h"
@@ -434,6 +435,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Store Feature Points" (33287), "Calculate Feature Points" (33295), and
     // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
     scanners::RegisterIntraOralCommands();
+    // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
+    scanners::RegisterBuccalCommands();
     dialogs::RegisterIOOptionsForm();
     dialogs::RegisterPixelSizeForm();
     // The jaw alignment by buccal views (33412, 33415-33417, 33430) and the

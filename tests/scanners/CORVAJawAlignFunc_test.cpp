@@ -1,6 +1,6 @@
-// The jaw alignment by buccal views: the pairing run on the buccal and the
-// occlusal range image of the synthetic jaw (the occlusal view moved by a
-// known motion), a run in which no pair qualifies, the distances along the
+// The jaw alignment by buccal views: the pairing run on two buccal range
+// images of the synthetic jaw (the additional one moved by a known motion),
+// a run in which no pair qualifies, the distances along the
 // view, and the commands 33412, 33415, 33416, 33417 and 33430 as the
 // dispatcher runs them, each undone.
 
@@ -43,6 +43,47 @@ const BuccalScans& Scans()
     return scans;
 }
 
+// The additional scan: a second buccal range image of the same jaw on
+// another raster (so that no vertex of it is one of the buccal view's), as
+// the scanner delivers it in its own frame, moved by a known motion.
+struct AdditionalScan {
+    CObjTriMesh inPlace;   // where it lies on the jaw
+    CObjTriMesh scan;      // moved by `motion`
+    orvena::test::ScanMotion motion;
+};
+
+const AdditionalScan& Additional()
+{
+    static const AdditionalScan additional = [] {
+        AdditionalScan a;
+        a.inPlace = orvena::test::MakeBuccalView(orvena::test::SmallBuccalScans.jawTriangles, 150, 94);
+        float centre[3];
+        orvena::test::ScanCentre(a.inPlace, centre);
+        a.motion = orvena::test::MakeRandomMotion(3u, 15.0f, 5.0f, centre);
+        a.scan = a.inPlace;
+        orvena::test::MoveScan(a.scan, a.motion);
+        return a;
+    }();
+    return additional;
+}
+
+// The largest distance between a vertex of the additional scan moved by the
+// frame and where it lies on the jaw.
+float PoseError(const float* R, const float* t)
+{
+    const CORVAScanTransform frame(R, t);
+    float worst = 0.0f;
+    const auto& moved = Additional().scan.m_vPoints;
+    const auto& truth = Additional().inPlace.m_vPoints;
+    for (size_t k = 0; k < moved.size(); ++k) {
+        const float p[3] = {moved[k].x, moved[k].y, moved[k].z};
+        float q[3];
+        frame.ApplyToPoint(p, q);
+        worst = std::max(worst, std::hypot(q[0] - truth[k].x, q[1] - truth[k].y, q[2] - truth[k].z));
+    }
+    return worst;
+}
+
 CORVAScanTransform FrameOf(const CORVAObject& object)
 {
     float R[9], t[3];
@@ -63,12 +104,12 @@ CObjTriMesh MakeOrderedSheet(int columns, int rows, float spacing, float amplitu
     return sheet;
 }
 
-// The occlusal view blown up a hundredfold about its centre: the same
+// The additional scan blown up a hundredfold about its centre: the same
 // parts, but no pair of them can bring fifty points of it near the buccal
 // view.
 CObjTriMesh MakeUnmatchableScan()
 {
-    CObjTriMesh scan = Scans().occlusal;
+    CObjTriMesh scan = Additional().scan;
     float centre[3];
     orvena::test::ScanCentre(scan, centre);
     for (CORVAPt& p : scan.m_vPoints) {
@@ -137,16 +178,16 @@ protected:
 
 // ---- pairing run ------------------------------------------------------------------------------
 
-TEST_F(JawAlignFuncTest, MatchPartsFindsThePoseOfTheOcclusalViewAndKeepsItsPairs)
+TEST_F(JawAlignFuncTest, MatchPartsFindsThePoseOfTheAdditionalScanAndKeepsItsPairs)
 {
     CObjTriMesh* buccal = Add(Scans().buccal, "buccal");
-    CObjTriMesh* occlusal = Add(Scans().occlusal, "occlusal");
+    CObjTriMesh* additional = Add(Additional().scan, "additional");
     CORVAJawAlignFunc func;
     EXPECT_FALSE(func.m_BestPair.has_value());   // unset until a run finds one
 
-    ASSERT_EQ(func.MatchParts(*occlusal, *buccal, 2), 0) << tools.LogText();
-    const CORVAScanTransform pose = FrameOf(*occlusal);
-    EXPECT_LT(orvena::test::OcclusalPoseError(Scans(), pose.R, pose.t), PoseTolerance);
+    ASSERT_EQ(func.MatchParts(*additional, *buccal, 2), 0) << tools.LogText();
+    const CORVAScanTransform pose = FrameOf(*additional);
+    EXPECT_LT(PoseError(pose.R, pose.t), PoseTolerance) << tools.LogText();
 
     // Every recorded pair reached fifty correspondences; the best is one of
     // them and was logged as such.
@@ -177,16 +218,16 @@ TEST_F(JawAlignFuncTest, MatchPartsFindsThePoseOfTheOcclusalViewAndKeepsItsPairs
     EXPECT_GT(b, best.nBuccalPart);
     EXPECT_EQ(static_cast<int>(All().size()), 2 + a + b);
     EXPECT_TRUE(WithStatus("BestBuccalScan").empty());
-    EXPECT_EQ(WithStatus("AddPart_0").front()->GetName(), "occlusal");
+    EXPECT_EQ(WithStatus("AddPart_0").front()->GetName(), "additional");
     EXPECT_EQ(WithStatus("BuccalPart_0").front()->GetName(), "buccal");
 }
 
 TEST_F(JawAlignFuncTest, ModeOneAddsTheBestPairDisplaysOnly)
 {
     CObjTriMesh* buccal = Add(Scans().buccal, "buccal");
-    CObjTriMesh* occlusal = Add(Scans().occlusal, "occlusal");
+    CObjTriMesh* additional = Add(Additional().scan, "additional");
     CORVAJawAlignFunc func;
-    ASSERT_EQ(func.MatchParts(*occlusal, *buccal, 1), 0);
+    ASSERT_EQ(func.MatchParts(*additional, *buccal, 1), 0);
     EXPECT_TRUE(func.m_PartPairs.empty());
     EXPECT_FALSE(func.m_BestPair.has_value());
     ASSERT_EQ(WithStatus("BestBuccalScan").size(), 1u);
@@ -232,11 +273,12 @@ TEST_F(JawAlignFuncTest, ScansWithoutPartsFail)
     EXPECT_EQ(All().size(), 2u);
 }
 
-// One part each: one pair, so the progress has nothing to divide by and
-// stays 0; the pair alone gives the pose.
+// One part each: one pair, so the pair loop's progress has nothing to
+// divide by (|PA|·|PB| − 1 = 0 would end the program); the pair alone gives
+// the pose.
 TEST_F(JawAlignFuncTest, OnePartEachGivesOnePairAndNoProgress)
 {
-    const CObjTriMesh sheet = MakeOrderedSheet(48, 40, 0.3f, 1.5f);
+    const CObjTriMesh sheet = MakeOrderedSheet(48, 40, 0.3f, 0.6f);
     CObjTriMesh* fixed = Add(sheet, "fixed");
     CObjTriMesh moved = sheet;
     const float axis[3] = {0.3f, -0.2f, 0.93f};
@@ -254,8 +296,7 @@ TEST_F(JawAlignFuncTest, OnePartEachGivesOnePairAndNoProgress)
 
     ASSERT_EQ(func.MatchParts(*additional, *fixed, 2), 0) << tools.LogText();
     ASSERT_EQ(func.m_PartPairs.size(), 1u);
-    for (const int permille : tools.services.status.Progress())
-        EXPECT_EQ(permille, 0);
+    EXPECT_NE(tools.LogText().find("*** Additional part 0, buccal part 0:\n"), std::string::npos);
     // The frame undoes the motion.
     const CORVAScanTransform undo = FrameOf(*additional).After(motion);
     float worst = 0.0f;
@@ -278,8 +319,9 @@ TEST_F(JawAlignFuncTest, SegmentIntoPartsKeepsOnlyLargeParts)
     EXPECT_LE(parts.size(), 6u);
     for (size_t k = 0; k < parts.size(); ++k) {
         EXPECT_GE(parts[k]->GetNumPoints(), 500);
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GE(parts[k - 1]->GetNumPoints(), parts[k]->GetNumPoints());   // largest first
+        }
         delete parts[k];
     }
 }
@@ -375,15 +417,15 @@ TEST_F(JawAlignFuncTest, SegmentBuccalViewAddsNumberedPartsAndUndoes)
 TEST_F(JawAlignFuncTest, AlignJawMovesTheJawScansAndTheAdditionalScanAndUndoes)
 {
     CObjTriMesh* buccal = Add(Scans().buccal, "buccal");
-    CObjTriMesh* occlusal = Add(Scans().occlusal, "occlusal");
-    // A jaw scan carried with the occlusal view: the same motion moved it.
+    CObjTriMesh* additional = Add(Additional().scan, "additional");
+    // A jaw scan carried with the additional scan: the same motion moved it.
     CObjPtCloud jaw;
-    for (size_t k = 0; k < Scans().occlusal.m_vPoints.size(); k += 97)
-        jaw.AddPoint(Scans().occlusal.m_vPoints[k]);
+    for (size_t k = 0; k < Additional().scan.m_vPoints.size(); k += 97)
+        jaw.AddPoint(Additional().scan.m_vPoints[k]);
     jaw.ComputeBoundingBox();
     CObjPtCloud* jawScan = Add(jaw, "jaw");
 
-    Run(cmd::AlignJaw, {occlusal});
+    Run(cmd::AlignJaw, {additional});
     // Two candidates for the jaw scans: the selection dialog; the buccal
     // scan then is the only mesh left and is taken at once.
     auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
@@ -400,19 +442,26 @@ TEST_F(JawAlignFuncTest, AlignJawMovesTheJawScansAndTheAdditionalScanAndUndoes)
     const std::vector<CORVAObject*> aligned = WithStatus("Aligned");
     ASSERT_EQ(aligned.size(), 2u) << tools.LogText();
     EXPECT_EQ(aligned[0]->GetName(), "jaw");
-    EXPECT_EQ(aligned[1]->GetName(), "occlusal");
+    EXPECT_EQ(aligned[1]->GetName(), "additional");
     // The sources left into the undo step; the displays of the best pair stay.
     const std::vector<CORVAObject*> all = All();
-    EXPECT_EQ(std::count(all.begin(), all.end(), occlusal), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), additional), 0);
     EXPECT_EQ(std::count(all.begin(), all.end(), jawScan), 0);
     EXPECT_EQ(WithStatus("BestAddScan").size(), 1u);
     EXPECT_EQ(WithStatus("BestBuccalScan").size(), 1u);
     const CORVAScanTransform pose = FrameOf(*aligned[1]);
-    EXPECT_LT(orvena::test::OcclusalPoseError(Scans(), pose.R, pose.t), PoseTolerance);
+    EXPECT_LT(PoseError(pose.R, pose.t), PoseTolerance);
     // The aligned jaw scan lies where its points lie on the jaw.
     auto* movedJaw = dynamic_cast<CObjPtCloud*>(aligned[0]);
     ASSERT_NE(movedJaw, nullptr);
-    EXPECT_EQ(movedJaw->GetNumPoints(), jaw.GetNumPoints());
+    ASSERT_EQ(movedJaw->GetNumPoints(), jaw.GetNumPoints());
+    float worst = 0.0f;
+    for (int k = 0; k < movedJaw->GetNumPoints(); ++k) {
+        const CORVAPt& p = movedJaw->m_vPoints[static_cast<size_t>(k)];
+        const CORVAPt& q = Additional().inPlace.m_vPoints[static_cast<size_t>(k) * 97];
+        worst = std::max(worst, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
+    }
+    EXPECT_LT(worst, PoseTolerance);
     EXPECT_EQ(All().size(), 5u);
 
     doc().m_Undo.Undo();
@@ -446,11 +495,11 @@ TEST_F(JawAlignFuncTest, AlignJawWithoutAQualifyingPairAddsNothing)
 TEST_F(JawAlignFuncTest, AlignJawByBestPairLandsTheScanAndReportsThePairs)
 {
     CObjTriMesh* buccal = Add(Scans().buccal, "buccal");
-    CObjTriMesh* occlusal = Add(Scans().occlusal, "occlusal");
+    CObjTriMesh* additional = Add(Additional().scan, "additional");
     CObjTriMesh* other = Add(orvena::test::MakeGrid(2, 2), "other");
     (void)buccal;
     // Stage 2 has two meshes to offer (buccal and other): the single-object dialog.
-    Run(cmd::AlignJawByBestPair, {occlusal});
+    Run(cmd::AlignJawByBestPair, {additional});
     auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title, "Select Buccal Scan");
@@ -459,20 +508,20 @@ TEST_F(JawAlignFuncTest, AlignJawByBestPairLandsTheScanAndReportsThePairs)
         if (dialog->GetWindow()->GetItemString(CObjectSelectionDlg::IDC_LIST, i).find("buccal") != std::string::npos)
             buccalIndex = i;
     ASSERT_GE(buccalIndex, 0);
-    dialog->GetWindow()->SetItemSelected(CObjectSelectionDlg::IDC_LIST, buccalIndex, true);
+    dialog->GetWindow()->SetCurrentItem(CObjectSelectionDlg::IDC_LIST, buccalIndex);
     dialog->OnOK();
 
     const std::vector<CORVAObject*> aligned = WithStatus("Aligned");
     ASSERT_EQ(aligned.size(), 1u) << tools.LogText();
     const CORVAScanTransform pose = FrameOf(*aligned[0]);
-    EXPECT_LT(orvena::test::OcclusalPoseError(Scans(), pose.R, pose.t), PoseTolerance);
+    EXPECT_LT(PoseError(pose.R, pose.t), PoseTolerance);
     // Its vertices moved by the pose: the copy lies on the jaw.
     float worst = 0.0f;
     const auto& copy = static_cast<CObjTriMesh*>(aligned[0])->m_vPoints;
     const CORVAScanTransform identity;
     for (size_t k = 0; k < copy.size(); k += 50) {
-        const float p[3] = {Scans().occlusal.m_vPoints[k].x, Scans().occlusal.m_vPoints[k].y,
-                            Scans().occlusal.m_vPoints[k].z};
+        const float p[3] = {Additional().scan.m_vPoints[k].x, Additional().scan.m_vPoints[k].y,
+                            Additional().scan.m_vPoints[k].z};
         float q[3];
         pose.ApplyToPoint(p, q);
         worst = std::max(worst, std::hypot(copy[k].x - q[0], copy[k].y - q[1], copy[k].z - q[2]));
@@ -484,10 +533,14 @@ TEST_F(JawAlignFuncTest, AlignJawByBestPairLandsTheScanAndReportsThePairs)
         const std::string status = o->GetStatus();
         const bool display = status.rfind("AddPart_", 0) == 0 || status.rfind("BuccalPart_", 0) == 0;
         EXPECT_EQ(o->GetVisible(), display ? 1 : 0) << status;
-        if (status.rfind("AddPart_", 0) == 0)
-            EXPECT_EQ(o->m_strLabelText, "A" + status.substr(8));
-        if (status.rfind("BuccalPart_", 0) == 0)
-            EXPECT_EQ(o->m_strLabelText, "B" + status.substr(11));
+        if (status.rfind("AddPart_", 0) == 0) {
+            const std::string number(status.begin() + 8, status.end());
+            EXPECT_EQ(o->m_strLabelText, std::string("A") + number);
+        }
+        if (status.rfind("BuccalPart_", 0) == 0) {
+            const std::string number(status.begin() + 11, status.end());
+            EXPECT_EQ(o->m_strLabelText, std::string("B") + number);
+        }
     }
     EXPECT_EQ(other->GetVisible(), 0);
 
@@ -521,7 +574,7 @@ TEST_F(JawAlignFuncTest, AlignJawByBestPairLandsTheScanAndReportsThePairs)
     doc().m_Undo.Undo();
     const std::vector<CORVAObject*> restored = All();
     EXPECT_EQ(restored.size(), 3u);
-    EXPECT_EQ(std::count(restored.begin(), restored.end(), occlusal), 1);
+    EXPECT_EQ(std::count(restored.begin(), restored.end(), additional), 1);
 }
 
 TEST_F(JawAlignFuncTest, SelectAdditionalScanChangesNothing)

@@ -131,8 +131,8 @@ protected:
     }
     ~JawAlignFuncTest() override
     {
-        for (const int id : {cmd::SegmentBuccalView, cmd::AlignJaw, cmd::SelectAdditionalScan, cmd::EvaluateAlignment,
-                             cmd::AlignJawByBestPair})
+        for (const int id : {cmd::SegmentBuccalViewParts, cmd::AlignJaw, cmd::SelectAdditionalScan,
+                             cmd::EvaluateAlignment, cmd::AlignJawByBestPair})
             CORVADispatcher::Unregister(id);
         // Reports left open by a failing case must not outlive its document.
         while (!CORVAAlignPartsEvalDlg::OpenReports().empty())
@@ -398,7 +398,7 @@ TEST_F(JawAlignFuncTest, RmsNearestDistanceCountsPartnersWithinTheRadius)
 TEST_F(JawAlignFuncTest, SegmentBuccalViewAddsNumberedPartsAndUndoes)
 {
     CObjTriMesh* buccal = Add(Scans().buccal, "buccal");
-    Run(cmd::SegmentBuccalView, {buccal});
+    Run(cmd::SegmentBuccalViewParts, {buccal});
     const std::vector<CORVAObject*> all = All();
     ASSERT_GT(all.size(), 1u);
     EXPECT_EQ(all.front(), buccal);   // kept

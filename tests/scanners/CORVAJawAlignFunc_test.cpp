@@ -173,6 +173,19 @@ protected:
 
     CORVADoc& doc() { return tools.doc; }
 
+    // The open selection dialog with its title; the index of the entry that
+    // names the object, or -1.
+    int EntryOf(const std::string& title, const std::string& name)
+    {
+        auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
+        if (!dialog || dialog->title != title)
+            return -1;
+        for (int i = 0; i < dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST); ++i)
+            if (dialog->GetWindow()->GetItemString(CObjectSelectionDlg::IDC_LIST, i).find(name) != std::string::npos)
+                return i;
+        return -1;
+    }
+
     orvena::test::ToolDocument tools;
 };
 
@@ -428,14 +441,9 @@ TEST_F(JawAlignFuncTest, AlignJawMovesTheJawScansAndTheAdditionalScanAndUndoes)
     Run(cmd::AlignJaw, {additional});
     // Two candidates for the jaw scans: the selection dialog; the buccal
     // scan then is the only mesh left and is taken at once.
-    auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title, "Select Jaw Scans");
-    int jawIndex = -1;
-    for (int i = 0; i < dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST); ++i)
-        if (dialog->GetWindow()->GetItemString(CObjectSelectionDlg::IDC_LIST, i).find("jaw") != std::string::npos)
-            jawIndex = i;
+    const int jawIndex = EntryOf("Select Jaw Scans", "jaw");
     ASSERT_GE(jawIndex, 0);
+    auto* dialog = static_cast<CObjectSelectionDlg*>(tools.views.Current());
     dialog->GetWindow()->SetItemSelected(CObjectSelectionDlg::IDC_LIST, jawIndex, true);
     dialog->OnOK();
 
@@ -500,14 +508,9 @@ TEST_F(JawAlignFuncTest, AlignJawByBestPairLandsTheScanAndReportsThePairs)
     (void)buccal;
     // Stage 2 has two meshes to offer (buccal and other): the single-object dialog.
     Run(cmd::AlignJawByBestPair, {additional});
-    auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title, "Select Buccal Scan");
-    int buccalIndex = -1;
-    for (int i = 0; i < dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST); ++i)
-        if (dialog->GetWindow()->GetItemString(CObjectSelectionDlg::IDC_LIST, i).find("buccal") != std::string::npos)
-            buccalIndex = i;
+    const int buccalIndex = EntryOf("Select Buccal Scan", "buccal");
     ASSERT_GE(buccalIndex, 0);
+    auto* dialog = static_cast<CObjectSelectionDlg*>(tools.views.Current());
     dialog->GetWindow()->SetCurrentItem(CObjectSelectionDlg::IDC_LIST, buccalIndex);
     dialog->OnOK();
 

@@ -48,6 +48,11 @@ TEST(JawAlignReport, TheReportWindowShowsThePairsAndRestoresTheViewOnClosing)
     auto running = orvena::test::StartApp();
     ASSERT_TRUE(running->started);
     CORVADoc& doc = *running->app->GetDocument();
+    // The start-up binds all five commands.
+    for (const int id : {orvena::scanners::cmd::SegmentBuccalViewParts, orvena::scanners::cmd::AlignJaw,
+                         orvena::scanners::cmd::SelectAdditionalScan, orvena::scanners::cmd::EvaluateAlignment,
+                         orvena::scanners::cmd::AlignJawByBestPair})
+        EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
 
     // The buccal view, a second view of it on another raster moved by a
     // known motion, and an object that the pair display hides.

@@ -70,6 +70,8 @@
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CMeshParamForms.h"
 #include "dialogs/CORVAAlignPartsEvalPanel.h"
+#include "dialogs/CORVAJawAlignFilterForm.h"
+#include "dialogs/CORVAJawAlignPartRegiForm.h"
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
@@ -114,6 +116,7 @@
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/IntraOralCommands.h"
 #include "scanners/intraoral/JawAlignCommands.h"
+#include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
@@ -438,6 +441,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
     dialogs::RegisterIOOptionsForm();
+    scanners::RegisterJawAlignToolCommands();
+    dialogs::RegisterJawAlignFilterForm();
+    dialogs::RegisterJawAlignPartRegiForm();
     dialogs::RegisterPixelSizeForm();
     // The jaw alignment by buccal views (33412, 33415-33417, 33430) and the
     // window of its pair report (198).

@@ -352,26 +352,33 @@ TEST(JawAlignSegmentation, BuccalViewOfTheJawFallsIntoRasterParts)
     EXPECT_GE(kept, 1);
 }
 
+// The document of the command tests; every object added with no source.
 class BuccalCommandTest : public ::testing::Test {
 protected:
     BuccalCommandTest() { orvena::scanners::RegisterBuccalCommands(); }
     ~BuccalCommandTest() override
     {
-        CORVADispatcher::Unregister(cmd::BuccalFeaturePoints);
-        CORVADispatcher::Unregister(cmd::SegmentBuccalView);
-        CORVADispatcher::Unregister(cmd::FilterParts);
+        for (const int id : {cmd::BuccalFeaturePoints, cmd::SegmentBuccalView, cmd::FilterParts})
+            CORVADispatcher::Unregister(id);
     }
 
-    template <class T>
-    T* Add(T object, const std::string& name)
+    CObjTriMesh* AddView(const std::vector<std::string>& rows, const std::string& name)
     {
-        T* raw = new T(std::move(object));
-        doc.AddObject(nullptr, raw, 0);
-        raw->SetName(name);
-        return raw;
+        auto* view = new CObjTriMesh(MakeRaster(rows));
+        doc.AddObject(nullptr, view, 0);
+        view->SetName(name);
+        return view;
+    }
+    CObjPtCloud* AddCloud(CObjPtCloud cloud, const std::string& name)
+    {
+        auto* added = new CObjPtCloud(std::move(cloud));
+        doc.AddObject(nullptr, added, 0);
+        added->SetName(name);
+        return added;
     }
 
-    void Run(int commandId, std::vector<CORVAObject*> selection)
+    // The command as the dispatcher starts it on the selection.
+    void Start(int commandId, std::vector<CORVAObject*> selection)
     {
         doc.m_nCommandId = commandId;
         doc.m_nSelectionSlot = 1;
@@ -379,22 +386,13 @@ protected:
         ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
     }
 
-    std::vector<CORVAObject*> WithStatus(const std::string& status) const
+    std::vector<CORVAObject*> Having(const std::string& status) const
     {
         std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
+        doc.GetObjects().CollectByStatus(status, found);
         return found;
     }
-
-    int Count() const
-    {
-        int n = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            ++n;
-        return n;
-    }
+    int Objects() const { return doc.GetObjects().GetCount(); }
 
     orvena::test::MonitorCapture log;
     CORVADoc doc;
@@ -403,11 +401,11 @@ protected:
 
 TEST_F(BuccalCommandTest, FeaturePointsAddsARedCloudPerMeshAndUndoes)
 {
-    CObjTriMesh* mesh = Add(MakeRaster({"..######..", "#...####.#"}), "view");
-    CObjTriMesh* blank = Add(MakeRaster({"....", "...."}), "blank");
+    CObjTriMesh* mesh = AddView({"..######..", "#...####.#"}, "view");
+    CObjTriMesh* blank = AddView({"....", "...."}, "blank");
     log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel&) { return false; });
-    Run(cmd::BuccalFeaturePoints, {mesh, blank});
-    EXPECT_EQ(Count(), 2);
+    Start(cmd::BuccalFeaturePoints, {mesh, blank});
+    EXPECT_EQ(Objects(), 2);
 
     log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel& m) {
         EXPECT_EQ(m.Title(), "Buccal Curves");
@@ -420,32 +418,32 @@ TEST_F(BuccalCommandTest, FeaturePointsAddsARedCloudPerMeshAndUndoes)
         m.SetBool(pdlg::DoubleParamKeepOldData, false);   // the sources stay all the same
         return true;
     });
-    Run(cmd::BuccalFeaturePoints, {mesh, blank});
+    Start(cmd::BuccalFeaturePoints, {mesh, blank});
     EXPECT_TRUE(log.services.ui.Done());
-    const auto clouds = WithStatus("Feature");
+    const auto clouds = Having("Feature");
     ASSERT_EQ(clouds.size(), 1u);   // the blank mesh has none
     auto* cloud = dynamic_cast<CObjPtCloud*>(clouds[0]);
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->GetNumPoints(), 6);
     EXPECT_EQ(cloud->GetColor(), 255u);
     EXPECT_EQ(cloud->GetPointSize(), 3.0f);
-    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(Objects(), 3);
     ASSERT_FALSE(log.services.status.Texts(0).empty());
     const std::vector<std::string>& texts = log.services.status.Texts(0);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Feature points..."), texts.end());
     EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
     doc.m_Undo.Undo();
-    EXPECT_EQ(Count(), 2);
-    EXPECT_TRUE(WithStatus("Feature").empty());
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_TRUE(Having("Feature").empty());
 }
 
 TEST_F(BuccalCommandTest, SegmentBuccalViewAsksForTheFeatureCloudsAndUndoes)
 {
-    CObjTriMesh* mesh = Add(MakeRaster({"##########...####", "##########...####", "##########...####"}), "view");
+    CObjTriMesh* mesh = AddView({"##########...####", "##########...####", "##########...####"}, "view");
     CObjPtCloud features;
     CORVAJawAlignTools tools;
     tools.FindRowFeatures(*mesh, 4, MaxAngle120, features);
-    CObjPtCloud* cloud = Add(std::move(features), "features");
+    AddCloud(std::move(features), "features");
 
     log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel& m) {
         EXPECT_EQ(m.Title(), "Segment Buccal View");
@@ -459,9 +457,9 @@ TEST_F(BuccalCommandTest, SegmentBuccalViewAsksForTheFeatureCloudsAndUndoes)
         return true;
     });
     // One feature cloud to choose: the gathering hands it over at once.
-    Run(cmd::SegmentBuccalView, {mesh});
+    Start(cmd::SegmentBuccalView, {mesh});
     EXPECT_TRUE(log.services.ui.Done());
-    const auto first = WithStatus("Part 0"), second = WithStatus("Part 1");
+    const auto first = Having("Part 0"), second = Having("Part 1");
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(dynamic_cast<CObjPtCloud*>(first[0])->GetNumPoints(), 24);
@@ -470,30 +468,29 @@ TEST_F(BuccalCommandTest, SegmentBuccalViewAsksForTheFeatureCloudsAndUndoes)
     EXPECT_EQ(second[0]->GetMosaicIndex(), 1);
     EXPECT_EQ(second[0]->GetColor(), CORVAView::GetPaletteColor(1));
     // Keep old data cleared: the mesh went into the undo step.
-    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(Objects(), 3);
     doc.m_Undo.Undo();
-    EXPECT_EQ(Count(), 2);
-    EXPECT_TRUE(WithStatus("Part 0").empty());
-    (void)cloud;
+    EXPECT_EQ(Objects(), 2);
+    EXPECT_TRUE(Having("Part 0").empty());
 }
 
 TEST_F(BuccalCommandTest, SegmentBuccalViewRefusesListsOfOtherLengths)
 {
-    CObjTriMesh* mesh = Add(MakeRaster({"######"}), "view");
+    CObjTriMesh* mesh = AddView({"######"}, "view");
     CORVAJawAlignTools tools;
     tools.m_pDoc = &doc;
     log.services.ui.ExpectMessage("Number of objects does not agree!");
     tools.SegmentBuccalViews({mesh}, {});
     EXPECT_TRUE(log.services.ui.Done());
-    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Objects(), 1);
 }
 
 TEST_F(BuccalCommandTest, FilterPartsDropsSmallPartsAndUndoes)
 {
     const int32_t raster = Tag(1500, 2000);
-    CObjPtCloud* short19 = Add(MakePart(19, 100, raster), "short");
-    CObjPtCloud* good = Add(MakePart(20, 30, raster), "good");
-    CObjPtCloud* unordered = Add(MakePart(2, 2, -1), "unordered");
+    CObjPtCloud* short19 = AddCloud(MakePart(19, 100, raster), "short");
+    CObjPtCloud* good = AddCloud(MakePart(20, 30, raster), "good");
+    CObjPtCloud* unordered = AddCloud(MakePart(2, 2, -1), "unordered");
     log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel& m) {
         EXPECT_EQ(m.Title(), "Filter Parts");
         EXPECT_EQ(m.Field(pdlg::DoubleParamFirstValue).label, "Min num pts:");
@@ -503,13 +500,13 @@ TEST_F(BuccalCommandTest, FilterPartsDropsSmallPartsAndUndoes)
         EXPECT_FALSE(m.GetBool(pdlg::DoubleParamKeepOldData));
         return true;
     });
-    Run(cmd::FilterParts, {short19, good, unordered});
+    Start(cmd::FilterParts, {short19, good, unordered});
     EXPECT_TRUE(log.services.ui.Done());
-    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(Objects(), 2);
     EXPECT_EQ(doc.GetObjects().GetFirst()->GetName(), "good");
     EXPECT_EQ(log.services.status.Texts(0).back(), "Filtering parts...");
     doc.m_Undo.Undo();
-    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(Objects(), 3);
 }
 
 }   // namespace

@@ -123,6 +123,10 @@ TEST(JawAlignRowFeatures, EndsOfRunsAndSharpBendsTable)
         // Step 2: the tip and its two neighbours bend below 120°, so all stay.
         {"a bend of three cells stays", VProfile(), 2, {0, 4, 5, 6, 10}},
         {"an empty row has none", {E, E, E}, 4, {}},
+        // A step below 1 counts as 1: 0 would compare a cell with itself, and a
+        // negative step would read before the row's start.
+        {"step 0 is step 1", VProfile(), 0, {0, 10}},
+        {"a negative step is step 1", VProfile(), -3, {0, 10}},
     };
     CORVAJawAlignTools tools;
     for (const Case& c : cases) {

@@ -152,6 +152,44 @@ TEST(JawAlignRowFeatures, AngleAtCellIsMinusOneWithoutACellOrANeighbour)
     EXPECT_NEAR(tools.AngleAtCell(row.cells, 4, 1), Pi, 1e-3f);
 }
 
+// The scratch list after a row holds the cells found before the lone bends
+// are dropped: the ends of runs and every cell whose angle is below the
+// maximum, whichever way the search settles a cell.
+TEST(JawAlignRowFeatures, FirstPassMatchesTheAngleOfEveryCellOnTheBuccalView)
+{
+    orvena::test::BuccalScans scans = orvena::test::MakeBuccalScans();
+    CObjTriMesh& view = scans.buccal;
+    const int width = orvena::test::SmallBuccalScans.width, height = orvena::test::SmallBuccalScans.height;
+    std::vector<std::vector<CORVAPt*>> rows(static_cast<size_t>(height),
+                                            std::vector<CORVAPt*>(static_cast<size_t>(width), nullptr));
+    for (CORVAPt& p : view.m_vPoints)
+        rows[static_cast<size_t>(RowOf(p))][static_cast<size_t>(ColumnOf(p))] = &p;
+    CORVAJawAlignTools tools;
+    int bends = 0;
+    for (const float degrees : {30.0f, 120.0f, 175.0f, 179.9f})
+        for (const int step : {1, 4}) {
+            const float maxAngle = degrees * Pi / 180.0f;
+            for (const std::vector<CORVAPt*>& row : rows) {
+                std::vector<int32_t> expected;
+                for (int c = 0; c < width; ++c) {
+                    if (!row[static_cast<size_t>(c)])
+                        continue;
+                    const bool end = c == 0 || c == width - 1 || !row[static_cast<size_t>(c - 1)] ||
+                                     !row[static_cast<size_t>(c + 1)];
+                    const float angle = tools.AngleAtCell(row, c, step);
+                    const bool bend = !end && angle >= 0.0f && angle < maxAngle;
+                    bends += bend ? 1 : 0;
+                    if (end || bend)
+                        expected.push_back(c);
+                }
+                std::vector<CORVAPt*> found;
+                tools.FindFeaturesInRow(row, step, maxAngle, found);
+                ASSERT_EQ(tools.Scratch(), expected) << degrees << "°, step " << step;
+            }
+        }
+    EXPECT_GT(bends, 0);
+}
+
 TEST(JawAlignRowFeatures, FeatureCloudHoldsCopiesRowByRow)
 {
     CObjTriMesh mesh = MakeRaster({"..######..",   //

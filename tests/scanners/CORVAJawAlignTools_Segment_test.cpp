@@ -127,6 +127,7 @@ TEST(JawAlignRowFeatures, EndsOfRunsAndSharpBendsTable)
         // negative step would read before the row's start.
         {"step 0 is step 1", VProfile(), 0, {0, 10}},
         {"a negative step is step 1", VProfile(), -3, {0, 10}},
+        {"a step beyond the row finds no bend", VProfile(), std::numeric_limits<int32_t>::max(), {0, 10}},
     };
     CORVAJawAlignTools tools;
     for (const Case& c : cases) {
@@ -549,6 +550,16 @@ TEST_F(BuccalCommandTest, FilterPartsDropsSmallPartsAndUndoes)
     EXPECT_EQ(log.services.status.Texts(0).back(), "Filtering parts...");
     doc.m_Undo.Undo();
     EXPECT_EQ(Objects(), 3);
+
+    // A count beyond the integers is held at the largest: every ordered part goes.
+    log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel& m) {
+        m.SetFloat(pdlg::DoubleParamFirstValue, 1e12);
+        return true;
+    });
+    Start(cmd::FilterParts, {short19, good, unordered});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst()->GetName(), "unordered");
 }
 
 }   // namespace

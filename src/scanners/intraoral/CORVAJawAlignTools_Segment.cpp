@@ -31,6 +31,16 @@ namespace {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
+// A dialog value truncated to an integer; values beyond the integers (and
+// NaN, as 0) are held at their ends rather than converted out of range.
+int32_t Truncated(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const float limit = 2147483520.0f;   // the largest float below 2^31
+    return static_cast<int32_t>(std::clamp(value, -limit, limit));
+}
+
 int32_t PackedRow(int32_t tag) { return static_cast<int32_t>((static_cast<uint32_t>(tag) >> 16) & 0xFFFFu); }
 
 int32_t PackedColumn(int32_t tag) { return static_cast<int32_t>(static_cast<uint32_t>(tag) & 0xFFFFu); }
@@ -42,7 +52,8 @@ bool FindBendNeighbours(const std::vector<CORVAPt*>& row, int32_t i, int32_t ste
                         const CORVAPt*& backward)
 {
     const auto width = static_cast<int32_t>(row.size());
-    const int32_t k = std::max(step, 1);
+    // A step beyond the row finds nothing either way; bounded, i ± k stays an int.
+    const int32_t k = std::clamp(step, 1, std::max(width, 1));
     forward = nullptr;
     for (int32_t j = i + k; j < width && !forward; ++j)
         forward = row[static_cast<size_t>(j)];
@@ -265,7 +276,10 @@ void CORVAJawAlignTools::MarkRasterCells(CObjTriMesh& scan, const std::vector<CO
     if (scan.m_nScanGridSize <= 0)
         return;
     const int32_t width = PackedColumn(scan.m_nScanGridSize), height = PackedRow(scan.m_nScanGridSize);
-    m_Scratch.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    if (cells > CORVAPixelArray::MaxCells)
+        return;
+    m_Scratch.assign(static_cast<size_t>(cells), -1);
     // Tags outside the raster mark nothing.
     auto mark = [&](const CORVAPt& point, int32_t value) {
         const int32_t r = PackedRow(point.tag), c = PackedColumn(point.tag);
@@ -286,7 +300,7 @@ void CORVAJawAlignTools::FeaturePoints(const std::vector<CORVAObject*>& selectio
                                                  "degrees",       4.0f,          120.0f, 1};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto step = static_cast<int32_t>(request.first);
+    const auto step = Truncated(request.first);
     const float maxAngle = request.second * DegreesToRadians;
     CORVADoc* doc = m_pDoc;
     if (doc)
@@ -323,8 +337,8 @@ void CORVAJawAlignTools::SegmentBuccalViews(const std::vector<CORVAObject*>& mes
         request{"Segment Buccal View", "Max end diff:", "  points", "Max num parts:", "", 10.0f, 6.0f, 1};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto maxEndDiff = static_cast<int32_t>(request.first);
-    const auto maxParts = static_cast<int32_t>(request.second);
+    const auto maxEndDiff = Truncated(request.first);
+    const auto maxParts = Truncated(request.second);
     CORVADoc* doc = m_pDoc;
     if (!doc)
         return;
@@ -359,8 +373,8 @@ void CORVAJawAlignTools::FilterParts(const std::vector<CORVAObject*>& selection)
                                                  500.0f,         20.0f,          0};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto minPoints = static_cast<int32_t>(request.first);
-    const auto minRows = static_cast<int32_t>(request.second);
+    const auto minPoints = Truncated(request.first);
+    const auto minRows = Truncated(request.second);
     CORVADoc* doc = m_pDoc;
     if (!doc)
         return;

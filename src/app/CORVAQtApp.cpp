@@ -118,6 +118,7 @@
 #include "scanners/intraoral/JawAlignCommands.h"
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
+#include "scanners/intraoral/ScanPoseCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -449,6 +450,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // window of its pair report (198).
     scanners::RegisterJawAlignCommands();
     dialogs::RegisterAlignPartsEvalPanel();
+    // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
+    scanners::RegisterScanPoseCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -19,6 +19,7 @@
 // otherwise. User-interface thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,15 @@ public:
     // Bodies in CORVAJawAlignTools_Poses.cpp. A pose is twelve floats: the
     // rotation column by column, then the translation.
 
+    // The object's pixel-array file: the import folder, the name and ".dat".
+    // False for a name that names no file of the folder (empty, or with a
+    // path separator or "..").
+    static bool PixelArrayFileOf(const std::string& folder, const std::string& name, std::filesystem::path& path);
+    bool PixelArrayFileOf(const CORVAObject& object, std::filesystem::path& path) const;
+    // The pose line behind the heights (identity without a complete one).
+    // -1 for a missing file, a first line that is no size line (the
+    // six-number pose header included) or fewer heights than it says.
+    static int ReadPoseFromPixelArrayFile(const std::filesystem::path& path, float* pose);
     // The pose line of the object's pixel-array file (identity without one). 0 or -1.
     int ReadPoseOfObject(const CORVAObject& object, float* pose);
     // Row-major rotation and translation of the object's pose. 0 or -1.

@@ -123,6 +123,11 @@ TEST(JawAlignRowFeatures, EndsOfRunsAndSharpBendsTable)
         // Step 2: the tip and its two neighbours bend below 120°, so all stay.
         {"a bend of three cells stays", VProfile(), 2, {0, 4, 5, 6, 10}},
         {"an empty row has none", {E, E, E}, 4, {}},
+        // A step below 1 counts as 1: 0 would compare a cell with itself, and a
+        // negative step would read before the row's start.
+        {"step 0 is step 1", VProfile(), 0, {0, 10}},
+        {"a negative step is step 1", VProfile(), -3, {0, 10}},
+        {"a step beyond the row finds no bend", VProfile(), std::numeric_limits<int32_t>::max(), {0, 10}},
     };
     CORVAJawAlignTools tools;
     for (const Case& c : cases) {
@@ -146,6 +151,44 @@ TEST(JawAlignRowFeatures, AngleAtCellIsMinusOneWithoutACellOrANeighbour)
     EXPECT_NEAR(tools.AngleAtCell(v.cells, 5, 1), std::acos(0.6f), 1e-4f);
     // The forward search skips the gap: from 4 with step 1 it finds 6.
     EXPECT_NEAR(tools.AngleAtCell(row.cells, 4, 1), Pi, 1e-3f);
+}
+
+// The scratch list after a row holds the cells found before the lone bends
+// are dropped: the ends of runs and every cell whose angle is below the
+// maximum, whichever way the search settles a cell.
+TEST(JawAlignRowFeatures, FirstPassMatchesTheAngleOfEveryCellOnTheBuccalView)
+{
+    orvena::test::BuccalScans scans = orvena::test::MakeBuccalScans();
+    CObjTriMesh& view = scans.buccal;
+    const int width = orvena::test::SmallBuccalScans.width, height = orvena::test::SmallBuccalScans.height;
+    std::vector<std::vector<CORVAPt*>> rows(static_cast<size_t>(height),
+                                            std::vector<CORVAPt*>(static_cast<size_t>(width), nullptr));
+    for (CORVAPt& p : view.m_vPoints)
+        rows[static_cast<size_t>(RowOf(p))][static_cast<size_t>(ColumnOf(p))] = &p;
+    CORVAJawAlignTools tools;
+    int bends = 0;
+    for (const float degrees : {30.0f, 120.0f, 175.0f, 179.9f})
+        for (const int step : {1, 4}) {
+            const float maxAngle = degrees * Pi / 180.0f;
+            for (const std::vector<CORVAPt*>& row : rows) {
+                std::vector<int32_t> expected;
+                for (int c = 0; c < width; ++c) {
+                    if (!row[static_cast<size_t>(c)])
+                        continue;
+                    const bool end = c == 0 || c == width - 1 || !row[static_cast<size_t>(c - 1)] ||
+                                     !row[static_cast<size_t>(c + 1)];
+                    const float angle = tools.AngleAtCell(row, c, step);
+                    const bool bend = !end && angle >= 0.0f && angle < maxAngle;
+                    bends += bend ? 1 : 0;
+                    if (end || bend)
+                        expected.push_back(c);
+                }
+                std::vector<CORVAPt*> found;
+                tools.FindFeaturesInRow(row, step, maxAngle, found);
+                ASSERT_EQ(tools.Scratch(), expected) << degrees << "°, step " << step;
+            }
+        }
+    EXPECT_GT(bends, 0);
 }
 
 TEST(JawAlignRowFeatures, FeatureCloudHoldsCopiesRowByRow)
@@ -507,6 +550,16 @@ TEST_F(BuccalCommandTest, FilterPartsDropsSmallPartsAndUndoes)
     EXPECT_EQ(log.services.status.Texts(0).back(), "Filtering parts...");
     doc.m_Undo.Undo();
     EXPECT_EQ(Objects(), 3);
+
+    // A count beyond the integers is held at the largest: every ordered part goes.
+    log.services.ui.ExpectDialog(pdlg::DoubleParamTemplate, [](DialogModel& m) {
+        m.SetFloat(pdlg::DoubleParamFirstValue, 1e12);
+        return true;
+    });
+    Start(cmd::FilterParts, {short19, good, unordered});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst()->GetName(), "unordered");
 }
 
 }   // namespace

@@ -18,6 +18,8 @@ constexpr float HalfLimitX = -4.0f;
 // Neighbouring cells further apart than this many cells along the view are
 // not joined: the ray slipped past an edge onto a surface behind.
 constexpr float DepthJumpCells = 4.0f;
+// Raster rows cast at once.
+constexpr int RowsPerBand = 64;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -108,37 +110,44 @@ CObjTriMesh RenderRangeImage(const CObjTriMesh& jaw, const Camera& camera, int w
     const float v0 = 0.5f * (lo[1] + hi[1]) - 0.5f * cellMm * static_cast<float>(height - 1);
     seen.BuildMeshGrid(std::max(3.0f * seen.GetAverageEdgeLength(), 4.0f * cellMm));
 
-    // Row r at the top of the screen (largest up), column c at the left.
+    // Row r at the top of the screen (largest up), column c at the left. The
+    // rays go in bands of rows, so that a camera-sized raster does not hold
+    // every crossing at once.
     const int64_t lines = static_cast<int64_t>(width) * height;
-    std::vector<float> starts(static_cast<size_t>(3 * lines));
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) {
-            float* s = &starts[3 * (static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c))];
-            s[0] = u0 + cellMm * static_cast<float>(c);
-            s[1] = v0 + cellMm * static_cast<float>(height - 1 - r);
-            s[2] = depthStart - 1.0f;
-        }
-    std::vector<CORVAPt> crossings;
-    std::vector<int64_t> first;
-    seen.IntersectAxisLines(2, starts.data(), lines, 4, crossings, first);
-
     CObjTriMesh image;
     std::vector<int32_t> vertexOf(static_cast<size_t>(lines), -1);
-    for (int64_t k = 0; k < lines; ++k) {
-        if (first[static_cast<size_t>(k)] == first[static_cast<size_t>(k) + 1])
-            continue;
-        // The nearest crossing, seen from the front, on the left half.
-        const CORVAPt& hit = crossings[static_cast<size_t>(first[static_cast<size_t>(k)])];
-        if (!FacesCamera(jaw, hit.tag, camera.forward))
-            continue;
-        CORVAPt point;
-        camera.ToWorld(&hit.x, &point.x);
-        if (point.x >= HalfLimitX)
-            continue;
-        const auto r = static_cast<int32_t>(k / width), c = static_cast<int32_t>(k % width);
-        point.tag = static_cast<int32_t>((static_cast<uint32_t>(r) << 16) | static_cast<uint32_t>(c));
-        vertexOf[static_cast<size_t>(k)] = image.GetNumPoints();
-        image.m_vPoints.push_back(point);
+    std::vector<float> starts;
+    std::vector<CORVAPt> crossings;
+    std::vector<int64_t> first;
+    for (int band = 0; band < height; band += RowsPerBand) {
+        const int rows = std::min(RowsPerBand, height - band);
+        starts.resize(3 * static_cast<size_t>(rows) * static_cast<size_t>(width));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < width; ++c) {
+                float* s = &starts[3 * (static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c))];
+                s[0] = u0 + cellMm * static_cast<float>(c);
+                s[1] = v0 + cellMm * static_cast<float>(height - 1 - (band + r));
+                s[2] = depthStart - 1.0f;
+            }
+        const int64_t bandLines = static_cast<int64_t>(rows) * width;
+        seen.IntersectAxisLines(2, starts.data(), bandLines, 4, crossings, first);
+        for (int64_t k = 0; k < bandLines; ++k) {
+            if (first[static_cast<size_t>(k)] == first[static_cast<size_t>(k) + 1])
+                continue;
+            // The nearest crossing, seen from the front, on the left half.
+            const CORVAPt& hit = crossings[static_cast<size_t>(first[static_cast<size_t>(k)])];
+            if (!FacesCamera(jaw, hit.tag, camera.forward))
+                continue;
+            CORVAPt point;
+            camera.ToWorld(&hit.x, &point.x);
+            if (point.x >= HalfLimitX)
+                continue;
+            const auto r = static_cast<int32_t>(band + k / width), c = static_cast<int32_t>(k % width);
+            point.tag = static_cast<int32_t>((static_cast<uint32_t>(r) << 16) | static_cast<uint32_t>(c));
+            vertexOf[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)] =
+                image.GetNumPoints();
+            image.m_vPoints.push_back(point);
+        }
     }
     auto depth = [&](int32_t v) { return Dot(camera.forward, &image.m_vPoints[static_cast<size_t>(v)].x); };
     auto joinable = [&](int32_t a, int32_t b) { return std::fabs(depth(a) - depth(b)) < DepthJumpCells * cellMm; };

@@ -68,10 +68,19 @@ void AddAlignedCopy(CORVADoc& doc, CORVAJawAlignTools& tools, CORVAObject& objec
     added->SetStatus("Aligned");
 }
 
-void ReportFailure(CORVAApp& app)
+// The pairing run of the selection's first mesh onto the buccal scan; on
+// failure the progress is reset and the failure shown. The additional scan,
+// or null.
+CObjTriMesh* RunPairing(CORVAJawAlignFunc& func, const std::vector<CORVAObject*>& selection,
+                        const std::vector<CORVAObject*>& buccalScan, int mode)
 {
-    app.SetProgress(0);
+    CObjTriMesh* additional = FirstMesh(selection);
+    CObjTriMesh* buccal = FirstMesh(buccalScan);
+    if (additional && buccal && additional != buccal && func.MatchParts(*additional, *buccal, mode) == 0)
+        return additional;
+    AppOf(func).SetProgress(0);
     orvena::platform::Ui().Message(AlignFailedMessage);
+    return nullptr;
 }
 
 }   // namespace
@@ -104,19 +113,15 @@ void CORVAJawAlignFunc::AlignJaw(const std::vector<CORVAObject*>& selection, con
         return;
     m_pDoc->BeginUndoStep("Align Jaw");
     orvena::platform::WaitCursor wait;
-    CORVAApp& app = AppOf(*this);
-    CObjTriMesh* additional = FirstMesh(selection);
-    CObjTriMesh* buccal = FirstMesh(buccalScan);
-    if (!additional || !buccal || additional == buccal || MatchParts(*additional, *buccal, 1) != 0) {
-        ReportFailure(app);
+    CObjTriMesh* additional = RunPairing(*this, selection, buccalScan, 1);
+    if (!additional)
         return;
-    }
     CORVAJawAlignTools tools = ToolsOf(*this);
     for (CORVAObject* scan : jawScans)
         if (scan && scan != additional)
             AddAlignedCopy(*m_pDoc, tools, *scan, *additional);
     AddAlignedCopy(*m_pDoc, tools, *additional, *additional);
-    app.SetProgress(0);
+    AppOf(*this).SetProgress(0);
 }
 
 void CORVAJawAlignFunc::SelectAdditionalScan(const std::vector<CORVAObject*>& selection,
@@ -133,16 +138,12 @@ void CORVAJawAlignFunc::AlignJawByBestPair(const std::vector<CORVAObject*>& sele
         return;
     m_pDoc->BeginUndoStep("Align Jaw");
     orvena::platform::WaitCursor wait;
-    CORVAApp& app = AppOf(*this);
-    CObjTriMesh* additional = FirstMesh(selection);
-    CObjTriMesh* buccal = FirstMesh(buccalScan);
-    if (!additional || !buccal || additional == buccal || MatchParts(*additional, *buccal, 2) != 0) {
-        ReportFailure(app);
+    CObjTriMesh* additional = RunPairing(*this, selection, buccalScan, 2);
+    if (!additional)
         return;
-    }
     CORVAJawAlignTools tools = ToolsOf(*this);
     AddAlignedCopy(*m_pDoc, tools, *additional, *additional);
-    app.SetProgress(0);
+    AppOf(*this).SetProgress(0);
     ShowPartPairs();
 
     auto* report = new CORVAAlignPartsEvalDlg(nullptr);

@@ -4,6 +4,8 @@
 // ends stay within e cells of a strip of the previous row grow that strip.
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,36 +31,68 @@ namespace {
 
 constexpr float DegreesToRadians = 0.017453292f;
 
+// A dialog value truncated to an integer; values beyond the integers (and
+// NaN, as 0) are held at their ends rather than converted out of range.
+int32_t Truncated(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const float limit = 2147483520.0f;   // the largest float below 2^31
+    return static_cast<int32_t>(std::clamp(value, -limit, limit));
+}
+
 int32_t PackedRow(int32_t tag) { return static_cast<int32_t>((static_cast<uint32_t>(tag) >> 16) & 0xFFFFu); }
 
 int32_t PackedColumn(int32_t tag) { return static_cast<int32_t>(static_cast<uint32_t>(tag) & 0xFFFFu); }
 
-// The angle at cell i between the first filled cell at i + k or beyond and
-// the first filled cell at i - k or before; -1 when the cell or either
-// neighbour is missing. A step below 1 would compare the cell with itself
-// (or reach before the row's start), so it counts as 1.
-float BendAngle(const CORVAMathCore& math, const std::vector<CORVAPt*>& row, int32_t i, int32_t step)
+// The first filled cell at i + k or beyond and the first at i - k or
+// before; false when either is missing. A step below 1 would compare the
+// cell with itself (or reach before the row's start), so it counts as 1.
+bool FindBendNeighbours(const std::vector<CORVAPt*>& row, int32_t i, int32_t step, const CORVAPt*& forward,
+                        const CORVAPt*& backward)
 {
     const auto width = static_cast<int32_t>(row.size());
-    if (i < 0 || i >= width || !row[static_cast<size_t>(i)])
-        return -1.0f;
-    const int32_t k = std::max(step, 1);
-    const CORVAPt* forward = nullptr;
+    // A step beyond the row finds nothing either way; bounded, i ± k stays an int.
+    const int32_t k = std::clamp(step, 1, std::max(width, 1));
+    forward = nullptr;
     for (int32_t j = i + k; j < width && !forward; ++j)
         forward = row[static_cast<size_t>(j)];
     if (!forward)
-        return -1.0f;
-    const CORVAPt* backward = nullptr;
+        return false;
+    backward = nullptr;
     for (int32_t j = i - k; j >= 0 && !backward; --j)
         backward = row[static_cast<size_t>(j)];
-    if (!backward)
-        return -1.0f;
-    const CORVAPt& v = *row[static_cast<size_t>(i)];
-    float f[3] = {forward->x - v.x, forward->y - v.y, forward->z - v.z};
-    float b[3] = {backward->x - v.x, backward->y - v.y, backward->z - v.z};
+    return backward != nullptr;
+}
+
+float AngleAt(const CORVAMathCore& math, const CORVAPt& v, const CORVAPt& forward, const CORVAPt& backward)
+{
+    float f[3] = {forward.x - v.x, forward.y - v.y, forward.z - v.z};
+    float b[3] = {backward.x - v.x, backward.y - v.y, backward.z - v.z};
     math.Normalize(f[0], f[1], f[2]);
     math.Normalize(b[0], b[1], b[2]);
     return math.AngleBetweenVectors(f, b);
+}
+
+// The angle at cell i of the row, or -1 when the cell or a neighbour is missing.
+float BendAngle(const CORVAMathCore& math, const std::vector<CORVAPt*>& row, int32_t i, int32_t step)
+{
+    if (i < 0 || i >= static_cast<int32_t>(row.size()) || !row[static_cast<size_t>(i)])
+        return -1.0f;
+    const CORVAPt *forward = nullptr, *backward = nullptr;
+    if (!FindBendNeighbours(row, i, step, forward, backward))
+        return -1.0f;
+    return AngleAt(math, *row[static_cast<size_t>(i)], *forward, *backward);
+}
+
+// Row r (inside the raster) of the cells into `row` (width entries): what
+// GetRow gives, without its checks of every cell, which cost as much as the
+// features themselves on a camera-sized raster.
+void CopyRow(const CORVAPixelArray& pixels, int32_t r, std::vector<CORVAPt*>& row)
+{
+    const auto width = static_cast<size_t>(pixels.GetWidth());
+    std::copy_n(pixels.GetCells().begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * width), width,
+                row.begin());
 }
 
 // One growing part: its vertices row after row and the columns of the run it
@@ -81,6 +115,12 @@ void CORVAJawAlignTools::FindFeaturesInRow(const std::vector<CORVAPt*>& row, int
 {
     const auto width = static_cast<int32_t>(row.size());
     auto filled = [&row](int32_t i) { return row[static_cast<size_t>(i)] != nullptr; };
+    // Most cells of a profile are far from bending: their cosine lies well
+    // below that of the largest angle, which settles them without the
+    // normalisations and arc functions of the angle. The margin lies far
+    // beyond the rounding of either way, so the features are the same.
+    const bool quick = maxAngle > 0.01f && maxAngle < 3.13f;
+    const float cosineBelow = std::cos(maxAngle) - 1e-3f;
     m_Scratch.clear();
     for (int32_t i = 0; i < width; ++i) {
         if (!filled(i))
@@ -89,8 +129,19 @@ void CORVAJawAlignTools::FindFeaturesInRow(const std::vector<CORVAPt*>& row, int
             m_Scratch.push_back(i);
             continue;
         }
-        // NaN (from rounding past ±1 in the angle) is no feature either.
-        const float angle = BendAngle(*m_pMathCore, row, i, step);
+        const CORVAPt& v = *row[static_cast<size_t>(i)];
+        const CORVAPt *forward = nullptr, *backward = nullptr;
+        if (!FindBendNeighbours(row, i, step, forward, backward))
+            continue;
+        if (quick) {
+            const float f[3] = {forward->x - v.x, forward->y - v.y, forward->z - v.z};
+            const float b[3] = {backward->x - v.x, backward->y - v.y, backward->z - v.z};
+            const float ff = f[0] * f[0] + f[1] * f[1] + f[2] * f[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+            const float fb = f[0] * b[0] + f[1] * b[1] + f[2] * b[2];
+            if (ff > 0.0f && bb > 0.0f && fb < cosineBelow * std::sqrt(ff * bb))
+                continue;
+        }
+        const float angle = AngleAt(*m_pMathCore, v, *forward, *backward);
         if (angle >= 0.0f && angle < maxAngle)
             m_Scratch.push_back(i);
     }
@@ -116,7 +167,7 @@ void CORVAJawAlignTools::FindRowFeatures(CObjTriMesh& mesh, int32_t step, float 
     std::vector<CORVAPt*> row(static_cast<size_t>(std::max(width, 0)));
     std::vector<CORVAPt*> found;
     for (int r = 0; r < height; ++r) {
-        pixels.GetRow(row, r);
+        CopyRow(pixels, r, row);
         FindFeaturesInRow(row, step, maxAngle, found);
     }
     if (found.empty())
@@ -162,7 +213,7 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
             ++next;
         // The group, then the first feature of the next group.
         const size_t end = std::min(next + 1, count);
-        pixels.GetRow(row, r);
+        CopyRow(pixels, r, row);
         for (size_t p = begin; p + 1 < end; ++p) {
             const int32_t from = std::max(PackedColumn(cuts[p].tag) + 1, 0);
             const int32_t to = std::min(PackedColumn(cuts[p + 1].tag), width);
@@ -225,7 +276,10 @@ void CORVAJawAlignTools::MarkRasterCells(CObjTriMesh& scan, const std::vector<CO
     if (scan.m_nScanGridSize <= 0)
         return;
     const int32_t width = PackedColumn(scan.m_nScanGridSize), height = PackedRow(scan.m_nScanGridSize);
-    m_Scratch.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    if (cells > CORVAPixelArray::MaxCells)
+        return;
+    m_Scratch.assign(static_cast<size_t>(cells), -1);
     // Tags outside the raster mark nothing.
     auto mark = [&](const CORVAPt& point, int32_t value) {
         const int32_t r = PackedRow(point.tag), c = PackedColumn(point.tag);
@@ -246,7 +300,7 @@ void CORVAJawAlignTools::FeaturePoints(const std::vector<CORVAObject*>& selectio
                                                  "degrees",       4.0f,          120.0f, 1};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto step = static_cast<int32_t>(request.first);
+    const auto step = Truncated(request.first);
     const float maxAngle = request.second * DegreesToRadians;
     CORVADoc* doc = m_pDoc;
     if (doc)
@@ -283,8 +337,8 @@ void CORVAJawAlignTools::SegmentBuccalViews(const std::vector<CORVAObject*>& mes
         request{"Segment Buccal View", "Max end diff:", "  points", "Max num parts:", "", 10.0f, 6.0f, 1};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto maxEndDiff = static_cast<int32_t>(request.first);
-    const auto maxParts = static_cast<int32_t>(request.second);
+    const auto maxEndDiff = Truncated(request.first);
+    const auto maxParts = Truncated(request.second);
     CORVADoc* doc = m_pDoc;
     if (!doc)
         return;
@@ -319,8 +373,8 @@ void CORVAJawAlignTools::FilterParts(const std::vector<CORVAObject*>& selection)
                                                  500.0f,         20.0f,          0};
     if (!orvena::platform::AskDoubleParam(request))
         return;
-    const auto minPoints = static_cast<int32_t>(request.first);
-    const auto minRows = static_cast<int32_t>(request.second);
+    const auto minPoints = Truncated(request.first);
+    const auto minRows = Truncated(request.second);
     CORVADoc* doc = m_pDoc;
     if (!doc)
         return;

@@ -40,7 +40,7 @@ void RegisterTwoStage(int commandId, const char* prompt, std::vector<int> kinds,
 
 void RegisterJawAlignCommands()
 {
-    CORVADispatcher::Register(cmd::SegmentBuccalView,
+    CORVADispatcher::Register(cmd::SegmentBuccalViewParts,
                               [](CORVADoc& doc) { FuncOf(doc).SegmentBuccalView(doc.m_Selection1); });
 
     // Three stages: the additional scan, the jaw scans, the buccal scan (one

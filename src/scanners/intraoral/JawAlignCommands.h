@@ -11,7 +11,7 @@
 namespace orvena::scanners {
 
 namespace cmd {
-constexpr int SegmentBuccalView = 33412;
+constexpr int SegmentBuccalViewParts = 33412;
 constexpr int AlignJaw = 33415;
 constexpr int SelectAdditionalScan = 33416;
 constexpr int EvaluateAlignment = 33417;

@@ -23,13 +23,8 @@ CFitDetectCylinderForm::CFitDetectCylinderForm(QWidget* parent) : DialogBase(IDD
 bool CFitDetectCylinderForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    if (main && m_pView) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = m_pView->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width(), viewTop.y());
-    }
+    if (m_pView)
+        MoveToViewTopRight(m_pView);
     return true;
 }
 

@@ -42,15 +42,7 @@ CMeshMetaForm::CMeshMetaForm(QWidget* parent) : DialogBase(Meta::IDD, parent)
 bool CMeshMetaForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width() - Meta::RightInset,
-             viewTop.y() - Meta::AboveViewTop);
-    }
+    MoveToViewTopRight(nullptr, Meta::RightInset, Meta::AboveViewTop);
     return true;
 }
 

@@ -31,14 +31,7 @@ CORVAJawAlignPartRegiForm::CORVAJawAlignPartRegiForm(QWidget* parent) : DialogBa
 bool CORVAJawAlignPartRegiForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width(), viewTop.y());
-    }
+    MoveToViewTopRight();
     return true;
 }
 

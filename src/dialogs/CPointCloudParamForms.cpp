@@ -39,14 +39,7 @@ CEditRemoveOutliersForm::CEditRemoveOutliersForm(QWidget* parent) : DialogBase(O
 bool CEditRemoveOutliersForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width() - kRightInset, viewTop.y());
-    }
+    MoveToViewTopRight(nullptr, kRightInset);
     return true;
 }
 

@@ -66,14 +66,7 @@ bool CPreRegPtsPanel::OnInitDialog()
     DialogBase::OnInitDialog();
     m_logic.OnInitDialog();
     Show();
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width(), viewTop.y());
-    }
+    MoveToViewTopRight();
     return true;
 }
 

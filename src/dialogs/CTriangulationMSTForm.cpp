@@ -43,14 +43,7 @@ CTriangulationMSTForm::CTriangulationMSTForm(QWidget* parent) : DialogBase(Dlg::
 bool CTriangulationMSTForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width(), viewTop.y());
-    }
+    MoveToViewTopRight();
     return true;
 }
 

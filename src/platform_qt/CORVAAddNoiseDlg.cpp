@@ -26,12 +26,8 @@ CORVAAddNoiseDlg::CORVAAddNoiseDlg(QWidget* parent) : DialogBase(IDD, parent), m
 bool CORVAAddNoiseDlg::OnInitDialog()
 {
     DialogBase::OnInitDialog();
-    QWidget* main = MainWindow();
-    if (main && m_pView) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = m_pView->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width() - 3, viewTop.y() - 1);
-    }
+    // 3 pixels left of the main window's right edge, 1 above the view's top.
+    if (m_pView)
+        MoveToViewTopRight(m_pView, 3, 1);
     return true;
 }

@@ -723,4 +723,17 @@ QWidget* DialogBase::ActiveView()
     return nullptr;
 }
 
+void DialogBase::MoveToViewTopRight(QWidget* view, int rightInset, int above)
+{
+    QWidget* main = MainWindow();
+    if (!view)
+        view = ActiveView();
+    if (!main || !view)
+        return;
+    adjustSize();
+    const QRect mainFrame = main->frameGeometry();
+    const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
+    move(mainFrame.x() + mainFrame.width() - frameGeometry().width() - rightInset, viewTop.y() - above);
+}
+
 }   // namespace orvena::ui

@@ -217,6 +217,11 @@ public:
     static QWidget* MainWindow();
     static void SetActiveViewLookup(std::function<QWidget*()> lookup);
     static QWidget* ActiveView();
+    // At its natural size, moves the dialog so that its right edge lies
+    // `rightInset` pixels left of the main window's right edge and its top
+    // `above` pixels above the top of the view (the active view when none is
+    // given); nothing without a main window or a view.
+    void MoveToViewTopRight(QWidget* view = nullptr, int rightInset = 0, int above = 0);
 
     // A message box through the program's user-interface service.
     static void ShowMessage(const std::string& text);

@@ -88,13 +88,6 @@ bool CSurfRecForm::OnInitDialog()
     DialogBase::OnInitDialog();
     if (!caption.empty())
         setWindowTitle(orvena::ui::ToQString(caption));
-    QWidget* main = MainWindow();
-    QWidget* view = ActiveView();
-    if (main && view) {
-        adjustSize();
-        const QRect mainFrame = main->frameGeometry();
-        const QPoint viewTop = view->mapToGlobal(QPoint(0, 0));
-        move(mainFrame.x() + mainFrame.width() - frameGeometry().width(), viewTop.y());
-    }
+    MoveToViewTopRight();
     return true;
 }

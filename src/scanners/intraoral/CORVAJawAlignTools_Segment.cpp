@@ -95,10 +95,15 @@ void CopyRow(const CORVAPixelArray& pixels, int32_t r, std::vector<CORVAPt*>& ro
                 row.begin());
 }
 
-// One growing part: its vertices row after row and the columns of the run it
-// received last.
+// One growing part: its runs row after row (the vertices are those of the
+// runs' cells, gathered only for the strips that become parts) and the
+// columns of the run it received last.
 struct PartStrip {
-    std::vector<CORVAPt*> vertices;
+    struct Run {
+        int32_t row, from, to;   // the filled cells of [from, to) of the row
+    };
+    std::vector<Run> runs;
+    size_t vertices = 0;
     int32_t firstColumn = 0;
     int32_t lastColumn = 0;
 };
@@ -195,7 +200,6 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
     // A deque keeps the strips in place while the row lists point at them.
     std::deque<PartStrip> strips;
     std::vector<PartStrip*> previous, current;
-    std::vector<CORVAPt*> run;
     const size_t count = cuts.size();
     size_t next = 0;
     for (int32_t r = 0; r < height && next < count; ++r) {
@@ -217,13 +221,17 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
         for (size_t p = begin; p + 1 < end; ++p) {
             const int32_t from = std::max(PackedColumn(cuts[p].tag) + 1, 0);
             const int32_t to = std::min(PackedColumn(cuts[p + 1].tag), width);
-            run.clear();
+            const CORVAPt *head = nullptr, *tail = nullptr;
+            size_t filled = 0;
             for (int32_t c = from; c < to; ++c)
-                if (CORVAPt* cell = row[static_cast<size_t>(c)])
-                    run.push_back(cell);
-            if (run.empty())
+                if (const CORVAPt* cell = row[static_cast<size_t>(c)]) {
+                    head = head ? head : cell;
+                    tail = cell;
+                    ++filled;
+                }
+            if (filled == 0)
                 continue;
-            const int32_t s = PackedColumn(run.front()->tag), f = PackedColumn(run.back()->tag);
+            const int32_t s = PackedColumn(head->tag), f = PackedColumn(tail->tag);
             PartStrip* strip = nullptr;
             for (PartStrip* candidate : previous)
                 if (std::abs(candidate->firstColumn - s) < maxEndDiff &&
@@ -233,7 +241,8 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
                 }
             if (!strip)
                 strip = &strips.emplace_back();
-            strip->vertices.insert(strip->vertices.end(), run.begin(), run.end());
+            strip->runs.push_back({r, from, to});
+            strip->vertices += filled;
             strip->firstColumn = s;
             strip->lastColumn = f;
             current.push_back(strip);
@@ -246,13 +255,18 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
         order.push_back(&strip);
     // Stable, so that strips of equal size keep the order they started in.
     std::stable_sort(order.begin(), order.end(),
-                     [](const PartStrip* a, const PartStrip* b) { return a->vertices.size() > b->vertices.size(); });
+                     [](const PartStrip* a, const PartStrip* b) { return a->vertices > b->vertices; });
     const size_t kept = std::min(order.size(), static_cast<size_t>(std::max(maxParts, 0)));
     for (size_t i = 0; i < kept; ++i) {
         auto part = std::make_unique<CObjPtCloud>();
-        part->m_vPoints.reserve(order[i]->vertices.size());
-        for (const CORVAPt* vertex : order[i]->vertices)
-            part->m_vPoints.push_back(*vertex);
+        part->m_vPoints.reserve(order[i]->vertices);
+        const std::vector<CORVAPt*>& cells = pixels.GetCells();
+        for (const PartStrip::Run& run : order[i]->runs) {
+            const size_t rowStart = static_cast<size_t>(run.row) * static_cast<size_t>(width);
+            for (int32_t c = run.from; c < run.to; ++c)
+                if (const CORVAPt* cell = cells[rowStart + static_cast<size_t>(c)])
+                    part->m_vPoints.push_back(*cell);
+        }
         part->ComputeBoundingBox();
         part->m_nScanGridSize = mesh.m_nScanGridSize;
         parts.push_back(part.release());

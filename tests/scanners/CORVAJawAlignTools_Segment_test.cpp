@@ -24,6 +24,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/StandardDialogs.h"
+#include "pointcloud/CORVAPixelArray.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CORVAJawAlignTools.h"
 #include "support/BuccalScans.h"
@@ -448,6 +449,20 @@ TEST(JawAlignSegmentation, OneAndSixteenThreadsGiveTheSameFeaturesAndParts)
             }
         }
         orvena::objects::SetMeshLoopThreadOverride(0);
+        // The features are those of the pixel array's rows, one after the other.
+        CORVAPixelArray pixels;
+        ASSERT_TRUE(pixels.BuildFromMesh(*mesh));
+        CORVAJawAlignTools tools;
+        std::vector<CORVAPt*> row(static_cast<size_t>(pixels.GetWidth())), found;
+        for (int r = 0; r < pixels.GetHeight(); ++r) {
+            pixels.GetRow(row, r);
+            tools.FindFeaturesInRow(row, 4, MaxAngle120, found);
+        }
+        CObjPtCloud expected;
+        for (const CORVAPt* p : found)
+            expected.m_vPoints.push_back(*p);
+        expected.ComputeBoundingBox();
+        EXPECT_EQ(fields(expected), runs[0].front());
         ASSERT_GT(runs[0].size(), 2u);
         EXPECT_GT(runs[0][1].size(), 1000u);
         EXPECT_EQ(runs[0], runs[1]);

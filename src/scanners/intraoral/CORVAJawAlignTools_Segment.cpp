@@ -111,8 +111,17 @@ struct Raster {
     }
 };
 
+// Threads for the loops over a mesh's raster: one count for all loops of a
+// call, so that the team is not resized from loop to loop.
+int RasterThreads(const CObjTriMesh& mesh)
+{
+    const int64_t cells = static_cast<int64_t>(PackedColumn(mesh.m_nScanGridSize)) * PackedRow(mesh.m_nScanGridSize);
+    return orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max<int64_t>(cells, 0)) + mesh.m_vPoints.size(),
+                                            RasterGrain);
+}
+
 // False (nothing built) for a raster with too many cells.
-bool BuildRaster(CObjTriMesh& mesh, Raster& raster)
+bool BuildRaster(CObjTriMesh& mesh, int threads, Raster& raster)
 {
     const int32_t width = PackedColumn(mesh.m_nScanGridSize), height = PackedRow(mesh.m_nScanGridSize);
     const int64_t count = static_cast<int64_t>(width) * height;
@@ -129,7 +138,6 @@ bool BuildRaster(CObjTriMesh& mesh, Raster& raster)
         const int32_t c = PackedColumn(p.tag), r = PackedRow(p.tag);
         return c < width && r < height ? static_cast<int64_t>(r) * width + c : -1;
     };
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max(count, n)), RasterGrain);
     // Points side by side may be placed at once only where no two share a
     // position: with strictly rising tags (the order a camera gives) none
     // do. Otherwise the cells are laid again in order on one thread.
@@ -251,8 +259,9 @@ void CORVAJawAlignTools::FindFeaturesInRow(const std::vector<CORVAPt*>& row, int
 
 void CORVAJawAlignTools::FindRowFeatures(CObjTriMesh& mesh, int32_t step, float maxAngle, CObjPtCloud& features)
 {
+    const int threads = RasterThreads(mesh);
     Raster raster;
-    if (!BuildRaster(mesh, raster))
+    if (!BuildRaster(mesh, threads, raster))
         return;
     const int32_t width = raster.width, height = raster.height;
     // Rows are independent: blocks of rows collect their features apart and
@@ -260,7 +269,6 @@ void CORVAJawAlignTools::FindRowFeatures(CObjTriMesh& mesh, int32_t step, float 
     constexpr int32_t RowsPerBlock = 16;
     const int32_t blocks = (height + RowsPerBlock - 1) / RowsPerBlock;
     std::vector<std::vector<CORVAPt*>> found(static_cast<size_t>(std::max(blocks, 0)));
-    const int threads = orvena::objects::MeshLoopThreads(raster.cells.size(), RasterGrain);
     const CORVAMathCore& math = *m_pMathCore;
 #pragma omp parallel num_threads(threads)
     {
@@ -302,11 +310,10 @@ struct CutGroup {
 };
 
 std::vector<CutRun> FindRuns(const Raster& raster, const std::vector<CORVAPt>& cuts,
-                             const std::vector<CutGroup>& groups)
+                             const std::vector<CutGroup>& groups, int threads)
 {
     std::vector<CutRun> runs(cuts.size());
     const auto count = static_cast<int64_t>(groups.size());
-    const int threads = orvena::objects::MeshLoopThreads(raster.cells.size(), RasterGrain);
 #pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
     for (int64_t g = 0; g < count; ++g) {
         const CutGroup& group = groups[static_cast<size_t>(g)];
@@ -343,7 +350,7 @@ struct CopyItem {
 // camera-sized raster, is first touched on all threads, and the runs are
 // copied side by side; each run's box starts at its part's first point, so
 // that the boxes joined in order are the box of one pass over the part.
-void CopyParts(const Raster& raster, const std::vector<const PartStrip*>& strips, int32_t rasterSize,
+void CopyParts(const Raster& raster, const std::vector<const PartStrip*>& strips, int32_t rasterSize, int threads,
                std::vector<CObjPtCloud*>& parts)
 {
     const CORVAPt* const* cells = raster.cells.data();
@@ -371,7 +378,6 @@ void CopyParts(const Raster& raster, const std::vector<const PartStrip*>& strips
         sizes.push_back(at);
         total += at;
     }
-    const int threads = orvena::objects::MeshLoopThreads(total, RasterGrain);
     const auto partCount = static_cast<int64_t>(made.size()), itemCount = static_cast<int64_t>(items.size());
 #pragma omp parallel num_threads(threads)
     {
@@ -432,8 +438,9 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
     const std::vector<CORVAPt>& cuts = features.m_vPoints;
     if (cuts.empty())
         return;
+    const int threads = RasterThreads(mesh);
     Raster raster;
-    if (!BuildRaster(mesh, raster))
+    if (!BuildRaster(mesh, threads, raster))
         return;
     const int32_t height = raster.height;
 
@@ -454,7 +461,7 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
             ++next;
         groups.push_back({r, begin, std::min(next + 1, count)});
     }
-    const std::vector<CutRun> runs = FindRuns(raster, cuts, groups);
+    const std::vector<CutRun> runs = FindRuns(raster, cuts, groups, threads);
 
     // A deque keeps the strips in place while the row lists point at them.
     std::deque<PartStrip> strips;
@@ -497,7 +504,7 @@ void CORVAJawAlignTools::SegmentIntoStrips(CObjTriMesh& mesh, CObjPtCloud& featu
     std::stable_sort(order.begin(), order.end(),
                      [](const PartStrip* a, const PartStrip* b) { return a->vertices > b->vertices; });
     order.resize(std::min(order.size(), static_cast<size_t>(std::max(maxParts, 0))));
-    CopyParts(raster, order, mesh.m_nScanGridSize, parts);
+    CopyParts(raster, order, mesh.m_nScanGridSize, threads, parts);
 }
 
 bool CORVAJawAlignTools::IsPartTooSmall(const CObjPtCloud& part, int32_t minPoints, int32_t minRows) const

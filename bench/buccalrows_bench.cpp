@@ -6,13 +6,17 @@
 //
 // Prints per round the milliseconds of each call, their medians, the raster
 // cells per second of the pair and the sizes found (the same every round),
-// and last the ratio of the median pair to the goal with the load average.
+// a fingerprint of the feature cloud and the parts (points, their order,
+// tags and raster sizes; the same every round and for any thread count), and
+// last the ratio of the median pair to the goal with the load average.
 // No peer: nothing else segments a range image this way.
 //
-// Usage: buccalrows_bench [--rounds R (default 7)]
+// Usage: buccalrows_bench [--rounds R (default 7)] [--threads T (default: the
+// program's rule, which follows the load)]
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +25,34 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "scanners/intraoral/CORVAJawAlignTools.h"
 #include "support/BuccalScans.h"
+
+namespace {
+
+// FNV-1a over the fields of every point (not the vtable pointer), in order.
+void Hash(uint64_t& h, const void* data, size_t bytes)
+{
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+}
+
+void HashCloud(uint64_t& h, const CObjPtCloud& cloud)
+{
+    const int32_t count = cloud.GetNumPoints(), raster = cloud.m_nScanGridSize;
+    Hash(h, &count, sizeof count);
+    Hash(h, &raster, sizeof raster);
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float f[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        Hash(h, f, sizeof f);
+        Hash(h, &p.colour, sizeof p.colour);
+        Hash(h, &p.tag, sizeof p.tag);
+    }
+}
+
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,6 +60,9 @@ int main(int argc, char** argv)
     bool roundsGiven = false;
     for (int a = 1; a < argc; ++a)
         roundsGiven = roundsGiven || std::string(argv[a]) == "--rounds";
+    for (size_t a = 0; a + 1 < options.others.size(); ++a)
+        if (options.others[a] == "--threads")
+            orvena::objects::SetMeshLoopThreadOverride(std::atoi(options.others[a + 1].c_str()));
     if (!roundsGiven)
         options.rounds = 7;
     GetMonitor()->m_bLogging = false;
@@ -44,6 +77,8 @@ int main(int argc, char** argv)
                 view.GetNumPoints(), view.GetNumTriangles(), orvena::bench::Seconds(built));
 
     std::vector<double> features, strips, pair;
+    uint64_t firstPrint = 0;
+    bool samePrint = true;
     for (int round = 0; round < options.rounds; ++round) {
         CORVAJawAlignTools tools;
         CObjPtCloud cloud;
@@ -59,16 +94,23 @@ int main(int argc, char** argv)
         pair.push_back(featureMs + stripMs);
         std::printf("round %d: FindRowFeatures %.2f ms, SegmentIntoStrips %.2f ms; %d features, parts", round,
                     featureMs, stripMs, cloud.GetNumPoints());
+        uint64_t print = 14695981039346656037ull;
+        HashCloud(print, cloud);
         for (CObjPtCloud* part : parts) {
             std::printf(" %d", part->GetNumPoints());
+            HashCloud(print, *part);
             delete part;
         }
-        std::printf("\n");
+        std::printf("; fingerprint %016llx\n", static_cast<unsigned long long>(print));
+        firstPrint = round == 0 ? print : firstPrint;
+        samePrint = samePrint && print == firstPrint;
     }
     const double featureMs = orvena::bench::Median(features), stripMs = orvena::bench::Median(strips);
     const double pairMs = orvena::bench::Median(pair);
     std::printf("median FindRowFeatures %.2f ms (%.3g cells/s), SegmentIntoStrips %.2f ms (%.3g cells/s)\n", featureMs,
                 cells / (featureMs * 1e-3), stripMs, cells / (stripMs * 1e-3));
+    std::printf("fingerprint %016llx%s\n", static_cast<unsigned long long>(firstPrint),
+                samePrint ? "" : " (NOT THE SAME IN EVERY ROUND)");
     std::printf("median pair %.2f ms: %.3g cells/s\n", pairMs, cells / (pairMs * 1e-3));
     std::printf("ratio to the goal of %.0f ms (below 1 meets it): %.2f\n", GoalMs, pairMs / GoalMs);
     orvena::bench::PrintLoad("at end");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,9 +20,11 @@
 #include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/StandardDialogs.h"
+#include "pointcloud/CORVAPixelArray.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CORVAJawAlignTools.h"
 #include "support/BuccalScans.h"
@@ -393,6 +396,77 @@ TEST(JawAlignSegmentation, BuccalViewOfTheJawFallsIntoRasterParts)
     }
     // Parts that the jaw alignment keeps.
     EXPECT_GE(kept, 1);
+}
+
+// The features and parts of the buccal view, point for point, on one thread
+// and on sixteen; also with the vertices out of raster order and with two
+// vertices on one cell (the later one counts), which the threads cannot lay
+// side by side.
+TEST(JawAlignSegmentation, OneAndSixteenThreadsGiveTheSameFeaturesAndParts)
+{
+    orvena::test::BuccalScans scans = orvena::test::MakeBuccalScans();
+    CObjTriMesh shuffled = scans.buccal;
+    std::reverse(shuffled.m_vPoints.begin(), shuffled.m_vPoints.end());
+    shuffled.m_vTriangles.clear();
+    CObjTriMesh doubled = scans.buccal;
+    doubled.m_vTriangles.clear();
+    CORVAPt moved = doubled.m_vPoints[doubled.m_vPoints.size() / 2];
+    moved.z += 0.5f;
+    doubled.m_vPoints.insert(doubled.m_vPoints.begin() + static_cast<std::ptrdiff_t>(doubled.m_vPoints.size() / 3),
+                             moved);
+    doubled.m_vPoints.push_back(moved);
+    // Bits of every field, so that signed zeros and NaN count too.
+    auto fields = [](const CObjPtCloud& cloud) {
+        float box[6];
+        cloud.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        std::vector<uint32_t> out{static_cast<uint32_t>(cloud.m_nScanGridSize)};
+        for (const float b : box)
+            out.push_back(std::bit_cast<uint32_t>(b));
+        for (const CORVAPt& p : cloud.m_vPoints) {
+            for (const float f : {p.x, p.y, p.z, p.nx, p.ny, p.nz})
+                out.push_back(std::bit_cast<uint32_t>(f));
+            out.insert(out.end(), {p.colour, static_cast<uint32_t>(p.tag)});
+        }
+        return out;
+    };
+    for (CObjTriMesh* mesh : {&scans.buccal, &shuffled, &doubled}) {
+        std::vector<std::vector<uint32_t>> runs[2];
+        for (const int threads : {1, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CORVAJawAlignTools tools;
+            CObjPtCloud features;
+            tools.FindRowFeatures(*mesh, 4, MaxAngle120, features);
+            std::vector<CObjPtCloud*> raw;
+            tools.SegmentIntoStrips(*mesh, features, 10, 6, raw);
+            std::vector<std::unique_ptr<CObjPtCloud>> parts(raw.begin(), raw.end());
+            std::vector<std::vector<uint32_t>>& run = runs[threads == 1 ? 0 : 1];
+            run.push_back(fields(features));
+            for (const auto& part : parts) {
+                CObjPtCloud copy = *part;
+                copy.ComputeBoundingBox();
+                EXPECT_EQ(fields(copy), fields(*part)) << "box of one pass";
+                run.push_back(fields(*part));
+            }
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        // The features are those of the pixel array's rows, one after the other.
+        CORVAPixelArray pixels;
+        ASSERT_TRUE(pixels.BuildFromMesh(*mesh));
+        CORVAJawAlignTools tools;
+        std::vector<CORVAPt*> row(static_cast<size_t>(pixels.GetWidth())), found;
+        for (int r = 0; r < pixels.GetHeight(); ++r) {
+            pixels.GetRow(row, r);
+            tools.FindFeaturesInRow(row, 4, MaxAngle120, found);
+        }
+        CObjPtCloud expected;
+        for (const CORVAPt* p : found)
+            expected.m_vPoints.push_back(*p);
+        expected.ComputeBoundingBox();
+        EXPECT_EQ(fields(expected), runs[0].front());
+        ASSERT_GT(runs[0].size(), 2u);
+        EXPECT_GT(runs[0][1].size(), 1000u);
+        EXPECT_EQ(runs[0], runs[1]);
+    }
 }
 
 // The document of the command tests; every object added with no source.

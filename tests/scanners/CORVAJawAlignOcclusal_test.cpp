@@ -2,6 +2,13 @@
 // additional scan, on a raster of its own and moved by a known motion) is
 // placed onto the buccal view, lands on its true pose and the report names
 // the best pair.
+//
+// How close it lands depends on how the two rasters sample the jaw: the
+// single part of each view starts and ends where its rows do, its centre is
+// mapped onto the other's, and the best fits that follow slide along the
+// arch only slowly. On this jaw (seed 1) the pose ends 0.028 mm off; jaws of
+// other noise seeds (2 to 8) end 0.019 to 0.37 mm off with the same method,
+// so this case pins the behaviour on one sampling, not a bound for all.
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,9 @@ constexpr float HalfLimitX = -4.0f;
 // Neighbouring cells further apart than this many cells along the view are
 // not joined: the ray slipped past an edge onto a surface behind.
 constexpr float DepthJumpCells = 4.0f;
+// The occlusal view's raster against the buccal one's, in cells along both
+// axes: half a cell, so that no ray of one is a ray of the other.
+constexpr float OcclusalRasterShift = 0.5f;
 // Raster rows cast at once.
 constexpr int RowsPerBand = 64;
 
@@ -80,9 +83,10 @@ bool FacesCamera(const CObjTriMesh& jaw, int32_t triangle, const float* forward)
 }
 
 // The range image of the jaw's left half seen by the camera, `width` ×
-// `height` square cells over the half's extent on the screen; the cell size
-// goes to cellMm.
-CObjTriMesh RenderRangeImage(const CObjTriMesh& jaw, const Camera& camera, int width, int height, float& cellMm)
+// `height` square cells over the half's extent on the screen, the raster
+// moved by shiftCells cells right and down; the cell size goes to cellMm.
+CObjTriMesh RenderRangeImage(const CObjTriMesh& jaw, const Camera& camera, int width, int height, float& cellMm,
+                             float shiftCells = 0.0f)
 {
     // The jaw in camera coordinates, so that the rays run along +z.
     CObjTriMesh seen;
@@ -106,8 +110,8 @@ CObjTriMesh RenderRangeImage(const CObjTriMesh& jaw, const Camera& camera, int w
     seen.m_vTriangles = jaw.m_vTriangles;
     seen.ComputeBoundingBox();
     cellMm = std::max((hi[0] - lo[0]) / static_cast<float>(width), (hi[1] - lo[1]) / static_cast<float>(height));
-    const float u0 = 0.5f * (lo[0] + hi[0]) - 0.5f * cellMm * static_cast<float>(width - 1);
-    const float v0 = 0.5f * (lo[1] + hi[1]) - 0.5f * cellMm * static_cast<float>(height - 1);
+    const float u0 = 0.5f * (lo[0] + hi[0]) - 0.5f * cellMm * static_cast<float>(width - 1) + shiftCells * cellMm;
+    const float v0 = 0.5f * (lo[1] + hi[1]) - 0.5f * cellMm * static_cast<float>(height - 1) + shiftCells * cellMm;
     seen.BuildMeshGrid(std::max(3.0f * seen.GetAverageEdgeLength(), 4.0f * cellMm));
 
     // Row r at the top of the screen (largest up), column c at the left. The
@@ -184,14 +188,11 @@ BuccalScans MakeBuccalScans(BuccalScanSize size, uint32_t seed)
     const CObjTriMesh jaw = MakeSyntheticJaw(size.jawTriangles, seed, true);
     BuccalScans scans;
     const float up[3] = {0.0f, 0.0f, 1.0f};
-    const Camera buccal = MakeCamera(scans.buccalDirection, up);
-    scans.buccal = RenderRangeImage(jaw, buccal, size.width, size.height, scans.cellMm);
-    const float down[3] = {0.70710678f, 0.0f, -0.70710678f};
-    std::copy_n(down, 3, scans.occlusalDirection);
-    const float towardFront[3] = {0.0f, 1.0f, 0.0f};
-    const Camera occlusal = MakeCamera(scans.occlusalDirection, towardFront);
+    const Camera camera = MakeCamera(scans.buccalDirection, up);
+    scans.buccal = RenderRangeImage(jaw, camera, size.width, size.height, scans.cellMm);
+    std::copy_n(scans.buccalDirection, 3, scans.occlusalDirection);
     float cell = 0.0f;
-    scans.occlusal = RenderRangeImage(jaw, occlusal, size.width, size.height, cell);
+    scans.occlusal = RenderRangeImage(jaw, camera, size.width, size.height, cell, OcclusalRasterShift);
     float centre[3];
     ScanCentre(scans.occlusal, centre);
     scans.motion = MakeRandomMotion(seed, 15.0f, 5.0f, centre);

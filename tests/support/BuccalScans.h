@@ -9,11 +9,21 @@
 // per square of four filled cells, one per three, none across a depth jump).
 // Triangles face the camera; normals and bounding box computed.
 //
-// Both views look at the left half of the arch (x < 0): the buccal view from
-// the cheek side, along +x (rows run up the model, columns along the arch);
-// the occlusal view from above and the cheek side, 45° down from +x. The
-// occlusal view is then moved by a known rigid motion, as an additional scan
-// arrives in its own scanner frame.
+// Both views look at the left half of the arch (x < 0) from the cheek side,
+// along +x, with rows running along the arch and up the model from row to
+// row: the buccal view, and the occlusal view, the additional scan that the
+// scanner takes with the jaw scans and that the jaw alignment places onto
+// the buccal view. The occlusal view's raster is shifted by half a cell
+// against the buccal one's, so that no vertex of it is one of the buccal
+// view's, and it is then moved by a known rigid motion, as an additional
+// scan arrives in its own scanner frame.
+//
+// Why the occlusal view faces the cheek too: the alignment cuts both views
+// into parts by their rows and maps each part's frame (normal at its centre,
+// longest row chord) onto the other's before a best fit, so the two views
+// must show the same surfaces with rows along the arch. Seen from above (45°
+// down) the parts cover other surfaces and the pose lands millimetres off;
+// a view a few degrees down already ends 0.05 to 0.7 mm off on this jaw.
 //
 // Motions are rotations row by row with a translation, p -> R·p + t. The same
 // arguments give the same meshes bit for bit.
@@ -40,14 +50,14 @@ constexpr BuccalScanSize BenchBuccalScans{300000, 2000, 1500};
 
 struct BuccalScans {
     CObjTriMesh buccal;     // from the cheek side, in the jaw's place
-    CObjTriMesh occlusal;   // from above and the cheek side, moved by `motion`
+    CObjTriMesh occlusal;   // the additional scan, moved by `motion`
     // What moved `occlusal` from its place on the jaw; an alignment of the
     // occlusal view onto the buccal one must find its inverse.
     ScanMotion motion;
     // Unit view directions (from the camera into the scene), in the jaw's
     // place (the occlusal one before the motion).
     float buccalDirection[3] = {1.0f, 0.0f, 0.0f};
-    float occlusalDirection[3] = {0.0f, 0.0f, -1.0f};
+    float occlusalDirection[3] = {1.0f, 0.0f, 0.0f};
     float cellMm = 0.0f;   // raster spacing of both views
 };
 

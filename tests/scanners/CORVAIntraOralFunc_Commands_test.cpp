@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScannerCommandTest.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "document/CORVADispatcher.h"
@@ -26,7 +27,7 @@ namespace cmd = orvena::scanners::cmd;
 namespace pdlg = orvena::platform::dlg;
 using orvena::platform::DialogModel;
 
-class IntraOralCommandTest : public ::testing::Test {
+class IntraOralCommandTest : public orvena::test::ScannerCommandTest {
 protected:
     IntraOralCommandTest() { orvena::scanners::RegisterIntraOralCommands(); }
     ~IntraOralCommandTest() override
@@ -34,44 +35,6 @@ protected:
         CORVADispatcher::Unregister(cmd::StoreFeaturePoints);
         CORVADispatcher::Unregister(cmd::CalculateFeaturePoints);
     }
-
-    template <class T>
-    T* Add(T object, const std::string& name)
-    {
-        T* raw = new T(std::move(object));
-        doc.AddObject(nullptr, raw, 0);
-        raw->SetName(name);
-        return raw;
-    }
-
-    void Run(int commandId, std::vector<CORVAObject*> selection)
-    {
-        doc.m_nCommandId = commandId;
-        doc.m_nSelectionSlot = 1;
-        doc.m_Selection1 = std::move(selection);
-        ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
-    }
-
-    std::vector<CORVAObject*> WithStatus(const std::string& status) const
-    {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
-    }
-
-    int Count() const
-    {
-        int n = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            ++n;
-        return n;
-    }
-
-    orvena::test::MonitorCapture log;
-    CORVADoc doc;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
 };
 
 TEST_F(IntraOralCommandTest, StoreFeaturePointsAsksForTheMeshesInItsSecondStage)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScannerCommandTest.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAPt.h"
 #include "document/CORVADispatcher.h"
@@ -511,22 +512,13 @@ TEST(JawAlignFrames, ApplyObjectFrameMovesByTheSourceFrameAndKeepsTheOwn)
 
 // ---- commands through the scripted user interface -----------------------------------------
 
-class JawAlignToolCommandTest : public ::testing::Test {
+class JawAlignToolCommandTest : public orvena::test::ScannerCommandTest {
 protected:
     JawAlignToolCommandTest() { orvena::scanners::RegisterJawAlignToolCommands(); }
     ~JawAlignToolCommandTest() override
     {
         for (int id : {cmd::JawAlignFilter, cmd::JawAlignAlignParts, cmd::JawAlignApplyTrafo})
             CORVADispatcher::Unregister(id);
-    }
-
-    template <class T>
-    T* Add(T object, const std::string& name)
-    {
-        T* raw = new T(std::move(object));
-        doc.AddObject(nullptr, raw, 0);
-        raw->SetName(name);
-        return raw;
     }
 
     CObjPlane* AddPlane(const std::string& name)
@@ -536,45 +528,6 @@ protected:
         plane->SetName(name);
         return plane;
     }
-
-    void Run(int commandId, std::vector<CORVAObject*> selection)
-    {
-        doc.m_nCommandId = commandId;
-        doc.m_nSelectionSlot = 1;
-        doc.m_Selection1 = std::move(selection);
-        ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
-    }
-
-    // The second stage alone, with the list the first would have gathered.
-    void RunSecondStage(int commandId, std::vector<CORVAObject*> selection, std::vector<CORVAObject*> second)
-    {
-        doc.m_nCommandId = commandId;
-        doc.m_nSelectionSlot = 2;
-        doc.m_Selection1 = std::move(selection);
-        doc.m_Selection2 = std::move(second);
-        ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
-    }
-
-    std::vector<CORVAObject*> WithStatus(const std::string& status) const
-    {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
-    }
-
-    int Count() const
-    {
-        int n = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            ++n;
-        return n;
-    }
-
-    orvena::test::MonitorCapture log;
-    CORVADoc doc;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
 };
 
 TEST_F(JawAlignToolCommandTest, FilterMeshesEveryScanAndNamesTheOthers)

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <clocale>
@@ -136,6 +137,23 @@ void ShootScreen(const std::string& name, QWidget* widget, QRect area)
 
 bool WaitFor(const std::function<bool()>& condition) { return ProcessEventsUntil(condition); }
 
+namespace {
+
+// A main window closed inside a main loop quits that loop at once and also
+// posts Qt's automatic quit for the last window. Delivered after the loop has
+// ended, that quit marks the thread as leaving, and from then on every modal
+// loop (QDialog::exec, a message box) returns at once without showing: the
+// next test's dialogs would be skipped as if cancelled. A main loop that ends
+// as soon as it starts takes the posted quit and clears the mark.
+void ClearPendingQuit()
+{
+    QObject guard;   // takes the timer with it if the loop ends earlier
+    QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}   // namespace
+
 void RunningApp::Stop()
 {
     if (!app)
@@ -146,6 +164,7 @@ void RunningApp::Stop()
     app.reset();
     EXPECT_TRUE(ui.Done()) << "unexpected or missing message boxes";
     Settle(10);
+    ClearPendingQuit();
 }
 
 std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, orvena::platform::IUi* ui, bool english,
@@ -153,6 +172,7 @@ std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, 
 {
     if (english)
         PresetSetting(QStringLiteral("Settings/Language"), 0);
+    ClearPendingQuit();
     auto running = std::make_unique<RunningApp>();
     running->app = std::make_unique<CORVAQtApp>();
     running->app->SetShowSplash(false);

@@ -46,11 +46,11 @@ enum class RangeModel {
 
 struct RangeScannerSetup {
     RangeModel model = RangeModel::Stump;
-    // Raster size; small by default so that tests stay cheap (64 x 48: some
-    // 1.5 k points of the stump, 1 k of the jaw). The jaw at 1200 x 900 gives
+    // Raster size; small by default so that tests stay cheap (96 x 72: about
+    // 1.2 k points of the stump or of the jaw). The jaw at 1200 x 900 gives
     // about 150 k points a scan, at 2000 x 1500 about 400 k.
-    int width = 64;
-    int height = 48;
+    int width = 96;
+    int height = 72;
     // Cell pitch in millimetres; 0: the model's extent fills 90 % of the
     // shorter raster side.
     float pitch = 0.0f;

@@ -33,6 +33,8 @@
 #include "objects/CObjTriMesh.h"
 #include "support/IntraoralScanFiles.h"
 
+class CORVAMeshGrid;
+
 namespace orvena::test {
 
 enum class RangeModel {
@@ -114,7 +116,8 @@ public:
     RangeScanner& operator=(const RangeScanner&) = delete;
 
     const RangeScannerSetup& Setup() const { return m_setup; }
-    // The model in the common frame (normals and bounding box computed).
+    // The model in the common frame (normals and bounding box computed); its
+    // cached grids are the caller's to use.
     const CObjTriMesh& Model() const { return *m_model; }
 
     // One scan from tilt (degrees, -90..90) and rotation (0..359); `index`
@@ -160,6 +163,9 @@ public:
 private:
     RangeScannerSetup m_setup;
     std::unique_ptr<CObjTriMesh> m_model;
+    // The scanner's own ray grid over the model (not the mesh's cached one,
+    // which callers may rebuild at other cell sizes).
+    std::unique_ptr<CORVAMeshGrid> m_grid;
     float m_centre[3] = {0, 0, 0};
     float m_pitch = 0.0f;
 };

@@ -221,6 +221,24 @@ TEST(CQRXToolsPrepare, NormalsFromTheRasterAndWeightsAsTags)
     ExpectSamePoints(filtered, before);
 }
 
+TEST(CQRXToolsPrepare, APointOffTheRasterGetsNoNormal)
+{
+    CObjPtCloud filtered = MakeFlatRaster(5, 5);
+    for (CORVAPt& p : filtered.m_vPoints)
+        p.nx = 100.0f;
+    // Column 40 lies outside the 5 x 5 raster: the raster holds no cell for it.
+    filtered.AddPoint(Point(9, 9, 0, Packed(40, 2), 100.0f, 0.0f, 0.0f));
+    filtered.ComputeBoundingBox();
+    CObjPtCloud prepared;
+    CQRXTools tools;
+    ASSERT_EQ(tools.PrepareCloud(filtered, prepared), 0);
+    ASSERT_EQ(prepared.GetNumPoints(), 25);
+    for (const CORVAPt& p : prepared.m_vPoints) {
+        EXPECT_LT(p.x, 5.0f);
+        EXPECT_EQ(p.tag, 100);
+    }
+}
+
 TEST(CQRXToolsPrepare, WithoutAnyNormalItFailsAndLeavesTheInput)
 {
     // One column: no point has a neighbour along the rows.

@@ -217,6 +217,16 @@ TEST_F(RangeToolCommandTest, SmoothCloudPresetsFromTheLevelAndLogsItsRadius)
     Cancel(CQRXSmoothingDlg::IDD);
     Run(cmd::SmoothRangeCloud, {scan});
     EXPECT_EQ(Count(), 1);
+    // Level 0 presets 0 iterations, which the dialog refuses even on OK.
+    Settings().m_nSmoothVal = 0;
+    log.services.ui.ExpectDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 0);
+        return true;
+    });
+    Run(cmd::SmoothRangeCloud, {scan});
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(WithStatus("Smoothed").empty());
+    Settings().m_nSmoothVal = 2;
 
     log.services.ui.ExpectDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m) {
         EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 2);

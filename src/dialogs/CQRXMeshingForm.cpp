@@ -1,8 +1,6 @@
 #include "dialogs/CQRXMeshingForm.h"
 
 #include "platform/CQRXSmoothingDlg.h"
-#include "platform/DialogModel.h"
-#include "platform_qt/DialogRegistry.h"
 
 namespace orvena::dialogs {
 
@@ -35,18 +33,6 @@ bool CQRXMeshingForm::OnInitDialog()
     if (m_pView)
         MoveToViewTopRight(m_pView, CQRXSmoothingDlg::RightInset, CQRXSmoothingDlg::AboveViewTop);
     return true;
-}
-
-void RegisterQRXMeshingForm()
-{
-    orvena::ui::RegisterDialog(D::IDD, [](platform::DialogModel& m, QWidget* parent) {
-        CQRXMeshingForm d(parent);
-        d.values.ReadModel(m);
-        if (d.DoModal() != orvena::ui::IDOK)
-            return false;
-        m = d.values.MakeModel();
-        return true;
-    });
 }
 
 }   // namespace orvena::dialogs

@@ -5,6 +5,8 @@
 // the range message. When it opens it keeps its size and moves so that its
 // right edge lies 3 pixels left of the main window's right edge and its top
 // 1 pixel above the top of the view that was active when it was built.
+// RegisterRangeScanForms() (dialogs/CQRXOptionsForm.h) makes it the window
+// of its template's model.
 //
 // User-interface thread only.
 
@@ -26,7 +28,5 @@ public:
 private:
     QPointer<QWidget> m_pView;   // active when the form was built
 };
-
-void RegisterQRXMeshingForm();
 
 }   // namespace orvena::dialogs

@@ -32,6 +32,22 @@ std::string ListItems()
     return items;
 }
 
+// A form whose controls' members are its model class `values`: the model
+// read in, the form run, and on OK the model made anew from the members.
+template <class Form>
+void RegisterValuesForm()
+{
+    using Values = decltype(Form::values);
+    orvena::ui::RegisterDialog(Values::IDD, [](platform::DialogModel& m, QWidget* parent) {
+        Form d(parent);
+        d.values.ReadModel(m);
+        if (d.DoModal() != orvena::ui::IDOK)
+            return false;
+        m = d.values.MakeModel();
+        return true;
+    });
+}
+
 }   // namespace
 
 CQRXOptionsForm::CQRXOptionsForm(QWidget* parent) : DialogBase(D::IDD, parent)
@@ -127,23 +143,11 @@ void CQRXOptionsForm::OnDefaults()
     SetCheck(D::IDC_INTERPOL, D::DefaultInterpol);
 }
 
-void RegisterQRXOptionsForm()
-{
-    orvena::ui::RegisterDialog(D::IDD, [](platform::DialogModel& m, QWidget* parent) {
-        CQRXOptionsForm d(parent);
-        d.values.ReadModel(m);
-        if (d.DoModal() != orvena::ui::IDOK)
-            return false;
-        m = d.values.MakeModel();
-        return true;
-    });
-}
-
 void RegisterRangeScanForms()
 {
-    RegisterQRXOptionsForm();
-    RegisterQRXMeshingForm();
-    RegisterQRXQuadFilterForm();
+    RegisterValuesForm<CQRXOptionsForm>();
+    RegisterValuesForm<CQRXMeshingForm>();
+    RegisterValuesForm<CQRXQuadFilterForm>();
 }
 
 }   // namespace orvena::dialogs

@@ -29,7 +29,6 @@ public:
     CQRXOptionsDlg values;   // the controls' members
 };
 
-void RegisterQRXOptionsForm();
 // The forms of templates 359, 355 and 363.
 void RegisterRangeScanForms();
 

@@ -1,8 +1,5 @@
 #include "dialogs/CQRXQuadFilterForm.h"
 
-#include "platform/DialogModel.h"
-#include "platform_qt/DialogRegistry.h"
-
 namespace orvena::dialogs {
 
 using orvena::ui::Ctl;
@@ -24,18 +21,6 @@ CQRXQuadFilterForm::CQRXQuadFilterForm(QWidget* parent) : DialogBase(D::IDD, par
     BindFloat(D::IDC_SEARCH_RADIUS, values.m_fSearchRadius);
     BindFloat(D::IDC_MAX_DISTANCE, values.m_fMaxDistance);
     BindCheck(D::IDC_KEEP_OLD_DATA, values.m_nKeepOldData);
-}
-
-void RegisterQRXQuadFilterForm()
-{
-    orvena::ui::RegisterDialog(D::IDD, [](platform::DialogModel& m, QWidget* parent) {
-        CQRXQuadFilterForm d(parent);
-        d.values.ReadModel(m);
-        if (d.DoModal() != orvena::ui::IDOK)
-            return false;
-        m = d.values.MakeModel();
-        return true;
-    });
 }
 
 }   // namespace orvena::dialogs

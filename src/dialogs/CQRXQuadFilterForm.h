@@ -3,6 +3,8 @@
 // CQRXQuadFilterDlg.h): search radius and largest distance in average point
 // distances, and "Keep Old Data". No range; a text that is no number keeps
 // the form open on its field. It opens where the window system puts it.
+// RegisterRangeScanForms() (dialogs/CQRXOptionsForm.h) makes it the window
+// of its template's model.
 //
 // User-interface thread only.
 
@@ -18,7 +20,5 @@ public:
 
     CQRXQuadFilterDlg values;   // the controls' members
 };
-
-void RegisterQRXQuadFilterForm();
 
 }   // namespace orvena::dialogs

@@ -31,6 +31,7 @@
 #include "platform_qt/DialogBase.h"
 #include "platform_qt/DialogRegistry.h"
 #include "resources/CommandIds.h"
+#include "resources/Strings.h"
 #include "scanners/range/CQRXMeshingDlg.h"
 #include "scanners/range/CQRXOptionsDlg.h"
 #include "scanners/range/CQRXQuadFilterDlg.h"
@@ -234,11 +235,13 @@ struct RangeScanDialogs : ::testing::Test {
     std::unique_ptr<orvena::test::RunningApp> running;
 };
 
-// The settings go in (the mesh resolution as the list entry), every field
-// typed comes back on OK, and nothing reaches the settings file, not even at
-// exit.
+// The command's prompt; the settings go in (the mesh resolution as the list
+// entry), every field typed comes back on OK, and nothing reaches the
+// settings file, not even at exit.
 TEST_F(RangeScanDialogs, OptionsCommandCopiesEverySettingInAndBackOnOk)
 {
+    EXPECT_EQ(orvena::resources::CommandStatusTip(orvena::cmd::ID_QRX_OPTIONS), "Changes options");
+    EXPECT_EQ(orvena::resources::CommandToolTip(orvena::cmd::ID_QRX_OPTIONS), "Options");
     QRX() = Filled();
     RunOptions([&](CQRXOptionsForm* form) {
         EXPECT_EQ(form->windowTitle(), "Options");

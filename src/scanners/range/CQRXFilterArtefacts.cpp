@@ -201,8 +201,8 @@ int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& de
     return Ok;
 }
 
-int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
-                                            int minimum, float limit)
+int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
+                                            float limit)
 {
     if (&source == &destination)
         return Failed;
@@ -244,8 +244,8 @@ int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbou
     return CheckAgainstQuadric(*this, fitter, quadric, neighbours, point, limit);
 }
 
-int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
-                                           int minimum, float shiftLimit)
+int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
+                                           float shiftLimit)
 {
     if (&source == &destination)
         return Failed;

@@ -9,14 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/DialogModel.h"
+#include "scanners/ScannerCommandTest.h"
+#include "scanners/range/ArtefactFilterCommands.h"
+#include "scanners/range/CQRXQuadFilterDlg.h"
+#include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/PointSets.h"
 
 namespace {
 
 using orvena::test::MakePt;
+using orvena::test::MakeTetrahedron;
 using orvena::test::MonitorCapture;
 using orvena::test::SeededRandom;
 
@@ -531,6 +540,194 @@ TEST(CQRXFilterArtefactsTest, FiltersGiveTheSameResultOnOneAndOnSixteenThreads)
         EXPECT_GT(one.GetNumPoints(), 0);
         EXPECT_TRUE(SamePoints(one, sixteen));
     }
+}
+
+// ---- the commands -----------------------------------------------------------------------------
+
+namespace cmd = orvena::scanners::cmd;
+
+class ArtefactFilterCommandTest : public orvena::test::ScannerCommandTest {
+protected:
+    ArtefactFilterCommandTest() : savedKeep(CORVAApp::GetCurrent()->m_Settings.m_nKOD)
+    {
+        orvena::scanners::RegisterArtefactFilterCommands();
+        CORVAApp::GetCurrent()->m_Settings.m_nKOD = 0;
+    }
+    ~ArtefactFilterCommandTest() override { CORVAApp::GetCurrent()->m_Settings.m_nKOD = savedKeep; }
+
+    // The sphere with a point far from everything.
+    static CObjPtCloud Scan()
+    {
+        CObjPtCloud cloud = ScanLikeSphere();
+        Append(cloud, MakePt(0, 0, 60, 0, 0, 1, kInterior));
+        return cloud;
+    }
+
+    // Answers the quadric dialog after checking its presets.
+    void AnswerQuadric(bool ok, bool keepPreset, bool keep, float search = 6.0f, float distance = 3.0f)
+    {
+        log.services.ui.ExpectDialog(CQRXQuadFilterDlg::IDD, [=](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.GetFloat(CQRXQuadFilterDlg::IDC_SEARCH_RADIUS), 6.0);
+            EXPECT_EQ(m.GetFloat(CQRXQuadFilterDlg::IDC_MAX_DISTANCE), 3.0);
+            EXPECT_EQ(m.GetBool(CQRXQuadFilterDlg::IDC_KEEP_OLD_DATA), keepPreset);
+            m.SetFloat(CQRXQuadFilterDlg::IDC_SEARCH_RADIUS, search);
+            m.SetFloat(CQRXQuadFilterDlg::IDC_MAX_DISTANCE, distance);
+            m.SetBool(CQRXQuadFilterDlg::IDC_KEEP_OLD_DATA, keep);
+            return ok;
+        });
+    }
+
+    int savedKeep;
+};
+
+struct CommandCase {
+    const char* name;
+    int id;
+    bool asks;   // the quadric dialog, answered with factors 5 and 2
+    const char* undoLabel;
+    const char* status;
+    const char* logLine;   // before "%d points"
+    const char* timer;
+    // The filter the command must have run, on a copy of the scan.
+    std::function<int(CQRXFilterArtefacts&, CObjPtCloud&, CObjPtCloud&, float avg)> expected;
+};
+
+class ArtefactFilterCommandTableTest : public ArtefactFilterCommandTest,
+                                       public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(ArtefactFilterCommandTableTest, TheFilteredCloudReplacesTheScanAndUndoBringsItBack)
+{
+    const CommandCase& c = GetParam();
+    CObjPtCloud* scan = Add(Scan(), "Scan");
+    scan->SetStatus("Imported");
+    scan->SetDisplayMode(dispPolyline);
+    // Other objects in the selection pass without a message.
+    CObjTriMesh* mesh = Add(MakeTetrahedron(), "Mesh");
+
+    CObjPtCloud copy = *scan;
+    CObjPtCloud expected;
+    CQRXFilterArtefacts filter;
+    ASSERT_EQ(c.expected(filter, copy, expected, copy.GetAveragePointDistance()), 0);
+
+    if (c.asks)
+        AnswerQuadric(true, false, false, 5.0f, 2.0f);
+    Run(c.id, {mesh, scan});
+    EXPECT_TRUE(log.services.ui.Done());
+
+    const std::vector<CORVAObject*> results = WithStatus(c.status);
+    ASSERT_EQ(results.size(), 1u);
+    auto* result = dynamic_cast<CObjPtCloud*>(results[0]);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(result->GetName(), "Scan");
+    EXPECT_EQ(result->GetDisplayMode(), dispPolyline);
+    EXPECT_TRUE(SamePoints(*result, expected));
+    EXPECT_TRUE(log.Contains(std::string(c.logLine) + std::to_string(expected.GetNumPoints()) + " points\n\n"));
+    EXPECT_TRUE(log.Contains(std::string(c.timer) + ": "));
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), c.undoLabel);
+    ASSERT_EQ(doc.m_Undo.GetRemovedObjects().size(), 1u);
+    EXPECT_EQ(doc.m_Undo.GetRemovedObjects()[0], scan);
+
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(WithStatus(c.status).size(), 0u);
+    ASSERT_EQ(WithStatus("Imported").size(), 1u);
+    EXPECT_EQ(WithStatus("Imported")[0], scan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ArtefactFilterCommandTableTest,
+    ::testing::Values(CommandCase{"FilterArtefacts", cmd::FilterRangeArtefacts, false, "Filter Artefacts", "Filtered",
+                                  "Filtered cloud contains ", "Filtering Artefacts",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float) {
+                                      return f.FilterCloudArtefacts(s, d);
+                                  }},
+                      CommandCase{"SmoothNormals", cmd::SmoothRangeNormals, false, "Smooth normals", "Smoothed Normals",
+                                  "Filtered cloud contains ", "Smoothing normals",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float avg) {
+                                      return f.SmoothCloudNormals(s, d, 6.0f * avg, 6);
+                                  }},
+                      CommandCase{"QuadricFilter", cmd::QuadricFilterRange, true, "Quadric Filter", "Quadric filtered",
+                                  "Quadric filtered cloud contains ", "Quadric filtering",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float avg) {
+                                      return f.QuadricFilterCloud(s, d, 5.0f * avg, 6, -1.0f);
+                                  }},
+                      CommandCase{"QuadricFilterLimited", cmd::QuadricFilterRangeLimited, true, "Quadric Filter",
+                                  "Quadric filtered", "Quadric filtered cloud contains ", "Quadric filtering",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float avg) {
+                                      return f.QuadricFilterCloud(s, d, 5.0f * avg, 6, 2.0f * avg);
+                                  }},
+                      CommandCase{"RemoveOutliers", cmd::RemoveRangeOutliers, false, "Remove Outliers",
+                                  "Outliers removed", "Filtered cloud contains ", "Removing outliers",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float avg) {
+                                      return f.KeepLargestPart(s, d, 2.0f * avg);
+                                  }},
+                      CommandCase{"SmoothBorderpoints", cmd::SmoothRangeBorderpoints, false, "Smooth Borderpoints",
+                                  "Border smoothed", "Filtered cloud contains ", "Smoothing borderpoints",
+                                  [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d, float avg) {
+                                      return f.SmoothBorderCloud(s, d, 4.0f * avg, 3, 1.0f);
+                                  }}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+TEST_F(ArtefactFilterCommandTest, SmoothNormalsDropsTheIsolatedPoint)
+{
+    CObjPtCloud* scan = Add(Scan(), "Scan");
+    const int before = scan->GetNumPoints();
+    Run(cmd::SmoothRangeNormals, {scan});
+    const std::vector<CORVAObject*> results = WithStatus("Smoothed Normals");
+    ASSERT_EQ(results.size(), 1u);
+    const auto& result = dynamic_cast<const CObjPtCloud&>(*results[0]);
+    EXPECT_EQ(result.GetNumPoints(), before - 1);
+    EXPECT_FALSE(Contains(result, 0, 0, 60));
+}
+
+TEST_F(ArtefactFilterCommandTest, CancelInTheQuadricDialogChangesNothing)
+{
+    CObjPtCloud* scan = Add(Scan(), "Scan");
+    // An earlier step keeps a removed object; it must survive.
+    doc.BeginUndoStep("Earlier");
+    CObjPtCloud* removed = Add(Plane(3, 3, kInterior), "Removed");
+    doc.GetObjects().RemoveById(removed->GetId());
+    doc.m_Undo.AddRemovedObject(removed);
+
+    for (const int id : {cmd::QuadricFilterRange, cmd::QuadricFilterRangeLimited}) {
+        SCOPED_TRACE(id);
+        AnswerQuadric(false, false, false);
+        Run(id, {scan});
+        EXPECT_TRUE(log.services.ui.Done());
+        EXPECT_EQ(Count(), 1);
+        EXPECT_EQ(doc.GetObjects().GetFirst(), scan);
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
+        ASSERT_EQ(doc.m_Undo.GetRemovedObjects().size(), 1u);
+        EXPECT_EQ(doc.m_Undo.GetRemovedObjects()[0], removed);
+        EXPECT_FALSE(log.Contains("Quadric filtering"));
+    }
+}
+
+TEST_F(ArtefactFilterCommandTest, TheQuadricFiltersKeepTheScanWhenAsked)
+{
+    CORVAApp::GetCurrent()->m_Settings.m_nKOD = 1;
+    CObjPtCloud* scan = Add(Scan(), "Scan");
+    AnswerQuadric(true, true, true);
+    Run(cmd::QuadricFilterRangeLimited, {scan});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), scan);
+    EXPECT_EQ(WithStatus("Quadric filtered").size(), 1u);
+    EXPECT_TRUE(doc.m_Undo.GetRemovedObjects().empty());
+}
+
+TEST_F(ArtefactFilterCommandTest, AOnePointCloudGivesAnEmptyCloud)
+{
+    CObjPtCloud one;
+    Append(one, MakePt(1, 2, 3, 0, 0, 1, kInterior));
+    CObjPtCloud* scan = Add(one, "Scan");
+    Run(cmd::RemoveRangeOutliers, {scan});
+    const std::vector<CORVAObject*> results = WithStatus("Outliers removed");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(dynamic_cast<const CObjPtCloud&>(*results[0]).GetNumPoints(), 0);
+    EXPECT_TRUE(log.Contains("Filtered cloud contains 0 points\n\n"));
+    EXPECT_EQ(scan->GetCachedCloudGrid(), nullptr);
 }
 
 }   // namespace

@@ -120,6 +120,9 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
+#include "scanners/range/CQRXFileIO.h"
+#include "scanners/range/PreRegistrationCommands.h"
+#include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -457,6 +460,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterScanPoseCommands();
     // The artefact filters of range-scan clouds (33175-33180).
     scanners::RegisterArtefactFilterCommands();
+    // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
+    scanners::RegisterRangeToolCommands();
+    // The document's range-scan import reads through the range-scan module;
+    // the pre-registration by Trafos files (33145, 33162).
+    scanners::InstallRangeScanReaders();
+    scanners::RegisterPreRegistrationCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

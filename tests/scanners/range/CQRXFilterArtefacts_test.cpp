@@ -517,28 +517,57 @@ TEST(CQRXFilterArtefactsTest, TheArtefactFilterKeepsTheSurfaceAndDropsArtefactsA
 TEST(CQRXFilterArtefactsTest, FiltersGiveTheSameResultOnOneAndOnSixteenThreads)
 {
     CObjPtCloud source = ScanLikeSphere();
-    const std::vector<CloudOperation> runs = {kSmoothNormals, kBorder4,
-                                              [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) {
-                                                  return f.QuadricFilterCloud(s, d, 4, 6, 0.3f);
-                                              },
-                                              [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) {
-                                                  return f.FilterCloudArtefacts(s, d);
-                                              }};
+    const std::vector<CloudOperation> runs = {
+        kSmoothNormals,
+        kBorder4,
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.QuadricFilterCloud(s, d, 4, 6, 0.3f); },
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudArtefacts(s, d); },
+        // One thread searches during the flood fill, more gather the lists first.
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.KeepLargestPart(s, d, 2.5f); },
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudFast(s, d); },
+    };
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(k);
         CObjPtCloud one;
         CObjPtCloud sixteen;
+        std::string oneLog;
         CQRXFilterArtefacts filter;
         {
+            MonitorCapture log;
             const ThreadCount threads(1);
             ASSERT_EQ(runs[k](filter, source, one), 0);
+            oneLog = log.Text();
         }
         {
+            MonitorCapture log;
             const ThreadCount threads(16);
             ASSERT_EQ(runs[k](filter, source, sixteen), 0);
+            EXPECT_EQ(log.Text(), oneLog);
         }
         EXPECT_GT(one.GetNumPoints(), 0);
         EXPECT_TRUE(SamePoints(one, sixteen));
+    }
+}
+
+TEST(CQRXFilterArtefactsTest, HeapsOfDuplicatesSplitAlikeOnAnyThreadCount)
+{
+    // Two heaps of 2000 coincident points: too many neighbours to gather,
+    // so the parallel split searches during the fill as one thread does.
+    CObjPtCloud source = Plane(5, 5, kInterior);
+    for (int i = 0; i < 4000; ++i)
+        source.AddPoint(MakePt(i < 2000 ? 20.0f : 40.0f, 20.0f, 0.0f, 0, 0, 1, i));
+    source.ComputeBoundingBox();
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(threads);
+        const ThreadCount count(threads);
+        MonitorCapture log;
+        CQRXFilterArtefacts filter;
+        CObjPtCloud result;
+        ASSERT_EQ(filter.KeepLargestPart(source, result, 2.0f), 0);
+        EXPECT_TRUE(log.Contains("Result: 3 parts\n"));
+        ASSERT_EQ(result.GetNumPoints(), 2000);
+        EXPECT_EQ(result.m_vPoints[0].tag, 0);
+        EXPECT_EQ(result.m_vPoints[1999].tag, 1999);
     }
 }
 

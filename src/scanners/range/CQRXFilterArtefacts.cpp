@@ -36,8 +36,8 @@ constexpr size_t kNeighbourReserve = 256;
 enum class GridState { Ready, NoSpacing, NoMemory };
 
 // The source's cached point grid for the neighbour searches. A cloud of fewer
-// than two points (or of coincident points) has no positive average point
-// distance and gets no grid: a cell size of 0 or less would not describe it.
+// than two points has no average point distance and gets no grid: a cell
+// size of 0 or less would not describe it.
 GridState SourceGrid(CObjPtCloud& source, CORVACloudGrid*& grid)
 {
     grid = nullptr;

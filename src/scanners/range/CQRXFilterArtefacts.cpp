@@ -105,12 +105,54 @@ void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threa
     out.resize(kept);
 }
 
+// FilterPoints for filters that visit only the uncertain points (tag below
+// 2) and let the others pass through `pass`: the visits run on their own
+// list, and the destination is assembled in source order in one pass.
+template <class State, class Visit, class Pass>
+void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit,
+                           const Pass& pass)
+{
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    std::vector<int32_t> uncertain;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (points[i].tag < CQRXFilterArtefacts::CertainTag)
+            uncertain.push_back(static_cast<int32_t>(i));
+    const int m = static_cast<int>(uncertain.size());
+    std::vector<CORVAPt> visited(static_cast<size_t>(m));
+    std::vector<uint8_t> keep(static_cast<size_t>(m), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAPt*> neighbours;
+        neighbours.reserve(kNeighbourReserve);
+        State state;
+#pragma omp for schedule(dynamic, 64)
+        for (int j = 0; j < m; ++j) {
+            CORVAPt& slot = visited[static_cast<size_t>(j)];
+            slot = points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
+            keep[static_cast<size_t>(j)] = visit(neighbours, state, slot) ? 1 : 0;
+        }
+    }
+    std::vector<CORVAPt>& out = destination.m_vPoints;
+    out.reserve(out.size() + points.size());
+    size_t next = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
+            if (keep[next])
+                out.push_back(visited[next]);
+            ++next;
+            continue;
+        }
+        out.push_back(points[i]);
+        pass(out.back());
+    }
+}
+
 // The frame of the per-point filters: the source's grid, the visit of every
 // point (`visit(grid, neighbours, state, point)`) and the destination's
 // bookkeeping. -1 when source and destination are one cloud or the grid
 // cannot be built; a source without spacing gives an empty result.
-template <class State, class Visit>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit)
+template <class State, class Visit, class Pass>
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit, const Pass* pass)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -123,7 +165,10 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
         auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
             return visit(*grid, neighbours, s, point);
         };
-        FilterPoints<State>(source, destination, threads, bound);
+        if (pass)
+            FilterUncertainPoints<State>(source, destination, threads, bound, *pass);
+        else
+            FilterPoints<State>(source, destination, threads, bound);
     }
     FinishDestination(destination, hasNormals);
     return CQRXFilterArtefacts::Ok;
@@ -131,6 +176,11 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
 
 // No per-thread state beyond the neighbour list.
 struct NoState {};
+
+// Certain points pass the border smoothing as they are.
+struct PassUnchanged {
+    void operator()(CORVAPt&) const {}
+};
 
 // The quadric test writes its fitter and its quadric record: one per thread.
 struct QuadricState {
@@ -318,7 +368,7 @@ int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& de
         WriteWeightedNormal(*m_pMathCore, neighbours, point);
         return true;
     };
-    return RunPointFilter<NoState>(source, destination, 1, visit);
+    return RunPointFilter<NoState>(source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr));
 }
 
 int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
@@ -326,17 +376,18 @@ int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& de
 {
     const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, QuadricState& state,
                            CORVAPt& point) {
-        if (point.tag >= CertainTag) {
-            if (limit < 0.0f)
-                point.tag = 0;
-            return true;
-        }
         Neighbours(grid, point, radius, neighbours);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         return CheckAgainstQuadric(*this, state.fitter, state.quadric, neighbours, point, limit) == Ok;
     };
-    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit);
+    // Without a limit the tags of the certain points become their distance
+    // from a quadric they are not tested against: 0.
+    const auto pass = [limit](CORVAPt& point) {
+        if (limit < 0.0f)
+            point.tag = 0;
+    };
+    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
 int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
@@ -350,15 +401,14 @@ int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& des
                                            float shiftLimit)
 {
     const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        if (point.tag >= CertainTag)
-            return true;
         Neighbours(grid, point, radius, neighbours);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
         return true;
     };
-    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit);
+    const PassUnchanged pass;
+    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
 int CQRXFilterArtefacts::MovePointToNeighbourhood(const std::vector<CORVAPt*>& neighbours, CORVAPt& point,

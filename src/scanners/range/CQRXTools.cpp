@@ -392,37 +392,41 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
     std::vector<float> mean(3 * static_cast<size_t>(n));
     std::vector<float> offset(3 * static_cast<size_t>(n));
     const bool parallel = n >= kParallelPoints;
+    // The mean over point i's neighbours of a packed 3-vector per point;
+    // false for a point without neighbours.
+    const auto neighbourMean = [&lists](const std::vector<float>& values, int i, float* out) {
+        const int32_t* neighbours = lists.Begin(i);
+        const int64_t count = lists.Count(i);
+        if (count == 0)
+            return false;
+        double s[3] = {0.0, 0.0, 0.0};
+        for (int64_t k = 0; k < count; ++k)
+            for (int c = 0; c < 3; ++c)
+                s[c] += values[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<float>(s[c] / static_cast<double>(count));
+        return true;
+    };
     for (int pass = 0; pass < iterations; ++pass) {
 #pragma omp parallel for schedule(static) if (parallel)
         for (int i = 0; i < n; ++i) {
-            const int32_t* neighbours = lists.Begin(i);
-            const int64_t count = lists.Count(i);
-            if (count == 0)
+            float m[3];
+            if (!neighbourMean(position, i, m))
                 continue;
-            double s[3] = {0.0, 0.0, 0.0};
-            for (int64_t k = 0; k < count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    s[c] += position[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
             for (int c = 0; c < 3; ++c) {
                 const size_t at = 3 * static_cast<size_t>(i) + static_cast<size_t>(c);
-                mean[at] = static_cast<float>(s[c] / static_cast<double>(count));
-                offset[at] = mean[at] - position[at];
+                mean[at] = m[c];
+                offset[at] = m[c] - position[at];
             }
         }
 #pragma omp parallel for schedule(static) if (parallel)
         for (int i = 0; i < n; ++i) {
-            const int32_t* neighbours = lists.Begin(i);
-            const int64_t count = lists.Count(i);
-            if (count == 0)
+            float b[3];
+            if (!neighbourMean(offset, i, b))
                 continue;
-            double s[3] = {0.0, 0.0, 0.0};
-            for (int64_t k = 0; k < count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    s[c] += offset[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
             float target[3];
             for (int c = 0; c < 3; ++c)
-                target[c] = mean[3 * static_cast<size_t>(i) + static_cast<size_t>(c)] -
-                            static_cast<float>(s[c] / static_cast<double>(count));
+                target[c] = mean[3 * static_cast<size_t>(i) + static_cast<size_t>(c)] - b[c];
             const CORVAPt& anchor = anchors[static_cast<size_t>(i)];
             const float origin[3] = {anchor.x, anchor.y, anchor.z};
             const float along[3] = {anchor.nx, anchor.ny, anchor.nz};
@@ -443,7 +447,17 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
         p.z = position[3 * static_cast<size_t>(i) + 2];
     }
     // In place and in order: a point sees the normals and tags its earlier
-    // neighbours already took.
+    // neighbours already took. The pass is sequential by nature; it reads
+    // packed copies of the normals and tags rather than the whole records.
+    std::vector<float> normals(3 * static_cast<size_t>(n));
+    std::vector<int32_t> tags(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = points[static_cast<size_t>(i)];
+        normals[3 * static_cast<size_t>(i)] = p.nx;
+        normals[3 * static_cast<size_t>(i) + 1] = p.ny;
+        normals[3 * static_cast<size_t>(i) + 2] = p.nz;
+        tags[static_cast<size_t>(i)] = p.tag;
+    }
     for (int i = 0; i < n; ++i) {
         const int32_t* neighbours = lists.Begin(i);
         const int64_t count = lists.Count(i);
@@ -451,20 +465,26 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
         if (count == 0)
             continue;
         float s[3] = {0.0f, 0.0f, 0.0f};
-        int64_t tags = 0;
+        int64_t tagSum = 0;
         for (int64_t k = 0; k < count; ++k) {
-            const CORVAPt& q = points[static_cast<size_t>(neighbours[k])];
-            s[0] += q.nx;
-            s[1] += q.ny;
-            s[2] += q.nz;
-            tags += q.tag;
+            const size_t j = static_cast<size_t>(neighbours[k]);
+            s[0] += normals[3 * j];
+            s[1] += normals[3 * j + 1];
+            s[2] += normals[3 * j + 2];
+            tagSum += tags[j];
         }
         m_MathCore.Normalize(s[0], s[1], s[2]);
+        normals[3 * static_cast<size_t>(i)] = s[0];
+        normals[3 * static_cast<size_t>(i) + 1] = s[1];
+        normals[3 * static_cast<size_t>(i) + 2] = s[2];
+        tags[static_cast<size_t>(i)] = static_cast<int32_t>(tagSum / count);
+    }
+    for (int i = 0; i < n; ++i) {
         CORVAPt& p = points[static_cast<size_t>(i)];
-        p.nx = s[0];
-        p.ny = s[1];
-        p.nz = s[2];
-        p.tag = static_cast<int32_t>(tags / count);
+        p.nx = normals[3 * static_cast<size_t>(i)];
+        p.ny = normals[3 * static_cast<size_t>(i) + 1];
+        p.nz = normals[3 * static_cast<size_t>(i) + 2];
+        p.tag = tags[static_cast<size_t>(i)];
     }
     output.ComputeBoundingBox();
     output.m_fAvgPointDistance = -1.0f;

@@ -273,8 +273,9 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
 // The neighbour lists (source indices) of every point of a cloud, gathered
 // in parallel: each thread searches one contiguous block of points into a
 // buffer of its own. Gathering gives up beyond kListBudget entries per point
-// on average (a cloud of heaps of duplicates), and the caller searches during
-// the fill instead.
+// on average (a cloud of heaps of duplicates; a surface has about 13 within
+// the split's 2 average point distances), and the caller searches during the
+// fill instead.
 class NeighbourLists {
 public:
     bool Gather(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius, int threads)
@@ -334,7 +335,7 @@ public:
     }
 
 private:
-    static constexpr size_t kListBudget = 64;
+    static constexpr size_t kListBudget = 32;
     std::vector<std::vector<int32_t>> m_buffers;
     std::vector<const int32_t*> m_start;
     std::vector<int32_t> m_count;

@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
+#include "support/SyntheticJaw.h"
 
 namespace orvena::test {
 
@@ -46,6 +48,23 @@ inline CObjPtCloud BumpyPatch(float x0, float y0, float size, float spacing, flo
     return cloud;
 }
 
+// The vertices of the synthetic jaw (with their normals) whose x lies in
+// [xMin, xMax]: two cuts overlap where their ranges do. The jaw spans about
+// -40 to 40 mm in x.
+inline CObjPtCloud JawCut(float xMin, float xMax)
+{
+    static const CObjTriMesh jaw = MakeSyntheticJaw(20000);
+    CObjPtCloud cloud;
+    for (CORVAPt p : jaw.m_vPoints)
+        if (p.x >= xMin && p.x <= xMax) {
+            p.tag = 100;
+            cloud.AddPoint(p);
+        }
+    cloud.m_bHasNormals = 1;
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
 // A small turn about an axis through the patch's region and a shift.
 inline CORVAScanTransform SmallMotion(float angleDeg, float tx, float ty, float tz)
 {
@@ -61,21 +80,21 @@ inline CObjPtCloud Moved(CObjPtCloud cloud, const CORVAScanTransform& motion)
     return cloud;
 }
 
-// The largest distance between the cloud's points moved by the 12 floats of
-// a matcher (rotation column by column, then t) and `truth` applied to them.
-inline float MaxDeviation(const CObjPtCloud& cloud, const float* twelve, const CORVAScanTransform& truth)
+// The root mean square distance between the cloud's points moved by the 12
+// floats of a matcher (rotation column by column, then t) and `truth` applied
+// to them.
+inline float RmsDeviation(const CObjPtCloud& cloud, const float* twelve, const CORVAScanTransform& truth)
 {
     const CORVAScanTransform T = CORVAScanTransform::FromMatcher(twelve);
-    float worst = 0.0f;
+    double sum = 0.0;
     for (const CORVAPt& p : cloud.m_vPoints) {
         const float v[3] = {p.x, p.y, p.z};
         float a[3], b[3];
         T.ApplyToPoint(v, a);
         truth.ApplyToPoint(v, b);
-        worst = std::max(worst, std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                                          (a[2] - b[2]) * (a[2] - b[2])));
+        sum += (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
     }
-    return worst;
+    return cloud.m_vPoints.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / cloud.m_vPoints.size()));
 }
 
 }   // namespace orvena::test

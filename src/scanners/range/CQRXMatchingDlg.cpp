@@ -13,9 +13,6 @@ orvena::platform::DialogModel CQRXMatchingDlg::MakeModel() const
     model.AddInt(IDC_SAMPLE_SIZE, "Size Of Sample:", m_nSampleSize, MinSampleSize, MaxSampleSize);
     model.AddInt(IDC_OVERLAP, "Overlap Minimum:", m_nOverlap, MinOverlap, MaxOverlap);
     model.AddInt(IDC_PRECISION, "Precision:", m_nPrecision, MinPrecision, MaxPrecision);
-    // The dialog opens collapsed: only the factor can be edited.
-    for (int id : {IDC_SAMPLE_SIZE, IDC_OVERLAP, IDC_PRECISION})
-        model.Field(id).enabled = false;
     return model;
 }
 

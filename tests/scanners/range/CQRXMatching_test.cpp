@@ -10,7 +10,12 @@
 
 #include "RangeMatchingClouds.h"
 #include "core/CFloatHistogram.h"
+#include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
+#include "platform/DialogModel.h"
+#include "scanners/ScannerCommandTest.h"
+#include "scanners/range/CQRXMatchingDlg.h"
+#include "scanners/range/RangeMatchingCommands.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -345,6 +350,111 @@ TEST(CQRXMatching, LogTransformListsRowsAndTranslation)
               "Scan 2\nRotationsmatrix:\n1.00000000\t0.00000000\t0.00000000\n"
               "0.00000000\t0.00000000\t-1.00000000\n0.00000000\t1.00000000\t0.00000000\n"
               "\nTranslationsvektor:\n0.50000000\t-1.00000000\t2.00000000\n\n\n");
+}
+
+// Command 33154 on the document, the dialog answered by the script.
+class RangeMatchingCommand : public orvena::test::ScannerCommandTest {
+protected:
+    void SetUp() override { orvena::scanners::RegisterRangeMatchingCommands(); }
+    void TearDown() override { CORVAApp::GetCurrent()->m_Settings.m_QRX.m_nFastMatch = 0; }
+
+    CObjPtCloud* AddScan(CObjPtCloud cloud, const std::string& name)
+    {
+        CObjPtCloud* scan = Add(std::move(cloud), name);
+        scan->SetStatus("Scan");
+        return scan;
+    }
+};
+
+using orvena::platform::DialogModel;
+using Dlg = CQRXMatchingDlg;
+
+TEST_F(RangeMatchingCommand, MatchesTheScansInOneUndoStep)
+{
+    const CORVAScanTransform motion = SmallMotion(1.0f, 0.2f, -0.1f, 0.1f);
+    const CObjPtCloud truth = JawCut(-15, 40);
+    CObjPtCloud* a = AddScan(JawCut(-40, 15), "left");
+    CObjPtCloud* b = AddScan(Moved(truth, motion), "right");
+    b->m_cDrawFlags = CObjPtCloud::drawIndexNumbers;
+    log.services.ui.ExpectDialog(Dlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Match Scans");
+        EXPECT_FLOAT_EQ(m.GetFloat(Dlg::IDC_SEARCH_RADIUS), 5.0);
+        EXPECT_EQ(m.GetInt(Dlg::IDC_SAMPLE_SIZE), 300);
+        EXPECT_EQ(m.GetInt(Dlg::IDC_OVERLAP), 5);
+        EXPECT_EQ(m.GetInt(Dlg::IDC_PRECISION), 6);
+        m.SetInt(Dlg::IDC_PRECISION, 2);
+        return true;
+    });
+    Run(orvena::scanners::cmd::MatchRangeScans, {a, b});
+    EXPECT_TRUE(log.services.ui.Done());
+    const auto matched = WithStatus("Matched");
+    ASSERT_EQ(matched.size(), 2u);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(matched[0]->GetName(), "left");
+    EXPECT_EQ(matched[1]->GetName(), "right");
+    const auto* right = static_cast<const CObjPtCloud*>(matched[1]);
+    EXPECT_EQ(right->m_cDrawFlags & CObjPtCloud::drawIndexNumbers, CObjPtCloud::drawIndexNumbers);
+    ASSERT_EQ(right->GetNumPoints(), truth.GetNumPoints());
+    double sum = 0.0;
+    for (size_t i = 0; i < truth.m_vPoints.size(); ++i) {
+        const CORVAPt& p = right->m_vPoints[i];
+        const CORVAPt& q = truth.m_vPoints[i];
+        sum += (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+        // Normals turn with the points.
+        ASSERT_NEAR(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz, 1.0f, 1e-3f);
+    }
+    EXPECT_LT(std::sqrt(sum / static_cast<double>(truth.m_vPoints.size())), 0.01);
+    EXPECT_TRUE(log.Contains("Matching Time: "));
+
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(WithStatus("Scan").size(), 2u);
+    EXPECT_TRUE(WithStatus("Matched").empty());
+}
+
+TEST_F(RangeMatchingCommand, FastMatchPresetsSampleSizeAndPrecision)
+{
+    CORVAApp::GetCurrent()->m_Settings.m_QRX.m_nFastMatch = 1;
+    CObjPtCloud* a = AddScan(JawCut(-40, 15), "left");
+    CObjPtCloud* b = AddScan(JawCut(-15, 40), "right");
+    log.services.ui.ExpectDialog(Dlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.GetInt(Dlg::IDC_SAMPLE_SIZE), 50);
+        EXPECT_EQ(m.GetInt(Dlg::IDC_PRECISION), 2);
+        return false;
+    });
+    Run(orvena::scanners::cmd::MatchRangeScans, {a, b});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(WithStatus("Scan").size(), 2u);
+}
+
+TEST_F(RangeMatchingCommand, RefusedAnswersAndTooFewScansChangeNothing)
+{
+    CObjPtCloud* a = AddScan(JawCut(-40, 15), "left");
+    CObjPtCloud* b = AddScan(JawCut(-15, 40), "right");
+    CObjPtCloud* far = AddScan(BumpyPatch(500, 0, 4, 0.25f), "far");
+    struct Row {
+        int control;
+        double value;
+    };
+    const Row refused[] = {{Dlg::IDC_SEARCH_RADIUS, 100.5}, {Dlg::IDC_SEARCH_RADIUS, -0.1},
+                           {Dlg::IDC_SAMPLE_SIZE, 1000001}, {Dlg::IDC_OVERLAP, -1},
+                           {Dlg::IDC_PRECISION, 10001},     {Dlg::IDC_PRECISION, -1}};
+    for (const Row& row : refused) {
+        log.services.ui.ExpectDialog(Dlg::IDD, [row](DialogModel& m) {
+            m.Field(row.control).number = row.value;
+            return true;
+        });
+        Run(orvena::scanners::cmd::MatchRangeScans, {a, b});
+    }
+    // One scan: no dialog at all. Two scans without overlap: matched nothing.
+    Run(orvena::scanners::cmd::MatchRangeScans, {a});
+    log.services.ui.ExpectDialog(Dlg::IDD, [](DialogModel&) { return true; });
+    Run(orvena::scanners::cmd::MatchRangeScans, {a, far});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(log.services.ui.Dialogs().size(), std::size(refused) + 1);
+    EXPECT_EQ(WithStatus("Scan").size(), 3u);
+    EXPECT_EQ(Count(), 3);
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
 }
 
 }   // namespace

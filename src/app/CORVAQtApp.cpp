@@ -75,6 +75,7 @@
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
+#include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -119,6 +120,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/RangeMatchingCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -454,6 +456,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterAlignPartsEvalPanel();
     // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
     scanners::RegisterScanPoseCommands();
+    // The two-level range-scan matching (33154) and its window "Match Scans" (354).
+    scanners::RegisterRangeMatchingCommands();
+    dialogs::RegisterQRXMatchingForm();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

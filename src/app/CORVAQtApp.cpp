@@ -120,7 +120,10 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/CQRXFileIO.h"
+#include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
+#include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -456,6 +459,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterAlignPartsEvalPanel();
     // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
     scanners::RegisterScanPoseCommands();
+    // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
+    scanners::RegisterRangeToolCommands();
+    // The document's range-scan import reads through the range-scan module;
+    // the pre-registration by Trafos files (33145, 33162).
+    scanners::InstallRangeScanReaders();
+    scanners::RegisterPreRegistrationCommands();
     // The two-level range-scan matching (33154) and its window "Match Scans" (354).
     scanners::RegisterRangeMatchingCommands();
     dialogs::RegisterQRXMatchingForm();

@@ -19,7 +19,7 @@
 // print the RMS distance of every moved scan's result from its true place.
 // Rounds alternate ours and Open3D (A B A B A B); the median ratio (ours /
 // Open3D, goal <= 0.5 at an equal or lower RMS) and the load come last.
-// "--triangles N" sets the jaw's size (1.0 M without it: about 150 k points
+// "--triangles N" sets the jaw's size (1.3 M without it: about 150 k points
 // per scan); "--voxel F" Open3D's voxel in average spacings (3 without it,
 // its fastest setting; at 1.5 and 1 it is slower and still less accurate).
 
@@ -265,7 +265,7 @@ void Print(const char* who, int round, const Outcome& o, const char* extra)
 
 int main(int argc, char** argv)
 {
-    int triangles = 1000000;
+    int triangles = 1300000;
     float voxelFactor = 3.0f;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--triangles")

@@ -119,6 +119,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/RangeMeshingCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -488,6 +489,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The jaw curve tool "Create IO Curve" (33460) and its panel (444).
     scanners::RegisterJawCurveTool();
     dialogs::RegisterIOCreateCrvPanel();
+    // The marching-cube meshing of range-scan clouds (33168).
+    scanners::RegisterRangeMeshingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -119,7 +119,10 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/CQRXFileIO.h"
+#include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
+#include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -455,6 +458,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterAlignPartsEvalPanel();
     // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
     scanners::RegisterScanPoseCommands();
+    // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
+    scanners::RegisterRangeToolCommands();
+    // The document's range-scan import reads through the range-scan module;
+    // the pre-registration by Trafos files (33145, 33162).
+    scanners::InstallRangeScanReaders();
+    scanners::RegisterPreRegistrationCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -1,0 +1,251 @@
+// Marching-cube meshing of a merged range-scan cloud (CQRXMeshing::Mesh)
+// against VTK's surface reconstruction (vtkSurfaceReconstructionFilter, a
+// signed distance on a dense image) contoured by vtkFlyingEdges3D, at the
+// same cube size. The cloud: eight scans of the synthetic jaw by the
+// synthetic range scanner at its standard positions, normals from each
+// raster's neighbours (turned towards the scanner), moved onto the model by
+// their true poses and merged. The cube size is 1.2 and the projection
+// radius 2.5 average point distances of the merged cloud, as the meshing
+// command presets them.
+//
+// The two run alternately, A B A B A B; per run the seconds, the triangle
+// count and the mean distance of the mesh vertices to the cloud. Last the
+// median ratio of our time to VTK's against the goal of 0.2, and the load.
+//
+//   rangescan_mesh_bench [raster width, default 560] [raster height, default 420]
+//                        [rounds, default 3] [peer: 1 runs VTK (default), 0 ours only]
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAPixelArray.h"
+#include "scanners/range/CQRXMeshing.h"
+#include "support/RangeScanner.h"
+
+#ifdef ORVENA_HAVE_VTK
+#include <vtkCellArray.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+#include <vtkSurfaceReconstructionFilter.h>
+
+#include "VtkThreads.h"
+#endif
+
+namespace {
+
+using orvena::bench::Clock;
+using orvena::bench::Seconds;
+
+// One scan's cloud in the common frame with normals towards its scanner;
+// points without a raster normal are left out.
+void AppendScan(const orvena::test::RangeScan& scan, CObjPtCloud& merged)
+{
+    CObjPtCloud cloud = scan.cloud;
+    CORVAPixelArray raster;
+    if (!raster.BuildFromCloud(cloud, true))
+        return;
+    raster.ComputeNormals();
+    const float* R = scan.truth.R;
+    const float* T = scan.truth.T;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        if (p.tag < 0)
+            continue;
+        // The scanner looks down the cloud's -z axis.
+        const float s = p.nz < 0.0f ? -1.0f : 1.0f;
+        const float n[3] = {s * p.nx, s * p.ny, s * p.nz};
+        CORVAPt q = p;
+        q.x = R[0] * p.x + R[1] * p.y + R[2] * p.z + T[0];
+        q.y = R[3] * p.x + R[4] * p.y + R[5] * p.z + T[1];
+        q.z = R[6] * p.x + R[7] * p.y + R[8] * p.z + T[2];
+        q.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
+        q.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
+        q.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
+        q.tag = 100;
+        merged.AddPoint(q);
+    }
+}
+
+// Mean distance of the mesh's vertices to the cloud (mm), over the vertices
+// with a cloud point within `reach`: to the nearest point, and to that point's
+// tangent plane (the surface the points sample, free of their spacing).
+struct CloudDistance {
+    double toPoint = -1.0;
+    double toPlane = -1.0;
+};
+CloudDistance MeanDistanceToCloud(const CObjTriMesh& mesh, CObjPtCloud& cloud, float reach)
+{
+    CORVACloudGrid* grid = cloud.GetCloudGrid(reach);
+    double toPoint = 0.0, toPlane = 0.0;
+    int64_t counted = 0;
+    const int64_t n = mesh.GetNumPoints();
+#pragma omp parallel for reduction(+ : toPoint, toPlane, counted) schedule(static)
+    for (int64_t v = 0; v < n; ++v) {
+        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        const CORVAPt* q = grid->FindNearestPoint(p.x, p.y, p.z, reach);
+        if (!q)
+            continue;
+        const double dx = p.x - q->x, dy = p.y - q->y, dz = p.z - q->z;
+        toPoint += std::sqrt(dx * dx + dy * dy + dz * dz);
+        toPlane += std::fabs(dx * q->nx + dy * q->ny + dz * q->nz);
+        ++counted;
+    }
+    CloudDistance d;
+    if (counted) {
+        d.toPoint = toPoint / static_cast<double>(counted);
+        d.toPlane = toPlane / static_cast<double>(counted);
+    }
+    return d;
+}
+
+struct Run {
+    double seconds = 0.0;
+    int triangles = 0;
+    CloudDistance distance;
+};
+
+Run RunOurs(CObjPtCloud& cloud, float cube, float radius)
+{
+    // A fresh copy: the run builds the cloud's search grid as the command does.
+    CObjPtCloud input = cloud;
+    CQRXMeshing meshing;
+    meshing.m_pMonitor = nullptr;
+    CObjTriMesh mesh;
+    const auto start = Clock::now();
+    const int result = meshing.Mesh(input, mesh, radius, cube, 0.0f, nullptr, false);
+    Run run;
+    run.seconds = Seconds(start);
+    if (result != 0)
+        std::printf("CQRXMeshing::Mesh failed\n");
+    run.triangles = mesh.GetNumTriangles();
+    run.distance = MeanDistanceToCloud(mesh, cloud, 4.0f * cube);
+    return run;
+}
+
+#ifdef ORVENA_HAVE_VTK
+Run RunVtk(CObjPtCloud& cloud, float cube)
+{
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToFloat();
+    points->SetNumberOfPoints(cloud.GetNumPoints());
+    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+        const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(i)];
+        points->SetPoint(i, p.x, p.y, p.z);
+    }
+    vtkNew<vtkPolyData> poly;
+    poly->SetPoints(points);
+    vtkNew<vtkSurfaceReconstructionFilter> reconstruction;
+    reconstruction->SetInputData(poly);
+    reconstruction->SetSampleSpacing(cube);
+    vtkNew<vtkFlyingEdges3D> contour;
+    contour->SetInputConnection(reconstruction->GetOutputPort());
+    contour->SetValue(0, 0.0);
+    contour->ComputeNormalsOff();
+    contour->ComputeGradientsOff();
+    contour->ComputeScalarsOff();
+    const auto start = Clock::now();
+    contour->Update();
+    Run run;
+    run.seconds = Seconds(start);
+    vtkPolyData* out = contour->GetOutput();
+    run.triangles = static_cast<int>(out->GetNumberOfPolys());
+    // The mesh's vertices as ours for the distance (triangles not needed).
+    CObjTriMesh mesh;
+    for (vtkIdType i = 0; i < out->GetNumberOfPoints(); ++i) {
+        double x[3];
+        out->GetPoint(i, x);
+        CORVAPt p;
+        p.x = static_cast<float>(x[0]);
+        p.y = static_cast<float>(x[1]);
+        p.z = static_cast<float>(x[2]);
+        mesh.m_vPoints.push_back(p);
+    }
+    run.distance = MeanDistanceToCloud(mesh, cloud, 4.0f * cube);
+    return run;
+}
+#endif
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int width = argc > 1 ? std::max(16, std::atoi(argv[1])) : 560;
+    const int height = argc > 2 ? std::max(16, std::atoi(argv[2])) : 420;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const bool withPeer = argc > 4 ? std::atoi(argv[4]) != 0 : true;
+#ifdef ORVENA_HAVE_VTK
+    orvena::bench::StartVtkThreads(omp_get_num_procs());
+#endif
+    orvena::bench::PrintLoad("at start");
+
+    orvena::test::RangeScannerSetup setup;
+    setup.model = orvena::test::RangeModel::Jaw;
+    setup.width = width;
+    setup.height = height;
+    setup.jawTriangles = 300000;
+    setup.depthNoise = 0.01f;
+    const auto prepStart = Clock::now();
+    orvena::test::RangeScanner scanner(setup);
+    const std::vector<orvena::test::RangeScan> scans = scanner.ScanAll();
+    CObjPtCloud merged;
+    for (const auto& scan : scans) {
+        const int before = merged.GetNumPoints();
+        AppendScan(scan, merged);
+        std::printf("scan tilt %3d rotation %3d: %d points\n", scan.tilt, scan.rotation,
+                    merged.GetNumPoints() - before);
+    }
+    merged.m_bHasNormals = 1;
+    merged.ComputeBoundingBox();
+    const float spacing = merged.GetAveragePointDistance();
+    const float cube = CQRXMeshing::DefaultCubeSizeFactor * spacing;
+    const float radius = CQRXMeshing::DefaultProjectionRadiusFactor * spacing;
+    std::printf(
+        "merged cloud: %d points, average point distance %.4f mm, cube %.4f mm, projection radius %.4f mm "
+        "(prepared in %.2f s)\n",
+        merged.GetNumPoints(), spacing, cube, radius, Seconds(prepStart));
+
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const Run ours = RunOurs(merged, cube, radius);
+        std::printf(
+            "round %d  A CQRXMeshing::Mesh           %8.3f s  %8d triangles  mean distance to points %.4f mm, "
+            "to their planes %.4f mm\n",
+            round, ours.seconds, ours.triangles, ours.distance.toPoint, ours.distance.toPlane);
+#ifdef ORVENA_HAVE_VTK
+        if (!withPeer)
+            continue;
+        const Run vtk = RunVtk(merged, cube);
+        std::printf(
+            "round %d  B VTK reconstruction + FE3D   %8.3f s  %8d triangles  mean distance to points %.4f mm, "
+            "to their planes %.4f mm\n",
+            round, vtk.seconds, vtk.triangles, vtk.distance.toPoint, vtk.distance.toPlane);
+        ratios.push_back(ours.seconds / vtk.seconds);
+#endif
+        std::fflush(stdout);
+    }
+#ifdef ORVENA_HAVE_VTK
+    if (ratios.empty())
+        ratios.push_back(-1.0);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("VTK SMP backend %s, %d threads; ours on the calling thread\n", orvena::bench::VtkSmpBackend(),
+                orvena::bench::VtkSmpThreads());
+    std::printf("median ratio CQRXMeshing::Mesh / VTK seconds: %.3f (goal <= 0.2)\n", ratios[ratios.size() / 2]);
+#else
+    std::printf("VTK not built in: no ratio\n");
+#endif
+    orvena::bench::PrintLoad("at end");
+    return 0;
+}

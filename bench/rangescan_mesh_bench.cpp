@@ -2,17 +2,19 @@
 // against VTK's surface reconstruction (vtkSurfaceReconstructionFilter, a
 // signed distance on a dense image) contoured by vtkFlyingEdges3D, at the
 // same cube size. The cloud: eight scans of the synthetic jaw by the
-// synthetic range scanner at its standard positions, normals from each
-// raster's neighbours (turned towards the scanner), moved onto the model by
-// their true poses and merged. The cube size is 1.2 and the projection
+// synthetic range scanner at its standard positions, prepared as the module
+// prepares them (border weights, raster normals turned towards the scanner),
+// moved onto the model by their true poses and merged with the matching
+// command's default merge radius (0.24 / 1.1 mm). The cube size is 1.2 and the projection
 // radius 2.5 average point distances of the merged cloud, as the meshing
 // command presets them.
 //
 // The two run alternately, A B A B A B; per run the seconds, the triangle
-// count and the mean distance of the mesh vertices to the cloud. Last the
+// count and the mean distance of the mesh vertices to the cloud; of our
+// mesh also its border loops and topology (support/MeshShapes.h). Last the
 // median ratio of our time to VTK's against the goal of 0.2, and the load.
 //
-//   rangescan_mesh_bench [raster width, default 560] [raster height, default 420]
+//   rangescan_mesh_bench [raster width, default 1200] [raster height, default 900]
 //                        [rounds, default 3] [peer: 1 runs VTK (default), 0 ours only]
 
 #include <omp.h>
@@ -25,11 +27,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
-#include "pointcloud/CORVAPixelArray.h"
 #include "scanners/range/CQRXMeshing.h"
+#include "scanners/range/CQRXTools.h"
+#include "support/MeshShapes.h"
 #include "support/RangeScanner.h"
 
 #ifdef ORVENA_HAVE_VTK
@@ -50,33 +54,43 @@ namespace {
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
-// One scan's cloud in the common frame with normals towards its scanner;
-// points without a raster normal are left out.
-void AppendScan(const orvena::test::RangeScan& scan, CObjPtCloud& merged)
+// Border half-width of the scans' weight filter, raster cells.
+constexpr int BorderHalfWidth = 2;
+// The merge radius of the matching command's default setting (0.24 mm),
+// divided by 1.1 as the command does.
+constexpr float MergeRadius = 0.24f / 1.1f;
+
+// One scan prepared as the module prepares it (border weights, raster
+// normals), its normals turned towards the scanner, and moved into the
+// common frame by its true pose.
+std::unique_ptr<CObjPtCloud> PrepareScan(const orvena::test::RangeScan& scan)
 {
-    CObjPtCloud cloud = scan.cloud;
-    CORVAPixelArray raster;
-    if (!raster.BuildFromCloud(cloud, true))
-        return;
-    raster.ComputeNormals();
+    CObjPtCloud input = scan.cloud;
+    CObjPtCloud weighted;
+    auto prepared = std::make_unique<CObjPtCloud>();
+    CQRXTools tools;
+    tools.m_pMonitor = nullptr;
+    if (tools.FilterCloudBorder(input, weighted, BorderHalfWidth) != 0 || tools.PrepareCloud(weighted, *prepared) != 0)
+        return prepared;
     const float* R = scan.truth.R;
     const float* T = scan.truth.T;
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        if (p.tag < 0)
-            continue;
+    for (CORVAPt& p : prepared->m_vPoints) {
         // The scanner looks down the cloud's -z axis.
         const float s = p.nz < 0.0f ? -1.0f : 1.0f;
         const float n[3] = {s * p.nx, s * p.ny, s * p.nz};
-        CORVAPt q = p;
-        q.x = R[0] * p.x + R[1] * p.y + R[2] * p.z + T[0];
-        q.y = R[3] * p.x + R[4] * p.y + R[5] * p.z + T[1];
-        q.z = R[6] * p.x + R[7] * p.y + R[8] * p.z + T[2];
-        q.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
-        q.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
-        q.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
-        q.tag = 100;
-        merged.AddPoint(q);
+        const float x[3] = {p.x, p.y, p.z};
+        p.x = R[0] * x[0] + R[1] * x[1] + R[2] * x[2] + T[0];
+        p.y = R[3] * x[0] + R[4] * x[1] + R[5] * x[2] + T[1];
+        p.z = R[6] * x[0] + R[7] * x[1] + R[8] * x[2] + T[2];
+        p.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
+        p.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
+        p.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
     }
+    prepared->m_bHasNormals = 1;
+    prepared->DeleteSearchGrids();
+    prepared->m_fAvgPointDistance = -1.0f;
+    prepared->ComputeBoundingBox();
+    return prepared;
 }
 
 // Mean distance of the mesh's vertices to the cloud (mm), over the vertices
@@ -117,7 +131,7 @@ struct Run {
     CloudDistance distance;
 };
 
-Run RunOurs(CObjPtCloud& cloud, float cube, float radius)
+Run RunOurs(CObjPtCloud& cloud, float cube, float radius, bool describe)
 {
     // A fresh copy: the run builds the cloud's search grid as the command does.
     CObjPtCloud input = cloud;
@@ -132,6 +146,18 @@ Run RunOurs(CObjPtCloud& cloud, float cube, float radius)
         std::printf("CQRXMeshing::Mesh failed\n");
     run.triangles = mesh.GetNumTriangles();
     run.distance = MeanDistanceToCloud(mesh, cloud, 4.0f * cube);
+    if (describe) {
+        std::vector<CObjPtCloud*> loops;
+        CORVAMeshFunc func;
+        func.GetMeshBoundaries(mesh, loops, -1);
+        int longest = 0;
+        for (CObjPtCloud* loop : loops) {
+            longest = std::max(longest, loop->GetNumPoints());
+            delete loop;
+        }
+        std::printf("our mesh: %d vertices, %zu border loops (longest %d points); %s\n", mesh.GetNumPoints(),
+                    loops.size(), longest, orvena::test::CheckMesh(mesh).Describe().c_str());
+    }
     return run;
 }
 
@@ -182,8 +208,8 @@ Run RunVtk(CObjPtCloud& cloud, float cube)
 
 int main(int argc, char** argv)
 {
-    const int width = argc > 1 ? std::max(16, std::atoi(argv[1])) : 560;
-    const int height = argc > 2 ? std::max(16, std::atoi(argv[2])) : 420;
+    const int width = argc > 1 ? std::max(16, std::atoi(argv[1])) : 1200;
+    const int height = argc > 2 ? std::max(16, std::atoi(argv[2])) : 900;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const bool withPeer = argc > 4 ? std::atoi(argv[4]) != 0 : true;
 #ifdef ORVENA_HAVE_VTK
@@ -200,14 +226,22 @@ int main(int argc, char** argv)
     const auto prepStart = Clock::now();
     orvena::test::RangeScanner scanner(setup);
     const std::vector<orvena::test::RangeScan> scans = scanner.ScanAll();
-    CObjPtCloud merged;
+    std::vector<std::unique_ptr<CObjPtCloud>> prepared;
+    std::vector<CObjPtCloud*> clouds;
     for (const auto& scan : scans) {
-        const int before = merged.GetNumPoints();
-        AppendScan(scan, merged);
+        prepared.push_back(PrepareScan(scan));
+        clouds.push_back(prepared.back().get());
         std::printf("scan tilt %3d rotation %3d: %d points\n", scan.tilt, scan.rotation,
-                    merged.GetNumPoints() - before);
+                    prepared.back()->GetNumPoints());
     }
-    merged.m_bHasNormals = 1;
+    CObjPtCloud merged;
+    CQRXTools tools;
+    tools.m_pMonitor = nullptr;
+    if (tools.MergeClouds(clouds, merged, MergeRadius) != 0) {
+        std::printf("merging failed\n");
+        return 1;
+    }
+    prepared.clear();
     merged.ComputeBoundingBox();
     const float spacing = merged.GetAveragePointDistance();
     const float cube = CQRXMeshing::DefaultCubeSizeFactor * spacing;
@@ -219,7 +253,7 @@ int main(int argc, char** argv)
 
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        const Run ours = RunOurs(merged, cube, radius);
+        const Run ours = RunOurs(merged, cube, radius, round == 0);
         std::printf(
             "round %d  A CQRXMeshing::Mesh           %8.3f s  %8d triangles  mean distance to points %.4f mm, "
             "to their planes %.4f mm\n",

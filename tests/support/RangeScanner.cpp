@@ -123,7 +123,7 @@ RangeScanner::RangeScanner(const RangeScannerSetup& setup) : m_setup(setup), m_m
                   ? setup.pitch
                   : diagonal / (0.9f * static_cast<float>(std::max(1, std::min(setup.width, setup.height))));
     m_model->ComputeAverageEdgeLength();
-    m_model->GetMeshGrid(std::max(0.2f, 2.0f * m_model->m_fAverageEdgeLength));
+    m_grid = std::make_unique<CORVAMeshGrid>(m_model.get(), std::max(0.2f, 2.0f * m_model->m_fAverageEdgeLength));
 }
 
 RangeScanner::~RangeScanner() = default;
@@ -181,7 +181,7 @@ RangeScan RangeScanner::Scan(int tilt, int rotation, int index) const
     const int W = scan.width, H = scan.height;
     scan.cells.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 3u, 0.0f);
     scan.cloud.ReservePoints(W * H / 2 + 1);
-    const CORVAMeshGrid* grid = m_model->GetMeshGrid(std::max(0.2f, 2.0f * m_model->m_fAverageEdgeLength));
+    const CORVAMeshGrid* grid = m_grid.get();
     const float down[3] = {-static_cast<float>(v[0]), -static_cast<float>(v[1]), -static_cast<float>(v[2])};
     for (int c = 0; c < W; ++c) {
         for (int r = 0; r < H; ++r) {

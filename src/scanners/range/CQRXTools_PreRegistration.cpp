@@ -135,7 +135,7 @@ int CQRXTools::GetTiltAndRotation(const float* rotation, int& tilt, int& rotatio
     if (DirectionToAngles(v, tilt, rotationDegrees) == 0)
         return 0;
     // The z image points straight up or down: no rotation to speak of.
-    if (v[2] > 0.0f || v[2] < 0.0f) {
+    if (v[0] * v[0] + v[1] * v[1] == 0.0f && std::isfinite(v[2]) && v[2] != 0.0f) {
         tilt = v[2] > 0.0f ? 90 : -90;
         rotationDegrees = 0;
     }
@@ -144,11 +144,17 @@ int CQRXTools::GetTiltAndRotation(const float* rotation, int& tilt, int& rotatio
 
 int CQRXTools::DirectionToAngles(const float* direction, int& tilt, int& rotationDegrees)
 {
+    if (!AllFinite(direction, 3))
+        return -1;
     float wx = direction[0], wy = direction[1], wz = 0.0f;
     if (m_pMathCore->Normalize(wx, wy, wz) != 0)
         return -1;
     const float up[3] = {0.0f, 0.0f, 1.0f};
     const float tiltDeg = 90.0f - m_pMathCore->AngleBetweenVectors(direction, up) * DegreesPerRadian;
+    // Far from unit length the angle has no value (the arc sine of more
+    // than 1): no angles rather than an undefined conversion.
+    if (!std::isfinite(tiltDeg))
+        return -1;
     float rotDeg = std::acos(std::fmax(-1.0f, std::fmin(1.0f, wx))) * DegreesPerRadian;
     if (wy > 0.0f)
         rotDeg = 360.0f - rotDeg;

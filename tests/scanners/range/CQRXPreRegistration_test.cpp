@@ -18,6 +18,7 @@
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/range/CQRXTools.h"
 #include "scanners/range/PreRegistrationCommands.h"
+#include "scanners/range/RangeScanFiles.h"
 #include "support/MeshShapes.h"
 #include "support/RangeScanner.h"
 
@@ -60,11 +61,14 @@ TEST(RangeScanPose, TiltAndRotationOfARotation)
         EXPECT_EQ(tilt, c.tilt);
         EXPECT_EQ(rotation, c.rotation);
     }
-    // A z image of length 0 has no angles at all: the outputs stay.
-    int tilt = 7, rotation = 7;
-    EXPECT_EQ(tools.GetTiltAndRotation(WithZImage(0, 0, 0).data(), tilt, rotation), 0);
-    EXPECT_EQ(tilt, 7);
-    EXPECT_EQ(rotation, 7);
+    // A z image of length 0, one far from unit length and one not a number
+    // have no angles: the outputs stay.
+    for (const std::vector<float>& v : {std::vector<float>{0, 0, 0}, {2, 0, 2}, {std::nanf(""), 0, 1}}) {
+        int tilt = 7, rotation = 7;
+        EXPECT_EQ(tools.GetTiltAndRotation(WithZImage(v[0], v[1], v[2]).data(), tilt, rotation), 0);
+        EXPECT_EQ(tilt, 7);
+        EXPECT_EQ(rotation, 7);
+    }
 }
 
 TEST(RangeScanPose, DirectionsAndAngles)
@@ -212,20 +216,23 @@ TEST_F(PreRegistrationTest, CommandMovesCloudsAndMeshesAndSkipsOtherKinds)
     mesh->SetDisplayMode(12);
     auto* plane = new CObjPlane(0);
     doc.AddObject(nullptr, plane, 0);
+    CObjTriMesh* below = Add(orvena::test::MakeCube(1.0f), "below");
     const auto posePath = RangeScanner::WriteTrafos(scan.truth, files.Path(), "pose");
     const auto shiftPath = RangeScanner::WriteTrafos(Shift(1, 2, 3), files.Path(), "shift");
     log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{posePath});
     log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{shiftPath});
     log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{shiftPath});
+    log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{
+        RangeScanner::WriteTrafos(scanner.Scan(-30, 200).truth, files.Path(), "below")});
     const CObjTriMesh cube = *mesh;
     const CObjPtCloud raw = *cloud;
 
-    Run(orvena::scanners::cmd::PreRegisterScans, {cloud, plane, mesh});
+    Run(orvena::scanners::cmd::PreRegisterScans, {cloud, plane, mesh, below});
     EXPECT_TRUE(log.services.ui.FileDialogsDone());
     EXPECT_TRUE(log.services.ui.Messages().empty());
     const std::vector<CORVAObject*> results = WithStatus("Pre-Registrated");
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(Count(), 3);   // the plane stays, the two sources went into the undo step
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(Count(), 4);   // the plane stays, the three sources went into the undo step
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Pre-Registration");
 
     auto* moved = dynamic_cast<CObjPtCloud*>(results[0]);
@@ -244,10 +251,12 @@ TEST_F(PreRegistrationTest, CommandMovesCloudsAndMeshesAndSkipsOtherKinds)
     }
     // Identity: the z image stays vertical, tilt 90 and rotation 0.
     EXPECT_EQ(shifted->m_nScanGridSize, 90);
+    // A negative tilt in 16-bit two's complement.
+    EXPECT_EQ(results[2]->m_nScanGridSize, (65536 - 30) | (200 << 16));
 
     doc.m_Undo.Undo();
     EXPECT_TRUE(WithStatus("Pre-Registrated").empty());
-    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(Count(), 4);
     std::vector<std::string> names;
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
         names.push_back(o->GetName());

@@ -9,7 +9,8 @@
 // radius 2.5 average point distances of the merged cloud, as the meshing
 // command presets them.
 //
-// The two run alternately, A B A B A B; per run the seconds, the triangle
+// The two run alternately, A B A B A B (ours on one thread and on all, with
+// the hole enlargement of the EnlargeHoles default); per run the seconds, the triangle
 // count and the mean distance of the mesh vertices to the cloud; of our
 // mesh also its border loops and topology (support/MeshShapes.h). Last the
 // median ratio of our time to VTK's against the goal of 0.2, and the load.
@@ -131,20 +132,26 @@ struct Run {
     CloudDistance distance;
 };
 
-Run RunOurs(CObjPtCloud& cloud, float cube, float radius, bool describe)
+// The meshing command's hole enlargement once the options are confirmed
+// (the EnlargeHoles default, mm).
+constexpr float EnlargeHoles = 0.3f;
+
+Run RunOurs(CObjPtCloud& cloud, float cube, float radius, int threads, bool describe)
 {
+    omp_set_num_threads(threads);
     // A fresh copy: the run builds the cloud's search grid as the command does.
     CObjPtCloud input = cloud;
     CQRXMeshing meshing;
     meshing.m_pMonitor = nullptr;
     CObjTriMesh mesh;
     const auto start = Clock::now();
-    const int result = meshing.Mesh(input, mesh, radius, cube, 0.0f, nullptr, false);
+    const int result = meshing.Mesh(input, mesh, radius, cube, EnlargeHoles, nullptr, false);
     Run run;
     run.seconds = Seconds(start);
     if (result != 0)
         std::printf("CQRXMeshing::Mesh failed\n");
     run.triangles = mesh.GetNumTriangles();
+    omp_set_num_threads(omp_get_num_procs());
     run.distance = MeanDistanceToCloud(mesh, cloud, 4.0f * cube);
     if (describe) {
         std::vector<CObjPtCloud*> loops;
@@ -253,11 +260,14 @@ int main(int argc, char** argv)
 
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        const Run ours = RunOurs(merged, cube, radius, round == 0);
+        const Run ours = RunOurs(merged, cube, radius, 1, round == 0);
         std::printf(
-            "round %d  A CQRXMeshing::Mesh           %8.3f s  %8d triangles  mean distance to points %.4f mm, "
+            "round %d  A CQRXMeshing::Mesh  1 thread  %8.3f s  %8d triangles  mean distance to points %.4f mm, "
             "to their planes %.4f mm\n",
             round, ours.seconds, ours.triangles, ours.distance.toPoint, ours.distance.toPlane);
+        const Run all = RunOurs(merged, cube, radius, omp_get_num_procs(), false);
+        std::printf("round %d  A CQRXMeshing::Mesh %2d threads %8.3f s  %8d triangles\n", round, omp_get_num_procs(),
+                    all.seconds, all.triangles);
 #ifdef ORVENA_HAVE_VTK
         if (!withPeer)
             continue;
@@ -274,9 +284,10 @@ int main(int argc, char** argv)
     if (ratios.empty())
         ratios.push_back(-1.0);
     std::sort(ratios.begin(), ratios.end());
-    std::printf("VTK SMP backend %s, %d threads; ours on the calling thread\n", orvena::bench::VtkSmpBackend(),
-                orvena::bench::VtkSmpThreads());
-    std::printf("median ratio CQRXMeshing::Mesh / VTK seconds: %.3f (goal <= 0.2)\n", ratios[ratios.size() / 2]);
+    std::printf("VTK SMP backend %s, %d threads; ours with hole enlargement %.1f mm\n", orvena::bench::VtkSmpBackend(),
+                orvena::bench::VtkSmpThreads(), EnlargeHoles);
+    std::printf("median ratio CQRXMeshing::Mesh (1 thread) / VTK seconds: %.3f (goal <= 0.2)\n",
+                ratios[ratios.size() / 2]);
 #else
     std::printf("VTK not built in: no ratio\n");
 #endif

@@ -660,6 +660,16 @@ TEST_F(RangeMeshingCommandTest, MeshesTheCloudsUndoesAndCancels)
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
         sphereBack = sphereBack || o == sphere;
     EXPECT_TRUE(sphereBack);
+
+    // "Keep old data" leaves the cloud beside its mesh.
+    log.services.ui.ExpectDialog(CQRXMeshingDlg::IDD, [](DialogModel& m) {
+        m.SetBool(CQRXMeshingDlg::IDC_KEEP_OLD_DATA, true);
+        return true;
+    });
+    Run(cmd::RangeScanMeshing, {sphere});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(WithStatus("Meshed").size(), 1u);
+    EXPECT_EQ(Count(), 3);
 }
 
 }   // namespace

@@ -55,6 +55,10 @@ void CQRXMeshing::GrowMarchingCubes(CObjTriMesh& raw, float cubeSize, float proj
     const CORVAPoint lower(box[0] - margin, box[2] - margin, box[4] - margin);
     const CORVAPoint upper(box[1] + margin, box[3] + margin, box[5] + margin);
     m_pGrid = std::make_unique<CMCGrid>(lower, upper, cubeSize);
+    if (!GridFitsMemory()) {
+        m_pGrid.reset();
+        return;
+    }
 
     std::vector<int32_t> queue;
     queue.reserve(QueueReserve);
@@ -78,6 +82,10 @@ void CQRXMeshing::GrowMarchingCubes(CObjTriMesh& raw, float cubeSize, float proj
         bool valid[8];
         float values[8];
         const int validCorners = GetCornerValues(node.i, node.j, node.k, valid, values);
+        if (!GridFitsMemory()) {
+            m_pGrid.reset();
+            return;
+        }
         for (const auto& face : CubeFaces) {
             float faceValues[4];
             bool faceValid[4];
@@ -106,6 +114,24 @@ void CQRXMeshing::GrowMarchingCubes(CObjTriMesh& raw, float cubeSize, float proj
             ShowStatus(("Building Triangles: " + std::to_string(reported)).c_str());
         }
     }
+}
+
+bool CQRXMeshing::GridFitsMemory() const
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (m_pGrid->GetNodeCount(axis) > MaximumNodesPerAxis)
+            return RefuseGrid();
+    if (m_pGrid->GetCellCount() > MaximumGridNodes)
+        return RefuseGrid();
+    return true;
+}
+
+bool CQRXMeshing::RefuseGrid() const
+{
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Cube size %f too small for the cloud: the grid would not fit into memory\n",
+                              static_cast<double>(m_pGrid->GetCellSize()));
+    return false;
 }
 
 int CQRXMeshing::FindSeedCells(int count, std::vector<int32_t>& queue)

@@ -62,6 +62,12 @@ public:
     static constexpr int BorderGrowthPasses = 19;
     // Steps of ClearSingleVertexConnections before it gives up.
     static constexpr int SingleVertexSteps = 10;
+    // A cube far below the point spacing (a factor of 0.001 typed into the
+    // dialog) would grow the grid until memory runs out: a grid wider than
+    // this many nodes along an axis, or holding more nodes than the second
+    // limit (about 1.2 GB of nodes), is refused and the meshing fails.
+    static constexpr int32_t MaximumNodesPerAxis = 1 << 18;
+    static constexpr int32_t MaximumGridNodes = 1 << 25;
     // New triangles between two "Building Triangles: %d" status texts.
     static constexpr int StatusTriangleStep = 136;
     // The defaults of the meshing dialog, as multiples of the average point
@@ -101,6 +107,9 @@ public:
     // run without a seed releases the grid (GetGrid() null) and leaves `raw`
     // empty.
     void GrowMarchingCubes(CObjTriMesh& raw, float cubeSize, float projectionRadius);
+    // False, with a log line, when the grid outgrows the limits above.
+    bool GridFitsMemory() const;
+    bool RefuseGrid() const;
     // Queues up to `count` seed cubes: from `count` evenly spaced cloud points
     // a scan along +x, then along -x, for the first existing node with a
     // crossing face. 0 when at least one was queued, else -1.

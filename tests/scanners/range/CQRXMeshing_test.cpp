@@ -26,6 +26,7 @@
 #include "scanners/range/CQRXTools.h"
 #include "scanners/range/RangeMeshingCommands.h"
 #include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
 #include "support/RangeScanner.h"
 #include "volume/grids/CMCGrid.h"
 
@@ -465,6 +466,25 @@ TEST(CQRXMeshingTest, SeedsWithoutTrianglesAndCloudsWithoutSeedsFail)
         EXPECT_EQ(other.Mesh(cloud, none, radius, 1.0f, 0.0f, nullptr, false), -1) << radius;
         EXPECT_EQ(other.GetGrid(), nullptr);
     }
+}
+
+// A cube far below the point spacing (a tiny factor typed into the dialog)
+// is refused before the grid takes the memory, with the reason in the log.
+TEST(CQRXMeshingTest, ACubeFarBelowThePointSpacingIsRefused)
+{
+    CObjPtCloud cloud = SphereCloud(1500, 3.0f);
+    const float spacing = cloud.GetAveragePointDistance();
+    orvena::test::MonitorCapture log;
+    CQRXMeshing meshing;
+    CObjTriMesh result;
+    std::unique_ptr<CMCGrid> grid;
+    EXPECT_EQ(meshing.Mesh(cloud, result, 2.5f * spacing, 1e-5f * spacing, 0.0f, &grid, false), -1);
+    EXPECT_EQ(result.GetNumTriangles(), 0);
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_NE(log.Text().find("too small for the cloud"), std::string::npos);
+    // The usual factor on the same cloud still meshes.
+    EXPECT_EQ(meshing.Mesh(cloud, result, 2.5f * spacing, 1.2f * spacing, 0.0f, nullptr, false), 0);
+    EXPECT_GT(result.GetNumTriangles(), 0);
 }
 
 // The growth is a depth-first walk: the last queued cube is emitted next.

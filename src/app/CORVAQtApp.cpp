@@ -119,6 +119,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/RangeToolCommands.h"
 #include "scanners/range/RangePipelineCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
@@ -455,6 +456,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterAlignPartsEvalPanel();
     // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
     scanners::RegisterScanPoseCommands();
+    // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
+    scanners::RegisterRangeToolCommands();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.

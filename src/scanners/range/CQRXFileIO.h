@@ -1,0 +1,53 @@
+#pragma once
+// The range scanner's two scan files, read into structured clouds in the
+// program's frame: ".3d" (binary, the pose and the raster size in a header)
+// and ".3dv" (text, one line per raster cell; the raster size comes from the
+// QRX Width/Height settings, the pose from a ".5d.RxT" file beside it).
+//
+// Both readers give one point per cell with z > 0 at (x, -y, -z), normal
+// slot (1, 0, 0) (its x is the point's first weight), the default colour, tag
+// column + 65536 * row, points column by column; the cloud's scan code is
+// width + 65536 * height. Cells with z <= 0 leave their raster position
+// unused. Header counts are checked against the file before anything is
+// read, so a hostile header fails with -1 and leaves the target as it was.
+
+#include <string>
+
+#include "core/CORVABase.h"
+
+class CObjPtCloud;
+
+class CQRXFileIO : public CORVABase {
+public:
+    CQRXFileIO() = default;
+    ~CQRXFileIO() override;
+
+    // A ".3d" file. With both `rotation` (nine floats, row by row) and
+    // `translation` given, also the transform that takes the stored points
+    // into the common frame (not applied). 0, or -1 when the file cannot be
+    // opened, its header is out of range (k < 3, W or H outside 1..65535) or
+    // it is shorter than the header announces; the target is then unchanged.
+    int ReadBinaryGrid(const std::string& path, CObjPtCloud& cloud, float* rotation = nullptr,
+                       float* translation = nullptr);
+    // A ".3dv" file of Width x Height lines "x y z" or "x y z w,". 0, or -1
+    // when the file cannot be opened, the raster size is outside 1..65535,
+    // a line is missing or does not hold 3 or 4 numbers; the target is then
+    // unchanged.
+    int ReadTextGrid(const std::string& path, CObjPtCloud& cloud);
+
+    // Reads one file without its pose (binary: ".3d") into a new cloud of the
+    // document named `name`, status "Imported"; nothing is added on failure.
+    void ImportScanFile(const std::string& path, const std::string& name, bool binary);
+    // Asks for scan files ("Import Scandata") and imports each ".3d" and
+    // ".3dv" of them; the data folder becomes the folder of the last one.
+    void ImportScanFiles();
+};
+
+namespace orvena::scanners {
+
+// The document's range-scan import reads through these readers from now on
+// (binary true: ".3d" ReadBinaryGrid, false: ".3dv" ReadTextGrid). Called at
+// start-up and by tests; installing twice is harmless.
+void InstallRangeScanReaders();
+
+}   // namespace orvena::scanners

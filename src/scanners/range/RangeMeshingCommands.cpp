@@ -1,0 +1,7 @@
+#include "scanners/range/RangeMeshingCommands.h"
+
+namespace orvena::scanners {
+
+void RegisterRangeMeshingCommands() {}
+
+}   // namespace orvena::scanners

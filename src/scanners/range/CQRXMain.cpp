@@ -16,14 +16,14 @@
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
 #include "document/FileHost.h"
+#include "mesh/meshing/CORVAMeshing.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
-#include "mesh/meshing/CORVAMeshing.h"
-#include "objects/CObjTriMesh.h"
-#include "objects/document/ObjectCommand.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXFilterArtefacts.h"
 #include "scanners/range/CQRXMatching.h"
@@ -299,8 +299,8 @@ void CQRXMain::Matching(const std::vector<CORVAObject*>& selection)
     ShowStatus(*this, "Ready");
 }
 
-int CQRXMain::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, CObjPtCloud& output, int fast,
-                              float mergeRadius, int smoothing, unsigned int& quality)
+int CQRXMain::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, CObjPtCloud& output, int fast, float mergeRadius,
+                              int smoothing, unsigned int& quality)
 {
     CQRXMatching matcher;
     CQRXTools tools;
@@ -407,15 +407,16 @@ void CQRXMain::Meshing(const std::vector<CORVAObject*>& selection)
     command.failureMessage = "Error meshing Object %s";
     command.stopwatchLabel = "Meshing";
     command.finishResult = [](CORVAObject& result) { result.SetDisplayMode(12); };
-    orvena::document::RunObjectCommand<CObjPtCloud>(
-        *this, command, selection, [&](CObjPtCloud& cloud) -> std::unique_ptr<CORVAObject> {
-            auto mesh = std::make_unique<CObjTriMesh>();
-            const int result =
-                interpolated ? ExecuteInterpolatedMeshing(cloud, *mesh) : ExecuteMeshing(cloud, *mesh, resolution);
-            if (result != 0)
-                return nullptr;
-            return mesh;
-        });
+    orvena::document::RunObjectCommand<CObjPtCloud>(*this, command, selection,
+                                                    [&](CObjPtCloud& cloud) -> std::unique_ptr<CORVAObject> {
+                                                        auto mesh = std::make_unique<CObjTriMesh>();
+                                                        const int result =
+                                                            interpolated ? ExecuteInterpolatedMeshing(cloud, *mesh)
+                                                                         : ExecuteMeshing(cloud, *mesh, resolution);
+                                                        if (result != 0)
+                                                            return nullptr;
+                                                        return mesh;
+                                                    });
 }
 
 int CQRXMain::ExecuteMeshing(CObjPtCloud& cloud, CObjTriMesh& mesh, int resolution)
@@ -424,6 +425,9 @@ int CQRXMain::ExecuteMeshing(CObjPtCloud& cloud, CObjTriMesh& mesh, int resoluti
     if (m_pMonitor)
         m_pMonitor->LogFormat("iMeshResolution: %d\n\n", resolution);
     const float spacing = cloud.GetAveragePointDistance();
+    // Fewer than two points have no spacing: no grid of cube size 0 or less.
+    if (!(spacing > 0.0f))
+        return Failed;
     // "High" unless "Medium" (1) or "Low" (2).
     float cubeFactor = 1.2f, radiusFactor = 2.8f;
     if (resolution == 1) {
@@ -445,6 +449,8 @@ int CQRXMain::ExecuteInterpolatedMeshing(CObjPtCloud& cloud, CObjTriMesh& mesh)
 {
     constexpr float MaxAngleRad = 2.0943952f;   // 120 degrees
     const float spacing = cloud.GetAveragePointDistance();
+    if (!(spacing > 0.0f))
+        return Failed;
     // The mesher overwrites the tags of the cloud it meshes: a copy keeps the
     // weights of the document's cloud (which the undo step keeps).
     CObjPtCloud work;

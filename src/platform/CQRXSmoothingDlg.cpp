@@ -18,10 +18,10 @@ orvena::platform::DialogModel CQRXSmoothingDlg::MakeModel() const
 
 void CQRXSmoothingDlg::ReadModel(const orvena::platform::DialogModel& model)
 {
-    m_fSearchRadius = static_cast<float>(model.GetFloat(IDC_SEARCH_RADIUS));
-    m_nIterations = model.GetInt(IDC_ITERATIONS);
-    m_fLimit = static_cast<float>(model.GetFloat(IDC_LIMIT));
     m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
+    m_nIterations = model.GetInt(IDC_ITERATIONS);
+    m_fSearchRadius = static_cast<float>(model.GetFloat(IDC_SEARCH_RADIUS));
+    m_fLimit = static_cast<float>(model.GetFloat(IDC_LIMIT));
 }
 
 bool CQRXSmoothingDlg::DoModal()

@@ -9,12 +9,12 @@ CQRXSmoothingForm::CQRXSmoothingForm(QWidget* parent) : DialogBase(Model::IDD, p
     AddControls({
         {0, Ctl::Static, "Search Radius:", 0, 0},
         {Model::IDC_SEARCH_RADIUS, Ctl::Edit, "", 0, 1},
-        {0, Ctl::Static, "* avg. ptdistance", 0, 2},
+        {0, Ctl::Static, Model::SearchRadiusUnit, 0, 2},
         {0, Ctl::Static, "# Iterations:", 1, 0},
         {Model::IDC_ITERATIONS, Ctl::Edit, "", 1, 1},
         {0, Ctl::Static, "Limit:", 2, 0},
         {Model::IDC_LIMIT, Ctl::Edit, "", 2, 1},
-        {0, Ctl::Static, "mm", 2, 2},
+        {0, Ctl::Static, Model::LimitUnit, 2, 2},
         {Model::IDC_KEEP_OLD_DATA, Ctl::Check, "Keep old data", 3, 0, 1, 3},
     });
     AddOkCancel();
@@ -28,6 +28,6 @@ bool CQRXSmoothingForm::OnInitDialog()
 {
     DialogBase::OnInitDialog();
     if (m_pView)
-        DockTo(m_pView, Dock::TopRight);
+        MoveToViewTopRight(m_pView, Model::RightInset, Model::AboveViewTop);
     return true;
 }

@@ -2,8 +2,10 @@
 // The form of "Smooth Cloud" (template 356, model CQRXSmoothingDlg): search
 // radius in average point distances (0 to 1000), iterations (1 to 1000000),
 // limit in millimetres and "Keep old data". A value out of range keeps the
-// form open with the range message. It docks at the top right of the view
-// that was active when it was built.
+// form open with the range message. When it opens it keeps its size and
+// moves so that its right edge lies 3 pixels left of the main window's right
+// edge and its top 1 pixel above the top of the view that was active when it
+// was built.
 
 #include <QPointer>
 
@@ -16,10 +18,10 @@ public:
     explicit CQRXSmoothingForm(QWidget* parent = nullptr);
     bool OnInitDialog() override;
 
-    float searchRadius = 0.0f;   // times the average point distance
-    int iterations = 0;
-    float limit = 0.0f;   // mm
     int keepOldData = 0;
+    int iterations = 0;
+    float searchRadius = 0.0f;   // times the average point distance
+    float limit = 0.0f;          // mm
 
 private:
     QPointer<QWidget> m_pView;   // active when the form was built

@@ -5,12 +5,12 @@
 namespace orvena::scanners {
 
 namespace cmd {
-constexpr int FilterArtefacts = 33175;
-constexpr int SmoothNormals = 33176;
-constexpr int QuadricFilter = 33177;
-constexpr int QuadricFilterLimited = 33178;
-constexpr int RemoveOutliers = 33179;
-constexpr int SmoothBorderpoints = 33180;
+constexpr int FilterRangeArtefacts = 33175;
+constexpr int SmoothRangeNormals = 33176;
+constexpr int QuadricFilterRange = 33177;
+constexpr int QuadricFilterRangeLimited = 33178;
+constexpr int RemoveRangeOutliers = 33179;
+constexpr int SmoothRangeBorderpoints = 33180;
 }   // namespace cmd
 
 void RegisterArtefactFilterCommands();

@@ -1,0 +1,466 @@
+#include "scanners/range/CQRXFilterArtefacts.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
+#include "objects/CCalcFitQuadric.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjQuadric.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
+
+namespace {
+
+// Neighbour searches run in the source's point grid of this many average
+// point distances per cell, the size every filter step asks for, so that the
+// steps on one cloud share the cached grid.
+constexpr float kGridCellFactor = 3.0f;
+
+// Points from which a per-point filter takes more threads: a neighbourhood of
+// the filters' radii (2 to 6 average distances) costs a few microseconds, so
+// a thread pays for being woken at about this many points.
+constexpr size_t kPointGrain = 2048;
+
+// Capacity of a neighbour list: a 6-spacing neighbourhood of a surface holds
+// about 120 points.
+constexpr size_t kNeighbourReserve = 256;
+
+enum class GridState { Ready, NoSpacing, NoMemory };
+
+// The source's cached point grid for the neighbour searches. A cloud of fewer
+// than two points (or of coincident points) has no positive average point
+// distance and gets no grid: a cell size of 0 or less would not describe it.
+GridState SourceGrid(CObjPtCloud& source, CORVACloudGrid*& grid)
+{
+    grid = nullptr;
+    const float avg = source.GetAveragePointDistance();
+    if (!(avg > 0.0f) || !std::isfinite(avg))
+        return GridState::NoSpacing;
+    grid = source.GetCloudGrid(kGridCellFactor * avg);
+    return grid ? GridState::Ready : GridState::NoMemory;
+}
+
+// The destination after a run that appended to it: its caches no longer
+// describe its points.
+void FinishDestination(CObjPtCloud& destination, uint8_t hasNormals)
+{
+    destination.DeleteSearchGrids();
+    destination.m_fAvgPointDistance = -1.0f;
+    if (hasNormals)
+        destination.m_bHasNormals = 1;
+    destination.ComputeBoundingBox();
+}
+
+// One neighbour search: the list holds every source point within the radius
+// of the point (the point itself included), in the grid's visiting order.
+void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, std::vector<CORVAPt*>& out)
+{
+    out.clear();
+    grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
+}
+
+// Runs `visit(index, neighbours, thread, out)` for every source point, each
+// thread with its own neighbour list, and appends the points it keeps (true)
+// in source order. The visit sees only the source and writes only its own
+// slot, so the result does not depend on the thread count.
+template <class Visit>
+void FilterPoints(CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit&& visit)
+{
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    const int n = static_cast<int>(points.size());
+    std::vector<CORVAPt> kept(static_cast<size_t>(n));
+    std::vector<uint8_t> keep(static_cast<size_t>(n), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAPt*> neighbours;
+        neighbours.reserve(kNeighbourReserve);
+        const int thread = omp_get_thread_num();
+#pragma omp for schedule(dynamic, 256)
+        for (int i = 0; i < n; ++i) {
+            CORVAPt& out = kept[static_cast<size_t>(i)];
+            out = points[static_cast<size_t>(i)];
+            keep[static_cast<size_t>(i)] = visit(i, neighbours, thread, out) ? 1 : 0;
+        }
+    }
+    size_t count = 0;
+    for (const uint8_t k : keep)
+        count += k;
+    destination.m_vPoints.reserve(destination.m_vPoints.size() + count);
+    for (int i = 0; i < n; ++i)
+        if (keep[static_cast<size_t>(i)])
+            destination.m_vPoints.push_back(kept[static_cast<size_t>(i)]);
+}
+
+int PointThreads(const CObjPtCloud& source)
+{
+    return orvena::objects::MeshLoopThreads(static_cast<size_t>(source.GetNumPoints()), kPointGrain);
+}
+
+// Sum of the tags as weights; exact, since tags are integers.
+int64_t TagSum(const std::vector<CORVAPt*>& points)
+{
+    int64_t sum = 0;
+    for (const CORVAPt* p : points)
+        sum += p->tag;
+    return sum;
+}
+
+// Tag-weighted sum of the normals, normalised; (0, 0, 0) when it vanishes.
+void WeightedNormalOf(const CORVAMathCore& math, const std::vector<CORVAPt*>& points, float* normal)
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt* p : points) {
+        const double w = static_cast<double>(p->tag);
+        sum[0] += w * static_cast<double>(p->nx);
+        sum[1] += w * static_cast<double>(p->ny);
+        sum[2] += w * static_cast<double>(p->nz);
+    }
+    normal[0] = static_cast<float>(sum[0]);
+    normal[1] = static_cast<float>(sum[1]);
+    normal[2] = static_cast<float>(sum[2]);
+    math.Normalize(normal[0], normal[1], normal[2]);
+}
+
+// The hundredths of a distance, truncated, in the range of a tag.
+int32_t HundredthsTag(float distance)
+{
+    const double hundredths = static_cast<double>(distance) * 100.0;
+    if (hundredths >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(hundredths);
+}
+
+// The quadric test with the fitter and quadric record of one thread.
+int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CObjQuadric& quadric,
+                        const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
+{
+    float centre[3];
+    float axis[3];
+    if (filter.WeightedCentroidAndNormal(neighbours, centre, axis) != CQRXFilterArtefacts::Ok)
+        return CQRXFilterArtefacts::Failed;
+    float size[2];
+    float coefficients[5];
+    if (fitter.FitQuadricToPointList(neighbours, centre, axis, size, coefficients) < 0)
+        return CQRXFilterArtefacts::Failed;
+    std::copy_n(centre, 3, quadric.m_fOrigin);
+    std::copy_n(axis, 3, quadric.m_fAxis);
+    std::copy_n(coefficients, 5, quadric.m_fCoefficients);
+    std::copy_n(size, 2, quadric.m_fSize);
+    const float position[3] = {point.x, point.y, point.z};
+    const float direction[3] = {point.nx, point.ny, point.nz};
+    const float squared = quadric.IntersectLine(position, direction, nullptr);
+    if (squared < 0.0f)
+        return CQRXFilterArtefacts::Failed;
+    const float distance = std::sqrt(squared);
+    if (limit < 0.0f) {
+        point.tag = HundredthsTag(distance);
+        return CQRXFilterArtefacts::Ok;
+    }
+    return distance <= limit ? CQRXFilterArtefacts::Ok : CQRXFilterArtefacts::Failed;
+}
+
+}   // namespace
+
+CQRXFilterArtefacts::CQRXFilterArtefacts() {}
+
+CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
+
+// ---- per-point filters ---------------------------------------------------------
+
+int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum)
+{
+    if (&source == &destination)
+        return Failed;
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
+        return Failed;
+    if (state == GridState::Ready) {
+        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int, CORVAPt& point) {
+            Neighbours(*grid, point, radius, neighbours);
+            if (static_cast<int64_t>(neighbours.size()) < minimum)
+                return false;
+            float normal[3];
+            WeightedNormalOf(*m_pMathCore, neighbours, normal);
+            point.nx = normal[0];
+            point.ny = normal[1];
+            point.nz = normal[2];
+            return true;
+        };
+        FilterPoints(source, destination, PointThreads(source), visit);
+    }
+    FinishDestination(destination, 1);
+    return Ok;
+}
+
+int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
+                                            int minimum, float limit)
+{
+    if (&source == &destination)
+        return Failed;
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
+        return Failed;
+    if (state == GridState::Ready) {
+        const int threads = PointThreads(source);
+        // One fitter and one quadric record per thread: the test writes both.
+        std::vector<std::unique_ptr<CCalcFitQuadric>> fitters;
+        std::vector<std::unique_ptr<CObjQuadric>> quadrics;
+        for (int t = 0; t < threads; ++t) {
+            fitters.push_back(std::make_unique<CCalcFitQuadric>());
+            quadrics.push_back(std::make_unique<CObjQuadric>(-1));
+        }
+        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int thread, CORVAPt& point) {
+            if (point.tag >= CertainTag) {
+                if (limit < 0.0f)
+                    point.tag = 0;
+                return true;
+            }
+            Neighbours(*grid, point, radius, neighbours);
+            if (static_cast<int64_t>(neighbours.size()) < minimum)
+                return false;
+            const size_t slot = static_cast<size_t>(thread);
+            return CheckAgainstQuadric(*this, *fitters[slot], *quadrics[slot], neighbours, point, limit) == Ok;
+        };
+        FilterPoints(source, destination, threads, visit);
+    }
+    FinishDestination(destination, source.m_bHasNormals);
+    return Ok;
+}
+
+int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
+{
+    CCalcFitQuadric fitter;
+    CObjQuadric quadric(-1);
+    return CheckAgainstQuadric(*this, fitter, quadric, neighbours, point, limit);
+}
+
+int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
+                                           int minimum, float shiftLimit)
+{
+    if (&source == &destination)
+        return Failed;
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
+        return Failed;
+    if (state == GridState::Ready) {
+        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int, CORVAPt& point) {
+            if (point.tag >= CertainTag)
+                return true;
+            Neighbours(*grid, point, radius, neighbours);
+            if (static_cast<int64_t>(neighbours.size()) < minimum)
+                return false;
+            MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
+            return true;
+        };
+        FilterPoints(source, destination, PointThreads(source), visit);
+    }
+    FinishDestination(destination, source.m_bHasNormals);
+    return Ok;
+}
+
+int CQRXFilterArtefacts::MovePointToNeighbourhood(const std::vector<CORVAPt*>& neighbours, CORVAPt& point,
+                                                  float shiftLimit, bool weighted)
+{
+    if (neighbours.empty())
+        return Failed;
+    double sum[3] = {0.0, 0.0, 0.0};
+    double weight = 0.0;
+    if (weighted) {
+        const int64_t tags = TagSum(neighbours);
+        if (tags <= 0)
+            return Failed;
+        weight = static_cast<double>(tags);
+        for (const CORVAPt* p : neighbours) {
+            const double w = static_cast<double>(p->tag);
+            sum[0] += w * static_cast<double>(p->x);
+            sum[1] += w * static_cast<double>(p->y);
+            sum[2] += w * static_cast<double>(p->z);
+        }
+    } else {
+        weight = static_cast<double>(neighbours.size());
+        for (const CORVAPt* p : neighbours) {
+            sum[0] += static_cast<double>(p->x);
+            sum[1] += static_cast<double>(p->y);
+            sum[2] += static_cast<double>(p->z);
+        }
+    }
+    const float centroid[3] = {static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
+                               static_cast<float>(sum[2] / weight)};
+    const float position[3] = {point.x, point.y, point.z};
+    const float normal[3] = {point.nx, point.ny, point.nz};
+    float t = 0.0f;
+    float foot[3];
+    m_pMathCore->ProjectPointOnLine(centroid, position, normal, &t, foot);
+    if (t > shiftLimit) {
+        for (int k = 0; k < 3; ++k)
+            foot[k] = position[k] + shiftLimit * normal[k];
+    } else if (t < -shiftLimit) {
+        for (int k = 0; k < 3; ++k)
+            foot[k] = position[k] - shiftLimit * normal[k];
+    }
+    point.x = foot[0];
+    point.y = foot[1];
+    point.z = foot[2];
+    return Ok;
+}
+
+// ---- neighbourhood helpers -----------------------------------------------------
+
+int CQRXFilterArtefacts::WeightedNormal(const std::vector<CORVAPt*>& neighbours, CORVAPt& point)
+{
+    if (neighbours.empty())
+        return Failed;
+    float normal[3];
+    WeightedNormalOf(*m_pMathCore, neighbours, normal);
+    point.nx = normal[0];
+    point.ny = normal[1];
+    point.nz = normal[2];
+    return Ok;
+}
+
+int CQRXFilterArtefacts::WeightedCentroidAndNormal(const std::vector<CORVAPt*>& neighbours, float* centre,
+                                                   float* normal)
+{
+    if (neighbours.empty())
+        return Failed;
+    const int64_t tags = TagSum(neighbours);
+    if (tags <= 0)
+        return Failed;
+    const double weight = static_cast<double>(tags);
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt* p : neighbours) {
+        const double w = static_cast<double>(p->tag);
+        sum[0] += w * static_cast<double>(p->x);
+        sum[1] += w * static_cast<double>(p->y);
+        sum[2] += w * static_cast<double>(p->z);
+    }
+    for (int k = 0; k < 3; ++k)
+        centre[k] = static_cast<float>(sum[k] / weight);
+    WeightedNormalOf(*m_pMathCore, neighbours, normal);
+    return Ok;
+}
+
+// ---- connected parts -------------------------------------------------------------
+
+int CQRXFilterArtefacts::GrowPart(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels,
+                                  int label, std::vector<CORVAPt*>& stack, float radius)
+{
+    CORVACloudGrid* grid = nullptr;
+    SourceGrid(cloud, grid);
+    CORVAPt* const first = cloud.m_vPoints.data();
+    int popped = 0;
+    while (!stack.empty()) {
+        CORVAPt* point = stack.back();
+        stack.pop_back();
+        ++popped;
+        if (!grid)
+            continue;
+        Neighbours(*grid, *point, radius, scratch);
+        for (CORVAPt* neighbour : scratch) {
+            int& mark = labels[static_cast<size_t>(neighbour - first)];
+            if (mark < 0) {
+                mark = label;
+                stack.push_back(neighbour);
+            }
+        }
+    }
+    return popped;
+}
+
+int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& destination, float radius)
+{
+    if (&source == &destination)
+        return Failed;
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
+        return Failed;
+    if (state == GridState::NoSpacing) {
+        FinishDestination(destination, source.m_bHasNormals);
+        return Ok;
+    }
+    const size_t n = source.m_vPoints.size();
+    std::vector<int> labels(n, -1);
+    std::vector<int> sizes;
+    std::vector<CORVAPt*> stack;
+    for (size_t i = 0; i < n; ++i) {
+        if (labels[i] >= 0)
+            continue;
+        const int label = static_cast<int>(sizes.size());
+        labels[i] = label;
+        stack.push_back(&source.m_vPoints[i]);
+        sizes.push_back(GrowPart(m_vScratch, source, labels, label, stack, radius));
+    }
+    m_vScratch.clear();
+    m_pMonitor->LogFormat("Result: %d parts\n", static_cast<int>(sizes.size()));
+
+    // Strictly larger only: among equal sizes the part found first stays.
+    int kept = 0;
+    for (size_t part = 1; part < sizes.size(); ++part)
+        if (sizes[part] > sizes[static_cast<size_t>(kept)])
+            kept = static_cast<int>(part);
+    destination.m_vPoints.reserve(destination.m_vPoints.size() + static_cast<size_t>(sizes[static_cast<size_t>(kept)]));
+    for (size_t i = 0; i < n; ++i)
+        if (labels[i] == kept)
+            destination.m_vPoints.push_back(source.m_vPoints[i]);
+    FinishDestination(destination, source.m_bHasNormals);
+    return Ok;
+}
+
+// ---- filter chains ---------------------------------------------------------------
+
+int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& destination)
+{
+    if (&source == &destination)
+        return Failed;
+    CObjPtCloud first;
+    CObjPtCloud second;
+    // Each step measures its input's spacing anew: a cleared cloud forgets
+    // its cached value.
+    if (SmoothCloudNormals(source, first, 6.0f * source.GetAveragePointDistance(), 6) < 0)
+        return Failed;
+    float avg = first.GetAveragePointDistance();
+    if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
+        return Failed;
+    first.Clear();
+    if (KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistance()) < 0)
+        return Failed;
+    second.Clear();
+    avg = first.GetAveragePointDistance();
+    if (QuadricFilterCloud(first, second, 4.0f * avg, 6, 2.0f * avg) < 0)
+        return Failed;
+    first.Clear();
+    avg = second.GetAveragePointDistance();
+    if (QuadricFilterCloud(second, first, 3.0f * avg, 6, 1.0f * avg) < 0)
+        return Failed;
+    second.Clear();
+    avg = first.GetAveragePointDistance();
+    if (QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg) < 0)
+        return Failed;
+    if (SmoothCloudNormals(second, destination, 6.0f * second.GetAveragePointDistance(), 6) < 0)
+        return Failed;
+    return Ok;
+}
+
+int CQRXFilterArtefacts::FilterCloudFast(CObjPtCloud& source, CObjPtCloud& destination)
+{
+    if (&source == &destination)
+        return Failed;
+    CObjPtCloud normals;
+    if (SmoothCloudNormals(source, normals, 6.0f * source.GetAveragePointDistance(), 6) < 0)
+        return Failed;
+    if (KeepLargestPart(normals, destination, 2.0f * normals.GetAveragePointDistance()) < 0)
+        return Failed;
+    return Ok;
+}

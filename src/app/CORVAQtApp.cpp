@@ -119,6 +119,8 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/CQRXFileIO.h"
+#include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
@@ -458,6 +460,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterScanPoseCommands();
     // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
     scanners::RegisterRangeToolCommands();
+    // The document's range-scan import reads through the range-scan module;
+    // the pre-registration by Trafos files (33145, 33162).
+    scanners::InstallRangeScanReaders();
+    scanners::RegisterPreRegistrationCommands();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.

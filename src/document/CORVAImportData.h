@@ -293,7 +293,8 @@ public:
     int ReadTextGridScanMesh(const std::string& path, CObjTriMesh& mesh);
     // 600 x 800 big-endian 24-bit heights, meshed by raster.
     int ReadRangeImageMesh(const std::string& path, CObjTriMesh& mesh);
-    // A range-scan file of the range-scan module, meshed by raster.
+    // A range-scan file of the range-scan module (binary true: ".3d", false:
+    // ".3dv"), meshed by raster.
     int ReadRangeScanMesh(const std::string& path, CObjTriMesh& mesh, bool binary);
     // The readers into new objects, always added.
     void ImportGridScanWithFrameObject(const std::string& path, const std::string& name);
@@ -307,7 +308,8 @@ public:
     // and installs it at start-up. Without it the range-scan readers fail
     // with the reason.
     struct ScanServices {
-        // CQRXFileIO::Read3DV (binary) or Read3D: path, cloud; negative on failure.
+        // path, cloud, binary: true reads a ".3d" file (CQRXFileIO::ReadBinaryGrid),
+        // false a ".3dv" file (CQRXFileIO::ReadTextGrid); negative on failure.
         std::function<int(const std::string&, CObjPtCloud&, bool)> readRangeScan;
     };
     static ScanServices& GetScanServices();

@@ -28,8 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "document/FileHost.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/IntraoralScanFiles.h"
+
+class CORVAMeshGrid;
 
 namespace orvena::test {
 
@@ -44,9 +48,11 @@ enum class RangeModel {
 
 struct RangeScannerSetup {
     RangeModel model = RangeModel::Stump;
-    // Raster size; small by default so that tests stay cheap.
-    int width = 64;
-    int height = 48;
+    // Raster size; small by default so that tests stay cheap (96 x 72: about
+    // 1.2 k points of the stump or of the jaw). The jaw at 1200 x 900 gives
+    // about 150 k points a scan, at 2000 x 1500 about 400 k.
+    int width = 96;
+    int height = 72;
     // Cell pitch in millimetres; 0: the model's extent fills 90 % of the
     // shorter raster side.
     float pitch = 0.0f;
@@ -110,7 +116,8 @@ public:
     RangeScanner& operator=(const RangeScanner&) = delete;
 
     const RangeScannerSetup& Setup() const { return m_setup; }
-    // The model in the common frame (normals and bounding box computed).
+    // The model in the common frame (normals and bounding box computed); its
+    // cached grids are the caller's to use.
     const CObjTriMesh& Model() const { return *m_model; }
 
     // One scan from tilt (degrees, -90..90) and rotation (0..359); `index`
@@ -156,8 +163,30 @@ public:
 private:
     RangeScannerSetup m_setup;
     std::unique_ptr<CObjTriMesh> m_model;
+    // The scanner's own ray grid over the model (not the mesh's cached one,
+    // which callers may rebuild at other cell sizes).
+    std::unique_ptr<CORVAMeshGrid> m_grid;
     float m_centre[3] = {0, 0, 0};
     float m_pitch = 0.0f;
+};
+
+// A fresh folder for scan files, the data folder (the DataPath setting the
+// Trafoparams lookup and the file dialogs start in) while it lives.
+class RangeScanDataFolder final : public orvena::document::FileHost {
+public:
+    RangeScanDataFolder() : m_previous(orvena::document::InstallFileHost(this)) {}
+    ~RangeScanDataFolder() override { orvena::document::InstallFileHost(m_previous); }
+    RangeScanDataFolder(const RangeScanDataFolder&) = delete;
+    RangeScanDataFolder& operator=(const RangeScanDataFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_files.Path(); }
+    std::string GetDataPath() const override { return m_dataPath; }
+    void SetDataPath(const std::string& folder) override { m_dataPath = folder; }
+
+private:
+    ScanFileFolder m_files;
+    std::string m_dataPath = m_files.Path().string();
+    orvena::document::FileHost* m_previous;
 };
 
 }   // namespace orvena::test

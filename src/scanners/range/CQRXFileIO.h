@@ -50,4 +50,21 @@ namespace orvena::scanners {
 // start-up and by tests; installing twice is harmless.
 void InstallRangeScanReaders();
 
+// The transform that takes a scan's stored points (x, -y, -z) into the common
+// frame, from the scanner's pose M (row by row) and t, with which it measures
+// q = M·w + t: R = S·Mᵀ·S and T = -S·Mᵀ·t for S = diag(1, -1, -1), computed
+// in Real (the binary header in double, the Trafoparams text in float).
+template <class Real>
+void ScanPoseToTransform(const Real* M, const Real* t, float* rotation, float* translation)
+{
+    const Real u[3] = {M[0] * t[0] + M[3] * t[1] + M[6] * t[2], M[1] * t[0] + M[4] * t[1] + M[7] * t[2],
+                       M[2] * t[0] + M[5] * t[1] + M[8] * t[2]};
+    const Real R[9] = {M[0], -M[3], -M[6], -M[1], M[4], M[7], -M[2], M[5], M[8]};
+    for (int i = 0; i < 9; ++i)
+        rotation[i] = static_cast<float>(R[i]);
+    translation[0] = static_cast<float>(-u[0]);
+    translation[1] = static_cast<float>(u[1]);
+    translation[2] = static_cast<float>(u[2]);
+}
+
 }   // namespace orvena::scanners

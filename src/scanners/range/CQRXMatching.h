@@ -84,7 +84,16 @@ public:
     float m_fSearchFactor = 0.0f;
     uint8_t m_cLog = 1;
 
+    // The stop test of a run's levels (CConvCheck or CMultiDiffCheck).
+    class StopRule;
+
 private:
+    // The iteration shared by both stop tests; values (may be null) receives
+    // the mean distance of every iteration, lastLevel1 the last iteration of
+    // level 1 (-1 while level 2 has not begun).
+    int32_t Iterate(const std::vector<CORVAObject*>& objects, float searchFactor, int32_t sampleSize,
+                    int32_t overlapMinimum, uint8_t log, int32_t total, StopRule& stop, std::vector<float>* values,
+                    int32_t& lastLevel1, float* transforms, uint32_t& quality);
     void Log(const std::string& text) const;
     void LogAlways(const std::string& text) const;
     void SetStatusText(const std::string& text) const;

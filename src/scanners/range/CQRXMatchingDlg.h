@@ -53,8 +53,9 @@ public:
     CQRXMatchingDlg();
     virtual ~CQRXMatchingDlg();
 
-    // The four values with their ranges; the advanced edits disabled (the
-    // dialog opens collapsed).
+    // The four values with their ranges. The fields stay enabled here: the
+    // form disables the advanced ones while it is collapsed, and a value
+    // typed before collapsing is still held to its range.
     orvena::platform::DialogModel MakeModel() const;
     void ReadModel(const orvena::platform::DialogModel& model);
     // True for OK; Cancel, or a model answered with a value out of range,

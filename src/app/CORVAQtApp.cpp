@@ -121,6 +121,7 @@
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/PreRegistrationCommands.h"
+#include "scanners/range/RangeMeshingCommands.h"
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
@@ -500,6 +501,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The jaw curve tool "Create IO Curve" (33460) and its panel (444).
     scanners::RegisterJawCurveTool();
     dialogs::RegisterIOCreateCrvPanel();
+    // The marching-cube meshing of range-scan clouds (33168).
+    scanners::RegisterRangeMeshingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -157,8 +157,10 @@ private:
     // Node value rule: the nearest cloud point within the projection radius
     // and the clamped signed distance of `p` to its tangent plane.
     bool EvaluateNode(const CORVAPoint& p, float& value) const;
-    int FinishMesh(CObjTriMesh& raw, CObjTriMesh& mesh, float distance, bool cleanLargestBorderToo,
-                   CObjTriMesh& result);
+    // Tags the raw vertices with their indices, then the clean-up steps and
+    // the remap of Mesh.
+    int CleanRawMesh(CObjTriMesh& raw, float distance, bool cleanLargestBorderToo, CObjTriMesh& result);
+    void ShowStatus(const char* text) const;
 
     std::unique_ptr<CMCGrid> m_pGrid;
     // Per emitted cube: mesh vertex of each cube point; in RemapGridVertices

@@ -119,6 +119,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
@@ -459,6 +460,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterAlignPartsEvalPanel();
     // The poses of pixel-array scans: 33419 writes them, 33410 "Align Scans" applies them.
     scanners::RegisterScanPoseCommands();
+    // The artefact filters of range-scan clouds (33175-33180).
+    scanners::RegisterArtefactFilterCommands();
     // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
     scanners::RegisterRangeToolCommands();
     // The document's range-scan import reads through the range-scan module;

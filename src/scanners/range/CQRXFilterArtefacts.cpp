@@ -1,12 +1,9 @@
 #include "scanners/range/CQRXFilterArtefacts.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -67,12 +64,12 @@ void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, 
     grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
 }
 
-// Runs `visit(index, neighbours, thread, out)` for every source point, each
-// thread with its own neighbour list, and appends the points it keeps (true)
-// in source order. The visit sees only the source and writes only its own
-// slot, so the result does not depend on the thread count.
-template <class Visit>
-void FilterPoints(CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit&& visit)
+// Runs `visit(neighbours, state, out)` for every source point, each thread
+// with its own neighbour list and State, and appends the points it keeps
+// (true) in source order. The visit sees only the source and writes only its
+// own slot, so the result does not depend on the thread count.
+template <class State, class Visit>
+void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     const int n = static_cast<int>(points.size());
@@ -82,12 +79,12 @@ void FilterPoints(CObjPtCloud& source, CObjPtCloud& destination, int threads, Vi
     {
         std::vector<CORVAPt*> neighbours;
         neighbours.reserve(kNeighbourReserve);
-        const int thread = omp_get_thread_num();
+        State state;
 #pragma omp for schedule(dynamic, 256)
         for (int i = 0; i < n; ++i) {
             CORVAPt& out = kept[static_cast<size_t>(i)];
             out = points[static_cast<size_t>(i)];
-            keep[static_cast<size_t>(i)] = visit(i, neighbours, thread, out) ? 1 : 0;
+            keep[static_cast<size_t>(i)] = visit(neighbours, state, out) ? 1 : 0;
         }
     }
     size_t count = 0;
@@ -99,10 +96,38 @@ void FilterPoints(CObjPtCloud& source, CObjPtCloud& destination, int threads, Vi
             destination.m_vPoints.push_back(kept[static_cast<size_t>(i)]);
 }
 
-int PointThreads(const CObjPtCloud& source)
+// The frame of the per-point filters: the source's grid, the visit of every
+// point (`visit(grid, neighbours, state, point)`) and the destination's
+// bookkeeping. -1 when source and destination are one cloud or the grid
+// cannot be built; a source without spacing gives an empty result.
+template <class State, class Visit>
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit)
 {
-    return orvena::objects::MeshLoopThreads(static_cast<size_t>(source.GetNumPoints()), kPointGrain);
+    if (&source == &destination)
+        return CQRXFilterArtefacts::Failed;
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
+        return CQRXFilterArtefacts::Failed;
+    if (state == GridState::Ready) {
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(source.GetNumPoints()), kPointGrain);
+        auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
+            return visit(*grid, neighbours, s, point);
+        };
+        FilterPoints<State>(source, destination, threads, bound);
+    }
+    FinishDestination(destination, hasNormals);
+    return CQRXFilterArtefacts::Ok;
 }
+
+// No per-thread state beyond the neighbour list.
+struct NoState {};
+
+// The quadric test writes its fitter and its quadric record: one per thread.
+struct QuadricState {
+    CCalcFitQuadric fitter;
+    CObjQuadric quadric{-1};
+};
 
 // Sum of the tags as weights; exact, since tags are integers.
 int64_t TagSum(const std::vector<CORVAPt*>& points)
@@ -113,8 +138,9 @@ int64_t TagSum(const std::vector<CORVAPt*>& points)
     return sum;
 }
 
-// Tag-weighted sum of the normals, normalised; (0, 0, 0) when it vanishes.
-void WeightedNormalOf(const CORVAMathCore& math, const std::vector<CORVAPt*>& points, float* normal)
+// Tag-weighted sum of the normals, normalised, as the point's normal;
+// (0, 0, 0) when the sum vanishes.
+void WriteWeightedNormal(const CORVAMathCore& math, const std::vector<CORVAPt*>& points, CORVAPt& point)
 {
     double sum[3] = {0.0, 0.0, 0.0};
     for (const CORVAPt* p : points) {
@@ -123,10 +149,29 @@ void WeightedNormalOf(const CORVAMathCore& math, const std::vector<CORVAPt*>& po
         sum[1] += w * static_cast<double>(p->ny);
         sum[2] += w * static_cast<double>(p->nz);
     }
-    normal[0] = static_cast<float>(sum[0]);
-    normal[1] = static_cast<float>(sum[1]);
-    normal[2] = static_cast<float>(sum[2]);
-    math.Normalize(normal[0], normal[1], normal[2]);
+    point.nx = static_cast<float>(sum[0]);
+    point.ny = static_cast<float>(sum[1]);
+    point.nz = static_cast<float>(sum[2]);
+    math.Normalize(point.nx, point.ny, point.nz);
+}
+
+// Mean position of a non-empty list, tag-weighted or plain. False (centre
+// untouched) for weights that sum to 0 or less.
+bool Centroid(const std::vector<CORVAPt*>& points, bool weighted, float* centre)
+{
+    const double weight = weighted ? static_cast<double>(TagSum(points)) : static_cast<double>(points.size());
+    if (!(weight > 0.0))
+        return false;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt* p : points) {
+        const double w = weighted ? static_cast<double>(p->tag) : 1.0;
+        sum[0] += w * static_cast<double>(p->x);
+        sum[1] += w * static_cast<double>(p->y);
+        sum[2] += w * static_cast<double>(p->z);
+    }
+    for (int k = 0; k < 3; ++k)
+        centre[k] = static_cast<float>(sum[k] / weight);
+    return true;
 }
 
 // The hundredths of a distance, truncated, in the range of a tag.
@@ -177,64 +222,32 @@ CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
 int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum)
 {
-    if (&source == &destination)
-        return Failed;
-    CORVACloudGrid* grid = nullptr;
-    const GridState state = SourceGrid(source, grid);
-    if (state == GridState::NoMemory)
-        return Failed;
-    if (state == GridState::Ready) {
-        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int, CORVAPt& point) {
-            Neighbours(*grid, point, radius, neighbours);
-            if (static_cast<int64_t>(neighbours.size()) < minimum)
-                return false;
-            float normal[3];
-            WeightedNormalOf(*m_pMathCore, neighbours, normal);
-            point.nx = normal[0];
-            point.ny = normal[1];
-            point.nz = normal[2];
-            return true;
-        };
-        FilterPoints(source, destination, PointThreads(source), visit);
-    }
-    FinishDestination(destination, 1);
-    return Ok;
+    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        Neighbours(grid, point, radius, neighbours);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        WriteWeightedNormal(*m_pMathCore, neighbours, point);
+        return true;
+    };
+    return RunPointFilter<NoState>(source, destination, 1, visit);
 }
 
-int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
-                                            int minimum, float limit)
+int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
+                                            float limit)
 {
-    if (&source == &destination)
-        return Failed;
-    CORVACloudGrid* grid = nullptr;
-    const GridState state = SourceGrid(source, grid);
-    if (state == GridState::NoMemory)
-        return Failed;
-    if (state == GridState::Ready) {
-        const int threads = PointThreads(source);
-        // One fitter and one quadric record per thread: the test writes both.
-        std::vector<std::unique_ptr<CCalcFitQuadric>> fitters;
-        std::vector<std::unique_ptr<CObjQuadric>> quadrics;
-        for (int t = 0; t < threads; ++t) {
-            fitters.push_back(std::make_unique<CCalcFitQuadric>());
-            quadrics.push_back(std::make_unique<CObjQuadric>(-1));
+    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, QuadricState& state,
+                           CORVAPt& point) {
+        if (point.tag >= CertainTag) {
+            if (limit < 0.0f)
+                point.tag = 0;
+            return true;
         }
-        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int thread, CORVAPt& point) {
-            if (point.tag >= CertainTag) {
-                if (limit < 0.0f)
-                    point.tag = 0;
-                return true;
-            }
-            Neighbours(*grid, point, radius, neighbours);
-            if (static_cast<int64_t>(neighbours.size()) < minimum)
-                return false;
-            const size_t slot = static_cast<size_t>(thread);
-            return CheckAgainstQuadric(*this, *fitters[slot], *quadrics[slot], neighbours, point, limit) == Ok;
-        };
-        FilterPoints(source, destination, threads, visit);
-    }
-    FinishDestination(destination, source.m_bHasNormals);
-    return Ok;
+        Neighbours(grid, point, radius, neighbours);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        return CheckAgainstQuadric(*this, state.fitter, state.quadric, neighbours, point, limit) == Ok;
+    };
+    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit);
 }
 
 int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
@@ -244,59 +257,27 @@ int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbou
     return CheckAgainstQuadric(*this, fitter, quadric, neighbours, point, limit);
 }
 
-int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius,
-                                           int minimum, float shiftLimit)
+int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
+                                           float shiftLimit)
 {
-    if (&source == &destination)
-        return Failed;
-    CORVACloudGrid* grid = nullptr;
-    const GridState state = SourceGrid(source, grid);
-    if (state == GridState::NoMemory)
-        return Failed;
-    if (state == GridState::Ready) {
-        const auto visit = [&](int, std::vector<CORVAPt*>& neighbours, int, CORVAPt& point) {
-            if (point.tag >= CertainTag)
-                return true;
-            Neighbours(*grid, point, radius, neighbours);
-            if (static_cast<int64_t>(neighbours.size()) < minimum)
-                return false;
-            MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
+    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        if (point.tag >= CertainTag)
             return true;
-        };
-        FilterPoints(source, destination, PointThreads(source), visit);
-    }
-    FinishDestination(destination, source.m_bHasNormals);
-    return Ok;
+        Neighbours(grid, point, radius, neighbours);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
+        return true;
+    };
+    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit);
 }
 
 int CQRXFilterArtefacts::MovePointToNeighbourhood(const std::vector<CORVAPt*>& neighbours, CORVAPt& point,
                                                   float shiftLimit, bool weighted)
 {
-    if (neighbours.empty())
+    float centroid[3];
+    if (neighbours.empty() || !Centroid(neighbours, weighted, centroid))
         return Failed;
-    double sum[3] = {0.0, 0.0, 0.0};
-    double weight = 0.0;
-    if (weighted) {
-        const int64_t tags = TagSum(neighbours);
-        if (tags <= 0)
-            return Failed;
-        weight = static_cast<double>(tags);
-        for (const CORVAPt* p : neighbours) {
-            const double w = static_cast<double>(p->tag);
-            sum[0] += w * static_cast<double>(p->x);
-            sum[1] += w * static_cast<double>(p->y);
-            sum[2] += w * static_cast<double>(p->z);
-        }
-    } else {
-        weight = static_cast<double>(neighbours.size());
-        for (const CORVAPt* p : neighbours) {
-            sum[0] += static_cast<double>(p->x);
-            sum[1] += static_cast<double>(p->y);
-            sum[2] += static_cast<double>(p->z);
-        }
-    }
-    const float centroid[3] = {static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
-                               static_cast<float>(sum[2] / weight)};
     const float position[3] = {point.x, point.y, point.z};
     const float normal[3] = {point.nx, point.ny, point.nz};
     float t = 0.0f;
@@ -321,33 +302,22 @@ int CQRXFilterArtefacts::WeightedNormal(const std::vector<CORVAPt*>& neighbours,
 {
     if (neighbours.empty())
         return Failed;
-    float normal[3];
-    WeightedNormalOf(*m_pMathCore, neighbours, normal);
-    point.nx = normal[0];
-    point.ny = normal[1];
-    point.nz = normal[2];
+    WriteWeightedNormal(*m_pMathCore, neighbours, point);
     return Ok;
 }
 
 int CQRXFilterArtefacts::WeightedCentroidAndNormal(const std::vector<CORVAPt*>& neighbours, float* centre,
                                                    float* normal)
 {
-    if (neighbours.empty())
+    float mean[3];
+    if (neighbours.empty() || !Centroid(neighbours, true, mean))
         return Failed;
-    const int64_t tags = TagSum(neighbours);
-    if (tags <= 0)
-        return Failed;
-    const double weight = static_cast<double>(tags);
-    double sum[3] = {0.0, 0.0, 0.0};
-    for (const CORVAPt* p : neighbours) {
-        const double w = static_cast<double>(p->tag);
-        sum[0] += w * static_cast<double>(p->x);
-        sum[1] += w * static_cast<double>(p->y);
-        sum[2] += w * static_cast<double>(p->z);
-    }
-    for (int k = 0; k < 3; ++k)
-        centre[k] = static_cast<float>(sum[k] / weight);
-    WeightedNormalOf(*m_pMathCore, neighbours, normal);
+    CORVAPt direction;
+    WriteWeightedNormal(*m_pMathCore, neighbours, direction);
+    std::copy_n(mean, 3, centre);
+    normal[0] = direction.nx;
+    normal[1] = direction.ny;
+    normal[2] = direction.nz;
     return Ok;
 }
 

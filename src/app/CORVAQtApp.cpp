@@ -75,6 +75,7 @@
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
+#include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -119,6 +120,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/range/CQRXOptionsDlg.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/PreRegistrationCommands.h"
@@ -447,6 +449,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterIntraOralCommands();
     dialogs::RegisterIOOptionsForm();
     dialogs::RegisterPixelSizeForm();
+    // The windows of the range-scan "Options" (359), "Mesh Points" (355) and "Quadric Filter" (363).
+    dialogs::RegisterRangeScanForms();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
     // "Filter" (33409), "Align Parts" (33426) and "Apply Trafo" (33427), with
@@ -980,6 +984,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_APP_ABOUT, [this] { OnAppAbout(); });
     t.On(ID_OPTIONS, [this] { OnAppOptions(); });
     t.On(ID_INTRAORAL_OPTIONS, [this] { OnIntraOralOptions(); });
+    t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1008,6 +1013,9 @@ void CORVAQtApp::OnAppOptions()
 
 // The intraoral settings record in and, on OK, back; the profile is not written.
 void CORVAQtApp::OnIntraOralOptions() { scanners::RunIntraOralOptions(m_Settings.m_IntraOral); }
+
+// The range-scan settings in and, on OK, every field back; the profile is not written.
+void CORVAQtApp::OnQRXOptions() { scanners::RunQRXOptions(m_Settings.m_QRX); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

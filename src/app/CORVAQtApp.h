@@ -88,6 +88,7 @@ public:
     void OnAppAbout();
     void OnAppOptions();
     void OnIntraOralOptions();
+    void OnQRXOptions();
     void OnFilePrintSetup();
     void OnToggleOutputWindow();
     void OnToggleInverse();

@@ -266,6 +266,7 @@ constexpr Entry kTable[] = {
     {33069, QT_TRANSLATE_NOOP3("StringTable", "Shows hidden and hides shown objects\nToggle Show/Hide", "33069")},
     {33074, QT_TRANSLATE_NOOP3("StringTable", "Merges meshes into a single one\nMerge Meshes", "33074")},
     {33158, QT_TRANSLATE_NOOP3("StringTable", "Copies the view to the clipboard\nSnap Screen", "33158")},
+    {33170, QT_TRANSLATE_NOOP3("StringTable", "Changes options\nOptions", "33170")},
     {33181, QT_TRANSLATE_NOOP3("StringTable", "Adds a Moldara workspace\nAdd Workspace", "33181")},
     {33215, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded with wire frame\nFlat + Wireframe", "33215")},
     {33249, QT_TRANSLATE_NOOP3("StringTable", "Clips a mesh\nClip Mesh", "33249")},

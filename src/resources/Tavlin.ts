@@ -2767,6 +2767,13 @@ Snap Screen</source>
 Bildschirmfoto</translation>
     </message>
     <message>
+        <source>Changes options
+Options</source>
+        <comment>33170</comment>
+        <translation>Ändert die Optionen
+Optionen</translation>
+    </message>
+    <message>
         <source>Adds a Moldara workspace
 Add Workspace</source>
         <comment>33181</comment>

@@ -15,7 +15,7 @@
 // module's own matching benchmark compares the matcher with Open3D.
 //
 // Usage: rangescan_pipeline_bench [--rounds R (default 3)] [--width W]
-// [--height H] (raster of each scan, default 560 x 420)
+// [--height H] (raster of each scan, default 1200 x 900, about 150 k points per scan)
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +80,7 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
-    int width = 560, height = 420;
+    int width = 1200, height = 900;
     for (size_t i = 0; i + 1 < options.others.size(); ++i) {
         if (options.others[i] == "--width")
             width = std::max(16, std::atoi(options.others[i + 1].c_str()));

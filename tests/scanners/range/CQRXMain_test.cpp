@@ -226,7 +226,9 @@ TEST_P(CQRXMainPreparationTest, PreparesAScanInTheCommonFrame)
 INSTANTIATE_TEST_SUITE_P(Cases, CQRXMainPreparationTest,
                          ::testing::Values(PreparationCase{"BorderWeights", 2, 60, 90, true},
                                            PreparationCase{"NoBorderFilter", 0, 40, 315, false},
-                                           PreparationCase{"NegativeBorderFilter", -3, 60, 0, false}),
+                                           PreparationCase{"NegativeBorderFilter", -3, 60, 0, false},
+                                           // Straight down: the z image has no horizontal part.
+                                           PreparationCase{"Vertical", 2, 90, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CQRXMainTest, AScanOutsideTheCylinderIsNotImported)

@@ -67,28 +67,25 @@ T& Borrow(const CORVABase& owner, T& object)
 // failure after the moves leaves every scan where it was before.
 class MoveBackOnFailure {
 public:
-    MoveBackOnFailure(const std::vector<CObjPtCloud*>& scans, const std::vector<float>& transforms)
-        : m_scans(scans), m_transforms(transforms)
+    MoveBackOnFailure(CQRXMain& main, const std::vector<CObjPtCloud*>& scans, const std::vector<float>& transforms)
+        : m_main(main), m_scans(scans), m_transforms(transforms)
     {
     }
     ~MoveBackOnFailure()
     {
         if (m_bDismissed)
             return;
-        CORVAPtCloudFunc cloudFunc;
-        for (size_t j = 0; j < m_scans.size(); ++j) {
-            if (!m_scans[j])
-                continue;
-            float rotation[9], translation[3];
-            CORVAScanTransform::FromMatcher(m_transforms.data() + 12 * j).Inverse().ToFrame(rotation, translation);
-            cloudFunc.TransformCloud(*m_scans[j], *m_scans[j], rotation, translation);
-        }
+        std::vector<float> inverse(m_transforms.size());
+        for (size_t j = 0; j < m_scans.size(); ++j)
+            CORVAScanTransform::FromMatcher(m_transforms.data() + 12 * j).Inverse().ToMatcher(inverse.data() + 12 * j);
+        m_main.TransformScans(m_scans, inverse.data());
     }
     MoveBackOnFailure(const MoveBackOnFailure&) = delete;
     MoveBackOnFailure& operator=(const MoveBackOnFailure&) = delete;
     void Dismiss() { m_bDismissed = true; }
 
 private:
+    CQRXMain& m_main;
     const std::vector<CObjPtCloud*>& m_scans;
     const std::vector<float>& m_transforms;
     bool m_bDismissed = false;
@@ -132,9 +129,8 @@ int CQRXMain::ReadAndPrepareScan(const std::string& path, const std::string& nam
     float translation[3] = {0, 0, 0};
     CQRXFileIO io;
     CQRXTools tools;
-    io.m_pDoc = tools.m_pDoc = m_pDoc;
-    io.m_pApp = tools.m_pApp = m_pApp;
-    io.m_pMonitor = tools.m_pMonitor = m_pMonitor;
+    Borrow(*this, io);
+    Borrow(*this, tools);
     if (binary == BinaryScan) {
         if (io.ReadBinaryGrid(path, a, rotation, translation) != 0)
             return Failed;
@@ -334,7 +330,7 @@ int CQRXMain::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, CObjPtClou
     quality = rating;
 
     TransformScans(scans, transforms.data());
-    MoveBackOnFailure moveBack(scans, transforms);
+    MoveBackOnFailure moveBack(*this, scans, transforms);
 
     LogText(m_pMonitor, "\n*** Merging:\n");
     ShowStatus(*this, "Merging scans...");

@@ -17,6 +17,8 @@
 // Usage: rangescan_pipeline_bench [--rounds R (default 3)] [--width W]
 // [--height H] (raster of each scan, default 1200 x 900, about 150 k points per scan)
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,7 +106,8 @@ int main(int argc, char** argv)
     setup.seed = 3;
     const orvena::test::RangeScanner scanner(setup);
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "rangescan_pipeline_bench";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("rangescan_pipeline_bench." + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::vector<std::unique_ptr<CObjPtCloud>> prepared;
     int index = 0;

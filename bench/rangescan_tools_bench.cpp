@@ -1,9 +1,9 @@
-// The range-scan cloud tools on eight scans of the synthetic jaw (about
-// 150 k points each), taken together: eight copies of the jaw's vertices
-// (300 k triangles), each moved along the surface and with its own noise,
-// weights 100 (1 for every twentieth point). The time of
-// CQRXTools::MergeClouds at half the edge length is printed beside them
-// (no peer). On all points together:
+// The range-scan cloud tools on eight scans of the synthetic jaw from the
+// tests' synthetic range scanner (1200 x 900 rasters, about 150 k points a
+// scan, at its eight standard positions), each border-filtered (half-size
+// 2), given its raster normals and moved onto the model, then merged by
+// CQRXTools::MergeClouds at half a scan's spacing (timed, no peer). On the
+// merged cloud:
 //   - CQRXTools::SampleByRadius with radius 0.8·a (a its average point
 //     distance, known beforehand, search grid included) against Open3D's
 //     PointCloud::VoxelDownSample with a voxel of that size (points and
@@ -32,8 +32,9 @@
 #include "BenchSupport.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/CObjTriMesh.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/range/CQRXTools.h"
+#include "support/RangeScanner.h"
 
 #ifdef ORVENA_HAVE_OPEN3D
 #include <open3d/geometry/PointCloud.h>
@@ -53,31 +54,27 @@ using orvena::bench::Seconds;
 constexpr int kScans = 8;
 constexpr int kSmoothLevel = 3;
 
-// Eight scans of the jaw: its vertices, each moved within the tangent plane
-// by up to half an edge (each scan samples the surface elsewhere) and by the
-// scanner's noise along the normal.
-std::vector<CObjPtCloud> MakeScans(const CObjTriMesh& jaw, float edge)
+// The eight scans, prepared as the import prepares them and moved onto the
+// model by their true poses.
+std::vector<CObjPtCloud> MakeScans(int& rawPoints)
 {
-    std::vector<CObjPtCloud> scans(kScans);
-    for (int s = 0; s < kScans; ++s) {
-        std::mt19937 random(1000u + static_cast<uint32_t>(s));
-        std::uniform_real_distribution<float> shift(-0.5f * edge, 0.5f * edge);
-        std::normal_distribution<float> noise(0.0f, 0.01f);
-        CObjPtCloud& scan = scans[static_cast<size_t>(s)];
-        scan.ReservePoints(static_cast<int>(jaw.m_vPoints.size()));
-        int k = 0;
-        for (const CORVAPt& v : jaw.m_vPoints) {
-            float d[3] = {shift(random), shift(random), shift(random)};
-            const float along = d[0] * v.nx + d[1] * v.ny + d[2] * v.nz - noise(random);
-            CORVAPt p = v;
-            p.x += d[0] - along * v.nx;
-            p.y += d[1] - along * v.ny;
-            p.z += d[2] - along * v.nz;
-            p.tag = ++k % 20 == 0 ? 1 : 100;
-            scan.AddPoint(p);
-        }
-        scan.m_bHasNormals = 1;
-        scan.ComputeBoundingBox();
+    orvena::test::RangeScannerSetup setup;
+    setup.model = orvena::test::RangeModel::Jaw;
+    setup.width = 1200;
+    setup.height = 900;
+    setup.jawTriangles = orvena::bench::kJawTriangles;
+    const orvena::test::RangeScanner scanner(setup);
+    CQRXTools tools;
+    CORVAPtCloudFunc move;
+    std::vector<CObjPtCloud> scans;
+    rawPoints = 0;
+    for (orvena::test::RangeScan& scan : scanner.ScanAll()) {
+        rawPoints += scan.cloud.GetNumPoints();
+        CObjPtCloud filtered, prepared;
+        tools.FilterCloudBorder(scan.cloud, filtered, 2);
+        tools.PrepareCloud(filtered, prepared);
+        scans.emplace_back();
+        move.TransformCloud(prepared, scans.back(), scan.truth.R, scan.truth.T);
     }
     return scans;
 }
@@ -180,29 +177,29 @@ int main(int argc, char** argv)
     const int processors = omp_get_num_procs();
     orvena::bench::PrintLoad("at start");
 
-    CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(orvena::bench::kJawTriangles);
-    const float edge = jaw.GetAverageEdgeLength();
-    std::vector<CObjPtCloud> scans = MakeScans(jaw, edge);
+    int rawPoints = 0;
+    std::vector<CObjPtCloud> scans = MakeScans(rawPoints);
     std::vector<CObjPtCloud*> scanList;
     for (CObjPtCloud& s : scans)
         scanList.push_back(&s);
+    const float scanSpacing = scans.front().GetAveragePointDistance();
+    int prepared = 0;
+    for (const CObjPtCloud& s : scans)
+        prepared += s.GetNumPoints();
 
     CQRXTools tools;
-    CObjPtCloud thinned;
-    const auto mergeStart = Clock::now();
-    tools.MergeClouds(scanList, thinned, 0.5f * edge);
-    const double mergeSeconds = Seconds(mergeStart);
     CObjPtCloud merged;
-    for (const CObjPtCloud& s : scans)
-        merged.AppendCloud(s);
+    const auto mergeStart = Clock::now();
+    tools.MergeClouds(scanList, merged, 0.5f * scanSpacing);
+    const double mergeSeconds = Seconds(mergeStart);
     merged.ComputeBoundingBox();
     merged.ComputeAveragePointDistanceKeepingGrids();
     const float a = merged.m_fAvgPointDistance;
     const float sampleRadius = 0.8f * a;
-    std::printf("%d scans of %zu points, edge %.4f mm; all together %d points, spacing a %.4f mm\n", kScans,
-                jaw.m_vPoints.size(), static_cast<double>(edge), merged.GetNumPoints(), static_cast<double>(a));
-    std::printf("MergeClouds at %.4f mm (no peer): %.3f s, %d points\n", 0.5 * static_cast<double>(edge), mergeSeconds,
-                thinned.GetNumPoints());
+    std::printf("%d jaw scans: %d points read, %d prepared, scan spacing %.4f mm\n", kScans, rawPoints, prepared,
+                static_cast<double>(scanSpacing));
+    std::printf("MergeClouds at %.4f mm (no peer): %.3f s, %d points, spacing a %.4f mm\n",
+                0.5 * static_cast<double>(scanSpacing), mergeSeconds, merged.GetNumPoints(), static_cast<double>(a));
 
     // ---- sampling ----
     std::vector<Pair> sample, sampleOne;

@@ -28,10 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "document/FileHost.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "support/IntraoralScanFiles.h"
 
 class CORVAMeshGrid;
 
@@ -168,25 +166,6 @@ private:
     std::unique_ptr<CORVAMeshGrid> m_grid;
     float m_centre[3] = {0, 0, 0};
     float m_pitch = 0.0f;
-};
-
-// A fresh folder for scan files, the data folder (the DataPath setting the
-// Trafoparams lookup and the file dialogs start in) while it lives.
-class RangeScanDataFolder final : public orvena::document::FileHost {
-public:
-    RangeScanDataFolder() : m_previous(orvena::document::InstallFileHost(this)) {}
-    ~RangeScanDataFolder() override { orvena::document::InstallFileHost(m_previous); }
-    RangeScanDataFolder(const RangeScanDataFolder&) = delete;
-    RangeScanDataFolder& operator=(const RangeScanDataFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_files.Path(); }
-    std::string GetDataPath() const override { return m_dataPath; }
-    void SetDataPath(const std::string& folder) override { m_dataPath = folder; }
-
-private:
-    ScanFileFolder m_files;
-    std::string m_dataPath = m_files.Path().string();
-    orvena::document::FileHost* m_previous;
 };
 
 }   // namespace orvena::test

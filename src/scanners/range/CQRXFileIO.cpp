@@ -56,9 +56,10 @@ bool CellPoint(float x, float y, float z, int c, int r, CORVAPt& point)
 // The points go into the target only when the whole file was read.
 void Deliver(CObjPtCloud& cloud, std::vector<CORVAPt>& points, int width, int height)
 {
-    cloud.ReservePoints(std::max(ReservedPoints, cloud.GetNumPoints() + static_cast<int>(points.size())));
-    for (const CORVAPt& p : points)
-        cloud.AddPoint(p);
+    if (cloud.m_vPoints.empty())
+        cloud.m_vPoints.swap(points);
+    else
+        cloud.m_vPoints.insert(cloud.m_vPoints.end(), points.begin(), points.end());
     cloud.m_nScanGridSize = width + 65536 * height;
     cloud.ComputeBoundingBox();
 }
@@ -112,18 +113,22 @@ int CQRXFileIO::ReadBinaryGrid(const std::string& path, CObjPtCloud& cloud, floa
     const std::uint64_t cellsPerChunk = std::max<std::uint64_t>(1u, ChunkBytes / cellBytes);
     std::vector<float> buffer(static_cast<size_t>(std::min(cellsPerChunk, cells) * static_cast<std::uint64_t>(k)));
     std::uint64_t cell = 0;
+    int c = 0, r = 0;
     while (cell < cells) {
         const std::uint64_t n = std::min(cellsPerChunk, cells - cell);
         if (std::fread(buffer.data(), static_cast<size_t>(cellBytes), static_cast<size_t>(n), file.get()) != n)
             return -1;
-        for (std::uint64_t i = 0; i < n; ++i, ++cell) {
+        for (std::uint64_t i = 0; i < n; ++i) {
             const float* v = buffer.data() + i * static_cast<std::uint64_t>(k);
-            const int c = static_cast<int>(cell / static_cast<std::uint64_t>(height));
-            const int r = static_cast<int>(cell % static_cast<std::uint64_t>(height));
             CORVAPt point;
             if (CellPoint(v[0], v[1], v[2], c, r, point))
                 points.push_back(point);
+            if (++r == height) {
+                r = 0;
+                ++c;
+            }
         }
+        cell += n;
     }
     file.reset();
     if (wantPose)

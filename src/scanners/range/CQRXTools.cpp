@@ -392,37 +392,41 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
     std::vector<float> mean(3 * static_cast<size_t>(n));
     std::vector<float> offset(3 * static_cast<size_t>(n));
     const bool parallel = n >= kParallelPoints;
+    // The mean over point i's neighbours of a packed 3-vector per point;
+    // false for a point without neighbours.
+    const auto neighbourMean = [&lists](const std::vector<float>& values, int i, float* out) {
+        const int32_t* neighbours = lists.Begin(i);
+        const int64_t count = lists.Count(i);
+        if (count == 0)
+            return false;
+        double s[3] = {0.0, 0.0, 0.0};
+        for (int64_t k = 0; k < count; ++k)
+            for (int c = 0; c < 3; ++c)
+                s[c] += values[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<float>(s[c] / static_cast<double>(count));
+        return true;
+    };
     for (int pass = 0; pass < iterations; ++pass) {
 #pragma omp parallel for schedule(static) if (parallel)
         for (int i = 0; i < n; ++i) {
-            const int32_t* neighbours = lists.Begin(i);
-            const int64_t count = lists.Count(i);
-            if (count == 0)
+            float m[3];
+            if (!neighbourMean(position, i, m))
                 continue;
-            double s[3] = {0.0, 0.0, 0.0};
-            for (int64_t k = 0; k < count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    s[c] += position[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
             for (int c = 0; c < 3; ++c) {
                 const size_t at = 3 * static_cast<size_t>(i) + static_cast<size_t>(c);
-                mean[at] = static_cast<float>(s[c] / static_cast<double>(count));
-                offset[at] = mean[at] - position[at];
+                mean[at] = m[c];
+                offset[at] = m[c] - position[at];
             }
         }
 #pragma omp parallel for schedule(static) if (parallel)
         for (int i = 0; i < n; ++i) {
-            const int32_t* neighbours = lists.Begin(i);
-            const int64_t count = lists.Count(i);
-            if (count == 0)
+            float b[3];
+            if (!neighbourMean(offset, i, b))
                 continue;
-            double s[3] = {0.0, 0.0, 0.0};
-            for (int64_t k = 0; k < count; ++k)
-                for (int c = 0; c < 3; ++c)
-                    s[c] += offset[3 * static_cast<size_t>(neighbours[k]) + static_cast<size_t>(c)];
             float target[3];
             for (int c = 0; c < 3; ++c)
-                target[c] = mean[3 * static_cast<size_t>(i) + static_cast<size_t>(c)] -
-                            static_cast<float>(s[c] / static_cast<double>(count));
+                target[c] = mean[3 * static_cast<size_t>(i) + static_cast<size_t>(c)] - b[c];
             const CORVAPt& anchor = anchors[static_cast<size_t>(i)];
             const float origin[3] = {anchor.x, anchor.y, anchor.z};
             const float along[3] = {anchor.nx, anchor.ny, anchor.nz};

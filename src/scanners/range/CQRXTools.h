@@ -46,7 +46,9 @@ public:
     int FilterCloudBorder(CObjPtCloud& input, CObjPtCloud& output, int halfSize);
     // Raster normals of a border-filtered scan, smoothed within 3.5·a; the
     // points with a normal go into the output with their weight as the tag.
-    // -1 when the raster cannot be built or no normal could be computed.
+    // The normals are computed on a copy, so the input stays as it is, also
+    // on failure. -1 when the raster cannot be built or no normal could be
+    // computed.
     int PrepareCloud(CObjPtCloud& input, CObjPtCloud& output);
     // The points within `radius` of the z axis and strictly above the plane
     // z = bottom, in order with all fields.
@@ -54,6 +56,11 @@ public:
     // All clouds as one, thinned by seed and mark: every unvisited point in
     // order takes all points within the radius into one tag-weighted point;
     // neighbourhoods of weight sum 0 or less make none.
+    //
+    // Here and in the sampling, smoothing and fake scan: a cloud without a
+    // spacing (fewer than two points, or all on one spot) gives an empty
+    // output and builds no grid; a radius below 0 searches as 0, so a point
+    // always finds itself. Results are the same for every thread count.
     int MergeClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius);
     // MergeClouds on one cloud with unweighted means; every seed makes a point.
     int SampleByRadius(CObjPtCloud& input, CObjPtCloud& output, float radius);

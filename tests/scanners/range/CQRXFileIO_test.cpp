@@ -21,6 +21,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXTools.h"
+#include "scanners/range/RangeScanFiles.h"
 #include "support/MonitorCapture.h"
 #include "support/RangeScanner.h"
 

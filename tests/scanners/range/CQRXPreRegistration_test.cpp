@@ -18,6 +18,7 @@
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/range/CQRXTools.h"
 #include "scanners/range/PreRegistrationCommands.h"
+#include "scanners/range/RangeScanFiles.h"
 #include "support/MeshShapes.h"
 #include "support/RangeScanner.h"
 

@@ -14,9 +14,12 @@
 #include "core/CORVAPt.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPixelArray.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/range/CQRXTools.h"
 #include "support/MeshShapes.h"
+#include "support/RangeScanner.h"
 
 namespace {
 
@@ -216,6 +219,24 @@ TEST(CQRXToolsPrepare, NormalsFromTheRasterAndWeightsAsTags)
     EXPECT_EQ(prepared.m_vPoints[10].tag, 100);
     // The input is left as it was.
     ExpectSamePoints(filtered, before);
+}
+
+TEST(CQRXToolsPrepare, APointOffTheRasterGetsNoNormal)
+{
+    CObjPtCloud filtered = MakeFlatRaster(5, 5);
+    for (CORVAPt& p : filtered.m_vPoints)
+        p.nx = 100.0f;
+    // Column 40 lies outside the 5 x 5 raster: the raster holds no cell for it.
+    filtered.AddPoint(Point(9, 9, 0, Packed(40, 2), 100.0f, 0.0f, 0.0f));
+    filtered.ComputeBoundingBox();
+    CObjPtCloud prepared;
+    CQRXTools tools;
+    ASSERT_EQ(tools.PrepareCloud(filtered, prepared), 0);
+    ASSERT_EQ(prepared.GetNumPoints(), 25);
+    for (const CORVAPt& p : prepared.m_vPoints) {
+        EXPECT_LT(p.x, 5.0f);
+        EXPECT_EQ(p.tag, 100);
+    }
 }
 
 TEST(CQRXToolsPrepare, WithoutAnyNormalItFailsAndLeavesTheInput)
@@ -468,6 +489,97 @@ TEST(CQRXToolsClip, KeepsThePartTheNormalPointsTo)
     EXPECT_LT(clipped.GetNumTriangles(), sphere.GetNumTriangles());
     for (const CORVAPt& p : clipped.m_vPoints)
         EXPECT_GE(p.z, 0.5f - 1e-5f);
+}
+
+// ---- scans of the synthetic range scanner --------------------------------------------
+
+// The largest and the mean distance of the cloud's points from the model's
+// surface.
+struct Deviation {
+    float worst = 0.0f;
+    double mean = 0.0;
+};
+
+Deviation DeviationFromModel(const orvena::test::RangeScanner& scanner, const CObjPtCloud& cloud)
+{
+    CObjTriMesh& model = const_cast<CObjTriMesh&>(scanner.Model());
+    const CORVAMeshGrid* grid = model.GetMeshGrid(1.0f);
+    Deviation deviation;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float w[3] = {p.x, p.y, p.z};
+        float s, t, d = 1e30f;
+        int location;
+        if (!grid->FindNearestTriangle(w, 1.0f, s, t, d, location, false))
+            d = 1e30f;
+        deviation.worst = std::max(deviation.worst, d);
+        deviation.mean += d;
+    }
+    deviation.mean /= std::max(1, cloud.GetNumPoints());
+    return deviation;
+}
+
+TEST(CQRXToolsScans, EightStumpScansComeOutWeightedAndMergedOnTheModel)
+{
+    const orvena::test::RangeScanner scanner;
+    CQRXTools tools;
+    CORVAPtCloudFunc move;
+    std::vector<CObjPtCloud> prepared;
+    for (orvena::test::RangeScan& scan : scanner.ScanAll()) {
+        CObjPtCloud filtered, normals;
+        ASSERT_EQ(tools.FilterCloudBorder(scan.cloud, filtered, 2), 0);
+        ASSERT_EQ(filtered.GetNumPoints(), scan.cloud.GetNumPoints());
+        int interior = 0;
+        for (const CORVAPt& p : filtered.m_vPoints)
+            interior += p.nx == 100.0f ? 1 : 0;
+        EXPECT_GT(interior, 0);
+        EXPECT_LT(interior, filtered.GetNumPoints());
+        // The read scan keeps its initial weights.
+        for (const CORVAPt& p : scan.cloud.m_vPoints)
+            ASSERT_EQ(p.nx, 1.0f);
+        ASSERT_EQ(tools.PrepareCloud(filtered, normals), 0);
+        EXPECT_GT(normals.GetNumPoints(), filtered.GetNumPoints() * 9 / 10);
+        for (const CORVAPt& p : normals.m_vPoints) {
+            ASSERT_TRUE(p.tag == 1 || p.tag == 100) << p.tag;
+            ASSERT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
+        }
+        CObjPtCloud placed, segmented;
+        move.TransformCloud(normals, placed, scan.truth.R, scan.truth.T);
+        // The model stands inside the scan cylinder.
+        ASSERT_EQ(tools.SegmentCloud(placed, segmented, 11.0f, 35.0f), 0);
+        EXPECT_EQ(segmented.GetNumPoints(), placed.GetNumPoints());
+        prepared.push_back(segmented);
+    }
+    std::vector<CObjPtCloud*> clouds;
+    int total = 0;
+    for (CObjPtCloud& c : prepared) {
+        clouds.push_back(&c);
+        total += c.GetNumPoints();
+    }
+    const float spacing = prepared.front().GetAveragePointDistance();
+    CObjPtCloud merged, sampled, smoothed;
+    ASSERT_EQ(tools.MergeClouds(clouds, merged, 0.5f * spacing), 0);
+    EXPECT_GT(merged.GetNumPoints(), total / 8);
+    EXPECT_LT(merged.GetNumPoints(), total);
+    for (const CORVAPt& p : merged.m_vPoints)
+        ASSERT_TRUE(p.tag >= 1 && p.tag <= 100) << p.tag;
+    // Weighted means of close points from different scans stay on the
+    // surface, up to the stump's sharp shoulder.
+    const Deviation mergedDeviation = DeviationFromModel(scanner, merged);
+    EXPECT_LT(mergedDeviation.worst, 0.05f);
+    EXPECT_LT(mergedDeviation.mean, 0.003);
+    ASSERT_EQ(tools.SampleByRadius(merged, sampled, 0.8f * merged.GetAveragePointDistance()), 0);
+    EXPECT_LT(sampled.GetNumPoints(), merged.GetNumPoints());
+    ASSERT_EQ(tools.SmoothCloudLimited(sampled, smoothed, 2.6f * sampled.GetAveragePointDistance(), 2, 0.2f), 0);
+    ASSERT_EQ(smoothed.GetNumPoints(), sampled.GetNumPoints());
+    // The smoothing rounds the shoulder, never by more than its limit.
+    const Deviation smoothedDeviation = DeviationFromModel(scanner, smoothed);
+    EXPECT_LT(smoothedDeviation.worst, 0.2f + 0.05f);
+    EXPECT_LT(smoothedDeviation.mean, 0.02);
+    for (size_t i = 0; i < sampled.m_vPoints.size(); ++i) {
+        const CORVAPt& p = smoothed.m_vPoints[i];
+        const CORVAPt& o = sampled.m_vPoints[i];
+        ASSERT_LE(std::hypot(p.x - o.x, p.y - o.y, p.z - o.z), 0.2f * 1.001f);
+    }
 }
 
 // ---- helpers --------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "scanners/range/CQRXTools.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -216,6 +217,16 @@ TEST_F(RangeToolCommandTest, SmoothCloudPresetsFromTheLevelAndLogsItsRadius)
     Cancel(CQRXSmoothingDlg::IDD);
     Run(cmd::SmoothRangeCloud, {scan});
     EXPECT_EQ(Count(), 1);
+    // Level 0 presets 0 iterations, which the dialog refuses even on OK.
+    Settings().m_nSmoothVal = 0;
+    log.services.ui.ExpectDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 0);
+        return true;
+    });
+    Run(cmd::SmoothRangeCloud, {scan});
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(WithStatus("Smoothed").empty());
+    Settings().m_nSmoothVal = 2;
 
     log.services.ui.ExpectDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m) {
         EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 2);
@@ -281,6 +292,20 @@ TEST_F(RangeToolCommandTest, FakeScansTagsAlongTheViewDirection)
     doc.m_Undo.Undo();
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(doc.GetObjects().GetFirst(), scan);
+
+    // Seen from below in the active view: the normals turn towards that eye.
+    orvena::test::TestViewSet views;
+    const float right[3] = {1.0f, 0.0f, 0.0f}, up[3] = {0.0f, 1.0f, 0.0f}, towardEye[3] = {0.0f, 0.0f, -1.0f};
+    ASSERT_TRUE(views.Main().SetViewAxes(right, up, towardEye));
+    doc.SetViewSet(&views);
+    Run(cmd::FakeRangeScans, {scan});
+    doc.SetViewSet(nullptr);
+    const auto fromBelow = WithStatus("Prepared");
+    ASSERT_EQ(fromBelow.size(), 1u);
+    for (const CORVAPt& p : Cloud(fromBelow[0])->m_vPoints) {
+        EXPECT_GT(p.tag, 60);
+        EXPECT_LT(p.nz, -0.9f);
+    }
 }
 
 TEST_F(RangeToolCommandTest, ClipMeshKeepsThePartAboveTheCylinderBottom)

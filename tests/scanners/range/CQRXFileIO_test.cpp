@@ -301,8 +301,8 @@ TEST_F(RangeFileTest, ScannerTruthPutsThePointsOnTheModelInsideTheScanCylinder)
         setup.model = model;
         setup.jawTriangles = 8000;
         const RangeScanner scanner(setup);
-        CObjTriMesh& mesh = const_cast<CObjTriMesh&>(scanner.Model());
-        CORVAMeshGrid* grid = mesh.GetMeshGrid(1.0f);
+        CObjTriMesh surface = scanner.Model();
+        const CORVAMeshGrid grid(&surface, 1.0f);
         for (const RangeScan& scan : scanner.ScanAll()) {
             ASSERT_GT(scan.cloud.GetNumPoints(), 200);
             float worst = 0.0f;
@@ -316,7 +316,7 @@ TEST_F(RangeFileTest, ScannerTruthPutsThePointsOnTheModelInsideTheScanCylinder)
                 EXPECT_LT(std::hypot(w[0], w[1]), 35.0f);
                 float s, t, d;
                 int location;
-                ASSERT_NE(grid->FindNearestTriangle(w, 1.0f, s, t, d, location, false), nullptr);
+                ASSERT_NE(grid.FindNearestTriangle(w, 1.0f, s, t, d, location, false), nullptr);
                 worst = std::max(worst, d);
             }
             EXPECT_LT(worst, 5e-3f) << static_cast<int>(model) << " " << scan.tilt << " " << scan.rotation;

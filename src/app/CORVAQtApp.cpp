@@ -75,6 +75,7 @@
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
+#include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
@@ -124,6 +125,7 @@
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
 #include "scanners/range/PreRegistrationCommands.h"
+#include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
@@ -472,6 +474,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // the pre-registration by Trafos files (33145, 33162).
     scanners::InstallRangeScanReaders();
     scanners::RegisterPreRegistrationCommands();
+    // The two-level range-scan matching (33154) and its window "Match Scans" (354).
+    scanners::RegisterRangeMatchingCommands();
+    dialogs::RegisterQRXMatchingForm();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.

@@ -15,6 +15,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "registration/matching/CORVAMultiMatching.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
 #include "scanners/range/CQRXMatchingData.h"
 #include "scanners/range/CQRXMatchingDlg.h"
@@ -321,17 +322,10 @@ void CQRXMatching::AddMatchedCloud(CObjPtCloud& source, const float* t, const fl
 
 void CQRXMatching::LogTransform(const CORVAObject& object, const float* t, const float* R)
 {
-    if (!m_pMonitor)
-        return;
-    m_pMonitor->Log(object.GetName() + "\n");
-    m_pMonitor->Log("Rotationsmatrix:\n");
-    for (int i = 0; i < 3; ++i)
-        m_pMonitor->LogFormat("%.8f\t%.8f\t%.8f\n", static_cast<double>(R[3 * i]), static_cast<double>(R[3 * i + 1]),
-                              static_cast<double>(R[3 * i + 2]));
-    m_pMonitor->Log("\nTranslationsvektor:\n");
-    m_pMonitor->LogFormat("%.8f\t%.8f\t%.8f\n", static_cast<double>(t[0]), static_cast<double>(t[1]),
-                          static_cast<double>(t[2]));
-    m_pMonitor->Log("\n\n");
+    // The multi-cloud matcher's listing, the same for both matchers.
+    CORVAMultiMatching listing;
+    listing.m_pMonitor = m_pMonitor;
+    listing.LogTransform(object, t, R);
 }
 
 int32_t CQRXMatching::MatchWithDialog(const std::vector<CORVAObject*>& objects)

@@ -94,7 +94,9 @@ void CQRXMatchingData::PrepareClouds(const std::vector<CORVAObject*>& objects, i
                 m_pMonitor->LogFormat("\n* Cloud %d, %d points\n- AvgPtDist: %f\n", i + 1, cloud->GetNumPoints(),
                                       static_cast<double>(record.m_fAvgPtDist));
             record.m_pSample = std::make_unique<CObjPtCloud>();
-            record.m_pSample->ReservePoints(std::max(sampleSize, 0));
+            // Room for the sample, which never holds more than the cloud: a
+            // sample size of a million asks no memory for points that cannot come.
+            record.m_pSample->ReservePoints(std::clamp(sampleSize, 0, cloud->GetNumPoints()));
             edit.SampleCloudRandomly(*cloud, *record.m_pSample, sampleSize);
             if (m_cLog && m_pMonitor)
                 m_pMonitor->LogFormat("- Random sample: %d points\n", record.m_pSample->GetNumPoints());

@@ -17,6 +17,7 @@
 #include "scanners/range/CQRXMatchingDlg.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "support/MonitorCapture.h"
+#include "support/RangeScanner.h"
 
 namespace {
 
@@ -213,6 +214,72 @@ TEST(CQRXMatching, RecoversAKnownMotionAndLeavesALoneCloudWhereItIs)
     EXPECT_TRUE(log.Contains("\n--- Level 2 ---\n"));
     EXPECT_TRUE(log.Contains("Quality of matching: 10\n"));
     EXPECT_TRUE(log.Contains("\nParts:\nPart 0: 1 3 \n"));
+}
+
+// A raster scan as the pipeline hands it to the matcher: normals of the
+// local planes (raster neighbours across the jaw's steep walls would give
+// none worth the name), moved by the pose its file reports.
+CObjPtCloud PreparedScan(orvena::test::RangeScan& scan)
+{
+    CObjPtCloud& raw = scan.cloud;
+    const float radius = 3.0f * raw.GetAveragePointDistance();
+    raw.GetCloudGrid(radius);
+    CObjPtCloud prepared;
+    for (int i = 0; i < raw.GetNumPoints(); ++i) {
+        CORVAPt p = raw.m_vPoints[static_cast<size_t>(i)];
+        float n[3];
+        if (raw.EstimateNormalAtPoint(i, radius, n) != 0)
+            continue;
+        p.nx = n[0];
+        p.ny = n[1];
+        p.nz = n[2];
+        prepared.AddPoint(p);
+    }
+    prepared.m_bHasNormals = 1;
+    CORVAScanTransform(scan.reported.R, scan.reported.T).Apply(prepared);
+    return prepared;
+}
+
+TEST(CQRXMatching, RangeScansWithPoseErrorsComeTogether)
+{
+    PlotRecorder plots;
+    // The jaw: a stump of revolution would leave the turn about its axis free.
+    orvena::test::RangeScannerSetup setup;
+    setup.model = orvena::test::RangeModel::Jaw;
+    setup.width = 160;
+    setup.height = 120;
+    setup.pitch = 0.2f;
+    setup.jawTriangles = 80000;
+    setup.rotationErrorDeg = 0.6f;
+    setup.translationErrorMm = 0.15f;
+    const orvena::test::RangeScanner scanner(setup);
+    std::vector<orvena::test::RangeScan> scans = scanner.ScanAll({{60, 0}, {40, 45}, {60, 90}});
+    std::vector<CObjPtCloud> clouds;
+    for (auto& scan : scans)
+        clouds.push_back(PreparedScan(scan));
+    std::vector<CORVAObject*> objects;
+    for (CObjPtCloud& c : clouds)
+        objects.push_back(&c);
+    CQRXMatching matching;
+    matching.m_cLog = 0;
+    std::vector<float> T(12 * objects.size());
+    uint32_t quality = 0;
+    ASSERT_EQ(matching.MatchClouds(objects, 5.0f, 300, 6, 5, 0, T.data(), quality), 0);
+    EXPECT_EQ(quality, 10u);
+    // The first scan stays where its file put it: every other one should
+    // meet it there, at its true place moved by the first one's pose error.
+    const CORVAScanTransform first = CORVAScanTransform(scans[0].reported.R, scans[0].reported.T)
+                                         .After(CORVAScanTransform(scans[0].truth.R, scans[0].truth.T).Inverse());
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    for (size_t k = 1; k < scans.size(); ++k) {
+        const CORVAScanTransform reported(scans[k].reported.R, scans[k].reported.T);
+        const CORVAScanTransform truth = first.After(CORVAScanTransform(scans[k].truth.R, scans[k].truth.T));
+        const float before = orvena::test::RmsDeviation(clouds[k], identity, truth.After(reported.Inverse()));
+        const float after = orvena::test::RmsDeviation(clouds[k], &T[12 * k], truth.After(reported.Inverse()));
+        EXPECT_GT(before, 0.1f) << k;
+        // About 0.01 mm on a 0.2 mm raster.
+        EXPECT_LT(after, 0.02f) << k;
+    }
 }
 
 TEST(CQRXMatching, TwoUnconnectedPairsAreMatchedEachInItselfWithQualityZero)

@@ -27,7 +27,9 @@
 // removed); weight unused (-1); state 0 new, 1 queued (never reset). Mesh
 // hands the grid to the caller on request: the hole filling works on in it.
 //
-// Created on the stack for one run; user-interface thread.
+// Created on the stack for one run; user-interface thread. CleanBorders
+// measures its border distances on several threads; its result does not
+// depend on their number.
 
 #include <cstdint>
 #include <memory>
@@ -91,8 +93,9 @@ public:
 
     // ---- the growth -------------------------------------------------------------------
 
-    // Creates the grid over the cloud's box widened by sqrt(3) x cube size and
-    // grows the raw mesh from the seeds, last queued first. No result code: a
+    // Creates the grid over the box of the cloud Mesh remembered, widened by
+    // sqrt(3) x cube size, and grows the raw mesh from the seeds, last queued
+    // first. No result code: a
     // run without a seed releases the grid (GetGrid() null) and leaves `raw`
     // empty.
     void GrowMarchingCubes(CObjTriMesh& raw, float cubeSize, float projectionRadius);
@@ -119,9 +122,8 @@ public:
     // Adds one cube vertex (tag = cube edge 0-11) through the grid's shared
     // edge vertices; its index in `mesh`.
     int32_t AddSharedVertex(CObjTriMesh& mesh, int32_t i, int32_t j, int32_t k, const CORVAPt& point);
-    // The node-value rule for an arbitrary point, unclamped in sign only as
-    // the nodes are: 0, or -1 when no cloud point lies within the projection
-    // radius.
+    // The value a node at `point` would get (clamped as node values are):
+    // 0, or -1 when no cloud point lies within the projection radius.
     int GetSignedDistance(const CORVAPoint& point, float& value);
 
     // ---- the clean-up -----------------------------------------------------------------

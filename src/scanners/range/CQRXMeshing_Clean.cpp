@@ -45,7 +45,7 @@ void SquaredLoopDistances(const CObjTriMesh& mesh, const std::vector<CObjPtCloud
 {
     d2.assign(candidates.size(), 0.0f);
     const int64_t n = static_cast<int64_t>(candidates.size());
-    const int threads = candidates.size() < ParallelProjections ? 1 : omp_get_num_procs();
+    const int threads = candidates.size() < ParallelProjections ? 1 : omp_get_max_threads();
 #pragma omp parallel num_threads(threads)
     {
         CORVAPtCloudFunc func;

@@ -3,6 +3,7 @@
 // naming the final vertices, fans at a single vertex, the failures, and the
 // meshing command through the scripted user interface.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,15 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "platform/DialogModel.h"
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/range/CQRXMeshing.h"
 #include "scanners/range/CQRXMeshingDlg.h"
+#include "scanners/range/CQRXTools.h"
 #include "scanners/range/RangeMeshingCommands.h"
 #include "support/MeshShapes.h"
+#include "support/RangeScanner.h"
 #include "volume/grids/CMCGrid.h"
 
 namespace {
@@ -186,6 +190,87 @@ TEST(CQRXMeshingTest, OpenScanHasItsInnerHoleEnlargedAndItsOuterBorderKept)
     EXPECT_LT(both.mesh.GetNumTriangles(), enlarged.mesh.GetNumTriangles());
 }
 
+// One scan of the synthetic scanner's stump, prepared as the module prepares
+// scans (border weights, raster normals) and moved onto the model: one open
+// mesh on the model surface whose outer border the hole cleaning leaves.
+TEST(CQRXMeshingTest, ScannerCloudMeshesOntoTheModelAndKeepsItsOuterBorder)
+{
+    orvena::test::RangeScannerSetup setup;
+    setup.width = 128;
+    setup.height = 96;
+    orvena::test::RangeScanner scanner(setup);
+    const orvena::test::RangeScan scan = scanner.Scan(90, 0);
+    CQRXTools tools;
+    CObjPtCloud raw = scan.cloud, weighted, cloud;
+    ASSERT_EQ(tools.FilterCloudBorder(raw, weighted, 2), 0);
+    ASSERT_EQ(tools.PrepareCloud(weighted, cloud), 0);
+    const float* R = scan.truth.R;
+    const float* T = scan.truth.T;
+    for (CORVAPt& p : cloud.m_vPoints) {
+        // Towards the scanner, which looks down the cloud's -z axis.
+        const float s = p.nz < 0.0f ? -1.0f : 1.0f;
+        const float x[3] = {p.x, p.y, p.z}, n[3] = {s * p.nx, s * p.ny, s * p.nz};
+        p.x = R[0] * x[0] + R[1] * x[1] + R[2] * x[2] + T[0];
+        p.y = R[3] * x[0] + R[4] * x[1] + R[5] * x[2] + T[1];
+        p.z = R[6] * x[0] + R[7] * x[1] + R[8] * x[2] + T[2];
+        p.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
+        p.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
+        p.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
+    }
+    cloud.m_bHasNormals = 1;
+    cloud.DeleteSearchGrids();
+    cloud.m_fAvgPointDistance = -1.0f;
+    cloud.ComputeBoundingBox();
+    ASSERT_GT(cloud.GetNumPoints(), 500);
+
+    MeshRun plain = RunMesh(cloud, 2.5f, 1.2f, 0.0f);
+    MeshRun cleaned = RunMesh(cloud, 2.5f, 1.2f, 0.3f);
+    ASSERT_EQ(plain.result, 0);
+    ASSERT_EQ(cleaned.result, 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(cleaned.mesh);
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_FALSE(check.closed);
+    auto plainLoops = Loops(plain.mesh);
+    auto cleanedLoops = Loops(cleaned.mesh);
+    ASSERT_FALSE(plainLoops.empty());
+    ASSERT_FALSE(cleanedLoops.empty());
+    const Box outer = BoxOf(*plainLoops[0]);
+    const Box kept = BoxOf(*cleanedLoops[0]);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(kept.v[c], outer.v[c]) << c;
+
+    // On the model where the scan saw it: the mean distance to the model's
+    // triangles of the vertices within a point spacing of the cloud (beyond
+    // the scan's rim the surface runs on along the rim's tangent planes).
+    const CObjTriMesh& model = scanner.Model();
+    const CORVAMathCore math;
+    const float spacing = cloud.GetAveragePointDistance();
+    const CORVACloudGrid* search = cloud.GetCloudGrid(3.0f * spacing);
+    double sum = 0.0;
+    int counted = 0;
+    // Every fifth vertex keeps the brute-force distance cheap.
+    for (size_t i = 0; i < cleaned.mesh.m_vPoints.size(); i += 5) {
+        const CORVAPt& v = cleaned.mesh.m_vPoints[i];
+        if (!search->FindNearestPoint(v.x, v.y, v.z, spacing))
+            continue;
+        const float p[3] = {v.x, v.y, v.z};
+        float best = 1e30f;
+        for (const CORVAMeshTri& t : model.m_vTriangles) {
+            const CORVAPt& a = model.m_vPoints[static_cast<size_t>(t.i0)];
+            const CORVAPt& b = model.m_vPoints[static_cast<size_t>(t.i1)];
+            const CORVAPt& c = model.m_vPoints[static_cast<size_t>(t.i2)];
+            const float A[3] = {a.x, a.y, a.z}, B[3] = {b.x, b.y, b.z}, C[3] = {c.x, c.y, c.z};
+            float u = 0.0f, w = 0.0f;
+            int location = 0;
+            best = std::min(best, math.SquaredDistancePointTriangle(p, A, B, C, &u, &w, &location));
+        }
+        sum += std::sqrt(best);
+        ++counted;
+    }
+    ASSERT_GT(counted, cleaned.mesh.GetNumPoints() / 10);
+    EXPECT_LT(sum / counted, 0.02);
+}
+
 // CleanBorders on its own: refusals leave the result alone, and however far
 // the distance reaches, only the first 20 rings around a hole go.
 TEST(CQRXMeshingTest, CleanBordersRefusesAndStopsAfterTwentyRings)
@@ -214,6 +299,33 @@ TEST(CQRXMeshingTest, CleanBordersRefusesAndStopsAfterTwentyRings)
     for (const CORVAMeshTri& t : mesh.m_vTriangles)
         deleted += t.tag == CQRXMeshing::DeletedTriangleTag ? 1 : 0;
     EXPECT_EQ(deleted, run.mesh.GetNumTriangles() - cleaned.GetNumTriangles());
+}
+
+// The border distances are computed on several threads: the cleaned mesh
+// is the same on one and on sixteen.
+TEST(CQRXMeshingTest, CleanBordersGivesTheSameMeshOnOneAndSixteenThreads)
+{
+    CObjPtCloud cloud = HoledPatch(12.0f, 0.25f, 2.0f);
+    MeshRun run = RunMesh(cloud, 2.5f, 1.2f, 0.0f);
+    ASSERT_EQ(run.result, 0);
+    const int saved = omp_get_max_threads();
+    std::vector<CObjTriMesh> results;
+    for (int threads : {1, 16}) {
+        omp_set_num_threads(threads);
+        CObjTriMesh mesh = run.mesh;
+        CObjTriMesh cleaned;
+        CQRXMeshing meshing;
+        EXPECT_EQ(meshing.CleanBorders(mesh, 1.5f, true, cleaned), 0);
+        results.push_back(std::move(cleaned));
+    }
+    omp_set_num_threads(saved);
+    ASSERT_EQ(results[0].GetNumTriangles(), results[1].GetNumTriangles());
+    EXPECT_LT(results[0].GetNumTriangles(), run.mesh.GetNumTriangles() - 1000);
+    for (size_t t = 0; t < results[0].m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& a = results[0].m_vTriangles[t];
+        const CORVAMeshTri& b = results[1].m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
+    }
 }
 
 // Every edge slot the grid keeps names a vertex of the final mesh that lies

@@ -1,6 +1,9 @@
 #include "scanners/range/CQRXFilterArtefacts.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,12 +36,12 @@ constexpr size_t kNeighbourReserve = 256;
 enum class GridState { Ready, NoSpacing, NoMemory };
 
 // The source's cached point grid for the neighbour searches. A cloud of fewer
-// than two points (or of coincident points) has no positive average point
-// distance and gets no grid: a cell size of 0 or less would not describe it.
+// than two points has no average point distance and gets no grid: a cell
+// size of 0 or less would not describe it.
 GridState SourceGrid(CObjPtCloud& source, CORVACloudGrid*& grid)
 {
     grid = nullptr;
-    const float avg = source.GetAveragePointDistance();
+    const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
     if (!(avg > 0.0f) || !std::isfinite(avg))
         return GridState::NoSpacing;
     grid = source.GetCloudGrid(kGridCellFactor * avg);
@@ -66,42 +69,90 @@ void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, 
 
 // Runs `visit(neighbours, state, out)` for every source point, each thread
 // with its own neighbour list and State, and appends the points it keeps
-// (true) in source order. The visit sees only the source and writes only its
-// own slot, so the result does not depend on the thread count.
+// (true) in source order. Every point gets a slot of its own at the end of
+// the destination, the kept ones are then moved together: the visit sees
+// only the source and writes only its slot, so the result does not depend
+// on the thread count.
 template <class State, class Visit>
 void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     const int n = static_cast<int>(points.size());
-    std::vector<CORVAPt> kept(static_cast<size_t>(n));
+    std::vector<CORVAPt>& out = destination.m_vPoints;
+    const size_t base = out.size();
+    out.resize(base + static_cast<size_t>(n));
     std::vector<uint8_t> keep(static_cast<size_t>(n), 0);
 #pragma omp parallel num_threads(threads)
     {
         std::vector<CORVAPt*> neighbours;
         neighbours.reserve(kNeighbourReserve);
         State state;
-#pragma omp for schedule(dynamic, 256)
+#pragma omp for schedule(dynamic, 512)
         for (int i = 0; i < n; ++i) {
-            CORVAPt& out = kept[static_cast<size_t>(i)];
-            out = points[static_cast<size_t>(i)];
-            keep[static_cast<size_t>(i)] = visit(neighbours, state, out) ? 1 : 0;
+            CORVAPt& slot = out[base + static_cast<size_t>(i)];
+            slot = points[static_cast<size_t>(i)];
+            keep[static_cast<size_t>(i)] = visit(neighbours, state, slot) ? 1 : 0;
         }
     }
-    size_t count = 0;
-    for (const uint8_t k : keep)
-        count += k;
-    destination.m_vPoints.reserve(destination.m_vPoints.size() + count);
-    for (int i = 0; i < n; ++i)
-        if (keep[static_cast<size_t>(i)])
-            destination.m_vPoints.push_back(kept[static_cast<size_t>(i)]);
+    size_t kept = base;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        if (!keep[i])
+            continue;
+        if (kept != base + i)
+            out[kept] = out[base + i];
+        ++kept;
+    }
+    out.resize(kept);
+}
+
+// FilterPoints for filters that visit only the uncertain points (tag below
+// 2) and let the others pass through `pass`: the visits run on their own
+// list, and the destination is assembled in source order in one pass.
+template <class State, class Visit, class Pass>
+void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit,
+                           const Pass& pass)
+{
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    std::vector<int32_t> uncertain;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (points[i].tag < CQRXFilterArtefacts::CertainTag)
+            uncertain.push_back(static_cast<int32_t>(i));
+    const int m = static_cast<int>(uncertain.size());
+    std::vector<CORVAPt> visited(static_cast<size_t>(m));
+    std::vector<uint8_t> keep(static_cast<size_t>(m), 0);
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAPt*> neighbours;
+        neighbours.reserve(kNeighbourReserve);
+        State state;
+#pragma omp for schedule(dynamic, 64)
+        for (int j = 0; j < m; ++j) {
+            CORVAPt& slot = visited[static_cast<size_t>(j)];
+            slot = points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
+            keep[static_cast<size_t>(j)] = visit(neighbours, state, slot) ? 1 : 0;
+        }
+    }
+    std::vector<CORVAPt>& out = destination.m_vPoints;
+    out.reserve(out.size() + points.size());
+    size_t next = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
+            if (keep[next])
+                out.push_back(visited[next]);
+            ++next;
+            continue;
+        }
+        out.push_back(points[i]);
+        pass(out.back());
+    }
 }
 
 // The frame of the per-point filters: the source's grid, the visit of every
 // point (`visit(grid, neighbours, state, point)`) and the destination's
 // bookkeeping. -1 when source and destination are one cloud or the grid
 // cannot be built; a source without spacing gives an empty result.
-template <class State, class Visit>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit)
+template <class State, class Visit, class Pass>
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit, const Pass* pass)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -114,7 +165,10 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
         auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
             return visit(*grid, neighbours, s, point);
         };
-        FilterPoints<State>(source, destination, threads, bound);
+        if (pass)
+            FilterUncertainPoints<State>(source, destination, threads, bound, *pass);
+        else
+            FilterPoints<State>(source, destination, threads, bound);
     }
     FinishDestination(destination, hasNormals);
     return CQRXFilterArtefacts::Ok;
@@ -122,6 +176,11 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
 
 // No per-thread state beyond the neighbour list.
 struct NoState {};
+
+// Certain points pass the border smoothing as they are.
+struct PassUnchanged {
+    void operator()(CORVAPt&) const {}
+};
 
 // The quadric test writes its fitter and its quadric record: one per thread.
 struct QuadricState {
@@ -212,9 +271,89 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
     return distance <= limit ? CQRXFilterArtefacts::Ok : CQRXFilterArtefacts::Failed;
 }
 
+// The neighbour lists (source indices) of every point of a cloud, gathered
+// in parallel: each thread searches one contiguous block of points into a
+// buffer of its own. Gathering gives up beyond kListBudget entries per point
+// on average (a cloud of heaps of duplicates), and the caller searches during
+// the fill instead.
+class NeighbourLists {
+public:
+    bool Gather(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius, int threads)
+    {
+        const size_t n = cloud.m_vPoints.size();
+        const CORVAPt* const first = cloud.m_vPoints.data();
+        m_start.assign(n, nullptr);
+        m_count.assign(n, 0);
+        m_buffers.assign(static_cast<size_t>(threads), {});
+        std::atomic<bool> overflow{false};
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<int32_t>& buffer = m_buffers[static_cast<size_t>(omp_get_thread_num())];
+            std::vector<size_t> offsets;
+            std::vector<size_t> mine;
+            std::vector<CORVAPt*> neighbours;
+            neighbours.reserve(kNeighbourReserve);
+#pragma omp for schedule(static)
+            for (size_t i = 0; i < n; ++i) {
+                if (overflow.load(std::memory_order_relaxed))
+                    continue;
+                Neighbours(grid, cloud.m_vPoints[i], radius, neighbours);
+                offsets.push_back(buffer.size());
+                mine.push_back(i);
+                for (const CORVAPt* q : neighbours)
+                    buffer.push_back(static_cast<int32_t>(q - first));
+                m_count[i] = static_cast<int32_t>(neighbours.size());
+                if (buffer.size() > kListBudget * (mine.size() + kNeighbourReserve))
+                    overflow.store(true, std::memory_order_relaxed);
+            }
+            // The buffer no longer grows: its addresses stay.
+            for (size_t k = 0; k < mine.size(); ++k)
+                m_start[mine[k]] = buffer.data() + offsets[k];
+        }
+        return !overflow.load();
+    }
+
+    // GrowPart on the gathered lists.
+    int Fill(CObjPtCloud& cloud, std::vector<int>& labels, int label, std::vector<CORVAPt*>& stack) const
+    {
+        CORVAPt* const first = cloud.m_vPoints.data();
+        int popped = 0;
+        while (!stack.empty()) {
+            const size_t point = static_cast<size_t>(stack.back() - first);
+            stack.pop_back();
+            ++popped;
+            const int32_t* list = m_start[point];
+            for (int32_t k = 0; k < m_count[point]; ++k) {
+                int& mark = labels[static_cast<size_t>(list[k])];
+                if (mark < 0) {
+                    mark = label;
+                    stack.push_back(first + list[k]);
+                }
+            }
+        }
+        return popped;
+    }
+
+private:
+    static constexpr size_t kListBudget = 64;
+    std::vector<std::vector<int32_t>> m_buffers;
+    std::vector<const int32_t*> m_start;
+    std::vector<int32_t> m_count;
+};
+
 }   // namespace
 
 CQRXFilterArtefacts::CQRXFilterArtefacts() {}
+
+float CQRXFilterArtefacts::AveragePointDistance(CObjPtCloud& cloud)
+{
+    // The value GetAveragePointDistance caches, without the search grid it
+    // would leave behind: the filters build the grid of their own cell size
+    // next, and a second grid of a large cloud costs as much as a filter step.
+    if (cloud.m_fAvgPointDistance < 0.0f)
+        cloud.ComputeAveragePointDistanceKeepingGrids();
+    return cloud.m_fAvgPointDistance;
+}
 
 CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
@@ -229,7 +368,7 @@ int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& de
         WriteWeightedNormal(*m_pMathCore, neighbours, point);
         return true;
     };
-    return RunPointFilter<NoState>(source, destination, 1, visit);
+    return RunPointFilter<NoState>(source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr));
 }
 
 int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
@@ -237,17 +376,18 @@ int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& de
 {
     const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, QuadricState& state,
                            CORVAPt& point) {
-        if (point.tag >= CertainTag) {
-            if (limit < 0.0f)
-                point.tag = 0;
-            return true;
-        }
         Neighbours(grid, point, radius, neighbours);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         return CheckAgainstQuadric(*this, state.fitter, state.quadric, neighbours, point, limit) == Ok;
     };
-    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit);
+    // Without a limit the tags of the certain points become their distance
+    // from a quadric they are not tested against: 0.
+    const auto pass = [limit](CORVAPt& point) {
+        if (limit < 0.0f)
+            point.tag = 0;
+    };
+    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
 int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
@@ -261,15 +401,14 @@ int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& des
                                            float shiftLimit)
 {
     const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        if (point.tag >= CertainTag)
-            return true;
         Neighbours(grid, point, radius, neighbours);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
         return true;
     };
-    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit);
+    const PassUnchanged pass;
+    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
 int CQRXFilterArtefacts::MovePointToNeighbourhood(const std::vector<CORVAPt*>& neighbours, CORVAPt& point,
@@ -364,13 +503,20 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
     std::vector<int> labels(n, -1);
     std::vector<int> sizes;
     std::vector<CORVAPt*> stack;
+    // The neighbour lists of a large cloud are gathered on all threads first;
+    // the flood fill then reads them in the order the searches give them, so
+    // the parts are the ones the searches during the fill would find.
+    NeighbourLists lists;
+    const int threads = orvena::objects::MeshLoopThreads(n, kPointGrain);
+    const bool gathered = threads > 1 && lists.Gather(*grid, source, radius, threads);
     for (size_t i = 0; i < n; ++i) {
         if (labels[i] >= 0)
             continue;
         const int label = static_cast<int>(sizes.size());
         labels[i] = label;
         stack.push_back(&source.m_vPoints[i]);
-        sizes.push_back(GrowPart(m_vScratch, source, labels, label, stack, radius));
+        sizes.push_back(gathered ? lists.Fill(source, labels, label, stack)
+                                 : GrowPart(m_vScratch, source, labels, label, stack, radius));
     }
     m_vScratch.clear();
     m_pMonitor->LogFormat("Result: %d parts\n", static_cast<int>(sizes.size()));
@@ -398,27 +544,27 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     CObjPtCloud second;
     // Each step measures its input's spacing anew: a cleared cloud forgets
     // its cached value.
-    if (SmoothCloudNormals(source, first, 6.0f * source.GetAveragePointDistance(), 6) < 0)
+    if (SmoothCloudNormals(source, first, 6.0f * AveragePointDistance(source), 6) < 0)
         return Failed;
-    float avg = first.GetAveragePointDistance();
+    float avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;
     first.Clear();
-    if (KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistance()) < 0)
+    if (KeepLargestPart(second, first, 2.0f * AveragePointDistance(second)) < 0)
         return Failed;
     second.Clear();
-    avg = first.GetAveragePointDistance();
+    avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 4.0f * avg, 6, 2.0f * avg) < 0)
         return Failed;
     first.Clear();
-    avg = second.GetAveragePointDistance();
+    avg = AveragePointDistance(second);
     if (QuadricFilterCloud(second, first, 3.0f * avg, 6, 1.0f * avg) < 0)
         return Failed;
     second.Clear();
-    avg = first.GetAveragePointDistance();
+    avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg) < 0)
         return Failed;
-    if (SmoothCloudNormals(second, destination, 6.0f * second.GetAveragePointDistance(), 6) < 0)
+    if (SmoothCloudNormals(second, destination, 6.0f * AveragePointDistance(second), 6) < 0)
         return Failed;
     return Ok;
 }
@@ -428,9 +574,9 @@ int CQRXFilterArtefacts::FilterCloudFast(CObjPtCloud& source, CObjPtCloud& desti
     if (&source == &destination)
         return Failed;
     CObjPtCloud normals;
-    if (SmoothCloudNormals(source, normals, 6.0f * source.GetAveragePointDistance(), 6) < 0)
+    if (SmoothCloudNormals(source, normals, 6.0f * AveragePointDistance(source), 6) < 0)
         return Failed;
-    if (KeepLargestPart(normals, destination, 2.0f * normals.GetAveragePointDistance()) < 0)
+    if (KeepLargestPart(normals, destination, 2.0f * AveragePointDistance(normals)) < 0)
         return Failed;
     return Ok;
 }

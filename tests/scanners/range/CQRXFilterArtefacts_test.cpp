@@ -15,12 +15,15 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/DialogModel.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXQuadFilterDlg.h"
+#include "scanners/range/CQRXTools.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/PointSets.h"
+#include "support/RangeScanner.h"
 
 namespace {
 
@@ -517,29 +520,154 @@ TEST(CQRXFilterArtefactsTest, TheArtefactFilterKeepsTheSurfaceAndDropsArtefactsA
 TEST(CQRXFilterArtefactsTest, FiltersGiveTheSameResultOnOneAndOnSixteenThreads)
 {
     CObjPtCloud source = ScanLikeSphere();
-    const std::vector<CloudOperation> runs = {kSmoothNormals, kBorder4,
-                                              [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) {
-                                                  return f.QuadricFilterCloud(s, d, 4, 6, 0.3f);
-                                              },
-                                              [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) {
-                                                  return f.FilterCloudArtefacts(s, d);
-                                              }};
+    const std::vector<CloudOperation> runs = {
+        kSmoothNormals,
+        kBorder4,
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.QuadricFilterCloud(s, d, 4, 6, 0.3f); },
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudArtefacts(s, d); },
+        // One thread searches during the flood fill, more gather the lists first.
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.KeepLargestPart(s, d, 2.5f); },
+        [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudFast(s, d); },
+    };
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(k);
         CObjPtCloud one;
         CObjPtCloud sixteen;
+        std::string oneLog;
         CQRXFilterArtefacts filter;
         {
+            MonitorCapture log;
             const ThreadCount threads(1);
             ASSERT_EQ(runs[k](filter, source, one), 0);
+            oneLog = log.Text();
         }
         {
+            MonitorCapture log;
             const ThreadCount threads(16);
             ASSERT_EQ(runs[k](filter, source, sixteen), 0);
+            EXPECT_EQ(log.Text(), oneLog);
         }
         EXPECT_GT(one.GetNumPoints(), 0);
         EXPECT_TRUE(SamePoints(one, sixteen));
     }
+}
+
+TEST(CQRXFilterArtefactsTest, HeapsOfDuplicatesSplitAlikeOnAnyThreadCount)
+{
+    // Two heaps of 2000 coincident points: too many neighbours to gather,
+    // so the parallel split searches during the fill as one thread does.
+    CObjPtCloud source = Plane(5, 5, kInterior);
+    for (int i = 0; i < 4000; ++i)
+        source.AddPoint(MakePt(i < 2000 ? 20.0f : 40.0f, 20.0f, 0.0f, 0, 0, 1, i));
+    source.ComputeBoundingBox();
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(threads);
+        const ThreadCount count(threads);
+        MonitorCapture log;
+        CQRXFilterArtefacts filter;
+        CObjPtCloud result;
+        ASSERT_EQ(filter.KeepLargestPart(source, result, 2.0f), 0);
+        EXPECT_TRUE(log.Contains("Result: 3 parts\n"));
+        ASSERT_EQ(result.GetNumPoints(), 2000);
+        EXPECT_EQ(result.m_vPoints[0].tag, 0);
+        EXPECT_EQ(result.m_vPoints[1999].tag, 1999);
+    }
+}
+
+// ---- scans of the synthetic range scanner -------------------------------------------------
+
+// The eight scans of the stump, border-weighted (half-size 2), with raster
+// normals, moved onto the model by their true poses.
+std::vector<CObjPtCloud> PreparedStumpScans()
+{
+    orvena::test::RangeScannerSetup setup;
+    setup.depthNoise = 0.005f;
+    const orvena::test::RangeScanner scanner(setup);
+    std::vector<orvena::test::RangeScan> scans = scanner.ScanAll();
+    std::vector<CObjPtCloud> prepared(scans.size());
+    CQRXTools tools;
+    for (size_t i = 0; i < scans.size(); ++i) {
+        CObjPtCloud weighted;
+        EXPECT_EQ(tools.FilterCloudBorder(scans[i].cloud, weighted, 2), 0);
+        EXPECT_EQ(tools.PrepareCloud(weighted, prepared[i]), 0);
+        CORVAPtCloudFunc().TransformCloud(prepared[i], prepared[i], scans[i].truth.R, scans[i].truth.T);
+    }
+    return prepared;
+}
+
+TEST(CQRXFilterArtefactsTest, MergedStumpScansLoseTheirArtefactsAndKeepTheSurface)
+{
+    std::vector<CObjPtCloud> scans = PreparedStumpScans();
+    std::vector<CObjPtCloud*> list;
+    for (CObjPtCloud& scan : scans)
+        list.push_back(&scan);
+    CObjPtCloud merged;
+    ASSERT_EQ(CQRXTools().MergeClouds(list, merged, 0.5f * scans[0].GetAveragePointDistance()), 0);
+    const int surface = merged.GetNumPoints();
+    ASSERT_GT(surface, 1000);
+    // A loose heap of certain points beside the stump, and uncertain points
+    // lifted 2 mm off it along their normals.
+    SeededRandom random(5);
+    for (int i = 0; i < 30; ++i)
+        merged.AddPoint(MakePt(random.Uniform(25, 26), random.Uniform(0, 1), random.Uniform(15, 16), 0, 0, 1, 100));
+    std::vector<size_t> lifted;
+    for (size_t i = 0; i < static_cast<size_t>(surface); i += 97) {
+        CORVAPt& p = merged.m_vPoints[i];
+        p.tag = 1;
+        p.x += 2.0f * p.nx;
+        p.y += 2.0f * p.ny;
+        p.z += 2.0f * p.nz;
+        lifted.push_back(i);
+    }
+    merged.ComputeBoundingBox();
+    const CObjPtCloud before = merged;
+
+    CQRXFilterArtefacts filter;
+    CObjPtCloud result;
+    ASSERT_EQ(filter.FilterCloudArtefacts(merged, result), 0);
+    EXPECT_TRUE(SamePoints(merged, before));
+    for (const size_t i : lifted) {
+        const CORVAPt& p = before.m_vPoints[i];
+        EXPECT_FALSE(Contains(result, p.x, p.y, p.z));
+    }
+    for (const CORVAPt& p : result.m_vPoints) {
+        ASSERT_LT(p.x, 20.0f);
+        EXPECT_NEAR(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz, 1.0f, 1e-4f);
+    }
+    EXPECT_GT(result.GetNumPoints(), surface * 9 / 10);
+}
+
+TEST(CQRXFilterArtefactsTest, TheBorderOfAPreparedScanMovesAtMostOneMillimetre)
+{
+    std::vector<CObjPtCloud> scans = PreparedStumpScans();
+    CObjPtCloud& scan = scans[0];
+    CQRXFilterArtefacts filter;
+    CObjPtCloud result;
+    const float avg = CQRXFilterArtefacts::AveragePointDistance(scan);
+    ASSERT_EQ(filter.SmoothBorderCloud(scan, result, 4.0f * avg, 3, 1.0f), 0);
+    // Same order: the certain points are the same records, the uncertain
+    // ones (those with neighbours enough) moved along their normal.
+    size_t j = 0;
+    int moved = 0;
+    for (const CORVAPt& p : scan.m_vPoints) {
+        if (j == result.m_vPoints.size())
+            break;
+        const CORVAPt& q = result.m_vPoints[j];
+        if (p.tag >= 2) {
+            ASSERT_EQ(q.x, p.x);
+            ASSERT_EQ(q.z, p.z);
+            ++j;
+            continue;
+        }
+        if (q.nx != p.nx || q.ny != p.ny || q.nz != p.nz || q.tag != p.tag)
+            continue;   // dropped
+        const float d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+        EXPECT_LE(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f + 1e-5f);
+        moved += d[0] != 0.0f || d[1] != 0.0f || d[2] != 0.0f;
+        ++j;
+    }
+    EXPECT_EQ(j, result.m_vPoints.size());
+    EXPECT_GT(moved, 0);
 }
 
 // ---- the commands -----------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "core/NumericLocale.h"
 #include "platform/Services.h"
 
 CQRXOptionsDlg::CQRXOptionsDlg() {}
@@ -189,27 +188,6 @@ void CQRXOptionsDlg::ReadModel(const orvena::platform::DialogModel& model)
             break;
         }
     }
-}
-
-void CQRXOptionsDlg::SetDefaults(orvena::platform::DialogModel& model)
-{
-    // The texts a user would have typed, read as the fields read them.
-    for (const FieldSpec& f : Fields) {
-        if (!f.defaultText)
-            continue;
-        if (f.kind == Kind::Int) {
-            int n = 0;
-            NumericLocale::ParseInt(f.defaultText, n);
-            model.SetInt(f.id, n);
-        } else {
-            float v = 0.0f;
-            NumericLocale::ParseFloat(f.defaultText, v);
-            model.SetFloat(f.id, v);
-        }
-    }
-    model.SetChoice(IDC_MESH_RES, DefaultMeshRes);
-    model.SetBool(IDC_FAST_MATCH, DefaultFastMatch != 0);
-    model.SetBool(IDC_INTERPOL, DefaultInterpol != 0);
 }
 
 bool CQRXOptionsDlg::DoModal()

@@ -115,9 +115,6 @@ public:
 
     orvena::platform::DialogModel MakeModel() const;
     void ReadModel(const orvena::platform::DialogModel& model);
-    // "Defaults" on an open model: the default texts read as the fields read
-    // them, "High", fast matching off, interpolation on; the file name stays.
-    static void SetDefaults(orvena::platform::DialogModel& model);
     // True for OK (the members then hold the answers); Cancel, or a model
     // answered with a value out of range, leaves them.
     bool DoModal();

@@ -8,12 +8,12 @@ namespace orvena::scanners {
 
 void RegisterRangePipelineCommands()
 {
-    CORVADispatcher::Register(cmd::RangeScanMatching, [](CORVADoc& doc) {
+    CORVADispatcher::Register(cmd::MatchAndMergeRangeScans, [](CORVADoc& doc) {
         CQRXMain main;
         main.m_pDoc = &doc;
         main.Matching(doc.m_Selection1);
     });
-    CORVADispatcher::Register(cmd::RangeScanMeshing, [](CORVADoc& doc) {
+    CORVADispatcher::Register(cmd::MeshRangeClouds, [](CORVADoc& doc) {
         CQRXMain main;
         main.m_pDoc = &doc;
         main.Meshing(doc.m_Selection1);

@@ -7,8 +7,8 @@
 namespace orvena::scanners {
 
 namespace cmd {
-constexpr int RangeScanMatching = 33146;
-constexpr int RangeScanMeshing = 33147;
+constexpr int MatchAndMergeRangeScans = 33146;
+constexpr int MeshRangeClouds = 33147;
 }   // namespace cmd
 
 void RegisterRangePipelineCommands();

@@ -106,7 +106,7 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     std::vector<CORVAObject*> scans = ImportEightScans();
     ASSERT_EQ(scans.size(), 8u);
 
-    Run(orvena::scanners::cmd::RangeScanMatching, scans);
+    Run(orvena::scanners::cmd::MatchAndMergeRangeScans, scans);
     ASSERT_EQ(Count(), 1);
     const std::vector<CORVAObject*> matched = WithStatus("Matched");
     ASSERT_EQ(matched.size(), 1u);
@@ -127,7 +127,7 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
     EXPECT_TRUE(log.services.ui.Done());
 
-    Run(orvena::scanners::cmd::RangeScanMeshing, {cloud});
+    Run(orvena::scanners::cmd::MeshRangeClouds, {cloud});
     const std::vector<CORVAObject*> meshed = WithStatus("Meshed");
     ASSERT_EQ(meshed.size(), 1u);
     auto* mesh = dynamic_cast<CObjTriMesh*>(meshed.front());
@@ -177,7 +177,7 @@ TEST_F(RangePipelineTest, AFailedMatchingLeavesTheScansWhereTheyWere)
         before.push_back(cloud->m_vPoints);
     }
     log.services.ui.ExpectMessage("Error matching objects");
-    Run(orvena::scanners::cmd::RangeScanMatching, scans);
+    Run(orvena::scanners::cmd::MatchAndMergeRangeScans, scans);
     EXPECT_TRUE(log.services.ui.Done());
     EXPECT_TRUE(log.Contains("Quality of matching"));
     EXPECT_EQ(Count(), 8);
@@ -206,7 +206,7 @@ TEST_F(RangePipelineTest, ACloudThatCannotBeMeshedIsReported)
     tiny.ComputeBoundingBox();
     CObjPtCloud* added = Add(std::move(tiny), "Tiny");
     log.services.ui.ExpectMessage("Error meshing Object Tiny");
-    Run(orvena::scanners::cmd::RangeScanMeshing, {added});
+    Run(orvena::scanners::cmd::MeshRangeClouds, {added});
     EXPECT_TRUE(log.services.ui.Done());
     EXPECT_EQ(Count(), 1);
     EXPECT_TRUE(WithStatus("Meshed").empty());

@@ -2,8 +2,9 @@
 // interface: eight synthetic stump scans with small pose errors are
 // imported, matched into one cloud on the model (33146, which cannot be
 // undone) and meshed into one mesh on the model whose largest border is its
-// base (33147); a matching that fails after the scans were matched leaves
-// them where they were; a cloud that cannot be meshed is reported.
+// base (33147), or along the advancing front after Undo; a matching that
+// fails after the scans were matched leaves them where they were; a cloud
+// that cannot be meshed is reported.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,21 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     EXPECT_LT(highest, 12.6f);
     for (CObjPtCloud* loop : loops)
         delete loop;
+
+    // Undo brings the cloud back; the advancing front meshes it as well.
+    doc.m_Undo.Undo();
+    ASSERT_EQ(WithStatus("Matched").size(), 1u);
+    ASSERT_TRUE(WithStatus("Meshed").empty());
+    App().m_Settings.m_QRX.m_nInterpol = 1;
+    Run(orvena::scanners::cmd::MeshRangeClouds, {cloud});
+    const std::vector<CORVAObject*> interpolated = WithStatus("Meshed");
+    ASSERT_EQ(interpolated.size(), 1u);
+    auto* frontMesh = dynamic_cast<CObjTriMesh*>(interpolated.front());
+    ASSERT_NE(frontMesh, nullptr);
+    EXPECT_GT(frontMesh->GetNumTriangles(), 1000);
+    // Its vertices are the cloud's points.
+    EXPECT_LT(DistancesToModel(frontMesh->m_vPoints).largest, 0.2f + 0.03f);
+    EXPECT_TRUE(log.services.ui.Done());
 }
 
 TEST_F(RangePipelineTest, AFailedMatchingLeavesTheScansWhereTheyWere)

@@ -120,7 +120,8 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     const Distances cloudDistances = DistancesToModel(cloud->m_vPoints);
     EXPECT_LT(cloudDistances.mean, 0.03);
     EXPECT_LT(cloudDistances.largest, 0.2f + 0.03f);
-    // The scans are gone for good: nothing to undo.
+    // The scans are gone for good, from the selection too: nothing to undo.
+    EXPECT_TRUE(doc.m_Selection1.empty());
     EXPECT_TRUE(doc.m_Undo.IsEmpty());
     std::string label;
     EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);

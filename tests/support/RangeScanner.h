@@ -13,7 +13,9 @@
 // axis v = R·(0, 0, 1) points from the model towards the scanner:
 // v = (cos tilt·cos rot, -cos tilt·sin rot, sin tilt), so the pose's tilt and
 // rotation, read back from R, are the ones asked for. Tilt 90 looks straight
-// down; the raster is an orthographic projection along -v.
+// down; the raster is an orthographic projection along -v. Cells whose
+// first hit faces away from the scanner or is nearly grazing (|cos| < 0.05)
+// stay empty, as a scanner sees neither.
 //
 // Pose errors. The raster is always cast with the true pose; with errors set
 // the files and the reported pose carry a pose disturbed by a small rotation
@@ -40,7 +42,7 @@ enum class RangeModel {
     // wide and 7.5 mm high, standing at z = 12.
     Stump,
     // The synthetic jaw (tests/support/SyntheticJaw.h), scaled to fit the
-    // cylinder (about 52 mm wide), its lower edge at z = 12.
+    // cylinder (at most 31 mm from the z axis), its lower edge at z = 12.
     Jaw,
 };
 

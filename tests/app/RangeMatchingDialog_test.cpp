@@ -16,8 +16,10 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
 #include "dialogs/CQRXMatchingForm.h"
+#include "document/CORVADispatcher.h"
 #include "platform_qt/DialogRegistry.h"
 #include "scanners/range/CQRXMatchingDlg.h"
+#include "scanners/range/RangeMatchingCommands.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ TEST(RangeMatchingDialog, CollapsedFormRangesAndTheTwoAnswers)
     orvena::test::ResetSettings();
     auto running = orvena::test::StartApp();
     ASSERT_TRUE(running->started);
+    // The start-up binds the command that opens the dialog.
+    EXPECT_TRUE(CORVADispatcher::IsRegistered(orvena::scanners::cmd::MatchRangeScans));
     CORVAQtApp& app = *running->app;
     auto& ui = running->ui;
     const auto throughWindow = [&app](orvena::platform::DialogModel& m) {

@@ -88,7 +88,9 @@ public:
              std::unique_ptr<CMCGrid>* gridOut, bool cleanLargestBorderToo);
     // The meshing command on the selected point clouds: asks cube size and
     // projection radius (multiples of the average point distance) and "Keep
-    // old data", then meshes each cloud into a new document mesh.
+    // old data", then meshes each cloud into a new document mesh ("Error
+    // meshing Object %s" for each that fails). 0; -1 when the dialog was
+    // cancelled.
     int MeshWithDialog(const std::vector<CORVAObject*>& selection);
 
     // ---- the growth -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -466,6 +467,68 @@ TEST(CQRXMeshingTest, SeedsWithoutTrianglesAndCloudsWithoutSeedsFail)
     }
 }
 
+// The growth is a depth-first walk: the last queued cube is emitted next.
+// On a flat patch whose sampled points all sit in one cube, that cube is
+// the first seed and the cube below it in x the second (the first is then
+// already queued); the walk starts at the second and follows the face it
+// tested last, +y, cube after cube.
+TEST(CQRXMeshingTest, GrowthFollowsTheLastQueuedCubeFirst)
+{
+    CObjPtCloud patch;
+    for (int j = 0; j <= 32; ++j)
+        for (int i = 0; i <= 32; ++i) {
+            CORVAPt p;
+            p.x = static_cast<float>(i) * 0.25f - 4.0f;
+            p.y = static_cast<float>(j) * 0.25f - 4.0f;
+            p.z = 0.37f;
+            p.nz = 1.0f;
+            patch.AddPoint(p);
+        }
+    // The seed samples are the points trunc(n / 21 x s): all at the centre.
+    const int n = 21 * 60;
+    patch.m_vPoints.resize(static_cast<size_t>(n), patch.m_vPoints.back());
+    CORVAPt centre;
+    centre.x = 0.1f;
+    centre.y = 0.1f;
+    centre.z = 0.37f;
+    centre.nz = 1.0f;
+    for (int s = 0; s < 20; ++s)
+        patch.m_vPoints[static_cast<size_t>(60 * s)] = centre;
+    patch.m_bHasNormals = 1;
+    patch.ComputeBoundingBox();
+
+    CQRXMeshing meshing;
+    CObjTriMesh result, raw;
+    ASSERT_EQ(meshing.Mesh(patch, result, 0.6f, 0.3f, 0.0f, nullptr, false), 0);
+    meshing.GrowMarchingCubes(raw, 0.3f, 0.6f);
+    const CMCGrid* grid = meshing.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    int queued = 0;
+    for (int32_t c = 0; c < meshing.GetGrid()->GetCellCount(); ++c)
+        queued += meshing.GetGrid()->GetCell(c)->state;
+    int32_t i0, j0, k0;
+    ASSERT_EQ(grid->GetCellIndexOfPoint(CORVAPoint(centre.x, centre.y, centre.z), i0, j0, k0), 0);
+    std::vector<std::array<int32_t, 3>> cubes;
+    for (const CORVAMeshTri& t : raw.m_vTriangles) {
+        const CORVAPt& a = raw.m_vPoints[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = raw.m_vPoints[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = raw.m_vPoints[static_cast<size_t>(t.i2)];
+        const CORVAPoint g((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+        std::array<int32_t, 3> cube{};
+        ASSERT_EQ(grid->GetCellIndexOfPoint(g, cube[0], cube[1], cube[2]), 0);
+        if (cubes.empty() || cubes.back() != cube)
+            cubes.push_back(cube);
+        if (cubes.size() > 6)
+            break;
+    }
+    ASSERT_GE(cubes.size(), 6u);
+    for (int m = 0; m < 6; ++m) {
+        const std::array<int32_t, 3> expected{i0 - 1, j0 + m, k0};
+        EXPECT_EQ(cubes[static_cast<size_t>(m)], expected) << m;
+    }
+    EXPECT_GT(queued, 100);
+}
+
 // The node values: signed distances to the nearest point's tangent plane,
 // kept at least 0.005 cube sizes away from 0 (0 itself counts positive);
 // faces are crossed only with all corners valid, both signs and a jump of
@@ -597,6 +660,16 @@ TEST_F(RangeMeshingCommandTest, MeshesTheCloudsUndoesAndCancels)
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
         sphereBack = sphereBack || o == sphere;
     EXPECT_TRUE(sphereBack);
+
+    // "Keep old data" leaves the cloud beside its mesh.
+    log.services.ui.ExpectDialog(CQRXMeshingDlg::IDD, [](DialogModel& m) {
+        m.SetBool(CQRXMeshingDlg::IDC_KEEP_OLD_DATA, true);
+        return true;
+    });
+    Run(cmd::RangeScanMeshing, {sphere});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(WithStatus("Meshed").size(), 1u);
+    EXPECT_EQ(Count(), 3);
 }
 
 }   // namespace

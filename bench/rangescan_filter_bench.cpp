@@ -9,7 +9,12 @@
 // and the load average.
 //
 // Arguments: [--rounds R] (default 3), [--width W --height H] (raster,
-// default 1200 x 900), [--steps] (the filter's steps timed one by one first).
+// default 1200 x 900), [--steps] (the filter's steps timed one by one first),
+// [--threads N] (both sides on N threads; without it ours follow the
+// program's rule, one thread per idle processor, and Open3D takes OpenMP's
+// default).
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +24,7 @@
 
 #include "BenchSupport.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/range/CQRXFilterArtefacts.h"
 #include "scanners/range/CQRXTools.h"
@@ -116,6 +122,7 @@ int main(int argc, char** argv)
     int width = 1200;
     int height = 900;
     bool steps = false;
+    int threads = 0;
     for (int i = 1; i < argc; ++i)
         steps = steps || std::strcmp(argv[i], "--steps") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -125,8 +132,15 @@ int main(int argc, char** argv)
             width = std::max(8, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--height") == 0)
             height = std::max(8, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--threads") == 0)
+            threads = std::max(1, std::atoi(argv[i + 1]));
     }
     orvena::bench::PrintLoad("at start");
+    if (threads > 0) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        omp_set_num_threads(threads);
+        std::printf("threads: %d on both sides\n", threads);
+    }
 
     CObjPtCloud merged;
     if (!MergedJawScans(width, height, merged)) {

@@ -67,35 +67,46 @@ void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, 
     grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
 }
 
-// Runs `visit(neighbours, state, out)` for every source point, each thread
-// with its own neighbour list and State, and appends the points it keeps
-// (true) in source order. Every point gets a slot of its own at the end of
-// the destination, the kept ones are then moved together: the visit sees
-// only the source and writes only its slot, so the result does not depend
-// on the thread count.
-template <class State, class Visit>
-void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit)
+// Copies the point from(j) into slots[j] and visits it there, for every
+// j below count, each thread with its own neighbour list and State (the
+// thread count follows the number of visits); element j of the result says
+// whether the visit kept the point. A visit sees only the source and writes
+// only its slot, so nothing depends on the thread count.
+template <class State, class Visit, class From>
+std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& from, Visit& visit)
 {
-    const std::vector<CORVAPt>& points = source.m_vPoints;
-    const int n = static_cast<int>(points.size());
-    std::vector<CORVAPt>& out = destination.m_vPoints;
-    const size_t base = out.size();
-    out.resize(base + static_cast<size_t>(n));
-    std::vector<uint8_t> keep(static_cast<size_t>(n), 0);
+    std::vector<uint8_t> keep(count, 0);
+    const int n = static_cast<int>(count);
+    const int threads = orvena::objects::MeshLoopThreads(count, kPointGrain);
 #pragma omp parallel num_threads(threads)
     {
         std::vector<CORVAPt*> neighbours;
         neighbours.reserve(kNeighbourReserve);
         State state;
-#pragma omp for schedule(dynamic, 512)
-        for (int i = 0; i < n; ++i) {
-            CORVAPt& slot = out[base + static_cast<size_t>(i)];
-            slot = points[static_cast<size_t>(i)];
-            keep[static_cast<size_t>(i)] = visit(neighbours, state, slot) ? 1 : 0;
+#pragma omp for schedule(dynamic, 256)
+        for (int j = 0; j < n; ++j) {
+            CORVAPt& slot = slots[j];
+            slot = from(j);
+            keep[static_cast<size_t>(j)] = visit(neighbours, state, slot) ? 1 : 0;
         }
     }
+    return keep;
+}
+
+// Visits every source point (`visit(neighbours, state, point)`) and appends
+// the points it keeps in source order: every point gets a slot of its own at
+// the end of the destination, and the kept ones are then moved together.
+template <class State, class Visit>
+void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit)
+{
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    std::vector<CORVAPt>& out = destination.m_vPoints;
+    const size_t base = out.size();
+    out.resize(base + points.size());
+    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+    const std::vector<uint8_t> keep = VisitInParallel<State>(points.size(), out.data() + base, from, visit);
     size_t kept = base;
-    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    for (size_t i = 0; i < points.size(); ++i) {
         if (!keep[i])
             continue;
         if (kept != base + i)
@@ -106,32 +117,21 @@ void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threa
 }
 
 // FilterPoints for filters that visit only the uncertain points (tag below
-// 2) and let the others pass through `pass`: the visits run on their own
-// list, and the destination is assembled in source order in one pass.
+// 2) and let the others pass through `pass`: the visits run on a list of
+// their own, and the destination is assembled in source order in one pass.
 template <class State, class Visit, class Pass>
-void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, int threads, Visit& visit,
-                           const Pass& pass)
+void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     std::vector<int32_t> uncertain;
     for (size_t i = 0; i < points.size(); ++i)
         if (points[i].tag < CQRXFilterArtefacts::CertainTag)
             uncertain.push_back(static_cast<int32_t>(i));
-    const int m = static_cast<int>(uncertain.size());
-    std::vector<CORVAPt> visited(static_cast<size_t>(m));
-    std::vector<uint8_t> keep(static_cast<size_t>(m), 0);
-#pragma omp parallel num_threads(threads)
-    {
-        std::vector<CORVAPt*> neighbours;
-        neighbours.reserve(kNeighbourReserve);
-        State state;
-#pragma omp for schedule(dynamic, 64)
-        for (int j = 0; j < m; ++j) {
-            CORVAPt& slot = visited[static_cast<size_t>(j)];
-            slot = points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
-            keep[static_cast<size_t>(j)] = visit(neighbours, state, slot) ? 1 : 0;
-        }
-    }
+    std::vector<CORVAPt> visited(uncertain.size());
+    const auto from = [&](int j) -> const CORVAPt& {
+        return points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
+    };
+    const std::vector<uint8_t> keep = VisitInParallel<State>(uncertain.size(), visited.data(), from, visit);
     std::vector<CORVAPt>& out = destination.m_vPoints;
     out.reserve(out.size() + points.size());
     size_t next = 0;
@@ -161,14 +161,13 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
     if (state == GridState::NoMemory)
         return CQRXFilterArtefacts::Failed;
     if (state == GridState::Ready) {
-        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(source.GetNumPoints()), kPointGrain);
         auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
             return visit(*grid, neighbours, s, point);
         };
         if (pass)
-            FilterUncertainPoints<State>(source, destination, threads, bound, *pass);
+            FilterUncertainPoints<State>(source, destination, bound, *pass);
         else
-            FilterPoints<State>(source, destination, threads, bound);
+            FilterPoints<State>(source, destination, bound);
     }
     FinishDestination(destination, hasNormals);
     return CQRXFilterArtefacts::Ok;
@@ -274,8 +273,9 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
 // The neighbour lists (source indices) of every point of a cloud, gathered
 // in parallel: each thread searches one contiguous block of points into a
 // buffer of its own. Gathering gives up beyond kListBudget entries per point
-// on average (a cloud of heaps of duplicates), and the caller searches during
-// the fill instead.
+// on average (a cloud of heaps of duplicates; a surface has about 13 within
+// the split's 2 average point distances), and the caller searches during the
+// fill instead.
 class NeighbourLists {
 public:
     bool Gather(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius, int threads)
@@ -335,7 +335,7 @@ public:
     }
 
 private:
-    static constexpr size_t kListBudget = 64;
+    static constexpr size_t kListBudget = 32;
     std::vector<std::vector<int32_t>> m_buffers;
     std::vector<const int32_t*> m_start;
     std::vector<int32_t> m_count;

@@ -16,10 +16,12 @@
 // average point distance: the operations then append nothing and build no
 // point grid.
 //
-// Created on the stack for one command or one pipeline run. The per-point
-// filters may run on several threads (each with its own neighbour list);
-// their results do not depend on the thread count. One call at a time per
-// object: the split's scratch list belongs to the object.
+// Created on the stack for one command or one pipeline run; user-interface
+// thread. The per-point filters visit the points on several threads (each
+// with its own neighbour list), and the split of a large cloud gathers its
+// neighbour lists on several threads before the flood fill; no result depends
+// on the thread count. One call at a time per object: the split's scratch
+// list belongs to the object.
 
 #include <cstdint>
 #include <vector>
@@ -95,10 +97,10 @@ public:
     // empty list or a tag sum of 0 or less (outputs untouched).
     int WeightedCentroidAndNormal(const std::vector<CORVAPt*>& neighbours, float* centre, float* normal);
     // The flood fill of one part of KeepLargestPart: pops points off the
-    // stack, gathers each one's neighbours within `radius` into `scratch` and
-    // labels (`labels`, one per point of the cloud, -1 = none) and pushes the
-    // unlabelled ones. The cloud's point grid must exist. Returns the number
-    // of points popped.
+    // stack, gathers each one's neighbours within `radius` into `scratch`
+    // (through the cloud's point grid of 3 average point distances), labels
+    // the unlabelled ones (`labels`, one per point of the cloud, -1 = none)
+    // and pushes them. Returns the number of points popped.
     int GrowPart(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels, int label,
                  std::vector<CORVAPt*>& stack, float radius);
 

@@ -93,7 +93,7 @@ private:
 
 // Points, normals flag and average distance of `from`; the target keeps its
 // own name, status and scan code.
-void CopyPoints(CObjPtCloud& from, CObjPtCloud& to)
+void CopyPoints(const CObjPtCloud& from, CObjPtCloud& to)
 {
     to.Clear();
     to.AppendCloud(from);

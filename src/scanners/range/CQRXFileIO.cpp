@@ -183,31 +183,46 @@ void CQRXFileIO::ImportScanFile(const std::string& path, const std::string& name
     app.SetStatusText("Ready", 0);
 }
 
-void CQRXFileIO::ImportScanFiles()
+bool CQRXFileIO::ChooseScanFiles(std::vector<std::filesystem::path>& chosen)
 {
-    orvena::document::FileHost& host = orvena::document::GetFileHost();
     orvena::platform::FileDialogRequest request;
     request.title = "Import Scandata";
     request.filters = {{"Q.R.X. Scanfiles (*.3d;*.3dv)", "*.3d;*.3dv"}, {"All Files (*.*)", "*.*"}};
-    request.folder = host.GetDataPath();
+    request.folder = orvena::document::GetFileHost().GetDataPath();
     request.allowMultiple = true;
     request.pathMustExist = true;
+    chosen.clear();
+    return orvena::platform::Ui().OpenFiles(request, chosen) && !chosen.empty();
+}
+
+CQRXFileIO::FileKind CQRXFileIO::ScanFileKind(const std::filesystem::path& path, std::string& name)
+{
+    const std::string file = path.filename().string();
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos)
+        return OtherFile;
+    std::string ext = file.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    name = file.substr(0, dot);
+    if (ext == "3dv")
+        return TextFile;
+    if (ext == "3d")
+        return BinaryFile;
+    return OtherFile;
+}
+
+void CQRXFileIO::ImportScanFiles()
+{
     std::vector<std::filesystem::path> chosen;
-    if (!orvena::platform::Ui().OpenFiles(request, chosen) || chosen.empty())
+    if (!ChooseScanFiles(chosen))
         return;
     for (const std::filesystem::path& path : chosen) {
-        const std::string file = path.filename().string();
-        const size_t dot = file.rfind('.');
-        if (dot == std::string::npos)
-            continue;
-        std::string ext = file.substr(dot + 1);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
-        if (ext == "3dv")
-            ImportScanFile(path.string(), file.substr(0, dot), false);
-        else if (ext == "3d")
-            ImportScanFile(path.string(), file.substr(0, dot), true);
+        std::string name;
+        const FileKind kind = ScanFileKind(path, name);
+        if (kind != OtherFile)
+            ImportScanFile(path.string(), name, kind == BinaryFile);
     }
-    host.SetDataPath(chosen.back().parent_path().string());
+    orvena::document::GetFileHost().SetDataPath(chosen.back().parent_path().string());
 }
 
 namespace orvena::scanners {

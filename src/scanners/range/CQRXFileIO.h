@@ -11,7 +11,9 @@
 // unused. Header counts are checked against the file before anything is
 // read, so a hostile header fails with -1 and leaves the target as it was.
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/CORVABase.h"
 
@@ -41,6 +43,15 @@ public:
     // Asks for scan files ("Import Scandata") and imports each ".3d" and
     // ".3dv" of them; the data folder becomes the folder of the last one.
     void ImportScanFiles();
+
+    // The "Import Scandata" dialog for several files, from the data folder;
+    // false on Cancel or when nothing was chosen.
+    static bool ChooseScanFiles(std::vector<std::filesystem::path>& chosen);
+    // A scan file's kind by its extension in any case: BinaryFile (".3d"),
+    // TextFile (".3dv"), or OtherFile; `name` gets the file name without its
+    // extension.
+    enum FileKind { OtherFile = -1, TextFile = 0, BinaryFile = 1 };
+    static FileKind ScanFileKind(const std::filesystem::path& path, std::string& name);
 };
 
 namespace orvena::scanners {

@@ -193,35 +193,21 @@ void CQRXMain::ImportScan(const std::string& path, const std::string& name, int 
 
 void CQRXMain::ImportScans()
 {
-    orvena::document::FileHost& host = orvena::document::GetFileHost();
-    orvena::platform::FileDialogRequest request;
-    request.title = "Import Scandata";
-    request.filters = {{"Q.R.X. Scanfiles (*.3d;*.3dv)", "*.3d;*.3dv"}, {"All Files (*.*)", "*.*"}};
-    request.folder = host.GetDataPath();
-    request.allowMultiple = true;
-    request.pathMustExist = true;
     std::vector<std::filesystem::path> chosen;
-    if (!orvena::platform::Ui().OpenFiles(request, chosen) || chosen.empty())
+    if (!CQRXFileIO::ChooseScanFiles(chosen))
         return;
     m_nNumberOfFiles = static_cast<int>(chosen.size());
     // The Trafoparams of ".3dv" scans are found in this folder.
-    host.SetDataPath(chosen.front().parent_path().string());
+    orvena::document::GetFileHost().SetDataPath(chosen.front().parent_path().string());
     // Byte order of the names: upper case before lower case.
     std::stable_sort(chosen.begin(), chosen.end(),
                      [](const auto& x, const auto& y) { return x.filename().string() < y.filename().string(); });
     m_nCurrentFile = 1;
     for (const std::filesystem::path& path : chosen) {
-        const std::string file = path.filename().string();
-        const auto dot = file.rfind('.');
-        if (dot == std::string::npos)
-            continue;
-        std::string extension = file.substr(dot + 1);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == "3d")
-            ImportScan(path.string(), file.substr(0, dot), BinaryScan);
-        else if (extension == "3dv")
-            ImportScan(path.string(), file.substr(0, dot), TextScan);
+        std::string name;
+        const CQRXFileIO::FileKind kind = CQRXFileIO::ScanFileKind(path, name);
+        if (kind != CQRXFileIO::OtherFile)
+            ImportScan(path.string(), name, kind == CQRXFileIO::BinaryFile ? BinaryScan : TextScan);
     }
 }
 

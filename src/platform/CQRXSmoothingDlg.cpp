@@ -1,6 +1,6 @@
 #include "platform/CQRXSmoothingDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CQRXSmoothingDlg::CQRXSmoothingDlg() {}
 
@@ -24,15 +24,4 @@ void CQRXSmoothingDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_fLimit = static_cast<float>(model.GetFloat(IDC_LIMIT));
 }
 
-bool CQRXSmoothingDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The dialog kit keeps itself open on a value out of range; a model
-    // answered without it is held to the same ranges.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CQRXSmoothingDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

@@ -1,6 +1,6 @@
 #include "pointcloud/CEditIsectDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CEditIsectDlg::CEditIsectDlg() {}
 
@@ -20,15 +20,4 @@ void CEditIsectDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_fNeighborhood = static_cast<float>(model.GetFloat(IDC_NEIGHBORHOOD));
 }
 
-bool CEditIsectDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The dialog kit keeps itself open on a value out of range; a model
-    // answered without it is held to the same range.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CEditIsectDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

@@ -1,6 +1,6 @@
 #include "pointcloud/CLOPFilterParamDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CLOPFilterParamDlg::CLOPFilterParamDlg() {}
 
@@ -26,15 +26,4 @@ void CLOPFilterParamDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
 }
 
-bool CLOPFilterParamDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The dialog kit keeps itself open on a value out of range; a model
-    // answered without it is held to the same range.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CLOPFilterParamDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

@@ -1,6 +1,6 @@
 #include "mesh/dialogs/CReduceSTLDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CReduceSTLDlg::CReduceSTLDlg() {}
 
@@ -40,15 +40,4 @@ void CReduceSTLDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_fMaxSideLength = static_cast<float>(model.GetFloat(IDC_MAX_SIDE_LENGTH));
 }
 
-bool CReduceSTLDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The dialog kit keeps itself open on a value out of range; a model
-    // answered without it is held to the same range.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CReduceSTLDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

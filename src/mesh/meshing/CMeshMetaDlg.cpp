@@ -1,6 +1,6 @@
 #include "mesh/meshing/CMeshMetaDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CMeshMetaDlg::CMeshMetaDlg() {}
 
@@ -28,15 +28,4 @@ void CMeshMetaDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_nSplitLimit = model.GetInt(IDC_SPLIT_LIMIT);
 }
 
-bool CMeshMetaDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The dialog kit keeps itself open on a level out of range; a model
-    // answered without it is held to the same range.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CMeshMetaDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

@@ -1,6 +1,6 @@
 #include "scanners/range/CQRXMatchingDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CQRXMatchingDlg::CQRXMatchingDlg() {}
 
@@ -24,15 +24,4 @@ void CQRXMatchingDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_nPrecision = model.GetInt(IDC_PRECISION);
 }
 
-bool CQRXMatchingDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The form keeps itself open on a value out of range; a model answered
-    // without it is held to the same ranges.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CQRXMatchingDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

@@ -1,6 +1,6 @@
 #include "scanners/range/CQRXMeshingDlg.h"
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CQRXMeshingDlg::CQRXMeshingDlg() {}
 
@@ -22,15 +22,4 @@ void CQRXMeshingDlg::ReadModel(const orvena::platform::DialogModel& model)
     m_nKeepOldData = model.GetBool(IDC_KEEP_OLD_DATA) ? 1 : 0;
 }
 
-bool CQRXMeshingDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The form keeps itself open on a value out of range; a model answered
-    // without it is held to the same ranges.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CQRXMeshingDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }

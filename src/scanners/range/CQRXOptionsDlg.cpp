@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/Services.h"
+#include "platform/ModelDialog.h"
 
 CQRXOptionsDlg::CQRXOptionsDlg() {}
 
@@ -190,18 +190,7 @@ void CQRXOptionsDlg::ReadModel(const orvena::platform::DialogModel& model)
     }
 }
 
-bool CQRXOptionsDlg::DoModal()
-{
-    orvena::platform::DialogModel model = MakeModel();
-    if (!orvena::platform::Ui().RunDialog(model))
-        return false;
-    // The form keeps itself open on a value out of range; a model answered
-    // without it is held to the same ranges.
-    if (model.FirstOutOfRange())
-        return false;
-    ReadModel(model);
-    return true;
-}
+bool CQRXOptionsDlg::DoModal() { return orvena::platform::RunModelDialog(*this); }
 
 namespace orvena::scanners {
 

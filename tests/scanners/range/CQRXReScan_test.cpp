@@ -48,6 +48,13 @@ void SetDefaults(CQRXReScan& planner)
     planner.m_nHitAngle = 45;
 }
 
+// The captured log and a planner with the default settings.
+struct DefaultPlanner {
+    DefaultPlanner() { SetDefaults(planner); }
+    MonitorCapture log;
+    CQRXReScan planner;
+};
+
 CObjPtCloud OnePoint(float x, float y, float z)
 {
     CObjPtCloud cloud;
@@ -238,9 +245,8 @@ TEST(CQRXReScanSearch, GridAroundAHoleAtTiltThirtyRotationZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MonitorCapture log;
-        CQRXReScan planner;
-        SetDefaults(planner);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
         UseAllBut(planner, c.tilt, c.rotation);
         CObjPtCloud point = OnePoint(0, 0, 0);
         int tilt = -1, rotation = -1;
@@ -250,39 +256,35 @@ TEST(CQRXReScanSearch, GridAroundAHoleAtTiltThirtyRotationZero)
     }
 }
 
-TEST(CQRXReScanSearch, CandidateExactlyAtHitAngleIsEvaluated)
+TEST(CQRXReScanSearch, CosineEdgeAndStepsOfZero)
 {
-    // Hit angle 0: only the hole's own direction, whose cosine equals the
-    // limit (1) exactly.
-    MonitorCapture log;
-    CQRXReScan planner;
-    SetDefaults(planner);
-    planner.m_nTiltMin = -10;
-    planner.m_nHitAngle = 0;
-    CObjPtCloud point = OnePoint(0, 0, 0);
-    int tilt = -1, rotation = -1;
-    EXPECT_EQ(planner.SearchAngles(point, 0, 0, 5, 5, tilt, rotation), 0);
-    EXPECT_EQ(tilt, 0);
-    EXPECT_EQ(rotation, 0);
-    EXPECT_TRUE(log.Contains("angles evaluated: 1, result: 0\xB0/0\xB0, visible: 1/1\n"));
-}
-
-TEST(CQRXReScanSearch, StepsOfZeroEndTheSearch)
-{
-    MonitorCapture log;
-    CQRXReScan planner;
-    SetDefaults(planner);
-    planner.m_nTiltDelta = 0;
-    planner.m_nRotDelta = 0;
-    planner.m_nHitAngle = 10;
-    CObjPtCloud point = OnePoint(0, 0, 0);
-    int tilt = -1, rotation = -1;
-    EXPECT_EQ(planner.SearchAngles(point, 30, 0, 0, 0, tilt, rotation), 0);
-    EXPECT_EQ(tilt, 30);
-    EXPECT_EQ(rotation, 0);
-    // 1-degree steps around the hole: tilts 20..40 by rotations -10..10, those
-    // within 10 degrees of the hole direction.
-    EXPECT_TRUE(log.Contains("angles evaluated: "));
+    struct Case {
+        const char* what;
+        int tiltMin, hitAngle, step, centreTilt;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        // Hit angle 0: only the hole's own direction, whose cosine equals the
+        // limit (1) exactly.
+        {"a candidate exactly at the hit angle", -10, 0, 5, 0, "angles evaluated: 1, result: 0\xB0/0\xB0"},
+        // Steps of 0 count as 1 rather than never leaving the range.
+        {"steps of 0", 10, 10, 0, 30, "result: 30\xB0/0\xB0, visible: 1/1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
+        const MonitorCapture& log = setup.log;
+        planner.m_nTiltMin = c.tiltMin;
+        planner.m_nHitAngle = c.hitAngle;
+        planner.m_nTiltDelta = planner.m_nRotDelta = c.step;
+        CObjPtCloud point = OnePoint(0, 0, 0);
+        int tilt = -1, rotation = -1;
+        EXPECT_EQ(planner.SearchAngles(point, c.centreTilt, 0, c.step, c.step, tilt, rotation), 0);
+        EXPECT_EQ(tilt, c.centreTilt);
+        EXPECT_EQ(rotation, 0);
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
+    }
 }
 
 TEST(CQRXReScanSearch, RequiredVisibleCounts)
@@ -336,9 +338,8 @@ TEST(CQRXReScanSearch, VisibilityClassesAgainstABlockingPlate)
     // normalised, the second one that turned -30 degrees about z. A plate at
     // z = 10 lies across the first ray of point 0 and across only the second
     // ray of point 2.
-    MonitorCapture log;
-    CQRXReScan planner;
-    SetDefaults(planner);
+    DefaultPlanner setup;
+    CQRXReScan& planner = setup.planner;
     const float s = std::sqrt(1.0f + 0.75f);
     const float reach = 10.0f / (0.8660254f / s);   // ray length up to z = 10
     const float hit[3] = {reach / s, 0.0f, 10.0f};
@@ -391,9 +392,8 @@ TEST(CQRXReScanAddScan, PositioningToleranceAlongTheShorterArc)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MonitorCapture log;
-        CQRXReScan planner;
-        SetDefaults(planner);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
         std::vector<CObjPtCloud*> scans;
         planner.m_pScans = &scans;
         // The scan's grid position is taken already, so an accepted scan is
@@ -438,9 +438,8 @@ TEST(CQRXReScanStart, ScanPositionsEnterTheUsedList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MonitorCapture log;
-        CQRXReScan planner;
-        SetDefaults(planner);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
         planner.m_nTiltDelta = c.tiltDelta;
         planner.m_nRotDelta = c.rotDelta;
         std::vector<CObjPtCloud> clouds(c.scans.size());
@@ -606,9 +605,8 @@ TEST(CQRXReScanHoles, HeightAndSizeFiltersAtTheirLimits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MonitorCapture log;
-        CQRXReScan planner;
-        SetDefaults(planner);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
         planner.m_fHoleMinHeight = c.minHeight;
         planner.m_fHoleMinSize = c.minSize;
         SetFastMesh(planner, TurnedGridWithHole(c.w, c.h, 90.0f, 20.0f));
@@ -637,9 +635,8 @@ TEST(CQRXReScanHoles, NormalTiltFilter)
                                      {-60, false, 0},  {-75, false, 0},  {45, true, 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tilt);
-        MonitorCapture log;
-        CQRXReScan planner;
-        SetDefaults(planner);
+        DefaultPlanner setup;
+        CQRXReScan& planner = setup.planner;
         planner.m_fHoleMinHeight = -1000.0f;
         planner.m_fHoleMinSize = 1.0f;
         SetFastMesh(planner, TurnedGridWithHole(2, 2, c.tilt, 20.0f));

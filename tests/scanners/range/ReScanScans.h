@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/range/CQRXTools.h"
 #include "support/RangeScanner.h"
 
@@ -28,30 +29,21 @@ public:
     {
         const RangeScan scan = m_scanner.Scan(tilt, rotation);
         CObjPtCloud input = scan.cloud;
-        CObjPtCloud weighted;
+        CObjPtCloud weighted, raster;
         auto prepared = std::make_unique<CObjPtCloud>();
         CQRXTools tools;
         tools.m_pMonitor = nullptr;
-        if (tools.FilterCloudBorder(input, weighted, BorderHalfWidth) != 0 ||
-            tools.PrepareCloud(weighted, *prepared) != 0)
+        if (tools.FilterCloudBorder(input, weighted, BorderHalfWidth) != 0 || tools.PrepareCloud(weighted, raster) != 0)
             return prepared;
-        const float* R = scan.truth.R;
-        const float* T = scan.truth.T;
-        for (CORVAPt& p : prepared->m_vPoints) {
-            // The scanner looks down the raster's -z axis.
-            const float s = p.nz < 0.0f ? -1.0f : 1.0f;
-            const float n[3] = {s * p.nx, s * p.ny, s * p.nz};
-            const float x[3] = {p.x, p.y, p.z};
-            p.x = R[0] * x[0] + R[1] * x[1] + R[2] * x[2] + T[0];
-            p.y = R[3] * x[0] + R[4] * x[1] + R[5] * x[2] + T[1];
-            p.z = R[6] * x[0] + R[7] * x[1] + R[8] * x[2] + T[2];
-            p.nx = R[0] * n[0] + R[1] * n[1] + R[2] * n[2];
-            p.ny = R[3] * n[0] + R[4] * n[1] + R[5] * n[2];
-            p.nz = R[6] * n[0] + R[7] * n[1] + R[8] * n[2];
-        }
+        // In the raster's frame the scanner looks down -z.
+        for (CORVAPt& p : raster.m_vPoints)
+            if (p.nz < 0.0f) {
+                p.nx = -p.nx;
+                p.ny = -p.ny;
+                p.nz = -p.nz;
+            }
+        CORVAPtCloudFunc().TransformCloud(raster, *prepared, scan.truth.R, scan.truth.T);
         prepared->m_bHasNormals = 1;
-        prepared->DeleteSearchGrids();
-        prepared->m_fAvgPointDistance = -1.0f;
         prepared->ComputeBoundingBox();
         prepared->m_nScanGridSize =
             static_cast<int32_t>((static_cast<uint32_t>(tilt) & 0xFFFFu) | (static_cast<uint32_t>(rotation) << 16));

@@ -623,6 +623,26 @@ TEST(CQRXReScanHoles, HeightAndSizeFiltersAtTheirLimits)
     }
 }
 
+TEST(CQRXReScanHoles, HoleWithoutAPlaneIsDropped)
+{
+    // Two neighbouring rim points of a level grid lifted above the bottom
+    // height: the split makes them a hole of their own, long and high enough,
+    // but two points fit no plane.
+    DefaultPlanner setup;
+    CQRXReScan& planner = setup.planner;
+    planner.m_fHoleMinSize = 0.5f;
+    CObjTriMesh grid = orvena::test::MakeGrid(12, 12);
+    grid.m_vPoints[5].z = grid.m_vPoints[6].z = 20.0f;
+    grid.ComputeTriangleNormals();
+    SetFastMesh(planner, grid);
+    std::vector<CQRXReScan::HoleElement> holes;
+    planner.FindHoles(holes);
+    EXPECT_TRUE(holes.empty());
+    EXPECT_TRUE(setup.log.Contains("Number of holes after split bottom border: 1\n"));
+    EXPECT_TRUE(setup.log.Contains("Number of holes large enough: 1\n"));
+    EXPECT_TRUE(setup.log.Contains("Number of holes after normal-tilt-filter: 0\n"));
+}
+
 TEST(CQRXReScanHoles, NormalTiltFilter)
 {
     struct Case {

@@ -423,23 +423,26 @@ TEST(CQRXReScanStart, ScanPositionsEnterTheUsedList)
 {
     struct Case {
         const char* what;
-        int tiltDelta, rotDelta;
+        int tiltMin, tiltDelta, rotDelta;
         std::vector<std::pair<int, int>> scans;
         std::vector<std::pair<int, int>> used;
     };
     const std::vector<Case> cases = {
         {"on the grid; 358 wraps to 0; outside the tilt range left out",
+         10,
          5,
          5,
          {{12, 358}, {-5, 40}, {70, 0}, {8, 3}, {65, 182}},
          {{10, 0}, {10, 5}, {65, 180}}},
-        {"steps of 0 count as 1", 0, 0, {{12, 358}, {8, 3}}, {{12, 358}}},
-        {"negative steps count as 1", -5, -1, {{33, 17}}, {{33, 17}}},
+        {"steps of 0 count as 1", 10, 0, 0, {{12, 358}, {8, 3}}, {{12, 358}}},
+        {"negative steps count as 1", 10, -5, -1, {{33, 17}}, {{33, 17}}},
+        {"a tilt below 0 reads as negative", -10, 5, 5, {{-5, 40}, {-12, 40}}, {{-5, 40}, {-10, 40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DefaultPlanner setup;
         CQRXReScan& planner = setup.planner;
+        planner.m_nTiltMin = c.tiltMin;
         planner.m_nTiltDelta = c.tiltDelta;
         planner.m_nRotDelta = c.rotDelta;
         std::vector<CObjPtCloud> clouds(c.scans.size());

@@ -127,6 +127,7 @@
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
+#include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
@@ -476,6 +477,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The two-level range-scan matching (33154) and its window "Match Scans" (354).
     scanners::RegisterRangeMatchingCommands();
     dialogs::RegisterQRXMatchingForm();
+    // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
+    scanners::RegisterRangePipelineCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

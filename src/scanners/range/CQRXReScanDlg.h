@@ -11,8 +11,9 @@
 // previous proposal. OK hands the imported scans to the document
 // ("Re-Scanned"); Cancel deletes them.
 //
-// The tool's object list is the planner's scans vector: the selected scans
-// first, then every scan the planner took. The imported scans belong to the
+// The tool's object list follows the planner's scans: the selected scans
+// first, then every scan the planner took (selected objects that are no
+// point clouds are hidden with the scans but not planned from). The imported scans belong to the
 // tool until OK or Cancel (or, when the tool is ended from outside, until it
 // is deleted, which deletes them too).
 //
@@ -132,11 +133,16 @@ private:
     bool HandleResult(int result);
     void SetStatusText(const std::string& text);
     void EnableControls(bool ok, bool toggle, bool addScan, bool alignView, bool skipScan);
-    // Deletes the scans after the selected ones and shortens the list.
+    // Deletes the scans after the selected ones and shortens the lists.
     void DeleteImportedScans();
+    // The object list: the selection, then the scans the planner took.
+    void SyncObjectList();
 
     std::vector<int> m_SavedVisibility;
     std::unique_ptr<CQRXReScan> m_pPlanner;
+    // The planner's scans: the selected point clouds, then its takings.
+    std::vector<CObjPtCloud*> m_vScans;
+    int m_nSelectedScans = 0;
     DisplaySet m_SetA;
     int m_nTilt = -1;
     int m_nRotation = -1;

@@ -5,7 +5,8 @@
 // for the re-scan tool. While it lives the folder is the "DataPath" and the
 // range-scan settings are those of the scanner and of the planner's grid
 // (raster size for ".3dv" files, scan cylinder, border filter, tilts 10 to
-// 65 in steps of 5, rotations in steps of 5, hit angle 45); the previous
+// 65 in steps of 5, rotations in steps of 5, hit angle 45) of the application
+// the program-wide record names (make the folder after it); the previous
 // settings and data folder come back afterwards.
 //
 //   ReScanFolder folder;                       // the stump, small rasters

@@ -319,18 +319,17 @@ void CQRXReScanDlg::UpdateDisplay()
     ++m_nDisplays;
 }
 
-const CQRXReScanDlg::DisplaySet& CQRXReScanDlg::ShownSet() const
+bool CQRXReScanDlg::ShowsSetA() const
 {
     // Odd counts last wrote A, even ones (above 0) B; before the first
     // update both are empty.
     const bool latestIsA = (m_nDisplays % 2) == 1;
-    const bool showA = m_bShowPrevious ? !latestIsA : latestIsA;
-    return showA ? m_SetA : m_SetB;
+    return m_bShowPrevious ? !latestIsA : latestIsA;
 }
 
-void CQRXReScanDlg::Draw() { DrawDisplaySet(ShownSet()); }
+void CQRXReScanDlg::Draw() { DrawDisplaySet(ShowsSetA() ? m_SetA : m_SetB); }
 
-void CQRXReScanDlg::DrawDisplaySet(const DisplaySet& set)
+void CQRXReScanDlg::DrawDisplaySet(DisplaySet& set)
 {
     if (!set.mesh.m_vPoints.empty()) {
         float rgb[3];
@@ -338,8 +337,7 @@ void CQRXReScanDlg::DrawDisplaySet(const DisplaySet& set)
         const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
         glColor3fv(rgb);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-        // The mesh draws itself; a copy lets the overlay stay const.
-        const_cast<CObjTriMesh&>(set.mesh).Draw(1, 0);
+        set.mesh.Draw(1, 0);
     }
     const float base = DefaultPointSize(m_pApp);
     if (!set.border.m_vPoints.empty()) {

@@ -109,13 +109,13 @@ public:
     int FindScanFile(int tilt, int rotation, std::string& path) const;
     // Copies the planner's display members into the next display set.
     void UpdateDisplay();
-    void DrawDisplaySet(const DisplaySet& set);
+    void DrawDisplaySet(DisplaySet& set);
     // The active view looks from the set's viewing direction.
     void AlignViewTo(const DisplaySet& set);
 
     // The set the overlay shows: the one written last, or the other while
     // the previous proposal is shown.
-    const DisplaySet& ShownSet() const;
+    const DisplaySet& ShownSet() const { return ShowsSetA() ? m_SetA : m_SetB; }
     const DisplaySet& SetA() const { return m_SetA; }
     const DisplaySet& SetB() const { return m_SetB; }
     int GetDisplayCount() const { return m_nDisplays; }
@@ -128,6 +128,7 @@ public:
     CQRXReScan& GetPlanner() { return *m_pPlanner; }
 
 private:
+    bool ShowsSetA() const;
     // Buttons, display and status by a result of the planner's AddScan or
     // SkipPosition; false for a positioning error (nothing changed).
     bool HandleResult(int result);

@@ -292,6 +292,9 @@ TEST_F(ReScanToolTest, SkipOffersAnotherPositionAndThePreviousSetCanBeShown)
     EXPECT_NE(second, first);
     EXPECT_EQ(tool->GetDisplayCount(), 2);
     EXPECT_EQ(&tool->ShownSet(), &tool->SetB());
+    // The other position still looks at the hole and sees part of it.
+    EXPECT_GT(VisibleSamples(tool->SetB()), 0);
+    EXPECT_EQ(tool->SetB().border.GetNumPoints(), tool->SetA().border.GetNumPoints());
 
     // "<--" shows the set before, "-->" the latest again.
     TakeAndAdd(*tool);

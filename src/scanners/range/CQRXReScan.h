@@ -27,12 +27,15 @@
 // their rays on several threads with results that do not depend on their
 // number.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/CORVABase.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+
+class CORVAMeshGrid;
 
 class CQRXReScan : public CORVABase {
 public:
@@ -141,7 +144,8 @@ public:
     // ---- hole analysis (CQRXReScan_Holes.cpp) ----------------------------------------
 
     // The filtered holes of the fast mesh with plane, tilt and rotation; the
-    // list owns their border clouds.
+    // list owns their border clouds (those of holes it held before are
+    // deleted).
     void FindHoles(std::vector<HoleElement>& holes);
     // Splits the last hole's loop at `height`: the points below stay its
     // border, each run at or above becomes a hole of its own.
@@ -176,6 +180,8 @@ public:
     static void ReadScanPosition(int32_t scanCode, int& tilt, int& rotation);
     // |a - b| along the shorter arc of the circle, for angles in degrees.
     static int RotationDifference(int a, int b);
+    // Deletes the border clouds of the list's holes and nulls them.
+    static void DeleteHoleBorders(std::vector<HoleElement>& holes);
 
     // ---- read by the re-scan tool ------------------------------------------------------
 
@@ -223,6 +229,16 @@ public:
     int m_nTopHoleScans = 0;
 
 private:
+    // The fast mesh's triangle grid (cell 3 average edge lengths); null for a
+    // mesh without triangles, whose rays hit nothing.
+    const CORVAMeshGrid* FastMeshGrid();
+    // The visibility count; with `facing` a point whose normal has a cosine
+    // below facingCosine with the viewing direction gets class 1.
+    int CountClasses(CObjPtCloud& points, int tilt, int rotation, bool facing, float facingCosine);
+    // Removes the holes `drop` picks, deleting their borders; order kept.
+    template <class Drop>
+    static void RemoveHoles(std::vector<HoleElement>& holes, Drop drop);
+
     // The current hole's points (m_CurrentHole.border points here).
     std::unique_ptr<CObjPtCloud> m_pCurrentHoleCloud;
 };

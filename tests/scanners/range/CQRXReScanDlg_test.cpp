@@ -3,7 +3,8 @@
 // taken at the proposals are imported until "Surface completed", OK hands
 // them to the document and Cancel deletes them; the file lookup (".3d"
 // before ".3dv", then the file dialog), a scan from the wrong position, a
-// failed start, skipping, the previous display set and the command 33189.
+// failed start, scans that leave no hole, skipping, the previous display set
+// and the command 33189.
 
 #include "scanners/range/CQRXReScanDlg.h"
 
@@ -174,6 +175,7 @@ TEST_F(ReScanToolTest, OkHandsTheScansToTheDocumentAndShowsTheSelectionAgain)
     EXPECT_EQ(scans[0]->GetVisible(), 1);
     EXPECT_EQ(scans[3]->GetVisible(), 0);
     // One undo step takes the new scans out again.
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Re-Scan");
     td.doc.m_Undo.Undo();
     EXPECT_EQ(Objects().size(), scans.size());
 }
@@ -351,6 +353,32 @@ TEST_F(ReScanToolTest, AStartWithoutAnyMeshableScanLeavesOnlyCancel)
     EXPECT_EQ(added->GetVisible(), 0);
     tool->OnCancel();
     EXPECT_EQ(added->GetVisible(), 1);
+}
+
+TEST_F(ReScanToolTest, ScansFromAllRoundAreCompleteAtOnceAndOkAddsNothing)
+{
+    std::vector<CORVAObject*> list(scans.begin(), scans.end());
+    for (const auto& [tilt, rotation] : {std::pair{60, 180}, {60, 270}}) {
+        std::unique_ptr<CObjPtCloud> scan = folder.Prepared(tilt, rotation);
+        ASSERT_NE(scan, nullptr);
+        list.push_back(scan.get());
+        td.doc.AddObject(nullptr, scan.release(), 1);
+    }
+    const std::vector<CORVAObject*> before = Objects();
+    const std::string undoLabel = td.doc.m_Undo.GetStepLabel();
+    Tool* tool = Open(list);
+    EXPECT_EQ(Status(*tool), "Surface completed");
+    EXPECT_TRUE(Enabled(*tool, Tool::IDOK));
+    for (int id : {Tool::IDC_ADD_SCAN, Tool::IDC_SKIP_SCAN, Tool::IDC_ALIGN_VIEW, Tool::IDC_TOGGLE_VIEW})
+        EXPECT_FALSE(Enabled(*tool, id)) << id;
+    // The completed mesh is shown, with no hole behind it.
+    EXPECT_EQ(tool->GetDisplayCount(), 1);
+    EXPECT_GT(tool->ShownSet().mesh.GetNumTriangles(), 0);
+    EXPECT_TRUE(tool->ShownSet().border.m_vPoints.empty());
+    tool->OnOK();
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), undoLabel);
+    EXPECT_EQ(list[4]->GetVisible(), 1);
 }
 
 TEST_F(ReScanToolTest, CommandOpensTheToolOnTheSelection)

@@ -423,23 +423,26 @@ TEST(CQRXReScanStart, ScanPositionsEnterTheUsedList)
 {
     struct Case {
         const char* what;
-        int tiltDelta, rotDelta;
+        int tiltMin, tiltDelta, rotDelta;
         std::vector<std::pair<int, int>> scans;
         std::vector<std::pair<int, int>> used;
     };
     const std::vector<Case> cases = {
         {"on the grid; 358 wraps to 0; outside the tilt range left out",
+         10,
          5,
          5,
          {{12, 358}, {-5, 40}, {70, 0}, {8, 3}, {65, 182}},
          {{10, 0}, {10, 5}, {65, 180}}},
-        {"steps of 0 count as 1", 0, 0, {{12, 358}, {8, 3}}, {{12, 358}}},
-        {"negative steps count as 1", -5, -1, {{33, 17}}, {{33, 17}}},
+        {"steps of 0 count as 1", 10, 0, 0, {{12, 358}, {8, 3}}, {{12, 358}}},
+        {"negative steps count as 1", 10, -5, -1, {{33, 17}}, {{33, 17}}},
+        {"a tilt below 0 reads as negative", -10, 5, 5, {{-5, 40}, {-12, 40}}, {{-5, 40}, {-10, 40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DefaultPlanner setup;
         CQRXReScan& planner = setup.planner;
+        planner.m_nTiltMin = c.tiltMin;
         planner.m_nTiltDelta = c.tiltDelta;
         planner.m_nRotDelta = c.rotDelta;
         std::vector<CObjPtCloud> clouds(c.scans.size());
@@ -621,6 +624,26 @@ TEST(CQRXReScanHoles, HeightAndSizeFiltersAtTheirLimits)
         }
         CQRXReScan::DeleteHoleBorders(holes);
     }
+}
+
+TEST(CQRXReScanHoles, HoleWithoutAPlaneIsDropped)
+{
+    // Two neighbouring rim points of a level grid lifted above the bottom
+    // height: the split makes them a hole of their own, long and high enough,
+    // but two points fit no plane.
+    DefaultPlanner setup;
+    CQRXReScan& planner = setup.planner;
+    planner.m_fHoleMinSize = 0.5f;
+    CObjTriMesh grid = orvena::test::MakeGrid(12, 12);
+    grid.m_vPoints[5].z = grid.m_vPoints[6].z = 20.0f;
+    grid.ComputeTriangleNormals();
+    SetFastMesh(planner, grid);
+    std::vector<CQRXReScan::HoleElement> holes;
+    planner.FindHoles(holes);
+    EXPECT_TRUE(holes.empty());
+    EXPECT_TRUE(setup.log.Contains("Number of holes after split bottom border: 1\n"));
+    EXPECT_TRUE(setup.log.Contains("Number of holes large enough: 1\n"));
+    EXPECT_TRUE(setup.log.Contains("Number of holes after normal-tilt-filter: 0\n"));
 }
 
 TEST(CQRXReScanHoles, NormalTiltFilter)

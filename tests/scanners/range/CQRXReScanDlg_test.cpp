@@ -4,7 +4,7 @@
 // them to the document and Cancel deletes them; the file lookup (".3d"
 // before ".3dv", then the file dialog), a scan from the wrong position, a
 // failed start, scans that leave no hole, skipping, the previous display set
-// and the command 33189.
+// and the command 33189; and the jaw, whose holes take a dozen proposals.
 
 #include "scanners/range/CQRXReScanDlg.h"
 
@@ -396,6 +396,48 @@ TEST_F(ReScanToolTest, CommandOpensTheToolOnTheSelection)
     EXPECT_EQ(scans[3]->GetVisible(), 0);
     float box[6];
     EXPECT_TRUE(tool->GetExtent(box[0], box[1], box[2], box[3], box[4], box[5]));
+}
+
+}   // namespace
+
+namespace {
+
+// The jaw scanned from four positions around it leaves holes between the
+// teeth and along the ridge that take several further scans.
+TEST(ReScanToolOnTheJaw, EveryProposalSeesAHoleUntilTheSurfaceIsComplete)
+{
+    orvena::test::ToolDocument td;
+    orvena::test::RangeScannerSetup setup;
+    setup.model = orvena::test::RangeModel::Jaw;
+    setup.width = 128;
+    setup.height = 96;
+    ReScanFolder folder(setup);
+    std::vector<CORVAObject*> list;
+    for (const auto& [tilt, rotation] : orvena::test::RangeScanner::StandardPositions()) {
+        if (tilt != 60)
+            continue;
+        std::unique_ptr<CObjPtCloud> scan = folder.Prepared(tilt, rotation);
+        ASSERT_NE(scan, nullptr);
+        list.push_back(scan.get());
+        td.doc.AddObject(nullptr, scan.release(), 1);
+    }
+    ASSERT_EQ(list.size(), 4u);
+    auto* tool = new Tool;
+    tool->SetObjectList(list);
+    tool->Create(Tool::IDD);
+    std::vector<std::pair<int, int>> proposals;
+    for (int round = 0; round < 30 && tool->GetWindow()->GetItemText(Tool::IDC_STATUS) != Tool::CompletedText;
+         ++round) {
+        ASSERT_NE(tool->GetProposalTilt(), -1);
+        EXPECT_GT(VisibleSamples(tool->ShownSet()), 0) << round;
+        proposals.emplace_back(tool->GetProposalTilt(), tool->GetProposalRotation());
+        folder.Take(proposals.back().first, proposals.back().second);
+        tool->OnCommand(Tool::IDC_ADD_SCAN, NotifyClicked);
+    }
+    EXPECT_EQ(tool->GetWindow()->GetItemText(Tool::IDC_STATUS), "Surface completed");
+    EXPECT_GE(proposals.size(), 3u);
+    EXPECT_EQ(tool->GetImportedScans().size(), proposals.size());
+    tool->OnCancel();
 }
 
 }   // namespace

@@ -56,24 +56,27 @@ CQRXReScanDlg::~CQRXReScanDlg()
 
 std::vector<CORVAObject*> CQRXReScanDlg::GetImportedScans() const
 {
-    const size_t first = std::min(objects.size(), static_cast<size_t>(m_nSelected));
-    return {objects.begin() + static_cast<std::ptrdiff_t>(first), objects.end()};
+    // The planner's takings: nothing before the first planning run.
+    const auto first = m_vScans.begin() + std::min<std::ptrdiff_t>(m_nSelectedScans, std::ssize(m_vScans));
+    return {first, m_vScans.end()};
 }
 
 void CQRXReScanDlg::DeleteImportedScans()
 {
     for (CORVAObject* scan : GetImportedScans())
         delete scan;
-    objects.resize(std::min(objects.size(), static_cast<size_t>(m_nSelected)));
     m_vScans.resize(std::min(m_vScans.size(), static_cast<size_t>(m_nSelectedScans)));
+    SyncObjectList();
 }
 
 void CQRXReScanDlg::SyncObjectList()
 {
+    if (!m_bStarted)
+        return;
     // The selection stays as it was given; the planner's takings follow it.
     objects.resize(std::min(objects.size(), static_cast<size_t>(m_nSelected)));
-    for (size_t k = static_cast<size_t>(m_nSelectedScans); k < m_vScans.size(); ++k)
-        objects.push_back(m_vScans[k]);
+    for (CORVAObject* scan : GetImportedScans())
+        objects.push_back(scan);
 }
 
 bool CQRXReScanDlg::OnInitDialog()
@@ -96,6 +99,7 @@ bool CQRXReScanDlg::OnInitDialog()
     }
     m_nSelected = static_cast<int>(objects.size());
     m_nSelectedScans = static_cast<int>(m_vScans.size());
+    m_bStarted = true;
     const int rc = m_pPlanner->Start(m_vScans, m_nTilt, m_nRotation);
     SyncObjectList();
     if (rc == CQRXReScan::NoPosition) {
@@ -437,8 +441,8 @@ void CQRXReScanDlg::OnOK()
             scan->SetStatus(HandedOverStatus);
         }
         // The document owns them now.
-        objects.resize(static_cast<size_t>(m_nSelected));
         m_vScans.resize(static_cast<size_t>(m_nSelectedScans));
+        SyncObjectList();
         RedrawViews(m_pDoc);
     }
     CInteractionDlg::OnOK();

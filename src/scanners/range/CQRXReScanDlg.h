@@ -144,6 +144,8 @@ private:
     // The planner's scans: the selected point clouds, then its takings.
     std::vector<CObjPtCloud*> m_vScans;
     int m_nSelectedScans = 0;
+    // The selection has been taken over (OnInitDialog ran).
+    bool m_bStarted = false;
     DisplaySet m_SetA;
     int m_nTilt = -1;
     int m_nRotation = -1;

@@ -207,6 +207,18 @@ TEST_F(ReScanToolTest, TheDocumentsCloseEndsTheToolLikeCancel)
     EXPECT_EQ(scans[0]->GetVisible(), 1);
 }
 
+TEST_F(ReScanToolTest, AToolDeletedBeforeItsWindowLeavesTheSelectionAlone)
+{
+    const std::vector<CORVAObject*> before = Objects();
+    auto* tool = new Tool;
+    tool->SetObjectList({scans.begin(), scans.end()});
+    EXPECT_TRUE(tool->GetImportedScans().empty());
+    delete tool;
+    EXPECT_EQ(Objects(), before);
+    for (CObjPtCloud* scan : scans)
+        EXPECT_GT(scan->GetNumPoints(), 0);
+}
+
 TEST_F(ReScanToolTest, LooksForTheDotThreeDFileFirstThenTheDotThreeDvThenAsks)
 {
     Tool* tool = Open();

@@ -363,6 +363,13 @@ TEST_F(ReScanToolTest, AStartWithoutAnyMeshableScanLeavesOnlyCancel)
     float box[6];
     EXPECT_FALSE(tool->GetExtent(box[0], box[1], box[2], box[3], box[4], box[5]));
     EXPECT_EQ(added->GetVisible(), 0);
+    // Nothing to look from: the view keeps its axes.
+    float eye[3], eyeAfter[3];
+    td.views.Main().GetViewDirection(eye);
+    tool->OnAlignView();
+    td.views.Main().GetViewDirection(eyeAfter);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(eyeAfter[k], eye[k]) << k;
     tool->OnCancel();
     EXPECT_EQ(added->GetVisible(), 1);
 }

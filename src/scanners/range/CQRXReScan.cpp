@@ -4,8 +4,6 @@
 
 #include "scanners/range/CQRXReScan.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>

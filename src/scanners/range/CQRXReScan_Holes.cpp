@@ -36,6 +36,7 @@ constexpr int RoughPoints = 20;
 constexpr int RoughStep = 20;
 // Matching of processed holes.
 constexpr float MatchAngleDeg = 20.0f;
+constexpr float PiForAngles = 3.1415927f;
 constexpr float MatchCentreSquared = 4.0f;
 constexpr float MatchLengthShare = 0.2f;
 constexpr int DoneCount = 2;
@@ -281,7 +282,7 @@ void CQRXReScan::RecordProcessedHole(const HoleElement& hole)
 
 int CQRXReScan::FindProcessedHole(const HoleElement& hole) const
 {
-    const float minCosine = std::cos(MatchAngleDeg * 3.1415927f / 180.0f);
+    const float minCosine = std::cos(MatchAngleDeg * PiForAngles / 180.0f);
     for (size_t i = 0; i < m_vProcessedHoles.size(); ++i) {
         const HoleElement& e = m_vProcessedHoles[i];
         const float cosine = hole.normal[0] * e.normal[0] + hole.normal[1] * e.normal[1] + hole.normal[2] * e.normal[2];

@@ -77,6 +77,7 @@
 #include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
+#include "dialogs/CQRXReScanPanel.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -129,6 +130,7 @@
 #include "scanners/range/RangeMeshingCommands.h"
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
+#include "scanners/range/ReScanCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -479,6 +481,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterQRXMatchingForm();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
+    // The re-scan tool "Re-Scan" (33189) and its panel (369).
+    scanners::RegisterReScanCommands();
+    dialogs::RegisterReScanPanel();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -70,6 +70,8 @@ public:
 
 private:
     float ZSegmentation() const;
+    // Forgets the last result and starts the undo step; the plane's height.
+    float BeginEvaluation();
     float SearchDist() const;
     // Registers the scratch object; false when it failed. The 12-float
     // transform lands in `transform`.

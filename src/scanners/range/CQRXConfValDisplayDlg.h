@@ -124,6 +124,9 @@ public:
     float PickedPointSize() const;
     // The labels as Draw writes them.
     void UpdateLabels();
+    // One RGB triple per point of the cloud by the current range (none
+    // without a cloud).
+    void ComputeColours(std::vector<float>& rgb) const;
 
 private:
     void RedrawViews();
@@ -138,4 +141,5 @@ private:
     bool m_bPicked = false;
     float m_fPicked[3] = {0.0f, 0.0f, 0.0f};
     std::vector<CORVAPt*> m_vNeighbours;
+    std::vector<float> m_vColours;
 };

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QSlider>
 
+#include <algorithm>
 #include <memory>
 
 #include "dialogs/CToolPanel.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int BarWidth = 244;
 constexpr int BarHeight = 21;
 
-int Channel(float c) { return static_cast<int>(c * 255.0f + 0.5f); }
+int Channel(float c) { return static_cast<int>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }   // namespace
 

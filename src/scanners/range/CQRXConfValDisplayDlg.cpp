@@ -68,9 +68,11 @@ CQRXConfValDisplayDlg::Rgb CQRXConfValDisplayDlg::ConfidenceColour(int h, int mi
         return AboveColour;
     const int64_t mid = Mid(minimum, maximum);
     const auto half = static_cast<float>(Half(minimum, maximum));
+    // With an odd width the integer half falls short of the way from mid to
+    // the maximum; the ramp stops at pure green there, as GL would clamp it.
     if (h < mid)
-        return {1.0f, static_cast<float>(int64_t{h} - minimum) / half, 0.0f};
-    return {1.0f - static_cast<float>(int64_t{h} - mid) / half, 1.0f, 0.0f};
+        return {1.0f, std::min(1.0f, static_cast<float>(int64_t{h} - minimum) / half), 0.0f};
+    return {std::max(0.0f, 1.0f - static_cast<float>(int64_t{h} - mid) / half), 1.0f, 0.0f};
 }
 
 std::array<std::string, 5> CQRXConfValDisplayDlg::ScaleLabels(int minimum, int maximum)

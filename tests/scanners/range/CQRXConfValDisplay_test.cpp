@@ -76,6 +76,7 @@ TEST(QRXConfidenceScale, ColoursRunFromRedOverYellowToGreenInsideTheRange)
         {100, 0, 100, {0.0f, 1.0f, 0.0f}},    // maximum: green
         {-10, -10, 11, {1.0f, 0.0f, 0.0f}},   // mid 0 and half 10, both integer halves
         {10, -10, 11, {0.0f, 1.0f, 0.0f}},
+        {11, -10, 11, {0.0f, 1.0f, 0.0f}},   // past mid + half the ramp stays green
         // A range of width 0: half would be 0; dividing by 1 keeps the value yellow.
         {5, 5, 5, {1.0f, 1.0f, 0.0f}},
         {4, 5, 5, {0.5f, 0.5f, 0.5f}},
@@ -96,7 +97,7 @@ TEST(QRXConfidenceScale, ColoursRunFromRedOverYellowToGreenInsideTheRange)
 
 TEST(QRXConfidenceScale, NarrowRangesGiveFiniteColoursForEveryValue)
 {
-    for (const auto& [minimum, maximum] : {std::pair{7, 7}, std::pair{7, 8}, std::pair{-1, 0}})
+    for (const auto& [minimum, maximum] : {std::pair{7, 7}, std::pair{7, 8}, std::pair{-1, 0}, std::pair{0, 243}})
         for (int h = minimum - 1; h <= maximum + 1; ++h)
             for (const float c : CQRXConfValDisplayDlg::ConfidenceColour(h, minimum, maximum)) {
                 EXPECT_TRUE(std::isfinite(c)) << h << " in " << minimum << ".." << maximum;
@@ -132,6 +133,8 @@ TEST(QRXConfidenceScale, TheBarRunsFromGreenOverYellowToRed)
     ExpectColour(bar[100], {1.0f, 1.0f, 0.0f}, "middle");
     ExpectColour(bar.back(), {1.0f, 0.0f, 0.0f}, "right");
     ExpectColour(CQRXConfValDisplayDlg::ScaleBarColours(1).front(), {1.0f, 1.0f, 0.0f}, "one column");
+    // An even width (an odd range) still starts in pure green.
+    ExpectColour(CQRXConfValDisplayDlg::ScaleBarColours(244).front(), {0.0f, 1.0f, 0.0f}, "even width");
     EXPECT_TRUE(CQRXConfValDisplayDlg::ScaleBarColours(0).empty());
 }
 

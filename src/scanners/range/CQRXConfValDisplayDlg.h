@@ -14,7 +14,8 @@
 // below the minimum grey, above the maximum dark green, from the minimum to
 // below mid red to yellow, from mid to the maximum yellow to green. A range
 // narrower than 2 would make half 0; half is then taken as 1, so values in
-// the range stay inside the red-yellow-green scale.
+// the range stay inside the red-yellow-green scale. Past mid + half (the
+// top of an odd range) the ramp stays pure green.
 //
 // The tool shows the first object of its list when that is a point cloud;
 // without one (an empty list, another kind) it starts, draws nothing, has no

@@ -75,6 +75,7 @@
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
+#include "dialogs/CQRXConfValDisplayPanel.h"
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
@@ -125,6 +126,7 @@
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
+#include "scanners/range/ConfidenceCommands.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
@@ -520,6 +522,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterIOCreateCrvPanel();
     // The marching-cube meshing of range-scan clouds (33168).
     scanners::RegisterRangeMeshingCommands();
+    // The confidence display (33155, panel 353, also the fissure analysis's point-value view) and the
+    // coverage evaluation (33190).
+    scanners::RegisterConfidenceCommands();
+    dialogs::RegisterQRXConfValDisplayPanel();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -224,10 +224,12 @@
 //   nothing.
 //
 // tray
-// - "Point-value view": CORVACalcFissure::ShowPointValues (tray/core/CORVACalcFissure.h), a seam without a
-//   slot yet: nothing calls it and its body is empty (meant for the range-scan module's confidence display,
-//   which shows a cloud's per-point values; the slot comes with that display). Empty: it hides no object
-//   and opens nothing.
+// - "Point-value view": CORVACalcFissure::SetPointValueView (tray/core/CORVACalcFissure.h), the display that
+//   CORVACalcFissure::ShowPointValues opens on its value cloud. Filled by
+//   orvena::scanners::RegisterConfidenceCommands (scanners/range/ConfidenceCommands.h, called by
+//   CORVAQtApp::InitInstance) with the range-scan module's CQRXConfValDisplayDlg, which also binds
+//   "Command 33155" and "Command 33190"; tests install the same or recording stand-ins. Empty:
+//   ShowPointValues adds its cloud and hides the other objects, then logs the slot and opens nothing.
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
 //   (tray/core/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
 //   CORVAUndercuts, one per call.

@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analysis/curves/CORVACurvatures.h"
 #include "core/CCalcFitLine.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "core/Hooks.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAFindBorder.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -410,7 +414,54 @@ int CORVACalcFissure::FilterAndMergeFissures(std::vector<CObjPtCloud*>& fissures
     return 0;
 }
 
-void CORVACalcFissure::ShowPointValues(CObjPtCloud&, const std::vector<float>&) {}
+namespace {
+
+CORVACalcFissure::PointValueView& PointValueViewSlot()
+{
+    static CORVACalcFissure::PointValueView view;
+    return view;
+}
+
+// The tag of one value: value x 1000, truncated, never negative.
+int32_t PointValueTag(float value)
+{
+    const double scaled = static_cast<double>(value) * 1000.0;
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(scaled);
+}
+
+}   // namespace
+
+CORVACalcFissure::PointValueView CORVACalcFissure::SetPointValueView(PointValueView view)
+{
+    return std::exchange(PointValueViewSlot(), std::move(view));
+}
+
+CObjPtCloud* CORVACalcFissure::ShowPointValues(CObjPtCloud& cloud, const std::vector<float>& values)
+{
+    if (m_pDoc == nullptr)
+        return nullptr;
+    auto copy = std::make_unique<CObjPtCloud>();
+    *copy = cloud;
+    for (size_t i = 0; i < copy->m_vPoints.size(); ++i)
+        copy->m_vPoints[i].tag = i < values.size() ? PointValueTag(values[i]) : 0;
+    copy->ComputeBoundingBox();
+    for (CORVAObject* o = m_pDoc->GetObjects().GetFirst(); o; o = o->GetNext())
+        o->SetVisible(0);
+    CObjPtCloud* shown = copy.release();
+    m_pDoc->AddObject(nullptr, shown, 1);
+    shown->SetName(cloud.GetName());
+    shown->SetStatus(cloud.GetStatus());
+    if (PointValueViewSlot())
+        PointValueViewSlot()(*shown);
+    else
+        orvena::hooks::ReportNotInstalled("Point-value view");
+    m_pDoc->UpdateAllViews(0);
+    return shown;
+}
 
 // ---- stump fissures ---------------------------------------------------------
 

@@ -19,6 +19,7 @@
 // Created on the stack for one call; holds nothing between calls. Point and
 // triangle tags of the analysed objects are scratch marks afterwards.
 
+#include <functional>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -102,10 +103,22 @@ public:
                               CObjPtCloud& fissure);
     int FindMeshStumpFissure(CObjTriMesh& mesh, float point[3], float direction[3], CObjPtCloud& equator,
                              CObjPtCloud& fissure);
-    // Diagnostic view of per-point values. The program has no confidence
-    // display to show them in: it hides and opens nothing (the seam is
-    // listed in core/Hooks.h as "Point-value view").
-    void ShowPointValues(CObjPtCloud& cloud, const std::vector<float>& values);
+    // Diagnostic view of per-point values: a copy of the cloud's points
+    // whose tags hold value x 1000 (truncated; 0 for negative values and
+    // NaN, the largest tag for values beyond it, 0 for points without a
+    // value when the vector is short) joins the
+    // document without an undo entry (name and status those of the cloud);
+    // every other document object is hidden and the
+    // confidence display opens on the copy through the "Point-value view"
+    // slot. Without a document nothing happens; without the slot the copy is
+    // added and the objects hidden, and the log names the slot. Returns the
+    // copy (owned by the document), or null.
+    CObjPtCloud* ShowPointValues(CObjPtCloud& cloud, const std::vector<float>& values);
+
+    // The "Point-value view" slot: opens the confidence display on the
+    // cloud (a document object). Returns the opener it replaces.
+    using PointValueView = std::function<void(CObjPtCloud& cloud)>;
+    static PointValueView SetPointValueView(PointValueView view);
 
     // ---- fissure areas ---------------------------------------------------------
     // `fissures` may be null (the fissures are then deleted). Areas carry in

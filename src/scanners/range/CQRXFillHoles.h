@@ -207,4 +207,13 @@ private:
 
     int m_nLastFirstSuccess = 0;
     int m_nLastIterations = 0;
+    // Start of the active list's last layer: only it can grow the region.
+    size_t m_nFrontier = 0;
+    // The active nodes' neighbourhoods for the smoothing (cell-list
+    // positions, per active node from m_vNeighbourStart[a]), gathered again
+    // after each dilation.
+    std::vector<int32_t> m_vNeighbourStart;
+    std::vector<int32_t> m_vNeighbours;
+    bool m_bNeighboursStale = true;
+    int m_nNeighbourRadius = -1;
 };

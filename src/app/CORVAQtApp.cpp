@@ -75,6 +75,7 @@
 #include "dialogs/CORVAPixelSizeForm.h"
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
+#include "dialogs/CQRXFillHolePanel.h"
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -124,6 +125,7 @@
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
+#include "scanners/range/FillHoleToolCommands.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
@@ -512,6 +514,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterIOCreateCrvPanel();
     // The marching-cube meshing of range-scan clouds (33168).
     scanners::RegisterRangeMeshingCommands();
+    // The hole-filling tools of range scans (33148, 33174) and their panels (360, 362).
+    scanners::RegisterFillHoleToolCommands();
+    dialogs::RegisterQRXFillHolePanels();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

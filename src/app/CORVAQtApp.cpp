@@ -124,6 +124,7 @@
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
+#include "scanners/range/FillHoleCommands.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
@@ -512,6 +513,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterIOCreateCrvPanel();
     // The marching-cube meshing of range-scan clouds (33168).
     scanners::RegisterRangeMeshingCommands();
+    // "Find Holes" on meshed range scans (33152).
+    scanners::RegisterFillHoleCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

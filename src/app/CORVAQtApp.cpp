@@ -125,6 +125,7 @@
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
+#include "scanners/range/FillHoleCommands.h"
 #include "scanners/range/FillHoleToolCommands.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
@@ -514,6 +515,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterIOCreateCrvPanel();
     // The marching-cube meshing of range-scan clouds (33168).
     scanners::RegisterRangeMeshingCommands();
+    // "Find Holes" on meshed range scans (33152).
+    scanners::RegisterFillHoleCommands();
     // The hole-filling tools of range scans (33148, 33174) and their panels (360, 362).
     scanners::RegisterFillHoleToolCommands();
     dialogs::RegisterQRXFillHolePanels();

@@ -4,11 +4,13 @@
 // Cancel leaves document, undo and visibility as they were; OK hands the
 // welded result over in one undo step; the automatic tool fills what lies
 // below "HoleSize" and its result keeps only the 20 mm² hole and the base as
-// borders, welded without a seam; and both tools opened on anything but a
-// meshable cloud take the failure path and change nothing.
+// borders, welded without a seam; a scan open only at its base lists one
+// entry and fills nothing; and both tools opened on anything but a meshable
+// cloud take the failure path and change nothing.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +279,44 @@ TEST_F(FillHoleToolsTest, OkWithoutPatchesAddsTheMeshAndZeroHoleSizeFillsNothing
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->GetNumTriangles(), triangles);
     EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Meshing");
+}
+
+// A scan whose only border is its base: the left-out disc of a tiny "hole"
+// is narrower than the meshing's projection radius, which closes it.
+TEST_F(FillHoleToolsTest, WithTheBaseAsTheOnlyBorderNothingIsSelectedOrFilledAndCancelRestores)
+{
+    auto owned = std::make_unique<CObjPtCloud>();
+    std::vector<orvena::test::HoledScanHole> holes;
+    orvena::test::HoledScanSetup setup;
+    setup.holeAreas = {0.0001f};
+    orvena::test::MakeHoledScanCloud(setup, *owned, holes);
+    CObjPtCloud* closed = owned.get();
+    td.doc.AddObject(nullptr, owned.release(), 1);
+    const std::vector<CORVAObject*> before = Objects();
+
+    Manual* manual = Open<Manual>(orvena::scanners::cmd::RangeScanFillHoles, {closed});
+    ASSERT_NE(manual, nullptr);
+    ASSERT_TRUE(manual->IsReady());
+    EXPECT_EQ(ListData(*manual->GetWindow()), std::vector<int>{0});
+    EXPECT_EQ(manual->GetWindow()->GetCurrentItem(Manual::IDC_HOLE_LIST), -1);
+    EXPECT_EQ(manual->GetSelectedEntry(), -1);
+    EXPECT_EQ(manual->GetWindow()->GetItemText(Manual::IDC_HOLE_TEXT), "");
+    // Fill Hole without a selection does nothing.
+    manual->OnCommand(Manual::IDC_FILL_HOLE, NotifyClicked);
+    EXPECT_TRUE(manual->GetWork().GetPatches().empty());
+    manual->OnCancel();
+
+    td.app.m_Settings.m_QRX.m_fHoleSize = 1000.0f;
+    Auto* automatic = Open<Auto>(orvena::scanners::cmd::RangeScanMeshAndFillHoles, {closed});
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->GetWindow()->GetItemText(Auto::IDC_RESULT_TEXT),
+              "Number Of Holes: 1\nHoles to be filled: 0\nHoles filled: 0");
+    EXPECT_EQ(closed->GetVisible(), 0);
+    automatic->OnCancel();
+    EXPECT_EQ(td.views.Current(), nullptr);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(closed->GetVisible(), 1);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Before");
 }
 
 // Selections the tools cannot mesh: nothing first, a mesh first, a cloud

@@ -66,7 +66,7 @@ int QRXHoleFillingWork::Start(std::vector<CORVAObject*>& objects, const CORVAApp
     return 0;
 }
 
-void QRXHoleFillingWork::Commit(CORVADoc* doc, CORVAApp* app)
+void QRXHoleFillingWork::Commit(CORVADoc* doc)
 {
     if (!IsReady() || !doc || !m_pCloud || !m_pResultMesh)
         return;
@@ -84,7 +84,6 @@ void QRXHoleFillingWork::Commit(CORVADoc* doc, CORVAApp* app)
     CObjTriMesh* added = m_pResultMesh.release();
     doc->AddObject(m_pCloud, added, 0);
     added->SetStatus(ResultStatus);
-    SetStatus(app, ResultStatus, 0);
     added->SetDisplayMode(MeshDisplayMode);
 }
 
@@ -284,7 +283,7 @@ bool CQRXFillHoleDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yM
 
 void CQRXFillHoleDlg::OnOK()
 {
-    m_Work.Commit(m_pDoc, m_pApp);
+    m_Work.Commit(m_pDoc);
     CInteractionDlg::OnOK();
 }
 

@@ -75,7 +75,7 @@ public:
     // patch welded on, or a copy of it without patches) goes into the
     // document in place of the cloud, status "Meshed", display mode 12.
     // Nothing without a successful start or a document.
-    void Commit(CORVADoc* doc, CORVAApp* app);
+    void Commit(CORVADoc* doc);
     // The end: the meshes and the grid deleted, the cloud shown again, not
     // ready. Safe to call twice and after a failed start.
     void End();

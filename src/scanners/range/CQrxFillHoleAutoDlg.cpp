@@ -77,7 +77,7 @@ bool CQrxFillHoleAutoDlg::GetExtent(float& xMin, float& xMax, float& yMin, float
 
 void CQrxFillHoleAutoDlg::OnOK()
 {
-    m_Work.Commit(m_pDoc, m_pApp);
+    m_Work.Commit(m_pDoc);
     CInteractionDlg::OnOK();
 }
 

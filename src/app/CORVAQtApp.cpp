@@ -76,6 +76,7 @@
 #include "dialogs/CPointCloudParamForms.h"
 #include "dialogs/CPreRegPtsPanel.h"
 #include "dialogs/CQRXConfValDisplayPanel.h"
+#include "dialogs/CQRXFillHolePanel.h"
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
@@ -127,6 +128,8 @@
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
 #include "scanners/range/ConfidenceCommands.h"
+#include "scanners/range/FillHoleCommands.h"
+#include "scanners/range/FillHoleToolCommands.h"
 #include "scanners/range/PreRegistrationCommands.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "scanners/range/RangeMeshingCommands.h"
@@ -526,6 +529,11 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // coverage evaluation (33190).
     scanners::RegisterConfidenceCommands();
     dialogs::RegisterQRXConfValDisplayPanel();
+    // "Find Holes" on meshed range scans (33152).
+    scanners::RegisterFillHoleCommands();
+    // The hole-filling tools of range scans (33148, 33174) and their panels (360, 362).
+    scanners::RegisterFillHoleToolCommands();
+    dialogs::RegisterQRXFillHolePanels();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -1,0 +1,240 @@
+#include "scanners/range/CQRXFillHoles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+namespace {
+
+// How "Find Holes" shows a loop: a red polyline.
+constexpr int PolylineDisplayMode = 5;
+constexpr uint32_t LoopColour = 255;
+
+}   // namespace
+
+CQRXFillHoles::CQRXFillHoles() { m_vActiveList.reserve(ActiveListReserve); }
+
+CQRXFillHoles::~CQRXFillHoles() { ClearHoles(); }
+
+void CQRXFillHoles::ShowStatus(const char* text) const
+{
+    if (m_pApp)
+        m_pApp->SetStatusText(text, 0);
+}
+
+void CQRXFillHoles::Log(const char* text) const
+{
+    if (m_pMonitor)
+        m_pMonitor->Log(text);
+}
+
+// ---- the hole list ----------------------------------------------------------------------
+
+void CQRXFillHoles::ClearHoles()
+{
+    for (HoleElement& hole : m_vHoles) {
+        delete hole.boundary;
+        delete hole.patch;
+    }
+    m_vHoles.clear();
+}
+
+CObjTriMesh* CQRXFillHoles::GetPatch(int position) const
+{
+    return position >= 0 && position < GetHoleCount() ? m_vHoles[static_cast<size_t>(position)].patch : nullptr;
+}
+
+CObjPtCloud* CQRXFillHoles::GetBoundary(int position) const
+{
+    return position >= 0 && position < GetHoleCount() ? m_vHoles[static_cast<size_t>(position)].boundary : nullptr;
+}
+
+float CQRXFillHoles::GetHoleArea(int position) const
+{
+    return position >= 0 && position < GetHoleCount() ? m_vHoles[static_cast<size_t>(position)].area : -1.0f;
+}
+
+int CQRXFillHoles::FindBoundaries(CObjTriMesh& mesh)
+{
+    if (!m_vHoles.empty())
+        return GetHoleCount();
+    mesh.EnsureMeshEdges();
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc meshFunc;
+    meshFunc.GetMeshBoundaries(mesh, loops, -1);
+    CORVAPtCloudFunc cloudFunc;
+    m_vHoles.reserve(loops.size());
+    for (CObjPtCloud* loop : loops) {
+        HoleElement hole;
+        hole.boundary = loop;
+        // An area that is not a number would break the ordering; such a loop
+        // counts as enclosing nothing.
+        const float area = cloudFunc.EstimateEnclosedArea(*loop);
+        hole.area = std::isfinite(area) ? area : 0.0f;
+        m_vHoles.push_back(hole);
+    }
+    // Equal areas keep the order of the boundary walk.
+    std::stable_sort(m_vHoles.begin(), m_vHoles.end());
+    for (size_t j = 0; j < m_vHoles.size(); ++j) {
+        m_vHoles[j].boundary->SetStatus("Boundary " + std::to_string(j));
+        m_vHoles[j].boundary->m_nScanGridSize = static_cast<int32_t>(j);
+    }
+    return GetHoleCount();
+}
+
+int CQRXFillHoles::FindHoles(const std::vector<CORVAObject*>& selection)
+{
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Find Holes");
+    orvena::platform::WaitCursor wait;
+    for (CORVAObject* object : selection) {
+        auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object) : nullptr;
+        if (!mesh)
+            continue;
+        mesh->EnsureMeshEdges();
+        ClearHoles();
+        FindBoundaries(*mesh);
+        for (HoleElement& hole : m_vHoles) {
+            CObjPtCloud* boundary = hole.boundary;
+            hole.boundary = nullptr;
+            if (!m_pDoc) {
+                delete boundary;
+                continue;
+            }
+            // AddObject gives the loop the mesh's name and status text.
+            const std::string status = boundary->GetStatus();
+            m_pDoc->AddObject(mesh, boundary, 1);
+            boundary->SetStatus(status);
+            boundary->SetMosaicIndex(boundary->GetId());
+            boundary->SetDisplayMode(PolylineDisplayMode);
+            boundary->SetColor(LoopColour);
+        }
+        // The document owns the loops now.
+        m_vHoles.clear();
+    }
+    return 0;
+}
+
+// ---- filling ----------------------------------------------------------------------------
+
+void CQRXFillHoles::FillHolesUpToSize(CObjTriMesh& scanMesh, CMCGrid& scanGrid, float areaLimit, int& holesToFill,
+                                      int& holesFilled, std::vector<int32_t>& filledPositions, bool merge)
+{
+    holesToFill = 0;
+    holesFilled = 0;
+    filledPositions.clear();
+    // Every hole but the last, the bottom border.
+    const int last = GetHoleCount() - 1;
+    for (int i = 0; i < last; ++i) {
+        HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+        // Only areas strictly below the limit (a limit that is not a number
+        // fills nothing).
+        if (hole.patch || !(hole.area < areaLimit))
+            continue;
+        ShowStatus(("Filling hole " + std::to_string(i)).c_str());
+        ++holesToFill;
+        auto* patch = new CObjTriMesh;
+        if (ComputePatch(scanMesh, scanGrid, *hole.boundary, *patch, false) == 0) {
+            hole.patch = patch;
+            filledPositions.push_back(i);
+            ++holesFilled;
+        } else {
+            delete patch;
+        }
+    }
+    if (merge && !filledPositions.empty()) {
+        std::vector<CObjTriMesh*> patches;
+        for (int32_t i : filledPositions)
+            patches.push_back(m_vHoles[static_cast<size_t>(i)].patch);
+        ReplaceScanMesh(scanMesh, scanGrid, patches);
+    }
+}
+
+int CQRXFillHoles::FillHole(CObjTriMesh& scanMesh, CMCGrid& scanGrid, int position, bool merge)
+{
+    if (position < 0 || position >= GetHoleCount() || m_vHoles[static_cast<size_t>(position)].patch)
+        return Failure;
+    const bool bottom = position == GetHoleCount() - 1;
+    ShowStatus(bottom ? "Filling bottom border" : ("Filling hole " + std::to_string(position)).c_str());
+    HoleElement& hole = m_vHoles[static_cast<size_t>(position)];
+    auto* patch = new CObjTriMesh;
+    if (ComputePatch(scanMesh, scanGrid, *hole.boundary, *patch, bottom) != 0) {
+        delete patch;
+        ShowStatus("Ready");
+        return Failure;
+    }
+    hole.patch = patch;
+    if (merge)
+        ReplaceScanMesh(scanMesh, scanGrid, {patch});
+    return 0;
+}
+
+int CQRXFillHoles::FillBottomBorder(CObjTriMesh& scanMesh, CMCGrid& scanGrid, bool merge)
+{
+    return FillHole(scanMesh, scanGrid, GetHoleCount() - 1, merge);
+}
+
+void CQRXFillHoles::ReplaceScanMesh(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches)
+{
+    CObjTriMesh merged;
+    MergePatches(scanMesh, scanGrid, patches, merged);
+    merged.ComputeBoundingBox();
+    scanMesh.Clear();
+    scanMesh.SwapGeometry(merged);
+    scanMesh.ComputeBoundingBox();
+    // Later fills read the scan mesh's adjacency.
+    scanMesh.RebuildMeshEdges();
+}
+
+int32_t CQRXFillHoles::OwnEdgeOfAxis(int32_t axis)
+{
+    // The cube edges that leave the cube's own corner 0 along x, y and z.
+    constexpr int32_t edges[3] = {0, 3, 8};
+    return edges[std::clamp(axis, 0, 2)];
+}
+
+int CQRXFillHoles::MergePatches(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches,
+                                CObjTriMesh& result)
+{
+    // The copy keeps the scan mesh's numbering, so the border edge ids in the
+    // other holes' boundaries stay valid.
+    result = scanMesh;
+    for (CObjTriMesh* patch : patches) {
+        if (!patch)
+            continue;
+        m_vIndexBuffer.assign(patch->m_vPoints.size(), -1);
+        for (size_t v = 0; v < patch->m_vPoints.size(); ++v) {
+            CORVAPt& point = patch->m_vPoints[v];
+            int32_t i, j, k, axis;
+            scanGrid.FindNearestEdge(CORVAPoint(point.x, point.y, point.z), i, j, k, axis);
+            point.tag = OwnEdgeOfAxis(axis);
+            const int32_t count = result.GetNumPoints();
+            int32_t index = scanGrid.ShareEdgeVertex(i, j, k, point.tag, count);
+            // A slot naming no vertex of the result (a grid that does not
+            // belong to this mesh) must not give out-of-range corners.
+            if (index < 0 || index > count)
+                index = count;
+            if (index == count)
+                result.AddVertex(point);
+            m_vIndexBuffer[v] = index;
+        }
+        const int32_t number = patch->m_nScanGridSize;
+        for (CORVAMeshTri tri : patch->m_vTriangles) {
+            tri.i0 = m_vIndexBuffer[static_cast<size_t>(tri.i0)];
+            tri.i1 = m_vIndexBuffer[static_cast<size_t>(tri.i1)];
+            tri.i2 = m_vIndexBuffer[static_cast<size_t>(tri.i2)];
+            tri.tag = number;
+            result.m_vTriangles.push_back(tri);
+        }
+    }
+    return 0;
+}

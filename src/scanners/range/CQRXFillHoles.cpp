@@ -214,11 +214,17 @@ int CQRXFillHoles::MergePatches(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const 
         m_vIndexBuffer.assign(patch->m_vPoints.size(), -1);
         for (size_t v = 0; v < patch->m_vPoints.size(); ++v) {
             CORVAPt& point = patch->m_vPoints[v];
+            const CORVAPoint position(point.x, point.y, point.z);
             int32_t i, j, k, axis;
-            scanGrid.FindNearestEdge(CORVAPoint(point.x, point.y, point.z), i, j, k, axis);
+            scanGrid.FindNearestEdge(position, i, j, k, axis);
             point.tag = OwnEdgeOfAxis(axis);
             const int32_t count = result.GetNumPoints();
-            int32_t index = scanGrid.ShareEdgeVertex(i, j, k, point.tag, count);
+            // The edge query clamps to the grid: a vertex beyond it (the
+            // bottom border's floor) has no scan edge and is never welded.
+            int32_t ci, cj, ck;
+            int32_t index = scanGrid.GetCellIndexOfPoint(position, ci, cj, ck) == 0
+                                ? scanGrid.ShareEdgeVertex(i, j, k, point.tag, count)
+                                : count;
             // A slot naming no vertex of the result (a grid that does not
             // belong to this mesh) must not give out-of-range corners.
             if (index < 0 || index > count)

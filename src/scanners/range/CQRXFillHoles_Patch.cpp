@@ -145,14 +145,9 @@ void CQRXFillHoles::BuildLocalGrid(const CObjPtCloud& boundary, const CMCGrid& s
     scanGrid.GetCellIndexOfPoint(upper, i1, j1, k1);
     if (m_bBottom)
         --k0;
-    // Corners outside the scan grid are held to its nodes (the index query
-    // writes the floor indices even for points outside).
-    i0 = std::clamp(i0, 0, std::max(scanGrid.GetNodeCount(0) - 1, 0));
-    j0 = std::clamp(j0, 0, std::max(scanGrid.GetNodeCount(1) - 1, 0));
-    k0 = std::clamp(k0, 0, std::max(scanGrid.GetNodeCount(2) - 1, 0));
-    i1 = std::clamp(i1, i0, std::max(scanGrid.GetNodeCount(0) - 2, i0));
-    j1 = std::clamp(j1, j0, std::max(scanGrid.GetNodeCount(1) - 2, j0));
-    k1 = std::clamp(k1, k0, std::max(scanGrid.GetNodeCount(2) - 2, k0));
+    // The corners may lie beyond the scan grid (the bottom border's floor
+    // below its lowest layer): the index query writes the floor indices for
+    // outside points too, and only the nodes the scan grid holds are copied.
     CORVAPoint origin, far;
     scanGrid.GetNodePosition(i0, j0, k0, origin);
     scanGrid.GetNodePosition(i1 + 1, j1 + 1, k1 + 1, far);

@@ -96,12 +96,15 @@ TEST(CQRXFillHolesSchedule, IterationCountsOfComputePatch)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        int step = 0, grown = 0;
+        int step = 0, grown = 0, decided = 0;
         int first = -7, iterations = -7;
         const int result = CQRXFillHoles::RunPatchIterations(
             row.bottom,
-            [&](bool grow) {
+            [&](bool grow, bool decides) {
                 grown += grow ? 1 : 0;
+                // Growing steps all decide; of the extra ones only the last.
+                EXPECT_TRUE(!grow || decides);
+                decided += decides ? 1 : 0;
                 const int s = step++;
                 if (s == row.failAtStep)
                     return -1;
@@ -113,6 +116,7 @@ TEST(CQRXFillHolesSchedule, IterationCountsOfComputePatch)
         EXPECT_EQ(iterations, row.iterations);
         EXPECT_EQ(step, row.iterations);
         EXPECT_EQ(grown, row.grownSteps);
+        EXPECT_EQ(decided, row.grownSteps + (row.iterations > row.grownSteps ? 1 : 0));
     }
 }
 

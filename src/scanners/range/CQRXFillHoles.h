@@ -205,8 +205,11 @@ private:
     size_t DenseSlot(int32_t i, int32_t j, int32_t k) const;
     // CMCGrid::ShareEdgeVertex on the local grid, through the dense table.
     int32_t ShareLocalEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex);
+    // The vertex slot of the local grid edge nearest `point`; null when its
+    // node is missing.
+    int32_t* EdgeSlotAt(const CORVAPoint& point);
     // Patch vertex on the local grid edge nearest `p`: -1 when the node is
-    // missing, else its stored index read as 0 when none.
+    // missing or the edge holds no vertex (never read as vertex 0).
     int32_t PatchVertexOnEdge(const CORVAPoint& p);
     void ReplaceScanMesh(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches);
     // Appends the patches to `mesh` as MergePatches does to its copy.

@@ -554,25 +554,26 @@ void CQRXFillHoles::AddCubeTriangles(CObjTriMesh& patch, int32_t i, int32_t j, i
     }
 }
 
-int32_t CQRXFillHoles::GetEdgeVertexAt(const CORVAPoint& point)
+int32_t* CQRXFillHoles::EdgeSlotAt(const CORVAPoint& point)
 {
     int32_t i, j, k, axis;
     m_LocalGrid.FindNearestEdge(point, i, j, k, axis);
-    const CMCGridCell* node = LocalCell(i, j, k);
+    CMCGridCell* node = LocalCell(i, j, k);
     if (!node)
-        return Failure;
-    const int32_t v = axis == 0 ? node->xEdgeVertex : (axis == 1 ? node->yEdgeVertex : node->zEdgeVertex);
-    return v < 0 ? 0 : v;
+        return nullptr;
+    return axis == 0 ? &node->xEdgeVertex : (axis == 1 ? &node->yEdgeVertex : &node->zEdgeVertex);
+}
+
+int32_t CQRXFillHoles::GetEdgeVertexAt(const CORVAPoint& point)
+{
+    const int32_t* slot = EdgeSlotAt(point);
+    return slot ? std::max(*slot, 0) : Failure;
 }
 
 int32_t CQRXFillHoles::PatchVertexOnEdge(const CORVAPoint& p)
 {
-    int32_t i, j, k, axis;
-    m_LocalGrid.FindNearestEdge(p, i, j, k, axis);
-    const CMCGridCell* node = LocalCell(i, j, k);
-    if (!node)
-        return Failure;
-    return axis == 0 ? node->xEdgeVertex : (axis == 1 ? node->yEdgeVertex : node->zEdgeVertex);
+    const int32_t* slot = EdgeSlotAt(p);
+    return slot ? *slot : Failure;
 }
 
 // ---- extraction -------------------------------------------------------------------------

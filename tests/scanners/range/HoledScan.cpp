@@ -110,15 +110,8 @@ void MakeHoledScanCloud(const HoledScanSetup& setup, CObjPtCloud& cloud, std::ve
             }
             if (!seen)
                 continue;
-            CORVAPt point;
-            point.x = p.x;
-            point.y = p.y;
-            point.z = p.z;
-            point.nx = n.x;
-            point.ny = n.y;
-            point.nz = n.z;
-            point.tag = InteriorWeight;
-            cloud.AddPoint(point);
+            const float position[3] = {p.x, p.y, p.z}, normal[3] = {n.x, n.y, n.z};
+            cloud.AddPoint(CORVAPt::At(position, InteriorWeight, normal));
         }
     }
     cloud.m_bHasNormals = 1;

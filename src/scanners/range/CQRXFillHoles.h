@@ -229,6 +229,7 @@ private:
     int m_nLastIterations = 0;
     // Start of the active list's last layer: only it can grow the region.
     size_t m_nFrontier = 0;
+    int m_nFrontierRadius = -1;
     // Set in the workers that patch several holes at once: their log lines
     // go here (the caller writes them in hole order) and they show no wait
     // cursor.
@@ -241,6 +242,8 @@ private:
     // smoothing reads them (0 and invalid where no node is).
     std::vector<float> m_vDenseValue;
     std::vector<uint8_t> m_vDenseValid;
+    // 1 where the node is in the active list.
+    std::vector<uint8_t> m_vDenseActive;
     // The smoothing's window sums along x, and along x and y, per node of
     // the box, with the numbers of values summed.
     std::vector<float> m_vSumX, m_vSumXY;

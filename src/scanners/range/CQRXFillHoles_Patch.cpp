@@ -317,10 +317,16 @@ void CQRXFillHoles::InitLocalField(const CObjTriMesh& scanMesh, const CObjPtClou
     for (int32_t n : m_vActiveList)
         m_LocalGrid.GetCell(n)->state = 0;
     m_nFrontier = 0;
+    m_nFrontierRadius = -1;
     // The smoothing reads values and validity from flat copies of the box.
     if (m_bDense) {
         m_vDenseValue.assign(m_vDenseCells.size(), 0.0f);
         m_vDenseValid.assign(m_vDenseCells.size(), 0);
+        m_vDenseActive.assign(m_vDenseCells.size(), 0);
+        for (int32_t n : m_vActiveList) {
+            const CMCGridCell* node = m_LocalGrid.GetCell(n);
+            m_vDenseActive[DenseSlot(node->i, node->j, node->k)] = 1;
+        }
         for (int32_t n = 0; n < cells; ++n) {
             const CMCGridCell* node = m_LocalGrid.GetCell(n);
             const size_t slot = DenseSlot(node->i, node->j, node->k);
@@ -337,28 +343,50 @@ int CQRXFillHoles::DilateActiveCells(int r)
                         m_LocalGrid.GetNodeCount(2);
     if (static_cast<int64_t>(m_vActiveList.size()) >= all)
         return Failure;
-    for (int32_t n : m_vActiveList)
-        m_LocalGrid.GetCell(n)->state = 1;
     const int32_t nx = m_LocalGrid.GetNodeCount(0), ny = m_LocalGrid.GetNodeCount(1), nz = m_LocalGrid.GetNodeCount(2);
-    // Nodes that were active before the last dilation have every neighbour
-    // active already: only the last layer can add nodes, in the same order
-    // as a pass over the whole list would.
+    // Nodes that were active before the last dilation of the same reach have
+    // every neighbour active already: only the last layer can add nodes, in
+    // the same order as a pass over the whole list would.
+    if (r != m_nFrontierRadius)
+        m_nFrontier = 0;
     const size_t end = m_vActiveList.size();
-    for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
-        const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
-        for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
-            for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
-                for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
-                    CMCGridCell* node = LocalCellOrAdd(x, y, z);
-                    if (node && node->state == 0) {
-                        node->state = 1;
+    if (m_bDense) {
+        // The dense table keeps the active marks: no record is marked.
+        for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
+            const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
+                for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
+                    for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
+                        const size_t slot = DenseSlot(x, y, z);
+                        if (m_vDenseActive[slot])
+                            continue;
+                        CMCGridCell* node = LocalCellOrAdd(x, y, z);
+                        if (!node)
+                            continue;
+                        m_vDenseActive[slot] = 1;
                         m_vActiveList.push_back(m_LocalGrid.GetCellIndex(node));
                     }
-                }
+        }
+    } else {
+        for (int32_t n : m_vActiveList)
+            m_LocalGrid.GetCell(n)->state = 1;
+        for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
+            const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
+                for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
+                    for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
+                        CMCGridCell* node = LocalCellOrAdd(x, y, z);
+                        if (node && node->state == 0) {
+                            node->state = 1;
+                            m_vActiveList.push_back(m_LocalGrid.GetCellIndex(node));
+                        }
+                    }
+        }
+        for (int32_t n : m_vActiveList)
+            m_LocalGrid.GetCell(n)->state = 0;
     }
     m_nFrontier = end;
-    for (int32_t n : m_vActiveList)
-        m_LocalGrid.GetCell(n)->state = 0;
+    m_nFrontierRadius = r;
     return 0;
 }
 
@@ -383,38 +411,39 @@ void CQRXFillHoles::SmoothActiveCells(int r)
         // value hold 0 and count 0, so no test is needed.
         const size_t volume = m_vDenseValue.size();
         const size_t sy = static_cast<size_t>(nx), sz = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-        m_vSumX.resize(volume);
-        m_vCountX.resize(volume);
+        // Each window sum adds its terms from the lowest offset up, as a
+        // loop over the window would; done offset by offset over whole
+        // rows.
+        m_vSumX.assign(volume, 0.0f);
+        m_vCountX.assign(volume, 0);
         for (size_t row = 0; row < volume; row += sy) {
             const float* v = m_vDenseValue.data() + row;
             const uint8_t* c = m_vDenseValid.data() + row;
-            for (int32_t x = 0; x < nx; ++x) {
-                float sum = 0.0f;
-                int used = 0;
-                for (int32_t q = std::max(x - r, 0); q <= std::min(x + r, nx - 1); ++q) {
-                    sum += v[q];
-                    used += c[q];
+            float* sum = m_vSumX.data() + row;
+            int16_t* used = m_vCountX.data() + row;
+            for (int32_t d = -r; d <= r; ++d) {
+                const int32_t from = std::max(0, -d), to = std::min(nx, nx - d);
+                for (int32_t x = from; x < to; ++x) {
+                    sum[x] += v[x + d];
+                    used[x] = static_cast<int16_t>(used[x] + c[x + d]);
                 }
-                m_vSumX[row + static_cast<size_t>(x)] = sum;
-                m_vCountX[row + static_cast<size_t>(x)] = static_cast<int16_t>(used);
             }
         }
-        m_vSumXY.resize(volume);
-        m_vCountXY.resize(volume);
+        m_vSumXY.assign(volume, 0.0f);
+        m_vCountXY.assign(volume, 0);
         for (int32_t z = 0; z < nz; ++z)
             for (int32_t y = 0; y < ny; ++y) {
                 const size_t row = static_cast<size_t>(z) * sz + static_cast<size_t>(y) * sy;
-                const size_t from = static_cast<size_t>(z) * sz + static_cast<size_t>(std::max(y - r, 0)) * sy;
-                const size_t to = static_cast<size_t>(z) * sz + static_cast<size_t>(std::min(y + r, ny - 1)) * sy;
-                for (int32_t x = 0; x < nx; ++x) {
-                    float sum = 0.0f;
-                    int used = 0;
-                    for (size_t q = from + static_cast<size_t>(x); q <= to + static_cast<size_t>(x); q += sy) {
-                        sum += m_vSumX[q];
-                        used += m_vCountX[q];
+                float* sum = m_vSumXY.data() + row;
+                int16_t* used = m_vCountXY.data() + row;
+                for (int32_t q = std::max(y - r, 0); q <= std::min(y + r, ny - 1); ++q) {
+                    const size_t from = static_cast<size_t>(z) * sz + static_cast<size_t>(q) * sy;
+                    const float* v = m_vSumX.data() + from;
+                    const int16_t* c = m_vCountX.data() + from;
+                    for (int32_t x = 0; x < nx; ++x) {
+                        sum[x] += v[x];
+                        used[x] = static_cast<int16_t>(used[x] + c[x]);
                     }
-                    m_vSumXY[row + static_cast<size_t>(x)] = sum;
-                    m_vCountXY[row + static_cast<size_t>(x)] = static_cast<int16_t>(used);
                 }
             }
         for (size_t a = 0; a < count; ++a) {

@@ -9,6 +9,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
@@ -33,7 +34,9 @@ void CQRXFillHoles::ShowStatus(const char* text) const
 
 void CQRXFillHoles::Log(const char* text) const
 {
-    if (m_pMonitor)
+    if (m_pLogSink)
+        m_pLogSink->append(text);
+    else if (m_pMonitor)
         m_pMonitor->Log(text);
 }
 
@@ -133,29 +136,89 @@ void CQRXFillHoles::FillHolesUpToSize(CObjTriMesh& scanMesh, CMCGrid& scanGrid, 
     holesFilled = 0;
     filledPositions.clear();
     // Every hole but the last, the bottom border.
+    std::vector<int32_t> tried;
     const int last = GetHoleCount() - 1;
     for (int i = 0; i < last; ++i) {
-        HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+        const HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
         // Only areas strictly below the limit (a limit that is not a number
         // fills nothing).
         if (hole.patch || !(hole.area < areaLimit))
             continue;
         ShowStatus(("Filling hole " + std::to_string(i)).c_str());
         ++holesToFill;
-        auto* patch = new CObjTriMesh;
-        if (ComputePatch(scanMesh, scanGrid, *hole.boundary, *patch, false) == 0) {
-            hole.patch = patch;
-            filledPositions.push_back(i);
+        tried.push_back(i);
+    }
+    // The holes are independent: each worker reads the scan mesh and grid
+    // only and writes its own hole's patch and boundary, so the patches do
+    // not depend on the number of workers. Log lines follow in hole order.
+    const size_t count = tried.size();
+    std::vector<CObjTriMesh*> patches(count, nullptr);
+    std::vector<std::string> logs(count);
+    std::vector<int> results(count, Failure);
+    // With the merge flag the welded mesh needs the scan's records in larger
+    // arrays: one thread copies them there while the others patch (all only
+    // read the scan mesh), sized by the holes' areas so that the patches
+    // fit in without moving the records again.
+    CObjTriMesh grown;
+    size_t extraPoints = 0, extraTriangles = 0;
+    if (merge && count > 0) {
+        const float c = scanGrid.GetCellSize();
+        const double cells = c > 0.0f ? 1.0 / (static_cast<double>(c) * c) : 0.0;
+        for (int32_t i : tried) {
+            const HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+            const double area = std::isfinite(hole.area) ? std::max(0.0, static_cast<double>(hole.area)) : 0.0;
+            const size_t rim = hole.boundary->m_vPoints.size();
+            extraPoints += static_cast<size_t>(std::min(1e8, 3.0 * area * cells)) + 3 * rim;
+            extraTriangles += static_cast<size_t>(std::min(1e8, 6.0 * area * cells)) + 4 * rim;
+        }
+    }
+    orvena::platform::WaitCursor wait;
+    const int threads = orvena::objects::MeshLoopThreads(count + (merge ? 1 : 0), 1);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp single nowait
+        if (merge && count > 0) {
+            grown.m_vPoints.reserve(scanMesh.m_vPoints.size() + extraPoints);
+            grown.m_vPoints.assign(scanMesh.m_vPoints.begin(), scanMesh.m_vPoints.end());
+            grown.m_vTriangles.reserve(scanMesh.m_vTriangles.size() + extraTriangles);
+            grown.m_vTriangles.assign(scanMesh.m_vTriangles.begin(), scanMesh.m_vTriangles.end());
+        }
+        CQRXFillHoles worker;
+        worker.m_pApp = nullptr;
+        worker.m_pMonitor = nullptr;
+        worker.m_pDoc = nullptr;
+        worker.m_pView = nullptr;
+        // Largest holes first (the list runs by ascending area): the long
+        // patches start at once and the short ones fill in after them.
+#pragma omp for schedule(dynamic, 1)
+        for (int back = 0; back < static_cast<int>(count); ++back) {
+            const int n = static_cast<int>(count) - 1 - back;
+            HoleElement& hole = m_vHoles[static_cast<size_t>(tried[static_cast<size_t>(n)])];
+            auto* patch = new CObjTriMesh;
+            worker.m_pLogSink = &logs[static_cast<size_t>(n)];
+            results[static_cast<size_t>(n)] = worker.ComputePatch(scanMesh, scanGrid, *hole.boundary, *patch, false);
+            patches[static_cast<size_t>(n)] = patch;
+        }
+    }
+    for (size_t n = 0; n < count; ++n) {
+        Log(logs[n].c_str());
+        if (results[n] == 0) {
+            m_vHoles[static_cast<size_t>(tried[n])].patch = patches[n];
+            filledPositions.push_back(tried[n]);
             ++holesFilled;
         } else {
-            delete patch;
+            delete patches[n];
         }
     }
     if (merge && !filledPositions.empty()) {
-        std::vector<CObjTriMesh*> patches;
+        std::vector<CObjTriMesh*> filled;
         for (int32_t i : filledPositions)
-            patches.push_back(m_vHoles[static_cast<size_t>(i)].patch);
-        ReplaceScanMesh(scanMesh, scanGrid, patches);
+            filled.push_back(m_vHoles[static_cast<size_t>(i)].patch);
+        // The same mesh as MergePatches into a new one, the scan's records
+        // already in place.
+        AppendWeldedPatches(grown, scanGrid, filled);
+        scanMesh.SwapGeometry(grown);
+        scanMesh.ComputeBoundingBox();
     }
 }
 
@@ -185,14 +248,10 @@ int CQRXFillHoles::FillBottomBorder(CObjTriMesh& scanMesh, CMCGrid& scanGrid, bo
 
 void CQRXFillHoles::ReplaceScanMesh(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches)
 {
-    CObjTriMesh merged;
-    MergePatches(scanMesh, scanGrid, patches, merged);
-    merged.ComputeBoundingBox();
-    scanMesh.Clear();
-    scanMesh.SwapGeometry(merged);
+    // The same mesh as MergePatches into a new one, built in place: the scan
+    // mesh's records are not copied.
+    AppendWeldedPatches(scanMesh, scanGrid, patches);
     scanMesh.ComputeBoundingBox();
-    // Later fills read the scan mesh's adjacency.
-    scanMesh.RebuildMeshEdges();
 }
 
 int32_t CQRXFillHoles::OwnEdgeOfAxis(int32_t axis)
@@ -208,23 +267,38 @@ int CQRXFillHoles::MergePatches(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const 
     // The copy keeps the scan mesh's numbering, so the border edge ids in the
     // other holes' boundaries stay valid.
     result = scanMesh;
+    AppendWeldedPatches(result, scanGrid, patches);
+    return 0;
+}
+
+void CQRXFillHoles::AppendWeldedPatches(CObjTriMesh& mesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches)
+{
+    const int32_t base = mesh.GetNumPoints();
+    // The new vertices, and the patch triangles with their final corners.
+    CObjTriMesh addition;
     for (CObjTriMesh* patch : patches) {
         if (!patch)
             continue;
         m_vIndexBuffer.assign(patch->m_vPoints.size(), -1);
         for (size_t v = 0; v < patch->m_vPoints.size(); ++v) {
             CORVAPt& point = patch->m_vPoints[v];
+            const CORVAPoint position(point.x, point.y, point.z);
             int32_t i, j, k, axis;
-            scanGrid.FindNearestEdge(CORVAPoint(point.x, point.y, point.z), i, j, k, axis);
+            scanGrid.FindNearestEdge(position, i, j, k, axis);
             point.tag = OwnEdgeOfAxis(axis);
-            const int32_t count = result.GetNumPoints();
-            int32_t index = scanGrid.ShareEdgeVertex(i, j, k, point.tag, count);
-            // A slot naming no vertex of the result (a grid that does not
-            // belong to this mesh) must not give out-of-range corners.
+            const int32_t count = base + addition.GetNumPoints();
+            // The edge query clamps to the grid: a vertex beyond it (the
+            // bottom border's floor) has no scan edge and is never welded.
+            int32_t ci, cj, ck;
+            int32_t index = scanGrid.GetCellIndexOfPoint(position, ci, cj, ck) == 0
+                                ? scanGrid.ShareEdgeVertex(i, j, k, point.tag, count)
+                                : count;
+            // A slot naming no vertex of the mesh (a grid that does not
+            // belong to it) must not give out-of-range corners.
             if (index < 0 || index > count)
                 index = count;
             if (index == count)
-                result.AddVertex(point);
+                addition.AddVertex(point);
             m_vIndexBuffer[v] = index;
         }
         const int32_t number = patch->m_nScanGridSize;
@@ -233,8 +307,18 @@ int CQRXFillHoles::MergePatches(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const 
             tri.i1 = m_vIndexBuffer[static_cast<size_t>(tri.i1)];
             tri.i2 = m_vIndexBuffer[static_cast<size_t>(tri.i2)];
             tri.tag = number;
-            result.m_vTriangles.push_back(tri);
+            addition.m_vTriangles.push_back(tri);
         }
     }
-    return 0;
+    // AppendMesh drops what the mesh derived from its old geometry and
+    // offsets the new corners by the old vertex count; they are final
+    // already, so the offset is taken back.
+    const size_t first = mesh.m_vTriangles.size();
+    mesh.AppendMesh(addition);
+    for (size_t t = first; t < mesh.m_vTriangles.size(); ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        tri.i0 -= base;
+        tri.i1 -= base;
+        tri.i2 -= base;
+    }
 }

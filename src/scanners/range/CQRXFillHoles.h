@@ -34,11 +34,13 @@
 // Ownership: the hole list owns its boundaries and patches (deleted by
 // ClearHoles and the destructor); FindHoles hands its boundaries to the
 // document. Created on the stack for one command, or owned by a hole-filling
-// tool for its lifetime; user-interface thread. The smoothing of the active
-// nodes runs on several threads; its result does not depend on their number.
+// tool for its lifetime; user-interface thread. FillHolesUpToSize patches
+// several holes at once on as many threads; its result does not depend on
+// their number.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -172,13 +174,15 @@ public:
     // none is stored, -1 when the node is missing.
     int32_t GetEdgeVertexAt(const CORVAPoint& point);
 
-    // The iteration schedule of ComputePatch: `step(grow)` runs one iteration
-    // (growth when `grow`) and returns its extraction result (0 success).
-    // `firstSuccess` receives the iteration count of the first success (0
-    // without one), `iterations` the number of steps run. The last step's
-    // result, or -1 without any success.
-    static int RunPatchIterations(bool bottom, const std::function<int(bool grow)>& step, int& firstSuccess,
-                                  int& iterations);
+    // The iteration schedule of ComputePatch: `step(grow, decides)` runs one
+    // iteration (growth when `grow`) and returns its extraction result (0
+    // success); a step with `decides` false is an extra iteration before the
+    // last, whose result is not read (it need only smooth). `firstSuccess`
+    // receives the iteration count of the first success (0 without one),
+    // `iterations` the number of steps run. The last step's result, or -1
+    // without any success.
+    static int RunPatchIterations(bool bottom, const std::function<int(bool grow, bool decides)>& step,
+                                  int& firstSuccess, int& iterations);
 
     // The local grid and active list of the last patch (for inspection).
     const CMCGrid& GetLocalGrid() const { return m_LocalGrid; }
@@ -191,11 +195,27 @@ public:
 private:
     // The cube edge number (0, 3, 8) of a node's own edge on an axis.
     static int32_t OwnEdgeOfAxis(int32_t axis);
+    // Node look-ups of the local grid through a dense table of its box (the
+    // hash of the grid for boxes above the limit).
+    void ResetDenseTable();
+    CMCGridCell* LocalCell(int32_t i, int32_t j, int32_t k);
+    // The node's cell-list position; -1 for none.
+    int32_t LocalIndex(int32_t i, int32_t j, int32_t k);
+    CMCGridCell* LocalCellOrAdd(int32_t i, int32_t j, int32_t k);
+    size_t DenseSlot(int32_t i, int32_t j, int32_t k) const;
+    // CMCGrid::ShareEdgeVertex on the local grid, through the dense table.
+    int32_t ShareLocalEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex);
+    // The vertex slot of the local grid edge nearest `point`; null when its
+    // node is missing.
+    int32_t* EdgeSlotAt(const CORVAPoint& point);
     // Patch vertex on the local grid edge nearest `p`: -1 when the node is
-    // missing, else its stored index read as 0 when none.
+    // missing or the edge holds no vertex (never read as vertex 0).
     int32_t PatchVertexOnEdge(const CORVAPoint& p);
     void ReplaceScanMesh(CObjTriMesh& scanMesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches);
+    // Appends the patches to `mesh` as MergePatches does to its copy.
+    void AppendWeldedPatches(CObjTriMesh& mesh, CMCGrid& scanGrid, const std::vector<CObjTriMesh*>& patches);
     void ShowStatus(const char* text) const;
+    // To the monitor, or to the sink of a worker of FillHolesUpToSize.
     void Log(const char* text) const;
 
     CMCGrid m_LocalGrid;
@@ -209,11 +229,25 @@ private:
     int m_nLastIterations = 0;
     // Start of the active list's last layer: only it can grow the region.
     size_t m_nFrontier = 0;
-    // The active nodes' neighbourhoods for the smoothing (cell-list
-    // positions, per active node from m_vNeighbourStart[a]), gathered again
-    // after each dilation.
-    std::vector<int32_t> m_vNeighbourStart;
-    std::vector<int32_t> m_vNeighbours;
-    bool m_bNeighboursStale = true;
-    int m_nNeighbourRadius = -1;
+    int m_nFrontierRadius = -1;
+    // Set in the workers that patch several holes at once: their log lines
+    // go here (the caller writes them in hole order) and they show no wait
+    // cursor.
+    std::string* m_pLogSink = nullptr;
+    // Cell-list position of each node of the local grid's box (-1 none),
+    // x fastest; used while the box holds at most DenseTableLimit nodes.
+    static constexpr int64_t DenseTableLimit = int64_t{1} << 22;
+    std::vector<int32_t> m_vDenseCells;
+    // Value and validity (weight >= -0.5) of each node of the box, as the
+    // smoothing reads them (0 and invalid where no node is).
+    std::vector<float> m_vDenseValue;
+    std::vector<uint8_t> m_vDenseValid;
+    // 1 where the node is in the active list.
+    std::vector<uint8_t> m_vDenseActive;
+    // The smoothing's window sums along x, and along x and y, per node of
+    // the box, with the numbers of values summed.
+    std::vector<float> m_vSumX, m_vSumXY;
+    std::vector<int16_t> m_vCountX, m_vCountXY;
+    int32_t m_nDenseCounts[3] = {};
+    bool m_bDense = false;
 };

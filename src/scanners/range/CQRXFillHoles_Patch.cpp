@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -10,7 +11,6 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "scanners/range/CQRXFillHoles.h"
@@ -21,8 +21,6 @@ using orvena::volume::CubeCornerOffset;
 
 namespace {
 
-// Active nodes per thread of the smoothing pass.
-constexpr size_t SmoothGrain = 2048;
 // Weights above this are fixed, below the other one mean "no value".
 constexpr float FixedWeightLimit = 0.999f;
 constexpr float ValidWeightLimit = -0.5f;
@@ -36,10 +34,90 @@ bool ValidEdgeId(const CObjTriMesh& mesh, int32_t id)
 
 }   // namespace
 
+// ---- the local grid's dense node table -------------------------------------------------
+
+void CQRXFillHoles::ResetDenseTable()
+{
+    int64_t volume = 1;
+    for (int a = 0; a < 3; ++a) {
+        m_nDenseCounts[a] = m_LocalGrid.GetNodeCount(a);
+        volume *= std::max<int64_t>(m_nDenseCounts[a], 0);
+    }
+    m_bDense = volume <= DenseTableLimit;
+    if (m_bDense)
+        m_vDenseCells.assign(static_cast<size_t>(volume), -1);
+    else
+        m_vDenseCells.clear();
+}
+
+int32_t CQRXFillHoles::LocalIndex(int32_t i, int32_t j, int32_t k)
+{
+    if (!m_bDense) {
+        const CMCGridCell* node = m_LocalGrid.FindCell(i, j, k);
+        return node ? m_LocalGrid.GetCellIndex(node) : -1;
+    }
+    if (i < 0 || j < 0 || k < 0 || i >= m_nDenseCounts[0] || j >= m_nDenseCounts[1] || k >= m_nDenseCounts[2])
+        return -1;
+    return m_vDenseCells[DenseSlot(i, j, k)];
+}
+
+CMCGridCell* CQRXFillHoles::LocalCell(int32_t i, int32_t j, int32_t k)
+{
+    if (!m_bDense)
+        return m_LocalGrid.FindCell(i, j, k);
+    if (i < 0 || j < 0 || k < 0 || i >= m_nDenseCounts[0] || j >= m_nDenseCounts[1] || k >= m_nDenseCounts[2])
+        return nullptr;
+    const int32_t n = m_vDenseCells[DenseSlot(i, j, k)];
+    return n < 0 ? nullptr : m_LocalGrid.GetCell(n);
+}
+
+CMCGridCell* CQRXFillHoles::LocalCellOrAdd(int32_t i, int32_t j, int32_t k)
+{
+    if (!m_bDense)
+        return m_LocalGrid.FindOrAddCell(i, j, k);
+    if (CMCGridCell* node = LocalCell(i, j, k))
+        return node;
+    CMCGridCell* node = m_LocalGrid.FindOrAddCell(i, j, k);
+    if (node)
+        m_vDenseCells[DenseSlot(i, j, k)] = m_LocalGrid.GetCellIndex(node);
+    return node;
+}
+
+size_t CQRXFillHoles::DenseSlot(int32_t i, int32_t j, int32_t k) const
+{
+    return (static_cast<size_t>(k) * static_cast<size_t>(m_nDenseCounts[1]) + static_cast<size_t>(j)) *
+               static_cast<size_t>(m_nDenseCounts[0]) +
+           static_cast<size_t>(i);
+}
+
+int32_t CQRXFillHoles::ShareLocalEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex)
+{
+    // The node that owns each cube edge (offset from the cube's corner 0)
+    // and the axis of that edge, as the grid's own table has them.
+    struct Owner {
+        int32_t di, dj, dk, axis;
+    };
+    static constexpr Owner owners[12] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1},
+                                         {0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 0}, {0, 0, 1, 1},
+                                         {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 0, 2}, {0, 1, 0, 2}};
+    if (!m_bDense)
+        return m_LocalGrid.ShareEdgeVertex(i, j, k, edge, newIndex);
+    if (edge < 0 || edge > 11)
+        return newIndex;
+    const Owner& o = owners[edge];
+    CMCGridCell* node = LocalCell(i + o.di, j + o.dj, k + o.dk);
+    if (!node)
+        return newIndex;
+    int32_t& slot = o.axis == 0 ? node->xEdgeVertex : (o.axis == 1 ? node->yEdgeVertex : node->zEdgeVertex);
+    if (slot < 0)
+        slot = newIndex;
+    return slot;
+}
+
 // ---- the schedule -----------------------------------------------------------------------
 
-int CQRXFillHoles::RunPatchIterations(bool bottom, const std::function<int(bool grow)>& step, int& firstSuccess,
-                                      int& iterations)
+int CQRXFillHoles::RunPatchIterations(bool bottom, const std::function<int(bool grow, bool decides)>& step,
+                                      int& firstSuccess, int& iterations)
 {
     const int limit = bottom ? BottomIterationLimit : HoleIterationLimit;
     firstSuccess = 0;
@@ -50,7 +128,12 @@ int CQRXFillHoles::RunPatchIterations(bool bottom, const std::function<int(bool 
     for (int it = 0;; ++it) {
         if (grow ? it >= limit : extra >= ExtraIterations)
             break;
-        result = step(grow);
+        // While growing every result counts (it may be the first success);
+        // after it only the last extra iteration's does.
+        const bool decides = grow || extra == ExtraIterations - 1;
+        const int outcome = step(grow, decides);
+        if (decides)
+            result = outcome;
         ++iterations;
         if (!grow) {
             ++extra;
@@ -69,7 +152,9 @@ int CQRXFillHoles::RunPatchIterations(bool bottom, const std::function<int(bool 
 int CQRXFillHoles::ComputePatch(CObjTriMesh& scanMesh, CMCGrid& scanGrid, CObjPtCloud& boundary, CObjTriMesh& patch,
                                 bool bottom)
 {
-    orvena::platform::WaitCursor wait;
+    std::optional<orvena::platform::WaitCursor> wait;
+    if (!m_pLogSink)
+        wait.emplace();
     m_bBottom = bottom;
     m_nLastFirstSuccess = 0;
     m_nLastIterations = 0;
@@ -91,10 +176,14 @@ int CQRXFillHoles::ComputePatch(CObjTriMesh& scanMesh, CMCGrid& scanGrid, CObjPt
         InitLocalField(scanMesh, boundary);
         result = RunPatchIterations(
             bottom,
-            [&](bool grow) {
+            [&](bool grow, bool decides) {
                 if (grow)
                     DilateActiveCells(1);
                 SmoothActiveCells(1);
+                // An extra iteration whose surface nobody reads only smooths:
+                // the last one triangulates the same field again.
+                if (!decides)
+                    return 0;
                 patch.Clear();
                 TriangulateActiveCells(patch);
                 rim.Clear();
@@ -145,18 +234,14 @@ void CQRXFillHoles::BuildLocalGrid(const CObjPtCloud& boundary, const CMCGrid& s
     scanGrid.GetCellIndexOfPoint(upper, i1, j1, k1);
     if (m_bBottom)
         --k0;
-    // Corners outside the scan grid are held to its nodes (the index query
-    // writes the floor indices even for points outside).
-    i0 = std::clamp(i0, 0, std::max(scanGrid.GetNodeCount(0) - 1, 0));
-    j0 = std::clamp(j0, 0, std::max(scanGrid.GetNodeCount(1) - 1, 0));
-    k0 = std::clamp(k0, 0, std::max(scanGrid.GetNodeCount(2) - 1, 0));
-    i1 = std::clamp(i1, i0, std::max(scanGrid.GetNodeCount(0) - 2, i0));
-    j1 = std::clamp(j1, j0, std::max(scanGrid.GetNodeCount(1) - 2, j0));
-    k1 = std::clamp(k1, k0, std::max(scanGrid.GetNodeCount(2) - 2, k0));
+    // The corners may lie beyond the scan grid (the bottom border's floor
+    // below its lowest layer): the index query writes the floor indices for
+    // outside points too, and only the nodes the scan grid holds are copied.
     CORVAPoint origin, far;
     scanGrid.GetNodePosition(i0, j0, k0, origin);
     scanGrid.GetNodePosition(i1 + 1, j1 + 1, k1 + 1, far);
     m_LocalGrid.Reset(origin, far, c);
+    ResetDenseTable();
 
     auto& scan = const_cast<CMCGrid&>(scanGrid);   // FindCell only reads
     const int32_t nx = m_LocalGrid.GetNodeCount(0), ny = m_LocalGrid.GetNodeCount(1), nz = m_LocalGrid.GetNodeCount(2);
@@ -169,7 +254,7 @@ void CQRXFillHoles::BuildLocalGrid(const CObjPtCloud& boundary, const CMCGrid& s
                 const CMCGridCell* source = scan.FindCell(i0 + i, j0 + j, k0 + k);
                 if (!source)
                     continue;
-                CMCGridCell* node = m_LocalGrid.FindOrAddCell(i, j, k);
+                CMCGridCell* node = LocalCellOrAdd(i, j, k);
                 if (!node)
                     continue;
                 node->value = source->value;
@@ -200,7 +285,7 @@ void CQRXFillHoles::InitLocalField(const CObjTriMesh& scanMesh, const CObjPtClou
         if (m_LocalGrid.GetCellIndexOfPoint(g, i, j, k) != 0)
             continue;
         for (const auto& o : CubeCornerOffset) {
-            CMCGridCell* node = m_LocalGrid.FindCell(i + o[0], j + o[1], k + o[2]);
+            CMCGridCell* node = LocalCell(i + o[0], j + o[1], k + o[2]);
             if (node && node->state == 0) {
                 node->state = 1;
                 node->weight = FixedWeight;
@@ -215,7 +300,7 @@ void CQRXFillHoles::InitLocalField(const CObjTriMesh& scanMesh, const CObjPtClou
     }
     // The nodes of the rim vertices' grid edges start the growth.
     auto activate = [this](int32_t i, int32_t j, int32_t k) {
-        CMCGridCell* node = m_LocalGrid.FindCell(i, j, k);
+        CMCGridCell* node = LocalCell(i, j, k);
         if (node && node->state == 0) {
             node->state = 1;
             m_vActiveList.push_back(m_LocalGrid.GetCellIndex(node));
@@ -232,7 +317,24 @@ void CQRXFillHoles::InitLocalField(const CObjTriMesh& scanMesh, const CObjPtClou
     for (int32_t n : m_vActiveList)
         m_LocalGrid.GetCell(n)->state = 0;
     m_nFrontier = 0;
-    m_bNeighboursStale = true;
+    m_nFrontierRadius = -1;
+    // The smoothing reads values and validity from flat copies of the box.
+    if (m_bDense) {
+        m_vDenseValue.assign(m_vDenseCells.size(), 0.0f);
+        m_vDenseValid.assign(m_vDenseCells.size(), 0);
+        m_vDenseActive.assign(m_vDenseCells.size(), 0);
+        for (int32_t n : m_vActiveList) {
+            const CMCGridCell* node = m_LocalGrid.GetCell(n);
+            m_vDenseActive[DenseSlot(node->i, node->j, node->k)] = 1;
+        }
+        for (int32_t n = 0; n < cells; ++n) {
+            const CMCGridCell* node = m_LocalGrid.GetCell(n);
+            const size_t slot = DenseSlot(node->i, node->j, node->k);
+            const bool valid = node->weight >= ValidWeightLimit;
+            m_vDenseValue[slot] = valid ? node->value : 0.0f;
+            m_vDenseValid[slot] = valid ? 1 : 0;
+        }
+    }
 }
 
 int CQRXFillHoles::DilateActiveCells(int r)
@@ -241,29 +343,50 @@ int CQRXFillHoles::DilateActiveCells(int r)
                         m_LocalGrid.GetNodeCount(2);
     if (static_cast<int64_t>(m_vActiveList.size()) >= all)
         return Failure;
-    for (int32_t n : m_vActiveList)
-        m_LocalGrid.GetCell(n)->state = 1;
     const int32_t nx = m_LocalGrid.GetNodeCount(0), ny = m_LocalGrid.GetNodeCount(1), nz = m_LocalGrid.GetNodeCount(2);
-    // Nodes that were active before the last dilation have every neighbour
-    // active already: only the last layer can add nodes, in the same order
-    // as a pass over the whole list would.
+    // Nodes that were active before the last dilation of the same reach have
+    // every neighbour active already: only the last layer can add nodes, in
+    // the same order as a pass over the whole list would.
+    if (r != m_nFrontierRadius)
+        m_nFrontier = 0;
     const size_t end = m_vActiveList.size();
-    for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
-        const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
-        for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
-            for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
-                for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
-                    CMCGridCell* node = m_LocalGrid.FindOrAddCell(x, y, z);
-                    if (node && node->state == 0) {
-                        node->state = 1;
+    if (m_bDense) {
+        // The dense table keeps the active marks: no record is marked.
+        for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
+            const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
+                for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
+                    for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
+                        const size_t slot = DenseSlot(x, y, z);
+                        if (m_vDenseActive[slot])
+                            continue;
+                        CMCGridCell* node = LocalCellOrAdd(x, y, z);
+                        if (!node)
+                            continue;
+                        m_vDenseActive[slot] = 1;
                         m_vActiveList.push_back(m_LocalGrid.GetCellIndex(node));
                     }
-                }
+        }
+    } else {
+        for (int32_t n : m_vActiveList)
+            m_LocalGrid.GetCell(n)->state = 1;
+        for (size_t a = std::min(m_nFrontier, end); a < end; ++a) {
+            const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
+                for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
+                    for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x) {
+                        CMCGridCell* node = LocalCellOrAdd(x, y, z);
+                        if (node && node->state == 0) {
+                            node->state = 1;
+                            m_vActiveList.push_back(m_LocalGrid.GetCellIndex(node));
+                        }
+                    }
+        }
+        for (int32_t n : m_vActiveList)
+            m_LocalGrid.GetCell(n)->state = 0;
     }
     m_nFrontier = end;
-    for (int32_t n : m_vActiveList)
-        m_LocalGrid.GetCell(n)->state = 0;
-    m_bNeighboursStale = true;
+    m_nFrontierRadius = r;
     return 0;
 }
 
@@ -271,59 +394,104 @@ void CQRXFillHoles::SmoothActiveCells(int r)
 {
     const float floorValue = MinimumValueFactor * m_LocalGrid.GetCellSize();
     const size_t count = m_vActiveList.size();
-    // The neighbourhoods change only with the active list: gathered once per
-    // dilation (the grid adds no node in between).
-    if (m_bNeighboursStale || m_nNeighbourRadius != r || m_vNeighbourStart.size() != count + 1) {
-        const int32_t nx = m_LocalGrid.GetNodeCount(0), ny = m_LocalGrid.GetNodeCount(1),
-                      nz = m_LocalGrid.GetNodeCount(2);
-        m_vNeighbourStart.assign(1, 0);
-        m_vNeighbours.clear();
-        for (size_t a = 0; a < count; ++a) {
-            const CMCGridCell centre = *m_LocalGrid.GetCell(m_vActiveList[a]);
-            for (int32_t z = std::max(centre.k - r, 0); z <= std::min(centre.k + r, nz - 1); ++z)
-                for (int32_t y = std::max(centre.j - r, 0); y <= std::min(centre.j + r, ny - 1); ++y)
-                    for (int32_t x = std::max(centre.i - r, 0); x <= std::min(centre.i + r, nx - 1); ++x)
-                        if (const CMCGridCell* node = m_LocalGrid.FindCell(x, y, z))
-                            m_vNeighbours.push_back(m_LocalGrid.GetCellIndex(node));
-            m_vNeighbourStart.push_back(static_cast<int32_t>(m_vNeighbours.size()));
-        }
-        m_bNeighboursStale = false;
-        m_nNeighbourRadius = r;
-    }
     m_vNewValues.resize(count);
-    // Every value is computed from the old ones before any is written, so
-    // the pass gives the same values on any number of threads.
-    const int n = static_cast<int>(count);
-    const int threads = orvena::objects::MeshLoopThreads(count, SmoothGrain);
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int a = 0; a < n; ++a) {
-        const CMCGridCell& node = *m_LocalGrid.GetCell(m_vActiveList[static_cast<size_t>(a)]);
-        if (node.weight > FixedWeightLimit) {
-            m_vNewValues[static_cast<size_t>(a)] = node.value;
-            continue;
-        }
-        float sum = 0.0f;
-        int used = 0;
-        for (int32_t q = m_vNeighbourStart[static_cast<size_t>(a)]; q < m_vNeighbourStart[static_cast<size_t>(a) + 1];
-             ++q) {
-            const CMCGridCell& other = *m_LocalGrid.GetCell(m_vNeighbours[static_cast<size_t>(q)]);
-            if (other.weight >= ValidWeightLimit) {
-                sum += other.value;
-                ++used;
+    if (count == 0)
+        return;
+    const int32_t nx = m_LocalGrid.GetNodeCount(0), ny = m_LocalGrid.GetNodeCount(1), nz = m_LocalGrid.GetNodeCount(2);
+    auto pushed = [floorValue](float sum, int used) {
+        if (used == 0)
+            return floorValue;
+        const float mean = sum / static_cast<float>(used);
+        return mean < 0.0f ? std::min(mean, -floorValue) : std::max(mean, floorValue);
+    };
+    // Every value is computed from the old ones before any is written.
+    if (m_bDense) {
+        // The window sums are separable: along x over the whole box, then
+        // along y, then along z at the active nodes only. Nodes without a
+        // value hold 0 and count 0, so no test is needed.
+        const size_t volume = m_vDenseValue.size();
+        const size_t sy = static_cast<size_t>(nx), sz = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+        // Each window sum adds its terms from the lowest offset up, as a
+        // loop over the window would; done offset by offset over whole
+        // rows.
+        m_vSumX.assign(volume, 0.0f);
+        m_vCountX.assign(volume, 0);
+        for (size_t row = 0; row < volume; row += sy) {
+            const float* v = m_vDenseValue.data() + row;
+            const uint8_t* c = m_vDenseValid.data() + row;
+            float* sum = m_vSumX.data() + row;
+            int16_t* used = m_vCountX.data() + row;
+            for (int32_t d = -r; d <= r; ++d) {
+                const int32_t from = std::max(0, -d), to = std::min(nx, nx - d);
+                for (int32_t x = from; x < to; ++x) {
+                    sum[x] += v[x + d];
+                    used[x] = static_cast<int16_t>(used[x] + c[x + d]);
+                }
             }
         }
-        float value = floorValue;
-        if (used > 0) {
-            const float mean = sum / static_cast<float>(used);
-            value = mean < 0.0f ? std::min(mean, -floorValue) : std::max(mean, floorValue);
+        m_vSumXY.assign(volume, 0.0f);
+        m_vCountXY.assign(volume, 0);
+        for (int32_t z = 0; z < nz; ++z)
+            for (int32_t y = 0; y < ny; ++y) {
+                const size_t row = static_cast<size_t>(z) * sz + static_cast<size_t>(y) * sy;
+                float* sum = m_vSumXY.data() + row;
+                int16_t* used = m_vCountXY.data() + row;
+                for (int32_t q = std::max(y - r, 0); q <= std::min(y + r, ny - 1); ++q) {
+                    const size_t from = static_cast<size_t>(z) * sz + static_cast<size_t>(q) * sy;
+                    const float* v = m_vSumX.data() + from;
+                    const int16_t* c = m_vCountX.data() + from;
+                    for (int32_t x = 0; x < nx; ++x) {
+                        sum[x] += v[x];
+                        used[x] = static_cast<int16_t>(used[x] + c[x]);
+                    }
+                }
+            }
+        for (size_t a = 0; a < count; ++a) {
+            const CMCGridCell& node = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            if (node.weight > FixedWeightLimit) {
+                m_vNewValues[a] = node.value;
+                continue;
+            }
+            float sum = 0.0f;
+            int used = 0;
+            const size_t column = static_cast<size_t>(node.j) * sy + static_cast<size_t>(node.i);
+            for (int32_t q = std::max(node.k - r, 0); q <= std::min(node.k + r, nz - 1); ++q) {
+                sum += m_vSumXY[static_cast<size_t>(q) * sz + column];
+                used += m_vCountXY[static_cast<size_t>(q) * sz + column];
+            }
+            m_vNewValues[a] = pushed(sum, used);
         }
-        m_vNewValues[static_cast<size_t>(a)] = value;
+    } else {
+        for (size_t a = 0; a < count; ++a) {
+            const CMCGridCell node = *m_LocalGrid.GetCell(m_vActiveList[a]);
+            if (node.weight > FixedWeightLimit) {
+                m_vNewValues[a] = node.value;
+                continue;
+            }
+            float sum = 0.0f;
+            int used = 0;
+            for (int32_t z = std::max(node.k - r, 0); z <= std::min(node.k + r, nz - 1); ++z)
+                for (int32_t y = std::max(node.j - r, 0); y <= std::min(node.j + r, ny - 1); ++y)
+                    for (int32_t x = std::max(node.i - r, 0); x <= std::min(node.i + r, nx - 1); ++x) {
+                        const CMCGridCell* other = m_LocalGrid.FindCell(x, y, z);
+                        if (other && other->weight >= ValidWeightLimit) {
+                            sum += other->value;
+                            ++used;
+                        }
+                    }
+            m_vNewValues[a] = pushed(sum, used);
+        }
     }
     for (size_t a = 0; a < count; ++a) {
         CMCGridCell& node = *m_LocalGrid.GetCell(m_vActiveList[a]);
         if (node.weight < ValidWeightLimit)
             node.weight = SmoothedWeight;
         node.value = m_vNewValues[a];
+        if (m_bDense) {
+            const size_t slot = DenseSlot(node.i, node.j, node.k);
+            m_vDenseValue[slot] = node.value;
+            m_vDenseValid[slot] = 1;
+        }
     }
 }
 
@@ -332,9 +500,26 @@ void CQRXFillHoles::SmoothActiveCells(int r)
 int CQRXFillHoles::GetCornerValues(int32_t i, int32_t j, int32_t k, bool valid[8], float values[8])
 {
     int count = 0;
+    // The flat copies hold what the records hold (values and validity
+    // change only in the smoothing, which writes both).
+    if (m_bDense && i >= 0 && j >= 0 && k >= 0 && i + 1 < m_nDenseCounts[0] && j + 1 < m_nDenseCounts[1] &&
+        k + 1 < m_nDenseCounts[2]) {
+        const size_t base = DenseSlot(i, j, k);
+        const size_t sy = static_cast<size_t>(m_nDenseCounts[0]);
+        const size_t sz = sy * static_cast<size_t>(m_nDenseCounts[1]);
+        for (int c = 0; c < 8; ++c) {
+            const size_t slot = base + static_cast<size_t>(CubeCornerOffset[c][0]) +
+                                static_cast<size_t>(CubeCornerOffset[c][1]) * sy +
+                                static_cast<size_t>(CubeCornerOffset[c][2]) * sz;
+            valid[c] = m_vDenseValid[slot] != 0;
+            values[c] = m_vDenseValue[slot];
+            count += valid[c] ? 1 : 0;
+        }
+        return count;
+    }
     for (int c = 0; c < 8; ++c) {
-        const CMCGridCell* node = m_LocalGrid.FindCell(i + CubeCornerOffset[c][0], j + CubeCornerOffset[c][1],
-                                                       k + CubeCornerOffset[c][2]);
+        const CMCGridCell* node = LocalCell(i + CubeCornerOffset[c][0], j + CubeCornerOffset[c][1],
+                                            k + CubeCornerOffset[c][2]);
         valid[c] = node && node->weight > ValidWeightLimit;
         values[c] = valid[c] ? node->value : 0.0f;
         count += valid[c] ? 1 : 0;
@@ -371,7 +556,7 @@ void CQRXFillHoles::TriangulateActiveCells(CObjTriMesh& patch)
 int32_t CQRXFillHoles::AddSharedVertex(CObjTriMesh& mesh, int32_t i, int32_t j, int32_t k, const CORVAPt& point)
 {
     const int32_t count = mesh.GetNumPoints();
-    const int32_t index = m_LocalGrid.ShareEdgeVertex(i, j, k, point.tag, count);
+    const int32_t index = ShareLocalEdgeVertex(i, j, k, point.tag, count);
     if (index == count)
         mesh.AddVertex(point);
     return index;
@@ -398,25 +583,26 @@ void CQRXFillHoles::AddCubeTriangles(CObjTriMesh& patch, int32_t i, int32_t j, i
     }
 }
 
-int32_t CQRXFillHoles::GetEdgeVertexAt(const CORVAPoint& point)
+int32_t* CQRXFillHoles::EdgeSlotAt(const CORVAPoint& point)
 {
     int32_t i, j, k, axis;
     m_LocalGrid.FindNearestEdge(point, i, j, k, axis);
-    const CMCGridCell* node = m_LocalGrid.FindCell(i, j, k);
+    CMCGridCell* node = LocalCell(i, j, k);
     if (!node)
-        return Failure;
-    const int32_t v = axis == 0 ? node->xEdgeVertex : (axis == 1 ? node->yEdgeVertex : node->zEdgeVertex);
-    return v < 0 ? 0 : v;
+        return nullptr;
+    return axis == 0 ? &node->xEdgeVertex : (axis == 1 ? &node->yEdgeVertex : &node->zEdgeVertex);
+}
+
+int32_t CQRXFillHoles::GetEdgeVertexAt(const CORVAPoint& point)
+{
+    const int32_t* slot = EdgeSlotAt(point);
+    return slot ? std::max(*slot, 0) : Failure;
 }
 
 int32_t CQRXFillHoles::PatchVertexOnEdge(const CORVAPoint& p)
 {
-    int32_t i, j, k, axis;
-    m_LocalGrid.FindNearestEdge(p, i, j, k, axis);
-    const CMCGridCell* node = m_LocalGrid.FindCell(i, j, k);
-    if (!node)
-        return Failure;
-    return axis == 0 ? node->xEdgeVertex : (axis == 1 ? node->yEdgeVertex : node->zEdgeVertex);
+    const int32_t* slot = EdgeSlotAt(p);
+    return slot ? *slot : Failure;
 }
 
 // ---- extraction -------------------------------------------------------------------------

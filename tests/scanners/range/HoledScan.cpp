@@ -1,5 +1,6 @@
 #include "scanners/range/HoledScan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -10,76 +11,98 @@ namespace orvena::test {
 
 namespace {
 
+constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float BaseHeight = 12.0f;
-constexpr float BumpHeight = 4.0f;
-constexpr float BumpWidth2 = 16.0f;   // the Gaussian's 2σ², mm²
 constexpr int32_t InteriorWeight = 100;
 // The tools' meshing factors (multiples of the average point distance).
 constexpr float ProjectionFactor = 2.8f;
 constexpr float CubeFactor = 1.2f;
-
-// The mesh's rim stands about this many projection radius less about a cube
-// inside the rim of the left-out disc: cubes need all eight corners within
-// the projection radius of a point.
-constexpr float RimShrinkRadii = 1.0f;
+// The mesh's rim stands about a projection radius less 1.2 cubes inside the
+// rim of the left-out disc: cubes need all eight corners within the
+// projection radius of a point.
 constexpr float RimShrinkCubes = 1.2f;
 
-// Sites of the holes: spread over the slopes on a spiral, so that neighbouring
-// holes keep apart and each lies well inside the base.
-CORVAPoint SiteXY(size_t index, size_t count, float baseRadius)
+struct Profile {
+    float radius;   // of the dome and the wall
+    float wall;     // height of the wall
+    float Length() const { return 0.5f * Pi * radius + wall; }
+};
+
+// The surface point and unit normal at arc length s from the apex and
+// azimuth theta.
+void SurfaceAt(const Profile& profile, float s, float theta, CORVAPoint& p, CORVAPoint& n)
 {
-    constexpr float golden = 2.39996323f;   // the golden angle (rad)
-    const float angle = 0.7f + golden * static_cast<float>(index);
+    const float dome = 0.5f * Pi * profile.radius;
+    const float c = std::cos(theta), sn = std::sin(theta);
+    if (s < dome) {
+        const float phi = s / profile.radius;
+        const float r = profile.radius * std::sin(phi);
+        p = CORVAPoint(r * c, r * sn, BaseHeight + profile.wall + profile.radius * std::cos(phi));
+        n = CORVAPoint(std::sin(phi) * c, std::sin(phi) * sn, std::cos(phi));
+    } else {
+        p = CORVAPoint(profile.radius * c, profile.radius * sn, BaseHeight + profile.wall - (s - dome));
+        n = CORVAPoint(c, sn, 0.0f);
+    }
+}
+
+// Sites of the holes (arc length from the apex, azimuth): the three standard
+// ones on three sides of the dome, otherwise a spiral over the dome so that
+// neighbouring holes keep apart.
+void SiteOf(size_t index, size_t count, const Profile& profile, float& s, float& theta)
+{
+    const float dome = 0.5f * Pi * profile.radius;
+    if (count <= 3) {
+        constexpr float fractions[3] = {0.40f, 0.60f, 0.78f};
+        s = fractions[index] * dome;
+        theta = 0.5f + 2.0f * Pi / 3.0f * static_cast<float>(index);
+        return;
+    }
+    constexpr float golden = 2.39996323f;
     const float frac = (static_cast<float>(index) + 0.5f) / static_cast<float>(count);
-    const float radius = count <= 3 ? 0.5f * baseRadius : baseRadius * (0.15f + 0.7f * std::sqrt(frac));
-    return {radius * std::cos(angle), radius * std::sin(angle), 0.0f};
+    s = dome * (0.15f + 0.7f * std::sqrt(frac));
+    theta = 0.7f + golden * static_cast<float>(index);
 }
 
 }   // namespace
 
-float HoledScanHeight(float x, float y) { return BaseHeight + BumpHeight * std::exp(-(x * x + y * y) / BumpWidth2); }
-
-CORVAPoint HoledScanNormal(float x, float y)
-{
-    const float e = BumpHeight * std::exp(-(x * x + y * y) / BumpWidth2);
-    const float gx = -2.0f * x / BumpWidth2 * e;
-    const float gy = -2.0f * y / BumpWidth2 * e;
-    const float len = std::sqrt(gx * gx + gy * gy + 1.0f);
-    return {-gx / len, -gy / len, 1.0f / len};
-}
-
 void MakeHoledScanCloud(const HoledScanSetup& setup, CObjPtCloud& cloud, std::vector<HoledScanHole>& holes)
 {
     const std::vector<float> areas = setup.holeAreas.empty() ? std::vector<float>{2.0f, 5.0f, 20.0f} : setup.holeAreas;
-    const float s = setup.spacing;
+    const Profile profile{setup.radius, setup.wallHeight};
+    const float spacing = setup.spacing;
     // The projection radius and cube size the meshing will use follow from
-    // the raster's average point distance, about the pitch on these slopes.
-    const float shrink = RimShrinkRadii * ProjectionFactor * s - RimShrinkCubes * CubeFactor * s;
+    // the rings' average point distance, about the spacing.
+    const float shrink = (ProjectionFactor - RimShrinkCubes * CubeFactor) * spacing;
     holes.clear();
     for (size_t h = 0; h < areas.size(); ++h) {
         HoledScanHole hole;
-        const CORVAPoint xy = SiteXY(h, areas.size(), setup.baseRadius);
-        hole.centre = CORVAPoint(xy.x, xy.y, HoledScanHeight(xy.x, xy.y));
-        hole.normal = HoledScanNormal(xy.x, xy.y);
+        float s, theta;
+        SiteOf(h, areas.size(), profile, s, theta);
+        SurfaceAt(profile, s, theta, hole.centre, hole.normal);
         hole.nominalArea = areas[h];
-        hole.cloudRadius = std::sqrt(areas[h] / std::numbers::pi_v<float>) + shrink;
+        hole.cloudRadius = std::sqrt(areas[h] / Pi) + shrink;
         holes.push_back(hole);
     }
 
     cloud.Clear();
-    const int n = static_cast<int>(std::floor(setup.baseRadius / s));
-    const float r2 = setup.baseRadius * setup.baseRadius;
-    cloud.ReservePoints((2 * n + 1) * (2 * n + 1));
-    for (int j = -n; j <= n; ++j)
-        for (int i = -n; i <= n; ++i) {
-            const float x = static_cast<float>(i) * s;
-            const float y = static_cast<float>(j) * s;
-            if (x * x + y * y > r2)
-                continue;
-            const float z = HoledScanHeight(x, y);
+    const float length = profile.Length();
+    const int rings = static_cast<int>(std::floor(length / spacing));
+    for (int ring = 0; ring <= rings + 1; ++ring) {
+        // The last ring lies exactly on the base.
+        const float s = ring > rings ? length : static_cast<float>(ring) * spacing;
+        if (ring > rings && length - static_cast<float>(rings) * spacing < 0.5f * spacing)
+            break;
+        CORVAPoint p, n;
+        SurfaceAt(profile, s, 0.0f, p, n);
+        const float r = std::sqrt(p.x * p.x + p.y * p.y);
+        const int count = std::max(1, static_cast<int>(std::lround(2.0f * Pi * r / spacing)));
+        const float shift = (ring % 2) ? 0.5f : 0.0f;
+        for (int m = 0; m < count; ++m) {
+            const float theta = 2.0f * Pi * (static_cast<float>(m) + shift) / static_cast<float>(count);
+            SurfaceAt(profile, s, theta, p, n);
             bool seen = true;
             for (const HoledScanHole& hole : holes) {
-                const float dx = x - hole.centre.x, dy = y - hole.centre.y, dz = z - hole.centre.z;
+                const float dx = p.x - hole.centre.x, dy = p.y - hole.centre.y, dz = p.z - hole.centre.z;
                 if (dx * dx + dy * dy + dz * dz < hole.cloudRadius * hole.cloudRadius) {
                     seen = false;
                     break;
@@ -87,17 +110,10 @@ void MakeHoledScanCloud(const HoledScanSetup& setup, CObjPtCloud& cloud, std::ve
             }
             if (!seen)
                 continue;
-            const CORVAPoint nrm = HoledScanNormal(x, y);
-            CORVAPt p;
-            p.x = x;
-            p.y = y;
-            p.z = z;
-            p.nx = nrm.x;
-            p.ny = nrm.y;
-            p.nz = nrm.z;
-            p.tag = InteriorWeight;
-            cloud.AddPoint(p);
+            const float position[3] = {p.x, p.y, p.z}, normal[3] = {n.x, n.y, n.z};
+            cloud.AddPoint(CORVAPt::At(position, InteriorWeight, normal));
         }
+    }
     cloud.m_bHasNormals = 1;
     cloud.ComputeBoundingBox();
 }

@@ -1,20 +1,21 @@
 #pragma once
 // A meshed range scan with holes, for the hole-filling and re-scan tests.
 //
-// The model is a smooth bump standing above z = 12 on the z axis (height
-// about 4 mm over a round base of 7 mm radius, inside the module's scan
-// cylinder): z = 12 + 4·exp(-(x² + y²) / 16). Its surface is sampled on a
-// regular x-y raster (exact unit normals pointing up and out, tag 100 as the
-// readers' interior weight), and the points within a radius of three sites on
-// the slopes are left out, as a scanner that did not see them would. The
-// cloud is meshed through CQRXMeshing::Mesh with the hole-filling tools'
-// factors (projection radius 2.8, cube size 1.2 x the average point distance),
-// so the scan grid with its edge slots exists. The mesh then has four border
-// loops: holes of about 2, 5 and 20 mm² (numbers 0, 1, 2 when sorted by area)
-// and the open base (the bottom border, number 3).
+// The model stands on the z axis above z = 12, inside the module's scan
+// cylinder: a dome (half a sphere of 5 mm radius) on a vertical wall 3 mm
+// high, whose lower rim at z = 12 is left open as a scanned model's base is.
+// Its surface is sampled in rings about every `spacing` mm (exact unit
+// normals pointing out, tag 100 as the readers' interior weight), and the
+// points within a radius of three sites on three sides of the dome are left
+// out, as by a scanner that did not see them. The cloud is meshed through
+// CQRXMeshing::Mesh with the hole-filling tools' factors (projection radius
+// 2.8, cube size 1.2 x the average point distance), so the scan grid with its
+// edge slots exists. The mesh then has four border loops: holes of about 2, 5
+// and 20 mm² (numbers 0, 1, 2 when sorted by area) and the open base (the
+// bottom border, number 3, about 79 mm²).
 //
-// The bench variant samples a wider model (same formula, larger base and
-// finer raster) with any number of holes of given areas.
+// The bench variant samples a larger model of the same shape, finer, with
+// any number of holes of given areas spread over the dome.
 //
 // Plain values; the same setup gives the same scan bit for bit.
 
@@ -42,9 +43,10 @@ struct HoledScanHole {
 struct HoledScanSetup {
     // Raster pitch of the samples (mm).
     float spacing = 0.2f;
-    // Radius of the model's round base (mm).
-    float baseRadius = 7.0f;
-    // Hole areas (mm²); their sites are spread over the slopes. Empty: the
+    // Radius of the dome and the wall, and the wall's height (mm).
+    float radius = 5.0f;
+    float wallHeight = 3.0f;
+    // Hole areas (mm²); their sites are spread over the dome. Empty: the
     // three standard holes of about 2, 5 and 20 mm².
     std::vector<float> holeAreas;
     // EnlargeHoles of the meshing (mm); 0 cuts nothing back.
@@ -62,10 +64,6 @@ struct HoledScan {
     float projectionRadius = 0.0f;
     std::vector<HoledScanHole> holes;
 };
-
-// The model's height and unit normal at (x, y).
-float HoledScanHeight(float x, float y);
-CORVAPoint HoledScanNormal(float x, float y);
 
 // The cloud alone (what a merged scan would hand the meshing).
 void MakeHoledScanCloud(const HoledScanSetup& setup, CObjPtCloud& cloud, std::vector<HoledScanHole>& holes);

@@ -248,6 +248,9 @@ private:
     // the box, with the numbers of values summed.
     std::vector<float> m_vSumX, m_vSumXY;
     std::vector<int16_t> m_vCountX, m_vCountXY;
+    // The counts above still hold (no node got its first value since).
+    bool m_bCountsValid = false;
+    int m_nCountsRadius = -1;
     int32_t m_nDenseCounts[3] = {};
     bool m_bDense = false;
 };

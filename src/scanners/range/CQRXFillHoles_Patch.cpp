@@ -192,6 +192,9 @@ int CQRXFillHoles::ComputePatch(CObjTriMesh& scanMesh, CMCGrid& scanGrid, CObjPt
             m_nLastFirstSuccess, m_nLastIterations);
     }
     if (result != 0 || patch.m_vTriangles.empty()) {
+        // What the last iteration left is no patch.
+        if (usable)
+            patch.Clear();
         std::snprintf(line, sizeof line, "PATCH %d: NOT FILLED!\n", number);
         Log(line);
         return Failure;

@@ -176,6 +176,7 @@ TEST(CQRXFillHoles, PatchIterationsAndLogOnTheScan)
     EXPECT_EQ(fill.GetLastFirstSuccess(), 0);
     EXPECT_EQ(fill.GetLastIterations(), CQRXFillHoles::HoleIterationLimit);
     EXPECT_EQ(large.GetNumPoints(), before);
+    EXPECT_EQ(none.GetNumTriangles(), 0);
     EXPECT_TRUE(log.Contains("PATCH 2: NOT FILLED!\n")) << log.Text();
 }
 

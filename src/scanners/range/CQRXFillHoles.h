@@ -106,7 +106,9 @@ public:
     // Patches every open hole but the bottom border whose area lies strictly
     // below `areaLimit`. holesToFill counts the tries, holesFilled the
     // patches; `filledPositions` receives the list positions patched, in
-    // order. With `merge` the new patches are welded onto `scanMesh`.
+    // order. With `merge` the new patches are welded onto `scanMesh` (its
+    // bounding box renewed, its mesh edges dropped: EnsureMeshEdges before
+    // reading them). The patches are computed on several threads.
     void FillHolesUpToSize(CObjTriMesh& scanMesh, CMCGrid& scanGrid, float areaLimit, int& holesToFill,
                            int& holesFilled, std::vector<int32_t>& filledPositions, bool merge);
     // Patches the hole at `position` (the last position with a floor). 0; -1

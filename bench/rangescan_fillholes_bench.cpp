@@ -11,9 +11,10 @@
 // faired in place. Neither side's hole search is timed.
 //
 // First each hole alone (time, patch points and triangles for both), then
-// the whole run in rounds A B A B A B (ours, CGAL); every round's ratio is
-// printed, and the median ratio our time / CGAL's time and the load average
-// come last. Goal: at most 0.5.
+// the whole run in rounds A B A B A B (ours, CGAL; ours also without the
+// welding, for information); every round's ratio is printed, then whether
+// one thread gives the same mesh, and the median ratio our time / CGAL's
+// time and the load average come last. Goal: at most 0.5.
 
 #include <algorithm>
 #include <cmath>

@@ -173,13 +173,17 @@ void CQRXFillHoles::FillHolesUpToSize(CObjTriMesh& scanMesh, CMCGrid& scanGrid, 
         }
     }
     orvena::platform::WaitCursor wait;
-    const int threads = orvena::objects::MeshLoopThreads(count + (merge ? 1 : 0), 1);
+    const int threads = orvena::objects::MeshLoopThreads(count + (merge ? 2 : 0), 1);
 #pragma omp parallel num_threads(threads)
     {
+        // Points and triangles on two threads where there are two.
 #pragma omp single nowait
         if (merge && count > 0) {
             grown.m_vPoints.reserve(scanMesh.m_vPoints.size() + extraPoints);
             grown.m_vPoints.assign(scanMesh.m_vPoints.begin(), scanMesh.m_vPoints.end());
+        }
+#pragma omp single nowait
+        if (merge && count > 0) {
             grown.m_vTriangles.reserve(scanMesh.m_vTriangles.size() + extraTriangles);
             grown.m_vTriangles.assign(scanMesh.m_vTriangles.begin(), scanMesh.m_vTriangles.end());
         }

@@ -106,7 +106,9 @@ public:
     // Patches every open hole but the bottom border whose area lies strictly
     // below `areaLimit`. holesToFill counts the tries, holesFilled the
     // patches; `filledPositions` receives the list positions patched, in
-    // order. With `merge` the new patches are welded onto `scanMesh`.
+    // order. With `merge` the new patches are welded onto `scanMesh` (its
+    // bounding box renewed, its mesh edges dropped: EnsureMeshEdges before
+    // reading them). The patches are computed on several threads.
     void FillHolesUpToSize(CObjTriMesh& scanMesh, CMCGrid& scanGrid, float areaLimit, int& holesToFill,
                            int& holesFilled, std::vector<int32_t>& filledPositions, bool merge);
     // Patches the hole at `position` (the last position with a floor). 0; -1
@@ -248,6 +250,9 @@ private:
     // the box, with the numbers of values summed.
     std::vector<float> m_vSumX, m_vSumXY;
     std::vector<int16_t> m_vCountX, m_vCountXY;
+    // The counts above still hold (no node got its first value since).
+    bool m_bCountsValid = false;
+    int m_nCountsRadius = -1;
     int32_t m_nDenseCounts[3] = {};
     bool m_bDense = false;
 };

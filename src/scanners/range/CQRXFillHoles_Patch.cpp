@@ -192,6 +192,9 @@ int CQRXFillHoles::ComputePatch(CObjTriMesh& scanMesh, CMCGrid& scanGrid, CObjPt
             m_nLastFirstSuccess, m_nLastIterations);
     }
     if (result != 0 || patch.m_vTriangles.empty()) {
+        // What the last iteration left is no patch.
+        if (usable)
+            patch.Clear();
         std::snprintf(line, sizeof line, "PATCH %d: NOT FILLED!\n", number);
         Log(line);
         return Failure;
@@ -318,6 +321,7 @@ void CQRXFillHoles::InitLocalField(const CObjTriMesh& scanMesh, const CObjPtClou
         m_LocalGrid.GetCell(n)->state = 0;
     m_nFrontier = 0;
     m_nFrontierRadius = -1;
+    m_bCountsValid = false;
     // The smoothing reads values and validity from flat copies of the box.
     if (m_bDense) {
         m_vDenseValue.assign(m_vDenseCells.size(), 0.0f);
@@ -414,8 +418,12 @@ void CQRXFillHoles::SmoothActiveCells(int r)
         // Each window sum adds its terms from the lowest offset up, as a
         // loop over the window would; done offset by offset over whole
         // rows.
+        // The counts change only where a node gets its first value, so
+        // they are summed again only after such a pass.
+        const bool counts = !m_bCountsValid || r != m_nCountsRadius;
         m_vSumX.assign(volume, 0.0f);
-        m_vCountX.assign(volume, 0);
+        if (counts)
+            m_vCountX.assign(volume, 0);
         for (size_t row = 0; row < volume; row += sy) {
             const float* v = m_vDenseValue.data() + row;
             const uint8_t* c = m_vDenseValid.data() + row;
@@ -423,14 +431,16 @@ void CQRXFillHoles::SmoothActiveCells(int r)
             int16_t* used = m_vCountX.data() + row;
             for (int32_t d = -r; d <= r; ++d) {
                 const int32_t from = std::max(0, -d), to = std::min(nx, nx - d);
-                for (int32_t x = from; x < to; ++x) {
+                for (int32_t x = from; x < to; ++x)
                     sum[x] += v[x + d];
-                    used[x] = static_cast<int16_t>(used[x] + c[x + d]);
-                }
+                if (counts)
+                    for (int32_t x = from; x < to; ++x)
+                        used[x] = static_cast<int16_t>(used[x] + c[x + d]);
             }
         }
         m_vSumXY.assign(volume, 0.0f);
-        m_vCountXY.assign(volume, 0);
+        if (counts)
+            m_vCountXY.assign(volume, 0);
         for (int32_t z = 0; z < nz; ++z)
             for (int32_t y = 0; y < ny; ++y) {
                 const size_t row = static_cast<size_t>(z) * sz + static_cast<size_t>(y) * sy;
@@ -440,12 +450,15 @@ void CQRXFillHoles::SmoothActiveCells(int r)
                     const size_t from = static_cast<size_t>(z) * sz + static_cast<size_t>(q) * sy;
                     const float* v = m_vSumX.data() + from;
                     const int16_t* c = m_vCountX.data() + from;
-                    for (int32_t x = 0; x < nx; ++x) {
+                    for (int32_t x = 0; x < nx; ++x)
                         sum[x] += v[x];
-                        used[x] = static_cast<int16_t>(used[x] + c[x]);
-                    }
+                    if (counts)
+                        for (int32_t x = 0; x < nx; ++x)
+                            used[x] = static_cast<int16_t>(used[x] + c[x]);
                 }
             }
+        m_bCountsValid = true;
+        m_nCountsRadius = r;
         for (size_t a = 0; a < count; ++a) {
             const CMCGridCell& node = *m_LocalGrid.GetCell(m_vActiveList[a]);
             if (node.weight > FixedWeightLimit) {
@@ -484,8 +497,10 @@ void CQRXFillHoles::SmoothActiveCells(int r)
     }
     for (size_t a = 0; a < count; ++a) {
         CMCGridCell& node = *m_LocalGrid.GetCell(m_vActiveList[a]);
-        if (node.weight < ValidWeightLimit)
+        if (node.weight < ValidWeightLimit) {
             node.weight = SmoothedWeight;
+            m_bCountsValid = false;
+        }
         node.value = m_vNewValues[a];
         if (m_bDense) {
             const size_t slot = DenseSlot(node.i, node.j, node.k);

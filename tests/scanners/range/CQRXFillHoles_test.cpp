@@ -176,6 +176,7 @@ TEST(CQRXFillHoles, PatchIterationsAndLogOnTheScan)
     EXPECT_EQ(fill.GetLastFirstSuccess(), 0);
     EXPECT_EQ(fill.GetLastIterations(), CQRXFillHoles::HoleIterationLimit);
     EXPECT_EQ(large.GetNumPoints(), before);
+    EXPECT_EQ(none.GetNumTriangles(), 0);
     EXPECT_TRUE(log.Contains("PATCH 2: NOT FILLED!\n")) << log.Text();
 }
 
@@ -248,6 +249,23 @@ TEST(CQRXFillHoles, EqualAreasKeepTheirBoundaryOrder)
     EXPECT_EQ(fill.GetBoundary(5)->GetNumPoints(), 48);   // the grid's rim
     EXPECT_NEAR(fill.GetHoleArea(0), 1.0f, 0.1f);
     EXPECT_NEAR(fill.GetHoleArea(4), 4.0f, 0.4f);
+}
+
+TEST(CQRXFillHoles, ALoopWithoutAnAreaSortsAsEnclosingNothing)
+{
+    // A rim point that is not a number gives the loop no area; the list is
+    // still ordered, that loop first.
+    CObjTriMesh mesh = GridWithoutCells({{2, 2}, {7, 7}, {8, 7}});
+    for (CORVAPt& p : mesh.m_vPoints)
+        if (p.x == 2.0f && p.y == 2.0f)
+            p.z = std::numeric_limits<float>::quiet_NaN();
+    CQRXFillHoles fill;
+    ASSERT_EQ(fill.FindBoundaries(mesh), 3);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_TRUE(std::isfinite(fill.GetHoleArea(j))) << j;
+    EXPECT_EQ(fill.GetHoleArea(0), 0.0f);
+    EXPECT_EQ(fill.GetBoundary(0)->GetNumPoints(), 4);
+    EXPECT_LE(fill.GetHoleArea(1), fill.GetHoleArea(2));
 }
 
 // ---- filling ----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The range-scan pipeline through the dispatcher and the scripted user
-// interface: eight synthetic stump scans with small pose errors are
-// imported, matched into one cloud on the model (33146, which cannot be
+// interface: eight synthetic stump scans (and eight of the jaw) with small
+// pose errors are imported, matched into one cloud on the model (33146, which cannot be
 // undone) and meshed into one mesh on the model whose largest border is its
 // base (33147), or along the advancing front after Undo; a matching that
 // fails after the scans were matched leaves them where they were; a cloud
@@ -34,7 +34,8 @@ CORVAApp& App() { return orvena::test::QRXApp(); }
 
 class RangePipelineTest : public orvena::test::RangeScanCommandTest {
 protected:
-    RangePipelineTest() : scanner(orvena::test::StumpWithPoseErrors(11))
+    explicit RangePipelineTest(const orvena::test::RangeScannerSetup& setup = orvena::test::StumpWithPoseErrors(11))
+        : scanner(setup)
     {
         orvena::scanners::RegisterRangePipelineCommands();
         CORVASettings::QRXSettings& qrx = QRX();
@@ -95,6 +96,16 @@ protected:
         }
         result.mean /= std::max(counted, 1);
         return result;
+    }
+
+    float LowestZ(const CObjPtCloud& loop) const
+    {
+        float lowest = 1e9f;
+        for (CORVAPt p : loop.m_vPoints) {
+            toModel.Apply(p);
+            lowest = std::min(lowest, p.z);
+        }
+        return lowest;
     }
 
     RangeScanner scanner;
@@ -178,6 +189,74 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     // Its vertices are the cloud's points.
     EXPECT_LT(DistancesToModel(frontMesh->m_vPoints).largest, 0.2f + 0.03f);
     EXPECT_TRUE(log.services.ui.Done());
+}
+
+// The synthetic jaw: eight scans with pose errors become one mesh on the jaw
+// whose largest border runs round its base.
+class RangePipelineJawTest : public RangePipelineTest {
+protected:
+    RangePipelineJawTest() : RangePipelineTest(JawSetup()) {}
+
+    static orvena::test::RangeScannerSetup JawSetup()
+    {
+        orvena::test::RangeScannerSetup setup = orvena::test::StumpWithPoseErrors(5);
+        setup.model = orvena::test::RangeModel::Jaw;
+        setup.width = 240;
+        setup.height = 180;
+        return setup;
+    }
+};
+
+TEST_F(RangePipelineJawTest, EightJawScansMatchAndMeshOntoTheJaw)
+{
+    App().m_Settings.m_QRX.m_fMergeRad = 0.24f;
+    std::vector<CORVAObject*> scans = ImportEightScans();
+    ASSERT_EQ(scans.size(), 8u);
+    Run(orvena::scanners::cmd::MatchAndMergeRangeScans, scans);
+    const std::vector<CORVAObject*> matched = WithStatus("Matched");
+    ASSERT_EQ(matched.size(), 1u);
+    auto* cloud = dynamic_cast<CObjPtCloud*>(matched.front());
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    const Distances cloudDistances = DistancesToModel(cloud->m_vPoints);
+    EXPECT_LT(cloudDistances.mean, 0.03);
+
+    Run(orvena::scanners::cmd::MeshRangeClouds, {cloud});
+    const std::vector<CORVAObject*> meshed = WithStatus("Meshed");
+    ASSERT_EQ(meshed.size(), 1u);
+    auto* mesh = dynamic_cast<CObjTriMesh*>(meshed.front());
+    ASSERT_NE(mesh, nullptr);
+    float lowest = 1e9f;
+    for (CORVAPt p : mesh->m_vPoints) {
+        toModel.Apply(p);
+        lowest = std::min(lowest, p.z);
+    }
+    const float base = lowest + 2.8f * cloud->GetAveragePointDistance();
+    const Distances meshDistances = DistancesToModel(mesh->m_vPoints, base);
+    EXPECT_LT(meshDistances.mean, 0.05);
+
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(*mesh, loops, -1);
+    ASSERT_FALSE(loops.empty());
+    const auto largest = std::max_element(loops.begin(), loops.end(), [](const CObjPtCloud* a, const CObjPtCloud* b) {
+        return a->GetNumPoints() < b->GetNumPoints();
+    });
+    // The border that reaches lowest is the largest, and it runs round the
+    // whole arch: the lower edge of what the eight views saw of the walls.
+    const auto lowestLoop = std::min_element(loops.begin(), loops.end(), [this](CObjPtCloud* a, CObjPtCloud* b) {
+        return LowestZ(*a) < LowestZ(*b);
+    });
+    EXPECT_EQ(lowestLoop, largest);
+    (*largest)->ComputeBoundingBox();
+    mesh->ComputeBoundingBox();
+    float loopBox[6], meshBox[6];
+    (*largest)->GetBoundingBox(loopBox[0], loopBox[1], loopBox[2], loopBox[3], loopBox[4], loopBox[5]);
+    mesh->GetBoundingBox(meshBox[0], meshBox[1], meshBox[2], meshBox[3], meshBox[4], meshBox[5]);
+    EXPECT_GT(loopBox[1] - loopBox[0], 0.9f * (meshBox[1] - meshBox[0]));
+    EXPECT_GT(loopBox[3] - loopBox[2], 0.9f * (meshBox[3] - meshBox[2]));
+    for (CObjPtCloud* loop : loops)
+        delete loop;
 }
 
 TEST_F(RangePipelineTest, AFailedMatchingLeavesTheScansWhereTheyWere)

@@ -17,6 +17,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,25 @@ void TimeSteps(const CObjPtCloud& merged)
     lap("normals 6", out);
 }
 
+// A digest of every point's fields in order, to tell whether two runs
+// computed the same cloud.
+uint64_t CloudDigest(const CObjPtCloud& cloud)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float fields[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        add(fields, sizeof(fields));
+        add(&p.tag, sizeof(p.tag));
+        add(&p.colour, sizeof(p.colour));
+    }
+    return hash;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -181,8 +201,9 @@ int main(int argc, char** argv)
         const Clock::time_point start = Clock::now();
         const int status = CQRXFilterArtefacts().FilterCloudArtefacts(source, filtered);
         const double ours = Seconds(start);
-        std::printf("round %d: FilterCloudArtefacts %.3f s (%d -> %d points, status %d)\n", round, ours,
-                    source.GetNumPoints(), filtered.GetNumPoints(), status);
+        std::printf("round %d: FilterCloudArtefacts %.3f s (%d -> %d points, status %d, digest %016llx)\n", round, ours,
+                    source.GetNumPoints(), filtered.GetNumPoints(), status,
+                    static_cast<unsigned long long>(CloudDigest(filtered)));
 #ifdef ORVENA_HAVE_OPEN3D
         open3d::geometry::PointCloud peer = peerSource;
         const Clock::time_point peerStart = Clock::now();

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -67,6 +69,104 @@ void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, 
     grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
 }
 
+// Neighbour lists from a cloud's own point grid.
+class GridSearch {
+public:
+    struct Scratch {};
+    explicit GridSearch(const CORVACloudGrid& grid) : m_grid(grid) {}
+    void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch&) const
+    {
+        Neighbours(m_grid, point, radius, out);
+    }
+
+private:
+    const CORVACloudGrid& m_grid;
+};
+
+// Neighbour lists of a cloud whose points are a subset of a base cloud, kept
+// in the base's order at the base's positions (the clouds between the steps
+// of the artefact chain), found through the base's grid: that saves the
+// subset a grid of its own. A grid search finds the same points whatever the
+// cells; only the order follows the cells. So the base's hits are mapped to
+// the subset and, where the caller's sums follow the order, sorted into the
+// order the subset's own grid (the subset's box, cells of `cell`) would give:
+// cells by i, then j, then k, and within a cell in cloud order.
+class SubsetSearch {
+public:
+    struct Key {
+        int32_t cell[3];
+        int32_t index;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(cell[0], cell[1], cell[2], index) <
+                   std::tie(other.cell[0], other.cell[1], other.cell[2], other.index);
+        }
+    };
+    struct Scratch {
+        std::vector<CORVAPt*> hits;
+        std::vector<Key> keys;
+    };
+
+    // `origin[i]` is the base index of subset point i.
+    SubsetSearch(const CORVACloudGrid& baseGrid, const CObjPtCloud& base, CObjPtCloud& subset,
+                 const std::vector<int32_t>& origin, float cell, bool ordered)
+        : m_grid(baseGrid),
+          m_baseFirst(base.m_vPoints.data()),
+          m_first(subset.m_vPoints.data()),
+          m_cell(cell),
+          m_ordered(ordered)
+    {
+        m_slot.assign(base.m_vPoints.size(), -1);
+        for (size_t i = 0; i < origin.size(); ++i)
+            m_slot[static_cast<size_t>(origin[i])] = static_cast<int32_t>(i);
+        subset.GetBoundingBox(m_box[0], m_box[1], m_box[2], m_box[3], m_box[4], m_box[5]);
+    }
+
+    void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch& scratch) const
+    {
+        Neighbours(m_grid, point, radius, scratch.hits);
+        out.clear();
+        if (!m_ordered) {
+            for (const CORVAPt* hit : scratch.hits) {
+                const int32_t index = m_slot[static_cast<size_t>(hit - m_baseFirst)];
+                if (index >= 0)
+                    out.push_back(m_first + index);
+            }
+            return;
+        }
+        scratch.keys.clear();
+        for (const CORVAPt* hit : scratch.hits) {
+            const int32_t index = m_slot[static_cast<size_t>(hit - m_baseFirst)];
+            if (index >= 0)
+                scratch.keys.push_back(Key{{Cell(hit->x, 0), Cell(hit->y, 1), Cell(hit->z, 2)}, index});
+        }
+        std::sort(scratch.keys.begin(), scratch.keys.end());
+        for (const Key& key : scratch.keys)
+            out.push_back(m_first + key.index);
+    }
+
+private:
+    // The grid's cell coordinate of a position inside the box, in single
+    // precision as the grid computes it.
+    int32_t Cell(float v, int axis) const { return static_cast<int32_t>(std::floor((v - m_box[2 * axis]) / m_cell)); }
+
+    const CORVACloudGrid& m_grid;
+    const CORVAPt* m_baseFirst;
+    CORVAPt* m_first;
+    std::vector<int32_t> m_slot;   // per base point: its subset index, -1 when it is not in the subset
+    float m_box[6] = {0, 0, 0, 0, 0, 0};
+    float m_cell;
+    bool m_ordered;
+};
+
+// The state of one thread of a per-point filter: the filter's own and the
+// search's scratch.
+template <class State, class Search>
+struct ThreadState {
+    State own;
+    typename Search::Scratch search;
+};
+
 // Copies the point from(j) into slots[j] and visits it there, for every
 // j below count, each thread with its own neighbour list and State (the
 // thread count follows the number of visits); element j of the result says
@@ -96,8 +196,9 @@ std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& f
 // Visits every source point (`visit(neighbours, state, point)`) and appends
 // the points it keeps in source order: every point gets a slot of its own at
 // the end of the destination, and the kept ones are then moved together.
+// `kept` (when given) receives the source indices of the appended points.
 template <class State, class Visit>
-void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit)
+void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, std::vector<int32_t>* kept)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     std::vector<CORVAPt>& out = destination.m_vPoints;
@@ -105,22 +206,26 @@ void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& vi
     out.resize(base + points.size());
     const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
     const std::vector<uint8_t> keep = VisitInParallel<State>(points.size(), out.data() + base, from, visit);
-    size_t kept = base;
+    size_t next = base;
     for (size_t i = 0; i < points.size(); ++i) {
         if (!keep[i])
             continue;
-        if (kept != base + i)
-            out[kept] = out[base + i];
-        ++kept;
+        if (next != base + i)
+            out[next] = out[base + i];
+        ++next;
+        if (kept)
+            kept->push_back(static_cast<int32_t>(i));
     }
-    out.resize(kept);
+    out.resize(next);
 }
 
 // FilterPoints for filters that visit only the uncertain points (tag below
 // 2) and let the others pass through `pass`: the visits run on a list of
-// their own, and the destination is assembled in source order in one pass.
+// their own, and the destination is assembled in source order, the runs of
+// passing points copied in bulk.
 template <class State, class Visit, class Pass>
-void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass)
+void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass,
+                           std::vector<int32_t>* kept)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     std::vector<int32_t> uncertain;
@@ -134,25 +239,56 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
     const std::vector<uint8_t> keep = VisitInParallel<State>(uncertain.size(), visited.data(), from, visit);
     std::vector<CORVAPt>& out = destination.m_vPoints;
     out.reserve(out.size() + points.size());
-    size_t next = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
-            if (keep[next])
-                out.push_back(visited[next]);
-            ++next;
-            continue;
+    size_t run = 0;   // first point of the current run of passing points
+    const auto copyRun = [&](size_t end) {
+        const size_t at = out.size();
+        out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(run),
+                   points.begin() + static_cast<std::ptrdiff_t>(end));
+        for (size_t k = at; k < out.size(); ++k)
+            pass(out[k]);
+        if (kept)
+            for (size_t i = run; i < end; ++i)
+                kept->push_back(static_cast<int32_t>(i));
+    };
+    for (size_t next = 0; next < uncertain.size(); ++next) {
+        const auto i = static_cast<size_t>(uncertain[next]);
+        copyRun(i);
+        run = i + 1;
+        if (keep[next]) {
+            out.push_back(visited[next]);
+            if (kept)
+                kept->push_back(static_cast<int32_t>(i));
         }
-        out.push_back(points[i]);
-        pass(out.back());
     }
+    copyRun(points.size());
 }
 
-// The frame of the per-point filters: the source's grid, the visit of every
-// point (`visit(grid, neighbours, state, point)`) and the destination's
-// bookkeeping. -1 when source and destination are one cloud or the grid
-// cannot be built; a source without spacing gives an empty result.
+// The visit of every point (`visit(find, neighbours, state, point)`, where
+// find(radius) fills the point's neighbour list through `search`) and the
+// destination's bookkeeping. Without `pass` every point is visited, with it
+// only the uncertain ones.
+template <class State, class Search, class Visit, class Pass>
+void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals,
+                      Visit& visit, const Pass* pass, std::vector<int32_t>* kept)
+{
+    using Thread = ThreadState<State, Search>;
+    auto bound = [&visit, &search](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
+        const auto find = [&](float radius) { search.Find(point, radius, neighbours, thread.search); };
+        return visit(find, neighbours, thread.own, point);
+    };
+    if (pass)
+        FilterUncertainPoints<Thread>(source, destination, bound, *pass, kept);
+    else
+        FilterPoints<Thread>(source, destination, bound, kept);
+    FinishDestination(destination, hasNormals);
+}
+
+// The frame of the per-point filters through the source's own grid. -1 when
+// source and destination are one cloud or the grid cannot be built; a source
+// without spacing gives an empty result.
 template <class State, class Visit, class Pass>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit, const Pass* pass)
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit& visit, const Pass* pass,
+                   std::vector<int32_t>* kept = nullptr)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -160,16 +296,11 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
     const GridState state = SourceGrid(source, grid);
     if (state == GridState::NoMemory)
         return CQRXFilterArtefacts::Failed;
-    if (state == GridState::Ready) {
-        auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
-            return visit(*grid, neighbours, s, point);
-        };
-        if (pass)
-            FilterUncertainPoints<State>(source, destination, bound, *pass);
-        else
-            FilterPoints<State>(source, destination, bound);
+    if (state == GridState::NoSpacing) {
+        FinishDestination(destination, hasNormals);
+        return CQRXFilterArtefacts::Ok;
     }
-    FinishDestination(destination, hasNormals);
+    FilterWithSearch<State>(GridSearch(*grid), source, destination, hasNormals, visit, pass, kept);
     return CQRXFilterArtefacts::Ok;
 }
 
@@ -270,75 +401,225 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
     return distance <= limit ? CQRXFilterArtefacts::Ok : CQRXFilterArtefacts::Failed;
 }
 
-// The neighbour lists (source indices) of every point of a cloud, gathered
-// in parallel: each thread searches one contiguous block of points into a
-// buffer of its own. Gathering gives up beyond kListBudget entries per point
-// on average (a cloud of heaps of duplicates; a surface has about 13 within
-// the split's 2 average point distances), and the caller searches during the
-// fill instead.
-class NeighbourLists {
+// The parts of a cloud connected through neighbours within the radius, found
+// on all threads by joining every point with its neighbours in a shared
+// union-find forest. Being a neighbour is symmetric (one distance, one test,
+// and a cell box that holds every point within the radius along each axis),
+// so the parts are the ones a flood fill finds, whatever the order of the
+// joins. A root is linked below a smaller root only: every part's root is
+// its first point, and the roots in cloud order number the parts as the
+// flood fill from the first unlabelled point does. Element i of the result
+// is the first point of point i's part.
+class PartForest {
 public:
-    bool Gather(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius, int threads)
+    template <class Search>
+    std::vector<int32_t> Split(const Search& search, const CObjPtCloud& cloud, float radius)
     {
-        const size_t n = cloud.m_vPoints.size();
+        const auto n = static_cast<int32_t>(cloud.m_vPoints.size());
         const CORVAPt* const first = cloud.m_vPoints.data();
-        m_start.assign(n, nullptr);
-        m_count.assign(n, 0);
-        m_buffers.assign(static_cast<size_t>(threads), {});
-        std::atomic<bool> overflow{false};
+        m_parent = std::vector<std::atomic<int32_t>>(static_cast<size_t>(n));
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), kPointGrain);
 #pragma omp parallel num_threads(threads)
         {
-            std::vector<int32_t>& buffer = m_buffers[static_cast<size_t>(omp_get_thread_num())];
-            std::vector<size_t> offsets;
-            std::vector<size_t> mine;
             std::vector<CORVAPt*> neighbours;
             neighbours.reserve(kNeighbourReserve);
+            typename Search::Scratch scratch;
 #pragma omp for schedule(static)
-            for (size_t i = 0; i < n; ++i) {
-                if (overflow.load(std::memory_order_relaxed))
-                    continue;
-                Neighbours(grid, cloud.m_vPoints[i], radius, neighbours);
-                offsets.push_back(buffer.size());
-                mine.push_back(i);
-                for (const CORVAPt* q : neighbours)
-                    buffer.push_back(static_cast<int32_t>(q - first));
-                m_count[i] = static_cast<int32_t>(neighbours.size());
-                if (buffer.size() > kListBudget * (mine.size() + kNeighbourReserve))
-                    overflow.store(true, std::memory_order_relaxed);
-            }
-            // The buffer no longer grows: its addresses stay.
-            for (size_t k = 0; k < mine.size(); ++k)
-                m_start[mine[k]] = buffer.data() + offsets[k];
-        }
-        return !overflow.load();
-    }
-
-    // GrowPart on the gathered lists.
-    int Fill(CObjPtCloud& cloud, std::vector<int>& labels, int label, std::vector<CORVAPt*>& stack) const
-    {
-        CORVAPt* const first = cloud.m_vPoints.data();
-        int popped = 0;
-        while (!stack.empty()) {
-            const size_t point = static_cast<size_t>(stack.back() - first);
-            stack.pop_back();
-            ++popped;
-            const int32_t* list = m_start[point];
-            for (int32_t k = 0; k < m_count[point]; ++k) {
-                int& mark = labels[static_cast<size_t>(list[k])];
-                if (mark < 0) {
-                    mark = label;
-                    stack.push_back(first + list[k]);
+            for (int32_t i = 0; i < n; ++i)
+                m_parent[static_cast<size_t>(i)].store(i, std::memory_order_relaxed);
+#pragma omp for schedule(dynamic, 1024)
+            for (int32_t i = 0; i < n; ++i) {
+                search.Find(cloud.m_vPoints[static_cast<size_t>(i)], radius, neighbours, scratch);
+                for (const CORVAPt* q : neighbours) {
+                    const auto j = static_cast<int32_t>(q - first);
+                    if (j > i)
+                        Join(i, j);
                 }
             }
         }
-        return popped;
+        std::vector<int32_t> roots(static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int32_t i = 0; i < n; ++i)
+            roots[static_cast<size_t>(i)] = Root(i);
+        return roots;
     }
 
 private:
-    static constexpr size_t kListBudget = 32;
-    std::vector<std::vector<int32_t>> m_buffers;
-    std::vector<const int32_t*> m_start;
-    std::vector<int32_t> m_count;
+    int32_t Root(int32_t x)
+    {
+        for (;;) {
+            int32_t parent = m_parent[static_cast<size_t>(x)].load(std::memory_order_acquire);
+            if (parent == x)
+                return x;
+            const int32_t grand = m_parent[static_cast<size_t>(parent)].load(std::memory_order_acquire);
+            // Halve the path; a failed exchange only means another thread got
+            // there first.
+            if (grand != parent)
+                m_parent[static_cast<size_t>(x)].compare_exchange_weak(parent, grand, std::memory_order_acq_rel);
+            x = grand;
+        }
+    }
+
+    void Join(int32_t a, int32_t b)
+    {
+        for (;;) {
+            a = Root(a);
+            b = Root(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            int32_t expected = a;
+            if (m_parent[static_cast<size_t>(a)].compare_exchange_strong(expected, b, std::memory_order_acq_rel))
+                return;
+        }
+    }
+
+    std::vector<std::atomic<int32_t>> m_parent;
+};
+
+// KeepLargestPart through a search: the part with the most points (the one
+// found first among equal sizes) in source order. Returns the number of parts;
+// `kept` (when given) receives the source indices of the appended points.
+template <class Search>
+int AppendLargestPart(const Search& search, const CObjPtCloud& source, CObjPtCloud& destination, float radius,
+                      std::vector<int32_t>* kept)
+{
+    const size_t n = source.m_vPoints.size();
+    const std::vector<int32_t> roots = PartForest().Split(search, source, radius);
+    std::vector<int32_t> sizes(n, 0);
+    for (const int32_t root : roots)
+        ++sizes[static_cast<size_t>(root)];
+    int parts = 0;
+    size_t largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (roots[i] != static_cast<int32_t>(i))
+            continue;
+        // Strictly larger only: among equal sizes the part found first stays.
+        if (parts == 0 || sizes[i] > sizes[largest])
+            largest = i;
+        ++parts;
+    }
+    if (parts == 0)
+        return 0;
+    destination.m_vPoints.reserve(destination.m_vPoints.size() + static_cast<size_t>(sizes[largest]));
+    for (size_t i = 0; i < n; ++i)
+        if (roots[i] == static_cast<int32_t>(largest)) {
+            destination.m_vPoints.push_back(source.m_vPoints[i]);
+            if (kept)
+                kept->push_back(static_cast<int32_t>(i));
+        }
+    return parts;
+}
+
+// The visit of SmoothCloudNormals.
+auto NormalsVisit(const CORVAMathCore& math, float radius, int minimum)
+{
+    return [&math, radius, minimum](const auto& find, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        find(radius);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        WriteWeightedNormal(math, neighbours, point);
+        return true;
+    };
+}
+
+// The visit of QuadricFilterCloud (uncertain points only).
+auto QuadricVisit(CQRXFilterArtefacts& filter, float radius, int minimum, float limit)
+{
+    return [&filter, radius, minimum, limit](const auto& find, std::vector<CORVAPt*>& neighbours, QuadricState& state,
+                                             CORVAPt& point) {
+        find(radius);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        return CheckAgainstQuadric(filter, state.fitter, state.quadric, neighbours, point, limit) ==
+               CQRXFilterArtefacts::Ok;
+    };
+}
+
+// What QuadricFilterCloud does to the certain points: without a limit their
+// tags become their distance from a quadric they are not tested against: 0.
+struct QuadricPass {
+    float limit;
+    void operator()(CORVAPt& point) const
+    {
+        if (limit < 0.0f)
+            point.tag = 0;
+    }
+};
+
+// The middle steps of FilterCloudArtefacts (quadric tests and the largest
+// part) on clouds that keep a subset of the chain's input in its order and
+// at its positions: their searches go through the input's grid
+// (SubsetSearch), so no step builds a grid of its own. `origin` follows the
+// step's source: the input index of each of its points.
+class SubsetChain {
+public:
+    SubsetChain(const CObjPtCloud& input, const CORVACloudGrid& grid, std::vector<int32_t> origin)
+        : m_input(input), m_grid(grid), m_origin(std::move(origin))
+    {
+    }
+
+    // Whether the input's grid covers the source: its points lie in the
+    // grid's box (a stale box of the input would leave points unfiled).
+    bool Covers(const CObjPtCloud& source) const
+    {
+        float grid[6];
+        float box[6];
+        m_grid.GetBounds(grid);
+        source.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        return source.m_vPoints.empty() || (grid[0] <= box[0] && box[1] <= grid[1] && grid[2] <= box[2] &&
+                                            box[3] <= grid[3] && grid[4] <= box[4] && box[5] <= grid[5]);
+    }
+
+    // QuadricFilterCloud(source -> destination, radius and limit in average
+    // point distances of the source).
+    void Quadric(CQRXFilterArtefacts& filter, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor,
+                 float limitFactor)
+    {
+        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+        std::vector<int32_t> kept;
+        if (HasSpacing(avg)) {
+            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, true);
+            auto visit = QuadricVisit(filter, radiusFactor * avg, 6, limitFactor * avg);
+            const QuadricPass pass{limitFactor * avg};
+            FilterWithSearch<QuadricState>(search, source, destination, source.m_bHasNormals, visit, &pass, &kept);
+        } else {
+            FinishDestination(destination, source.m_bHasNormals);
+        }
+        Follow(kept);
+    }
+
+    // KeepLargestPart(source -> destination, radius in average point
+    // distances of the source).
+    void LargestPart(CORVAMonitor& monitor, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor)
+    {
+        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+        std::vector<int32_t> kept;
+        if (HasSpacing(avg)) {
+            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, true);
+            const int parts = AppendLargestPart(search, source, destination, radiusFactor * avg, &kept);
+            monitor.LogFormat("Result: %d parts\n", parts);
+        }
+        FinishDestination(destination, source.m_bHasNormals);
+        Follow(kept);
+    }
+
+private:
+    static bool HasSpacing(float avg) { return avg > 0.0f && std::isfinite(avg); }
+
+    // The destination of a step becomes the next step's source.
+    void Follow(const std::vector<int32_t>& kept)
+    {
+        std::vector<int32_t> origin(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            origin[i] = m_origin[static_cast<size_t>(kept[i])];
+        m_origin.swap(origin);
+    }
+
+    const CObjPtCloud& m_input;
+    const CORVACloudGrid& m_grid;
+    std::vector<int32_t> m_origin;
 };
 
 }   // namespace
@@ -361,32 +642,15 @@ CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
 int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
-        if (static_cast<int64_t>(neighbours.size()) < minimum)
-            return false;
-        WriteWeightedNormal(*m_pMathCore, neighbours, point);
-        return true;
-    };
+    auto visit = NormalsVisit(*m_pMathCore, radius, minimum);
     return RunPointFilter<NoState>(source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr));
 }
 
 int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
                                             float limit)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, QuadricState& state,
-                           CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
-        if (static_cast<int64_t>(neighbours.size()) < minimum)
-            return false;
-        return CheckAgainstQuadric(*this, state.fitter, state.quadric, neighbours, point, limit) == Ok;
-    };
-    // Without a limit the tags of the certain points become their distance
-    // from a quadric they are not tested against: 0.
-    const auto pass = [limit](CORVAPt& point) {
-        if (limit < 0.0f)
-            point.tag = 0;
-    };
+    auto visit = QuadricVisit(*this, radius, minimum, limit);
+    const QuadricPass pass{limit};
     return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
@@ -400,8 +664,8 @@ int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbou
 int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
                                            float shiftLimit)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
+    auto visit = [&](const auto& find, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        find(radius);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
@@ -495,41 +759,10 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
     const GridState state = SourceGrid(source, grid);
     if (state == GridState::NoMemory)
         return Failed;
-    if (state == GridState::NoSpacing) {
-        FinishDestination(destination, source.m_bHasNormals);
-        return Ok;
+    if (state == GridState::Ready) {
+        const int parts = AppendLargestPart(GridSearch(*grid), source, destination, radius, nullptr);
+        m_pMonitor->LogFormat("Result: %d parts\n", parts);
     }
-    const size_t n = source.m_vPoints.size();
-    std::vector<int> labels(n, -1);
-    std::vector<int> sizes;
-    std::vector<CORVAPt*> stack;
-    // The neighbour lists of a large cloud are gathered on all threads first;
-    // the flood fill then reads them in the order the searches give them, so
-    // the parts are the ones the searches during the fill would find.
-    NeighbourLists lists;
-    const int threads = orvena::objects::MeshLoopThreads(n, kPointGrain);
-    const bool gathered = threads > 1 && lists.Gather(*grid, source, radius, threads);
-    for (size_t i = 0; i < n; ++i) {
-        if (labels[i] >= 0)
-            continue;
-        const int label = static_cast<int>(sizes.size());
-        labels[i] = label;
-        stack.push_back(&source.m_vPoints[i]);
-        sizes.push_back(gathered ? lists.Fill(source, labels, label, stack)
-                                 : GrowPart(m_vScratch, source, labels, label, stack, radius));
-    }
-    m_vScratch.clear();
-    m_pMonitor->LogFormat("Result: %d parts\n", static_cast<int>(sizes.size()));
-
-    // Strictly larger only: among equal sizes the part found first stays.
-    int kept = 0;
-    for (size_t part = 1; part < sizes.size(); ++part)
-        if (sizes[part] > sizes[static_cast<size_t>(kept)])
-            kept = static_cast<int>(part);
-    destination.m_vPoints.reserve(destination.m_vPoints.size() + static_cast<size_t>(sizes[static_cast<size_t>(kept)]));
-    for (size_t i = 0; i < n; ++i)
-        if (labels[i] == kept)
-            destination.m_vPoints.push_back(source.m_vPoints[i]);
     FinishDestination(destination, source.m_bHasNormals);
     return Ok;
 }
@@ -544,8 +777,28 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     CObjPtCloud second;
     // Each step measures its input's spacing anew: a cleared cloud forgets
     // its cached value.
-    if (SmoothCloudNormals(source, first, 6.0f * AveragePointDistance(source), 6) < 0)
+    std::vector<int32_t> origin;
+    auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
+    if (RunPointFilter<NoState>(source, first, 1, normals, static_cast<const PassUnchanged*>(nullptr), &origin) < 0)
         return Failed;
+    // The middle steps only drop points: the source's grid (left by the
+    // first step) serves all of them.
+    const CORVACloudGrid* grid = source.GetCachedCloudGrid();
+    if (grid) {
+        SubsetChain chain(source, *grid, std::move(origin));
+        if (chain.Covers(first)) {
+            chain.Quadric(*this, first, second, 6.0f, 3.0f);
+            first.Clear();
+            chain.LargestPart(*m_pMonitor, second, first, 2.0f);
+            second.Clear();
+            chain.Quadric(*this, first, second, 4.0f, 2.0f);
+            first.Clear();
+            chain.Quadric(*this, second, first, 3.0f, 1.0f);
+            second.Clear();
+            chain.Quadric(*this, first, second, 2.0f, 0.5f);
+            return SmoothCloudNormals(second, destination, 6.0f * AveragePointDistance(second), 6);
+        }
+    }
     float avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;

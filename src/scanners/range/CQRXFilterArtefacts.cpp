@@ -221,15 +221,17 @@ void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& vi
 
 // FilterPoints for filters that visit only the uncertain points (tag below
 // 2) and let the others pass through `pass`: the visits run on a list of
-// their own, and the destination is assembled in source order, the runs of
-// passing points copied in bulk.
+// their own, and the destination is assembled in source order on all
+// threads, each block of the source written from the slot that the points
+// dropped before it leave it.
 template <class State, class Visit, class Pass>
 void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass,
                            std::vector<int32_t>* kept)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
+    const size_t n = points.size();
     std::vector<int32_t> uncertain;
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         if (points[i].tag < CQRXFilterArtefacts::CertainTag)
             uncertain.push_back(static_cast<int32_t>(i));
     std::vector<CORVAPt> visited(uncertain.size());
@@ -237,30 +239,41 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
         return points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
     };
     const std::vector<uint8_t> keep = VisitInParallel<State>(uncertain.size(), visited.data(), from, visit);
+    // dropped[j]: uncertain points dropped before uncertain point j.
+    std::vector<size_t> dropped(uncertain.size() + 1, 0);
+    for (size_t j = 0; j < uncertain.size(); ++j)
+        dropped[j + 1] = dropped[j] + (keep[j] ? 0 : 1);
     std::vector<CORVAPt>& out = destination.m_vPoints;
-    out.reserve(out.size() + points.size());
-    size_t run = 0;   // first point of the current run of passing points
-    const auto copyRun = [&](size_t end) {
-        const size_t at = out.size();
-        out.insert(out.end(), points.begin() + static_cast<std::ptrdiff_t>(run),
-                   points.begin() + static_cast<std::ptrdiff_t>(end));
-        for (size_t k = at; k < out.size(); ++k)
-            pass(out[k]);
-        if (kept)
-            for (size_t i = run; i < end; ++i)
-                kept->push_back(static_cast<int32_t>(i));
-    };
-    for (size_t next = 0; next < uncertain.size(); ++next) {
-        const auto i = static_cast<size_t>(uncertain[next]);
-        copyRun(i);
-        run = i + 1;
-        if (keep[next]) {
-            out.push_back(visited[next]);
+    const size_t base = out.size();
+    out.resize(base + n - dropped.back());
+    if (kept)
+        kept->resize(n - dropped.back());
+    const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
+    const auto blocks = static_cast<int64_t>(4 * threads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        const size_t begin = n * static_cast<size_t>(b) / static_cast<size_t>(blocks);
+        const size_t end = n * static_cast<size_t>(b + 1) / static_cast<size_t>(blocks);
+        auto next =
+            static_cast<size_t>(std::lower_bound(uncertain.begin(), uncertain.end(), begin) - uncertain.begin());
+        size_t at = begin - dropped[next];
+        for (size_t i = begin; i < end; ++i) {
+            if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
+                const bool keepIt = keep[next] != 0;
+                if (keepIt)
+                    out[base + at] = visited[next];
+                ++next;
+                if (!keepIt)
+                    continue;
+            } else {
+                out[base + at] = points[i];
+                pass(out[base + at]);
+            }
             if (kept)
-                kept->push_back(static_cast<int32_t>(i));
+                (*kept)[at] = static_cast<int32_t>(i);
+            ++at;
         }
     }
-    copyRun(points.size());
 }
 
 // The visit of every point (`visit(find, neighbours, state, point)`, where
@@ -548,8 +561,7 @@ struct QuadricPass {
     }
 };
 
-// The middle steps of FilterCloudArtefacts (quadric tests and the largest
-// part) on clouds that keep a subset of the chain's input in its order and
+// The steps of FilterCloudArtefacts after the first on clouds that keep a subset of the chain's input in its order and
 // at its positions: their searches go through the input's grid
 // (SubsetSearch), so no step builds a grid of its own. `origin` follows the
 // step's source: the input index of each of its points.
@@ -603,6 +615,26 @@ public:
         }
         FinishDestination(destination, source.m_bHasNormals);
         Follow(kept);
+    }
+
+    // SmoothCloudNormals(source -> destination, radius in average point
+    // distances of the source), summing each neighbourhood in the input
+    // grid's order: a fixed order, so the result does not depend on the
+    // threads, but not the one the source's own grid gives, so the normals
+    // agree with that grid's only up to the rounding of the sums. (The
+    // quadric steps keep the own grid's order: their limits decide which
+    // points stay.)
+    void Normals(const CORVAMathCore& math, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor)
+    {
+        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+        if (HasSpacing(avg)) {
+            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, false);
+            auto visit = NormalsVisit(math, radiusFactor * avg, 6);
+            FilterWithSearch<NoState>(search, source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr),
+                                      nullptr);
+        } else {
+            FinishDestination(destination, 1);
+        }
     }
 
 private:
@@ -781,8 +813,8 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
     if (RunPointFilter<NoState>(source, first, 1, normals, static_cast<const PassUnchanged*>(nullptr), &origin) < 0)
         return Failed;
-    // The middle steps only drop points: the source's grid (left by the
-    // first step) serves all of them.
+    // The later steps only drop points: the source's grid (left by the first
+    // step) serves all of them.
     const CORVACloudGrid* grid = source.GetCachedCloudGrid();
     if (grid) {
         SubsetChain chain(source, *grid, std::move(origin));
@@ -796,7 +828,8 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
             chain.Quadric(*this, second, first, 3.0f, 1.0f);
             second.Clear();
             chain.Quadric(*this, first, second, 2.0f, 0.5f);
-            return SmoothCloudNormals(second, destination, 6.0f * AveragePointDistance(second), 6);
+            chain.Normals(*m_pMathCore, second, destination, 6.0f);
+            return Ok;
         }
     }
     float avg = AveragePointDistance(first);

@@ -54,8 +54,10 @@ void Append(CObjPtCloud& cloud, const CORVAPt& point)
     cloud.ComputeBoundingBox();
 }
 
-// Bitwise equality of two point lists (positions, normals, colours, tags).
-bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
+// Bitwise equality of two point lists (positions, normals, colours, tags);
+// with a tolerance, the normals only need to agree to within it (sums
+// taken in another order round differently).
+bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b, float normalTolerance = 0.0f)
 {
     if (a.m_vPoints.size() != b.m_vPoints.size())
         return false;
@@ -64,8 +66,12 @@ bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
         const CORVAPt& q = b.m_vPoints[i];
         const float pv[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
         const float qv[6] = {q.x, q.y, q.z, q.nx, q.ny, q.nz};
-        if (std::memcmp(pv, qv, sizeof pv) != 0 || p.colour != q.colour || p.tag != q.tag)
+        const size_t exact = normalTolerance > 0.0f ? 3 : 6;
+        if (std::memcmp(pv, qv, exact * sizeof(float)) != 0 || p.colour != q.colour || p.tag != q.tag)
             return false;
+        for (size_t k = exact; k < 6; ++k)
+            if (!(std::fabs(pv[k] - qv[k]) <= normalTolerance))
+                return false;
     }
     return true;
 }
@@ -611,8 +617,9 @@ struct ChainCase {
 
 class ArtefactChainTest : public ::testing::TestWithParam<ChainCase> {};
 
-// FilterCloudArtefacts searches its middle steps through the input's grid;
-// it must give what the steps give on their own clouds.
+// FilterCloudArtefacts searches its later steps through the input's grid;
+// it must give what the steps give on their own clouds (the last normals up
+// to the rounding of their sums).
 TEST_P(ArtefactChainTest, TheChainGivesWhatTheStepsGiveOneByOne)
 {
     CObjPtCloud source = GetParam().cloud();
@@ -639,7 +646,7 @@ TEST_P(ArtefactChainTest, TheChainGivesWhatTheStepsGiveOneByOne)
         ASSERT_EQ(ChainStepByStep(filter, input, stepped), 0);
         EXPECT_EQ(log.Text(), chainLog);
         EXPECT_GT(chained.GetNumPoints(), 100);
-        EXPECT_TRUE(SamePoints(chained, stepped));
+        EXPECT_TRUE(SamePoints(chained, stepped, 1e-6f));
     }
 }
 

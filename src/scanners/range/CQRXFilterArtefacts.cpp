@@ -194,29 +194,44 @@ std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& f
 }
 
 // Visits every source point (`visit(neighbours, state, point)`) and appends
-// the points it keeps in source order: every point gets a slot of its own at
-// the end of the destination, and the kept ones are then moved together.
-// `kept` (when given) receives the source indices of the appended points.
+// the points it keeps in source order: every point is visited in a slot of
+// its own, and the kept ones are then copied to the destination on all
+// threads, each block of slots from the place that the kept points before it
+// leave it. `kept` (when given) receives the source indices of the appended
+// points.
 template <class State, class Visit>
 void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, std::vector<int32_t>* kept)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
+    const size_t n = points.size();
+    std::vector<CORVAPt> slots(n);
+    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+    const std::vector<uint8_t> keep = VisitInParallel<State>(n, slots.data(), from, visit);
+    const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
+    const auto blocks = static_cast<size_t>(4 * threads);
+    std::vector<size_t> start(blocks + 1, 0);
+    for (size_t b = 0; b < blocks; ++b)
+        start[b + 1] = start[b] +
+                       static_cast<size_t>(std::count(keep.begin() + static_cast<std::ptrdiff_t>(n * b / blocks),
+                                                      keep.begin() + static_cast<std::ptrdiff_t>(n * (b + 1) / blocks),
+                                                      uint8_t{1}));
     std::vector<CORVAPt>& out = destination.m_vPoints;
     const size_t base = out.size();
-    out.resize(base + points.size());
-    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
-    const std::vector<uint8_t> keep = VisitInParallel<State>(points.size(), out.data() + base, from, visit);
-    size_t next = base;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (!keep[i])
-            continue;
-        if (next != base + i)
-            out[next] = out[base + i];
-        ++next;
-        if (kept)
-            kept->push_back(static_cast<int32_t>(i));
+    out.resize(base + start[blocks]);
+    if (kept)
+        kept->resize(start[blocks]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (size_t b = 0; b < blocks; ++b) {
+        size_t at = start[b];
+        for (size_t i = n * b / blocks; i < n * (b + 1) / blocks; ++i) {
+            if (!keep[i])
+                continue;
+            out[base + at] = slots[i];
+            if (kept)
+                (*kept)[at] = static_cast<int32_t>(i);
+            ++at;
+        }
     }
-    out.resize(next);
 }
 
 // FilterPoints for filters that visit only the uncertain points (tag below

@@ -17,7 +17,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjQuadric.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/PointSpacing.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/RecordBox.h"
 
 namespace {
 
@@ -83,15 +85,17 @@ private:
     const CORVACloudGrid& m_grid;
 };
 
-// Neighbour lists of a cloud whose points are a subset of a base cloud, kept
-// in the base's order at the base's positions (the clouds between the steps
-// of the artefact chain), found through the base's grid: that saves the
-// subset a grid of its own. A grid search finds the same points whatever the
-// cells; only the order follows the cells. So the base's hits are mapped to
-// the subset and, where the caller's sums follow the order, sorted into the
-// order the subset's own grid (the subset's box, cells of `cell`) would give:
-// cells by i, then j, then k, and within a cell in cloud order.
-class SubsetSearch {
+// Neighbour searches of the clouds between the steps of the artefact chain.
+// Every step after the first only drops points, so each such cloud is a list
+// of members (ascending indices) of the first step's result, whose points
+// keep the input's order and positions: the input's grid finds their
+// neighbours, and no step builds a grid of its own. A grid search finds the
+// same points whatever the cells; only the order follows the cells. So the
+// input's hits are mapped to the members and, where the caller's sums follow
+// the order, sorted into the order the member cloud's own grid (its box,
+// cells of `cell`) would give: cells by i, then j, then k, and within a cell
+// in cloud order.
+class ChainSearch {
 public:
     struct Key {
         int32_t cell[3];
@@ -107,28 +111,38 @@ public:
         std::vector<Key> keys;
     };
 
-    // `origin[i]` is the base index of subset point i.
-    SubsetSearch(const CORVACloudGrid& baseGrid, const CObjPtCloud& base, CObjPtCloud& subset,
-                 const std::vector<int32_t>& origin, float cell, bool ordered)
-        : m_grid(baseGrid),
-          m_baseFirst(base.m_vPoints.data()),
-          m_first(subset.m_vPoints.data()),
-          m_cell(cell),
-          m_ordered(ordered)
+    // `origin[i]` is the input index of point i of `points`; all of them
+    // start as members.
+    ChainSearch(const CORVACloudGrid& grid, const CObjPtCloud& input, std::vector<CORVAPt>& points,
+                const std::vector<int32_t>& origin)
+        : m_grid(grid), m_inputFirst(input.m_vPoints.data()), m_first(points.data()), m_origin(origin)
     {
-        m_slot.assign(base.m_vPoints.size(), -1);
+        m_slot.assign(input.m_vPoints.size(), -1);
         for (size_t i = 0; i < origin.size(); ++i)
             m_slot[static_cast<size_t>(origin[i])] = static_cast<int32_t>(i);
-        subset.GetBoundingBox(m_box[0], m_box[1], m_box[2], m_box[3], m_box[4], m_box[5]);
     }
 
+    // Point `index` leaves the members.
+    void Drop(int32_t index) { m_slot[static_cast<size_t>(m_origin[static_cast<size_t>(index)])] = -1; }
+
+    // The order of the next searches: unordered, or that of the members'
+    // own grid of the box and cell size.
+    void Unordered() { m_ordered = false; }
+    void Ordered(const float* box, float cell)
+    {
+        m_ordered = true;
+        std::copy_n(box, 6, m_box);
+        m_cell = cell;
+    }
+
+    // The members within the radius of the point (itself included).
     void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch& scratch) const
     {
         Neighbours(m_grid, point, radius, scratch.hits);
         out.clear();
         if (!m_ordered) {
             for (const CORVAPt* hit : scratch.hits) {
-                const int32_t index = m_slot[static_cast<size_t>(hit - m_baseFirst)];
+                const int32_t index = Member(hit);
                 if (index >= 0)
                     out.push_back(m_first + index);
             }
@@ -136,7 +150,7 @@ public:
         }
         scratch.keys.clear();
         for (const CORVAPt* hit : scratch.hits) {
-            const int32_t index = m_slot[static_cast<size_t>(hit - m_baseFirst)];
+            const int32_t index = Member(hit);
             if (index >= 0)
                 scratch.keys.push_back(Key{{Cell(hit->x, 0), Cell(hit->y, 1), Cell(hit->z, 2)}, index});
         }
@@ -145,18 +159,43 @@ public:
             out.push_back(m_first + key.index);
     }
 
+    // The member nearest to member `index` other than itself within
+    // maxDistance (inclusive), or null; as the nearest query of the members'
+    // own grid, up to which of equally near members it names.
+    const CORVAPt* Nearest(int32_t index, float maxDistance, Scratch& scratch) const
+    {
+        const CORVAPt& self = m_first[index];
+        Neighbours(m_grid, self, maxDistance, scratch.hits);
+        const CORVAPt* best = nullptr;
+        float bestD2 = 0.0f;
+        for (const CORVAPt* hit : scratch.hits) {
+            const int32_t member = Member(hit);
+            if (member < 0 || member == index)
+                continue;
+            const float d2 = orvena::objects::SpacingSquaredDistance(self, m_first[member]);
+            if (!best || d2 < bestD2) {
+                best = m_first + member;
+                bestD2 = d2;
+            }
+        }
+        return best;
+    }
+
 private:
+    int32_t Member(const CORVAPt* hit) const { return m_slot[static_cast<size_t>(hit - m_inputFirst)]; }
+
     // The grid's cell coordinate of a position inside the box, in single
     // precision as the grid computes it.
     int32_t Cell(float v, int axis) const { return static_cast<int32_t>(std::floor((v - m_box[2 * axis]) / m_cell)); }
 
     const CORVACloudGrid& m_grid;
-    const CORVAPt* m_baseFirst;
+    const CORVAPt* m_inputFirst;
     CORVAPt* m_first;
-    std::vector<int32_t> m_slot;   // per base point: its subset index, -1 when it is not in the subset
+    const std::vector<int32_t>& m_origin;
+    std::vector<int32_t> m_slot;   // per input point: its index among the points while a member, else -1
+    bool m_ordered = false;
     float m_box[6] = {0, 0, 0, 0, 0, 0};
-    float m_cell;
-    bool m_ordered;
+    float m_cell = 1.0f;
 };
 
 // The state of one thread of a per-point filter: the filter's own and the
@@ -193,28 +232,26 @@ std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& f
     return keep;
 }
 
-// Visits every source point (`visit(neighbours, state, point)`) and appends
-// the points it keeps in source order: every point is visited in a slot of
-// its own, and the kept ones are then copied to the destination on all
-// threads, each block of slots from the place that the kept points before it
-// leave it. `kept` (when given) receives the source indices of the appended
-// points.
-template <class State, class Visit>
-void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, std::vector<int32_t>* kept)
+// Visits the points from(j), j below count (`visit(neighbours, state,
+// point)`), and appends the ones it keeps in order: every point is visited in
+// a slot of its own, and the kept ones are then copied to the destination on
+// all threads, each block of slots from the place that the kept points before
+// it leave it. `kept` (when given) receives the j of the appended points.
+template <class State, class Visit, class From>
+void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visit& visit, std::vector<int32_t>* kept)
 {
-    const std::vector<CORVAPt>& points = source.m_vPoints;
-    const size_t n = points.size();
+    const size_t n = count;
     std::vector<CORVAPt> slots(n);
-    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
     const std::vector<uint8_t> keep = VisitInParallel<State>(n, slots.data(), from, visit);
     const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
     const auto blocks = static_cast<size_t>(4 * threads);
+    const auto blockStart = [n, blocks](size_t b) { return n * b / blocks; };
     std::vector<size_t> start(blocks + 1, 0);
     for (size_t b = 0; b < blocks; ++b)
-        start[b + 1] = start[b] +
-                       static_cast<size_t>(std::count(keep.begin() + static_cast<std::ptrdiff_t>(n * b / blocks),
-                                                      keep.begin() + static_cast<std::ptrdiff_t>(n * (b + 1) / blocks),
-                                                      uint8_t{1}));
+        start[b + 1] =
+            start[b] +
+            static_cast<size_t>(std::count(keep.begin() + static_cast<std::ptrdiff_t>(blockStart(b)),
+                                           keep.begin() + static_cast<std::ptrdiff_t>(blockStart(b + 1)), uint8_t{1}));
     std::vector<CORVAPt>& out = destination.m_vPoints;
     const size_t base = out.size();
     out.resize(base + start[blocks]);
@@ -223,7 +260,7 @@ void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& vi
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (size_t b = 0; b < blocks; ++b) {
         size_t at = start[b];
-        for (size_t i = n * b / blocks; i < n * (b + 1) / blocks; ++i) {
+        for (size_t i = blockStart(b); i < blockStart(b + 1); ++i) {
             if (!keep[i])
                 continue;
             out[base + at] = slots[i];
@@ -304,10 +341,13 @@ void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtClo
         const auto find = [&](float radius) { search.Find(point, radius, neighbours, thread.search); };
         return visit(find, neighbours, thread.own, point);
     };
-    if (pass)
+    if (pass) {
         FilterUncertainPoints<Thread>(source, destination, bound, *pass, kept);
-    else
-        FilterPoints<Thread>(source, destination, bound, kept);
+    } else {
+        const std::vector<CORVAPt>& points = source.m_vPoints;
+        const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+        FilterPoints<Thread>(points.size(), from, destination, bound, kept);
+    }
     FinishDestination(destination, hasNormals);
 }
 
@@ -436,15 +476,15 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
 // so the parts are the ones a flood fill finds, whatever the order of the
 // joins. A root is linked below a smaller root only: every part's root is
 // its first point, and the roots in cloud order number the parts as the
-// flood fill from the first unlabelled point does. Element i of the result
-// is the first point of point i's part.
+// flood fill from the first unlabelled point does. The cloud is the count
+// points point(i); index(hit) is the i of a point the search found. Element
+// i of the result is the first point of point i's part.
 class PartForest {
 public:
-    template <class Search>
-    std::vector<int32_t> Split(const Search& search, const CObjPtCloud& cloud, float radius)
+    template <class Search, class Point, class Index>
+    std::vector<int32_t> Split(const Search& search, size_t count, const Point& point, const Index& index, float radius)
     {
-        const auto n = static_cast<int32_t>(cloud.m_vPoints.size());
-        const CORVAPt* const first = cloud.m_vPoints.data();
+        const auto n = static_cast<int32_t>(count);
         m_parent = std::vector<std::atomic<int32_t>>(static_cast<size_t>(n));
         const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), kPointGrain);
 #pragma omp parallel num_threads(threads)
@@ -457,9 +497,9 @@ public:
                 m_parent[static_cast<size_t>(i)].store(i, std::memory_order_relaxed);
 #pragma omp for schedule(dynamic, 1024)
             for (int32_t i = 0; i < n; ++i) {
-                search.Find(cloud.m_vPoints[static_cast<size_t>(i)], radius, neighbours, scratch);
+                search.Find(point(i), radius, neighbours, scratch);
                 for (const CORVAPt* q : neighbours) {
-                    const auto j = static_cast<int32_t>(q - first);
+                    const int32_t j = index(q);
                     if (j > i)
                         Join(i, j);
                 }
@@ -506,19 +546,16 @@ private:
     std::vector<std::atomic<int32_t>> m_parent;
 };
 
-// KeepLargestPart through a search: the part with the most points (the one
-// found first among equal sizes) in source order. Returns the number of parts;
-// `kept` (when given) receives the source indices of the appended points.
-template <class Search>
-int AppendLargestPart(const Search& search, const CObjPtCloud& source, CObjPtCloud& destination, float radius,
-                      std::vector<int32_t>* kept)
+// The part with the most points (the one found first among equal sizes) of
+// the parts the forest gave: whether point i belongs to it, and the number
+// of parts.
+std::vector<uint8_t> PartOfMost(const std::vector<int32_t>& roots, int& parts)
 {
-    const size_t n = source.m_vPoints.size();
-    const std::vector<int32_t> roots = PartForest().Split(search, source, radius);
+    const size_t n = roots.size();
     std::vector<int32_t> sizes(n, 0);
     for (const int32_t root : roots)
         ++sizes[static_cast<size_t>(root)];
-    int parts = 0;
+    parts = 0;
     size_t largest = 0;
     for (size_t i = 0; i < n; ++i) {
         if (roots[i] != static_cast<int32_t>(i))
@@ -528,16 +565,10 @@ int AppendLargestPart(const Search& search, const CObjPtCloud& source, CObjPtClo
             largest = i;
         ++parts;
     }
-    if (parts == 0)
-        return 0;
-    destination.m_vPoints.reserve(destination.m_vPoints.size() + static_cast<size_t>(sizes[largest]));
+    std::vector<uint8_t> in(n, 0);
     for (size_t i = 0; i < n; ++i)
-        if (roots[i] == static_cast<int32_t>(largest)) {
-            destination.m_vPoints.push_back(source.m_vPoints[i]);
-            if (kept)
-                kept->push_back(static_cast<int32_t>(i));
-        }
-    return parts;
+        in[i] = roots[i] == static_cast<int32_t>(largest) ? 1 : 0;
+    return in;
 }
 
 // The visit of SmoothCloudNormals.
@@ -576,97 +607,163 @@ struct QuadricPass {
     }
 };
 
-// The steps of FilterCloudArtefacts after the first on clouds that keep a subset of the chain's input in its order and
-// at its positions: their searches go through the input's grid
-// (SubsetSearch), so no step builds a grid of its own. `origin` follows the
-// step's source: the input index of each of its points.
-class SubsetChain {
+// The steps of FilterCloudArtefacts after the first, on the members of the
+// first step's result (ChainSearch): each step measures the members' spacing
+// anew, as the member cloud would, and only the last one copies points.
+class ArtefactChain {
 public:
-    SubsetChain(const CObjPtCloud& input, const CORVACloudGrid& grid, std::vector<int32_t> origin)
-        : m_input(input), m_grid(grid), m_origin(std::move(origin))
+    // `points` is the first step's result, `origin[i]` the input index of
+    // its point i.
+    ArtefactChain(const CObjPtCloud& input, const CORVACloudGrid& grid, CObjPtCloud& points,
+                  std::vector<int32_t> origin)
+        : m_points(points.m_vPoints), m_origin(std::move(origin)), m_search(grid, input, points.m_vPoints, m_origin)
     {
+        m_members.resize(m_points.size());
+        for (size_t i = 0; i < m_members.size(); ++i)
+            m_members[i] = &m_points[i];
     }
 
-    // Whether the input's grid covers the source: its points lie in the
-    // grid's box (a stale box of the input would leave points unfiled).
-    bool Covers(const CObjPtCloud& source) const
+    // Whether the input's grid covers the first step's result: its points
+    // lie in the grid's box (a stale box of the input would leave points
+    // unfiled).
+    static bool Covers(const CORVACloudGrid& grid, const CObjPtCloud& points)
     {
-        float grid[6];
+        float inside[6];
         float box[6];
-        m_grid.GetBounds(grid);
-        source.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        return source.m_vPoints.empty() || (grid[0] <= box[0] && box[1] <= grid[1] && grid[2] <= box[2] &&
-                                            box[3] <= grid[3] && grid[4] <= box[4] && box[5] <= grid[5]);
+        grid.GetBounds(inside);
+        points.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        return points.m_vPoints.empty() || (inside[0] <= box[0] && box[1] <= inside[1] && inside[2] <= box[2] &&
+                                            box[3] <= inside[3] && inside[4] <= box[4] && box[5] <= inside[5]);
     }
 
-    // QuadricFilterCloud(source -> destination, radius and limit in average
-    // point distances of the source).
-    void Quadric(CQRXFilterArtefacts& filter, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor,
-                 float limitFactor)
+    // QuadricFilterCloud on the members, radius and limit in their average
+    // point distances; a limit of 0 or more leaves the kept points as they
+    // are, so the step only drops members.
+    void Quadric(CQRXFilterArtefacts& filter, float radiusFactor, float limitFactor)
     {
-        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
-        std::vector<int32_t> kept;
-        if (HasSpacing(avg)) {
-            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, true);
-            auto visit = QuadricVisit(filter, radiusFactor * avg, 6, limitFactor * avg);
-            const QuadricPass pass{limitFactor * avg};
-            FilterWithSearch<QuadricState>(search, source, destination, source.m_bHasNormals, visit, &pass, &kept);
-        } else {
-            FinishDestination(destination, source.m_bHasNormals);
+        const float avg = Spacing();
+        if (!HasSpacing(avg)) {
+            DropAll();
+            return;
         }
-        Follow(kept);
+        m_search.Ordered(m_box, kGridCellFactor * avg);
+        std::vector<int32_t> uncertain;
+        for (const CORVAPt* m : m_members)
+            if (m->tag < CQRXFilterArtefacts::CertainTag)
+                uncertain.push_back(Index(m));
+        using Thread = ThreadState<QuadricState, ChainSearch>;
+        auto visit = QuadricVisit(filter, radiusFactor * avg, 6, limitFactor * avg);
+        auto bound = [this, &visit](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
+            const auto find = [&](float radius) { m_search.Find(point, radius, neighbours, thread.search); };
+            return visit(find, neighbours, thread.own, point);
+        };
+        std::vector<CORVAPt> visited(uncertain.size());
+        const auto from = [&](int j) -> const CORVAPt& {
+            return m_points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
+        };
+        const std::vector<uint8_t> keep = VisitInParallel<Thread>(uncertain.size(), visited.data(), from, bound);
+        std::vector<uint8_t> stays(m_points.size(), 1);
+        for (size_t j = 0; j < uncertain.size(); ++j)
+            if (!keep[j])
+                stays[static_cast<size_t>(uncertain[j])] = 0;
+        Keep([&stays](int32_t m, size_t) { return stays[static_cast<size_t>(m)] != 0; });
     }
 
-    // KeepLargestPart(source -> destination, radius in average point
-    // distances of the source).
-    void LargestPart(CORVAMonitor& monitor, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor)
+    // KeepLargestPart on the members, radius in their average point
+    // distances.
+    void LargestPart(CORVAMonitor& monitor, float radiusFactor)
     {
-        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
-        std::vector<int32_t> kept;
-        if (HasSpacing(avg)) {
-            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, true);
-            const int parts = AppendLargestPart(search, source, destination, radiusFactor * avg, &kept);
-            monitor.LogFormat("Result: %d parts\n", parts);
+        const float avg = Spacing();
+        if (!HasSpacing(avg)) {
+            DropAll();
+            return;
         }
-        FinishDestination(destination, source.m_bHasNormals);
-        Follow(kept);
+        m_search.Unordered();
+        std::vector<int32_t> position(m_points.size(), -1);
+        for (size_t k = 0; k < m_members.size(); ++k)
+            position[static_cast<size_t>(Index(m_members[k]))] = static_cast<int32_t>(k);
+        const CORVAPt* const first = m_points.data();
+        const auto point = [this](int32_t k) -> const CORVAPt& { return *m_members[static_cast<size_t>(k)]; };
+        const auto index = [&](const CORVAPt* q) { return position[static_cast<size_t>(q - first)]; };
+        const std::vector<int32_t> roots = PartForest().Split(m_search, m_members.size(), point, index,
+                                                              radiusFactor * avg);
+        int parts = 0;
+        const std::vector<uint8_t> in = PartOfMost(roots, parts);
+        monitor.LogFormat("Result: %d parts\n", parts);
+        Keep([&in](int32_t, size_t k) { return in[k] != 0; });
     }
 
-    // SmoothCloudNormals(source -> destination, radius in average point
-    // distances of the source), summing each neighbourhood in the input
-    // grid's order: a fixed order, so the result does not depend on the
-    // threads, but not the one the source's own grid gives, so the normals
-    // agree with that grid's only up to the rounding of the sums. (The
-    // quadric steps keep the own grid's order: their limits decide which
-    // points stay.)
-    void Normals(const CORVAMathCore& math, CObjPtCloud& source, CObjPtCloud& destination, float radiusFactor)
+    // SmoothCloudNormals of the members into the destination, radius in
+    // their average point distances. Each neighbourhood is summed in the
+    // input grid's order: a fixed order, so the result does not depend on
+    // the threads, but not the one the member cloud's own grid gives, so the
+    // normals agree with that grid's only up to the rounding of the sums.
+    // (The quadric steps keep the own grid's order: their limits decide
+    // which points stay.)
+    void Normals(const CORVAMathCore& math, CObjPtCloud& destination, float radiusFactor)
     {
-        const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+        const float avg = Spacing();
         if (HasSpacing(avg)) {
-            const SubsetSearch search(m_grid, m_input, source, m_origin, kGridCellFactor * avg, false);
+            m_search.Unordered();
+            using Thread = ThreadState<NoState, ChainSearch>;
             auto visit = NormalsVisit(math, radiusFactor * avg, 6);
-            FilterWithSearch<NoState>(search, source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr),
-                                      nullptr);
-        } else {
-            FinishDestination(destination, 1);
+            auto bound = [this, &visit](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
+                const auto find = [&](float radius) { m_search.Find(point, radius, neighbours, thread.search); };
+                return visit(find, neighbours, thread.own, point);
+            };
+            const auto from = [this](int j) -> const CORVAPt& { return *m_members[static_cast<size_t>(j)]; };
+            FilterPoints<Thread>(m_members.size(), from, destination, bound, nullptr);
         }
+        FinishDestination(destination, 1);
     }
 
 private:
     static bool HasSpacing(float avg) { return avg > 0.0f && std::isfinite(avg); }
 
-    // The destination of a step becomes the next step's source.
-    void Follow(const std::vector<int32_t>& kept)
+    int32_t Index(const CORVAPt* member) const { return static_cast<int32_t>(member - m_points.data()); }
+
+    // The members' box and average point distance, as the member cloud
+    // computes them (the spacing through the input's grid).
+    float Spacing()
     {
-        std::vector<int32_t> origin(kept.size());
-        for (size_t i = 0; i < kept.size(); ++i)
-            origin[i] = m_origin[static_cast<size_t>(kept[i])];
-        m_origin.swap(origin);
+        std::fill_n(m_box, 6, 0.0f);
+        orvena::pointcloud::ComputeRecordBox(m_members, m_box[0], m_box[1], m_box[2], m_box[3], m_box[4], m_box[5]);
+        ChainSearch::Scratch scratch;
+        const auto point = [this](int i) -> const CORVAPt& { return *m_members[static_cast<size_t>(i)]; };
+        const auto prepare = [](const std::vector<int32_t>&, float) { return true; };
+        const auto nearest = [&](int i, float maxDistance) {
+            return m_search.Nearest(Index(m_members[static_cast<size_t>(i)]), maxDistance, scratch);
+        };
+        return orvena::objects::EstimatePointSpacing(static_cast<int>(m_members.size()), m_box, point, prepare,
+                                                     nearest);
     }
 
-    const CObjPtCloud& m_input;
-    const CORVACloudGrid& m_grid;
+    // Keeps the members for which stays(member, k) holds (k: its place among
+    // the members).
+    template <class Stays>
+    void Keep(const Stays& stays)
+    {
+        size_t next = 0;
+        for (size_t k = 0; k < m_members.size(); ++k) {
+            CORVAPt* m = m_members[k];
+            if (stays(Index(m), k))
+                m_members[next++] = m;
+            else
+                m_search.Drop(Index(m));
+        }
+        m_members.resize(next);
+    }
+
+    void DropAll()
+    {
+        Keep([](int32_t, size_t) { return false; });
+    }
+
+    std::vector<CORVAPt>& m_points;
     std::vector<int32_t> m_origin;
+    ChainSearch m_search;
+    std::vector<CORVAPt*> m_members;   // ascending
+    float m_box[6] = {0, 0, 0, 0, 0, 0};
 };
 
 }   // namespace
@@ -807,8 +904,19 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
     if (state == GridState::NoMemory)
         return Failed;
     if (state == GridState::Ready) {
-        const int parts = AppendLargestPart(GridSearch(*grid), source, destination, radius, nullptr);
+        const std::vector<CORVAPt>& points = source.m_vPoints;
+        const CORVAPt* const first = points.data();
+        const auto point = [&points](int32_t i) -> const CORVAPt& { return points[static_cast<size_t>(i)]; };
+        const auto index = [first](const CORVAPt* q) { return static_cast<int32_t>(q - first); };
+        const std::vector<int32_t> roots = PartForest().Split(GridSearch(*grid), points.size(), point, index, radius);
+        int parts = 0;
+        const std::vector<uint8_t> in = PartOfMost(roots, parts);
         m_pMonitor->LogFormat("Result: %d parts\n", parts);
+        destination.m_vPoints.reserve(destination.m_vPoints.size() +
+                                      static_cast<size_t>(std::count(in.begin(), in.end(), uint8_t{1})));
+        for (size_t i = 0; i < points.size(); ++i)
+            if (in[i])
+                destination.m_vPoints.push_back(points[i]);
     }
     FinishDestination(destination, source.m_bHasNormals);
     return Ok;
@@ -831,21 +939,15 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     // The later steps only drop points: the source's grid (left by the first
     // step) serves all of them.
     const CORVACloudGrid* grid = source.GetCachedCloudGrid();
-    if (grid) {
-        SubsetChain chain(source, *grid, std::move(origin));
-        if (chain.Covers(first)) {
-            chain.Quadric(*this, first, second, 6.0f, 3.0f);
-            first.Clear();
-            chain.LargestPart(*m_pMonitor, second, first, 2.0f);
-            second.Clear();
-            chain.Quadric(*this, first, second, 4.0f, 2.0f);
-            first.Clear();
-            chain.Quadric(*this, second, first, 3.0f, 1.0f);
-            second.Clear();
-            chain.Quadric(*this, first, second, 2.0f, 0.5f);
-            chain.Normals(*m_pMathCore, second, destination, 6.0f);
-            return Ok;
-        }
+    if (grid && ArtefactChain::Covers(*grid, first)) {
+        ArtefactChain chain(source, *grid, first, std::move(origin));
+        chain.Quadric(*this, 6.0f, 3.0f);
+        chain.LargestPart(*m_pMonitor, 2.0f);
+        chain.Quadric(*this, 4.0f, 2.0f);
+        chain.Quadric(*this, 3.0f, 1.0f);
+        chain.Quadric(*this, 2.0f, 0.5f);
+        chain.Normals(*m_pMathCore, destination, 6.0f);
+        return Ok;
     }
     float avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)

@@ -464,21 +464,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the filter chains ---------------------------------------------------------------------
 
+// Makes every `every`-th point uncertain: each `artefactEvery`-th of them an
+// artefact `lift` mm off the surface, the others moved by up to ±0.1 mm.
+void MarkUncertain(CObjPtCloud& cloud, size_t every, size_t artefactEvery, float lift, SeededRandom& random)
+{
+    for (size_t i = 0; i < cloud.m_vPoints.size(); i += every) {
+        CORVAPt& p = cloud.m_vPoints[i];
+        p.tag = kBorder;
+        const float along = (i / every) % artefactEvery == 0 ? lift : random.Uniform(-0.1f, 0.1f);
+        p.x += along * p.nx;
+        p.y += along * p.ny;
+        p.z += along * p.nz;
+    }
+}
+
 // A jittered sphere of certain points with uncertain points near it and far
 // off it, and a small cluster of outliers beside it.
 CObjPtCloud ScanLikeSphere()
 {
     CObjPtCloud cloud = Sphere(12.0f, 0.05f, 7);
     SeededRandom random(11);
-    for (size_t i = 0; i < cloud.m_vPoints.size(); i += 9) {
-        CORVAPt& p = cloud.m_vPoints[i];
-        p.tag = kBorder;
-        // Every third uncertain point is an artefact 4 mm off the surface.
-        const float lift = (i / 9) % 3 == 0 ? 4.0f : random.Uniform(-0.1f, 0.1f);
-        p.x += lift * p.nx;
-        p.y += lift * p.ny;
-        p.z += lift * p.nz;
-    }
+    MarkUncertain(cloud, 9, 3, 4.0f, random);
     for (int i = 0; i < 20; ++i)
         cloud.AddPoint(
             MakePt(40.0f + random.Uniform(0, 2), random.Uniform(0, 2), random.Uniform(0, 2), 0, 0, 1, kInterior));
@@ -604,6 +610,17 @@ int ChainStepByStep(CQRXFilterArtefacts& filter, CObjPtCloud& source, CObjPtClou
     return status;
 }
 
+// A sphere of fewer than 500 points (whose spacing is searched
+// exhaustively), every fifth point uncertain and lifted or jittered.
+CObjPtCloud SmallScanLikeSphere()
+{
+    CObjPtCloud cloud = Sphere(5.0f, 0.05f, 3);
+    SeededRandom random(13);
+    MarkUncertain(cloud, 5, 4, 1.5f, random);
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
 // Merged stump scans with uncertain points lifted off the surface and a heap
 // of outliers (tags 1 and 100 mixed); below.
 CObjPtCloud MergedStumpWithArtefacts();
@@ -652,6 +669,7 @@ TEST_P(ArtefactChainTest, TheChainGivesWhatTheStepsGiveOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(Clouds, ArtefactChainTest,
                          ::testing::Values(ChainCase{"ScanLikeSphere", ScanLikeSphere, false},
+                                           ChainCase{"FewPoints", SmallScanLikeSphere, false},
                                            ChainCase{"MergedStump", MergedStumpWithArtefacts, false},
                                            ChainCase{"StaleBox", ScanLikeSphere, true}),
                          [](const ::testing::TestParamInfo<ChainCase>& info) { return info.param.name; });

@@ -206,6 +206,17 @@ struct ThreadState {
     typename Search::Scratch search;
 };
 
+// A visit `visit(find, neighbours, state, point)` as VisitInParallel calls
+// it: find(radius) fills the point's neighbour list through `search`.
+template <class State, class Search, class Visit>
+auto BindSearch(const Search& search, Visit& visit)
+{
+    return [&visit, &search](std::vector<CORVAPt*>& neighbours, ThreadState<State, Search>& thread, CORVAPt& point) {
+        const auto find = [&](float radius) { search.Find(point, radius, neighbours, thread.search); };
+        return visit(find, neighbours, thread.own, point);
+    };
+}
+
 // Copies the point from(j) into slots[j] and visits it there, for every
 // j below count, each thread with its own neighbour list and State (the
 // thread count follows the number of visits); element j of the result says
@@ -236,9 +247,9 @@ std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& f
 // point)`), and appends the ones it keeps in order: every point is visited in
 // a slot of its own, and the kept ones are then copied to the destination on
 // all threads, each block of slots from the place that the kept points before
-// it leave it. `kept` (when given) receives the j of the appended points.
+// it leave it.
 template <class State, class Visit, class From>
-void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visit& visit, std::vector<int32_t>* kept)
+void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visit& visit)
 {
     const size_t n = count;
     std::vector<CORVAPt> slots(n);
@@ -255,8 +266,6 @@ void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visi
     std::vector<CORVAPt>& out = destination.m_vPoints;
     const size_t base = out.size();
     out.resize(base + start[blocks]);
-    if (kept)
-        kept->resize(start[blocks]);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (size_t b = 0; b < blocks; ++b) {
         size_t at = start[b];
@@ -264,8 +273,6 @@ void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visi
             if (!keep[i])
                 continue;
             out[base + at] = slots[i];
-            if (kept)
-                (*kept)[at] = static_cast<int32_t>(i);
             ++at;
         }
     }
@@ -277,8 +284,7 @@ void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visi
 // threads, each block of the source written from the slot that the points
 // dropped before it leave it.
 template <class State, class Visit, class Pass>
-void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass,
-                           std::vector<int32_t>* kept)
+void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
     const size_t n = points.size();
@@ -298,8 +304,6 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
     std::vector<CORVAPt>& out = destination.m_vPoints;
     const size_t base = out.size();
     out.resize(base + n - dropped.back());
-    if (kept)
-        kept->resize(n - dropped.back());
     const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
     const auto blocks = static_cast<int64_t>(4 * threads);
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -321,8 +325,6 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
                 out[base + at] = points[i];
                 pass(out[base + at]);
             }
-            if (kept)
-                (*kept)[at] = static_cast<int32_t>(i);
             ++at;
         }
     }
@@ -334,19 +336,16 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
 // only the uncertain ones.
 template <class State, class Search, class Visit, class Pass>
 void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals,
-                      Visit& visit, const Pass* pass, std::vector<int32_t>* kept)
+                      Visit& visit, const Pass* pass)
 {
     using Thread = ThreadState<State, Search>;
-    auto bound = [&visit, &search](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
-        const auto find = [&](float radius) { search.Find(point, radius, neighbours, thread.search); };
-        return visit(find, neighbours, thread.own, point);
-    };
+    auto bound = BindSearch<State>(search, visit);
     if (pass) {
-        FilterUncertainPoints<Thread>(source, destination, bound, *pass, kept);
+        FilterUncertainPoints<Thread>(source, destination, bound, *pass);
     } else {
         const std::vector<CORVAPt>& points = source.m_vPoints;
         const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
-        FilterPoints<Thread>(points.size(), from, destination, bound, kept);
+        FilterPoints<Thread>(points.size(), from, destination, bound);
     }
     FinishDestination(destination, hasNormals);
 }
@@ -355,8 +354,7 @@ void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtClo
 // source and destination are one cloud or the grid cannot be built; a source
 // without spacing gives an empty result.
 template <class State, class Visit, class Pass>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit& visit, const Pass* pass,
-                   std::vector<int32_t>* kept = nullptr)
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit& visit, const Pass* pass)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -368,7 +366,7 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
         FinishDestination(destination, hasNormals);
         return CQRXFilterArtefacts::Ok;
     }
-    FilterWithSearch<State>(GridSearch(*grid), source, destination, hasNormals, visit, pass, kept);
+    FilterWithSearch<State>(GridSearch(*grid), source, destination, hasNormals, visit, pass);
     return CQRXFilterArtefacts::Ok;
 }
 
@@ -612,15 +610,21 @@ struct QuadricPass {
 // anew, as the member cloud would, and only the last one copies points.
 class ArtefactChain {
 public:
-    // `points` is the first step's result, `origin[i]` the input index of
-    // its point i.
+    // `points` holds the first step's visit of every input point, in input
+    // order; the ones it kept (`kept[i]`) are the first members.
     ArtefactChain(const CObjPtCloud& input, const CORVACloudGrid& grid, CObjPtCloud& points,
-                  std::vector<int32_t> origin)
-        : m_points(points.m_vPoints), m_origin(std::move(origin)), m_search(grid, input, points.m_vPoints, m_origin)
+                  const std::vector<uint8_t>& kept)
+        : m_points(points.m_vPoints),
+          m_origin(Identity(m_points.size())),
+          m_search(grid, input, points.m_vPoints, m_origin)
     {
-        m_members.resize(m_points.size());
-        for (size_t i = 0; i < m_members.size(); ++i)
-            m_members[i] = &m_points[i];
+        m_members.reserve(m_points.size());
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            if (kept[i])
+                m_members.push_back(&m_points[i]);
+            else
+                m_search.Drop(static_cast<int32_t>(i));
+        }
     }
 
     // Whether the input's grid covers the first step's result: its points
@@ -653,10 +657,7 @@ public:
                 uncertain.push_back(Index(m));
         using Thread = ThreadState<QuadricState, ChainSearch>;
         auto visit = QuadricVisit(filter, radiusFactor * avg, 6, limitFactor * avg);
-        auto bound = [this, &visit](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
-            const auto find = [&](float radius) { m_search.Find(point, radius, neighbours, thread.search); };
-            return visit(find, neighbours, thread.own, point);
-        };
+        auto bound = BindSearch<QuadricState>(m_search, visit);
         std::vector<CORVAPt> visited(uncertain.size());
         const auto from = [&](int j) -> const CORVAPt& {
             return m_points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
@@ -707,18 +708,23 @@ public:
             m_search.Unordered();
             using Thread = ThreadState<NoState, ChainSearch>;
             auto visit = NormalsVisit(math, radiusFactor * avg, 6);
-            auto bound = [this, &visit](std::vector<CORVAPt*>& neighbours, Thread& thread, CORVAPt& point) {
-                const auto find = [&](float radius) { m_search.Find(point, radius, neighbours, thread.search); };
-                return visit(find, neighbours, thread.own, point);
-            };
+            auto bound = BindSearch<NoState>(m_search, visit);
             const auto from = [this](int j) -> const CORVAPt& { return *m_members[static_cast<size_t>(j)]; };
-            FilterPoints<Thread>(m_members.size(), from, destination, bound, nullptr);
+            FilterPoints<Thread>(m_members.size(), from, destination, bound);
         }
         FinishDestination(destination, 1);
     }
 
 private:
     static bool HasSpacing(float avg) { return avg > 0.0f && std::isfinite(avg); }
+
+    static std::vector<int32_t> Identity(size_t n)
+    {
+        std::vector<int32_t> indices(n);
+        for (size_t i = 0; i < n; ++i)
+            indices[i] = static_cast<int32_t>(i);
+        return indices;
+    }
 
     int32_t Index(const CORVAPt* member) const { return static_cast<int32_t>(member - m_points.data()); }
 
@@ -932,15 +938,28 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     CObjPtCloud second;
     // Each step measures its input's spacing anew: a cleared cloud forgets
     // its cached value.
-    std::vector<int32_t> origin;
-    auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
-    if (RunPointFilter<NoState>(source, first, 1, normals, static_cast<const PassUnchanged*>(nullptr), &origin) < 0)
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
         return Failed;
-    // The later steps only drop points: the source's grid (left by the first
-    // step) serves all of them.
-    const CORVACloudGrid* grid = source.GetCachedCloudGrid();
-    if (grid && ArtefactChain::Covers(*grid, first)) {
-        ArtefactChain chain(source, *grid, first, std::move(origin));
+    if (state == GridState::NoSpacing) {
+        FinishDestination(destination, 1);
+        return Ok;
+    }
+    // The first step's normals, each point visited in its own slot of
+    // `first`; the later steps only drop points, so they run on members of
+    // these slots, and the source's grid serves all of them.
+    auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
+    const GridSearch search(*grid);
+    auto bound = BindSearch<NoState>(search, normals);
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+    first.m_vPoints.resize(points.size());
+    const std::vector<uint8_t> kept =
+        VisitInParallel<ThreadState<NoState, GridSearch>>(points.size(), first.m_vPoints.data(), from, bound);
+    FinishDestination(first, 1);
+    if (ArtefactChain::Covers(*grid, first)) {
+        ArtefactChain chain(source, *grid, first, kept);
         chain.Quadric(*this, 6.0f, 3.0f);
         chain.LargestPart(*m_pMonitor, 2.0f);
         chain.Quadric(*this, 4.0f, 2.0f);
@@ -949,6 +968,13 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
         chain.Normals(*m_pMathCore, destination, 6.0f);
         return Ok;
     }
+    // Points outside the source's stored box: each step on its own cloud.
+    size_t next = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (kept[i])
+            first.m_vPoints[next++] = first.m_vPoints[i];
+    first.m_vPoints.resize(next);
+    FinishDestination(first, 1);
     float avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;

@@ -17,6 +17,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +79,9 @@ bool MergedJawScans(int width, int height, CObjPtCloud& merged)
 }
 
 // The filter's steps one by one with their times (the chain of
-// FilterCloudArtefacts), to see where the time goes.
-void TimeSteps(const CObjPtCloud& merged)
+// FilterCloudArtefacts through the public operations, each step on its own
+// cloud and grid), to see where the time goes; `out` receives the result.
+void TimeSteps(const CObjPtCloud& merged, CObjPtCloud& out)
 {
     CQRXFilterArtefacts filter;
     CObjPtCloud source = merged;
@@ -109,9 +112,56 @@ void TimeSteps(const CObjPtCloud& merged)
     avg = CQRXFilterArtefacts::AveragePointDistance(first);
     filter.QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg);
     lap("quadric 2 / 0.5", second);
-    CObjPtCloud out;
     filter.SmoothCloudNormals(second, out, 6.0f * CQRXFilterArtefacts::AveragePointDistance(second), 6);
     lap("normals 6", out);
+}
+
+// A digest of every point's fields in order, to tell whether two runs
+// computed the same cloud.
+uint64_t CloudDigest(const CObjPtCloud& cloud);
+
+// How the chain's result compares with the steps' one by one: the points,
+// their positions, colours and tags must be the same; the normals may differ
+// by the rounding of sums taken in another order.
+void CompareWithSteps(const CObjPtCloud& chained, const CObjPtCloud& stepped)
+{
+    if (chained.m_vPoints.size() != stepped.m_vPoints.size()) {
+        std::printf("  differs from the steps: %zu points against %zu\n", chained.m_vPoints.size(),
+                    stepped.m_vPoints.size());
+        return;
+    }
+    size_t moved = 0;
+    size_t turned = 0;
+    double largest = 0.0;
+    for (size_t i = 0; i < chained.m_vPoints.size(); ++i) {
+        const CORVAPt& p = chained.m_vPoints[i];
+        const CORVAPt& q = stepped.m_vPoints[i];
+        moved += p.x != q.x || p.y != q.y || p.z != q.z || p.tag != q.tag || p.colour != q.colour;
+        const double d = std::max({std::fabs(p.nx - q.nx), std::fabs(p.ny - q.ny), std::fabs(p.nz - q.nz)});
+        turned += d > 0.0;
+        largest = std::max(largest, d);
+    }
+    std::printf(
+        "  against the steps: %zu points differ in position, tag or colour; %zu normals differ, by at most "
+        "%.3g\n",
+        moved, turned, largest);
+}
+
+uint64_t CloudDigest(const CObjPtCloud& cloud)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t k = 0; k < size; ++k)
+            hash = (hash ^ bytes[k]) * 1099511628211ull;
+    };
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        const float fields[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        add(fields, sizeof(fields));
+        add(&p.tag, sizeof(p.tag));
+        add(&p.colour, sizeof(p.colour));
+    }
+    return hash;
 }
 
 }   // namespace
@@ -155,13 +205,14 @@ int main(int argc, char** argv)
     for (const CORVAPt& p : merged.m_vPoints)
         uncertain += p.tag < CQRXFilterArtefacts::CertainTag;
     std::printf("uncertain points (tag < 2): %d\n", uncertain);
+    CObjPtCloud stepped;
     if (steps) {
         // The part of every step that builds its source's search grid.
         CObjPtCloud probe = merged;
         const Clock::time_point start = Clock::now();
         probe.GetCloudGrid(3.0f * avg);
         std::printf("  grid of 3 avg           %.3f s\n", Seconds(start));
-        TimeSteps(merged);
+        TimeSteps(merged, stepped);
     }
 
 #ifdef ORVENA_HAVE_OPEN3D
@@ -181,8 +232,11 @@ int main(int argc, char** argv)
         const Clock::time_point start = Clock::now();
         const int status = CQRXFilterArtefacts().FilterCloudArtefacts(source, filtered);
         const double ours = Seconds(start);
-        std::printf("round %d: FilterCloudArtefacts %.3f s (%d -> %d points, status %d)\n", round, ours,
-                    source.GetNumPoints(), filtered.GetNumPoints(), status);
+        std::printf("round %d: FilterCloudArtefacts %.3f s (%d -> %d points, status %d, digest %016llx)\n", round, ours,
+                    source.GetNumPoints(), filtered.GetNumPoints(), status,
+                    static_cast<unsigned long long>(CloudDigest(filtered)));
+        if (steps)
+            CompareWithSteps(filtered, stepped);
 #ifdef ORVENA_HAVE_OPEN3D
         open3d::geometry::PointCloud peer = peerSource;
         const Clock::time_point peerStart = Clock::now();

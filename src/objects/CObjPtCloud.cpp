@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/CORVAString.h"
+#include "objects/PointSpacing.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAEdgeGrid.h"
@@ -17,16 +18,6 @@ namespace {
 constexpr float kGridSizeMatch = 0.001f;
 // Local normals need at least this many neighbours.
 constexpr size_t kMinNeighbours = 5;
-// Point count up to which the average distance is searched exhaustively, and
-// the number of samples above it.
-constexpr int kExactLimit = 500;
-constexpr int kSamples = 500;
-
-inline float SquaredDistance(const CORVAPt& a, const CORVAPt& b)
-{
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::max(0.0f, dx * dx + dy * dy + dz * dz);
-}
 
 }   // namespace
 
@@ -173,49 +164,15 @@ float CObjPtCloud::ComputeAveragePointDistanceKeepingGrids() { return EstimateAv
 
 float CObjPtCloud::EstimateAveragePointDistance(bool cacheGrid)
 {
-    const int n = GetNumPoints();
-    if (n < 2) {
-        m_fAvgPointDistance = -1.0f;
-        return 0.0f;
-    }
-    const float dx = m_fBBox[1] - m_fBBox[0];
-    const float dy = m_fBBox[3] - m_fBBox[2];
-    const float dz = m_fBBox[5] - m_fBBox[4];
-    const float a = std::sqrt((dx * dy + dx * dz + dy * dz) / static_cast<float>(n));
-    const float a2 = a * a;
-    const float duplicate = a2 * 1e-9f;
-    double sum = 0.0;
-    int count = 0;
+    std::unique_ptr<CORVACloudGrid> local;
+    const CORVACloudGrid* grid = nullptr;
     float built = 0.0f;
-
-    if (n <= kExactLimit) {
-        const float limit = 4.0f * a2;
-        for (int j = 0; j < n; ++j) {
-            float best = limit;
-            for (int k = 0; k < n; ++k) {
-                if (k == j)
-                    continue;
-                float d2 = SquaredDistance(m_vPoints[static_cast<size_t>(j)], m_vPoints[static_cast<size_t>(k)]);
-                if (duplicate < d2 && d2 < best)
-                    best = d2;
-            }
-            if (best < limit) {
-                sum += std::sqrt(best);
-                ++count;
-            }
-        }
-    } else {
+    const auto prepare = [&](const std::vector<int32_t>& samples, float a) {
         const float cell = 5.0f * a;
-        const int step = n / kSamples;
-        const int first = n / 1000;
-        std::vector<int32_t> samples(static_cast<size_t>(kSamples));
-        for (int k = 0; k < kSamples; ++k)
-            samples[static_cast<size_t>(k)] = first + k * step;
         // The search within 2a < cell reaches the samples' neighbour cells
         // only: a grid of those cells answers as the whole cloud's grid.
         // (A spacing that is zero or not finite gets the whole grid.)
-        std::unique_ptr<CORVACloudGrid> local;
-        const CORVACloudGrid* grid = m_pCloudGrid;
+        grid = m_pCloudGrid;
         if (!grid || std::fabs(grid->GetCellSize() - cell) > kGridSizeMatch) {
             built = cell;
             if (!cacheGrid && a > 0.0f && std::isfinite(cell)) {
@@ -229,20 +186,13 @@ float CObjPtCloud::EstimateAveragePointDistance(bool cacheGrid)
                 grid = BuildCloudGrid(cell);
             }
         }
-        if (grid) {
-            for (const int i : samples) {
-                const CORVAPt* q = grid->FindNearestNeighbour(i, 2.0f * a);
-                if (!q)
-                    continue;
-                float d2 = SquaredDistance(m_vPoints[static_cast<size_t>(i)], *q);
-                if (d2 >= duplicate) {
-                    sum += std::sqrt(d2);
-                    ++count;
-                }
-            }
-        }
-    }
-    m_fAvgPointDistance = count > 0 ? static_cast<float>(sum / count) : a;
+        return grid != nullptr;
+    };
+    const auto point = [this](int i) -> const CORVAPt& { return m_vPoints[static_cast<size_t>(i)]; };
+    const auto nearest = [&grid](int i, float maxDistance) -> const CORVAPt* {
+        return grid->FindNearestNeighbour(i, maxDistance);
+    };
+    m_fAvgPointDistance = orvena::objects::EstimatePointSpacing(GetNumPoints(), m_fBBox, point, prepare, nearest);
     return built;
 }
 

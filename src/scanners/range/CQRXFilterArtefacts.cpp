@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -15,7 +17,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjQuadric.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/PointSpacing.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/RecordBox.h"
 
 namespace {
 
@@ -67,6 +71,152 @@ void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, 
     grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
 }
 
+// Neighbour lists from a cloud's own point grid.
+class GridSearch {
+public:
+    struct Scratch {};
+    explicit GridSearch(const CORVACloudGrid& grid) : m_grid(grid) {}
+    void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch&) const
+    {
+        Neighbours(m_grid, point, radius, out);
+    }
+
+private:
+    const CORVACloudGrid& m_grid;
+};
+
+// Neighbour searches of the clouds between the steps of the artefact chain.
+// Every step after the first only drops points, so each such cloud is a list
+// of members (ascending indices) of the first step's result, whose points
+// keep the input's order and positions: the input's grid finds their
+// neighbours, and no step builds a grid of its own. A grid search finds the
+// same points whatever the cells; only the order follows the cells. So the
+// input's hits are mapped to the members and, where the caller's sums follow
+// the order, sorted into the order the member cloud's own grid (its box,
+// cells of `cell`) would give: cells by i, then j, then k, and within a cell
+// in cloud order.
+class ChainSearch {
+public:
+    struct Key {
+        int32_t cell[3];
+        int32_t index;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(cell[0], cell[1], cell[2], index) <
+                   std::tie(other.cell[0], other.cell[1], other.cell[2], other.index);
+        }
+    };
+    struct Scratch {
+        std::vector<CORVAPt*> hits;
+        std::vector<Key> keys;
+    };
+
+    // `origin[i]` is the input index of point i of `points`; all of them
+    // start as members.
+    ChainSearch(const CORVACloudGrid& grid, const CObjPtCloud& input, std::vector<CORVAPt>& points,
+                const std::vector<int32_t>& origin)
+        : m_grid(grid), m_inputFirst(input.m_vPoints.data()), m_first(points.data()), m_origin(origin)
+    {
+        m_slot.assign(input.m_vPoints.size(), -1);
+        for (size_t i = 0; i < origin.size(); ++i)
+            m_slot[static_cast<size_t>(origin[i])] = static_cast<int32_t>(i);
+    }
+
+    // Point `index` leaves the members.
+    void Drop(int32_t index) { m_slot[static_cast<size_t>(m_origin[static_cast<size_t>(index)])] = -1; }
+
+    // The order of the next searches: unordered, or that of the members'
+    // own grid of the box and cell size.
+    void Unordered() { m_ordered = false; }
+    void Ordered(const float* box, float cell)
+    {
+        m_ordered = true;
+        std::copy_n(box, 6, m_box);
+        m_cell = cell;
+    }
+
+    // The members within the radius of the point (itself included).
+    void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch& scratch) const
+    {
+        Neighbours(m_grid, point, radius, scratch.hits);
+        out.clear();
+        if (!m_ordered) {
+            for (const CORVAPt* hit : scratch.hits) {
+                const int32_t index = Member(hit);
+                if (index >= 0)
+                    out.push_back(m_first + index);
+            }
+            return;
+        }
+        scratch.keys.clear();
+        for (const CORVAPt* hit : scratch.hits) {
+            const int32_t index = Member(hit);
+            if (index >= 0)
+                scratch.keys.push_back(Key{{Cell(hit->x, 0), Cell(hit->y, 1), Cell(hit->z, 2)}, index});
+        }
+        std::sort(scratch.keys.begin(), scratch.keys.end());
+        for (const Key& key : scratch.keys)
+            out.push_back(m_first + key.index);
+    }
+
+    // The member nearest to member `index` other than itself within
+    // maxDistance (inclusive), or null; as the nearest query of the members'
+    // own grid, up to which of equally near members it names.
+    const CORVAPt* Nearest(int32_t index, float maxDistance, Scratch& scratch) const
+    {
+        const CORVAPt& self = m_first[index];
+        Neighbours(m_grid, self, maxDistance, scratch.hits);
+        const CORVAPt* best = nullptr;
+        float bestD2 = 0.0f;
+        for (const CORVAPt* hit : scratch.hits) {
+            const int32_t member = Member(hit);
+            if (member < 0 || member == index)
+                continue;
+            const float d2 = orvena::objects::SpacingSquaredDistance(self, m_first[member]);
+            if (!best || d2 < bestD2) {
+                best = m_first + member;
+                bestD2 = d2;
+            }
+        }
+        return best;
+    }
+
+private:
+    int32_t Member(const CORVAPt* hit) const { return m_slot[static_cast<size_t>(hit - m_inputFirst)]; }
+
+    // The grid's cell coordinate of a position inside the box, in single
+    // precision as the grid computes it.
+    int32_t Cell(float v, int axis) const { return static_cast<int32_t>(std::floor((v - m_box[2 * axis]) / m_cell)); }
+
+    const CORVACloudGrid& m_grid;
+    const CORVAPt* m_inputFirst;
+    CORVAPt* m_first;
+    const std::vector<int32_t>& m_origin;
+    std::vector<int32_t> m_slot;   // per input point: its index among the points while a member, else -1
+    bool m_ordered = false;
+    float m_box[6] = {0, 0, 0, 0, 0, 0};
+    float m_cell = 1.0f;
+};
+
+// The state of one thread of a per-point filter: the filter's own and the
+// search's scratch.
+template <class State, class Search>
+struct ThreadState {
+    State own;
+    typename Search::Scratch search;
+};
+
+// A visit `visit(find, neighbours, state, point)` as VisitInParallel calls
+// it: find(radius) fills the point's neighbour list through `search`.
+template <class State, class Search, class Visit>
+auto BindSearch(const Search& search, Visit& visit)
+{
+    return [&visit, &search](std::vector<CORVAPt*>& neighbours, ThreadState<State, Search>& thread, CORVAPt& point) {
+        const auto find = [&](float radius) { search.Find(point, radius, neighbours, thread.search); };
+        return visit(find, neighbours, thread.own, point);
+    };
+}
+
 // Copies the point from(j) into slots[j] and visits it there, for every
 // j below count, each thread with its own neighbour list and State (the
 // thread count follows the number of visits); element j of the result says
@@ -93,38 +243,53 @@ std::vector<uint8_t> VisitInParallel(size_t count, CORVAPt* slots, const From& f
     return keep;
 }
 
-// Visits every source point (`visit(neighbours, state, point)`) and appends
-// the points it keeps in source order: every point gets a slot of its own at
-// the end of the destination, and the kept ones are then moved together.
-template <class State, class Visit>
-void FilterPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit)
+// Visits the points from(j), j below count (`visit(neighbours, state,
+// point)`), and appends the ones it keeps in order: every point is visited in
+// a slot of its own, and the kept ones are then copied to the destination on
+// all threads, each block of slots from the place that the kept points before
+// it leave it.
+template <class State, class Visit, class From>
+void FilterPoints(size_t count, const From& from, CObjPtCloud& destination, Visit& visit)
 {
-    const std::vector<CORVAPt>& points = source.m_vPoints;
+    const size_t n = count;
+    std::vector<CORVAPt> slots(n);
+    const std::vector<uint8_t> keep = VisitInParallel<State>(n, slots.data(), from, visit);
+    const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
+    const auto blocks = static_cast<size_t>(4 * threads);
+    const auto blockStart = [n, blocks](size_t b) { return n * b / blocks; };
+    std::vector<size_t> start(blocks + 1, 0);
+    for (size_t b = 0; b < blocks; ++b)
+        start[b + 1] =
+            start[b] +
+            static_cast<size_t>(std::count(keep.begin() + static_cast<std::ptrdiff_t>(blockStart(b)),
+                                           keep.begin() + static_cast<std::ptrdiff_t>(blockStart(b + 1)), uint8_t{1}));
     std::vector<CORVAPt>& out = destination.m_vPoints;
     const size_t base = out.size();
-    out.resize(base + points.size());
-    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
-    const std::vector<uint8_t> keep = VisitInParallel<State>(points.size(), out.data() + base, from, visit);
-    size_t kept = base;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (!keep[i])
-            continue;
-        if (kept != base + i)
-            out[kept] = out[base + i];
-        ++kept;
+    out.resize(base + start[blocks]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (size_t b = 0; b < blocks; ++b) {
+        size_t at = start[b];
+        for (size_t i = blockStart(b); i < blockStart(b + 1); ++i) {
+            if (!keep[i])
+                continue;
+            out[base + at] = slots[i];
+            ++at;
+        }
     }
-    out.resize(kept);
 }
 
 // FilterPoints for filters that visit only the uncertain points (tag below
 // 2) and let the others pass through `pass`: the visits run on a list of
-// their own, and the destination is assembled in source order in one pass.
+// their own, and the destination is assembled in source order on all
+// threads, each block of the source written from the slot that the points
+// dropped before it leave it.
 template <class State, class Visit, class Pass>
 void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, Visit& visit, const Pass& pass)
 {
     const std::vector<CORVAPt>& points = source.m_vPoints;
+    const size_t n = points.size();
     std::vector<int32_t> uncertain;
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         if (points[i].tag < CQRXFilterArtefacts::CertainTag)
             uncertain.push_back(static_cast<int32_t>(i));
     std::vector<CORVAPt> visited(uncertain.size());
@@ -132,27 +297,64 @@ void FilterUncertainPoints(const CObjPtCloud& source, CObjPtCloud& destination, 
         return points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
     };
     const std::vector<uint8_t> keep = VisitInParallel<State>(uncertain.size(), visited.data(), from, visit);
+    // dropped[j]: uncertain points dropped before uncertain point j.
+    std::vector<size_t> dropped(uncertain.size() + 1, 0);
+    for (size_t j = 0; j < uncertain.size(); ++j)
+        dropped[j + 1] = dropped[j] + (keep[j] ? 0 : 1);
     std::vector<CORVAPt>& out = destination.m_vPoints;
-    out.reserve(out.size() + points.size());
-    size_t next = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
-            if (keep[next])
-                out.push_back(visited[next]);
-            ++next;
-            continue;
+    const size_t base = out.size();
+    out.resize(base + n - dropped.back());
+    const int threads = orvena::objects::MeshLoopThreads(n, 8 * kPointGrain);
+    const auto blocks = static_cast<int64_t>(4 * threads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        const size_t begin = n * static_cast<size_t>(b) / static_cast<size_t>(blocks);
+        const size_t end = n * static_cast<size_t>(b + 1) / static_cast<size_t>(blocks);
+        auto next =
+            static_cast<size_t>(std::lower_bound(uncertain.begin(), uncertain.end(), begin) - uncertain.begin());
+        size_t at = begin - dropped[next];
+        for (size_t i = begin; i < end; ++i) {
+            if (next < uncertain.size() && static_cast<size_t>(uncertain[next]) == i) {
+                const bool keepIt = keep[next] != 0;
+                if (keepIt)
+                    out[base + at] = visited[next];
+                ++next;
+                if (!keepIt)
+                    continue;
+            } else {
+                out[base + at] = points[i];
+                pass(out[base + at]);
+            }
+            ++at;
         }
-        out.push_back(points[i]);
-        pass(out.back());
     }
 }
 
-// The frame of the per-point filters: the source's grid, the visit of every
-// point (`visit(grid, neighbours, state, point)`) and the destination's
-// bookkeeping. -1 when source and destination are one cloud or the grid
-// cannot be built; a source without spacing gives an empty result.
+// The visit of every point (`visit(find, neighbours, state, point)`, where
+// find(radius) fills the point's neighbour list through `search`) and the
+// destination's bookkeeping. Without `pass` every point is visited, with it
+// only the uncertain ones.
+template <class State, class Search, class Visit, class Pass>
+void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals,
+                      Visit& visit, const Pass* pass)
+{
+    using Thread = ThreadState<State, Search>;
+    auto bound = BindSearch<State>(search, visit);
+    if (pass) {
+        FilterUncertainPoints<Thread>(source, destination, bound, *pass);
+    } else {
+        const std::vector<CORVAPt>& points = source.m_vPoints;
+        const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+        FilterPoints<Thread>(points.size(), from, destination, bound);
+    }
+    FinishDestination(destination, hasNormals);
+}
+
+// The frame of the per-point filters through the source's own grid. -1 when
+// source and destination are one cloud or the grid cannot be built; a source
+// without spacing gives an empty result.
 template <class State, class Visit, class Pass>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit&& visit, const Pass* pass)
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit& visit, const Pass* pass)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -160,16 +362,11 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
     const GridState state = SourceGrid(source, grid);
     if (state == GridState::NoMemory)
         return CQRXFilterArtefacts::Failed;
-    if (state == GridState::Ready) {
-        auto bound = [&visit, grid](std::vector<CORVAPt*>& neighbours, State& s, CORVAPt& point) {
-            return visit(*grid, neighbours, s, point);
-        };
-        if (pass)
-            FilterUncertainPoints<State>(source, destination, bound, *pass);
-        else
-            FilterPoints<State>(source, destination, bound);
+    if (state == GridState::NoSpacing) {
+        FinishDestination(destination, hasNormals);
+        return CQRXFilterArtefacts::Ok;
     }
-    FinishDestination(destination, hasNormals);
+    FilterWithSearch<State>(GridSearch(*grid), source, destination, hasNormals, visit, pass);
     return CQRXFilterArtefacts::Ok;
 }
 
@@ -270,75 +467,309 @@ int CheckAgainstQuadric(CQRXFilterArtefacts& filter, CCalcFitQuadric& fitter, CO
     return distance <= limit ? CQRXFilterArtefacts::Ok : CQRXFilterArtefacts::Failed;
 }
 
-// The neighbour lists (source indices) of every point of a cloud, gathered
-// in parallel: each thread searches one contiguous block of points into a
-// buffer of its own. Gathering gives up beyond kListBudget entries per point
-// on average (a cloud of heaps of duplicates; a surface has about 13 within
-// the split's 2 average point distances), and the caller searches during the
-// fill instead.
-class NeighbourLists {
+// The parts of a cloud connected through neighbours within the radius, found
+// on all threads by joining every point with its neighbours in a shared
+// union-find forest. Being a neighbour is symmetric (one distance, one test,
+// and a cell box that holds every point within the radius along each axis),
+// so the parts are the ones a flood fill finds, whatever the order of the
+// joins. A root is linked below a smaller root only: every part's root is
+// its first point, and the roots in cloud order number the parts as the
+// flood fill from the first unlabelled point does. The cloud is the count
+// points point(i); index(hit) is the i of a point the search found. Element
+// i of the result is the first point of point i's part.
+class PartForest {
 public:
-    bool Gather(const CORVACloudGrid& grid, CObjPtCloud& cloud, float radius, int threads)
+    template <class Search, class Point, class Index>
+    std::vector<int32_t> Split(const Search& search, size_t count, const Point& point, const Index& index, float radius)
     {
-        const size_t n = cloud.m_vPoints.size();
-        const CORVAPt* const first = cloud.m_vPoints.data();
-        m_start.assign(n, nullptr);
-        m_count.assign(n, 0);
-        m_buffers.assign(static_cast<size_t>(threads), {});
-        std::atomic<bool> overflow{false};
+        const auto n = static_cast<int32_t>(count);
+        m_parent = std::vector<std::atomic<int32_t>>(static_cast<size_t>(n));
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), kPointGrain);
 #pragma omp parallel num_threads(threads)
         {
-            std::vector<int32_t>& buffer = m_buffers[static_cast<size_t>(omp_get_thread_num())];
-            std::vector<size_t> offsets;
-            std::vector<size_t> mine;
             std::vector<CORVAPt*> neighbours;
             neighbours.reserve(kNeighbourReserve);
+            typename Search::Scratch scratch;
 #pragma omp for schedule(static)
-            for (size_t i = 0; i < n; ++i) {
-                if (overflow.load(std::memory_order_relaxed))
-                    continue;
-                Neighbours(grid, cloud.m_vPoints[i], radius, neighbours);
-                offsets.push_back(buffer.size());
-                mine.push_back(i);
-                for (const CORVAPt* q : neighbours)
-                    buffer.push_back(static_cast<int32_t>(q - first));
-                m_count[i] = static_cast<int32_t>(neighbours.size());
-                if (buffer.size() > kListBudget * (mine.size() + kNeighbourReserve))
-                    overflow.store(true, std::memory_order_relaxed);
-            }
-            // The buffer no longer grows: its addresses stay.
-            for (size_t k = 0; k < mine.size(); ++k)
-                m_start[mine[k]] = buffer.data() + offsets[k];
-        }
-        return !overflow.load();
-    }
-
-    // GrowPart on the gathered lists.
-    int Fill(CObjPtCloud& cloud, std::vector<int>& labels, int label, std::vector<CORVAPt*>& stack) const
-    {
-        CORVAPt* const first = cloud.m_vPoints.data();
-        int popped = 0;
-        while (!stack.empty()) {
-            const size_t point = static_cast<size_t>(stack.back() - first);
-            stack.pop_back();
-            ++popped;
-            const int32_t* list = m_start[point];
-            for (int32_t k = 0; k < m_count[point]; ++k) {
-                int& mark = labels[static_cast<size_t>(list[k])];
-                if (mark < 0) {
-                    mark = label;
-                    stack.push_back(first + list[k]);
+            for (int32_t i = 0; i < n; ++i)
+                m_parent[static_cast<size_t>(i)].store(i, std::memory_order_relaxed);
+#pragma omp for schedule(dynamic, 1024)
+            for (int32_t i = 0; i < n; ++i) {
+                search.Find(point(i), radius, neighbours, scratch);
+                for (const CORVAPt* q : neighbours) {
+                    const int32_t j = index(q);
+                    if (j > i)
+                        Join(i, j);
                 }
             }
         }
-        return popped;
+        std::vector<int32_t> roots(static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int32_t i = 0; i < n; ++i)
+            roots[static_cast<size_t>(i)] = Root(i);
+        return roots;
     }
 
 private:
-    static constexpr size_t kListBudget = 32;
-    std::vector<std::vector<int32_t>> m_buffers;
-    std::vector<const int32_t*> m_start;
-    std::vector<int32_t> m_count;
+    int32_t Root(int32_t x)
+    {
+        for (;;) {
+            int32_t parent = m_parent[static_cast<size_t>(x)].load(std::memory_order_acquire);
+            if (parent == x)
+                return x;
+            const int32_t grand = m_parent[static_cast<size_t>(parent)].load(std::memory_order_acquire);
+            // Halve the path; a failed exchange only means another thread got
+            // there first.
+            if (grand != parent)
+                m_parent[static_cast<size_t>(x)].compare_exchange_weak(parent, grand, std::memory_order_acq_rel);
+            x = grand;
+        }
+    }
+
+    void Join(int32_t a, int32_t b)
+    {
+        for (;;) {
+            a = Root(a);
+            b = Root(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            int32_t expected = a;
+            if (m_parent[static_cast<size_t>(a)].compare_exchange_strong(expected, b, std::memory_order_acq_rel))
+                return;
+        }
+    }
+
+    std::vector<std::atomic<int32_t>> m_parent;
+};
+
+// The part with the most points (the one found first among equal sizes) of
+// the parts the forest gave: whether point i belongs to it, and the number
+// of parts.
+std::vector<uint8_t> PartOfMost(const std::vector<int32_t>& roots, int& parts)
+{
+    const size_t n = roots.size();
+    std::vector<int32_t> sizes(n, 0);
+    for (const int32_t root : roots)
+        ++sizes[static_cast<size_t>(root)];
+    parts = 0;
+    size_t largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (roots[i] != static_cast<int32_t>(i))
+            continue;
+        // Strictly larger only: among equal sizes the part found first stays.
+        if (parts == 0 || sizes[i] > sizes[largest])
+            largest = i;
+        ++parts;
+    }
+    std::vector<uint8_t> in(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        in[i] = roots[i] == static_cast<int32_t>(largest) ? 1 : 0;
+    return in;
+}
+
+// The visit of SmoothCloudNormals.
+auto NormalsVisit(const CORVAMathCore& math, float radius, int minimum)
+{
+    return [&math, radius, minimum](const auto& find, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        find(radius);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        WriteWeightedNormal(math, neighbours, point);
+        return true;
+    };
+}
+
+// The visit of QuadricFilterCloud (uncertain points only).
+auto QuadricVisit(CQRXFilterArtefacts& filter, float radius, int minimum, float limit)
+{
+    return [&filter, radius, minimum, limit](const auto& find, std::vector<CORVAPt*>& neighbours, QuadricState& state,
+                                             CORVAPt& point) {
+        find(radius);
+        if (static_cast<int64_t>(neighbours.size()) < minimum)
+            return false;
+        return CheckAgainstQuadric(filter, state.fitter, state.quadric, neighbours, point, limit) ==
+               CQRXFilterArtefacts::Ok;
+    };
+}
+
+// What QuadricFilterCloud does to the certain points: without a limit their
+// tags become their distance from a quadric they are not tested against: 0.
+struct QuadricPass {
+    float limit;
+    void operator()(CORVAPt& point) const
+    {
+        if (limit < 0.0f)
+            point.tag = 0;
+    }
+};
+
+// The steps of FilterCloudArtefacts after the first, on the members of the
+// first step's result (ChainSearch): each step measures the members' spacing
+// anew, as the member cloud would, and only the last one copies points.
+class ArtefactChain {
+public:
+    // `points` holds the first step's visit of every input point, in input
+    // order; the ones it kept (`kept[i]`) are the first members.
+    ArtefactChain(const CObjPtCloud& input, const CORVACloudGrid& grid, CObjPtCloud& points,
+                  const std::vector<uint8_t>& kept)
+        : m_points(points.m_vPoints),
+          m_origin(Identity(m_points.size())),
+          m_search(grid, input, points.m_vPoints, m_origin)
+    {
+        m_members.reserve(m_points.size());
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            if (kept[i])
+                m_members.push_back(&m_points[i]);
+            else
+                m_search.Drop(static_cast<int32_t>(i));
+        }
+    }
+
+    // Whether the input's grid covers the first step's result: its points
+    // lie in the grid's box (a stale box of the input would leave points
+    // unfiled).
+    static bool Covers(const CORVACloudGrid& grid, const CObjPtCloud& points)
+    {
+        float inside[6];
+        float box[6];
+        grid.GetBounds(inside);
+        points.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        return points.m_vPoints.empty() || (inside[0] <= box[0] && box[1] <= inside[1] && inside[2] <= box[2] &&
+                                            box[3] <= inside[3] && inside[4] <= box[4] && box[5] <= inside[5]);
+    }
+
+    // QuadricFilterCloud on the members, radius and limit in their average
+    // point distances; a limit of 0 or more leaves the kept points as they
+    // are, so the step only drops members.
+    void Quadric(CQRXFilterArtefacts& filter, float radiusFactor, float limitFactor)
+    {
+        const float avg = Spacing();
+        if (!HasSpacing(avg)) {
+            DropAll();
+            return;
+        }
+        m_search.Ordered(m_box, kGridCellFactor * avg);
+        std::vector<int32_t> uncertain;
+        for (const CORVAPt* m : m_members)
+            if (m->tag < CQRXFilterArtefacts::CertainTag)
+                uncertain.push_back(Index(m));
+        using Thread = ThreadState<QuadricState, ChainSearch>;
+        auto visit = QuadricVisit(filter, radiusFactor * avg, 6, limitFactor * avg);
+        auto bound = BindSearch<QuadricState>(m_search, visit);
+        std::vector<CORVAPt> visited(uncertain.size());
+        const auto from = [&](int j) -> const CORVAPt& {
+            return m_points[static_cast<size_t>(uncertain[static_cast<size_t>(j)])];
+        };
+        const std::vector<uint8_t> keep = VisitInParallel<Thread>(uncertain.size(), visited.data(), from, bound);
+        std::vector<uint8_t> stays(m_points.size(), 1);
+        for (size_t j = 0; j < uncertain.size(); ++j)
+            if (!keep[j])
+                stays[static_cast<size_t>(uncertain[j])] = 0;
+        Keep([&stays](int32_t m, size_t) { return stays[static_cast<size_t>(m)] != 0; });
+    }
+
+    // KeepLargestPart on the members, radius in their average point
+    // distances.
+    void LargestPart(CORVAMonitor& monitor, float radiusFactor)
+    {
+        const float avg = Spacing();
+        if (!HasSpacing(avg)) {
+            DropAll();
+            return;
+        }
+        m_search.Unordered();
+        std::vector<int32_t> position(m_points.size(), -1);
+        for (size_t k = 0; k < m_members.size(); ++k)
+            position[static_cast<size_t>(Index(m_members[k]))] = static_cast<int32_t>(k);
+        const CORVAPt* const first = m_points.data();
+        const auto point = [this](int32_t k) -> const CORVAPt& { return *m_members[static_cast<size_t>(k)]; };
+        const auto index = [&](const CORVAPt* q) { return position[static_cast<size_t>(q - first)]; };
+        const std::vector<int32_t> roots = PartForest().Split(m_search, m_members.size(), point, index,
+                                                              radiusFactor * avg);
+        int parts = 0;
+        const std::vector<uint8_t> in = PartOfMost(roots, parts);
+        monitor.LogFormat("Result: %d parts\n", parts);
+        Keep([&in](int32_t, size_t k) { return in[k] != 0; });
+    }
+
+    // SmoothCloudNormals of the members into the destination, radius in
+    // their average point distances. Each neighbourhood is summed in the
+    // input grid's order: a fixed order, so the result does not depend on
+    // the threads, but not the one the member cloud's own grid gives, so the
+    // normals agree with that grid's only up to the rounding of the sums.
+    // (The quadric steps keep the own grid's order: their limits decide
+    // which points stay.)
+    void Normals(const CORVAMathCore& math, CObjPtCloud& destination, float radiusFactor)
+    {
+        const float avg = Spacing();
+        if (HasSpacing(avg)) {
+            m_search.Unordered();
+            using Thread = ThreadState<NoState, ChainSearch>;
+            auto visit = NormalsVisit(math, radiusFactor * avg, 6);
+            auto bound = BindSearch<NoState>(m_search, visit);
+            const auto from = [this](int j) -> const CORVAPt& { return *m_members[static_cast<size_t>(j)]; };
+            FilterPoints<Thread>(m_members.size(), from, destination, bound);
+        }
+        FinishDestination(destination, 1);
+    }
+
+private:
+    static bool HasSpacing(float avg) { return avg > 0.0f && std::isfinite(avg); }
+
+    static std::vector<int32_t> Identity(size_t n)
+    {
+        std::vector<int32_t> indices(n);
+        for (size_t i = 0; i < n; ++i)
+            indices[i] = static_cast<int32_t>(i);
+        return indices;
+    }
+
+    int32_t Index(const CORVAPt* member) const { return static_cast<int32_t>(member - m_points.data()); }
+
+    // The members' box and average point distance, as the member cloud
+    // computes them (the spacing through the input's grid).
+    float Spacing()
+    {
+        std::fill_n(m_box, 6, 0.0f);
+        orvena::pointcloud::ComputeRecordBox(m_members, m_box[0], m_box[1], m_box[2], m_box[3], m_box[4], m_box[5]);
+        ChainSearch::Scratch scratch;
+        const auto point = [this](int i) -> const CORVAPt& { return *m_members[static_cast<size_t>(i)]; };
+        const auto prepare = [](const std::vector<int32_t>&, float) { return true; };
+        const auto nearest = [&](int i, float maxDistance) {
+            return m_search.Nearest(Index(m_members[static_cast<size_t>(i)]), maxDistance, scratch);
+        };
+        return orvena::objects::EstimatePointSpacing(static_cast<int>(m_members.size()), m_box, point, prepare,
+                                                     nearest);
+    }
+
+    // Keeps the members for which stays(member, k) holds (k: its place among
+    // the members).
+    template <class Stays>
+    void Keep(const Stays& stays)
+    {
+        size_t next = 0;
+        for (size_t k = 0; k < m_members.size(); ++k) {
+            CORVAPt* m = m_members[k];
+            if (stays(Index(m), k))
+                m_members[next++] = m;
+            else
+                m_search.Drop(Index(m));
+        }
+        m_members.resize(next);
+    }
+
+    void DropAll()
+    {
+        Keep([](int32_t, size_t) { return false; });
+    }
+
+    std::vector<CORVAPt>& m_points;
+    std::vector<int32_t> m_origin;
+    ChainSearch m_search;
+    std::vector<CORVAPt*> m_members;   // ascending
+    float m_box[6] = {0, 0, 0, 0, 0, 0};
 };
 
 }   // namespace
@@ -361,32 +792,15 @@ CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
 int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
-        if (static_cast<int64_t>(neighbours.size()) < minimum)
-            return false;
-        WriteWeightedNormal(*m_pMathCore, neighbours, point);
-        return true;
-    };
+    auto visit = NormalsVisit(*m_pMathCore, radius, minimum);
     return RunPointFilter<NoState>(source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr));
 }
 
 int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
                                             float limit)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, QuadricState& state,
-                           CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
-        if (static_cast<int64_t>(neighbours.size()) < minimum)
-            return false;
-        return CheckAgainstQuadric(*this, state.fitter, state.quadric, neighbours, point, limit) == Ok;
-    };
-    // Without a limit the tags of the certain points become their distance
-    // from a quadric they are not tested against: 0.
-    const auto pass = [limit](CORVAPt& point) {
-        if (limit < 0.0f)
-            point.tag = 0;
-    };
+    auto visit = QuadricVisit(*this, radius, minimum, limit);
+    const QuadricPass pass{limit};
     return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit, &pass);
 }
 
@@ -400,8 +814,8 @@ int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbou
 int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
                                            float shiftLimit)
 {
-    const auto visit = [&](const CORVACloudGrid& grid, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
-        Neighbours(grid, point, radius, neighbours);
+    auto visit = [&](const auto& find, std::vector<CORVAPt*>& neighbours, NoState&, CORVAPt& point) {
+        find(radius);
         if (static_cast<int64_t>(neighbours.size()) < minimum)
             return false;
         MovePointToNeighbourhood(neighbours, point, shiftLimit, false);
@@ -495,41 +909,21 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
     const GridState state = SourceGrid(source, grid);
     if (state == GridState::NoMemory)
         return Failed;
-    if (state == GridState::NoSpacing) {
-        FinishDestination(destination, source.m_bHasNormals);
-        return Ok;
+    if (state == GridState::Ready) {
+        const std::vector<CORVAPt>& points = source.m_vPoints;
+        const CORVAPt* const first = points.data();
+        const auto point = [&points](int32_t i) -> const CORVAPt& { return points[static_cast<size_t>(i)]; };
+        const auto index = [first](const CORVAPt* q) { return static_cast<int32_t>(q - first); };
+        const std::vector<int32_t> roots = PartForest().Split(GridSearch(*grid), points.size(), point, index, radius);
+        int parts = 0;
+        const std::vector<uint8_t> in = PartOfMost(roots, parts);
+        m_pMonitor->LogFormat("Result: %d parts\n", parts);
+        destination.m_vPoints.reserve(destination.m_vPoints.size() +
+                                      static_cast<size_t>(std::count(in.begin(), in.end(), uint8_t{1})));
+        for (size_t i = 0; i < points.size(); ++i)
+            if (in[i])
+                destination.m_vPoints.push_back(points[i]);
     }
-    const size_t n = source.m_vPoints.size();
-    std::vector<int> labels(n, -1);
-    std::vector<int> sizes;
-    std::vector<CORVAPt*> stack;
-    // The neighbour lists of a large cloud are gathered on all threads first;
-    // the flood fill then reads them in the order the searches give them, so
-    // the parts are the ones the searches during the fill would find.
-    NeighbourLists lists;
-    const int threads = orvena::objects::MeshLoopThreads(n, kPointGrain);
-    const bool gathered = threads > 1 && lists.Gather(*grid, source, radius, threads);
-    for (size_t i = 0; i < n; ++i) {
-        if (labels[i] >= 0)
-            continue;
-        const int label = static_cast<int>(sizes.size());
-        labels[i] = label;
-        stack.push_back(&source.m_vPoints[i]);
-        sizes.push_back(gathered ? lists.Fill(source, labels, label, stack)
-                                 : GrowPart(m_vScratch, source, labels, label, stack, radius));
-    }
-    m_vScratch.clear();
-    m_pMonitor->LogFormat("Result: %d parts\n", static_cast<int>(sizes.size()));
-
-    // Strictly larger only: among equal sizes the part found first stays.
-    int kept = 0;
-    for (size_t part = 1; part < sizes.size(); ++part)
-        if (sizes[part] > sizes[static_cast<size_t>(kept)])
-            kept = static_cast<int>(part);
-    destination.m_vPoints.reserve(destination.m_vPoints.size() + static_cast<size_t>(sizes[static_cast<size_t>(kept)]));
-    for (size_t i = 0; i < n; ++i)
-        if (labels[i] == kept)
-            destination.m_vPoints.push_back(source.m_vPoints[i]);
     FinishDestination(destination, source.m_bHasNormals);
     return Ok;
 }
@@ -544,8 +938,43 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     CObjPtCloud second;
     // Each step measures its input's spacing anew: a cleared cloud forgets
     // its cached value.
-    if (SmoothCloudNormals(source, first, 6.0f * AveragePointDistance(source), 6) < 0)
+    CORVACloudGrid* grid = nullptr;
+    const GridState state = SourceGrid(source, grid);
+    if (state == GridState::NoMemory)
         return Failed;
+    if (state == GridState::NoSpacing) {
+        FinishDestination(destination, 1);
+        return Ok;
+    }
+    // The first step's normals, each point visited in its own slot of
+    // `first`; the later steps only drop points, so they run on members of
+    // these slots, and the source's grid serves all of them.
+    auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
+    const GridSearch search(*grid);
+    auto bound = BindSearch<NoState>(search, normals);
+    const std::vector<CORVAPt>& points = source.m_vPoints;
+    const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
+    first.m_vPoints.resize(points.size());
+    const std::vector<uint8_t> kept =
+        VisitInParallel<ThreadState<NoState, GridSearch>>(points.size(), first.m_vPoints.data(), from, bound);
+    FinishDestination(first, 1);
+    if (ArtefactChain::Covers(*grid, first)) {
+        ArtefactChain chain(source, *grid, first, kept);
+        chain.Quadric(*this, 6.0f, 3.0f);
+        chain.LargestPart(*m_pMonitor, 2.0f);
+        chain.Quadric(*this, 4.0f, 2.0f);
+        chain.Quadric(*this, 3.0f, 1.0f);
+        chain.Quadric(*this, 2.0f, 0.5f);
+        chain.Normals(*m_pMathCore, destination, 6.0f);
+        return Ok;
+    }
+    // Points outside the source's stored box: each step on its own cloud.
+    size_t next = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (kept[i])
+            first.m_vPoints[next++] = first.m_vPoints[i];
+    first.m_vPoints.resize(next);
+    FinishDestination(first, 1);
     float avg = AveragePointDistance(first);
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;

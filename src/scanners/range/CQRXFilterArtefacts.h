@@ -18,10 +18,13 @@
 //
 // Created on the stack for one command or one pipeline run; user-interface
 // thread. The per-point filters visit the points on several threads (each
-// with its own neighbour list), and the split of a large cloud gathers its
-// neighbour lists on several threads before the flood fill; no result depends
-// on the thread count. One call at a time per object: the split's scratch
-// list belongs to the object.
+// with its own neighbour list), and the split joins neighbours into parts on
+// several threads; no result depends on the thread count. FilterCloudArtefacts
+// searches all its steps after the first through the input's grid, on lists
+// of the first result's points, without building a grid or copying a cloud
+// per step; it keeps the points, their order and tags the steps one by one
+// give, and their last normals up to the rounding of sums taken in another
+// order. One call at a time per object.
 
 #include <cstdint>
 #include <vector>
@@ -67,8 +70,9 @@ public:
     // less, a failed fit or a line that misses the quadric.
     int QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit);
     // The largest part of the source connected through neighbours within
-    // `radius` (flood fill from a stack, parts numbered in source order; among
-    // equal sizes the one found first), in source order with tags unchanged.
+    // `radius` (the parts a flood fill from each first unlabelled point finds,
+    // numbered in source order; among equal sizes the one found first), in
+    // source order with tags unchanged.
     // Logs "Result: %d parts\n". The source is not changed.
     int KeepLargestPart(CObjPtCloud& source, CObjPtCloud& destination, float radius);
     // Points with tag >= 2 pass unchanged; an uncertain point with at least
@@ -96,7 +100,7 @@ public:
     // Tag-weighted mean position and normalised tag-weighted normal. -1 for an
     // empty list or a tag sum of 0 or less (outputs untouched).
     int WeightedCentroidAndNormal(const std::vector<CORVAPt*>& neighbours, float* centre, float* normal);
-    // The flood fill of one part of KeepLargestPart: pops points off the
+    // A flood fill of one part as KeepLargestPart finds it: pops points off the
     // stack, gathers each one's neighbours within `radius` into `scratch`
     // (through the cloud's point grid of 3 average point distances), labels
     // the unlabelled ones (`labels`, one per point of the cloud, -1 = none)
@@ -120,8 +124,4 @@ public:
     // 33180 "Smooth Borderpoints": SmoothBorderCloud at 4 avg, minimum 3,
     // 1.0 mm.
     void SmoothBorderpoints(const std::vector<CORVAObject*>& selection);
-
-private:
-    // The neighbour lists of the split, reused for every search.
-    std::vector<CORVAPt*> m_vScratch;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -53,8 +54,10 @@ void Append(CObjPtCloud& cloud, const CORVAPt& point)
     cloud.ComputeBoundingBox();
 }
 
-// Bitwise equality of two point lists (positions, normals, colours, tags).
-bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
+// Bitwise equality of two point lists (positions, normals, colours, tags);
+// with a tolerance, the normals only need to agree to within it (sums
+// taken in another order round differently).
+bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b, float normalTolerance = 0.0f)
 {
     if (a.m_vPoints.size() != b.m_vPoints.size())
         return false;
@@ -63,8 +66,12 @@ bool SamePoints(const CObjPtCloud& a, const CObjPtCloud& b)
         const CORVAPt& q = b.m_vPoints[i];
         const float pv[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
         const float qv[6] = {q.x, q.y, q.z, q.nx, q.ny, q.nz};
-        if (std::memcmp(pv, qv, sizeof pv) != 0 || p.colour != q.colour || p.tag != q.tag)
+        const size_t exact = normalTolerance > 0.0f ? 3 : 6;
+        if (std::memcmp(pv, qv, exact * sizeof(float)) != 0 || p.colour != q.colour || p.tag != q.tag)
             return false;
+        for (size_t k = exact; k < 6; ++k)
+            if (!(std::fabs(pv[k] - qv[k]) <= normalTolerance))
+                return false;
     }
     return true;
 }
@@ -457,21 +464,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the filter chains ---------------------------------------------------------------------
 
+// Makes every `every`-th point uncertain: each `artefactEvery`-th of them an
+// artefact `lift` mm off the surface, the others moved by up to ±0.1 mm.
+void MarkUncertain(CObjPtCloud& cloud, size_t every, size_t artefactEvery, float lift, SeededRandom& random)
+{
+    for (size_t i = 0; i < cloud.m_vPoints.size(); i += every) {
+        CORVAPt& p = cloud.m_vPoints[i];
+        p.tag = kBorder;
+        const float along = (i / every) % artefactEvery == 0 ? lift : random.Uniform(-0.1f, 0.1f);
+        p.x += along * p.nx;
+        p.y += along * p.ny;
+        p.z += along * p.nz;
+    }
+}
+
 // A jittered sphere of certain points with uncertain points near it and far
 // off it, and a small cluster of outliers beside it.
 CObjPtCloud ScanLikeSphere()
 {
     CObjPtCloud cloud = Sphere(12.0f, 0.05f, 7);
     SeededRandom random(11);
-    for (size_t i = 0; i < cloud.m_vPoints.size(); i += 9) {
-        CORVAPt& p = cloud.m_vPoints[i];
-        p.tag = kBorder;
-        // Every third uncertain point is an artefact 4 mm off the surface.
-        const float lift = (i / 9) % 3 == 0 ? 4.0f : random.Uniform(-0.1f, 0.1f);
-        p.x += lift * p.nx;
-        p.y += lift * p.ny;
-        p.z += lift * p.nz;
-    }
+    MarkUncertain(cloud, 9, 3, 4.0f, random);
     for (int i = 0; i < 20; ++i)
         cloud.AddPoint(
             MakePt(40.0f + random.Uniform(0, 2), random.Uniform(0, 2), random.Uniform(0, 2), 0, 0, 1, kInterior));
@@ -525,7 +538,6 @@ TEST(CQRXFilterArtefactsTest, FiltersGiveTheSameResultOnOneAndOnSixteenThreads)
         kBorder4,
         [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.QuadricFilterCloud(s, d, 4, 6, 0.3f); },
         [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudArtefacts(s, d); },
-        // One thread searches during the flood fill, more gather the lists first.
         [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.KeepLargestPart(s, d, 2.5f); },
         [](CQRXFilterArtefacts& f, CObjPtCloud& s, CObjPtCloud& d) { return f.FilterCloudFast(s, d); },
     };
@@ -554,8 +566,8 @@ TEST(CQRXFilterArtefactsTest, FiltersGiveTheSameResultOnOneAndOnSixteenThreads)
 
 TEST(CQRXFilterArtefactsTest, HeapsOfDuplicatesSplitAlikeOnAnyThreadCount)
 {
-    // Two heaps of 2000 coincident points: too many neighbours to gather,
-    // so the parallel split searches during the fill as one thread does.
+    // Two heaps of 2000 coincident points: every point neighbours its whole
+    // heap.
     CObjPtCloud source = Plane(5, 5, kInterior);
     for (int i = 0; i < 4000; ++i)
         source.AddPoint(MakePt(i < 2000 ? 20.0f : 40.0f, 20.0f, 0.0f, 0, 0, 1, i));
@@ -571,6 +583,140 @@ TEST(CQRXFilterArtefactsTest, HeapsOfDuplicatesSplitAlikeOnAnyThreadCount)
         ASSERT_EQ(result.GetNumPoints(), 2000);
         EXPECT_EQ(result.m_vPoints[0].tag, 0);
         EXPECT_EQ(result.m_vPoints[1999].tag, 1999);
+    }
+}
+
+// The artefact chain step by step through the public operations, each on
+// its own cloud (and with it, its own grid).
+int ChainStepByStep(CQRXFilterArtefacts& filter, CObjPtCloud& source, CObjPtCloud& destination)
+{
+    CObjPtCloud first;
+    CObjPtCloud second;
+    int status = filter.SmoothCloudNormals(source, first, 6.0f * CQRXFilterArtefacts::AveragePointDistance(source), 6);
+    float avg = CQRXFilterArtefacts::AveragePointDistance(first);
+    status |= filter.QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg);
+    first.Clear();
+    status |= filter.KeepLargestPart(second, first, 2.0f * CQRXFilterArtefacts::AveragePointDistance(second));
+    const float factors[3][2] = {{4.0f, 2.0f}, {3.0f, 1.0f}, {2.0f, 0.5f}};
+    CObjPtCloud* from = &first;
+    CObjPtCloud* to = &second;
+    for (const auto& factor : factors) {
+        to->Clear();
+        avg = CQRXFilterArtefacts::AveragePointDistance(*from);
+        status |= filter.QuadricFilterCloud(*from, *to, factor[0] * avg, 6, factor[1] * avg);
+        std::swap(from, to);
+    }
+    status |= filter.SmoothCloudNormals(*from, destination, 6.0f * CQRXFilterArtefacts::AveragePointDistance(*from), 6);
+    return status;
+}
+
+// A sphere of fewer than 500 points (whose spacing is searched
+// exhaustively), every fifth point uncertain and lifted or jittered.
+CObjPtCloud SmallScanLikeSphere()
+{
+    CObjPtCloud cloud = Sphere(5.0f, 0.05f, 3);
+    SeededRandom random(13);
+    MarkUncertain(cloud, 5, 4, 1.5f, random);
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+// Merged stump scans with uncertain points lifted off the surface and a heap
+// of outliers (tags 1 and 100 mixed); below.
+CObjPtCloud MergedStumpWithArtefacts();
+
+struct ChainCase {
+    const char* name;
+    std::function<CObjPtCloud()> cloud;
+    // The stored box is left smaller than the points (a stale box).
+    bool staleBox;
+};
+
+class ArtefactChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+// FilterCloudArtefacts searches its later steps through the input's grid;
+// it must give what the steps give on their own clouds (the last normals up
+// to the rounding of their sums).
+TEST_P(ArtefactChainTest, TheChainGivesWhatTheStepsGiveOneByOne)
+{
+    CObjPtCloud source = GetParam().cloud();
+    if (GetParam().staleBox) {
+        float box[6];
+        source.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        source.SetBoundingBox(box[0], box[0] + 0.8f * (box[1] - box[0]), box[2], box[3], box[4], box[5]);
+    }
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(threads);
+        const ThreadCount count(threads);
+        CObjPtCloud chained;
+        CObjPtCloud stepped;
+        std::string chainLog;
+        {
+            MonitorCapture log;
+            CObjPtCloud input = source;
+            ASSERT_EQ(CQRXFilterArtefacts().FilterCloudArtefacts(input, chained), 0);
+            chainLog = log.Text();
+        }
+        MonitorCapture log;
+        CObjPtCloud input = source;
+        CQRXFilterArtefacts filter;
+        ASSERT_EQ(ChainStepByStep(filter, input, stepped), 0);
+        EXPECT_EQ(log.Text(), chainLog);
+        EXPECT_GT(chained.GetNumPoints(), 100);
+        EXPECT_TRUE(SamePoints(chained, stepped, 1e-6f));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clouds, ArtefactChainTest,
+                         ::testing::Values(ChainCase{"ScanLikeSphere", ScanLikeSphere, false},
+                                           ChainCase{"FewPoints", SmallScanLikeSphere, false},
+                                           ChainCase{"MergedStump", MergedStumpWithArtefacts, false},
+                                           ChainCase{"StaleBox", ScanLikeSphere, true}),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
+
+// KeepLargestPart joins neighbours on all threads; its part must be the one
+// the flood fill from the first unlabelled point finds (GrowPart), also
+// among many parts of equal size.
+TEST(CQRXFilterArtefactsTest, TheLargestPartIsTheOneTheFloodFillFinds)
+{
+    SeededRandom random(3);
+    CObjPtCloud source;
+    // Scattered points: chains and clumps of every size at this radius.
+    for (int i = 0; i < 6000; ++i)
+        source.AddPoint(MakePt(random.Uniform(0, 60), random.Uniform(0, 60), random.Uniform(0, 6), 0, 0, 1, i));
+    source.ComputeBoundingBox();
+    for (const float radius : {0.9f, 1.2f, 1.6f}) {
+        SCOPED_TRACE(radius);
+        CQRXFilterArtefacts filter;
+        std::vector<int> labels(source.m_vPoints.size(), -1);
+        std::vector<int> sizes;
+        std::vector<CORVAPt*> stack;
+        std::vector<CORVAPt*> scratch;
+        for (size_t i = 0; i < source.m_vPoints.size(); ++i) {
+            if (labels[i] >= 0)
+                continue;
+            const int label = static_cast<int>(sizes.size());
+            labels[i] = label;
+            stack.push_back(&source.m_vPoints[i]);
+            sizes.push_back(filter.GrowPart(scratch, source, labels, label, stack, radius));
+        }
+        size_t largest = 0;
+        for (size_t part = 1; part < sizes.size(); ++part)
+            if (sizes[part] > sizes[largest])
+                largest = part;
+        CObjPtCloud expected;
+        for (size_t i = 0; i < source.m_vPoints.size(); ++i)
+            if (labels[i] == static_cast<int>(largest))
+                expected.AddPoint(source.m_vPoints[i]);
+        ASSERT_GT(sizes.size(), 10u);
+        for (const int threads : {1, 16}) {
+            const ThreadCount count(threads);
+            MonitorCapture log;
+            CObjPtCloud result;
+            ASSERT_EQ(filter.KeepLargestPart(source, result, radius), 0);
+            EXPECT_TRUE(log.Contains("Result: " + std::to_string(sizes.size()) + " parts\n"));
+            EXPECT_TRUE(SamePoints(result, expected));
+        }
     }
 }
 
@@ -595,31 +741,44 @@ std::vector<CObjPtCloud> PreparedStumpScans()
     return prepared;
 }
 
-TEST(CQRXFilterArtefactsTest, MergedStumpScansLoseTheirArtefactsAndKeepTheSurface)
+// Points in the heap beside the stump, and every how many surface points
+// one is lifted.
+constexpr int kStumpHeap = 30;
+constexpr size_t kStumpLiftStep = 97;
+
+CObjPtCloud MergedStumpWithArtefacts()
 {
     std::vector<CObjPtCloud> scans = PreparedStumpScans();
     std::vector<CObjPtCloud*> list;
     for (CObjPtCloud& scan : scans)
         list.push_back(&scan);
     CObjPtCloud merged;
-    ASSERT_EQ(CQRXTools().MergeClouds(list, merged, 0.5f * scans[0].GetAveragePointDistance()), 0);
+    EXPECT_EQ(CQRXTools().MergeClouds(list, merged, 0.5f * scans[0].GetAveragePointDistance()), 0);
     const int surface = merged.GetNumPoints();
-    ASSERT_GT(surface, 1000);
     // A loose heap of certain points beside the stump, and uncertain points
     // lifted 2 mm off it along their normals.
     SeededRandom random(5);
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < kStumpHeap; ++i)
         merged.AddPoint(MakePt(random.Uniform(25, 26), random.Uniform(0, 1), random.Uniform(15, 16), 0, 0, 1, 100));
-    std::vector<size_t> lifted;
-    for (size_t i = 0; i < static_cast<size_t>(surface); i += 97) {
+    for (size_t i = 0; i < static_cast<size_t>(surface); i += kStumpLiftStep) {
         CORVAPt& p = merged.m_vPoints[i];
         p.tag = 1;
         p.x += 2.0f * p.nx;
         p.y += 2.0f * p.ny;
         p.z += 2.0f * p.nz;
-        lifted.push_back(i);
     }
     merged.ComputeBoundingBox();
+    return merged;
+}
+
+TEST(CQRXFilterArtefactsTest, MergedStumpScansLoseTheirArtefactsAndKeepTheSurface)
+{
+    CObjPtCloud merged = MergedStumpWithArtefacts();
+    const int surface = merged.GetNumPoints() - kStumpHeap;
+    ASSERT_GT(surface, 1000);
+    std::vector<size_t> lifted;
+    for (size_t i = 0; i < static_cast<size_t>(surface); i += kStumpLiftStep)
+        lifted.push_back(i);
     const CObjPtCloud before = merged;
 
     CQRXFilterArtefacts filter;

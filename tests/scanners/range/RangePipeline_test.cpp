@@ -98,6 +98,24 @@ protected:
         return result;
     }
 
+    // The mesh's border loops, and the one of most points.
+    struct Borders {
+        std::vector<std::unique_ptr<CObjPtCloud>> loops;
+        CObjPtCloud* largest = nullptr;
+    };
+    static Borders BordersOf(CObjTriMesh& mesh)
+    {
+        std::vector<CObjPtCloud*> found;
+        CORVAMeshFunc().GetMeshBoundaries(mesh, found, -1);
+        Borders borders;
+        for (CObjPtCloud* loop : found) {
+            borders.loops.emplace_back(loop);
+            if (!borders.largest || loop->GetNumPoints() > borders.largest->GetNumPoints())
+                borders.largest = loop;
+        }
+        return borders;
+    }
+
     float LowestZ(const CObjPtCloud& loop) const
     {
         float lowest = 1e9f;
@@ -161,19 +179,12 @@ TEST_F(RangePipelineTest, MatchesAndMeshesEightScansOntoTheModel)
     EXPECT_TRUE(log.Contains("Meshing: "));
 
     // The largest border runs round the stump's foot at z = 12.
-    CORVAMeshFunc meshFunc;
-    std::vector<CObjPtCloud*> loops;
-    meshFunc.GetMeshBoundaries(*mesh, loops, -1);
-    ASSERT_FALSE(loops.empty());
-    const auto largest = std::max_element(loops.begin(), loops.end(), [](const CObjPtCloud* a, const CObjPtCloud* b) {
-        return a->GetNumPoints() < b->GetNumPoints();
-    });
+    const Borders borders = BordersOf(*mesh);
+    ASSERT_NE(borders.largest, nullptr);
     float highest = -1e9f;
-    for (const CORVAPt& p : (*largest)->m_vPoints)
+    for (const CORVAPt& p : borders.largest->m_vPoints)
         highest = std::max(highest, p.z);
     EXPECT_LT(highest, 12.6f);
-    for (CObjPtCloud* loop : loops)
-        delete loop;
 
     // Undo brings the cloud back; the advancing front meshes it as well.
     doc.m_Undo.Undo();
@@ -235,28 +246,21 @@ TEST_F(RangePipelineJawTest, EightJawScansMatchAndMeshOntoTheJaw)
     const Distances meshDistances = DistancesToModel(mesh->m_vPoints, base);
     EXPECT_LT(meshDistances.mean, 0.05);
 
-    CORVAMeshFunc meshFunc;
-    std::vector<CObjPtCloud*> loops;
-    meshFunc.GetMeshBoundaries(*mesh, loops, -1);
-    ASSERT_FALSE(loops.empty());
-    const auto largest = std::max_element(loops.begin(), loops.end(), [](const CObjPtCloud* a, const CObjPtCloud* b) {
-        return a->GetNumPoints() < b->GetNumPoints();
-    });
+    const Borders borders = BordersOf(*mesh);
+    ASSERT_NE(borders.largest, nullptr);
     // The border that reaches lowest is the largest, and it runs round the
     // whole arch: the lower edge of what the eight views saw of the walls.
-    const auto lowestLoop = std::min_element(loops.begin(), loops.end(), [this](CObjPtCloud* a, CObjPtCloud* b) {
-        return LowestZ(*a) < LowestZ(*b);
-    });
-    EXPECT_EQ(lowestLoop, largest);
-    (*largest)->ComputeBoundingBox();
+    const auto lowestLoop =
+        std::min_element(borders.loops.begin(), borders.loops.end(),
+                         [this](const auto& a, const auto& b) { return LowestZ(*a) < LowestZ(*b); });
+    EXPECT_EQ(lowestLoop->get(), borders.largest);
+    borders.largest->ComputeBoundingBox();
     mesh->ComputeBoundingBox();
     float loopBox[6], meshBox[6];
-    (*largest)->GetBoundingBox(loopBox[0], loopBox[1], loopBox[2], loopBox[3], loopBox[4], loopBox[5]);
+    borders.largest->GetBoundingBox(loopBox[0], loopBox[1], loopBox[2], loopBox[3], loopBox[4], loopBox[5]);
     mesh->GetBoundingBox(meshBox[0], meshBox[1], meshBox[2], meshBox[3], meshBox[4], meshBox[5]);
     EXPECT_GT(loopBox[1] - loopBox[0], 0.9f * (meshBox[1] - meshBox[0]));
     EXPECT_GT(loopBox[3] - loopBox[2], 0.9f * (meshBox[3] - meshBox[2]));
-    for (CObjPtCloud* loop : loops)
-        delete loop;
 }
 
 TEST_F(RangePipelineTest, AFailedMatchingLeavesTheScansWhereTheyWere)

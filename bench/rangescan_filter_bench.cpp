@@ -92,27 +92,27 @@ void TimeSteps(const CObjPtCloud& merged, CObjPtCloud& out)
         std::printf("  %-22s %.3f s, %d points\n", step, Seconds(start), out.GetNumPoints());
         start = Clock::now();
     };
-    filter.SmoothCloudNormals(source, first, 6.0f * CQRXFilterArtefacts::AveragePointDistance(source), 6);
+    filter.SmoothCloudNormals(source, first, 6.0f * source.GetAveragePointDistanceKeepingGrids(), 6);
     lap("normals 6", first);
-    float avg = CQRXFilterArtefacts::AveragePointDistance(first);
+    float avg = first.GetAveragePointDistanceKeepingGrids();
     filter.QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg);
     lap("quadric 6 / 3", second);
     first.Clear();
-    filter.KeepLargestPart(second, first, 2.0f * CQRXFilterArtefacts::AveragePointDistance(second));
+    filter.KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistanceKeepingGrids());
     lap("largest part 2", first);
     second.Clear();
-    avg = CQRXFilterArtefacts::AveragePointDistance(first);
+    avg = first.GetAveragePointDistanceKeepingGrids();
     filter.QuadricFilterCloud(first, second, 4.0f * avg, 6, 2.0f * avg);
     lap("quadric 4 / 2", second);
     first.Clear();
-    avg = CQRXFilterArtefacts::AveragePointDistance(second);
+    avg = second.GetAveragePointDistanceKeepingGrids();
     filter.QuadricFilterCloud(second, first, 3.0f * avg, 6, 1.0f * avg);
     lap("quadric 3 / 1", first);
     second.Clear();
-    avg = CQRXFilterArtefacts::AveragePointDistance(first);
+    avg = first.GetAveragePointDistanceKeepingGrids();
     filter.QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg);
     lap("quadric 2 / 0.5", second);
-    filter.SmoothCloudNormals(second, out, 6.0f * CQRXFilterArtefacts::AveragePointDistance(second), 6);
+    filter.SmoothCloudNormals(second, out, 6.0f * second.GetAveragePointDistanceKeepingGrids(), 6);
     lap("normals 6", out);
 }
 

@@ -155,6 +155,13 @@ float CObjPtCloud::GetAveragePointDistance()
     return m_fAvgPointDistance;
 }
 
+float CObjPtCloud::GetAveragePointDistanceKeepingGrids()
+{
+    if (m_fAvgPointDistance < 0.0f)
+        ComputeAveragePointDistanceKeepingGrids();
+    return m_fAvgPointDistance;
+}
+
 // Spacing estimate a from the stored box: half the box surface shared out
 // among the points. Neighbours are looked for within 2a; distances at or
 // below the duplicate threshold a²·1e-9 (squared) do not count.

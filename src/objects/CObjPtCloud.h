@@ -90,6 +90,10 @@ public:
     // cache, or 0 when it would have left the cache alone. For callers that
     // replace that grid at once.
     float ComputeAveragePointDistanceKeepingGrids();
+    // GetAveragePointDistance's cached value, computed when negative without
+    // leaving a search grid behind; for callers that build the grid of their
+    // own cell size next. -1 below two points.
+    float GetAveragePointDistanceKeepingGrids();
 
     // ---- search grids ---------------------------------------------------------
 

@@ -45,7 +45,7 @@ enum class GridState { Ready, NoSpacing, NoMemory };
 GridState SourceGrid(CObjPtCloud& source, CORVACloudGrid*& grid)
 {
     grid = nullptr;
-    const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+    const float avg = source.GetAveragePointDistanceKeepingGrids();
     if (!(avg > 0.0f) || !std::isfinite(avg))
         return GridState::NoSpacing;
     grid = source.GetCloudGrid(kGridCellFactor * avg);
@@ -776,16 +776,6 @@ private:
 
 CQRXFilterArtefacts::CQRXFilterArtefacts() {}
 
-float CQRXFilterArtefacts::AveragePointDistance(CObjPtCloud& cloud)
-{
-    // The value GetAveragePointDistance caches, without the search grid it
-    // would leave behind: the filters build the grid of their own cell size
-    // next, and a second grid of a large cloud costs as much as a filter step.
-    if (cloud.m_fAvgPointDistance < 0.0f)
-        cloud.ComputeAveragePointDistanceKeepingGrids();
-    return cloud.m_fAvgPointDistance;
-}
-
 CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
 // ---- per-point filters ---------------------------------------------------------
@@ -949,7 +939,7 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     // The first step's normals, each point visited in its own slot of
     // `first`; the later steps only drop points, so they run on members of
     // these slots, and the source's grid serves all of them.
-    auto normals = NormalsVisit(*m_pMathCore, 6.0f * AveragePointDistance(source), 6);
+    auto normals = NormalsVisit(*m_pMathCore, 6.0f * source.GetAveragePointDistanceKeepingGrids(), 6);
     const GridSearch search(*grid);
     auto bound = BindSearch<NoState>(search, normals);
     const std::vector<CORVAPt>& points = source.m_vPoints;
@@ -975,25 +965,25 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
             first.m_vPoints[next++] = first.m_vPoints[i];
     first.m_vPoints.resize(next);
     FinishDestination(first, 1);
-    float avg = AveragePointDistance(first);
+    float avg = first.GetAveragePointDistanceKeepingGrids();
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;
     first.Clear();
-    if (KeepLargestPart(second, first, 2.0f * AveragePointDistance(second)) < 0)
+    if (KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistanceKeepingGrids()) < 0)
         return Failed;
     second.Clear();
-    avg = AveragePointDistance(first);
+    avg = first.GetAveragePointDistanceKeepingGrids();
     if (QuadricFilterCloud(first, second, 4.0f * avg, 6, 2.0f * avg) < 0)
         return Failed;
     first.Clear();
-    avg = AveragePointDistance(second);
+    avg = second.GetAveragePointDistanceKeepingGrids();
     if (QuadricFilterCloud(second, first, 3.0f * avg, 6, 1.0f * avg) < 0)
         return Failed;
     second.Clear();
-    avg = AveragePointDistance(first);
+    avg = first.GetAveragePointDistanceKeepingGrids();
     if (QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg) < 0)
         return Failed;
-    if (SmoothCloudNormals(second, destination, 6.0f * AveragePointDistance(second), 6) < 0)
+    if (SmoothCloudNormals(second, destination, 6.0f * second.GetAveragePointDistanceKeepingGrids(), 6) < 0)
         return Failed;
     return Ok;
 }
@@ -1003,9 +993,9 @@ int CQRXFilterArtefacts::FilterCloudFast(CObjPtCloud& source, CObjPtCloud& desti
     if (&source == &destination)
         return Failed;
     CObjPtCloud normals;
-    if (SmoothCloudNormals(source, normals, 6.0f * AveragePointDistance(source), 6) < 0)
+    if (SmoothCloudNormals(source, normals, 6.0f * source.GetAveragePointDistanceKeepingGrids(), 6) < 0)
         return Failed;
-    if (KeepLargestPart(normals, destination, 2.0f * AveragePointDistance(normals)) < 0)
+    if (KeepLargestPart(normals, destination, 2.0f * normals.GetAveragePointDistanceKeepingGrids()) < 0)
         return Failed;
     return Ok;
 }

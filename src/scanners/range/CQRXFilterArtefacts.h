@@ -47,10 +47,6 @@ public:
     CQRXFilterArtefacts(const CQRXFilterArtefacts&) = delete;
     CQRXFilterArtefacts& operator=(const CQRXFilterArtefacts&) = delete;
 
-    // The cloud's average point distance (cached; computed when the cache is
-    // negative, without leaving a search grid); -1 below two points.
-    static float AveragePointDistance(CObjPtCloud& cloud);
-
     // ---- cloud operations (0; -1 only where said) -----------------------------
 
     // Every source point with at least `minimum` neighbours within `radius`

@@ -84,7 +84,7 @@ void RunFilterCommand(CQRXFilterArtefacts& owner, const FilterCommandTexts& text
     };
     RunObjectCommand<CObjPtCloud>(owner, command, selection,
                                   [&filter](CObjPtCloud& source) -> std::unique_ptr<CORVAObject> {
-                                      const float avg = CQRXFilterArtefacts::AveragePointDistance(source);
+                                      const float avg = source.GetAveragePointDistanceKeepingGrids();
                                       auto result = std::make_unique<CObjPtCloud>();
                                       if (filter(source, *result, avg) < 0)
                                           return nullptr;

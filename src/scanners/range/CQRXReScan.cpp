@@ -224,7 +224,7 @@ int CQRXReScan::BuildFastMesh()
 
     if (m_pMonitor)
         m_pMonitor->Log("*** Sampling:\n");
-    const float filteredAvg = CQRXFilterArtefacts::AveragePointDistance(filtered);
+    const float filteredAvg = filtered.GetAveragePointDistanceKeepingGrids();
     if (!(filteredAvg > 0.0f))
         return MeshFailed;
     if (tools.SampleByRadius(filtered, merged, SampleFactor * filteredAvg) != 0)
@@ -237,7 +237,7 @@ int CQRXReScan::BuildFastMesh()
 
     if (m_pMonitor)
         m_pMonitor->Log("*** Smoothing:\n");
-    const float sampledAvg = CQRXFilterArtefacts::AveragePointDistance(merged);
+    const float sampledAvg = merged.GetAveragePointDistanceKeepingGrids();
     if (!(sampledAvg > 0.0f))
         return MeshFailed;
     if (tools.SmoothCloudLimited(merged, filtered, SmoothFactor * sampledAvg, SmoothIterations, SmoothLimit) != 0)
@@ -247,7 +247,7 @@ int CQRXReScan::BuildFastMesh()
         m_pMonitor->LogFormat("Smoothing limited to %f in maximum %d iterations\n\n", SmoothLimit, SmoothIterations);
         m_pMonitor->Log("*** Meshing ***\n");
     }
-    const float smoothedAvg = CQRXFilterArtefacts::AveragePointDistance(filtered);
+    const float smoothedAvg = filtered.GetAveragePointDistanceKeepingGrids();
     if (!(smoothedAvg > 0.0f))
         return MeshFailed;
     CQRXMeshing meshing;

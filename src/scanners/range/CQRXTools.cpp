@@ -36,11 +36,9 @@ float SpacingOf(CObjPtCloud& cloud)
 {
     if (cloud.GetNumPoints() < 2)
         return 0.0f;
-    if (!(cloud.m_fAvgPointDistance > 0.0f)) {
+    if (!(cloud.m_fAvgPointDistance > 0.0f))
         cloud.ComputeBoundingBox();
-        cloud.ComputeAveragePointDistanceKeepingGrids();
-    }
-    const float a = cloud.m_fAvgPointDistance;
+    const float a = cloud.GetAveragePointDistanceKeepingGrids();
     return a > 0.0f && std::isfinite(a) ? a : 0.0f;
 }
 

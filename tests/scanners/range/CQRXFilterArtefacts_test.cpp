@@ -592,21 +592,21 @@ int ChainStepByStep(CQRXFilterArtefacts& filter, CObjPtCloud& source, CObjPtClou
 {
     CObjPtCloud first;
     CObjPtCloud second;
-    int status = filter.SmoothCloudNormals(source, first, 6.0f * CQRXFilterArtefacts::AveragePointDistance(source), 6);
-    float avg = CQRXFilterArtefacts::AveragePointDistance(first);
+    int status = filter.SmoothCloudNormals(source, first, 6.0f * source.GetAveragePointDistanceKeepingGrids(), 6);
+    float avg = first.GetAveragePointDistanceKeepingGrids();
     status |= filter.QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg);
     first.Clear();
-    status |= filter.KeepLargestPart(second, first, 2.0f * CQRXFilterArtefacts::AveragePointDistance(second));
+    status |= filter.KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistanceKeepingGrids());
     const float factors[3][2] = {{4.0f, 2.0f}, {3.0f, 1.0f}, {2.0f, 0.5f}};
     CObjPtCloud* from = &first;
     CObjPtCloud* to = &second;
     for (const auto& factor : factors) {
         to->Clear();
-        avg = CQRXFilterArtefacts::AveragePointDistance(*from);
+        avg = from->GetAveragePointDistanceKeepingGrids();
         status |= filter.QuadricFilterCloud(*from, *to, factor[0] * avg, 6, factor[1] * avg);
         std::swap(from, to);
     }
-    status |= filter.SmoothCloudNormals(*from, destination, 6.0f * CQRXFilterArtefacts::AveragePointDistance(*from), 6);
+    status |= filter.SmoothCloudNormals(*from, destination, 6.0f * from->GetAveragePointDistanceKeepingGrids(), 6);
     return status;
 }
 
@@ -802,7 +802,7 @@ TEST(CQRXFilterArtefactsTest, TheBorderOfAPreparedScanMovesAtMostOneMillimetre)
     CObjPtCloud& scan = scans[0];
     CQRXFilterArtefacts filter;
     CObjPtCloud result;
-    const float avg = CQRXFilterArtefacts::AveragePointDistance(scan);
+    const float avg = scan.GetAveragePointDistanceKeepingGrids();
     ASSERT_EQ(filter.SmoothBorderCloud(scan, result, 4.0f * avg, 3, 1.0f), 0);
     // Same order: the certain points are the same records, the uncertain
     // ones (those with neighbours enough) moved along their normal.

@@ -97,16 +97,24 @@ protected:
                                                CIOMeshFeatures::kConvexThreshold, CIOMeshFeatures::kConcaveThreshold),
                   0);
         destination->BuildPatterns();
+        unmoved = std::make_unique<IntraoralScanPair>(*pair);
     }
     static void TearDownTestSuite()
     {
         destination.reset();
         pair.reset();
+        unmoved.reset();
     }
+    // Every test moves the second scan from where the pair was made, whatever
+    // ran before it: motions compose, so a shared pose would make each test's
+    // case depend on the order of the tests.
+    void SetUp() override { *pair = *unmoved; }
     static std::unique_ptr<IntraoralScanPair> pair;
+    static std::unique_ptr<IntraoralScanPair> unmoved;
     static std::unique_ptr<CIOMeshFeatures> destination;
 };
 std::unique_ptr<IntraoralScanPair> CIOMeshFeaturesScans::pair;
+std::unique_ptr<IntraoralScanPair> CIOMeshFeaturesScans::unmoved;
 std::unique_ptr<CIOMeshFeatures> CIOMeshFeaturesScans::destination;
 
 // Feature points of each type that lie on the shared part of the arch: within

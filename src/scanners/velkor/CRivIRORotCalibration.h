@@ -28,7 +28,6 @@
 // User-interface thread only.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,11 +89,11 @@ public:
     // on cloud and cylinder (the cloud kept with the slot). 0, or -1 when
     // the slot is outside the list or the file cannot be read or fitted
     // ("Fitting fehlgeschlagen"); the slot stays empty then.
-    int ImportCalibrationScan(const std::filesystem::path& path, int slot);
+    int ImportCalibrationScan(const std::string& path, int slot);
     // File-run import: the file read into a temporary cloud and fitted with
     // the fixed radius "RotCylRad" into the slot. 0, or -1 with "Fehler beim
     // Lesen von <path>" or "Fitting fehlgeschlagen".
-    int ReadAndFitScan(const std::filesystem::path& path, int slot);
+    int ReadAndFitScan(const std::string& path, int slot);
     // A free-radius fit of the cloud into the slot; 0, or -1 with "Fitting
     // fehlgeschlagen".
     int FitCloud(CObjPtCloud& cloud, int slot);
@@ -128,21 +127,14 @@ public:
     CComparePointSTLDlg* GetCompareTool() const { return compareTool; }
 
     // ---- .cal files of the rotation part (CRivIRORotCalibration_Files.cpp) ----
-    // Through the save / open dialog of the .cal kind ("Velkor
-    // Kalibrationsdaten (*.cal)"), starting in "DataPath".
-    void SaveCalibration();
-    void LoadCalibration();
-    // The save or open dialog alone: true with the chosen path.
-    bool SelectSaveFile(std::filesystem::path& path);
-    bool SelectLoadFile(std::filesystem::path& path);
-    // Writes the two lines of the rotation part to `path` (replaced
-    // atomically); 0, or -1 with "Fehler beim Speichern der
-    // Kalibrierungsparameter" and the old file kept.
-    int SaveCalibrationFile(const std::filesystem::path& path) const;
-    // Reads the two lines into the record and sets `rotValid`; 0, or -1
-    // with "Fehler beim Laden der Kalibrationsparameter" and the record
-    // unchanged when any value is missing or bad.
-    int LoadCalibrationFile(const std::filesystem::path& path);
+    // Through the save / open dialog of the .cal kind, then the file
+    // (CRivIROCalibrationFiles.h); 0 done, -1 cancelled or failed (message
+    // shown, record and file unchanged).
+    int SaveCalibration();
+    int LoadCalibration();
+    // The save or open dialog alone: true with the chosen path on confirm.
+    bool SelectSaveFile(std::string& path);
+    bool SelectLoadFile(std::string& path);
 
     // ---- validation by simulation (CRivIRORotCalibration_Validation.cpp) ----
     // The tables of one validation run: the rows of "Abstand 00 --> 45" and

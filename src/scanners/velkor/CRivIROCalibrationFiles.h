@@ -23,8 +23,6 @@
 
 #include "pointcloud/VelkorCalibration.h"
 
-class CORVAApp;
-
 namespace orvena::scanners {
 
 enum class VelkorCalKind { XY, Rotation };
@@ -49,17 +47,16 @@ bool ReadVelkorCalibrationFile(VelkorCalKind kind, const std::filesystem::path& 
 
 // The save dialog "Kalibrationsparameter speichern" and the open dialog
 // "Kalibrationsparameter laden" (filter "Velkor Kalibrationsdaten (*.cal)",
-// default extension "cal", starting in the "DataPath" setting): true with
-// the chosen path when the user confirms.
-bool SelectVelkorCalibrationSaveFile(std::string& path, const CORVAApp* app);
-bool SelectVelkorCalibrationLoadFile(std::string& path, const CORVAApp* app);
+// default extension "cal", starting in the data folder, "DataPath" of the
+// document's file host): true with the chosen path when the user confirms.
+bool SelectVelkorCalibrationSaveFile(std::string& path);
+bool SelectVelkorCalibrationLoadFile(std::string& path);
 
 // The save and load operations: the file dialog, then the file; a failure
 // shows "Fehler beim Speichern der Kalibrierungsparameter" or "Fehler beim
 // Laden der Kalibrationsparameter" and changes neither record nor file; on
-// success "DataPath" becomes the file's folder. `app` null: the current
-// application.
-VelkorCalResult SaveVelkorCalibration(VelkorCalKind kind, const VelkorCalibrationData& record, CORVAApp* app);
-VelkorCalResult LoadVelkorCalibration(VelkorCalKind kind, VelkorCalibrationData& record, CORVAApp* app);
+// success the data folder becomes the file's folder.
+VelkorCalResult SaveVelkorCalibration(VelkorCalKind kind, const VelkorCalibrationData& record);
+VelkorCalResult LoadVelkorCalibration(VelkorCalKind kind, VelkorCalibrationData& record);
 
 }   // namespace orvena::scanners

@@ -267,7 +267,7 @@ TEST(CORVASettings, ModuleSectionsReadTheirDefaultsAndRoundTrip)
     CORVASettings s;
     EXPECT_EQ(s.m_QRX.m_nWidth, 0);   // no code reads them: zero in every run
     s.LoadQRXSettings();
-    s.LoadRivIROSettings();
+    s.ReadVelkorSettings();
     s.LoadWUSettings();
     s.LoadIntraOralSettings();
     s.LoadTovakSettings();

@@ -301,8 +301,7 @@ void CRivIROCalibration::ValidateByHeightErrors()
     m_pMonitor->Log("*** XY Validierung ***\n");
     m_pMonitor->LogFormat("Anzahl Simulationen: %d\n", kSimulations);
     const char* const titles[4] = {"\nAbstand 0-0 --> 0-2:\n", "\nWinkel X-Verschieberichtung [°]:\n",
-                                   "\nWinkel Y-Verschieberichtung [°]:\n",
-                                   "\nWinkel Kamera Verschieberichtung [°]:\n"};
+                                   "\nWinkel Y-Verschieberichtung [°]:\n", "\nWinkel Kamera Verschieberichtung [°]:\n"};
     m_vValidationTables.clear();
     for (int t = 0; t < 4; ++t) {
         m_pMonitor->Log(titles[t]);

@@ -55,7 +55,9 @@ public:
     explicit CRivIROCalibrationDlg(void* parent);
     ~CRivIROCalibrationDlg() override;
 
-    // Places the dialog, shows the first description, only "&Laden" enabled.
+    // Shows the first description, only "&Laden" enabled. The panel places
+    // itself (right edge 3 pixels left of the main window's, bottom on the
+    // active view's bottom); the compare tool docks at the view.
     bool OnInitDialog() override;
     void OnCommand(int id, int notifyCode) override;
     // The file dialog for the current data set, then the import; the buttons
@@ -71,7 +73,7 @@ public:
     // Closes the compare tool if it is still the view's current tool; the
     // base then clears the busy flag and deletes the dialog.
     void PostNcDestroy() override;
-    // The dialog keeps its own place; the compare tool docks at the view.
+    // The dialog keeps its own place.
     void Redock() override;
 
     int GetCurrentIndex() const { return m_nIndex; }
@@ -82,7 +84,6 @@ public:
 
 private:
     void ShowDescription();
-    void PlaceWindow();
 
     void* m_pParent = nullptr;
     int32_t m_nIndex = 0;

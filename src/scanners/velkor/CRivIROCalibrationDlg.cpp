@@ -1,46 +1,43 @@
 #include "scanners/velkor/CRivIROCalibrationDlg.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
-CRivIROCalibrationDlg::CRivIROCalibrationDlg(void* parent)
-    : CInteractionDlg(IDD),
-      m_pParent(parent),
-      m_vDescriptions(std::begin(CRivIROCalibration::DataSetDescriptions),
-                      std::end(CRivIROCalibration::DataSetDescriptions))
+CRivIROCalibrationWalk::CRivIROCalibrationWalk(void* parent, std::vector<std::string> descriptions, int firstNumber)
+    : CInteractionDlg(IDD), m_pParent(parent), m_vDescriptions(std::move(descriptions)), m_nFirstNumber(firstNumber)
 {
 }
 
-CRivIROCalibrationDlg::~CRivIROCalibrationDlg() = default;
+CRivIROCalibrationWalk::~CRivIROCalibrationWalk() = default;
 
-bool CRivIROCalibrationDlg::OnInitDialog()
+bool CRivIROCalibrationWalk::OnInitDialog()
 {
-    // No docking at the view: the panel places itself at the main window's
-    // bottom right and the compare tool takes the view's top right.
-    if (CToolWindow* window = GetWindow())
-        window->SetCaption(Caption);
+    CToolWindow* window = GetWindow();
+    if (!window || m_vDescriptions.empty())
+        return false;
+    window->SetCaption(Caption);
     ShowDescription();
-    if (CToolWindow* window = GetWindow()) {
-        window->EnableControl(IDC_LOAD, true);
-        window->EnableControl(IDC_CALIBRATE, false);
-        window->EnableControl(IDC_NEXT, false);
-    }
+    window->EnableControl(IDC_LOAD, true);
+    window->EnableControl(IDC_CALIBRATE, false);
+    window->EnableControl(IDC_NEXT, false);
     return true;
 }
 
-void CRivIROCalibrationDlg::Redock() {}
+void CRivIROCalibrationWalk::Redock() {}
 
-void CRivIROCalibrationDlg::ShowDescription()
+void CRivIROCalibrationWalk::ShowDescription()
 {
     if (CToolWindow* window = GetWindow())
         window->SetItemText(IDC_DESCRIPTION, m_vDescriptions[static_cast<size_t>(m_nIndex)]);
 }
 
-void CRivIROCalibrationDlg::OnCommand(int id, int notifyCode)
+void CRivIROCalibrationWalk::OnCommand(int id, int notifyCode)
 {
     if (notifyCode != NotifyClicked)
         return;
@@ -48,11 +45,15 @@ void CRivIROCalibrationDlg::OnCommand(int id, int notifyCode)
         OnLoad();
     else if (id == IDC_NEXT)
         OnNext();
+    else if (id == IDC_CALIBRATE)
+        OnOK();
+    else if (id == IDC_CANCEL)
+        OnCancel();
 }
 
-std::string CRivIROCalibrationDlg::LoadTitle() const { return StrPrintf(LoadTitleFormat, m_nIndex); }
+std::string CRivIROCalibrationWalk::LoadTitle() const { return StrPrintf(LoadTitleFormat, m_nIndex + m_nFirstNumber); }
 
-void CRivIROCalibrationDlg::OnLoad()
+void CRivIROCalibrationWalk::OnLoad()
 {
     orvena::platform::FileDialogRequest request;
     request.title = LoadTitle();
@@ -68,22 +69,22 @@ void CRivIROCalibrationDlg::OnLoad()
     LoadFile(paths.front().string());
 }
 
-int CRivIROCalibrationDlg::LoadFile(const std::string& path)
+int CRivIROCalibrationWalk::LoadFile(const std::string& path)
 {
-    if (m_Calibration.ImportCalibrationScan(path, m_nIndex) != 0)
+    if (ImportScan(path, m_nIndex) != 0)
         return -1;
     if (CToolWindow* window = GetWindow()) {
-        const bool last = m_nIndex >= LastIndex;
+        const bool last = m_nIndex >= GetLastDataSet();
         window->EnableControl(IDC_NEXT, !last);
         window->EnableControl(IDC_CALIBRATE, last);
     }
     return 0;
 }
 
-void CRivIROCalibrationDlg::OnNext()
+void CRivIROCalibrationWalk::OnNext()
 {
     // "&Weiter" is disabled at the last data set; a stray click stays there.
-    if (m_nIndex >= LastIndex)
+    if (m_nIndex >= GetLastDataSet())
         return;
     ++m_nIndex;
     ShowDescription();
@@ -91,19 +92,42 @@ void CRivIROCalibrationDlg::OnNext()
         window->EnableControl(IDC_NEXT, false);
 }
 
-void CRivIROCalibrationDlg::OnOK()
+void CRivIROCalibrationWalk::OnOK()
 {
-    {
-        orvena::platform::WaitCursor wait;
-        m_Calibration.Calibrate();
-    }
+    RunCalibration();
     DestroyWindow();
 }
 
-void CRivIROCalibrationDlg::OnCancel() { DestroyWindow(); }
+void CRivIROCalibrationWalk::OnCancel() { DestroyWindow(); }
 
-void CRivIROCalibrationDlg::PostNcDestroy()
+void CRivIROCalibrationWalk::PostNcDestroy()
 {
-    m_Calibration.CloseCompareTool();
+    CloseCompareTool();
+    DetachIfAttached();
+    if (m_pDoc)
+        m_pDoc->m_nBusy = 0;
     CInteractionDlg::PostNcDestroy();
 }
+
+CRivIROCalibrationDlg::CRivIROCalibrationDlg(void* parent)
+    : CRivIROCalibrationWalk(parent,
+                             std::vector<std::string>(std::begin(CRivIROCalibration::DataSetDescriptions),
+                                                      std::end(CRivIROCalibration::DataSetDescriptions)),
+                             0)
+{
+}
+
+CRivIROCalibrationDlg::~CRivIROCalibrationDlg() = default;
+
+int CRivIROCalibrationDlg::ImportScan(const std::string& path, int index)
+{
+    return m_Calibration.ImportCalibrationScan(path, index);
+}
+
+void CRivIROCalibrationDlg::RunCalibration()
+{
+    orvena::platform::WaitCursor wait;
+    m_Calibration.Calibrate();
+}
+
+void CRivIROCalibrationDlg::CloseCompareTool() { m_Calibration.CloseCompareTool(); }

@@ -80,6 +80,7 @@
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
+#include "dialogs/CRivIROCalibrationForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -489,6 +490,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The re-scan tool "Re-Scan" (33189) and its panel (369).
     scanners::RegisterReScanCommands();
     dialogs::RegisterReScanPanel();
+    // The panel of the Velkor calibration dialogs (333), which no command opens yet.
+    dialogs::RegisterRivIROCalibrationPanel();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

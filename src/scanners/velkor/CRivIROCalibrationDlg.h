@@ -19,6 +19,7 @@
 // template 333 in dialogs/CRivIROCalibrationForm.h), or the headless window
 // that tests play. User-interface thread only.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,46 +47,76 @@ struct RivIROCalibrationTemplate {
     static constexpr int RightMargin = 3;
 };
 
-class CRivIROCalibrationDlg : public CInteractionDlg, public RivIROCalibrationTemplate {
+// The walk both calibration dialogs share: one data set at a time, "&Laden"
+// imports the current one, "&Weiter" moves on once it loaded, OK after the
+// last one calibrates and closes, closing ends the compare tool and clears
+// the document's busy flag. Each dialog supplies its calibration's import,
+// calibration and compare-tool close.
+class CRivIROCalibrationWalk : public CInteractionDlg, public RivIROCalibrationTemplate {
 public:
     static constexpr int IDD = RivIROCalibrationTemplate::IDD;
+
+    // firstNumber: the number the load title shows for data set 0.
+    CRivIROCalibrationWalk(void* parent, std::vector<std::string> descriptions, int firstNumber);
+    ~CRivIROCalibrationWalk() override;
+
+    // Shows the first description, only "&Laden" enabled. The panel places
+    // itself (right edge 3 pixels left of the main window's, bottom on the
+    // active view's bottom); the compare tool docks at the view.
+    bool OnInitDialog() override;
+    void OnCommand(int id, int notifyCode) override;
+    // The file dialog for the current data set, then LoadFile.
+    void OnLoad();
+    // Loads `path` into the current data set as OnLoad does after its file
+    // dialog; 0, or -1 when the import failed (the dialog is unchanged).
+    int LoadFile(const std::string& path);
+    // The next data set, "&Weiter" disabled until it loads; nothing after the last.
+    void OnNext();
+    // Calibrates, then closes in any case.
+    void OnOK() override;
+    void OnCancel() override;
+    // Closes the compare tool if it is still the view's current tool and
+    // clears the busy flag; the base then deletes the dialog.
+    void PostNcDestroy() override;
+    // The dialog keeps its own place.
+    void Redock() override;
+
+    int GetCurrentIndex() const { return m_nIndex; }
+    int GetLastDataSet() const { return static_cast<int>(m_vDescriptions.size()) - 1; }
+    const std::vector<std::string>& GetDescriptions() const { return m_vDescriptions; }
+    // The load dialog's title for the current data set.
+    std::string LoadTitle() const;
+
+protected:
+    virtual int ImportScan(const std::string& path, int index) = 0;
+    virtual void RunCalibration() = 0;
+    virtual void CloseCompareTool() = 0;
+
+private:
+    void ShowDescription();
+
+    void* m_pParent = nullptr;
+    int32_t m_nIndex = 0;
+    std::vector<std::string> m_vDescriptions;
+    int m_nFirstNumber = 0;
+};
+
+class CRivIROCalibrationDlg : public CRivIROCalibrationWalk {
+public:
     static constexpr int LastIndex = CRivIROCalibration::SlotCount - 1;
 
     // parent: the window to place the dialog over, may be null.
     explicit CRivIROCalibrationDlg(void* parent);
     ~CRivIROCalibrationDlg() override;
 
-    // Places the dialog, shows the first description, only "&Laden" enabled.
-    bool OnInitDialog() override;
-    void OnCommand(int id, int notifyCode) override;
-    // The file dialog for the current data set, then the import; the buttons
-    // follow a successful load.
-    void OnLoad();
-    // Loads `path` into the current data set as OnLoad does after its file
-    // dialog; 0, or -1 when the import failed (the dialog is unchanged).
-    int LoadFile(const std::string& path);
-    void OnNext();
-    // Calibrates (wait cursor), then closes in any case.
-    void OnOK() override;
-    void OnCancel() override;
-    // Closes the compare tool if it is still the view's current tool; the
-    // base then clears the busy flag and deletes the dialog.
-    void PostNcDestroy() override;
-    // The dialog keeps its own place; the compare tool docks at the view.
-    void Redock() override;
-
-    int GetCurrentIndex() const { return m_nIndex; }
-    const std::vector<std::string>& GetDescriptions() const { return m_vDescriptions; }
     CRivIROCalibration& GetCalibration() { return m_Calibration; }
-    // The load dialog's title for the current data set.
-    std::string LoadTitle() const;
+
+protected:
+    int ImportScan(const std::string& path, int index) override;
+    // Under the wait cursor.
+    void RunCalibration() override;
+    void CloseCompareTool() override;
 
 private:
-    void ShowDescription();
-    void PlaceWindow();
-
-    void* m_pParent = nullptr;
-    int32_t m_nIndex = 0;
-    std::vector<std::string> m_vDescriptions;
     CRivIROCalibration m_Calibration;
 };

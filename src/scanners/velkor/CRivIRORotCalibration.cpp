@@ -90,12 +90,7 @@ CRivIRORotCalibration::CRivIRORotCalibration()
 
 CRivIRORotCalibration::~CRivIRORotCalibration() { CloseCompareTool(); }
 
-void CRivIRORotCalibration::SetScanCount(int n)
-{
-    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
-    cylinders.resize(count);
-    m_vShownClouds.resize(count);
-}
+void CRivIRORotCalibration::SetScanCount(int n) { cylinders.resize(n > 0 ? static_cast<size_t>(n) : 0); }
 
 CObjCylinder* CRivIRORotCalibration::GetCylinder(int slot) const
 {
@@ -138,6 +133,18 @@ int CRivIRORotCalibration::ImportCalibrationScan(const std::string& path, int sl
     if (slot < 0 || slot >= GetScanCount())
         return -1;
     const auto index = static_cast<size_t>(slot);
+    // The shown clouds outlive slots dropped by SetScanCount or Calibrate: a
+    // compare tool may still show one.
+    if (m_vShownClouds.size() < cylinders.size())
+        m_vShownClouds.resize(cylinders.size());
+    // A compare tool that is not the view's current tool was not closed and
+    // may still show the slot's cloud and cylinder: they stay until the end.
+    if (compareTool) {
+        if (cylinders[index])
+            m_vRetired.push_back(std::move(cylinders[index]));
+        if (m_vShownClouds[index])
+            m_vRetired.push_back(std::move(m_vShownClouds[index]));
+    }
     cylinders[index].reset();
     m_vShownClouds[index].reset();
 
@@ -394,8 +401,8 @@ int CRivIRORotCalibration::Calibrate()
             added->SetStatus(CalibratedStatus);
         }
     }
+    // The clouds stay: the compare tool of the last import may still show one.
     cylinders.clear();
-    m_vShownClouds.clear();
 
     const float length = lengthSum / static_cast<float>(n);
     const Vec3 start{origin[0], origin[1], origin[2]};

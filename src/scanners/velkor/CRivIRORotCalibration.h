@@ -35,6 +35,7 @@
 #include "core/CORVABase.h"
 
 class CComparePointSTLDlg;
+class CORVAObject;
 class CObjCylinder;
 class CObjPtCloud;
 class CRivIROFitCylinder;
@@ -165,6 +166,9 @@ private:
 
     // The clouds shown by the compare tools of the dialog imports, per slot.
     std::vector<std::unique_ptr<CObjPtCloud>> m_vShownClouds;
+    // Scans and cylinders of reloaded slots that a compare tool still open
+    // may show.
+    std::vector<std::unique_ptr<CORVAObject>> m_vRetired;
     std::unique_ptr<CRivIROImport> m_pImport;
     std::unique_ptr<CRivIROFitCylinder> m_pFitCylinder;
     CComparePointSTLDlg* compareTool = nullptr;

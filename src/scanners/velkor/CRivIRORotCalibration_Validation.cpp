@@ -110,13 +110,13 @@ CRivIRORotCalibration::ValidationTables CRivIRORotCalibration::ValidateByCylinde
         m_pMonitor->m_bLogging = false;
     CORVARandom::SeedGenerator(1);
 
+    CloseCompareTool();
     SetScanCount(0);
     std::unique_ptr<CObjCylinder> nominal[StandardScanCount];
     for (int k = 0; k < StandardScanCount; ++k) {
         nominal[k] = MakeNominal(k);
         cylinders.push_back(MakeNominal(k));
     }
-    m_vShownClouds.resize(cylinders.size());
     ComputeRotationAxis(calibration->RotMatrix, calibration->RotOrigin);
     calibration->rotValid = 1;
 

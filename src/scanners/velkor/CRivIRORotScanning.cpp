@@ -27,7 +27,6 @@ namespace {
 
 constexpr float Pi = 3.1415927f;
 constexpr float PresetCameraMovement = 5.0f;   // mm
-constexpr const char* ScannedStatus = "Gescannt";
 
 CORVAApp* AppOf(const CORVABase& owner) { return owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent(); }
 
@@ -135,19 +134,7 @@ void CRivIRORotScanning::RotateAllClouds()
 
 int CRivIRORotScanning::ImportScan(const std::string& path, const std::string& name, float angle)
 {
-    orvena::platform::WaitCursor wait;
-    if (!m_pDoc)
-        return -1;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    CRivIROImport reader;
-    if (reader.ReadRawData(path, *cloud) != CRivIROImport::ReadOk)
-        return -1;
-    CObjPtCloud* added = cloud.release();
-    m_pDoc->AddObject(nullptr, added, 0);
-    added->SetName(name);
-    added->SetStatus(ScannedStatus);
-    added->m_nScanGridSize = AngleToScanCode(angle);
-    return 0;
+    return orvena::scanners::velkor::ImportRawScan(*this, path, name, AngleToScanCode(angle), nullptr);
 }
 
 int CRivIRORotScanning::ImportScanFiles(const std::vector<std::string>& paths)
@@ -171,11 +158,8 @@ int CRivIRORotScanning::ImportScanFiles(const std::vector<std::string>& paths)
 
 void CRivIRORotScanning::ImportScansBulk()
 {
-    std::vector<std::string> paths;
-    if (!orvena::scanners::velkor::ChooseRawDataFiles("Import Scans (bulk)", paths))
-        return;
-    ImportScanFiles(paths);
-    orvena::scanners::velkor::FinishBulkImport(*this, paths.front());
+    orvena::scanners::velkor::RunBulkImport(*this,
+                                            [this](const std::vector<std::string>& paths) { ImportScanFiles(paths); });
 }
 
 int CRivIRORotScanning::GetFileNumber(const std::string& path)

@@ -15,11 +15,13 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
 #include "platform/DialogModel.h"
+#include "platform/Services.h"
 
 class CObjCylinder;
 class CObjPtCloud;
@@ -80,3 +82,28 @@ public:
     int32_t xRaster = 0;
     int32_t yRaster = 0;
 };
+
+namespace orvena::scanners::velkor {
+
+// The open dialog of the Velkor scan imports: the title, "Velkor-Rohdaten
+// (*.dat)" and "Alle Dateien (*.*)", default extension "dat", from the data
+// folder, file and folder required to exist.
+platform::FileDialogRequest RawDataFileRequest(const std::string& title, bool multiple);
+// A bulk import: the multiple-selection dialog "Import Scans (bulk)", the
+// chosen paths handed to `import`, then the data folder becomes their folder,
+// the status bar shows "Ready" and the views are rebuilt. Cancel ends it.
+void RunBulkImport(const CORVABase& owner, const std::function<void(const std::vector<std::string>&)>& import);
+// Reads a raw scan into a new cloud, lets `place` move it, and adds it to
+// the owner's document (name, status "Gescannt", the scan code). 0, or -1
+// when there is no document or the file cannot be read (nothing is added).
+int ImportRawScan(const CORVABase& owner, const std::string& path, const std::string& name, int32_t scanCode,
+                  const std::function<void(CObjPtCloud&)>& place);
+// The name after the last '/' or '\\'.
+std::string FileNameOf(const std::string& path);
+// That name without its last four characters (the extension with its dot);
+// empty for a name of four characters or fewer.
+std::string BaseNameOf(const std::string& path);
+// The path up to (not including) its last '/' or '\\'; empty without one.
+std::string FolderOf(const std::string& path);
+
+}   // namespace orvena::scanners::velkor

@@ -334,6 +334,48 @@ TEST_F(VelkorXYCalibration, ScansOfTheTruthCalibrateBackToIt)
     }
 }
 
+TEST_F(VelkorXYCalibration, TheCalibrationSurvivesItsCalFileAndStillPlacesTheScans)
+{
+    sim.WriteXYCalibrationScans(folder, 4.0f);
+    CRivIROCalibration calibration;
+    ASSERT_EQ(calibration.CalibrateFromFiles(), 0);
+    const VelkorCalibrationData calibrated = GetVelkorCalibration();
+    const fs::path file = folder / "xy.cal";
+    t.services.ui.ExpectSaveFile(file);
+    ASSERT_EQ(calibration.SaveCalibration(), 0);
+    GetVelkorCalibration() = VelkorCalibrationData{};
+    t.services.ui.ExpectOpenFiles(std::vector<fs::path>{file});
+    ASSERT_EQ(calibration.LoadCalibration(), 0);
+    const VelkorCalibrationData& loaded = GetVelkorCalibration();
+    EXPECT_EQ(loaded.xyValid, 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(loaded.XTrans[k], calibrated.XTrans[k], 1e-5f);
+        EXPECT_NEAR(loaded.YTrans[k], calibrated.YTrans[k], 1e-5f);
+        EXPECT_NEAR(loaded.CamTrans[k], calibrated.CamTrans[k], 1e-5f);
+        EXPECT_NEAR(loaded.Origin[k], calibrated.Origin[k], 1e-5f);
+    }
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(loaded.Matrix[k], calibrated.Matrix[k], 1e-5f);
+
+    // The loaded record places the X1 and X2 scans, taken one step apart, on
+    // each other: their points agree with the ideal cylinder within 0.01 mm.
+    CRivIROScanning scanning;
+    const VelkorCylinder truthX = sim.XYCalibrationCylinders()[0];
+    std::unique_ptr<CObjCylinder> ideal(MakeCylinder(truthX.base, truthX.top, truthX.radius));
+    const int rasters[2][2] = {{1, 0}, {0, 0}};
+    for (int slot = 0; slot < 2; ++slot) {
+        CObjPtCloud cloud = *calibration.GetCloud(slot);
+        scanning.TransformCloudAtRaster(cloud, rasters[slot][0], rasters[slot][1]);
+        double worst = 0.0;
+        for (const CORVAPt& p : cloud.m_vPoints) {
+            const float at[3] = {p.x, p.y, p.z};
+            // Height quantisation of the simulated scan is half a resolution step.
+            worst = std::max(worst, double(std::fabs(DistanceFromAxis(*ideal, at) - truthX.radius)));
+        }
+        EXPECT_LT(worst, 0.5 * setup.resolution + 0.01) << "slot " << slot;
+    }
+}
+
 TEST_F(VelkorXYCalibration, AFileRunThatCannotReadOrFitAFileStopsWithTheRecordUnchanged)
 {
     struct Case {

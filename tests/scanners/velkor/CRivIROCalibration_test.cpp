@@ -37,8 +37,6 @@ using orvena::test::VelkorCylinder;
 using orvena::test::VelkorSimulator;
 using orvena::test::VelkorSimulatorSetup;
 
-constexpr float kDegToRad = 0.017453292f;
-
 class DataFolderHost : public orvena::document::FileHost {
 public:
     std::string GetDataPath() const override { return folder; }
@@ -57,9 +55,11 @@ float DistanceOf(const float* a, const float* b)
 // Angle in degrees between two directions of any length.
 float AngleDeg(const float* a, const float* b)
 {
-    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-    const double c = dot / (double(Length(a)) * Length(b));
-    return static_cast<float>(std::acos(std::min(1.0, std::max(-1.0, c))) * 57.29577951308232);
+    // atan2 of the cross and dot products stays exact for nearly parallel directions.
+    const double x[3] = {a[0], a[1], a[2]}, y[3] = {b[0], b[1], b[2]};
+    const double dot = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
+    const double c[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    return static_cast<float>(std::atan2(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]), dot) * 57.29577951308232);
 }
 
 // Distance of a point from the axis line of a cylinder.
@@ -397,10 +397,14 @@ TEST_F(VelkorXYCalibration, AFileRunThatCannotReadOrFitAFileStopsWithTheRecordUn
             std::ofstream(path) << c.content;
         GetVelkorCalibration() = Sentinel();
         const size_t before = t.services.ui.Messages().size();
+        if (c.messages.size() == 2)
+            t.services.ui.ExpectMessageStartingWith("Fehler beim Einlesen von ");
+        t.services.ui.ExpectMessage(c.messages.back());
         {
             CRivIROCalibration calibration;
             EXPECT_EQ(calibration.CalibrateFromFiles(), -1);
         }
+        EXPECT_TRUE(t.services.ui.Done());
         EXPECT_TRUE(SameXY(GetVelkorCalibration(), Sentinel()));
         EXPECT_EQ(CountObjects(t.doc), 0);
         const std::vector<std::string>& messages = t.services.ui.Messages();
@@ -423,8 +427,10 @@ TEST_F(VelkorXYCalibration, AFileRunWhoseScanCannotBeFittedNamesTheFile)
             out << "0 ";
     }
     GetVelkorCalibration() = Sentinel();
+    t.services.ui.ExpectMessage("Fehler beim Fitting von X2.dat");
     CRivIROCalibration calibration;
     EXPECT_EQ(calibration.CalibrateFromFiles(), -1);
+    EXPECT_TRUE(t.services.ui.Done());
     ASSERT_FALSE(t.services.ui.Messages().empty());
     EXPECT_EQ(t.services.ui.Messages().back(), "Fehler beim Fitting von X2.dat");
     EXPECT_TRUE(SameXY(GetVelkorCalibration(), Sentinel()));
@@ -486,6 +492,7 @@ TEST_F(VelkorXYCalibration, ADocumentThatDoesNotStartWithSixCloudsFailsBeforeAny
         GetVelkorCalibration() = Sentinel();
         const size_t before = t.services.ui.Messages().size();
         const size_t logBefore = t.LogText().size();
+        t.services.ui.ExpectMessage("Kalibration fehlgeschlagen");
         {
             CRivIROCalibration calibration;
             EXPECT_EQ(calibration.CalibrateFromDocument(), -1);
@@ -565,7 +572,9 @@ TEST_F(VelkorXYCalibration, CalibrateWithoutSixFittedCylindersChangesNothing)
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(calibration.ImportCalibrationScan(paths[static_cast<size_t>(i)].string(), i), 0);
     GetVelkorCalibration() = Sentinel();
+    t.services.ui.ExpectMessage("Kalibration fehlgeschlagen");
     EXPECT_EQ(calibration.Calibrate(), -1);
+    EXPECT_TRUE(t.services.ui.Done());
     ASSERT_EQ(t.services.ui.Messages().size(), 1u);
     EXPECT_EQ(t.services.ui.Messages().back(), "Kalibration fehlgeschlagen");
     EXPECT_TRUE(SameXY(GetVelkorCalibration(), Sentinel()));

@@ -48,4 +48,15 @@ inline void Click(orvena::ui::DialogBase* form, int id)
     button->click();
 }
 
+// A numeric field of a settings dialog: control id, the setting behind it,
+// what a preset shows, what the test types and the value that comes back.
+template <class Settings, class Value>
+struct FieldRow {
+    int id;
+    Value Settings::*member;
+    const char* shown;
+    const char* typed;
+    Value read;
+};
+
 }   // namespace orvena::test

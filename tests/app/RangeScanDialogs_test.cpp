@@ -102,22 +102,9 @@ Settings Filled()
     return s;
 }
 
-// The numeric fields: control id, setting, what Filled() shows, what the
-// test types and the value that comes back.
-struct IntRow {
-    int id;
-    int Settings::*member;
-    const char* shown;
-    const char* typed;
-    int read;
-};
-struct FloatRow {
-    int id;
-    float Settings::*member;
-    const char* shown;
-    const char* typed;
-    float read;
-};
+// The numeric fields, with what Filled() shows.
+using IntRow = orvena::test::FieldRow<Settings, int>;
+using FloatRow = orvena::test::FieldRow<Settings, float>;
 const IntRow kInts[] = {
     {O::IDC_HEIGHT, &Settings::m_nHeight, "480", "601", 601},
     {O::IDC_WIDTH, &Settings::m_nWidth, "640", "801", 801},

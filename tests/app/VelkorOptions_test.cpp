@@ -38,22 +38,9 @@ using orvena::test::Click;
 using orvena::test::Type;
 using orvena::test::WhenOpen;
 
-// Each field: the setting behind it, what it shows for Filled(), what is
-// typed and what is read back.
-struct IntRow {
-    int id;
-    int Settings::*member;
-    const char* shown;
-    const char* typed;
-    int read;
-};
-struct FloatRow {
-    int id;
-    float Settings::*member;
-    const char* shown;
-    const char* typed;
-    float read;
-};
+// The numeric fields, with what Filled() shows.
+using IntRow = orvena::test::FieldRow<Settings, int>;
+using FloatRow = orvena::test::FieldRow<Settings, float>;
 const IntRow kInts[] = {
     {O::IDC_WIDTH, &Settings::m_nWidth, "556", "600", 600},
     {O::IDC_HEIGHT, &Settings::m_nHeight, "678", "700", 700},

@@ -20,9 +20,9 @@
 // ("Rotationsachse").
 //
 // The calibration owns the cylinders in its slots until Calibrate hands them
-// to the document, and the scan cloud of each slot that the compare tool of
-// the dialog import shows (the tool owns neither), until the slot is loaded
-// again or the calibration goes; the other runs keep no scan cloud. All geometry is in 32-bit
+// to the document. The compare tool of a dialog import owns neither the scan
+// nor the cylinder it shows, so the calibration keeps that scan until it
+// goes itself (the other runs keep no scan cloud). All geometry is in 32-bit
 // floats, lengths in millimetres, camera coordinates.
 //
 // User-interface thread only.
@@ -151,8 +151,10 @@ public:
     static void GetNominalCylinder(int slot, float base[3], float top[3]);
     // Eleven error levels of 1000 disturbed recomputations each of the axis
     // from the nominal cylinders, logging off meanwhile and on afterwards;
-    // the generator seeded with 1. Needs an empty slot list. Logs the tables
-    // and returns them; the record ends holding the last simulation.
+    // the generator seeded with 1. Starts by emptying the slot list. Every
+    // successful axis computation adds its "Schnittpunkte" cloud to the
+    // document (11001 in all). Logs the tables and returns them; the record
+    // ends holding the last simulation, the slots its disturbed cylinders.
     ValidationTables ValidateByCylinderErrors();
 
     // Slots, one per scan (owned).

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ using orvena::test::VelkorSimulator;
 using orvena::test::VelkorSimulatorSetup;
 
 template <class W>
-W* Find(QWidget* panel, int id)
+W* Find(const QPointer<QWidget>& panel, int id)
 {
     return panel ? panel->findChild<W*>(orvena::ui::ControlName(id)) : nullptr;
 }
@@ -94,7 +95,7 @@ protected:
         auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(dlg->GetWindow());
         ASSERT_NE(window, nullptr);
         panel = window->Panel();
-        ASSERT_NE(panel, nullptr);
+        ASSERT_FALSE(panel.isNull());
     }
     bool Enabled(int id) const
     {
@@ -133,7 +134,8 @@ protected:
     std::unique_ptr<orvena::test::RunningApp> running;
     CORVADoc* doc = nullptr;
     CORVAViewWidget* view = nullptr;
-    QWidget* panel = nullptr;
+    // Gone with the dialog once it closed.
+    QPointer<QWidget> panel;
 };
 
 TEST_F(VelkorRotCalibrationDialog, ThePanelLeadsThroughTheEightScansAndOkCalibrates)
@@ -174,7 +176,7 @@ TEST_F(VelkorRotCalibrationDialog, ThePanelLeadsThroughTheEightScansAndOkCalibra
         }
     }
     Click(orvena::ui::IDOK);
-    ASSERT_TRUE(orvena::test::WaitFor([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return panel.isNull() || !panel->isVisible(); }));
     EXPECT_EQ(doc->m_nBusy, 0);
     EXPECT_EQ(CurrentCompareTool(), nullptr);
     EXPECT_EQ(GetVelkorCalibration().rotValid, 1);
@@ -200,7 +202,7 @@ TEST_F(VelkorRotCalibrationDialog, CancelClosesWithTheDocumentAndTheRecordAsThey
     EXPECT_EQ(Description(), "Datensatz 2: Zylinder um 45 Grad gedreht");
 
     Click(orvena::ui::IDCANCEL);
-    ASSERT_TRUE(orvena::test::WaitFor([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return panel.isNull() || !panel->isVisible(); }));
     EXPECT_EQ(doc->m_nBusy, 0);
     EXPECT_EQ(CurrentCompareTool(), nullptr);
     EXPECT_EQ(GetVelkorCalibration().rotValid, 0);

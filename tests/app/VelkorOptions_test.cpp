@@ -6,19 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSettings>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "AppTestSupport.h"
+#include "ModalFormSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
 #include "dialogs/CRivIROOptionsForm.h"
@@ -37,53 +34,13 @@ using orvena::ui::IDOK;
 using Settings = CORVASettings::RivIROSettings;
 using O = CRivIROOptionsDlg;
 
-// Acts on the form once a modal loop shows it; *seen tells whether it came.
-void WhenOpen(std::function<void(CRivIROOptionsForm*)> act, bool* seen)
-{
-    *seen = false;
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, seen] {
-        if (auto* form = qobject_cast<CRivIROOptionsForm*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            act(form);
-        }
-    });
-    timer->start();
-}
+using orvena::test::Click;
+using orvena::test::Type;
+using orvena::test::WhenOpen;
 
-void Type(DialogBase* form, int id, const std::string& text)
-{
-    auto* edit = form->Control<QLineEdit>(id);
-    ASSERT_NE(edit, nullptr) << id;
-    edit->setText(QString::fromStdString(text));
-}
-
-void Click(DialogBase* form, int id)
-{
-    auto* button = form->Control<QAbstractButton>(id);
-    ASSERT_NE(button, nullptr) << id;
-    button->click();
-}
-
-// Each field: the setting behind it, what it shows for Filled(), what is
-// typed and what is read back.
-struct IntRow {
-    int id;
-    int Settings::*member;
-    const char* shown;
-    const char* typed;
-    int read;
-};
-struct FloatRow {
-    int id;
-    float Settings::*member;
-    const char* shown;
-    const char* typed;
-    float read;
-};
+// The numeric fields, with what Filled() shows.
+using IntRow = orvena::test::FieldRow<Settings, int>;
+using FloatRow = orvena::test::FieldRow<Settings, float>;
 const IntRow kInts[] = {
     {O::IDC_WIDTH, &Settings::m_nWidth, "556", "600", 600},
     {O::IDC_HEIGHT, &Settings::m_nHeight, "678", "700", 700},
@@ -123,7 +80,7 @@ struct VelkorOptions : ::testing::Test {
     void RunOptions(std::function<void(CRivIROOptionsForm*)> act)
     {
         bool seen = false;
-        WhenOpen(std::move(act), &seen);
+        WhenOpen<CRivIROOptionsForm>(std::move(act), &seen);
         Ui().ExpectDialog(O::IDD,
                           [this](DialogModel& m) { return orvena::ui::RunModelDialog(m, App().GetMainFrame()); });
         ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(orvena::cmd::ID_RIVIRO_OPTIONS));

@@ -2,78 +2,89 @@
 
 #include "platform/ModelDialog.h"
 
+namespace {
+
+using Settings = CORVASettings::RivIROSettings;
+
+// Each control's member of the dialog and the setting it edits; one of the
+// integer and the float pair is set.
+struct Binding {
+    int id;
+    int32_t CRivIROOptionsDlg::*intMember;
+    int Settings::*intSetting;
+    float CRivIROOptionsDlg::*floatMember;
+    float Settings::*floatSetting;
+};
+
+using D = CRivIROOptionsDlg;
+constexpr Binding Bindings[] = {
+    {D::IDC_RESOLUTION, nullptr, nullptr, &D::m_fResolution, &Settings::m_fResolution},
+    {D::IDC_WIDTH, &D::m_nWidth, &Settings::m_nWidth, nullptr, nullptr},
+    {D::IDC_HEIGHT, &D::m_nHeight, &Settings::m_nHeight, nullptr, nullptr},
+    {D::IDC_BFILTER, &D::m_nBFilter, &Settings::m_nBFilter, nullptr, nullptr},
+    {D::IDC_BWIDTH, &D::m_nBWidth, &Settings::m_nBWidth, nullptr, nullptr},
+    {D::IDC_CYL_RAD, nullptr, nullptr, &D::m_fCylRad, &Settings::m_fCylRad},
+    {D::IDC_ROT_CYL_RAD, nullptr, nullptr, &D::m_fRotCylRad, &Settings::m_fRotCylRad},
+    {D::IDC_DELTA_X, nullptr, nullptr, &D::m_fDeltaX, &Settings::m_fDeltaX},
+    {D::IDC_DELTA_Y, nullptr, nullptr, &D::m_fDeltaY, &Settings::m_fDeltaY},
+};
+
+const Binding* BindingOf(int id)
+{
+    for (const Binding& b : Bindings)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+}   // namespace
+
 CRivIROOptionsDlg::CRivIROOptionsDlg() {}
 
 CRivIROOptionsDlg::~CRivIROOptionsDlg() {}
 
 void CRivIROOptionsDlg::CopyFrom(const CORVASettings::RivIROSettings& s)
 {
-    m_fResolution = s.m_fResolution;
-    m_nWidth = s.m_nWidth;
-    m_nHeight = s.m_nHeight;
-    m_nBFilter = s.m_nBFilter;
-    m_nBWidth = s.m_nBWidth;
-    m_fCylRad = s.m_fCylRad;
-    m_fRotCylRad = s.m_fRotCylRad;
-    m_fDeltaX = s.m_fDeltaX;
-    m_fDeltaY = s.m_fDeltaY;
+    for (const Binding& b : Bindings) {
+        if (b.intMember)
+            this->*b.intMember = s.*b.intSetting;
+        else
+            this->*b.floatMember = s.*b.floatSetting;
+    }
 }
 
 void CRivIROOptionsDlg::CopyTo(CORVASettings::RivIROSettings& s) const
 {
-    s.m_fResolution = m_fResolution;
-    s.m_nWidth = m_nWidth;
-    s.m_nHeight = m_nHeight;
-    s.m_nBFilter = m_nBFilter;
-    s.m_nBWidth = m_nBWidth;
-    s.m_fCylRad = m_fCylRad;
-    s.m_fRotCylRad = m_fRotCylRad;
-    s.m_fDeltaX = m_fDeltaX;
-    s.m_fDeltaY = m_fDeltaY;
+    for (const Binding& b : Bindings) {
+        if (b.intMember)
+            s.*b.intSetting = this->*b.intMember;
+        else
+            s.*b.floatSetting = this->*b.floatMember;
+    }
 }
 
 const int32_t* CRivIROOptionsDlg::IntMember(int id) const
 {
-    switch (id) {
-    case IDC_WIDTH:
-        return &m_nWidth;
-    case IDC_HEIGHT:
-        return &m_nHeight;
-    case IDC_BFILTER:
-        return &m_nBFilter;
-    case IDC_BWIDTH:
-        return &m_nBWidth;
-    default:
-        return nullptr;
-    }
+    const Binding* b = BindingOf(id);
+    return b && b->intMember ? &(this->*b->intMember) : nullptr;
 }
 
 const float* CRivIROOptionsDlg::FloatMember(int id) const
 {
-    switch (id) {
-    case IDC_RESOLUTION:
-        return &m_fResolution;
-    case IDC_CYL_RAD:
-        return &m_fCylRad;
-    case IDC_ROT_CYL_RAD:
-        return &m_fRotCylRad;
-    case IDC_DELTA_X:
-        return &m_fDeltaX;
-    case IDC_DELTA_Y:
-        return &m_fDeltaY;
-    default:
-        return nullptr;
-    }
+    const Binding* b = BindingOf(id);
+    return b && b->floatMember ? &(this->*b->floatMember) : nullptr;
 }
 
 int32_t* CRivIROOptionsDlg::IntMember(int id)
 {
-    return const_cast<int32_t*>(static_cast<const CRivIROOptionsDlg&>(*this).IntMember(id));
+    const Binding* b = BindingOf(id);
+    return b && b->intMember ? &(this->*b->intMember) : nullptr;
 }
 
 float* CRivIROOptionsDlg::FloatMember(int id)
 {
-    return const_cast<float*>(static_cast<const CRivIROOptionsDlg&>(*this).FloatMember(id));
+    const Binding* b = BindingOf(id);
+    return b && b->floatMember ? &(this->*b->floatMember) : nullptr;
 }
 
 orvena::platform::DialogModel CRivIROOptionsDlg::MakeModel() const

@@ -2,6 +2,7 @@
 
 #include "dialogs/CRivIROCalibrationForm.h"
 
+#include <QResizeEvent>
 #include <QShowEvent>
 
 #include <memory>
@@ -25,7 +26,15 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         CToolPanel::showEvent(event);
+        adjustSize();
         PlaceAtBottomRight();
+    }
+    // A longer description widens the panel: its right and bottom edges stay.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        CToolPanel::resizeEvent(event);
+        if (isVisible())
+            PlaceAtBottomRight();
     }
 
 private:
@@ -35,7 +44,6 @@ private:
         QWidget* view = ActiveView();
         if (!main || !view)
             return;
-        adjustSize();
         const QRect mainFrame = main->frameGeometry();
         const QPoint viewBottom = view->mapToGlobal(QPoint(0, view->height()));
         const QRect frame = frameGeometry();

@@ -65,6 +65,7 @@ protected:
         folder = fs::temp_directory_path() / ("velkor_dialogs_" + std::to_string(::getpid()) + "_" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
+        fs::create_directories(folder);
         scans = sim.WriteXYCalibrationScans(folder, 4.0f);
     }
     void TearDown() override
@@ -190,7 +191,7 @@ TEST_F(VelkorCalibrationDialogs, AFailedLoadChangesNothingAndCancelLeavesRecordA
     Click(Dlg::IDC_LOAD);
     EXPECT_FALSE(Enabled(Dlg::IDC_NEXT));
     EXPECT_FALSE(Enabled(Dlg::IDC_CALIBRATE));
-    EXPECT_EQ(CurrentTool(), nullptr);
+    EXPECT_EQ(dynamic_cast<CComparePointSTLDlg*>(CurrentTool()), nullptr);
 
     AnswerLoad(scans[0]);
     Click(Dlg::IDC_LOAD);

@@ -102,6 +102,17 @@ public:
     bool SelectLoadFile(std::string& path);
 
     // ---- validation by simulation (CRivIROCalibration_Validation.cpp) ----
+    // One error level of a validation table (also the rotation calibration's):
+    // maximum and sum of a deviation over the level's simulations.
+    struct ValidationLevel {
+        float max = 0.0f;
+        float sum = 0.0f;
+        // The first simulation (0) sets both, later ones raise and add.
+        void Add(int simulation, float value);
+        // "%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n": Nr, Winkel, Shift, Radius, max, sum / simulations.
+        std::string Row(int nr, float tilt, float shift, float radius, int simulations) const;
+    };
+    static constexpr const char* ValidationHeader = "Nr\tWinkel\tShift\tRadius\tmax\tavg\n";
     // Writes a copy of `nominal` tilted by arctan(tilt) towards a random
     // direction, moved by `shift` along another, radius + radiusError and
     // both ends lowered by radiusError in z. Draws from the program's

@@ -43,37 +43,12 @@ constexpr float kNominal[CRivIROCalibration::SlotCount][2][3] = {
     {{-8.940361f, -12.603986f, 2.588528f}, {-8.923656f, -1.19286f, 2.704908f}},
 };
 
-constexpr const char* kHeader = "Nr\tWinkel\tShift\tRadius\tmax\tavg\n";
-
 float Draw() { return static_cast<float>(CORVARandom::NextRaw()); }
 
 float Distance(const float* a, const float* b)
 {
     const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
-
-// Maximum and sum over the simulations of one level.
-struct LevelStats {
-    float max = 0.0f;
-    float sum = 0.0f;
-    void Add(int simulation, float value)
-    {
-        if (simulation == 0) {
-            max = value;
-            sum = value;
-        } else {
-            if (value > max)
-                max = value;
-            sum += value;
-        }
-    }
-};
-
-std::string Row(int nr, float tilt, float shift, float radius, const LevelStats& stats)
-{
-    return StrPrintf("%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", nr, tilt, shift, radius, stats.max,
-                     stats.sum / static_cast<float>(kSimulations));
 }
 
 std::vector<std::unique_ptr<CObjCylinder>> MakeNominalCylinders()
@@ -98,6 +73,25 @@ void ToCamera(const CORVAMathCore& math, const float* matrix, const float* v, fl
 }
 
 }   // namespace
+
+void CRivIROCalibration::ValidationLevel::Add(int simulation, float value)
+{
+    if (simulation == 0) {
+        max = value;
+        sum = value;
+    } else {
+        if (value > max)
+            max = value;
+        sum += value;
+    }
+}
+
+std::string CRivIROCalibration::ValidationLevel::Row(int nr, float tilt, float shift, float radius,
+                                                     int simulations) const
+{
+    return StrPrintf("%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", nr, tilt, shift, radius, max,
+                     sum / static_cast<float>(simulations));
+}
 
 void CRivIROCalibration::PerturbCylinder(const CObjCylinder& nominal, float tilt, float shift, float radiusError,
                                          CObjCylinder& target)
@@ -195,7 +189,7 @@ void CRivIROCalibration::ValidateByCylinderErrors()
     std::string tables[3];
     for (int i = 0; i < kLevels; ++i) {
         const float level = static_cast<float>(i);
-        LevelStats stats[3];
+        ValidationLevel stats[3];
         for (int n = 0; n < kSimulations; ++n) {
             const float e = (Draw() / kRawMax - 0.5f) * 0.02f * level;
             for (int k = 0; k < SlotCount; ++k) {
@@ -218,7 +212,8 @@ void CRivIROCalibration::ValidateByCylinderErrors()
             stats[2].Add(n, Distance(a, d));
         }
         for (int t = 0; t < 3; ++t)
-            tables[t] += Row(i + 1, level * kRadToDeg * kTiltStep, kLengthStep * level, kLengthStep * level, stats[t]);
+            tables[t] += stats[t].Row(i + 1, level * kRadToDeg * kTiltStep, kLengthStep * level, kLengthStep * level,
+                                      kSimulations);
     }
 
     m_pMonitor->m_bLogging = true;
@@ -229,7 +224,7 @@ void CRivIROCalibration::ValidateByCylinderErrors()
     m_vValidationTables.clear();
     for (int t = 0; t < 3; ++t) {
         m_pMonitor->Log(titles[t]);
-        m_pMonitor->Log(kHeader);
+        m_pMonitor->Log(ValidationHeader);
         m_pMonitor->Log(tables[t]);
         m_vValidationTables.push_back(tables[t]);
     }
@@ -266,7 +261,7 @@ void CRivIROCalibration::ValidateByHeightErrors()
     std::string tables[4];
     for (int f = 1; f <= kLevels; ++f) {
         const float h = kLengthStep * static_cast<float>(f - 1);
-        LevelStats stats[4];
+        ValidationLevel stats[4];
         for (int n = 0; n < kSimulations; ++n) {
             // Draws kept where the cylinder-error run draws the radius and tilt,
             // unused here.
@@ -294,7 +289,7 @@ void CRivIROCalibration::ValidateByHeightErrors()
             stats[3].Add(n, m_MathCore.AngleBetweenVectors(c, cN) * kRadToDeg);
         }
         for (int t = 0; t < 4; ++t)
-            tables[t] += Row(f, 0.0f, h, 0.0f, stats[t]);
+            tables[t] += stats[t].Row(f, 0.0f, h, 0.0f, kSimulations);
     }
 
     m_pMonitor->m_bLogging = true;
@@ -305,7 +300,7 @@ void CRivIROCalibration::ValidateByHeightErrors()
     m_vValidationTables.clear();
     for (int t = 0; t < 4; ++t) {
         m_pMonitor->Log(titles[t]);
-        m_pMonitor->Log(kHeader);
+        m_pMonitor->Log(ValidationHeader);
         m_pMonitor->Log(tables[t]);
         m_vValidationTables.push_back(tables[t]);
     }

@@ -5,14 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "document/FileHost.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -20,7 +17,6 @@
 #include "pointcloud/VelkorCalibration.h"
 #include "scanners/velkor/CRivIROBuildRotDataDlg.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
-#include "scanners/velkor/CRivIROImport.h"
 #include "scanners/velkor/CRivIROScanning.h"
 
 namespace {

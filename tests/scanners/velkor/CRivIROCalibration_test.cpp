@@ -26,6 +26,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/VelkorCalibration.h"
+#include "scanners/velkor/CRivIROCalibrationDlg.h"
 #include "scanners/velkor/CRivIROScanning.h"
 #include "support/ToolTestSupport.h"
 #include "support/VelkorSimulator.h"
@@ -587,6 +588,49 @@ TEST_F(VelkorXYCalibration, CalibrateWithoutSixFittedCylindersChangesNothing)
     EXPECT_EQ(t.views.Current(), nullptr);
     EXPECT_EQ(CountObjects(t.doc), 7);
     ExpectRecordNearTruth(GetVelkorCalibration(), 0.01f, 0.05f);
+}
+
+// ---- the dialog's walk, headless -------------------------------------------
+
+TEST_F(VelkorXYCalibration, TheDialogKeepsWeiterOffUntilALoadSucceedsAndCancelEndsIt)
+{
+    const std::vector<fs::path> paths = sim.WriteXYCalibrationScans(folder, 4.0f);
+    const fs::path empty = folder / "empty.dat";
+    {
+        std::ofstream out(empty);
+        for (int i = 0; i < setup.height * setup.width; ++i)
+            out << "0 ";
+    }
+    GetVelkorCalibration() = Sentinel();
+    auto* dlg = new CRivIROCalibrationDlg(nullptr);
+    ASSERT_TRUE(dlg->Create(CRivIROCalibrationDlg::IDD));
+    CToolWindow* window = dlg->GetWindow();
+    EXPECT_EQ(t.doc.m_nBusy, 1);
+    EXPECT_EQ(window->GetItemText(CRivIROCalibrationDlg::IDC_DESCRIPTION), CRivIROCalibration::DataSetDescriptions[0]);
+    EXPECT_EQ(dlg->LoadTitle(), "Import Kalibrations-Scan 0");
+
+    // A scan that cannot be fitted: the message, and the buttons stay.
+    t.services.ui.ExpectMessage("Fitting fehlgeschlagen");
+    EXPECT_EQ(dlg->LoadFile(empty.string()), -1);
+    EXPECT_TRUE(t.services.ui.Done());
+    EXPECT_FALSE(window->IsControlEnabled(CRivIROCalibrationDlg::IDC_NEXT));
+    EXPECT_FALSE(window->IsControlEnabled(CRivIROCalibrationDlg::IDC_CALIBRATE));
+
+    for (int i = 0; i < CRivIROCalibration::SlotCount; ++i) {
+        ASSERT_EQ(dlg->LoadFile(paths[static_cast<size_t>(i)].string()), 0);
+        EXPECT_EQ(window->IsControlEnabled(CRivIROCalibrationDlg::IDC_NEXT), i < 5);
+        EXPECT_EQ(window->IsControlEnabled(CRivIROCalibrationDlg::IDC_CALIBRATE), i == 5);
+        dlg->OnCommand(CRivIROCalibrationDlg::IDC_NEXT, NotifyClicked);
+    }
+    // Nothing after the last data set.
+    EXPECT_EQ(dlg->GetCurrentIndex(), 5);
+    EXPECT_EQ(dlg->LoadTitle(), "Import Kalibrations-Scan 5");
+
+    dlg->OnCommand(CRivIROCalibrationDlg::IDC_CANCEL, NotifyClicked);
+    EXPECT_EQ(t.doc.m_nBusy, 0);
+    EXPECT_EQ(t.views.Current(), nullptr);
+    EXPECT_EQ(CountObjects(t.doc), 0);
+    EXPECT_TRUE(SameXY(GetVelkorCalibration(), Sentinel()));
 }
 
 // ---- validation by simulation ------------------------------------------------

@@ -450,4 +450,42 @@ TEST_F(RotaryScanTest, GenerationAndMoveAskFirstAndCancelChangesNothing)
     EXPECT_TRUE(log.Contains("Camera move = 5.000000\n"));
 }
 
+// Rotary scans of the bumpy surface (placed on the axis in its frame) turned
+// back by their angles lie on the surface at angle 0; a common height error
+// shifts each along v only.
+TEST_F(RotaryScanTest, SimulatedSurfaceScansTurnBackOntoTheSurface)
+{
+    orvena::test::VelkorSurface surface;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            surface.R[3 * r + c] = truth.RotMatrix[3 * r + c];
+    for (int k = 0; k < 3; ++k)
+        surface.t[k] = truth.RotOrigin[k] + 8.0f * RotDir(truth)[k];
+    float v[3];
+    rotary.CameraMoveDirection(v);
+    for (const int angle : {0, 45, 180, 315}) {
+        SCOPED_TRACE(angle);
+        const float height = 0.02f;
+        CObjPtCloud cloud;
+        sim.ToCloud(sim.RotaryOfSurface(surface, angle, height), cloud, true);
+        ASSERT_GT(cloud.GetNumPoints(), 15000);
+        for (CORVAPt& point : cloud.m_vPoints) {
+            point.x -= height * v[0];
+            point.y -= height * v[1];
+            point.z -= height * v[2];
+        }
+        rotary.RotateCloud(cloud, static_cast<float>(angle) * Pi / 180.0f);
+        float worst = 0.0f;
+        for (const CORVAPt& point : cloud.m_vPoints) {
+            // Into the surface's frame: Rᵀ·(p − t).
+            const float d[3] = {point.x - surface.t[0], point.y - surface.t[1], point.z - surface.t[2]};
+            float q[3];
+            for (int c = 0; c < 3; ++c)
+                q[c] = surface.R[c] * d[0] + surface.R[3 + c] * d[1] + surface.R[6 + c] * d[2];
+            worst = std::max(worst, std::abs(q[2] - surface.HeightAt(q[0], q[1])));
+        }
+        EXPECT_LT(worst, 3e-4f);
+    }
+}
+
 }   // namespace

@@ -218,15 +218,17 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
 // At least room for 100000 points; for a file of known size room for every
 // point its grid can give, so that the storage never grows while reading. A
 // file of n bytes holds at most n / 2 + 1 numbers, which bounds what hostile
-// settings could ask for.
+// settings could ask for; past MaxReservedPoints the storage grows as the
+// points come.
 void ReserveForGrid(CObjPtCloud& cloud, const CORVASettings::RivIROSettings& s, uintmax_t fileBytes)
 {
     const int64_t rows = std::max<int64_t>(0, int64_t{s.m_nHeight} - 2 * int64_t{s.m_nBFilter});
     const int64_t columns = std::max<int64_t>(0, int64_t{s.m_nWidth} - 2 * int64_t{s.m_nBFilter});
     const uint64_t cells = static_cast<uint64_t>(std::min<int64_t>(rows, 1 << 30)) *
                            static_cast<uint64_t>(std::min<int64_t>(columns, 1 << 30));
+    constexpr uint64_t MaxReservedPoints = uint64_t{1} << 24;
     const uint64_t wanted = std::max<uint64_t>(CRivIROImport::ReservedPoints,
-                                               std::min<uint64_t>(cells, fileBytes / 2 + 1));
+                                               std::min({cells, uint64_t{fileBytes} / 2 + 1, MaxReservedPoints}));
     if (cloud.m_vPoints.capacity() < cloud.m_vPoints.size() + wanted)
         cloud.m_vPoints.reserve(cloud.m_vPoints.size() + static_cast<size_t>(wanted));
 }

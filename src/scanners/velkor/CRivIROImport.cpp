@@ -1,7 +1,6 @@
 #include "scanners/velkor/CRivIROImport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -240,26 +239,23 @@ uintmax_t FileBytes(const std::filesystem::path& path)
     return ec ? 0 : bytes;
 }
 
+// An opened raw file into the cloud, with the message when its grid cannot be read.
+int ReadOpenedFile(CRivIROImport& reader, std::ifstream& file, const std::string& path, CObjPtCloud& cloud,
+                   const CORVASettings::RivIROSettings& settings)
+{
+    ReserveForGrid(cloud, settings, FileBytes(path));
+    if (reader.ReadGrid(file, cloud) != CRivIROImport::ReadOk) {
+        orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
+        return CRivIROImport::ReadFailed;
+    }
+    return CRivIROImport::ReadOk;
+}
+
 }   // namespace
 
 CRivIROImport::CRivIROImport() {}
 
 CRivIROImport::~CRivIROImport() {}
-
-int32_t CRivIROImport::OverlapFlagsOf(int i, int j, const CORVASettings::RivIROSettings& s)
-{
-    const int64_t bw = s.m_nBWidth;
-    int32_t flags = 0;
-    if (i <= bw)
-        flags |= FirstRows;
-    if (i >= int64_t{s.m_nHeight} - bw)
-        flags |= LastRows;
-    if (j <= bw)
-        flags |= FirstColumns;
-    if (j >= int64_t{s.m_nWidth} - bw)
-        flags |= LastColumns;
-    return flags;
-}
 
 int CRivIROImport::ReadGrid(std::istream& stream, CObjPtCloud& cloud)
 {
@@ -278,12 +274,7 @@ int CRivIROImport::ReadRawData(const std::string& path, CObjPtCloud& cloud)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return ReadFailed;
-    ReserveForGrid(cloud, AppOf(*this).m_Settings.m_RivIRO, FileBytes(path));
-    if (ReadGrid(file, cloud) != ReadOk) {
-        orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
-        return ReadFailed;
-    }
-    return ReadOk;
+    return ReadOpenedFile(*this, file, path, cloud, AppOf(*this).m_Settings.m_RivIRO);
 }
 
 void CRivIROImport::ImportRawData()
@@ -306,12 +297,7 @@ void CRivIROImport::ImportRawData()
         if (!in)
             continue;
         auto cloud = std::make_unique<CObjPtCloud>();
-        ReserveForGrid(*cloud, AppOf(*this).m_Settings.m_RivIRO, FileBytes(path));
-        if (ReadGrid(in, *cloud) != ReadOk) {
-            orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.string().c_str()));
-            continue;
-        }
-        if (!m_pDoc)
+        if (ReadOpenedFile(*this, in, path.string(), *cloud, AppOf(*this).m_Settings.m_RivIRO) != ReadOk || !m_pDoc)
             continue;
         CObjPtCloud* added = cloud.release();
         m_pDoc->AddObject(nullptr, added, 0);

@@ -1,7 +1,6 @@
 #include "scanners/velkor/CRivIROImport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -218,15 +217,17 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
 // At least room for 100000 points; for a file of known size room for every
 // point its grid can give, so that the storage never grows while reading. A
 // file of n bytes holds at most n / 2 + 1 numbers, which bounds what hostile
-// settings could ask for.
+// settings could ask for; past MaxReservedPoints the storage grows as the
+// points come.
 void ReserveForGrid(CObjPtCloud& cloud, const CORVASettings::RivIROSettings& s, uintmax_t fileBytes)
 {
     const int64_t rows = std::max<int64_t>(0, int64_t{s.m_nHeight} - 2 * int64_t{s.m_nBFilter});
     const int64_t columns = std::max<int64_t>(0, int64_t{s.m_nWidth} - 2 * int64_t{s.m_nBFilter});
     const uint64_t cells = static_cast<uint64_t>(std::min<int64_t>(rows, 1 << 30)) *
                            static_cast<uint64_t>(std::min<int64_t>(columns, 1 << 30));
+    constexpr uint64_t MaxReservedPoints = uint64_t{1} << 24;
     const uint64_t wanted = std::max<uint64_t>(CRivIROImport::ReservedPoints,
-                                               std::min<uint64_t>(cells, fileBytes / 2 + 1));
+                                               std::min({cells, uint64_t{fileBytes} / 2 + 1, MaxReservedPoints}));
     if (cloud.m_vPoints.capacity() < cloud.m_vPoints.size() + wanted)
         cloud.m_vPoints.reserve(cloud.m_vPoints.size() + static_cast<size_t>(wanted));
 }
@@ -238,26 +239,23 @@ uintmax_t FileBytes(const std::filesystem::path& path)
     return ec ? 0 : bytes;
 }
 
+// An opened raw file into the cloud, with the message when its grid cannot be read.
+int ReadOpenedFile(CRivIROImport& reader, std::ifstream& file, const std::string& path, CObjPtCloud& cloud,
+                   const CORVASettings::RivIROSettings& settings)
+{
+    ReserveForGrid(cloud, settings, FileBytes(path));
+    if (reader.ReadGrid(file, cloud) != CRivIROImport::ReadOk) {
+        orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
+        return CRivIROImport::ReadFailed;
+    }
+    return CRivIROImport::ReadOk;
+}
+
 }   // namespace
 
 CRivIROImport::CRivIROImport() {}
 
 CRivIROImport::~CRivIROImport() {}
-
-int32_t CRivIROImport::OverlapFlagsOf(int i, int j, const CORVASettings::RivIROSettings& s)
-{
-    const int64_t bw = s.m_nBWidth;
-    int32_t flags = 0;
-    if (i <= bw)
-        flags |= FirstRows;
-    if (i >= int64_t{s.m_nHeight} - bw)
-        flags |= LastRows;
-    if (j <= bw)
-        flags |= FirstColumns;
-    if (j >= int64_t{s.m_nWidth} - bw)
-        flags |= LastColumns;
-    return flags;
-}
 
 int CRivIROImport::ReadGrid(std::istream& stream, CObjPtCloud& cloud)
 {
@@ -276,12 +274,7 @@ int CRivIROImport::ReadRawData(const std::string& path, CObjPtCloud& cloud)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return ReadFailed;
-    ReserveForGrid(cloud, AppOf(*this).m_Settings.m_RivIRO, FileBytes(path));
-    if (ReadGrid(file, cloud) != ReadOk) {
-        orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
-        return ReadFailed;
-    }
-    return ReadOk;
+    return ReadOpenedFile(*this, file, path, cloud, AppOf(*this).m_Settings.m_RivIRO);
 }
 
 void CRivIROImport::ImportRawData()
@@ -304,12 +297,7 @@ void CRivIROImport::ImportRawData()
         if (!in)
             continue;
         auto cloud = std::make_unique<CObjPtCloud>();
-        ReserveForGrid(*cloud, AppOf(*this).m_Settings.m_RivIRO, FileBytes(path));
-        if (ReadGrid(in, *cloud) != ReadOk) {
-            orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.string().c_str()));
-            continue;
-        }
-        if (!m_pDoc)
+        if (ReadOpenedFile(*this, in, path.string(), *cloud, AppOf(*this).m_Settings.m_RivIRO) != ReadOk || !m_pDoc)
             continue;
         CObjPtCloud* added = cloud.release();
         m_pDoc->AddObject(nullptr, added, 0);

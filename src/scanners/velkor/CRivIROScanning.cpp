@@ -195,7 +195,7 @@ int CRivIROScanning::ImportScanFiles(const std::vector<std::string>& paths)
         // on top of another tile; it is left out, and the log says so.
         if (!RasterFromFileName(path, x, y)) {
             if (m_pMonitor)
-                m_pMonitor->Log("Keine Rasterposition im Dateinamen, uebersprungen: " + path + "\n");
+                m_pMonitor->Log("Keine Rasterposition im Dateinamen, übersprungen: " + path + "\n");
             continue;
         }
         const std::string title = FileTitle(path);

@@ -16,6 +16,8 @@
 #include "objects/CObjPtCloud.h"
 #include "platform/DialogModel.h"
 #include "scanners/velkor/CRivIROBuildRotDataDlg.h"
+#include "scanners/velkor/CRivIROFitCylinder.h"
+#include "scanners/velkor/CRivIROImport.h"
 #include "scanners/velkor/CRivIRORotScanning.h"
 #include "scanners/velkor/VelkorScanFixture.h"
 
@@ -485,6 +487,38 @@ TEST_F(RotaryScanTest, SimulatedSurfaceScansTurnBackOntoTheSurface)
             worst = std::max(worst, std::abs(q[2] - surface.HeightAt(q[0], q[1])));
         }
         EXPECT_LT(worst, 3e-4f);
+    }
+}
+
+// The rotary calibration scans: at every table angle the cylinder fit finds
+// the turned cylinder, pointing up (its z the dominant component).
+TEST_F(RotaryScanTest, SimulatedRotaryCalibrationScansFitTheTurnedCylinder)
+{
+    const std::vector<std::filesystem::path> paths = sim.WriteRotaryCalibrationScans(files.Path());
+    ASSERT_EQ(paths.size(), 8u);
+    EXPECT_EQ(paths[3].filename(), "RangeRaw135.dat");
+    EXPECT_EQ(paths[7].filename(), "RangeRaw315.dat");
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        CObjPtCloud cloud;
+        CRivIROImport reader;
+        ASSERT_EQ(reader.ReadRawData(paths[k].string(), cloud), 0);
+        EXPECT_GT(cloud.GetNumPoints(), 5000);
+        CRivIROFitCylinder fit;
+        CObjCylinder fitted(-1);
+        ASSERT_EQ(fit.FitCylinderToCloud(cloud, 5.473f, fitted), 0);
+        float d[3], base[3], top[3];
+        fitted.GetUnitDirection(d[0], d[1], d[2]);
+        EXPECT_GT(d[2], std::max(std::abs(d[0]), std::abs(d[1])));
+        fitted.GetBaseCenter(base[0], base[1], base[2]);
+        fitted.GetTopCenter(top[0], top[1], top[2]);
+        const VelkorCylinder model = TurnedCylinder(45 * k);
+        float m[3] = {model.top[0] - model.base[0], model.top[1] - model.base[1], model.top[2] - model.base[2]};
+        const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        for (float& c : m)
+            c /= length;
+        EXPECT_LT(DistanceFromAxis(base, model.base, m), 0.01f);
+        EXPECT_LT(DistanceFromAxis(top, model.base, m), 0.01f);
     }
 }
 

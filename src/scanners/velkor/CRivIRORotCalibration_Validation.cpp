@@ -4,7 +4,6 @@
 // axis is compared with where the nominal axis puts it.
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -40,7 +39,6 @@ constexpr int Levels = 11;
 constexpr float TiltStep = 0.0008726647f;
 constexpr float ShiftStep = 0.01f;
 constexpr float RawMax = static_cast<float>(CORVARandom::RawMax);
-constexpr const char* TableHeader = "Nr\tWinkel\tShift\tRadius\tmax\tavg\n";
 
 float Draw() { return static_cast<float>(CORVARandom::NextRaw()); }
 
@@ -60,34 +58,6 @@ std::unique_ptr<CObjCylinder> MakeNominal(int slot)
     cylinder->SetRadius(CRivIRORotCalibration::NominalRadius);
     cylinder->ComputeBoundingBox();
     return cylinder;
-}
-
-// The maximum and the sum of one quantity over the simulations of a level.
-struct LevelStatistics {
-    float maximum = 0.0f;
-    float sum = 0.0f;
-    void Add(int simulation, float value)
-    {
-        if (simulation == 0) {
-            maximum = value;
-            sum = value;
-            return;
-        }
-        if (value > maximum)
-            maximum = value;
-        sum += value;
-    }
-};
-
-void AppendRow(std::string& table, int level, const LevelStatistics& statistics)
-{
-    char row[160];
-    const double bound = static_cast<double>(ShiftStep * static_cast<float>(level));
-    std::snprintf(row, sizeof row, "%d\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", level + 1,
-                  static_cast<double>(0.05f * static_cast<float>(level)), bound, bound,
-                  static_cast<double>(statistics.maximum),
-                  static_cast<double>(statistics.sum / static_cast<float>(Simulations)));
-    table += row;
 }
 
 }   // namespace
@@ -152,11 +122,11 @@ CRivIRORotCalibration::ValidationTables CRivIRORotCalibration::ValidateByCylinde
     const float L = std::sqrt(direction[1] * direction[1] + direction[2] * direction[2]);
 
     ValidationTables tables;
-    std::string rows1 = TableHeader;
-    std::string rows2 = TableHeader;
+    std::string rows1 = CRivIROCalibration::ValidationHeader;
+    std::string rows2 = CRivIROCalibration::ValidationHeader;
     for (int i = 0; i < Levels; ++i) {
         const float level = static_cast<float>(i);
-        LevelStatistics d1, d2;
+        CRivIROCalibration::ValidationLevel d1, d2;
         for (int simulation = 0; simulation < Simulations; ++simulation) {
             // The radius error, scaled so that lowering the ends by it moves
             // the axis as a radius error of that size would.
@@ -177,8 +147,9 @@ CRivIRORotCalibration::ValidationTables CRivIRORotCalibration::ValidateByCylinde
             d1.Add(simulation, Distance(turned[0], turned[1]));
             d2.Add(simulation, Distance(turned[1], turned[2]));
         }
-        AppendRow(rows1, i, d1);
-        AppendRow(rows2, i, d2);
+        const float bound = ShiftStep * level;
+        rows1 += d1.Row(i + 1, 0.05f * level, bound, bound, Simulations);
+        rows2 += d2.Row(i + 1, 0.05f * level, bound, bound, Simulations);
     }
 
     if (m_pMonitor) {

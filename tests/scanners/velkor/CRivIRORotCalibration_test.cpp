@@ -503,6 +503,20 @@ TEST_F(RotCalibration, TheDocumentRunNeedsAnEvenCountOfCloudsBeforeAnyFit)
     }
 }
 
+TEST_F(RotCalibration, TheMeanRadiusRefitNeedsOneCloudPerFilledSlot)
+{
+    CRivIRORotCalibration calibration;
+    FillIdealSeries(calibration, 2);
+    CObjPtCloud cloud;
+    for (const std::vector<CObjPtCloud*>& clouds :
+         {std::vector<CObjPtCloud*>{}, std::vector<CObjPtCloud*>{&cloud}, std::vector<CObjPtCloud*>{&cloud, nullptr},
+          std::vector<CObjPtCloud*>{&cloud, &cloud, &cloud}}) {
+        EXPECT_EQ(calibration.RefitWithMeanRadius(clouds), -1);
+        EXPECT_NEAR(Norm(Base(*calibration.GetCylinder(0)) - FirstBase), 0.0f, 1e-6f);
+    }
+    EXPECT_EQ(td.LogText().find("Freie Radien"), std::string::npos);
+}
+
 // ---- the dialog import and the dialog ---------------------------------------------------
 
 class RotCalibrationScans : public RotCalibration {

@@ -580,6 +580,36 @@ TEST_F(RotCalibrationScans, TheDialogImportOpensTheCompareToolAndALoadAgainRepla
     EXPECT_EQ(td.doc.m_nBusy, 0);
 }
 
+// A compare tool that another tool pushed aside is not closed by a reload;
+// what it shows stays alive until the calibration goes.
+TEST_F(RotCalibrationScans, AReloadKeepsWhatACompareToolPushedAsideStillShows)
+{
+    CRivIRORotCalibration calibration;
+    calibration.SetScanCount(8);
+    ASSERT_EQ(calibration.ImportCalibrationScan(files[1].string(), 1), 0);
+    CComparePointSTLDlg* first = calibration.GetCompareTool();
+    ASSERT_NE(first, nullptr);
+    {
+        // Another tool comes and goes: the compare tool lives on, not current.
+        auto* other = new CInteractionDlg(CInteractionDlg::EmptyTemplate);
+        ASSERT_TRUE(other->Create(CInteractionDlg::EmptyTemplate));
+        other->OnCancel();
+    }
+    ASSERT_EQ(td.views.Current(), nullptr);
+
+    ASSERT_EQ(calibration.ImportCalibrationScan(files[2].string(), 1), 0);
+    EXPECT_NE(calibration.GetCompareTool(), first);
+    // The first tool still draws its scan and cylinder.
+    first->Draw();
+    ASSERT_EQ(first->GetNominalList().size(), 1u);
+    EXPECT_GT(static_cast<CObjCylinder*>(first->GetNominalList()[0])->GetRadius(), 5.0f);
+    // The current tool first: the first one, still attached, lets go of the
+    // views when it ends.
+    calibration.CloseCompareTool();
+    EXPECT_EQ(calibration.GetCompareTool(), nullptr);
+    first->Close();
+}
+
 TEST_F(RotCalibrationScans, TheDialogWalksThroughTheEightDataSetsAndOkCalibrates)
 {
     auto* dlg = new CRivIRORotCalibrationDlg(nullptr);

@@ -161,6 +161,9 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
     // The extent of the new points in cells and heights: the box then needs
     // no second pass over the cloud when it was empty (the usual case).
     const bool wasEmpty = cloud.m_vPoints.empty();
+    // Appending may move the points: no cached grid may keep pointers to
+    // them, even when the read fails half way.
+    cloud.DeleteSearchGrids();
     int64_t rowMin = INT64_MAX, rowMax = INT64_MIN;
     float yMin = 0.0f, yMax = 0.0f;
     int32_t vMin = INT32_MAX, vMax = INT32_MIN;
@@ -204,7 +207,6 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
         if (!SkipNumbers(reader, width - endColumn))
             return CRivIROImport::ReadFailed;
     }
-    cloud.DeleteSearchGrids();
     if (!wasEmpty || rowMin > rowMax) {
         cloud.ComputeBoundingBox();
     } else {

@@ -1,7 +1,8 @@
 // "Build Rotationscan Data" (template 343) in the running program, its
 // controls reached by control id: the texts, the preset camera movement, the
 // drifts drawn from the range when it opens, the answers taken on OK and
-// left on Cancel.
+// left on Cancel. And the raster dialog "Messung..." (334) of the single
+// scan import, shown by the generic model window.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,13 @@
 #include "platform_qt/DialogBase.h"
 #include "platform_qt/DialogRegistry.h"
 #include "scanners/velkor/CRivIROBuildRotDataDlg.h"
+#include "scanners/velkor/CRivIROScanning.h"
 
 namespace {
 
 using orvena::dialogs::CRivIROBuildRotDataForm;
 using orvena::platform::DialogModel;
+using orvena::ui::DialogBase;
 using orvena::ui::IDCANCEL;
 using orvena::ui::IDOK;
 using D = CRivIROBuildRotDataDlg;
@@ -40,13 +43,14 @@ struct VelkorBuildRotDataDialog : ::testing::Test {
     }
 
     // Runs the dialog through the program's window with `act` on the form.
-    bool Run(CRivIROBuildRotDataDlg& dialog, std::function<void(CRivIROBuildRotDataForm*)> act)
+    template <class Dialog, class Form = CRivIROBuildRotDataForm, class Act>
+    bool Run(Dialog& dialog, Act act)
     {
         bool seen = false;
         auto* timer = new QTimer(qApp);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, act, &seen] {
-            if (auto* form = qobject_cast<CRivIROBuildRotDataForm*>(QApplication::activeModalWidget())) {
+            if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
                 seen = true;
@@ -54,7 +58,7 @@ struct VelkorBuildRotDataDialog : ::testing::Test {
             }
         });
         timer->start();
-        running->ui.ExpectDialog(D::IDD, [this](DialogModel& m) {
+        running->ui.ExpectDialog(Dialog::IDD, [this](DialogModel& m) {
             return orvena::ui::RunModelDialog(m, running->app->GetMainFrame());
         });
         const bool ok = dialog.DoModal();
@@ -62,18 +66,18 @@ struct VelkorBuildRotDataDialog : ::testing::Test {
         EXPECT_TRUE(running->ui.Done());
         return ok;
     }
-    static std::string Text(const CRivIROBuildRotDataForm* form, int id)
+    static std::string Text(const DialogBase* form, int id)
     {
         const auto* edit = form->Control<QLineEdit>(id);
         return edit ? edit->text().toStdString() : "(none)";
     }
-    static void Type(CRivIROBuildRotDataForm* form, int id, const char* text)
+    static void Type(DialogBase* form, int id, const char* text)
     {
         auto* edit = form->Control<QLineEdit>(id);
         ASSERT_NE(edit, nullptr) << id;
         edit->setText(text);
     }
-    static void Click(CRivIROBuildRotDataForm* form, int id)
+    static void Click(DialogBase* form, int id)
     {
         auto* button = form->Control<QAbstractButton>(id);
         ASSERT_NE(button, nullptr) << id;
@@ -129,6 +133,22 @@ TEST_F(VelkorBuildRotDataDialog, RangeTenFillsDriftsFromMinusFourToFiveAndCancel
     EXPECT_FLOAT_EQ(dialog.cameraMovement, 1.0f);
     for (const int v : dialog.zDrift)
         EXPECT_EQ(v, 0);
+}
+
+TEST_F(VelkorBuildRotDataDialog, RasterDialogOfTheSingleImport)
+{
+    CRivIROScanningDlg dialog;
+    const bool ok = Run<CRivIROScanningDlg, DialogBase>(dialog, [](DialogBase* form) {
+        EXPECT_EQ(form->windowTitle(), "Messung...");
+        EXPECT_EQ(Text(form, CRivIROScanningDlg::IDC_X_RASTER), "0");
+        EXPECT_EQ(Text(form, CRivIROScanningDlg::IDC_Y_RASTER), "0");
+        Type(form, CRivIROScanningDlg::IDC_X_RASTER, "3");
+        Type(form, CRivIROScanningDlg::IDC_Y_RASTER, "2");
+        Click(form, IDOK);
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dialog.xRaster, 3);
+    EXPECT_EQ(dialog.yRaster, 2);
 }
 
 }   // namespace

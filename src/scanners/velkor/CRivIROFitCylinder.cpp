@@ -291,7 +291,8 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
 int CRivIROFitCylinder::ComputeStartValues(CObjPtCloud& cloud, float* P1, float* P2, float* radius)
 {
     const int n = cloud.GetNumPoints();
-    const float a = cloud.GetAveragePointDistance();
+    // The spacing without the grid of its own: the grid of 3a follows.
+    const float a = cloud.GetAveragePointDistanceKeepingGrids();
     // No spacing (fewer than two distinct points): no neighbourhood to fit.
     if (n < 1 || !(a > 0.0f) || !std::isfinite(a))
         return fitFailed;
@@ -593,22 +594,21 @@ int CRivIROFitCylinder::ComputeExtent(const CObjPtCloud& cloud, float* P1, float
         return fitFailed;
     const float length = std::sqrt(length2);
     const float unit[3] = {d[0] / length, d[1] / length, d[2] / length};
-    const float L0[3] = {P1[0], P1[1], P1[2]};
-    float lowest = 0.0f, highest = 0.0f, low[3] = {}, high[3] = {};
+    // The line parameter of every point; the foot points of the extremes.
+    float lowest = 0.0f, highest = 0.0f;
     bool first = true;
     for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        float t, foot[3];
-        m_MathCore.ProjectPointOnLine(position, L0, unit, &t, foot);
-        if (first || t < lowest) {
+        const float t = (p.x - P1[0]) * unit[0] + (p.y - P1[1]) * unit[1] + (p.z - P1[2]) * unit[2];
+        if (first || t < lowest)
             lowest = t;
-            std::copy(foot, foot + 3, low);
-        }
-        if (first || t > highest) {
+        if (first || t > highest)
             highest = t;
-            std::copy(foot, foot + 3, high);
-        }
         first = false;
+    }
+    float low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = P1[k] + lowest * unit[k];
+        high[k] = P1[k] + highest * unit[k];
     }
     std::copy(low, low + 3, P1);
     std::copy(high, high + 3, P2);

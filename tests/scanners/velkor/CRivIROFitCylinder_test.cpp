@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "../ScannerCommandTest.h"
+#include "core/CMathFloatMatrix.h"
+#include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CObjCylinder.h"
@@ -255,6 +258,74 @@ TEST(CylinderFit, SameCloudSameCylinder)
         EXPECT_EQ(first.m_fTopCenter[k], second.m_fTopCenter[k]);
     }
     EXPECT_EQ(first.GetRadius(), second.GetRadius());
+}
+
+TEST(CylinderFit, ScanAboveTheSampleSizeIsIteratedOnASample)
+{
+    orvena::test::MonitorCapture log;
+    const Axis axis{{0.3, -0.2, 1.0}, {0.05, -0.04, 1.0}};
+    CObjPtCloud cloud = CylinderScan(axis, 5.333, 10.0, 2.5, 0.05, 0.005);
+    ASSERT_GT(cloud.GetNumPoints(), CRivIROFitCylinder::sampleSize);
+    CRivIROFitCylinder fit;
+    CObjCylinder cylinder(0);
+    ASSERT_EQ(fit.FitCylinderToCloud(cloud, -1.0f, cylinder), 0);
+    float base[3], top[3];
+    cylinder.GetBaseCenter(base[0], base[1], base[2]);
+    cylinder.GetTopCenter(top[0], top[1], top[2]);
+    EXPECT_LT(DistanceToAxis(base, axis), 0.01);
+    EXPECT_LT(DistanceToAxis(top, axis), 0.01);
+    EXPECT_NEAR(cylinder.GetRadius(), 5.333f, 0.005f);
+    // The extent comes from every point, not only from the sample.
+    EXPECT_NEAR(cylinder.GetLength(), 10.0f, 0.02f);
+}
+
+TEST(CylinderFitJacobian, ColumnsAreTheNegatedDerivativesOfTheResiduals)
+{
+    CRivIROFitCylinder fit;
+    CRivIROFitCylinder::PointArrays model;
+    // Points around the axis at several heights.
+    const float points[][3] = {{5.1f, 0.2f, 0.0f},   {-3.0f, 4.2f, 2.5f}, {0.4f, -5.3f, -1.0f}, {3.9f, 3.6f, 6.0f},
+                               {-4.8f, -1.9f, 3.3f}, {2.2f, -4.6f, 8.0f}, {-0.3f, 5.4f, -4.0f}, {4.4f, -2.9f, 1.7f}};
+    const float params[5] = {0.3f, -0.2f, 0.05f, -0.03f, 5.0f};
+    float Q1[3], Q2[3];
+    fit.ParametersToAxis(params, Q1, Q2);
+    for (const auto& p : points) {
+        model.x.push_back(p[0]);
+        model.y.push_back(p[1]);
+        model.z.push_back(p[2]);
+    }
+    // A point of the axis itself.
+    model.x.push_back(Q1[0] + 2.0f * (Q2[0] - Q1[0]));
+    model.y.push_back(Q1[1] + 2.0f * (Q2[1] - Q1[1]));
+    model.z.push_back(Q1[2] + 2.0f * (Q2[2] - Q1[2]));
+    CMathFloatMatrix J;
+    CMathFloatVector e(1);
+    float error = 0.0f;
+    ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, params, J, e, &error), 0);
+    ASSERT_EQ(J.rows, 27);
+    const double h = 1e-3;
+    for (int column = 0; column < 2; ++column) {
+        float plus[5], minus[5];
+        std::copy(params, params + 5, plus);
+        std::copy(params, params + 5, minus);
+        plus[2 + column] += static_cast<float>(h);
+        minus[2 + column] -= static_cast<float>(h);
+        CMathFloatMatrix unused;
+        CMathFloatVector ePlus(1), eMinus(1);
+        ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, plus, unused, ePlus, &error), 0);
+        ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, minus, unused, eMinus, &error), 0);
+        for (int row = 0; row < 27; ++row) {
+            const double derivative = (ePlus.data[row] - eMinus.data[row]) / (2.0 * h);
+            EXPECT_NEAR(J.data[row + 27 * column], -derivative, 1e-3 * (1.0 + std::fabs(derivative)))
+                << "row " << row << ", column " << column;
+        }
+    }
+    // The point on the axis contributes nothing.
+    for (int row = 24; row < 27; ++row) {
+        EXPECT_EQ(e.data[row], 0.0f);
+        EXPECT_EQ(J.data[row], 0.0f);
+        EXPECT_EQ(J.data[row + 27], 0.0f);
+    }
 }
 
 TEST(CylinderAxisParameters, AxesSurviveTheRoundTrip)

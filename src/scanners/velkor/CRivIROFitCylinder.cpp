@@ -235,7 +235,7 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
     m_pMonitor->Log("Fitting Cloud " + cloud.GetName() + "\n");
     const int timer = m_pMonitor->StartTimer();
     radiusFixed = radius >= 0.0f ? 1 : 0;
-    if (cloud.GetNumPoints() < minPoints)
+    if (cloud.GetNumPoints() < minPoints || !CRivIROFitCircle::AllPointsFinite(cloud))
         return fitFailed;
     // A cloud of at most sampleSize points is its own sample.
     CObjPtCloud sample;

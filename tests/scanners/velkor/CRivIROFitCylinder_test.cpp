@@ -227,10 +227,12 @@ TEST(CylinderFitFailures, FailingCloudsLeaveTheCylinderUntouched)
         same.AddPoint(CORVAPt::At(p));
     }
     same.ComputeBoundingBox();
+    CObjPtCloud withNaN = CylinderScan({{0, 0, 0}, {0, 0, 1}}, 5.333, 4.0, 2.0, 0.2);
+    withNaN.m_vPoints[17].y = NAN;
     const struct {
         const char* name;
         CObjPtCloud* cloud;
-    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}};
+    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}, {"a NaN point", &withNaN}};
     for (const auto& c : cases)
         for (const float radius : {-1.0f, 5.0f}) {
             CRivIROFitCylinder fit;

@@ -29,10 +29,10 @@ constexpr double kPivotRatio = 1e-12;
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// The Gauss-Newton system of one iteration as normal equations, summed in
-// double precision over the points: AtA = AᵀA (row by row, stride 3), Atb =
-// Aᵀ·residual, with A the stacked 2n-row matrix of ComputeResidualsAndJacobian;
-// squares = |residual|² over all points.
+// The Gauss-Newton system of one iteration as normal equations: AtA = AᵀA
+// (row by row, stride 3) and Atb = Aᵀ·residual, with A the stacked 2n-row
+// matrix of ComputeResidualsAndJacobian; squares = |residual|² over all
+// points; usable = the points with a derivative.
 struct NormalEquations {
     double AtA[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     double Atb[3] = {0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include <emmintrin.h>
@@ -49,6 +50,20 @@ void MultiplyTransposed(const float* M, const float* v, float* out)
 }
 
 bool Finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// The fit seeds the thread's generator for its own draws (the normals and the
+// sample depend on the cloud only); the caller's stream goes on afterwards
+// as if the fit had drawn nothing.
+class KeepGeneratorState {
+public:
+    KeepGeneratorState() : m_state(CORVARandom::GeneratorState()) {}
+    ~KeepGeneratorState() { CORVARandom::SetGeneratorState(m_state); }
+    KeepGeneratorState(const KeepGeneratorState&) = delete;
+    KeepGeneratorState& operator=(const KeepGeneratorState&) = delete;
+
+private:
+    uint64_t m_state;
+};
 
 // The columns of M = Rx(alpha)·Ry(beta) and the other parameters of one
 // evaluation.
@@ -234,8 +249,9 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
 {
     m_pMonitor->Log("Fitting Cloud " + cloud.GetName() + "\n");
     const int timer = m_pMonitor->StartTimer();
+    const KeepGeneratorState keep;
     radiusFixed = radius >= 0.0f ? 1 : 0;
-    if (cloud.GetNumPoints() < minPoints)
+    if (cloud.GetNumPoints() < minPoints || !CRivIROFitCircle::AllPointsFinite(cloud))
         return fitFailed;
     // A cloud of at most sampleSize points is its own sample.
     CObjPtCloud sample;

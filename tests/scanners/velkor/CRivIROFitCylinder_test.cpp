@@ -4,9 +4,11 @@
 // and command 33081 through the dispatcher with the scripted radius dialog.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,13 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/DialogModel.h"
+#include "pointcloud/CORVARandom.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
 #include "scanners/velkor/VelkorFitCommands.h"
 #include "support/MonitorCapture.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -227,10 +232,12 @@ TEST(CylinderFitFailures, FailingCloudsLeaveTheCylinderUntouched)
         same.AddPoint(CORVAPt::At(p));
     }
     same.ComputeBoundingBox();
+    CObjPtCloud withNaN = CylinderScan({{0, 0, 0}, {0, 0, 1}}, 5.333, 4.0, 2.0, 0.2);
+    withNaN.m_vPoints[17].y = NAN;
     const struct {
         const char* name;
         CObjPtCloud* cloud;
-    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}};
+    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}, {"a NaN point", &withNaN}};
     for (const auto& c : cases)
         for (const float radius : {-1.0f, 5.0f}) {
             CRivIROFitCylinder fit;
@@ -258,6 +265,49 @@ TEST(CylinderFit, SameCloudSameCylinder)
         EXPECT_EQ(first.m_fTopCenter[k], second.m_fTopCenter[k]);
     }
     EXPECT_EQ(first.GetRadius(), second.GetRadius());
+}
+
+TEST(CylinderFit, LeavesTheCallersRandomStreamAlone)
+{
+    orvena::test::MonitorCapture log;
+    CObjPtCloud small = CylinderScan({{0, 0, 0}, {0, 0, 1}}, 5.333, 4.0, 2.0, 0.2);
+    CObjPtCloud large = CylinderScan({{0, 0, 0}, {0.1, 0, 1}}, 5.333, 10.0, 2.5, 0.05);
+    CORVARandom::SeedGenerator(1);
+    const int first = CORVARandom::NextRaw();
+    const int second = CORVARandom::NextRaw();
+    for (CObjPtCloud* cloud : {&small, &large}) {
+        CORVARandom::SeedGenerator(1);
+        EXPECT_EQ(CORVARandom::NextRaw(), first);
+        CRivIROFitCylinder fit;
+        CObjCylinder cylinder(0);
+        ASSERT_EQ(fit.FitCylinderToCloud(*cloud, -1.0f, cylinder), 0);
+        EXPECT_EQ(CORVARandom::NextRaw(), second);
+    }
+}
+
+TEST(CylinderFit, SameCylinderOnOneAndSixteenThreads)
+{
+    orvena::test::MonitorCapture log;
+    const CObjPtCloud scan = CylinderScan({{0.1, 0.2, 0}, {0.05, 0.1, 1}}, 5.333, 10.0, 2.5, 0.05, 0.005);
+    const int threads = omp_get_max_threads();
+    CObjCylinder results[2] = {CObjCylinder(0), CObjCylinder(0)};
+    for (int run = 0; run < 2; ++run) {
+        CObjPtCloud cloud = scan;
+        std::optional<orvena::test::OneProcessor> one;
+        if (run == 0)
+            one.emplace();
+        omp_set_num_threads(run == 0 ? 1 : 16);
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        CRivIROFitCylinder fit;
+        ASSERT_EQ(fit.FitCylinderToCloud(cloud, -1.0f, results[run]), 0);
+    }
+    omp_set_num_threads(threads);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(results[0].m_fBaseCenter[k], results[1].m_fBaseCenter[k]);
+        EXPECT_EQ(results[0].m_fTopCenter[k], results[1].m_fTopCenter[k]);
+    }
+    EXPECT_EQ(results[0].GetRadius(), results[1].GetRadius());
 }
 
 TEST(CylinderFit, ScanAboveTheSampleSizeIsIteratedOnASample)

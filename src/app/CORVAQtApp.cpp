@@ -80,6 +80,9 @@
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
+#include "dialogs/CRivIROBuildRotDataForm.h"
+#include "dialogs/CRivIROCalibrationForm.h"
+#include "dialogs/CRivIROOptionsForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -136,6 +139,8 @@
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "scanners/range/ReScanCommands.h"
+#include "scanners/velkor/CRivIROOptionsDlg.h"
+#include "scanners/velkor/VelkorFitCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -460,6 +465,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterPixelSizeForm();
     // The windows of the range-scan "Options" (359), "Mesh Points" (355) and "Quadric Filter" (363).
     dialogs::RegisterRangeScanForms();
+    // The window of the Velkor options "RivIRO Einstellungen" (345).
+    dialogs::RegisterVelkorOptionsForm();
+    // The window of the Velkor "Build Rotationscan Data" (343).
+    dialogs::RegisterBuildRotDataForm();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
     // "Filter" (33409), "Align Parts" (33426) and "Apply Trafo" (33427), with
@@ -489,6 +498,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The re-scan tool "Re-Scan" (33189) and its panel (369).
     scanners::RegisterReScanCommands();
     dialogs::RegisterReScanPanel();
+    // The panel of the Velkor calibration dialogs (333), which no command opens yet.
+    dialogs::RegisterRivIROCalibrationPanel();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).
@@ -534,6 +545,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The hole-filling tools of range scans (33148, 33174) and their panels (360, 362).
     scanners::RegisterFillHoleToolCommands();
     dialogs::RegisterQRXFillHolePanels();
+    // The Velkor circle and cylinder fits on the selected clouds (33126, 33081).
+    scanners::RegisterVelkorFitCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
@@ -1009,6 +1022,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_OPTIONS, [this] { OnAppOptions(); });
     t.On(ID_INTRAORAL_OPTIONS, [this] { OnIntraOralOptions(); });
     t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
+    t.On(ID_RIVIRO_OPTIONS, [this] { OnVelkorOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1040,6 +1054,9 @@ void CORVAQtApp::OnIntraOralOptions() { scanners::RunIntraOralOptions(m_Settings
 
 // The range-scan settings in and, on OK, every field back; the profile is not written.
 void CORVAQtApp::OnQRXOptions() { scanners::RunQRXOptions(m_Settings.m_QRX); }
+
+// The nine Velkor settings in and, on OK, all nine back; the profile is not written.
+void CORVAQtApp::OnVelkorOptions() { scanners::RunVelkorOptions(m_Settings.m_RivIRO); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

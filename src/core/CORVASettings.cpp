@@ -312,8 +312,8 @@ void CORVASettings::LoadPasswords()
     read("Materials", m_passwords.m_strMaterials);
 }
 
-void CORVASettings::LoadRivIROSettings() { VisitRivIRO(m_RivIRO, Reader{}); }
-void CORVASettings::SaveRivIROSettings() { VisitRivIRO(m_RivIRO, Writer{}); }
+void CORVASettings::ReadVelkorSettings() { VisitRivIRO(m_RivIRO, Reader{}); }
+void CORVASettings::WriteVelkorSettings() { VisitRivIRO(m_RivIRO, Writer{}); }
 void CORVASettings::LoadQRXSettings() { VisitQRX(m_QRX, Reader{}); }
 void CORVASettings::SaveQRXSettings() { VisitQRX(m_QRX, Writer{}); }
 void CORVASettings::LoadWUSettings() { VisitWU(m_WU, Reader{}); }

@@ -89,16 +89,17 @@ public:
     int m_nAutoSave = 0;                     // 1: the wizard writes "autosave.tmp"
 
     // ---- module sections: offered, read and written by no code of the program --
+    // Section "RivIRO": the Velkor scanner.
     struct RivIROSettings {
-        float m_fResolution = 0.0f;
-        int m_nHeight = 0;
-        int m_nWidth = 0;
-        int m_nBFilter = 0;
-        int m_nBWidth = 0;
-        float m_fCylRad = 0.0f;
-        float m_fRotCylRad = 0.0f;
-        float m_fDeltaX = 0.0f;
-        float m_fDeltaY = 0.0f;
+        float m_fResolution = 0.0f;   // "Resolution": grid pitch and height unit of a raw scan, mm
+        int m_nHeight = 0;            // "Height": rows of a raw scan
+        int m_nWidth = 0;             // "Width": columns of a raw scan
+        int m_nBFilter = 0;           // "BFilter": rows and columns dropped at each border
+        int m_nBWidth = 0;            // "BWidth": width of the overlap zone flagged at each border
+        float m_fCylRad = 0.0f;       // "CylRad": XY calibration cylinder radius, mm
+        float m_fRotCylRad = 0.0f;    // "RotCylRad": rotation calibration cylinder radius, mm
+        float m_fDeltaX = 0.0f;       // "DeltaX": one raster step in X, mm
+        float m_fDeltaY = 0.0f;       // "DeltaY": one raster step in Y, mm
     };
     // Sections "QRX", "QRX_RS" and "QRX_EV".
     struct QRXSettings {
@@ -187,8 +188,12 @@ public:
     void SaveTrayDefaults();
     void LoadPasswords();
 
-    void LoadRivIROSettings();
-    void SaveRivIROSettings();
+    // Section "RivIRO" (the Velkor scanner): each key with its default;
+    // floats written as "%f" texts, integers as integers. Neither start-up
+    // nor exit calls them, so the values stay 0 until the Velkor options are
+    // confirmed.
+    void ReadVelkorSettings();
+    void WriteVelkorSettings();
     void LoadQRXSettings();
     void SaveQRXSettings();
     void LoadWUSettings();

@@ -97,15 +97,15 @@ void CORVAEditFunc::OnLoadVelkorRegistryData()
     }
     VelkorCalibrationData& record = GetVelkorCalibration();
     bool xyz = true;
-    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_XTrans", record.xTranslation, 3) && xyz;
-    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_YTrans", record.yTranslation, 3) && xyz;
-    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_CamTrans", record.cameraTranslation, 3) && xyz;
-    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_Matrix", record.xyzMatrix, 9) && xyz;
-    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_Origin", record.xyzOrigin, 3) && xyz;
-    bool rotation = ReadRegistryFloats(*this, file, "VelkorCalib_Rot_Matrix", record.rotationMatrix, 9);
-    rotation = ReadRegistryFloats(*this, file, "VelkorCalib_Rot_Origin", record.rotationOrigin, 3) && rotation;
-    record.xyzValid = xyz ? 1 : 0;
-    record.rotationValid = rotation ? 1 : 0;
+    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_XTrans", record.XTrans, 3) && xyz;
+    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_YTrans", record.YTrans, 3) && xyz;
+    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_CamTrans", record.CamTrans, 3) && xyz;
+    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_Matrix", record.Matrix, 9) && xyz;
+    xyz = ReadRegistryFloats(*this, file, "VelkorCalib_XYZ_Origin", record.Origin, 3) && xyz;
+    bool rotation = ReadRegistryFloats(*this, file, "VelkorCalib_Rot_Matrix", record.RotMatrix, 9);
+    rotation = ReadRegistryFloats(*this, file, "VelkorCalib_Rot_Origin", record.RotOrigin, 3) && rotation;
+    record.xyValid = xyz ? 1 : 0;
+    record.rotValid = rotation ? 1 : 0;
     if (app)
         app->m_Settings.m_strDataPath = path.parent_path().string();
 }

@@ -136,17 +136,17 @@ TEST_F(VelkorRegistryTest, LoadsEveryValueAndKeepsTheFolder)
     ASSERT_EQ(shown.filters.size(), 2u);
     EXPECT_EQ(shown.filters[0].first, "Velkor Registrydaten (*.txt)");
     const VelkorCalibrationData& r = GetVelkorCalibration();
-    EXPECT_EQ(r.xyzValid, 1);
-    EXPECT_EQ(r.rotationValid, 1);
-    EXPECT_EQ(r.xTranslation[0], 1.5f);
-    EXPECT_EQ(r.xTranslation[2], -3.0f);
-    EXPECT_EQ(r.yTranslation[1], 5.0f);
-    EXPECT_EQ(r.cameraTranslation[2], 9.25f);
-    EXPECT_EQ(r.xyzMatrix[4], 1.0f);
-    EXPECT_EQ(r.xyzOrigin[2], 30.0f);
-    EXPECT_EQ(r.rotationMatrix[1], -1.0f);
-    EXPECT_EQ(r.rotationMatrix[3], 1.0f);
-    EXPECT_EQ(r.rotationOrigin[0], -1.0f);
+    EXPECT_EQ(r.xyValid, 1);
+    EXPECT_EQ(r.rotValid, 1);
+    EXPECT_EQ(r.XTrans[0], 1.5f);
+    EXPECT_EQ(r.XTrans[2], -3.0f);
+    EXPECT_EQ(r.YTrans[1], 5.0f);
+    EXPECT_EQ(r.CamTrans[2], 9.25f);
+    EXPECT_EQ(r.Matrix[4], 1.0f);
+    EXPECT_EQ(r.Origin[2], 30.0f);
+    EXPECT_EQ(r.RotMatrix[1], -1.0f);
+    EXPECT_EQ(r.RotMatrix[3], 1.0f);
+    EXPECT_EQ(r.RotOrigin[0], -1.0f);
     EXPECT_EQ(CORVAApp::GetCurrent()->m_Settings.m_strDataPath, folder.string());
     EXPECT_TRUE(services.ui.Done());
 }
@@ -179,8 +179,8 @@ TEST_F(VelkorRegistryTest, AMissingOrUnreadableValueClearsOnlyItsFlag)
         services.ui.ExpectOpenFiles({Write("calib.txt", text)});
         CORVAEditFunc().OnLoadVelkorRegistryData();
         const VelkorCalibrationData& r = GetVelkorCalibration();
-        EXPECT_EQ(r.xyzValid, c.xyzValid);
-        EXPECT_EQ(r.rotationValid, c.rotationValid);
+        EXPECT_EQ(r.xyValid, c.xyzValid);
+        EXPECT_EQ(r.rotValid, c.rotationValid);
     }
     EXPECT_TRUE(services.ui.Done());
 }
@@ -195,7 +195,7 @@ TEST_F(VelkorRegistryTest, CancelAndAFileThatCannotBeReadChangeNothing)
     CORVAEditFunc().OnLoadVelkorRegistryData();
     EXPECT_TRUE(services.ui.Done());
     EXPECT_TRUE(services.ui.FileDialogsDone());
-    EXPECT_EQ(GetVelkorCalibration().xyzValid, 0);
+    EXPECT_EQ(GetVelkorCalibration().xyValid, 0);
     EXPECT_EQ(CORVAApp::GetCurrent()->m_Settings.m_strDataPath, "/start/here");
 }
 

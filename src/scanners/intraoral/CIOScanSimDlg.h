@@ -20,16 +20,10 @@
 //
 // User-interface thread only.
 
-#include <memory>
-#include <vector>
+#include "scanners/intraoral/CIOScanSimulation.h"
+#include "scanners/intraoral/ScanSimTool.h"
 
-#include "objects/CObjPtCloud.h"
-#include "objects/document/CInteractionDlg.h"
-#include "scanners/intraoral/ScanSimToolSupport.h"
-
-class CIOScanSimulation;
-
-class CIOScanSimDlg : public CInteractionDlg {
+class CIOScanSimDlg : public orvena::scanners::scansim::ScanSimTool<CIOScanSimulation> {
 public:
     static constexpr int IDD = 482;
     static constexpr int IDC_WIDTH = 1619;
@@ -44,44 +38,20 @@ public:
     // Window depth (0 near .. 1 far) at which the preview frame follows the mouse.
     static constexpr double PreviewDepth = 0.1;
 
+    // The frame cloud draws as a closed outline.
     CIOScanSimDlg();
     // Deletes the scans still held (the cancelled ones) and the simulation.
     ~CIOScanSimDlg() override;
 
     bool OnInitDialog() override;
-    void DoDataExchange(bool saveAndValidate);
-    void OnOK() override;
-    void OnCancel() override;
-    void PostNcDestroy() override;
-
-    void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
-                        int flags) override;
-    void OnPicked(const float* P);
-    // One scan with the stored frame, kept when it holds points. True when kept.
-    bool ScanAtFrame();
+    // Width, height and hit angle as "%.1f", resolutions and noise as "%.3f".
+    void DoDataExchange(bool saveAndValidate) override;
     // The scans and the frame outline.
     void Draw() override;
     // The preview frame at the mouse (emptied while the left button is held).
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonUp(int x, int y, int flags) override;
 
-    static void ComputeFrameCorners(const float* centre, const float* right, const float* up, float a, float b,
-                                    float* corners);
-
-    CIOScanSimulation& GetSimulation() { return *m_pSimulation; }
-    const orvena::scanners::scansim::ScanList& GetScans() const { return m_vScans; }
-    const CObjPtCloud& GetFrameCloud() const { return m_FrameCloud; }
-    bool IsAccepted() const { return m_bAccepted; }
-
-    float m_fPosition[3] = {0.0f, 0.0f, 0.0f};
-    float m_fRight[3] = {1.0f, 0.0f, 0.0f};
-    float m_fUp[3] = {0.0f, 1.0f, 0.0f};
-
-private:
-    void BuildFrame();
-
-    orvena::scanners::scansim::ScanList m_vScans;
-    bool m_bAccepted = false;
-    CObjPtCloud m_FrameCloud;
-    std::unique_ptr<CIOScanSimulation> m_pSimulation;
+protected:
+    void LogParameters() override;
 };

@@ -19,16 +19,10 @@
 //
 // User-interface thread only.
 
-#include <memory>
-#include <vector>
+#include "pointcloud/CORVAScanSimulation.h"
+#include "scanners/intraoral/ScanSimTool.h"
 
-#include "objects/CObjPtCloud.h"
-#include "objects/document/CInteractionDlg.h"
-#include "scanners/intraoral/ScanSimToolSupport.h"
-
-class CORVAScanSimulation;
-
-class CORVAScanSimDlg : public CInteractionDlg {
+class CORVAScanSimDlg : public orvena::scanners::scansim::ScanSimTool<CORVAScanSimulation> {
 public:
     static constexpr int IDD = 480;
     static constexpr int IDC_WIDTH = 1619;
@@ -47,49 +41,20 @@ public:
     // Base initialisation, the listed meshes into the simulation, the
     // parameters into the edits, the pick hint for status pane 1 and a redraw.
     bool OnInitDialog() override;
-    // false: the parameters into the edits; true: the edits into the
-    // parameters (a text without a number keeps its value).
-    void DoDataExchange(bool saveAndValidate);
-    void OnOK() override;
-    void OnCancel() override;
-    // Hands the scans over when accepted, then the base.
-    void PostNcDestroy() override;
-
-    // A pick on a listed object scans there.
-    void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
-                        int flags) override;
-    // One scan centred on P from the view: the edits read and logged, the
-    // frame set to P and the view's axes, the scan kept when it succeeded.
-    void OnPicked(const float* P);
-    // One scan with the stored frame, kept when it succeeded. True when kept.
-    bool ScanAtFrame();
+    // Widths, angles and depth as "%.1f", the resolutions as "%d".
+    void DoDataExchange(bool saveAndValidate) override;
     // The scans and the translucent scanner window.
     void Draw() override;
     // Stores the position only.
     void OnMouseMove(int x, int y, int flags) override;
 
-    static void ComputeFrameCorners(const float* centre, const float* right, const float* up, float a, float b,
-                                    float* corners);
-
-    CORVAScanSimulation& GetSimulation() { return *m_pSimulation; }
-    const orvena::scanners::scansim::ScanList& GetScans() const { return m_vScans; }
-    const CObjPtCloud& GetFrameCloud() const { return m_FrameCloud; }
-    bool IsAccepted() const { return m_bAccepted; }
     int GetLastMouseX() const { return m_nLastMouseX; }
     int GetLastMouseY() const { return m_nLastMouseY; }
 
-    // The scanner frame: window centre and its unit axes.
-    float m_fPosition[3] = {0.0f, 0.0f, 0.0f};
-    float m_fRight[3] = {1.0f, 0.0f, 0.0f};
-    float m_fUp[3] = {0.0f, 1.0f, 0.0f};
+protected:
+    void LogParameters() override;
 
 private:
-    void BuildFrame();
-
-    orvena::scanners::scansim::ScanList m_vScans;
-    bool m_bAccepted = false;
     int m_nLastMouseX = 0;
     int m_nLastMouseY = 0;
-    CObjPtCloud m_FrameCloud;
-    std::unique_ptr<CORVAScanSimulation> m_pSimulation;
 };

@@ -78,10 +78,9 @@ void CIOScanSimulation::GetHitNormal(int triangle, int location, float* normal) 
     CORVAScanSimulation::GetHitNormalOn(m_Mesh, triangle, location, normal);
 }
 
-int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float* U, CObjPtCloud& cloud)
+int CIOScanSimulation::LayOutRays(const float* P, const float* R, const float* U, std::vector<CORVAPt>& records,
+                                  int& perLine) const
 {
-    CORVAMonitor* monitor = GetMonitor();
-    const int timer = monitor->StartTimer();
     const CORVAMathCore math;
     float D[3];
     math.CrossProduct(R, U, D);
@@ -90,9 +89,8 @@ int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float*
     int v = 0, e = 0;
     if (!RayField(m_fWidth, m_fHeight, m_fPointResolution, m_fLineResolution, v, e))
         return -1;
-    const int perLine = 2 * v + 1;
+    const int lineRays = 2 * v + 1;
     const int lines = 2 * e + 1;
-    const int rays = perLine * lines;
 
     // The rays start in the plane through O perpendicular to D, one box
     // diagonal in front of the model's centre as seen along D through P.
@@ -105,17 +103,16 @@ int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float*
                                      (hi[2] - lo[2]) * (hi[2] - lo[2]));
     const float O[3] = {foot[0] + diagonal * D[0], foot[1] + diagonal * D[1], foot[2] + diagonal * D[2]};
 
-    std::vector<CORVAPt> records;
+    std::vector<CORVAPt> laid;
     try {
-        records.resize(static_cast<size_t>(rays));
+        laid.resize(static_cast<size_t>(lineRays) * static_cast<size_t>(lines));
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    // Each scan line runs from +v to -v along R; lines from -e to +e along U.
     for (int j = -e; j <= e; ++j) {
         const float up = static_cast<float>(j) * m_fLineResolution;
-        CORVAPt* line = records.data() + static_cast<size_t>(j + e) * perLine;
-        for (int k = 0; k < perLine; ++k) {
+        CORVAPt* line = laid.data() + static_cast<size_t>(j + e) * lineRays;
+        for (int k = 0; k < lineRays; ++k) {
             const float right = static_cast<float>(v - k) * m_fPointResolution;
             CORVAPt& r = line[k];
             r.x = O[0] + right * R[0] + up * U[0];
@@ -127,7 +124,47 @@ int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float*
             r.tag = kNoHit;
         }
     }
+    records = std::move(laid);
+    perLine = lineRays;
+    return 0;
+}
 
+int CIOScanSimulation::CompactHits(std::vector<CORVAPt>& records, int perLine)
+{
+    // The mark set at the start of every line waits for the next hit, so a
+    // line without hits passes it on.
+    size_t kept = 0;
+    int markedLines = 0;
+    bool mark = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % static_cast<size_t>(perLine) == 0)
+            mark = true;
+        if (records[i].tag < 0)
+            continue;
+        CORVAPt& p = records[kept++];
+        p = records[i];
+        if (mark) {
+            p.tag += LineStartMark;
+            mark = false;
+            ++markedLines;
+        }
+    }
+    records.resize(kept);
+    return markedLines;
+}
+
+int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float* U, CObjPtCloud& cloud)
+{
+    CORVAMonitor* monitor = GetMonitor();
+    const int timer = monitor->StartTimer();
+    std::vector<CORVAPt> records;
+    int perLine = 0;
+    if (LayOutRays(P, R, U, records, perLine) != 0)
+        return -1;
+    const int rays = static_cast<int>(records.size());
+    const float D[3] = {records[0].nx, records[0].ny, records[0].nz};
+
+    const CORVAMathCore math;
     const float minAngle = m_fHitAngle * DegreeToRadian;
     const float ray[3] = {-D[0], -D[1], -D[2]};
     const CORVAMeshGrid* grid = m_pGrid;
@@ -173,25 +210,7 @@ int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float*
     if (status.load() != 0)
         return -1;
 
-    // Compaction in ray order; the mark set at the start of every line waits
-    // for the next hit, so a line without hits passes it on.
-    size_t kept = 0;
-    int markedLines = 0;
-    bool mark = false;
-    for (int i = 0; i < rays; ++i) {
-        if (i % perLine == 0)
-            mark = true;
-        if (out[i].tag < 0)
-            continue;
-        CORVAPt& p = out[kept++];
-        p = out[i];
-        if (mark) {
-            p.tag += LineStartMark;
-            mark = false;
-            ++markedLines;
-        }
-    }
-    records.resize(kept);
+    const int markedLines = CompactHits(records, perLine);
     const int found = hits.load();
     monitor->StopTimer(timer, "Intersection " + std::to_string(found) + "/" + std::to_string(rays) + " rays, " +
                                   std::to_string(markedLines) + " scanlines");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 
 class CObjPtCloud;
@@ -65,6 +66,17 @@ public:
     // failed, a resolution is not a positive number, the field is negative or
     // would hold more than MaxRays rays, or R x U has no direction.
     int SimulateScan(const float* P, const float* R, const float* U, CObjPtCloud& cloud);
+
+    // The ray records SimulateScan traces, in its order: scan line by scan
+    // line (-e .. e along U), each from +v to -v along R, starting in the
+    // plane one box diagonal in front of the model's centre; position the
+    // ray's start, normal D, default colour, tag -1. 0 with `perLine` (2v +
+    // 1), or -1 (records untouched) for a field SimulateScan refuses.
+    int LayOutRays(const float* P, const float* R, const float* U, std::vector<CORVAPt>& records, int& perLine) const;
+    // The hits (tag >= 0) of traced records moved to the front in order and
+    // the rest cut off; the first hit after the start of a scan line gets
+    // LineStartMark added. Returns the number of marked scan lines.
+    static int CompactHits(std::vector<CORVAPt>& records, int perLine);
 
     // The surface normal of the model at a ray hit on the triangle with the
     // hit's location code: 0 the face normal, 1-3 the normalised sum of the

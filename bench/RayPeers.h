@@ -5,8 +5,10 @@
 // `r`, whether it hits, with the hit point and the triangle's index:
 // Embree 3's rtcIntersect1 (ORVENA_HAVE_EMBREE) and CGAL's AABB tree
 // first_intersection in double precision (ORVENA_HAVE_CGAL, CgalSupport.h).
-// First may be called from many threads at once.
+// First may be called from many threads at once. CompareHits checks the
+// peers' answers against ours.
 
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -120,5 +122,28 @@ private:
     aabb::Tree m_tree;
 };
 #endif
+
+// Prints the hits of one side missing on the other and the common hits more
+// than 1 um apart. Both clouds are in ray order; before(a, b) says that a's
+// ray comes before b's.
+template <class Before>
+void CompareHits(const char* name, const std::vector<CORVAPt>& ours, const std::vector<CORVAPt>& peer, Before before)
+{
+    size_t a = 0, b = 0;
+    int onlyOurs = 0, onlyPeer = 0, apart = 0;
+    while (a < ours.size() || b < peer.size()) {
+        if (b == peer.size() || (a < ours.size() && before(ours[a], peer[b]))) {
+            ++onlyOurs, ++a;
+        } else if (a == ours.size() || before(peer[b], ours[a])) {
+            ++onlyPeer, ++b;
+        } else {
+            const float dx = ours[a].x - peer[b].x, dy = ours[a].y - peer[b].y, dz = ours[a].z - peer[b].z;
+            apart += dx * dx + dy * dy + dz * dz > 1e-6f;
+            ++a, ++b;
+        }
+    }
+    std::printf("    %s: %zu hits; only ours %d, only %s %d, %d common hits more than 1 um apart\n", name, peer.size(),
+                onlyOurs, name, onlyPeer, apart);
+}
 
 }   // namespace orvena::bench

@@ -80,31 +80,13 @@ int PeerScan(const CObjTriMesh& mesh, const CIOScanSimulation& sim, const float*
     return hits.load();
 }
 
-// Hits of one side missing on the other, and common hits farther apart than
-// 1 um: both clouds keep the ray order, so a hit is known by its ray's place
-// (line by its position along U, ray by its position along R).
-void Compare(const char* name, const std::vector<CORVAPt>& ours, const std::vector<CORVAPt>& peer)
+// A hit's ray by its place: its line by the position along U, then its
+// place in the line along -R.
+bool RayBefore(const CORVAPt& a, const CORVAPt& b)
 {
-    auto before = [](const CORVAPt& a, const CORVAPt& b) {
-        if (std::fabs(a.y - b.y) > 1e-3f)
-            return a.y < b.y;
-        return a.x > b.x + 1e-3f;
-    };
-    size_t a = 0, b = 0;
-    int onlyOurs = 0, onlyPeer = 0, apart = 0;
-    while (a < ours.size() || b < peer.size()) {
-        if (b == peer.size() || (a < ours.size() && before(ours[a], peer[b]))) {
-            ++onlyOurs, ++a;
-        } else if (a == ours.size() || before(peer[b], ours[a])) {
-            ++onlyPeer, ++b;
-        } else {
-            const float dx = ours[a].x - peer[b].x, dy = ours[a].y - peer[b].y, dz = ours[a].z - peer[b].z;
-            apart += dx * dx + dy * dy + dz * dz > 1e-6f;
-            ++a, ++b;
-        }
-    }
-    std::printf("    %s: %zu hits; only ours %d, only %s %d, %d common hits more than 1 um apart\n", name, peer.size(),
-                onlyOurs, name, onlyPeer, apart);
+    if (std::fabs(a.y - b.y) > 1e-3f)
+        return a.y < b.y;
+    return a.x > b.x + 1e-3f;
 }
 
 struct Ratios {
@@ -175,13 +157,13 @@ Ratios Run(const CObjTriMesh& jaw, int processors, int rounds)
                 raysCast / best[1] / 1e6);
 #ifdef ORVENA_HAVE_EMBREE
     std::printf("  Embree  scene %.3f s + rays %.4f s (%.2f M rays/s)\n", best[2], best[3], raysCast / best[3] / 1e6);
-    Compare("Embree", ours.m_vPoints, embreeCloud);
+    orvena::bench::CompareHits("Embree", ours.m_vPoints, embreeCloud, RayBefore);
 #else
     std::printf("  Embree not found\n");
 #endif
 #ifdef ORVENA_HAVE_CGAL
     std::printf("  CGAL    tree %.3f s + rays %.4f s (%.2f M rays/s)\n", best[4], best[5], raysCast / best[5] / 1e6);
-    Compare("CGAL", ours.m_vPoints, cgalCloud);
+    orvena::bench::CompareHits("CGAL", ours.m_vPoints, cgalCloud, RayBefore);
 #else
     std::printf("  CGAL not found\n");
 #endif

@@ -119,29 +119,14 @@ void PeerScan(const CObjTriMesh& mesh, const Camera& cam, int threads, std::vect
             cloud.push_back(p);
 }
 
-// Hits of one side missing on the other, and common hits farther apart
-// than 1 µm (both clouds are in pixel order).
-void Compare(const char* name, const std::vector<CORVAPt>& ours, const std::vector<CORVAPt>& peer)
+// Both clouds are in pixel order: column by column, rows top to bottom.
+bool PixelBefore(const CORVAPt& a, const CORVAPt& b)
 {
-    size_t a = 0, b = 0;
-    int onlyOurs = 0, onlyPeer = 0, apart = 0;
     auto key = [](const CORVAPt& p) {
         const uint32_t tag = static_cast<uint32_t>(p.tag);
         return static_cast<uint64_t>(tag & 0xFFFFu) << 16 | (tag >> 16);
     };
-    while (a < ours.size() || b < peer.size()) {
-        if (b == peer.size() || (a < ours.size() && key(ours[a]) < key(peer[b]))) {
-            ++onlyOurs, ++a;
-        } else if (a == ours.size() || key(peer[b]) < key(ours[a])) {
-            ++onlyPeer, ++b;
-        } else {
-            const float dx = ours[a].x - peer[b].x, dy = ours[a].y - peer[b].y, dz = ours[a].z - peer[b].z;
-            apart += dx * dx + dy * dy + dz * dz > 1e-6f;
-            ++a, ++b;
-        }
-    }
-    std::printf("    %s: %zu hits; only ours %d, only %s %d, %d common hits more than 1 um apart\n", name, peer.size(),
-                onlyOurs, name, onlyPeer, apart);
+    return key(a) < key(b);
 }
 
 struct Figures {
@@ -192,7 +177,7 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
         }
         std::printf("  CGAL    %.4f s (%.2f M rays/s), AABB tree %.3f s; ours / CGAL = %.2f\n", f.cgal,
                     rays / f.cgal / 1e6, treeTime, f.ours / f.cgal);
-        Compare("CGAL", cloud.m_vPoints, peerCloud);
+        orvena::bench::CompareHits("CGAL", cloud.m_vPoints, peerCloud, PixelBefore);
     }
 #else
     std::printf("  CGAL not found\n");
@@ -212,7 +197,7 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
         }
         std::printf("  Embree  %.4f s (%.2f M rays/s), BVH %.3f s; ours / Embree = %.2f\n", f.embree,
                     rays / f.embree / 1e6, buildTime, f.ours / f.embree);
-        Compare("Embree", cloud.m_vPoints, peerCloud);
+        orvena::bench::CompareHits("Embree", cloud.m_vPoints, peerCloud, PixelBefore);
     }
 #else
     std::printf("  Embree not found\n");

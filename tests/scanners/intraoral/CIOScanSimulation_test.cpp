@@ -264,10 +264,15 @@ TEST_F(IOScanSimulationTest, TheCloudIsTheSameOnOneAndSixteenThreadsAndOnARepeat
     const float P[3] = {lo[0] + 10.0f, (lo[1] + hi[1]) / 2, hi[2]};
     CObjPtCloud clouds[3];
     const int threads[3] = {1, 16, 16};
+    // The echo to the output window, off during the loop, comes back as it was.
+    const bool echo[3] = {true, false, true};
     for (int k = 0; k < 3; ++k) {
         orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        GetMonitor()->SetEcho(echo[k]);
         ASSERT_EQ(Scan(P, clouds[k]), 0);
+        EXPECT_EQ(GetMonitor()->GetEcho(), echo[k]);
     }
+    GetMonitor()->SetEcho(true);
     ASSERT_GT(clouds[0].GetNumPoints(), 1000);
     for (int k = 1; k < 3; ++k) {
         ASSERT_EQ(clouds[k].GetNumPoints(), clouds[0].GetNumPoints());

@@ -2,7 +2,8 @@
 // element protocol: the parameters shown and read back, picks in the view
 // that each add one scan, OK handing them to the document in one undo step
 // "Scan Simulation", OK without scans and Cancel adding nothing, empty scans
-// discarded, the intraoral tool's preview frame under the mouse, and the
+// discarded, the newest scan drawn green over the white earlier ones, the
+// intraoral tool's preview frame under the mouse, and the
 // dispatcher's commands 33565 and 33588 on the selection.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "scanners/intraoral/CIOScanSimulation.h"
 #include "scanners/intraoral/CORVAScanSimDlg.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "support/GLContext.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
@@ -281,6 +283,37 @@ TEST_F(ScanSimToolTest, CancelOfTheCameraToolDeletesItsScans)
     EXPECT_EQ(Objects().size(), 1u);
     EXPECT_EQ(UndoLabel(), "Earlier");
     EXPECT_EQ(td.views.Current(), nullptr);
+}
+
+TEST_F(ScanSimToolTest, TheNewestScanDrawsGreenAndTheEarlierOnesWhite)
+{
+    Run(orvena::scanners::cmd::IOScanSimulation);
+    auto* tool = dynamic_cast<IO*>(td.views.Current());
+    ASSERT_NE(tool, nullptr);
+    // Two scans on the ridge at the two ends of the arch.
+    const float first[3] = {lo[0] + 4.0f, lo[1] + 8.0f, hi[2]};
+    const float second[3] = {hi[0] - 4.0f, lo[1] + 8.0f, hi[2]};
+    tool->OnPicked(first);
+    tool->OnPicked(second);
+    ASSERT_EQ(tool->GetScans().size(), 2u);
+    orvena::test::GLContext gl(64, 64);
+    ASSERT_TRUE(gl.IsValid()) << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    gl.SetupOrtho(cx - kHalf, cx + kHalf, cy - kHalf, cy + kHalf);
+    tool->Draw();
+    // The pixel over a scan's centre.
+    auto pixel = [&](const float* at) {
+        return gl.ReadPixel(static_cast<int>((at[0] - (cx - kHalf)) / (2 * kHalf) * 64),
+                            static_cast<int>((at[1] - (cy - kHalf)) / (2 * kHalf) * 64));
+    };
+    const auto white = pixel(first);
+    const auto green = pixel(second);
+    EXPECT_EQ(white[0], 255);
+    EXPECT_EQ(white[1], 255);
+    EXPECT_EQ(white[2], 255);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(green[1], 255);
+    EXPECT_EQ(green[2], 0);
 }
 
 TEST(ScanSimFrame, CornersRunAroundTheCentreInTheFramePlane)

@@ -514,6 +514,12 @@ TEST_F(AddPositioningErrorCommand, ReplacesEverySelectedCloudInOneUndoStep)
     EXPECT_EQ(Count(), 3);
     EXPECT_EQ(UndoLabel(), "Add Positioning Error");
     EXPECT_EQ(doc.m_Undo.GetRemovedObjects().size(), 2u);
+    const std::vector<std::string> status = log.services.status.Texts(0);
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[status.size() - 2], "Adding positioning error...");
+    EXPECT_EQ(status.back(), "Ready");
+    EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
+    EXPECT_EQ(log.services.status.MaxWaitCursorDepth(), 1);
     // Equal point counts: the same rotation for both.
     float Ra[9], Rb[9];
     moved[0]->GetFrameRotation(Ra);

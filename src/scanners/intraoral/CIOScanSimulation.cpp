@@ -81,6 +81,9 @@ void CIOScanSimulation::GetHitNormal(int triangle, int location, float* normal) 
 int CIOScanSimulation::LayOutRays(const float* P, const float* R, const float* U, std::vector<CORVAPt>& records,
                                   int& perLine) const
 {
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(P[k]) || !std::isfinite(R[k]) || !std::isfinite(U[k]))
+            return -1;
     const CORVAMathCore math;
     float D[3];
     math.CrossProduct(R, U, D);

@@ -64,7 +64,8 @@ public:
     // replaced by the scan (see above). 0, also when nothing is hit (the
     // cloud is then empty); -1 with the cloud unchanged when the ray tracing
     // failed, a resolution is not a positive number, the field is negative or
-    // would hold more than MaxRays rays, or R x U has no direction.
+    // would hold more than MaxRays rays, or R x U has no direction (also for
+    // a coordinate that is no number).
     int SimulateScan(const float* P, const float* R, const float* U, CObjPtCloud& cloud);
 
     // The ray records SimulateScan traces, in its order: scan line by scan

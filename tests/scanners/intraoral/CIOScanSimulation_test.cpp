@@ -341,6 +341,9 @@ TEST_F(IOScanSimulationTest, FieldsThatCannotBeLaidOutAreRefused)
     CObjPtCloud cloud;
     const float P[3] = {0.0f, 0.0f, 0.0f};
     EXPECT_EQ(s.SimulateScan(P, kRight, kRight, cloud), -1);
+    // A pick or view vector that is no number.
+    const float nowhere[3] = {nan, 0.0f, 0.0f};
+    EXPECT_EQ(s.SimulateScan(nowhere, kRight, kUp, cloud), -1);
     // Without a mesh every ray misses: an empty scan.
     Sim empty;
     empty.SetMeshes({});

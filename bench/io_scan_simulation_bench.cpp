@@ -147,6 +147,8 @@ Ratios Run(const CObjTriMesh& jaw, int processors, int rounds)
         wholeRatios.push_back((set + scan) / (embreeBuild + embreeRays));
         rayRatios.push_back(scan / embreeRays);
         cgalRatios.push_back((set + scan) / (cgalBuild + cgalRays));
+        std::printf("  round %d: ours %.4f s, Embree %.4f s, CGAL %.4f s\n", round + 1, set + scan,
+                    embreeBuild + embreeRays, cgalBuild + cgalRays);
         const double times[6] = {set, scan, embreeBuild, embreeRays, cgalBuild, cgalRays};
         for (int k = 0; k < 6; ++k)
             best[k] = std::min(best[k], times[k]);

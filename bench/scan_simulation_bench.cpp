@@ -31,10 +31,7 @@
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAScanSimulation.h"
 
-#include "CgalSupport.h"
-#ifdef ORVENA_HAVE_EMBREE
-#include <embree3/rtcore.h>
-#endif
+#include "RayPeers.h"
 
 namespace {
 
@@ -122,29 +119,14 @@ void PeerScan(const CObjTriMesh& mesh, const Camera& cam, int threads, std::vect
             cloud.push_back(p);
 }
 
-// Hits of one side missing on the other, and common hits farther apart
-// than 1 µm (both clouds are in pixel order).
-void Compare(const char* name, const std::vector<CORVAPt>& ours, const std::vector<CORVAPt>& peer)
+// Both clouds are in pixel order: column by column, rows top to bottom.
+bool PixelBefore(const CORVAPt& a, const CORVAPt& b)
 {
-    size_t a = 0, b = 0;
-    int onlyOurs = 0, onlyPeer = 0, apart = 0;
     auto key = [](const CORVAPt& p) {
         const uint32_t tag = static_cast<uint32_t>(p.tag);
         return static_cast<uint64_t>(tag & 0xFFFFu) << 16 | (tag >> 16);
     };
-    while (a < ours.size() || b < peer.size()) {
-        if (b == peer.size() || (a < ours.size() && key(ours[a]) < key(peer[b]))) {
-            ++onlyOurs, ++a;
-        } else if (a == ours.size() || key(peer[b]) < key(ours[a])) {
-            ++onlyPeer, ++b;
-        } else {
-            const float dx = ours[a].x - peer[b].x, dy = ours[a].y - peer[b].y, dz = ours[a].z - peer[b].z;
-            apart += dx * dx + dy * dy + dz * dz > 1e-6f;
-            ++a, ++b;
-        }
-    }
-    std::printf("    %s: %zu hits; only ours %d, only %s %d, %d common hits more than 1 um apart\n", name, peer.size(),
-                onlyOurs, name, onlyPeer, apart);
+    return key(a) < key(b);
 }
 
 struct Figures {
@@ -182,26 +164,11 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
     std::vector<CORVAPt> peerCloud;
 #ifdef ORVENA_HAVE_CGAL
     {
-        using orvena::bench::aabb::Kernel;
-        using orvena::bench::aabb::Tree;
         t0 = Clock::now();
-        const std::vector<orvena::bench::aabb::Triangle> tris = orvena::bench::aabb::TriangleSoup(mesh);
-        Tree tree(tris.begin(), tris.end());
-        tree.build();
+        const orvena::bench::CgalRays cgal(mesh);
         const double treeTime = Seconds(t0);
         auto first = [&](const float* o, const float* r, float* hit, int& triangle) {
-            const Kernel::Ray_3 ray(Kernel::Point_3(o[0], o[1], o[2]), Kernel::Vector_3(r[0], r[1], r[2]));
-            const auto found = tree.first_intersection(ray);
-            if (!found)
-                return false;
-            const Kernel::Point_3* p = boost::get<Kernel::Point_3>(&found->first);
-            if (!p)
-                return false;
-            hit[0] = static_cast<float>(p->x());
-            hit[1] = static_cast<float>(p->y());
-            hit[2] = static_cast<float>(p->z());
-            triangle = static_cast<int>(found->second - tris.begin());
-            return true;
+            return cgal.First(o, r, hit, triangle);
         };
         for (int round = 0; round < rounds; ++round) {
             t0 = Clock::now();
@@ -210,7 +177,7 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
         }
         std::printf("  CGAL    %.4f s (%.2f M rays/s), AABB tree %.3f s; ours / CGAL = %.2f\n", f.cgal,
                     rays / f.cgal / 1e6, treeTime, f.ours / f.cgal);
-        Compare("CGAL", cloud.m_vPoints, peerCloud);
+        orvena::bench::CompareHits("CGAL", cloud.m_vPoints, peerCloud, PixelBefore);
     }
 #else
     std::printf("  CGAL not found\n");
@@ -218,66 +185,19 @@ Figures Run(const CObjTriMesh& jaw, int processors, int rounds)
 #ifdef ORVENA_HAVE_EMBREE
     {
         t0 = Clock::now();
-        RTCDevice device = rtcNewDevice(nullptr);
-        RTCScene scene = rtcNewScene(device);
-        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        float* vertices =
-            static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                        3 * sizeof(float), mesh.m_vPoints.size()));
-        for (size_t k = 0; k < mesh.m_vPoints.size(); ++k) {
-            vertices[3 * k] = mesh.m_vPoints[k].x;
-            vertices[3 * k + 1] = mesh.m_vPoints[k].y;
-            vertices[3 * k + 2] = mesh.m_vPoints[k].z;
-        }
-        unsigned* indices =
-            static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                           3 * sizeof(unsigned), mesh.m_vTriangles.size()));
-        for (size_t k = 0; k < mesh.m_vTriangles.size(); ++k) {
-            indices[3 * k] = static_cast<unsigned>(mesh.m_vTriangles[k].i0);
-            indices[3 * k + 1] = static_cast<unsigned>(mesh.m_vTriangles[k].i1);
-            indices[3 * k + 2] = static_cast<unsigned>(mesh.m_vTriangles[k].i2);
-        }
-        rtcCommitGeometry(geometry);
-        rtcAttachGeometry(scene, geometry);
-        rtcReleaseGeometry(geometry);
-        rtcCommitScene(scene);
+        const orvena::bench::EmbreeRays embree(mesh);
         const double buildTime = Seconds(t0);
         auto first = [&](const float* o, const float* r, float* hit, int& triangle) {
-            RTCIntersectContext context;
-            rtcInitIntersectContext(&context);
-            RTCRayHit rh;
-            rh.ray.org_x = o[0];
-            rh.ray.org_y = o[1];
-            rh.ray.org_z = o[2];
-            rh.ray.dir_x = r[0];
-            rh.ray.dir_y = r[1];
-            rh.ray.dir_z = r[2];
-            rh.ray.tnear = 0.0f;
-            rh.ray.tfar = std::numeric_limits<float>::infinity();
-            rh.ray.time = 0.0f;
-            rh.ray.mask = ~0u;
-            rh.ray.id = 0;
-            rh.ray.flags = 0;
-            rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-            rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-            rtcIntersect1(scene, &context, &rh);
-            if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID)
-                return false;
-            for (int a = 0; a < 3; ++a)
-                hit[a] = o[a] + rh.ray.tfar * r[a];
-            triangle = static_cast<int>(rh.hit.primID);
-            return true;
+            return embree.First(o, r, hit, triangle);
         };
         for (int round = 0; round < rounds; ++round) {
             t0 = Clock::now();
             PeerScan(mesh, cam, processors, peerCloud, first);
             f.embree = std::min(f.embree, Seconds(t0));
         }
-        rtcReleaseScene(scene);
-        rtcReleaseDevice(device);
         std::printf("  Embree  %.4f s (%.2f M rays/s), BVH %.3f s; ours / Embree = %.2f\n", f.embree,
                     rays / f.embree / 1e6, buildTime, f.ours / f.embree);
-        Compare("Embree", cloud.m_vPoints, peerCloud);
+        orvena::bench::CompareHits("Embree", cloud.m_vPoints, peerCloud, PixelBefore);
     }
 #else
     std::printf("  Embree not found\n");

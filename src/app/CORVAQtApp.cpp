@@ -84,6 +84,7 @@
 #include "dialogs/CRivIROCalibrationForm.h"
 #include "dialogs/CRivIROOptionsForm.h"
 #include "dialogs/CScanProcessingForms.h"
+#include "dialogs/CScanSimPanels.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "dialogs/CTriangulationMSTForm.h"
@@ -127,6 +128,7 @@
 #include "scanners/intraoral/JawAlignToolCommands.h"
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
+#include "scanners/intraoral/ScanSimCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -534,6 +536,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The jaw curve tool "Create IO Curve" (33460) and its panel (444).
     scanners::RegisterJawCurveTool();
     dialogs::RegisterIOCreateCrvPanel();
+    // The scan simulation tools (33565, 33588) with their panels (480, 482),
+    // and "Add Positioning Error" (33591) with its form (483).
+    scanners::RegisterScanSimCommands();
+    dialogs::RegisterScanSimPanels();
     // The marching-cube meshing of range-scan clouds (33168).
     scanners::RegisterRangeMeshingCommands();
     // The confidence display (33155, panel 353, also the fissure analysis's point-value view) and the

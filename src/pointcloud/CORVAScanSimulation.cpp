@@ -56,25 +56,32 @@ float CORVAScanSimulation::GetFocalDistance() const
     return (m_fWidth / 2.0f) / std::tan(m_fFrustumAngle * kDegreesToRadians);
 }
 
-void CORVAScanSimulation::SetMeshes(const std::vector<CObjTriMesh*>& meshes)
+void CORVAScanSimulation::SetMeshes(const std::vector<CObjTriMesh*>& meshes) { m_pGrid = PrepareScene(m_Mesh, meshes); }
+
+CORVAMeshGrid* CORVAScanSimulation::PrepareScene(CObjTriMesh& scene, const std::vector<CObjTriMesh*>& meshes)
 {
-    m_pGrid = nullptr;
-    m_Mesh.Clear();
+    scene.Clear();
     for (CObjTriMesh* mesh : meshes)
         if (mesh)
-            m_Mesh.AppendMesh(*mesh);
-    m_Mesh.ComputeBoundingBox();
-    if (m_Mesh.GetNumTriangles() == 0)
-        return;
-    const float cell = m_Mesh.GetAverageEdgeLength();
-    m_pGrid = m_Mesh.GetMeshGrid(cell);
-    m_Mesh.EnsureMeshEdges();
-    m_Mesh.UpdateNormals(false);
+            scene.AppendMesh(*mesh);
+    scene.ComputeBoundingBox();
+    if (scene.GetNumTriangles() == 0)
+        return nullptr;
+    const float cell = scene.GetAverageEdgeLength();
+    CORVAMeshGrid* grid = scene.GetMeshGrid(cell);
+    scene.EnsureMeshEdges();
+    scene.UpdateNormals(false);
+    return grid;
 }
 
 void CORVAScanSimulation::GetHitNormal(int triangle, int kind, float* normal) const
 {
-    const CORVAMeshTri& tri = m_Mesh.m_vTriangles[static_cast<size_t>(triangle)];
+    GetHitNormalOn(m_Mesh, triangle, kind, normal);
+}
+
+void CORVAScanSimulation::GetHitNormalOn(const CObjTriMesh& scene, int triangle, int kind, float* normal)
+{
+    const CORVAMeshTri& tri = scene.m_vTriangles[static_cast<size_t>(triangle)];
     if (kind == CORVAMathCore::LocInside) {
         normal[0] = tri.nx;
         normal[1] = tri.ny;
@@ -82,7 +89,7 @@ void CORVAScanSimulation::GetHitNormal(int triangle, int kind, float* normal) co
     } else if (kind >= CORVAMathCore::LocEdgeAB && kind <= CORVAMathCore::LocEdgeCA) {
         float n[3] = {tri.nx, tri.ny, tri.nz};
         int slot = 0;
-        if (const CORVAMeshTri* other = m_Mesh.GetEdgeNeighbour(&tri, kind - CORVAMathCore::LocEdgeAB, slot)) {
+        if (const CORVAMeshTri* other = scene.GetEdgeNeighbour(&tri, kind - CORVAMathCore::LocEdgeAB, slot)) {
             n[0] += other->nx;
             n[1] += other->ny;
             n[2] += other->nz;
@@ -92,7 +99,7 @@ void CORVAScanSimulation::GetHitNormal(int triangle, int kind, float* normal) co
         normal[1] = n[1];
         normal[2] = n[2];
     } else if (kind >= CORVAMathCore::LocCornerA && kind <= CORVAMathCore::LocCornerC) {
-        const CORVAPt& p = m_Mesh.m_vPoints[static_cast<size_t>(tri.Corner(kind - CORVAMathCore::LocCornerA))];
+        const CORVAPt& p = scene.m_vPoints[static_cast<size_t>(tri.Corner(kind - CORVAMathCore::LocCornerA))];
         normal[0] = p.nx;
         normal[1] = p.ny;
         normal[2] = p.nz;

@@ -74,6 +74,12 @@ public:
     // normal). Any other kind leaves `normal` unchanged. Needs SetMeshes.
     void GetHitNormal(int triangle, int kind, float* normal) const;
 
+    // What SetMeshes and GetHitNormal do, on any scene: the intraoral scanner
+    // prepares and reads its own model the same way. PrepareScene returns the
+    // scene's grid, null without triangles.
+    static CORVAMeshGrid* PrepareScene(CObjTriMesh& scene, const std::vector<CObjTriMesh*>& meshes);
+    static void GetHitNormalOn(const CObjTriMesh& scene, int triangle, int kind, float* normal);
+
     // The confidences of the clouds: the x component of every point's
     // normal, clouds in list order and points in vector order (for clouds
     // that were not simulated, the x components of their ordinary normals).

@@ -1,0 +1,4 @@
+#include "support/InEarScans.h"
+
+namespace orvena::test {
+}   // namespace orvena::test

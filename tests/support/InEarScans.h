@@ -14,10 +14,11 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CObjTriMesh;
 
 namespace orvena::test {
 
@@ -31,8 +32,9 @@ struct InEarScanOptions {
     int samplesPerRing = 300;
     // Offset of the rings' axis in the file's x and y (mm).
     float axisX = 0.0f, axisY = 0.0f;
-    // The frame the reader makes (row by row) and the world scan direction;
-    // the file's pose, translation and direction are derived from them.
+    // The frame the reader makes (row by row) and its view direction (in
+    // scanner coordinates); the file's pose, translation and direction are
+    // derived from them.
     std::array<float, 9> frameRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::array<float, 3> frameTranslation{0, 0, 0};
     std::array<float, 3> viewDirection{0, 0, 1};
@@ -57,7 +59,6 @@ void PoseForFrame(const float* rotation, const float* translation, InEarHeader& 
 std::string InEarScanBytes(const InEarScanOptions& options);
 // Header and raw samples (C floats per sample, column by column), as given.
 std::string InEarScanBytes(const InEarHeader& header, const std::vector<float>& samples);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 struct InEarSeries {
     float radius0 = 4.5f;
@@ -75,6 +76,10 @@ struct InEarSeries {
     float RadiusAt(float z) const { return radius0 + slope * z; }
     // Height of the canal surface at the given radius.
     float HeightAt(float radius) const { return (radius - radius0) / slope; }
+    // A band of the canal between two heights (outward normals), its cross
+    // section stretched by xScale and yScale: 4 rings per millimetre, 240
+    // vertices round.
+    CObjTriMesh CanalBand(float zLow, float zHigh, float xScale = 1.0f, float yScale = 1.0f) const;
 };
 
 }   // namespace orvena::test

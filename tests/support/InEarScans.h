@@ -66,8 +66,11 @@ struct InEarSeries {
     float step = 3.0f;
     // Errors along the axis of the poses the files carry (mm), one per scan.
     std::vector<float> poseErrors{0.0f, 0.4f, -0.3f, 0.5f};
-    int32_t width = 200, height = 200;
-    int samplesPerRing = 300;
+    // Dense rings: the smoothing of the preprocessing narrows a ring by
+    // about its radius times (2 pi / samples)², which must stay well below
+    // what the alignment is to resolve.
+    int32_t width = 400, height = 400;
+    int samplesPerRing = 800;
 
     int Count() const { return static_cast<int>(poseErrors.size()); }
     // The scan's file options (pose with its error).

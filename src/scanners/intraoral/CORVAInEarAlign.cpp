@@ -43,15 +43,6 @@ CObjTriMesh* AsMesh(CORVAObject* object)
     return object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object) : nullptr;
 }
 
-template <class T>
-void ShareServices(const CORVABase& from, T& to)
-{
-    to.m_pMonitor = from.m_pMonitor;
-    to.m_pDoc = from.m_pDoc;
-    to.m_pView = from.m_pView;
-    to.m_pApp = from.m_pApp;
-}
-
 }   // namespace
 
 CORVAInEarAlign::CORVAInEarAlign() = default;
@@ -85,7 +76,7 @@ int CORVAInEarAlign::CollectRayPairs(CObjTriMesh& scan, const std::vector<CObjTr
                                      const float* direction, CObjPtCloud& scanPairs, CObjPtCloud& referencePairs)
 {
     CORVAMeshFunc meshFunc;
-    ShareServices(*this, meshFunc);
+    static_cast<CORVABase&>(meshFunc) = *this;
     CObjPtCloud sampleCloud;
     meshFunc.SampleSurfaceRandom(scan, sampleCloud, samples);
     CObjTriMesh merged;
@@ -101,7 +92,7 @@ int CORVAInEarAlign::PreRegisterPairs(const CObjPtCloud& scanPairs, const CObjPt
 {
     orvena::platform::WaitCursor wait;
     CORVAFixPtMatching matcher;
-    ShareServices(*this, matcher);
+    static_cast<CORVABase&>(matcher) = *this;
     const int32_t result = matcher.PreRegister(scanPairs, referencePairs, true, transform,
                                                lockRotation ? TranslationOnlyLock : 0, true);
     return result < 0 ? result : 0;
@@ -128,7 +119,7 @@ int CORVAInEarAlign::AlignToReferences(CObjTriMesh& scan, const std::vector<CObj
         result.SetFrameTranslation(move.t);
     } else {
         CORVAMeshFunc meshFunc;
-        ShareServices(*this, meshFunc);
+        static_cast<CORVABase&>(meshFunc) = *this;
         meshFunc.TransformCopyParallel(scan, result, move.R, move.t);
     }
     return 0;
@@ -170,23 +161,17 @@ void CORVAInEarAlign::MetaAlignInEarScans(const std::vector<CORVAObject*>& selec
 {
     if (!m_pDoc)
         return;
-    std::vector<int> ids;
-    for (CORVAObject* object : selection)
-        if (object)
-            ids.push_back(object->GetId());
-    CORVAApp& app = AppOf(*this);
-    m_pDoc->BeginUndoStep("Meta-Align InEar-Scans");
-    app.SetStatusText("Aligning...", 0);
-    orvena::platform::WaitCursor wait;
-
     std::vector<CObjTriMesh*> scans;
     for (CORVAObject* object : selection)
         if (CObjTriMesh* mesh = AsMesh(object))
             scans.push_back(mesh);
-    if (scans.size() < 2) {
-        app.SetStatusText("Ready", 0);
+    // One scan has nothing to be aligned onto; the undo keeps its last step.
+    if (scans.size() < 2)
         return;
-    }
+    CORVAApp& app = AppOf(*this);
+    m_pDoc->BeginUndoStep("Meta-Align InEar-Scans");
+    app.SetStatusText("Aligning...", 0);
+    orvena::platform::WaitCursor wait;
     std::vector<std::unique_ptr<CObjTriMesh>> copies;
     std::vector<CObjTriMesh*> references{scans.front()};
     for (size_t k = 1; k < scans.size(); ++k) {
@@ -239,7 +224,7 @@ int CORVAInEarAlign::MatchAllScans(const std::vector<CORVAObject*>& selection, s
         if (CObjTriMesh* mesh = AsMesh(object))
             meshes.push_back(mesh);
     CORVAMeshFunc meshFunc;
-    ShareServices(*this, meshFunc);
+    static_cast<CORVABase&>(meshFunc) = *this;
     std::vector<std::unique_ptr<CObjPtCloud>> clouds;
     std::vector<CORVAObject*> matched;
     for (CObjTriMesh* mesh : meshes) {
@@ -256,7 +241,7 @@ int CORVAInEarAlign::MatchAllScans(const std::vector<CORVAObject*>& selection, s
     float avgDistance = 0.0f;
     int32_t avgPairs = 0;
     CORVAMultiMatching matcher;
-    ShareServices(*this, matcher);
+    static_cast<CORVABase&>(matcher) = *this;
     if (matcher.UniversalMatching(matched, MatchSearchFactor, MatchWithOwnNormals, MatchSampleCount, MatchPrecision,
                                   MatchMinPairs, false, true, transforms.data(), avgDistance, avgPairs) < 0)
         return -1;

@@ -268,10 +268,7 @@ int CORVAInEarFunc::PreprocessInEarScan(CObjPtCloud& scan, CObjTriMesh& mesh)
     auto start = std::chrono::steady_clock::now();
     const float d = scan.GetAveragePointDistance();
     CORVAInEarTools tools;
-    tools.m_pMonitor = m_pMonitor;
-    tools.m_pDoc = m_pDoc;
-    tools.m_pView = m_pView;
-    tools.m_pApp = m_pApp;
+    static_cast<CORVABase&>(tools) = *this;
 
     std::vector<std::unique_ptr<CObjPtCloud>> filtered;
     int result = -1;

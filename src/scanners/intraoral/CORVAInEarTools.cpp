@@ -45,16 +45,6 @@ constexpr int32_t Unvisited = 1;
 int32_t ColumnOf(int32_t tag) { return static_cast<int32_t>(static_cast<uint32_t>(tag) & 0xFFFFu); }
 int32_t RowOf(int32_t tag) { return static_cast<int32_t>(static_cast<uint32_t>(tag) >> 16); }
 
-// A tools object that shares the caller's services.
-template <class T>
-void ShareServices(const CORVABase& from, T& to)
-{
-    to.m_pMonitor = from.m_pMonitor;
-    to.m_pDoc = from.m_pDoc;
-    to.m_pView = from.m_pView;
-    to.m_pApp = from.m_pApp;
-}
-
 }   // namespace
 
 CORVAInEarTools::CORVAInEarTools() = default;
@@ -63,7 +53,7 @@ CORVAInEarTools::~CORVAInEarTools() = default;
 int CORVAInEarTools::SplitIntoPolylines(CObjPtCloud& cloud, std::vector<CObjPtCloud*>& polylines, float radius)
 {
     CORVAPtCloudFunc cloudFunc;
-    ShareServices(*this, cloudFunc);
+    static_cast<CORVABase&>(cloudFunc) = *this;
     std::vector<CObjPtCloud*> parts;
     cloudFunc.SplitIntoPartsKeepFlags(cloud, parts, radius);
     for (CObjPtCloud* part : parts) {
@@ -92,7 +82,7 @@ void CORVAInEarTools::SortIntoPolyline(CObjPtCloud& part, CObjPtCloud& polyline)
     const float a = flat.GetAveragePointDistance();
     CObjPtCloud sorted;
     CORVASortPoints sorter;
-    ShareServices(*this, sorter);
+    static_cast<CORVABase&>(sorter) = *this;
     sorter.SortCloud(flat, sorted, SortMaxStepFactor * a, SortSampleRadiusFactor * a);
     polyline.ReservePoints(sorted.GetNumPoints());
     for (const CORVAPt& p : sorted.m_vPoints)
@@ -111,7 +101,7 @@ int CORVAInEarTools::FilterPolyline(CObjPtCloud& polyline, CObjPtCloud& result)
     const float closedLimit = ClosedEndsFactor * a;
     const int closed = dx * dx + dy * dy + dz * dz < closedLimit * closedLimit ? 1 : 0;
     CORVASmoother smoother;
-    ShareServices(*this, smoother);
+    static_cast<CORVABase&>(smoother) = *this;
     smoother.SmoothPolyline(polyline, SmoothMedian, 1, closed, result, 1, -1.0f);
     smoother.SmoothPolyline(result, SmoothMean, 3, closed, result, MeanIterations, a);
     return 0;
@@ -318,7 +308,7 @@ int CORVAInEarTools::BuildRingMesh(const std::vector<CObjPtCloud*>& polylines, C
         return -1;
 
     CORVAMeshPoints mesher;
-    ShareServices(*this, mesher);
+    static_cast<CORVABase&>(mesher) = *this;
     mesher.LimitBySlope = 0;
     if (mesher.MeshGridCloud(grid, mesh, true, MaxBandEdge, false) != 0 || mesh.m_vTriangles.empty())
         return -1;

@@ -19,6 +19,7 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/DialogModel.h"
 #include "platform/StandardDialogs.h"
+#include "scanners/ScannerCommandTest.h"
 #include "scanners/intraoral/CORVAInEarAlign.h"
 #include "scanners/intraoral/CORVAInEarFunc.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -57,43 +58,28 @@ float LargestOffset(const CObjTriMesh& a, const CObjTriMesh& b)
     return worst;
 }
 
-class InEarAlignTest : public ::testing::Test {
+// The scanner command test with views: the line direction of "Align
+// InEar-Scan" is the active view's.
+class InEarAlignTest : public orvena::test::ScannerCommandTest {
 protected:
     InEarAlignTest()
     {
         orvena::scanners::RegisterInEarCommands();
-        tools.CaptureLog();
+        doc.SetViewSet(&views);
         const float right[3] = {1, 0, 0}, up[3] = {0, 1, 0}, eye[3] = {0, 0, 1};
-        tools.views.Main().SetViewAxes(right, up, eye);
+        views.Main().SetViewAxes(right, up, eye);
     }
+    ~InEarAlignTest() override { doc.SetViewSet(nullptr); }
 
-    CORVADoc& doc() { return tools.doc; }
-
-    CObjTriMesh* Add(const CObjTriMesh& mesh, const std::string& name)
-    {
-        auto* raw = new CObjTriMesh(mesh);
-        doc().AddObject(nullptr, raw, 0);
-        raw->SetName(name);
-        return raw;
-    }
-
-    void Run(int commandId, std::vector<CORVAObject*> selection)
-    {
-        doc().m_nCommandId = commandId;
-        doc().m_nSelectionSlot = 1;
-        doc().m_Selection1 = std::move(selection);
-        ASSERT_TRUE(CORVADispatcher::Dispatch(doc()));
-    }
-
-    std::vector<CORVAObject*> All()
+    std::vector<CORVAObject*> All() const
     {
         std::vector<CORVAObject*> all;
-        for (CORVAObject* o = doc().GetObjects().GetFirst(); o; o = o->GetNext())
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
             all.push_back(o);
         return all;
     }
 
-    CObjTriMesh* Named(const std::string& name)
+    CObjTriMesh* Named(const std::string& name) const
     {
         for (CORVAObject* o : All())
             if (o->GetName() == name)
@@ -104,7 +90,7 @@ protected:
     // The true band of scan k of the series: heights 3k - 9 to 3k - 1.
     CObjTriMesh Band(int k) const { return series.CanalBand(3.0f * k - 9.0f, 3.0f * k - 1.0f); }
 
-    orvena::test::ToolDocument tools;
+    orvena::test::TestViewSet views;
     InEarSeries series;
 };
 
@@ -116,7 +102,7 @@ TEST_F(InEarAlignTest, AScanMovesAlongItsDirectionOntoTheReference)
     CObjTriMesh moved, framed;
     ASSERT_EQ(align.AlignToReferences(scan, {&reference}, 500, AxisUp, moved, false), 0);
     EXPECT_LT(LargestOffset(moved, truth), Tolerance);
-    EXPECT_TRUE(tools.LogText().find("500 Rays along 0.00000/0.00000/1.00000: ") != std::string::npos);
+    EXPECT_TRUE(log.Text().find("500 Rays along 0.00000/0.00000/1.00000: ") != std::string::npos);
 
     // Frame only: the copy stays where the scan is and carries the move.
     ASSERT_EQ(align.AlignToReferences(scan, {&reference}, 500, AxisUp, framed, true), 0);
@@ -169,23 +155,19 @@ TEST_F(InEarAlignTest, AlignInEarScanReplacesTheScanOrReportsTheFailure)
     EXPECT_EQ(aligned->GetDisplayMode(), 3);
     EXPECT_LT(LargestOffset(*aligned, Band(1)), Tolerance);
     EXPECT_EQ(All().size(), 2u);
-    EXPECT_EQ(doc().m_Undo.GetStepLabel(), "Align InEar-Scan");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Align InEar-Scan");
 
     // Far to the side no line meets the reference: a message, no change.
     CObjTriMesh aside = Band(1);
     Shift(aside, 40.0f, 0.0f, 0.0f);
     CObjTriMesh* far = Add(aside, "far");
-    doc().m_Undo.BeginStep("before");
-    tools.services.ui.ExpectMessage("Error aligning far");
-    doc().m_nCommandId = cmd::AlignInEarScan;
-    doc().m_nSelectionSlot = 2;
-    doc().m_Selection1 = {far};
-    doc().m_Selection2 = {reference};
-    ASSERT_TRUE(CORVADispatcher::Dispatch(doc()));
+    doc.m_Undo.BeginStep("before");
+    log.services.ui.ExpectMessage("Error aligning far");
+    RunSecondStage(cmd::AlignInEarScan, {far}, {reference});
     EXPECT_EQ(Named("far"), far);
     EXPECT_EQ(All().size(), 3u);
-    EXPECT_EQ(doc().m_Undo.GetStepLabel(), "before");
-    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "before");
+    EXPECT_TRUE(log.services.ui.Done());
 }
 
 // Four scans with pose errors along the axis, the third far off to the side:
@@ -204,7 +186,7 @@ TEST_F(InEarAlignTest, TheSeriesGoesOnPastAScanThatFails)
         selection.push_back(added);
     }
     Run(cmd::MetaAlignInEarScans, selection);
-    EXPECT_TRUE(tools.LogText().find("Error aligning scan2\n") != std::string::npos);
+    EXPECT_TRUE(log.Text().find("Error aligning scan2\n") != std::string::npos);
     const auto all = All();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0], selection[0]);
@@ -219,7 +201,7 @@ TEST_F(InEarAlignTest, TheSeriesGoesOnPastAScanThatFails)
         EXPECT_LT(LargestOffset(*copy, Band(k)), Tolerance) << k;
     }
     // Undo puts the three scans back and takes the copies out.
-    doc().m_Undo.Undo();
+    doc.m_Undo.Undo();
     EXPECT_EQ(All().size(), 4u);
     EXPECT_EQ(Named("scan2"), selection[2]);
 }
@@ -227,10 +209,11 @@ TEST_F(InEarAlignTest, TheSeriesGoesOnPastAScanThatFails)
 TEST_F(InEarAlignTest, ASeriesOfOneScanChangesNothing)
 {
     CObjTriMesh* only = Add(Band(0), "only");
+    doc.m_Undo.BeginStep("before");
     Run(cmd::MetaAlignInEarScans, {only});
     ASSERT_EQ(All().size(), 1u);
     EXPECT_EQ(All()[0], only);
-    EXPECT_TRUE(doc().m_Undo.IsEmpty());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "before");
 }
 
 // The scanner's files with pose errors along the axis, read, preprocessed
@@ -239,7 +222,7 @@ TEST_F(InEarAlignTest, ScansFromFilesAlignInSeriesOntoTheirTrueFrames)
 {
     orvena::test::ScanFileFolder folder;
     CORVAInEarFunc func;
-    func.m_pDoc = &doc();
+    func.m_pDoc = &doc;
     std::vector<CORVAObject*> scans;
     for (int k = 0; k < series.Count(); ++k) {
         const std::string name = "scan" + std::to_string(k);
@@ -249,7 +232,7 @@ TEST_F(InEarAlignTest, ScansFromFilesAlignInSeriesOntoTheirTrueFrames)
                                        name, false));
         ASSERT_NE(scans.back(), nullptr);
     }
-    tools.services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](auto& m) {
+    log.services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](auto& m) {
         m.SetBool(orvena::platform::dlg::KeepOldDataCheck, false);
         return true;
     });
@@ -300,13 +283,13 @@ TEST_F(InEarAlignTest, TheBestFitBringsTwoShiftedScansTogether)
     EXPECT_EQ(matchedB->GetStatus(), "Matched");
     EXPECT_LT(LargestOffset(*matchedA, first), Tolerance);
     EXPECT_LT(LargestOffset(*matchedB, truth), Tolerance);
-    EXPECT_EQ(doc().m_Undo.GetStepLabel(), "Matching");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Matching");
 
     // One scan cannot be matched: nothing changes, the undo step stays.
     Run(cmd::BestFitMatchingInEar, {matchedA});
     EXPECT_EQ(All().size(), 2u);
     EXPECT_EQ(Named("a"), matchedA);
-    EXPECT_EQ(doc().m_Undo.GetStepLabel(), "Matching");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Matching");
 }
 
 }   // namespace

@@ -168,7 +168,7 @@ TEST_F(InEarFuncTest, ThePoseBecomesTheFrameAndTheDirectionIsNormalised)
 }
 
 struct HostileCase {
-    const char* what;
+    const char* what;   // also the case's name: letters and digits only
     int32_t width, height, values;
     int64_t cut;   // bytes taken off the end of a well-formed file
     double poseElement = 1.0;
@@ -202,15 +202,16 @@ TEST_P(InEarHostileTest, IsRefusedAndAddsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, InEarHostileTest,
-    ::testing::Values(HostileCase{"C = 2", 2, 3, 2, 0}, HostileCase{"C = 0", 2, 3, 0, 0},
-                      HostileCase{"C < 0", 2, 3, -3, 0}, HostileCase{"W = 70000", 70000, 3, 3, 0},
-                      HostileCase{"W = 65536", 65536, 1, 3, 0}, HostileCase{"W = 0", 0, 3, 3, 0},
-                      HostileCase{"H < 0", 2, -3, 3, 0}, HostileCase{"short by one byte", 2, 3, 3, 1},
-                      HostileCase{"header only", 2, 3, 3, 72}, HostileCase{"cut in the header", 2, 3, 3, 80},
-                      HostileCase{"huge C", 2, 3, std::numeric_limits<int32_t>::max(), 0},
-                      HostileCase{"huge raster", 65535, 65535, 1 << 30, 0},
-                      HostileCase{"NaN in the pose", 2, 3, 3, 0, std::numeric_limits<double>::quiet_NaN()},
-                      HostileCase{"infinite pose", 2, 3, 3, 0, std::numeric_limits<double>::infinity()}));
+    ::testing::Values(HostileCase{"TwoValues", 2, 3, 2, 0}, HostileCase{"NoValues", 2, 3, 0, 0},
+                      HostileCase{"NegativeValues", 2, 3, -3, 0}, HostileCase{"Width70000", 70000, 3, 3, 0},
+                      HostileCase{"Width65536", 65536, 1, 3, 0}, HostileCase{"WidthZero", 0, 3, 3, 0},
+                      HostileCase{"NegativeHeight", 2, -3, 3, 0}, HostileCase{"ShortByOneByte", 2, 3, 3, 1},
+                      HostileCase{"HeaderOnly", 2, 3, 3, 72}, HostileCase{"CutInTheHeader", 2, 3, 3, 80},
+                      HostileCase{"HugeValueCount", 2, 3, std::numeric_limits<int32_t>::max(), 0},
+                      HostileCase{"HugeRaster", 65535, 65535, 1 << 30, 0},
+                      HostileCase{"NaNInThePose", 2, 3, 3, 0, std::numeric_limits<double>::quiet_NaN()},
+                      HostileCase{"InfinitePose", 2, 3, 3, 0, std::numeric_limits<double>::infinity()}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
 
 TEST_F(InEarFuncTest, TheLargestRasterSizesAreRead)
 {

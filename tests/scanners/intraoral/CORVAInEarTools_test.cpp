@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{{{{0, 1, 2}, {0, 1, 2}}, {{3, 0}, {5, 9}}}, {2, 1, 0, 2}}, LayerCase{{{{0, 1}, {3, 1}}}, {1, 2}},
         LayerCase{{{{0, 1}, {1, 3}}}, {2, 1}},
         // One ring is not used; rings without a layer get 0.
-        LayerCase{{{{0}, {0}}}, {0, 0}}));
+        LayerCase{{{{0}, {0}}}, {0, 0}}),
+    [](const ::testing::TestParamInfo<LayerCase>& info) { return "Case" + std::to_string(info.index); });
 
 // A closed ring of radius 3 at height z whose points lie between the rays'
 // directions (a ray through a vertex may slip between its two segments), on

@@ -220,13 +220,10 @@ CObjPtCloud* CORVAInEarFunc::ImportInEarScans(bool keepOutOfDocument)
                        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
         if (ext != "3d")
             continue;
-        CObjPtCloud* made = ImportInEarScanObject(path.string(), name.substr(0, dot), keepOutOfDocument);
-        // A failed file leaves the result of the one before.
-        if (!made)
-            continue;
-        result = made;
+        // The last ".3d" file decides the result, null when it failed.
+        result = ImportInEarScanObject(path.string(), name.substr(0, dot), keepOutOfDocument);
         if (keepOutOfDocument)
-            owned.reset(made);
+            owned.reset(result);
     }
     return keepOutOfDocument ? owned.release() : result;
 }

@@ -51,7 +51,8 @@ public:
     // owns it). Null, with nothing added, on failure ("Error!" in the log).
     CObjPtCloud* ImportInEarScanObject(const std::string& path, const std::string& name, bool keepOutOfDocument);
     // Asks for ".3d" files and imports each in ascending byte order of the
-    // names; the cloud of the last file read, or null. With keepOutOfDocument
+    // names (other files are passed over); the cloud of the last ".3d" file,
+    // null when that one failed or there was none. With keepOutOfDocument
     // set every cloud but the returned one is deleted.
     CObjPtCloud* ImportInEarScans(bool keepOutOfDocument);
 

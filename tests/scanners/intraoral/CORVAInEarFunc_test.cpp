@@ -256,19 +256,22 @@ TEST_F(InEarFuncTest, TheDialogImportReadsTheChosenScansInNameOrder)
         paths = {bad, text, b, a};
         return true;
     });
-    CObjPtCloud* last = func.ImportInEarScans(false);
-    ASSERT_NE(last, nullptr);
-    // a, b, then the broken d leaves the result of b.
-    EXPECT_EQ(last->GetName(), "b");
+    // a and b are read; the broken d, the last, gives no cloud and no result.
+    EXPECT_EQ(func.ImportInEarScans(false), nullptr);
     ASSERT_EQ(Count(), 2);
     EXPECT_EQ(doc.GetObjects().GetFirst()->GetName(), "a");
+    log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{text, b, a});
+    CObjPtCloud* last = func.ImportInEarScans(false);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetName(), "b");
+    EXPECT_EQ(Count(), 4);
 
     // Kept out of the document: only the last cloud survives, owned by us.
     log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{b, a});
     std::unique_ptr<CObjPtCloud> owned(func.ImportInEarScans(true));
     ASSERT_NE(owned, nullptr);
     EXPECT_EQ(owned->GetName(), "b");
-    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(Count(), 4);
 
     log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{});
     EXPECT_EQ(func.ImportInEarScans(false), nullptr);

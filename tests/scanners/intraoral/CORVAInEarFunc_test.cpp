@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -181,15 +180,15 @@ class InEarHostileTest : public InEarFuncTest, public ::testing::WithParamInterf
 TEST_P(InEarHostileTest, IsRefusedAndAddsNothing)
 {
     const HostileCase& c = GetParam();
-    InEarHeader header = Header(2, 3);
-    header.pose[0] = c.poseElement;
-    std::string bytes = InEarScanBytes(header, Samples(2, 3, 1.0f));
-    // Overwrite W, H and C in place: the samples stay those of a 2 x 3 raster.
-    std::memcpy(&bytes[120], &c.width, 4);
-    std::memcpy(&bytes[124], &c.height, 4);
-    std::memcpy(&bytes[128], &c.values, 4);
-    bytes.resize(bytes.size() - static_cast<size_t>(c.cut));
-    const std::filesystem::path path = Write("hostile.3d", bytes);
+    // A readable scan of 20 x 20 samples whose header says otherwise.
+    InEarScanOptions o;
+    o.width = o.height = 20;
+    o.frameRotation[0] = static_cast<float>(c.poseElement);
+    o.headerWidth = c.width;
+    o.headerHeight = c.height;
+    o.headerValues = c.values;
+    o.keepBytes = CORVAInEarFunc::HeaderBytes + 4 * 3 * 20 * 20 - c.cut;
+    const std::filesystem::path path = Write("hostile.3d", InEarScanBytes(o));
 
     CObjPtCloud cloud;
     EXPECT_EQ(func.ReadInEarScanFile(path.string(), cloud), -1) << c.what;
@@ -202,15 +201,15 @@ TEST_P(InEarHostileTest, IsRefusedAndAddsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, InEarHostileTest,
-    ::testing::Values(HostileCase{"TwoValues", 2, 3, 2, 0}, HostileCase{"NoValues", 2, 3, 0, 0},
-                      HostileCase{"NegativeValues", 2, 3, -3, 0}, HostileCase{"Width70000", 70000, 3, 3, 0},
-                      HostileCase{"Width65536", 65536, 1, 3, 0}, HostileCase{"WidthZero", 0, 3, 3, 0},
-                      HostileCase{"NegativeHeight", 2, -3, 3, 0}, HostileCase{"ShortByOneByte", 2, 3, 3, 1},
-                      HostileCase{"HeaderOnly", 2, 3, 3, 72}, HostileCase{"CutInTheHeader", 2, 3, 3, 80},
-                      HostileCase{"HugeValueCount", 2, 3, std::numeric_limits<int32_t>::max(), 0},
+    ::testing::Values(HostileCase{"TwoValues", 20, 20, 2, 0}, HostileCase{"NoValues", 20, 20, 0, 0},
+                      HostileCase{"NegativeValues", 20, 20, -3, 0}, HostileCase{"Width70000", 70000, 20, 3, 0},
+                      HostileCase{"Width65536", 65536, 1, 3, 0}, HostileCase{"WidthZero", 0, 20, 3, 0},
+                      HostileCase{"NegativeHeight", 20, -20, 3, 0}, HostileCase{"ShortByOneByte", 20, 20, 3, 1},
+                      HostileCase{"HeaderOnly", 20, 20, 3, 4800}, HostileCase{"CutInTheHeader", 20, 20, 3, 4808},
+                      HostileCase{"HugeValueCount", 20, 20, std::numeric_limits<int32_t>::max(), 0},
                       HostileCase{"HugeRaster", 65535, 65535, 1 << 30, 0},
-                      HostileCase{"NaNInThePose", 2, 3, 3, 0, std::numeric_limits<double>::quiet_NaN()},
-                      HostileCase{"InfinitePose", 2, 3, 3, 0, std::numeric_limits<double>::infinity()}),
+                      HostileCase{"NaNInThePose", 20, 20, 3, 0, std::numeric_limits<double>::quiet_NaN()},
+                      HostileCase{"InfinitePose", 20, 20, 3, 0, std::numeric_limits<double>::infinity()}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.what); });
 
 TEST_F(InEarFuncTest, TheLargestRasterSizesAreRead)
@@ -286,6 +285,9 @@ TEST_F(InEarFuncTest, PreprocessBuildsTheBandInWorldCoordinates)
     o.frameRotation = {0, -1, 0, 1, 0, 0, 0, 0, 1};
     o.frameTranslation = {10.0f, 20.0f, 30.0f};
     o.viewDirection = {1.0f, 0.0f, 0.0f};
+    // The rings' axis off the image centre: the centre comes from the raster.
+    o.axisX = 0.5f;
+    o.axisY = -0.25f;
     CObjPtCloud* scan = func.ImportInEarScanObject(Write("s.3d", InEarScanBytes(o)).string(), "s", false);
     ASSERT_NE(scan, nullptr);
     CORVAApp::GetCurrent()->m_Settings.m_nKOD = 1;
@@ -304,9 +306,10 @@ TEST_F(InEarFuncTest, PreprocessBuildsTheBandInWorldCoordinates)
     EXPECT_EQ(Count(), 2);   // the scan kept
     ASSERT_GT(band->GetNumTriangles(), 1000);
     for (const CORVAPt& p : band->m_vPoints) {
-        // Scanner (x, y, z) at radius 3 and depth 1, 5 or 9 is world
-        // (10 - y, 20 + x, 30 + z).
-        EXPECT_NEAR(std::hypot(p.x - 10.0f, p.y - 20.0f), 3.0f, 0.05f);
+        // Scanner (x, y, z) is world (10 - y, 20 + x, 30 + z): the rings of
+        // radius 3 about the scanner's (0.5, 0.25) (y mirrored) at depths 1,
+        // 5 and 9.
+        EXPECT_NEAR(std::hypot(p.x - 9.75f, p.y - 20.5f), 3.0f, 0.05f);
         const float depth = 30.0f - p.z;
         EXPECT_NEAR(depth, std::round((depth - 1.0f) / 4.0f) * 4.0f + 1.0f, 1e-3f);
     }

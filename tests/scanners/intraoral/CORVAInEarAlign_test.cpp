@@ -5,6 +5,7 @@
 // best fit of two scans.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "scanners/intraoral/InEarCommands.h"
 #include "support/InEarScans.h"
 #include "support/IntraoralScanFiles.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
@@ -264,6 +266,43 @@ TEST_F(InEarAlignTest, ScansFromFilesAlignInSeriesOntoTheirTrueFrames)
         EXPECT_LT(spread[static_cast<size_t>(k)], Tolerance) << k;
     }
     EXPECT_NEAR(mean[0], 0.0f, Tolerance);
+}
+
+// The preprocessing, the series and the best fit give the same meshes on
+// one thread and on sixteen.
+TEST_F(InEarAlignTest, OneAndSixteenThreadsGiveTheSameScans)
+{
+    orvena::test::ScanFileFolder folder;
+    const std::string bytes[2] = {orvena::test::InEarScanBytes(series.Options(0)),
+                                  orvena::test::InEarScanBytes(series.Options(1))};
+    const int threads = omp_get_max_threads();
+    std::vector<uint64_t> prints[2];
+    for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : 16);
+        const std::string suffix = run == 0 ? "_0" : "_1";
+        CORVAInEarFunc func;
+        func.m_pDoc = &doc;
+        std::vector<CORVAObject*> scans;
+        for (int k = 0; k < 2; ++k) {
+            const std::string name = "scan" + std::to_string(k) + suffix;
+            scans.push_back(func.ImportInEarScanObject(folder.Write(name + ".3d", bytes[k]).string(), name, false));
+        }
+        log.services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](auto& m) {
+            m.SetBool(orvena::platform::dlg::KeepOldDataCheck, false);
+            return true;
+        });
+        Run(cmd::PreprocessInEar, scans);
+        Run(cmd::MetaAlignInEarScans, {Named("scan0" + suffix), Named("scan1" + suffix)});
+        Run(cmd::BestFitMatchingInEar, {Named("scan0" + suffix), Named("scan1" + suffix)});
+        for (int k = 0; k < 2; ++k) {
+            const CObjTriMesh* matched = Named("scan" + std::to_string(k) + suffix);
+            ASSERT_NE(matched, nullptr);
+            EXPECT_EQ(matched->GetStatus(), "Matched");
+            prints[run].push_back(orvena::test::MeshFingerprint::Of(*matched));
+        }
+    }
+    omp_set_num_threads(threads);
+    EXPECT_EQ(prints[0], prints[1]);
 }
 
 // Two elliptic bands, the second shifted in all three axes: the best fit

@@ -123,6 +123,7 @@
 #include "resources/Strings.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
+#include "scanners/intraoral/InEarCommands.h"
 #include "scanners/intraoral/IntraOralCommands.h"
 #include "scanners/intraoral/JawAlignCommands.h"
 #include "scanners/intraoral/JawAlignToolCommands.h"
@@ -463,6 +464,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // "Store Feature Points" (33287), "Calculate Feature Points" (33295), and
     // the windows of the intraoral "Options" (396) and of "Set Pixelsize" (328).
     scanners::RegisterIntraOralCommands();
+    scanners::RegisterInEarCommands();
     dialogs::RegisterIOOptionsForm();
     dialogs::RegisterPixelSizeForm();
     // The windows of the range-scan "Options" (359), "Mesh Points" (355) and "Quadric Filter" (363).

@@ -121,8 +121,9 @@ TEST_F(IOScanSimulationTest, DefaultScanOfTheJawRunsLineByLineWithMarksAndGrades
         const bool newLine = p.y > q.y + 1e-4f;
         EXPECT_EQ(marked, newLine) << k;
         EXPECT_GT(p.y, q.y - 1e-4f) << k;
-        if (!newLine)
+        if (!newLine) {
             EXPECT_LT(p.x, q.x) << k;
+        }
     }
     EXPECT_EQ(cloud.m_nScanGridSize, marks);
     EXPECT_LE(marks, 133);

@@ -22,4 +22,17 @@ bool RunModelDialog(Dialog& dialog)
     return true;
 }
 
+// An options dialog over a settings record: the record copied in, and back
+// only on OK; Cancel leaves it as it was.
+template <class Dialog, class Settings>
+bool RunSettingsDialog(Settings& settings)
+{
+    Dialog dialog;
+    dialog.CopyFrom(settings);
+    if (!dialog.DoModal())
+        return false;
+    dialog.CopyTo(settings);
+    return true;
+}
+
 }   // namespace orvena::platform

@@ -196,12 +196,7 @@ namespace orvena::scanners {
 
 bool RunQRXOptions(CORVASettings::QRXSettings& settings)
 {
-    CQRXOptionsDlg dlg;
-    dlg.CopyFrom(settings);
-    if (!dlg.DoModal())
-        return false;
-    dlg.CopyTo(settings);
-    return true;
+    return orvena::platform::RunSettingsDialog<CQRXOptionsDlg>(settings);
 }
 
 }   // namespace orvena::scanners

@@ -115,12 +115,7 @@ namespace orvena::scanners {
 
 bool RunVelkorOptions(CORVASettings::RivIROSettings& settings)
 {
-    CRivIROOptionsDlg dlg;
-    dlg.CopyFrom(settings);
-    if (!dlg.DoModal())
-        return false;
-    dlg.CopyTo(settings);
-    return true;
+    return orvena::platform::RunSettingsDialog<CRivIROOptionsDlg>(settings);
 }
 
 }   // namespace orvena::scanners

@@ -273,12 +273,35 @@ uintmax_t FileBytes(const std::filesystem::path& path)
     return ec ? 0 : bytes;
 }
 
+// Files up to this size are read in one go and parsed in memory; larger
+// ones (no scanner writes them) are read in chunks.
+constexpr uintmax_t WholeFileBytes = uintmax_t{64} << 20;
+
 // An opened raw file into the cloud, with the message when its grid cannot be read.
 int ReadOpenedFile(CRivIROImport& reader, std::ifstream& file, const std::string& path, CObjPtCloud& cloud,
                    const CORVASettings::RivIROSettings& settings)
 {
-    ReserveForGrid(cloud, settings, FileBytes(path));
-    if (reader.ReadGrid(file, cloud) != CRivIROImport::ReadOk) {
+    const uintmax_t bytes = FileBytes(path);
+    ReserveForGrid(cloud, settings, bytes);
+    int result = CRivIROImport::ReadFailed;
+    if (bytes > 0 && bytes <= WholeFileBytes) {
+        // One byte more than the file should hold: a file that grew since its
+        // size was taken fills it, and is then read in chunks from its start.
+        const size_t room = static_cast<size_t>(bytes) + 1;
+        const auto text = std::make_unique_for_overwrite<char[]>(room);
+        file.read(text.get(), static_cast<std::streamsize>(room));
+        const size_t got = static_cast<size_t>(file.gcount());
+        if (got < room) {
+            result = reader.ReadGridText(std::string_view(text.get(), got), cloud);
+        } else {
+            file.clear();
+            file.seekg(0);
+            result = reader.ReadGrid(file, cloud);
+        }
+    } else {
+        result = reader.ReadGrid(file, cloud);
+    }
+    if (result != CRivIROImport::ReadOk) {
         orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
         return CRivIROImport::ReadFailed;
     }

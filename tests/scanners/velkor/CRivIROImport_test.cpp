@@ -276,6 +276,35 @@ TEST_F(VelkorReaderTest, ReadRawDataReportsOnlyUnreadableGrids)
     EXPECT_TRUE(services.ui.Done());
 }
 
+TEST_F(VelkorReaderTest, ReadRawDataGivesTheCloudOfItsText)
+{
+    // Larger than one chunk of the stream, with signs, zeros and long numbers.
+    const std::string text = GridText(678, 556, [](int i, int j) {
+        const int k = i * 556 + j;
+        return k % 13 == 0 ? 0 : k % 101 == 0 ? -k : k % 211 == 0 ? 2000000000 + k : 100 + k % 300;
+    });
+    const fs::path file = Write("tile.dat", text + "+7 8\n");
+    CObjPtCloud read, parsed;
+    ASSERT_EQ(reader.ReadRawData(file.string(), read), 0);
+    ASSERT_EQ(reader.ReadGridText(text, parsed), 0);
+    ASSERT_EQ(read.GetNumPoints(), parsed.GetNumPoints());
+    for (int k = 0; k < read.GetNumPoints(); ++k) {
+        const CORVAPt &a = read.m_vPoints[k], &b = parsed.m_vPoints[k];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.tag == b.tag) << k;
+    }
+    EXPECT_EQ(BoxOf(read), BoxOf(parsed));
+    ExpectBoxOfAllPoints(read);
+    // Cut half way, between two numbers: the file fails, and keeps the points before the cut.
+    const fs::path cut = Write("cut.dat", text.substr(0, text.rfind(' ', text.size() / 2)));
+    services.ui.ExpectMessage("Fehler beim Einlesen von " + cut.string() + "\n");
+    CObjPtCloud partial;
+    EXPECT_EQ(reader.ReadRawData(cut.string(), partial), -1);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_GT(partial.GetNumPoints(), 0);
+    ASSERT_LT(partial.GetNumPoints(), read.GetNumPoints());
+    EXPECT_EQ(partial.m_vPoints.back().z, read.m_vPoints[partial.GetNumPoints() - 1].z);
+}
+
 TEST_F(VelkorReaderTest, ImportAddsEachReadableFileAndKeepsTheLastFolder)
 {
     SetSmall(2, 2);

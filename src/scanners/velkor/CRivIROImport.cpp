@@ -74,8 +74,9 @@ public:
 
 private:
     // One number read as "%d" reads it (white space first, a sign, any
-    // number of digits); false when the word is no 32-bit number.
-    bool NextOne(int32_t& value)
+    // number of digits); false when the word is no 32-bit number. Kept out
+    // of the loop over the cells, whose values then stay in registers.
+    [[gnu::noinline]] bool NextOne(int32_t& value)
     {
         const char* p = m_begin;
         for (;;) {

@@ -28,6 +28,7 @@ CORVAApp& AppOf(const CORVABase& owner) { return owner.m_pApp ? *owner.m_pApp : 
 
 // White space as "%d" skips it.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // The decimal integers of a text, one after the other, read from memory or
 // from a stream chunk by chunk. A number is an optional sign and digits
@@ -49,6 +50,34 @@ public:
     // False at the end of the text or when the next word is not a number.
     bool Next(int32_t& value)
     {
+        // The usual word, at most nine digits (no 32-bit overflow) right
+        // here and white space after them, takes the short way; the white
+        // space after it is passed over too. Everything else (blanks first,
+        // signs, longer numbers, the end of the buffer, failures) is read by
+        // NextOne.
+        const char* p = m_begin;
+        if (p < m_end && IsDigit(*p)) {
+            uint64_t magnitude = static_cast<unsigned char>(*p - '0');
+            const char* q = p + 1;
+            while (q < m_end && IsDigit(*q)) {
+                magnitude = magnitude * 10 + static_cast<unsigned char>(*q - '0');
+                ++q;
+            }
+            if (q - p <= 9 && q < m_end && IsSpace(*q)) {
+                value = static_cast<int32_t>(magnitude);
+                m_begin = q + 1;
+                return true;
+            }
+        }
+        return NextOne(value);
+    }
+
+private:
+    // One number read as "%d" reads it (white space first, a sign, any
+    // number of digits); false when the word is no 32-bit number. Kept out
+    // of the loop over the cells, whose values then stay in registers.
+    [[gnu::noinline]] bool NextOne(int32_t& value)
+    {
         const char* p = m_begin;
         for (;;) {
             while (p < m_end && IsSpace(*p))
@@ -67,7 +96,7 @@ public:
         uint64_t magnitude = 0;
         // Past 2^31 the value no longer fits; the digits are still passed over.
         constexpr uint64_t Limit = uint64_t{1} << 31;
-        while (p < m_end && static_cast<unsigned char>(*p - '0') < 10) {
+        while (p < m_end && IsDigit(*p)) {
             if (magnitude <= Limit)
                 magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
             ++p;
@@ -79,7 +108,6 @@ public:
         return true;
     }
 
-private:
     // Moves what is unread (blanks, and the word held back) to the front of
     // the buffer and appends the next chunk; m_end then stops after the
     // chunk's last white space, or at the end of the stream. False when
@@ -246,12 +274,35 @@ uintmax_t FileBytes(const std::filesystem::path& path)
     return ec ? 0 : bytes;
 }
 
+// Files up to this size are read in one go and parsed in memory; larger
+// ones (no scanner writes them) are read in chunks.
+constexpr uintmax_t WholeFileBytes = uintmax_t{64} << 20;
+
 // An opened raw file into the cloud, with the message when its grid cannot be read.
 int ReadOpenedFile(CRivIROImport& reader, std::ifstream& file, const std::string& path, CObjPtCloud& cloud,
                    const CORVASettings::RivIROSettings& settings)
 {
-    ReserveForGrid(cloud, settings, FileBytes(path));
-    if (reader.ReadGrid(file, cloud) != CRivIROImport::ReadOk) {
+    const uintmax_t bytes = FileBytes(path);
+    ReserveForGrid(cloud, settings, bytes);
+    int result = CRivIROImport::ReadFailed;
+    if (bytes > 0 && bytes <= WholeFileBytes) {
+        // One byte more than the file should hold: a file that grew since its
+        // size was taken fills it, and is then read in chunks from its start.
+        const size_t room = static_cast<size_t>(bytes) + 1;
+        const auto text = std::make_unique_for_overwrite<char[]>(room);
+        file.read(text.get(), static_cast<std::streamsize>(room));
+        const size_t got = static_cast<size_t>(file.gcount());
+        if (got < room) {
+            result = reader.ReadGridText(std::string_view(text.get(), got), cloud);
+        } else {
+            file.clear();
+            file.seekg(0);
+            result = reader.ReadGrid(file, cloud);
+        }
+    } else {
+        result = reader.ReadGrid(file, cloud);
+    }
+    if (result != CRivIROImport::ReadOk) {
         orvena::platform::Ui().Message(StrPrintf("Fehler beim Einlesen von %s\n", path.c_str()));
         return CRivIROImport::ReadFailed;
     }

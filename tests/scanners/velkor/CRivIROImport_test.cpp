@@ -172,6 +172,9 @@ TEST_F(VelkorReaderTest, GridTextsTable)
         {"surplus word", full + "end\n", 0, 7},
         {"any white space", "1\t2\r\n3\n\n  4 5\f6", 0, 7},
         {"limits", "2147483647 -2147483648 1 1 1 1", 0, 7},
+        {"nine and ten digits", "999999999 1000000000 0000000000007 1 1 1", 0, 7},
+        {"long leading zeros, too big", "1 00000000002147483648 3 4 5 6", -1, 2},
+        {"nine digits glued", "1 123456789x 3 4 5 6", -1, 2},
         {"one short", "1 2 3\n4 5\n", -1, 6},
         {"empty", "", -1, 1},
         {"blank", " \n\t\n", -1, 1},
@@ -271,6 +274,35 @@ TEST_F(VelkorReaderTest, ReadRawDataReportsOnlyUnreadableGrids)
     CObjPtCloud failed;
     EXPECT_EQ(reader.ReadRawData(bad.string(), failed), -1);
     EXPECT_TRUE(services.ui.Done());
+}
+
+TEST_F(VelkorReaderTest, ReadRawDataGivesTheCloudOfItsText)
+{
+    // Larger than one chunk of the stream, with signs, zeros and long numbers.
+    const std::string text = GridText(678, 556, [](int i, int j) {
+        const int k = i * 556 + j;
+        return k % 13 == 0 ? 0 : k % 101 == 0 ? -k : k % 211 == 0 ? 2000000000 + k : 100 + k % 300;
+    });
+    const fs::path file = Write("tile.dat", text + "+7 8\n");
+    CObjPtCloud read, parsed;
+    ASSERT_EQ(reader.ReadRawData(file.string(), read), 0);
+    ASSERT_EQ(reader.ReadGridText(text, parsed), 0);
+    ASSERT_EQ(read.GetNumPoints(), parsed.GetNumPoints());
+    for (int k = 0; k < read.GetNumPoints(); ++k) {
+        const CORVAPt &a = read.m_vPoints[k], &b = parsed.m_vPoints[k];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.tag == b.tag) << k;
+    }
+    EXPECT_EQ(BoxOf(read), BoxOf(parsed));
+    ExpectBoxOfAllPoints(read);
+    // Cut half way, between two numbers: the file fails, and keeps the points before the cut.
+    const fs::path cut = Write("cut.dat", text.substr(0, text.rfind(' ', text.size() / 2)));
+    services.ui.ExpectMessage("Fehler beim Einlesen von " + cut.string() + "\n");
+    CObjPtCloud partial;
+    EXPECT_EQ(reader.ReadRawData(cut.string(), partial), -1);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_GT(partial.GetNumPoints(), 0);
+    ASSERT_LT(partial.GetNumPoints(), read.GetNumPoints());
+    EXPECT_EQ(partial.m_vPoints.back().z, read.m_vPoints[partial.GetNumPoints() - 1].z);
 }
 
 TEST_F(VelkorReaderTest, ImportAddsEachReadableFileAndKeepsTheLastFolder)

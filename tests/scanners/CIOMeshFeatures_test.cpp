@@ -169,6 +169,40 @@ TEST_F(CIOMeshFeaturesScans, PlacesTheMovedScanWithinTheToleranceOnFiveMotions)
     }
 }
 
+TEST_F(CIOMeshFeaturesScans, PlacesWithinTheToleranceOrRefusesOverATableOfPoses)
+{
+    // Motions of up to 30° and 15 mm per axis from where the pair was made,
+    // one each, and one pose reached by four motions in turn. Where the 40
+    // drawn patterns hold too few true counterparts a false pairing wins,
+    // and the fit then leaves the scans tens of millimetres off: that must
+    // come back as a failure, never as a placement.
+    std::vector<std::vector<uint32_t>> poses{{21u, 11u, 12u, 13u}};
+    for (uint32_t seed = 2000u; seed < 2030u; ++seed)
+        poses.push_back({seed});
+    int placed = 0;
+    for (const std::vector<uint32_t>& seeds : poses) {
+        SCOPED_TRACE(::testing::PrintToString(seeds));
+        *pair = *unmoved;
+        // The four motions in turn are of the default size (30°, 10 mm).
+        const float maxShift = seeds.size() > 1 ? 10.0f : 15.0f;
+        for (uint32_t seed : seeds)
+            orvena::test::MoveSecondScanRandomly(*pair, seed, 30.0f, maxShift);
+        CIOMeshFeatures source;
+        ASSERT_EQ(source.ComputeFeatures(pair->second, 0.3f, 1.5f, -1.5f), 0);
+        source.BuildPatterns();
+        float R[9], t[3];
+        const int result = destination->MatchFeatures(pair->second, source, R, t);
+        if (result == 0) {
+            EXPECT_LT(orvena::test::OverlapAlignmentError(*pair, R, t), 0.05f);
+            ++placed;
+        } else {
+            EXPECT_EQ(result, CIOMeshFeatures::kFailed);
+        }
+    }
+    // Refusing is for the false pairings only.
+    EXPECT_GE(placed, 27);
+}
+
 TEST_F(CIOMeshFeaturesScans, SameResultOnOneAndSixteenThreads)
 {
     orvena::test::MoveSecondScanRandomly(*pair, 21u);

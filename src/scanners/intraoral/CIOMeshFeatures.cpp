@@ -279,7 +279,7 @@ int CIOMeshFeatures::RefineByFixPoints(const CObjPtCloud& cloud, CObjPtCloud& ta
     return 0;
 }
 
-int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t)
+int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t, float* meanDistance)
 {
     if (m_SamplePts.GetNumPoints() == 0 || sourceMesh.GetNumTriangles() == 0)
         return kFailed;
@@ -315,6 +315,8 @@ int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t
             m_pMonitor->LogFormat("Registration result: %f mm, %d corresponding points\n", static_cast<double>(average),
                                   pairs);
         motion = motion.After(CORVAScanTransform::FromRegistration(twelve).Inverse());
+        if (meanDistance)
+            *meanDistance = average;
         if (previous >= 0.0f && average > kProgress * previous)
             break;
         previous = average;

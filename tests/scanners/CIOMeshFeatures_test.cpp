@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
@@ -201,6 +202,37 @@ TEST_F(CIOMeshFeaturesScans, PlacesWithinTheToleranceOrRefusesOverATableOfPoses)
     }
     // Refusing is for the false pairings only.
     EXPECT_GE(placed, 27);
+}
+
+// The mesh smoothed as the merge tool smooths a scan for its features (two
+// Laplacian steps), and its features with their patterns.
+void SmoothedFeatures(CObjTriMesh& mesh, CObjTriMesh& smoothed, CIOMeshFeatures& features)
+{
+    CORVASmoother().SmoothMeshLaplacian(mesh, smoothed, 2);
+    smoothed.ComputeBoundingBox();
+    ASSERT_EQ(features.ComputeFeatures(smoothed, 0.3f, 1.5f, -1.5f), 0);
+    features.BuildPatterns();
+}
+
+TEST_F(CIOMeshFeaturesScans, PlacesSmoothedScansWithinTheTolerance)
+{
+    // On smoothed scans the best fit needs more of its runs to slide the
+    // last tenths of a millimetre along the teeth: these poses ended up to
+    // 0.45 mm off when it stopped at twelve.
+    CObjTriMesh smoothedFirst;
+    CIOMeshFeatures placed;
+    ASSERT_NO_FATAL_FAILURE(SmoothedFeatures(pair->first, smoothedFirst, placed));
+    for (uint32_t seed : {3008u, 3101u, 3141u, 3145u}) {
+        SCOPED_TRACE(seed);
+        *pair = *unmoved;
+        orvena::test::MoveSecondScanRandomly(*pair, seed, 30.0f, 15.0f);
+        CObjTriMesh scan;
+        CIOMeshFeatures source;
+        ASSERT_NO_FATAL_FAILURE(SmoothedFeatures(pair->second, scan, source));
+        float R[9], t[3];
+        ASSERT_EQ(placed.MatchFeatures(scan, source, R, t), 0);
+        EXPECT_LT(orvena::test::OverlapAlignmentError(*pair, R, t), 0.05f);
+    }
 }
 
 TEST_F(CIOMeshFeaturesScans, SameResultOnOneAndSixteenThreads)

@@ -290,8 +290,10 @@ int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t
 
     // One registration of 20 iterations slides along the teeth more slowly
     // than the scans need: it runs again from its own result while that
-    // brings the mean distance down by more than 0.5 %.
-    constexpr int kMaxRuns = 12;
+    // brings the mean distance down by more than 0.5 %. On scans smoothed
+    // as the merge tool smooths them, the last tenths of a millimetre take
+    // up to twenty runs.
+    constexpr int kMaxRuns = 30;
     constexpr float kProgress = 0.995f;
     CORVAScanTransform motion(R, t);
     float previous = -1.0f;

@@ -157,7 +157,7 @@ public:
     int RefineByFixPoints(const CObjPtCloud& cloud, CObjPtCloud& target, float* R, float* t);
     // The transform improved by a best fit of this set's sample points onto
     // the source mesh (runs of 20 iterations, repeated from their own result
-    // while the mean distance still falls by more than 0.5 %, at most 12);
+    // while the mean distance still falls by more than 0.5 %, at most 30);
     // unchanged when the first run fails. 0 or -1; on 0 the last run's mean
     // distance of corresponding points into *meanDistance when given.
     int RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t, float* meanDistance = nullptr);

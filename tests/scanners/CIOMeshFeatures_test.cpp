@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "scanners/intraoral/CORVAScanTransform.h"
@@ -166,6 +167,71 @@ TEST_F(CIOMeshFeaturesScans, PlacesTheMovedScanWithinTheToleranceOnFiveMotions)
         for (const CORVAPt& p : pair->second.m_vPoints)
             covered += p.tag == 1;
         EXPECT_GT(covered, static_cast<int>(pair->secondOverlap.size()) / 2);
+    }
+}
+
+TEST_F(CIOMeshFeaturesScans, PlacesWithinTheToleranceOrRefusesOverATableOfPoses)
+{
+    // Motions of up to 30° and 15 mm per axis from where the pair was made,
+    // one each, and one pose reached by four motions in turn. Where the 40
+    // drawn patterns hold too few true counterparts a false pairing wins,
+    // and the fit then leaves the scans tens of millimetres off: that must
+    // come back as a failure, never as a placement.
+    std::vector<std::vector<uint32_t>> poses{{21u, 11u, 12u, 13u}};
+    for (uint32_t seed = 2000u; seed < 2030u; ++seed)
+        poses.push_back({seed});
+    int placed = 0;
+    for (const std::vector<uint32_t>& seeds : poses) {
+        SCOPED_TRACE(::testing::PrintToString(seeds));
+        *pair = *unmoved;
+        // The four motions in turn are of the default size (30°, 10 mm).
+        const float maxShift = seeds.size() > 1 ? 10.0f : 15.0f;
+        for (uint32_t seed : seeds)
+            orvena::test::MoveSecondScanRandomly(*pair, seed, 30.0f, maxShift);
+        CIOMeshFeatures source;
+        ASSERT_EQ(source.ComputeFeatures(pair->second, 0.3f, 1.5f, -1.5f), 0);
+        source.BuildPatterns();
+        float R[9], t[3];
+        const int result = destination->MatchFeatures(pair->second, source, R, t);
+        if (result == 0) {
+            EXPECT_LT(orvena::test::OverlapAlignmentError(*pair, R, t), 0.05f);
+            ++placed;
+        } else {
+            EXPECT_EQ(result, CIOMeshFeatures::kFailed);
+        }
+    }
+    // Refusing is for the false pairings only.
+    EXPECT_GE(placed, 27);
+}
+
+// The mesh smoothed as the merge tool smooths a scan for its features (two
+// Laplacian steps), and its features with their patterns.
+void SmoothedFeatures(CObjTriMesh& mesh, CObjTriMesh& smoothed, CIOMeshFeatures& features)
+{
+    CORVASmoother().SmoothMeshLaplacian(mesh, smoothed, 2);
+    smoothed.ComputeBoundingBox();
+    ASSERT_EQ(features.ComputeFeatures(smoothed, 0.3f, 1.5f, -1.5f), 0);
+    features.BuildPatterns();
+}
+
+TEST_F(CIOMeshFeaturesScans, PlacesSmoothedScansWithinTheTolerance)
+{
+    // On smoothed scans the best fit needs more of its runs to slide the
+    // last tenths of a millimetre along the teeth: these poses ended up to
+    // 0.45 mm off when it stopped at twelve.
+    CObjTriMesh smoothedFirst;
+    CIOMeshFeatures placed;
+    ASSERT_NO_FATAL_FAILURE(SmoothedFeatures(pair->first, smoothedFirst, placed));
+    for (uint32_t seed : {3008u, 3101u, 3141u, 3145u}) {
+        SCOPED_TRACE(seed);
+        *pair = *unmoved;
+        orvena::test::MoveSecondScanRandomly(*pair, seed, 30.0f, 15.0f);
+        CObjTriMesh scan;
+        CIOMeshFeatures source;
+        ASSERT_NO_FATAL_FAILURE(SmoothedFeatures(pair->second, scan, source));
+        float R[9], t[3];
+        ASSERT_EQ(placed.MatchFeatures(scan, source, R, t), 0);
+        EXPECT_LT(orvena::test::OverlapAlignmentError(*pair, R, t), 0.05f);
     }
 }
 

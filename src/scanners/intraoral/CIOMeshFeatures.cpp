@@ -279,7 +279,7 @@ int CIOMeshFeatures::RefineByFixPoints(const CObjPtCloud& cloud, CObjPtCloud& ta
     return 0;
 }
 
-int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t)
+int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t, float* meanDistance)
 {
     if (m_SamplePts.GetNumPoints() == 0 || sourceMesh.GetNumTriangles() == 0)
         return kFailed;
@@ -290,8 +290,10 @@ int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t
 
     // One registration of 20 iterations slides along the teeth more slowly
     // than the scans need: it runs again from its own result while that
-    // brings the mean distance down by more than 0.5 %.
-    constexpr int kMaxRuns = 12;
+    // brings the mean distance down by more than 0.5 %. On scans smoothed
+    // as the merge tool smooths them, the last tenths of a millimetre take
+    // up to twenty runs.
+    constexpr int kMaxRuns = 30;
     constexpr float kProgress = 0.995f;
     CORVAScanTransform motion(R, t);
     float previous = -1.0f;
@@ -315,6 +317,8 @@ int CIOMeshFeatures::RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t
             m_pMonitor->LogFormat("Registration result: %f mm, %d corresponding points\n", static_cast<double>(average),
                                   pairs);
         motion = motion.After(CORVAScanTransform::FromRegistration(twelve).Inverse());
+        if (meanDistance)
+            *meanDistance = average;
         if (previous >= 0.0f && average > kProgress * previous)
             break;
         previous = average;

@@ -84,6 +84,13 @@ public:
     static constexpr int kMinPatternPoints = 5;
     // Two feature points of one type closer than this correspond.
     static constexpr float kMatchRadius = 0.3f;
+    // The mean distance of the surfaces after the best fit (mm) beyond which
+    // a placement is refused: half the distance at which feature points
+    // correspond. Two scans of the same teeth laid on each other meet within
+    // their noise, hundredths of a millimetre; laid on by a false pairing,
+    // the fit ends among the wrong teeth at about the reach of its search,
+    // 0.2 mm and more.
+    static constexpr float kMaxFitDistance = 0.5f * kMatchRadius;
 
     // The index of pattern i reversed (and back): ~i.
     static constexpr int Reversed(int index) { return ~index; }
@@ -104,8 +111,11 @@ public:
     // on sourceMesh) onto this set, into R (row by row) and t. 0, or -1 when
     // the source has no feature points, no candidate pair is found or the
     // refinement by corresponding points fails (R, t then hold the unrefined
-    // winner when there was one). Marks sourceMesh's vertices with the
-    // coverage (1 covered by this set's samples, else 0).
+    // winner when there was one), and -1 too when the best fit of the
+    // surfaces ends farther apart than kMaxFitDistance on average: the
+    // winning pair was a false one (R, t then hold that placement). Marks
+    // sourceMesh's vertices with the coverage (1 covered by this set's
+    // samples, else 0).
     int MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& source, float* R, float* t);
     // Feature, display and sample points moved (normals rotated); pattern
     // normals and directions rotated.
@@ -147,9 +157,10 @@ public:
     int RefineByFixPoints(const CObjPtCloud& cloud, CObjPtCloud& target, float* R, float* t);
     // The transform improved by a best fit of this set's sample points onto
     // the source mesh (runs of 20 iterations, repeated from their own result
-    // while the mean distance still falls by more than 0.5 %, at most 12);
-    // unchanged when the first run fails. 0 or -1.
-    int RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t);
+    // while the mean distance still falls by more than 0.5 %, at most 30);
+    // unchanged when the first run fails. 0 or -1; on 0 the last run's mean
+    // distance of corresponding points into *meanDistance when given.
+    int RefineByBestFit(CObjTriMesh& sourceMesh, float* R, float* t, float* meanDistance = nullptr);
 
     CObjPtCloud m_FeaturePts;
     CObjPtCloud m_DisplayPts;

@@ -316,7 +316,8 @@ int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& sou
             break;
 
     const int fitTimer = monitor ? monitor->StartTimer() : -1;
-    RefineByBestFit(sourceMesh, R, t);
+    float fitDistance = 0.0f;
+    const bool fitted = RefineByBestFit(sourceMesh, R, t, &fitDistance) == 0;
     if (monitor)
         monitor->StopTimer(fitTimer, "Best fit matching");
 
@@ -363,6 +364,17 @@ int CIOMeshFeatures::MatchFeatures(CObjTriMesh& sourceMesh, CIOMeshFeatures& sou
         monitor->LogFormat("%d of %d aligned pattern points with dist < %3.1f = %3.1f%%\n", aligned,
                            static_cast<int>(evaluated.size()), static_cast<double>(kAlignedCentreDistance),
                            Percent(aligned, static_cast<double>(evaluated.size())));
+
+    // A winner that only chance made best (the true counterparts drawn too
+    // rarely, or laid on too roughly by their frames) leaves the surfaces
+    // apart however the fit turns them: it is refused, not handed on as an
+    // alignment.
+    if (fitted && fitDistance > kMaxFitDistance) {
+        if (monitor)
+            monitor->LogFormat("Alignment refused: surfaces %f mm apart after the best fit\n",
+                               static_cast<double>(fitDistance));
+        return kFailed;
+    }
     return 0;
 }
 

@@ -240,7 +240,8 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     } else {
         // The lengths on all processors, then added up one after the other
         // in the order of the single pass: the same sum on any thread count.
-        std::vector<float> lengths(3 * n);
+        std::vector<float> lengths;
+        orvena::objects::ResizeParallel(lengths, 3 * n, threads);
         const int64_t count = static_cast<int64_t>(n);
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t t = 0; t < count; ++t) {

@@ -388,18 +388,29 @@ void CORVAMeshGrid::MakeCellRecords(std::vector<int32_t>& count, const std::vect
     cellAt = {};
 }
 
-void CORVAMeshGrid::LinkChains()
+void CORVAMeshGrid::LinkChains(int threads)
 {
-    // In order of creation, as a cell joins the end of its chain.
+    // In order of creation, as a cell joins the end of its chain. Chains are
+    // independent: each part of the threads links the chains whose hash has
+    // its range of highest digits (HashCell), reading all records in order.
     std::vector<int32_t> last(HashTableSize, -1);
-    for (int32_t cube = 0; cube < static_cast<int32_t>(m_vCubes.size()); ++cube) {
-        const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
-        const int h = HashCell(record.i, record.j, record.k);
-        if (last[h] >= 0)
-            m_vCubes[static_cast<size_t>(last[h])].next = cube;
-        else
-            m_vChainHeads[h] = cube;
-        last[h] = cube;
+    const int32_t cubes = static_cast<int32_t>(m_vCubes.size());
+    const int parts = cubes >= static_cast<int32_t>(ParallelRunCells) ? std::min(threads, HashModulus) : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(parts) if (parts > 1)
+    for (int part = 0; part < parts; ++part) {
+        const int lo = HashModulus * part / parts, hi = HashModulus * (part + 1) / parts;
+        for (int32_t cube = 0; cube < cubes; ++cube) {
+            const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+            const int h = HashCell(record.i, record.j, record.k);
+            const int digit = h / (HashModulus * HashModulus);
+            if (digit < lo || digit >= hi)
+                continue;
+            if (last[h] >= 0)
+                m_vCubes[static_cast<size_t>(last[h])].next = cube;
+            else
+                m_vChainHeads[h] = cube;
+            last[h] = cube;
+        }
     }
 }
 
@@ -619,7 +630,7 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
     firstEntry = {};
     MakeCellRecords(count, placeOf, threads);
     placeOf = {};
-    LinkChains();
+    LinkChains(threads);
     if (monitor)
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;

@@ -246,7 +246,8 @@ private:
     // Cell indices stay within +-FarIndex, so that far-away or non-finite
     // coordinates never overflow the index arithmetic.
     static constexpr int FarIndex = 1 << 29;
-    // Cells from which the run starts are summed in blocks on many threads.
+    // Cells from which the run starts are summed in blocks and the hash
+    // chains linked on many threads.
     static constexpr uint32_t ParallelRunCells = 65536;
     // floor(offset / c) as a cell index (single precision, as the cells are
     // laid out); NaN gives -FarIndex.
@@ -280,8 +281,9 @@ private:
     // not fit 32-bit run starts.
     bool BuildDense();
     bool BuildDenseParallel(int threads);
-    // The hash chains of the cell records, in their order.
-    void LinkChains();
+    // The hash chains of the cell records, in their order, on `threads`
+    // threads for many cells.
+    void LinkChains(int threads = 1);
     // From the cell bits and their ranks: the record of cell (rank) r at
     // placeOf[r] with its run of count[r] triangles, runs in order of
     // places, and the blocks marked. count[r] becomes the start of r's run.

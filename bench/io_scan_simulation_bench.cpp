@@ -57,24 +57,30 @@ int PeerScan(const CObjTriMesh& mesh, const CIOScanSimulation& sim, const float*
     const int rays = static_cast<int>(cloud.size());
     CORVAPt* const out = cloud.data();
     std::atomic<int> hits{0};
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int i = 0; i < rays; ++i) {
-        CORVAPt& r = out[i];
-        const float start[3] = {r.x, r.y, r.z};
-        float hit[3];
-        int triangle = -1;
-        if (!first(start, ray, hit, triangle))
-            continue;
-        const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(triangle)];
-        const float n[3] = {t.nx, t.ny, t.nz};
-        const float a = CORVAMathCore().AngleBetweenVectors(ray, n);
-        if (!(a >= minAngle))
-            continue;
-        r.x = hit[0];
-        r.y = hit[1];
-        r.z = hit[2];
-        r.tag = std::max(static_cast<int>((2.0f * a - kPi) / kPi * 1000.0f), 0);
-        hits.fetch_add(1, std::memory_order_relaxed);
+#pragma omp parallel num_threads(threads)
+    {
+        // Counted per thread and added once, as the simulation counts.
+        int mine = 0;
+#pragma omp for schedule(static)
+        for (int i = 0; i < rays; ++i) {
+            CORVAPt& r = out[i];
+            const float start[3] = {r.x, r.y, r.z};
+            float hit[3];
+            int triangle = -1;
+            if (!first(start, ray, hit, triangle))
+                continue;
+            const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(triangle)];
+            const float n[3] = {t.nx, t.ny, t.nz};
+            const float a = CORVAMathCore().AngleBetweenVectors(ray, n);
+            if (!(a >= minAngle))
+                continue;
+            r.x = hit[0];
+            r.y = hit[1];
+            r.z = hit[2];
+            r.tag = std::max(static_cast<int>((2.0f * a - kPi) / kPi * 1000.0f), 0);
+            ++mine;
+        }
+        hits.fetch_add(mine, std::memory_order_relaxed);
     }
     CIOScanSimulation::CompactHits(cloud, perLine);
     return hits.load();

@@ -10,6 +10,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/ParallelGrow.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
@@ -161,14 +162,43 @@ CObjTriMesh& CObjTriMesh::AppendMesh(const CObjTriMesh& other)
         return AppendMesh(copy);
     }
     const int32_t offset = static_cast<int32_t>(m_vPoints.size());
-    m_vPoints.insert(m_vPoints.end(), other.m_vPoints.begin(), other.m_vPoints.end());
-    m_vTriangles.reserve(m_vTriangles.size() + other.m_vTriangles.size());
-    for (const CORVAMeshTri& tri : other.m_vTriangles) {
-        CORVAMeshTri copy = tri;
-        copy.i0 += offset;
-        copy.i1 += offset;
-        copy.i2 += offset;
-        m_vTriangles.push_back(copy);
+    const size_t oldPoints = m_vPoints.size(), oldTriangles = m_vTriangles.size();
+    const size_t points = other.m_vPoints.size(), triangles = other.m_vTriangles.size();
+    const int threads = MeshLoopThreads(points + triangles, LoopGrain::Copy);
+    if (threads <= 1) {
+        m_vPoints.insert(m_vPoints.end(), other.m_vPoints.begin(), other.m_vPoints.end());
+        m_vTriangles.reserve(oldTriangles + triangles);
+        for (const CORVAMeshTri& tri : other.m_vTriangles) {
+            CORVAMeshTri copy = tri;
+            copy.i0 += offset;
+            copy.i1 += offset;
+            copy.i2 += offset;
+            m_vTriangles.push_back(copy);
+        }
+    } else {
+        // Grown first, then filled on all processors: a copy of a large mesh
+        // is bound by memory, which one thread does not saturate.
+        orvena::objects::ResizeParallel(m_vPoints, oldPoints + points, threads);
+        orvena::objects::ResizeParallel(m_vTriangles, oldTriangles + triangles, threads);
+        CORVAPt* const pointsTo = m_vPoints.data() + oldPoints;
+        CORVAMeshTri* const trianglesTo = m_vTriangles.data() + oldTriangles;
+        const CORVAPt* const pointsFrom = other.m_vPoints.data();
+        const CORVAMeshTri* const trianglesFrom = other.m_vTriangles.data();
+        const int64_t np = static_cast<int64_t>(points), nt = static_cast<int64_t>(triangles);
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static) nowait
+            for (int64_t i = 0; i < np; ++i)
+                pointsTo[i] = pointsFrom[i];
+#pragma omp for schedule(static)
+            for (int64_t t = 0; t < nt; ++t) {
+                CORVAMeshTri copy = trianglesFrom[t];
+                copy.i0 += offset;
+                copy.i1 += offset;
+                copy.i2 += offset;
+                trianglesTo[t] = copy;
+            }
+        }
     }
     m_bCenterValid = 0;
     m_fAverageEdgeLength = -1.0f;
@@ -210,7 +240,8 @@ void CObjTriMesh::ComputeAverageEdgeLength()
     } else {
         // The lengths on all processors, then added up one after the other
         // in the order of the single pass: the same sum on any thread count.
-        std::vector<float> lengths(3 * n);
+        std::vector<float> lengths;
+        orvena::objects::ResizeParallel(lengths, 3 * n, threads);
         const int64_t count = static_cast<int64_t>(n);
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t t = 0; t < count; ++t) {

@@ -43,6 +43,9 @@ constexpr size_t Pick = 16384;
 // Not measured yet: bounding box of the points (points) and the check of the
 // corner indices (triangles), a few compares per element at memory speed.
 constexpr size_t Scan = 32768;
+// Not measured yet: a mesh appended to another (points + triangles), a copy
+// at memory speed after the vectors have grown.
+constexpr size_t Copy = 65536;
 constexpr size_t FileRecords = 16384;
 
 }   // namespace orvena::objects::LoopGrain

@@ -70,7 +70,9 @@ CORVAMeshGrid* CORVAScanSimulation::PrepareScene(CObjTriMesh& scene, const std::
     const float cell = scene.GetAverageEdgeLength();
     CORVAMeshGrid* grid = scene.GetMeshGrid(cell);
     scene.EnsureMeshEdges();
-    scene.UpdateNormals(false);
+    // The vertex sums from the adjacency just built: the same normals as
+    // UpdateNormals(false) without listing the vertices' triangles again.
+    scene.UpdateNormalsFromAdjacency();
     return grid;
 }
 

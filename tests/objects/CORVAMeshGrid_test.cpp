@@ -1861,6 +1861,7 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
         const char* name;
         CObjTriMesh mesh;
         float cellSize;
+        int leastCubes = 100;
     };
     std::vector<Case> cases;
     {
@@ -1900,6 +1901,13 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
         mesh.AppendMesh(far);
         mesh.ComputeBoundingBox();
         cases.push_back({"far apart", std::move(mesh), 0.3f});
+    }
+    {
+        // Large enough that the many-thread build sums the run starts in
+        // blocks and grows its vectors on all threads.
+        CObjTriMesh mesh = MakeSphere(200, 300, 4.0f);
+        mesh.ComputeBoundingBox();
+        cases.push_back({"large sphere", std::move(mesh), 0.04f, 65536});
     }
 
     auto layout = [](const CORVAMeshGrid& grid) {
@@ -1959,7 +1967,7 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
         grid.BuildSerial();
         layouts.push_back(layout(grid));
         results.push_back(answers(grid));
-        ASSERT_GT(grid.GetNumCubes(), 100) << c.name;
+        ASSERT_GT(grid.GetNumCubes(), c.leastCubes) << c.name;
         for (size_t i = 1; i < layouts.size(); ++i) {
             EXPECT_EQ(layouts[i], layouts[0]) << c.name << " build " << i;
             // Bitwise: NaN-free answers, so == is exact.

@@ -723,6 +723,48 @@ TEST(CObjTriMesh, AppendMeshOffsetsIndicesAndSupportsItself)
     EXPECT_EQ(self.m_vTriangles[7].i2, 4 + self.m_vTriangles[3].i2);
 }
 
+TEST(CObjTriMesh, AppendMeshOfALargeMeshIsTheSameOnOneAndManyThreads)
+{
+    // Large enough to be copied on many threads, onto a mesh that is not
+    // empty (indices offset) and onto an empty one.
+    CObjTriMesh large = MakeSphere(200, 300, 4.0f);
+    large.UpdateNormals(false);
+    for (size_t v = 0; v < large.m_vPoints.size(); ++v)
+        large.m_vPoints[v].tag = static_cast<int32_t>(v % 7);
+    std::vector<CObjTriMesh> results;
+    for (int threads : {1, 16})
+        for (bool onto : {true, false}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CObjTriMesh mesh = onto ? MakeTetrahedron() : CObjTriMesh();
+            mesh.AppendMesh(large);
+            results.push_back(std::move(mesh));
+        }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    for (size_t r = 0; r < results.size(); ++r) {
+        const CObjTriMesh& a = results[r % 2];
+        const CObjTriMesh& b = results[r];
+        const int offset = r % 2 == 0 ? 4 : 0;
+        ASSERT_EQ(b.GetNumPoints(), large.GetNumPoints() + offset) << r;
+        ASSERT_EQ(b.GetNumTriangles(), large.GetNumTriangles() + offset) << r;
+        for (size_t v = 0; v < b.m_vPoints.size(); ++v) {
+            const CORVAPt& p = b.m_vPoints[v];
+            const CORVAPt& q = v < size_t(offset) ? a.m_vPoints[v] : large.m_vPoints[v - offset];
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz &&
+                        p.tag == q.tag)
+                << r << " point " << v;
+        }
+        for (size_t t = 0; t < b.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& x = b.m_vTriangles[t];
+            const CORVAMeshTri& y = t < size_t(offset) ? a.m_vTriangles[t] : large.m_vTriangles[t - offset];
+            ASSERT_TRUE(x.i0 == y.i0 + (t < size_t(offset) ? 0 : offset) &&
+                        x.i1 == y.i1 + (t < size_t(offset) ? 0 : offset) &&
+                        x.i2 == y.i2 + (t < size_t(offset) ? 0 : offset) && x.nx == y.nx && x.ny == y.ny &&
+                        x.nz == y.nz && x.tag == y.tag)
+                << r << " triangle " << t;
+        }
+    }
+}
+
 TEST(CObjTriMesh, GridIsReusedWithinTheCellTolerance)
 {
     CObjTriMesh mesh = MakeCube();

@@ -17,6 +17,8 @@
 #include "core/CORVAMonitor.h"
 #include "core/TriangleBoxOverlap.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/ParallelGrow.h"
+
 #include "objects/MeshObjectUtils.h"
 
 CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
@@ -162,7 +164,7 @@ void CORVAMeshGrid::GetCellEdges(int i, int j, int k, float edges[12][6]) const
     }
 }
 
-void CORVAMeshGrid::ResetCells()
+void CORVAMeshGrid::ResetCells(int threads)
 {
     m_vCubes.clear();
     m_vTriIndices.clear();
@@ -173,10 +175,10 @@ void CORVAMeshGrid::ResetCells()
     std::vector<float>().swap(m_vCellDiscs);
     m_nRunEntries = 0;
     m_vChainHeads.assign(HashTableSize, -1);
-    BuildOccupancy();
+    BuildOccupancy(false, threads);
 }
 
-void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady)
+void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady, int threads)
 {
     // At most 2^28 bits (32 MB) for the cells and 2^22 blocks for the table;
     // the blocks grow from 8 cells per axis until they fit.
@@ -185,7 +187,7 @@ void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady)
     const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
     if (!cellBitsReady) {
         m_bCellBits = cells <= MaxCellBits;
-        m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
+        orvena::objects::AssignParallel(m_vCellBits, m_bCellBits ? (cells + 63) / 64 : 0, uint64_t(0), threads);
     }
     m_nBlockShift = 3;
     uint64_t blocks = 0;
@@ -271,12 +273,12 @@ void CORVAMeshGrid::StartRuns(size_t entries)
 
 void CORVAMeshGrid::Build()
 {
-    ResetCells();
     // Through the cell bits when the grid has them; without, per-thread hash
     // tables. All give the same cells, chains and runs.
     const size_t n = m_pMesh->m_vTriangles.size();
+    const int threads = orvena::objects::MeshLoopThreads(n);
+    ResetCells(threads);
     if (m_bCellBits) {
-        const int threads = orvena::objects::MeshLoopThreads(n);
         if (threads == 1 ? BuildDense() : BuildDenseParallel(threads))
             return;
     }
@@ -286,9 +288,9 @@ void CORVAMeshGrid::Build()
 namespace {
 
 // rank[w] = set bits of words[0..w); returns the total.
-uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& rank)
+uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& rank, int threads = 1)
 {
-    rank.resize(words.size());
+    orvena::objects::ResizeParallel(rank, words.size(), threads);
     uint32_t bits = 0;
     // Most words of a grid's cell bits are empty; the count is a library call
     // on the baseline processor.
@@ -316,8 +318,9 @@ void CORVAMeshGrid::MakeCellRecords(std::vector<int32_t>& count, const std::vect
     // The records at their places, their cells' runs in order of creation,
     // and the blocks holding cells marked (table at its +1 slots, summed by
     // BuildOccupancy, and bits).
-    m_vCubes.resize(cells);
-    std::vector<uint32_t> cellAt(cells);
+    orvena::objects::ResizeParallel(m_vCubes, cells, threads);
+    std::vector<uint32_t> cellAt;
+    orvena::objects::ResizeParallel(cellAt, cells, threads);
     const int S = m_nBlockShift;
     const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
     {
@@ -351,31 +354,63 @@ void CORVAMeshGrid::MakeCellRecords(std::vector<int32_t>& count, const std::vect
     }
     // The runs follow each other in order of creation. count becomes each
     // cell's next free place in its run.
-    m_vCellRuns.resize(cells);
-    int32_t start = 0;
-    for (int32_t cube = 0; cube < static_cast<int32_t>(cells); ++cube) {
-        CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
-        record.first = start;
-        start += record.count;
-        const uint32_t cell = cellAt[static_cast<size_t>(cube)];
-        m_vCellRuns[cell] = {record.first, record.count};
-        count[cell] = record.first;
+    orvena::objects::ResizeParallel(m_vCellRuns, cells, threads);
+    // Run starts by blocks of records: each block's total, the blocks'
+    // starts one after the other, then each block's runs from its start.
+    const int blocks = cells >= ParallelRunCells ? threads : 1;
+    std::vector<int32_t> blockStart(static_cast<size_t>(blocks) + 1, 0);
+    auto blockBegin = [cells, blocks](int b) { return static_cast<int64_t>(cells) * b / blocks; };
+#pragma omp parallel num_threads(blocks) if (blocks > 1)
+    {
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < blocks; ++b) {
+            int32_t total = 0;
+            for (int64_t cube = blockBegin(b); cube < blockBegin(b + 1); ++cube)
+                total += m_vCubes[static_cast<size_t>(cube)].count;
+            blockStart[static_cast<size_t>(b) + 1] = total;
+        }
+#pragma omp single
+        for (int b = 0; b < blocks; ++b)
+            blockStart[static_cast<size_t>(b) + 1] += blockStart[static_cast<size_t>(b)];
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < blocks; ++b) {
+            int32_t start = blockStart[static_cast<size_t>(b)];
+            for (int64_t cube = blockBegin(b); cube < blockBegin(b + 1); ++cube) {
+                CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+                record.first = start;
+                start += record.count;
+                const uint32_t cell = cellAt[static_cast<size_t>(cube)];
+                m_vCellRuns[cell] = {record.first, record.count};
+                count[cell] = record.first;
+            }
+        }
     }
     cellAt = {};
 }
 
-void CORVAMeshGrid::LinkChains()
+void CORVAMeshGrid::LinkChains(int threads)
 {
-    // In order of creation, as a cell joins the end of its chain.
+    // In order of creation, as a cell joins the end of its chain. Chains are
+    // independent: each part of the threads links the chains whose hash has
+    // its range of highest digits (HashCell), reading all records in order.
     std::vector<int32_t> last(HashTableSize, -1);
-    for (int32_t cube = 0; cube < static_cast<int32_t>(m_vCubes.size()); ++cube) {
-        const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
-        const int h = HashCell(record.i, record.j, record.k);
-        if (last[h] >= 0)
-            m_vCubes[static_cast<size_t>(last[h])].next = cube;
-        else
-            m_vChainHeads[h] = cube;
-        last[h] = cube;
+    const int32_t cubes = static_cast<int32_t>(m_vCubes.size());
+    const int parts = cubes >= static_cast<int32_t>(ParallelRunCells) ? std::min(threads, HashModulus) : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(parts) if (parts > 1)
+    for (int part = 0; part < parts; ++part) {
+        const int lo = HashModulus * part / parts, hi = HashModulus * (part + 1) / parts;
+        for (int32_t cube = 0; cube < cubes; ++cube) {
+            const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+            const int h = HashCell(record.i, record.j, record.k);
+            const int digit = h / (HashModulus * HashModulus);
+            if (digit < lo || digit >= hi)
+                continue;
+            if (last[h] >= 0)
+                m_vCubes[static_cast<size_t>(last[h])].next = cube;
+            else
+                m_vChainHeads[h] = cube;
+            last[h] = cube;
+        }
     }
 }
 
@@ -484,7 +519,8 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
     constexpr int64_t ChunkSize = 1024;
     const int64_t chunks = (n + ChunkSize - 1) / ChunkSize;
     std::vector<std::vector<uint32_t>> chunkEntries(static_cast<size_t>(chunks));
-    std::vector<int32_t> counter(static_cast<size_t>(n), 0);
+    std::vector<int32_t> counter;
+    orvena::objects::AssignParallel(counter, static_cast<size_t>(n), 0, threads);
     int status = 0;
     const float c = m_fCellSize;
     const float size[3] = {c, c, c};
@@ -551,9 +587,11 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
     // Cell numbers are the ranks of their bits. Each entry becomes its cell's
     // number; per cell the entry count and the first entry (in the order by
     // ascending triangle), whatever order the chunks come in.
-    const uint32_t cells = RankWords(m_vCellBits, m_vCellBitRank);
-    std::vector<int32_t> count(cells, 0);
-    std::vector<uint32_t> firstEntry(cells, UINT32_MAX);
+    const uint32_t cells = RankWords(m_vCellBits, m_vCellBitRank, threads);
+    std::vector<int32_t> count;
+    orvena::objects::AssignParallel(count, cells, 0, threads);
+    std::vector<uint32_t> firstEntry;
+    orvena::objects::AssignParallel(firstEntry, cells, UINT32_MAX, threads);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t chunk = 0; chunk < chunks; ++chunk) {
         uint32_t e = chunkStart[static_cast<size_t>(chunk)];
@@ -571,20 +609,28 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
 
     // Cells are created in the order of their first entries: a cell's place
     // is the number of first entries before its own.
-    std::vector<uint32_t> placeOf(cells);
+    std::vector<uint32_t> placeOf;
+    orvena::objects::ResizeParallel(placeOf, cells, threads);
     {
-        std::vector<uint64_t> firsts((entries + 63) / 64, 0);
-        for (uint32_t cell = 0; cell < cells; ++cell)
-            firsts[firstEntry[cell] >> 6] |= uint64_t(1) << (firstEntry[cell] & 63);
+        std::vector<uint64_t> firsts;
+        orvena::objects::AssignParallel(firsts, static_cast<size_t>((entries + 63) / 64), uint64_t(0), threads);
+        const int64_t cellCount = static_cast<int64_t>(cells);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t cell = 0; cell < cellCount; ++cell) {
+            const uint32_t e = firstEntry[static_cast<size_t>(cell)];
+            // Every first entry is its own bit; the words are shared.
+            std::atomic_ref<uint64_t>(firsts[e >> 6]).fetch_or(uint64_t(1) << (e & 63), std::memory_order_relaxed);
+        }
         std::vector<uint32_t> firstsRank;
-        RankWords(firsts, firstsRank);
-        for (uint32_t cell = 0; cell < cells; ++cell)
-            placeOf[cell] = RankOfBit(firsts, firstsRank, firstEntry[cell]);
+        RankWords(firsts, firstsRank, threads);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t cell = 0; cell < cellCount; ++cell)
+            placeOf[static_cast<size_t>(cell)] = RankOfBit(firsts, firstsRank, firstEntry[static_cast<size_t>(cell)]);
     }
     firstEntry = {};
     MakeCellRecords(count, placeOf, threads);
     placeOf = {};
-    LinkChains();
+    LinkChains(threads);
     if (monitor)
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
@@ -596,7 +642,7 @@ bool CORVAMeshGrid::BuildDenseParallel(int threads)
     // The triangles join their cells' runs in whatever order the chunks come;
     // each run is then sorted, which gives the one ascending order (a
     // triangle enters a cell once).
-    m_vTriIndices.resize(static_cast<size_t>(entries));
+    orvena::objects::ResizeParallel(m_vTriIndices, static_cast<size_t>(entries), threads);
 #pragma omp parallel num_threads(threads)
     {
 #pragma omp for schedule(dynamic, 1)

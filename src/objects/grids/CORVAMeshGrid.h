@@ -246,6 +246,9 @@ private:
     // Cell indices stay within +-FarIndex, so that far-away or non-finite
     // coordinates never overflow the index arithmetic.
     static constexpr int FarIndex = 1 << 29;
+    // Cells from which the run starts are summed in blocks and the hash
+    // chains linked on many threads.
+    static constexpr uint32_t ParallelRunCells = 65536;
     // floor(offset / c) as a cell index (single precision, as the cells are
     // laid out); NaN gives -FarIndex.
     static int CellCoordinate(float offset, float c)
@@ -258,7 +261,8 @@ private:
         return static_cast<int>(f);
     }
 
-    void ResetCells();
+    // On `threads` threads where the cell bits are large.
+    void ResetCells(int threads = 1);
     int FindOrAddCell(int i, int j, int k);
     // GetTriangleCellRange limited to the grid: cells outside it are never
     // visited by a query.
@@ -269,15 +273,17 @@ private:
     // cell records: the searches pass over empty space without hash lookups.
     // With cellBitsReady the build has made the cell bits, their ranks and
     // runs, the block bits and the block marks; only the marks are summed.
-    void BuildOccupancy(bool cellBitsReady = false);
+    // The cell bits' pages are first touched on `threads` threads.
+    void BuildOccupancy(bool cellBitsReady = false, int threads = 1);
     // The one-thread build through the cell bits, on cells just reset: a
     // cell is found by the rank of its bit instead of a hash chain. Needs
     // the cell bits; false (cells reset, nothing built) when the entries do
     // not fit 32-bit run starts.
     bool BuildDense();
     bool BuildDenseParallel(int threads);
-    // The hash chains of the cell records, in their order.
-    void LinkChains();
+    // The hash chains of the cell records, in their order, on `threads`
+    // threads for many cells.
+    void LinkChains(int threads = 1);
     // From the cell bits and their ranks: the record of cell (rank) r at
     // placeOf[r] with its run of count[r] triangles, runs in order of
     // places, and the blocks marked. count[r] becomes the start of r's run.

@@ -179,35 +179,42 @@ int CIOScanSimulation::SimulateScan(const float* P, const float* R, const float*
     if (grid) {
         const int threads = orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
         ScopedEchoOff echoOff(monitor);
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int i = 0; i < rays; ++i) {
-            if (status.load(std::memory_order_acquire) != 0)
-                continue;
-            try {
-                CORVAPt& r = out[i];
-                const float start[3] = {r.x, r.y, r.z};
-                int triangle = -1, location = -1;
-                float hit[3];
-                grid->IntersectRay(start, ray, triangle, hit, &location);
-                if (triangle < 0)
+#pragma omp parallel num_threads(threads)
+        {
+            // Each thread adds its count once: a shared counter bumped on
+            // every hit holds all threads up on its cache line.
+            int mine = 0;
+#pragma omp for schedule(static)
+            for (int i = 0; i < rays; ++i) {
+                if (status.load(std::memory_order_acquire) != 0)
                     continue;
-                float N[3] = {0.0f, 0.0f, 0.0f};
-                GetHitNormal(triangle, location, N);
-                const float a = math.AngleBetweenVectors(ray, N);
-                if (!(a >= minAngle))
-                    continue;
-                // Only a hit angle set below 90 degrees lets a hit with a
-                // negative grade through: it counts as grade 0, so that every
-                // counted hit stays in the cloud.
-                const int quality = static_cast<int>((2.0f * a - kPi) / kPi * 1000.0f);
-                r.x = hit[0];
-                r.y = hit[1];
-                r.z = hit[2];
-                r.tag = std::max(quality, 0);
-                hits.fetch_add(1, std::memory_order_relaxed);
-            } catch (...) {
-                status.store(-1, std::memory_order_release);
+                try {
+                    CORVAPt& r = out[i];
+                    const float start[3] = {r.x, r.y, r.z};
+                    int triangle = -1, location = -1;
+                    float hit[3];
+                    grid->IntersectRay(start, ray, triangle, hit, &location);
+                    if (triangle < 0)
+                        continue;
+                    float N[3] = {0.0f, 0.0f, 0.0f};
+                    GetHitNormal(triangle, location, N);
+                    const float a = math.AngleBetweenVectors(ray, N);
+                    if (!(a >= minAngle))
+                        continue;
+                    // Only a hit angle set below 90 degrees lets a hit with a
+                    // negative grade through: it counts as grade 0, so that every
+                    // counted hit stays in the cloud.
+                    const int quality = static_cast<int>((2.0f * a - kPi) / kPi * 1000.0f);
+                    r.x = hit[0];
+                    r.y = hit[1];
+                    r.z = hit[2];
+                    r.tag = std::max(quality, 0);
+                    ++mine;
+                } catch (...) {
+                    status.store(-1, std::memory_order_release);
+                }
             }
+            hits.fetch_add(mine, std::memory_order_relaxed);
         }
     }
     if (status.load() != 0)

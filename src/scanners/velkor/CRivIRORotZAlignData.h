@@ -53,16 +53,11 @@ protected:
     bool Project(int32_t s, int32_t d, Scratch& scratch, std::vector<float>& sources, std::vector<float>& hits,
                  std::vector<float>* heights) override;
     CORVAMatchMatrixElement* MakePartElement(const ProjMatrixElement& projection) override;
-    void PrepareSources() override;
 
 private:
-    // Per cloud: the random sample (positions) with its normals, upward
-    // (z ≥ 0), and whether the normal was found.
-    struct SourceSample {
-        std::vector<float> points;
-        std::vector<float> normals;
-        std::vector<uint8_t> valid;
-    };
-    void SampleSource(int32_t s, Scratch& scratch, SourceSample& out);
-    std::vector<SourceSample> m_vSamples;
+    // The normal of the source cloud at p as CObjPtCloud::EstimateNormalAtPosition
+    // finds it, through the scratch's own lists: another thread may search
+    // the same cloud as its destination meanwhile. 0, or -1.
+    int EstimateSourceNormal(const CObjPtCloud& source, const float* p, float radius, Scratch& scratch,
+                             float* normal) const;
 };

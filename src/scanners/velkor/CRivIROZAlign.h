@@ -16,6 +16,7 @@
 // use several threads, CRivIROZAlignData.h).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/CMathFloatVector.h"
@@ -33,6 +34,13 @@ public:
     static constexpr float DefaultRadiusFactor = 3.5f;
     static constexpr const char* UndoLabel = "Z-Alignment";
     static constexpr const char* ResultStatus = "Aligned";
+    // The "Resolution" setting's default, used while the setting is not
+    // positive (it is 0 until the options dialog has been confirmed once):
+    // the tile translations and camera-left records divide by it.
+    static constexpr float DefaultResolution = 0.025f;
+
+    // The "Resolution" setting of the owner's application, or the default.
+    static float ResolutionOf(const CORVABase& owner);
 
     CRivIROZAlign();
     ~CRivIROZAlign() override;
@@ -61,7 +69,11 @@ public:
 
     uint8_t m_cLog = 1;
     VelkorCalibrationData* m_pCalibration;
+    // The shift direction of SolvePart (a unit vector): CamTrans at
+    // construction, Align's direction after it.
+    float m_fDirection[3] = {0.0f, 0.0f, 0.0f};
 
 private:
-    float Resolution() const;
+    void SetStatusText(const std::string& text) const;
+    void Log(const std::string& text) const;
 };

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CCalcFitPlane.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVABase.h"
 #include "objects/CObjPtCloud.h"
@@ -67,6 +68,8 @@ public:
     class OnePart {
     public:
         OnePart();
+        OnePart(OnePart&&) noexcept = default;
+        OnePart& operator=(OnePart&&) noexcept = default;
         virtual ~OnePart();
 
         // n × n: entry (row a, column b) holds the pairs of member a (source)
@@ -107,11 +110,18 @@ public:
 protected:
     // The scratch of one projection: the thread's own clouds and sampler.
     struct Scratch {
+        // The scratch's own clouds, or the given ones.
         Scratch();
+        Scratch(CObjPtCloud& sampleCloud, CObjPtCloud& workCloud);
         ~Scratch();
-        CObjPtCloud sample;
-        CObjPtCloud work;
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        CObjPtCloud ownSample, ownWork;
+        CObjPtCloud& sample;
+        CObjPtCloud& work;
         std::unique_ptr<CORVAEditFunc> edit;
+        std::vector<CORVAPt*> neighbours;
+        CCalcFitPlane planeFit;
         std::string log;
     };
 
@@ -120,12 +130,15 @@ protected:
                          std::vector<float>* heights) = 0;
     // The part element of a projection.
     virtual CORVAMatchMatrixElement* MakePartElement(const ProjMatrixElement& projection) = 0;
-    // Called once before the pairs are projected.
-    virtual void PrepareSources() {}
     // Every pair j > i, destinations on several threads; heights appended in
     // pair order when given.
     void ProjectAllPairs(std::vector<float>* heights);
     void LogText(const std::string& text) const;
+    // The source's points that carry every bit of `mask` (all for 0) into the
+    // work cloud, then `count` of them at random into the sample cloud.
+    // Positions and tags only: another thread may write normals into the
+    // source meanwhile.
+    void SampleSourcePoints(const CObjPtCloud& source, int32_t mask, int32_t count, Scratch& scratch) const;
 
     float m_fRadiusFactor = 0.0f;
     int32_t m_nSampleCount = 0;

@@ -51,9 +51,11 @@ struct VelkorCylinder {
 // every part of it distinguishable for a matcher.
 struct VelkorSurface {
     float domeHeight = 4.0f;
-    float domeWidth = 8.0f;
-    float rippleAmplitude = 0.3f;
-    float rippleWavelength = 3.0f;
+    float domeWidth = 12.0f;
+    float rippleAmplitude = 0.4f;
+    float rippleWavelength = 4.0f;
+    // The surface covers |x|, |y| <= halfSize.
+    float halfSize = 30.0f;
     // The frame, p = R·s + t (R row by row), from surface to the model's
     // coordinates (scanner coordinates for tiles, camera coordinates for
     // rotary scans).
@@ -63,21 +65,22 @@ struct VelkorSurface {
 };
 
 struct VelkorSimulatorSetup {
-    // Grid and pitch; small by default so tests stay cheap (120 x 100 cells
-    // at 0.1 mm: a 12 x 10 mm window). Benches use 678 x 556 at 0.025.
-    int height = 120;   // rows
-    int width = 100;    // columns
+    // Grid and pitch; coarse by default so tests stay cheap (170 x 139 cells
+    // at 0.1 mm: the scanner's 16.9 x 13.8 mm window, 23 k cells). Benches
+    // use the scanner's 678 x 556 at 0.025.
+    int height = 170;   // rows
+    int width = 139;    // columns
     float resolution = 0.1f;
     // The reader's border settings the handed clouds follow.
     int bFilter = 3;
-    int bWidth = 20;
+    int bWidth = 20;   // 2 mm, as 80 cells at 0.025
     // Uniform height noise within ±noise (mm), added before quantising.
     float noise = 0.0f;
     // Share of cells (0 .. 1) dropped to 0.
     float dropout = 0.0f;
     uint32_t seed = 1;
     // Steeper surfaces stay empty (degrees from the camera's z axis).
-    float maxSlopeDeg = 75.0f;
+    float maxSlopeDeg = 80.0f;
 };
 
 // One rendered grid: height values row by row (rows × columns), 0 empty.
@@ -86,6 +89,8 @@ struct VelkorGrid {
     int width = 0;
     float resolution = 0.0f;
     std::vector<int32_t> cells;
+    // The heights before quantising (mm, noise included; 0 where empty).
+    std::vector<float> exactZ;
     int32_t At(int row, int column) const { return cells[static_cast<size_t>(row) * width + column]; }
     int Hits() const;
 };
@@ -106,7 +111,11 @@ struct VelkorTruthOptions {
     // its point at z = 0; `RotMatrix` is built as the rotation calibration
     // builds it (columns u, v, RotDir).
     float rotDir[3] = {0.05f, -0.03f, 1.0f};
-    float rotOrigin[2] = {-6.0f, -5.0f};
+    // Its point at z = 0, as an offset (x, y) from the window centre.
+    float rotOriginOffset[2] = {0.4f, -0.3f};
+    // Camera height of `Origin` (mm): models at the scanner origin then lie
+    // well above height 0, which a cell cannot hold.
+    float originHeight = 10.0f;
 };
 
 class VelkorSimulator {
@@ -118,9 +127,8 @@ public:
 
     // A record with both parts valid: tilted `Matrix`, XTrans = (Δx, 0, 0),
     // YTrans = Δy·(cos α, sin α, 0), `Origin` the centre of the camera window
-    // of `setup` at height `originHeight`, the rotation part from `options`.
-    static VelkorCalibrationData MakeTruth(const VelkorSimulatorSetup& setup, const VelkorTruthOptions& options = {},
-                                           float originHeight = 0.0f);
+    // of `setup` at `originHeight`, the rotation part from `options`.
+    static VelkorCalibrationData MakeTruth(const VelkorSimulatorSetup& setup, const VelkorTruthOptions& options = {});
     // The reader's settings for this setup ("Resolution", "Height", "Width",
     // "BFilter", "BWidth"; "CylRad" 5.333, "RotCylRad" 5.473, "DeltaX",
     // "DeltaY" from the truth's step lengths).
@@ -149,8 +157,9 @@ public:
     // The cloud the reader makes of the grid with this setup's settings:
     // points (−i·r, −j·r, v·r) of the cells inside the BFilter border with
     // v ≠ 0, row by row, tags the overlap bits 1/2/4/8, normals 0, colour
-    // 0x00D0D0C0, bounding box renewed, average distance r.
-    void ToCloud(const VelkorGrid& grid, CObjPtCloud& cloud) const;
+    // 0x00D0D0C0, bounding box renewed, average distance r. With
+    // `exactHeights` z is the height before quantising.
+    void ToCloud(const VelkorGrid& grid, CObjPtCloud& cloud, bool exactHeights = false) const;
 
     // ---- files ----
     // The grid as a ".dat" file: one line per row, the row's values
@@ -172,16 +181,19 @@ public:
     // (n = 8: up to "RangeRaw315.dat") of a cylinder tilted `tiltDeg` from
     // the rotation axis. Returns the paths in angle order.
     std::vector<std::filesystem::path> WriteRotaryCalibrationScans(const std::filesystem::path& folder, int n = 8,
-                                                                   float tiltDeg = 25.0f) const;
-    // That cylinder in camera coordinates at angle 0: radius 5.473, crossing
-    // the rotation axis's height plane `tiltDeg` off the axis and 2 mm from it.
-    VelkorCylinder RotaryCalibrationCylinder(float tiltDeg = 25.0f) const;
+                                                                   float tiltDeg = 35.0f) const;
+    // That cylinder in camera coordinates at angle 0: radius 5.473, its axis
+    // `tiltDeg` off the rotation axis (below 45°, so that the axis keeps z as
+    // its dominant component), 3 mm from it at height 12, 16 mm long.
+    VelkorCylinder RotaryCalibrationCylinder(float tiltDeg = 35.0f) const;
+    // The rotary scans of that cylinder at 0, 360/n, ... degrees.
+    std::vector<VelkorGrid> RotaryCalibrationGrids(int n = 8, float tiltDeg = 35.0f) const;
 
 private:
     // The highest visible hit per cell of a model given by a hit function,
     // then noise, dropouts and quantising.
     template <class Hit>
-    VelkorGrid Render(const Hit& hit) const;
+    VelkorGrid Render(const Hit& hit, int seed) const;
 
     VelkorCalibrationData m_truth;
     VelkorSimulatorSetup m_setup;

@@ -20,6 +20,7 @@
 
 #include "core/CORVABase.h"
 #include "platform/DialogModel.h"
+#include "platform/Services.h"
 
 class CObjCylinder;
 class CObjPtCloud;
@@ -80,3 +81,25 @@ public:
     int32_t xRaster = 0;
     int32_t yRaster = 0;
 };
+
+namespace orvena::scanners::velkor {
+
+// The open dialog of the Velkor scan imports: the title, "Velkor-Rohdaten
+// (*.dat)" and "Alle Dateien (*.*)", default extension "dat", from the data
+// folder, file and folder required to exist.
+platform::FileDialogRequest RawDataFileRequest(const std::string& title, bool multiple);
+// The chosen files of a multiple-selection RawDataFileRequest; false on
+// Cancel or when nothing was chosen.
+bool ChooseRawDataFiles(const std::string& title, std::vector<std::string>& paths);
+// The end of a bulk import: the data folder becomes the folder of `path`,
+// the status bar shows "Ready", the views are rebuilt.
+void FinishBulkImport(const CORVABase& owner, const std::string& path);
+// The name after the last '/' or '\\'.
+std::string FileNameOf(const std::string& path);
+// That name without its last four characters (the extension with its dot);
+// empty for a name of four characters or fewer.
+std::string BaseNameOf(const std::string& path);
+// The path up to (not including) its last '/' or '\\'; empty without one.
+std::string FolderOf(const std::string& path);
+
+}   // namespace orvena::scanners::velkor

@@ -136,6 +136,7 @@
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "scanners/range/ReScanCommands.h"
+#include "scanners/velkor/VelkorFitCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -534,6 +535,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The hole-filling tools of range scans (33148, 33174) and their panels (360, 362).
     scanners::RegisterFillHoleToolCommands();
     dialogs::RegisterQRXFillHolePanels();
+    // The Velkor circle and cylinder fits on the selected clouds (33126, 33081).
+    scanners::RegisterVelkorFitCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

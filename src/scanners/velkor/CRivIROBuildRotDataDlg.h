@@ -31,8 +31,8 @@ public:
 
     orvena::platform::DialogModel MakeModel() const;
     void ReadModel(const orvena::platform::DialogModel& model);
-    // Draws the drifts (seeded with the time), then the dialog. True for OK
-    // (the members hold the answers); Cancel leaves the camera movement.
+    // The dialog with the drifts drawn (seeded with the time). True for OK
+    // (the members hold the answers); Cancel leaves every member.
     bool DoModal();
 
     float cameraMovement = 0.0f;       // mm

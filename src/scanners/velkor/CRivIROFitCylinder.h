@@ -58,13 +58,15 @@ public:
     // into `model`; A (3 × 3 row by row) out.
     void TransformToStartFrame(const CObjPtCloud& points, const float* P1, const float* P2, CObjPtCloud& model,
                                float* A);
-    // Residuals (3 per point) and Jacobian (3n × 2: d/dalpha, d/dbeta) at the
-    // five parameters; error = RMS over the usable points. -1 with fewer than
-    // 7 usable points.
+    // Residuals (3 per point: the point minus its nearest cylinder point) and
+    // the negated derivatives of the residual by alpha and beta (3n × 2) at
+    // the five parameters; error = RMS over the usable points. -1 with fewer
+    // than 7 usable points.
     int ComputeResidualsAndJacobian(const CObjPtCloud& model, const float* params, CMathFloatMatrix& jacobian,
                                     CMathFloatVector& residual, float* error);
     void ParametersToAxis(const float* params, float* P1, float* P2) const;
-    // alpha, beta, tx, ty of the axis through P1, P2 into params[0..3].
+    // tx, ty, alpha, beta of the axis through P1, P2 into params[0..3] (the
+    // radius params[4] stays).
     void AxisToParameters(const float* P1, const float* P2, float* params) const;
     // The axis of `params` (model frame) in world coordinates: P1old +
     // Aᵀ·M·(-tx, -ty, 0|1).

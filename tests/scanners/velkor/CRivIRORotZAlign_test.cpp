@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "RotaryScansFixture.h"
 #include "core/CORVAAfxObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -68,68 +69,7 @@ TEST(CRivIRORotZAlign, TrimmedMeanOfTheMiddleThird)
     }
 }
 
-// Eight simulated rotary scans of a bumpy surface around a rotation axis
-// 20° off the camera's z axis, all with one camera move along v; the
-// program's calibration record holds the simulator's truth meanwhile.
-class RotaryZAlignment : public ::testing::Test {
-protected:
-    static VelkorTruthOptions Options()
-    {
-        VelkorTruthOptions options;
-        options.rotDir[0] = 0.3f;
-        options.rotDir[1] = -0.2f;
-        options.rotDir[2] = 1.0f;
-        return options;
-    }
-
-    RotaryZAlignment() : saved(GetVelkorCalibration()), sim(VelkorSimulator::MakeTruth(setup, Options()), setup)
-    {
-        GetVelkorCalibration() = sim.Truth();
-        // The surface's dome on the axis, 10 mm up it.
-        const VelkorCalibrationData& truth = sim.Truth();
-        for (int k = 0; k < 3; ++k)
-            surface.t[k] = truth.RotOrigin[k] + 10.0f * truth.RotMatrix[3 * k + 2];
-    }
-    ~RotaryZAlignment() override { GetVelkorCalibration() = saved; }
-
-    std::vector<CObjPtCloud*> MakeScans(const std::vector<int>& angles, float cameraMove, bool exactHeights)
-    {
-        std::vector<CObjPtCloud*> clouds;
-        for (int angle : angles) {
-            // Rendering is the slow part and gives the same scan for the
-            // same arguments: each scan is rendered once for all tests.
-            static std::map<std::tuple<int, int, bool, int>, CObjPtCloud> rendered;
-            const auto key = std::make_tuple(angle, static_cast<int>(std::lround(cameraMove * 1000.0f)), exactHeights,
-                                             static_cast<int>(std::lround(setup.noise * 1e5f)));
-            auto found = rendered.find(key);
-            if (found == rendered.end()) {
-                found = rendered.emplace(key, CObjPtCloud()).first;
-                sim.ToCloud(sim.RotaryOfSurface(surface, angle, cameraMove), found->second, exactHeights);
-            }
-            auto* cloud = new CObjPtCloud(found->second);
-            cloud->m_nScanGridSize = angle;
-            doc.AddObject(nullptr, cloud, 0);
-            cloud->SetName("Scan " + std::to_string(angle));
-            clouds.push_back(cloud);
-        }
-        return clouds;
-    }
-
-    void Direction(float* v) const
-    {
-        CRivIRORotScanning rotary;
-        rotary.CameraMoveDirection(v);
-    }
-
-    orvena::test::MonitorCapture log;
-    CORVADoc doc;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
-    VelkorSimulatorSetup setup;
-    VelkorCalibrationData saved;
-    VelkorSimulator sim;
-    VelkorSurface surface;
-    const std::vector<int> eight = {0, 45, 90, 135, 180, 225, 270, 315};
-};
+using RotaryZAlignment = orvena::test::RotaryScansTest;
 
 TEST_F(RotaryZAlignment, CommonCameraMoveIsRecovered)
 {

@@ -80,6 +80,7 @@
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
+#include "dialogs/CRivIRORotMatchingForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
@@ -137,6 +138,7 @@
 #include "scanners/range/RangeToolCommands.h"
 #include "scanners/range/ReScanCommands.h"
 #include "scanners/velkor/VelkorFitCommands.h"
+#include "scanners/velkor/VelkorMatchingCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -490,6 +492,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The re-scan tool "Re-Scan" (33189) and its panel (369).
     scanners::RegisterReScanCommands();
     dialogs::RegisterReScanPanel();
+    // The rotary matching of Velkor scans (33188) and its window "Matching der Rotationsscans" (368).
+    scanners::RegisterVelkorMatchingCommands();
+    dialogs::RegisterRotMatchingForm();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

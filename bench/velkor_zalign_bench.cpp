@@ -68,59 +68,57 @@ struct Scans {
     }
 };
 
-// Align's steps one by one, timed.
-Stages TiledRun(Scans& tiles, const float* direction)
+// Align's steps one by one, timed: Prepare, BuildProjections (through
+// `project`), BuildParts, then `solve` (parts) for the result.
+template <class Data, class Project, class Solve>
+Stages TimedRun(Scans& scans, const float* direction, Project project, Solve solve)
 {
-    std::vector<CObjPtCloud*> clouds = tiles.Fresh();
+    std::vector<CObjPtCloud*> clouds = scans.Fresh();
     Stages s;
     const Clock::time_point start = Clock::now();
-    CRivIROZAlignData data;
+    Data data;
     data.m_cLog = 0;
     data.Prepare(clouds, 100, 3.5f, direction);
     s.prepare = Seconds(start);
     Clock::time_point at = Clock::now();
-    data.BuildProjections();
+    project(data);
     s.projections = Seconds(at);
     at = Clock::now();
     const int32_t parts = data.BuildParts();
     s.parts = Seconds(at);
     at = Clock::now();
-    CRivIROZAlign align;
-    align.m_cLog = 0;
-    std::copy(direction, direction + 3, align.m_fDirection);
-    float mean = 0;
-    align.SolveAllParts(data, mean, parts);
+    s.result = solve(data, parts);
     s.solve = Seconds(at);
     s.total = Seconds(start);
-    std::vector<float> values(clouds.size());
-    data.GetValues(values.data());
-    s.result = values.back();
     return s;
+}
+
+Stages TiledRun(Scans& tiles, const float* direction)
+{
+    return TimedRun<CRivIROZAlignData>(
+        tiles, direction, [](CRivIROZAlignData& data) { data.BuildProjections(); },
+        [direction](CRivIROZAlignData& data, int32_t parts) {
+            CRivIROZAlign align;
+            align.m_cLog = 0;
+            std::copy(direction, direction + 3, align.m_fDirection);
+            float mean = 0;
+            align.SolveAllParts(data, mean, parts);
+            std::vector<float> values(static_cast<size_t>(data.GetNumRecords()));
+            data.GetValues(values.data());
+            return values.back();
+        });
 }
 
 Stages RotaryRun(Scans& scans, const float* direction)
 {
-    std::vector<CObjPtCloud*> clouds = scans.Fresh();
-    Stages s;
-    const Clock::time_point start = Clock::now();
-    CRivIRORotZAlignData data;
-    data.m_cLog = 0;
-    data.Prepare(clouds, 100, 3.5f, direction);
-    s.prepare = Seconds(start);
-    Clock::time_point at = Clock::now();
     std::vector<float> heights;
-    data.BuildProjections(heights);
-    s.projections = Seconds(at);
-    at = Clock::now();
-    data.BuildParts();
-    s.parts = Seconds(at);
-    at = Clock::now();
-    CRivIRORotZAlign align;
-    align.SetTrimmedMeanHeight(data, heights);
-    s.solve = Seconds(at);
-    s.total = Seconds(start);
-    s.result = data.GetFirstValue();
-    return s;
+    return TimedRun<CRivIRORotZAlignData>(
+        scans, direction, [&heights](CRivIRORotZAlignData& data) { data.BuildProjections(heights); },
+        [&heights](CRivIRORotZAlignData& data, int32_t) {
+            CRivIRORotZAlign align;
+            align.SetTrimmedMeanHeight(data, heights);
+            return data.GetFirstValue();
+        });
 }
 
 struct MatchTimes {

@@ -80,6 +80,7 @@
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
+#include "dialogs/CRivIROOptionsForm.h"
 #include "dialogs/CRivIRORotMatchingForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CSmoothingForms.h"
@@ -137,6 +138,7 @@
 #include "scanners/range/RangePipelineCommands.h"
 #include "scanners/range/RangeToolCommands.h"
 #include "scanners/range/ReScanCommands.h"
+#include "scanners/velkor/CRivIROOptionsDlg.h"
 #include "scanners/velkor/VelkorFitCommands.h"
 #include "scanners/velkor/VelkorMatchingCommands.h"
 #include "tray/core/AlignImplantCommands.h"
@@ -463,6 +465,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterPixelSizeForm();
     // The windows of the range-scan "Options" (359), "Mesh Points" (355) and "Quadric Filter" (363).
     dialogs::RegisterRangeScanForms();
+    // The window of the Velkor options "RivIRO Einstellungen" (345).
+    dialogs::RegisterVelkorOptionsForm();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
     // "Filter" (33409), "Align Parts" (33426) and "Apply Trafo" (33427), with
@@ -1017,6 +1021,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_OPTIONS, [this] { OnAppOptions(); });
     t.On(ID_INTRAORAL_OPTIONS, [this] { OnIntraOralOptions(); });
     t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
+    t.On(ID_RIVIRO_OPTIONS, [this] { OnVelkorOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1048,6 +1053,9 @@ void CORVAQtApp::OnIntraOralOptions() { scanners::RunIntraOralOptions(m_Settings
 
 // The range-scan settings in and, on OK, every field back; the profile is not written.
 void CORVAQtApp::OnQRXOptions() { scanners::RunQRXOptions(m_Settings.m_QRX); }
+
+// The nine Velkor settings in and, on OK, all nine back; the profile is not written.
+void CORVAQtApp::OnVelkorOptions() { scanners::RunVelkorOptions(m_Settings.m_RivIRO); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

@@ -89,6 +89,7 @@ public:
     void OnAppOptions();
     void OnIntraOralOptions();
     void OnQRXOptions();
+    void OnVelkorOptions();
     void OnFilePrintSetup();
     void OnToggleOutputWindow();
     void OnToggleInverse();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ModalFormSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
 #include "dialogs/CQRXMeshingForm.h"
@@ -49,37 +50,9 @@ using orvena::ui::RangeText;
 using Settings = CORVASettings::QRXSettings;
 using O = CQRXOptionsDlg;
 
-// Acts on the form once a modal loop shows it; *seen tells whether it came.
-template <class Form>
-void WhenOpen(std::function<void(Form*)> act, bool* seen)
-{
-    *seen = false;
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, seen] {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            act(form);
-        }
-    });
-    timer->start();
-}
-
-void Type(DialogBase* form, int id, const std::string& text)
-{
-    auto* edit = form->Control<QLineEdit>(id);
-    ASSERT_NE(edit, nullptr) << id;
-    edit->setText(QString::fromStdString(text));
-}
-
-void Click(DialogBase* form, int id)
-{
-    auto* button = form->Control<QAbstractButton>(id);
-    ASSERT_NE(button, nullptr) << id;
-    button->click();
-}
+using orvena::test::Click;
+using orvena::test::Type;
+using orvena::test::WhenOpen;
 
 // What a user does to pick an entry of a drop-down list.
 void Choose(DialogBase* form, int id, int index)
@@ -129,22 +102,9 @@ Settings Filled()
     return s;
 }
 
-// The numeric fields: control id, setting, what Filled() shows, what the
-// test types and the value that comes back.
-struct IntRow {
-    int id;
-    int Settings::*member;
-    const char* shown;
-    const char* typed;
-    int read;
-};
-struct FloatRow {
-    int id;
-    float Settings::*member;
-    const char* shown;
-    const char* typed;
-    float read;
-};
+// The numeric fields, with what Filled() shows.
+using IntRow = orvena::test::FieldRow<Settings, int>;
+using FloatRow = orvena::test::FieldRow<Settings, float>;
 const IntRow kInts[] = {
     {O::IDC_HEIGHT, &Settings::m_nHeight, "480", "601", 601},
     {O::IDC_WIDTH, &Settings::m_nWidth, "640", "801", 801},

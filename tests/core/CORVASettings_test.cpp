@@ -296,6 +296,19 @@ TEST(CORVASettings, ModuleSectionsReadTheirDefaultsAndRoundTrip)
     r.LoadQRXSettings();
     EXPECT_EQ(r.m_QRX.m_nTiltMax, 70);
     EXPECT_EQ(r.m_QRX.m_strRefFileName, "ref.stl");
+
+    // "RivIRO": floats as "%f" texts, integers as integers.
+    s.m_RivIRO.m_fCylRad = 5.5f;
+    s.m_RivIRO.m_nBWidth = 60;
+    s.WriteVelkorSettings();
+    EXPECT_EQ(t.profile.GetString("RivIRO", "Resolution", ""), "0.025000");
+    EXPECT_EQ(t.profile.GetString("RivIRO", "CylRad", ""), "5.500000");
+    EXPECT_EQ(t.profile.GetInt("RivIRO", "BWidth", 0), 60);
+    EXPECT_EQ(t.profile.GetInt("RivIRO", "Width", 0), 556);
+    r.ReadVelkorSettings();
+    EXPECT_FLOAT_EQ(r.m_RivIRO.m_fCylRad, 5.5f);
+    EXPECT_EQ(r.m_RivIRO.m_nBWidth, 60);
+    EXPECT_FLOAT_EQ(r.m_RivIRO.m_fDeltaY, 12.0f);
 }
 
 // The bound for what one order archive unpacks to: 1024 MiB by default, an

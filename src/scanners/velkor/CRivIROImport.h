@@ -20,7 +20,6 @@
 #include <string_view>
 
 #include "core/CORVABase.h"
-#include "core/CORVASettings.h"
 
 class CObjPtCloud;
 
@@ -57,7 +56,4 @@ public:
     // document, named as the file without its extension, status "Imported";
     // the data folder becomes the folder of the last one.
     void ImportRawData();
-
-    // The overlap flags of the cell (i, j) under the given settings.
-    static int32_t OverlapFlagsOf(int i, int j, const CORVASettings::RivIROSettings& settings);
 };

@@ -80,6 +80,7 @@
 #include "dialogs/CQRXMatchingForm.h"
 #include "dialogs/CQRXOptionsForm.h"
 #include "dialogs/CQRXReScanPanel.h"
+#include "dialogs/CRivIROBuildRotDataForm.h"
 #include "dialogs/CRivIROOptionsForm.h"
 #include "dialogs/CRivIRORotMatchingForm.h"
 #include "dialogs/CScanProcessingForms.h"
@@ -467,6 +468,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterRangeScanForms();
     // The window of the Velkor options "RivIRO Einstellungen" (345).
     dialogs::RegisterVelkorOptionsForm();
+    // The window of the Velkor "Build Rotationscan Data" (343).
+    dialogs::RegisterBuildRotDataForm();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
     scanners::RegisterBuccalCommands();
     // "Filter" (33409), "Align Parts" (33426) and "Apply Trafo" (33427), with

@@ -124,6 +124,18 @@ int ScanSeed(uint32_t seed, int kind, int a, int b, double cameraMove)
     return static_cast<int>(h & 0x7FFFFFFFu);
 }
 
+// The surface's height in double precision.
+double SurfaceHeight(const VelkorSurface& s, double x, double y)
+{
+    const double k = 2.0 * Pi / s.rippleWavelength;
+    const double r2 = (x * x + y * y) / (static_cast<double>(s.domeWidth) * s.domeWidth);
+    // Ripples of two wavelengths and an off-centre bump: no turn or shift maps
+    // the surface onto itself.
+    const double ripple = std::sin(k * x) * std::cos(0.77 * k * y) + 0.5 * std::sin(1.31 * k * (x + 0.6 * y) + 0.4);
+    const double bump = 0.4 * s.domeHeight * std::exp(-((x - 3.0) * (x - 3.0) + (y + 2.0) * (y + 2.0)) / 6.0);
+    return s.domeHeight * std::exp(-r2) + s.rippleAmplitude * ripple + bump;
+}
+
 // The highest visible point of a cylinder's mantle (camera coordinates) on
 // the vertical line through (x0, y0).
 struct CylinderHit {
@@ -181,7 +193,8 @@ struct SurfaceHit {
         toCamera = modelToCamera.After(frame);
         lineStep = {toCamera.R[2], toCamera.R[5], toCamera.R[8]};
         minNormalZ = minNz;
-        const double reach = std::abs(s.domeHeight) + std::abs(s.rippleAmplitude) + 1.0;
+        // HeightAt stays within dome + bump (1.4·H) and 1.5 ripple amplitudes.
+        const double reach = 1.4 * std::abs(s.domeHeight) + 1.5 * std::abs(s.rippleAmplitude) + 1.0;
         low = -reach;
         high = reach;
     }
@@ -197,7 +210,7 @@ struct SurfaceHit {
     double Gap(double x0, double y0, double z) const
     {
         const Vec q = SurfacePoint(x0, y0, z);
-        return q[2] - surface.HeightAt(static_cast<float>(q[0]), static_cast<float>(q[1]));
+        return q[2] - SurfaceHeight(surface, q[0], q[1]);
     }
 
     bool operator()(double x0, double y0, double& z) const
@@ -208,6 +221,15 @@ struct SurfaceHit {
         const Vec q0 = SurfacePoint(x0, y0, 0.0);
         const double zHigh = (high - q0[2]) / lineStep[2];
         const double zLow = (low - q0[2]) / lineStep[2];
+        if (Gap(x0, y0, zHigh) <= 0.0)
+            return false;
+        // Nearly along the surface's z axis the gap rises steadily with z
+        // (its slope 1 − ∇h·e stays positive for the surface's slopes): the
+        // only crossing is found by Newton steps. Otherwise, or when they
+        // do not settle, march down from the top and bisect.
+        const bool steep = lineStep[0] * lineStep[0] + lineStep[1] * lineStep[1] > 0.04;
+        if (!steep && Newton(x0, y0, zLow, zHigh, z))
+            return Accept(x0, y0, z);
         constexpr int Steps = 48;
         const double step = (zHigh - zLow) / Steps;
         double upper = zHigh;
@@ -220,35 +242,50 @@ struct SurfaceHit {
                     (Gap(x0, y0, mid) <= 0.0 ? a : b) = mid;
                 }
                 z = 0.5 * (a + b);
-                const Vec q = SurfacePoint(x0, y0, z);
-                if (std::abs(q[0]) > surface.halfSize || std::abs(q[1]) > surface.halfSize)
-                    return false;
-                // The normal from the surface's slopes, turned into the camera.
-                constexpr double h = 1e-4;
-                const float qx = static_cast<float>(q[0]), qy = static_cast<float>(q[1]);
-                const double sx = (surface.HeightAt(qx + h, qy) - surface.HeightAt(qx - h, qy)) / (2 * h);
-                const double sy = (surface.HeightAt(qx, qy + h) - surface.HeightAt(qx, qy - h)) / (2 * h);
-                const Vec normal = toCamera.Rotate(Normalized(Vec{-sx, -sy, 1.0}));
-                return normal[2] >= minNormalZ;
+                return Accept(x0, y0, z);
             }
             upper = lower;
         }
         return false;
     }
+
+    bool Newton(double x0, double y0, double zLow, double zHigh, double& z) const
+    {
+        constexpr double Delta = 1e-5;
+        z = 0.5 * (zLow + zHigh);
+        for (int n = 0; n < 12; ++n) {
+            const double g = Gap(x0, y0, z);
+            const double slope = (Gap(x0, y0, z + Delta) - g) / Delta;
+            if (!(slope > 0.1))
+                return false;
+            const double next = z - g / slope;
+            if (next < zLow || next > zHigh)
+                return false;
+            if (std::abs(next - z) < 1e-10)
+                return true;
+            z = next;
+        }
+        return std::abs(Gap(x0, y0, z)) < 1e-8;
+    }
+
+    // A crossing inside the surface's square whose normal the camera sees.
+    bool Accept(double x0, double y0, double z) const
+    {
+        const Vec q = SurfacePoint(x0, y0, z);
+        if (std::abs(q[0]) > surface.halfSize || std::abs(q[1]) > surface.halfSize)
+            return false;
+        // The normal from the surface's slopes, turned into the camera.
+        constexpr double h = 1e-5;
+        const double sx = (SurfaceHeight(surface, q[0] + h, q[1]) - SurfaceHeight(surface, q[0] - h, q[1])) / (2 * h);
+        const double sy = (SurfaceHeight(surface, q[0], q[1] + h) - SurfaceHeight(surface, q[0], q[1] - h)) / (2 * h);
+        const Vec normal = toCamera.Rotate(Normalized(Vec{-sx, -sy, 1.0}));
+        return normal[2] >= minNormalZ;
+    }
 };
 
 }   // namespace
 
-float VelkorSurface::HeightAt(float x, float y) const
-{
-    const double k = 2.0 * Pi / rippleWavelength;
-    const double r2 = (static_cast<double>(x) * x + static_cast<double>(y) * y) / (domeWidth * domeWidth);
-    // Ripples of two wavelengths and an off-centre bump: no turn or shift maps
-    // the surface onto itself.
-    const double ripple = std::sin(k * x) * std::cos(0.77 * k * y) + 0.5 * std::sin(1.31 * k * (x + 0.6 * y) + 0.4);
-    const double bump = 0.4 * domeHeight * std::exp(-((x - 3.0) * (x - 3.0) + (y + 2.0) * (y + 2.0)) / 6.0);
-    return static_cast<float>(domeHeight * std::exp(-r2) + rippleAmplitude * ripple + bump);
-}
+float VelkorSurface::HeightAt(float x, float y) const { return static_cast<float>(SurfaceHeight(*this, x, y)); }
 
 int VelkorGrid::Hits() const
 {

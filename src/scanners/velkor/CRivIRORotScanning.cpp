@@ -5,14 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "document/FileHost.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -20,14 +17,12 @@
 #include "pointcloud/VelkorCalibration.h"
 #include "scanners/velkor/CRivIROBuildRotDataDlg.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
-#include "scanners/velkor/CRivIROImport.h"
 #include "scanners/velkor/CRivIROScanning.h"
 
 namespace {
 
 constexpr float Pi = 3.1415927f;
 constexpr float PresetCameraMovement = 5.0f;   // mm
-constexpr const char* ScannedStatus = "Gescannt";
 
 CORVAApp* AppOf(const CORVABase& owner) { return owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent(); }
 
@@ -135,19 +130,7 @@ void CRivIRORotScanning::RotateAllClouds()
 
 int CRivIRORotScanning::ImportScan(const std::string& path, const std::string& name, float angle)
 {
-    orvena::platform::WaitCursor wait;
-    if (!m_pDoc)
-        return -1;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    CRivIROImport reader;
-    if (reader.ReadRawData(path, *cloud) != CRivIROImport::ReadOk)
-        return -1;
-    CObjPtCloud* added = cloud.release();
-    m_pDoc->AddObject(nullptr, added, 0);
-    added->SetName(name);
-    added->SetStatus(ScannedStatus);
-    added->m_nScanGridSize = AngleToScanCode(angle);
-    return 0;
+    return orvena::scanners::velkor::ImportRawScan(*this, path, name, AngleToScanCode(angle), nullptr);
 }
 
 int CRivIRORotScanning::ImportScanFiles(const std::vector<std::string>& paths)
@@ -171,11 +154,8 @@ int CRivIRORotScanning::ImportScanFiles(const std::vector<std::string>& paths)
 
 void CRivIRORotScanning::ImportScansBulk()
 {
-    std::vector<std::string> paths;
-    if (!orvena::scanners::velkor::ChooseRawDataFiles("Import Scans (bulk)", paths))
-        return;
-    ImportScanFiles(paths);
-    orvena::scanners::velkor::FinishBulkImport(*this, paths.front());
+    orvena::scanners::velkor::RunBulkImport(*this,
+                                            [this](const std::vector<std::string>& paths) { ImportScanFiles(paths); });
 }
 
 int CRivIRORotScanning::GetFileNumber(const std::string& path)

@@ -37,24 +37,40 @@ platform::FileDialogRequest RawDataFileRequest(const std::string& title, bool mu
     return request;
 }
 
-bool ChooseRawDataFiles(const std::string& title, std::vector<std::string>& paths)
+void RunBulkImport(const CORVABase& owner, const std::function<void(const std::vector<std::string>&)>& import)
 {
     std::vector<std::filesystem::path> chosen;
-    paths.clear();
-    if (!platform::Ui().OpenFiles(RawDataFileRequest(title, true), chosen) || chosen.empty())
-        return false;
+    if (!platform::Ui().OpenFiles(RawDataFileRequest("Import Scans (bulk)", true), chosen) || chosen.empty())
+        return;
+    std::vector<std::string> paths;
     for (const std::filesystem::path& path : chosen)
         paths.push_back(path.string());
-    return true;
-}
-
-void FinishBulkImport(const CORVABase& owner, const std::string& path)
-{
-    document::GetFileHost().SetDataPath(FolderOf(path));
+    import(paths);
+    document::GetFileHost().SetDataPath(FolderOf(paths.back()));
     if (CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent())
         app->SetStatusText("Ready", 0);
     if (owner.m_pDoc)
         owner.m_pDoc->UpdateAllViews(0);
+}
+
+int ImportRawScan(const CORVABase& owner, const std::string& path, const std::string& name, int32_t scanCode,
+                  const std::function<void(CObjPtCloud&)>& place)
+{
+    platform::WaitCursor wait;
+    if (!owner.m_pDoc)
+        return -1;
+    auto cloud = std::make_unique<CObjPtCloud>();
+    CRivIROImport reader;
+    if (reader.ReadRawData(path, *cloud) != CRivIROImport::ReadOk)
+        return -1;
+    if (place)
+        place(*cloud);
+    CObjPtCloud* added = cloud.release();
+    owner.m_pDoc->AddObject(nullptr, added, 0);
+    added->SetName(name);
+    added->SetStatus(ScannedStatus);
+    added->m_nScanGridSize = scanCode;
+    return 0;
 }
 
 std::string FileNameOf(const std::string& path)
@@ -131,20 +147,8 @@ void CRivIROScanning::TransformCylinderAtRaster(CObjCylinder& cylinder, int x, i
 
 int CRivIROScanning::ImportScanAtRaster(const std::string& path, const std::string& title, int x, int y)
 {
-    orvena::platform::WaitCursor wait;
-    if (!m_pDoc)
-        return -1;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    CRivIROImport reader;
-    if (reader.ReadRawData(path, *cloud) != CRivIROImport::ReadOk)
-        return -1;
-    TransformCloudAtRaster(*cloud, x, y);
-    CObjPtCloud* added = cloud.release();
-    m_pDoc->AddObject(nullptr, added, 0);
-    added->SetName(title);
-    added->SetStatus(ScannedStatus);
-    added->m_nScanGridSize = ScanCode(x, y);
-    return 0;
+    return orvena::scanners::velkor::ImportRawScan(*this, path, title, ScanCode(x, y),
+                                                   [&](CObjPtCloud& cloud) { TransformCloudAtRaster(cloud, x, y); });
 }
 
 void CRivIROScanning::ImportScan()
@@ -191,7 +195,7 @@ int CRivIROScanning::ImportScanFiles(const std::vector<std::string>& paths)
         // on top of another tile; it is left out, and the log says so.
         if (!RasterFromFileName(path, x, y)) {
             if (m_pMonitor)
-                m_pMonitor->Log("Keine Rasterposition im Dateinamen, uebersprungen: " + path + "\n");
+                m_pMonitor->Log("Keine Rasterposition im Dateinamen, übersprungen: " + path + "\n");
             continue;
         }
         const std::string title = FileTitle(path);
@@ -205,11 +209,8 @@ int CRivIROScanning::ImportScanFiles(const std::vector<std::string>& paths)
 
 void CRivIROScanning::ImportScansBulk()
 {
-    std::vector<std::string> paths;
-    if (!orvena::scanners::velkor::ChooseRawDataFiles("Import Scans (bulk)", paths))
-        return;
-    ImportScanFiles(paths);
-    orvena::scanners::velkor::FinishBulkImport(*this, paths.back());
+    orvena::scanners::velkor::RunBulkImport(*this,
+                                            [this](const std::vector<std::string>& paths) { ImportScanFiles(paths); });
 }
 
 orvena::platform::DialogModel CRivIROScanningDlg::MakeModel() const

@@ -15,6 +15,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,12 +89,15 @@ namespace orvena::scanners::velkor {
 // (*.dat)" and "Alle Dateien (*.*)", default extension "dat", from the data
 // folder, file and folder required to exist.
 platform::FileDialogRequest RawDataFileRequest(const std::string& title, bool multiple);
-// The chosen files of a multiple-selection RawDataFileRequest; false on
-// Cancel or when nothing was chosen.
-bool ChooseRawDataFiles(const std::string& title, std::vector<std::string>& paths);
-// The end of a bulk import: the data folder becomes the folder of `path`,
-// the status bar shows "Ready", the views are rebuilt.
-void FinishBulkImport(const CORVABase& owner, const std::string& path);
+// A bulk import: the multiple-selection dialog "Import Scans (bulk)", the
+// chosen paths handed to `import`, then the data folder becomes their folder,
+// the status bar shows "Ready" and the views are rebuilt. Cancel ends it.
+void RunBulkImport(const CORVABase& owner, const std::function<void(const std::vector<std::string>&)>& import);
+// Reads a raw scan into a new cloud, lets `place` move it, and adds it to
+// the owner's document (name, status "Gescannt", the scan code). 0, or -1
+// when there is no document or the file cannot be read (nothing is added).
+int ImportRawScan(const CORVABase& owner, const std::string& path, const std::string& name, int32_t scanCode,
+                  const std::function<void(CObjPtCloud&)>& place);
 // The name after the last '/' or '\\'.
 std::string FileNameOf(const std::string& path);
 // That name without its last four characters (the extension with its dot);

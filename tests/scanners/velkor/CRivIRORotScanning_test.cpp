@@ -16,6 +16,8 @@
 #include "objects/CObjPtCloud.h"
 #include "platform/DialogModel.h"
 #include "scanners/velkor/CRivIROBuildRotDataDlg.h"
+#include "scanners/velkor/CRivIROFitCylinder.h"
+#include "scanners/velkor/CRivIROImport.h"
 #include "scanners/velkor/CRivIRORotScanning.h"
 #include "scanners/velkor/VelkorScanFixture.h"
 
@@ -448,6 +450,76 @@ TEST_F(RotaryScanTest, GenerationAndMoveAskFirstAndCancelChangesNothing)
     rotary.GenerateRotaryScans(*source);
     EXPECT_EQ(Count(), 8);
     EXPECT_TRUE(log.Contains("Camera move = 5.000000\n"));
+}
+
+// Rotary scans of the bumpy surface (placed on the axis in its frame) turned
+// back by their angles lie on the surface at angle 0; a common height error
+// shifts each along v only.
+TEST_F(RotaryScanTest, SimulatedSurfaceScansTurnBackOntoTheSurface)
+{
+    orvena::test::VelkorSurface surface;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            surface.R[3 * r + c] = truth.RotMatrix[3 * r + c];
+    for (int k = 0; k < 3; ++k)
+        surface.t[k] = truth.RotOrigin[k] + 8.0f * RotDir(truth)[k];
+    float v[3];
+    rotary.CameraMoveDirection(v);
+    for (const int angle : {0, 45, 180, 315}) {
+        SCOPED_TRACE(angle);
+        const float height = 0.02f;
+        CObjPtCloud cloud;
+        sim.ToCloud(sim.RotaryOfSurface(surface, angle, height), cloud, true);
+        ASSERT_GT(cloud.GetNumPoints(), 15000);
+        for (CORVAPt& point : cloud.m_vPoints) {
+            point.x -= height * v[0];
+            point.y -= height * v[1];
+            point.z -= height * v[2];
+        }
+        rotary.RotateCloud(cloud, static_cast<float>(angle) * Pi / 180.0f);
+        float worst = 0.0f;
+        for (const CORVAPt& point : cloud.m_vPoints) {
+            // Into the surface's frame: Rᵀ·(p − t).
+            const float d[3] = {point.x - surface.t[0], point.y - surface.t[1], point.z - surface.t[2]};
+            float q[3];
+            for (int c = 0; c < 3; ++c)
+                q[c] = surface.R[c] * d[0] + surface.R[3 + c] * d[1] + surface.R[6 + c] * d[2];
+            worst = std::max(worst, std::abs(q[2] - surface.HeightAt(q[0], q[1])));
+        }
+        EXPECT_LT(worst, 3e-4f);
+    }
+}
+
+// The rotary calibration scans: at every table angle the cylinder fit finds
+// the turned cylinder, pointing up (its z the dominant component).
+TEST_F(RotaryScanTest, SimulatedRotaryCalibrationScansFitTheTurnedCylinder)
+{
+    const std::vector<std::filesystem::path> paths = sim.WriteRotaryCalibrationScans(files.Path());
+    ASSERT_EQ(paths.size(), 8u);
+    EXPECT_EQ(paths[3].filename(), "RangeRaw135.dat");
+    EXPECT_EQ(paths[7].filename(), "RangeRaw315.dat");
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        CObjPtCloud cloud;
+        CRivIROImport reader;
+        ASSERT_EQ(reader.ReadRawData(paths[k].string(), cloud), 0);
+        EXPECT_GT(cloud.GetNumPoints(), 5000);
+        CRivIROFitCylinder fit;
+        CObjCylinder fitted(-1);
+        ASSERT_EQ(fit.FitCylinderToCloud(cloud, 5.473f, fitted), 0);
+        float d[3], base[3], top[3];
+        fitted.GetUnitDirection(d[0], d[1], d[2]);
+        EXPECT_GT(d[2], std::max(std::abs(d[0]), std::abs(d[1])));
+        fitted.GetBaseCenter(base[0], base[1], base[2]);
+        fitted.GetTopCenter(top[0], top[1], top[2]);
+        const VelkorCylinder model = TurnedCylinder(45 * k);
+        float m[3] = {model.top[0] - model.base[0], model.top[1] - model.base[1], model.top[2] - model.base[2]};
+        const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        for (float& c : m)
+            c /= length;
+        EXPECT_LT(DistanceFromAxis(base, model.base, m), 0.01f);
+        EXPECT_LT(DistanceFromAxis(top, model.base, m), 0.01f);
+    }
 }
 
 }   // namespace

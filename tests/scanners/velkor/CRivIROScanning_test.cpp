@@ -14,6 +14,7 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/DialogModel.h"
+#include "scanners/velkor/CRivIROFitCylinder.h"
 #include "scanners/velkor/CRivIROImport.h"
 #include "scanners/velkor/CRivIROScanning.h"
 #include "scanners/velkor/VelkorScanFixture.h"
@@ -286,6 +287,84 @@ TEST_F(RasterScanTest, SingleImportAsksForTheRasterThenTheFile)
     scanning.ImportScan();
     EXPECT_EQ(log.services.ui.FileDialogs().size(), 1u);
     EXPECT_EQ(Count(), 1);
+}
+
+// Tiles of the bumpy surface land on it, and neighbouring tiles overlap in
+// their border zones, with a camera move shifting a tile along v only.
+TEST_F(RasterScanTest, SimulatedSurfaceTilesLandOnTheSurfaceAndOverlap)
+{
+    const orvena::test::VelkorSurface surface;
+    float v[3];
+    sim.CameraMoveDirection(v);
+    for (const RasterCase& c : {RasterCase{0, 0}, RasterCase{1, 0}, RasterCase{-1, 1}}) {
+        for (const float move : {0.0f, 0.35f}) {
+            SCOPED_TRACE(testing::Message() << c.a << "," << c.b << " move " << move);
+            CObjPtCloud cloud;
+            sim.ToCloud(sim.TileOfSurface(surface, c.a, c.b, move), cloud, true);
+            ASSERT_GT(cloud.GetNumPoints(), 15000);
+            float worst = 0.0f;
+            for (CORVAPt& point : cloud.m_vPoints) {
+                // Undo the move in camera coordinates, then map.
+                float p[3] = {point.x - move * v[0], point.y - move * v[1], point.z - move * v[2]};
+                scanning.TransformPointAtRaster(p, c.a, c.b);
+                worst = std::max(worst, std::abs(p[2] - surface.HeightAt(p[0], p[1])));
+            }
+            EXPECT_LT(worst, 2e-4f);
+        }
+    }
+    // Tiles (0, 0) and (1, 0) share about 1.9 mm of rows.
+    CObjPtCloud left, right;
+    sim.ToCloud(sim.TileOfSurface(surface, 0, 0), left, true);
+    sim.ToCloud(sim.TileOfSurface(surface, 1, 0), right, true);
+    scanning.TransformCloudAtRaster(left, 0, 0);
+    scanning.TransformCloudAtRaster(right, 1, 0);
+    float leftMax[6], rightMin[6];
+    left.GetBoundingBox(leftMax[0], leftMax[1], leftMax[2], leftMax[3], leftMax[4], leftMax[5]);
+    right.GetBoundingBox(rightMin[0], rightMin[1], rightMin[2], rightMin[3], rightMin[4], rightMin[5]);
+    EXPECT_GT(leftMax[1] - rightMin[0], 1.0f);
+}
+
+// The six XY calibration scans: cylinders that the cylinder fit finds where
+// the truth puts them.
+TEST_F(RasterScanTest, SimulatedCalibrationScansFitTheirCylinders)
+{
+    const std::vector<VelkorCylinder> cylinders = sim.XYCalibrationCylinders();
+    const std::vector<VelkorGrid> grids = sim.XYCalibrationGrids(4.0f);
+    ASSERT_EQ(grids.size(), 6u);
+    const RasterCase rasters[6] = {{1, 0}, {0, 0}, {0, 0}, {0, 1}, {1, 0}, {0, 0}};
+    const int models[6] = {0, 0, 1, 1, 0, 1};
+    const std::vector<std::filesystem::path> paths = sim.WriteXYCalibrationScans(files.Path(), 4.0f);
+    ASSERT_EQ(paths.size(), 6u);
+    EXPECT_EQ(paths[4].filename(), "X3.dat");
+    float v[3];
+    sim.CameraMoveDirection(v);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        CObjPtCloud cloud;
+        CRivIROImport reader;
+        ASSERT_EQ(reader.ReadRawData(paths[k].string(), cloud), 0);
+        EXPECT_GT(cloud.GetNumPoints(), 10000);
+        CRivIROFitCylinder fit;
+        CObjCylinder fitted(-1);
+        ASSERT_EQ(fit.FitCylinderToCloud(cloud, 5.333f, fitted), 0);
+        // The fitted axis in scanner coordinates against the model's.
+        const float move = k >= 4 ? 4.0f : 0.0f;
+        float base[3], top[3];
+        fitted.GetBaseCenter(base[0], base[1], base[2]);
+        fitted.GetTopCenter(top[0], top[1], top[2]);
+        for (float* p : {base, top}) {
+            for (int c = 0; c < 3; ++c)
+                p[c] -= move * v[c];
+            scanning.TransformPointAtRaster(p, rasters[k].a, rasters[k].b);
+        }
+        const VelkorCylinder& model = cylinders[models[k]];
+        float d[3] = {model.top[0] - model.base[0], model.top[1] - model.base[1], model.top[2] - model.base[2]};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& c : d)
+            c /= length;
+        EXPECT_LT(DistanceFromAxis(base, model.base, d), 0.01f);
+        EXPECT_LT(DistanceFromAxis(top, model.base, d), 0.01f);
+    }
 }
 
 }   // namespace

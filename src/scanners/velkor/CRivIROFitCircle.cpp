@@ -1,7 +1,10 @@
 #include "scanners/velkor/CRivIROFitCircle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include <emmintrin.h>
 
 #include "core/CCalcFitPlane.h"
 #include "core/CMathFloatMatrix.h"
@@ -20,7 +23,115 @@ namespace {
 // float precision) and no finite circle passes through them.
 constexpr float kCollinearRatio = 1e-6f;
 
+// A Cholesky pivot must reach this share of the largest diagonal entry.
+constexpr double kPivotRatio = 1e-12;
+
 bool Finite(float v) { return std::isfinite(v); }
+
+// The Gauss-Newton system of one iteration as normal equations, summed in
+// double precision over the points: AtA = AᵀA (row by row, stride 3), Atb =
+// Aᵀ·residual, with A the stacked 2n-row matrix of ComputeResidualsAndJacobian;
+// squares = |residual|² over all points.
+struct NormalEquations {
+    double AtA[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double Atb[3] = {0, 0, 0};
+    double squares = 0.0;
+    int usable = 0;
+};
+
+// Sums over the points, four at a time in single precision (SSE2): terms(x,
+// y, valid, out) adds each lane's K terms to out, and must add nothing for a
+// lane that is not valid (the padding of the last group). The lanes are
+// summed per block of points and the blocks in double precision, in order,
+// so the totals depend on nothing but the points.
+constexpr int kBlockGroups = 256;
+
+template <int K, class Terms>
+void BlockSums(const float* x, const float* y, int n, Terms terms, double* total)
+{
+    __m128 acc[K];
+    for (__m128& a : acc)
+        a = _mm_setzero_ps();
+    int groups = 0;
+    const auto flush = [&]() {
+        for (int k = 0; k < K; ++k) {
+            float lanes[4];
+            _mm_storeu_ps(lanes, acc[k]);
+            total[k] += static_cast<double>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+            acc[k] = _mm_setzero_ps();
+        }
+        groups = 0;
+    };
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        terms(_mm_loadu_ps(x + i), _mm_loadu_ps(y + i), all, acc);
+        if (++groups == kBlockGroups)
+            flush();
+    }
+    if (i < n) {
+        float px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
+        int mask[4] = {0, 0, 0, 0};
+        for (int k = 0; i + k < n; ++k) {
+            px[k] = x[i + k];
+            py[k] = y[i + k];
+            mask[k] = -1;
+        }
+        terms(_mm_loadu_ps(px), _mm_loadu_ps(py),
+              _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask))), acc);
+    }
+    flush();
+}
+
+// Per point, in the frame of the unit vector n from the centre to the point
+// and its normal t: the residual is (c - r)·n, the negated derivative rows
+// are n: (n.x, n.y, 1) and t: (1 - r/c)·(-n.y, n.x, 0); their products are
+// added without forming the 2n rows. A point with c < 0.001·r (or on the
+// centre) counts in the squares only.
+NormalEquations SumNormalEquations(const float* x, const float* y, int n, float cx, float cy, float r, bool radiusFree)
+{
+    // AtA 00, 01, 11, 02, 12, 22 (the usable count), Atb 0, 1, 2, squares.
+    double s[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vr = _mm_set1_ps(r);
+    const __m128 vlimit = _mm_set1_ps(CRivIROFitCircle::usableFactor * r);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    BlockSums<10>(
+        x, y, n,
+        [&](__m128 px, __m128 py, __m128 valid, __m128* acc) {
+            const __m128 dx = _mm_sub_ps(px, vcx), dy = _mm_sub_ps(py, vcy);
+            const __m128 c = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+            const __m128 d = _mm_and_ps(valid, _mm_sub_ps(c, vr));
+            acc[9] = _mm_add_ps(acc[9], _mm_mul_ps(d, d));
+            const __m128 use = _mm_and_ps(valid, _mm_and_ps(_mm_cmpge_ps(c, vlimit), _mm_cmpgt_ps(c, zero)));
+            // Unusable lanes divide by 1 and are masked to 0.
+            const __m128 safe = _mm_or_ps(_mm_and_ps(use, c), _mm_andnot_ps(use, one));
+            const __m128 inv = _mm_and_ps(use, _mm_div_ps(one, safe));
+            const __m128 used = _mm_and_ps(use, one);
+            const __m128 nx = _mm_mul_ps(dx, inv), ny = _mm_mul_ps(dy, inv);
+            const __m128 g = _mm_sub_ps(used, _mm_mul_ps(vr, inv));
+            const __m128 g2 = _mm_mul_ps(g, g);
+            const __m128 nxx = _mm_mul_ps(nx, nx), nyy = _mm_mul_ps(ny, ny), nxy = _mm_mul_ps(nx, ny);
+            acc[0] = _mm_add_ps(acc[0], _mm_add_ps(nxx, _mm_mul_ps(g2, nyy)));
+            acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(nxy, _mm_sub_ps(used, g2)));
+            acc[2] = _mm_add_ps(acc[2], _mm_add_ps(nyy, _mm_mul_ps(g2, nxx)));
+            acc[3] = _mm_add_ps(acc[3], nx);
+            acc[4] = _mm_add_ps(acc[4], ny);
+            acc[5] = _mm_add_ps(acc[5], used);
+            acc[6] = _mm_add_ps(acc[6], _mm_mul_ps(d, nx));
+            acc[7] = _mm_add_ps(acc[7], _mm_mul_ps(d, ny));
+            acc[8] = _mm_add_ps(acc[8], _mm_mul_ps(d, used));
+        },
+        s);
+    NormalEquations ne;
+    const double AtA[9] = {s[0], s[1], s[3], s[1], s[2], s[4], s[3], s[4], s[5]};
+    std::copy(AtA, AtA + 9, ne.AtA);
+    ne.Atb[0] = s[6];
+    ne.Atb[1] = s[7];
+    ne.Atb[2] = radiusFree ? s[8] : 0.0;
+    ne.squares = s[9];
+    ne.usable = static_cast<int>(std::lround(s[5]));
+    return ne;
+}
 
 }   // namespace
 
@@ -59,11 +170,28 @@ int CRivIROFitCircle::FitCircleToCloud(CObjPtCloud& cloud, float radius, CObjCir
     return fitOk;
 }
 
+void CRivIROFitCircle::LoadPlanar(const CObjPtCloud& planar)
+{
+    const size_t n = planar.m_vPoints.size();
+    m_vX.resize(n);
+    m_vY.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_vX[i] = planar.m_vPoints[i].x;
+        m_vY[i] = planar.m_vPoints[i].y;
+    }
+}
+
 int CRivIROFitCircle::FitCircle2D(const CObjPtCloud& planar, float* centre, float* radius)
+{
+    LoadPlanar(planar);
+    return FitCircle2D(m_vX.data(), m_vY.data(), planar.GetNumPoints(), centre, radius);
+}
+
+int CRivIROFitCircle::FitCircle2D(const float* x, const float* y, int n, float* centre, float* radius)
 {
     radiusFixed = *radius >= 0.0f ? 1 : 0;
     float c[2], r = *radius;
-    if (ComputeStartValues(planar, c, &r) != fitOk || IterateCircle(planar, c, &r) != fitOk)
+    if (ComputeStartValues(x, y, n, c, &r) != fitOk || IterateCircle(x, y, n, c, &r) != fitOk)
         return fitFailed;
     centre[0] = c[0];
     centre[1] = c[1];
@@ -107,29 +235,45 @@ int CRivIROFitCircle::ProjectToBestFitPlane(CObjPtCloud& cloud, CObjPtCloud& pla
 
 int CRivIROFitCircle::ComputeStartValues(const CObjPtCloud& planar, float* centre, float* radius)
 {
-    const size_t n = planar.m_vPoints.size();
+    LoadPlanar(planar);
+    return ComputeStartValues(m_vX.data(), m_vY.data(), planar.GetNumPoints(), centre, radius);
+}
+
+int CRivIROFitCircle::ComputeStartValues(const float* x, const float* y, int n, float* centre, float* radius)
+{
     if (n < 3)
         return fitFailed;
-    // Sums in double: a float sum of 10^5 squared offsets loses the digits the
-    // centre is made of.
-    double mx = 0.0, my = 0.0;
-    for (const CORVAPt& p : planar.m_vPoints) {
-        mx += p.x;
-        my += p.y;
-    }
-    mx /= static_cast<double>(n);
-    my /= static_cast<double>(n);
-    double suu = 0.0, suv = 0.0, svv = 0.0, f = 0.0, g = 0.0, T = 0.0;
-    for (const CORVAPt& p : planar.m_vPoints) {
-        const double u = p.x - mx, v = p.y - my;
-        const double q = u * u + v * v;
-        suu += u * u;
-        suv += u * v;
-        svv += v * v;
-        f += q * u;
-        g += q * v;
-        T += q;
-    }
+    // The mean, then the centred moments; the lanes sum in single precision
+    // per block, the blocks in double.
+    double mean[2] = {0.0, 0.0};
+    BlockSums<2>(
+        x, y, n,
+        [](__m128 px, __m128 py, __m128 valid, __m128* acc) {
+            acc[0] = _mm_add_ps(acc[0], _mm_and_ps(valid, px));
+            acc[1] = _mm_add_ps(acc[1], _mm_and_ps(valid, py));
+        },
+        mean);
+    // The offsets are taken from the mean rounded to float, and the centre
+    // from the same value.
+    const float mxf = static_cast<float>(mean[0] / n), myf = static_cast<float>(mean[1] / n);
+    const double mx = mxf, my = myf;
+    const __m128 vmx = _mm_set1_ps(mxf), vmy = _mm_set1_ps(myf);
+    // Suu, Suv, Svv, f, g, T.
+    double m[6] = {0, 0, 0, 0, 0, 0};
+    BlockSums<6>(
+        x, y, n,
+        [&](__m128 px, __m128 py, __m128 valid, __m128* acc) {
+            const __m128 u = _mm_and_ps(valid, _mm_sub_ps(px, vmx)), v = _mm_and_ps(valid, _mm_sub_ps(py, vmy));
+            const __m128 q = _mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v));
+            acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(u, u));
+            acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(u, v));
+            acc[2] = _mm_add_ps(acc[2], _mm_mul_ps(v, v));
+            acc[3] = _mm_add_ps(acc[3], _mm_mul_ps(q, u));
+            acc[4] = _mm_add_ps(acc[4], _mm_mul_ps(q, v));
+            acc[5] = _mm_add_ps(acc[5], q);
+        },
+        m);
+    const double suu = m[0], suv = m[1], svv = m[2], f = m[3], g = m[4], T = m[5];
     float S[4] = {static_cast<float>(suu), static_cast<float>(suv), static_cast<float>(suv), static_cast<float>(svv)};
     float sigma[2], U[4], vt[1], work[100];
     const int two = 2, one = 1, lwork = 100;
@@ -154,22 +298,26 @@ int CRivIROFitCircle::ComputeStartValues(const CObjPtCloud& planar, float* centr
 
 int CRivIROFitCircle::IterateCircle(const CObjPtCloud& planar, float* centre, float* radius)
 {
+    LoadPlanar(planar);
+    return IterateCircle(m_vX.data(), m_vY.data(), planar.GetNumPoints(), centre, radius);
+}
+
+int CRivIROFitCircle::IterateCircle(const float* x, const float* y, int n, float* centre, float* radius)
+{
     if (logging)
         m_pMonitor->Log("\n**Start fitting circle**\n");
-    const int n = planar.GetNumPoints();
     const int columns = radiusFixed ? 2 : 3;
     float params[3] = {centre[0], centre[1], *radius};
     float best[3] = {params[0], params[1], params[2]};
     float bestError = 0.0f;
     CMultiDiffCheck stop;
     stop.Init(stopWindow, stopLimit, logging != 0);
-    CMathFloatMatrix jacobian(2 * n, columns);
-    CMathFloatVector residual(2 * n);
-    CMathFloatVector step(columns);
     for (int i = 0; i < maxIterations; ++i) {
-        float e = 0.0f;
-        if (ComputeResidualsAndJacobian(planar, params, *radius, jacobian, residual, &e) != fitOk)
+        const float r = radiusFixed ? *radius : params[2];
+        const NormalEquations ne = SumNormalEquations(x, y, n, params[0], params[1], r, !radiusFixed);
+        if (ne.usable < columns)
             return fitFailed;
+        const float e = static_cast<float>(std::sqrt(ne.squares / n));
         if (logging)
             m_pMonitor->LogFormat("%2d: Mittlerer Fehler: %f\n", i, static_cast<double>(e));
         // Iteration 1 never becomes the best: a run that stops there on exact
@@ -180,9 +328,20 @@ int CRivIROFitCircle::IterateCircle(const CObjPtCloud& planar, float* centre, fl
         }
         if (stop.Check(e) == 0)
             break;
-        step.SolveLeastSquares(&jacobian, &residual);
+        // The least-squares step of the stacked system, from its normal
+        // equations; a rank-deficient system is solved on the stacked rows.
+        float step[3] = {0.0f, 0.0f, 0.0f};
+        if (!SolveNormalEquations(columns, ne.AtA, ne.Atb, step)) {
+            CMathFloatMatrix A;
+            CMathFloatVector b(1), solution(columns);
+            float unused = 0.0f;
+            if (ComputeResidualsAndJacobian(x, y, n, params, *radius, A, b, &unused) != fitOk)
+                return fitFailed;
+            solution.SolveLeastSquares(&A, &b);
+            std::copy(solution.data, solution.data + columns, step);
+        }
         for (int k = 0; k < columns; ++k)
-            params[k] += step.data[k];
+            params[k] += step[k];
     }
     if (!radiusFixed && !(best[2] > 0.0f))
         return fitFailed;
@@ -195,10 +354,61 @@ int CRivIROFitCircle::IterateCircle(const CObjPtCloud& planar, float* centre, fl
     return fitOk;
 }
 
+bool CRivIROFitCircle::SolveNormalEquations(int n, const double* AtA, const double* Atb, float* x)
+{
+    // L·Lᵀ = AtA, lower triangle row by row.
+    double L[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max(largest, AtA[3 * i + i]);
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            double sum = AtA[3 * i + j];
+            for (int k = 0; k < j; ++k)
+                sum -= L[3 * i + k] * L[3 * j + k];
+            if (i == j) {
+                if (!(sum > kPivotRatio * largest))
+                    return false;
+                L[3 * i + i] = std::sqrt(sum);
+            } else {
+                L[3 * i + j] = sum / L[3 * j + j];
+            }
+        }
+    double y[3], z[3];
+    for (int i = 0; i < n; ++i) {
+        double sum = Atb[i];
+        for (int k = 0; k < i; ++k)
+            sum -= L[3 * i + k] * y[k];
+        y[i] = sum / L[3 * i + i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        double sum = y[i];
+        for (int k = i + 1; k < n; ++k)
+            sum -= L[3 * k + i] * z[k];
+        z[i] = sum / L[3 * i + i];
+    }
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(z[i]))
+            return false;
+    for (int i = 0; i < n; ++i)
+        x[i] = static_cast<float>(z[i]);
+    return true;
+}
+
 int CRivIROFitCircle::ComputeResidualsAndJacobian(const CObjPtCloud& planar, const float* params, float radius,
                                                   CMathFloatMatrix& jacobian, CMathFloatVector& residual, float* error)
 {
-    const int n = planar.GetNumPoints();
+    LoadPlanar(planar);
+    return ComputeResidualsAndJacobian(m_vX.data(), m_vY.data(), planar.GetNumPoints(), params, radius, jacobian,
+                                       residual, error);
+}
+
+int CRivIROFitCircle::ComputeResidualsAndJacobian(const float* x, const float* y, int n, const float* params,
+                                                  float radius, CMathFloatMatrix& jacobian, CMathFloatVector& residual,
+                                                  float* error)
+{
     const int columns = radiusFixed ? 2 : 3;
     if (jacobian.rows != 2 * n || jacobian.columns != columns)
         jacobian.Resize(2 * n, columns);
@@ -213,8 +423,7 @@ int CRivIROFitCircle::ComputeResidualsAndJacobian(const CObjPtCloud& planar, con
     int usable = 0;
     double squares = 0.0;
     for (int i = 0; i < n; ++i) {
-        const CORVAPt& p = planar.m_vPoints[static_cast<size_t>(i)];
-        const double dx = p.x - cx, dy = p.y - cy;
+        const double dx = x[i] - cx, dy = y[i] - cy;
         const double c = std::sqrt(dx * dx + dy * dy);
         const size_t row = 2 * static_cast<size_t>(i);
         // A point on the centre has no direction: its distance r from the

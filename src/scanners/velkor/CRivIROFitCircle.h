@@ -48,6 +48,8 @@ public:
     // Start values and iteration on the x, y of `planar`. centre: 2 floats
     // out. radius: in when >= 0 (fixed, unchanged), else out.
     int FitCircle2D(const CObjPtCloud& planar, float* centre, float* radius);
+    // The same on n planar points given as coordinate arrays.
+    int FitCircle2D(const float* x, const float* y, int n, float* centre, float* radius);
     // Best-fit plane of `cloud`: planar receives every point moved by
     // (rotation, translation) with z = 0; rotation is 3 × 3 row by row; normal
     // the plane's unit normal. -1 when no plane fits (fewer than 3 points or
@@ -60,8 +62,10 @@ public:
     // Algebraic circle of the points; -1 with fewer than 3 points or when
     // they lie on a straight line (no finite circle).
     int ComputeStartValues(const CObjPtCloud& planar, float* centre, float* radius);
+    int ComputeStartValues(const float* x, const float* y, int n, float* centre, float* radius);
     // Gauss–Newton from (centre, radius); writes the best iterate back.
     int IterateCircle(const CObjPtCloud& planar, float* centre, float* radius);
+    int IterateCircle(const float* x, const float* y, int n, float* centre, float* radius);
     // Residuals (2 rows per point: the vector from the circle to the point)
     // and the negated Jacobian (2n × 2 or 2n × 3) at `params` (cx, cy[, r]),
     // with `radius` the fixed radius when the radius is not a parameter.
@@ -69,9 +73,23 @@ public:
     // points than parameters.
     int ComputeResidualsAndJacobian(const CObjPtCloud& planar, const float* params, float radius,
                                     CMathFloatMatrix& jacobian, CMathFloatVector& residual, float* error);
+    int ComputeResidualsAndJacobian(const float* x, const float* y, int n, const float* params, float radius,
+                                    CMathFloatMatrix& jacobian, CMathFloatVector& residual, float* error);
+
+    // x (n = 2 or 3 values) solving the symmetric positive definite system
+    // AtA·x = Atb (AtA row by row with a stride of 3 doubles) by Cholesky in
+    // double precision; false, x untouched, when a pivot is not clearly
+    // positive (the system is rank-deficient or not finite).
+    static bool SolveNormalEquations(int n, const double* AtA, const double* Atb, float* x);
 
     // 1 when the radius is given and only the centre is fitted.
     unsigned char radiusFixed = 1;
     // 1 writes the iteration to the monitor's log.
     unsigned char logging = 1;
+
+private:
+    // Copies the x and y of a cloud into m_vX, m_vY.
+    void LoadPlanar(const CObjPtCloud& planar);
+
+    std::vector<float> m_vX, m_vY;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include <emmintrin.h>
+
 #include "core/CMathFloatMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
@@ -48,6 +50,161 @@ void MultiplyTransposed(const float* M, const float* v, float* out)
 
 bool Finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+// The columns of M = Rx(alpha)·Ry(beta) and the other parameters of one
+// evaluation.
+struct CylinderFrame {
+    explicit CylinderFrame(const float* params)
+    {
+        const float ca = std::cos(params[2]), sa = std::sin(params[2]);
+        const float cb = std::cos(params[3]), sb = std::sin(params[3]);
+        const float columns[9] = {cb, sa * sb, ca * sb, 0.0f, ca, -sa, -sb, sa * cb, ca * cb};
+        std::copy(columns, columns + 3, m0);
+        std::copy(columns + 3, columns + 6, m1);
+        std::copy(columns + 6, columns + 9, m2);
+        tx = params[0];
+        ty = params[1];
+        r = params[4];
+        this->cb = cb;
+        this->sb = sb;
+        for (int k = 0; k < 3; ++k)
+            dm1A[k] = -(cb * m2[k] + sb * m0[k]);
+    }
+    float m0[3], m1[3], m2[3];
+    // d(m1)/d(alpha); the other derivatives of the columns are
+    // d(m0)/d(alpha) = sb·m1, d(m0)/d(beta) = m2 and d(m1)/d(beta) = 0.
+    float dm1A[3];
+    float tx, ty, r, cb, sb;
+};
+
+// Four points of the model frame at once (SSE2, single precision): e = p
+// minus its nearest cylinder point, and the negated derivatives of e by alpha
+// (dA) and beta (dB), so that the least-squares step is added. With u, v the
+// offsets from the axis in the plane of m0, m1 and rho = |(u, v)|,
+// e = f·(u·m0 + v·m1), f = 1 - r/rho. A lane nearer the axis than 0.001·r
+// (or not `valid`) is not usable: its nine values are 0 and `use` is clear.
+struct FourPoints {
+    __m128 e[3], dA[3], dB[3], use;
+};
+
+FourPoints CylinderRows(const CylinderFrame& F, __m128 px, __m128 py, __m128 pz, __m128 valid)
+{
+    const auto lane = [](float v) { return _mm_set1_ps(v); };
+    const auto dot = [&](const float* m) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(lane(m[0]), px), _mm_mul_ps(lane(m[1]), py)),
+                          _mm_mul_ps(lane(m[2]), pz));
+    };
+    const __m128 qx = dot(F.m0), qy = dot(F.m1), qz = dot(F.m2);
+    const __m128 u = _mm_add_ps(qx, lane(F.tx)), v = _mm_add_ps(qy, lane(F.ty));
+    const __m128 rho = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v)));
+    const __m128 zero = _mm_setzero_ps(), one = lane(1.0f), r = lane(F.r);
+    FourPoints out;
+    out.use = _mm_and_ps(valid, _mm_and_ps(_mm_cmpge_ps(rho, _mm_mul_ps(lane(0.001f), r)), _mm_cmpgt_ps(rho, zero)));
+    const __m128 safe = _mm_or_ps(_mm_and_ps(out.use, rho), _mm_andnot_ps(out.use, one));
+    const __m128 inv = _mm_and_ps(out.use, _mm_div_ps(one, safe));
+    const __m128 f = _mm_sub_ps(_mm_and_ps(out.use, one), _mm_mul_ps(r, inv));
+    const __m128 duA = _mm_mul_ps(lane(F.sb), qy);
+    const __m128 dvA = _mm_sub_ps(zero, _mm_add_ps(_mm_mul_ps(lane(F.cb), qz), _mm_mul_ps(lane(F.sb), qx)));
+    const __m128 duB = qz;
+    const __m128 inv3 = _mm_mul_ps(_mm_mul_ps(inv, inv), inv);
+    const __m128 dfA = _mm_mul_ps(_mm_mul_ps(r, _mm_add_ps(_mm_mul_ps(u, duA), _mm_mul_ps(v, dvA))), inv3);
+    const __m128 dfB = _mm_mul_ps(_mm_mul_ps(r, _mm_mul_ps(u, duB)), inv3);
+    const __m128 usb = _mm_mul_ps(u, lane(F.sb));
+    for (int k = 0; k < 3; ++k) {
+        const __m128 m0 = lane(F.m0[k]), m1 = lane(F.m1[k]), m2 = lane(F.m2[k]);
+        const __m128 w = _mm_add_ps(_mm_mul_ps(u, m0), _mm_mul_ps(v, m1));
+        out.e[k] = _mm_mul_ps(f, w);
+        const __m128 inner = _mm_add_ps(_mm_add_ps(_mm_mul_ps(duA, m0), _mm_mul_ps(usb, m1)),
+                                        _mm_add_ps(_mm_mul_ps(dvA, m1), _mm_mul_ps(v, lane(F.dm1A[k]))));
+        out.dA[k] = _mm_sub_ps(zero, _mm_add_ps(_mm_mul_ps(dfA, w), _mm_mul_ps(f, inner)));
+        const __m128 innerB = _mm_add_ps(_mm_mul_ps(duB, m0), _mm_mul_ps(u, m2));
+        out.dB[k] = _mm_sub_ps(zero, _mm_add_ps(_mm_mul_ps(dfB, w), _mm_mul_ps(f, innerB)));
+    }
+    return out;
+}
+
+// Calls visit(rows, first index, lanes) for the points in groups of four; the
+// last group is padded with lanes that are not valid.
+template <class Visit>
+void ForFourPoints(const CRivIROFitCylinder::PointArrays& model, const CylinderFrame& frame, Visit visit)
+{
+    const int n = model.Size();
+    const float* x = model.x.data();
+    const float* y = model.y.data();
+    const float* z = model.z.data();
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        visit(CylinderRows(frame, _mm_loadu_ps(x + i), _mm_loadu_ps(y + i), _mm_loadu_ps(z + i), all), i, 4);
+    if (i < n) {
+        float px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0}, pz[4] = {0, 0, 0, 0};
+        int mask[4] = {0, 0, 0, 0};
+        for (int k = 0; i + k < n; ++k) {
+            px[k] = x[i + k];
+            py[k] = y[i + k];
+            pz[k] = z[i + k];
+            mask[k] = -1;
+        }
+        const __m128 valid = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+        visit(CylinderRows(frame, _mm_loadu_ps(px), _mm_loadu_ps(py), _mm_loadu_ps(pz), valid), i, n - i);
+    }
+}
+
+// The normal equations of the stacked 3n × 2 system (AtA row by row with
+// stride 3, Atb = Aᵀ·e), the squared residual length over the usable points
+// and their number. Lanes are summed per block of points in single precision
+// and the blocks in double precision, in order.
+struct AxisNormalEquations {
+    double AtA[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    double Atb[3] = {0, 0, 0};
+    double squares = 0.0;
+    int usable = 0;
+};
+
+constexpr int kBlockGroups = 256;   // groups of four points per block
+
+AxisNormalEquations SumAxisNormalEquations(const CRivIROFitCylinder::PointArrays& model, const float* params)
+{
+    const CylinderFrame frame(params);
+    constexpr int kSums = 7;   // aa, ab, bb, ae, be, squares, usable
+    double total[kSums] = {0, 0, 0, 0, 0, 0, 0};
+    __m128 acc[kSums];
+    int groups = 0;
+    const auto flush = [&]() {
+        for (int k = 0; k < kSums; ++k) {
+            float lanes[4];
+            _mm_storeu_ps(lanes, acc[k]);
+            total[k] += static_cast<double>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+            acc[k] = _mm_setzero_ps();
+        }
+        groups = 0;
+    };
+    for (__m128& a : acc)
+        a = _mm_setzero_ps();
+    ForFourPoints(model, frame, [&](const FourPoints& p, int, int) {
+        for (int k = 0; k < 3; ++k) {
+            acc[0] = _mm_add_ps(acc[0], _mm_mul_ps(p.dA[k], p.dA[k]));
+            acc[1] = _mm_add_ps(acc[1], _mm_mul_ps(p.dA[k], p.dB[k]));
+            acc[2] = _mm_add_ps(acc[2], _mm_mul_ps(p.dB[k], p.dB[k]));
+            acc[3] = _mm_add_ps(acc[3], _mm_mul_ps(p.dA[k], p.e[k]));
+            acc[4] = _mm_add_ps(acc[4], _mm_mul_ps(p.dB[k], p.e[k]));
+            acc[5] = _mm_add_ps(acc[5], _mm_mul_ps(p.e[k], p.e[k]));
+        }
+        acc[6] = _mm_add_ps(acc[6], _mm_and_ps(p.use, _mm_set1_ps(1.0f)));
+        if (++groups == kBlockGroups)
+            flush();
+    });
+    flush();
+    AxisNormalEquations ne;
+    ne.AtA[0] = total[0];
+    ne.AtA[1] = ne.AtA[3] = total[1];
+    ne.AtA[4] = total[2];
+    ne.Atb[0] = total[3];
+    ne.Atb[1] = total[4];
+    ne.squares = total[5];
+    ne.usable = static_cast<int>(std::lround(total[6]));
+    return ne;
+}
+
 }   // namespace
 
 CRivIROFitCylinder::CRivIROFitCylinder()
@@ -80,13 +237,17 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
     radiusFixed = radius >= 0.0f ? 1 : 0;
     if (cloud.GetNumPoints() < minPoints)
         return fitFailed;
+    // A cloud of at most sampleSize points is its own sample.
     CObjPtCloud sample;
-    CORVAEditFunc edit;
-    edit.SampleCloudRandomly(cloud, sample, sampleSize);
-    sample.ComputeBoundingBox();
+    if (cloud.GetNumPoints() > sampleSize) {
+        CORVAEditFunc edit;
+        edit.SampleCloudRandomly(cloud, sample, sampleSize);
+        sample.ComputeBoundingBox();
+    }
+    CObjPtCloud& points = cloud.GetNumPoints() > sampleSize ? sample : cloud;
 
     float P1[3], P2[3], r = radius, error = 0.0f;
-    if (ComputeStartValues(cloud, P1, P2, &r) != fitOk || IterateCylinder(sample, P1, P2, &r, &error) != fitOk ||
+    if (ComputeStartValues(cloud, P1, P2, &r) != fitOk || IterateCylinder(points, P1, P2, &r, &error) != fitOk ||
         ComputeExtent(cloud, P1, P2) != fitOk)
         return fitFailed;
     if (!Finite3(P1) || !Finite3(P2) || !std::isfinite(r))
@@ -179,28 +340,40 @@ int CRivIROFitCylinder::ComputeStartValues(CObjPtCloud& cloud, float* P1, float*
 int CRivIROFitCylinder::FitAxisPointByCircle(const CObjPtCloud& cloud, const float* direction, float* P1, float* P2,
                                              float* radius)
 {
-    workCloud.Clear();
-    if (cloud.m_vPoints.empty())
+    PointArrays points;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        points.x.push_back(p.x);
+        points.y.push_back(p.y);
+        points.z.push_back(p.z);
+    }
+    return FitAxisPointByCircle(points, direction, P1, P2, radius);
+}
+
+int CRivIROFitCylinder::FitAxisPointByCircle(const PointArrays& points, const float* direction, float* P1, float* P2,
+                                             float* radius)
+{
+    const int n = points.Size();
+    if (n < 1)
         return fitFailed;
-    const CORVAPt& first = cloud.m_vPoints.front();
-    const float start[3] = {first.x, first.y, first.z};
+    const float start[3] = {points.x[0], points.y[0], points.z[0]};
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     const float up[3] = {0.0f, 0.0f, 1.0f};
     float R[9], t[3];
     m_MathCore.ComputeAlignmentTransform(start, origin, direction, up, R, t, false);
-    workCloud.ReservePoints(cloud.GetNumPoints());
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        float moved[3];
-        m_MathCore.TransformPoint(position, moved, R, t);
-        workCloud.AddPoint(CORVAPt::At(moved));
+    workCloud.resize(2 * static_cast<size_t>(n));
+    float* x = workCloud.data();
+    float* y = x + n;
+    const float* px = points.x.data();
+    const float* py = points.y.data();
+    const float* pz = points.z.data();
+    for (int i = 0; i < n; ++i) {
+        x[i] = R[0] * px[i] + R[1] * py[i] + R[2] * pz[i] + t[0];
+        y[i] = R[3] * px[i] + R[4] * py[i] + R[5] * pz[i] + t[1];
     }
-    workCloud.ComputeBoundingBox();
-    workCloud.m_fAvgPointDistance = cloud.m_fAvgPointDistance;
 
     float centre[2];
     float r = radiusFixed ? *radius : -1.0f;
-    if (circleFit.FitCircle2D(workCloud, centre, &r) != fitOk)
+    if (circleFit.FitCircle2D(x, y, n, centre, &r) != fitOk)
         return fitFailed;
     const float local[3] = {centre[0], centre[1], 0.0f};
     float axisPoint[3];
@@ -217,7 +390,7 @@ int CRivIROFitCylinder::FitAxisPointByCircle(const CObjPtCloud& cloud, const flo
 }
 
 void CRivIROFitCylinder::TransformToStartFrame(const CObjPtCloud& points, const float* P1, const float* P2,
-                                               CObjPtCloud& model, float* A)
+                                               PointArrays& model, float* A)
 {
     float params[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     AxisToParameters(P1, P2, params);
@@ -244,22 +417,25 @@ void CRivIROFitCylinder::TransformToStartFrame(const CObjPtCloud& points, const 
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             A[3 * i + j] = Rz[3 * i] * M0[3 * j] + Rz[3 * i + 1] * M0[3 * j + 1] + Rz[3 * i + 2] * M0[3 * j + 2];
-    model.Clear();
-    model.ReservePoints(points.GetNumPoints());
-    for (const CORVAPt& p : points.m_vPoints) {
+    const size_t n = points.m_vPoints.size();
+    model.x.resize(n);
+    model.y.resize(n);
+    model.z.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& p = points.m_vPoints[i];
         const float d[3] = {p.x - P1[0], p.y - P1[1], p.z - P1[2]};
         float moved[3];
         Multiply(A, d, moved);
-        model.AddPoint(CORVAPt::At(moved));
+        model.x[i] = moved[0];
+        model.y[i] = moved[1];
+        model.z[i] = moved[2];
     }
-    model.ComputeBoundingBox();
-    model.m_fAvgPointDistance = points.m_fAvgPointDistance;
 }
 
 int CRivIROFitCylinder::IterateCylinder(CObjPtCloud& points, float* P1, float* P2, float* radius, float* error)
 {
     m_pMonitor->Log("**Start fitting cylinder**\n");
-    CObjPtCloud model;
+    PointArrays model;
     float A[9];
     TransformToStartFrame(points, P1, P2, model, A);
     const float P1old[3] = {P1[0], P1[1], P1[2]};
@@ -270,14 +446,11 @@ int CRivIROFitCylinder::IterateCylinder(CObjPtCloud& points, float* P1, float* P
     float bestError = 0.0f;
     CMultiDiffCheck stop;
     stop.Init(CRivIROFitCircle::stopWindow, CRivIROFitCircle::stopLimit, true);
-    const int rows = 3 * model.GetNumPoints();
-    CMathFloatMatrix jacobian(rows, 2);
-    CMathFloatVector residual(rows);
-    CMathFloatVector step(2);
     for (int i = 0; i < maxIterations; ++i) {
-        float e = 0.0f;
-        if (ComputeResidualsAndJacobian(model, params, jacobian, residual, &e) != fitOk)
+        const AxisNormalEquations ne = SumAxisNormalEquations(model, params);
+        if (ne.usable < minUsable)
             return fitFailed;
+        const float e = static_cast<float>(std::sqrt(ne.squares / ne.usable));
         m_pMonitor->LogFormat("%2d: Mittlerer Fehler: %f\n", i, static_cast<double>(e));
         // As in the circle fit, iteration 1 never becomes the best.
         if (i == 0 || (i >= 2 && e < bestError)) {
@@ -286,9 +459,21 @@ int CRivIROFitCylinder::IterateCylinder(CObjPtCloud& points, float* P1, float* P
         }
         if (stop.Check(e) == 0)
             break;
-        step.SolveLeastSquares(&jacobian, &residual);
-        params[2] += step.data[0];
-        params[3] += step.data[1];
+        // The Gauss-Newton step for the two angles from the normal equations;
+        // a rank-deficient system is solved on the stacked rows.
+        float step[2] = {0.0f, 0.0f};
+        if (!CRivIROFitCircle::SolveNormalEquations(2, ne.AtA, ne.Atb, step)) {
+            CMathFloatMatrix jacobian;
+            CMathFloatVector residual(1), x(2);
+            float unused = 0.0f;
+            if (ComputeResidualsAndJacobian(model, params, jacobian, residual, &unused) != fitOk)
+                return fitFailed;
+            x.SolveLeastSquares(&jacobian, &residual);
+            step[0] = x.data[0];
+            step[1] = x.data[1];
+        }
+        params[2] += step[0];
+        params[3] += step[1];
 
         float Q1[3], Q2[3];
         ParametersToAxis(params, Q1, Q2);
@@ -316,62 +501,39 @@ int CRivIROFitCylinder::IterateCylinder(CObjPtCloud& points, float* P1, float* P
     return fitOk;
 }
 
-int CRivIROFitCylinder::ComputeResidualsAndJacobian(const CObjPtCloud& model, const float* params,
+int CRivIROFitCylinder::ComputeResidualsAndJacobian(const PointArrays& model, const float* params,
                                                     CMathFloatMatrix& jacobian, CMathFloatVector& residual,
                                                     float* error)
 {
-    const int n = model.GetNumPoints();
+    const int n = model.Size();
     if (jacobian.rows != 3 * n || jacobian.columns != 2)
         jacobian.Resize(3 * n, 2);
     if (residual.length != 3 * n)
         residual = CMathFloatVector(3 * n);
-    const double tx = params[0], ty = params[1], r = params[4];
-    const double ca = std::cos(static_cast<double>(params[2])), sa = std::sin(static_cast<double>(params[2]));
-    const double cb = std::cos(static_cast<double>(params[3])), sb = std::sin(static_cast<double>(params[3]));
-    // The columns of M = Rx(alpha)·Ry(beta).
-    const double m0[3] = {cb, sa * sb, ca * sb};
-    const double m1[3] = {0.0, ca, -sa};
-    const double m2[3] = {-sb, sa * cb, ca * cb};
     const size_t rows = static_cast<size_t>(3 * n);
     float* colA = jacobian.data;
     float* colB = colA + rows;
     int usable = 0;
     double squares = 0.0;
-    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-        const CORVAPt& p = model.m_vPoints[i];
-        const double qx = m0[0] * p.x + m0[1] * p.y + m0[2] * p.z;
-        const double qy = m1[0] * p.x + m1[1] * p.y + m1[2] * p.z;
-        const double qz = m2[0] * p.x + m2[1] * p.y + m2[2] * p.z;
-        const double u = qx + tx, v = qy + ty;
-        const double rho = std::sqrt(u * u + v * v);
-        const size_t row = 3 * i;
-        if (rho < 0.001 * r || rho == 0.0) {
-            for (size_t k = 0; k < 3; ++k)
-                residual.data[row + k] = colA[row + k] = colB[row + k] = 0.0f;
-            continue;
+    ForFourPoints(model, CylinderFrame(params), [&](const FourPoints& p, int first, int lanes) {
+        float e[3][4], dA[3][4], dB[3][4], use[4];
+        for (int k = 0; k < 3; ++k) {
+            _mm_storeu_ps(e[k], p.e[k]);
+            _mm_storeu_ps(dA[k], p.dA[k]);
+            _mm_storeu_ps(dB[k], p.dB[k]);
         }
-        ++usable;
-        // residual = f·(u·m0 + v·m1), f = 1 - r/rho: the point minus its
-        // nearest cylinder point. Its derivatives by the angles use
-        // dm0/da = sb·m1, dm1/da = -(cb·m2 + sb·m0), dm0/db = m2, dm1/db = 0.
-        const double f = 1.0 - r / rho;
-        const double w[3] = {u * m0[0] + v * m1[0], u * m0[1] + v * m1[1], u * m0[2] + v * m1[2]};
-        const double duA = sb * qy, dvA = -(cb * qz + sb * qx);
-        const double duB = qz;
-        const double dfA = r * (u * duA + v * dvA) / (rho * rho * rho);
-        const double dfB = r * (u * duB) / (rho * rho * rho);
-        for (size_t k = 0; k < 3; ++k) {
-            const double e = f * w[k];
-            residual.data[row + k] = static_cast<float>(e);
-            squares += e * e;
-            const double dm1A = -(cb * m2[k] + sb * m0[k]);
-            const double dA = dfA * w[k] + f * (duA * m0[k] + u * sb * m1[k] + dvA * m1[k] + v * dm1A);
-            const double dB = dfB * w[k] + f * (duB * m0[k] + u * m2[k]);
-            // Negated, so that the least-squares step is added.
-            colA[row + k] = static_cast<float>(-dA);
-            colB[row + k] = static_cast<float>(-dB);
+        _mm_storeu_ps(use, _mm_and_ps(p.use, _mm_set1_ps(1.0f)));
+        for (int l = 0; l < lanes; ++l) {
+            const size_t row = 3 * static_cast<size_t>(first + l);
+            for (int k = 0; k < 3; ++k) {
+                residual.data[row + k] = e[k][l];
+                colA[row + k] = dA[k][l];
+                colB[row + k] = dB[k][l];
+                squares += static_cast<double>(e[k][l]) * e[k][l];
+            }
+            usable += use[l] > 0.0f ? 1 : 0;
         }
-    }
+    });
     if (usable < minUsable)
         return fitFailed;
     *error = static_cast<float>(std::sqrt(squares / usable));

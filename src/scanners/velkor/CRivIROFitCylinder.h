@@ -51,18 +51,26 @@ public:
 
     // ---- steps (P1, P2: 3 floats each, in and out) --------------------------------
 
+    // Points as coordinate arrays, the form the iteration's sums read four at
+    // a time.
+    struct PointArrays {
+        std::vector<float> x, y, z;
+        int Size() const { return static_cast<int>(x.size()); }
+    };
+
     int ComputeStartValues(CObjPtCloud& cloud, float* P1, float* P2, float* radius);
     int IterateCylinder(CObjPtCloud& points, float* P1, float* P2, float* radius, float* error);
     int FitAxisPointByCircle(const CObjPtCloud& cloud, const float* direction, float* P1, float* P2, float* radius);
+    int FitAxisPointByCircle(const PointArrays& points, const float* direction, float* P1, float* P2, float* radius);
     // Moves `points` into the start frame of the axis (P1, P2): A·(p - P1)
     // into `model`; A (3 × 3 row by row) out.
-    void TransformToStartFrame(const CObjPtCloud& points, const float* P1, const float* P2, CObjPtCloud& model,
+    void TransformToStartFrame(const CObjPtCloud& points, const float* P1, const float* P2, PointArrays& model,
                                float* A);
     // Residuals (3 per point: the point minus its nearest cylinder point) and
     // the negated derivatives of the residual by alpha and beta (3n × 2) at
     // the five parameters; error = RMS over the usable points. -1 with fewer
     // than 7 usable points.
-    int ComputeResidualsAndJacobian(const CObjPtCloud& model, const float* params, CMathFloatMatrix& jacobian,
+    int ComputeResidualsAndJacobian(const PointArrays& model, const float* params, CMathFloatMatrix& jacobian,
                                     CMathFloatVector& residual, float* error);
     void ParametersToAxis(const float* params, float* P1, float* P2) const;
     // tx, ty, alpha, beta of the axis through P1, P2 into params[0..3] (the
@@ -76,6 +84,9 @@ public:
     // Smallest length (or squared length) treated as non-zero.
     float tolerance = 0.0f;
     unsigned char radiusFixed = 1;
-    CObjPtCloud workCloud;
+    // The points of the current circle fit, turned so that the current axis
+    // direction is z: their x (the first half) and y (the second half); the
+    // circle fit reads nothing else.
+    std::vector<float> workCloud;
     CRivIROFitCircle circleFit;
 };

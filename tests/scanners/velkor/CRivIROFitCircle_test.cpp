@@ -339,3 +339,32 @@ TEST_F(CircleCommandTest, FixedRadiusStaysAndCancelChangesNothing)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CircleFitNormalEquations, SolvesRegularSystemsAndRefusesSingularOnes)
+{
+    // Row by row with a stride of 3.
+    const double regular[9] = {4.0, 2.0, 0.0, 2.0, 3.0, 1.0, 0.0, 1.0, 2.0};
+    const double b[3] = {6.0, 6.0, 3.0};   // x = (1, 1, 1)
+    float x[3] = {0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(CRivIROFitCircle::SolveNormalEquations(3, regular, b, x));
+    for (const float v : x)
+        EXPECT_NEAR(v, 1.0f, 1e-6f);
+    // The upper-left 2 × 2 alone: 4x + 2y = 6, 2x + 3y = 6.
+    float x2[2] = {0.0f, 0.0f};
+    ASSERT_TRUE(CRivIROFitCircle::SolveNormalEquations(2, regular, b, x2));
+    EXPECT_NEAR(x2[0], 0.75f, 1e-6f);
+    EXPECT_NEAR(x2[1], 1.5f, 1e-6f);
+
+    const double singular[9] = {1.0, 1.0, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    const double zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const double notFinite[9] = {NAN, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const double* A : {singular, zero, notFinite}) {
+        float kept[3] = {7.0f, 7.0f, 7.0f};
+        EXPECT_FALSE(CRivIROFitCircle::SolveNormalEquations(3, A, b, kept));
+        EXPECT_EQ(kept[0], 7.0f);
+    }
+}
+
+}   // namespace

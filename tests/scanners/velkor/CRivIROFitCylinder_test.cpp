@@ -257,6 +257,25 @@ TEST(CylinderFit, SameCloudSameCylinder)
     EXPECT_EQ(first.GetRadius(), second.GetRadius());
 }
 
+TEST(CylinderFit, ScanAboveTheSampleSizeIsIteratedOnASample)
+{
+    orvena::test::MonitorCapture log;
+    const Axis axis{{0.3, -0.2, 1.0}, {0.05, -0.04, 1.0}};
+    CObjPtCloud cloud = CylinderScan(axis, 5.333, 10.0, 2.5, 0.05, 0.005);
+    ASSERT_GT(cloud.GetNumPoints(), CRivIROFitCylinder::sampleSize);
+    CRivIROFitCylinder fit;
+    CObjCylinder cylinder(0);
+    ASSERT_EQ(fit.FitCylinderToCloud(cloud, -1.0f, cylinder), 0);
+    float base[3], top[3];
+    cylinder.GetBaseCenter(base[0], base[1], base[2]);
+    cylinder.GetTopCenter(top[0], top[1], top[2]);
+    EXPECT_LT(DistanceToAxis(base, axis), 0.01);
+    EXPECT_LT(DistanceToAxis(top, axis), 0.01);
+    EXPECT_NEAR(cylinder.GetRadius(), 5.333f, 0.005f);
+    // The extent comes from every point, not only from the sample.
+    EXPECT_NEAR(cylinder.GetLength(), 10.0f, 0.02f);
+}
+
 TEST(CylinderAxisParameters, AxesSurviveTheRoundTrip)
 {
     CylRadSetting setting(0.0f);

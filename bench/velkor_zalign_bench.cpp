@@ -179,8 +179,6 @@ int main(int argc, char** argv)
     // camera move.
     const Clock::time_point rendering = Clock::now();
     VelkorSurface tileSurface;
-    tileSurface.domeHeight = 2.0f;
-    tileSurface.rippleAmplitude = 0.3f;
     tileSurface.t[0] = truth.XTrans[0] - truth.YTrans[0];
     tileSurface.t[1] = truth.XTrans[1] - truth.YTrans[1];
     Scans tiles;

@@ -38,10 +38,7 @@ protected:
     RotaryScansTest() : saved(GetVelkorCalibration()), sim(VelkorSimulator::MakeTruth(setup, Options()), setup)
     {
         GetVelkorCalibration() = sim.Truth();
-        // A dome low enough that the simulator renders all of it, on the
-        // axis, 10 mm up it.
-        surface.domeHeight = 2.0f;
-        surface.rippleAmplitude = 0.3f;
+        // The surface's dome on the axis, 10 mm up it.
         const VelkorCalibrationData& truth = sim.Truth();
         for (int k = 0; k < 3; ++k)
             surface.t[k] = truth.RotOrigin[k] + 10.0f * truth.RotMatrix[3 * k + 2];

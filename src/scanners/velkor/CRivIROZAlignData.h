@@ -18,10 +18,12 @@
 // changes.
 //
 // Threads: BuildProjections projects onto different destination clouds on
-// several threads (each destination's grid and scratch lists on one thread
-// only); samples are drawn from generators seeded per pair, logs are kept
-// per pair and written in pair order, so the results and the log are the
-// same for any thread count. Everything else on the calling thread.
+// several threads: each destination's grid, scratch lists and normals on one
+// thread only, while the sources are only read (positions, tags and radius
+// queries of their grids). Samples come from generators seeded per pair,
+// logs are kept per pair and written in pair order, so the results and the
+// log are the same for any thread count. Everything else on the calling
+// thread.
 
 #include <cstdint>
 #include <memory>

@@ -158,9 +158,9 @@ TEST_F(RotaryMatchingCommand, MatchesInScanOrderAndUndoes)
     const std::vector<CObjPtCloud*> scans = MakeScans({60, 0, 30}, 0.2f, true);
     for (CObjPtCloud* scan : scans)
         scan->m_cDrawFlags = scan->m_nScanGridSize == 30 ? 1 : 0;
-    std::vector<CObjPtCloud> originals;
+    std::vector<CObjPtCloud> before;
     for (const CObjPtCloud* scan : scans)
-        originals.push_back(*scan);
+        before.push_back(*scan);
 
     // Cancel: nothing changes.
     log.services.ui.ExpectDialog(CRivIRORotMatchingDlg::IDD, [](DialogModel& m) {
@@ -198,9 +198,9 @@ TEST_F(RotaryMatchingCommand, MatchesInScanOrderAndUndoes)
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
         auto* cloud = dynamic_cast<CObjPtCloud*>(o);
         ASSERT_NE(cloud, nullptr);
-        for (const CObjPtCloud& original : originals)
-            if (original.GetName() == cloud->GetName()) {
-                EXPECT_EQ(cloud->m_vPoints[0].z, original.m_vPoints[0].z);
+        for (const CObjPtCloud& kept : before)
+            if (kept.GetName() == cloud->GetName()) {
+                EXPECT_EQ(cloud->m_vPoints[0].z, kept.m_vPoints[0].z);
                 ++back;
             }
     }

@@ -114,15 +114,15 @@ TEST_F(TiledZAlignment, ZAlignmentBringsDisturbedTilesBack)
 {
     const float none[kTiles] = {0, 0, 0, 0};
     const std::vector<CObjPtCloud*> tiles = MakeTiles(none, true);
-    std::vector<CObjPtCloud> originals;
+    std::vector<CObjPtCloud> before;
     for (const CObjPtCloud* tile : tiles)
-        originals.push_back(*tile);
+        before.push_back(*tile);
     CRivIROZAlign align;
     align.m_pDoc = &doc;
     align.DisturbClouds(tiles);
     // The draws of seed 1: every tile but the first moved.
     for (int k = 1; k < kTiles; ++k)
-        EXPECT_GT(std::fabs(tiles[k]->m_vPoints[0].z - originals[k].m_vPoints[0].z), 0.1f) << k;
+        EXPECT_GT(std::fabs(tiles[k]->m_vPoints[0].z - before[k].m_vPoints[0].z), 0.1f) << k;
     align.ZAlignment(tiles);
 
     int aligned = 0;
@@ -131,11 +131,11 @@ TEST_F(TiledZAlignment, ZAlignmentBringsDisturbedTilesBack)
         ASSERT_NE(cloud, nullptr);
         EXPECT_EQ(cloud->GetStatus(), "Aligned");
         const int k = cloud->GetName().back() - '0';
-        ASSERT_EQ(cloud->GetNumPoints(), originals[k].GetNumPoints());
-        EXPECT_EQ(cloud->m_nScanGridSize, originals[k].m_nScanGridSize);
+        ASSERT_EQ(cloud->GetNumPoints(), before[k].GetNumPoints());
+        EXPECT_EQ(cloud->m_nScanGridSize, before[k].m_nScanGridSize);
         for (size_t i = 0; i < cloud->m_vPoints.size(); i += 997) {
-            EXPECT_NEAR(cloud->m_vPoints[i].x, originals[k].m_vPoints[i].x, 2e-3f);
-            EXPECT_NEAR(cloud->m_vPoints[i].z, originals[k].m_vPoints[i].z, 2e-3f);
+            EXPECT_NEAR(cloud->m_vPoints[i].x, before[k].m_vPoints[i].x, 2e-3f);
+            EXPECT_NEAR(cloud->m_vPoints[i].z, before[k].m_vPoints[i].z, 2e-3f);
         }
         ++aligned;
     }

@@ -14,6 +14,7 @@
 #include "objects/document/CORVADoc.h"
 #include "pointcloud/VelkorCalibration.h"
 #include "scanners/velkor/CRivIROScanning.h"
+#include "scanners/velkor/CRivIROZAlignData.h"
 #include "support/MonitorCapture.h"
 #include "support/VelkorSimulator.h"
 
@@ -79,6 +80,36 @@ TEST_F(TiledZAlignment, FactorsUndoTheTilesCameraMoves)
         EXPECT_NEAR(factors[k], -moves[k], 1e-3f) << "tile " << k;   // 1 µm
     EXPECT_TRUE(log.Contains("Initial average point distance: "));
     EXPECT_TRUE(log.Contains("Resulting average point distance: "));
+}
+
+TEST_F(TiledZAlignment, ProjectionsFaceTheNeighbourAndLeaveNormalsOnTheDestination)
+{
+    const float none[kTiles] = {0, 0, 0, 0};
+    const std::vector<CObjPtCloud*> tiles = MakeTiles(none, true);
+    CRivIROZAlignData data;
+    data.Prepare({tiles[0], tiles[1]}, 40, 3.5f, sim.Truth().CamTrans);
+    std::vector<float> sources, hits;
+    ASSERT_TRUE(data.ProjectCloudOnto(1, 0, sources, hits));
+    ASSERT_EQ(sources.size(), hits.size());
+    EXPECT_EQ(sources.size(), 3u * 40u);
+    // Tile (1, 0) lies one column after (0, 0): its points with border flag 2.
+    EXPECT_TRUE(log.Contains("Tile 1 (" + std::to_string(tiles[1]->GetNumPoints()) + "->2000 Pts) onto Tile 0"));
+    auto withNormal = [](const CObjPtCloud& cloud) {
+        int n = 0;
+        for (const CORVAPt& p : cloud.m_vPoints)
+            n += std::fabs(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz - 1.0f) < 1e-3f ? 1 : 0;
+        return n;
+    };
+    EXPECT_GE(withNormal(*tiles[0]), 30);
+    EXPECT_EQ(withNormal(*tiles[1]), 0);
+    // Each hit lies on the line through its source point along CamTrans.
+    const float* c = sim.Truth().CamTrans;
+    for (size_t k = 0; k < sources.size(); k += 3) {
+        const float d[3] = {hits[k] - sources[k], hits[k + 1] - sources[k + 1], hits[k + 2] - sources[k + 2]};
+        const float along = d[0] * c[0] + d[1] * c[1] + d[2] * c[2];
+        EXPECT_NEAR(d[0] - along * c[0], 0.0f, 1e-4f);
+        EXPECT_NEAR(d[1] - along * c[1], 0.0f, 1e-4f);
+    }
 }
 
 TEST_F(TiledZAlignment, OneAndSixteenThreadsAgree)

@@ -128,7 +128,7 @@ int main()
     double load[3] = {-1.0, -1.0, -1.0};
     if (getloadavg(load, 3) < 0)
         load[0] = load[1] = load[2] = -1.0;
-    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("ReadRawData / from_chars loop: median ratio %.2f (goal <= 1.5)\n", median(ratios));
+    std::printf("ReadRawData / from_chars loop: median ratio %.2f (goal <= 1.5), load average %.2f %.2f %.2f\n",
+                median(ratios), load[0], load[1], load[2]);
     return 0;
 }

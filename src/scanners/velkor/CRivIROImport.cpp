@@ -161,7 +161,11 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
     // The extent of the new points in cells and heights: the box then needs
     // no second pass over the cloud when it was empty (the usual case).
     const bool wasEmpty = cloud.m_vPoints.empty();
-    int64_t rowMin = INT64_MAX, rowMax = INT64_MIN, columnMin = INT64_MAX, columnMax = INT64_MIN;
+    // Appending may move the points: no cached grid may keep pointers to
+    // them, even when the read fails half way.
+    cloud.DeleteSearchGrids();
+    int64_t rowMin = INT64_MAX, rowMax = INT64_MIN;
+    float yMin = 0.0f, yMax = 0.0f;
     int32_t vMin = INT32_MAX, vMax = INT32_MIN;
     std::vector<CORVAPt>& points = cloud.m_vPoints;
     for (int64_t i = 0; i < height; ++i) {
@@ -188,25 +192,28 @@ int ReadGridFrom(NumberReader& reader, CObjPtCloud& cloud, const CORVASettings::
             point.z = toZ(v);
             point.tag = rowFlags | (j <= bw ? CRivIROImport::FirstColumns : 0) |
                         (j >= lastColumnsFrom ? CRivIROImport::LastColumns : 0);
-            columnMin = std::min(columnMin, j);
-            columnMax = std::max(columnMax, j);
             vMin = std::min(vMin, v);
             vMax = std::max(vMax, v);
         }
         if (points.size() != before) {
+            if (rowMin > rowMax)
+                yMin = yMax = points[before].y;
+            // A row's points run by column: its first and last hold its column extent.
             rowMin = std::min(rowMin, i);
             rowMax = std::max(rowMax, i);
+            yMin = std::min({yMin, points[before].y, points.back().y});
+            yMax = std::max({yMax, points[before].y, points.back().y});
         }
         if (!SkipNumbers(reader, width - endColumn))
             return CRivIROImport::ReadFailed;
     }
-    cloud.DeleteSearchGrids();
     if (!wasEmpty || rowMin > rowMax) {
         cloud.ComputeBoundingBox();
     } else {
         float box[6];
         Extent(rowMin, rowMax, toX, box[0], box[1]);
-        Extent(columnMin, columnMax, toX, box[2], box[3]);
+        box[2] = yMin;
+        box[3] = yMax;
         Extent(vMin, vMax, toZ, box[4], box[5]);
         cloud.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     }

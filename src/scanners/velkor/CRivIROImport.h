@@ -34,7 +34,8 @@ public:
     };
     static constexpr int ReadOk = 0;
     static constexpr int ReadFailed = -1;
-    // Room the point storage gets before a file is read.
+    // The least room the point storage gets before a file is read; a file
+    // of known size gets room for all the points it can give.
     static constexpr int ReservedPoints = 100000;
 
     CRivIROImport();

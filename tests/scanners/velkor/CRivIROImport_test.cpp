@@ -37,6 +37,21 @@ std::string GridText(int rows, int columns, Value value)
     return text;
 }
 
+std::vector<float> BoxOf(const CObjPtCloud& cloud)
+{
+    std::vector<float> box(6);
+    cloud.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    return box;
+}
+
+// The box the reader left is the one the cloud computes from all its points.
+void ExpectBoxOfAllPoints(CObjPtCloud& cloud)
+{
+    const std::vector<float> left = BoxOf(cloud);
+    cloud.ComputeBoundingBox();
+    EXPECT_EQ(left, BoxOf(cloud));
+}
+
 class VelkorReaderTest : public ::testing::Test {
 protected:
     VelkorReaderTest() : saved(App().m_Settings.m_RivIRO) { SetDefaults(); }
@@ -109,10 +124,10 @@ TEST_F(VelkorReaderTest, DefaultGridGivesPositionsBorderDropAndOverlapFlags)
             EXPECT_EQ(q->tag, c.tag);
         }
     }
-    float box[6];
-    cloud.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const std::vector<float> box = BoxOf(cloud);
     EXPECT_FLOAT_EQ(box[0], -674 * 0.025f);
     EXPECT_FLOAT_EQ(box[5], 10.0f);
+    ExpectBoxOfAllPoints(cloud);
 }
 
 TEST_F(VelkorReaderTest, ZeroCellsGiveNoPointAndNegativeOnesLieBelow)
@@ -125,6 +140,21 @@ TEST_F(VelkorReaderTest, ZeroCellsGiveNoPointAndNegativeOnesLieBelow)
     ASSERT_NE(below, nullptr);
     EXPECT_FLOAT_EQ(below->z, -2.0f);
     EXPECT_FLOAT_EQ(cloud.m_vPoints[3].z, 1.5f);   // "+3"
+    ExpectBoxOfAllPoints(cloud);
+    // Points already in the cloud stay and count in the box.
+    CORVAPt far;
+    far.x = 100.0f;
+    CObjPtCloud held;
+    held.AddPoint(far);
+    ASSERT_EQ(reader.ReadGridText("1 0 2\n0 -4 0\n+3 0 5", held), CRivIROImport::ReadOk);
+    EXPECT_EQ(held.GetNumPoints(), 6);
+    EXPECT_EQ(BoxOf(held)[1], 100.0f);
+    ExpectBoxOfAllPoints(held);
+    // A negative resolution mirrors the grid; the box still holds every point.
+    Scanner().m_fResolution = -0.5f;
+    CObjPtCloud mirrored;
+    ASSERT_EQ(reader.ReadGridText("1 0 2\n0 -4 0\n+3 0 5", mirrored), CRivIROImport::ReadOk);
+    ExpectBoxOfAllPoints(mirrored);
 }
 
 TEST_F(VelkorReaderTest, GridTextsTable)

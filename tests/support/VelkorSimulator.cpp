@@ -107,10 +107,10 @@ Pose TilePose(const VelkorCalibrationData& truth, int a, int b, double cameraMov
 }
 
 // Camera coordinates at angle 0 to those of a rotary scan at θ degrees.
-Pose RotaryPose(const VelkorCalibrationData& truth, int angleDeg, double cameraMove)
+Pose RotaryPose(const VelkorCalibrationData& truth, int angleDeg, double cameraMove, const VelkorTableError& error)
 {
-    Pose pose = AxisRotation(truth, -angleDeg * DegToRad);
-    pose.t = Add(pose.t, CameraMove(truth, cameraMove));
+    Pose pose = AxisRotation(truth, -(angleDeg + static_cast<double>(error.angleDeg)) * DegToRad);
+    pose.t = Add(Add(pose.t, CameraMove(truth, cameraMove)), ToVec(error.shift));
     return pose;
 }
 
@@ -434,9 +434,11 @@ VelkorGrid VelkorSimulator::TileOfCylinder(const VelkorCylinder& cylinder, int a
     return Render(hit, ScanSeed(m_setup.seed, 1, a, b, cameraMoveMm));
 }
 
-VelkorGrid VelkorSimulator::RotaryOfCylinder(const VelkorCylinder& cylinder, int angleDeg, float cameraMoveMm) const
+VelkorGrid VelkorSimulator::RotaryOfCylinder(const VelkorCylinder& cylinder, int angleDeg, float cameraMoveMm,
+                                             const VelkorTableError& error) const
 {
-    const CylinderHit hit(cylinder, RotaryPose(m_truth, angleDeg, cameraMoveMm), MinNormalZ(m_setup.maxSlopeDeg));
+    const CylinderHit hit(cylinder, RotaryPose(m_truth, angleDeg, cameraMoveMm, error),
+                          MinNormalZ(m_setup.maxSlopeDeg));
     return Render(hit, ScanSeed(m_setup.seed, 2, angleDeg, 0, cameraMoveMm));
 }
 
@@ -452,9 +454,10 @@ VelkorGrid VelkorSimulator::TileOfSurface(const VelkorSurface& surface, int a, i
     return Render(hit, ScanSeed(m_setup.seed, 4, a, b, cameraMoveMm));
 }
 
-VelkorGrid VelkorSimulator::RotaryOfSurface(const VelkorSurface& surface, int angleDeg, float cameraMoveMm) const
+VelkorGrid VelkorSimulator::RotaryOfSurface(const VelkorSurface& surface, int angleDeg, float cameraMoveMm,
+                                            const VelkorTableError& error) const
 {
-    const SurfaceHit hit(surface, RotaryPose(m_truth, angleDeg, cameraMoveMm), MinNormalZ(m_setup.maxSlopeDeg));
+    const SurfaceHit hit(surface, RotaryPose(m_truth, angleDeg, cameraMoveMm, error), MinNormalZ(m_setup.maxSlopeDeg));
     return Render(hit, ScanSeed(m_setup.seed, 5, angleDeg, 0, cameraMoveMm));
 }
 

@@ -64,6 +64,14 @@ struct VelkorSurface {
     float HeightAt(float x, float y) const;
 };
 
+// A rotary scan's own placement error: the table turned `angleDeg` further
+// than its nominal angle, then the model shifted by `shift` (camera
+// coordinates, mm) — what a matcher of rotary scans is there to take out.
+struct VelkorTableError {
+    float angleDeg = 0.0f;
+    float shift[3] = {0.0f, 0.0f, 0.0f};
+};
+
 struct VelkorSimulatorSetup {
     // Grid and pitch; coarse by default so tests stay cheap (170 x 139 cells
     // at 0.1 mm: the scanner's 16.9 x 13.8 mm window, 23 k cells). Benches
@@ -146,13 +154,15 @@ public:
     // A cylinder fixed in scanner coordinates, tile at raster (a, b).
     VelkorGrid TileOfCylinder(const VelkorCylinder& cylinder, int a, int b, float cameraMoveMm = 0.0f) const;
     // A cylinder in camera coordinates at angle 0, rotary scan at θ degrees.
-    VelkorGrid RotaryOfCylinder(const VelkorCylinder& cylinder, int angleDeg, float cameraMoveMm = 0.0f) const;
+    VelkorGrid RotaryOfCylinder(const VelkorCylinder& cylinder, int angleDeg, float cameraMoveMm = 0.0f,
+                                const VelkorTableError& error = {}) const;
     // A cylinder already in camera coordinates.
     VelkorGrid CameraOfCylinder(const VelkorCylinder& cylinder) const;
     // The surface in scanner coordinates, tile at raster (a, b).
     VelkorGrid TileOfSurface(const VelkorSurface& surface, int a, int b, float cameraMoveMm = 0.0f) const;
     // The surface in camera coordinates at angle 0, rotary scan at θ degrees.
-    VelkorGrid RotaryOfSurface(const VelkorSurface& surface, int angleDeg, float cameraMoveMm = 0.0f) const;
+    VelkorGrid RotaryOfSurface(const VelkorSurface& surface, int angleDeg, float cameraMoveMm = 0.0f,
+                               const VelkorTableError& error = {}) const;
 
     // The cloud the reader makes of the grid with this setup's settings:
     // points (−i·r, −j·r, v·r) of the cells inside the BFilter border with

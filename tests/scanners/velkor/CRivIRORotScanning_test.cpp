@@ -66,6 +66,21 @@ protected:
         return c;
     }
 
+    // The largest height of the points above or below the surface, along
+    // the surface's own z (its frame p = R·s + t undone).
+    static float LargestSurfaceError(const CObjPtCloud& cloud, const orvena::test::VelkorSurface& surface)
+    {
+        float worst = 0.0f;
+        for (const CORVAPt& point : cloud.m_vPoints) {
+            const float d[3] = {point.x - surface.t[0], point.y - surface.t[1], point.z - surface.t[2]};
+            float q[3];
+            for (int c = 0; c < 3; ++c)
+                q[c] = surface.R[c] * d[0] + surface.R[3 + c] * d[1] + surface.R[6 + c] * d[2];
+            worst = std::max(worst, std::abs(q[2] - surface.HeightAt(q[0], q[1])));
+        }
+        return worst;
+    }
+
     CRivIRORotScanning rotary;
 };
 
@@ -477,17 +492,24 @@ TEST_F(RotaryScanTest, SimulatedSurfaceScansTurnBackOntoTheSurface)
             point.z -= height * v[2];
         }
         rotary.RotateCloud(cloud, static_cast<float>(angle) * Pi / 180.0f);
-        float worst = 0.0f;
-        for (const CORVAPt& point : cloud.m_vPoints) {
-            // Into the surface's frame: Rᵀ·(p − t).
-            const float d[3] = {point.x - surface.t[0], point.y - surface.t[1], point.z - surface.t[2]};
-            float q[3];
-            for (int c = 0; c < 3; ++c)
-                q[c] = surface.R[c] * d[0] + surface.R[3 + c] * d[1] + surface.R[6 + c] * d[2];
-            worst = std::max(worst, std::abs(q[2] - surface.HeightAt(q[0], q[1])));
-        }
-        EXPECT_LT(worst, 3e-4f);
+        EXPECT_LT(LargestSurfaceError(cloud, surface), 3e-4f);
     }
+
+    // A table error: the scan at 90 with the table 0.5° further and the model
+    // shifted lands on the surface once both are undone.
+    orvena::test::VelkorTableError error;
+    error.angleDeg = 0.5f;
+    error.shift[0] = 0.05f;
+    error.shift[2] = -0.03f;
+    CObjPtCloud cloud;
+    sim.ToCloud(sim.RotaryOfSurface(surface, 90, 0.0f, error), cloud, true);
+    ASSERT_GT(cloud.GetNumPoints(), 15000);
+    for (CORVAPt& point : cloud.m_vPoints) {
+        point.x -= error.shift[0];
+        point.z -= error.shift[2];
+    }
+    rotary.RotateCloud(cloud, 90.5f * Pi / 180.0f);
+    EXPECT_LT(LargestSurfaceError(cloud, surface), 3e-4f);
 }
 
 // The rotary calibration scans: at every table angle the cylinder fit finds
@@ -500,25 +522,14 @@ TEST_F(RotaryScanTest, SimulatedRotaryCalibrationScansFitTheTurnedCylinder)
     EXPECT_EQ(paths[7].filename(), "RangeRaw315.dat");
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
-        CObjPtCloud cloud;
-        CRivIROImport reader;
-        ASSERT_EQ(reader.ReadRawData(paths[k].string(), cloud), 0);
-        EXPECT_GT(cloud.GetNumPoints(), 5000);
-        CRivIROFitCylinder fit;
         CObjCylinder fitted(-1);
-        ASSERT_EQ(fit.FitCylinderToCloud(cloud, 5.473f, fitted), 0);
+        ASSERT_GT(ReadAndFit(paths[k].string(), 5.473f, fitted), 5000);
         float d[3], base[3], top[3];
         fitted.GetUnitDirection(d[0], d[1], d[2]);
         EXPECT_GT(d[2], std::max(std::abs(d[0]), std::abs(d[1])));
         fitted.GetBaseCenter(base[0], base[1], base[2]);
         fitted.GetTopCenter(top[0], top[1], top[2]);
-        const VelkorCylinder model = TurnedCylinder(45 * k);
-        float m[3] = {model.top[0] - model.base[0], model.top[1] - model.base[1], model.top[2] - model.base[2]};
-        const float length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-        for (float& c : m)
-            c /= length;
-        EXPECT_LT(DistanceFromAxis(base, model.base, m), 0.01f);
-        EXPECT_LT(DistanceFromAxis(top, model.base, m), 0.01f);
+        EXPECT_LT(LargestAxisOffset(base, top, TurnedCylinder(45 * k)), 0.01f);
     }
 }
 

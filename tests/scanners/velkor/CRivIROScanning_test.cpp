@@ -340,13 +340,8 @@ TEST_F(RasterScanTest, SimulatedCalibrationScansFitTheirCylinders)
     sim.CameraMoveDirection(v);
     for (int k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
-        CObjPtCloud cloud;
-        CRivIROImport reader;
-        ASSERT_EQ(reader.ReadRawData(paths[k].string(), cloud), 0);
-        EXPECT_GT(cloud.GetNumPoints(), 10000);
-        CRivIROFitCylinder fit;
         CObjCylinder fitted(-1);
-        ASSERT_EQ(fit.FitCylinderToCloud(cloud, 5.333f, fitted), 0);
+        ASSERT_GT(ReadAndFit(paths[k].string(), 5.333f, fitted), 10000);
         // The fitted axis in scanner coordinates against the model's.
         const float move = k >= 4 ? 4.0f : 0.0f;
         float base[3], top[3];
@@ -357,13 +352,7 @@ TEST_F(RasterScanTest, SimulatedCalibrationScansFitTheirCylinders)
                 p[c] -= move * v[c];
             scanning.TransformPointAtRaster(p, rasters[k].a, rasters[k].b);
         }
-        const VelkorCylinder& model = cylinders[models[k]];
-        float d[3] = {model.top[0] - model.base[0], model.top[1] - model.base[1], model.top[2] - model.base[2]};
-        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (float& c : d)
-            c /= length;
-        EXPECT_LT(DistanceFromAxis(base, model.base, d), 0.01f);
-        EXPECT_LT(DistanceFromAxis(top, model.base, d), 0.01f);
+        EXPECT_LT(LargestAxisOffset(base, top, cylinders[models[k]]), 0.01f);
     }
 }
 

@@ -14,9 +14,13 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "objects/CORVAObject.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "pointcloud/VelkorCalibration.h"
 #include "scanners/range/RangeScanFiles.h"
+#include "scanners/velkor/CRivIROFitCylinder.h"
+#include "scanners/velkor/CRivIROImport.h"
 #include "support/MonitorCapture.h"
 #include "support/VelkorSimulator.h"
 
@@ -53,14 +57,37 @@ protected:
         const float q[3] = {w[0] - s * d[0], w[1] - s * d[1], w[2] - s * d[2]};
         return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     }
+    // A raw scan file read and fitted with the fixed radius; the number of
+    // points read, or -1 when the file cannot be read or fitted.
+    static int ReadAndFit(const std::string& path, float radius, CObjCylinder& fitted)
+    {
+        CObjPtCloud cloud;
+        CRivIROImport reader;
+        CRivIROFitCylinder fit;
+        if (reader.ReadRawData(path, cloud) != 0 || fit.FitCylinderToCloud(cloud, radius, fitted) != 0)
+            return -1;
+        return cloud.GetNumPoints();
+    }
+    static void UnitAxis(const VelkorCylinder& cylinder, float* d)
+    {
+        for (int c = 0; c < 3; ++c)
+            d[c] = cylinder.top[c] - cylinder.base[c];
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int c = 0; c < 3; ++c)
+            d[c] /= length;
+    }
+    // The larger distance of the two points from the cylinder's axis line.
+    static float LargestAxisOffset(const float* p, const float* q, const VelkorCylinder& cylinder)
+    {
+        float d[3];
+        UnitAxis(cylinder, d);
+        return std::max(DistanceFromAxis(p, cylinder.base, d), DistanceFromAxis(q, cylinder.base, d));
+    }
     // The largest |distance from the cylinder's axis − radius| of the points.
     static float LargestRadialError(const CObjPtCloud& cloud, const VelkorCylinder& cylinder)
     {
-        float d[3] = {cylinder.top[0] - cylinder.base[0], cylinder.top[1] - cylinder.base[1],
-                      cylinder.top[2] - cylinder.base[2]};
-        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (float& c : d)
-            c /= length;
+        float d[3];
+        UnitAxis(cylinder, d);
         float worst = 0.0f;
         for (const CORVAPt& point : cloud.m_vPoints) {
             const float p[3] = {point.x, point.y, point.z};

@@ -289,9 +289,9 @@ int main(int argc, char** argv)
     const double pclRms = CylinderRms(scan, theirs.point, theirs.dir, theirs.radius);
     std::printf("cylinder: %d points, radius %.3f mm, noise +-%.3f mm; start %.4f deg off the axis, radius %.5f\n",
                 scan.GetNumPoints(), kRadius, kNoise, AngleDegrees(startDir, trueD), static_cast<double>(startRadius));
-    std::printf("  ours: median %.2f ms, RMS %.6f mm, axis %.5f deg off, radius %.5f\n", 1e3 * cylinderRuns.ourMedian,
+    std::printf("  ours: median %.2f ms, RMS %.8f mm, axis %.5f deg off, radius %.5f\n", 1e3 * cylinderRuns.ourMedian,
                 ourRms, AngleDegrees(ours.dir, trueD), ours.radius);
-    std::printf("  PCL : median %.2f ms, RMS %.6f mm, axis %.5f deg off, radius %.5f\n", 1e3 * cylinderRuns.peerMedian,
+    std::printf("  PCL : median %.2f ms, RMS %.8f mm, axis %.5f deg off, radius %.5f\n", 1e3 * cylinderRuns.peerMedian,
                 pclRms, AngleDegrees(theirs.dir, trueD), theirs.radius);
     const double cylinderRatio = cylinderRuns.ratio;
     const bool cylinderRmsOk = ourRms <= pclRms * (1.0 + 1e-3);
@@ -321,9 +321,9 @@ int main(int argc, char** argv)
     const double pclCircleRms = CircleRms(arc, pclCircle.cx, pclCircle.cy, pclCircle.r);
     std::printf("circle: %d points on a 200 deg arc, radius %.3f mm, noise +-%.3f mm\n", arc.GetNumPoints(), kRadius,
                 kNoise);
-    std::printf("  ours: median %.2f ms, RMS %.6f mm, centre (%.5f, %.5f), radius %.5f\n", 1e3 * circleRuns.ourMedian,
+    std::printf("  ours: median %.2f ms, RMS %.8f mm, centre (%.5f, %.5f), radius %.5f\n", 1e3 * circleRuns.ourMedian,
                 ourCircleRms, ourCircle.cx, ourCircle.cy, ourCircle.r);
-    std::printf("  PCL : median %.2f ms, RMS %.6f mm, centre (%.5f, %.5f), radius %.5f\n", 1e3 * circleRuns.peerMedian,
+    std::printf("  PCL : median %.2f ms, RMS %.8f mm, centre (%.5f, %.5f), radius %.5f\n", 1e3 * circleRuns.peerMedian,
                 pclCircleRms, pclCircle.cx, pclCircle.cy, pclCircle.r);
     const double circleRatio = circleRuns.ratio;
     const bool circleRmsOk = ourCircleRms <= pclCircleRms * (1.0 + 1e-3);

@@ -1,6 +1,7 @@
 #include "scanners/velkor/CRivIROFitCircle.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -28,10 +29,10 @@ constexpr double kPivotRatio = 1e-12;
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// The Gauss-Newton system of one iteration as normal equations, summed in
-// double precision over the points: AtA = AᵀA (row by row, stride 3), Atb =
-// Aᵀ·residual, with A the stacked 2n-row matrix of ComputeResidualsAndJacobian;
-// squares = |residual|² over all points.
+// The Gauss-Newton system of one iteration as normal equations: AtA = AᵀA
+// (row by row, stride 3) and Atb = Aᵀ·residual, with A the stacked 2n-row
+// matrix of ComputeResidualsAndJacobian; squares = |residual|² over all
+// points; usable = the points with a derivative.
 struct NormalEquations {
     double AtA[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     double Atb[3] = {0, 0, 0};
@@ -93,8 +94,8 @@ NormalEquations SumNormalEquations(const float* x, const float* y, int n, float 
     // AtA 00, 01, 11, 02, 12, 22 (the usable count), Atb 0, 1, 2, squares.
     double s[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy), vr = _mm_set1_ps(r);
-    const __m128 vlimit = _mm_set1_ps(CRivIROFitCircle::usableFactor * r);
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 vlimit = _mm_set1_ps(std::max(CRivIROFitCircle::usableFactor * r, FLT_MIN));
+    const __m128 one = _mm_set1_ps(1.0f);
     BlockSums<10>(
         x, y, n,
         [&](__m128 px, __m128 py, __m128 valid, __m128* acc) {
@@ -102,10 +103,10 @@ NormalEquations SumNormalEquations(const float* x, const float* y, int n, float 
             const __m128 c = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
             const __m128 d = _mm_and_ps(valid, _mm_sub_ps(c, vr));
             acc[9] = _mm_add_ps(acc[9], _mm_mul_ps(d, d));
-            const __m128 use = _mm_and_ps(valid, _mm_and_ps(_mm_cmpge_ps(c, vlimit), _mm_cmpgt_ps(c, zero)));
-            // Unusable lanes divide by 1 and are masked to 0.
-            const __m128 safe = _mm_or_ps(_mm_and_ps(use, c), _mm_andnot_ps(use, one));
-            const __m128 inv = _mm_and_ps(use, _mm_div_ps(one, safe));
+            // c >= max(0.001·r, FLT_MIN) also keeps out a point on the centre;
+            // the quotients of unusable lanes (1/0 among them) are masked to 0.
+            const __m128 use = _mm_and_ps(valid, _mm_cmpge_ps(c, vlimit));
+            const __m128 inv = _mm_and_ps(use, _mm_div_ps(one, c));
             const __m128 used = _mm_and_ps(use, one);
             const __m128 nx = _mm_mul_ps(dx, inv), ny = _mm_mul_ps(dy, inv);
             const __m128 g = _mm_sub_ps(used, _mm_mul_ps(vr, inv));
@@ -152,6 +153,8 @@ void CRivIROFitCircle::FitCircle(const std::vector<CORVAObject*>& selection)
 
 int CRivIROFitCircle::FitCircleToCloud(CObjPtCloud& cloud, float radius, CObjCircle& circle)
 {
+    if (!AllPointsFinite(cloud))
+        return fitFailed;
     CObjPtCloud planar;
     float R[9], t[3], normal[3];
     if (ProjectToBestFitPlane(cloud, planar, R, t, normal) != fitOk)
@@ -352,6 +355,14 @@ int CRivIROFitCircle::IterateCircle(const float* x, const float* y, int n, float
     if (logging)
         m_pMonitor->Log("**End fitting circle**\n\n");
     return fitOk;
+}
+
+bool CRivIROFitCircle::AllPointsFinite(const CObjPtCloud& cloud)
+{
+    for (const CORVAPt& p : cloud.m_vPoints)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return false;
+    return true;
 }
 
 bool CRivIROFitCircle::SolveNormalEquations(int n, const double* AtA, const double* Atb, float* x)

@@ -82,6 +82,10 @@ public:
     // positive (the system is rank-deficient or not finite).
     static bool SolveNormalEquations(int n, const double* AtA, const double* Atb, float* x);
 
+    // False when a coordinate of a point is not finite: such a cloud fits
+    // nothing (and would poison the plane, the spacing and the point grid).
+    static bool AllPointsFinite(const CObjPtCloud& cloud);
+
     // 1 when the radius is given and only the centre is fitted.
     unsigned char radiusFixed = 1;
     // 1 writes the iteration to the monitor's log.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include <emmintrin.h>
@@ -49,6 +50,20 @@ void MultiplyTransposed(const float* M, const float* v, float* out)
 }
 
 bool Finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// The fit seeds the thread's generator for its own draws (the normals and the
+// sample depend on the cloud only); the caller's stream goes on afterwards
+// as if the fit had drawn nothing.
+class KeepGeneratorState {
+public:
+    KeepGeneratorState() : m_state(CORVARandom::GeneratorState()) {}
+    ~KeepGeneratorState() { CORVARandom::SetGeneratorState(m_state); }
+    KeepGeneratorState(const KeepGeneratorState&) = delete;
+    KeepGeneratorState& operator=(const KeepGeneratorState&) = delete;
+
+private:
+    uint64_t m_state;
+};
 
 // The columns of M = Rx(alpha)·Ry(beta) and the other parameters of one
 // evaluation.
@@ -234,8 +249,9 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
 {
     m_pMonitor->Log("Fitting Cloud " + cloud.GetName() + "\n");
     const int timer = m_pMonitor->StartTimer();
+    const KeepGeneratorState keep;
     radiusFixed = radius >= 0.0f ? 1 : 0;
-    if (cloud.GetNumPoints() < minPoints)
+    if (cloud.GetNumPoints() < minPoints || !CRivIROFitCircle::AllPointsFinite(cloud))
         return fitFailed;
     // A cloud of at most sampleSize points is its own sample.
     CObjPtCloud sample;
@@ -291,7 +307,8 @@ int CRivIROFitCylinder::FitCylinderToCloud(CObjPtCloud& cloud, float radius, COb
 int CRivIROFitCylinder::ComputeStartValues(CObjPtCloud& cloud, float* P1, float* P2, float* radius)
 {
     const int n = cloud.GetNumPoints();
-    const float a = cloud.GetAveragePointDistance();
+    // The spacing without the grid of its own: the grid of 3a follows.
+    const float a = cloud.GetAveragePointDistanceKeepingGrids();
     // No spacing (fewer than two distinct points): no neighbourhood to fit.
     if (n < 1 || !(a > 0.0f) || !std::isfinite(a))
         return fitFailed;
@@ -593,22 +610,21 @@ int CRivIROFitCylinder::ComputeExtent(const CObjPtCloud& cloud, float* P1, float
         return fitFailed;
     const float length = std::sqrt(length2);
     const float unit[3] = {d[0] / length, d[1] / length, d[2] / length};
-    const float L0[3] = {P1[0], P1[1], P1[2]};
-    float lowest = 0.0f, highest = 0.0f, low[3] = {}, high[3] = {};
+    // The line parameter of every point; the foot points of the extremes.
+    float lowest = 0.0f, highest = 0.0f;
     bool first = true;
     for (const CORVAPt& p : cloud.m_vPoints) {
-        const float position[3] = {p.x, p.y, p.z};
-        float t, foot[3];
-        m_MathCore.ProjectPointOnLine(position, L0, unit, &t, foot);
-        if (first || t < lowest) {
+        const float t = (p.x - P1[0]) * unit[0] + (p.y - P1[1]) * unit[1] + (p.z - P1[2]) * unit[2];
+        if (first || t < lowest)
             lowest = t;
-            std::copy(foot, foot + 3, low);
-        }
-        if (first || t > highest) {
+        if (first || t > highest)
             highest = t;
-            std::copy(foot, foot + 3, high);
-        }
         first = false;
+    }
+    float low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = P1[k] + lowest * unit[k];
+        high[k] = P1[k] + highest * unit[k];
     }
     std::copy(low, low + 3, P1);
     std::copy(high, high + 3, P2);

@@ -8,10 +8,16 @@
 // 1000 random points; the extent comes from all points projected on the
 // final axis.
 //
-// Parameters (tx, ty, alpha, beta, r): M = Rx(alpha)·Ry(beta) (rows as
-// written in the source), axis = the points M·(-tx, -ty, t); a point p has
-// model coordinates q = Mᵀ·p and distance sqrt((q.x+tx)² + (q.y+ty)²) from
-// the axis. Lengths in millimetres. User-interface thread only.
+// The angle iteration runs at most 10 steps, stops when the RMS error falls
+// below 1e-6 or improves by less than 0.1 % twice in a row, and keeps the
+// best iterate other than iteration 1 (as the circle fit does).
+//
+// Parameters (tx, ty, alpha, beta, r): M = Rx(alpha)·Ry(beta) with, row by
+// row, Rx(a) = [1 0 0; 0 cos a sin a; 0 -sin a cos a] and Ry(b) = [cos b 0
+// -sin b; 0 1 0; sin b 0 cos b]; the axis is the points M·(-tx, -ty, t); a
+// point p has model coordinates q = Mᵀ·p and distance sqrt((q.x+tx)² +
+// (q.y+ty)²) from the axis. Lengths in millimetres. User-interface thread
+// only.
 
 #include <vector>
 

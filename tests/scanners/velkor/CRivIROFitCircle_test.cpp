@@ -233,6 +233,23 @@ CObjPtCloud TiltedCircle(int n)
     return cloud;
 }
 
+TEST(CircleFitInSpace, ACloudWithANonFinitePointFails)
+{
+    orvena::test::MonitorCapture log;
+    CObjPtCloud cloud = TiltedCircle(40);
+    cloud.m_vPoints[3].z = INFINITY;
+    CRivIROFitCircle fit;
+    CObjCircle circle;
+    circle.SetRadius(2.0f);
+    EXPECT_EQ(fit.FitCircleToCloud(cloud, -1.0f, circle), -1);
+    EXPECT_EQ(circle.GetRadius(), 2.0f);
+    // The planar fit fails on such points by itself.
+    cloud.m_vPoints[3].z = 0.0f;
+    cloud.m_vPoints[5].x = NAN;
+    float centre[2], radius = -1.0f;
+    EXPECT_EQ(fit.FitCircle2D(cloud, centre, &radius), -1);
+}
+
 TEST(CircleFitInSpace, TiltedCircleWithItsPlaneNormal)
 {
     orvena::test::MonitorCapture log;

@@ -4,21 +4,29 @@
 // and command 33081 through the dispatcher with the scripted radius dialog.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../ScannerCommandTest.h"
+#include "core/CMathFloatMatrix.h"
+#include "core/CMathFloatVector.h"
 #include "core/CORVAApp.h"
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "platform/DialogModel.h"
+#include "pointcloud/CORVARandom.h"
 #include "scanners/velkor/CRivIROFitCylinder.h"
 #include "scanners/velkor/VelkorFitCommands.h"
 #include "support/MonitorCapture.h"
+#include "support/OneProcessor.h"
 
 namespace {
 
@@ -224,10 +232,12 @@ TEST(CylinderFitFailures, FailingCloudsLeaveTheCylinderUntouched)
         same.AddPoint(CORVAPt::At(p));
     }
     same.ComputeBoundingBox();
+    CObjPtCloud withNaN = CylinderScan({{0, 0, 0}, {0, 0, 1}}, 5.333, 4.0, 2.0, 0.2);
+    withNaN.m_vPoints[17].y = NAN;
     const struct {
         const char* name;
         CObjPtCloud* cloud;
-    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}};
+    } cases[] = {{"five points", &five}, {"plane", &plane}, {"one position", &same}, {"a NaN point", &withNaN}};
     for (const auto& c : cases)
         for (const float radius : {-1.0f, 5.0f}) {
             CRivIROFitCylinder fit;
@@ -257,6 +267,49 @@ TEST(CylinderFit, SameCloudSameCylinder)
     EXPECT_EQ(first.GetRadius(), second.GetRadius());
 }
 
+TEST(CylinderFit, LeavesTheCallersRandomStreamAlone)
+{
+    orvena::test::MonitorCapture log;
+    CObjPtCloud small = CylinderScan({{0, 0, 0}, {0, 0, 1}}, 5.333, 4.0, 2.0, 0.2);
+    CObjPtCloud large = CylinderScan({{0, 0, 0}, {0.1, 0, 1}}, 5.333, 10.0, 2.5, 0.05);
+    CORVARandom::SeedGenerator(1);
+    const int first = CORVARandom::NextRaw();
+    const int second = CORVARandom::NextRaw();
+    for (CObjPtCloud* cloud : {&small, &large}) {
+        CORVARandom::SeedGenerator(1);
+        EXPECT_EQ(CORVARandom::NextRaw(), first);
+        CRivIROFitCylinder fit;
+        CObjCylinder cylinder(0);
+        ASSERT_EQ(fit.FitCylinderToCloud(*cloud, -1.0f, cylinder), 0);
+        EXPECT_EQ(CORVARandom::NextRaw(), second);
+    }
+}
+
+TEST(CylinderFit, SameCylinderOnOneAndSixteenThreads)
+{
+    orvena::test::MonitorCapture log;
+    const CObjPtCloud scan = CylinderScan({{0.1, 0.2, 0}, {0.05, 0.1, 1}}, 5.333, 10.0, 2.5, 0.05, 0.005);
+    const int threads = omp_get_max_threads();
+    CObjCylinder results[2] = {CObjCylinder(0), CObjCylinder(0)};
+    for (int run = 0; run < 2; ++run) {
+        CObjPtCloud cloud = scan;
+        std::optional<orvena::test::OneProcessor> one;
+        if (run == 0)
+            one.emplace();
+        omp_set_num_threads(run == 0 ? 1 : 16);
+        orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        CRivIROFitCylinder fit;
+        ASSERT_EQ(fit.FitCylinderToCloud(cloud, -1.0f, results[run]), 0);
+    }
+    omp_set_num_threads(threads);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(results[0].m_fBaseCenter[k], results[1].m_fBaseCenter[k]);
+        EXPECT_EQ(results[0].m_fTopCenter[k], results[1].m_fTopCenter[k]);
+    }
+    EXPECT_EQ(results[0].GetRadius(), results[1].GetRadius());
+}
+
 TEST(CylinderFit, ScanAboveTheSampleSizeIsIteratedOnASample)
 {
     orvena::test::MonitorCapture log;
@@ -274,6 +327,55 @@ TEST(CylinderFit, ScanAboveTheSampleSizeIsIteratedOnASample)
     EXPECT_NEAR(cylinder.GetRadius(), 5.333f, 0.005f);
     // The extent comes from every point, not only from the sample.
     EXPECT_NEAR(cylinder.GetLength(), 10.0f, 0.02f);
+}
+
+TEST(CylinderFitJacobian, ColumnsAreTheNegatedDerivativesOfTheResiduals)
+{
+    CRivIROFitCylinder fit;
+    CRivIROFitCylinder::PointArrays model;
+    // Points around the axis at several heights.
+    const float points[][3] = {{5.1f, 0.2f, 0.0f},   {-3.0f, 4.2f, 2.5f}, {0.4f, -5.3f, -1.0f}, {3.9f, 3.6f, 6.0f},
+                               {-4.8f, -1.9f, 3.3f}, {2.2f, -4.6f, 8.0f}, {-0.3f, 5.4f, -4.0f}, {4.4f, -2.9f, 1.7f}};
+    const float params[5] = {0.3f, -0.2f, 0.05f, -0.03f, 5.0f};
+    float Q1[3], Q2[3];
+    fit.ParametersToAxis(params, Q1, Q2);
+    for (const auto& p : points) {
+        model.x.push_back(p[0]);
+        model.y.push_back(p[1]);
+        model.z.push_back(p[2]);
+    }
+    // A point of the axis itself.
+    model.x.push_back(Q1[0] + 2.0f * (Q2[0] - Q1[0]));
+    model.y.push_back(Q1[1] + 2.0f * (Q2[1] - Q1[1]));
+    model.z.push_back(Q1[2] + 2.0f * (Q2[2] - Q1[2]));
+    CMathFloatMatrix J;
+    CMathFloatVector e(1);
+    float error = 0.0f;
+    ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, params, J, e, &error), 0);
+    ASSERT_EQ(J.rows, 27);
+    const double h = 1e-3;
+    for (int column = 0; column < 2; ++column) {
+        float plus[5], minus[5];
+        std::copy(params, params + 5, plus);
+        std::copy(params, params + 5, minus);
+        plus[2 + column] += static_cast<float>(h);
+        minus[2 + column] -= static_cast<float>(h);
+        CMathFloatMatrix unused;
+        CMathFloatVector ePlus(1), eMinus(1);
+        ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, plus, unused, ePlus, &error), 0);
+        ASSERT_EQ(fit.ComputeResidualsAndJacobian(model, minus, unused, eMinus, &error), 0);
+        for (int row = 0; row < 27; ++row) {
+            const double derivative = (ePlus.data[row] - eMinus.data[row]) / (2.0 * h);
+            EXPECT_NEAR(J.data[row + 27 * column], -derivative, 1e-3 * (1.0 + std::fabs(derivative)))
+                << "row " << row << ", column " << column;
+        }
+    }
+    // The point on the axis contributes nothing.
+    for (int row = 24; row < 27; ++row) {
+        EXPECT_EQ(e.data[row], 0.0f);
+        EXPECT_EQ(J.data[row], 0.0f);
+        EXPECT_EQ(J.data[row + 27], 0.0f);
+    }
 }
 
 TEST(CylinderAxisParameters, AxesSurviveTheRoundTrip)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -119,6 +120,50 @@ TEST_F(RotaryMatching, EveryModeAlignsTheScansAndMovesOnlyItsFreedoms)
             }
         }
     }
+}
+
+TEST_F(RotaryMatching, MatchingTakesOutTheTablesPlacementErrors)
+{
+    const VelkorCalibrationData& truth = sim.Truth();
+    // Shifts across the axis at 90° and 225°, an extra turn at 135°.
+    orvena::test::VelkorTableError across, back, turned;
+    for (int k = 0; k < 3; ++k) {
+        across.shift[k] = 0.08f * truth.RotMatrix[3 * k];
+        back.shift[k] = -0.06f * truth.RotMatrix[3 * k + 1];
+    }
+    turned.angleDeg = 0.3f;
+    const std::vector<CObjPtCloud*> scans = MakeScans(eight, 0.2f, true, {{90, across}, {225, back}, {135, turned}});
+    const size_t n = scans.size();
+    // The worst scan of those that only moved (90°, 225°) and the turned one (135°).
+    auto offsets = [&](int mode, float& shifted, float& turnedOff) {
+        std::vector<float> records(16 * n);
+        CRivIROMatching matching;
+        ASSERT_EQ(matching.ComputeMatchingMatrices(scans, mode, 1, records.data()), 0) << mode;
+        CORVAPtCloudFunc func;
+        shifted = turnedOff = 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            const CORVAScanTransform T = FromRecord(matching, records.data(), i);
+            CObjPtCloud moved;
+            func.TransformCloud(*scans[i], moved, T.R, T.t);
+            const int angle = scans[i]->m_nScanGridSize;
+            if (angle == 90 || angle == 225)
+                shifted = std::max(shifted, MaxOffSurface(moved));
+            if (angle == 135)
+                turnedOff = MaxOffSurface(moved);
+        }
+    };
+    float shifted[4], turnedOff[4];
+    for (int mode = 0; mode < 4; ++mode)
+        offsets(mode, shifted[mode], turnedOff[mode]);
+    // The calibration alone leaves the errors; every matching takes out the
+    // shifts, and only the free one the turn.
+    EXPECT_GT(shifted[0], 0.05f);
+    EXPECT_GT(turnedOff[0], 0.04f);
+    for (int mode = 1; mode < 4; ++mode)
+        EXPECT_LT(shifted[mode], 0.02f) << mode;
+    EXPECT_LT(turnedOff[1], 0.02f);
+    EXPECT_GT(turnedOff[2], 0.04f);
+    EXPECT_GT(turnedOff[3], 0.04f);
 }
 
 TEST_F(RotaryMatching, SingleScanFails)

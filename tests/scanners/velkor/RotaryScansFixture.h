@@ -45,21 +45,32 @@ protected:
     }
     ~RotaryScansTest() override { GetVelkorCalibration() = saved; }
 
-    std::vector<CObjPtCloud*> MakeScans(const std::vector<int>& angles, float cameraMove, bool exactHeights)
+    // Scans at the angles with one camera move; `errors` gives single scans
+    // a placement error of the table.
+    std::vector<CObjPtCloud*> MakeScans(const std::vector<int>& angles, float cameraMove, bool exactHeights,
+                                        const std::map<int, VelkorTableError>& errors = {})
     {
         std::vector<CObjPtCloud*> clouds;
         for (int angle : angles) {
             // Rendering is the slow part and gives the same scan for the
-            // same arguments: each scan is rendered once for all tests.
+            // same arguments: each scan without an error is rendered once
+            // for all tests.
             static std::map<std::tuple<int, int, bool, int>, CObjPtCloud> rendered;
             const auto key = std::make_tuple(angle, static_cast<int>(std::lround(cameraMove * 1000.0f)), exactHeights,
                                              static_cast<int>(std::lround(setup.noise * 1e5f)));
-            auto found = rendered.find(key);
-            if (found == rendered.end()) {
-                found = rendered.emplace(key, CObjPtCloud()).first;
-                sim.ToCloud(sim.RotaryOfSurface(surface, angle, cameraMove), found->second, exactHeights);
+            const auto error = errors.find(angle);
+            CObjPtCloud* cloud = nullptr;
+            if (error != errors.end()) {
+                cloud = new CObjPtCloud;
+                sim.ToCloud(sim.RotaryOfSurface(surface, angle, cameraMove, error->second), *cloud, exactHeights);
+            } else {
+                auto found = rendered.find(key);
+                if (found == rendered.end()) {
+                    found = rendered.emplace(key, CObjPtCloud()).first;
+                    sim.ToCloud(sim.RotaryOfSurface(surface, angle, cameraMove), found->second, exactHeights);
+                }
+                cloud = new CObjPtCloud(found->second);
             }
-            auto* cloud = new CObjPtCloud(found->second);
             cloud->m_nScanGridSize = angle;
             doc.AddObject(nullptr, cloud, 0);
             cloud->SetName("Scan " + std::to_string(angle));

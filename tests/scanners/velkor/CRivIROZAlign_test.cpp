@@ -4,9 +4,11 @@
 #include <omp.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
@@ -49,9 +51,16 @@ protected:
         std::vector<CObjPtCloud*> clouds;
         for (int k = 0; k < kTiles; ++k) {
             const int a = kRaster[k][0], b = kRaster[k][1];
-            auto* cloud = new CObjPtCloud;
-            sim.ToCloud(sim.TileOfSurface(surface, a, b, moves[k]), *cloud, exactHeights);
-            raster.TransformCloudAtRaster(*cloud, a, b);
+            // Each tile is rendered once for all tests.
+            static std::map<std::tuple<int, int, bool>, CObjPtCloud> rendered;
+            const auto key = std::make_tuple(k, static_cast<int>(std::lround(moves[k] * 1e4f)), exactHeights);
+            auto found = rendered.find(key);
+            if (found == rendered.end()) {
+                found = rendered.emplace(key, CObjPtCloud()).first;
+                sim.ToCloud(sim.TileOfSurface(surface, a, b, moves[k]), found->second, exactHeights);
+                raster.TransformCloudAtRaster(found->second, a, b);
+            }
+            auto* cloud = new CObjPtCloud(found->second);
             cloud->m_nScanGridSize = CRivIROScanning::ScanCode(a, b);
             doc.AddObject(nullptr, cloud, 0);
             cloud->SetName("Tile " + std::to_string(k));

@@ -83,6 +83,7 @@
 #include "dialogs/CRivIROBuildRotDataForm.h"
 #include "dialogs/CRivIROCalibrationForm.h"
 #include "dialogs/CRivIROOptionsForm.h"
+#include "dialogs/CRivIRORotMatchingForm.h"
 #include "dialogs/CScanProcessingForms.h"
 #include "dialogs/CScanSimPanels.h"
 #include "dialogs/CSmoothingForms.h"
@@ -144,6 +145,7 @@
 #include "scanners/range/ReScanCommands.h"
 #include "scanners/velkor/CRivIROOptionsDlg.h"
 #include "scanners/velkor/VelkorFitCommands.h"
+#include "scanners/velkor/VelkorMatchingCommands.h"
 #include "tray/core/AlignImplantCommands.h"
 #include "tray/core/CCastRetentionAreaDlg.h"
 #include "tray/core/CCastRetentionOffsetDlg.h"
@@ -504,6 +506,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterReScanPanel();
     // The panel of the Velkor calibration dialogs (333), which no command opens yet.
     dialogs::RegisterRivIROCalibrationPanel();
+    // The rotary matching of Velkor scans (33188) and its window "Matching der Rotationsscans" (368).
+    scanners::RegisterVelkorMatchingCommands();
+    dialogs::RegisterRotMatchingForm();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

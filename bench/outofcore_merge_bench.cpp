@@ -40,8 +40,6 @@
 #include <open3d/geometry/PointCloud.h>
 #endif
 #ifdef ORVENA_HAVE_PCL
-#include <pcl/point_cloud.h>
-#include <pcl/point_types.h>
 #include <pcl/search/kdtree.h>
 #include <pcl/surface/mls.h>
 #endif

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -89,25 +89,39 @@ CObjPtCloud ScanLikeJawCloud(int points)
     return cloud;
 }
 
+#ifdef ORVENA_HAVE_OPEN3D
+// The peer's copy of the cloud: positions and the normals it starts from.
+open3d::geometry::PointCloud PeerCloud(const CObjPtCloud& cloud)
+{
+    open3d::geometry::PointCloud peer;
+    peer.points_.resize(cloud.m_vPoints.size());
+    peer.normals_.resize(cloud.m_vPoints.size());
+    std::transform(cloud.m_vPoints.begin(), cloud.m_vPoints.end(), peer.points_.begin(),
+                   [](const CORVAPt& p) { return Eigen::Vector3d(p.x, p.y, p.z); });
+    std::transform(cloud.m_vPoints.begin(), cloud.m_vPoints.end(), peer.normals_.begin(),
+                   [](const CORVAPt& p) { return Eigen::Vector3d(p.nx, p.ny, p.nz); });
+    return peer;
+}
+#endif
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
     int points = 2000000;
     int threads = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--points") == 0)
-            points = std::max(1000, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--threads") == 0)
-            threads = std::max(1, std::atoi(argv[i + 1]));
+    for (size_t i = 0; i + 1 < options.others.size(); ++i) {
+        const std::string& option = options.others[i];
+        const int value = std::atoi(options.others[i + 1].c_str());
+        if (option == "--points")
+            points = std::max(1000, value);
+        if (option == "--threads")
+            threads = std::max(1, value);
     }
     orvena::bench::PrintLoad("at start");
     if (threads > 0) {
-        orvena::objects::SetMeshLoopThreadOverride(threads);
-        omp_set_num_threads(threads);
+        orvena::bench::UseThreads(threads);
         std::printf("threads: %d on both sides\n", threads);
     }
     CORVAApp app;
@@ -119,19 +133,12 @@ int main(int argc, char** argv)
     const float avg = probe.GetAveragePointDistance();
     std::printf("cloud: %d points, average point distance %.5f mm, first radius %.5f mm\n", input.GetNumPoints(), avg,
                 3.0 * avg);
-
 #ifdef ORVENA_HAVE_OPEN3D
-    open3d::geometry::PointCloud peerSource;
-    peerSource.points_.reserve(input.m_vPoints.size());
-    peerSource.normals_.reserve(input.m_vPoints.size());
-    for (const CORVAPt& p : input.m_vPoints) {
-        peerSource.points_.emplace_back(p.x, p.y, p.z);
-        peerSource.normals_.emplace_back(p.nx, p.ny, p.nz);
-    }
+    const open3d::geometry::PointCloud peerSource = PeerCloud(input);
 #endif
 
     std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < options.rounds; ++round) {
         CObjPtCloud source = input;
         CObjPtCloud filtered;
         CWU_FilterArtefacts filter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "objects/CORVAObject.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -18,7 +19,11 @@ std::unique_ptr<CScanMatchingData::MatchRecord> CWU_MatchingData::NewRecord() co
     return std::make_unique<OneMatchRecord>();
 }
 
-int32_t CWU_MatchingData::PairThresholdFor(int32_t) const { return 3 * m_nOverlapMinimum; }
+int32_t CWU_MatchingData::PairThresholdFor(int32_t) const
+{
+    // Held to the int range: a pair never stores more coordinates anyway.
+    return static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(m_nOverlapMinimum), INT32_MAX));
+}
 
 void CWU_MatchingData::BeginSamples(const std::vector<CORVAObject*>& objects, int32_t sampleSize)
 {

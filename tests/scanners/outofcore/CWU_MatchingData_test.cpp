@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "mesh/meshing/CloudMeshingTestSupport.h"
@@ -67,7 +68,7 @@ TEST(CWU_MatchingData, PairThresholdIsThreeTimesTheOverlapMinimum)
     struct Row {
         int overlap, threshold;
     };
-    const Row rows[] = {{5, 15}, {0, 9}, {2, 9}, {40, 120}};
+    const Row rows[] = {{5, 15}, {0, 9}, {2, 9}, {40, 120}, {INT32_MAX, INT32_MAX}};
     CObjPtCloud a = BumpyPatch(0, 0, 4, 0.25f);
     for (const Row& row : rows) {
         CWU_MatchingData data;

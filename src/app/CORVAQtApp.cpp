@@ -135,6 +135,7 @@
 #include "scanners/outofcore/CWU_OptionsDlg.h"
 #include "scanners/outofcore/OutOfCoreCloudCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
+#include "scanners/outofcore/OutOfCoreMatchingCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -569,6 +570,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterQRXFillHolePanels();
     // The Velkor circle and cylinder fits on the selected clouds (33126, 33081).
     scanners::RegisterVelkorFitCommands();
+    // The out-of-core module's two-level matching (33234).
+    scanners::RegisterOutOfCoreMatchingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

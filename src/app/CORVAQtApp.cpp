@@ -135,6 +135,7 @@
 #include "scanners/outofcore/CWU_OptionsDlg.h"
 #include "scanners/outofcore/OutOfCoreCloudCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
+#include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
 #include "scanners/outofcore/OutOfCoreMatchingCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
@@ -519,6 +520,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterRotMatchingForm();
     // The out-of-core module's "Filter Artefacts" (33236).
     scanners::RegisterOutOfCoreFilterCommands();
+    // The jaw alignment of separately scanned stumps (33392).
+    scanners::RegisterOutOfCoreJawAlignCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -140,6 +140,13 @@ public:
 
 private:
     class WorkFolderGuard;
+    // The module's own matcher, merge, filter, sampling and smoothing
+    // (CWU_MainOOC_Stages.cpp).
+    Stages ModuleStages();
+    // Splits a point file by x into `slices` files stem_k.psc of the work
+    // folder at the coordinates of the sorted keys with ranks (m + 1)·N / slices.
+    int SplitPointFile(const std::filesystem::path& source, const std::string& stem, int slices,
+                       std::vector<CoordIdx>& keys, std::vector<float>& thresholds);
     std::filesystem::path WorkFile(const std::string& stem, int number = -1,
                                    const std::string& extension = "psc") const;
     bool EscapePressed() const;

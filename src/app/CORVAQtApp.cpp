@@ -131,6 +131,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/OutOfCoreFileCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -501,6 +502,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterQRXMatchingForm();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
+    // The out-of-core run through files: "Matching" (33351).
+    scanners::RegisterOutOfCoreFileCommands();
     // The re-scan tool "Re-Scan" (33189) and its panel (369).
     scanners::RegisterReScanCommands();
     dialogs::RegisterReScanPanel();

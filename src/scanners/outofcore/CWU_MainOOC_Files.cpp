@@ -2,7 +2,6 @@
 // cloud helpers that go with them. Every count read from a file is checked
 // against the file's length before anything is reserved.
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "document/MeshFileSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
+#include "scanners/range/CQRXTools.h"
 
 namespace fs = std::filesystem;
 
@@ -190,28 +190,6 @@ void CWU_MainOOC::KeepEveryThirdPoint(const CObjPtCloud& source, CObjPtCloud& ou
 
 int CWU_MainOOC::AveragePointsWeighted(const std::vector<CORVAPt*>& points, CORVAPt& result)
 {
-    if (points.empty())
-        return Failed;
-    double weight = 0.0, p[3] = {0.0, 0.0, 0.0}, n[3] = {0.0, 0.0, 0.0};
-    for (const CORVAPt* point : points) {
-        const double w = point->tag;
-        weight += w;
-        p[0] += w * point->x;
-        p[1] += w * point->y;
-        p[2] += w * point->z;
-        n[0] += w * point->nx;
-        n[1] += w * point->ny;
-        n[2] += w * point->nz;
-    }
-    if (!(weight > 0.0))
-        return Failed;
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    result.x = static_cast<float>(p[0] / weight);
-    result.y = static_cast<float>(p[1] / weight);
-    result.z = static_cast<float>(p[2] / weight);
-    result.nx = length > 0.0 ? static_cast<float>(n[0] / length) : 0.0f;
-    result.ny = length > 0.0 ? static_cast<float>(n[1] / length) : 0.0f;
-    result.nz = length > 0.0 ? static_cast<float>(n[2] / length) : 0.0f;
-    result.tag = static_cast<int32_t>(static_cast<long long>(weight) / static_cast<long long>(points.size()));
-    return 0;
+    CQRXTools tools;
+    return tools.AveragePointsWeighted(points, result) == 0 ? 0 : Failed;
 }

@@ -37,16 +37,6 @@ void LogText(CORVAMonitor* monitor, const std::string& text)
         monitor->Log(text);
 }
 
-template <class T>
-T& Borrow(const CORVABase& owner, T& object)
-{
-    object.m_pDoc = owner.m_pDoc;
-    object.m_pApp = owner.m_pApp;
-    object.m_pMonitor = owner.m_pMonitor;
-    object.m_pView = owner.m_pView;
-    return object;
-}
-
 void Forget(std::vector<CORVAObject*>& list, const CORVAObject* object)
 {
     list.erase(std::remove(list.begin(), list.end(), object), list.end());
@@ -557,7 +547,7 @@ int CWU_MainOOC::ExecuteMeshing(CObjTriMesh& mesh)
         return Failed;
     WorkScope workScope(*this);
     CORVAMeshing mesher;
-    Borrow(*this, mesher);
+    LendServices(mesher);
     mesher.m_bUseNormals = 1;
 
     std::vector<float> thresholds;

@@ -150,6 +150,9 @@ private:
     std::filesystem::path WorkFile(const std::string& stem, int number = -1,
                                    const std::string& extension = "psc") const;
     bool EscapePressed() const;
+    // Hands this object's document, application, monitor and view to an
+    // algorithm object it creates.
+    void LendServices(CORVABase& object) const;
 
     std::unique_ptr<WorkFolderGuard> m_pWork;
 };

@@ -1,6 +1,31 @@
 // The algorithm steps of the out-of-core run: the module's matcher, merge,
-// artefact filter, sampling and smoothing.
+// artefact filter, sampling and smoothing, each on a fresh algorithm object
+// that borrows the run's document, application and monitor.
+
+#include <vector>
 
 #include "scanners/outofcore/CWU_MainOOC.h"
+#include "scanners/outofcore/CWU_Matching.h"
 
-CWU_MainOOC::Stages CWU_MainOOC::ModuleStages() { return {}; }
+void CWU_MainOOC::LendServices(CORVABase& object) const
+{
+    object.m_pDoc = m_pDoc;
+    object.m_pApp = m_pApp;
+    object.m_pMonitor = m_pMonitor;
+    object.m_pView = m_pView;
+}
+
+CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
+{
+    Stages stages;
+    stages.match = [this](const std::vector<CObjPtCloud*>& scans, float* transforms) {
+        CWU_Matching matcher;
+        LendServices(matcher);
+        const std::vector<CORVAObject*> objects(scans.begin(), scans.end());
+        uint32_t quality = 0;
+        return static_cast<int>(matcher.MatchClouds(objects, CWU_Matching::DefaultSearchFactor,
+                                                    CWU_Matching::DefaultSampleSize, CWU_Matching::DefaultPrecision,
+                                                    CWU_Matching::DefaultOverlap, 1, transforms, quality));
+    };
+    return stages;
+}

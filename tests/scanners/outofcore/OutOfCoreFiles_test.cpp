@@ -24,6 +24,7 @@
 #include "objects/CObjTriMesh.h"
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
+#include "scanners/outofcore/OutOfCoreFileCommands.h"
 
 namespace fs = std::filesystem;
 
@@ -483,6 +484,21 @@ TEST_F(OutOfCoreFilesTest, MeshingWithoutAFinalCloudFailsAndLeavesNoFile)
     ooc.Meshing();
     EXPECT_EQ(Count(), 0);
     EXPECT_TRUE(IsEmptyFolder(tempBase));
+}
+
+// The dispatcher's 33351 reaches the run: without the first scan file it
+// refuses before anything is matched or deleted.
+TEST_F(OutOfCoreFilesTest, CommandWithAMissingScanFileChangesNothing)
+{
+    orvena::scanners::RegisterOutOfCoreFileCommands();
+    AddThreeScans();
+    fs::remove(ScanFile(0));
+    log.services.ui.ExpectMessage("Error matching objects");
+    Run(orvena::scanners::cmd::MatchOutOfCoreFiles, {scans.begin(), scans.end()});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Count(), 3);
+    EXPECT_TRUE(fs::exists(ScanFile(1)));
+    EXPECT_TRUE(log.Contains("scan_0.psc is missing or unreadable"));
 }
 
 }   // namespace

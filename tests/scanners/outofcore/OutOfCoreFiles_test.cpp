@@ -32,13 +32,8 @@ namespace {
 
 CORVAPt Point(float x, float y, float z, int32_t tag = 100)
 {
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nz = 1.0f;
-    p.tag = tag;
-    return p;
+    const float position[3] = {x, y, z}, up[3] = {0.0f, 0.0f, 1.0f};
+    return CORVAPt::At(position, tag, up);
 }
 
 std::vector<char> Bytes(const fs::path& path)

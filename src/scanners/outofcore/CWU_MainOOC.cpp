@@ -4,8 +4,11 @@
 
 #include "scanners/outofcore/CWU_MainOOC.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +66,10 @@ int SliceOf(float x, const std::vector<float>& thresholds)
             return static_cast<int>(m);
     return static_cast<int>(thresholds.size());
 }
+
+// Gives the pages of freed blocks back to the system, so that one stage's
+// working memory does not stay resident through the next.
+void ReturnFreedMemory() { ::malloc_trim(0); }
 
 float RecordX(const uint8_t* record)
 {
@@ -276,7 +283,7 @@ int CWU_MainOOC::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, float m
         }
     }
     quality = 1;
-    transforms = {};
+    std::vector<float>().swap(transforms);
     CORVAMemory("after matching + clear");
     if (EscapePressed())
         return Failed;
@@ -288,7 +295,7 @@ int CWU_MainOOC::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, float m
         LogText(m_pMonitor, "\n*** Merging:\n");
         ShowStatus(*this, "Merging scans...");
         slices = SplitMergeFile(keys);
-        keys = {};
+        std::vector<CoordIdx>().swap(keys);
         DeleteFiles("merge.psc");
         if (slices < 1) {
             mergeTimer.Cancel();
@@ -410,15 +417,26 @@ int CWU_MainOOC::SplitPointFile(const fs::path& source, const std::string& stem,
             keys[j].m_nIndex = static_cast<int32_t>(j);
         }
     }
-    std::sort(keys.begin(), keys.end(), CoordLess);
+    // The thresholds are the keys of ranks (m + 1)·q of the sorted order;
+    // selecting each rank within the part above the last gives them without
+    // sorting the whole list.
     const long long step = count / slices;
     thresholds.assign(static_cast<size_t>(slices - 1), 0.0f);
-    for (int m = 0; m + 1 < slices; ++m)
-        thresholds[m] = keys[static_cast<size_t>((m + 1) * step)].m_fCoord;
+    auto from = keys.begin();
+    for (int m = 0; m + 1 < slices; ++m) {
+        const auto rank = keys.begin() + static_cast<std::ptrdiff_t>((m + 1) * step);
+        if (rank >= from) {
+            std::nth_element(from, rank, keys.end(), CoordLess);
+            from = rank;
+        }
+        thresholds[m] = rank->m_fCoord;
+    }
     std::vector<int32_t> sliceCounts(slices, 0);
     for (const CoordIdx& key : keys)
         ++sliceCounts[SliceOf(key.m_fCoord, thresholds)];
-    keys = {};
+    // Assigning {} would keep the capacity: swap the storage out.
+    std::vector<CoordIdx>().swap(keys);
+    ReturnFreedMemory();
 
     std::vector<std::unique_ptr<orvena::document::AtomicFileWriter>> outs;
     for (int k = 0; k < slices; ++k) {
@@ -461,7 +479,11 @@ int CWU_MainOOC::MergePart(int slice, float mergeRadius)
         return Failed;
     if (m_pMonitor)
         m_pMonitor->LogFormat("Merged cloud contains %d points\n", merged.GetNumPoints());
-    return WritePointFile(WorkFile("part", slice), merged);
+    source.ClearAndFree();
+    const int written = WritePointFile(WorkFile("part", slice), merged);
+    merged.ClearAndFree();
+    ReturnFreedMemory();
+    return written;
 }
 
 int CWU_MainOOC::MergeCloud(CObjPtCloud& source, CObjPtCloud& output, float mergeRadius, float halfLength)

@@ -152,7 +152,14 @@ private:
     bool EscapePressed() const;
     // Hands this object's document, application, monitor and view to an
     // algorithm object it creates.
-    void LendServices(CORVABase& object) const;
+    template <class T>
+    void LendServices(T& object) const
+    {
+        object.m_pDoc = m_pDoc;
+        object.m_pApp = m_pApp;
+        object.m_pMonitor = m_pMonitor;
+        object.m_pView = m_pView;
+    }
 
     std::unique_ptr<WorkFolderGuard> m_pWork;
 };

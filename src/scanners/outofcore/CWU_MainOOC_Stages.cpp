@@ -4,16 +4,9 @@
 
 #include <vector>
 
+#include "scanners/outofcore/CWU_FilterArtefacts.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
 #include "scanners/outofcore/CWU_Matching.h"
-
-void CWU_MainOOC::LendServices(CORVABase& object) const
-{
-    object.m_pDoc = m_pDoc;
-    object.m_pApp = m_pApp;
-    object.m_pMonitor = m_pMonitor;
-    object.m_pView = m_pView;
-}
 
 CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
 {
@@ -26,6 +19,11 @@ CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
         return static_cast<int>(matcher.MatchClouds(objects, CWU_Matching::DefaultSearchFactor,
                                                     CWU_Matching::DefaultSampleSize, CWU_Matching::DefaultPrecision,
                                                     CWU_Matching::DefaultOverlap, 1, transforms, quality));
+    };
+    stages.filter = [this](CObjPtCloud& source, CObjPtCloud& output) {
+        CWU_FilterArtefacts filter;
+        LendServices(filter);
+        return filter.FilterCloudArtefacts(source, output);
     };
     return stages;
 }

@@ -25,8 +25,12 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "scanners/outofcore/CWU_PointRecords.h"
 
 namespace fs = std::filesystem;
+using orvena::scanners::outofcore::ForEachRecordBlock;
+using orvena::scanners::outofcore::PointRecordSize;
+using orvena::scanners::outofcore::RecordX;
 
 namespace {
 
@@ -70,13 +74,6 @@ int SliceOf(float x, const std::vector<float>& thresholds)
 // Gives the pages of freed blocks back to the system, so that one stage's
 // working memory does not stay resident through the next.
 void ReturnFreedMemory() { ::malloc_trim(0); }
-
-float RecordX(const uint8_t* record)
-{
-    float x;
-    std::memcpy(&x, record, sizeof x);
-    return x;
-}
 
 // Calls EndWork when the stage sequence is left, however it is left.
 class WorkScope {
@@ -374,20 +371,23 @@ int CWU_MainOOC::WriteMergeFile(const std::vector<CObjPtCloud*>& scans, const fl
             return Failed;
         orvena::document::SequentialReader reader(file, 4);
         const float* m = transforms + 12 * i;
-        for (long long j = 0; j < counts[i]; ++j) {
-            const uint8_t* record = reader.Take(RecordSize);
-            if (!record)
-                return Failed;
-            float v[6];
-            std::memcpy(v, record, sizeof v);
-            float moved[6];
-            for (int r = 0; r < 3; ++r) {
-                moved[r] = m[r] * v[0] + m[3 + r] * v[1] + m[6 + r] * v[2] + m[9 + r];
-                moved[3 + r] = m[r] * v[3] + m[3 + r] * v[4] + m[6 + r] * v[5];
+        std::vector<uint8_t> moved;
+        const bool read = ForEachRecordBlock(reader, counts[i], [&](const uint8_t* block, long long n, long long) {
+            moved.assign(block, block + n * PointRecordSize);
+            for (long long j = 0; j < n; ++j) {
+                uint8_t* record = moved.data() + j * PointRecordSize;
+                float v[6], w[6];
+                std::memcpy(v, record, sizeof v);
+                for (int r = 0; r < 3; ++r) {
+                    w[r] = m[r] * v[0] + m[3 + r] * v[1] + m[6 + r] * v[2] + m[9 + r];
+                    w[3 + r] = m[r] * v[3] + m[3 + r] * v[4] + m[6 + r] * v[5];
+                }
+                std::memcpy(record, w, sizeof w);   // the tag stays
             }
-            out.Write(moved, sizeof moved);
-            out.Write(record + 24, 4);
-        }
+            out.Write(moved.data(), moved.size());
+        });
+        if (!read)
+            return Failed;
     }
     return out.Commit() ? 0 : Failed;
 }
@@ -409,13 +409,14 @@ int CWU_MainOOC::SplitPointFile(const fs::path& source, const std::string& stem,
     keys.assign(static_cast<size_t>(count), CoordIdx());
     {
         orvena::document::SequentialReader reader(file, 4);
-        for (long long j = 0; j < count; ++j) {
-            const uint8_t* record = reader.Take(RecordSize);
-            if (!record)
-                return Failed;
-            keys[j].m_fCoord = RecordX(record);
-            keys[j].m_nIndex = static_cast<int32_t>(j);
-        }
+        const bool read = ForEachRecordBlock(reader, count, [&](const uint8_t* block, long long n, long long first) {
+            for (long long j = 0; j < n; ++j) {
+                keys[first + j].m_fCoord = RecordX(block + j * PointRecordSize);
+                keys[first + j].m_nIndex = static_cast<int32_t>(first + j);
+            }
+        });
+        if (!read)
+            return Failed;
     }
     // The thresholds are the keys of ranks (m + 1)·q of the sorted order;
     // selecting each rank within the part above the last gives them without
@@ -446,12 +447,14 @@ int CWU_MainOOC::SplitPointFile(const fs::path& source, const std::string& stem,
         outs.back()->WriteInt32(sliceCounts[k]);
     }
     orvena::document::SequentialReader reader(file, 4);
-    for (long long j = 0; j < count; ++j) {
-        const uint8_t* record = reader.Take(RecordSize);
-        if (!record)
-            return Failed;
-        outs[SliceOf(RecordX(record), thresholds)]->Write(record, RecordSize);
-    }
+    const bool read = ForEachRecordBlock(reader, count, [&](const uint8_t* block, long long n, long long) {
+        for (long long j = 0; j < n; ++j) {
+            const uint8_t* record = block + j * PointRecordSize;
+            outs[SliceOf(RecordX(record), thresholds)]->Write(record, PointRecordSize);
+        }
+    });
+    if (!read)
+        return Failed;
     for (auto& out : outs)
         if (!out->Commit())
             return Failed;

@@ -9,31 +9,16 @@
 #include "document/MeshFileSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
+#include "scanners/outofcore/CWU_PointRecords.h"
 #include "scanners/range/CQRXTools.h"
 
 namespace fs = std::filesystem;
+using orvena::scanners::outofcore::ForEachRecordBlock;
+using orvena::scanners::outofcore::ParsePointRecord;
+using orvena::scanners::outofcore::PointRecordSize;
+using orvena::scanners::outofcore::WritePointRecords;
 
 namespace {
-
-void ParseRecord(const uint8_t* record, CORVAPt& point)
-{
-    float v[6];
-    std::memcpy(v, record, sizeof v);
-    point.x = v[0];
-    point.y = v[1];
-    point.z = v[2];
-    point.nx = v[3];
-    point.ny = v[4];
-    point.nz = v[5];
-    std::memcpy(&point.tag, record + 24, sizeof point.tag);
-}
-
-void WriteRecord(orvena::document::AtomicFileWriter& out, const CORVAPt& point)
-{
-    const float v[6] = {point.x, point.y, point.z, point.nx, point.ny, point.nz};
-    out.Write(v, sizeof v);
-    out.WriteInt32(point.tag);
-}
 
 // The count of an open point file when the file holds that many records.
 long long CheckedPointCount(const orvena::document::InputFile& file)
@@ -60,14 +45,15 @@ int AppendRecords(const fs::path& path, CObjPtCloud& cloud, bool reserve)
         cloud.ReservePoints(static_cast<int>(before + count));
     orvena::document::SequentialReader reader(file, 4);
     CORVAPt point;
-    for (long long j = 0; j < count; ++j) {
-        const uint8_t* record = reader.Take(CWU_MainOOC::RecordSize);
-        if (!record) {
-            cloud.m_vPoints.resize(before);
-            return CWU_MainOOC::Failed;
+    const bool read = ForEachRecordBlock(reader, count, [&](const uint8_t* block, long long n, long long) {
+        for (long long j = 0; j < n; ++j) {
+            ParsePointRecord(block + j * PointRecordSize, point);
+            cloud.m_vPoints.push_back(point);
         }
-        ParseRecord(record, point);
-        cloud.m_vPoints.push_back(point);
+    });
+    if (!read) {
+        cloud.m_vPoints.resize(before);
+        return CWU_MainOOC::Failed;
     }
     if (count > 0) {
         cloud.m_bHasNormals = 1;
@@ -103,8 +89,7 @@ int CWU_MainOOC::WritePointFile(const fs::path& path, const CObjPtCloud& cloud)
     if (!out.Open(path))
         return Failed;
     out.WriteInt32(cloud.GetNumPoints());
-    for (const CORVAPt& point : cloud.m_vPoints)
-        WriteRecord(out, point);
+    WritePointRecords(out, cloud.m_vPoints);
     return out.Commit() ? 0 : Failed;
 }
 
@@ -176,8 +161,7 @@ int CWU_MainOOC::WriteMergeFileFromClouds(const std::vector<CObjPtCloud*>& cloud
         return Failed;
     out.WriteInt32(static_cast<int32_t>(total));
     for (const CObjPtCloud* cloud : clouds)
-        for (const CORVAPt& point : cloud->m_vPoints)
-            WriteRecord(out, point);
+        WritePointRecords(out, cloud->m_vPoints);
     return out.Commit() ? static_cast<int>(total) : Failed;
 }
 

@@ -25,6 +25,8 @@
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
 #include "scanners/outofcore/OutOfCoreFileCommands.h"
+#include "scanners/range/CQRXTools.h"
+#include "scanners/range/RangeMatchingClouds.h"
 
 namespace fs = std::filesystem;
 
@@ -494,6 +496,53 @@ TEST_F(OutOfCoreFilesTest, CommandWithAMissingScanFileChangesNothing)
     EXPECT_EQ(Count(), 3);
     EXPECT_TRUE(fs::exists(ScanFile(1)));
     EXPECT_TRUE(log.Contains("scan_0.psc is missing or unreadable"));
+}
+
+// The module's own matcher, merge, filter, sampling and smoothing on three
+// overlapping patches of one surface, the third moved off: the final cloud
+// lies on the surface, so the scan files were moved by the matched poses.
+TEST_F(OutOfCoreFilesTest, ModuleStagesMergeThreeMatchedScanFilesOntoTheSurface)
+{
+    CORVASettings::WUSettings& wu = CORVAApp::GetCurrent()->m_Settings.m_WU;
+    wu.m_nSplitLimit = -1;
+    wu.m_nQuadFilter = 1;
+    const float corners[3][2] = {{0.0f, 0.0f}, {2.0f, 0.5f}, {1.0f, 2.0f}};
+    const CORVAScanTransform off = orvena::test::SmallMotion(1.0f, 0.05f, -0.04f, 0.03f);
+    for (int i = 0; i < 3; ++i) {
+        CObjPtCloud patch = orvena::test::BumpyPatch(corners[i][0], corners[i][1], 4.0f, 0.08f);
+        if (i == 2)
+            patch = orvena::test::Moved(std::move(patch), off);
+        patch.m_nScanGridSize = patch.GetNumPoints();
+        std::vector<CORVAPt> points(patch.m_vPoints.begin(), patch.m_vPoints.end());
+        WriteBytes(ScanFile(i), PointFileBytes(points, patch.GetNumPoints()));
+        scans.push_back(Add(std::move(patch), "Scan " + std::to_string(i)));
+    }
+    CWU_MainOOC ooc;
+    ooc.m_TempBase = tempBase;
+    // STAND-IN
+    ooc.m_Stages.merge = [](CObjPtCloud& s, CObjPtCloud& o, float r, float) {
+        CQRXTools t;
+        return t.MergeClouds({&s}, o, r);
+    };
+    ooc.m_Stages.sample = [](CObjPtCloud& s, CObjPtCloud& o, float r) {
+        CQRXTools t;
+        return t.SampleByRadius(s, o, r);
+    };
+    ooc.m_Stages.smooth = [](CObjPtCloud& s, CObjPtCloud& o, float r, int i, float l) {
+        CQRXTools t;
+        return t.SmoothCloudLimited(s, o, r, i, l);
+    };
+    ooc.Matching({scans.begin(), scans.end()});
+    ASSERT_TRUE(log.services.ui.Messages().empty()) << log.Text();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(IsEmptyFolder(tempBase));
+    CObjPtCloud result;
+    ASSERT_EQ(ooc.ReadPointFile(FinalCloud(), result), 0);
+    ASSERT_GT(result.GetNumPoints(), 1000);
+    double worst = 0.0;
+    for (const CORVAPt& p : result.m_vPoints)
+        worst = std::max(worst, std::fabs(double(p.z) - orvena::test::BumpyPoint(p.x, p.y).z));
+    EXPECT_LT(worst, 0.02);
 }
 
 }   // namespace

@@ -270,7 +270,7 @@ int CWU_MainOOC::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, float m
     {
         ScopedStopwatch matchTimer(m_pMonitor, "Matching");
         ShowStatus(*this, "Matching scans...");
-        if (!m_Stages.match || m_Stages.match(scans, transforms.data()) < 0) {
+        if (!m_Stages.match || m_Stages.match(scans, transforms.data(), quality) < 0) {
             matchTimer.Cancel();
             return Failed;
         }
@@ -279,7 +279,6 @@ int CWU_MainOOC::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, float m
             return Failed;
         }
     }
-    quality = 1;
     std::vector<float>().swap(transforms);
     CORVAMemory("after matching + clear");
     if (EscapePressed())
@@ -553,6 +552,9 @@ int CWU_MainOOC::ProcessCloud(int smoothing)
     }
     if (b.GetNumPoints() == 0)
         return Failed;
+    // A fresh user may not have the data folder yet.
+    std::error_code ec;
+    fs::create_directories(ResultFolder(), ec);
     return WritePointFile(FinalCloudPath(), b);
 }
 

@@ -54,8 +54,9 @@ public:
     // caller may replace any of them. Each returns 0 on success, negative on
     // failure.
     struct Stages {
-        // Matches the scans: 12 floats per scan into `transforms`.
-        std::function<int(const std::vector<CObjPtCloud*>& scans, float* transforms)> match;
+        // Matches the scans: 12 floats per scan into `transforms`, the
+        // matcher's rating into `quality`.
+        std::function<int(const std::vector<CObjPtCloud*>& scans, float* transforms, unsigned int& quality)> match;
         // Merges one cloud's neighbourhoods into `output` (radius r, half-length).
         std::function<int(CObjPtCloud& source, CObjPtCloud& output, float r, float halfLength)> merge;
         std::function<int(CObjPtCloud& source, CObjPtCloud& output)> filter;

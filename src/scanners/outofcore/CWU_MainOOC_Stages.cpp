@@ -11,14 +11,16 @@
 CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
 {
     Stages stages;
-    stages.match = [this](const std::vector<CObjPtCloud*>& scans, float* transforms) {
+    stages.match = [this](const std::vector<CObjPtCloud*>& scans, float* transforms, unsigned int& quality) {
         CWU_Matching matcher;
         LendServices(matcher);
         const std::vector<CORVAObject*> objects(scans.begin(), scans.end());
-        uint32_t quality = 0;
-        return static_cast<int>(matcher.MatchClouds(objects, CWU_Matching::DefaultSearchFactor,
-                                                    CWU_Matching::DefaultSampleSize, CWU_Matching::DefaultPrecision,
-                                                    CWU_Matching::DefaultOverlap, 1, transforms, quality));
+        uint32_t rating = 0;
+        const int result = matcher.MatchClouds(objects, CWU_Matching::DefaultSearchFactor,
+                                               CWU_Matching::DefaultSampleSize, CWU_Matching::DefaultPrecision,
+                                               CWU_Matching::DefaultOverlap, 1, transforms, rating);
+        quality = rating;
+        return result;
     };
     stages.filter = [this](CObjPtCloud& source, CObjPtCloud& output) {
         CWU_FilterArtefacts filter;

@@ -118,7 +118,7 @@ public:
     void UseSimpleStages(CWU_MainOOC& ooc)
     {
         ooc.m_TempBase = tempBase;
-        ooc.m_Stages.match = [this, &ooc](const std::vector<CObjPtCloud*>& list, float* t) {
+        ooc.m_Stages.match = [this, &ooc](const std::vector<CObjPtCloud*>& list, float* t, unsigned int&) {
             workMode = fs::status(ooc.WorkFolder()).permissions() & fs::perms::all;
             for (size_t i = 0; i < list.size(); ++i) {
                 float* m = t + 12 * i;
@@ -170,12 +170,16 @@ TEST_F(OutOfCoreFilesTest, ThreeScanFilesEndToEnd)
     CWU_MainOOC ooc;
     UseSimpleStages(ooc);
     doc.m_Undo.BeginStep("Earlier");
+    doc.m_Undo.AddCreatedObjectId(scans[0]->GetId());
+    // A first run: the data folder is made when missing.
+    fs::remove_all(env().userDataFolder);
     ooc.Matching({scans.begin(), scans.end()});
 
     EXPECT_TRUE(log.services.ui.Messages().empty());
     EXPECT_EQ(workMode, fs::perms::owner_all);
     // The document, the undo step and the scan files go only now.
     EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
     EXPECT_TRUE(doc.m_Selection1.empty());
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(fs::exists(ScanFile(i))) << i;
@@ -232,8 +236,8 @@ TEST_F(OutOfCoreFilesTest, AFailureAtAnyStageLeavesEverythingAsItWas)
              bytes.resize(bytes.size() - 28);
              WriteBytes(t.ScanFile(1), bytes);
          }},
-        {"matching fails",
-         [](OutOfCoreFilesTest&, CWU_MainOOC& o) { o.m_Stages.match = [](auto&, float*) { return -3; }; }},
+        {"matching fails", [](OutOfCoreFilesTest&,
+                              CWU_MainOOC& o) { o.m_Stages.match = [](auto&, float*, unsigned int&) { return -3; }; }},
         {"merge of a part fails",
          [](OutOfCoreFilesTest&, CWU_MainOOC& o) {
              auto calls = std::make_shared<int>(0);
@@ -281,6 +285,7 @@ TEST_F(OutOfCoreFilesTest, AFailureAtAnyStageLeavesEverythingAsItWas)
         WriteBytes(FinalCloud(), PointFileBytes(earlier, 1));
         const std::vector<char> finalBefore = Bytes(FinalCloud());
         doc.m_Undo.BeginStep("Earlier");
+        doc.m_Undo.AddCreatedObjectId(scans[0]->GetId());
         CWU_MainOOC ooc;
         UseSimpleStages(ooc);
         c.inject(*this, ooc);
@@ -292,6 +297,7 @@ TEST_F(OutOfCoreFilesTest, AFailureAtAnyStageLeavesEverythingAsItWas)
 
         EXPECT_EQ(log.services.ui.Messages().size(), messages + 1);
         EXPECT_EQ(Count(), 3);
+        EXPECT_FALSE(doc.m_Undo.IsEmpty());
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fs::exists(ScanFile(i)) ? Bytes(ScanFile(i)) : std::vector<char>(), filesBefore[i]) << i;
         EXPECT_EQ(Bytes(FinalCloud()), finalBefore);

@@ -7,6 +7,7 @@
 #include "scanners/outofcore/CWU_FilterArtefacts.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
 #include "scanners/outofcore/CWU_Matching.h"
+#include "scanners/outofcore/CWU_Tools.h"
 
 CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
 {
@@ -26,6 +27,22 @@ CWU_MainOOC::Stages CWU_MainOOC::ModuleStages()
         CWU_FilterArtefacts filter;
         LendServices(filter);
         return filter.FilterCloudArtefacts(source, output);
+    };
+    // One cloud's merge is the merge of a list that holds only it.
+    stages.merge = [this](CObjPtCloud& source, CObjPtCloud& output, float radius, float halfLength) {
+        CWU_Tools tools;
+        LendServices(tools);
+        return tools.DoMergeScansEx({&source}, output, radius, halfLength);
+    };
+    stages.sample = [this](CObjPtCloud& source, CObjPtCloud& output, float radius) {
+        CWU_Tools tools;
+        LendServices(tools);
+        return tools.SampleByRadius(source, output, radius);
+    };
+    stages.smooth = [this](CObjPtCloud& source, CObjPtCloud& output, float radius, int iterations, float limit) {
+        CWU_Tools tools;
+        LendServices(tools);
+        return tools.SmoothCloudLimited(source, output, radius, iterations, limit);
     };
     return stages;
 }

@@ -25,7 +25,6 @@
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/outofcore/CWU_MainOOC.h"
 #include "scanners/outofcore/OutOfCoreFileCommands.h"
-#include "scanners/range/CQRXTools.h"
 #include "scanners/range/RangeMatchingClouds.h"
 
 namespace fs = std::filesystem;
@@ -525,19 +524,6 @@ TEST_F(OutOfCoreFilesTest, ModuleStagesMergeThreeMatchedScanFilesOntoTheSurface)
     }
     CWU_MainOOC ooc;
     ooc.m_TempBase = tempBase;
-    // STAND-IN
-    ooc.m_Stages.merge = [](CObjPtCloud& s, CObjPtCloud& o, float r, float) {
-        CQRXTools t;
-        return t.MergeClouds({&s}, o, r);
-    };
-    ooc.m_Stages.sample = [](CObjPtCloud& s, CObjPtCloud& o, float r) {
-        CQRXTools t;
-        return t.SampleByRadius(s, o, r);
-    };
-    ooc.m_Stages.smooth = [](CObjPtCloud& s, CObjPtCloud& o, float r, int i, float l) {
-        CQRXTools t;
-        return t.SmoothCloudLimited(s, o, r, i, l);
-    };
     ooc.Matching({scans.begin(), scans.end()});
     ASSERT_TRUE(log.services.ui.Messages().empty()) << log.Text();
     EXPECT_EQ(Count(), 0);

@@ -44,11 +44,6 @@ void LogText(CORVAMonitor* monitor, const std::string& text)
         monitor->Log(text);
 }
 
-void Forget(std::vector<CORVAObject*>& list, const CORVAObject* object)
-{
-    list.erase(std::remove(list.begin(), list.end(), object), list.end());
-}
-
 // NaN coordinates sort after every number, so that the order stays strict
 // and weak whatever a file holds.
 bool CoordLess(const CWU_MainOOC::CoordIdx& a, const CWU_MainOOC::CoordIdx& b)
@@ -322,11 +317,7 @@ int CWU_MainOOC::ExecuteMatching(const std::vector<CObjPtCloud*>& scans, float m
     // The whole run has succeeded and fincloud.psc holds its result: only now
     // do the document, its undo step and the scan files go.
     if (m_pDoc) {
-        for (CObjPtCloud* scan : scans) {
-            Forget(m_pDoc->m_Selection1, scan);
-            Forget(m_pDoc->m_Selection2, scan);
-            Forget(m_pDoc->m_Selection3, scan);
-        }
+        // Every object goes, so no selection may keep a pointer.
         m_pDoc->m_Selection1.clear();
         m_pDoc->m_Selection2.clear();
         m_pDoc->m_Selection3.clear();

@@ -45,16 +45,17 @@ void LogText(CORVAMonitor* monitor, const std::string& text)
 }
 
 // NaN coordinates sort after every number, so that the order stays strict
-// and weak whatever a file holds.
+// and weak whatever a file holds. The value at a rank does not depend on how
+// equal keys are ordered, so the selection needs no tie-break.
 bool CoordLess(const CWU_MainOOC::CoordIdx& a, const CWU_MainOOC::CoordIdx& b)
 {
     const bool aNan = std::isnan(a.m_fCoord), bNan = std::isnan(b.m_fCoord);
     if (aNan || bNan)
         return !aNan && bNan;
-    if (a.m_fCoord != b.m_fCoord)
-        return a.m_fCoord < b.m_fCoord;
-    return a.m_nIndex < b.m_nIndex;
+    return a.m_fCoord < b.m_fCoord;
 }
+
+bool NumberLess(const CWU_MainOOC::CoordIdx& a, const CWU_MainOOC::CoordIdx& b) { return a.m_fCoord < b.m_fCoord; }
 
 // The first threshold strictly above x, or the last slice: a point on a
 // threshold goes to the higher slice.
@@ -397,11 +398,14 @@ int CWU_MainOOC::SplitPointFile(const fs::path& source, const std::string& stem,
     if (!file.Open(source))
         return Failed;
     keys.assign(static_cast<size_t>(count), CoordIdx());
+    bool anyNan = false;
     {
         orvena::document::SequentialReader reader(file, 4);
         const bool read = ForEachRecordBlock(reader, count, [&](const uint8_t* block, long long n, long long first) {
             for (long long j = 0; j < n; ++j) {
-                keys[first + j].m_fCoord = RecordX(block + j * PointRecordSize);
+                const float x = RecordX(block + j * PointRecordSize);
+                anyNan = anyNan || std::isnan(x);
+                keys[first + j].m_fCoord = x;
                 keys[first + j].m_nIndex = static_cast<int32_t>(first + j);
             }
         });
@@ -417,7 +421,10 @@ int CWU_MainOOC::SplitPointFile(const fs::path& source, const std::string& stem,
     for (int m = 0; m + 1 < slices; ++m) {
         const auto rank = keys.begin() + static_cast<std::ptrdiff_t>((m + 1) * step);
         if (rank >= from) {
-            std::nth_element(from, rank, keys.end(), CoordLess);
+            if (anyNan)
+                std::nth_element(from, rank, keys.end(), CoordLess);
+            else
+                std::nth_element(from, rank, keys.end(), NumberLess);
             from = rank;
         }
         thresholds[m] = rank->m_fCoord;

@@ -134,6 +134,7 @@
 #include "scanners/intraoral/ScanSimCommands.h"
 #include "scanners/outofcore/CWU_OptionsDlg.h"
 #include "scanners/outofcore/OutOfCoreCloudCommands.h"
+#include "scanners/outofcore/OutOfCoreFileCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
 #include "scanners/outofcore/OutOfCoreMatchingCommands.h"
@@ -510,6 +511,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterQRXMatchingForm();
     // The range-scan pipeline: "Matching" (33146) and "Meshing" (33147).
     scanners::RegisterRangePipelineCommands();
+    // The out-of-core run through files: "Matching" (33351).
+    scanners::RegisterOutOfCoreFileCommands();
     // The re-scan tool "Re-Scan" (33189) and its panel (369).
     scanners::RegisterReScanCommands();
     dialogs::RegisterReScanPanel();

@@ -1,0 +1,22 @@
+#include "scanners/outofcore/OutOfCoreFileCommands.h"
+
+#include <vector>
+#include "document/CORVADispatcher.h"
+#include "objects/document/CORVADoc.h"
+
+#include "scanners/outofcore/CWU_MainOOC.h"
+
+namespace orvena::scanners {
+
+void RegisterOutOfCoreFileCommands()
+{
+    CORVADispatcher::Register(cmd::MatchOutOfCoreFiles, [](CORVADoc& doc) {
+        CWU_MainOOC main;
+        main.m_pDoc = &doc;
+        // A copy: the run empties the document's selection lists.
+        const std::vector<CORVAObject*> selection = doc.m_Selection1;
+        main.Matching(selection);
+    });
+}
+
+}   // namespace orvena::scanners

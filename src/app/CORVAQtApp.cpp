@@ -89,6 +89,7 @@
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "dialogs/CTriangulationMSTForm.h"
+#include "dialogs/CWU_WaxUpDiffForm.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
@@ -131,6 +132,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/WaxUpCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -509,6 +511,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The rotary matching of Velkor scans (33188) and its window "Matching der Rotationsscans" (368).
     scanners::RegisterVelkorMatchingCommands();
     dialogs::RegisterRotMatchingForm();
+    // The wax-up commands (33341, 33344, 33444) and their window "Wax-Up Difference" (411).
+    scanners::RegisterWaxUpCommands();
+    dialogs::RegisterWaxUpForms();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

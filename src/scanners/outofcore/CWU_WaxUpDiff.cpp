@@ -23,6 +23,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "scanners/outofcore/CWU_NearTriangles.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct PositionHash {
 int CWU_WaxUpDiff::IsTriangleNear(const CORVAMeshTri& triangle, const CObjTriMesh& mesh, CObjTriMesh& other,
                                   float distance)
 {
-    return IsTriangleNearWithNormal(triangle, mesh, other, distance, -2.0f);
+    return IsTriangleNearWithNormal(triangle, mesh, other, distance, CWU_NearTriangles::AnyNormal);
 }
 
 int CWU_WaxUpDiff::IsTriangleNearWithNormal(const CORVAMeshTri& triangle, const CObjTriMesh& mesh, CObjTriMesh& other,
@@ -114,9 +115,9 @@ int CWU_WaxUpDiff::GrowPartSurface(CObjTriMesh& mesh, CObjTriMesh& other, CObjTr
     CORVAMeshEdges* edges = mesh.GetMeshEdges();
     if (!edges || mesh.m_vTriangles.empty() || other.m_vTriangles.empty())
         return Failed;
-    other.GetMeshGrid(GridCellFactor * other.GetAverageEdgeLength());
     TagAllTriangles(mesh, OutsideTag);
     TagAllTriangles(other, RegionTag);
+    const CWU_NearTriangles near(other, distance);
 
     // The seed: the first triangle whose highest corner is the highest of all.
     int seed = -1;
@@ -140,7 +141,7 @@ int CWU_WaxUpDiff::GrowPartSurface(CObjTriMesh& mesh, CObjTriMesh& other, CObjTr
         const int i = stack.back();
         stack.pop_back();
         CORVAMeshTri& t = mesh.m_vTriangles[i];
-        if (t.tag == RegionTag || IsTriangleNear(t, mesh, other, distance) == 1)
+        if (t.tag == RegionTag || near.IsNear(t, mesh, CWU_NearTriangles::AnyNormal) == 1)
             continue;
         t.tag = RegionTag;
         adjacent.clear();

@@ -10,6 +10,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 #include "registration/matching/CORVARegiMatching.h"
+#include "scanners/outofcore/CWU_NearTriangles.h"
 #include "scanners/outofcore/CWU_WaxUpDiff.h"
 
 namespace {
@@ -58,11 +59,15 @@ int CWU_WaxUpDiff::RegisterWaxUp(CObjTriMesh& waxUp, CObjTriMesh& stump, CObjTri
     if (!(maxDifference > 0.0f) || waxUp.m_vTriangles.empty() || stump.m_vTriangles.empty())
         return Failed;
     ScopedStopwatch stopwatch(m_pMonitor, "Align Wax-Up");
-    const SavedTags waxTags(waxUp), stumpTags(stump);
-    stump.GetMeshGrid(GridCellFactor * stump.GetAverageEdgeLength());
-    TagAll(stump, 0);
-    for (CORVAMeshTri& t : waxUp.m_vTriangles)
-        t.tag = IsTriangleNear(t, waxUp, stump, maxDifference) == 1 ? 0 : -1;
+    const SavedTags waxTags(waxUp);
+    const CWU_NearTriangles near(stump, maxDifference);
+    const int n = waxUp.GetNumTriangles();
+    // Each triangle is tested on its own: any thread count tags alike.
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CORVAMeshTri& t = waxUp.m_vTriangles[i];
+        t.tag = near.IsNear(t, waxUp, CWU_NearTriangles::AnyNormal) == 1 ? 0 : -1;
+    }
     CObjTriMesh overlapPart;
     waxUp.CopyWithoutDeletedTriangles(overlapPart);
 
@@ -97,18 +102,20 @@ int CWU_WaxUpDiff::SubtractMesh(CObjTriMesh& minuend, CObjTriMesh& subtrahend, C
         !std::isfinite(distance))
         return Failed;
     const float k = std::cos(angle);
-    subtrahend.GetMeshGrid(GridCellFactor * subtrahend.GetAverageEdgeLength());
-    // The grid reports only triangles tagged 0: the whole subtrahend counts.
-    const SavedTags subtrahendTags(subtrahend);
-    TagAll(subtrahend, 0);
+    // The whole subtrahend counts, whatever its tags.
+    const CWU_NearTriangles near(subtrahend, distance);
 
     CObjTriMesh source = minuend;
     CObjTriMesh refined;
     if (CORVARefineMesh().RefineToEdgeLength(source, refined, RefineFactor * source.GetAverageEdgeLength(), nullptr) !=
         0)
         return Failed;
-    for (CORVAMeshTri& t : refined.m_vTriangles)
-        t.tag = IsTriangleNearWithNormal(t, refined, subtrahend, distance, k) == 1 ? -1 : 0;
+    const int n = refined.GetNumTriangles();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CORVAMeshTri& t = refined.m_vTriangles[i];
+        t.tag = near.IsNear(t, refined, k) == 1 ? -1 : 0;
+    }
     CObjTriMesh kept;
     refined.CopyWithoutDeletedTriangles(kept);
     result.Clear();

@@ -17,6 +17,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "scanners/outofcore/CWU_NearTriangles.h"
 #include "scanners/outofcore/CWU_WaxUpDiff.h"
 #include "scanners/outofcore/CWU_WaxUpDiffDlg.h"
 #include "scanners/outofcore/WaxUpCommands.h"
@@ -133,6 +134,43 @@ TEST(CWU_WaxUpDiff, RegionGrowsOverTheBumpOnly)
     EXPECT_GT(border.GetNumPoints(), 20);
     CObjTriMesh closed = MakeSphere(6, 8);
     EXPECT_EQ(diff.GetLargestBorder(closed, border), -1);
+}
+
+// The index of all triangles answers as the test of one triangle through
+// the other mesh's grid, with and without the normal limit.
+TEST(CWU_WaxUpDiff, NearTrianglesAgreeWithTheSingleTriangleTest)
+{
+    CObjTriMesh mesh = MakeDome({kCentre});
+    CObjTriMesh other = MakeDome({Bump{0.5f, -0.4f, 0.3f, 1.0f}}, 1.3f);
+    // The half x < 0 of the other mesh faces the other way.
+    for (int i = 0; i < other.GetNumTriangles(); ++i) {
+        float c[3];
+        other.GetTriangleCenter(i, c);
+        if (c[0] < 0.0f)
+            std::swap(other.m_vTriangles[i].i1, other.m_vTriangles[i].i2);
+    }
+    other.UpdateNormals(false);
+    for (CORVAMeshTri& t : other.m_vTriangles)
+        t.tag = 0;
+    CWU_WaxUpDiff diff;
+    const float cosine = std::cos(45.0f * std::numbers::pi_v<float> / 180.0f);
+    for (const float distance : {0.03f, 0.2f}) {
+        const CWU_NearTriangles near(other, distance);
+        int nearCount = 0, withNormal = 0;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            const int a = near.IsNear(t, mesh, CWU_NearTriangles::AnyNormal);
+            ASSERT_EQ(a, diff.IsTriangleNear(t, mesh, other, distance));
+            const int b = near.IsNear(t, mesh, cosine);
+            ASSERT_EQ(b, diff.IsTriangleNearWithNormal(t, mesh, other, distance, cosine));
+            nearCount += a;
+            withNormal += b;
+        }
+        // Both answers occur, and the normal limit drops some.
+        EXPECT_GT(nearCount, 100);
+        EXPECT_LT(nearCount, mesh.GetNumTriangles());
+        EXPECT_LT(withNormal, nearCount);
+        EXPECT_GT(withNormal, 0);
+    }
 }
 
 TEST(CWU_WaxUpDiff, AverageVerticesTakesEveryPositionFromBefore)

@@ -305,9 +305,11 @@ int CWU_WaxUpDiff::ComputeWaxUpDifference(CObjTriMesh& waxUp, CObjTriMesh& stump
         return Failed;
     }
     CORVAStitchMeshes stitcher;
+    // The stitching answers 0 with the wax patch alone when it finds no
+    // border on the stump patch: that is no difference mesh.
     if (stitcher.Stitch(stumpPatch, waxPatch, result, 0, StitchFactor * minDifference,
                         CORVAStitchMeshes::TypeInlayReinforced) < 0 ||
-        SmoothSeam(waxPatch, stumpPatch, result) != Ok) {
+        result.GetNumTriangles() <= waxPatch.GetNumTriangles() || SmoothSeam(waxPatch, stumpPatch, result) != Ok) {
         stopwatch.Cancel();
         return Failed;
     }

@@ -83,7 +83,8 @@ TEST(CWU_WaxUpDiff, StumpPlusBumpGivesAClosedMeshOfTheBumpsVolume)
     EXPECT_TRUE(check.closed) << check.Describe();
     EXPECT_TRUE(check.edgeManifold) << check.Describe();
     const double volume = SignedVolume(result);
-    EXPECT_NEAR(std::abs(volume), kCentre.Volume(), 0.15 * kCentre.Volume()) << volume;
+    // Facing outwards, short of the bump by the rim thinner than the minimum.
+    EXPECT_NEAR(volume, kCentre.Volume(), 0.1 * kCentre.Volume()) << volume;
     // The result lies on the bump, not on the rest of the dome.
     for (const CORVAPt& p : result.m_vPoints)
         EXPECT_LT(std::hypot(p.x, p.y), kCentre.radius + 0.2f);
@@ -95,7 +96,7 @@ TEST(CWU_WaxUpDiff, OnlyTheWaxUnderTheHighestPointCounts)
     CObjTriMesh stump = MakeDome({}), waxUp = MakeDome({kCentre, side});
     CObjTriMesh result;
     ASSERT_EQ(CWU_WaxUpDiff().ComputeWaxUpDifference(waxUp, stump, result, 0.05f), 0);
-    EXPECT_NEAR(std::abs(SignedVolume(result)), kCentre.Volume(), 0.15 * kCentre.Volume());
+    EXPECT_NEAR(SignedVolume(result), kCentre.Volume(), 0.1 * kCentre.Volume());
     for (const CORVAPt& p : result.m_vPoints)
         EXPECT_GT(std::hypot(p.x - side.cx, p.y - side.cy), side.radius);
 }

@@ -135,6 +135,12 @@ TEST(CWU_WaxUpDiff, RegionGrowsOverTheBumpOnly)
     EXPECT_GT(border.GetNumPoints(), 20);
     CObjTriMesh closed = MakeSphere(6, 8);
     EXPECT_EQ(diff.GetLargestBorder(closed, border), -1);
+
+    // Both regions side by side, uncut: the bump over its own footprint.
+    CObjTriMesh stumpRegion, merged;
+    ASSERT_EQ(diff.GrowPartSurface(stump, waxUp, stumpRegion, 0.05f), 0);
+    ASSERT_EQ(diff.MergeDifferenceRegions(waxUp, stump, merged, 0.05f), 0);
+    EXPECT_EQ(merged.GetNumTriangles(), region.GetNumTriangles() + stumpRegion.GetNumTriangles());
 }
 
 // The index of all triangles answers as the test of one triangle through

@@ -57,8 +57,10 @@ public:
     // than distance from other. Overwrites the triangle tags of both meshes.
     // 0, or -1 when the region is empty.
     int GrowPartSurface(CObjTriMesh& mesh, CObjTriMesh& other, CObjTriMesh& region, float distance);
-    // 1 when triangle of mesh lies within distance of other (whose mesh grid
-    // has been built), 0 otherwise.
+    // 1 when triangle of mesh lies within distance of other, 0 otherwise;
+    // the candidates come from other's triangle grid (cell 3 · its average
+    // edge, built when missing) and must carry tag 0. The loops over whole
+    // meshes ask CWU_NearTriangles, which answers alike.
     int IsTriangleNear(const CORVAMeshTri& triangle, const CObjTriMesh& mesh, CObjTriMesh& other, float distance);
     // The patch of mesh inside the smoothed largest border of region. 0 or -1.
     int CutAlongRegionBorder(CObjTriMesh& mesh, CObjTriMesh& region, CObjTriMesh& patch);

@@ -90,6 +90,7 @@
 #include "dialogs/CToolPanel.h"
 #include "dialogs/CTriangulationMSTForm.h"
 #include "dialogs/CWU_OptionsForm.h"
+#include "dialogs/CWU_WaxUpDiffForm.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
@@ -138,6 +139,7 @@
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
 #include "scanners/outofcore/OutOfCoreMatchingCommands.h"
+#include "scanners/outofcore/WaxUpCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -525,6 +527,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterOutOfCoreFilterCommands();
     // The jaw alignment of separately scanned stumps (33392).
     scanners::RegisterOutOfCoreJawAlignCommands();
+    // The wax-up commands (33341, 33344, 33444) and their window "Wax-Up Difference" (411).
+    scanners::RegisterWaxUpCommands();
+    dialogs::RegisterWaxUpForms();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

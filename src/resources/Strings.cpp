@@ -268,6 +268,7 @@ constexpr Entry kTable[] = {
     {33158, QT_TRANSLATE_NOOP3("StringTable", "Copies the view to the clipboard\nSnap Screen", "33158")},
     {33170, QT_TRANSLATE_NOOP3("StringTable", "Changes options\nOptions", "33170")},
     {33181, QT_TRANSLATE_NOOP3("StringTable", "Adds a Moldara workspace\nAdd Workspace", "33181")},
+    {33214, QT_TRANSLATE_NOOP3("StringTable", "Changes options\nOptions", "33214")},
     {33215, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded with wire frame\nFlat + Wireframe", "33215")},
     {33249, QT_TRANSLATE_NOOP3("StringTable", "Clips a mesh\nClip Mesh", "33249")},
     {33296, QT_TRANSLATE_NOOP3("StringTable", "Looks from the top\nTop", "33296")},

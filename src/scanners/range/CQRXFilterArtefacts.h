@@ -27,6 +27,7 @@
 // order. One call at a time per object.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -120,4 +121,39 @@ public:
     // 33180 "Smooth Borderpoints": SmoothBorderCloud at 4 avg, minimum 3,
     // 1.0 mm.
     void SmoothBorderpoints(const std::vector<CORVAObject*>& selection);
+
+protected:
+    // A filter whose neighbour lists (every search of every operation) hold
+    // only the points within the radius whose normal · the reference point's
+    // normal is at least `neighbourMinDot`.
+    explicit CQRXFilterArtefacts(float neighbourMinDot);
+
+    // The steps of an artefact chain, radii in average point distances:
+    // normals (normalsRadius, normalsMinimum), the quadric test (6, limit 3),
+    // the part split (partRadius; partMinimum as in SplitParts), the quadric
+    // tests at 4, 3 and 2 with limits 2, 1 and 0.5, normals again.
+    struct ChainSteps {
+        float normalsRadius;
+        int normalsMinimum;
+        float partRadius;
+        std::optional<int> partMinimum;
+    };
+    int RunArtefactChain(CObjPtCloud& source, CObjPtCloud& destination, const ChainSteps& steps);
+
+    // The connected parts of the source (as KeepLargestPart finds them).
+    // Without a minimum: KeepLargestPart. With one: every part of at least
+    // that many points (a negative minimum: of the largest size, ties kept),
+    // logging "Keeping part %d (%d points)\n" per kept part after the part
+    // count, timed as "Splitting".
+    int SplitParts(CObjPtCloud& source, CObjPtCloud& destination, float radius, std::optional<int> minimum);
+
+    // GrowPart where a neighbour joins only when its distance from the plane
+    // through the popped point along that point's normal is at most
+    // `planeDistance` (infinite: no limit).
+    int GrowPartNearPlane(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels, int label,
+                          std::vector<CORVAPt*>& stack, float radius, float planeDistance);
+
+private:
+    // Below -1: every point within the radius is a neighbour.
+    float m_fNeighbourMinDot;
 };

@@ -19,6 +19,7 @@
 #include "scanners/intraoral/CORVAScanTransform.h"
 #include "scanners/range/CQRXMatchingData.h"
 #include "scanners/range/CQRXMatchingDlg.h"
+#include "scanners/range/CScanMatchingData.h"
 
 class CQRXMatching::StopRule {
 public:
@@ -171,7 +172,7 @@ uint32_t CQRXMatching::RateMatching(int32_t parts, float meanDistance)
     return 10;
 }
 
-int32_t CQRXMatching::AdjustParts(CQRXMatchingData& data, float& meanDistance, int32_t parts)
+int32_t CQRXMatching::AdjustParts(CScanMatchingData& data, float& meanDistance, int32_t parts)
 {
     float sum = 0.0f;
     for (int32_t p = 0; p < parts; ++p) {
@@ -189,11 +190,11 @@ int32_t CQRXMatching::AdjustParts(CQRXMatchingData& data, float& meanDistance, i
     return 0;
 }
 
-int32_t CQRXMatching::Iterate(const std::vector<CORVAObject*>& objects, float searchFactor, int32_t sampleSize,
-                              int32_t overlapMinimum, uint8_t log, int32_t total, StopRule& stop,
-                              std::vector<float>* values, int32_t& lastLevel1, float* transforms, uint32_t& quality)
+int32_t CQRXMatching::Iterate(CScanMatchingData& data, const std::vector<CORVAObject*>& objects, float searchFactor,
+                              int32_t sampleSize, int32_t overlapMinimum, uint8_t log, int32_t total, StopRule& stop,
+                              int32_t fullPassPeriod, std::vector<float>* values, int32_t& lastLevel1,
+                              float* transforms, uint32_t& quality)
 {
-    CQRXMatchingData data;
     m_fSearchFactor = searchFactor;
     m_cLog = log;
     m_Adjustment.m_bLog = log != 0;
@@ -216,7 +217,8 @@ int32_t CQRXMatching::Iterate(const std::vector<CORVAObject*>& objects, float se
     for (int32_t i = 0; i < total; ++i) {
         if (log && m_pMonitor)
             m_pMonitor->LogFormat("\n*** Iteration %d:\n", i);
-        const uint32_t pairs = data.ComputeProjections(i != 0 ? 1 : 0);
+        const bool full = fullPassPeriod > 0 ? i % fullPassPeriod == 0 : i == 0;
+        const uint32_t pairs = data.ComputeProjections(full ? 0 : 1);
         if (i == 0 && log)
             data.DumpProjections();
         parts = data.BuildParts();
@@ -258,16 +260,27 @@ int32_t CQRXMatching::Iterate(const std::vector<CORVAObject*>& objects, float se
     return 0;
 }
 
+int32_t CQRXMatching::IterateToConvergence(CScanMatchingData& data, const std::vector<CORVAObject*>& objects,
+                                           float searchFactor, int32_t sampleSize, int32_t overlapMinimum, uint8_t log,
+                                           const PrecisionPreset& preset, int32_t fullPassPeriod,
+                                           std::vector<float>& values, int32_t& lastLevel1, float* transforms,
+                                           uint32_t& quality)
+{
+    ConvergenceStop stop(preset, log != 0);
+    return Iterate(data, objects, searchFactor, sampleSize, overlapMinimum, log, preset.total, stop, fullPassPeriod,
+                   &values, lastLevel1, transforms, quality);
+}
+
 int32_t CQRXMatching::MatchClouds(const std::vector<CORVAObject*>& objects, float searchFactor, int32_t sampleSize,
                                   int32_t precision, int32_t overlapMinimum, uint8_t log, float* transforms,
                                   uint32_t& quality)
 {
     const PrecisionPreset preset = GetPrecisionPreset(precision, static_cast<int32_t>(objects.size()));
-    ConvergenceStop stop(preset, log != 0);
+    CQRXMatchingData data;
     std::vector<float> values;
     int32_t lastLevel1 = -1;
-    const int32_t rc = Iterate(objects, searchFactor, sampleSize, overlapMinimum, log, preset.total, stop, &values,
-                               lastLevel1, transforms, quality);
+    const int32_t rc = IterateToConvergence(data, objects, searchFactor, sampleSize, overlapMinimum, log, preset, 0,
+                                            values, lastLevel1, transforms, quality);
     if (rc == 0)
         ShowConvergencePlots(values, lastLevel1);
     return rc;
@@ -277,10 +290,11 @@ int32_t CQRXMatching::MatchCloudsQuotientStop(const std::vector<CORVAObject*>& o
                                               int32_t sampleSize, int32_t iterationLimit, int32_t overlapMinimum,
                                               uint8_t log, float* transforms, uint32_t& quality)
 {
+    CQRXMatchingData data;
     QuotientStop stop(log != 0);
     int32_t lastLevel1 = -1;
-    return Iterate(objects, searchFactor, sampleSize, overlapMinimum, log, iterationLimit, stop, nullptr, lastLevel1,
-                   transforms, quality);
+    return Iterate(data, objects, searchFactor, sampleSize, overlapMinimum, log, iterationLimit, stop, 0, nullptr,
+                   lastLevel1, transforms, quality);
 }
 
 void CQRXMatching::ShowConvergencePlots(const std::vector<float>& values, int32_t lastLevel1)
@@ -344,17 +358,25 @@ int32_t CQRXMatching::MatchWithDialog(const std::vector<CORVAObject*>& objects)
         dlg.m_nSampleSize = SampleSizeForCloudCount(n);
         dlg.m_nPrecision = 6;
     }
+    return MatchInDialog(objects, dlg, [&](const CQRXMatchingDlg& d, float* transforms, uint32_t& quality) {
+        return MatchClouds(objects, d.m_fSearchRadius, d.m_nSampleSize, d.m_nPrecision, d.m_nOverlap, m_cLog,
+                           transforms, quality);
+    });
+}
+
+int32_t CQRXMatching::MatchInDialog(const std::vector<CORVAObject*>& objects, CQRXMatchingDlg& dlg,
+                                    const DialogMatch& match)
+{
     if (!dlg.DoModal())
         return NothingMatched;
 
     if (m_pDoc)
         m_pDoc->BeginUndoStep("Matching");
     orvena::platform::WaitCursor wait;
-    std::vector<float> transforms(12 * static_cast<size_t>(n));
+    std::vector<float> transforms(12 * objects.size());
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
     uint32_t quality = 0;
-    const int32_t rc = MatchClouds(objects, dlg.m_fSearchRadius, dlg.m_nSampleSize, dlg.m_nPrecision, dlg.m_nOverlap,
-                                   m_cLog, transforms.data(), quality);
+    const int32_t rc = match(dlg, transforms.data(), quality);
     if (rc != 0)
         return rc;
     if (m_pMonitor)

@@ -20,6 +20,7 @@
 // Lives on the caller's stack for one run; user-interface thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@
 
 class CORVAObject;
 class CObjPtCloud;
-class CQRXMatchingData;
+class CQRXMatchingDlg;
+class CScanMatchingData;
 
 class CQRXMatching : public CORVABase {
 public:
@@ -60,7 +62,7 @@ public:
                                     uint32_t& quality);
     // One adjustment of every part; meanDistance = the mean of the parts'
     // root-mean-square distances (mm). Returns 0.
-    int32_t AdjustParts(CQRXMatchingData& data, float& meanDistance, int32_t parts);
+    int32_t AdjustParts(CScanMatchingData& data, float& meanDistance, int32_t parts);
     // 0 .. 10; 9 never occurs.
     static uint32_t RateMatching(int32_t parts, float meanDistance);
     // Logs the two levels' stop tests.
@@ -87,13 +89,25 @@ public:
     // The stop test of a run's levels (CConvCheck or CMultiDiffCheck).
     class StopRule;
 
-private:
+protected:
+    // One matching with the dialog's four values; 0 or NothingMatched.
+    using DialogMatch = std::function<int32_t(const CQRXMatchingDlg& dlg, float* transforms, uint32_t& quality)>;
+    // Asks the parameters in the preset dialog, matches and replaces each
+    // point cloud by its matched copy in the undo step "Matching".
+    int32_t MatchInDialog(const std::vector<CORVAObject*>& objects, CQRXMatchingDlg& dlg, const DialogMatch& match);
+    // The iteration stopped by CConvCheck with the preset's two levels.
+    int32_t IterateToConvergence(CScanMatchingData& data, const std::vector<CORVAObject*>& objects, float searchFactor,
+                                 int32_t sampleSize, int32_t overlapMinimum, uint8_t log, const PrecisionPreset& preset,
+                                 int32_t fullPassPeriod, std::vector<float>& values, int32_t& lastLevel1,
+                                 float* transforms, uint32_t& quality);
     // The iteration shared by both stop tests; values (may be null) receives
     // the mean distance of every iteration, lastLevel1 the last iteration of
-    // level 1 (-1 while level 2 has not begun).
-    int32_t Iterate(const std::vector<CORVAObject*>& objects, float searchFactor, int32_t sampleSize,
-                    int32_t overlapMinimum, uint8_t log, int32_t total, StopRule& stop, std::vector<float>* values,
-                    int32_t& lastLevel1, float* transforms, uint32_t& quality);
+    // level 1 (-1 while level 2 has not begun). A full pair pass runs in
+    // iteration 0 and, with a period above 0, in every multiple of it.
+    int32_t Iterate(CScanMatchingData& data, const std::vector<CORVAObject*>& objects, float searchFactor,
+                    int32_t sampleSize, int32_t overlapMinimum, uint8_t log, int32_t total, StopRule& stop,
+                    int32_t fullPassPeriod, std::vector<float>* values, int32_t& lastLevel1, float* transforms,
+                    uint32_t& quality);
     void Log(const std::string& text) const;
     void LogAlways(const std::string& text) const;
     void SetStatusText(const std::string& text) const;

@@ -282,6 +282,8 @@ constexpr Entry kTable[] = {
     {33309, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Y axis\nY-Axis", "33309")},
     {33310, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Z axis\nZ-Axis", "33310")},
     {33340, QT_TRANSLATE_NOOP3("StringTable", "Meshes polygon\nMesh Polygon", "33340")},
+    {33392,
+     QT_TRANSLATE_NOOP3("StringTable", "Alings separately scanned stumps into global jaw\nJaw Align Scans", "33392")},
     {33434, QT_TRANSLATE_NOOP3("StringTable", "Fills small holes\nSmall Holes", "33434")},
     {33450, QT_TRANSLATE_NOOP3("StringTable", "Reduces noise and artifacts from point clouds\nReduce Noise", "33450")},
     {33479, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the millimetre grid\nDraw Grid", "33479")},

@@ -131,6 +131,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -509,6 +510,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The rotary matching of Velkor scans (33188) and its window "Matching der Rotationsscans" (368).
     scanners::RegisterVelkorMatchingCommands();
     dialogs::RegisterRotMatchingForm();
+    // The out-of-core module's "Filter Artefacts" (33236).
+    scanners::RegisterOutOfCoreFilterCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

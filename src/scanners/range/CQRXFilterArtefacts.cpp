@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -63,26 +64,44 @@ void FinishDestination(CObjPtCloud& destination, uint8_t hasNormals)
     destination.ComputeBoundingBox();
 }
 
+// A minimum normal dot product below this admits every normal.
+constexpr float kAnyNormal = -1.5f;
+
+bool AdmitsAnyNormal(float minDot) { return minDot < kAnyNormal; }
+
+// The normal test of a neighbour, written as the grid writes it.
+bool NormalAgrees(const CORVAPt& neighbour, const CORVAPt& reference, float minDot)
+{
+    return neighbour.nx * reference.nx + neighbour.ny * reference.ny + neighbour.nz * reference.nz >= minDot;
+}
+
 // One neighbour search: the list holds every source point within the radius
-// of the point (the point itself included), in the grid's visiting order.
-void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, std::vector<CORVAPt*>& out)
+// of the point (the point itself included), in the grid's visiting order;
+// with a normal rule only those whose normal · the point's normal is at
+// least minDot.
+void Neighbours(const CORVACloudGrid& grid, const CORVAPt& point, float radius, float minDot,
+                std::vector<CORVAPt*>& out)
 {
     out.clear();
-    grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
+    if (AdmitsAnyNormal(minDot))
+        grid.GetPointsInRadius(point.x, point.y, point.z, out, radius);
+    else
+        grid.GetPointsInRadiusWithNormal(point.x, point.y, point.z, point.nx, point.ny, point.nz, out, radius, minDot);
 }
 
 // Neighbour lists from a cloud's own point grid.
 class GridSearch {
 public:
     struct Scratch {};
-    explicit GridSearch(const CORVACloudGrid& grid) : m_grid(grid) {}
+    GridSearch(const CORVACloudGrid& grid, float minDot) : m_grid(grid), m_minDot(minDot) {}
     void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch&) const
     {
-        Neighbours(m_grid, point, radius, out);
+        Neighbours(m_grid, point, radius, m_minDot, out);
     }
 
 private:
     const CORVACloudGrid& m_grid;
+    float m_minDot;
 };
 
 // Neighbour searches of the clouds between the steps of the artefact chain.
@@ -94,7 +113,8 @@ private:
 // input's hits are mapped to the members and, where the caller's sums follow
 // the order, sorted into the order the member cloud's own grid (its box,
 // cells of `cell`) would give: cells by i, then j, then k, and within a cell
-// in cloud order.
+// in cloud order. A normal rule tests the members' own normals, which the
+// first step replaced.
 class ChainSearch {
 public:
     struct Key {
@@ -114,8 +134,8 @@ public:
     // `origin[i]` is the input index of point i of `points`; all of them
     // start as members.
     ChainSearch(const CORVACloudGrid& grid, const CObjPtCloud& input, std::vector<CORVAPt>& points,
-                const std::vector<int32_t>& origin)
-        : m_grid(grid), m_inputFirst(input.m_vPoints.data()), m_first(points.data()), m_origin(origin)
+                const std::vector<int32_t>& origin, float minDot)
+        : m_grid(grid), m_inputFirst(input.m_vPoints.data()), m_first(points.data()), m_origin(origin), m_minDot(minDot)
     {
         m_slot.assign(input.m_vPoints.size(), -1);
         for (size_t i = 0; i < origin.size(); ++i)
@@ -138,12 +158,12 @@ public:
     // The members within the radius of the point (itself included).
     void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch& scratch) const
     {
-        Neighbours(m_grid, point, radius, scratch.hits);
+        Neighbours(m_grid, point, radius, kAnyNormal - 1.0f, scratch.hits);
         out.clear();
         if (!m_ordered) {
             for (const CORVAPt* hit : scratch.hits) {
                 const int32_t index = Member(hit);
-                if (index >= 0)
+                if (index >= 0 && Agrees(index, point))
                     out.push_back(m_first + index);
             }
             return;
@@ -151,7 +171,7 @@ public:
         scratch.keys.clear();
         for (const CORVAPt* hit : scratch.hits) {
             const int32_t index = Member(hit);
-            if (index >= 0)
+            if (index >= 0 && Agrees(index, point))
                 scratch.keys.push_back(Key{{Cell(hit->x, 0), Cell(hit->y, 1), Cell(hit->z, 2)}, index});
         }
         std::sort(scratch.keys.begin(), scratch.keys.end());
@@ -165,7 +185,7 @@ public:
     const CORVAPt* Nearest(int32_t index, float maxDistance, Scratch& scratch) const
     {
         const CORVAPt& self = m_first[index];
-        Neighbours(m_grid, self, maxDistance, scratch.hits);
+        Neighbours(m_grid, self, maxDistance, kAnyNormal - 1.0f, scratch.hits);
         const CORVAPt* best = nullptr;
         float bestD2 = 0.0f;
         for (const CORVAPt* hit : scratch.hits) {
@@ -184,6 +204,11 @@ public:
 private:
     int32_t Member(const CORVAPt* hit) const { return m_slot[static_cast<size_t>(hit - m_inputFirst)]; }
 
+    bool Agrees(int32_t member, const CORVAPt& reference) const
+    {
+        return AdmitsAnyNormal(m_minDot) || NormalAgrees(m_first[member], reference, m_minDot);
+    }
+
     // The grid's cell coordinate of a position inside the box, in single
     // precision as the grid computes it.
     int32_t Cell(float v, int axis) const { return static_cast<int32_t>(std::floor((v - m_box[2 * axis]) / m_cell)); }
@@ -193,6 +218,7 @@ private:
     CORVAPt* m_first;
     const std::vector<int32_t>& m_origin;
     std::vector<int32_t> m_slot;   // per input point: its index among the points while a member, else -1
+    float m_minDot;
     bool m_ordered = false;
     float m_box[6] = {0, 0, 0, 0, 0, 0};
     float m_cell = 1.0f;
@@ -354,7 +380,8 @@ void FilterWithSearch(const Search& search, const CObjPtCloud& source, CObjPtClo
 // source and destination are one cloud or the grid cannot be built; a source
 // without spacing gives an empty result.
 template <class State, class Visit, class Pass>
-int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, Visit& visit, const Pass* pass)
+int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNormals, float minDot, Visit& visit,
+                   const Pass* pass)
 {
     if (&source == &destination)
         return CQRXFilterArtefacts::Failed;
@@ -366,7 +393,7 @@ int RunPointFilter(CObjPtCloud& source, CObjPtCloud& destination, uint8_t hasNor
         FinishDestination(destination, hasNormals);
         return CQRXFilterArtefacts::Ok;
     }
-    FilterWithSearch<State>(GridSearch(*grid), source, destination, hasNormals, visit, pass);
+    FilterWithSearch<State>(GridSearch(*grid, minDot), source, destination, hasNormals, visit, pass);
     return CQRXFilterArtefacts::Ok;
 }
 
@@ -544,16 +571,18 @@ private:
     std::vector<std::atomic<int32_t>> m_parent;
 };
 
-// The part with the most points (the one found first among equal sizes) of
-// the parts the forest gave: whether point i belongs to it, and the number
-// of parts.
-std::vector<uint8_t> PartOfMost(const std::vector<int32_t>& roots, int& parts)
+// The kept parts of the parts the forest gave (whether point i belongs to
+// one), logged: without a minimum the part with the most points (the one
+// found first among equal sizes); with one every part of at least that many
+// points, a negative minimum standing for the largest size. The parts are
+// numbered by their roots, that is by their first points.
+std::vector<uint8_t> KeptParts(const std::vector<int32_t>& roots, std::optional<int> minimum, CORVAMonitor& monitor)
 {
     const size_t n = roots.size();
     std::vector<int32_t> sizes(n, 0);
     for (const int32_t root : roots)
         ++sizes[static_cast<size_t>(root)];
-    parts = 0;
+    int parts = 0;
     size_t largest = 0;
     for (size_t i = 0; i < n; ++i) {
         if (roots[i] != static_cast<int32_t>(i))
@@ -563,9 +592,27 @@ std::vector<uint8_t> PartOfMost(const std::vector<int32_t>& roots, int& parts)
             largest = i;
         ++parts;
     }
+    monitor.LogFormat("Result: %d parts\n", parts);
+    std::vector<uint8_t> keepRoot(n, 0);
+    if (!minimum) {
+        if (n > 0)
+            keepRoot[largest] = 1;
+    } else {
+        const int64_t least = *minimum < 0 ? (n > 0 ? sizes[largest] : 0) : *minimum;
+        int part = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (roots[i] != static_cast<int32_t>(i))
+                continue;
+            if (sizes[i] >= least) {
+                keepRoot[i] = 1;
+                monitor.LogFormat("Keeping part %d (%d points)\n", part, sizes[i]);
+            }
+            ++part;
+        }
+    }
     std::vector<uint8_t> in(n, 0);
     for (size_t i = 0; i < n; ++i)
-        in[i] = roots[i] == static_cast<int32_t>(largest) ? 1 : 0;
+        in[i] = keepRoot[static_cast<size_t>(roots[i])];
     return in;
 }
 
@@ -613,10 +660,10 @@ public:
     // `points` holds the first step's visit of every input point, in input
     // order; the ones it kept (`kept[i]`) are the first members.
     ArtefactChain(const CObjPtCloud& input, const CORVACloudGrid& grid, CObjPtCloud& points,
-                  const std::vector<uint8_t>& kept)
+                  const std::vector<uint8_t>& kept, float minDot)
         : m_points(points.m_vPoints),
           m_origin(Identity(m_points.size())),
-          m_search(grid, input, points.m_vPoints, m_origin)
+          m_search(grid, input, points.m_vPoints, m_origin, minDot)
     {
         m_members.reserve(m_points.size());
         for (size_t i = 0; i < m_points.size(); ++i) {
@@ -670,10 +717,12 @@ public:
         Keep([&stays](int32_t m, size_t) { return stays[static_cast<size_t>(m)] != 0; });
     }
 
-    // KeepLargestPart on the members, radius in their average point
-    // distances.
-    void LargestPart(CORVAMonitor& monitor, float radiusFactor)
+    // SplitParts on the members, radius in their average point distances.
+    void Parts(CORVAMonitor& monitor, float radiusFactor, std::optional<int> minimum)
     {
+        std::optional<ScopedStopwatch> watch;
+        if (minimum)
+            watch.emplace(&monitor, "Splitting");
         const float avg = Spacing();
         if (!HasSpacing(avg)) {
             DropAll();
@@ -688,9 +737,7 @@ public:
         const auto index = [&](const CORVAPt* q) { return position[static_cast<size_t>(q - first)]; };
         const std::vector<int32_t> roots = PartForest().Split(m_search, m_members.size(), point, index,
                                                               radiusFactor * avg);
-        int parts = 0;
-        const std::vector<uint8_t> in = PartOfMost(roots, parts);
-        monitor.LogFormat("Result: %d parts\n", parts);
+        const std::vector<uint8_t> in = KeptParts(roots, minimum, monitor);
         Keep([&in](int32_t, size_t k) { return in[k] != 0; });
     }
 
@@ -701,13 +748,13 @@ public:
     // normals agree with that grid's only up to the rounding of the sums.
     // (The quadric steps keep the own grid's order: their limits decide
     // which points stay.)
-    void Normals(const CORVAMathCore& math, CObjPtCloud& destination, float radiusFactor)
+    void Normals(const CORVAMathCore& math, CObjPtCloud& destination, float radiusFactor, int minimum)
     {
         const float avg = Spacing();
         if (HasSpacing(avg)) {
             m_search.Unordered();
             using Thread = ThreadState<NoState, ChainSearch>;
-            auto visit = NormalsVisit(math, radiusFactor * avg, 6);
+            auto visit = NormalsVisit(math, radiusFactor * avg, minimum);
             auto bound = BindSearch<NoState>(m_search, visit);
             const auto from = [this](int j) -> const CORVAPt& { return *m_members[static_cast<size_t>(j)]; };
             FilterPoints<Thread>(m_members.size(), from, destination, bound);
@@ -774,7 +821,9 @@ private:
 
 }   // namespace
 
-CQRXFilterArtefacts::CQRXFilterArtefacts() {}
+CQRXFilterArtefacts::CQRXFilterArtefacts() : m_fNeighbourMinDot(kAnyNormal - 1.0f) {}
+
+CQRXFilterArtefacts::CQRXFilterArtefacts(float neighbourMinDot) : m_fNeighbourMinDot(neighbourMinDot) {}
 
 CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 
@@ -783,7 +832,8 @@ CQRXFilterArtefacts::~CQRXFilterArtefacts() {}
 int CQRXFilterArtefacts::SmoothCloudNormals(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum)
 {
     auto visit = NormalsVisit(*m_pMathCore, radius, minimum);
-    return RunPointFilter<NoState>(source, destination, 1, visit, static_cast<const PassUnchanged*>(nullptr));
+    return RunPointFilter<NoState>(source, destination, 1, m_fNeighbourMinDot, visit,
+                                   static_cast<const PassUnchanged*>(nullptr));
 }
 
 int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& destination, float radius, int minimum,
@@ -791,7 +841,7 @@ int CQRXFilterArtefacts::QuadricFilterCloud(CObjPtCloud& source, CObjPtCloud& de
 {
     auto visit = QuadricVisit(*this, radius, minimum, limit);
     const QuadricPass pass{limit};
-    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, visit, &pass);
+    return RunPointFilter<QuadricState>(source, destination, source.m_bHasNormals, m_fNeighbourMinDot, visit, &pass);
 }
 
 int CQRXFilterArtefacts::QuadricCheckPoint(const std::vector<CORVAPt*>& neighbours, CORVAPt& point, float limit)
@@ -812,7 +862,7 @@ int CQRXFilterArtefacts::SmoothBorderCloud(CObjPtCloud& source, CObjPtCloud& des
         return true;
     };
     const PassUnchanged pass;
-    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, visit, &pass);
+    return RunPointFilter<NoState>(source, destination, source.m_bHasNormals, m_fNeighbourMinDot, visit, &pass);
 }
 
 int CQRXFilterArtefacts::MovePointToNeighbourhood(const std::vector<CORVAPt*>& neighbours, CORVAPt& point,
@@ -869,6 +919,13 @@ int CQRXFilterArtefacts::WeightedCentroidAndNormal(const std::vector<CORVAPt*>& 
 int CQRXFilterArtefacts::GrowPart(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels,
                                   int label, std::vector<CORVAPt*>& stack, float radius)
 {
+    return GrowPartNearPlane(scratch, cloud, labels, label, stack, radius, std::numeric_limits<float>::infinity());
+}
+
+int CQRXFilterArtefacts::GrowPartNearPlane(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels,
+                                           int label, std::vector<CORVAPt*>& stack, float radius, float planeDistance)
+{
+    const bool anyDistance = std::isinf(planeDistance) && planeDistance > 0.0f;
     CORVACloudGrid* grid = nullptr;
     SourceGrid(cloud, grid);
     CORVAPt* const first = cloud.m_vPoints.data();
@@ -879,10 +936,15 @@ int CQRXFilterArtefacts::GrowPart(std::vector<CORVAPt*>& scratch, CObjPtCloud& c
         ++popped;
         if (!grid)
             continue;
-        Neighbours(*grid, *point, radius, scratch);
+        Neighbours(*grid, *point, radius, m_fNeighbourMinDot, scratch);
+        const float origin[3] = {point->x, point->y, point->z};
+        const float normal[3] = {point->nx, point->ny, point->nz};
         for (CORVAPt* neighbour : scratch) {
             int& mark = labels[static_cast<size_t>(neighbour - first)];
-            if (mark < 0) {
+            if (mark >= 0)
+                continue;
+            const float at[3] = {neighbour->x, neighbour->y, neighbour->z};
+            if (anyDistance || std::fabs(m_pMathCore->DistancePointPlane(at, origin, normal)) <= planeDistance) {
                 mark = label;
                 stack.push_back(neighbour);
             }
@@ -893,6 +955,15 @@ int CQRXFilterArtefacts::GrowPart(std::vector<CORVAPt*>& scratch, CObjPtCloud& c
 
 int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& destination, float radius)
 {
+    return SplitParts(source, destination, radius, std::nullopt);
+}
+
+int CQRXFilterArtefacts::SplitParts(CObjPtCloud& source, CObjPtCloud& destination, float radius,
+                                    std::optional<int> minimum)
+{
+    std::optional<ScopedStopwatch> watch;
+    if (minimum)
+        watch.emplace(m_pMonitor, "Splitting");
     if (&source == &destination)
         return Failed;
     CORVACloudGrid* grid = nullptr;
@@ -904,10 +975,9 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
         const CORVAPt* const first = points.data();
         const auto point = [&points](int32_t i) -> const CORVAPt& { return points[static_cast<size_t>(i)]; };
         const auto index = [first](const CORVAPt* q) { return static_cast<int32_t>(q - first); };
-        const std::vector<int32_t> roots = PartForest().Split(GridSearch(*grid), points.size(), point, index, radius);
-        int parts = 0;
-        const std::vector<uint8_t> in = PartOfMost(roots, parts);
-        m_pMonitor->LogFormat("Result: %d parts\n", parts);
+        const std::vector<int32_t> roots = PartForest().Split(GridSearch(*grid, m_fNeighbourMinDot), points.size(),
+                                                              point, index, radius);
+        const std::vector<uint8_t> in = KeptParts(roots, minimum, *m_pMonitor);
         destination.m_vPoints.reserve(destination.m_vPoints.size() +
                                       static_cast<size_t>(std::count(in.begin(), in.end(), uint8_t{1})));
         for (size_t i = 0; i < points.size(); ++i)
@@ -921,6 +991,11 @@ int CQRXFilterArtefacts::KeepLargestPart(CObjPtCloud& source, CObjPtCloud& desti
 // ---- filter chains ---------------------------------------------------------------
 
 int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& destination)
+{
+    return RunArtefactChain(source, destination, ChainSteps{6.0f, 6, 2.0f, std::nullopt});
+}
+
+int CQRXFilterArtefacts::RunArtefactChain(CObjPtCloud& source, CObjPtCloud& destination, const ChainSteps& steps)
 {
     if (&source == &destination)
         return Failed;
@@ -939,8 +1014,9 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     // The first step's normals, each point visited in its own slot of
     // `first`; the later steps only drop points, so they run on members of
     // these slots, and the source's grid serves all of them.
-    auto normals = NormalsVisit(*m_pMathCore, 6.0f * source.GetAveragePointDistanceKeepingGrids(), 6);
-    const GridSearch search(*grid);
+    auto normals = NormalsVisit(*m_pMathCore, steps.normalsRadius * source.GetAveragePointDistanceKeepingGrids(),
+                                steps.normalsMinimum);
+    const GridSearch search(*grid, m_fNeighbourMinDot);
     auto bound = BindSearch<NoState>(search, normals);
     const std::vector<CORVAPt>& points = source.m_vPoints;
     const auto from = [&points](int j) -> const CORVAPt& { return points[static_cast<size_t>(j)]; };
@@ -949,13 +1025,13 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
         VisitInParallel<ThreadState<NoState, GridSearch>>(points.size(), first.m_vPoints.data(), from, bound);
     FinishDestination(first, 1);
     if (ArtefactChain::Covers(*grid, first)) {
-        ArtefactChain chain(source, *grid, first, kept);
+        ArtefactChain chain(source, *grid, first, kept, m_fNeighbourMinDot);
         chain.Quadric(*this, 6.0f, 3.0f);
-        chain.LargestPart(*m_pMonitor, 2.0f);
+        chain.Parts(*m_pMonitor, steps.partRadius, steps.partMinimum);
         chain.Quadric(*this, 4.0f, 2.0f);
         chain.Quadric(*this, 3.0f, 1.0f);
         chain.Quadric(*this, 2.0f, 0.5f);
-        chain.Normals(*m_pMathCore, destination, 6.0f);
+        chain.Normals(*m_pMathCore, destination, steps.normalsRadius, steps.normalsMinimum);
         return Ok;
     }
     // Points outside the source's stored box: each step on its own cloud.
@@ -969,7 +1045,8 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     if (QuadricFilterCloud(first, second, 6.0f * avg, 6, 3.0f * avg) < 0)
         return Failed;
     first.Clear();
-    if (KeepLargestPart(second, first, 2.0f * second.GetAveragePointDistanceKeepingGrids()) < 0)
+    if (SplitParts(second, first, steps.partRadius * second.GetAveragePointDistanceKeepingGrids(), steps.partMinimum) <
+        0)
         return Failed;
     second.Clear();
     avg = first.GetAveragePointDistanceKeepingGrids();
@@ -983,7 +1060,8 @@ int CQRXFilterArtefacts::FilterCloudArtefacts(CObjPtCloud& source, CObjPtCloud& 
     avg = first.GetAveragePointDistanceKeepingGrids();
     if (QuadricFilterCloud(first, second, 2.0f * avg, 6, 0.5f * avg) < 0)
         return Failed;
-    if (SmoothCloudNormals(second, destination, 6.0f * second.GetAveragePointDistanceKeepingGrids(), 6) < 0)
+    if (SmoothCloudNormals(second, destination, steps.normalsRadius * second.GetAveragePointDistanceKeepingGrids(),
+                           steps.normalsMinimum) < 0)
         return Failed;
     return Ok;
 }

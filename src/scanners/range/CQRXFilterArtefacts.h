@@ -27,6 +27,7 @@
 // order. One call at a time per object.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -152,6 +153,11 @@ protected:
     // `planeDistance` (infinite: no limit).
     int GrowPartNearPlane(std::vector<CORVAPt*>& scratch, CObjPtCloud& cloud, std::vector<int>& labels, int label,
                           std::vector<CORVAPt*>& stack, float radius, float planeDistance);
+
+    // The frame of "Filter Artefacts" (33175) around another filter from a
+    // selected cloud into its replacement.
+    void RunFilterArtefactsCommand(const std::vector<CORVAObject*>& selection,
+                                   const std::function<int(CObjPtCloud& source, CObjPtCloud& destination)>& filter);
 
 private:
     // Below -1: every point within the radius is a neighbour.

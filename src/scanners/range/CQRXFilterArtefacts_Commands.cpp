@@ -105,9 +105,18 @@ bool AskQuadricParameters(const CQRXFilterArtefacts& owner, CQRXQuadFilterDlg& d
 
 void CQRXFilterArtefacts::FilterArtefacts(const std::vector<CORVAObject*>& selection)
 {
+    RunFilterArtefactsCommand(selection, [this](CObjPtCloud& source, CObjPtCloud& destination) {
+        return FilterCloudArtefacts(source, destination);
+    });
+}
+
+void CQRXFilterArtefacts::RunFilterArtefactsCommand(
+    const std::vector<CORVAObject*>& selection,
+    const std::function<int(CObjPtCloud& source, CObjPtCloud& destination)>& filter)
+{
     RunFilterCommand(*this, FilterArtefactsTexts, false, selection,
-                     [this](CObjPtCloud& source, CObjPtCloud& destination, float) {
-                         return FilterCloudArtefacts(source, destination);
+                     [&filter](CObjPtCloud& source, CObjPtCloud& destination, float) {
+                         return filter(source, destination);
                      });
 }
 

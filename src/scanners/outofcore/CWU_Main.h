@@ -39,8 +39,6 @@ public:
     static constexpr int32_t MatchSampleSize = 200;
     static constexpr int32_t MatchPrecision = 4;
     static constexpr int32_t MatchOverlapMinimum = 5;
-    // Stump gathering radius of the jaw alignment, mm.
-    static constexpr float StumpRadius = 15.0f;
 
     CWU_Main();
     ~CWU_Main() override;
@@ -83,4 +81,9 @@ public:
     // Scratch of the pipeline; empty between calls.
     CORVAPixelArray m_PixelArray;
     CObjPtCloud m_Cloud;
+
+private:
+    // Matches the scans with the pipeline's parameters and moves them; the
+    // scans are unmoved when the matcher fails (-1).
+    int MatchAndMove(const std::vector<CObjPtCloud*>& scans, uint32_t& quality);
 };

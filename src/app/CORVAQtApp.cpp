@@ -131,6 +131,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
@@ -512,6 +513,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterRotMatchingForm();
     // The out-of-core module's "Filter Artefacts" (33236).
     scanners::RegisterOutOfCoreFilterCommands();
+    // The out-of-core pipeline: "Matching" (33213), "Jaw Alignment" (33391) and
+    // the patch stitching's matching and merge.
+    scanners::RegisterOutOfCoreCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

@@ -11,13 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
 #include "mesh/repair/CORVAStitchPatches2.h"
 #include "mesh/repair/OutOfCoreMerging.h"
+#include "mesh/repair/StitchDialogs.h"
 #include "mesh/repair/StitchSheet.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/DialogModel.h"
 #include "scanners/outofcore/OutOfCoreCommands.h"
 #include "support/MonitorCapture.h"
 
@@ -27,10 +33,9 @@ using namespace orvena::test::stitch;
 
 // A disc of points in the sheet's plane on a 0.4 mm grid, normals +z, full
 // weight.
-CObjPtCloud PatchAt(float cx, float cy)
+CObjPtCloud PatchAt(float cx, float cy, float radius = 4.2f)
 {
     constexpr float spacing = 0.4f;
-    constexpr float radius = 4.2f;
     CObjPtCloud patch;
     const int n = static_cast<int>(radius / spacing);
     for (int j = -n; j <= n; ++j)
@@ -101,6 +106,40 @@ TEST_F(CWU_MainStitchTest, ThreePatchesCloseTheOpeningThroughThePipeline)
     // The pipeline ran with the log switched off.
     EXPECT_FALSE(capture.Contains("*** ExecuteMatching ***"));
     EXPECT_FALSE(capture.Contains("*** Merging:"));
+}
+
+// "Stich Patches" through the dispatcher: the sheet, then its one patch
+// (taken at once), stitched into one mesh in the place of both; Undo brings
+// them back.
+TEST_F(CWU_MainStitchTest, TheCommandStitchesThroughThePipelineAndUndoes)
+{
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    const int kod = CORVAApp::GetCurrent()->m_Settings.m_nKOD;
+    CORVAApp::GetCurrent()->m_Settings.m_nKOD = 0;
+    auto* mesh = new CObjTriMesh(SheetWithOpening());
+    doc.AddObject(nullptr, mesh, 0);
+    mesh->SetName("Scan");
+    auto* patch = new CObjPtCloud(PatchAt(0.0f, 0.0f, 5.6f));
+    doc.AddObject(nullptr, patch, 0);
+
+    capture.services.ui.ExpectDialog(CStitchPatchDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
+    doc.m_nCommandId = orvena::document::cmd::StitchPatches;
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({mesh});
+    DispatchCommand(&doc);
+    EXPECT_TRUE(capture.services.ui.Done());
+
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    auto* result = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetLast());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetStatus(), "Stitched");
+    EXPECT_GT(result->GetNumTriangles(), mesh->GetNumTriangles());
+    for (const auto& [a, b] : BorderEdges(*result))
+        EXPECT_TRUE(OnRim(result->m_vPoints[a]) && OnRim(result->m_vPoints[b]));
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
+    CORVAApp::GetCurrent()->m_Settings.m_nKOD = kod;
 }
 
 }   // namespace

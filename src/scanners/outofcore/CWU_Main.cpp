@@ -141,7 +141,8 @@ int CWU_Main::MergeFilterSample(const std::vector<CObjPtCloud*>& scans, CObjPtCl
     Status(*this, "Merging scans...");
     if (tools.DoMergeScansEx(scans, a, mergeRadius, 3.0f * mergeRadius) != 0)
         return Failed;
-    CORVAMemory("after merging").Checkpoint("after merging");
+    CORVAMemory memory("MergeFilterSample");
+    memory.Checkpoint("after merging");
     if (m_pMonitor) {
         m_pMonitor->LogFormat("Merge radius: %f\n", mergeRadius);
         m_pMonitor->LogFormat("Merged cloud contains %d points\n\n", a.GetNumPoints());

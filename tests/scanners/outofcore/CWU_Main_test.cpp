@@ -80,6 +80,13 @@ protected:
         return out;
     }
 
+    // The one object of that status when it is a point cloud, else null.
+    CObjPtCloud* OnlyCloudWithStatus(const std::string& status) const
+    {
+        const std::vector<CORVAObject*> found = WithStatus(status);
+        return found.size() == 1 ? dynamic_cast<CObjPtCloud*>(found.front()) : nullptr;
+    }
+
     CWU_Main& Main()
     {
         pipeline.m_pDoc = &doc;
@@ -173,9 +180,7 @@ TEST_F(CWU_MainTest, MatchingReplacesTheScansByOneMatchedCloudForGood)
     Run(orvena::scanners::cmd::MatchOutOfCoreScans, scans);
 
     ASSERT_EQ(Count(), 1);
-    const std::vector<CORVAObject*> matched = WithStatus("Matched");
-    ASSERT_EQ(matched.size(), 1u);
-    auto* cloud = dynamic_cast<CObjPtCloud*>(matched.front());
+    CObjPtCloud* cloud = OnlyCloudWithStatus("Matched");
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->GetName(), "scan0");
     EXPECT_GT(cloud->GetNumPoints(), 500);

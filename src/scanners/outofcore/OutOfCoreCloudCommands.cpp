@@ -1,0 +1,7 @@
+#include "scanners/outofcore/OutOfCoreCloudCommands.h"
+
+namespace orvena::scanners {
+
+void RegisterOutOfCoreCloudCommands() {}
+
+}   // namespace orvena::scanners

@@ -255,4 +255,17 @@ TEST_F(CWU_MainTest, JawAlignmentThatCannotRunLeavesTheDocument)
     EXPECT_TRUE(log.Contains("*** ExecuteJawAlignment ***\nReal MergeRadius: 0.25000\niSmoothing: 2\n"));
 }
 
+// The first stage gathers the stump scans, the jaw scans left out: a single
+// candidate is taken at once and the second stage asks for the file.
+TEST_F(CWU_MainTest, JawAlignmentGathersTheStumpScansWithoutTheJawScans)
+{
+    CObjPtCloud* jaw = Add(BumpyPatch(-6.0f, -4.0f, 8.0f, 0.25f), "jaw");
+    CObjPtCloud* stump = Add(BumpyPatch(-2.0f, -4.0f, 8.0f, 0.25f), "stump");
+    log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{});
+    Run(orvena::scanners::cmd::AlignStumpsIntoJaw, {jaw});
+    EXPECT_TRUE(log.services.ui.FileDialogsDone());
+    EXPECT_EQ(doc.m_Selection2, std::vector<CORVAObject*>{stump});
+    EXPECT_EQ(Count(), 2);
+}
+
 }   // namespace

@@ -133,6 +133,7 @@
 #include "scanners/intraoral/ScanSimCommands.h"
 #include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
+#include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -516,6 +517,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The out-of-core pipeline: "Matching" (33213), "Jaw Alignment" (33391) and
     // the patch stitching's matching and merge.
     scanners::RegisterOutOfCoreCommands();
+    // The jaw alignment of separately scanned stumps (33392).
+    scanners::RegisterOutOfCoreJawAlignCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

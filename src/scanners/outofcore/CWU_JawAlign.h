@@ -24,8 +24,7 @@
 // made by AlignJaw carry -1 there.
 //
 // Results: 0, or -1 (Failed); RegisterStump passes on the registration's
-// negative code. Every operation leaves its inputs as they were on failure,
-// except the clouds that MatchScans and AlignJaw are documented to move.
+// negative code.
 //
 // Stack object per command; no state between calls; user-interface thread.
 
@@ -91,7 +90,8 @@ public:
     int32_t FindTopPoint(CObjPtCloud& cloud, float x, float y, float* point, float* direction);
     // Moves the stump onto the jaw: angle tests about the jaw direction
     // through the top points, then a two-level best fit. 0, or the failing
-    // registration's code with the stump unmoved.
+    // registration's code (when the best fit fails the stump stays where
+    // the angle tests put it).
     int32_t RegisterStump(CObjPtCloud& jaw, CObjPtCloud& stump, const float* jawTop, const float* stumpTop,
                           const float* jawDirection, const float* stumpDirection);
 };

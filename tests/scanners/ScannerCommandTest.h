@@ -14,6 +14,8 @@
 #include "document/CORVADispatcher.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "platform/DialogModel.h"
+#include "platform/StandardDialogs.h"
 #include "support/MonitorCapture.h"
 
 namespace orvena::test {
@@ -64,6 +66,35 @@ protected:
         for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
             ++n;
         return n;
+    }
+
+    // The next one-value dialog answered with the value and keep flag,
+    // after checking its texts and preset.
+    void Answer(const std::string& caption, const std::string& label, const std::string& unit, float preset,
+                float value, bool keep)
+    {
+        namespace pdlg = orvena::platform::dlg;
+        log.services.ui.ExpectDialog(pdlg::SingleParamTemplate, [=](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.Title(), caption);
+            EXPECT_EQ(m.Field(pdlg::SingleParamValue).label, label);
+            EXPECT_EQ(m.GetText(pdlg::SingleParamUnit), unit);
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(pdlg::SingleParamValue)), preset);
+            m.SetFloat(pdlg::SingleParamValue, value);
+            m.SetBool(pdlg::SingleParamKeepOldData, keep);
+            return true;
+        });
+    }
+
+    void Cancel(int templateId)
+    {
+        log.services.ui.ExpectDialog(templateId, [](orvena::platform::DialogModel&) { return false; });
+    }
+
+    // The command ended with the status "Ready".
+    void ExpectReady()
+    {
+        ASSERT_FALSE(log.services.status.Texts(0).empty());
+        EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
     }
 
     MonitorCapture log;

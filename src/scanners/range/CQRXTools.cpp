@@ -42,7 +42,35 @@ float SpacingOf(CObjPtCloud& cloud)
     return a > 0.0f && std::isfinite(a) ? a : 0.0f;
 }
 
-// The neighbours within a radius of every point of a cloud, as indices into
+// One neighbourhood query on a cloud grid: all points within the radius, those
+// of them whose normal passes the normal test, or those of the normal
+// cylinder of half-length `halfLength` (normal test included).
+struct NeighbourQuery {
+    enum class Kind { Radius, RadiusAndNormal, NormalCylinder };
+    Kind kind = Kind::Radius;
+    float radius = 0.0f;
+    float halfLength = 0.0f;
+    float minDot = 0.0f;
+
+    void operator()(const CORVACloudGrid& grid, const CORVAPt& p, std::vector<CORVAPt*>& found,
+                    std::vector<int32_t>& indices) const
+    {
+        switch (kind) {
+        case Kind::Radius:
+            grid.GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            break;
+        case Kind::RadiusAndNormal:
+            grid.GetPointsInRadiusWithNormal(p.x, p.y, p.z, p.nx, p.ny, p.nz, found, radius, minDot);
+            break;
+        case Kind::NormalCylinder:
+            indices.clear();
+            grid.GetPointsInNormalCylinder(p, indices, found, radius, halfLength, minDot);
+            break;
+        }
+    }
+};
+
+// The neighbours of every point of a cloud by a query, as indices into
 // its points in the grid's visiting order: point i owns entries
 // index[first[i]] .. index[first[i + 1] - 1]. The searches run in parallel,
 // each thread on a contiguous block, and are joined in block order, so the
@@ -55,7 +83,8 @@ struct NeighbourLists {
     const int32_t* Begin(int i) const { return index.data() + first[static_cast<size_t>(i)]; }
 };
 
-NeighbourLists FindNeighbours(CObjPtCloud& cloud, const CORVACloudGrid& grid, float radius, int reservePerPoint)
+NeighbourLists FindNeighbours(CObjPtCloud& cloud, const CORVACloudGrid& grid, const NeighbourQuery& query,
+                              int reservePerPoint)
 {
     const int n = cloud.GetNumPoints();
     const CORVAPt* base = cloud.m_vPoints.data();
@@ -73,11 +102,12 @@ NeighbourLists FindNeighbours(CObjPtCloud& cloud, const CORVACloudGrid& grid, fl
         std::vector<int32_t>& mine = parts[static_cast<size_t>(t)];
         mine.reserve(static_cast<size_t>(hi - lo) * static_cast<size_t>(reservePerPoint));
         std::vector<CORVAPt*> found;
+        std::vector<int32_t> indices;
         found.reserve(64);
+        indices.reserve(64);
         for (int i = lo; i < hi; ++i) {
-            const CORVAPt& p = base[i];
             found.clear();
-            grid.GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            query(grid, base[i], found, indices);
             lists.first[static_cast<size_t>(i) + 1] = static_cast<int64_t>(found.size());
             for (const CORVAPt* q : found)
                 mine.push_back(static_cast<int32_t>(q - base));
@@ -145,13 +175,13 @@ bool AverageNeighbourhood(const CORVAMathCore& math, At&& at, size_t count, bool
 // point and marks them. The neighbourhoods are searched in parallel up
 // front; the marking is sequential in point order as the scheme demands,
 // and the averages of the seeds are again independent of each other.
-void SeedAndMark(const CORVAMathCore& math, CObjPtCloud& cloud, float spacing, float radius, bool weighted,
-                 CObjPtCloud& output)
+void SeedAndMark(const CORVAMathCore& math, CObjPtCloud& cloud, float cellSize, const NeighbourQuery& query,
+                 bool weighted, CObjPtCloud& output)
 {
-    const CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * spacing);
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(cellSize);
     if (!grid)
         return;
-    const NeighbourLists lists = FindNeighbours(cloud, *grid, radius, 4);
+    const NeighbourLists lists = FindNeighbours(cloud, *grid, query, 4);
     const int n = cloud.GetNumPoints();
     std::vector<uint8_t> visited(static_cast<size_t>(n), 0);
     std::vector<int32_t> seeds;
@@ -185,6 +215,34 @@ void SeedAndMark(const CORVAMathCore& math, CObjPtCloud& cloud, float spacing, f
 // Radius searches take a radius below 0 (or not a number) as 0, so that a
 // point always finds itself.
 float SearchRadius(float radius) { return radius >= 0.0f ? radius : 0.0f; }
+
+NeighbourQuery RadiusQuery(float radius, bool normalTest, float minDot)
+{
+    NeighbourQuery query;
+    query.kind = normalTest ? NeighbourQuery::Kind::RadiusAndNormal : NeighbourQuery::Kind::Radius;
+    query.radius = SearchRadius(radius);
+    query.minDot = minDot;
+    return query;
+}
+
+// All points of all clouds in list order as one working cloud; whether any
+// of them has normals.
+uint8_t JoinClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& joined)
+{
+    size_t total = 0;
+    uint8_t normals = 0;
+    for (const CObjPtCloud* cloud : clouds)
+        if (cloud) {
+            total += cloud->m_vPoints.size();
+            normals |= cloud->m_bHasNormals;
+        }
+    joined.m_vPoints.reserve(total);
+    for (const CObjPtCloud* cloud : clouds)
+        if (cloud)
+            joined.m_vPoints.insert(joined.m_vPoints.end(), cloud->m_vPoints.begin(), cloud->m_vPoints.end());
+    joined.ComputeBoundingBox();
+    return normals;
+}
 
 // Occupied cells of every window of the raster through a summed-area table:
 // the number of non-empty cells that GetPointsInWindow lists, without
@@ -330,23 +388,47 @@ int CQRXTools::SegmentCloud(CObjPtCloud& input, CObjPtCloud& output, float botto
 
 int CQRXTools::MergeClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius)
 {
+    return MergeCloudsBy(clouds, output, radius, NeighbourTest::None);
+}
+
+int CQRXTools::MergeCloudsBy(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius,
+                             NeighbourTest test)
+{
     CObjPtCloud scratch;
-    size_t total = 0;
-    uint8_t normals = 0;
-    for (const CObjPtCloud* cloud : clouds)
-        if (cloud) {
-            total += cloud->m_vPoints.size();
-            normals |= cloud->m_bHasNormals;
-        }
-    scratch.m_vPoints.reserve(total);
-    for (const CObjPtCloud* cloud : clouds)
-        if (cloud)
-            scratch.m_vPoints.insert(scratch.m_vPoints.end(), cloud->m_vPoints.begin(), cloud->m_vPoints.end());
-    scratch.ComputeBoundingBox();
+    const uint8_t normals = JoinClouds(clouds, scratch);
     const float spacing = SpacingOf(scratch);
     output.ReservePoints(kMergeReserve);
     if (spacing > 0.0f)
-        SeedAndMark(m_MathCore, scratch, spacing, SearchRadius(radius), true, output);
+        SeedAndMark(m_MathCore, scratch, 3.0f * spacing,
+                    RadiusQuery(radius, test == NeighbourTest::Normal, NormalTestMinDot), true, output);
+    output.m_bHasNormals = normals;
+    output.ComputeBoundingBox();
+    return 0;
+}
+
+int CQRXTools::MergeCloudsInNormalCylinders(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius,
+                                            float halfLength)
+{
+    CObjPtCloud scratch;
+    const uint8_t normals = JoinClouds(clouds, scratch);
+    output.ReservePoints(kMergeReserve);
+    NeighbourQuery query;
+    query.kind = NeighbourQuery::Kind::NormalCylinder;
+    query.radius = SearchRadius(radius);
+    query.halfLength = SearchRadius(halfLength);
+    query.minDot = NormalTestMinDot;
+    if (!scratch.m_vPoints.empty()) {
+        // The cell covers the cylinder's half-diagonal. It is held to a
+        // millionth of the cloud's extent, so that a tiny radius cannot ask
+        // for more cells than the grid can count; the cell size changes only
+        // which cells a query visits, not which points it finds.
+        const float* box = scratch.m_fBBox;
+        const float extent = std::max({box[1] - box[0], box[3] - box[2], box[5] - box[4]});
+        float cell = 1.1f * std::sqrt(query.radius * query.radius + query.halfLength * query.halfLength);
+        if (std::isfinite(extent))
+            cell = std::max(cell, extent * 1e-6f);
+        SeedAndMark(m_MathCore, scratch, cell, query, true, output);
+    }
     output.m_bHasNormals = normals;
     output.ComputeBoundingBox();
     return 0;
@@ -354,10 +436,16 @@ int CQRXTools::MergeClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud&
 
 int CQRXTools::SampleByRadius(CObjPtCloud& input, CObjPtCloud& output, float radius)
 {
+    return SampleByRadiusBy(input, output, radius, NeighbourTest::None);
+}
+
+int CQRXTools::SampleByRadiusBy(CObjPtCloud& input, CObjPtCloud& output, float radius, NeighbourTest test)
+{
     const float spacing = SpacingOf(input);
     if (spacing > 0.0f) {
         input.ComputeBoundingBox();
-        SeedAndMark(m_MathCore, input, spacing, SearchRadius(radius), false, output);
+        SeedAndMark(m_MathCore, input, 3.0f * spacing,
+                    RadiusQuery(radius, test == NeighbourTest::Normal, NormalTestMinDot), false, output);
     }
     output.m_bHasNormals = input.m_bHasNormals;
     output.ComputeBoundingBox();
@@ -365,6 +453,12 @@ int CQRXTools::SampleByRadius(CObjPtCloud& input, CObjPtCloud& output, float rad
 }
 
 int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations, float limit)
+{
+    return SmoothCloudLimitedBy(input, output, radius, iterations, limit, NeighbourTest::None);
+}
+
+int CQRXTools::SmoothCloudLimitedBy(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations, float limit,
+                                    NeighbourTest test)
 {
     output = input;
     output.ComputeBoundingBox();
@@ -375,7 +469,9 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
         output.ComputeBoundingBox();
         return 0;
     }
-    const NeighbourLists lists = FindNeighbours(output, *grid, SearchRadius(radius), kSmoothingNeighbours);
+    const NeighbourLists lists = FindNeighbours(output, *grid,
+                                                RadiusQuery(radius, test == NeighbourTest::Normal, NormalTestMinDot),
+                                                kSmoothingNeighbours);
     const int n = output.GetNumPoints();
     const std::vector<CORVAPt>& anchors = input.m_vPoints;
     std::vector<float> position(3 * static_cast<size_t>(n));
@@ -459,7 +555,9 @@ int CQRXTools::SmoothCloudLimited(CObjPtCloud& input, CObjPtCloud& output, float
     for (int i = 0; i < n; ++i) {
         const int32_t* neighbours = lists.Begin(i);
         const int64_t count = lists.Count(i);
-        // Only a point off every cell (a coordinate not a number) lacks itself.
+        // Without the normal test only a point off every cell (a coordinate
+        // not a number) lacks itself; with it, also a point whose normal is
+        // too short to pass. Either keeps its record.
         if (count == 0)
             continue;
         float s[3] = {0.0f, 0.0f, 0.0f};

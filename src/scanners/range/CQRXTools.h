@@ -20,6 +20,7 @@
 // 0, or -1 on failure. User-interface thread only (the algorithms run
 // parallel loops of their own where that pays).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,42 @@ public:
     int AnglesToDirection(int tilt, int rotationDegrees, float* direction);
 
     // ==== end of pre-registration ====================================================
+
+protected:
+    // ---- shared with the out-of-core module's cloud tools ---------------------------
+
+    // The neighbours the merges, the sampling and the smoothing take: all
+    // within the radius, or only those whose normal has a dot product of at
+    // least 0.5 with the query point's normal (a point with a normal of zero
+    // length then finds nothing, not even itself).
+    enum class NeighbourTest { None, Normal };
+    // The normal test's least dot product.
+    static constexpr float NormalTestMinDot = 0.5f;
+    // The schemes of MergeClouds, SampleByRadius and SmoothCloudLimited with
+    // the given neighbourhood; a point without neighbours makes no merged or
+    // sampled point and keeps its input record in the smoothing.
+    int MergeCloudsBy(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius, NeighbourTest test);
+    int SampleByRadiusBy(CObjPtCloud& input, CObjPtCloud& output, float radius, NeighbourTest test);
+    int SmoothCloudLimitedBy(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations, float limit,
+                             NeighbourTest test);
+    // MergeClouds' seed and mark with the normal cylinders of radius r and
+    // half-length len around every point (normal test included), on a grid
+    // of cell 1.1·sqrt(r² + len²); below 0 both search as 0.
+    int MergeCloudsInNormalCylinders(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius,
+                                     float halfLength);
+
+    // The command bodies with their presets. The merge gets the clouds, the
+    // output and the radius (the typed value / 1.1).
+    using MergeFunction = std::function<int(const std::vector<CObjPtCloud*>&, CObjPtCloud&, float)>;
+    void MergeScansWith(const std::vector<CORVAObject*>& selection, float presetRadius, const MergeFunction& merge);
+    void SampleCloudWith(const std::vector<CORVAObject*>& selection, float presetFactor, NeighbourTest test);
+    // The dialog's presets from the level s: radius factor radiusBase +
+    // 0.3·s, iterations s, limit limitBase + limitStep·s.
+    struct SmoothingPresets {
+        float radiusBase;
+        float limitBase;
+        float limitStep;
+    };
+    void SmoothCloudWith(const std::vector<CORVAObject*>& selection, int level, const SmoothingPresets& presets,
+                         NeighbourTest test);
 };

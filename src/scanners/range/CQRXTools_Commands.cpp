@@ -110,8 +110,16 @@ void CQRXTools::SegmentScans(const std::vector<CORVAObject*>& selection)
 
 void CQRXTools::MergeScans(const std::vector<CORVAObject*>& selection)
 {
-    orvena::platform::SingleParamRequest request{"Merge Scans", "Sample Radius:", "mm",
-                                                 RangeSettings(*this).m_fMergeRad};
+    MergeScansWith(selection, RangeSettings(*this).m_fMergeRad,
+                   [this](const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output, float radius) {
+                       return MergeClouds(clouds, output, radius);
+                   });
+}
+
+void CQRXTools::MergeScansWith(const std::vector<CORVAObject*>& selection, float presetRadius,
+                               const MergeFunction& merge)
+{
+    orvena::platform::SingleParamRequest request{"Merge Scans", "Sample Radius:", "mm", presetRadius};
     if (!orvena::document::AskEditParameters(*this, request))
         return;
     std::vector<CObjPtCloud*> clouds;
@@ -129,7 +137,7 @@ void CQRXTools::MergeScans(const std::vector<CORVAObject*>& selection)
     orvena::platform::WaitCursor wait;
     const float radius = request.value / 1.1f;
     auto result = std::make_unique<CObjPtCloud>();
-    if (MergeClouds(clouds, *result, radius) != 0) {
+    if (merge(clouds, *result, radius) != 0) {
         stopwatch.Cancel();
         orvena::platform::Ui().Message("Error merging objects");
         if (app)
@@ -155,11 +163,17 @@ void CQRXTools::MergeScans(const std::vector<CORVAObject*>& selection)
 
 void CQRXTools::SmoothCloud(const std::vector<CORVAObject*>& selection)
 {
-    const int level = RangeSettings(*this).m_nSmoothVal;
+    SmoothCloudWith(selection, RangeSettings(*this).m_nSmoothVal,
+                    SmoothingPresets{.radiusBase = 2.0f, .limitBase = 0.1f, .limitStep = 0.05f}, NeighbourTest::None);
+}
+
+void CQRXTools::SmoothCloudWith(const std::vector<CORVAObject*>& selection, int level, const SmoothingPresets& presets,
+                                NeighbourTest test)
+{
     CQRXSmoothingDlg dlg;
     dlg.m_nIterations = level;
-    dlg.m_fSearchRadius = 0.3f * static_cast<float>(level) + 2.0f;
-    dlg.m_fLimit = 0.05f * static_cast<float>(level) + 0.1f;
+    dlg.m_fSearchRadius = 0.3f * static_cast<float>(level) + presets.radiusBase;
+    dlg.m_fLimit = presets.limitStep * static_cast<float>(level) + presets.limitBase;
     dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
     if (!dlg.DoModal())
         return;
@@ -177,7 +191,7 @@ void CQRXTools::SmoothCloud(const std::vector<CORVAObject*>& selection)
         const float spacing = cloud.GetAveragePointDistance();
         const float radius = factor * spacing;
         auto result = std::make_unique<CObjPtCloud>();
-        if (SmoothCloudLimited(cloud, *result, radius, iterations, limit) != 0)
+        if (SmoothCloudLimitedBy(cloud, *result, radius, iterations, limit, test) != 0)
             return nullptr;
         if (m_pMonitor) {
             m_pMonitor->LogFormat("Smoothing radius: %f * %f = %f\n", static_cast<double>(factor),
@@ -212,7 +226,12 @@ void CQRXTools::FakeScans(const std::vector<CORVAObject*>& selection)
 
 void CQRXTools::SampleCloud(const std::vector<CORVAObject*>& selection)
 {
-    orvena::platform::SingleParamRequest request{"Sample Cloud", "Sample Radius:", "* avg. ptdistance", 0.8f};
+    SampleCloudWith(selection, 0.8f, NeighbourTest::None);
+}
+
+void CQRXTools::SampleCloudWith(const std::vector<CORVAObject*>& selection, float presetFactor, NeighbourTest test)
+{
+    orvena::platform::SingleParamRequest request{"Sample Cloud", "Sample Radius:", "* avg. ptdistance", presetFactor};
     if (!orvena::document::AskEditParameters(*this, request))
         return;
     const float factor = request.value;
@@ -227,7 +246,7 @@ void CQRXTools::SampleCloud(const std::vector<CORVAObject*>& selection)
         const float spacing = cloud.GetAveragePointDistance();
         const float radius = factor * spacing;
         auto result = std::make_unique<CObjPtCloud>();
-        if (SampleByRadius(cloud, *result, radius) != 0)
+        if (SampleByRadiusBy(cloud, *result, radius, test) != 0)
             return nullptr;
         if (m_pMonitor) {
             m_pMonitor->LogFormat("Sample radius: %.1f * %f = %f\n", static_cast<double>(factor),

@@ -71,34 +71,7 @@ protected:
 
     static CORVASettings::QRXSettings& Settings() { return CORVAApp::GetCurrent()->m_Settings.m_QRX; }
 
-    void Cancel(int templateId)
-    {
-        log.services.ui.ExpectDialog(templateId, [](DialogModel&) { return false; });
-    }
-
-    // The one-value dialog answered with the value and keep flag, after
-    // checking its texts and preset.
-    void Answer(const std::string& caption, const std::string& label, const std::string& unit, float preset,
-                float value, bool keep)
-    {
-        log.services.ui.ExpectDialog(pdlg::SingleParamTemplate, [=](DialogModel& m) {
-            EXPECT_EQ(m.Title(), caption);
-            EXPECT_EQ(m.Field(pdlg::SingleParamValue).label, label);
-            EXPECT_EQ(m.GetText(pdlg::SingleParamUnit), unit);
-            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(pdlg::SingleParamValue)), preset);
-            m.SetFloat(pdlg::SingleParamValue, value);
-            m.SetBool(pdlg::SingleParamKeepOldData, keep);
-            return true;
-        });
-    }
-
     CObjPtCloud* Cloud(CORVAObject* object) { return dynamic_cast<CObjPtCloud*>(object); }
-
-    void ExpectReady()
-    {
-        ASSERT_FALSE(log.services.status.Texts(0).empty());
-        EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
-    }
 
     CORVASettings::QRXSettings saved;
 };

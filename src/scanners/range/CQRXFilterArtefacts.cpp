@@ -69,6 +69,9 @@ constexpr float kAnyNormal = -1.5f;
 
 bool AdmitsAnyNormal(float minDot) { return minDot < kAnyNormal; }
 
+// The minimum of a search without a normal rule.
+constexpr float kNoNormalRule = kAnyNormal - 1.0f;
+
 // The normal test of a neighbour, written as the grid writes it.
 bool NormalAgrees(const CORVAPt& neighbour, const CORVAPt& reference, float minDot)
 {
@@ -158,7 +161,7 @@ public:
     // The members within the radius of the point (itself included).
     void Find(const CORVAPt& point, float radius, std::vector<CORVAPt*>& out, Scratch& scratch) const
     {
-        Neighbours(m_grid, point, radius, kAnyNormal - 1.0f, scratch.hits);
+        Neighbours(m_grid, point, radius, kNoNormalRule, scratch.hits);
         out.clear();
         if (!m_ordered) {
             for (const CORVAPt* hit : scratch.hits) {
@@ -185,7 +188,7 @@ public:
     const CORVAPt* Nearest(int32_t index, float maxDistance, Scratch& scratch) const
     {
         const CORVAPt& self = m_first[index];
-        Neighbours(m_grid, self, maxDistance, kAnyNormal - 1.0f, scratch.hits);
+        Neighbours(m_grid, self, maxDistance, kNoNormalRule, scratch.hits);
         const CORVAPt* best = nullptr;
         float bestD2 = 0.0f;
         for (const CORVAPt* hit : scratch.hits) {
@@ -821,7 +824,7 @@ private:
 
 }   // namespace
 
-CQRXFilterArtefacts::CQRXFilterArtefacts() : m_fNeighbourMinDot(kAnyNormal - 1.0f) {}
+CQRXFilterArtefacts::CQRXFilterArtefacts() : m_fNeighbourMinDot(kNoNormalRule) {}
 
 CQRXFilterArtefacts::CQRXFilterArtefacts(float neighbourMinDot) : m_fNeighbourMinDot(neighbourMinDot) {}
 

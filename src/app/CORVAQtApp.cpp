@@ -134,6 +134,7 @@
 #include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
+#include "scanners/outofcore/OutOfCoreMatchingCommands.h"
 #include "scanners/range/ArtefactFilterCommands.h"
 #include "scanners/range/CQRXFileIO.h"
 #include "scanners/range/CQRXOptionsDlg.h"
@@ -570,6 +571,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterQRXFillHolePanels();
     // The Velkor circle and cylinder fits on the selected clouds (33126, 33081).
     scanners::RegisterVelkorFitCommands();
+    // The out-of-core module's two-level matching (33234).
+    scanners::RegisterOutOfCoreMatchingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

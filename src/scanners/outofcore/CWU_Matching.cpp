@@ -9,20 +9,9 @@ CWU_Matching::~CWU_Matching() = default;
 
 CQRXMatching::PrecisionPreset CWU_Matching::GetPrecisionPreset(int32_t precision)
 {
+    // Both levels share one maximum.
     auto make = [](int32_t total, int32_t min1, int32_t max, int32_t row1, float tol1, int32_t min2, int32_t row2,
-                   float tol2) {
-        PrecisionPreset p;
-        p.total = total;
-        p.minimum[0] = min1;
-        p.minimum[1] = min2;
-        // Both levels share one maximum.
-        p.maximum[0] = p.maximum[1] = max;
-        p.inRow[0] = row1;
-        p.inRow[1] = row2;
-        p.tolerance[0] = tol1;
-        p.tolerance[1] = tol2;
-        return p;
-    };
+                   float tol2) { return MakePreset(total, min1, max, row1, tol1, min2, max, row2, tol2); };
     switch (precision) {
     case 1:
         return make(200, 5, 100, 5, 0.001f, 40, 40, 0.001f);

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "objects/CORVAObject.h"
 #include "pointcloud/CORVAEditFunc.h"
-
-namespace {
-
-// out = R · v, R column by column, in double precision.
-void Rotate(const double* R, const double* v, double* out)
-{
-    for (int r = 0; r < 3; ++r)
-        out[r] = R[r] * v[0] + R[3 + r] * v[1] + R[6 + r] * v[2];
-}
-
-// out = Rᵀ · v.
-void RotateTransposed(const double* R, const double* v, double* out)
-{
-    for (int c = 0; c < 3; ++c)
-        out[c] = R[3 * c] * v[0] + R[3 * c + 1] * v[1] + R[3 * c + 2] * v[2];
-}
-
-}   // namespace
+#include "scanners/range/ColumnRotation.h"
 
 CWU_MatchingData::OneMatchRecord::OneMatchRecord() = default;
 CWU_MatchingData::OneMatchRecord::~OneMatchRecord() = default;
@@ -35,7 +19,11 @@ std::unique_ptr<CScanMatchingData::MatchRecord> CWU_MatchingData::NewRecord() co
     return std::make_unique<OneMatchRecord>();
 }
 
-int32_t CWU_MatchingData::PairThresholdFor(int32_t) const { return 3 * m_nOverlapMinimum; }
+int32_t CWU_MatchingData::PairThresholdFor(int32_t) const
+{
+    // Held to the int range: a pair never stores more coordinates anyway.
+    return static_cast<int32_t>(std::min<int64_t>(3 * static_cast<int64_t>(m_nOverlapMinimum), INT32_MAX));
+}
 
 void CWU_MatchingData::BeginSamples(const std::vector<CORVAObject*>& objects, int32_t sampleSize)
 {
@@ -84,18 +72,12 @@ bool CWU_MatchingData::FindFootPoint(int32_t c, const float* q, const float* dir
     return FootPointOn(c, q, direction, radius, limit2, foot);
 }
 
-bool CWU_MatchingData::ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot,
-                                        std::vector<float>& sample) const
+void CWU_MatchingData::ProjectSamples(int32_t r, int32_t c, float radius, float limit2, std::vector<float>& foot,
+                                      std::vector<float>& sample) const
 {
     const OneMatchRecord& source = GetRecord(r);
     const OneMatchRecord& target = GetRecord(c);
-    const float radius = m_SearchRadii.At(r, c);
-    const float limit2 = (2.0f * target.m_fAvgPtDist) * (2.0f * target.m_fAvgPtDist);
     const size_t count = SampleCount(r);
-    foot.reserve(foot.size() + 3 * count);
-    sample.reserve(sample.size() + 3 * count);
-    if (!target.m_pCloud)
-        return foot.size() >= 3 * static_cast<size_t>(m_nOverlapMinimum);
     const CORVAQTrafo& T = target.m_Trafo;
     const double tc[3] = {T.m_dTx, T.m_dTy, T.m_dTz};
     for (size_t k = 0; k < count; ++k) {
@@ -103,8 +85,8 @@ bool CWU_MatchingData::ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>
         const double shifted[3] = {point.x - tc[0], point.y - tc[1], point.z - tc[2]};
         const double normal[3] = {point.nx, point.ny, point.nz};
         double qd[3], dd[3];
-        RotateTransposed(T.m_dR, shifted, qd);
-        RotateTransposed(T.m_dR, normal, dd);
+        RotateByColumnsTransposed(T.m_dR, shifted, qd);
+        RotateByColumnsTransposed(T.m_dR, normal, dd);
         const float q[3] = {static_cast<float>(qd[0]), static_cast<float>(qd[1]), static_cast<float>(qd[2])};
         const float d[3] = {static_cast<float>(dd[0]), static_cast<float>(dd[1]), static_cast<float>(dd[2])};
         float f[3];
@@ -112,12 +94,11 @@ bool CWU_MatchingData::ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>
             continue;
         const double fd[3] = {f[0], f[1], f[2]};
         double g[3];
-        Rotate(T.m_dR, fd, g);
+        RotateByColumns(T.m_dR, fd, g);
         foot.insert(foot.end(), {static_cast<float>(g[0] + tc[0]), static_cast<float>(g[1] + tc[1]),
                                  static_cast<float>(g[2] + tc[2])});
         sample.insert(sample.end(), {point.x, point.y, point.z});
     }
-    return foot.size() >= 3 * static_cast<size_t>(m_nOverlapMinimum);
 }
 
 void CWU_MatchingData::ApplyPartParameters(int32_t part, const CMathFloatVector& parameters)
@@ -139,7 +120,7 @@ void CWU_MatchingData::ApplyPartParameters(int32_t part, const CMathFloatVector&
         // the unit quaternion.
         const double* R = increment.m_dR;
         double turned[3];
-        Rotate(R, centre, turned);
+        RotateByColumns(R, centre, turned);
         increment.m_dTx += centre[0] - turned[0];
         increment.m_dTy += centre[1] - turned[1];
         increment.m_dTz += centre[2] - turned[2];
@@ -151,8 +132,8 @@ void CWU_MatchingData::ApplyPartParameters(int32_t part, const CMathFloatVector&
             const double v[3] = {point.x, point.y, point.z};
             const double n[3] = {point.nx, point.ny, point.nz};
             double w[3], m[3];
-            Rotate(R, v, w);
-            Rotate(R, n, m);
+            RotateByColumns(R, v, w);
+            RotateByColumns(R, n, m);
             // R·p rounded to single precision first, then t′ added in double.
             point.x = static_cast<float>(static_cast<double>(static_cast<float>(w[0])) + t[0]);
             point.y = static_cast<float>(static_cast<double>(static_cast<float>(w[1])) + t[1]);

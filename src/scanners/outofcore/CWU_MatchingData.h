@@ -41,7 +41,6 @@ public:
     CWU_MatchingData();
     ~CWU_MatchingData() override;
 
-    bool ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot, std::vector<float>& sample) const override;
     // The increment of each member becomes a unit quaternion (through
     // CORVAQTrafo::SetFromMatrix) that is multiplied onto the member's
     // quaternion from the left.
@@ -66,6 +65,8 @@ protected:
     int32_t SampleCloud(int32_t i, const CObjPtCloud& cloud, int32_t sampleSize) override;
     void EndSamples() override;
     size_t SampleCount(int32_t r) const override;
+    void ProjectSamples(int32_t r, int32_t c, float radius, float limit2, std::vector<float>& foot,
+                        std::vector<float>& sample) const override;
 
 private:
     OneMatchRecord& Rec(int32_t i) { return static_cast<OneMatchRecord&>(Record(i)); }

@@ -98,22 +98,25 @@ int32_t CQRXMatching::SampleSizeForCloudCount(int32_t clouds)
     return static_cast<int32_t>((1.0f - x) * 100.0f + x * 300.0f);
 }
 
+CQRXMatching::PrecisionPreset CQRXMatching::MakePreset(int32_t total, int32_t min1, int32_t max1, int32_t row1,
+                                                       float tol1, int32_t min2, int32_t max2, int32_t row2, float tol2)
+{
+    PrecisionPreset p;
+    p.total = total;
+    p.minimum[0] = min1;
+    p.maximum[0] = max1;
+    p.inRow[0] = row1;
+    p.tolerance[0] = tol1;
+    p.minimum[1] = min2;
+    p.maximum[1] = max2;
+    p.inRow[1] = row2;
+    p.tolerance[1] = tol2;
+    return p;
+}
+
 CQRXMatching::PrecisionPreset CQRXMatching::PrecisionPresetFor(int32_t precision, int32_t clouds)
 {
-    auto make = [](int32_t total, int32_t min1, int32_t max1, int32_t row1, float tol1, int32_t min2, int32_t max2,
-                   int32_t row2, float tol2) {
-        PrecisionPreset p;
-        p.total = total;
-        p.minimum[0] = min1;
-        p.maximum[0] = max1;
-        p.inRow[0] = row1;
-        p.tolerance[0] = tol1;
-        p.minimum[1] = min2;
-        p.maximum[1] = max2;
-        p.inRow[1] = row2;
-        p.tolerance[1] = tol2;
-        return p;
-    };
+    const auto make = MakePreset;
     switch (precision) {
     case 1:
         return make(200, 5, 100, 5, 0.001f, 40, 100, 40, 0.001f);

@@ -90,6 +90,8 @@ public:
     class StopRule;
 
 protected:
+    static PrecisionPreset MakePreset(int32_t total, int32_t min1, int32_t max1, int32_t row1, float tol1, int32_t min2,
+                                      int32_t max2, int32_t row2, float tol2);
     // One matching with the dialog's four values; 0 or NothingMatched.
     using DialogMatch = std::function<int32_t(const CQRXMatchingDlg& dlg, float* transforms, uint32_t& quality)>;
     // Asks the parameters in the preset dialog, matches and replaces each

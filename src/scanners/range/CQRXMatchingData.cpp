@@ -4,23 +4,15 @@
 
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAEditFunc.h"
+#include "scanners/range/ColumnRotation.h"
 
 namespace {
 
-// out = M · v for a 3 × 3 matrix stored column by column.
-void Rotate(const CMathFloatMatrix& M, const float* v, float* out)
-{
-    const float* m = M.data;
-    for (int r = 0; r < 3; ++r)
-        out[r] = m[r] * v[0] + m[3 + r] * v[1] + m[6 + r] * v[2];
-}
+void Rotate(const CMathFloatMatrix& M, const float* v, float* out) { RotateByColumns(M.data, v, out); }
 
-// out = Mᵀ · v.
 void RotateTransposed(const CMathFloatMatrix& M, const float* v, float* out)
 {
-    const float* m = M.data;
-    for (int c = 0; c < 3; ++c)
-        out[c] = m[3 * c] * v[0] + m[3 * c + 1] * v[1] + m[3 * c + 2] * v[2];
+    RotateByColumnsTransposed(M.data, v, out);
 }
 
 }   // namespace
@@ -68,35 +60,27 @@ bool CQRXMatchingData::FindFootPoint(int32_t c, const float* q, float radius, fl
     return FootPointOn(c, q, nullptr, radius, limit2, foot);
 }
 
-bool CQRXMatchingData::ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot,
-                                        std::vector<float>& sample) const
+void CQRXMatchingData::ProjectSamples(int32_t r, int32_t c, float radius, float limit2, std::vector<float>& foot,
+                                      std::vector<float>& sample) const
 {
-    const OneMatchRecord& source = GetRecord(r);
     const OneMatchRecord& target = GetRecord(c);
-    const float radius = m_SearchRadii.At(r, c);
-    const float limit2 = (2.0f * target.m_fAvgPtDist) * (2.0f * target.m_fAvgPtDist);
+    const CMathFloatMatrix& Rc = *target.m_pRotation;
+    const float* tc = target.m_pTranslation->data;
     const size_t count = SampleCount(r);
-    foot.reserve(foot.size() + 3 * count);
-    sample.reserve(sample.size() + 3 * count);
-    if (target.m_pCloud) {
-        const CMathFloatMatrix& Rc = *target.m_pRotation;
-        const float* tc = target.m_pTranslation->data;
-        for (size_t k = 0; k < count; ++k) {
-            const CORVAPt& point = source.m_pSample->m_vPoints[k];
-            const float p[3] = {point.x, point.y, point.z};
-            const float d[3] = {p[0] - tc[0], p[1] - tc[1], p[2] - tc[2]};
-            float q[3], f[3], g[3];
-            RotateTransposed(Rc, d, q);
-            if (!FindFootPoint(c, q, radius, limit2, f))
-                continue;
-            Rotate(Rc, f, g);
-            for (int i = 0; i < 3; ++i) {
-                foot.push_back(g[i] + tc[i]);
-                sample.push_back(p[i]);
-            }
+    for (size_t k = 0; k < count; ++k) {
+        const CORVAPt& point = GetRecord(r).m_pSample->m_vPoints[k];
+        const float p[3] = {point.x, point.y, point.z};
+        const float d[3] = {p[0] - tc[0], p[1] - tc[1], p[2] - tc[2]};
+        float q[3], f[3], g[3];
+        RotateTransposed(Rc, d, q);
+        if (!FindFootPoint(c, q, radius, limit2, f))
+            continue;
+        Rotate(Rc, f, g);
+        for (int i = 0; i < 3; ++i) {
+            foot.push_back(g[i] + tc[i]);
+            sample.push_back(p[i]);
         }
     }
-    return foot.size() >= 3 * static_cast<size_t>(m_nOverlapMinimum);
 }
 
 void CQRXMatchingData::CenterTranslation(const CMathFloatMatrix& M, float* t) const

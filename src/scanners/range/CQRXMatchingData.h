@@ -34,7 +34,6 @@ public:
     CQRXMatchingData();
     ~CQRXMatchingData() override;
 
-    bool ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot, std::vector<float>& sample) const override;
     void ApplyPartParameters(int32_t part, const CMathFloatVector& parameters) override;
     void GetTransforms(float* transforms) const override;
 
@@ -52,6 +51,8 @@ protected:
     int32_t PairThresholdFor(int32_t sampleSize) const override;
     int32_t SampleCloud(int32_t i, const CObjPtCloud& cloud, int32_t sampleSize) override;
     size_t SampleCount(int32_t r) const override;
+    void ProjectSamples(int32_t r, int32_t c, float radius, float limit2, std::vector<float>& foot,
+                        std::vector<float>& sample) const override;
 
 private:
     OneMatchRecord& Rec(int32_t i) { return static_cast<OneMatchRecord&>(Record(i)); }

@@ -125,6 +125,20 @@ bool CScanMatchingData::FootPointOn(int32_t c, const float* q, const float* dire
     return SquaredDistance(P, foot) <= limit2;
 }
 
+bool CScanMatchingData::ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot,
+                                         std::vector<float>& sample) const
+{
+    const MatchRecord& target = Record(c);
+    const float radius = m_SearchRadii.At(r, c);
+    const float limit2 = (2.0f * target.m_fAvgPtDist) * (2.0f * target.m_fAvgPtDist);
+    const size_t count = SampleCount(r);
+    foot.reserve(foot.size() + 3 * count);
+    sample.reserve(sample.size() + 3 * count);
+    if (target.m_pCloud)
+        ProjectSamples(r, c, radius, limit2, foot, sample);
+    return foot.size() >= 3 * static_cast<size_t>(m_nOverlapMinimum);
+}
+
 uint32_t CScanMatchingData::ComputeProjections(uint8_t incremental)
 {
     m_ProjMatrix.DeleteElements();

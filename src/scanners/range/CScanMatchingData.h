@@ -25,7 +25,7 @@
 // GetPartMatrix and ApplyPartParameters; GetTransforms at the end.
 //
 // Threads: ComputeProjections may project pairs on several threads (the
-// derived ProjectCloudOnto must only read); results are the same for any
+// derived ProjectSamples must only read); results are the same for any
 // thread count. Everything else on the calling thread.
 
 #include <cstdint>
@@ -95,9 +95,9 @@ public:
     // Projects every pair (r > c) of a full pass, or only the pairs flagged in
     // the last full pass; returns the mean number of points per stored pair.
     uint32_t ComputeProjections(uint8_t incremental);
-    // Cloud r's sample onto cloud c; true when at least the overlap minimum
-    // of points was found. Reads only: it may run on several threads.
-    virtual bool ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot, std::vector<float>& sample) const = 0;
+    // Cloud r's sample onto cloud c (ProjectSamples); true when at least the
+    // overlap minimum of points was found. May run on several threads.
+    bool ProjectCloudOnto(int32_t r, int32_t c, std::vector<float>& foot, std::vector<float>& sample) const;
     // The parts of the current projections (flood fill); returns their number.
     int32_t BuildParts();
     // Flood fill from one cloud; counter is increased when a part was formed.
@@ -138,8 +138,13 @@ protected:
     virtual int32_t SampleCloud(int32_t i, const CObjPtCloud& cloud, int32_t sampleSize) = 0;
     // After the last sample.
     virtual void EndSamples();
-    // Number of sample points of record r (for the thread decision only).
+    // Number of sample points of record r.
     virtual size_t SampleCount(int32_t r) const = 0;
+    // Appends the foot points of cloud r's sample on point cloud c, found
+    // within the radius and at most sqrt(limit2) from their nearest points,
+    // and those sample points, both in the matching frame. Reads only.
+    virtual void ProjectSamples(int32_t r, int32_t c, float radius, float limit2, std::vector<float>& foot,
+                                std::vector<float>& sample) const = 0;
 
     // Foot point of q (cloud c's stored frame) on cloud c within the radius,
     // rejected when farther than sqrt(limit2) from its nearest point. With a

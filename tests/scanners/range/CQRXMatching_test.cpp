@@ -1,7 +1,6 @@
 #include "scanners/range/CQRXMatching.h"
 
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <memory>
@@ -13,8 +12,8 @@
 #include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/DialogModel.h"
-#include "scanners/ScannerCommandTest.h"
 #include "scanners/range/CQRXMatchingDlg.h"
+#include "scanners/range/MatchingCommandTest.h"
 #include "scanners/range/RangeMatchingCommands.h"
 #include "support/MonitorCapture.h"
 #include "support/RangeScanner.h"
@@ -305,19 +304,8 @@ TEST(CQRXMatching, TwoUnconnectedPairsAreMatchedEachInItselfWithQualityZero)
 TEST(CQRXMatching, SameTransformsForOneAndSixteenThreads)
 {
     PlotRecorder plots;
-    CObjPtCloud a = JawCut(-40, 0), b = Moved(JawCut(-20, 20), SmallMotion(1.0f, 0.1f, 0.0f, 0.0f));
-    CObjPtCloud c = Moved(JawCut(0, 40), SmallMotion(-1.0f, 0.0f, 0.1f, 0.0f));
-    const int threads = omp_get_max_threads();
-    std::vector<float> runs[2];
-    for (int run = 0; run < 2; ++run) {
-        omp_set_num_threads(run == 0 ? 1 : 16);
-        CQRXMatching matching;
-        matching.m_cLog = 0;
-        runs[run].resize(36);
-        uint32_t quality = 0;
-        EXPECT_EQ(matching.MatchClouds({&a, &b, &c}, 5.0f, 1500, 4, 5, 0, runs[run].data(), quality), 0);
-    }
-    omp_set_num_threads(threads);
+    const auto runs = orvena::test::ThreeCutsOnOneAndSixteenThreads<CQRXMatching>(5.0f, 1500, 4);
+    ASSERT_EQ(runs[0].size(), 36u);
     EXPECT_EQ(runs[0], runs[1]);
 }
 
@@ -420,17 +408,10 @@ TEST(CQRXMatching, LogTransformListsRowsAndTranslation)
 }
 
 // Command 33154 on the document, the dialog answered by the script.
-class RangeMatchingCommand : public orvena::test::ScannerCommandTest {
+class RangeMatchingCommand : public orvena::test::MatchingCommandTest {
 protected:
     void SetUp() override { orvena::scanners::RegisterRangeMatchingCommands(); }
     void TearDown() override { CORVAApp::GetCurrent()->m_Settings.m_QRX.m_nFastMatch = 0; }
-
-    CObjPtCloud* AddScan(CObjPtCloud cloud, const std::string& name)
-    {
-        CObjPtCloud* scan = Add(std::move(cloud), name);
-        scan->SetStatus("Scan");
-        return scan;
-    }
 };
 
 using orvena::platform::DialogModel;

@@ -4,8 +4,12 @@
 // different places overlap exactly where their squares do, and rigid
 // motions of them with a known inverse.
 
+#include <omp.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -95,6 +99,43 @@ inline float RmsDeviation(const CObjPtCloud& cloud, const float* twelve, const C
         sum += (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
     }
     return cloud.m_vPoints.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / cloud.m_vPoints.size()));
+}
+
+// The root mean square distance between the points of two clouds of the
+// same size, point by point; infinite for clouds of different sizes.
+inline double PointwiseRms(const CObjPtCloud& a, const CObjPtCloud& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size())
+        return INFINITY;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        const CORVAPt &p = a.m_vPoints[i], &q = b.m_vPoints[i];
+        sum += (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+    }
+    return a.m_vPoints.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(a.m_vPoints.size()));
+}
+
+// The 12 floats per cloud that a two-level matcher (CQRXMatching or its
+// out-of-core sibling) gives for three overlapping jaw cuts, run on one
+// thread and on sixteen; both runs must succeed.
+template <class Matcher>
+std::array<std::vector<float>, 2> ThreeCutsOnOneAndSixteenThreads(float factor, int sampleSize, int precision)
+{
+    CObjPtCloud a = JawCut(-40, 0), b = Moved(JawCut(-20, 20), SmallMotion(1.0f, 0.1f, 0.0f, 0.0f));
+    CObjPtCloud c = Moved(JawCut(0, 40), SmallMotion(-1.0f, 0.0f, 0.1f, 0.0f));
+    const int threads = omp_get_max_threads();
+    std::array<std::vector<float>, 2> runs;
+    for (int run = 0; run < 2; ++run) {
+        omp_set_num_threads(run == 0 ? 1 : 16);
+        Matcher matching;
+        matching.m_cLog = 0;
+        runs[run].assign(36, -7.0f);
+        uint32_t quality = 0;
+        if (matching.MatchClouds({&a, &b, &c}, factor, sampleSize, precision, 5, 0, runs[run].data(), quality) != 0)
+            runs[run].clear();
+    }
+    omp_set_num_threads(threads);
+    return runs;
 }
 
 }   // namespace orvena::test

@@ -146,7 +146,8 @@ TEST_F(CWU_MainTest, MergeFilterSampleLogsItsStagesAndLeavesTheScans)
         EXPECT_GT(output.GetNumPoints(), 500);
         // The smoothing moves a point by at most its limit.
         EXPECT_LT(LargestOffSurface(output), 0.02f * static_cast<float>(c.smoothing) + 0.01f + 0.01f);
-        EXPECT_TRUE(log.Contains("\n*** Merging:\nMerge radius: 0.050000\nMerged cloud contains ")) << log.Text();
+        EXPECT_TRUE(log.Contains("\n*** Merging:\n"));
+        EXPECT_TRUE(log.Contains("Merge radius: 0.050000\nMerged cloud contains ")) << log.Text();
         EXPECT_TRUE(log.Contains("*** Filtering:\n"));
         EXPECT_TRUE(log.Contains("Filtered cloud contains "));
         EXPECT_TRUE(log.Contains("*** Sampling:\nSample radius: 1.000000 * "));

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "mesh/repair/OutOfCoreMerging.h"
 #include "objects/CObjPtCloud.h"
 #include "scanners/ScannerCommandTest.h"
 #include "scanners/outofcore/CWU_Main.h"
@@ -39,7 +41,7 @@ float LargestOffSurface(const CObjPtCloud& cloud)
 
 class CWU_MainTest : public orvena::test::ScannerCommandTest {
 protected:
-    CWU_MainTest() : saved(WU())
+    CWU_MainTest() : saved(WU()), previousSlots(orvena::mesh::SetOutOfCoreMerging({}))
     {
         orvena::scanners::RegisterOutOfCoreCommands();
         CORVASettings::WUSettings& wu = WU();
@@ -48,7 +50,11 @@ protected:
         wu.m_nQuadFilter = 1;
         wu.m_nSplitLimit = -1;
     }
-    ~CWU_MainTest() override { WU() = saved; }
+    ~CWU_MainTest() override
+    {
+        WU() = saved;
+        orvena::mesh::SetOutOfCoreMerging(std::move(previousSlots));
+    }
 
     static CORVASettings::WUSettings& WU() { return CORVAApp::GetCurrent()->m_Settings.m_WU; }
 
@@ -94,6 +100,7 @@ protected:
     }
 
     CORVASettings::WUSettings saved;
+    orvena::mesh::OutOfCoreMerging previousSlots;
     CWU_Main pipeline;
 };
 

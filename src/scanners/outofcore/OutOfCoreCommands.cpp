@@ -23,7 +23,7 @@ void InstallOutOfCoreMerging()
 
 void RegisterOutOfCoreCommands()
 {
-    CORVADispatcher::Register(cmd::MatchOutOfCoreScans, [](CORVADoc& doc) {
+    CORVADispatcher::Register(cmd::MatchAndMergeOutOfCoreScans, [](CORVADoc& doc) {
         CWU_Main main;
         main.m_pDoc = &doc;
         main.Matching(doc.m_Selection1);

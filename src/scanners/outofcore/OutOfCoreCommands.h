@@ -8,7 +8,7 @@
 namespace orvena::scanners {
 
 namespace cmd {
-constexpr int MatchOutOfCoreScans = 33213;
+constexpr int MatchAndMergeOutOfCoreScans = 33213;
 constexpr int AlignStumpsIntoJaw = 33391;
 }   // namespace cmd
 

@@ -185,7 +185,7 @@ TEST_F(CWU_MainTest, AMergeOfNothingFailsAndLeavesTheOutput)
 TEST_F(CWU_MainTest, MatchingReplacesTheScansByOneMatchedCloudForGood)
 {
     const std::vector<CORVAObject*> scans = AddThreePatches();
-    Run(orvena::scanners::cmd::MatchOutOfCoreScans, scans);
+    Run(orvena::scanners::cmd::MatchAndMergeOutOfCoreScans, scans);
 
     ASSERT_EQ(Count(), 1);
     CObjPtCloud* cloud = OnlyCloudWithStatus("Matched");
@@ -208,7 +208,7 @@ TEST_F(CWU_MainTest, AFailedMatchingOrMergeLeavesTheScansWithoutAResult)
         CObjPtCloud* scan = Add(BumpyPatch(-6.0f, -4.0f, 8.0f, 0.25f), "scan0");
         const float z = scan->m_vPoints[5].z;
         log.services.ui.ExpectMessage("Error matching objects");
-        Run(orvena::scanners::cmd::MatchOutOfCoreScans, {scan});
+        Run(orvena::scanners::cmd::MatchAndMergeOutOfCoreScans, {scan});
         EXPECT_TRUE(log.services.ui.Done());
         EXPECT_EQ(Count(), 1);
         EXPECT_EQ(scan->GetStatus(), "");
@@ -223,7 +223,7 @@ TEST_F(CWU_MainTest, AFailedMatchingOrMergeLeavesTheScansWithoutAResult)
             p.tag = 0;
     const float before = LargestOffSurface(*dynamic_cast<CObjPtCloud*>(scans[1]));
     log.services.ui.ExpectMessage("Error matching objects");
-    Run(orvena::scanners::cmd::MatchOutOfCoreScans, scans);
+    Run(orvena::scanners::cmd::MatchAndMergeOutOfCoreScans, scans);
     EXPECT_TRUE(log.services.ui.Done());
     EXPECT_EQ(Count(), 3);
     EXPECT_TRUE(WithStatus("Matched").empty());

@@ -131,6 +131,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/OutOfCoreCloudCommands.h"
 #include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
@@ -496,6 +497,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterArtefactFilterCommands();
     // The range-scan cloud tools (33150, 33151, 33153, 33156, 33164-33166, 33169).
     scanners::RegisterRangeToolCommands();
+    scanners::RegisterOutOfCoreCloudCommands();
     // The document's range-scan import reads through the range-scan module;
     // the pre-registration by Trafos files (33145, 33162).
     scanners::InstallRangeScanReaders();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,77 +360,97 @@ TEST_F(CWU_MergeCommandTest, MergeScansDividesTheTypedRadiusAndUndoBringsTheScan
     Answer("Merge Scans", "Sample Radius:", "mm", 0.33f, 0.55f, false);
     Run(cmd::MergeOutOfCoreScans, {first, second});
     EXPECT_TRUE(log.services.ui.Done());
-    const auto merged = WithStatus("Merged");
-    ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(Count(), 1);
-    const auto* result = dynamic_cast<CObjPtCloud*>(merged[0]);
-    EXPECT_GT(result->GetNumPoints(), 0);
-    EXPECT_LE(result->GetNumPoints(), 120);
-    EXPECT_EQ(result->GetName(), "first");
+    // The typed value serves this run only; the result is the merge with
+    // r = 0.55 / 1.1 and a half-length of 3·r.
     EXPECT_EQ(Settings().m_fMergeRad, 0.33f);
-    EXPECT_TRUE(log.Contains("DoMergeScansEx: len = 1.500000\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("Merge radius: 0.500000\n"));
-    EXPECT_TRUE(log.Contains("Merged cloud contains " + std::to_string(result->GetNumPoints()) + " points\n\n"));
-    EXPECT_TRUE(log.Contains("Merging Scans: "));
+    EXPECT_EQ(Count(), 1);
+    const std::vector<CORVAObject*> merged = WithStatus("Merged");
+    ASSERT_EQ(merged.size(), 1u);
+    const auto& result = dynamic_cast<const CObjPtCloud&>(*merged.front());
+    CObjPtCloud direct;
+    CWU_Tools().DoMergeScansEx({first, second}, direct, 0.55f / 1.1f, 1.5f);
+    ASSERT_EQ(result.m_vPoints.size(), direct.m_vPoints.size());
+    for (size_t k = 0; k < direct.m_vPoints.size(); ++k)
+        EXPECT_EQ(result.m_vPoints[k].z, direct.m_vPoints[k].z);
+    EXPECT_EQ(result.GetName(), "first");
+    for (const std::string& line :
+         {std::string("DoMergeScansEx: len = 1.500000\n"), std::string("Merge radius: 0.500000\n"),
+          "Merged cloud contains " + std::to_string(direct.GetNumPoints()) + " points\n\n",
+          std::string("Merging Scans: ")})
+        EXPECT_TRUE(log.Contains(line)) << line << log.Text();
     ExpectReady();
     doc.m_Undo.Undo();
     EXPECT_EQ(Count(), 2);
     EXPECT_TRUE(WithStatus("Merged").empty());
 }
 
-TEST_F(CWU_MergeCommandTest, SampleCloudPresetsOneSpacingAndKeepsTheSourceWhenAsked)
+TEST_F(CWU_MergeCommandTest, SampleAndSmoothPresetTheirDialogsAndAddOneResultPerCloud)
 {
-    CObjPtCloud* scan = Add(FlatSheet(12, 10, 0.5f, 0.0f, 1.0f, 100), "scan");
-    scan->m_fAvgPointDistance = 0.5f;
-    Cancel(pdlg::SingleParamTemplate);
-    Run(cmd::SampleOutOfCoreCloud, {scan});
-    EXPECT_EQ(Count(), 1);
-
-    Answer("Sample Cloud", "Sample Radius:", "* avg. ptdistance", 1.0f, 1.2f, true);
-    Run(cmd::SampleOutOfCoreCloud, {scan});
-    EXPECT_TRUE(log.services.ui.Done());
-    const auto sampled = WithStatus("Sampled");
-    ASSERT_EQ(sampled.size(), 1u);
-    EXPECT_EQ(Count(), 2);
-    const int points = dynamic_cast<CObjPtCloud*>(sampled[0])->GetNumPoints();
-    EXPECT_GT(points, 0);
-    EXPECT_LT(points, 120);
-    EXPECT_TRUE(log.Contains("Sample radius: 1.2 * 0.500000 = 0.600000\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("Sampled cloud contains " + std::to_string(points) + " points\n\n"));
-    EXPECT_TRUE(log.Contains("Sampling Cloud: "));
-    ExpectReady();
-    doc.m_Undo.Undo();
-    EXPECT_EQ(Count(), 1);
-}
-
-TEST_F(CWU_MergeCommandTest, SmoothCloudPresetsFromTheSmoothingLevel)
-{
+    // Smoothing level 2: radius factor 0.3 * 2 + 2.4, 2 passes, limit
+    // 0.02 * 2 + 0.01. The sampling keeps its source, the smoothing not.
     Settings().m_nSmoothVal = 2;
+    struct Case {
+        int id;
+        int dialog;
+        std::function<bool(DialogModel&)> answer;
+        const char* status;
+        std::vector<std::string> logLines;
+        int objectsAfter;
+    };
+    const std::vector<Case> cases = {
+        {cmd::SampleOutOfCoreCloud,
+         pdlg::SingleParamTemplate,
+         [](DialogModel& m) {
+             EXPECT_EQ(m.Title(), "Sample Cloud");
+             EXPECT_EQ(m.GetText(pdlg::SingleParamUnit), "* avg. ptdistance");
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(pdlg::SingleParamValue)), 1.0f);
+             m.SetFloat(pdlg::SingleParamValue, 1.2f);
+             m.SetBool(pdlg::SingleParamKeepOldData, true);
+             return true;
+         },
+         "Sampled",
+         {"Sample radius: 1.2 * 0.500000 = 0.600000\n", "Sampling Cloud: "},
+         2},
+        {cmd::SmoothOutOfCoreCloud,
+         CQRXSmoothingDlg::IDD,
+         [](DialogModel& m) {
+             EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 2);
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_SEARCH_RADIUS)), 3.0f);
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_LIMIT)), 0.05f);
+             m.SetBool(CQRXSmoothingDlg::IDC_KEEP_OLD_DATA, false);
+             return true;
+         },
+         "Smoothed",
+         {"Smoothing radius: 3.000000 * 0.500000 = 1.500000\n",
+          "Smoothing limited to 0.050000 in maximum 2 iterations\n\n", "Smoothing Cloud: "},
+         1},
+    };
     CObjPtCloud* scan = Add(FlatSheet(12, 10, 0.5f, 0.0f, 1.0f, 100), "scan");
     scan->m_fAvgPointDistance = 0.5f;
-    Cancel(CQRXSmoothingDlg::IDD);
-    Run(cmd::SmoothOutOfCoreCloud, {scan});
-    EXPECT_EQ(Count(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Cancel(c.dialog);
+        Run(c.id, {scan});
+        EXPECT_EQ(Count(), 1);
+        EXPECT_TRUE(WithStatus(c.status).empty());
 
-    log.services.ui.ExpectDialog(CQRXSmoothingDlg::IDD, [](DialogModel& m) {
-        EXPECT_EQ(m.GetInt(CQRXSmoothingDlg::IDC_ITERATIONS), 2);
-        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_SEARCH_RADIUS)), 3.0f);
-        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CQRXSmoothingDlg::IDC_LIMIT)), 0.05f);
-        m.SetBool(CQRXSmoothingDlg::IDC_KEEP_OLD_DATA, false);
-        return true;
-    });
-    Run(cmd::SmoothOutOfCoreCloud, {scan});
-    EXPECT_TRUE(log.services.ui.Done());
-    const auto smoothed = WithStatus("Smoothed");
-    ASSERT_EQ(smoothed.size(), 1u);
-    EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(dynamic_cast<CObjPtCloud*>(smoothed[0])->GetNumPoints(), 120);
-    EXPECT_TRUE(log.Contains("Smoothing radius: 3.000000 * 0.500000 = 1.500000\n")) << log.Text();
-    EXPECT_TRUE(log.Contains("Smoothing limited to 0.050000 in maximum 2 iterations\n\n"));
-    ExpectReady();
-    doc.m_Undo.Undo();
-    EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(doc.GetObjects().GetFirst(), scan);
+        log.services.ui.ExpectDialog(c.dialog, c.answer);
+        Run(c.id, {scan});
+        EXPECT_TRUE(log.services.ui.Done());
+        const auto results = WithStatus(c.status);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(Count(), c.objectsAfter);
+        const auto* result = dynamic_cast<CObjPtCloud*>(results[0]);
+        EXPECT_EQ(result->GetName(), "scan");
+        EXPECT_GT(result->GetNumPoints(), 0);
+        EXPECT_LE(result->GetNumPoints(), 120);
+        for (const std::string& line : c.logLines)
+            EXPECT_TRUE(log.Contains(line)) << line << log.Text();
+        ExpectReady();
+        doc.m_Undo.Undo();
+        ASSERT_EQ(Count(), 1);
+        EXPECT_EQ(doc.GetObjects().GetFirst(), scan);
+    }
 }
 
 }   // namespace

@@ -89,6 +89,7 @@
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
 #include "dialogs/CTriangulationMSTForm.h"
+#include "dialogs/CWU_OptionsForm.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
@@ -131,6 +132,7 @@
 #include "scanners/intraoral/JawCurveCommands.h"
 #include "scanners/intraoral/ScanPoseCommands.h"
 #include "scanners/intraoral/ScanSimCommands.h"
+#include "scanners/outofcore/CWU_OptionsDlg.h"
 #include "scanners/outofcore/OutOfCoreCloudCommands.h"
 #include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
@@ -478,6 +480,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterRangeScanForms();
     // The window of the Velkor options "RivIRO Einstellungen" (345).
     dialogs::RegisterVelkorOptionsForm();
+    // The window of the out-of-core "Options" (377).
+    dialogs::RegisterWUOptionsForm();
     // The window of the Velkor "Build Rotationscan Data" (343).
     dialogs::RegisterBuildRotDataForm();
     // The buccal curves (33420), "Segment Buccal View" (33423) and "Filter Parts" (33425).
@@ -1051,6 +1055,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_INTRAORAL_OPTIONS, [this] { OnIntraOralOptions(); });
     t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
     t.On(ID_RIVIRO_OPTIONS, [this] { OnVelkorOptions(); });
+    t.On(ID_WU_OPTIONS, [this] { OnWUOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1085,6 +1090,10 @@ void CORVAQtApp::OnQRXOptions() { scanners::RunQRXOptions(m_Settings.m_QRX); }
 
 // The nine Velkor settings in and, on OK, all nine back; the profile is not written.
 void CORVAQtApp::OnVelkorOptions() { scanners::RunVelkorOptions(m_Settings.m_RivIRO); }
+
+// The thirteen out-of-core settings in and, on OK, back with the check boxes
+// turned into their flags; the profile is not written.
+void CORVAQtApp::OnWUOptions() { scanners::RunWUOptions(m_Settings.m_WU); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

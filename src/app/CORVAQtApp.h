@@ -90,6 +90,7 @@ public:
     void OnIntraOralOptions();
     void OnQRXOptions();
     void OnVelkorOptions();
+    void OnWUOptions();
     void OnFilePrintSetup();
     void OnToggleOutputWindow();
     void OnToggleInverse();

@@ -1,6 +1,5 @@
 #include "scanners/outofcore/CWU_OptionsDlg.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ModelDialog.h"
@@ -141,8 +140,7 @@ void CWU_OptionsDlg::OnDefaults(orvena::platform::DialogModel& model)
     for (const FieldSpec& f : Fields)
         model.SetFloat(f.id, std::strtod(f.defaultText, nullptr));
     for (int id : Checks)
-        model.SetBool(id, std::find(std::begin(DefaultSetChecks), std::end(DefaultSetChecks), id) !=
-                              std::end(DefaultSetChecks));
+        model.SetBool(id, DefaultCheck(id));
     UpdateControls(model);
 }
 

@@ -79,8 +79,8 @@ public:
         {nullptr, "Smoothing:", IDC_SMOOTH_VAL, Kind::Int, "0: none ... 10: max", 0, nullptr, "2"},
         {"Hole Filling", "Max. Holesize:", IDC_MAX_FILL_AREA, Kind::Float, "mm\xC2\xB2", 0, nullptr, "5"},
     };
-    // The check boxes "Defaults" sets; it clears the other four.
-    static constexpr int DefaultSetChecks[] = {IDC_IGNORE_RADIUS};
+    // "Defaults" sets "Ignored" beside the radius and clears the other four.
+    static constexpr bool DefaultCheck(int checkId) { return checkId == IDC_IGNORE_RADIUS; }
     static constexpr int Checks[] = {IDC_KEEP_LARGEST, IDC_USE_QUADRICS, IDC_IGNORE_TOP, IDC_IGNORE_RADIUS,
                                      IDC_IGNORE_BOTTOM};
     // Each edit that a check box disables, in the order UpdateControls

@@ -263,6 +263,33 @@ TEST_F(CWU_MainTest, JawAlignmentThatCannotRunLeavesTheDocument)
     EXPECT_TRUE(log.Contains("*** ExecuteJawAlignment ***\nReal MergeRadius: 0.25000\niSmoothing: 2\n"));
 }
 
+// A file of no stumps: the jaw scans matched and merged into one "Jaw
+// Aligned" cloud in the place of both selections, for good.
+TEST_F(CWU_MainTest, JawAlignmentReplacesBothSelectionsByOneCloud)
+{
+    orvena::test::ScanFileFolder folder;
+    const std::filesystem::path none = folder.Path() / "none.aln";
+    std::ofstream(none) << "[General]\nNumObj=0\n";
+    std::vector<CObjPtCloud> patches = ThreePatches();
+    CObjPtCloud* jawA = Add(std::move(patches[0]), "jaw A");
+    CObjPtCloud* jawB = Add(std::move(patches[1]), "jaw B");
+    CObjPtCloud* stumpA = Add(BumpyPatch(-6.0f, 6.0f, 8.0f, 0.25f), "stump A");
+    CObjPtCloud* stumpB = Add(BumpyPatch(-2.0f, 6.0f, 8.0f, 0.25f), "stump B");
+
+    log.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{none});
+    RunSecondStage(orvena::scanners::cmd::AlignStumpsIntoJaw, {jawA, jawB}, {stumpA, stumpB});
+    EXPECT_TRUE(log.services.ui.Done());
+    ASSERT_EQ(Count(), 1);
+    CObjPtCloud* cloud = OnlyCloudWithStatus("Jaw Aligned");
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->GetName(), "jaw A");
+    EXPECT_GT(cloud->GetNumPoints(), 500);
+    EXPECT_LT(LargestOffSurface(*cloud), 0.05f);
+    EXPECT_TRUE(doc.m_Selection1.empty());
+    EXPECT_TRUE(doc.m_Selection2.empty());
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+}
+
 // The first stage gathers the stump scans, the jaw scans left out: a single
 // candidate is taken at once and the second stage asks for the file.
 TEST_F(CWU_MainTest, JawAlignmentGathersTheStumpScansWithoutTheJawScans)

@@ -135,6 +135,7 @@
 #include "scanners/intraoral/ScanSimCommands.h"
 #include "scanners/outofcore/CWU_OptionsDlg.h"
 #include "scanners/outofcore/OutOfCoreCloudCommands.h"
+#include "scanners/outofcore/OutOfCoreCommands.h"
 #include "scanners/outofcore/OutOfCoreFileCommands.h"
 #include "scanners/outofcore/OutOfCoreFilterCommands.h"
 #include "scanners/outofcore/OutOfCoreJawAlignCommands.h"
@@ -530,6 +531,9 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The wax-up commands (33341, 33344, 33444) and their window "Wax-Up Difference" (411).
     scanners::RegisterWaxUpCommands();
     dialogs::RegisterWaxUpForms();
+    // The out-of-core pipeline: "Matching" (33213), "Jaw Alignment" (33391) and
+    // the patch stitching's matching and merge.
+    scanners::RegisterOutOfCoreCommands();
     // "Material Thickness" (33662) of the Analysis menu on the merged tray.
     analysis::RegisterMaterialThicknessCommand(*m_pDoc, m_docTarget);
     // "Align Implant" (33540) and "Create Emergence Profile" (33594).

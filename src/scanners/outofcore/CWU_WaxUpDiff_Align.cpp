@@ -23,12 +23,6 @@ constexpr int RegistrationIterations = 200;
 constexpr int RegistrationMinimumPairs = 15;
 constexpr int RegistrationTwoLevels = 0;
 
-void TagAll(CObjTriMesh& mesh, int32_t tag)
-{
-    for (CORVAMeshTri& t : mesh.m_vTriangles)
-        t.tag = tag;
-}
-
 // The proximity tests mark the document's meshes; their own triangle tags
 // come back on every way out.
 class SavedTags {

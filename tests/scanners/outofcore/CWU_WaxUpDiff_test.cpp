@@ -123,10 +123,12 @@ TEST(CWU_WaxUpDiff, RegionGrowsOverTheBumpOnly)
         float c[3];
         waxUp.GetTriangleCenter(i, c);
         // Far above the dome: in the region; on the unchanged dome: not.
-        if (kCentre.At(c[0], c[1]) > 0.2f)
+        if (kCentre.At(c[0], c[1]) > 0.2f) {
             EXPECT_EQ(t.tag, 0) << i;
-        if (kCentre.At(c[0], c[1]) == 0.0f)
+        }
+        if (kCentre.At(c[0], c[1]) == 0.0f) {
             EXPECT_EQ(t.tag, -1) << i;
+        }
         inside += t.tag == 0 ? 1 : 0;
     }
     EXPECT_EQ(region.GetNumTriangles(), inside);

@@ -14,7 +14,7 @@
 #include "platform/DialogModel.h"
 #include "platform/StandardDialogs.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
-#include "support/CrownShapes.h"
+#include "support/CrownShapeMeshes.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -29,22 +29,16 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-struct Meshed {
-    CObjPtCloud shape;
-    CObjTriMesh mesh;
-    CObjPtCloud border;
-};
+using Meshed = orvena::test::MeshedCrownShape;
 
 void MeshStump(Meshed& m, int meridians, int rings, const CrownShape& crown)
 {
-    orvena::test::MakeStumpShape(m.shape, meridians, rings, crown);
-    ASSERT_EQ(CTovak_Tools().MeshStump(m.shape, m.mesh, m.border), 0);
+    ASSERT_EQ(orvena::test::MakeStumpMesh(m, meridians, rings, crown), 0);
 }
 
 void MeshPontic(Meshed& m, int meridians, int rings, const CrownShape& crown)
 {
-    orvena::test::MakePonticShape(m.shape, meridians, rings, crown);
-    ASSERT_EQ(CTovak_Tools().MeshPontic(m.shape, m.mesh, m.border), 0);
+    ASSERT_EQ(orvena::test::MakePonticMesh(m, meridians, rings, crown), 0);
 }
 
 float DistanceToMesh(CObjTriMesh& mesh, const CORVAPt& p)

@@ -1,0 +1,125 @@
+#pragma once
+// The bridge glue tool: reads bridge case files (".den"), orders the bridge
+// elements (cement layers, copings, pontics, connectors) and joins them into
+// one closed surface. Created on the stack for one operation; owns no
+// document objects. Routines return 0 on success and -1 on failure unless
+// they say otherwise; their diagnostics go to the monitor log only.
+//
+// Shape meshes: M meridians in the low and P rings in the high 16 bits of the
+// raster word (m_nScanGridSize); a connector mesh holds every grid point as
+// vertex r * M + m, its vertex tags r * 65536 + m.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "core/CORVAPt.h"
+
+class CObjPtCloud;
+class CObjTriMesh;
+
+// Kinds of bridge elements, as logged by SortBridgeElements.
+constexpr int TOVAKSHAPETYPE_PONTIC = 1;
+constexpr int TOVAKSHAPETYPE_CONNECTOR = 2;
+constexpr int TOVAKSHAPETYPE_CEMENT = 3;
+constexpr int TOVAKSHAPETYPE_COPING = 4;
+
+class CTovak_GlueTool : public CORVABase {
+public:
+    CTovak_GlueTool();
+    ~CTovak_GlueTool() override;
+    CTovak_GlueTool(const CTovak_GlueTool&) = delete;
+    CTovak_GlueTool& operator=(const CTovak_GlueTool&) = delete;
+
+    // Largest ring or meridian count of a case file element (the raster word
+    // packs each into 16 bits).
+    static constexpr int MaxCaseGridCount = 65535;
+
+    // ---- case files and element order (CTovak_GlueCase.cpp) ---------------------------------
+
+    // Adds one mesh per element of the case file that could be read and
+    // meshed, named "<base>_<n>_<Kind>" with the status text "Imported". A file
+    // that cannot be opened adds nothing and changes no status text. Returns
+    // the number of elements added (-1 when the file cannot be opened).
+    int LoadCaseFile(const std::string& path, const std::string& baseName);
+    // Reads the P * M point lines of one element and meshes them into the
+    // empty mesh by kind code (1 cement, 2 coping, 4 pontic, 5 connector).
+    // -1 for counts outside 1..65535, an early end of the stream, a line
+    // without three numbers, or a failing mesher.
+    int ReadCaseElement(std::istream& file, int M, int P, int kindCode, CObjTriMesh& mesh);
+    // The element list (load order) becomes the pipeline order; kinds gets
+    // the parallel list of TOVAKSHAPETYPE_* values. Connector k goes behind
+    // the k-th coping or pontic; connectors without such a unit are dropped
+    // (logged), as are elements whose name ends in no known kind word.
+    void SortBridgeElements(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds);
+    // The kind of an element by its name's suffix behind the last underscore
+    // (case-sensitive); 0 for none.
+    static int GetElementKind(const std::string& name);
+    static const char* GetElementTypeName(int kind);
+
+    // ---- meridian intersection (CTovak_GlueIntersect.cpp) -------------------------------------
+
+    // 2 connector (V = M * P), 0 stump (V = M * (P - 1) + 1), 1 pontic
+    // (V = M * (P - 2) + 2), -1 none of these.
+    int GetShapeMeshLayout(const CObjTriMesh& mesh);
+    // 1 when the connector's last ring lies at least as deep in the element's
+    // box as its first ring, 0 when the first lies deeper, -1 when neither
+    // has a point strictly inside.
+    int FindEndRingInElement(CObjTriMesh& element, CObjTriMesh& connector);
+    // Walks every meridian of the connector into the last element (forward,
+    // from ring 0) and the first element (backward, from ring P - 1); each
+    // curve gets one hit per meridian, tagged with the ring the walk stepped
+    // from. Both elements need their grid (cell 0.5 * average edge length)
+    // and edges; their triangle tags are restored on every exit.
+    int FindEntryCurves(CObjTriMesh& firstElement, CObjTriMesh& lastElement, CObjTriMesh& connector,
+                        CObjPtCloud& firstCurve, CObjPtCloud& lastCurve, float tolerance, uint8_t firstHit);
+    // One hit per meridian into the curve: the first found (firstHit 1), or
+    // the one nearest the median ring tag of the 21 cyclic neighbours. 0.
+    int SelectMeridianHits(const std::vector<std::vector<CORVAPt>>& hits, CObjPtCloud& curve, uint8_t firstHit);
+    // Number of meridians touched by self-intersections (M - L for the
+    // longest cyclic run L of untouched ones), 0 without self-intersection,
+    // -1 for no connector mesh or no valid meridian.
+    int FindValidMeridians(CObjTriMesh& connector, int& firstCorrupt, int& firstValid);
+    // Crossings of A's edges with B's triangles: with a cloud every crossing
+    // point goes into it and the count is returned; without one, 1 at the
+    // first crossing. 0 when none. B's grid is cached on B.
+    int32_t FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B, CObjPtCloud* cloud);
+
+    // ---- claw ring and closing (CTovak_GlueClaw.cpp) ------------------------------------------
+
+    // A ring sunk just below the element's surface added at both ends; the
+    // connector mesher's result, or -1 (result untouched).
+    int BuildClawRing(CObjTriMesh& connector, CObjTriMesh& element, CObjTriMesh& result);
+    // Both ends lengthened along their plane normals and capped flat.
+    int CloseConnectorEnds(CObjTriMesh& connector, CObjTriMesh& result);
+    // The claw-ring placement of every border loop, written as
+    // "ClawRing<k>.xyz" into the given folder.
+    int WriteClawRings(CObjTriMesh& connector, CObjTriMesh& element, const std::string& folder);
+
+    // ---- connector repair (CTovak_GlueRepair.cpp) ---------------------------------------------
+
+    // Meridians touched by self-intersections (widened by w on each side)
+    // replaced by interpolation between the good neighbours.
+    int InterpolateCorruptMeridians(CObjTriMesh& connector, int widening, CObjTriMesh& result);
+    // The ten outermost rings at each end replaced by one ring; needs at
+    // least 21 rings.
+    int RemeshConnectorEnds(CObjTriMesh& connector, CObjTriMesh& result);
+    // Smooths around the self-intersections, else cuts and refills them.
+    int RefillConnectorMesh(CObjTriMesh& connector, float area, CObjTriMesh& result);
+
+    // ---- connector construction, remeshing, borders, curves and rings -------------------------
+    // (CTovak_GlueConnector.cpp, CTovak_GlueRemesh.cpp, CTovak_GlueBorders.cpp,
+    //  CTovak_GlueCurves.cpp, CTovak_GlueRings.cpp)
+    // BEGIN connector section
+    // END connector section
+
+    // Rejects a glued connector that intersects itself while 1; set by the
+    // constructor and again by each bridge run.
+    uint8_t m_bCheckSelfIntersection = 1;
+
+private:
+    // M and P of a shape mesh's raster word.
+    static void GetGridSize(const CObjTriMesh& mesh, int& M, int& P);
+};

@@ -110,6 +110,89 @@ public:
     // (CTovak_GlueConnector.cpp, CTovak_GlueRemesh.cpp, CTovak_GlueBorders.cpp,
     //  CTovak_GlueCurves.cpp, CTovak_GlueRings.cpp)
     // BEGIN connector section
+    // ---- connector construction between elements (CTovak_GlueConnector.cpp) ----
+    // Pre and post element are sorted into first element (holding the
+    // connector's ring 0) and last element by the routines themselves. Every
+    // routine leaves the result undefined on failure. 0 or -1.
+    int GlueConnector(CObjTriMesh& element, CObjTriMesh* previous, CObjTriMesh* next, CObjTriMesh& connector,
+                      CObjTriMesh& result);
+    // A cylinder of the cross-section area (mm²) across the first gap along
+    // the connector's axis.
+    int BuildCylinderConnectorMesh(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, float areaMm2,
+                                   CObjTriMesh& result);
+    // A closed tube of 50 rings spanned between the connector's entry curves.
+    int BuildConnectorFromEntryCurves(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
+    int LocalRemeshing(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
+
+    // ---- local remeshing between elements (CTovak_GlueRemesh.cpp) ----
+    // united holds the union of element1 and element2; result is expected empty.
+    int LocalRemeshingUnited(CObjTriMesh& united, CObjTriMesh& connector, CObjTriMesh& element1, CObjTriMesh& element2,
+                             CObjTriMesh& result);
+    // Replaces bridge by the remeshed one when it consists of exactly two parts.
+    int LocalRemeshingOfParts(CObjTriMesh& bridge, CObjTriMesh& connector);
+    // The connector's strips between the entry rings tagged on the two curves
+    // (tags: rings of the walks into the first and the last element). Always 0.
+    int CutConnectorBetweenCurves(CObjTriMesh& connector, const CObjPtCloud& curveFirst, const CObjPtCloud& curveLast,
+                                  CObjTriMesh& result);
+    // Radii in mm; result may be mesh itself. Leaves mesh's triangle tags 0 or -1.
+    int ClipAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& curve, CObjTriMesh& result, float searchRadius,
+                       float deletionRadius);
+    int ClipAlongTwoCurves(CObjTriMesh& mesh, const CObjPtCloud& curve1, const CObjPtCloud& curve2, CObjTriMesh& result,
+                           float searchRadius, float deletionRadius);
+    // Seeds are a stack; growth runs only through edge neighbours tagged 0.
+    void GrowClipRegion(CObjTriMesh& mesh, std::vector<class CORVAMeshTri*>& seeds, float deletionRadius2,
+                        const CObjPtCloud& projected);
+    bool IsTriangleNearCurve(const CObjTriMesh& mesh, const class CORVAMeshTri& triangle, float deletionRadius2,
+                             const CObjPtCloud& projected);
+
+    // ---- joining border loops and closing holes (CTovak_GlueBorders.cpp) ----
+    // Loop lists hold the clouds of CORVAMeshFunc::GetMeshBoundaries and own
+    // them: a routine that removes a loop from a list deletes it.
+    int JoinAndCloseBorders(CObjTriMesh& meshA, CObjTriMesh* meshB, CObjTriMesh& piece, CObjTriMesh& result);
+    int BridgeTwoBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    int BridgeThreeBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    int BridgeFourBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    // Appends up to two bridges (six loop points each, read as triangles);
+    // 0 when at least one was found.
+    int FindLoopBridges(CObjTriMesh& mesh, CObjPtCloud& loopP, CObjPtCloud& loopQ, std::vector<CORVAPt*>& bridge);
+    // Distance to the nearest loop point (first of equals); loop not empty.
+    float FindNearestLoopPoint(const CORVAPt& point, const CObjPtCloud& loop, int& index);
+    float MeanLoopDistance(const CObjPtCloud& loopP, const CObjPtCloud& loopQ);
+    void DropSmallLoops(std::vector<CObjPtCloud*>& loops);
+    void OrderBorderLoops(std::vector<CObjPtCloud*>& loops);
+
+    // ---- connector curves and patch helpers (CTovak_GlueCurves.cpp) ----
+    // Leaves the index tags on a's points and -1 on b's.
+    int MapPolylineAcrossBand(CObjPtCloud& a, CObjPtCloud& b, CObjPtCloud& result);
+    // Outputs -1 first; -1 for an empty list.
+    int ChooseValidCurves(const std::vector<CObjPtCloud>& curves, CObjTriMesh* before, CObjTriMesh* after, int& first,
+                          int& second);
+    // Unit direction of the least-squares line through the ring centroids.
+    void GetConnectorAxis(CObjTriMesh& connector, float* direction);
+    // Leaves vertex tags 0, or 4 on border vertices. Returns the list's length.
+    int CollectTrianglesAtSelfIntersections(CObjTriMesh& mesh, std::vector<class CORVAMeshTri*>& triangles);
+    // Patch vertices tagged 3·t + c stand for corner c of target triangle t;
+    // negative tags are new vertices.
+    void MergePatchIntoMesh(CObjTriMesh& target, CObjTriMesh& patch);
+    // planeNormal: the normal of the plane the border is triangulated in.
+    void CloseBorderWithPatch(CObjTriMesh& target, CObjPtCloud& border, const float* planeNormal);
+
+    // ---- connector rings between two elements (CTovak_GlueRings.cpp) ----
+    // The element pair mesh holds element 1's triangles first; its raster word
+    // is element 1's triangle count and its triangle tags are 0; it needs its grid.
+    int FindGapCrossing(CObjTriMesh& pair, const float* point, const float* direction, float* first, float* second);
+    int AddGapCrossing(CObjTriMesh& pair, const float* point, const float* direction, CObjPtCloud& cloud1,
+                       CObjPtCloud& cloud2);
+    int GetGapPairs(CObjTriMesh& pair, const CObjPtCloud& starts, const float* direction, CObjPtCloud& pairs);
+    // score is set to 1 on success.
+    int GetCylinderRingPairs(const float* p, const float* q, CObjTriMesh& pair, float radius, CObjPtCloud& pairs,
+                             float& score);
+    int BuildCylinderBetweenPoints(const float* p, const float* q, CObjTriMesh& pair, float radius, CObjTriMesh& result,
+                                   float& score);
+    // The curves lie flat in the plane through centre perpendicular to axis.
+    int GetOutlinePairsFromCurves(const float* centre, const float* axis, CObjTriMesh& pair, const CObjPtCloud& curve1,
+                                  const CObjPtCloud& curve2, CObjPtCloud& pairs);
+    bool IsTopNormalUp(const CObjTriMesh& mesh);
     // END connector section
 
     // Rejects a glued connector that intersects itself while 1; set by the

@@ -17,14 +17,10 @@
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 
+#include "restorations/crownbridge/CTovak_Tools.h"
+
 class CObjPtCloud;
 class CObjTriMesh;
-
-// Kinds of bridge elements, as logged by SortBridgeElements.
-constexpr int TOVAKSHAPETYPE_PONTIC = 1;
-constexpr int TOVAKSHAPETYPE_CONNECTOR = 2;
-constexpr int TOVAKSHAPETYPE_CEMENT = 3;
-constexpr int TOVAKSHAPETYPE_COPING = 4;
 
 class CTovak_GlueTool : public CORVABase {
 public:
@@ -47,7 +43,8 @@ public:
     // Reads the P * M point lines of one element and meshes them into the
     // empty mesh by kind code (1 cement, 2 coping, 4 pontic, 5 connector).
     // -1 for counts outside 1..65535, an early end of the stream, a line
-    // without three numbers, or a failing mesher.
+    // without three finite numbers (the stream is left at that line's start,
+    // so that a header there still counts), or a failing mesher.
     int ReadCaseElement(std::istream& file, int M, int P, int kindCode, CObjTriMesh& mesh);
     // The element list (load order) becomes the pipeline order; kinds gets
     // the parallel list of TOVAKSHAPETYPE_* values. Connector k goes behind
@@ -207,8 +204,4 @@ public:
     // Rejects a glued connector that intersects itself while 1; set by the
     // constructor and again by each bridge run.
     uint8_t m_bCheckSelfIntersection = 1;
-
-private:
-    // M and P of a shape mesh's raster word.
-    static void GetGridSize(const CObjTriMesh& mesh, int& M, int& P);
 };

@@ -160,8 +160,7 @@ int CTovak_GlueTool::ChooseValidCurves(const std::vector<CObjPtCloud>& curves, C
 
 void CTovak_GlueTool::GetConnectorAxis(CObjTriMesh& connector, float* direction)
 {
-    int M = 0, P = 0;
-    GetGridSize(connector, M, P);
+    const int M = CTovak_Tools::GetMeridianCount(connector), P = CTovak_Tools::GetRingCount(connector);
     if (M <= 0 || P <= 0 || static_cast<int64_t>(M) * P > connector.GetNumPoints())
         return;
     CObjPtCloud centroids;

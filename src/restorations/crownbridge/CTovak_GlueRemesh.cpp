@@ -55,8 +55,7 @@ void CTovak_GlueTool::PrepareElementForWalks(CObjTriMesh& element)
 int CTovak_GlueTool::CutConnectorBetweenCurves(CObjTriMesh& connector, const CObjPtCloud& curveFirst,
                                                const CObjPtCloud& curveLast, CObjTriMesh& result)
 {
-    int M = 0, P = 0;
-    GetGridSize(connector, M, P);
+    const int M = CTovak_Tools::GetMeridianCount(connector), P = CTovak_Tools::GetRingCount(connector);
     if (M <= 0 || P < 2 || GetShapeMeshLayout(connector) != 2 || connector.GetNumTriangles() != 2 * M * (P - 1) ||
         curveFirst.GetNumPoints() < M || curveLast.GetNumPoints() < M)
         return -1;

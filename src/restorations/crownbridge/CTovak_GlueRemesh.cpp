@@ -19,8 +19,9 @@
 
 namespace {
 
-// Projected curve points carry 7 x triangle + a code of the projection.
-constexpr int32_t ProjectedTagFactor = 7;
+// The projection onto a mesh tags every curve point with the edge code
+// 3 x triangle + slot of the mesh edge it lies on.
+constexpr int32_t ProjectedTagFactor = 3;
 // The largest part of a clipped union is the whole bridge when it reaches
 // within this distance (mm) of every side of the union's box.
 constexpr float WholeBridgeBoxMargin = 0.5f;

@@ -16,6 +16,7 @@
 #include "support/CrownShapes.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "volume/booleans/CORVAGlueing.h"
 
 namespace {
 
@@ -246,6 +247,37 @@ TEST(GlueRemesh, UnitedRemeshingFailsWhenNoElementHoldsAConnectorEnd)
     EXPECT_EQ(CTovak_GlueTool().LocalRemeshingUnited(united, far, e1, e2, result), -1);
     EXPECT_FALSE(log.Contains("No intersection of meridian")) << log.Text();
     EXPECT_FALSE(log.Contains("Local Remeshing:")) << log.Text();
+}
+
+}   // namespace
+
+namespace {
+
+TEST(GlueRemesh, UnitedRemeshingOfTwoTouchingElementsClosesTheSurface)
+{
+    // Two overlapping spheres united, a thin connector over their waist
+    // whose ends dip into both.
+    CObjTriMesh e1 = orvena::test::MakeIcosphere(4, 3.0f, -2.8f, 0.0f, 0.0f);
+    CObjTriMesh e2 = orvena::test::MakeIcosphere(4, 3.0f, 2.8f, 0.0f, 0.0f);
+    CObjTriMesh united;
+    CORVAGlueing().MergeAlongIntersection(united, e1, e2);
+    united.ComputeBoundingBox();
+    orvena::test::ConnectorShape shape;
+    shape.length = 5.6f;
+    shape.ry = 0.6f;
+    shape.rz = 0.6f;
+    shape.waist = 0.0f;
+    shape.centre[2] = 2.3f;
+    CObjPtCloud cloud;
+    orvena::test::MakeConnectorShape(cloud, 32, 40, shape);
+    CObjTriMesh connector, result;
+    CTovak_Tools().MeshConnector(cloud, connector);
+    orvena::test::MonitorCapture log;
+    ASSERT_EQ(CTovak_GlueTool().LocalRemeshingUnited(united, connector, e1, e2, result), 0) << log.Text();
+    EXPECT_TRUE(log.Contains("Local Remeshing: ")) << log.Text();
+    const auto check = orvena::test::CheckMesh(result);
+    EXPECT_TRUE(check.closed && check.oriented && check.edgeManifold) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(result), 0.0);
 }
 
 }   // namespace

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int TubeRings = 50;
-constexpr float EntryCurveTolerance = 0.01f;
 
 // The two elements in one mesh, first's triangles first and its triangle
 // count in the raster word, all triangle tags 0, with its grid: the element
@@ -107,12 +106,8 @@ int CTovak_GlueTool::BuildConnectorFromEntryCurves(CObjTriMesh& connector, CObjT
                                                    CObjTriMesh& result)
 {
     CObjTriMesh *first = nullptr, *last = nullptr;
-    if (SortElementsByEndRing(pre, post, connector, first, last) < 0)
-        return -1;
-    PrepareElementForWalks(*first);
-    PrepareElementForWalks(*last);
     CObjPtCloud curveFirst, curveLast;
-    if (FindEntryCurves(*first, *last, connector, curveFirst, curveLast, EntryCurveTolerance, 0) < 0)
+    if (FindEntryCurvesOfPair(pre, post, connector, 0, first, last, curveFirst, curveLast) < 0)
         return -1;
 
     float centre[3], axis[3] = {0.0f, 0.0f, 0.0f};

@@ -28,6 +28,7 @@ constexpr float WholeBridgeBoxMargin = 0.5f;
 constexpr float UnitedSearchRadius = 1.0f;
 constexpr float SeparateSearchRadius = 0.1f;
 constexpr float ClipDeletionRadius = 0.2f;
+constexpr float EntryCurveTolerance = 0.01f;
 
 }   // namespace
 
@@ -47,10 +48,17 @@ int CTovak_GlueTool::SortElementsByEndRing(CObjTriMesh& pre, CObjTriMesh& post, 
     return 0;
 }
 
-void CTovak_GlueTool::PrepareElementForWalks(CObjTriMesh& element)
+int CTovak_GlueTool::FindEntryCurvesOfPair(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector,
+                                           uint8_t firstHit, CObjTriMesh*& first, CObjTriMesh*& last,
+                                           CObjPtCloud& curveFirst, CObjPtCloud& curveLast)
 {
-    element.GetMeshGrid(0.5f * element.GetAverageEdgeLength());
-    element.EnsureMeshEdges();
+    if (SortElementsByEndRing(pre, post, connector, first, last) < 0)
+        return -1;
+    for (CObjTriMesh* element : {first, last}) {
+        element->GetMeshGrid(0.5f * element->GetAverageEdgeLength());
+        element->EnsureMeshEdges();
+    }
+    return FindEntryCurves(*first, *last, connector, curveFirst, curveLast, EntryCurveTolerance, firstHit);
 }
 
 int CTovak_GlueTool::CutConnectorBetweenCurves(CObjTriMesh& connector, const CObjPtCloud& curveFirst,
@@ -238,13 +246,8 @@ int CTovak_GlueTool::LocalRemeshingUnited(CObjTriMesh& united, CObjTriMesh& conn
 {
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     CObjTriMesh *first = nullptr, *last = nullptr;
-    if (SortElementsByEndRing(element1, element2, connector, first, last) < 0)
-        return -1;
-    PrepareElementForWalks(*first);
-    PrepareElementForWalks(*last);
-
     CObjPtCloud curveFirst, curveLast;
-    if (FindEntryCurves(*first, *last, connector, curveFirst, curveLast, 0.01f, 1) < 0)
+    if (FindEntryCurvesOfPair(element1, element2, connector, 1, first, last, curveFirst, curveLast) < 0)
         return -1;
     CObjTriMesh piece, clipped;
     if (CutConnectorBetweenCurves(connector, curveFirst, curveLast, piece) < 0)
@@ -262,13 +265,8 @@ int CTovak_GlueTool::LocalRemeshing(CObjTriMesh& connector, CObjTriMesh& pre, CO
 {
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     CObjTriMesh *first = nullptr, *last = nullptr;
-    if (SortElementsByEndRing(pre, post, connector, first, last) < 0)
-        return -1;
-    PrepareElementForWalks(*first);
-    PrepareElementForWalks(*last);
-
     CObjPtCloud curveFirst, curveLast;
-    if (FindEntryCurves(*first, *last, connector, curveFirst, curveLast, 0.01f, 1) < 0)
+    if (FindEntryCurvesOfPair(pre, post, connector, 1, first, last, curveFirst, curveLast) < 0)
         return -1;
     CObjTriMesh piece;
     if (CutConnectorBetweenCurves(connector, curveFirst, curveLast, piece) < 0)

@@ -127,8 +127,11 @@ public:
     // and, when pre holds neither end, of post. -1 when neither holds one.
     int SortElementsByEndRing(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector, CObjTriMesh*& first,
                               CObjTriMesh*& last);
-    // The grid (cell 0.5 x average edge length) and edges the meridian walks need.
-    void PrepareElementForWalks(CObjTriMesh& element);
+    // SortElementsByEndRing, both elements given the grid (cell 0.5 x
+    // average edge length) and edges of the meridian walks, and the entry
+    // curves at tolerance 0.01. -1 when a step fails.
+    int FindEntryCurvesOfPair(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector, uint8_t firstHit,
+                              CObjTriMesh*& first, CObjTriMesh*& last, CObjPtCloud& curveFirst, CObjPtCloud& curveLast);
 
     // ---- local remeshing between elements (CTovak_GlueRemesh.cpp) ----
     // united holds the union of element1 and element2; result is expected empty.

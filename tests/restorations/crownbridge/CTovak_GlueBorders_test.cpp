@@ -55,6 +55,44 @@ TEST(GlueBorders, DropSmallLoopsKeepsLoopsAboveTwentyPointsInOrder)
     }
 }
 
+TEST(GlueBorders, LoopsOfUnitedElementsArePairedWithTheNearestConnectorBorder)
+{
+    // Loops of n points placed at x = position: loop 0 is an element loop.
+    auto loopAt = [](float x) {
+        CObjPtCloud* loop = LoopOfSize(24);
+        for (CORVAPt& p : loop->m_vPoints)
+            p.x += x;
+        return loop;
+    };
+    CTovak_GlueTool tool;
+    {
+        std::vector<CObjPtCloud*> loops = {loopAt(0), loopAt(100), loopAt(200)};
+        const std::vector<CObjPtCloud*> was = loops;
+        tool.OrderBorderLoops(loops);
+        EXPECT_EQ(loops, (std::vector<CObjPtCloud*>{was[0], was[2], was[1]}));
+        for (CObjPtCloud* loop : loops)
+            delete loop;
+    }
+    {
+        std::vector<CObjPtCloud*> loops = {loopAt(0), loopAt(50), loopAt(80), loopAt(10)};
+        const std::vector<CObjPtCloud*> was = loops;
+        tool.OrderBorderLoops(loops);
+        // Exchanged 1 and 3 only: 10 lies nearer to loop 0 than 80.
+        EXPECT_EQ(loops, (std::vector<CObjPtCloud*>{was[0], was[3], was[2], was[1]}));
+        for (CObjPtCloud* loop : loops)
+            delete loop;
+    }
+    {
+        std::vector<CObjPtCloud*> loops = {loopAt(0), loopAt(50), loopAt(10), loopAt(80)};
+        const std::vector<CObjPtCloud*> was = loops;
+        tool.OrderBorderLoops(loops);
+        // Exchanged 1 and 3 (80 and 50), then 1 and 2, since 10 lies nearer than 80.
+        EXPECT_EQ(loops, (std::vector<CObjPtCloud*>{was[0], was[2], was[3], was[1]}));
+        for (CObjPtCloud* loop : loops)
+            delete loop;
+    }
+}
+
 TEST(GlueBorders, NearestLoopPointTakesTheFirstOfEquallyNearPoints)
 {
     CObjPtCloud loop;

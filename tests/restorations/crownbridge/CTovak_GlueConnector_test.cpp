@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -20,12 +22,20 @@ struct TwoUnits {
     CObjTriMesh right = orvena::test::MakeIcosphere(3, 3.0f, 5.0f, 0.0f, 0.0f);
     CObjTriMesh connector;
 
-    explicit TwoUnits(int meridians = 32)
+    // folded: three meridians of the rings in the gap pushed through the
+    // opposite wall, so that the tube intersects itself there.
+    explicit TwoUnits(int meridians = 32, bool folded = false)
     {
         orvena::test::ConnectorShape shape;
         shape.length = 8.0f;
         CObjPtCloud cloud;
         orvena::test::MakeConnectorShape(cloud, meridians, 20, shape);
+        for (int r = 8; folded && r <= 11; ++r) {
+            for (int m = 0; m < 3; ++m) {
+                CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(r * meridians + m)];
+                p.y = -1.5f * p.y, p.z = -1.5f * p.z;
+            }
+        }
         CTovak_Tools().MeshConnector(cloud, connector);
     }
 };
@@ -116,6 +126,31 @@ TEST(GlueConnector, GlueConnectorJoinsTheConnectorBetweenItsTwoCurves)
     EXPECT_TRUE(log.Contains("num curves = 2\n")) << log.Text();
     EXPECT_TRUE(log.Contains("Connecting elements: ")) << log.Text();
     ExpectClosedOutward(result);
+}
+
+TEST(GlueConnector, SelfIntersectingSegmentIsRejectedOnlyWhileTheCheckIsOn)
+{
+    for (const uint8_t check : {1, 0}) {
+        TwoUnits units(32, true);
+        CObjTriMesh bridge = units.left;
+        bridge.AppendMesh(units.right);
+        bridge.ComputeBoundingBox();
+        orvena::test::MonitorCapture log;
+        CTovak_GlueTool tool;
+        tool.m_bCheckSelfIntersection = check;
+        CObjTriMesh result;
+        EXPECT_EQ(tool.GlueConnector(bridge, &units.left, &units.right, units.connector, result), check ? -1 : 0)
+            << log.Text();
+        const size_t timer = log.Text().find("Connecting elements: ");
+        const size_t reason = log.Text().find("Self-intersection in segmented connector!\n");
+        ASSERT_NE(timer, std::string::npos) << log.Text();
+        if (check) {
+            ASSERT_NE(reason, std::string::npos) << log.Text();
+            EXPECT_LT(timer, reason);
+        } else {
+            EXPECT_EQ(reason, std::string::npos);
+        }
+    }
 }
 
 TEST(GlueConnector, GlueConnectorReportsWhyItFailed)

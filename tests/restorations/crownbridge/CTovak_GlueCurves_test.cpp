@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/crownbridge/CTovak_GlueTool.h"
@@ -172,6 +173,27 @@ TEST(GlueCurves, TrianglesAroundSelfIntersectionsOfTwoCrossingSpheres)
     collected.clear();
     EXPECT_EQ(tool.CollectTrianglesAtSelfIntersections(apart, collected), 0);
     EXPECT_TRUE(collected.empty());
+}
+
+TEST(GlueCurves, TrianglesAtTheBorderAreNeverCollected)
+{
+    // Two crossing strips: every vertex lies on a border edge.
+    CObjTriMesh strips = orvena::test::MakeStrip(4);
+    CObjTriMesh across = orvena::test::MakeStrip(4);
+    for (CORVAPt& p : across.m_vPoints) {
+        const float x = p.x, y = p.y;
+        p.x = 1.5f + (y - 0.5f), p.y = 0.5f, p.z = x - 2.0f;
+    }
+    across.UpdateNormals();
+    strips.AppendMesh(across);
+    strips.ComputeBoundingBox();
+    CObjPtCloud crossings;
+    ASSERT_GT(CORVAMeshFunc().FindSelfIntersections(strips, &crossings), 0);
+    std::vector<CORVAMeshTri*> collected;
+    EXPECT_EQ(CTovak_GlueTool().CollectTrianglesAtSelfIntersections(strips, collected), 0);
+    EXPECT_TRUE(collected.empty());
+    for (const CORVAPt& p : strips.m_vPoints)
+        EXPECT_EQ(p.tag, 4);
 }
 
 }   // namespace

@@ -85,8 +85,7 @@ int CTovak_GlueTool::FindEndRingInElement(CObjTriMesh& element, CObjTriMesh& con
 }
 
 int CTovak_GlueTool::FindEntryCurves(CObjTriMesh& firstElement, CObjTriMesh& lastElement, CObjTriMesh& connector,
-                                     CObjPtCloud& firstCurve, CObjPtCloud& lastCurve, float tolerance,
-                                     uint8_t firstHit)
+                                     CObjPtCloud& firstCurve, CObjPtCloud& lastCurve, float tolerance, uint8_t firstHit)
 {
     if (GetShapeMeshLayout(connector) != 2)
         return -1;
@@ -139,8 +138,8 @@ int CTovak_GlueTool::FindEntryCurves(CObjTriMesh& firstElement, CObjTriMesh& las
                 return -1;
             }
             for (int j = P - 1; j >= 1; --j)
-                step(firstElement, *firstGrid, Position(connector, j * M + m), Position(connector, (j - 1) * M + m),
-                     j, backward[m]);
+                step(firstElement, *firstGrid, Position(connector, j * M + m), Position(connector, (j - 1) * M + m), j,
+                     backward[m]);
             if (backward[m].empty()) {
                 if (m_pMonitor)
                     m_pMonitor->Log("No intersection of meridian with element2!\n");
@@ -280,9 +279,9 @@ int32_t CTovak_GlueTool::FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B,
                 if (triNormal[0] == 0.0f && triNormal[1] == 0.0f && triNormal[2] == 0.0f)
                     B.ComputeTriangleNormalAt(B.GetTriangleIndex(other), triNormal);
                 float hit[3], weights[3];
-                if (!m_MathCore.IntersectSegmentTriangleBarycentric(
-                        Position(A, f), Position(A, g), Position(B, other->i0), Position(B, other->i1),
-                        Position(B, other->i2), triNormal, hit, weights))
+                if (!m_MathCore.IntersectSegmentTriangleBarycentric(Position(A, f), Position(A, g),
+                                                                    Position(B, other->i0), Position(B, other->i1),
+                                                                    Position(B, other->i2), triNormal, hit, weights))
                     continue;
                 if (!cloud) {
                     stopTimer("Found intersection");

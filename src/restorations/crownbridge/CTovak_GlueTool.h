@@ -123,6 +123,12 @@ public:
     // A closed tube of 50 rings spanned between the connector's entry curves.
     int BuildConnectorFromEntryCurves(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
     int LocalRemeshing(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
+    // first holds the connector's ring 0, last its ring P - 1, asked of pre
+    // and, when pre holds neither end, of post. -1 when neither holds one.
+    int SortElementsByEndRing(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector, CObjTriMesh*& first,
+                              CObjTriMesh*& last);
+    // The grid (cell 0.5 x average edge length) and edges the meridian walks need.
+    void PrepareElementForWalks(CObjTriMesh& element);
 
     // ---- local remeshing between elements (CTovak_GlueRemesh.cpp) ----
     // united holds the union of element1 and element2; result is expected empty.

@@ -85,9 +85,10 @@ int main()
         peerPoints = 0;
         for (const auto& line : polylines)
             peerPoints += line.size();
-        std::printf("round %d: first hit ours %.4f s, do_intersect %.4f s; all points ours %.4f s (%d), "
-                    "surface_intersection %.4f s (%zu)\n",
-                    round, ours1, peer1, oursN, all, peerN, peerPoints);
+        std::printf(
+            "round %d: first hit ours %.4f s, do_intersect %.4f s; all points ours %.4f s (%d), "
+            "surface_intersection %.4f s (%zu)\n",
+            round, ours1, peer1, oursN, all, peerN, peerPoints);
         firstRatios.push_back(ours1 / peer1);
         allRatios.push_back(oursN / peerN);
     }

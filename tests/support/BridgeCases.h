@@ -44,8 +44,10 @@ struct BridgeSize {
     int connectorRings = 24;
 };
 
-// Distance between neighbouring unit axes for the touching variant (mm).
-constexpr float UnitSpacing = 9.0f;
+// Distance between neighbouring unit axes (mm): the outer surfaces reach
+// 4 mm to either side of the axis, so 7.8 touches over a small spot, 9.5
+// leaves a gap of 1.5 mm and 6.0 overlaps 2 mm deep.
+float UnitSpacing(BridgeVariant variant);
 
 // A crown's two layers at x = centreX: the coping (outer surface, apex up)
 // and the cement layer 0.6 mm inside it, both open at the margin.
@@ -54,12 +56,13 @@ BridgeElement MakeCement(float centreX, const BridgeSize& size);
 BridgeElement MakePontic(float centreX, const BridgeSize& size);
 // A straight tube of `rings` rings from `from` to `to` (ring 0 at from).
 BridgeElement MakeConnectorTube(const float* from, const float* to, float radius, int M, int rings);
-// Folds meridians first..first+count-1 of a connector across their
-// neighbours over its middle rings, so that the tube intersects itself there.
+// Reverses the order of meridians first..first+count-1 (cyclic) over the
+// middle third of the rings, so that the tube folds over itself there.
 void FoldConnectorMeridians(BridgeElement& connector, int first, int count);
 
-// Two crowns, a pontic between them... in the file order cement, coping,
-// cement, coping, pontic, connector, connector (crown, crown, pontic along x).
+// Two crowns and a pontic along +x (crown, crown, pontic), in the file order
+// cement, coping, cement, coping, pontic, connector, connector; connector k
+// joins unit k to unit k + 1, its ring 0 inside unit k + 1.
 BridgeCase MakeThreeUnitBridge(BridgeVariant variant, const BridgeSize& size = {});
 // One crown followed by one pontic and the connector between them.
 BridgeCase MakeCrownAndPontic(BridgeVariant variant, const BridgeSize& size = {});

@@ -125,6 +125,7 @@
 #include "resources/Icons.h"
 #include "resources/Strings.h"
 #include "restorations/crownbridge/CrownShapeCommands.h"
+#include "restorations/crownbridge/GlueCaseImport.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -590,6 +591,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterOutOfCoreMatchingCommands();
     // The crown shape toolkit: "Mesh Shape" (33358).
     restorations::RegisterCrownShapeCommands();
+    // The document's ".den" import reads bridge cases with the glue tool.
+    restorations::InstallGlueCaseImport();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

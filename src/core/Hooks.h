@@ -82,6 +82,10 @@
 //   orvena::analysis::RegisterValueDisplay (analysis/curves/CurvatureCommands.h, called by
 //   CORVAQtApp::InitInstance) with the per-point value display CDisplayConfValDlg; tests install the same
 //   or stand-ins. Empty: CORVADoc::ShowBrightness sets the tags and opens nothing.
+// - "Bridge case loader": orvena::document::SetGlueCaseLoader (document/GlueCaseImport.h). Filled by
+//   orvena::restorations::InstallGlueCaseImport (restorations/crownbridge/GlueCaseImport.h, called by
+//   CORVAQtApp::InitInstance) with CTovak_GlueTool::LoadCaseFile; the restorations tests install the same.
+//   Empty: CORVAImportData::ImportGlueCaseFile adds nothing and fails with the slot's reason.
 // - "Open Order dialog": CCastOpenOrderDlg::SetRunner (document/CCastOpenOrderDlg.h). Filled by
 //   orvena::app::InstallOrderIO with the window CCastOpenOrderPanel (app/CCastOpenOrderPanel.h);
 //   tests install scripted runners. Empty: the dialog ends with Cancel at once, so Open Order

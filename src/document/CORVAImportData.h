@@ -357,6 +357,12 @@ public:
     // Nothing is added unless every record reads.
     int ImportBannerPointClouds(const std::string& path);
     bool ImportBannerTriangleClouds(const std::string& path);
+    // A bridge case file (".den") read by the crown module's glue tool,
+    // reached through the hook of document/GlueCaseImport.h: its elements
+    // become meshes named after baseName. False, with the reason in
+    // GetLastError and nothing added, when no loader is installed, the file
+    // cannot be opened or it holds no readable element.
+    bool ImportGlueCaseFile(const std::string& path, const std::string& baseName);
     // Vertex colours from white (lowest) to blue (highest); a mesh without
     // height is all white.
     void ColourMeshByHeight(CObjTriMesh& mesh);

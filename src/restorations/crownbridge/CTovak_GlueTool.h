@@ -1,0 +1,210 @@
+#pragma once
+// The bridge glue tool: reads bridge case files (".den"), orders the bridge
+// elements (cement layers, copings, pontics, connectors) and joins them into
+// one closed surface. Created on the stack for one operation; owns no
+// document objects. Routines return 0 on success and -1 on failure unless
+// they say otherwise; their diagnostics go to the monitor log only.
+//
+// Shape meshes: M meridians in the low and P rings in the high 16 bits of the
+// raster word (m_nScanGridSize); a connector mesh holds every grid point as
+// vertex r * M + m, its vertex tags r * 65536 + m.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "core/CORVAPt.h"
+
+#include "restorations/crownbridge/CTovak_Tools.h"
+
+class CObjPtCloud;
+class CObjTriMesh;
+
+class CTovak_GlueTool : public CORVABase {
+public:
+    CTovak_GlueTool();
+    ~CTovak_GlueTool() override;
+    CTovak_GlueTool(const CTovak_GlueTool&) = delete;
+    CTovak_GlueTool& operator=(const CTovak_GlueTool&) = delete;
+
+    // Largest ring or meridian count of a case file element (the raster word
+    // packs each into 16 bits).
+    static constexpr int MaxCaseGridCount = 65535;
+
+    // ---- case files and element order (CTovak_GlueCase.cpp) ---------------------------------
+
+    // Adds one mesh per element of the case file that could be read and
+    // meshed, named "<base>_<n>_<Kind>" with the status text "Imported". A file
+    // that cannot be opened adds nothing and changes no status text. Returns
+    // the number of elements added (-1 when the file cannot be opened).
+    int LoadCaseFile(const std::string& path, const std::string& baseName);
+    // Reads the P * M point lines of one element and meshes them into the
+    // empty mesh by kind code (1 cement, 2 coping, 4 pontic, 5 connector).
+    // -1 for counts outside 1..65535, an early end of the stream, a line
+    // without three finite numbers (the stream is left at that line's start,
+    // so that a header there still counts), or a failing mesher.
+    int ReadCaseElement(std::istream& file, int M, int P, int kindCode, CObjTriMesh& mesh);
+    // The element list (load order) becomes the pipeline order; kinds gets
+    // the parallel list of TOVAKSHAPETYPE_* values. Connector k goes behind
+    // the k-th coping or pontic; connectors without such a unit are dropped
+    // (logged), as are elements whose name ends in no known kind word.
+    void SortBridgeElements(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds);
+    // The kind of an element by its name's suffix behind the last underscore
+    // (case-sensitive); 0 for none.
+    static int GetElementKind(const std::string& name);
+    static const char* GetElementTypeName(int kind);
+
+    // ---- meridian intersection (CTovak_GlueIntersect.cpp) -------------------------------------
+
+    // 2 connector (V = M * P), 0 stump (V = M * (P - 1) + 1), 1 pontic
+    // (V = M * (P - 2) + 2), -1 none of these.
+    int GetShapeMeshLayout(const CObjTriMesh& mesh);
+    // 1 when the connector's last ring lies at least as deep in the element's
+    // box as its first ring, 0 when the first lies deeper, -1 when neither
+    // has a point strictly inside.
+    int FindEndRingInElement(CObjTriMesh& element, CObjTriMesh& connector);
+    // Walks every meridian of the connector into the last element (forward,
+    // from ring 0) and the first element (backward, from ring P - 1); each
+    // curve gets one hit per meridian, tagged with the ring the walk stepped
+    // from. Both elements need their grid (cell 0.5 * average edge length)
+    // and edges; their triangle tags are restored on every exit.
+    int FindEntryCurves(CObjTriMesh& firstElement, CObjTriMesh& lastElement, CObjTriMesh& connector,
+                        CObjPtCloud& firstCurve, CObjPtCloud& lastCurve, float tolerance, uint8_t firstHit);
+    // One hit per meridian into the curve: the first found (firstHit 1), or
+    // the one nearest the median ring tag of the 21 cyclic neighbours. 0.
+    int SelectMeridianHits(const std::vector<std::vector<CORVAPt>>& hits, CObjPtCloud& curve, uint8_t firstHit);
+    // Number of meridians touched by self-intersections (M - L for the
+    // longest cyclic run L of untouched ones), 0 without self-intersection,
+    // -1 for no connector mesh or no valid meridian.
+    int FindValidMeridians(CObjTriMesh& connector, int& firstCorrupt, int& firstValid);
+    // Crossings of A's edges with B's triangles: with a cloud every crossing
+    // point goes into it and the count is returned; without one, 1 at the
+    // first crossing. 0 when none. B's grid is cached on B.
+    int32_t FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B, CObjPtCloud* cloud);
+
+    // ---- claw ring and closing (CTovak_GlueClaw.cpp) ------------------------------------------
+
+    // A ring sunk just below the element's surface added at both ends; the
+    // connector mesher's result, or -1 (result untouched).
+    int BuildClawRing(CObjTriMesh& connector, CObjTriMesh& element, CObjTriMesh& result);
+    // Both ends lengthened along their plane normals and capped flat.
+    int CloseConnectorEnds(CObjTriMesh& connector, CObjTriMesh& result);
+    // The claw-ring placement of every border loop, written as
+    // "ClawRing<k>.xyz" into the given folder.
+    int WriteClawRings(CObjTriMesh& connector, CObjTriMesh& element, const std::string& folder);
+
+    // ---- connector repair (CTovak_GlueRepair.cpp) ---------------------------------------------
+
+    // Meridians touched by self-intersections (widened by w on each side)
+    // replaced by interpolation between the good neighbours.
+    int InterpolateCorruptMeridians(CObjTriMesh& connector, int widening, CObjTriMesh& result);
+    // The ten outermost rings at each end replaced by one ring; needs at
+    // least 21 rings.
+    int RemeshConnectorEnds(CObjTriMesh& connector, CObjTriMesh& result);
+    // Smooths around the self-intersections, else cuts and refills them.
+    int RefillConnectorMesh(CObjTriMesh& connector, float area, CObjTriMesh& result);
+
+    // ---- connector construction, remeshing, borders, curves and rings -------------------------
+    // (CTovak_GlueConnector.cpp, CTovak_GlueRemesh.cpp, CTovak_GlueBorders.cpp,
+    //  CTovak_GlueCurves.cpp, CTovak_GlueRings.cpp)
+    // BEGIN connector section
+    // ---- connector construction between elements (CTovak_GlueConnector.cpp) ----
+    // Pre and post element are sorted into first element (holding the
+    // connector's ring 0) and last element by the routines themselves. Every
+    // routine leaves the result undefined on failure. 0 or -1.
+    int GlueConnector(CObjTriMesh& element, CObjTriMesh* previous, CObjTriMesh* next, CObjTriMesh& connector,
+                      CObjTriMesh& result);
+    // A cylinder of the cross-section area (mm²) across the first gap along
+    // the connector's axis.
+    int BuildCylinderConnectorMesh(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, float areaMm2,
+                                   CObjTriMesh& result);
+    // A closed tube of 50 rings spanned between the connector's entry curves.
+    int BuildConnectorFromEntryCurves(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
+    int LocalRemeshing(CObjTriMesh& connector, CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& result);
+    // first holds the connector's ring 0, last its ring P - 1, asked of pre
+    // and, when pre holds neither end, of post. -1 when neither holds one.
+    int SortElementsByEndRing(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector, CObjTriMesh*& first,
+                              CObjTriMesh*& last);
+    // SortElementsByEndRing, both elements given the grid (cell 0.5 x
+    // average edge length) and edges of the meridian walks, and the entry
+    // curves at tolerance 0.01. -1 when a step fails.
+    int FindEntryCurvesOfPair(CObjTriMesh& pre, CObjTriMesh& post, CObjTriMesh& connector, uint8_t firstHit,
+                              CObjTriMesh*& first, CObjTriMesh*& last, CObjPtCloud& curveFirst, CObjPtCloud& curveLast);
+
+    // ---- local remeshing between elements (CTovak_GlueRemesh.cpp) ----
+    // united holds the union of element1 and element2; result is expected empty.
+    int LocalRemeshingUnited(CObjTriMesh& united, CObjTriMesh& connector, CObjTriMesh& element1, CObjTriMesh& element2,
+                             CObjTriMesh& result);
+    // Replaces bridge by the remeshed one when it consists of exactly two parts.
+    int LocalRemeshingOfParts(CObjTriMesh& bridge, CObjTriMesh& connector);
+    // The connector's strips between the entry rings tagged on the two curves
+    // (tags: rings of the walks into the first and the last element). Always 0.
+    int CutConnectorBetweenCurves(CObjTriMesh& connector, const CObjPtCloud& curveFirst, const CObjPtCloud& curveLast,
+                                  CObjTriMesh& result);
+    // Radii in mm; result may be mesh itself. Leaves mesh's triangle tags 0 or -1.
+    int ClipAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& curve, CObjTriMesh& result, float searchRadius,
+                       float deletionRadius);
+    int ClipAlongTwoCurves(CObjTriMesh& mesh, const CObjPtCloud& curve1, const CObjPtCloud& curve2, CObjTriMesh& result,
+                           float searchRadius, float deletionRadius);
+    // Seeds are a stack; growth runs only through edge neighbours tagged 0.
+    void GrowClipRegion(CObjTriMesh& mesh, std::vector<class CORVAMeshTri*>& seeds, float deletionRadius2,
+                        const CObjPtCloud& projected);
+    bool IsTriangleNearCurve(const CObjTriMesh& mesh, const class CORVAMeshTri& triangle, float deletionRadius2,
+                             const CObjPtCloud& projected);
+
+    // ---- joining border loops and closing holes (CTovak_GlueBorders.cpp) ----
+    // Loop lists hold the clouds of CORVAMeshFunc::GetMeshBoundaries and own
+    // them: a routine that removes a loop from a list deletes it.
+    int JoinAndCloseBorders(CObjTriMesh& meshA, CObjTriMesh* meshB, CObjTriMesh& piece, CObjTriMesh& result);
+    int BridgeTwoBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    int BridgeThreeBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    int BridgeFourBorders(CObjTriMesh& mesh, const std::vector<CObjPtCloud*>& loops);
+    // Appends up to two bridges (six loop points each, read as triangles);
+    // 0 when at least one was found.
+    int FindLoopBridges(CObjTriMesh& mesh, CObjPtCloud& loopP, CObjPtCloud& loopQ, std::vector<CORVAPt*>& bridge);
+    // Distance to the nearest loop point (first of equals); loop not empty.
+    float FindNearestLoopPoint(const CORVAPt& point, const CObjPtCloud& loop, int& index);
+    float MeanLoopDistance(const CObjPtCloud& loopP, const CObjPtCloud& loopQ);
+    void DropSmallLoops(std::vector<CObjPtCloud*>& loops);
+    void OrderBorderLoops(std::vector<CObjPtCloud*>& loops);
+
+    // ---- connector curves and patch helpers (CTovak_GlueCurves.cpp) ----
+    // Leaves the index tags on a's points and -1 on b's.
+    int MapPolylineAcrossBand(CObjPtCloud& a, CObjPtCloud& b, CObjPtCloud& result);
+    // Outputs -1 first; -1 for an empty list.
+    int ChooseValidCurves(const std::vector<CObjPtCloud>& curves, CObjTriMesh* before, CObjTriMesh* after, int& first,
+                          int& second);
+    // Unit direction of the least-squares line through the ring centroids.
+    void GetConnectorAxis(CObjTriMesh& connector, float* direction);
+    // Leaves vertex tags 0, or 4 on border vertices. Returns the list's length.
+    int CollectTrianglesAtSelfIntersections(CObjTriMesh& mesh, std::vector<class CORVAMeshTri*>& triangles);
+    // Patch vertices tagged 3·t + c stand for corner c of target triangle t;
+    // negative tags are new vertices.
+    void MergePatchIntoMesh(CObjTriMesh& target, CObjTriMesh& patch);
+    // planeNormal: the normal of the plane the border is triangulated in.
+    void CloseBorderWithPatch(CObjTriMesh& target, CObjPtCloud& border, const float* planeNormal);
+
+    // ---- connector rings between two elements (CTovak_GlueRings.cpp) ----
+    // The element pair mesh holds element 1's triangles first; its raster word
+    // is element 1's triangle count and its triangle tags are 0; it needs its grid.
+    int FindGapCrossing(CObjTriMesh& pair, const float* point, const float* direction, float* first, float* second);
+    int AddGapCrossing(CObjTriMesh& pair, const float* point, const float* direction, CObjPtCloud& cloud1,
+                       CObjPtCloud& cloud2);
+    int GetGapPairs(CObjTriMesh& pair, const CObjPtCloud& starts, const float* direction, CObjPtCloud& pairs);
+    // score is set to 1 on success.
+    int GetCylinderRingPairs(const float* p, const float* q, CObjTriMesh& pair, float radius, CObjPtCloud& pairs,
+                             float& score);
+    int BuildCylinderBetweenPoints(const float* p, const float* q, CObjTriMesh& pair, float radius, CObjTriMesh& result,
+                                   float& score);
+    // The curves lie flat in the plane through centre perpendicular to axis.
+    int GetOutlinePairsFromCurves(const float* centre, const float* axis, CObjTriMesh& pair, const CObjPtCloud& curve1,
+                                  const CObjPtCloud& curve2, CObjPtCloud& pairs);
+    bool IsTopNormalUp(const CObjTriMesh& mesh);
+    // END connector section
+
+    // Rejects a glued connector that intersects itself while 1; set by the
+    // constructor and again by each bridge run.
+    uint8_t m_bCheckSelfIntersection = 1;
+};

@@ -124,6 +124,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/crownbridge/FindAreaCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -587,6 +588,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterVelkorFitCommands();
     // The out-of-core module's two-level matching (33234).
     scanners::RegisterOutOfCoreMatchingCommands();
+    // The reduction-area finders of crown shapes (33385, 33386).
+    restorations::RegisterFindAreaCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -17,7 +17,7 @@
 
 #include "core/CORVABase.h"
 
-class CORVAPt;
+class CORVAPoint;
 class CObjPtCloud;
 class CObjTriMesh;
 
@@ -93,11 +93,11 @@ public:
     // undefined entries found at the start.
     int InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table);
     float AverageDefinedNeighbours(int index, CObjPtCloud& cloud, float radius);
-    float AverageValues(const std::vector<CORVAPt*>& points, int first, int end);
-    float BlendValue(const std::vector<CORVAPt*>& points, int first, int end, float depth);
+    float AverageValues(const std::vector<CORVAPoint*>& points, int first, int end);
+    float BlendValue(const std::vector<CORVAPoint*>& points, int first, int end, float depth);
     // ---- end of reduction areas and distance smoothing ----
 
 private:
     // Reused by the neighbour averaging from call to call.
-    std::vector<CORVAPt*> m_Scratch;
+    std::vector<CORVAPoint*> m_Scratch;
 };

@@ -8,7 +8,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "restorations/crownbridge/CTovak_FindRedArea.h"
-#include "restorations/crownbridge/CTovak_OffsetTable.h"
+#include "restorations/crownbridge/CTovak_ReductionArea.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 
 namespace {
@@ -72,7 +72,7 @@ float BlendProfile(double sum, int k, float b)
 
 }   // namespace
 
-int CTovak_OffsetTable::GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPtCloud& curve, std::vector<int>& rings)
+int CTovak_ReductionArea::GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPtCloud& curve, std::vector<int>& rings)
 {
     rings.clear();
     const int M = CTovak_Tools::GetMeridianCount(shape);
@@ -103,7 +103,7 @@ int CTovak_OffsetTable::GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPtCl
     return 0;
 }
 
-int CTovak_OffsetTable::FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve, std::vector<float>& table,
+int CTovak_ReductionArea::FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve, std::vector<float>& table,
                                           float distance)
 {
     CTovak_Tools tools;
@@ -144,7 +144,7 @@ int CTovak_OffsetTable::FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve
     return 0;
 }
 
-int CTovak_OffsetTable::SmoothDistances(std::vector<float>& table, CObjTriMesh& shape, int passes, float radius,
+int CTovak_ReductionArea::SmoothDistances(std::vector<float>& table, CObjTriMesh& shape, int passes, float radius,
                                         float depth)
 {
     const int n = shape.GetNumPoints();
@@ -183,7 +183,7 @@ int CTovak_OffsetTable::SmoothDistances(std::vector<float>& table, CObjTriMesh& 
     return 0;
 }
 
-float CTovak_OffsetTable::AverageDefinedNeighbours(int index, CObjPtCloud& cloud, float radius)
+float CTovak_ReductionArea::AverageDefinedNeighbours(int index, CObjPtCloud& cloud, float radius)
 {
     if (index < 0 || index >= cloud.GetNumPoints())
         return -1.0f;
@@ -191,11 +191,11 @@ float CTovak_OffsetTable::AverageDefinedNeighbours(int index, CObjPtCloud& cloud
     if (!grid)
         grid = cloud.BuildCloudGrid(3.0f * cloud.GetAveragePointDistance());
     const CORVAPt& p = cloud.m_vPoints[index];
-    m_Scratch.clear();
-    grid->GetPointsInRadius(p.x, p.y, p.z, m_Scratch, radius);
+    m_vScratch.clear();
+    grid->GetPointsInRadius(p.x, p.y, p.z, m_vScratch, radius);
     double sum = 0.0;
     int k = 0;
-    for (const CORVAPt* q : m_Scratch)
+    for (const CORVAPt* q : m_vScratch)
         if (q->nx >= 0.0f) {
             sum += q->nx;
             ++k;
@@ -203,7 +203,7 @@ float CTovak_OffsetTable::AverageDefinedNeighbours(int index, CObjPtCloud& cloud
     return k > 0 ? static_cast<float>(sum / k) : -1.0f;
 }
 
-int CTovak_OffsetTable::InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table)
+int CTovak_ReductionArea::InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table)
 {
     const int n = shape.GetNumPoints();
     if (static_cast<int>(table.size()) != n)
@@ -258,7 +258,7 @@ int CTovak_OffsetTable::InterpolateDistances(CObjTriMesh& shape, std::vector<flo
     return undefined;
 }
 
-float CTovak_OffsetTable::AverageValues(const std::vector<CORVAPt*>& points, int first, int end)
+float CTovak_ReductionArea::AverageValues(const std::vector<CORVAPt*>& points, int first, int end)
 {
     if (first < 0 || first >= end || end > static_cast<int>(points.size()))
         return -1.0f;
@@ -268,7 +268,7 @@ float CTovak_OffsetTable::AverageValues(const std::vector<CORVAPt*>& points, int
     return static_cast<float>(sum / (end - first));
 }
 
-float CTovak_OffsetTable::BlendValue(const std::vector<CORVAPt*>& points, int first, int end, float depth)
+float CTovak_ReductionArea::BlendValue(const std::vector<CORVAPt*>& points, int first, int end, float depth)
 {
     if (first < 0 || first >= end || end > static_cast<int>(points.size()))
         return -1.0f;

@@ -10,18 +10,19 @@
 // or extended with zeros; existing entries keep their values). Integer
 // results are 0 on success and -1 on failure unless said otherwise.
 //
+// The area fill and the distance smoothing are the base class's.
+//
 // Created on the stack for one operation; user-interface thread only (the
 // scratch vector makes it non-reentrant).
 
 #include <vector>
 
-#include "core/CORVABase.h"
+#include "restorations/crownbridge/CTovak_ReductionArea.h"
 
-class CORVAPoint;
 class CObjPtCloud;
 class CObjTriMesh;
 
-class CTovak_OffsetTable : public CORVABase {
+class CTovak_OffsetTable : public CTovak_ReductionArea {
 public:
     static constexpr const char* OstFileName = "offsettable.ost";
     static constexpr const char* OtdFileName = "offsettable.otd";
@@ -78,26 +79,4 @@ public:
     // M x P values, meridian by meridian from the apex (repeated on every
     // meridian) to the margin or bottom apex; ends at a failing meridian.
     void GetValuesByMeridian(CObjTriMesh& shape, const std::vector<float>& table, std::vector<float>& values);
-
-    // ---- reduction areas and distance smoothing (CTovak_OffsetTableSmooth.cpp) ----
-    // The rings where meridian h crosses the curve, rounded halves away from
-    // zero, ascending. Always 0.
-    int GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPtCloud& curve, std::vector<int>& rings);
-    // The distance into every vertex inside the curve; -1 when a ring lies
-    // outside the shape (entries written so far stay).
-    int FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve, std::vector<float>& table, float distance);
-    // Passes over the neighbour lists within the radius; depth < 0 selects
-    // the averaging mode, else the blending mode with that depth. 0.
-    int SmoothDistances(std::vector<float>& table, CObjTriMesh& shape, int passes, float radius, float depth);
-    // Fills the negative entries from their neighbours; the number of
-    // undefined entries found at the start.
-    int InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table);
-    float AverageDefinedNeighbours(int index, CObjPtCloud& cloud, float radius);
-    float AverageValues(const std::vector<CORVAPoint*>& points, int first, int end);
-    float BlendValue(const std::vector<CORVAPoint*>& points, int first, int end, float depth);
-    // ---- end of reduction areas and distance smoothing ----
-
-private:
-    // Reused by the neighbour averaging from call to call.
-    std::vector<CORVAPoint*> m_Scratch;
 };

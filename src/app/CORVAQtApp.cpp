@@ -88,6 +88,7 @@
 #include "dialogs/CScanSimPanels.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
+#include "dialogs/CTovak_CopingForms.h"
 #include "dialogs/CTriangulationMSTForm.h"
 #include "dialogs/CWU_OptionsForm.h"
 #include "dialogs/CWU_WaxUpDiffForm.h"
@@ -124,6 +125,8 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/crownbridge/CTovak_Dialogs.h"
+#include "restorations/crownbridge/CopingCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -587,6 +590,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterVelkorFitCommands();
     // The out-of-core module's two-level matching (33234).
     scanners::RegisterOutOfCoreMatchingCommands();
+    // The anatomic reduction and offset-table commands (33355 to 33396) with the forms of their
+    // dialogs (413, 418, 419, 420).
+    restorations::RegisterCopingCommands();
+    dialogs::RegisterCopingForms();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
@@ -1064,6 +1071,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
     t.On(ID_RIVIRO_OPTIONS, [this] { OnVelkorOptions(); });
     t.On(ID_WU_OPTIONS, [this] { OnWUOptions(); });
+    t.On(ID_TOVAK_OPTIONS, [this] { OnTovakOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1102,6 +1110,9 @@ void CORVAQtApp::OnVelkorOptions() { scanners::RunVelkorOptions(m_Settings.m_Riv
 // The thirteen out-of-core settings in and, on OK, back with the check boxes
 // turned into their flags; the profile is not written.
 void CORVAQtApp::OnWUOptions() { scanners::RunWUOptions(m_Settings.m_WU); }
+
+// The four crown-and-bridge options in and, on OK, back; the profile is not written.
+void CORVAQtApp::OnTovakOptions() { restorations::RunTovakOptions(m_Settings.m_Tovak); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

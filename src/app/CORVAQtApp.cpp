@@ -125,6 +125,7 @@
 #include "resources/Icons.h"
 #include "resources/Strings.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
+#include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -590,6 +591,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterOutOfCoreMatchingCommands();
     // The crown module's shape smoothing (33398, 33429) and front direction (33457).
     restorations::RegisterCrownSmoothCommands();
+    // The crown module's cloud noise filter: "Remove Outliers " (33365) and "Smooth Laplace" (33366).
+    restorations::RegisterNoiseFilterCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -127,6 +127,8 @@
 #include "resources/Strings.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
+#include "restorations/crownbridge/CrownSmoothCommands.h"
+#include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -594,6 +596,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // dialogs (413, 418, 419, 420).
     restorations::RegisterCopingCommands();
     dialogs::RegisterCopingForms();
+    // The crown module's shape smoothing (33398, 33429) and front direction (33457).
+    restorations::RegisterCrownSmoothCommands();
+    // The crown module's cloud noise filter: "Remove Outliers " (33365) and "Smooth Laplace" (33366).
+    restorations::RegisterNoiseFilterCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -128,6 +128,7 @@
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
+#include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
@@ -600,6 +601,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterCrownSmoothCommands();
     // The crown module's cloud noise filter: "Remove Outliers " (33365) and "Smooth Laplace" (33366).
     restorations::RegisterNoiseFilterCommands();
+    // The reduction-area finders of crown shapes (33385, 33386).
+    restorations::RegisterFindAreaCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -87,6 +87,8 @@ protected:
     void SetUp() override
     {
         m_savedPath = CORVAApp::GetCurrent()->m_Settings.m_strDataPath;
+        m_savedTovak = CORVAApp::GetCurrent()->m_Settings.m_Tovak;
+        CORVAApp::GetCurrent()->m_Settings.m_Tovak = {};
         m_folder = fs::temp_directory_path() / ("ctable_offsets_" + std::to_string(::getpid()));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
@@ -95,6 +97,7 @@ protected:
     void TearDown() override
     {
         CORVAApp::GetCurrent()->m_Settings.m_strDataPath = m_savedPath;
+        CORVAApp::GetCurrent()->m_Settings.m_Tovak = m_savedTovak;
         fs::remove_all(m_folder);
     }
 
@@ -122,6 +125,7 @@ protected:
     CTovak_OffsetTable offsets;
     fs::path m_folder;
     std::string m_savedPath;
+    CORVASettings::TovakSettings m_savedTovak;
 };
 
 // The rules of the check, one vertex against one plane each: an outward
@@ -235,7 +239,6 @@ TEST_F(OffsetTableTest, RegionOffsetsGiveTheSectorValues)
     for (const CORVAPt& p : shape.m_vPoints)
         tags.push_back(p.tag);
     const float buccal[3] = {0, -1, 0}, mesial[3] = {1, 0, 0}, occlusal[3] = {0, 0, 1};
-    CORVAApp::GetCurrent()->m_Settings.m_Tovak = {};
 
     std::vector<float> codes;
     ASSERT_EQ(offsets.ComputeRegionOffsets(codes, buccal, mesial, occlusal, 0.3f, 0.2f, 0.5f, 0.4f, 0.1f, 0.0f, shape,

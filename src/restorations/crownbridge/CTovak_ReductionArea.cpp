@@ -55,22 +55,28 @@ void CollectNeighbourLists(CObjPtCloud& cloud, float radius, std::vector<int32_t
 
 // The blending profile of k values summing to sum at depth b: a quarter
 // circle from 0.5 b (mean b/2) up to b (mean b), 0 below half the depth.
-// Means beyond the depth are held at the top of the circle, where the
-// profile would otherwise take the root of a negative number.
-float BlendProfile(double sum, int k, float b)
+// The ratio is taken in single precision (a mean of exactly half the depth
+// is on the circle), the root in double. Means beyond the depth are held at
+// the top of the circle, where the profile would otherwise take the root of
+// a negative number.
+float BlendProfile(float sum, int k, float b)
 {
     if (k == 0)
         return -1.0f;
-    if (sum == 0.0)
+    if (sum == 0.0f)
         return 0.0f;
-    double w = sum / k / b;
-    if (!(w >= 0.5))
+    const float w = sum / static_cast<float>(k) / b;
+    if (!(w >= 0.5f))
         return 0.0f;
-    w = std::min(w, 1.0);
-    return static_cast<float>((std::sqrt(2.0 * w - w * w - 0.75) + 0.5) * b);
+    const double wd = std::min(static_cast<double>(w), 1.0);
+    return static_cast<float>((std::sqrt(2.0 * wd - wd * wd - 0.75) + 0.5) * b);
 }
 
 }   // namespace
+
+CTovak_ReductionArea::CTovak_ReductionArea() = default;
+
+CTovak_ReductionArea::~CTovak_ReductionArea() = default;
 
 int CTovak_ReductionArea::GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPtCloud& curve, std::vector<int>& rings)
 {
@@ -104,7 +110,7 @@ int CTovak_ReductionArea::GetMeridianCrossings(CObjTriMesh& shape, int h, CObjPt
 }
 
 int CTovak_ReductionArea::FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve, std::vector<float>& table,
-                                          float distance)
+                                            float distance)
 {
     CTovak_Tools tools;
     const int closed = tools.IsClosedShapeMesh(shape);
@@ -145,7 +151,7 @@ int CTovak_ReductionArea::FillReductionArea(CObjTriMesh& shape, CObjPtCloud& cur
 }
 
 int CTovak_ReductionArea::SmoothDistances(std::vector<float>& table, CObjTriMesh& shape, int passes, float radius,
-                                        float depth)
+                                          float depth)
 {
     const int n = shape.GetNumPoints();
     // A table of another shape cannot be smoothed over this one.
@@ -161,12 +167,12 @@ int CTovak_ReductionArea::SmoothDistances(std::vector<float>& table, CObjTriMesh
     std::vector<float> current(table), next(n);
     for (int pass = 0; pass < passes; ++pass) {
         for (int i = 0; i < n; ++i) {
-            double sum = 0.0;
+            float sum = 0.0f;
             const int k = first[i + 1] - first[i];
             for (int j = first[i]; j < first[i + 1]; ++j)
                 sum += current[neighbours[j]];
             if (depth < 0.0f) {
-                const float mean = k > 0 ? static_cast<float>(sum / k) : -1.0f;
+                const float mean = k > 0 ? sum / static_cast<float>(k) : -1.0f;
                 const float c = current[i];
                 // High values sink slowly, low values rise to the mean at once.
                 next[i] = maxAveraging && c > mean ? c - (c - mean) / 5.0f : mean;
@@ -193,14 +199,14 @@ float CTovak_ReductionArea::AverageDefinedNeighbours(int index, CObjPtCloud& clo
     const CORVAPt& p = cloud.m_vPoints[index];
     m_vScratch.clear();
     grid->GetPointsInRadius(p.x, p.y, p.z, m_vScratch, radius);
-    double sum = 0.0;
+    float sum = 0.0f;
     int k = 0;
     for (const CORVAPt* q : m_vScratch)
         if (q->nx >= 0.0f) {
             sum += q->nx;
             ++k;
         }
-    return k > 0 ? static_cast<float>(sum / k) : -1.0f;
+    return k > 0 ? sum / static_cast<float>(k) : -1.0f;
 }
 
 int CTovak_ReductionArea::InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table)
@@ -262,17 +268,17 @@ float CTovak_ReductionArea::AverageValues(const std::vector<CORVAPt*>& points, i
 {
     if (first < 0 || first >= end || end > static_cast<int>(points.size()))
         return -1.0f;
-    double sum = 0.0;
+    float sum = 0.0f;
     for (int i = first; i < end; ++i)
         sum += points[i]->nx;
-    return static_cast<float>(sum / (end - first));
+    return sum / static_cast<float>(end - first);
 }
 
 float CTovak_ReductionArea::BlendValue(const std::vector<CORVAPt*>& points, int first, int end, float depth)
 {
     if (first < 0 || first >= end || end > static_cast<int>(points.size()))
         return -1.0f;
-    double sum = 0.0;
+    float sum = 0.0f;
     for (int i = first; i < end; ++i)
         sum += points[i]->nx;
     return BlendProfile(sum, end - first, depth);

@@ -54,6 +54,7 @@ public:
         std::vector<float> angle;
         std::vector<float> area;
         std::vector<int32_t> split;
+        std::vector<float> apexNormal;   // 3 per entry: the normal of triangle (k, S, i)
     };
 
     CTovak_MATriangulation();

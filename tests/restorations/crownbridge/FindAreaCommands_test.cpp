@@ -31,7 +31,21 @@ protected:
     static void SetUpTestSuite() { orvena::restorations::RegisterFindAreaCommands(); }
 
     // Buccal toward -y (the eye), occlusal up, mesial to the right.
-    void SetUp() override { LookFrom(0.0f, -1.0f); }
+    void SetUp() override
+    {
+        LookFrom(0.0f, -1.0f);
+        tools.CaptureLog();
+    }
+
+    // How often the log holds the text.
+    int LogCount(const std::string& text) const
+    {
+        const std::string log = tools.LogText();
+        int count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
     void TearDown() override { EXPECT_TRUE(tools.services.ui.Done()); }
 
     void LookFrom(float x, float y)
@@ -129,6 +143,13 @@ TEST_F(FindAreaCommandsTest, MolarReportsEachObjectThatIsNoShapeAndGoesOn)
     auto* cloud = new CObjPtCloud;
     doc.AddObject(nullptr, cloud, 0);
     cloud->SetName("Cloud");
+    // A shape mesh without a wall: every normal points up.
+    auto* capped = new CObjTriMesh(*first);
+    capped->m_nScanGridSize = first->m_nScanGridSize;
+    for (CORVAPt& p : capped->m_vPoints)
+        p.nx = 0.0f, p.ny = 0.0f, p.nz = 1.0f;
+    doc.AddObject(nullptr, capped, 0);
+    capped->SetName("NoWall");
     CObjTriMesh* second = AddShape("Tooth_17");
 
     tools.services.ui.ExpectDialog(D::IDD, [](DialogModel& m) {
@@ -137,7 +158,8 @@ TEST_F(FindAreaCommandsTest, MolarReportsEachObjectThatIsNoShapeAndGoesOn)
     });
     tools.services.ui.ExpectMessage("Error finding area in object NoShape");
     tools.services.ui.ExpectMessage("Error finding area in object Cloud");
-    Run(cmd::FindReductionAreaMolar, {first, flat, cloud, second});
+    tools.services.ui.ExpectMessage("Error finding area in object NoWall");
+    Run(cmd::FindReductionAreaMolar, {first, flat, cloud, capped, second});
 
     const std::vector<CObjPtCloud*> curves = Curves();
     ASSERT_EQ(curves.size(), 2u);
@@ -146,6 +168,8 @@ TEST_F(FindAreaCommandsTest, MolarReportsEachObjectThatIsNoShapeAndGoesOn)
     for (int i = 0; i < curves[0]->GetNumPoints(); ++i)
         EXPECT_EQ(curves[0]->m_vPoints[i].x, curves[1]->m_vPoints[i].x);
     EXPECT_EQ(MarginMiddle(*curves[0]), 27.0f);
+    // Only the finders that succeeded report their time.
+    EXPECT_EQ(LogCount("Find reduction area molar:"), 2);
     std::string label;
     EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
     EXPECT_EQ(label, "Find Area Molar");

@@ -88,6 +88,7 @@
 #include "dialogs/CScanSimPanels.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
+#include "dialogs/CTovak_CopingForms.h"
 #include "dialogs/CTriangulationMSTForm.h"
 #include "dialogs/CWU_OptionsForm.h"
 #include "dialogs/CWU_WaxUpDiffForm.h"
@@ -124,8 +125,13 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/crownbridge/CTovak_Dialogs.h"
+#include "restorations/crownbridge/CopingCommands.h"
 #include "restorations/crownbridge/CrownShapeCommands.h"
+#include "restorations/crownbridge/CrownSmoothCommands.h"
+#include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/GlueCaseImport.h"
+#include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -593,6 +599,16 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterCrownShapeCommands();
     // The document's ".den" import reads bridge cases with the glue tool.
     restorations::InstallGlueCaseImport();
+    // The anatomic reduction and offset-table commands (33355 to 33396) with the forms of their
+    // dialogs (413, 418, 419, 420).
+    restorations::RegisterCopingCommands();
+    dialogs::RegisterCopingForms();
+    // The crown module's shape smoothing (33398, 33429) and front direction (33457).
+    restorations::RegisterCrownSmoothCommands();
+    // The crown module's cloud noise filter: "Remove Outliers " (33365) and "Smooth Laplace" (33366).
+    restorations::RegisterNoiseFilterCommands();
+    // The reduction-area finders of crown shapes (33385, 33386).
+    restorations::RegisterFindAreaCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
@@ -1070,6 +1086,7 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_QRX_OPTIONS, [this] { OnQRXOptions(); });
     t.On(ID_RIVIRO_OPTIONS, [this] { OnVelkorOptions(); });
     t.On(ID_WU_OPTIONS, [this] { OnWUOptions(); });
+    t.On(ID_TOVAK_OPTIONS, [this] { OnTovakOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     t.On(
@@ -1108,6 +1125,9 @@ void CORVAQtApp::OnVelkorOptions() { scanners::RunVelkorOptions(m_Settings.m_Riv
 // The thirteen out-of-core settings in and, on OK, back with the check boxes
 // turned into their flags; the profile is not written.
 void CORVAQtApp::OnWUOptions() { scanners::RunWUOptions(m_Settings.m_WU); }
+
+// The four crown-and-bridge options in and, on OK, back; the profile is not written.
+void CORVAQtApp::OnTovakOptions() { restorations::RunTovakOptions(m_Settings.m_Tovak); }
 
 void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
 

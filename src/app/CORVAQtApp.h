@@ -91,6 +91,7 @@ public:
     void OnQRXOptions();
     void OnVelkorOptions();
     void OnWUOptions();
+    void OnTovakOptions();
     void OnFilePrintSetup();
     void OnToggleOutputWindow();
     void OnToggleInverse();

@@ -184,6 +184,12 @@ public:
     // The section through the mesh's centre shown in the active view; the
     // direction is set to (0, 0, 1). 0.
     int ShowFrontSection(CObjTriMesh& mesh, const float* normal, float* direction);
+    // Shape clouds smoothed as polylines: each ring but the last (closed),
+    // then each meridian (open), by a moving mean over 2·maskSize + 1 points.
+    // 0.
+    int SmoothShapeCloud(CObjPtCloud& shape, int maskSize, CObjPtCloud& output);
+    // "Smooth Shapes" on the selected shape clouds (other objects skipped).
+    void SmoothShapes(const std::vector<CORVAObject*>& selection);
 
     // ==== end of the offsetting section ==========================================
 

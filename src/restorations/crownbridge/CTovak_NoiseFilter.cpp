@@ -1,0 +1,294 @@
+#include "restorations/crownbridge/CTovak_NoiseFilter.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/CCalcFitPlane.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CEditRemoveOutliersDlg.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "pointcloud/CSmoothLaplaceDlg.h"
+
+using orvena::document::KeepOldDataPreset;
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
+
+namespace {
+
+// Weights of the HC pull-back: b = p - (SourceWeight·o + (1 - SourceWeight)·q),
+// and the share of the point's own b in its correction.
+constexpr float SourceWeight = 0.2f;
+constexpr float CorrectionWeight = 0.5f;
+// Neighbour entries reserved per point.
+constexpr size_t ReservedNeighbours = 20;
+// Below this many points the smoothing loops stay on one thread.
+constexpr int ParallelPoints = 4096;
+
+void ShowStatus(CORVAApp* app, const std::string& text)
+{
+    if (app)
+        app->SetStatusText(text, 0);
+}
+
+// Deletes the part clouds of a list on every path out.
+struct PartOwner {
+    std::vector<CObjPtCloud*>& parts;
+    ~PartOwner()
+    {
+        for (CObjPtCloud* part : parts)
+            delete part;
+    }
+};
+
+// Point i's neighbours are m_vRefs[m_vStart[i] .. m_vEnd[i]): pointers into
+// the working cloud, the point itself among them.
+struct NeighbourRanges {
+    std::vector<CORVAPt*> refs;
+    std::vector<size_t> start, end;
+};
+
+// Gathers every point's neighbourhood; chunks of points run on their own
+// threads into their own lists, which are joined in point order, so the
+// ranges do not depend on the thread count.
+void GatherNeighbours(CObjPtCloud& cloud, const CORVACloudGrid* grid, float radius, NeighbourRanges& ranges)
+{
+    const int n = cloud.GetNumPoints();
+    ranges.refs.clear();
+    ranges.refs.reserve(ReservedNeighbours * static_cast<size_t>(n));
+    ranges.start.assign(static_cast<size_t>(n), 0);
+    ranges.end.assign(static_cast<size_t>(n), 0);
+    if (!grid || n == 0)
+        return;
+    const int threads = n < ParallelPoints ? 1 : omp_get_max_threads();
+    std::vector<std::vector<CORVAPt*>> chunkRefs(static_cast<size_t>(threads));
+    std::vector<int> bounds(static_cast<size_t>(threads) + 1);
+    for (int t = 0; t <= threads; ++t)
+        bounds[static_cast<size_t>(t)] = static_cast<int>(static_cast<int64_t>(n) * t / threads);
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int t = 0; t < threads; ++t) {
+        std::vector<CORVAPt*>& refs = chunkRefs[static_cast<size_t>(t)];
+        const int first = bounds[static_cast<size_t>(t)], last = bounds[static_cast<size_t>(t) + 1];
+        refs.reserve(ReservedNeighbours * static_cast<size_t>(last - first));
+        for (int i = first; i < last; ++i) {
+            const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(i)];
+            ranges.start[static_cast<size_t>(i)] = refs.size();
+            grid->GetPointsInRadius(p.x, p.y, p.z, refs, radius);
+            ranges.end[static_cast<size_t>(i)] = refs.size();
+        }
+    }
+    for (int t = 0; t < threads; ++t) {
+        const size_t offset = ranges.refs.size();
+        for (int i = bounds[static_cast<size_t>(t)]; i < bounds[static_cast<size_t>(t) + 1]; ++i) {
+            ranges.start[static_cast<size_t>(i)] += offset;
+            ranges.end[static_cast<size_t>(i)] += offset;
+        }
+        const std::vector<CORVAPt*>& refs = chunkRefs[static_cast<size_t>(t)];
+        ranges.refs.insert(ranges.refs.end(), refs.begin(), refs.end());
+        chunkRefs[static_cast<size_t>(t)] = {};
+    }
+}
+
+}   // namespace
+
+CTovak_NoiseFilter::CTovak_NoiseFilter() { m_vNeighbours.reserve(100); }
+
+CTovak_NoiseFilter::~CTovak_NoiseFilter() = default;
+
+void CTovak_NoiseFilter::SplitIntoParts(CObjPtCloud& source, std::vector<CObjPtCloud*>& parts, float radius)
+{
+    CORVAPtCloudFunc func;
+    func.m_pMonitor = m_pMonitor;
+    func.SplitIntoParts(source, parts, radius);
+}
+
+void CTovak_NoiseFilter::GrowPart(CObjPtCloud& source, CObjPtCloud& part, std::vector<CORVAPt*>& stack, float radius)
+{
+    CORVAPtCloudFunc func;
+    func.m_pMonitor = m_pMonitor;
+    func.GrowPart(source, part, stack, radius);
+}
+
+void CTovak_NoiseFilter::MergeParts(const std::vector<CObjPtCloud*>& parts, CObjPtCloud& result)
+{
+    CORVAPtCloudFunc func;
+    func.m_pMonitor = m_pMonitor;
+    func.ConcatenateClouds(parts, result);
+}
+
+void CTovak_NoiseFilter::RemoveSmallParts(CObjPtCloud& source, CObjPtCloud& result, float radius, int minSize)
+{
+    std::vector<CObjPtCloud*> parts;
+    PartOwner owner{parts};
+    SplitIntoParts(source, parts, radius);
+    std::vector<CObjPtCloud*> kept;
+    for (CObjPtCloud* part : parts)
+        if (part->GetNumPoints() >= minSize)
+            kept.push_back(part);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d parts >= %d points\n", static_cast<int>(kept.size()), minSize);
+    MergeParts(kept, result);
+}
+
+void CTovak_NoiseFilter::SmoothCloud(CObjPtCloud& source, CObjPtCloud& result, float radius, int iterations, int quiet)
+{
+    CORVAApp* app = quiet ? nullptr : (m_pApp ? m_pApp : CORVAApp::GetCurrent());
+    ShowStatus(app, "Gridding cloud...");
+    if (&result != &source)
+        result = source;
+    const int n = result.GetNumPoints();
+    const CORVACloudGrid* grid = n > 0 ? result.GetCloudGrid(GridCellFactor * result.GetAveragePointDistance())
+                                       : nullptr;
+
+    ShowStatus(app, "Calculating neighbors...");
+    NeighbourRanges ranges;
+    GatherNeighbours(result, grid, radius, ranges);
+    // Source positions o: a copy, since source and result may be one cloud.
+    std::vector<float> o(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
+        o[3 * static_cast<size_t>(i)] = p.x;
+        o[3 * static_cast<size_t>(i) + 1] = p.y;
+        o[3 * static_cast<size_t>(i) + 2] = p.z;
+    }
+    const int threads = n < ParallelPoints ? 1 : omp_get_max_threads();
+    std::vector<std::unique_ptr<CCalcFitPlane>> fits;
+    for (int t = 0; t < threads; ++t)
+        fits.push_back(std::make_unique<CCalcFitPlane>());
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
+        const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
+        float centre[3], normal[3];
+        CCalcFitPlane& fit = *fits[static_cast<size_t>(omp_get_thread_num())];
+        if (fit.FitPlaneToPointList(std::span<CORVAPt* const>(ranges.refs.data() + s, e - s), centre, normal) == 0) {
+            p.nx = normal[0];
+            p.ny = normal[1];
+            p.nz = normal[2];
+            p.tag = 1;
+        } else {
+            p.tag = -1;
+        }
+    }
+
+    // Means over the neighbour lists read the points through the pointers
+    // of the ranges, so the current positions live in the result's points;
+    // p and b are per-point scratch computed before any point moves.
+    std::vector<float> mean(3 * static_cast<size_t>(n)), pull(3 * static_cast<size_t>(n));
+    for (int k = 0; k < iterations && n > 0; ++k) {
+        ShowStatus(app, StrPrintf("Iteration %d", k));
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (int i = 0; i < n; ++i) {
+            const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (size_t r = s; r < e; ++r) {
+                const CORVAPt* q = ranges.refs[r];
+                sum[0] += q->x;
+                sum[1] += q->y;
+                sum[2] += q->z;
+            }
+            const float div = e > s ? static_cast<float>(e - s) : 1.0f;
+            const CORVAPt& q = result.m_vPoints[static_cast<size_t>(i)];
+            const float current[3] = {q.x, q.y, q.z};
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = 3 * static_cast<size_t>(i) + static_cast<size_t>(c);
+                mean[at] = e > s ? sum[c] / div : current[c];
+                pull[at] = mean[at] - (SourceWeight * o[at] + (1.0f - SourceWeight) * current[c]);
+            }
+        }
+        const CORVAPt* base = result.m_vPoints.data();
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (int i = 0; i < n; ++i) {
+            CORVAPt& q = result.m_vPoints[static_cast<size_t>(i)];
+            const float* oi = o.data() + 3 * static_cast<size_t>(i);
+            if (q.tag != 1) {
+                q.x = oi[0];
+                q.y = oi[1];
+                q.z = oi[2];
+                continue;
+            }
+            const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
+            float sb[3] = {0.0f, 0.0f, 0.0f};
+            for (size_t r = s; r < e; ++r) {
+                const float* bj = pull.data() + 3 * static_cast<size_t>(ranges.refs[r] - base);
+                sb[0] += bj[0];
+                sb[1] += bj[1];
+                sb[2] += bj[2];
+            }
+            const float div = static_cast<float>(e - s);
+            const float* pi = mean.data() + 3 * static_cast<size_t>(i);
+            const float* bi = pull.data() + 3 * static_cast<size_t>(i);
+            float cand[3];
+            for (int c = 0; c < 3; ++c)
+                cand[c] = pi[c] - (CorrectionWeight * bi[c] + (1.0f - CorrectionWeight) * sb[c] / div);
+            const float normal[3] = {q.nx, q.ny, q.nz};
+            float t = 0.0f, foot[3];
+            m_MathCore.ProjectPointOnLine(cand, oi, normal, &t, foot);
+            q.x = foot[0];
+            q.y = foot[1];
+            q.z = foot[2];
+        }
+    }
+    result.ComputeBoundingBox();
+    result.m_fAvgPointDistance = -1.0f;
+    result.DeleteSearchGrids();
+    ShowStatus(app, "Ready");
+}
+
+void CTovak_NoiseFilter::RemoveOutliers(const std::vector<CORVAObject*>& selection)
+{
+    CEditRemoveOutliersDlg dlg;
+    dlg.m_fGrowRadius = DefaultGrowRadius;
+    dlg.m_nMinSize = DefaultMinSize;
+    dlg.m_nKeepOldData = KeepOldDataPreset(*this);
+    if (!dlg.DoModal())
+        return;
+    const float factor = dlg.m_fGrowRadius;
+    const int minSize = dlg.m_nMinSize;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("\n*** Removing outliers\n");
+    const ObjectCommand command{.undoLabel = "Remove Outliers",
+                                .statusText = "Removing outliers...",
+                                .resultStatus = "Outliers removed",
+                                .keepOldData = dlg.m_nKeepOldData != 0,
+                                .stopwatchLabel = "Remove outliers",
+                                .copiesDisplayMode = true};
+    RunObjectCommand<CObjPtCloud>(*this, command, selection, [&](CObjPtCloud& cloud) -> std::unique_ptr<CORVAObject> {
+        auto result = std::make_unique<CObjPtCloud>();
+        RemoveSmallParts(cloud, *result, factor * cloud.GetAveragePointDistance(), minSize);
+        return result;
+    });
+}
+
+void CTovak_NoiseFilter::Smoothing(const std::vector<CORVAObject*>& selection)
+{
+    CSmoothLaplaceDlg dlg;
+    dlg.m_fSearchRadius = DefaultSearchRadius;
+    dlg.m_nIterations = DefaultIterations;
+    dlg.m_nKeepOldData = KeepOldDataPreset(*this);
+    if (!dlg.DoModal())
+        return;
+    const float factor = dlg.m_fSearchRadius;
+    const int iterations = dlg.m_nIterations;
+    // The smoothing shows its own steps and "Ready" in the status bar.
+    const ObjectCommand command{.undoLabel = "Smoothing",
+                                .showsStatus = false,
+                                .resultStatus = "Smoothed",
+                                .keepOldData = dlg.m_nKeepOldData != 0,
+                                .stopwatchLabel = "Smoothing",
+                                .copiesDisplayMode = true};
+    RunObjectCommand<CObjPtCloud>(*this, command, selection, [&](CObjPtCloud& cloud) -> std::unique_ptr<CORVAObject> {
+        auto result = std::make_unique<CObjPtCloud>();
+        SmoothCloud(cloud, *result, factor * cloud.GetAveragePointDistance(), iterations, 0);
+        return result;
+    });
+}

@@ -1,0 +1,359 @@
+#include "restorations/crownbridge/CTovak_SmoothShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CORVAObject.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/CQRXSmoothingDlg.h"
+
+using orvena::document::ActiveViewOf;
+using orvena::document::KeepOldDataPreset;
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
+using orvena::document::ScopedViewWaitCursor;
+
+namespace {
+
+// Presets of the smoothing dialog; its search radius is not used here.
+constexpr int PresetIterations = 5;
+constexpr float PresetSearchRadius = 3.0f;
+constexpr float PresetLimit = 0.3f;
+// Grid cells of reference and target, in average edge lengths.
+constexpr float GridCellFactor = 3.0f;
+constexpr int ProgressStride = 100;
+// Room per vertex reserved for the radius neighbour runs.
+constexpr size_t RadiusRunReserve = 10;
+
+const float* At(const std::vector<float>& buffer, int v) { return buffer.data() + 3 * static_cast<size_t>(v); }
+
+bool CornersInRange(const CObjTriMesh& mesh)
+{
+    const int32_t n = mesh.GetNumPoints();
+    return std::all_of(mesh.m_vTriangles.begin(), mesh.m_vTriangles.end(), [n](const CORVAMeshTri& t) {
+        return t.i0 >= 0 && t.i0 < n && t.i1 >= 0 && t.i1 < n && t.i2 >= 0 && t.i2 < n;
+    });
+}
+
+// A grid whose bounds are the mesh's current box.
+CORVAMeshGrid* BuildSearchGrid(CObjTriMesh& mesh)
+{
+    mesh.ComputeBoundingBox();
+    return mesh.BuildMeshGrid(GridCellFactor * mesh.GetAverageEdgeLength());
+}
+
+}   // namespace
+
+CTovak_SmoothShape::CTovak_SmoothShape() = default;
+CTovak_SmoothShape::~CTovak_SmoothShape() = default;
+
+const float* CTovak_SmoothShape::SeenPosition(int v, int moving, const std::vector<float>& current,
+                                              const std::vector<float>& next)
+{
+    return v < moving ? At(next, v) : At(current, v);
+}
+
+void CTovak_SmoothShape::ReportProgress(int64_t visits, int64_t total)
+{
+    if (!m_pApp || total <= 0 || visits % ProgressStride != 0)
+        return;
+    m_pApp->SetProgress(static_cast<int>(visits * 1000 / total));
+}
+
+float CTovak_SmoothShape::GetUnionBoxDiagonal(CORVAObject& a, CORVAObject& b)
+{
+    float boxA[6], boxB[6];
+    a.GetBoundingBox(boxA[0], boxA[1], boxA[2], boxA[3], boxA[4], boxA[5]);
+    b.GetBoundingBox(boxB[0], boxB[1], boxB[2], boxB[3], boxB[4], boxB[5]);
+    double sum = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double lo = std::min(boxA[2 * axis], boxB[2 * axis]);
+        const double hi = std::max(boxA[2 * axis + 1], boxB[2 * axis + 1]);
+        sum += (hi - lo) * (hi - lo);
+    }
+    return static_cast<float>(std::sqrt(sum));
+}
+
+int CTovak_SmoothShape::ClassifyAgainstReference(const float* point, float* foot, float searchDistance,
+                                                 CObjTriMesh& reference)
+{
+    CORVAMeshTri* tri = reference.FindClosestPoint(point, searchDistance, foot);
+    if (!tri)
+        return NoReferenceNear;
+    const double d[3] = {static_cast<double>(point[0]) - foot[0], static_cast<double>(point[1]) - foot[1],
+                         static_cast<double>(point[2]) - foot[2]};
+    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < OnReferenceDistance * OnReferenceDistance)
+        return OnReference;
+    float normal[3];
+    reference.ComputeTriangleNormalAt(reference.GetTriangleIndex(tri), normal);
+    const double side = d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2];
+    return side < 0.0 ? BehindReference : InFrontOfReference;
+}
+
+int CTovak_SmoothShape::IsFlipFree(CObjTriMesh& mesh, int vertex, const float* position,
+                                   const std::vector<float>& current, const std::vector<float>& next)
+{
+    m_vTriangles.clear();
+    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
+    const auto corner = [&](int32_t v) { return v == vertex ? position : SeenPosition(v, vertex, current, next); };
+    for (CORVAMeshTri* tri : m_vTriangles) {
+        const int k = tri->CornerSlot(vertex);
+        if (k < 0)
+            return -1;
+        int slot = 0;
+        const CORVAMeshTri* across = mesh.GetEdgeNeighbour(tri, k, slot);
+        if (!across)
+            continue;
+        float own[3], other[3];
+        m_pMathCore->ComputeTriangleNormal(corner(tri->i0), corner(tri->i1), corner(tri->i2), own);
+        m_pMathCore->ComputeTriangleNormal(corner(across->i0), corner(across->i1), corner(across->i2), other);
+        if (m_pMathCore->AngleBetweenVectors(own, other) > FoldAngle)
+            return -1;
+    }
+    return 0;
+}
+
+int CTovak_SmoothShape::IsMoveAllowedAngles(CObjTriMesh& mesh, int vertex, const float* position,
+                                            const std::vector<float>& current, const std::vector<float>& next)
+{
+    m_vTriangles.clear();
+    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
+    for (const CORVAMeshTri* tri : m_vTriangles) {
+        const auto before = [&](int32_t v) { return SeenPosition(v, vertex, current, next); };
+        const auto after = [&](int32_t v) { return v == vertex ? position : before(v); };
+        // A vertex's own buffer entry is in current while it is checked.
+        const auto was = [&](int32_t v) { return v == vertex ? At(current, v) : before(v); };
+        const float angleBefore = m_pMathCore->AngleAtVertex(was(tri->i0), was(tri->i1), was(tri->i2));
+        const float angleAfter = m_pMathCore->AngleAtVertex(after(tri->i0), after(tri->i1), after(tri->i2));
+        if (!(angleAfter > angleBefore) && angleAfter < MinCornerAngle)
+            return -1;
+    }
+    return 0;
+}
+
+int CTovak_SmoothShape::IsMoveAllowed(CObjTriMesh& mesh, int vertex, const float* position,
+                                      const std::vector<float>& current, const std::vector<float>& next)
+{
+    if (IsFlipFree(mesh, vertex, position, current, next) != 0)
+        return -1;
+    return IsMoveAllowedAngles(mesh, vertex, position, current, next);
+}
+
+int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations,
+                                      CObjTriMesh& output)
+{
+    // A corner outside the points would send the edge tables out of bounds.
+    if (!CornersInRange(mesh))
+        return -1;
+    if (m_pMonitor)
+        m_pMonitor->Log("Smoothing using 1-ring neighbors\n");
+    ScopedViewWaitCursor wait(ActiveViewOf(*this));
+    mesh.RebuildMeshEdges();
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const int n = mesh.GetNumPoints();
+
+    float searchDistance = 0.0f;
+    if (reference &&
+        (reference->GetNumPoints() == 0 || reference->GetNumTriangles() == 0 || !CornersInRange(*reference)))
+        reference = nullptr;
+    if (reference) {
+        reference->RebuildMeshEdges();
+        BuildSearchGrid(*reference);
+        mesh.ComputeBoundingBox();
+        searchDistance = GetUnionBoxDiagonal(mesh, *reference);
+    }
+
+    std::vector<int32_t> flags(n, 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            if (!mesh.GetEdgeNeighbour(&tri, k, slot)) {
+                flags[tri.Corner(k)] = -1;
+                flags[tri.Corner((k + 1) % 3)] = -1;
+            }
+        }
+
+    const int passes = std::max(iterations, 0) + (reference ? 1 : 0);
+    const int64_t total = static_cast<int64_t>(passes) * n;
+    int64_t visits = 0;
+    if (reference) {
+        float foot[3];
+        for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
+            if (flags[i] != 0)
+                continue;
+            const CORVAPt& p = mesh.m_vPoints[i];
+            const float position[3] = {p.x, p.y, p.z};
+            if (ClassifyAgainstReference(position, foot, searchDistance, *reference) != InFrontOfReference)
+                flags[i] = -1;
+        }
+    }
+
+    std::vector<float> current(3 * static_cast<size_t>(n)), next(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = mesh.m_vPoints[i];
+        current[3 * i] = p.x;
+        current[3 * i + 1] = p.y;
+        current[3 * i + 2] = p.z;
+    }
+    std::vector<CORVAPt*> ring;
+    const double limit2 = static_cast<double>(limit) * limit;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
+            float* out = next.data() + 3 * static_cast<size_t>(i);
+            std::copy_n(At(current, i), 3, out);
+            if (flags[i] != 0)
+                continue;
+            ring.clear();
+            if (edges->GetNeighbourVertices(i, ring) == 0)
+                continue;
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (const CORVAPt* q : ring) {
+                const float* c = At(current, static_cast<int>(q - mesh.m_vPoints.data()));
+                sum[0] += c[0];
+                sum[1] += c[1];
+                sum[2] += c[2];
+            }
+            const CORVAPt& o = mesh.m_vPoints[i];
+            const double count = static_cast<double>(ring.size());
+            const double d[3] = {sum[0] / count - o.x, sum[1] / count - o.y, sum[2] / count - o.z};
+            const double scale = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > limit2 ? limit : 1.0;
+            float candidate[3] = {static_cast<float>(o.x + scale * d[0]), static_cast<float>(o.y + scale * d[1]),
+                                  static_cast<float>(o.z + scale * d[2])};
+            if (reference) {
+                float foot[3];
+                const int side = ClassifyAgainstReference(candidate, foot, searchDistance, *reference);
+                if (side == NoReferenceNear)
+                    continue;
+                if (side == BehindReference)
+                    std::copy_n(foot, 3, candidate);
+            }
+            if (IsMoveAllowed(mesh, i, candidate, current, next) == 0)
+                std::copy_n(candidate, 3, out);
+        }
+        current.swap(next);
+    }
+
+    output = mesh;
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& p = output.m_vPoints[i];
+        p.x = current[3 * i];
+        p.y = current[3 * i + 1];
+        p.z = current[3 * i + 2];
+    }
+    output.ComputeBoundingBox();
+    output.RebuildMeshEdges();
+    output.UpdateNormals(false);
+    if (m_pApp)
+        m_pApp->SetProgress(0);
+    return 0;
+}
+
+int CTovak_SmoothShape::SmoothAndProject(CObjTriMesh& mesh, CObjTriMesh& target, CObjTriMesh* reference, float limit,
+                                         int iterations)
+{
+    CObjTriMesh smoothed;
+    CObjTriMesh* usedReference = reference && reference->GetNumPoints() > 0 ? reference : nullptr;
+    if (SmoothOneRing(mesh, usedReference, limit, iterations, smoothed) != 0)
+        return -1;
+    const CORVAMeshGrid* grid = target.GetNumPoints() > 0 && target.GetNumTriangles() > 0 && CornersInRange(target)
+                                    ? BuildSearchGrid(target)
+                                    : nullptr;
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CORVAPt& p = smoothed.m_vPoints[i];
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* tri =
+            grid ? grid->FindNearestTriangle(position, ProjectDistance, s, t, distance, location, false) : nullptr;
+        if (!tri) {
+            mesh.m_vPoints[i] = p;
+            continue;
+        }
+        const CORVAPt& a = target.m_vPoints[tri->i0];
+        const CORVAPt& b = target.m_vPoints[tri->i1];
+        const CORVAPt& c = target.m_vPoints[tri->i2];
+        CORVAPt& v = mesh.m_vPoints[i];
+        v.x = a.x + s * (b.x - a.x) + t * (c.x - a.x);
+        v.y = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+        v.z = a.z + s * (b.z - a.z) + t * (c.z - a.z);
+    }
+    mesh.ComputeBoundingBox();
+    mesh.DeleteMeshGrid();
+    mesh.m_fAverageEdgeLength = -1.0f;
+    mesh.m_bCreaseNormalsValid = false;
+    mesh.RebuildMeshEdges();
+    mesh.UpdateNormals(false);
+    return 0;
+}
+
+int CTovak_SmoothShape::CollectRadiusNeighbours(CObjTriMesh& mesh, float radius, std::vector<int32_t>& indices,
+                                                std::vector<int32_t>& starts, std::vector<int32_t>& ends)
+{
+    const int n = mesh.GetNumPoints();
+    indices.clear();
+    indices.reserve(RadiusRunReserve * static_cast<size_t>(n));
+    starts.assign(n, 0);
+    ends.assign(n, 0);
+    CObjPtCloud cloud;
+    cloud.m_vPoints.swap(mesh.m_vPoints);
+    int result = 0;
+    try {
+        cloud.ComputeBoundingBox();
+        CORVACloudGrid* grid = cloud.BuildCloudGrid(GridCellFactor * cloud.GetAveragePointDistanceKeepingGrids());
+        std::vector<CORVAPt*> found;
+        for (int i = 0; i < n; ++i) {
+            const CORVAPt& p = cloud.m_vPoints[i];
+            found.clear();
+            grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            starts[i] = static_cast<int32_t>(indices.size());
+            for (const CORVAPt* q : found)
+                indices.push_back(static_cast<int32_t>(q - cloud.m_vPoints.data()));
+            ends[i] = static_cast<int32_t>(indices.size());
+        }
+    } catch (const std::exception&) {
+        result = -1;
+    }
+    cloud.DeleteSearchGrids();
+    mesh.m_vPoints.swap(cloud.m_vPoints);
+    return result;
+}
+
+void CTovak_SmoothShape::SmoothShapes(const std::vector<CORVAObject*>& first, const std::vector<CORVAObject*>* second)
+{
+    if (first.size() != 1 || (second && second->size() != 1))
+        return;
+    auto* reference = second ? dynamic_cast<CObjTriMesh*>(second->front()) : nullptr;
+    if (!dynamic_cast<CObjTriMesh*>(first.front()) || (second && !reference))
+        return;
+    CQRXSmoothingDlg dlg;
+    dlg.m_nIterations = PresetIterations;
+    dlg.m_fSearchRadius = PresetSearchRadius;
+    dlg.m_fLimit = PresetLimit;
+    dlg.m_nKeepOldData = KeepOldDataPreset(*this);
+    if (!dlg.DoModal())
+        return;
+    const int iterations = dlg.m_nIterations;
+    const float limit = dlg.m_fLimit;
+    const ObjectCommand command{.undoLabel = "Smooth Shapes",
+                                .statusText = "Smoothing shapes...",
+                                .resultStatus = "Smoothed",
+                                .keepOldData = dlg.m_nKeepOldData != 0,
+                                .failureMessage = "Smoothing failed!",
+                                .copiesDisplayMode = true};
+    RunObjectCommand<CObjTriMesh>(*this, command, first, [&](CObjTriMesh& mesh) -> std::unique_ptr<CORVAObject> {
+        auto result = std::make_unique<CObjTriMesh>();
+        if (SmoothOneRing(mesh, reference, limit, iterations, *result) != 0)
+            return nullptr;
+        return result;
+    });
+}

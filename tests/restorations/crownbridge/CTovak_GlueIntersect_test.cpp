@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -312,6 +313,31 @@ TEST(GlueIntersect, MutualIntersectionsOfCrossingTubes)
     CObjPtCloud none;
     EXPECT_EQ(tool.FindMutualIntersections(A, far, &none), 0);
     EXPECT_EQ(none.GetNumPoints(), 0);
+}
+
+TEST(GlueIntersect, MutualIntersectionsAlikeOnAnyThreadCount)
+{
+    const BridgeSize size{64, 30, 24};
+    const float d = orvena::test::UnitSpacing(BridgeVariant::Overlapping);
+    CObjTriMesh a, b;
+    orvena::test::MeshElement(orvena::test::MakeCoping(0.0f, size), a);
+    orvena::test::MeshElement(orvena::test::MakeCoping(d, size), b);
+    CTovak_GlueTool tool;
+    const int saved = omp_get_max_threads();
+    std::vector<CObjPtCloud> clouds(2);
+    const int threads[2] = {1, 16};
+    for (int i = 0; i < 2; ++i) {
+        omp_set_num_threads(threads[i]);
+        EXPECT_GT(tool.FindMutualIntersections(a, b, &clouds[i]), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(a, b, nullptr), 1);
+    }
+    omp_set_num_threads(saved);
+    ASSERT_EQ(clouds[0].GetNumPoints(), clouds[1].GetNumPoints());
+    for (int i = 0; i < clouds[0].GetNumPoints(); ++i) {
+        EXPECT_EQ(clouds[0].m_vPoints[i].x, clouds[1].m_vPoints[i].x);
+        EXPECT_EQ(clouds[0].m_vPoints[i].y, clouds[1].m_vPoints[i].y);
+        EXPECT_EQ(clouds[0].m_vPoints[i].z, clouds[1].m_vPoints[i].z);
+    }
 }
 
 }   // namespace

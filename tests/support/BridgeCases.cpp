@@ -42,6 +42,12 @@ BridgeElement ConnectorBetween(float fromX, float toX, const BridgeSize& size)
     return MakeConnectorTube(to, from, 1.3f, size.M, size.connectorRings);
 }
 
+void AddCrown(BridgeCase& bridge, float centreX, const BridgeSize& size)
+{
+    bridge.elements.push_back(MakeCement(centreX, size));
+    bridge.elements.push_back(MakeCoping(centreX, size));
+}
+
 }   // namespace
 
 void BridgeElement::ToCloud(CObjPtCloud& cloud) const
@@ -130,10 +136,8 @@ BridgeCase MakeThreeUnitBridge(BridgeVariant variant, const BridgeSize& size)
 {
     const float d = UnitSpacing(variant);
     BridgeCase bridge;
-    bridge.elements.push_back(MakeCement(0.0f, size));
-    bridge.elements.push_back(MakeCoping(0.0f, size));
-    bridge.elements.push_back(MakeCement(d, size));
-    bridge.elements.push_back(MakeCoping(d, size));
+    AddCrown(bridge, 0.0f, size);
+    AddCrown(bridge, d, size);
     bridge.elements.push_back(MakePontic(2.0f * d, size));
     bridge.elements.push_back(ConnectorBetween(0.0f, d, size));
     bridge.elements.push_back(ConnectorBetween(d, 2.0f * d, size));
@@ -146,8 +150,7 @@ BridgeCase MakeCrownAndPontic(BridgeVariant variant, const BridgeSize& size)
 {
     const float d = UnitSpacing(variant);
     BridgeCase bridge;
-    bridge.elements.push_back(MakeCement(0.0f, size));
-    bridge.elements.push_back(MakeCoping(0.0f, size));
+    AddCrown(bridge, 0.0f, size);
     bridge.elements.push_back(MakePontic(d, size));
     bridge.elements.push_back(ConnectorBetween(0.0f, d, size));
     if (variant == BridgeVariant::Corrupt)

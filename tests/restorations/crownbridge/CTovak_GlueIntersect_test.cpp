@@ -315,6 +315,33 @@ TEST(GlueIntersect, MutualIntersectionsOfCrossingTubes)
     EXPECT_EQ(none.GetNumPoints(), 0);
 }
 
+TEST(GlueIntersect, BridgeVariantsTouchOrNot)
+{
+    // The generator's neighbouring copings: touching and overlapping ones
+    // meet, separated ones stay apart, and the overlap grows with the variant.
+    const BridgeSize size{48, 20, 24};
+    struct Case {
+        BridgeVariant variant;
+        bool meet;
+    };
+    const std::vector<Case> cases = {{BridgeVariant::Touching, true},
+                                     {BridgeVariant::Overlapping, true},
+                                     {BridgeVariant::Separated, false},
+                                     {BridgeVariant::Corrupt, false}};
+    CTovak_GlueTool tool;
+    std::vector<int> counts;
+    for (const Case& c : cases) {
+        const orvena::test::BridgeCase bridge = orvena::test::MakeThreeUnitBridge(c.variant, size);
+        CObjTriMesh coping0, coping1;
+        orvena::test::MeshElement(bridge.elements[1], coping0);
+        orvena::test::MeshElement(bridge.elements[3], coping1);
+        CObjPtCloud points;
+        EXPECT_EQ(tool.FindMutualIntersections(coping0, coping1, &points) > 0, c.meet);
+        counts.push_back(points.GetNumPoints());
+    }
+    EXPECT_LT(counts[0], counts[1]);
+}
+
 TEST(GlueIntersect, MutualIntersectionsAlikeOnAnyThreadCount)
 {
     const BridgeSize size{64, 30, 24};

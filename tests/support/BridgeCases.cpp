@@ -18,11 +18,12 @@ CrownShape UnitShape(float centreX)
     return shape;
 }
 
-constexpr float CementGap = 0.6f;
+constexpr float CementGap = 1.0f;
 // Height of the connectors' axis, on the units' caps.
 constexpr float ConnectorHeight = 4.0f;
-// How far each connector end reaches into its unit, from the unit's axis.
-constexpr float ConnectorReach = 2.5f;
+// Where each connector end stands, from its unit's axis: inside the crown's
+// wall (between cement layer and coping) all round the end ring.
+constexpr float ConnectorReach = 3.2f;
 
 BridgeElement FromCloud(int code, const CObjPtCloud& cloud, int M, int P)
 {
@@ -64,7 +65,7 @@ float UnitSpacing(BridgeVariant variant)
     case BridgeVariant::Touching:
         return 7.8f;
     case BridgeVariant::Overlapping:
-        return 6.0f;
+        return 7.1f;
     default:
         return 9.5f;
     }

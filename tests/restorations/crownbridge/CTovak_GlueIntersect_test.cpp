@@ -332,12 +332,20 @@ TEST(GlueIntersect, BridgeVariantsTouchOrNot)
     std::vector<int> counts;
     for (const Case& c : cases) {
         const orvena::test::BridgeCase bridge = orvena::test::MakeThreeUnitBridge(c.variant, size);
-        CObjTriMesh coping0, coping1;
+        CObjTriMesh cement0, coping0, cement1, coping1, pontic;
+        orvena::test::MeshElement(bridge.elements[0], cement0);
         orvena::test::MeshElement(bridge.elements[1], coping0);
+        orvena::test::MeshElement(bridge.elements[2], cement1);
         orvena::test::MeshElement(bridge.elements[3], coping1);
+        orvena::test::MeshElement(bridge.elements[4], pontic);
         CObjPtCloud points;
         EXPECT_EQ(tool.FindMutualIntersections(coping0, coping1, &points) > 0, c.meet);
         counts.push_back(points.GetNumPoints());
+        // No outer surface reaches into a neighbour's cavity.
+        EXPECT_EQ(tool.FindMutualIntersections(coping0, cement1, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(cement0, coping1, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(cement1, pontic, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(pontic, cement1, nullptr), 0);
     }
     EXPECT_LT(counts[0], counts[1]);
 }

@@ -18,11 +18,12 @@ CrownShape UnitShape(float centreX)
     return shape;
 }
 
-constexpr float CementGap = 0.6f;
+constexpr float CementGap = 1.0f;
 // Height of the connectors' axis, on the units' caps.
 constexpr float ConnectorHeight = 4.0f;
-// How far each connector end reaches into its unit, from the unit's axis.
-constexpr float ConnectorReach = 2.5f;
+// Where each connector end stands, from its unit's axis: inside the crown's
+// wall (between cement layer and coping) all round the end ring.
+constexpr float ConnectorReach = 3.2f;
 
 BridgeElement FromCloud(int code, const CObjPtCloud& cloud, int M, int P)
 {
@@ -42,6 +43,12 @@ BridgeElement ConnectorBetween(float fromX, float toX, const BridgeSize& size)
     return MakeConnectorTube(to, from, 1.3f, size.M, size.connectorRings);
 }
 
+void AddCrown(BridgeCase& bridge, float centreX, const BridgeSize& size)
+{
+    bridge.elements.push_back(MakeCement(centreX, size));
+    bridge.elements.push_back(MakeCoping(centreX, size));
+}
+
 }   // namespace
 
 void BridgeElement::ToCloud(CObjPtCloud& cloud) const
@@ -58,7 +65,7 @@ float UnitSpacing(BridgeVariant variant)
     case BridgeVariant::Touching:
         return 7.8f;
     case BridgeVariant::Overlapping:
-        return 6.0f;
+        return 7.1f;
     default:
         return 9.5f;
     }
@@ -130,10 +137,8 @@ BridgeCase MakeThreeUnitBridge(BridgeVariant variant, const BridgeSize& size)
 {
     const float d = UnitSpacing(variant);
     BridgeCase bridge;
-    bridge.elements.push_back(MakeCement(0.0f, size));
-    bridge.elements.push_back(MakeCoping(0.0f, size));
-    bridge.elements.push_back(MakeCement(d, size));
-    bridge.elements.push_back(MakeCoping(d, size));
+    AddCrown(bridge, 0.0f, size);
+    AddCrown(bridge, d, size);
     bridge.elements.push_back(MakePontic(2.0f * d, size));
     bridge.elements.push_back(ConnectorBetween(0.0f, d, size));
     bridge.elements.push_back(ConnectorBetween(d, 2.0f * d, size));
@@ -146,8 +151,7 @@ BridgeCase MakeCrownAndPontic(BridgeVariant variant, const BridgeSize& size)
 {
     const float d = UnitSpacing(variant);
     BridgeCase bridge;
-    bridge.elements.push_back(MakeCement(0.0f, size));
-    bridge.elements.push_back(MakeCoping(0.0f, size));
+    AddCrown(bridge, 0.0f, size);
     bridge.elements.push_back(MakePontic(d, size));
     bridge.elements.push_back(ConnectorBetween(0.0f, d, size));
     if (variant == BridgeVariant::Corrupt)

@@ -17,7 +17,7 @@ namespace orvena::test {
 enum class BridgeVariant {
     Touching,      // neighbouring outer surfaces just meet
     Separated,     // a gap between the units, bridged by the connectors
-    Overlapping,   // outer surfaces overlap well beyond 7 mm²
+    Overlapping,   // outer surfaces overlap beyond 7 mm²
     Corrupt,       // as Separated, with folded meridians in the first connector
 };
 
@@ -45,12 +45,13 @@ struct BridgeSize {
 };
 
 // Distance between neighbouring unit axes (mm): the outer surfaces reach
-// 4 mm to either side of the axis, so 7.8 touches over a small spot, 9.5
-// leaves a gap of 1.5 mm and 6.0 overlaps 2 mm deep.
+// 4 mm to either side of the axis and the cement layers 3 mm, so 7.8 touches
+// over a spot of about 1.5 mm², 9.5 leaves a gap of 1.5 mm and 7.1 overlaps
+// over about 9 mm² while no coping reaches its neighbour's cement layer.
 float UnitSpacing(BridgeVariant variant);
 
 // A crown's two layers at x = centreX: the coping (outer surface, apex up)
-// and the cement layer 0.6 mm inside it, both open at the margin.
+// and the cement layer 1 mm inside it, both open at the margin.
 BridgeElement MakeCoping(float centreX, const BridgeSize& size);
 BridgeElement MakeCement(float centreX, const BridgeSize& size);
 BridgeElement MakePontic(float centreX, const BridgeSize& size);

@@ -80,6 +80,25 @@ Box TriangleBox(const CObjTriMesh& mesh, const CORVAMeshTri& tri, float margin)
     return box;
 }
 
+// Per vertex: bit 2k for "below the region along axis k" and 2k + 1 for
+// "above it", against the region widened by margin.
+std::vector<uint8_t> SideCodes(const CObjTriMesh& mesh, const Box& region, float margin)
+{
+    std::vector<uint8_t> codes(mesh.m_vPoints.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const float* p = &mesh.m_vPoints[i].x;
+        uint8_t code = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] < region.lo[k] - margin)
+                code |= static_cast<uint8_t>(1u << (2 * k));
+            else if (p[k] > region.hi[k] + margin)
+                code |= static_cast<uint8_t>(2u << (2 * k));
+        }
+        codes[i] = code;
+    }
+    return codes;
+}
+
 // B's triangles that can meet A, bucketed in cells of about B's edge length
 // over the region where the two meshes' boxes overlap, and A's triangles
 // inside that region. A crossing of an edge of A with a triangle of B lies in
@@ -99,31 +118,27 @@ public:
             if (m_region.lo[k] > m_region.hi[k])
                 return;
         }
-        // Marks first (on all threads), then the lists in triangle order.
+        // A triangle's box misses the region exactly when, along some axis,
+        // all three corners lie below it or all above: one bit per axis and
+        // side for every vertex, then three byte loads per triangle.
+        const std::vector<uint8_t> codesA = SideCodes(A, m_region, MutualMargin);
+        const std::vector<uint8_t> codesB = SideCodes(B, m_region, 0.0f);
+        auto outside = [](const std::vector<uint8_t>& codes, const CORVAMeshTri& tri) {
+            return (codes[static_cast<size_t>(tri.i0)] & codes[static_cast<size_t>(tri.i1)] &
+                    codes[static_cast<size_t>(tri.i2)]) != 0;
+        };
         const int nA = A.GetNumTriangles(), nB = B.GetNumTriangles();
-        std::vector<uint8_t> markA(static_cast<size_t>(nA)), markB(static_cast<size_t>(nB));
-        const int threads = nA + nB < 4096 ? 1 : omp_get_max_threads();
-#pragma omp parallel num_threads(threads)
-        {
-#pragma omp for schedule(static) nowait
-            for (int t = 0; t < nB; ++t)
-                markB[static_cast<size_t>(t)] = TriangleBox(B, B.m_vTriangles[t], 0.0f).Overlaps(m_region) ? 1 : 0;
-#pragma omp for schedule(static)
-            for (int t = 0; t < nA; ++t)
-                markA[static_cast<size_t>(t)] = TriangleBox(A, A.m_vTriangles[t], MutualMargin).Overlaps(m_region) ? 1
-                                                                                                                   : 0;
-        }
         std::vector<int> inB;
         std::vector<Box> boxes;
         for (int t = 0; t < nB; ++t)
-            if (markB[static_cast<size_t>(t)]) {
+            if (!outside(codesB, B.m_vTriangles[t])) {
                 inB.push_back(t);
                 boxes.push_back(TriangleBox(B, B.m_vTriangles[t], 0.0f));
             }
         if (inB.empty())
             return;
         for (int t = 0; t < nA; ++t)
-            if (markA[static_cast<size_t>(t)])
+            if (!outside(codesA, A.m_vTriangles[t]))
                 m_activeA.push_back(t);
         // Keep the table to a few million cells on large regions.
         double cell = std::max(cellSize, 1e-3f);

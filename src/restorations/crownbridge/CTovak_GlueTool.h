@@ -16,7 +16,6 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
-
 #include "restorations/crownbridge/CTovak_Tools.h"
 
 class CObjPtCloud;
@@ -79,9 +78,11 @@ public:
     // longest cyclic run L of untouched ones), 0 without self-intersection,
     // -1 for no connector mesh or no valid meridian.
     int FindValidMeridians(CObjTriMesh& connector, int& firstCorrupt, int& firstValid);
-    // Crossings of A's edges with B's triangles: with a cloud every crossing
-    // point goes into it and the count is returned; without one, 1 at the
-    // first crossing. 0 when none. B's grid is cached on B.
+    // Crossings of A's edges (each inner edge once) with B's triangles: with
+    // a cloud every crossing point goes into it, in A's triangle order on any
+    // number of threads, and the cloud's count is returned; without one, 1 at
+    // a crossing. 0 when none. Searches only where the two meshes' boxes
+    // overlap; builds A's adjacency and leaves B as it is.
     int32_t FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B, CObjPtCloud* cloud);
 
     // ---- claw ring and closing (CTovak_GlueClaw.cpp) ------------------------------------------

@@ -108,6 +108,31 @@ TEST(GlueClaw, ClawRingsSinkJustBelowTheSurface)
     }
 }
 
+TEST(GlueClaw, GeneratedConnectorClawsIntoBothNeighbours)
+{
+    const orvena::test::BridgeSize size{32, 16, 24};
+    const orvena::test::BridgeCase bridge = orvena::test::MakeThreeUnitBridge(orvena::test::BridgeVariant::Separated,
+                                                                              size);
+    CObjTriMesh coping0, coping1, connector, both;
+    orvena::test::MeshElement(bridge.elements[1], coping0);
+    orvena::test::MeshElement(bridge.elements[3], coping1);
+    orvena::test::MeshElement(bridge.elements[5], connector);
+    both = coping0;
+    both.AppendMesh(coping1);
+    both.ComputeBoundingBox();
+    both.UpdateNormals();
+    CTovak_GlueTool tool;
+    CObjTriMesh clawed;
+    ASSERT_GE(tool.BuildClawRing(connector, both, clawed), 0);
+    EXPECT_EQ(CTovak_Tools::GetRingCount(clawed), size.connectorRings + 2);
+    // Each claw ring lies just inside the coping it reaches into: its
+    // points are nearer the unit's axis than the surface there.
+    const int M = size.M;
+    const float d = orvena::test::UnitSpacing(orvena::test::BridgeVariant::Separated);
+    EXPECT_GT(RingX(clawed, 0, M), d - 4.0f);
+    EXPECT_LT(RingX(clawed, size.connectorRings + 1, M), 4.0f);
+}
+
 TEST(GlueClaw, RejectionsLeaveTheResultUntouched)
 {
     orvena::test::MonitorCapture log;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -312,6 +313,66 @@ TEST(GlueIntersect, MutualIntersectionsOfCrossingTubes)
     CObjPtCloud none;
     EXPECT_EQ(tool.FindMutualIntersections(A, far, &none), 0);
     EXPECT_EQ(none.GetNumPoints(), 0);
+}
+
+TEST(GlueIntersect, BridgeVariantsTouchOrNot)
+{
+    // The generator's neighbouring copings: touching and overlapping ones
+    // meet, separated ones stay apart, and the overlap grows with the variant.
+    const BridgeSize size{48, 20, 24};
+    struct Case {
+        BridgeVariant variant;
+        bool meet;
+    };
+    const std::vector<Case> cases = {{BridgeVariant::Touching, true},
+                                     {BridgeVariant::Overlapping, true},
+                                     {BridgeVariant::Separated, false},
+                                     {BridgeVariant::Corrupt, false}};
+    CTovak_GlueTool tool;
+    std::vector<int> counts;
+    for (const Case& c : cases) {
+        const orvena::test::BridgeCase bridge = orvena::test::MakeThreeUnitBridge(c.variant, size);
+        CObjTriMesh cement0, coping0, cement1, coping1, pontic;
+        orvena::test::MeshElement(bridge.elements[0], cement0);
+        orvena::test::MeshElement(bridge.elements[1], coping0);
+        orvena::test::MeshElement(bridge.elements[2], cement1);
+        orvena::test::MeshElement(bridge.elements[3], coping1);
+        orvena::test::MeshElement(bridge.elements[4], pontic);
+        CObjPtCloud points;
+        EXPECT_EQ(tool.FindMutualIntersections(coping0, coping1, &points) > 0, c.meet);
+        counts.push_back(points.GetNumPoints());
+        // No outer surface reaches into a neighbour's cavity.
+        EXPECT_EQ(tool.FindMutualIntersections(coping0, cement1, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(cement0, coping1, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(cement1, pontic, nullptr), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(pontic, cement1, nullptr), 0);
+    }
+    EXPECT_LT(counts[0], counts[1]);
+}
+
+TEST(GlueIntersect, MutualIntersectionsAlikeOnAnyThreadCount)
+{
+    const BridgeSize size{64, 30, 24};
+    const float d = orvena::test::UnitSpacing(BridgeVariant::Overlapping);
+    CObjTriMesh a, b;
+    orvena::test::MeshElement(orvena::test::MakeCoping(0.0f, size), a);
+    orvena::test::MeshElement(orvena::test::MakeCoping(d, size), b);
+    CTovak_GlueTool tool;
+    const int saved = omp_get_max_threads();
+    std::vector<CObjPtCloud> clouds(2);
+    const int threads[2] = {1, 16};
+    for (int i = 0; i < 2; ++i) {
+        omp_set_num_threads(threads[i]);
+        EXPECT_GT(tool.FindMutualIntersections(a, b, &clouds[i]), 0);
+        EXPECT_EQ(tool.FindMutualIntersections(a, b, nullptr), 1);
+    }
+    omp_set_num_threads(saved);
+    ASSERT_EQ(clouds[0].GetNumPoints(), clouds[1].GetNumPoints());
+    for (int i = 0; i < clouds[0].GetNumPoints(); ++i) {
+        EXPECT_EQ(clouds[0].m_vPoints[i].x, clouds[1].m_vPoints[i].x);
+        EXPECT_EQ(clouds[0].m_vPoints[i].y, clouds[1].m_vPoints[i].y);
+        EXPECT_EQ(clouds[0].m_vPoints[i].z, clouds[1].m_vPoints[i].z);
+    }
 }
 
 }   // namespace

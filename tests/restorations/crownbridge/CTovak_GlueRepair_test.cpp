@@ -9,6 +9,7 @@
 #include "restorations/crownbridge/CTovak_GlueTool.h"
 #include "restorations/crownbridge/GlueTestSupport.h"
 #include "support/CrownShapes.h"
+#include "support/MeshFingerprint.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -25,15 +26,10 @@ CObjTriMesh MakeConnector(int M, int P)
     return mesh;
 }
 
+// Positions and corners alike.
 bool SamePositions(const CObjTriMesh& a, const CObjTriMesh& b)
 {
-    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
-        return false;
-    for (int i = 0; i < a.GetNumPoints(); ++i)
-        if (a.m_vPoints[i].x != b.m_vPoints[i].x || a.m_vPoints[i].y != b.m_vPoints[i].y ||
-            a.m_vPoints[i].z != b.m_vPoints[i].z)
-            return false;
-    return true;
+    return orvena::test::MeshFingerprint(0).Add(a).Value() == orvena::test::MeshFingerprint(0).Add(b).Value();
 }
 
 TEST(GlueRepair, CleanConnectorsComeBackUnchanged)

@@ -88,6 +88,14 @@ private:
     static const float* SeenPosition(int v, int moving, const std::vector<float>& current,
                                      const std::vector<float>& next);
     void ReportProgress(int64_t visits, int64_t total);
+    // ClassifyAgainstReference on the reference's existing grid; reads only,
+    // so that several threads may call it at once.
+    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference) const;
+    // The candidate of free vertex i from the current positions; false when
+    // the vertex keeps its position (no reference triangle near).
+    bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
+                          const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
+                          const CObjTriMesh* reference, float searchDistance, float* candidate) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

@@ -1,6 +1,7 @@
 #include "restorations/crownbridge/CTovak_SmoothShape.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <vector>
@@ -130,6 +131,26 @@ TEST_F(SmoothShapeTest, ReferenceFixesOrCatchesVertices)
         ASSERT_EQ(smoother.SmoothOneRing(fan, &floor, 1.0f, 3, out), 0);
         EXPECT_NEAR(out.m_vPoints[0].z, row.expected, 1e-6f) << row.ringZ << " " << row.apexZ;
     }
+}
+
+// The candidates are computed on all threads; the result must not depend
+// on their number.
+TEST_F(SmoothShapeTest, OneAndSixteenThreadsSmoothAlike)
+{
+    const CObjTriMesh sphere = MakeNoisySphere(30, 40, 5.0f, 0.15f);
+    std::vector<std::vector<float>> results;
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 16}) {
+        omp_set_num_threads(threads);
+        CObjTriMesh mesh = sphere;
+        CObjTriMesh reference = MakeIcosphere(3, 4.9f);
+        CObjTriMesh out;
+        ASSERT_EQ(smoother.SmoothOneRing(mesh, &reference, 0.3f, 3, out), 0);
+        results.push_back(Positions(out));
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[0], Positions(sphere));
 }
 
 TEST_F(SmoothShapeTest, ClassifiesAgainstTheReference)

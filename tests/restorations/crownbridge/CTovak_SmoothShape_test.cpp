@@ -348,6 +348,39 @@ TEST_F(SmoothCommandTest, SmoothWithCopingKeepsTheShapeWhenAsked)
     EXPECT_EQ(Count(), 3);
 }
 
+// Stage 1 asks for the coping among the other meshes: one candidate runs at
+// once, none ends the command.
+TEST_F(SmoothCommandTest, TheCopingRequestLeavesTheShapeOut)
+{
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 1.5f);
+    Translate(fan, -1.0f);
+    CORVAObject* shape = Add(std::move(fan), "Crown");
+    Run(orvena::restorations::cmd::CrownSmoothWithCoping, {shape});
+    EXPECT_EQ(Count(), 1);
+    Add(MakeFloor(), "Coping");
+    AnswerSmoothing(3, 1.0f, false);
+    Run(orvena::restorations::cmd::CrownSmoothWithCoping, {shape});
+    EXPECT_TRUE(log.services.ui.Done());
+    const std::vector<CORVAObject*> results = WithStatus("Smoothed");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(static_cast<CObjTriMesh*>(results[0])->m_vPoints[0].z, 0.0f, 1e-6f);
+}
+
+// A mesh whose triangles name vertices it lacks cannot be smoothed: the
+// message, and the shape stays.
+TEST_F(SmoothCommandTest, AFailedSmoothingIsReported)
+{
+    CObjTriMesh broken = MakeVertexFan(4, 1.0f, 1.0f);
+    broken.m_vTriangles.back().i2 = 99;
+    CORVAObject* shape = Add(std::move(broken), "Crown");
+    AnswerSmoothing(2, 0.3f, false);
+    log.services.ui.ExpectMessage("Smoothing failed!");
+    Run(orvena::restorations::cmd::CrownSmooth, {shape});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), shape);
+}
+
 TEST_F(SmoothCommandTest, WrongSelectionCountsOrCancelChangeNothing)
 {
     CORVAObject* a = Add(MakeVertexFan(6, 1.0f, 2.0f), "A");

@@ -209,8 +209,9 @@ int CTovak_SmoothShape::IsMoveAllowed(CObjTriMesh& mesh, int vertex, const float
 int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations,
                                       CObjTriMesh& output)
 {
-    // A corner outside the points would send the edge tables out of bounds.
-    if (!CornersInRange(mesh))
+    // A corner outside the points would send the edge tables and the grid
+    // out of bounds.
+    if (!CornersInRange(mesh) || (reference && !CornersInRange(*reference)))
         return -1;
     if (m_pMonitor)
         m_pMonitor->Log("Smoothing using 1-ring neighbors\n");
@@ -220,8 +221,9 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     const int n = mesh.GetNumPoints();
 
     float searchDistance = 0.0f;
-    if (reference &&
-        (reference->GetNumPoints() == 0 || reference->GetNumTriangles() == 0 || !CornersInRange(*reference)))
+    // A reference without triangles has none near any vertex: all stay.
+    const bool emptyReference = reference && reference->GetNumTriangles() == 0;
+    if (emptyReference)
         reference = nullptr;
     if (reference) {
         reference->RebuildMeshEdges();
@@ -239,6 +241,9 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
                 flags[tri.Corner((k + 1) % 3)] = -1;
             }
         }
+
+    if (emptyReference)
+        std::fill(flags.begin(), flags.end(), -1);
 
     const int passes = std::max(iterations, 0) + (reference ? 1 : 0);
     const int64_t total = static_cast<int64_t>(passes) * n;
@@ -316,13 +321,14 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
 int CTovak_SmoothShape::SmoothAndProject(CObjTriMesh& mesh, CObjTriMesh& target, CObjTriMesh* reference, float limit,
                                          int iterations)
 {
+    if (!CornersInRange(target))
+        return -1;
     CObjTriMesh smoothed;
     CObjTriMesh* usedReference = reference && reference->GetNumPoints() > 0 ? reference : nullptr;
     if (SmoothOneRing(mesh, usedReference, limit, iterations, smoothed) != 0)
         return -1;
-    const CORVAMeshGrid* grid = target.GetNumPoints() > 0 && target.GetNumTriangles() > 0 && CornersInRange(target)
-                                    ? BuildSearchGrid(target)
-                                    : nullptr;
+    const CORVAMeshGrid* grid = target.GetNumPoints() > 0 && target.GetNumTriangles() > 0 ? BuildSearchGrid(target)
+                                                                                          : nullptr;
     for (int i = 0; i < mesh.GetNumPoints(); ++i) {
         const CORVAPt& p = smoothed.m_vPoints[i];
         const float position[3] = {p.x, p.y, p.z};

@@ -50,13 +50,15 @@ public:
 
     // `output` becomes a copy of `mesh` with the smoothed positions; `mesh`
     // keeps its positions (its adjacency is built). The reference (may be
-    // null) gets its mesh grid built. Iterations below 1 copy the mesh.
-    // 0 (the smoothing itself reports no failure).
+    // null) gets its mesh grid built; one without triangles fixes every
+    // vertex. Iterations below 1 copy the mesh. 0; -1 when the mesh or the
+    // reference has a triangle corner outside its points.
     int SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations, CObjTriMesh& output);
 
     // Smooths `mesh` in place (with the reference when it has vertices), then
     // moves every vertex that lies within ProjectDistance of `target` onto its
-    // foot point there. 0, or -1 when the smoothing fails.
+    // foot point there. 0, or -1 when the smoothing fails or the target has
+    // a triangle corner outside its points (the mesh then stays).
     int SmoothAndProject(CObjTriMesh& mesh, CObjTriMesh& target, CObjTriMesh* reference, float limit, int iterations);
 
     // Move checks for vertex `vertex` going to `position`: other vertices are

@@ -259,6 +259,24 @@ TEST_F(SmoothShapeTest, CornersOutsideThePointsFail)
     CObjTriMesh target = MakeFloor();
     EXPECT_EQ(smoother.SmoothAndProject(mesh, target, nullptr, 0.3f, 3), -1);
     EXPECT_EQ(Positions(mesh), before);
+    // The same for a broken reference or target under a sound mesh.
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 2.0f);
+    const std::vector<float> fanBefore = Positions(fan);
+    EXPECT_EQ(smoother.SmoothOneRing(fan, &mesh, 0.3f, 3, out), -1);
+    EXPECT_EQ(smoother.SmoothAndProject(fan, mesh, nullptr, 0.3f, 3), -1);
+    EXPECT_EQ(Positions(fan), fanBefore);
+}
+
+// A reference without triangles has no triangle near any vertex: nothing
+// moves.
+TEST_F(SmoothShapeTest, ReferenceWithoutTrianglesFixesEveryVertex)
+{
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 2.0f);
+    CObjTriMesh points = MakeFloor();
+    points.m_vTriangles.clear();
+    CObjTriMesh out;
+    ASSERT_EQ(smoother.SmoothOneRing(fan, &points, 0.3f, 3, out), 0);
+    EXPECT_EQ(Positions(out), Positions(fan));
 }
 
 TEST_F(SmoothShapeTest, RadiusNeighboursIncludeTheVertexAndGiveThePointsBack)

@@ -124,6 +124,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/crownbridge/CrownShapeCommands.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
@@ -589,6 +590,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterVelkorFitCommands();
     // The out-of-core module's two-level matching (33234).
     scanners::RegisterOutOfCoreMatchingCommands();
+    // The crown shape toolkit: "Mesh Shape" (33358).
+    restorations::RegisterCrownShapeCommands();
     // The crown module's shape smoothing (33398, 33429) and front direction (33457).
     restorations::RegisterCrownSmoothCommands();
     // The crown module's cloud noise filter: "Remove Outliers " (33365) and "Smooth Laplace" (33366).

@@ -4,7 +4,7 @@
 // against PCL's EuclideanClusterExtraction with the same radius and
 // minimum, and CTovak_NoiseFilter::SmoothCloud (radius 5 d, 3 iterations)
 // against PCL's MovingLeastSquares of order 1 with the same radius. Runs
-// alternate ours / PCL; medians, kept counts and mean moves, the load
+// alternate ours / PCL; medians, kept counts and the jitter left on the surface, the load
 // average and the ratios last (goal: <= 0.5 x PCL each).
 //
 // Usage: crown_noise_bench [--rounds R] [--points N]
@@ -86,16 +86,22 @@ int Option(int argc, char** argv, const char* name, int fallback)
     return fallback;
 }
 
-double MeanMove(const CObjPtCloud& a, const std::vector<float>& moved)
+// Root mean square of the height above the sampled surface, over the points
+// of the surface (the noise clusters float above z = 3.5): the jitter left
+// after smoothing, whatever order a smoother writes its points in.
+double SurfaceRms(const std::vector<float>& xyz)
 {
     double sum = 0.0;
-    const size_t n = std::min(a.m_vPoints.size(), moved.size() / 3);
-    for (size_t i = 0; i < n; ++i) {
-        const double dx = moved[3 * i] - a.m_vPoints[i].x, dy = moved[3 * i + 1] - a.m_vPoints[i].y,
-                     dz = moved[3 * i + 2] - a.m_vPoints[i].z;
-        sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < xyz.size(); i += 3) {
+        if (xyz[i + 2] > 3.5f)
+            continue;
+        const double surface = 2.0 * std::sin(0.2 * xyz[i]) * std::cos(0.15 * xyz[i + 1]);
+        const double dz = xyz[i + 2] - surface;
+        sum += dz * dz;
+        ++count;
     }
-    return n ? sum / static_cast<double>(n) : 0.0;
+    return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
 }
 
 }   // namespace
@@ -161,6 +167,11 @@ int main(int argc, char** argv)
     // ---- smoothing ----
     std::vector<double> oursSmooth, oursSmoothOne, peerSmooth;
     double moveOurs = 0.0, movePeer = 0.0;
+    int peerPoints = 0;
+    std::vector<float> input;
+    for (const CORVAPt& p : cloud.m_vPoints)
+        input.insert(input.end(), {p.x, p.y, p.z});
+    const double inputRms = SurfaceRms(input);
     for (int r = 0; r < rounds; ++r) {
         for (const int threads : {all, 1}) {
             if (threads == 1 && r > 0)
@@ -175,7 +186,7 @@ int main(int argc, char** argv)
             std::vector<float> moved;
             for (const CORVAPt& p : result.m_vPoints)
                 moved.insert(moved.end(), {p.x, p.y, p.z});
-            moveOurs = MeanMove(cloud, moved);
+            moveOurs = SurfaceRms(moved);
         }
 #ifdef ORVENA_HAVE_PCL
         {
@@ -194,19 +205,21 @@ int main(int argc, char** argv)
             std::vector<float> moved;
             for (const auto& p : out.points)
                 moved.insert(moved.end(), {p.x, p.y, p.z});
-            movePeer = out.size() == cloud.m_vPoints.size() ? MeanMove(cloud, moved) : -1.0;
+            movePeer = SurfaceRms(moved);
+            peerPoints = static_cast<int>(out.size());
         }
 #endif
     }
 
     std::printf("RemoveSmallParts (1 thread): median %.3f s, %d points kept\n", Median(oursParts), keptOurs);
-    std::printf("SmoothCloud, %d threads: median %.3f s; 1 thread: %.3f s; mean move %.5f mm\n", all,
-                Median(oursSmooth), Median(oursSmoothOne), moveOurs);
+    std::printf("surface jitter before smoothing: rms %.5f mm\n", inputRms);
+    std::printf("SmoothCloud, %d threads: median %.3f s; 1 thread: %.3f s; rms %.5f mm\n", all, Median(oursSmooth),
+                Median(oursSmoothOne), moveOurs);
 #ifdef ORVENA_HAVE_PCL
     std::printf("PCL EuclideanClusterExtraction (1 thread): median %.3f s, %d points kept\n", Median(peerParts),
                 keptPeer);
-    std::printf("PCL MovingLeastSquares order 1, %d threads: median %.3f s, mean move %.5f mm\n", all,
-                Median(peerSmooth), movePeer);
+    std::printf("PCL MovingLeastSquares order 1, %d threads: median %.3f s, %d points, rms %.5f mm\n", all,
+                Median(peerSmooth), peerPoints, movePeer);
     orvena::bench::PrintLoad("after the runs");
     std::printf("ratio RemoveSmallParts/EuclideanClusterExtraction %.3f (goal <= 0.5)\n",
                 Median(oursParts) / Median(peerParts));

@@ -12,6 +12,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "mesh/repair/CORVAFillHole2.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/ObjectCommand.h"
@@ -376,32 +377,12 @@ void CTovak_MATriangulation::MergePatch(CObjTriMesh& patch)
 {
     if (!m_pTarget)
         return;
-    CObjTriMesh& target = *m_pTarget;
-    int onLoop = 0;
-    for (CORVAPt& p : patch.m_vPoints)
-        if (p.tag >= 0) {
-            p.tag = target.m_vTriangles[static_cast<size_t>(p.tag / 3)].Corner(p.tag % 3);
-            ++onLoop;
-        }
-    target.ReserveTrianglesAndPoints(target.GetNumTriangles() + patch.GetNumTriangles(),
-                                     target.GetNumPoints() + patch.GetNumPoints() - onLoop);
-    for (const CORVAMeshTri& tri : patch.m_vTriangles) {
-        int32_t corners[3];
-        for (int c = 0; c < 3; ++c) {
-            CORVAPt& p = patch.m_vPoints[static_cast<size_t>(tri.Corner(c))];
-            if (p.tag < 0) {
-                target.m_vPoints.push_back(p);
-                p.tag = target.GetNumPoints() - 1;
-            }
-            corners[c] = p.tag;
-        }
-        CORVAMeshTri merged(corners[0], corners[1], corners[2]);
-        merged.nx = tri.nx;
-        merged.ny = tri.ny;
-        merged.nz = tri.nz;
-        merged.tag = patch.m_nObjectTag;
-        target.m_vTriangles.push_back(merged);
-    }
+    // The hole filler's merge: loop points onto their target vertices, other
+    // points appended once, triangles tagged with the patch's object tag.
+    CORVAFillHole2 filler;
+    filler.m_pMonitor = m_pMonitor;
+    filler.SetMesh(nullptr, m_pTarget);
+    filler.MergePatch(patch);
 }
 
 int CTovak_MATriangulation::TriangulateBorders(CObjTriMesh& source, CObjTriMesh& target, int maxPoints, int skipLargest)

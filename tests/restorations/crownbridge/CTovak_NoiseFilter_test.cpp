@@ -146,6 +146,24 @@ TEST(CTovak_NoiseFilter, SmoothingMovesOnlyAlongTheFittedNormal)
     }
 }
 
+TEST(CTovak_NoiseFilter, EmptyAndSinglePointCloudsPassThrough)
+{
+    for (const int points : {0, 1}) {
+        CObjPtCloud source;
+        AddLattice(source, points, 1, 0.1f, 2.0f);
+        CTovak_NoiseFilter filter;
+        CObjPtCloud kept, smoothed;
+        filter.RemoveSmallParts(source, kept, 3.0f * source.GetAveragePointDistance(), 1);
+        EXPECT_EQ(kept.GetNumPoints(), points);
+        filter.SmoothCloud(source, smoothed, 5.0f * source.GetAveragePointDistance(), 3, 1);
+        ASSERT_EQ(smoothed.GetNumPoints(), points);
+        if (points == 1) {
+            EXPECT_EQ(smoothed.m_vPoints[0].x, 2.0f);
+            EXPECT_EQ(smoothed.m_vPoints[0].tag, -1);
+        }
+    }
+}
+
 TEST(CTovak_NoiseFilter, SmoothingDampsNoiseAcrossTheSurface)
 {
     CObjPtCloud source;

@@ -13,6 +13,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "scanners/ScannerCommandTest.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -290,6 +291,37 @@ TEST(CTovak_MATriangulation, InverseDistanceWeightsSkipCoincidentPoints)
     tri.InverseDistanceWeights(p, list, weights, sum);
     EXPECT_EQ(weights, std::vector<float>({9.0f, 0.5f, 0.0f}));
     EXPECT_FLOAT_EQ(sum, 0.5f);
+}
+
+// The command, which no id enters: its dialog, its undo step and its result.
+class MinAreaCommandTest : public orvena::test::ScannerCommandTest {};
+
+TEST_F(MinAreaCommandTest, FillsTheSmallLoopsOfEachMeshUntilUndone)
+{
+    CObjTriMesh* mesh = Add(GridWithHoles(20, 3, {{1, 1, 3, 1}, {6, 1, 4, 1}}), "jaw");
+    mesh->SetDisplayMode(2);
+    CObjPtCloud* cloud = Add(CObjPtCloud(), "points");
+    CTovak_MATriangulation tri;
+    tri.m_pDoc = &doc;
+    Cancel(orvena::platform::dlg::SingleParamTemplate);
+    tri.MinAreaTriangulation({mesh, cloud});
+    EXPECT_EQ(Count(), 2);
+
+    Answer("Min Area Triangulation", "Max Number of Border Points:", "", 10.0f, 10.9f, false);
+    tri.MinAreaTriangulation({mesh, cloud});
+    EXPECT_TRUE(log.services.ui.Done());
+    const auto filled = WithStatus("Filled");
+    ASSERT_EQ(filled.size(), 1u);
+    const auto* result = dynamic_cast<CObjTriMesh*>(filled[0]);
+    ASSERT_NE(result, nullptr);
+    // Only the 8-point loop is below 10 points (the value truncated).
+    EXPECT_EQ(result->GetNumTriangles(), mesh->GetNumTriangles() + 6);
+    EXPECT_EQ(result->GetDisplayMode(), 2);
+    EXPECT_EQ(Count(), 2);   // the mesh replaced, the cloud passed over
+    ExpectReady();
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Count(), 2);
+    EXPECT_TRUE(WithStatus("Filled").empty());
 }
 
 }   // namespace

@@ -1,5 +1,5 @@
 // Minimum-area closing of 200 holes of 10 to 298 border points in a wavy
-// grid of about 110 k triangles: CTovak_MATriangulation::TriangulateBorders
+// grid of about 146 k triangles: CTovak_MATriangulation::TriangulateBorders
 // (largest-dihedral-then-area search over every triangle of the loop), on
 // one thread and on all, against CGAL's PMP::triangulate_hole with its
 // Delaunay search space off (the same exhaustive search), hole by hole, on
@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kHoles = 200;
 constexpr int kWidth = 640;   // squares per grid row
+constexpr int kFillRows = 60;
 
 // Holes w x 1 of 2 (w + 1) points, w from 4 to 148 in a fixed shuffle,
 // packed in rows of the grid two squares apart.
@@ -59,7 +60,8 @@ CObjTriMesh MakeHoledGrid()
         holes.push_back({x, y, w});
         x += w + 2;
     }
-    const int height = y + 3;
+    // Whole rows below the holes bring the mesh to crown size.
+    const int height = y + 3 + kFillRows;
     CObjTriMesh mesh = orvena::test::MakeGrid(kWidth, height);
     for (CORVAPt& p : mesh.m_vPoints) {
         p.x *= 0.1f;

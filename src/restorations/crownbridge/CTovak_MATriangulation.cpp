@@ -300,7 +300,7 @@ int CTovak_MATriangulation::BestWeightTriangulation()
     return 0;
 }
 
-void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, float& area) const
+void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, float& area)
 {
     angle = 0.0f;
     area = 0.0f;
@@ -308,7 +308,7 @@ void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, f
         return;
     // Reads the tables as they stand: the normals across inner edges are
     // those of the splits found so far.
-    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, const_cast<Tables&>(m_Tables));
+    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, m_Tables);
     float normal[3];
     search.Weight(i, j, k, angle, area, normal);
 }

@@ -27,8 +27,9 @@ constexpr float DegreesPerRadian = static_cast<float>(180.0 / std::numbers::pi);
 
 const float* Position(const CORVAPt& p) { return &p.x; }
 
-// The triangle loop weight search of one loop, on one table set. Loop points
-// are read, the target's triangles only for the normals across border edges.
+// The dynamic programme of one loop on one table set. It reads the loop's
+// points, and the target's triangles only for the normals across border
+// edges.
 class LoopSearch {
 public:
     LoopSearch(const CORVAMathCore& math, const CObjTriMesh& target, const CObjPtCloud& loop,
@@ -271,11 +272,14 @@ int CTovak_MATriangulation::CollectBorders(CObjTriMesh& mesh)
     return GetNumBorders();
 }
 
-void CTovak_MATriangulation::FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables) const
+void CTovak_MATriangulation::FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables, float& angle,
+                                       float& area) const
 {
     LoopSearch search(m_MathCore, *m_pTarget, loop, tables);
     search.Resize();
     search.Run();
+    angle = search.BestAngle();
+    area = search.BestArea();
     patch.m_vPoints = loop.m_vPoints;
     search.Emit(0, loop.GetNumPoints() - 1, patch);
     search.Release();
@@ -289,14 +293,10 @@ int CTovak_MATriangulation::BestWeightTriangulation()
     if (m_pMonitor)
         m_pMonitor->LogFormat("Border has %d points\n", n);
     ScopedStopwatch stopwatch(m_pMonitor, "BestWeight-Triangulation");
-    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, m_Tables);
-    search.Resize();
-    search.Run();
+    float angle = 0.0f, area = 0.0f;
+    FillPatch(*m_pCurrentBorder, *m_pCurrentPatch, m_Tables, angle, area);
     if (m_pMonitor)
-        m_pMonitor->LogFormat("Best weight: %f/%f\n", search.BestAngle(), search.BestArea());
-    m_pCurrentPatch->m_vPoints = m_pCurrentBorder->m_vPoints;
-    search.Emit(0, n - 1, *m_pCurrentPatch);
-    search.Release();
+        m_pMonitor->LogFormat("Best weight: %f/%f\n", angle, area);
     return 0;
 }
 
@@ -425,7 +425,8 @@ int CTovak_MATriangulation::TriangulateBorders(CObjTriMesh& source, CObjTriMesh&
                 if (!done[static_cast<size_t>(c)])
                     continue;
                 BorderElement& element = m_vBorders[static_cast<size_t>(considered[static_cast<size_t>(c)])];
-                FillPatch(*element.border, *element.patch, tables);
+                float angle = 0.0f, area = 0.0f;
+                FillPatch(*element.border, *element.patch, tables, angle, area);
             }
         }
         for (size_t c = 0; c < considered.size(); ++c)

@@ -106,9 +106,10 @@ public:
                                 float& sum) const;
 
 private:
-    // The dynamic programme of one loop into patch with the given tables;
-    // touches no member and writes no log, so loops may run side by side.
-    void FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables) const;
+    // The dynamic programme of one loop into patch with the given tables,
+    // and the best weight (angle, area); touches no member and writes no
+    // log, so loops may run side by side.
+    void FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables, float& angle, float& area) const;
     // The patch's box, edge tables, normals, display mode and object tag for
     // list entry index.
     void FinishPatch(CObjTriMesh& patch, int index) const;

@@ -82,6 +82,7 @@ TEST(CTovak_MATriangulation, GridFixtureHasTheExpectedLoops)
 
 TEST(CTovak_MATriangulation, FlatSquareTieTakesTheDiagonalFromPointOneToThree)
 {
+    MonitorCapture log;
     CObjTriMesh mesh = GridWithHoles(3, 3, {{1, 1, 1, 1}});
     CTovak_MATriangulation tri;
     ASSERT_EQ(tri.CollectBorders(mesh), 2);
@@ -96,6 +97,9 @@ TEST(CTovak_MATriangulation, FlatSquareTieTakesTheDiagonalFromPointOneToThree)
     EXPECT_EQ(std::vector<int>({b.i0, b.i1, b.i2}), std::vector<int>({3, 2, 1}));
     EXPECT_EQ(a.tag, 0);
     EXPECT_EQ(patch->m_nObjectTag, 0);
+    // Flat: no fold at all, and the unit square's area.
+    EXPECT_TRUE(log.Contains("Border has 4 points\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Best weight: 0.000000/1.000000\n")) << log.Text();
     // Oriented as the grid around it: normals +z.
     EXPECT_NEAR(a.nz, 1.0f, 1e-6f);
     EXPECT_NEAR(b.nz, 1.0f, 1e-6f);

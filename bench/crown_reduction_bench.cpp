@@ -148,8 +148,8 @@ int main(int argc, char** argv)
     inner.capHeight -= 0.8f;
     CObjTriMesh shape = MeshedStump(300, 100, {});
     CObjTriMesh coping = MeshedStump(500, 201, inner);
-    std::printf("shape %d vertices, coping %d triangles, %d threads\n", shape.GetNumPoints(),
-                coping.GetNumTriangles(), omp_get_max_threads());
+    std::printf("shape %d vertices, coping %d triangles, %d threads\n", shape.GetNumPoints(), coping.GetNumTriangles(),
+                omp_get_max_threads());
 
     auto start = Clock::now();
     coping.ComputeBoundingBox();
@@ -228,12 +228,14 @@ int main(int argc, char** argv)
         std::printf("Partly Reduced Coping Front: %-16s %8.1f ms\n", names[s], 1000.0 * stage[s]);
         total += stage[s];
     }
-    std::printf("Partly Reduced Coping Front: total %.1f ms (goal < 1000), curve %d points (%d), fill %d, offset %d, "
-                "%d triangles\n",
-                1000.0 * total, curve.GetNumPoints(), found, filled, offset, result.GetNumTriangles());
+    std::printf(
+        "Partly Reduced Coping Front: total %.1f ms (goal < 1000), curve %d points (%d), fill %d, offset %d, "
+        "%d triangles\n",
+        1000.0 * total, curve.GetNumPoints(), found, filled, offset, result.GetNumTriangles());
 
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("ratio CheckWallThickness / CGAL first_intersection: %.3f (goal <= 0.33)\n", Median(ours) / Median(peer));
+    std::printf("ratio CheckWallThickness / CGAL first_intersection: %.3f (goal <= 0.33)\n",
+                Median(ours) / Median(peer));
 #endif
     orvena::bench::PrintLoad("at the end");
     return 0;

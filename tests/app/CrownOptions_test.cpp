@@ -5,15 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
-
-#include <functional>
 
 #include "AppTestSupport.h"
+#include "ModalFormSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
 #include "dialogs/CTovak_CopingForms.h"
@@ -28,24 +23,9 @@ using orvena::dialogs::CTovak_FullyRedCopingForm;
 using orvena::dialogs::CTovak_OptionsForm;
 using orvena::dialogs::CTovak_PartlyRedCopingForm;
 
-// Acts on the form once the command has opened it (modal loop).
-template <class Form>
-void WhenFormOpen(const std::function<void(Form*)>& act)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(form);
-        }
-    });
-    timer->start();
-}
-
-void SetText(orvena::ui::DialogBase* form, int id, const char* text) { form->Control<QLineEdit>(id)->setText(text); }
-void Click(orvena::ui::DialogBase* form, int id) { form->Control<QAbstractButton>(id)->click(); }
+using orvena::test::Click;
+using orvena::test::Type;
+using orvena::test::WhenOpen;
 
 TEST(CrownOptions, TheHandlerOf33356EditsTheModuleOptionsThroughTheWindow)
 {
@@ -66,28 +46,29 @@ TEST(CrownOptions, TheHandlerOf33356EditsTheModuleOptionsThroughTheWindow)
     EXPECT_EQ(r.m_fMaxDist, 0.0f);
 
     bool opened = false;
-    WhenFormOpen<CTovak_OptionsForm>([&](CTovak_OptionsForm* form) {
-        opened = true;
-        EXPECT_EQ(form->windowTitle(), "Options");
-        EXPECT_EQ(form->GetItemText(D::IDC_NBHOOD), "0");
-        EXPECT_EQ(form->GetItemText(D::IDC_ITERATIONS), "0");
-        EXPECT_EQ(form->GetItemText(D::IDC_MAX_DIST), "0");
-        EXPECT_EQ(form->GetCheck(D::IDC_MAX_AVERAGING), 0);
+    WhenOpen<CTovak_OptionsForm>(
+        [&](CTovak_OptionsForm* form) {
+            EXPECT_EQ(form->windowTitle(), "Options");
+            EXPECT_EQ(form->GetItemText(D::IDC_NBHOOD), "0");
+            EXPECT_EQ(form->GetItemText(D::IDC_ITERATIONS), "0");
+            EXPECT_EQ(form->GetItemText(D::IDC_MAX_DIST), "0");
+            EXPECT_EQ(form->GetCheck(D::IDC_MAX_AVERAGING), 0);
 
-        SetText(form, D::IDC_NBHOOD, "near");
-        ui.ExpectMessage("Please enter only numeric values!");
-        Click(form, orvena::ui::IDOK);
-        EXPECT_TRUE(ui.Done());
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->focusWidget(), form->FindControl(D::IDC_NBHOOD));
+            Type(form, D::IDC_NBHOOD, "near");
+            ui.ExpectMessage("Please enter only numeric values!");
+            Click(form, orvena::ui::IDOK);
+            EXPECT_TRUE(ui.Done());
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->focusWidget(), form->FindControl(D::IDC_NBHOOD));
 
-        // No range: a negative distance is taken.
-        SetText(form, D::IDC_NBHOOD, "0.5");
-        SetText(form, D::IDC_ITERATIONS, "10");
-        SetText(form, D::IDC_MAX_DIST, "-0.2");
-        form->SetCheck(D::IDC_MAX_AVERAGING, 1);
-        Click(form, orvena::ui::IDOK);
-    });
+            // No range: a negative distance is taken.
+            Type(form, D::IDC_NBHOOD, "0.5");
+            Type(form, D::IDC_ITERATIONS, "10");
+            Type(form, D::IDC_MAX_DIST, "-0.2");
+            form->SetCheck(D::IDC_MAX_AVERAGING, 1);
+            Click(form, orvena::ui::IDOK);
+        },
+        &opened);
     ui.ExpectDialog(D::IDD, throughWindow);
     ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_TOVAK_OPTIONS));
     EXPECT_TRUE(opened);
@@ -98,14 +79,14 @@ TEST(CrownOptions, TheHandlerOf33356EditsTheModuleOptionsThroughTheWindow)
     EXPECT_FLOAT_EQ(r.m_fMaxDist, -0.2f);
 
     // Cancel leaves them.
-    opened = false;
-    WhenFormOpen<CTovak_OptionsForm>([&](CTovak_OptionsForm* form) {
-        opened = true;
-        EXPECT_EQ(form->GetItemText(D::IDC_ITERATIONS), "10");
-        EXPECT_EQ(form->GetCheck(D::IDC_MAX_AVERAGING), 1);
-        SetText(form, D::IDC_ITERATIONS, "3");
-        Click(form, orvena::ui::IDCANCEL);
-    });
+    WhenOpen<CTovak_OptionsForm>(
+        [&](CTovak_OptionsForm* form) {
+            EXPECT_EQ(form->GetItemText(D::IDC_ITERATIONS), "10");
+            EXPECT_EQ(form->GetCheck(D::IDC_MAX_AVERAGING), 1);
+            Type(form, D::IDC_ITERATIONS, "3");
+            Click(form, orvena::ui::IDCANCEL);
+        },
+        &opened);
     ui.ExpectDialog(D::IDD, throughWindow);
     ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_TOVAK_OPTIONS));
     EXPECT_TRUE(opened);
@@ -123,6 +104,7 @@ TEST(CrownOptions, ReductionDialogWindows)
     const auto throughWindow = [&app](orvena::platform::DialogModel& m) {
         return orvena::ui::RunModelDialog(m, app.GetMainFrame());
     };
+    bool opened = false;
 
     {
         using D = CTovak_FullyRedCopingDlg;
@@ -130,18 +112,21 @@ TEST(CrownOptions, ReductionDialogWindows)
         dialog.m_fMesial = 0.3f;
         dialog.m_fApical = 0.4f;
         dialog.m_strOcclusalAxis = "0.00000000 / 0.00000000 / 1.00000000";
-        WhenFormOpen<CTovak_FullyRedCopingForm>([](CTovak_FullyRedCopingForm* form) {
-            EXPECT_EQ(form->windowTitle(), "Fully Reduced Coping");
-            EXPECT_EQ(form->GetItemText(D::IDC_MESIAL), "0.3");
-            EXPECT_EQ(form->GetItemText(D::IDC_APICAL), "0.4");
-            EXPECT_NE(form->Control<QLabel>(D::IDC_OCCLUSAL_AXIS), nullptr);
-            EXPECT_EQ(form->GetItemText(D::IDC_OCCLUSAL_AXIS), "0.00000000 / 0.00000000 / 1.00000000");
-            SetText(form, D::IDC_ORAL, "0");
-            SetText(form, D::IDC_BUCCAL, "0.15");
-            Click(form, orvena::ui::IDOK);
-        });
+        WhenOpen<CTovak_FullyRedCopingForm>(
+            [](CTovak_FullyRedCopingForm* form) {
+                EXPECT_EQ(form->windowTitle(), "Fully Reduced Coping");
+                EXPECT_EQ(form->GetItemText(D::IDC_MESIAL), "0.3");
+                EXPECT_EQ(form->GetItemText(D::IDC_APICAL), "0.4");
+                EXPECT_NE(form->Control<QLabel>(D::IDC_OCCLUSAL_AXIS), nullptr);
+                EXPECT_EQ(form->GetItemText(D::IDC_OCCLUSAL_AXIS), "0.00000000 / 0.00000000 / 1.00000000");
+                Type(form, D::IDC_ORAL, "0");
+                Type(form, D::IDC_BUCCAL, "0.15");
+                Click(form, orvena::ui::IDOK);
+            },
+            &opened);
         ui.ExpectDialog(D::IDD, throughWindow);
         ASSERT_TRUE(dialog.DoModal());
+        EXPECT_TRUE(opened);
         EXPECT_FLOAT_EQ(dialog.m_fBuccal, 0.15f);
         EXPECT_FLOAT_EQ(dialog.m_fMesial, 0.3f);
         EXPECT_EQ(dialog.m_fOral, 0.0f);
@@ -151,13 +136,16 @@ TEST(CrownOptions, ReductionDialogWindows)
         using D = CTovak_PartlyRedCopingDlg;
         CTovak_PartlyRedCopingDlg dialog;
         dialog.m_fDistance = 0.3f;
-        WhenFormOpen<CTovak_PartlyRedCopingForm>([](CTovak_PartlyRedCopingForm* form) {
-            EXPECT_EQ(form->windowTitle(), "Partly Reduced Coping");
-            EXPECT_EQ(form->GetItemText(D::IDC_DISTANCE), "0.3");
-            Click(form, orvena::ui::IDCANCEL);
-        });
+        WhenOpen<CTovak_PartlyRedCopingForm>(
+            [](CTovak_PartlyRedCopingForm* form) {
+                EXPECT_EQ(form->windowTitle(), "Partly Reduced Coping");
+                EXPECT_EQ(form->GetItemText(D::IDC_DISTANCE), "0.3");
+                Click(form, orvena::ui::IDCANCEL);
+            },
+            &opened);
         ui.ExpectDialog(D::IDD, throughWindow);
         EXPECT_FALSE(dialog.DoModal());
+        EXPECT_TRUE(opened);
         EXPECT_FLOAT_EQ(dialog.m_fDistance, 0.3f);
     }
     {
@@ -166,16 +154,19 @@ TEST(CrownOptions, ReductionDialogWindows)
         dialog.m_fHorizontal = 30.0f;
         dialog.m_fVertical = 110.0f;
         dialog.m_strBuccalAxis = "0.00000000 / -1.00000000 / 0.00000000";
-        WhenFormOpen<CTovak_FindRedAreaForm>([](CTovak_FindRedAreaForm* form) {
-            EXPECT_EQ(form->windowTitle(), "Find Reduction Area");
-            EXPECT_EQ(form->GetItemText(D::IDC_HORIZONTAL), "30");
-            EXPECT_EQ(form->GetItemText(D::IDC_VERTICAL), "110");
-            EXPECT_EQ(form->GetItemText(D::IDC_BUCCAL_AXIS), "0.00000000 / -1.00000000 / 0.00000000");
-            SetText(form, D::IDC_VERTICAL, "70");
-            Click(form, orvena::ui::IDOK);
-        });
+        WhenOpen<CTovak_FindRedAreaForm>(
+            [](CTovak_FindRedAreaForm* form) {
+                EXPECT_EQ(form->windowTitle(), "Find Reduction Area");
+                EXPECT_EQ(form->GetItemText(D::IDC_HORIZONTAL), "30");
+                EXPECT_EQ(form->GetItemText(D::IDC_VERTICAL), "110");
+                EXPECT_EQ(form->GetItemText(D::IDC_BUCCAL_AXIS), "0.00000000 / -1.00000000 / 0.00000000");
+                Type(form, D::IDC_VERTICAL, "70");
+                Click(form, orvena::ui::IDOK);
+            },
+            &opened);
         ui.ExpectDialog(D::IDD, throughWindow);
         ASSERT_TRUE(dialog.DoModal());
+        EXPECT_TRUE(opened);
         EXPECT_FLOAT_EQ(dialog.m_fHorizontal, 30.0f);
         EXPECT_FLOAT_EQ(dialog.m_fVertical, 70.0f);
     }

@@ -7,7 +7,7 @@
 //    vertex the outward ray, and where it does not decide, the inward one
 //    (a reduction of 1.0 mm everywhere, deeper than the coping lies, so both
 //    rays are cast and most inward ones hit). OpenMP over
-//    the vertices in both. Our grid is built before the timing (the check
+//    the vertices in both, on 1 thread and on all. Our grid is built before the timing (the check
 //    takes the cached one), the tree too; both builds are printed apart.
 //    Alternated A B A B A B; the median of each.
 // 2. "Partly Reduced Coping Front" with the offset coping, stage by stage:
@@ -158,9 +158,6 @@ int main(int argc, char** argv)
 
     CTovak_OffsetTable offsets;
     const std::vector<float> initial(shape.m_vPoints.size(), kReduction);
-    std::vector<double> ours;
-    int ourCount = 0;
-    std::vector<float> ourTable;
 #ifdef ORVENA_HAVE_CGAL
     start = Clock::now();
     const std::vector<aabb::Triangle> soup = aabb::TriangleSoup(coping);
@@ -168,31 +165,47 @@ int main(int argc, char** argv)
     tree.accelerate_distance_queries();
     tree.build();
     std::printf("tree build: %.1f ms\n", 1000.0 * Seconds(start));
-    std::vector<double> peer;
-    int peerCount = 0;
-    std::vector<float> peerTable;
 #endif
-    for (int r = 0; r < rounds; ++r) {
-        ourTable = initial;
-        start = Clock::now();
-        ourCount = offsets.CheckWallThickness(ourTable, shape, coping);
-        ours.push_back(Seconds(start));
+    const int maxThreads = omp_get_max_threads();
+    [[maybe_unused]] double ratio[2] = {0.0, 0.0};
+    for (int pass = 0; pass < 2; ++pass) {
+        const int threads = pass == 0 ? 1 : maxThreads;
+        omp_set_num_threads(threads);
+        std::vector<double> ours;
+        int ourCount = 0;
+        std::vector<float> ourTable;
 #ifdef ORVENA_HAVE_CGAL
-        peerTable = initial;
-        start = Clock::now();
-        peerCount = PeerCheck(peerTable, shape, coping, tree, soup);
-        peer.push_back(Seconds(start));
+        std::vector<double> peer;
+        int peerCount = 0;
+        std::vector<float> peerTable;
+#endif
+        for (int r = 0; r < rounds; ++r) {
+            ourTable = initial;
+            start = Clock::now();
+            ourCount = offsets.CheckWallThickness(ourTable, shape, coping);
+            ours.push_back(Seconds(start));
+#ifdef ORVENA_HAVE_CGAL
+            peerTable = initial;
+            start = Clock::now();
+            peerCount = PeerCheck(peerTable, shape, coping, tree, soup);
+            peer.push_back(Seconds(start));
+#endif
+        }
+        std::printf("%2d threads: CheckWallThickness %.2f ms median, %d changed\n", threads, 1000.0 * Median(ours),
+                    ourCount);
+#ifdef ORVENA_HAVE_CGAL
+        int differ = 0;
+        for (size_t i = 0; i < ourTable.size(); ++i)
+            if (std::fabs(ourTable[i] - peerTable[i]) > 1e-3f)
+                ++differ;
+        std::printf(
+            "%2d threads: CGAL first_intersection %.2f ms median, %d changed, %d entries differ by more "
+            "than 1 um\n",
+            threads, 1000.0 * Median(peer), peerCount, differ);
+        ratio[pass] = Median(ours) / Median(peer);
 #endif
     }
-    std::printf("CheckWallThickness: %.2f ms median, %d changed\n", 1000.0 * Median(ours), ourCount);
-#ifdef ORVENA_HAVE_CGAL
-    int differ = 0;
-    for (size_t i = 0; i < ourTable.size(); ++i)
-        if (std::fabs(ourTable[i] - peerTable[i]) > 1e-3f)
-            ++differ;
-    std::printf("CGAL first_intersection: %.2f ms median, %d changed, %d entries differ by more than 1 um\n",
-                1000.0 * Median(peer), peerCount, differ);
-#endif
+    omp_set_num_threads(maxThreads);
 
     // "Partly Reduced Coping Front", stage by stage, axes of a view looking
     // at the buccal face (-y), occlusal up.
@@ -234,8 +247,8 @@ int main(int argc, char** argv)
         1000.0 * total, curve.GetNumPoints(), found, filled, offset, result.GetNumTriangles());
 
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("ratio CheckWallThickness / CGAL first_intersection: %.3f (goal <= 0.33)\n",
-                Median(ours) / Median(peer));
+    std::printf("ratio CheckWallThickness / CGAL first_intersection, 1 thread: %.3f, %d threads: %.3f (goal <= 0.33)\n",
+                ratio[0], maxThreads, ratio[1]);
 #endif
     orvena::bench::PrintLoad("at the end");
     return 0;

@@ -127,6 +127,7 @@
 #include "resources/Strings.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
+#include "restorations/crownbridge/CrownShapeCommands.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
@@ -603,6 +604,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterNoiseFilterCommands();
     // The reduction-area finders of crown shapes (33385, 33386).
     restorations::RegisterFindAreaCommands();
+    // The crown shape toolkit: "Mesh Shape" (33358).
+    restorations::RegisterCrownShapeCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

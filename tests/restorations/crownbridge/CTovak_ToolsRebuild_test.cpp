@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/DialogModel.h"
+#include "platform/StandardDialogs.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
-#include "support/CrownShapes.h"
+#include "support/CrownShapeMeshes.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -24,22 +29,16 @@ int CountOf(const std::string& text, const std::string& part)
     return n;
 }
 
-struct Meshed {
-    CObjPtCloud shape;
-    CObjTriMesh mesh;
-    CObjPtCloud border;
-};
+using Meshed = orvena::test::MeshedCrownShape;
 
 void MeshStump(Meshed& m, int meridians, int rings, const CrownShape& crown)
 {
-    orvena::test::MakeStumpShape(m.shape, meridians, rings, crown);
-    ASSERT_EQ(CTovak_Tools().MeshStump(m.shape, m.mesh, m.border), 0);
+    ASSERT_EQ(orvena::test::MakeStumpMesh(m, meridians, rings, crown), 0);
 }
 
 void MeshPontic(Meshed& m, int meridians, int rings, const CrownShape& crown)
 {
-    orvena::test::MakePonticShape(m.shape, meridians, rings, crown);
-    ASSERT_EQ(CTovak_Tools().MeshPontic(m.shape, m.mesh, m.border), 0);
+    ASSERT_EQ(orvena::test::MakePonticMesh(m, meridians, rings, crown), 0);
 }
 
 float DistanceToMesh(CObjTriMesh& mesh, const CORVAPt& p)
@@ -225,6 +224,97 @@ TEST(CrownShapeRebuild, ResamplingCountsAndAssembly)
         delete c;
     std::vector<CObjPtCloud*> empty;
     EXPECT_EQ(tools.ResampleToShape(empty, 0.2f, none), -1);
+}
+
+}   // namespace
+
+namespace {
+
+TEST(CrownShapeRebuild, LineHitsAndHalfSections)
+{
+    Meshed m;
+    MeshStump(m, 24, 10, CrownShape{});
+    CTovak_Tools tools;
+    const float a[3] = {0.0f, 0.0f, 20.0f};
+    const float b[3] = {0.0f, 0.0f, 19.0f};
+    float hit[3];
+    ASSERT_EQ(tools.FindNearestLineHit(m.mesh, a, b, hit), 0);
+    EXPECT_NEAR(hit[2], 7.0f, 0.01f);
+    EXPECT_FLOAT_EQ(hit[0], 0.001893f);
+    const float away[3] = {50.0f, 0.0f, 20.0f};
+    const float away2[3] = {50.0f, 0.0f, 19.0f};
+    EXPECT_EQ(tools.FindNearestLineHit(m.mesh, away, away2, hit), -1);
+
+    // The half of the section through the apex on the side of margin point 1.
+    const CORVAPt& q = m.border.m_vPoints[1];
+    const float apex[3] = {0.0f, 0.0f, 7.0f};
+    const float margin[3] = {q.x, q.y, q.z};
+    // Between the grid's meridians, whose vertices would lie on the plane.
+    const float normal[3] = {-std::sin(0.1f), std::cos(0.1f), 0.0f};
+    std::vector<CObjPtCloud*> meridians;
+    ASSERT_EQ(tools.GetHalfSectionMeridian(m.mesh, apex, normal, margin, meridians), 0);
+    ASSERT_EQ(meridians.size(), 1u);
+    const CObjPtCloud& half = *meridians.front();
+    EXPECT_EQ(half.m_vPoints.front().z, 7.0f);
+    EXPECT_EQ(half.m_vPoints.back().x, q.x);
+    EXPECT_GT(half.GetNumPoints(), 6);
+    for (const CORVAPt& p : half.m_vPoints)
+        EXPECT_GE(p.x * normal[1] - p.y * normal[0], -1e-4f);
+    delete meridians.front();
+}
+
+class BuildShapesCommand : public ::testing::Test {
+protected:
+    template <class T>
+    T* Add(T* object, const std::string& name, const std::string& status)
+    {
+        doc.AddObject(nullptr, object, 0);
+        object->SetName(name);
+        object->SetStatus(status);
+        return object;
+    }
+
+    orvena::test::MonitorCapture log;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+};
+
+TEST_F(BuildShapesCommand, PairsMeshesWithBordersAndReportsFailures)
+{
+    Meshed good, bad;
+    MeshStump(good, 16, 8, CrownShape{});
+    MeshStump(bad, 16, 8, CrownShape{});
+    bad.border.m_nScanGridSize = 2;
+    auto* mesh1 = Add(new CObjTriMesh(good.mesh), "A", "Meshed");
+    auto* border1 = Add(new CObjPtCloud(good.border), "A", "ShapeBorder");
+    auto* mesh2 = Add(new CObjTriMesh(bad.mesh), "B", "Meshed");
+    auto* border2 = Add(new CObjPtCloud(bad.border), "B", "ShapeBorder");
+    CORVAApp* app = CORVAApp::GetCurrent();
+    const float oldMaxDist = app->m_Settings.m_Tovak.m_fMaxDist;
+    app->m_Settings.m_Tovak.m_fMaxDist = 0.25f;
+    namespace dlg = orvena::platform::dlg;
+    log.services.ui.ExpectDialog(dlg::SingleParamTemplate, [](orvena::platform::DialogModel& model) {
+        EXPECT_EQ(model.Title(), "Build Shapes");
+        EXPECT_EQ(model.Field(dlg::SingleParamValue).label, "Maximum Distance: ");
+        EXPECT_FLOAT_EQ(static_cast<float>(model.GetFloat(dlg::SingleParamValue)), 0.25f);
+        model.SetBool(dlg::SingleParamKeepOldData, false);
+        return true;
+    });
+    log.services.ui.ExpectMessage("Error shaping object B");
+    CTovak_Tools tools;
+    tools.m_pDoc = &doc;
+    tools.BuildShapes({mesh1, mesh2}, {border1, border2});
+    app->m_Settings.m_Tovak.m_fMaxDist = oldMaxDist;
+    std::vector<std::string> found;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        found.push_back(o->GetName() + ":" + o->GetStatus());
+    EXPECT_EQ(found, (std::vector<std::string>{"B:Meshed", "B:ShapeBorder", "A:Shaped"}));
+    EXPECT_TRUE(log.services.ui.Done());
+    doc.m_Undo.Undo();
+    int count = 0;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        ++count;
+    EXPECT_EQ(count, 4);
 }
 
 }   // namespace

@@ -3,6 +3,7 @@
 #include "restorations/crownbridge/CTovak_Tools.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         dir = std::filesystem::temp_directory_path() /
-              ("crown_shapes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ("crown_shapes_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

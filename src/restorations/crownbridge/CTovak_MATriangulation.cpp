@@ -12,6 +12,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "mesh/repair/CORVAFillHole2.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/ObjectCommand.h"
@@ -26,8 +27,9 @@ constexpr float DegreesPerRadian = static_cast<float>(180.0 / std::numbers::pi);
 
 const float* Position(const CORVAPt& p) { return &p.x; }
 
-// The triangle loop weight search of one loop, on one table set. Loop points
-// are read, the target's triangles only for the normals across border edges.
+// The dynamic programme of one loop on one table set. It reads the loop's
+// points, and the target's triangles only for the normals across border
+// edges.
 class LoopSearch {
 public:
     LoopSearch(const CORVAMathCore& math, const CObjTriMesh& target, const CObjPtCloud& loop,
@@ -270,11 +272,14 @@ int CTovak_MATriangulation::CollectBorders(CObjTriMesh& mesh)
     return GetNumBorders();
 }
 
-void CTovak_MATriangulation::FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables) const
+void CTovak_MATriangulation::FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables, float& angle,
+                                       float& area) const
 {
     LoopSearch search(m_MathCore, *m_pTarget, loop, tables);
     search.Resize();
     search.Run();
+    angle = search.BestAngle();
+    area = search.BestArea();
     patch.m_vPoints = loop.m_vPoints;
     search.Emit(0, loop.GetNumPoints() - 1, patch);
     search.Release();
@@ -288,18 +293,14 @@ int CTovak_MATriangulation::BestWeightTriangulation()
     if (m_pMonitor)
         m_pMonitor->LogFormat("Border has %d points\n", n);
     ScopedStopwatch stopwatch(m_pMonitor, "BestWeight-Triangulation");
-    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, m_Tables);
-    search.Resize();
-    search.Run();
+    float angle = 0.0f, area = 0.0f;
+    FillPatch(*m_pCurrentBorder, *m_pCurrentPatch, m_Tables, angle, area);
     if (m_pMonitor)
-        m_pMonitor->LogFormat("Best weight: %f/%f\n", search.BestAngle(), search.BestArea());
-    m_pCurrentPatch->m_vPoints = m_pCurrentBorder->m_vPoints;
-    search.Emit(0, n - 1, *m_pCurrentPatch);
-    search.Release();
+        m_pMonitor->LogFormat("Best weight: %f/%f\n", angle, area);
     return 0;
 }
 
-void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, float& area) const
+void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, float& area)
 {
     angle = 0.0f;
     area = 0.0f;
@@ -307,7 +308,7 @@ void CTovak_MATriangulation::TriangleWeight(int i, int j, int k, float& angle, f
         return;
     // Reads the tables as they stand: the normals across inner edges are
     // those of the splits found so far.
-    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, const_cast<Tables&>(m_Tables));
+    LoopSearch search(m_MathCore, *m_pTarget, *m_pCurrentBorder, m_Tables);
     float normal[3];
     search.Weight(i, j, k, angle, area, normal);
 }
@@ -376,32 +377,12 @@ void CTovak_MATriangulation::MergePatch(CObjTriMesh& patch)
 {
     if (!m_pTarget)
         return;
-    CObjTriMesh& target = *m_pTarget;
-    int onLoop = 0;
-    for (CORVAPt& p : patch.m_vPoints)
-        if (p.tag >= 0) {
-            p.tag = target.m_vTriangles[static_cast<size_t>(p.tag / 3)].Corner(p.tag % 3);
-            ++onLoop;
-        }
-    target.ReserveTrianglesAndPoints(target.GetNumTriangles() + patch.GetNumTriangles(),
-                                     target.GetNumPoints() + patch.GetNumPoints() - onLoop);
-    for (const CORVAMeshTri& tri : patch.m_vTriangles) {
-        int32_t corners[3];
-        for (int c = 0; c < 3; ++c) {
-            CORVAPt& p = patch.m_vPoints[static_cast<size_t>(tri.Corner(c))];
-            if (p.tag < 0) {
-                target.m_vPoints.push_back(p);
-                p.tag = target.GetNumPoints() - 1;
-            }
-            corners[c] = p.tag;
-        }
-        CORVAMeshTri merged(corners[0], corners[1], corners[2]);
-        merged.nx = tri.nx;
-        merged.ny = tri.ny;
-        merged.nz = tri.nz;
-        merged.tag = patch.m_nObjectTag;
-        target.m_vTriangles.push_back(merged);
-    }
+    // The hole filler's merge: loop points onto their target vertices, other
+    // points appended once, triangles tagged with the patch's object tag.
+    CORVAFillHole2 filler;
+    filler.m_pMonitor = m_pMonitor;
+    filler.SetMesh(nullptr, m_pTarget);
+    filler.MergePatch(patch);
 }
 
 int CTovak_MATriangulation::TriangulateBorders(CObjTriMesh& source, CObjTriMesh& target, int maxPoints, int skipLargest)
@@ -444,7 +425,8 @@ int CTovak_MATriangulation::TriangulateBorders(CObjTriMesh& source, CObjTriMesh&
                 if (!done[static_cast<size_t>(c)])
                     continue;
                 BorderElement& element = m_vBorders[static_cast<size_t>(considered[static_cast<size_t>(c)])];
-                FillPatch(*element.border, *element.patch, tables);
+                float angle = 0.0f, area = 0.0f;
+                FillPatch(*element.border, *element.patch, tables, angle, area);
             }
         }
         for (size_t c = 0; c < considered.size(); ++c)

@@ -66,7 +66,7 @@ public:
     // considered when maxPoints < 0 or it has fewer than maxPoints points,
     // and, with skipLargest 1, when it is not the last of the list; loops of
     // MaxBorderPoints points or more stay open. Logging is on afterwards.
-    // Always 0. source may not be target.
+    // Always 0. source may be target.
     int TriangulateBorders(CObjTriMesh& source, CObjTriMesh& target, int maxPoints, int skipLargest);
     // The mesh becomes the target; fills the sorted border list. The number
     // of loops.
@@ -78,8 +78,10 @@ public:
     int TriangulateBorder(int index, int limit, int merge);
     // Fills the current patch from the current loop. Always 0.
     int BestWeightTriangulation();
-    // Weight of the current loop's triangle (i, j, k), i < j < k.
-    void TriangleWeight(int i, int j, int k, float& angle, float& area) const;
+    // Weight of the current loop's triangle (i, j, k), i < j < k: its area
+    // and its largest dihedral angle (degrees) to the neighbours that the
+    // tables give it; 0 and 0 outside the loop.
+    void TriangleWeight(int i, int j, int k, float& angle, float& area);
     // Appends the best triangulation of i..k to the current patch.
     void EmitTriangles(int i, int k);
     // Appends the patch to the target: loop points map onto their target
@@ -104,9 +106,10 @@ public:
                                 float& sum) const;
 
 private:
-    // The dynamic programme of one loop into patch with the given tables;
-    // touches no member and writes no log, so loops may run side by side.
-    void FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables) const;
+    // The dynamic programme of one loop into patch with the given tables,
+    // and the best weight (angle, area); touches no member and writes no
+    // log, so loops may run side by side.
+    void FillPatch(const CObjPtCloud& loop, CObjTriMesh& patch, Tables& tables, float& angle, float& area) const;
     // The patch's box, edge tables, normals, display mode and object tag for
     // list entry index.
     void FinishPatch(CObjTriMesh& patch, int index) const;

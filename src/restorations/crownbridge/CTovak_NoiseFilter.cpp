@@ -50,51 +50,68 @@ struct PartOwner {
     }
 };
 
-// Point i's neighbours are m_vRefs[m_vStart[i] .. m_vEnd[i]): pointers into
-// the working cloud, the point itself among them.
+// Point i's neighbours are the indices Begin(i) .. Begin(i) + Count(i) into
+// the working cloud, the point itself among them. Consecutive runs of points
+// keep their lists in one block each (one per thread that gathered them),
+// so that no list is copied to join them; the blocks follow the point order.
 struct NeighbourRanges {
-    std::vector<CORVAPt*> refs;
+    std::vector<std::vector<int32_t>> blocks;
+    std::vector<int> blockOf;
     std::vector<size_t> start, end;
+
+    const int32_t* Begin(int i) const
+    {
+        return blocks[static_cast<size_t>(blockOf[static_cast<size_t>(i)])].data() + start[static_cast<size_t>(i)];
+    }
+    size_t Count(int i) const { return end[static_cast<size_t>(i)] - start[static_cast<size_t>(i)]; }
 };
 
-// Gathers every point's neighbourhood; chunks of points run on their own
-// threads into their own lists, which are joined in point order, so the
-// ranges do not depend on the thread count.
-void GatherNeighbours(CObjPtCloud& cloud, const CORVACloudGrid* grid, float radius, NeighbourRanges& ranges)
+// Gathers every point's neighbourhood and fits its plane: the normal and
+// tag 1 when the fit succeeds, tag -1 (normal kept) when not. Blocks of
+// points run on their own threads; nothing depends on the thread count.
+void GatherNeighboursAndFit(CObjPtCloud& cloud, const CORVACloudGrid* grid, float radius, NeighbourRanges& ranges)
 {
     const int n = cloud.GetNumPoints();
-    ranges.refs.clear();
-    ranges.refs.reserve(ReservedNeighbours * static_cast<size_t>(n));
     ranges.start.assign(static_cast<size_t>(n), 0);
     ranges.end.assign(static_cast<size_t>(n), 0);
-    if (!grid || n == 0)
+    ranges.blockOf.assign(static_cast<size_t>(n), 0);
+    ranges.blocks.assign(1, {});
+    if (n == 0)
         return;
     const int threads = n < ParallelPoints ? 1 : omp_get_max_threads();
-    std::vector<std::vector<CORVAPt*>> chunkRefs(static_cast<size_t>(threads));
-    std::vector<int> bounds(static_cast<size_t>(threads) + 1);
-    for (int t = 0; t <= threads; ++t)
-        bounds[static_cast<size_t>(t)] = static_cast<int>(static_cast<int64_t>(n) * t / threads);
+    ranges.blocks.assign(static_cast<size_t>(threads), {});
+    std::vector<std::unique_ptr<CCalcFitPlane>> fits;
+    for (int t = 0; t < threads; ++t)
+        fits.push_back(std::make_unique<CCalcFitPlane>());
+    CORVAPt* const base = cloud.m_vPoints.data();
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int t = 0; t < threads; ++t) {
-        std::vector<CORVAPt*>& refs = chunkRefs[static_cast<size_t>(t)];
-        const int first = bounds[static_cast<size_t>(t)], last = bounds[static_cast<size_t>(t) + 1];
-        refs.reserve(ReservedNeighbours * static_cast<size_t>(last - first));
+        std::vector<int32_t>& block = ranges.blocks[static_cast<size_t>(t)];
+        CCalcFitPlane& fit = *fits[static_cast<size_t>(t)];
+        std::vector<CORVAPt*> found;
+        const int first = static_cast<int>(static_cast<int64_t>(n) * t / threads);
+        const int last = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / threads);
+        block.reserve(ReservedNeighbours * static_cast<size_t>(last - first));
         for (int i = first; i < last; ++i) {
-            const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(i)];
-            ranges.start[static_cast<size_t>(i)] = refs.size();
-            grid->GetPointsInRadius(p.x, p.y, p.z, refs, radius);
-            ranges.end[static_cast<size_t>(i)] = refs.size();
+            CORVAPt& p = base[i];
+            found.clear();
+            if (grid)
+                grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            ranges.blockOf[static_cast<size_t>(i)] = t;
+            ranges.start[static_cast<size_t>(i)] = block.size();
+            for (const CORVAPt* q : found)
+                block.push_back(static_cast<int32_t>(q - base));
+            ranges.end[static_cast<size_t>(i)] = block.size();
+            float centre[3], normal[3];
+            if (fit.FitPlaneToPointList(found, centre, normal) == 0) {
+                p.nx = normal[0];
+                p.ny = normal[1];
+                p.nz = normal[2];
+                p.tag = 1;
+            } else {
+                p.tag = -1;
+            }
         }
-    }
-    for (int t = 0; t < threads; ++t) {
-        const size_t offset = ranges.refs.size();
-        for (int i = bounds[static_cast<size_t>(t)]; i < bounds[static_cast<size_t>(t) + 1]; ++i) {
-            ranges.start[static_cast<size_t>(i)] += offset;
-            ranges.end[static_cast<size_t>(i)] += offset;
-        }
-        const std::vector<CORVAPt*>& refs = chunkRefs[static_cast<size_t>(t)];
-        ranges.refs.insert(ranges.refs.end(), refs.begin(), refs.end());
-        chunkRefs[static_cast<size_t>(t)] = {};
     }
 }
 
@@ -151,7 +168,7 @@ void CTovak_NoiseFilter::SmoothCloud(CObjPtCloud& source, CObjPtCloud& result, f
 
     ShowStatus(app, "Calculating neighbors...");
     NeighbourRanges ranges;
-    GatherNeighbours(result, grid, radius, ranges);
+    GatherNeighboursAndFit(result, grid, radius, ranges);
     // Source positions o: a copy, since source and result may be one cloud.
     std::vector<float> o(3 * static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -161,51 +178,33 @@ void CTovak_NoiseFilter::SmoothCloud(CObjPtCloud& source, CObjPtCloud& result, f
         o[3 * static_cast<size_t>(i) + 2] = p.z;
     }
     const int threads = n < ParallelPoints ? 1 : omp_get_max_threads();
-    std::vector<std::unique_ptr<CCalcFitPlane>> fits;
-    for (int t = 0; t < threads; ++t)
-        fits.push_back(std::make_unique<CCalcFitPlane>());
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (int i = 0; i < n; ++i) {
-        CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
-        const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
-        float centre[3], normal[3];
-        CCalcFitPlane& fit = *fits[static_cast<size_t>(omp_get_thread_num())];
-        if (fit.FitPlaneToPointList(std::span<CORVAPt* const>(ranges.refs.data() + s, e - s), centre, normal) == 0) {
-            p.nx = normal[0];
-            p.ny = normal[1];
-            p.nz = normal[2];
-            p.tag = 1;
-        } else {
-            p.tag = -1;
-        }
-    }
 
-    // Means over the neighbour lists read the points through the pointers
-    // of the ranges, so the current positions live in the result's points;
-    // p and b are per-point scratch computed before any point moves.
+    // The current positions live in the result's points; the means p and
+    // the pull-backs b are computed for every point before any point moves.
     std::vector<float> mean(3 * static_cast<size_t>(n)), pull(3 * static_cast<size_t>(n));
+    const CORVAPt* const base = result.m_vPoints.data();
     for (int k = 0; k < iterations && n > 0; ++k) {
         ShowStatus(app, StrPrintf("Iteration %d", k));
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int i = 0; i < n; ++i) {
-            const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
+            const int32_t* list = ranges.Begin(i);
+            const size_t count = ranges.Count(i);
             float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (size_t r = s; r < e; ++r) {
-                const CORVAPt* q = ranges.refs[r];
+            for (size_t r = 0; r < count; ++r) {
+                const CORVAPt* q = base + list[r];
                 sum[0] += q->x;
                 sum[1] += q->y;
                 sum[2] += q->z;
             }
-            const float div = e > s ? static_cast<float>(e - s) : 1.0f;
+            const float div = count > 0 ? static_cast<float>(count) : 1.0f;
             const CORVAPt& q = result.m_vPoints[static_cast<size_t>(i)];
             const float current[3] = {q.x, q.y, q.z};
             for (int c = 0; c < 3; ++c) {
                 const size_t at = 3 * static_cast<size_t>(i) + static_cast<size_t>(c);
-                mean[at] = e > s ? sum[c] / div : current[c];
+                mean[at] = count > 0 ? sum[c] / div : current[c];
                 pull[at] = mean[at] - (SourceWeight * o[at] + (1.0f - SourceWeight) * current[c]);
             }
         }
-        const CORVAPt* base = result.m_vPoints.data();
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int i = 0; i < n; ++i) {
             CORVAPt& q = result.m_vPoints[static_cast<size_t>(i)];
@@ -216,15 +215,16 @@ void CTovak_NoiseFilter::SmoothCloud(CObjPtCloud& source, CObjPtCloud& result, f
                 q.z = oi[2];
                 continue;
             }
-            const size_t s = ranges.start[static_cast<size_t>(i)], e = ranges.end[static_cast<size_t>(i)];
+            const int32_t* list = ranges.Begin(i);
+            const size_t count = ranges.Count(i);
             float sb[3] = {0.0f, 0.0f, 0.0f};
-            for (size_t r = s; r < e; ++r) {
-                const float* bj = pull.data() + 3 * static_cast<size_t>(ranges.refs[r] - base);
+            for (size_t r = 0; r < count; ++r) {
+                const float* bj = pull.data() + 3 * static_cast<size_t>(list[r]);
                 sb[0] += bj[0];
                 sb[1] += bj[1];
                 sb[2] += bj[2];
             }
-            const float div = static_cast<float>(e - s);
+            const float div = static_cast<float>(count);
             const float* pi = mean.data() + 3 * static_cast<size_t>(i);
             const float* bi = pull.data() + 3 * static_cast<size_t>(i);
             float cand[3];

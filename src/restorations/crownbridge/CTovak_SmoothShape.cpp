@@ -84,20 +84,77 @@ float CTovak_SmoothShape::GetUnionBoxDiagonal(CORVAObject& a, CORVAObject& b)
     return static_cast<float>(std::sqrt(sum));
 }
 
+namespace {
+
+// The side of `point` against the reference triangle found nearest, with the
+// foot point already written.
+int SideOfFoot(const CORVAMeshTri& tri, const float* point, const float* foot, const CObjTriMesh& reference)
+{
+    const double d[3] = {static_cast<double>(point[0]) - foot[0], static_cast<double>(point[1]) - foot[1],
+                         static_cast<double>(point[2]) - foot[2]};
+    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <
+        CTovak_SmoothShape::OnReferenceDistance * CTovak_SmoothShape::OnReferenceDistance)
+        return CTovak_SmoothShape::OnReference;
+    float normal[3];
+    reference.ComputeTriangleNormalAt(reference.GetTriangleIndex(&tri), normal);
+    const double side = d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2];
+    return side < 0.0 ? CTovak_SmoothShape::BehindReference : CTovak_SmoothShape::InFrontOfReference;
+}
+
+}   // namespace
+
 int CTovak_SmoothShape::ClassifyAgainstReference(const float* point, float* foot, float searchDistance,
                                                  CObjTriMesh& reference)
 {
-    CORVAMeshTri* tri = reference.FindClosestPoint(point, searchDistance, foot);
+    const CORVAMeshTri* tri = reference.FindClosestPoint(point, searchDistance, foot);
+    return tri ? SideOfFoot(*tri, point, foot, reference) : NoReferenceNear;
+}
+
+int CTovak_SmoothShape::ClassifyInGrid(const float* point, float* foot, float searchDistance,
+                                       const CObjTriMesh& reference) const
+{
+    float u = 0.0f, v = 0.0f, distance = 0.0f;
+    int location = 0;
+    const CORVAMeshTri* tri = reference.m_pMeshGrid->FindNearestTriangle(point, searchDistance, u, v, distance,
+                                                                         location, false);
     if (!tri)
         return NoReferenceNear;
-    const double d[3] = {static_cast<double>(point[0]) - foot[0], static_cast<double>(point[1]) - foot[1],
-                         static_cast<double>(point[2]) - foot[2]};
-    if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < OnReferenceDistance * OnReferenceDistance)
-        return OnReference;
-    float normal[3];
-    reference.ComputeTriangleNormalAt(reference.GetTriangleIndex(tri), normal);
-    const double side = d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2];
-    return side < 0.0 ? BehindReference : InFrontOfReference;
+    const std::vector<CORVAPt>& p = reference.m_vPoints;
+    m_pMathCore->PointFromBarycentric(&p[tri->i0].x, &p[tri->i1].x, &p[tri->i2].x, u, v, foot);
+    return SideOfFoot(*tri, point, foot, reference);
+}
+
+bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
+                                          const std::vector<int32_t>& rings, const std::vector<float>& current,
+                                          double limit, const CObjTriMesh* reference, float searchDistance,
+                                          float* candidate) const
+{
+    const int32_t first = ringStarts[i], end = ringStarts[i + 1];
+    if (first == end)
+        return false;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int32_t k = first; k < end; ++k) {
+        const float* c = At(current, rings[k]);
+        sum[0] += c[0];
+        sum[1] += c[1];
+        sum[2] += c[2];
+    }
+    const CORVAPt& o = mesh.m_vPoints[i];
+    const double count = static_cast<double>(end - first);
+    const double d[3] = {sum[0] / count - o.x, sum[1] / count - o.y, sum[2] / count - o.z};
+    const double scale = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > limit * limit ? limit : 1.0;
+    candidate[0] = static_cast<float>(o.x + scale * d[0]);
+    candidate[1] = static_cast<float>(o.y + scale * d[1]);
+    candidate[2] = static_cast<float>(o.z + scale * d[2]);
+    if (!reference)
+        return true;
+    float foot[3];
+    const int side = ClassifyInGrid(candidate, foot, searchDistance, *reference);
+    if (side == NoReferenceNear)
+        return false;
+    if (side == BehindReference)
+        std::copy_n(foot, 3, candidate);
+    return true;
 }
 
 int CTovak_SmoothShape::IsFlipFree(CObjTriMesh& mesh, int vertex, const float* position,
@@ -152,8 +209,9 @@ int CTovak_SmoothShape::IsMoveAllowed(CObjTriMesh& mesh, int vertex, const float
 int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations,
                                       CObjTriMesh& output)
 {
-    // A corner outside the points would send the edge tables out of bounds.
-    if (!CornersInRange(mesh))
+    // A corner outside the points would send the edge tables and the grid
+    // out of bounds.
+    if (!CornersInRange(mesh) || (reference && !CornersInRange(*reference)))
         return -1;
     if (m_pMonitor)
         m_pMonitor->Log("Smoothing using 1-ring neighbors\n");
@@ -163,8 +221,9 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     const int n = mesh.GetNumPoints();
 
     float searchDistance = 0.0f;
-    if (reference &&
-        (reference->GetNumPoints() == 0 || reference->GetNumTriangles() == 0 || !CornersInRange(*reference)))
+    // A reference without triangles has none near any vertex: all stay.
+    const bool emptyReference = reference && reference->GetNumTriangles() == 0;
+    if (emptyReference)
         reference = nullptr;
     if (reference) {
         reference->RebuildMeshEdges();
@@ -183,19 +242,38 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
             }
         }
 
+    if (emptyReference)
+        std::fill(flags.begin(), flags.end(), -1);
+
     const int passes = std::max(iterations, 0) + (reference ? 1 : 0);
     const int64_t total = static_cast<int64_t>(passes) * n;
     int64_t visits = 0;
     if (reference) {
-        float foot[3];
-        for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i) {
             if (flags[i] != 0)
                 continue;
             const CORVAPt& p = mesh.m_vPoints[i];
             const float position[3] = {p.x, p.y, p.z};
-            if (ClassifyAgainstReference(position, foot, searchDistance, *reference) != InFrontOfReference)
+            float foot[3];
+            if (ClassifyInGrid(position, foot, searchDistance, *reference) != InFrontOfReference)
                 flags[i] = -1;
         }
+        for (int i = 0; i < n; ++i)
+            ReportProgress(++visits, total);
+    }
+
+    // The one-rings of the free vertices, gathered once.
+    std::vector<int32_t> ringStarts(static_cast<size_t>(n) + 1, 0), rings;
+    std::vector<CORVAPt*> ring;
+    for (int i = 0; i < n; ++i) {
+        if (flags[i] == 0 && iterations > 0) {
+            ring.clear();
+            edges->GetNeighbourVertices(i, ring);
+            for (const CORVAPt* q : ring)
+                rings.push_back(static_cast<int32_t>(q - mesh.m_vPoints.data()));
+        }
+        ringStarts[i + 1] = static_cast<int32_t>(rings.size());
     }
 
     std::vector<float> current(3 * static_cast<size_t>(n)), next(3 * static_cast<size_t>(n));
@@ -205,39 +283,21 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
         current[3 * i + 1] = p.y;
         current[3 * i + 2] = p.z;
     }
-    std::vector<CORVAPt*> ring;
-    const double limit2 = static_cast<double>(limit) * limit;
+    // The candidates read only the current buffer, so they are computed in
+    // parallel; the move checks see the moves already made in this
+    // iteration and run in index order.
+    std::vector<float> candidates(3 * static_cast<size_t>(n));
+    std::vector<uint8_t> hasCandidate(n, 0);
     for (int iteration = 0; iteration < iterations; ++iteration) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i)
+            hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, reference,
+                                                                searchDistance, candidates.data() + 3 * i);
         for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
             float* out = next.data() + 3 * static_cast<size_t>(i);
             std::copy_n(At(current, i), 3, out);
-            if (flags[i] != 0)
-                continue;
-            ring.clear();
-            if (edges->GetNeighbourVertices(i, ring) == 0)
-                continue;
-            double sum[3] = {0.0, 0.0, 0.0};
-            for (const CORVAPt* q : ring) {
-                const float* c = At(current, static_cast<int>(q - mesh.m_vPoints.data()));
-                sum[0] += c[0];
-                sum[1] += c[1];
-                sum[2] += c[2];
-            }
-            const CORVAPt& o = mesh.m_vPoints[i];
-            const double count = static_cast<double>(ring.size());
-            const double d[3] = {sum[0] / count - o.x, sum[1] / count - o.y, sum[2] / count - o.z};
-            const double scale = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > limit2 ? limit : 1.0;
-            float candidate[3] = {static_cast<float>(o.x + scale * d[0]), static_cast<float>(o.y + scale * d[1]),
-                                  static_cast<float>(o.z + scale * d[2])};
-            if (reference) {
-                float foot[3];
-                const int side = ClassifyAgainstReference(candidate, foot, searchDistance, *reference);
-                if (side == NoReferenceNear)
-                    continue;
-                if (side == BehindReference)
-                    std::copy_n(foot, 3, candidate);
-            }
-            if (IsMoveAllowed(mesh, i, candidate, current, next) == 0)
+            const float* candidate = At(candidates, i);
+            if (hasCandidate[i] && IsMoveAllowed(mesh, i, candidate, current, next) == 0)
                 std::copy_n(candidate, 3, out);
         }
         current.swap(next);
@@ -261,13 +321,14 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
 int CTovak_SmoothShape::SmoothAndProject(CObjTriMesh& mesh, CObjTriMesh& target, CObjTriMesh* reference, float limit,
                                          int iterations)
 {
+    if (!CornersInRange(target))
+        return -1;
     CObjTriMesh smoothed;
     CObjTriMesh* usedReference = reference && reference->GetNumPoints() > 0 ? reference : nullptr;
     if (SmoothOneRing(mesh, usedReference, limit, iterations, smoothed) != 0)
         return -1;
-    const CORVAMeshGrid* grid = target.GetNumPoints() > 0 && target.GetNumTriangles() > 0 && CornersInRange(target)
-                                    ? BuildSearchGrid(target)
-                                    : nullptr;
+    const CORVAMeshGrid* grid = target.GetNumPoints() > 0 && target.GetNumTriangles() > 0 ? BuildSearchGrid(target)
+                                                                                          : nullptr;
     for (int i = 0; i < mesh.GetNumPoints(); ++i) {
         const CORVAPt& p = smoothed.m_vPoints[i];
         const float position[3] = {p.x, p.y, p.z};

@@ -50,13 +50,15 @@ public:
 
     // `output` becomes a copy of `mesh` with the smoothed positions; `mesh`
     // keeps its positions (its adjacency is built). The reference (may be
-    // null) gets its mesh grid built. Iterations below 1 copy the mesh.
-    // 0 (the smoothing itself reports no failure).
+    // null) gets its mesh grid built; one without triangles fixes every
+    // vertex. Iterations below 1 copy the mesh. 0; -1 when the mesh or the
+    // reference has a triangle corner outside its points.
     int SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations, CObjTriMesh& output);
 
     // Smooths `mesh` in place (with the reference when it has vertices), then
     // moves every vertex that lies within ProjectDistance of `target` onto its
-    // foot point there. 0, or -1 when the smoothing fails.
+    // foot point there. 0, or -1 when the smoothing fails or the target has
+    // a triangle corner outside its points (the mesh then stays).
     int SmoothAndProject(CObjTriMesh& mesh, CObjTriMesh& target, CObjTriMesh* reference, float limit, int iterations);
 
     // Move checks for vertex `vertex` going to `position`: other vertices are
@@ -88,6 +90,14 @@ private:
     static const float* SeenPosition(int v, int moving, const std::vector<float>& current,
                                      const std::vector<float>& next);
     void ReportProgress(int64_t visits, int64_t total);
+    // ClassifyAgainstReference on the reference's existing grid; reads only,
+    // so that several threads may call it at once.
+    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference) const;
+    // The candidate of free vertex i from the current positions; false when
+    // the vertex keeps its position (no reference triangle near).
+    bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
+                          const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
+                          const CObjTriMesh* reference, float searchDistance, float* candidate) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

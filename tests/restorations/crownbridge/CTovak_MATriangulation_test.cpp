@@ -13,6 +13,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "scanners/ScannerCommandTest.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -81,6 +82,7 @@ TEST(CTovak_MATriangulation, GridFixtureHasTheExpectedLoops)
 
 TEST(CTovak_MATriangulation, FlatSquareTieTakesTheDiagonalFromPointOneToThree)
 {
+    MonitorCapture log;
     CObjTriMesh mesh = GridWithHoles(3, 3, {{1, 1, 1, 1}});
     CTovak_MATriangulation tri;
     ASSERT_EQ(tri.CollectBorders(mesh), 2);
@@ -95,6 +97,9 @@ TEST(CTovak_MATriangulation, FlatSquareTieTakesTheDiagonalFromPointOneToThree)
     EXPECT_EQ(std::vector<int>({b.i0, b.i1, b.i2}), std::vector<int>({3, 2, 1}));
     EXPECT_EQ(a.tag, 0);
     EXPECT_EQ(patch->m_nObjectTag, 0);
+    // Flat: no fold at all, and the unit square's area.
+    EXPECT_TRUE(log.Contains("Border has 4 points\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Best weight: 0.000000/1.000000\n")) << log.Text();
     // Oriented as the grid around it: normals +z.
     EXPECT_NEAR(a.nz, 1.0f, 1e-6f);
     EXPECT_NEAR(b.nz, 1.0f, 1e-6f);
@@ -290,6 +295,37 @@ TEST(CTovak_MATriangulation, InverseDistanceWeightsSkipCoincidentPoints)
     tri.InverseDistanceWeights(p, list, weights, sum);
     EXPECT_EQ(weights, std::vector<float>({9.0f, 0.5f, 0.0f}));
     EXPECT_FLOAT_EQ(sum, 0.5f);
+}
+
+// The command, which no id enters: its dialog, its undo step and its result.
+class MinAreaCommandTest : public orvena::test::ScannerCommandTest {};
+
+TEST_F(MinAreaCommandTest, FillsTheSmallLoopsOfEachMeshUntilUndone)
+{
+    CObjTriMesh* mesh = Add(GridWithHoles(20, 3, {{1, 1, 3, 1}, {6, 1, 4, 1}}), "jaw");
+    mesh->SetDisplayMode(2);
+    CObjPtCloud* cloud = Add(CObjPtCloud(), "points");
+    CTovak_MATriangulation tri;
+    tri.m_pDoc = &doc;
+    Cancel(orvena::platform::dlg::SingleParamTemplate);
+    tri.MinAreaTriangulation({mesh, cloud});
+    EXPECT_EQ(Count(), 2);
+
+    Answer("Min Area Triangulation", "Max Number of Border Points:", "", 10.0f, 10.9f, false);
+    tri.MinAreaTriangulation({mesh, cloud});
+    EXPECT_TRUE(log.services.ui.Done());
+    const auto filled = WithStatus("Filled");
+    ASSERT_EQ(filled.size(), 1u);
+    const auto* result = dynamic_cast<CObjTriMesh*>(filled[0]);
+    ASSERT_NE(result, nullptr);
+    // Only the 8-point loop is below 10 points (the value truncated).
+    EXPECT_EQ(result->GetNumTriangles(), mesh->GetNumTriangles() + 6);
+    EXPECT_EQ(result->GetDisplayMode(), 2);
+    EXPECT_EQ(Count(), 2);   // the mesh replaced, the cloud passed over
+    ExpectReady();
+    doc.m_Undo.Undo();
+    EXPECT_EQ(Count(), 2);
+    EXPECT_TRUE(WithStatus("Filled").empty());
 }
 
 }   // namespace

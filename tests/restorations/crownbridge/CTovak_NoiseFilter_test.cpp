@@ -107,56 +107,61 @@ TEST(CTovak_NoiseFilter, RadiusBelowTheSpacingMakesEveryPointAPart)
     EXPECT_EQ(result.GetNumPoints(), 0);
 }
 
-TEST(CTovak_NoiseFilter, ZeroIterationsFitNormalsAndKeepPositions)
-{
-    CObjPtCloud source;
-    AddLattice(source, 12, 12, 0.1f, 0.0f);
-    // A lone point far off fits no plane.
-    CORVAPt lone;
-    lone.x = 30.0f;
-    lone.nx = 0.25f;
-    source.m_vPoints.push_back(lone);
-    CObjPtCloud result;
-    CTovak_NoiseFilter filter;
-    filter.SmoothCloud(source, result, 0.25f, 0, 1);
-    ASSERT_EQ(result.GetNumPoints(), source.GetNumPoints());
-    for (int i = 0; i < 144; ++i) {
-        const CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
-        const CORVAPt& o = source.m_vPoints[static_cast<size_t>(i)];
-        EXPECT_EQ(p.tag, 1);
-        EXPECT_NEAR(std::fabs(p.nz), 1.0f, 1e-5f);
-        EXPECT_EQ(p.x, o.x);
-        EXPECT_EQ(p.y, o.y);
-        EXPECT_EQ(p.z, o.z);
-    }
-    EXPECT_EQ(result.m_vPoints.back().tag, -1);
-    EXPECT_EQ(result.m_vPoints.back().nx, 0.25f);
-    EXPECT_LT(result.m_fAvgPointDistance, 0.0f);
-}
-
 TEST(CTovak_NoiseFilter, SmoothingMovesOnlyAlongTheFittedNormal)
 {
-    // A flat cloud stays where it is; a lone point stays at its source.
-    CObjPtCloud source;
-    AddLattice(source, 30, 30, 0.1f, 0.0f);
-    CORVAPt lone;
-    lone.x = 30.0f;
-    lone.z = 4.0f;
-    source.m_vPoints.push_back(lone);
-    CObjPtCloud result;
-    CTovak_NoiseFilter filter;
-    filter.SmoothCloud(source, result, 0.5f, 4, 1);
-    for (int i = 0; i < 900; ++i) {
-        const CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
-        const CORVAPt& o = source.m_vPoints[static_cast<size_t>(i)];
-        ASSERT_NEAR(p.x, o.x, 1e-5f);
-        ASSERT_NEAR(p.y, o.y, 1e-5f);
-        ASSERT_NEAR(p.z, 0.0f, 1e-5f);
+    // A flat lattice: every point fits the plane and may move only along its
+    // normal, onto the plane it already lies in. A lone point far off fits
+    // no plane and keeps its source position and normal.
+    struct Row {
+        int iterations;
+        float tolerance;
+    };
+    for (const Row row : {Row{0, 0.0f}, Row{4, 1e-5f}}) {
+        CObjPtCloud source;
+        AddLattice(source, 30, 30, 0.1f, 0.0f);
+        CORVAPt lone;
+        lone.x = 30.0f;
+        lone.z = 4.0f;
+        lone.nx = 0.25f;
+        source.m_vPoints.push_back(lone);
+        CObjPtCloud result;
+        CTovak_NoiseFilter filter;
+        filter.SmoothCloud(source, result, 0.25f, row.iterations, 1);
+        ASSERT_EQ(result.GetNumPoints(), source.GetNumPoints());
+        for (int i = 0; i < 900; ++i) {
+            const CORVAPt& p = result.m_vPoints[static_cast<size_t>(i)];
+            const CORVAPt& o = source.m_vPoints[static_cast<size_t>(i)];
+            ASSERT_EQ(p.tag, 1) << i;
+            ASSERT_NEAR(std::fabs(p.nz), 1.0f, 1e-5f) << i;
+            ASSERT_NEAR(p.x, o.x, row.tolerance) << i;
+            ASSERT_NEAR(p.y, o.y, row.tolerance) << i;
+            ASSERT_NEAR(p.z, 0.0f, row.tolerance) << i;
+        }
+        const CORVAPt& p = result.m_vPoints.back();
+        EXPECT_EQ(p.tag, -1);
+        EXPECT_EQ(p.nx, 0.25f);
+        EXPECT_EQ(p.x, 30.0f);
+        EXPECT_EQ(p.z, 4.0f);
+        EXPECT_LT(result.m_fAvgPointDistance, 0.0f);
     }
-    const CORVAPt& p = result.m_vPoints.back();
-    EXPECT_EQ(p.x, 30.0f);
-    EXPECT_EQ(p.z, 4.0f);
-    EXPECT_EQ(p.tag, -1);
+}
+
+TEST(CTovak_NoiseFilter, EmptyAndSinglePointCloudsPassThrough)
+{
+    for (const int points : {0, 1}) {
+        CObjPtCloud source;
+        AddLattice(source, points, 1, 0.1f, 2.0f);
+        CTovak_NoiseFilter filter;
+        CObjPtCloud kept, smoothed;
+        filter.RemoveSmallParts(source, kept, 3.0f * source.GetAveragePointDistance(), 1);
+        EXPECT_EQ(kept.GetNumPoints(), points);
+        filter.SmoothCloud(source, smoothed, 5.0f * source.GetAveragePointDistance(), 3, 1);
+        ASSERT_EQ(smoothed.GetNumPoints(), points);
+        if (points == 1) {
+            EXPECT_EQ(smoothed.m_vPoints[0].x, 2.0f);
+            EXPECT_EQ(smoothed.m_vPoints[0].tag, -1);
+        }
+    }
 }
 
 TEST(CTovak_NoiseFilter, SmoothingDampsNoiseAcrossTheSurface)

@@ -1,6 +1,7 @@
 #include "restorations/crownbridge/CTovak_SmoothShape.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <vector>
@@ -132,6 +133,26 @@ TEST_F(SmoothShapeTest, ReferenceFixesOrCatchesVertices)
     }
 }
 
+// The candidates are computed on all threads; the result must not depend
+// on their number.
+TEST_F(SmoothShapeTest, OneAndSixteenThreadsSmoothAlike)
+{
+    const CObjTriMesh sphere = MakeNoisySphere(30, 40, 5.0f, 0.15f);
+    std::vector<std::vector<float>> results;
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 16}) {
+        omp_set_num_threads(threads);
+        CObjTriMesh mesh = sphere;
+        CObjTriMesh reference = MakeIcosphere(3, 4.9f);
+        CObjTriMesh out;
+        ASSERT_EQ(smoother.SmoothOneRing(mesh, &reference, 0.3f, 3, out), 0);
+        results.push_back(Positions(out));
+    }
+    omp_set_num_threads(before);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_NE(results[0], Positions(sphere));
+}
+
 TEST_F(SmoothShapeTest, ClassifiesAgainstTheReference)
 {
     CObjTriMesh floor = MakeFloor();
@@ -238,6 +259,24 @@ TEST_F(SmoothShapeTest, CornersOutsideThePointsFail)
     CObjTriMesh target = MakeFloor();
     EXPECT_EQ(smoother.SmoothAndProject(mesh, target, nullptr, 0.3f, 3), -1);
     EXPECT_EQ(Positions(mesh), before);
+    // The same for a broken reference or target under a sound mesh.
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 2.0f);
+    const std::vector<float> fanBefore = Positions(fan);
+    EXPECT_EQ(smoother.SmoothOneRing(fan, &mesh, 0.3f, 3, out), -1);
+    EXPECT_EQ(smoother.SmoothAndProject(fan, mesh, nullptr, 0.3f, 3), -1);
+    EXPECT_EQ(Positions(fan), fanBefore);
+}
+
+// A reference without triangles has no triangle near any vertex: nothing
+// moves.
+TEST_F(SmoothShapeTest, ReferenceWithoutTrianglesFixesEveryVertex)
+{
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 2.0f);
+    CObjTriMesh points = MakeFloor();
+    points.m_vTriangles.clear();
+    CObjTriMesh out;
+    ASSERT_EQ(smoother.SmoothOneRing(fan, &points, 0.3f, 3, out), 0);
+    EXPECT_EQ(Positions(out), Positions(fan));
 }
 
 TEST_F(SmoothShapeTest, RadiusNeighboursIncludeTheVertexAndGiveThePointsBack)
@@ -325,6 +364,39 @@ TEST_F(SmoothCommandTest, SmoothWithCopingKeepsTheShapeWhenAsked)
     // The apex would fall behind the coping and is caught on it.
     EXPECT_NEAR(static_cast<CObjTriMesh*>(results[0])->m_vPoints[0].z, 0.0f, 1e-6f);
     EXPECT_EQ(Count(), 3);
+}
+
+// Stage 1 asks for the coping among the other meshes: one candidate runs at
+// once, none ends the command.
+TEST_F(SmoothCommandTest, TheCopingRequestLeavesTheShapeOut)
+{
+    CObjTriMesh fan = MakeVertexFan(6, 1.0f, 1.5f);
+    Translate(fan, -1.0f);
+    CORVAObject* shape = Add(std::move(fan), "Crown");
+    Run(orvena::restorations::cmd::CrownSmoothWithCoping, {shape});
+    EXPECT_EQ(Count(), 1);
+    Add(MakeFloor(), "Coping");
+    AnswerSmoothing(3, 1.0f, false);
+    Run(orvena::restorations::cmd::CrownSmoothWithCoping, {shape});
+    EXPECT_TRUE(log.services.ui.Done());
+    const std::vector<CORVAObject*> results = WithStatus("Smoothed");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(static_cast<CObjTriMesh*>(results[0])->m_vPoints[0].z, 0.0f, 1e-6f);
+}
+
+// A mesh whose triangles name vertices it lacks cannot be smoothed: the
+// message, and the shape stays.
+TEST_F(SmoothCommandTest, AFailedSmoothingIsReported)
+{
+    CObjTriMesh broken = MakeVertexFan(4, 1.0f, 1.0f);
+    broken.m_vTriangles.back().i2 = 99;
+    CORVAObject* shape = Add(std::move(broken), "Crown");
+    AnswerSmoothing(2, 0.3f, false);
+    log.services.ui.ExpectMessage("Smoothing failed!");
+    Run(orvena::restorations::cmd::CrownSmooth, {shape});
+    EXPECT_TRUE(log.services.ui.Done());
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), shape);
 }
 
 TEST_F(SmoothCommandTest, WrongSelectionCountsOrCancelChangeNothing)

@@ -57,7 +57,7 @@ public:
     int FindReductionAreaMolarStump(CObjTriMesh& S, const float* b, const float* u, float h, float v, CObjPtCloud& C);
     int FindReductionAreaMolarPontic(CObjTriMesh& S, const float* b, const float* u, float h, float v, CObjPtCloud& C);
 
-    // ---- steps of the finders (CTovak_FindRedArea_Steps.cpp) ----------------
+    // ---- steps of the finders (CTovak_FindRedArea.cpp) ----------------------
     // S' in the local frame (apex at the origin, occlusal along +z), b' the
     // local buccal direction, vr the vertical angle in radians.
     int FindMeridianRange(CObjTriMesh& localShape, const float* localBuccal, float vr, float wallThreshold, int closed,
@@ -79,7 +79,7 @@ public:
     // Nearest integer, halves away from zero.
     static int RoundToNearest(float x);
 
-    // ---- sectors (CTovak_FindRedArea_Sectors.cpp) ---------------------------
+    // ---- sectors (CTovak_FindRedArea_Grid.cpp) ------------------------------
     // Replaces every vertex tag of S by its sector code; always 0.
     int ClassifyShapeSectors(CObjTriMesh& S, const float* buccal, const float* mesial, const float* occlusal);
 

@@ -27,30 +27,143 @@ void BuildSmoothingCloud(CObjTriMesh& shape, const std::vector<float>& table, CO
         cloud.AddPoint(p);
     }
     cloud.ComputeBoundingBox();
-    cloud.ComputeAveragePointDistance();
-    cloud.BuildCloudGrid(3.0f * cloud.GetAveragePointDistance());
+    // The spacing estimate need not keep a grid of its own.
+    cloud.BuildCloudGrid(3.0f * cloud.ComputeAveragePointDistanceKeepingGrids());
 }
 
-// Every point's neighbours within the radius (itself included), as index
-// lists packed one after another: point i's at [first[i], first[i + 1]).
+// Every point's neighbours within the radius (itself included, distance at
+// most the radius), as index lists packed one after another: point i's at
+// [first[i], first[i + 1]). The grid's cells are paired with their
+// neighbour cells once each way round, so every distance is taken once for
+// both of its points; the coordinates are copied into cell order first so
+// that a cell's distances come out of one contiguous loop.
 void CollectNeighbourLists(CObjPtCloud& cloud, float radius, std::vector<int32_t>& first,
                            std::vector<int32_t>& neighbours)
 {
-    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
     const int n = cloud.GetNumPoints();
     first.assign(n + 1, 0);
     neighbours.clear();
-    std::vector<CORVAPt*> found;
-    const CORVAPt* base = cloud.m_vPoints.data();
-    for (int i = 0; i < n; ++i) {
-        const CORVAPt& p = cloud.m_vPoints[i];
-        found.clear();
-        if (grid)
-            grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
-        for (const CORVAPt* q : found)
-            neighbours.push_back(static_cast<int32_t>(q - base));
-        first[i + 1] = static_cast<int32_t>(neighbours.size());
+    const CORVACloudGrid* grid = cloud.GetCachedCloudGrid();
+    if (!grid || !(radius >= 0.0f))
+        return;
+    const std::vector<CORVACloudGrid::Cell>& cells = grid->GetCells();
+    const std::vector<int32_t>& order = grid->GetPointIndices();
+    const int filed = static_cast<int>(order.size());
+    // Within each cell the points go by ascending x (then index), so that a
+    // point's candidates in a cell are one window of x.
+    std::vector<int32_t> ids(order);
+    for (const CORVACloudGrid::Cell& C : cells)
+        std::sort(ids.begin() + C.first, ids.begin() + C.first + C.count, [&cloud](int32_t p, int32_t q) {
+            const float px = cloud.m_vPoints[p].x, qx = cloud.m_vPoints[q].x;
+            return px < qx || (px == qx && p < q);
+        });
+    std::vector<float> xs(filed), ys(filed), zs(filed);
+    for (int k = 0; k < filed; ++k) {
+        const CORVAPt& p = cloud.m_vPoints[ids[k]];
+        xs[k] = p.x, ys[k] = p.y, zs[k] = p.z;
     }
+    const float r2 = radius * radius;
+    const int reach = std::max(1, static_cast<int>(std::ceil(radius / grid->GetCellSize())));
+
+    // Pairs (a, b) of filed positions, a's cell before b's (or a <= b in one
+    // cell), visited twice: the counts first, then the lists.
+    std::vector<int32_t> count(n, 0), fill, hits;
+    struct Near {
+        const CORVACloudGrid::Cell* cell;
+        float lo[3], hi[3];
+    };
+    std::vector<Near> near;
+    // range(a, b0, m): point a against the filed points b0 .. b0 + m - 1.
+    const auto visit = [&](auto&& range) {
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+            const CORVACloudGrid::Cell& C = cells[c];
+            near.clear();
+            for (int di = -reach; di <= reach; ++di)
+                for (int dj = -reach; dj <= reach; ++dj)
+                    for (int dk = -reach; dk <= reach; ++dk) {
+                        const CORVACloudGrid::Cell* D = grid->FindCell(C.i + di, C.j + dj, C.k + dk);
+                        if (!D || D - cells.data() < c)
+                            continue;
+                        Near entry{D, {}, {}};
+                        grid->GetCellBounds(*D, entry.lo, entry.hi);
+                        near.push_back(entry);
+                        if (static_cast<int>(hits.size()) < D->count)
+                            hits.resize(D->count);
+                    }
+            for (int a = C.first; a < C.first + C.count; ++a) {
+                const float x = xs[a], y = ys[a], z = zs[a];
+                for (const Near& entry : near) {
+                    // Cells out of reach of this point.
+                    const float gx = std::max({entry.lo[0] - x, 0.0f, x - entry.hi[0]});
+                    const float gy = std::max({entry.lo[1] - y, 0.0f, y - entry.hi[1]});
+                    const float gz = std::max({entry.lo[2] - z, 0.0f, z - entry.hi[2]});
+                    if (gx * gx + gy * gy + gz * gz > r2)
+                        continue;
+                    const CORVACloudGrid::Cell* D = entry.cell;
+                    const float* begin = xs.data() + (D == &C ? a : D->first);
+                    const float* end = xs.data() + D->first + D->count;
+                    const float* from = D == &C ? begin : std::lower_bound(begin, end, x - radius);
+                    const float* to = std::upper_bound(from, end, x + radius);
+                    const int b0 = static_cast<int>(from - xs.data());
+                    range(a, b0, static_cast<int>(to - from));
+                }
+            }
+        }
+    };
+    // Counts by filed position: a's hits at once, each b's one by one.
+    std::vector<int32_t> countAt(filed, 0);
+    visit([&](int a, int b0, int m) {
+        const float x = xs[a], y = ys[a], z = zs[a];
+        const float* bx = xs.data() + b0;
+        const float* by = ys.data() + b0;
+        const float* bz = zs.data() + b0;
+        int32_t* cb = countAt.data() + b0;
+        int32_t found = 0;
+        for (int t = 0; t < m; ++t) {
+            const float dx = x - bx[t], dy = y - by[t], dz = z - bz[t];
+            const int32_t in = dx * dx + dy * dy + dz * dz <= r2 ? 1 : 0;
+            cb[t] += in;
+            found += in;
+        }
+        // The point itself (b0 == a) is counted once, on the b side.
+        countAt[a] += b0 == a ? found - 1 : found;
+    });
+    for (int k = 0; k < filed; ++k)
+        count[ids[k]] += countAt[k];
+    for (int i = 0; i < n; ++i)
+        first[i + 1] = first[i] + count[i];
+    neighbours.resize(first[n]);
+    fill.assign(first.begin(), first.end() - 1);
+    visit([&](int a, int b0, int m) {
+        const float x = xs[a], y = ys[a], z = zs[a];
+        int found = 0;
+        for (int t = 0; t < m; ++t) {
+            const float dx = x - xs[b0 + t], dy = y - ys[b0 + t], dz = z - zs[b0 + t];
+            hits[found] = b0 + t;
+            found += dx * dx + dy * dy + dz * dz <= r2 ? 1 : 0;
+        }
+        const int32_t ia = ids[a];
+        for (int h = 0; h < found; ++h) {
+            const int32_t ib = ids[hits[h]];
+            neighbours[fill[ia]++] = ib;
+            if (ib != ia)
+                neighbours[fill[ib]++] = ia;
+        }
+    });
+}
+
+// Sum of the values of a list, in four interleaved partial sums (a fixed
+// order, so any run gives the same bits) to keep the adds independent.
+float SumOfListed(const std::vector<float>& values, const int32_t* list, int k)
+{
+    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int j = 0;
+    for (; j + 4 <= k; j += 4)
+        for (int l = 0; l < 4; ++l)
+            s[l] += values[list[j + l]];
+    for (; j < k; ++j)
+        s[j % 4] += values[list[j]];
+    return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 // The blending profile of k values summing to sum at depth b: a quarter
@@ -167,10 +280,8 @@ int CTovak_ReductionArea::SmoothDistances(std::vector<float>& table, CObjTriMesh
     std::vector<float> current(table), next(n);
     for (int pass = 0; pass < passes; ++pass) {
         for (int i = 0; i < n; ++i) {
-            float sum = 0.0f;
             const int k = first[i + 1] - first[i];
-            for (int j = first[i]; j < first[i + 1]; ++j)
-                sum += current[neighbours[j]];
+            const float sum = SumOfListed(current, neighbours.data() + first[i], k);
             if (depth < 0.0f) {
                 const float mean = k > 0 ? sum / static_cast<float>(k) : -1.0f;
                 const float c = current[i];

@@ -29,12 +29,12 @@ public:
     // outside the shape (entries written so far stay).
     int FillReductionArea(CObjTriMesh& shape, CObjPtCloud& curve, std::vector<float>& table, float distance);
     // passes over the neighbours within radiusMm; blendDepth < 0 averages
-    // (the module's max averaging option applies), >= 0 blends. The table
-    // must hold one entry per vertex. Always 0.
+    // (the module's max averaging option applies), >= 0 blends. 0, or -1
+    // (table untouched) when the table does not hold one entry per vertex.
     int SmoothDistances(std::vector<float>& table, CObjTriMesh& shape, int passes, float radiusMm, float blendDepth);
     // Fills negative entries from their neighbours; returns the number of
-    // undefined entries found at the start. Entries that no defined entry
-    // reaches stay negative.
+    // undefined entries found at the start (-1, nothing changed, for a table
+    // of another size). Entries that no defined entry reaches stay negative.
     int InterpolateDistances(CObjTriMesh& shape, std::vector<float>& table);
     // Mean of the non-negative values (first normal slot) of the smoothing
     // cloud's points within radius of point index, -1 when there is none.

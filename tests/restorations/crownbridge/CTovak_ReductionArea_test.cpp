@@ -178,6 +178,36 @@ TEST(CTovak_ReductionArea, AveragingWithAndWithoutMaxAveraging)
     EXPECT_EQ(area.SmoothDistances(table, mesh, 1, 0.5f, -1.0f), -1);
 }
 
+TEST(CTovak_ReductionArea, AveragingTakesEveryVertexWithinTheRadiusOnce)
+{
+    // One pass against the plain mean over all vertices within the radius,
+    // for radii below and beyond the grid's cell.
+    CObjTriMesh mesh = StumpMesh();
+    const int n = mesh.GetNumPoints();
+    std::vector<float> start(n);
+    for (int i = 0; i < n; ++i)
+        start[i] = 0.01f * static_cast<float>((i * 7919) % 101);
+    CTovak_ReductionArea area;
+    for (const float radius : {0.0f, 0.7f, 3.0f}) {
+        std::vector<float> table = start;
+        ASSERT_EQ(area.SmoothDistances(table, mesh, 1, radius, -1.0f), 0);
+        for (int i = 0; i < n; ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            double sum = 0.0;
+            int k = 0;
+            for (int j = 0; j < n; ++j) {
+                const CORVAPt& q = mesh.m_vPoints[j];
+                const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+                if (dx * dx + dy * dy + dz * dz <= radius * radius) {
+                    sum += start[j];
+                    ++k;
+                }
+            }
+            ASSERT_NEAR(table[i], sum / k, 1e-5) << "vertex " << i << " radius " << radius;
+        }
+    }
+}
+
 TEST(CTovak_ReductionArea, InterpolationFillsWhatItReachesAndEnds)
 {
     CTovak_ReductionArea area;

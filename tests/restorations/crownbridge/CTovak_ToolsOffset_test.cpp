@@ -10,9 +10,11 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/StandardDialogs.h"
+#include "restorations/crownbridge/CTovak_SmoothShape.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "scanners/ScannerCommandTest.h"
+#include "support/CrownShapeMeshes.h"
 #include "support/CrownShapes.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
@@ -100,6 +102,41 @@ TEST_F(ToolsOffsetTest, WithReferenceTheMarginStaysOpenAndVerticesArePulled)
             ++behind;
     }
     EXPECT_EQ(behind, 0);
+}
+
+// The reduction's path on a meshed crown: offset inward by 0.5 mm against a
+// coping 0.45 mm inside, then smoothed against the coping and laid onto the
+// crown where it comes near. The coping stays open at the margin and keeps
+// about the reduction depth everywhere.
+TEST_F(ToolsOffsetTest, ReducedCrownStaysOpenAtTheMarginAndNearTheDepth)
+{
+    orvena::test::MeshedCrownShape crown;
+    ASSERT_EQ(orvena::test::MakeStumpMesh(crown, 48, 24), 0);
+    crown.mesh.UpdateNormals(false);
+    CObjTriMesh coping = orvena::test::MakeOffsetCopy(crown.mesh, -0.45f);
+    coping.RebuildMeshEdges();
+    coping.ComputeBoundingBox();
+    coping.BuildMeshGrid(3.0f * coping.GetAverageEdgeLength());
+    std::vector<float> offsets(crown.mesh.GetNumPoints(), -0.5f);
+    CObjTriMesh reduced;
+    ASSERT_EQ(tools.OffsetShapeMesh(crown.mesh, reduced, offsets, &coping), 0);
+    CTovak_SmoothShape smoother;
+    ASSERT_EQ(smoother.SmoothAndProject(reduced, crown.mesh, &coping, 0.3f, 5), 0);
+    const auto check = CheckMesh(reduced);
+    EXPECT_TRUE(check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+    EXPECT_GT(check.boundaryEdges, 0);
+    crown.mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = crown.mesh.BuildMeshGrid(3.0f * crown.mesh.GetAverageEdgeLength());
+    int outside = 0;
+    for (const CORVAPt& p : reduced.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        float u = 0, v = 0, distance = 0;
+        int location = 0;
+        if (!grid->FindNearestTriangle(position, 1.0f, u, v, distance, location, false) || distance < 0.3f ||
+            distance > 0.7f)
+            ++outside;
+    }
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(ToolsOffsetTest, OffsetFailures)

@@ -11,10 +11,19 @@
 #include "ModalFormSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
+#include "app/CORVAViewWidget.h"
 #include "dialogs/CTovak_CopingForms.h"
+#include "document/CORVADispatcher.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "platform_qt/DialogRegistry.h"
 #include "resources/CommandIds.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
+#include "restorations/crownbridge/CTovak_Tools.h"
+#include "restorations/crownbridge/CopingCommands.h"
+#include "support/CrownShapes.h"
 
 namespace {
 
@@ -171,6 +180,62 @@ TEST(CrownOptions, ReductionDialogWindows)
         EXPECT_FLOAT_EQ(dialog.m_fVertical, 70.0f);
     }
     EXPECT_TRUE(ui.Done());
+}
+
+// "Partly Reduced Coping Pontic Front" through the windows of 420 and 419:
+// OK in both builds the coping in the pontic's place.
+TEST(CrownOptions, PonticFrontReductionThroughTheWindowsBuildsTheCoping)
+{
+    auto running = orvena::test::StartApp();
+    ASSERT_TRUE(running->started);
+    CORVAQtApp& app = *running->app;
+    auto& ui = running->ui;
+    const auto throughWindow = [&app](orvena::platform::DialogModel& m) {
+        return orvena::ui::RunModelDialog(m, app.GetMainFrame());
+    };
+    CORVADoc* doc = app.GetDocument();
+    CORVAView* view = app.GetMainFrame()->GetMainView();
+    ASSERT_NE(view, nullptr);
+    const float right[3] = {1, 0, 0}, up[3] = {0, 0, 1}, eye[3] = {0, -1, 0};
+    ASSERT_TRUE(view->SetViewAxes(right, up, eye));
+
+    CObjPtCloud cloud;
+    orvena::test::MakePonticShape(cloud, 36, 20);
+    auto* pontic = new CObjTriMesh;
+    CObjPtCloud border;
+    CTovak_Tools tools;
+    ASSERT_EQ(tools.MeshShape(cloud, *pontic, border), 0);
+    doc->AddObject(nullptr, pontic, 0);
+    pontic->SetName("Pontic");
+    pontic->SetStatus("Meshed");
+
+    bool areaSeen = false, distanceSeen = false;
+    WhenOpen<CTovak_FindRedAreaForm>(
+        [](CTovak_FindRedAreaForm* form) {
+            EXPECT_EQ(form->GetItemText(CTovak_FindRedAreaDlg::IDC_VERTICAL), "110");
+            EXPECT_EQ(form->GetItemText(CTovak_FindRedAreaDlg::IDC_OCCLUSAL_AXIS),
+                      "0.00000000 / 0.00000000 / 1.00000000");
+            Click(form, orvena::ui::IDOK);
+        },
+        &areaSeen);
+    WhenOpen<CTovak_PartlyRedCopingForm>(
+        [](CTovak_PartlyRedCopingForm* form) {
+            EXPECT_EQ(form->GetItemText(CTovak_PartlyRedCopingDlg::IDC_DISTANCE), "0.3");
+            Click(form, orvena::ui::IDOK);
+        },
+        &distanceSeen);
+    ui.ExpectDialog(CTovak_FindRedAreaDlg::IDD, throughWindow);
+    ui.ExpectDialog(CTovak_PartlyRedCopingDlg::IDD, throughWindow);
+    doc->m_Selection1 = {pontic};
+    doc->m_nCommandId = orvena::restorations::cmd::PartlyReducedCopingPonticFront;
+    DispatchCommand(doc);
+    EXPECT_TRUE(areaSeen);
+    EXPECT_TRUE(distanceSeen);
+    EXPECT_TRUE(ui.Done());
+    CORVAObject* result = doc->GetObjects().FindByName("Pontic");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetStatus(), "Reduced Coping");
+    EXPECT_NE(result, pontic);
 }
 
 }   // namespace

@@ -33,6 +33,7 @@ constexpr float CorrectionWeight = 0.5f;
 constexpr size_t ReservedNeighbours = 20;
 // Below this many points the smoothing loops stay on one thread.
 constexpr int ParallelPoints = 4096;
+constexpr int BlocksPerThread = 8;
 
 void ShowStatus(CORVAApp* app, const std::string& text)
 {
@@ -52,7 +53,7 @@ struct PartOwner {
 
 // Point i's neighbours are the indices Begin(i) .. Begin(i) + Count(i) into
 // the working cloud, the point itself among them. Consecutive runs of points
-// keep their lists in one block each (one per thread that gathered them),
+// keep their lists in one block each (gathered by one thread each),
 // so that no list is copied to join them; the blocks follow the point order.
 struct NeighbourRanges {
     std::vector<std::vector<int32_t>> blocks;
@@ -68,7 +69,8 @@ struct NeighbourRanges {
 
 // Gathers every point's neighbourhood and fits its plane: the normal and
 // tag 1 when the fit succeeds, tag -1 (normal kept) when not. Blocks of
-// points run on their own threads; nothing depends on the thread count.
+// points run on the threads; nothing but the block bounds depends on the
+// thread count.
 void GatherNeighboursAndFit(CObjPtCloud& cloud, const CORVACloudGrid* grid, float radius, NeighbourRanges& ranges)
 {
     const int n = cloud.GetNumPoints();
@@ -79,18 +81,21 @@ void GatherNeighboursAndFit(CObjPtCloud& cloud, const CORVACloudGrid* grid, floa
     if (n == 0)
         return;
     const int threads = n < ParallelPoints ? 1 : omp_get_max_threads();
-    ranges.blocks.assign(static_cast<size_t>(threads), {});
+    // More blocks than threads, taken as threads come free, so that a busy
+    // core does not hold the others up.
+    const int blocks = threads == 1 ? 1 : BlocksPerThread * threads;
+    ranges.blocks.assign(static_cast<size_t>(blocks), {});
     std::vector<std::unique_ptr<CCalcFitPlane>> fits;
     for (int t = 0; t < threads; ++t)
         fits.push_back(std::make_unique<CCalcFitPlane>());
     CORVAPt* const base = cloud.m_vPoints.data();
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int t = 0; t < threads; ++t) {
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for (int t = 0; t < blocks; ++t) {
         std::vector<int32_t>& block = ranges.blocks[static_cast<size_t>(t)];
-        CCalcFitPlane& fit = *fits[static_cast<size_t>(t)];
+        CCalcFitPlane& fit = *fits[static_cast<size_t>(omp_get_thread_num())];
         std::vector<CORVAPt*> found;
-        const int first = static_cast<int>(static_cast<int64_t>(n) * t / threads);
-        const int last = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / threads);
+        const int first = static_cast<int>(static_cast<int64_t>(n) * t / blocks);
+        const int last = static_cast<int>(static_cast<int64_t>(n) * (t + 1) / blocks);
         block.reserve(ReservedNeighbours * static_cast<size_t>(last - first));
         for (int i = first; i < last; ++i) {
             CORVAPt& p = base[i];

@@ -609,6 +609,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterNoiseFilterCommands();
     // The reduction-area finders of crown shapes (33385, 33386).
     restorations::RegisterFindAreaCommands();
+    // The crown shape toolkit: "Mesh Shape" (33358).
+    restorations::RegisterCrownShapeCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -93,6 +93,22 @@ int CTovak_Shaping::CRing::ProjectPointOntoMesh(CORVAPt& point) const
     float F[3];
     m_pMathCore->PointFromBarycentric(a, b, c, s, t, F);
     const int index = m_pMesh->GetTriangleIndex(tri);
+    // The grid reports a foot that falls exactly onto an edge or a corner
+    // without clamping as inside; such a foot is on that edge or corner.
+    if (location == CORVAMathCore::LocInside) {
+        if (s == 0.0f && t == 0.0f)
+            location = CORVAMathCore::LocCornerA;
+        else if (s == 1.0f)
+            location = CORVAMathCore::LocCornerB;
+        else if (t == 1.0f)
+            location = CORVAMathCore::LocCornerC;
+        else if (t == 0.0f)
+            location = CORVAMathCore::LocEdgeAB;
+        else if (s == 0.0f)
+            location = CORVAMathCore::LocEdgeCA;
+        else if (s + t == 1.0f)
+            location = CORVAMathCore::LocEdgeBC;
+    }
     int result = 0;
     if (location >= 1 && location <= 6) {
         const CORVAMeshEdges* edges = m_pMesh->GetMeshEdges();

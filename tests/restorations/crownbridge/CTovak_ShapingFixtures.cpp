@@ -1,7 +1,9 @@
 #include "restorations/crownbridge/CTovak_ShapingFixtures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include <vector>
 
@@ -83,6 +85,52 @@ std::unique_ptr<CObjTriMesh> MakePonticMesh(int meridians, int rings)
     CObjPtCloud border;
     CTovak_Tools tools;
     tools.MeshShape(shape, *mesh, border);
+    PrepareMesh(*mesh);
+    return mesh;
+}
+
+std::unique_ptr<CObjTriMesh> MakeClosedPonticMesh(int cells)
+{
+    // The six faces of a cube of N x N quads each, pushed onto an ellipsoid:
+    // no vertex has a fan of more than six triangles. Grid place (a, b) of a
+    // face is normal x N + u x (2a - N) + v x (2b - N) with u x v the face's
+    // outward normal; shared edges give equal integer places, joined by key.
+    const int n = std::max(1, cells);
+    const int axes[6][3][3] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    const float semi[3] = {4.0f, 3.5f, 3.2f};
+    auto mesh = std::make_unique<CObjTriMesh>();
+    std::map<std::array<int, 3>, int32_t> index;
+    const auto vertex = [&](const int* nrm, const int* u, const int* v, int a, int b) {
+        std::array<int, 3> key;
+        for (int c = 0; c < 3; ++c)
+            key[static_cast<size_t>(c)] = nrm[c] * n + u[c] * (2 * a - n) + v[c] * (2 * b - n);
+        const auto found = index.find(key);
+        if (found != index.end())
+            return found->second;
+        const double len = std::sqrt(static_cast<double>(key[0]) * key[0] + static_cast<double>(key[1]) * key[1] +
+                                     static_cast<double>(key[2]) * key[2]);
+        float p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<float>(semi[c] * key[static_cast<size_t>(c)] / len);
+        p[2] += semi[2];
+        const int32_t id = mesh->GetNumPoints();
+        mesh->AddVertex(CORVAPt::At(p));
+        index.emplace(key, id);
+        return id;
+    };
+    for (const auto& face : axes)
+        for (int b = 0; b < n; ++b)
+            for (int a = 0; a < n; ++a) {
+                const int32_t p00 = vertex(face[0], face[1], face[2], a, b);
+                const int32_t p10 = vertex(face[0], face[1], face[2], a + 1, b);
+                const int32_t p11 = vertex(face[0], face[1], face[2], a + 1, b + 1);
+                const int32_t p01 = vertex(face[0], face[1], face[2], a, b + 1);
+                mesh->m_vTriangles.emplace_back(p00, p10, p11);
+                mesh->m_vTriangles.emplace_back(p00, p11, p01);
+            }
     PrepareMesh(*mesh);
     return mesh;
 }

@@ -16,6 +16,9 @@ namespace orvena::test {
 std::unique_ptr<CObjTriMesh> MakeRaggedCrownMesh(int cells);
 // The closed analytic pontic meshed by the crown toolkit.
 std::unique_ptr<CObjTriMesh> MakePonticMesh(int meridians, int rings);
+// A closed ellipsoid (semi-axes 4, 3.5, 3.2 mm, resting on z = 0) of 12
+// cells^2 triangles, without long vertex fans.
+std::unique_ptr<CObjTriMesh> MakeClosedPonticMesh(int cells);
 // The longest border loop of the mesh resampled into `count` points.
 void MakeMarginCurve(CObjTriMesh& mesh, int count, CObjPtCloud& curve);
 // Normals, bounding box, edge adjacency and the grid the builder uses.

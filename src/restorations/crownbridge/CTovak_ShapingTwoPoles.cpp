@@ -102,7 +102,10 @@ int CTovak_Shaping::SplitAtMidCurve(CObjTriMesh* mesh, const float* top, const f
         float normal[3];
         Cross3(a, p, normal);
         std::vector<CObjPtCloud*> pieces;
-        meshFunc.IntersectWithPlaneByGrid(*mesh, top, normal, pieces, false);
+        {
+            const ScopedLoggingOff quiet(m_pMonitor);
+            meshFunc.IntersectWithPlaneByGrid(*mesh, top, normal, pieces, false);
+        }
         std::vector<std::unique_ptr<CObjPtCloud>> owned(pieces.begin(), pieces.end());
         for (const auto& piece : owned) {
             const float closed = func.GetPolylineLength(*piece, true);
@@ -143,6 +146,7 @@ int CTovak_Shaping::SplitAtMidCurve(CObjTriMesh* mesh, const float* top, const f
     if (mid.GetNumPoints() < 4)
         return -1;
     mid.ComputeBoundingBox();
+    const ScopedLoggingOff quiet(m_pMonitor);
     CORVASmoother smoother;
     CObjPtCloud median, mean;
     smoother.SmoothPolyline(mid, 0, 1, 1, median, 1, -1.0f);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -25,19 +23,6 @@ namespace {
 constexpr int BlendRings = 10;
 // Below this many meridians the walks of a ring run on one thread.
 constexpr int ParallelMeridians = 32;
-
-void Logf(CORVAMonitor* monitor, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Logf(CORVAMonitor* monitor, const char* format, ...)
-{
-    if (!monitor)
-        return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    monitor->Log(text);
-}
 
 // The angle of two directions of any length, in [0, pi].
 float AngleBetween(const float* a, const float* b)
@@ -69,9 +54,10 @@ void CTovak_Shaping::RotateTowards(const float* axisPoint, const float* axis, fl
     // the reference (the negative turn on a tie) replaces the reference.
     float R[9], t[3], plus[3], minus[3];
     m_pMathCore->ComputeRotationAboutAxis(axisPoint, axis, angle, R, t);
-    Rotate(R, vector, plus);
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    m_pMathCore->TransformPoint(vector, plus, R, zero);
     m_pMathCore->ComputeRotationAboutAxis(axisPoint, axis, -angle, R, t);
-    Rotate(R, vector, minus);
+    m_pMathCore->TransformPoint(vector, minus, R, zero);
     const float aPlus = AngleBetween(plus, reference);
     const float aMinus = AngleBetween(minus, reference);
     Copy3(aPlus < aMinus ? plus : minus, reference);
@@ -83,7 +69,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
         return -1;
     // Ring spacing, meridian count and fill-up all divide by x.
     if (!(x > 0.0f) || !std::isfinite(x)) {
-        Logf(m_pMonitor, "Maximum distance %f is not positive\n", static_cast<double>(x));
+        m_pMonitor->LogFormat("Maximum distance %f is not positive\n", static_cast<double>(x));
         return -1;
     }
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
@@ -109,15 +95,15 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
             GetTopCentre(mesh, p);
         int triangle = -1;
         if (FindPole(mesh, p, x, nullptr, triangle) != 0) {
-            Logf(m_pMonitor, "Error calculating north pole\n");
+            m_pMonitor->LogFormat("Error calculating north pole\n");
             return -1;
         }
         const CORVAMeshTri& t = mesh->m_vTriangles[static_cast<size_t>(triangle)];
         pole = CORVAPt::At(p, triangle);
         SetNormal(pole, t.nx, t.ny, t.nz);
     }
-    Logf(m_pMonitor, "Projected pole = %f  %f  %f\n", static_cast<double>(pole.x), static_cast<double>(pole.y),
-         static_cast<double>(pole.z));
+    m_pMonitor->LogFormat("Projected pole = %f  %f  %f\n", static_cast<double>(pole.x), static_cast<double>(pole.y),
+                          static_cast<double>(pole.z));
 
     CObjPtCloud borderPoints, meshBorder;
     int m = 0;
@@ -172,7 +158,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
                 }
             }
             if (!sampled) {
-                Logf(m_pMonitor, "Sampling ring1 failed!\n");
+                m_pMonitor->LogFormat("Sampling ring1 failed!\n");
                 return -1;
             }
         }
@@ -183,8 +169,8 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
 
         float dmin = 0.0f, dmax = 0.0f;
         ComputeStepLengths(R, meshBorder, x, steps, dmin, dmax);
-        Logf(m_pMonitor, "Dist to Border: min = %f, max = %f, dist = %f\n", static_cast<double>(dmin),
-             static_cast<double>(dmax), static_cast<double>(x));
+        m_pMonitor->LogFormat("Dist to Border: min = %f, max = %f, dist = %f\n", static_cast<double>(dmin),
+                              static_cast<double>(dmax), static_cast<double>(x));
         if (curve ? (dmax < 2.0f * x || dmin < 0.2f * x) : dmax < x)
             break;
 
@@ -219,7 +205,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
                 idx2 = K + BlendRings;
             }
         }
-        Logf(m_pMonitor, "Invalid tangents: %d, idx1 = %d\n", invalid, idx1);
+        m_pMonitor->LogFormat("Invalid tangents: %d, idx1 = %d\n", invalid, idx1);
 
         // Section plane normals first, on this thread (they draw markers);
         // then the walks, each writing only its own point and log buffer.
@@ -260,7 +246,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
                 m_pMonitor->Log(log);
             const int r = results[static_cast<size_t>(i)];
             if (r == -1) {
-                Logf(m_pMonitor, "Error moving point %d of ring %d\n", i, K);
+                m_pMonitor->LogFormat("Error moving point %d of ring %d\n", i, K);
                 return -1;
             }
             if (r == 0) {
@@ -271,7 +257,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
             }
         }
         next.m_Points.DeleteSearchGrids();
-        Logf(m_pMonitor, "ring %d: %d border, %d inner\n", K, borderCount, innerCount);
+        m_pMonitor->LogFormat("ring %d: %d border, %d inner\n", K, borderCount, innerCount);
         if (innerCount == 0)
             break;
         if (K != 1) {
@@ -285,7 +271,7 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
             break;
     }
     const int ringCount = static_cast<int>(rings.size());
-    Logf(m_pMonitor, "#rings = %d, #meridians = %d\n", ringCount, m);
+    m_pMonitor->LogFormat("#rings = %d, #meridians = %d\n", ringCount, m);
     if (ringCount < 2)
         return -1;
     for (CRing& ring : rings)
@@ -335,7 +321,7 @@ int CTovak_Shaping::FillUpRings(std::vector<CRing>& rings, const CRing& border, 
         }
         ++made;
     }
-    Logf(m_pMonitor, "Filled up with %d intermediate rings\n", made);
+    m_pMonitor->LogFormat("Filled up with %d intermediate rings\n", made);
     rings.push_back(border);
     return n;
 }

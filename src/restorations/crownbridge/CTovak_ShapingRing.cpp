@@ -151,7 +151,7 @@ void CTovak_Shaping::CRing::ComputeTangents(int pole, int k)
         m_pMathCore->ComputeRotationAboutAxis(origin, axis, static_cast<float>(2.0 * M_PI / n), R, t);
         for (int i = 0; i < n; ++i) {
             Copy3(d, &m_vTangents[3 * static_cast<size_t>(i)]);
-            Rotate(R, d, d);
+            m_pMathCore->TransformPoint(d, d, R, t);
         }
         return;
     }

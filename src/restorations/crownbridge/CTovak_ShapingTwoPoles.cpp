@@ -98,7 +98,7 @@ int CTovak_Shaping::SplitAtMidCurve(CObjTriMesh* mesh, const float* top, const f
     CORVAMeshFunc meshFunc;
     CORVAPtCloudFunc func;
     CObjPtCloud listA, listB;
-    for (int k = 0; k < SectionPlanes; ++k, Rotate(R, p, p)) {
+    for (int k = 0; k < SectionPlanes; ++k, m_pMathCore->TransformPoint(p, p, R, t)) {
         float normal[3];
         Cross3(a, p, normal);
         std::vector<CObjPtCloud*> pieces;

@@ -48,16 +48,6 @@ inline float Distance2(const CORVAPt& a, const CORVAPt& b)
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
-// out = R·v with R row-major.
-inline void Rotate(const float* R, const float* v, float* out)
-{
-    const float x = R[0] * v[0] + R[1] * v[1] + R[2] * v[2];
-    const float y = R[3] * v[0] + R[4] * v[1] + R[5] * v[2];
-    const float z = R[6] * v[0] + R[7] * v[1] + R[8] * v[2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
 inline int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
 }   // namespace tovak_shaping

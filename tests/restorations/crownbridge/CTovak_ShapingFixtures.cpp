@@ -15,6 +15,17 @@
 
 namespace orvena::test {
 
+CORVAPt PointAt(float x, float y, float z, int tag)
+{
+    CORVAPt p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.nz = 1.0f;
+    p.tag = tag;
+    return p;
+}
+
 void PrepareMesh(CObjTriMesh& mesh)
 {
     mesh.ComputeTriangleNormals();

@@ -21,6 +21,8 @@ std::unique_ptr<CObjTriMesh> MakePonticMesh(int meridians, int rings);
 std::unique_ptr<CObjTriMesh> MakeClosedPonticMesh(int cells);
 // The longest border loop of the mesh resampled into `count` points.
 void MakeMarginCurve(CObjTriMesh& mesh, int count, CObjPtCloud& curve);
+// A point record at (x, y, z) with the normal +z and the tag.
+CORVAPt PointAt(float x, float y, float z, int tag = 0);
 // Normals, bounding box, edge adjacency and the grid the builder uses.
 void PrepareMesh(CObjTriMesh& mesh);
 // The largest distance of a cloud's points to the mesh (through its grid);

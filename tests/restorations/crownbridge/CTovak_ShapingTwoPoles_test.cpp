@@ -20,15 +20,7 @@ namespace {
 
 using Ring = CTovak_Shaping::CRing;
 
-CORVAPt PointAt(float x, float y, float z)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nz = 1.0f;
-    return p;
-}
+using orvena::test::PointAt;
 
 TEST(TwoPoleBuild, PonticRunsFromApexToApex)
 {

@@ -20,16 +20,7 @@ namespace {
 
 using Ring = CTovak_Shaping::CRing;
 
-CORVAPt PointAt(float x, float y, float z, int tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nz = 1.0f;
-    p.tag = tag;
-    return p;
-}
+using orvena::test::PointAt;
 
 class SectionWalk : public ::testing::Test {
 protected:

@@ -12,19 +12,11 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "support/CrownShapes.h"
+#include "support/PointSets.h"
 
 namespace orvena::test {
 
-CORVAPt PointAt(float x, float y, float z, int tag)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nz = 1.0f;
-    p.tag = tag;
-    return p;
-}
+CORVAPt PointAt(float x, float y, float z, int tag) { return MakePt(x, y, z, 0.0f, 0.0f, 1.0f, tag); }
 
 void PrepareMesh(CObjTriMesh& mesh)
 {

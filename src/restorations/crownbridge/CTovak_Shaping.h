@@ -41,6 +41,8 @@ public:
     static constexpr int MaxRings = 300;
     static constexpr int MinMeridians = 50;
     static constexpr int MaxMeridians = 300;
+    // Meridians and rings each fill 16 bits of a shape's raster word.
+    static constexpr int MaxGridCount = 65535;
 
     // One closed loop of points on a mesh, one point per meridian. A point's
     // tag is the index of the triangle under it and its normal that

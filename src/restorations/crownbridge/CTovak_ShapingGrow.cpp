@@ -109,6 +109,11 @@ int CTovak_Shaping::BuildShapeFromPole(CObjTriMesh* mesh, CObjPtCloud& given, in
     int m = 0;
     if (GetBorderAndMeridianCount(mesh, given, mode != 0 ? 1 : 0, borderPoints, meshBorder, x, m) != 0 || m <= 0)
         return -1;
+    // M is the low 16 bits of the raster word.
+    if (m > MaxGridCount) {
+        m_pMonitor->LogFormat("Too many meridians: %d\n", m);
+        return -1;
+    }
     const bool curve = given.GetNumPoints() >= 2;
 
     m_nWalkLimit = m + 50;
@@ -303,7 +308,14 @@ int CTovak_Shaping::FillUpRings(std::vector<CRing>& rings, const CRing& border, 
     float D = 0.0f;
     for (int j = 0; j < m; ++j)
         D = std::max(D, std::sqrt(Distance2(last.Point(j), border.Point(j))));
-    const int n = static_cast<int>(std::ceil(D / x));
+    // The shape's ring count is a 16-bit field of its raster word: a fill-up
+    // past it (a tiny x) cannot make a shape and would only exhaust memory.
+    const double steps = std::ceil(static_cast<double>(D) / static_cast<double>(x));
+    if (steps + static_cast<double>(rings.size()) > MaxGridCount) {
+        m_pMonitor->LogFormat("Too many rings to fill up: %.0f\n", steps);
+        return -1;
+    }
+    const int n = static_cast<int>(steps);
     int made = 0;
     for (int i = 1; i < n; ++i) {
         rings.push_back(border);

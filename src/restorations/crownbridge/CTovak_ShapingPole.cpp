@@ -190,9 +190,10 @@ void CTovak_Shaping::ComputeStepLengths(const CRing& ring, const CObjPtCloud& me
         if (i == 0 || d > dmax)
             dmax = d;
     }
-    const int rings = std::max(1, static_cast<int>(std::ceil(dmax / x)));
+    // In double: a tiny x must not overflow the ring count.
+    const double rings = std::max(1.0, std::ceil(static_cast<double>(dmax) / static_cast<double>(x)));
     for (float& s : steps)
-        s /= static_cast<float>(rings);
+        s = static_cast<float>(s / rings);
 }
 
 float CTovak_Shaping::DistanceToRingCrossing(const float* p, const float* q, const CObjPtCloud& ring, int draw)

@@ -135,6 +135,24 @@ TEST_F(ShapeBuild, RefusedDistancesLeaveTheShapeEmpty)
     }
 }
 
+// A shape holds at most 65535 meridians and rings (16 bits each of its
+// raster word): a curve of more points, or a fill-up of more rings, fails.
+TEST_F(ShapeBuild, GridBeyondTheRasterWordFails)
+{
+    std::unique_ptr<CObjTriMesh> coarse = orvena::test::MakeRaggedCrownMesh(16);
+    CObjPtCloud curve, shape;
+    orvena::test::MakeMarginCurve(*coarse, 32, curve);
+    CTovak_Shaping shaping;
+    EXPECT_EQ(shaping.BuildShapeFromPole(coarse.get(), curve, 0, shape, 1e-5f), -1);
+    EXPECT_TRUE(log.Contains("Too many rings to fill up: "));
+    EXPECT_EQ(shape.GetNumPoints(), 0);
+    CObjPtCloud many;
+    orvena::test::MakeMarginCurve(*coarse, CTovak_Shaping::MaxGridCount + 1, many);
+    EXPECT_EQ(shaping.BuildShapeFromPole(coarse.get(), many, 0, shape, 0.2f), -1);
+    EXPECT_TRUE(log.Contains("Too many meridians: 65536\n"));
+    EXPECT_EQ(shape.GetNumPoints(), 0);
+}
+
 TEST_F(ShapeBuild, ClosedMeshHasNoBorder)
 {
     std::unique_ptr<CObjTriMesh> pontic = orvena::test::MakePonticMesh(48, 24);

@@ -124,6 +124,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/crownbridge/CrownShapeCommands.h"
 #include "restorations/crownbridge/ShapingCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
@@ -588,6 +589,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     scanners::RegisterVelkorFitCommands();
     // The out-of-core module's two-level matching (33234).
     scanners::RegisterOutOfCoreMatchingCommands();
+    // The crown shape toolkit: "Mesh Shape" (33358).
+    restorations::RegisterCrownShapeCommands();
     // The crown module's "Build Shape" on meshes and their border clouds (33361).
     restorations::RegisterShapingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

@@ -79,32 +79,32 @@ void CrownShape::PonticPoint(float s, float angle, float* p) const
 
 void CrownShape::Place(float* p) const { TiltAndMove(p, tilt, centre); }
 
-void MakeStumpShape(CObjPtCloud& cloud, int meridians, int rings, const CrownShape& shape)
+namespace {
+
+void MakeCrownGrid(CObjPtCloud& cloud, int meridians, int rings, const CrownShape& shape,
+                   void (CrownShape::*point)(float, float, float*) const)
 {
     BeginShape(cloud, meridians, rings);
     for (int r = 0; r < rings; ++r)
         for (int m = 0; m < meridians; ++m) {
             float p[3];
-            shape.StumpPoint(static_cast<float>(RingFraction(r, rings)), static_cast<float>(2.0 * Pi * m / meridians),
-                             p);
+            (shape.*point)(static_cast<float>(RingFraction(r, rings)), static_cast<float>(2.0 * Pi * m / meridians), p);
             shape.Place(p);
             AddAt(cloud, p);
         }
     cloud.ComputeBoundingBox();
 }
 
+}   // namespace
+
+void MakeStumpShape(CObjPtCloud& cloud, int meridians, int rings, const CrownShape& shape)
+{
+    MakeCrownGrid(cloud, meridians, rings, shape, &CrownShape::StumpPoint);
+}
+
 void MakePonticShape(CObjPtCloud& cloud, int meridians, int rings, const CrownShape& shape)
 {
-    BeginShape(cloud, meridians, rings);
-    for (int r = 0; r < rings; ++r)
-        for (int m = 0; m < meridians; ++m) {
-            float p[3];
-            shape.PonticPoint(static_cast<float>(RingFraction(r, rings)), static_cast<float>(2.0 * Pi * m / meridians),
-                              p);
-            shape.Place(p);
-            AddAt(cloud, p);
-        }
-    cloud.ComputeBoundingBox();
+    MakeCrownGrid(cloud, meridians, rings, shape, &CrownShape::PonticPoint);
 }
 
 void MakeConnectorShape(CObjPtCloud& cloud, int meridians, int rings, const ConnectorShape& shape)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "core/CORVAApp.h"
@@ -153,7 +154,8 @@ int CTovak_Tools::ReadSbShape(const std::string& path, CObjPtCloud& cloud)
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     const long long available = error ? 0 : static_cast<long long>((size - sizeof header) / 12);
-    if (count > available || meridians > MaxGridCount || rings > MaxGridCount) {
+    if (count > available || meridians > MaxGridCount || rings > MaxGridCount ||
+        count > std::numeric_limits<int>::max() - cloud.GetNumPoints()) {
         if (m_pMonitor)
             m_pMonitor->Log("Corrupt shape file!!!\n");
         return -1;

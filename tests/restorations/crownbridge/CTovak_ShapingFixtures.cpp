@@ -11,6 +11,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
+#include "support/CrownShapeMeshes.h"
 #include "support/CrownShapes.h"
 #include "support/PointSets.h"
 
@@ -82,12 +83,9 @@ std::unique_ptr<CObjTriMesh> MakeRaggedCrownMesh(int cells)
 
 std::unique_ptr<CObjTriMesh> MakePonticMesh(int meridians, int rings)
 {
-    CObjPtCloud shape;
-    MakePonticShape(shape, meridians, rings);
-    auto mesh = std::make_unique<CObjTriMesh>();
-    CObjPtCloud border;
-    CTovak_Tools tools;
-    tools.MeshShape(shape, *mesh, border);
+    MeshedCrownShape meshed;
+    MakePonticMesh(meshed, meridians, rings);
+    auto mesh = std::make_unique<CObjTriMesh>(meshed.mesh);
     PrepareMesh(*mesh);
     return mesh;
 }

@@ -9,6 +9,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/crownbridge/CTovak_Shaping.h"
 #include "restorations/crownbridge/CTovak_ShapingFixtures.h"
 #include "support/MeshShapes.h"
@@ -109,6 +110,34 @@ TEST_F(RingOnGrid, TangentsOfPoleAndRing)
     flat.ComputeTangents(0, 3);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(flat.Tangent(i)[1], 1.0f);
+}
+
+// A ring half off the grid: its resampled points beyond x = 0 land on the
+// border edge with flag 1, the others keep their flags.
+TEST_F(RingOnGrid, EvenResamplingFlagsBorderPoints)
+{
+    const int n = 24;
+    Ring ring(n, &grid);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * (i + 0.3 * std::sin(i)) / n;
+        ring.Point(i) = PointAt(static_cast<float>(0.31 + 1.0 * std::cos(a)), static_cast<float>(2.07 + std::sin(a)),
+                                0.0f);
+        ring.m_vFlags[static_cast<size_t>(i)] = 2;
+    }
+    CORVAPtCloudFunc func;
+    CObjPtCloud expected;
+    func.ResampleClosedPolylineByCount(ring.m_Points, expected, n);
+    ASSERT_EQ(ring.ResampleEvenly(), 0);
+    int onBorder = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool outside = expected.m_vPoints[static_cast<size_t>(i)].x < 0.0f;
+        EXPECT_EQ(ring.m_vFlags[static_cast<size_t>(i)], outside ? 1 : 2) << i;
+        if (outside) {
+            EXPECT_EQ(ring.Point(i).x, 0.0f) << i;
+            ++onBorder;
+        }
+    }
+    EXPECT_GT(onBorder, 3);
 }
 
 // A chamfered rectangle of 36 points with 135 degree corners; point 5 sits on

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,29 @@ TEST_F(SectionWalk, PoleOnAFlatPatchAndNearARidge)
     // Without triangles there is no pole.
     CObjTriMesh empty;
     EXPECT_EQ(shaping.FindPole(&empty, q, 0.5f, nullptr, triangle), -1);
+}
+
+// Inside the pontic, below its middle: the vertical line meets it twice and
+// moves the seed to the nearer, lower crossing; a sheet far above makes it
+// three crossings and the seed stays, next to the side wall.
+TEST_F(SectionWalk, PoleSeedMovesAlongTheDirection)
+{
+    const float q[3] = {0.0f, 0.0f, 1.0f};
+    std::unique_ptr<CObjTriMesh> pontic = orvena::test::MakeClosedPonticMesh(24);
+    float p[3] = {0.3f, 2.0f, 3.0f};
+    int triangle = -1;
+    ASSERT_EQ(shaping.FindPole(pontic.get(), p, 0.2f, q, triangle), 0);
+    EXPECT_LT(p[2], 1.0f);
+
+    CObjTriMesh sheet = orvena::test::MakeGrid(4, 4);
+    for (CORVAPt& v : sheet.m_vPoints)
+        v.z = 20.0f;
+    pontic->AppendMesh(sheet);
+    orvena::test::PrepareMesh(*pontic);
+    float r[3] = {0.3f, 2.0f, 3.0f};
+    ASSERT_EQ(shaping.FindPole(pontic.get(), r, 0.2f, q, triangle), 0);
+    EXPECT_GT(r[1], 3.0f);
+    EXPECT_GT(r[2], 1.5f);
 }
 
 // Rings of 20 points on circles about (10, 10): the ring at radius 5, the

@@ -79,7 +79,7 @@ int CTovak_Shaping::CRing::MarkSelfIntersections()
     }
     const float threshold = 0.01f * longest2;
     dense.ComputeBoundingBox();
-    const float spacing = dense.GetAveragePointDistance();
+    const float spacing = dense.GetAveragePointDistanceKeepingGrids();
     const CORVACloudGrid* grid = dense.GetCloudGrid(3.0f * spacing);
     std::vector<char> visited(static_cast<size_t>(n), 0);
     std::vector<int> marks;

@@ -132,6 +132,7 @@
 #include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/GlueCaseImport.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
+#include "restorations/crownbridge/ShapingCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -611,6 +612,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterFindAreaCommands();
     // The crown shape toolkit: "Mesh Shape" (33358).
     restorations::RegisterCrownShapeCommands();
+    // The crown module's "Build Shape" on meshes and their border clouds (33361).
+    restorations::RegisterShapingCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
@@ -116,6 +118,22 @@ public:
     // Progress total of a run over these kinds: 7 per connector, 1 per
     // cement, 2.
     static int GetGlueProgressTotal(const std::vector<int>& kinds);
+    // Adds step to counter and shows counter * 1000 / total (per mille,
+    // single precision) on the progress bar.
+    void AdvanceGlueProgress(int& counter, int step, int total);
+    // counter * 1000 / total in single precision (0 for no total).
+    static int GluePermille(int counter, int total);
+    // While it lives, the progress that the routines of one step report
+    // stays inside the step's span of the bar, counter to counter + 1.
+    class GlueStepSpan {
+    public:
+        GlueStepSpan(CORVAApp* app, int counter, int total);
+        GlueStepSpan(const GlueStepSpan&) = delete;
+        GlueStepSpan& operator=(const GlueStepSpan&) = delete;
+
+    private:
+        std::optional<CORVAApp::ProgressStage> m_stage;
+    };
 
     // ---- connector correction levels (CTovak_GlueLevels.cpp) ----------------------------------
 

@@ -79,10 +79,10 @@ int CTovak_GlueTool::GluePermille(int counter, int total)
     return total > 0 ? static_cast<int>(static_cast<float>(counter) * 1000.0f / static_cast<float>(total)) : 0;
 }
 
-CTovak_GlueTool::GlueStepSpan::GlueStepSpan(CORVAApp* app, int counter, int total)
+CTovak_GlueTool::GlueStepSpan::GlueStepSpan(CORVAApp* app, int counter, int total, int steps)
 {
     if (app)
-        m_stage.emplace(app, GluePermille(counter, total), GluePermille(counter + 1, total));
+        m_stage.emplace(app, GluePermille(counter, total), GluePermille(counter + steps, total));
 }
 
 void CTovak_GlueTool::AdvanceGlueProgress(int& counter, int step, int total)

@@ -34,6 +34,14 @@ namespace dlg = orvena::platform::dlg;
 using orvena::platform::DialogModel;
 using orvena::test::BridgeVariant;
 
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 class TitledViewSet : public orvena::test::TestViewSet {
 public:
     void SetFrameTitle(const std::string& text) override { title = text; }
@@ -306,10 +314,13 @@ TEST_F(GlueCommandsTest, ElementCommandsReplaceTheirInputsAndUndo)
             const int updates = views.updates;
             const size_t textsBefore = tools.services.status.Texts(0).size();
             const size_t messagesBefore = tools.services.ui.Messages().size();
+            const size_t timedBefore = Occurrences(tools.LogText(), "Glueing: ");
             Run(c.id, primary, further, c.prompts);
             ASSERT_TRUE(tools.services.ui.Done());
             EXPECT_GT(views.updates, updates);
             EXPECT_EQ(doc.m_Undo.GetStepLabel(), c.undoLabel);
+            // Glue Crown times its routine, whether it succeeds or not.
+            EXPECT_EQ(Occurrences(tools.LogText(), "Glueing: "), timedBefore + (ec.id == cmd::GlueCrown ? 1 : 0));
             const std::vector<std::string> texts = tools.services.status.Texts(0);
             // The choosers set texts of their own around the command's.
             const auto running = std::find(texts.begin() + static_cast<std::ptrdiff_t>(textsBefore), texts.end(),

@@ -287,4 +287,29 @@ TEST(GlueCementToCoping, StitchesTheCementInPlaceOfTheLastCopingBand)
     EXPECT_EQ(tool.GlueCementToCoping(cement, connector, crown), -1);
 }
 
+TEST_F(GluePipelineTest, FailedUnionEndsTheRunInsteadOfDroppingTheUnit)
+{
+    // The second pontic lost its top half: the union with the open unit
+    // fails and must not hand back the first pontic as the bridge.
+    const BridgeSize size;
+    const float d = orvena::test::UnitSpacing(BridgeVariant::Overlapping);
+    CObjTriMesh first, second, connector;
+    orvena::test::MeshElement(orvena::test::MakePontic(0.0f, size), first);
+    orvena::test::MeshElement(orvena::test::MakePontic(d, size), second);
+    const float from[3] = {d - 3.2f, 0.0f, 4.0f}, to[3] = {3.2f, 0.0f, 4.0f};
+    orvena::test::MeshElement(orvena::test::MakeConnectorTube(from, to, 1.3f, size.M, 24), connector);
+    for (CORVAMeshTri& t : second.m_vTriangles)
+        t.tag = second.m_vPoints[static_cast<size_t>(t.i0)].z > 3.0f ? -1 : 0;
+    second.PurgeDeletedTriangles();
+    second.ComputeBoundingBox();
+    second.RebuildMeshEdges();
+    second.UpdateNormals();
+    elements = {&first, &connector, &second};
+    kinds = {TOVAKSHAPETYPE_PONTIC, TOVAKSHAPETYPE_CONNECTOR, TOVAKSHAPETYPE_PONTIC};
+    EXPECT_EQ(Glue(), -1);
+    EXPECT_TRUE(log.Contains("Uniting crown 1 failed!\n")) << log.Text();
+    EXPECT_FALSE(log.Contains("Glueing connector 0: ")) << log.Text();
+    EXPECT_EQ(log.services.status.Progress().back(), 0);
+}
+
 }   // namespace

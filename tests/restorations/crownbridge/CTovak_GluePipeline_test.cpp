@@ -15,6 +15,7 @@
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "restorations/crownbridge/GlueTestSupport.h"
 #include "support/BridgeCases.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
@@ -161,16 +162,7 @@ TEST_F(GluePipelineTest, ResultIsTheSameOnOneProcessor)
         ASSERT_EQ(Glue(), 0);
     }
     EXPECT_EQ(report.connectorLevels, levels);
-    ASSERT_EQ(result.GetNumPoints(), many.GetNumPoints());
-    ASSERT_EQ(result.GetNumTriangles(), many.GetNumTriangles());
-    for (int v = 0; v < many.GetNumPoints(); ++v) {
-        const CORVAPt &a = many.m_vPoints[static_cast<size_t>(v)], &b = result.m_vPoints[static_cast<size_t>(v)];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << v;
-    }
-    for (int t = 0; t < many.GetNumTriangles(); ++t)
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(result.m_vTriangles[static_cast<size_t>(t)].Corner(k),
-                      many.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(result), orvena::test::MeshFingerprint::Of(many));
 }
 
 TEST_F(GluePipelineTest, OneCrownAloneIsClosedWithoutConnectorLines)

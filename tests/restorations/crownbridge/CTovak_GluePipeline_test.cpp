@@ -304,4 +304,23 @@ TEST_F(GluePipelineTest, FailedUnionEndsTheRunInsteadOfDroppingTheUnit)
     EXPECT_EQ(log.services.status.Progress().back(), 0);
 }
 
+TEST_F(GluePipelineTest, UnitsWithoutAConnectorAreUnitedOnly)
+{
+    // Two overlapping pontics and no connector: no connector line, and the
+    // union's step, which the total does not count, keeps the bar at 1000.
+    const BridgeSize size;
+    CObjTriMesh first, second;
+    orvena::test::MeshElement(orvena::test::MakePontic(0.0f, size), first);
+    orvena::test::MeshElement(orvena::test::MakePontic(orvena::test::UnitSpacing(BridgeVariant::Overlapping), size),
+                              second);
+    elements = {&first, &second};
+    kinds = {TOVAKSHAPETYPE_PONTIC, TOVAKSHAPETYPE_PONTIC};
+    ASSERT_EQ(Glue(), 0) << log.Text();
+    ExpectOneClosedSurface(result);
+    EXPECT_FALSE(log.Contains("Glueing connector")) << log.Text();
+    const std::vector<int> progress = log.services.status.Progress();
+    EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 1000);
+    EXPECT_EQ(progress.back(), 0);
+}
+
 }   // namespace

@@ -165,7 +165,9 @@ public:
     // neighbour test, crowns closed, units united, connectors glued through
     // the correction levels or dropped where the units overlap over more than
     // minArea (mm²), the result repaired. selfIntersects is 1 when the final
-    // surface still intersects itself. 0, or -1 with result undefined.
+    // surface still intersects itself. 0, or -1 with result undefined: also
+    // for a cement not followed by its coping, a coping without its cement
+    // and a union that fails, each with its log line.
     int GlueBridge(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds, float minArea, CObjTriMesh& result,
                    uint8_t& selfIntersects, GlueBridgeReport* report = nullptr);
     // The inverted cement stitched to the coping without its last ring band.
@@ -178,7 +180,8 @@ public:
     // Adds step to counter and shows counter * 1000 / total (per mille,
     // single precision) on the progress bar.
     void AdvanceGlueProgress(int& counter, int step, int total);
-    // counter * 1000 / total in single precision (0 for no total).
+    // counter * 1000 / total in single precision, at most 1000 (0 for no
+    // total).
     static int GluePermille(int counter, int total);
     // While it lives, the progress that the routines of a step report stays
     // inside the step's span of the bar, counter to counter + steps.

@@ -131,6 +131,7 @@
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/GlueCaseImport.h"
+#include "restorations/crownbridge/GlueCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "restorations/crownbridge/ShapingCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
@@ -614,6 +615,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterCrownShapeCommands();
     // The crown module's "Build Shape" on meshes and their border clouds (33361).
     restorations::RegisterShapingCommands();
+    // The glue tool's commands on single bridge elements (33468 to 33535).
+    restorations::RegisterGlueCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

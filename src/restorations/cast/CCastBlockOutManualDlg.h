@@ -27,6 +27,7 @@
 // Millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
@@ -47,10 +48,9 @@ public:
     static constexpr float TagDistance = 0.01f;
     static constexpr float MatchDistance = 0.005f;
     static constexpr float PickDepth = 0.1f;
-    static constexpr int MouseKeyLeft = 1;
-    static constexpr int MouseKeyRight = 2;
-    static constexpr int MouseKeyShift = 4;
     static constexpr int KeyI = 'I';
+    // Wheel units per millimetre of radius.
+    static constexpr float WheelDivisor = 1200.0f;
 
     CCastBlockOutManualDlg();
     ~CCastBlockOutManualDlg() override;
@@ -64,12 +64,16 @@ public:
     void OnKillFocusRadius();
 
     // ---- the element protocol ----
-    void Draw() override;
+    // The overlay pass: the brush disc (depth test and writes off), then the
+    // help lines when the info flag is set.
+    void Draw() override { DrawOverlay(); }
+    void DrawOverlay();
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // Consumed (true) with Shift while active; otherwise the view zooms.
-    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    bool OnMouseWheel(int keyFlags, int delta, int, int) override { return OnWheel(keyFlags, delta); }
+    bool OnWheel(int keyFlags, int delta);
 
     // The wheel step on the radius, clamped; the field and view redrawn.
     void ChangeRadius(float step);
@@ -107,6 +111,9 @@ public:
     static void CopyWithoutVertices(CObjTriMesh& mesh, const std::vector<int>& list, CObjTriMesh& out);
     // Re-meshes the open region of mesh with the sample points. 0 or -1.
     static int RemeshWithVertices(CObjTriMesh& mesh, const std::vector<CORVAPt>& samples);
+    // The radius field's text: a number clamped to the limits, or the current
+    // radius when the text is no number.
+    float ReadRadiusText(const std::string& text);
 
     // ---- read by tests and the panel ----
     float GetRadius() const { return m_fRadius; }

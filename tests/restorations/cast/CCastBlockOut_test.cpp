@@ -11,6 +11,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastBlockOut.h"
+#include "restorations/cast/CCastBlockOutFixtures.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
 #include "restorations/cast/CCastExposeUCDlg.h"
 #include "support/BulgedCrownJaw.h"
@@ -20,21 +21,11 @@
 
 namespace {
 
-using orvena::platform::DialogModel;
+using orvena::test::AddMesh;
+using orvena::test::AnswerDraftAngle;
+using orvena::test::FindMesh;
+using orvena::test::SmallBlockedMushroom;
 using orvena::test::ToolDocument;
-
-CObjTriMesh* AddMesh(ToolDocument& td, const CObjTriMesh& shape, const char* name)
-{
-    auto* mesh = new CObjTriMesh(shape);
-    td.doc.AddObject(nullptr, mesh, 0);
-    mesh->SetName(name);
-    return mesh;
-}
-
-CObjTriMesh* FindMesh(ToolDocument& td, const char* name)
-{
-    return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName(name));
-}
 
 int CountNamed(ToolDocument& td, const std::string& name)
 {
@@ -42,15 +33,6 @@ int CountNamed(ToolDocument& td, const std::string& name)
     for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
         n += o->GetName() == name ? 1 : 0;
     return n;
-}
-
-// OK in the draft-angle dialog, which must offer 2°.
-void AnswerDraftAngle(ToolDocument& td, bool ok = true)
-{
-    td.services.ui.ExpectDialog(CCastBlockOutDlg::IDD, [ok](DialogModel& m) {
-        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CCastBlockOutDlg::IDC_DRAFT_ANGLE)), 2.0f);
-        return ok;
-    });
 }
 
 void TagAll(CObjTriMesh& mesh, int32_t tag)
@@ -271,8 +253,7 @@ TEST(CastBlockOut, CancelMissingModelAndFailureChangeNothing)
 {
     {
         ToolDocument td;
-        CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}),
-                                    "WorkModel");
+        CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
         AnswerDraftAngle(td, false);
         CCastBlockOut().BlockOut();
         EXPECT_TRUE(td.services.ui.Done());
@@ -310,7 +291,7 @@ TEST(CastBlockOut, CancelMissingModelAndFailureChangeNothing)
 TEST(CastBlockOut, SecondRunKeepsTheEarlierBlockedModelForUndo)
 {
     ToolDocument td;
-    AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}), "WorkModel");
+    AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
     AnswerDraftAngle(td);
     CCastBlockOut().BlockOut();
     CObjTriMesh* first = FindMesh(td, "BlockedModel");
@@ -334,20 +315,6 @@ TEST(CastBlockOut, SecondRunKeepsTheEarlierBlockedModelForUndo)
     EXPECT_EQ(first->GetStatus(), "Edited by hand");
     EXPECT_EQ(FindMesh(td, "WorkModel"), firstClosed);
 }
-
-namespace {
-
-CObjTriMesh SmallBlockedMushroom()
-{
-    ToolDocument td;
-    AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}), "WorkModel");
-    AnswerDraftAngle(td);
-    CCastBlockOut().BlockOut();
-    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
-    return blocked ? CObjTriMesh(*blocked) : CObjTriMesh();
-}
-
-}   // namespace
 
 TEST(CastBlockOut, EntriesRefuseMissingSmallAndBorderedModels)
 {
@@ -388,7 +355,7 @@ TEST(CastBlockOut, EntriesRefuseMissingSmallAndBorderedModels)
         if (c.blockedModel)
             AddMesh(td, *c.blockedModel, "BlockedModel");
         if (c.workModel)
-            AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}), "WorkModel");
+            AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
         if (c.message)
             td.services.ui.ExpectMessage(c.message);
         CCastBlockOut blockOut;
@@ -420,7 +387,7 @@ TEST(CastBlockOut, FinalizeWithoutBlockedModelKeepsTheUndoStep)
 {
     ToolDocument td;
     td.doc.m_Undo.BeginStep("Earlier");
-    CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}), "WorkModel");
+    CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
     td.doc.m_Undo.AddCreatedObjectId(work->GetId());
     td.services.ui.ExpectMessage("Less than 3 triangles: aborted!");
     CCastBlockOut().FinalizeBlockOut();
@@ -436,7 +403,7 @@ TEST(CastBlockOut, FinalizeMakesTheFixedModelWithNumberedCrownsAndGingiva)
     ToolDocument td;
     td.app.m_fCrownExtensionDiameter = 8.0f;
     td.app.m_fCrownExtensionAngle = 30.0f;
-    AddMesh(td, orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}), "WorkModel");
+    AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
     CObjTriMesh* blocked = AddMesh(td, blockedShape, "BlockedModel");
     auto* direction = new CObjPtCloud;
     td.doc.AddObject(nullptr, direction, 0);
@@ -452,7 +419,7 @@ TEST(CastBlockOut, FinalizeMakesTheFixedModelWithNumberedCrownsAndGingiva)
         p.nz = 1.0f;
         positions->AddPoint(p);
     }
-    CObjTriMesh mask = orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48});
+    CObjTriMesh mask = orvena::test::MakeMushroom(orvena::test::SmallMushroom());
     AddMesh(td, mask, "GingivaMask");
     td.doc.m_Undo.BeginStep("Earlier");
     td.doc.m_Undo.AddCreatedObjectId(direction->GetId());

@@ -28,6 +28,16 @@ void Position(const CHalfEdgeVertex* v, float* out)
 
 // The angle between two unit-length-or-not float vectors, in double, clamped:
 // normals that agree to the last bit must give 0, not NaN.
+// Whether two triangle normals make at least the angle whose cosine is
+// `limit`; a triangle without a normal stands at a right angle to everything.
+bool IsSharpPair(const float* a, const float* b, double limit)
+{
+    const double la = double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2];
+    const double lb = double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2];
+    const double dot = double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
+    return la <= 0.0 || lb <= 0.0 || dot <= limit * std::sqrt(la * lb);
+}
+
 double AngleOf(const float* a, const float* b)
 {
     const double la = std::sqrt(double(a[0]) * a[0] + double(a[1]) * a[1] + double(a[2]) * a[2]);
@@ -135,27 +145,54 @@ CHalfEdge* CVXCAM_Main::HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalf
 int CVXCAM_Main::ClassifyEdges(std::vector<CHalfEdge*>& sharp)
 {
     const int n = m_HalfEdges.GetNumHalfEdges();
-    for (int i = 0; i < n; ++i)
-        Mark(m_HalfEdges.GetHalfEdge(i)) = MarkUnclassified;
     // Stored float normals put an edge built at exactly the limit a few
     // 1e-8 rad to either side of it; such an edge counts as at the limit.
+    // Compared as cosines: sharp when cos(angle) <= cos(limit - rounding).
     constexpr double Rounding = 1e-6;
+    const double limit = std::cos(double(SharpAngle) - Rounding);
+    // Where the opposite links are mutual (every edge of a manifold mesh)
+    // a pair's mark depends on its two triangles only: those marks are set
+    // in parallel, each half-edge its own, with a note of what the ordered
+    // pass still has to do (1: list the pair, 2: classify it there). The
+    // list, and the marks of half-edges whose opposite points elsewhere, then
+    // follow in half-edge order, each pair from the half-edge met first.
+    std::vector<uint8_t> todo(static_cast<size_t>(n), 0);
+#pragma omp parallel for schedule(static) if (n > 100000)
     for (int i = 0; i < n; ++i) {
         CHalfEdge* h = m_HalfEdges.GetHalfEdge(i);
-        if (Mark(h) != MarkUnclassified || !h->vertex)
+        int32_t mark = MarkUnclassified;
+        if (h->vertex && !h->opposite) {
+            mark = MarkBorder;
+        } else if (h->vertex && h->opposite->opposite == h) {
+            const int o = m_HalfEdges.GetHalfEdgeIndex(h->opposite);
+            const float* a = m_HalfEdges.GetTriangleNormal(i / 3);
+            const float* b = m_HalfEdges.GetTriangleNormal(o / 3);
+            mark = IsSharpPair(a, b, limit) ? MarkSharp : MarkSmooth;
+            if (mark == MarkSharp && o > i)
+                todo[static_cast<size_t>(i)] = 1;
+        } else if (h->vertex) {
+            todo[static_cast<size_t>(i)] = 2;
+        }
+        Mark(h) = mark;
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint8_t step = todo[static_cast<size_t>(i)];
+        if (step == 0)
             continue;
-        if (!h->opposite) {
-            Mark(h) = MarkBorder;
+        CHalfEdge* h = m_HalfEdges.GetHalfEdge(i);
+        if (step == 1) {
+            sharp.push_back(h);
+            sharp.push_back(h->opposite);
             continue;
         }
-        const double angle = AngleOf(m_HalfEdges.GetTriangleNormal(i / 3),
-                                     m_HalfEdges.GetTriangleNormal(m_HalfEdges.GetHalfEdgeIndex(h->opposite) / 3));
-        if (angle < double(SharpAngle) - Rounding) {
-            Mark(h) = MarkSmooth;
-            Mark(h->opposite) = MarkSmooth;
-        } else {
-            Mark(h) = MarkSharp;
-            Mark(h->opposite) = MarkSharp;
+        if (Mark(h) != MarkUnclassified)
+            continue;
+        const float* a = m_HalfEdges.GetTriangleNormal(i / 3);
+        const float* b = m_HalfEdges.GetTriangleNormal(m_HalfEdges.GetHalfEdgeIndex(h->opposite) / 3);
+        const int32_t mark = IsSharpPair(a, b, limit) ? MarkSharp : MarkSmooth;
+        Mark(h) = mark;
+        Mark(h->opposite) = mark;
+        if (mark == MarkSharp) {
             sharp.push_back(h);
             sharp.push_back(h->opposite);
         }
@@ -208,29 +245,25 @@ void CVXCAM_Main::FitPlaneToFourPoints(const CHalfEdgeVertex* v0, const CHalfEdg
     fit.FitPlaneToArray(points, 4, planePoint, planeNormal);
 }
 
-CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float toleranceRad)
+CVXCAM_Main::PairingGeometry CVXCAM_Main::MeasurePairing(CHalfEdge* h, float toleranceRad) const
 {
-    if (!h || !h->vertex)
-        return nullptr;
-    CHalfEdge* candidates[2] = {nullptr, nullptr};
+    PairingGeometry g;
     CHalfEdge* acrossBC = m_HalfEdges.NextHalfEdge(h)->opposite;
     CHalfEdge* acrossCA = m_HalfEdges.PrevHalfEdge(h)->opposite;
     if (acrossBC)
-        candidates[0] = m_HalfEdges.PrevHalfEdge(acrossBC);
+        g.candidates[0] = m_HalfEdges.PrevHalfEdge(acrossBC);
     if (acrossCA)
-        candidates[1] = m_HalfEdges.NextHalfEdge(acrossCA);
-    CHalfEdgeVertex* hs = m_HalfEdges.StartVertex(h);
-    CHalfEdgeVertex* he = h->vertex;
-    for (CHalfEdge*& c : candidates) {
-        if (!c)
+        g.candidates[1] = m_HalfEdges.NextHalfEdge(acrossCA);
+    const CHalfEdgeVertex* hs = m_HalfEdges.StartVertex(h);
+    const CHalfEdgeVertex* he = h->vertex;
+    for (int k = 0; k < 2; ++k) {
+        const CHalfEdge* c = g.candidates[k];
+        if (!c || !c->vertex)
             continue;
-        if (Mark(c) != MarkSmooth && Mark(c) != MarkSharp) {
-            c = nullptr;
-            continue;
-        }
+        g.withinAngle[k] = true;
         if (toleranceRad > 0.0f) {
-            CHalfEdgeVertex* cs = m_HalfEdges.StartVertex(c);
-            CHalfEdgeVertex* ce = c->vertex;
+            const CHalfEdgeVertex* cs = m_HalfEdges.StartVertex(c);
+            const CHalfEdgeVertex* ce = c->vertex;
             float point[3], normal[3];
             FitPlaneToFourPoints(hs, he, cs, ce, point, normal);
             float p1[3], p2[3], q1[3], q2[3];
@@ -238,31 +271,62 @@ CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float tolera
             Position(he, p2);
             Position(ce, q1);
             Position(cs, q2);
-            if (AngleInPlane(point, normal, p1, p2, q1, q2) > toleranceRad)
-                c = nullptr;
+            g.withinAngle[k] = AngleInPlane(point, normal, p1, p2, q1, q2) <= toleranceRad;
         }
     }
-    CHalfEdge* chosen = candidates[1];
-    if (candidates[0] && (!candidates[1] || EdgeGap(h, candidates[0]) < EdgeGap(h, candidates[1])))
-        chosen = candidates[0];
+    if (g.candidates[0] && g.candidates[1] && g.candidates[0]->vertex && g.candidates[1]->vertex)
+        g.firstNearer = EdgeGap(h, g.candidates[0]) < EdgeGap(h, g.candidates[1]);
+    return g;
+}
+
+CVXCAM_Main::CDoubleEdge* CVXCAM_Main::MakePair(CHalfEdge* h, const PairingGeometry& g)
+{
+    bool valid[2];
+    for (int k = 0; k < 2; ++k) {
+        const CHalfEdge* c = g.candidates[k];
+        valid[k] = c && c->vertex && (Mark(c) == MarkSmooth || Mark(c) == MarkSharp) && g.withinAngle[k];
+    }
+    CHalfEdge* chosen = nullptr;
+    if (valid[0] && valid[1])
+        chosen = g.firstNearer ? g.candidates[0] : g.candidates[1];
+    else if (valid[0])
+        chosen = g.candidates[0];
+    else if (valid[1])
+        chosen = g.candidates[1];
     if (!chosen)
         return nullptr;
     Mark(h) = MarkPaired;
     Mark(chosen) = MarkPaired;
-    m_vDoubleEdges.emplace_back(hs, he, m_HalfEdges.StartVertex(chosen), chosen->vertex);
+    m_vDoubleEdges.emplace_back(m_HalfEdges.StartVertex(h), h->vertex, m_HalfEdges.StartVertex(chosen), chosen->vertex);
     const int32_t index = static_cast<int32_t>(m_vDoubleEdges.size() - 1);
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(h))] = index;
     m_vDoubleEdgeIndex[static_cast<size_t>(m_HalfEdges.GetHalfEdgeIndex(chosen))] = index;
     return &m_vDoubleEdges.back();
 }
 
+CVXCAM_Main::CDoubleEdge* CVXCAM_Main::PairDoubleEdge(CHalfEdge* h, float toleranceRad)
+{
+    if (!h || !h->vertex)
+        return nullptr;
+    return MakePair(h, MeasurePairing(h, toleranceRad));
+}
+
 void CVXCAM_Main::PairSharpEdges(const std::vector<CHalfEdge*>& list)
 {
     m_vDoubleEdges.clear();
     m_vDoubleEdgeIndex.assign(static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()), -1);
-    for (CHalfEdge* h : list)
-        if (Mark(h) == MarkSharp)
-            PairDoubleEdge(h, SharpAngle);
+    // The plane fits and angles depend on the geometry only: measured in
+    // parallel, each into its own entry; the pairs are then made in list
+    // order, as one by one.
+    const int64_t n = static_cast<int64_t>(list.size());
+    std::vector<PairingGeometry> geometry(list.size());
+#pragma omp parallel for schedule(static) if (n > 2000)
+    for (int64_t k = 0; k < n; ++k)
+        if (list[static_cast<size_t>(k)]->vertex)
+            geometry[static_cast<size_t>(k)] = MeasurePairing(list[static_cast<size_t>(k)], SharpAngle);
+    for (size_t k = 0; k < list.size(); ++k)
+        if (Mark(list[k]) == MarkSharp && list[k]->vertex)
+            MakePair(list[k], geometry[k]);
 }
 
 void CVXCAM_Main::ReleaseCurve(const CDoubleCurve& curve)
@@ -383,7 +447,8 @@ void CVXCAM_Main::CompleteCurves(std::vector<CDoubleCurve>& curves)
 int CVXCAM_Main::FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32_t>& out)
 {
     const size_t before = out.size();
-    std::vector<CHalfEdge*> around;
+    std::vector<CHalfEdge*>& around = m_vAround;
+    around.clear();
     if (p.sideAEnd) {
         m_HalfEdges.GetVertexHalfEdges(p.sideAEnd, around);
         for (CHalfEdge* h : around) {
@@ -430,7 +495,7 @@ int CVXCAM_Main::FindGapContinuation(const CDoubleEdge& p, const std::vector<int
                                      bool& sideAConnects, bool& sideBConnects)
 {
     float point[3], normal[3];
-    FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+    bool planeFitted = false;
     int found = -1;
     for (int32_t c : candidates) {
         const CDoubleEdge n = m_vDoubleEdges[static_cast<size_t>(c)];
@@ -438,6 +503,12 @@ int CVXCAM_Main::FindGapContinuation(const CDoubleEdge& p, const std::vector<int
             continue;
         bool rev = false, a = false, b = false;
         bool pass = false;
+        const bool touches = n.sideAStart == p.sideAEnd || n.sideBEnd == p.sideBStart || n.sideBStart == p.sideAEnd ||
+                             n.sideAEnd == p.sideBStart;
+        if (touches && !planeFitted) {
+            FitPlaneToFourPoints(p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, point, normal);
+            planeFitted = true;
+        }
         if (n.sideAStart == p.sideAEnd) {
             pass = CheckGapAngles(point, normal, p.sideAStart, p.sideAEnd, p.sideBStart, p.sideBEnd, n.sideAStart,
                                   n.sideAEnd, n.sideBStart, n.sideBEnd) &&

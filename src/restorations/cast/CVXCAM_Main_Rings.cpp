@@ -74,6 +74,9 @@ int CVXCAM_Main::FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings)
 void CVXCAM_Main::BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
                              std::vector<CObjPtCloud*>& rings)
 {
+    // The corner marks serve only the rings of curve groups.
+    if (curves.empty())
+        return;
     mesh.EnsureMeshEdges();
     CORVAMeshEdges* edges = mesh.GetMeshEdges();
     std::vector<int32_t> cornerMarks(3 * static_cast<size_t>(mesh.GetNumTriangles()), 0);

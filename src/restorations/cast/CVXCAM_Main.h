@@ -197,10 +197,21 @@ public:
     static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
 
 private:
+    // What PairDoubleEdge finds of h's two candidates from the geometry
+    // alone (the marks are read when the pair is made).
+    struct PairingGeometry {
+        CHalfEdge* candidates[2] = {nullptr, nullptr};
+        bool withinAngle[2] = {false, false};
+        bool firstNearer = false;
+    };
+    PairingGeometry MeasurePairing(CHalfEdge* h, float toleranceRad) const;
+    CDoubleEdge* MakePair(CHalfEdge* h, const PairingGeometry& geometry);
     CHalfEdge* HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
     void ReleaseCurve(const CDoubleCurve& curve);
 
     CORVAHalfEdgeStructure m_HalfEdges;
     std::vector<CDoubleEdge> m_vDoubleEdges;
     std::vector<int32_t> m_vDoubleEdgeIndex;
+    // Scratch of the vertex walks.
+    std::vector<CHalfEdge*> m_vAround;
 };

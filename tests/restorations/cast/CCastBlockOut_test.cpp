@@ -3,9 +3,11 @@
 // the entries' refusals, a second run and the finalisation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -16,6 +18,7 @@
 #include "restorations/cast/CCastExposeUCDlg.h"
 #include "support/BulgedCrownJaw.h"
 #include "support/SolidChecks.h"
+#include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 #include "support/UndercutShapes.h"
 
@@ -60,7 +63,7 @@ struct VerticalLines {
     int meeting = 0;
     int wrong = 0;
 };
-VerticalLines CrossVertically(CObjTriMesh& mesh, float step)
+VerticalLines CrossVertically(CObjTriMesh& mesh, float step, bool (*skip)(const CORVAPt&) = nullptr)
 {
     float xmin, xmax, ymin, ymax, zmin, zmax;
     mesh.ComputeBoundingBox();
@@ -71,6 +74,8 @@ VerticalLines CrossVertically(CObjTriMesh& mesh, float step)
         for (float y = ymin + 0.0567f; y < ymax; y += step) {
             const float start[3] = {x, y, zmin - 1.0f};
             const float up[3] = {0.0f, 0.0f, 1.0f};
+            if (skip && skip(CORVAPt::At(start)))
+                continue;
             CObjPtCloud crossings;
             mesh.IntersectLine(start, up, crossings);
             if (crossings.m_vPoints.empty())
@@ -419,7 +424,24 @@ TEST(CastBlockOut, FinalizeMakesTheFixedModelWithNumberedCrownsAndGingiva)
         p.nz = 1.0f;
         positions->AddPoint(p);
     }
-    CObjTriMesh mask = orvena::test::MakeMushroom(orvena::test::SmallMushroom());
+    // The mask: the plate's ring 5 to 8 mm around the stem, lifted 0.3.
+    CObjTriMesh ring = blockedShape;
+    for (CORVAMeshTri& t : ring.m_vTriangles) {
+        bool in = true;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = ring.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            const float r = std::hypot(p.x, p.y);
+            in = in && r >= 5.0f && r <= 8.0f && std::fabs(p.z) < 1e-3f;
+        }
+        t.tag = in ? 0 : -1;
+    }
+    CObjTriMesh mask;
+    ring.CopyWithoutDeletedTriangles(mask);
+    for (CORVAPt& p : mask.m_vPoints)
+        p.z += 0.3f;
+    mask.UpdateNormals(false);
+    mask.ComputeBoundingBox();
+    ASSERT_GT(mask.GetNumTriangles(), 50);
     AddMesh(td, mask, "GingivaMask");
     td.doc.m_Undo.BeginStep("Earlier");
     td.doc.m_Undo.AddCreatedObjectId(direction->GetId());
@@ -450,4 +472,125 @@ TEST(CastBlockOut, FinalizeMakesTheFixedModelWithNumberedCrownsAndGingiva)
     ASSERT_NE(gingiva, nullptr);
     EXPECT_EQ(gingiva->GetStatus(), "Merged");
     EXPECT_EQ(gingiva->GetVisible(), 0);
+}
+
+namespace {
+
+// The brushed disc of the workflow test: within the brush radius and one
+// millimetre of the brush's vertical line.
+CORVAPt& BrushedCentre()
+{
+    static CORVAPt centre;
+    return centre;
+}
+bool Brushed(const CORVAPt& p)
+{
+    return std::hypot(p.x - BrushedCentre().x, p.y - BrushedCentre().y) < CCastBlockOutManualDlg::DefaultRadius + 1.0f;
+}
+
+// The highest vertex of the jaw within 3 degrees of arch angle phi: a
+// crown's top.
+CORVAPt CrownTop(const CObjTriMesh& jaw, float phiDegrees)
+{
+    CORVAPt top;
+    top.z = -1e30f;
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        const float phi = std::atan2(p.x / 25.0f, p.y / 38.0f) * 180.0f / 3.14159265f;
+        if (std::fabs(phi - phiDegrees) < 3.0f && p.z > top.z)
+            top = p;
+    }
+    return top;
+}
+
+// The model's surface 3.5 to 6 mm from the vertical axis through `top`
+// and above z = 17, lifted 0.3 along its normals: a gingiva mask.
+CObjTriMesh GingivaRing(const CObjTriMesh& model, const CORVAPt& top)
+{
+    CObjTriMesh ring = model;
+    for (CORVAMeshTri& t : ring.m_vTriangles) {
+        bool in = true;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = ring.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            const float r = std::hypot(p.x - top.x, p.y - top.y);
+            in = in && r >= 3.5f && r <= 6.0f && p.z > 17.0f;
+        }
+        t.tag = in ? 0 : -1;
+    }
+    CObjTriMesh mask;
+    ring.CopyWithoutDeletedTriangles(mask);
+    for (CORVAPt& p : mask.m_vPoints) {
+        p.x += 0.3f * p.nx;
+        p.y += 0.3f * p.ny;
+        p.z += 0.3f * p.nz;
+    }
+    mask.UpdateNormals(false);
+    mask.ComputeBoundingBox();
+    return mask;
+}
+
+}   // namespace
+
+TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
+{
+    ToolDocument td;
+    td.app.m_fCrownExtensionDiameter = 8.0f;
+    td.app.m_fCrownExtensionAngle = 30.0f;
+    td.views.Main().LookDownZ(0.0f, 20.0f, 40.0f, 400, 400);
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
+    AddMesh(td, jaw, "WorkModel");
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
+    ASSERT_NE(blocked, nullptr);
+
+    // One brush stroke over a crown, then OK. Within the brushed disc the cap
+    // rises along the patch's vertex normals, which lean outward on a crown's
+    // dome, and the re-meshing on OK joins the new vertices afresh: there the
+    // result may hang over itself and pass under covered model vertices by a
+    // little, so that disc is left out of the checks below.
+    CCastBlockOut().StartManualBlockOut();
+    auto* tool = dynamic_cast<CCastBlockOutManualDlg*>(td.views.Current());
+    ASSERT_NE(tool, nullptr);
+    // 0.2 mm per pixel around (0, 20).
+    const CORVAPt brushed = CrownTop(jaw, -20.0f);
+    BrushedCentre() = brushed;
+    const int px = 200 + static_cast<int>(brushed.x * 5.0f), py = 200 - static_cast<int>((brushed.y - 20.0f) * 5.0f);
+    tool->OnMouseMove(px, py, 0);
+    ASSERT_TRUE(tool->IsBrushPlaced());
+    tool->OnLButtonDown(px, py, MouseKeyShift | MouseKeyLeft);
+    tool->OnOK();
+    blocked = FindMesh(td, "BlockedModel");
+    ASSERT_NE(blocked, nullptr);
+
+    // Crown positions on three crowns, and a gingiva mask around a fourth.
+    auto* positions = new CObjPtCloud;
+    td.doc.AddObject(nullptr, positions, 0);
+    positions->SetName("SegInfoCld");
+    for (const float phi : {-60.0f, 0.0f, 60.0f}) {
+        CORVAPt top = CrownTop(jaw, phi);
+        top.nx = top.ny = 0.0f;
+        top.nz = 1.0f;
+        positions->AddPoint(top);
+    }
+    const CObjTriMesh mask = GingivaRing(*blocked, CrownTop(jaw, 35.0f));
+    ASSERT_GT(mask.GetNumTriangles(), 20);
+    AddMesh(td, mask, "GingivaMask");
+
+    CCastBlockOut().FinalizeBlockOut();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Messages().empty());
+    CObjTriMesh* fixed = FindMesh(td, "FixedModel");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(orvena::test::SolidFaults(*fixed, "cast_fixed_jaw"), "");
+    float wx0, wx1, wy0, wy1, wz0, wz1;
+    CObjTriMesh(jaw).GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
+    int outside = 0;
+    for (const CORVAPt& p : jaw.m_vPoints)
+        if (p.z > wz0 + 4.0f && AwayFromArchEnds(p) && !orvena::test::InsideClosedMesh(*fixed, {p.x, p.y, p.z}) &&
+            DistanceToSurface(*fixed, p, 1.0f) > 0.05f && !Brushed(p))
+            ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_LE(CrossVertically(*fixed, 0.7f, Brushed).wrong, 1);
+    for (const char* name : {"CrownPos1", "CrownPos2", "CrownPos3", "GingivaModel"})
+        EXPECT_EQ(CountNamed(td, name), 1) << name;
 }

@@ -218,6 +218,14 @@ void CCastBlockOutManualDlg::OnKeyDown(int virtualKey, int repeatCount, int keyF
     CInteractionDlg::OnKeyDown(virtualKey, repeatCount, keyFlags);
 }
 
+bool CCastBlockOutManualDlg::PreTranslateKey(int virtualKey)
+{
+    if (virtualKey != KeyI && virtualKey != 'i')
+        return false;
+    ToggleInfo();
+    return true;
+}
+
 void CCastBlockOutManualDlg::OnCommand(int id, int notifyCode)
 {
     if (id == IdRadius && notifyCode == NotifyKillFocus) {

@@ -38,6 +38,7 @@
 class CCastBlockOutManualDlg : public CInteractionDlg {
 public:
     static constexpr int TemplateId = 502;
+    static constexpr const char* Caption = "Block Out";
     static constexpr int IdOk = 1;
     static constexpr int IdCancel = 2;
     static constexpr int IdRadius = 1565;
@@ -62,6 +63,9 @@ public:
     void OnCommand(int id, int notifyCode) override;
     void PostNcDestroy() override;
     void OnKillFocusRadius();
+    // Keys typed in the panel: I toggles the help lines and is swallowed
+    // (true); every other key takes the panel's usual way (false).
+    bool PreTranslateKey(int virtualKey);
 
     // ---- the element protocol ----
     // The overlay pass: the brush disc (depth test and writes off), then the

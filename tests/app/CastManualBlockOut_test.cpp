@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "app/CORVAViewWidget.h"
@@ -20,6 +23,7 @@
 #include "restorations/cast/CCastBlockOut.h"
 #include "restorations/cast/CCastBlockOutManualDlg.h"
 #include "support/BulgedCrownJaw.h"
+#include "support/UndercutShapes.h"
 
 namespace {
 
@@ -83,6 +87,42 @@ TEST_F(ManualBlockOutInTheProgram, ThePanelsRadiusTheBrushOverTheJawAndCancel)
     EXPECT_TRUE(orvena::test::WaitFor([&] { return Current() == nullptr; }));
     EXPECT_EQ(doc->GetObjects().GetCount(), before);
     EXPECT_EQ(doc->GetObjects().FindByName("BlockedModel"), blocked);
+}
+
+// The draft-angle form of BlockOut (template 507) offers 2° by control id;
+// its OK runs the block-out.
+TEST(CastBlockOutForm, DraftAngleFormOffersTwoDegreesAndOkBlocksOut)
+{
+    auto running = orvena::test::StartApp({}, nullptr, true, true);
+    ASSERT_TRUE(running->started);
+    CORVADoc* doc = running->app->GetDocument();
+    auto* work = new CObjTriMesh(orvena::test::MakeMushroom({2.0f, 4.0f, 8.0f, 2.0f, 10.0f, 0.5f, 48}));
+    doc->AddObject(nullptr, work, 1);
+    work->SetName("WorkModel");
+    int forms = 0;
+    std::string offered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != "dlg_507")
+            return;
+        ++forms;
+        if (auto* angle = d->findChild<QLineEdit*>(ControlName(CCastBlockOutDlg::IDC_DRAFT_ANGLE)))
+            offered = angle->text().toStdString();
+        EXPECT_EQ(d->windowTitle(), "Block Out");
+        if (auto* ok = d->findChild<QAbstractButton*>(ControlName(1)))
+            ok->click();
+    });
+    answer.start(20);
+    CCastBlockOut().BlockOut();
+    answer.stop();
+    EXPECT_EQ(forms, 1);
+    float angle = 0.0f;
+    EXPECT_TRUE(NumericLocale::ParseFloat(offered, angle)) << offered;
+    EXPECT_FLOAT_EQ(angle, 2.0f);
+    auto* blocked = dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName("BlockedModel"));
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_EQ(blocked->GetStatus(), "Calculated");
 }
 
 }   // namespace

@@ -73,6 +73,9 @@ bool CCastBlockOutManualDlg::OnInitDialog()
         m_pWorkingCopy->ComputeBoundingBox();
         m_pWorkingCopy->GetMeshGrid(m_pWorkingCopy->GetAverageEdgeLength());
         m_pWorkingCopy->EnsureMeshEdges();
+        // The blocked model's cloud grid for the brush's tag take-over.
+        CObjTriMesh none;
+        TakeOverFromBlocked(none, 0);
     }
     BuildBrushOutline();
     m_BrushPoint.tag = -1;

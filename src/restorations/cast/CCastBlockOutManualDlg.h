@@ -101,7 +101,9 @@ public:
     void LiftPatch(CObjTriMesh& hole, CObjTriMesh& cut);
     // Cuts the region out of the working copy and fills its holes with lifted
     // patches.
-    void FillAndLiftHoles(CObjTriMesh& cut);
+    // `kept` (optional): the vertex count left after the cut, before the
+    // patches' new vertices.
+    void FillAndLiftHoles(CObjTriMesh& cut, size_t* kept = nullptr);
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.
     static void TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
@@ -138,6 +140,11 @@ public:
 
 private:
     float EdgeLength();
+    // TakeOverTagsAndColours from the blocked model within TagDistance for
+    // the vertices from `first` on and those tagged -1 (the others kept the
+    // tags an earlier take-over gave them), through a cloud grid of the
+    // blocked model built once: it does not change while the tool runs.
+    void TakeOverFromBlocked(CObjTriMesh& mesh, size_t first);
     void ShowRadius();
     void SetBusy(bool on, int stringId, const char* fallback);
 
@@ -150,4 +157,6 @@ private:
     CORVAPt m_BrushPoint;
     int m_nState = -1;
     CObjPtCloud m_Outline;
+    CObjPtCloud m_BlockedCloud;
+    bool m_bBlockedCloudBuilt = false;
 };

@@ -54,26 +54,36 @@ void CCastBlockOutManualDlg::ApplyBrush()
 {
     if (!m_pWorkingCopy || m_BrushPoint.tag < 0 || m_BrushPoint.tag >= m_pWorkingCopy->GetNumTriangles())
         return;
+    CObjTriMesh& w = *m_pWorkingCopy;
+    // The cut marks the vertices in their tags; the tags the last take-over
+    // gave them come back before the vertices move.
+    std::vector<int32_t> tags(w.m_vPoints.size());
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i] = w.m_vPoints[i].tag;
     CObjTriMesh cut;
     CutBrushRegion(cut);
-    FillAndLiftHoles(cut);
-    TakeOverTagsAndColours(m_pBlockedModel ? *m_pBlockedModel : m_Backup, *m_pWorkingCopy, TagDistance);
-    CObjTriMesh& w = *m_pWorkingCopy;
-    w.ComputeBoundingBox();
-    w.UpdateNormals(false);
+    for (size_t i = 0; i < tags.size(); ++i)
+        w.m_vPoints[i].tag = tags[i];
+    size_t kept = 0;
+    FillAndLiftHoles(cut, &kept);
+    TakeOverFromBlocked(w, kept);
+    // The merge of the patches left the box, the adjacency and the normals
+    // (the same bits as UpdateNormals) current.
     w.ComputeAverageEdgeLength();
     w.DeleteMeshGrid();
     w.GetMeshGrid(w.GetAverageEdgeLength());
     w.EnsureMeshEdges();
 }
 
-void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut)
+void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
 {
     CObjTriMesh& w = *m_pWorkingCopy;
     // The region leaves the working copy.
     for (CORVAMeshTri& t : w.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 1;
     w.PurgeDeletedTriangles();
+    if (kept)
+        *kept = w.m_vPoints.size();
     w.DeleteMeshEdges();
     w.DeleteMeshGrid();
     w.EnsureMeshEdges();
@@ -209,6 +219,31 @@ void CCastBlockOutManualDlg::LiftPatch(CObjTriMesh& hole, CObjTriMesh& cut)
         p.x += lift * p.nx;
         p.y += lift * p.ny;
         p.z += lift * p.nz;
+    }
+}
+
+void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first)
+{
+    CObjTriMesh& reference = m_pBlockedModel ? *m_pBlockedModel : m_Backup;
+    if (!m_bBlockedCloudBuilt) {
+        m_BlockedCloud.Clear();
+        VertexCloudGrid(reference, m_BlockedCloud);
+        m_bBlockedCloudBuilt = true;
+    }
+    const float spacing = m_BlockedCloud.GetAveragePointDistance();
+    const CORVACloudGrid* grid =
+        m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        CORVAPt& p = mesh.m_vPoints[i];
+        if (i < first && p.tag != -1)
+            continue;
+        const CORVAPt* near = grid ? grid->FindNearestPoint(p.x, p.y, p.z, TagDistance) : nullptr;
+        if (near) {
+            p.tag = near->tag;
+            p.colour = near->colour;
+        } else {
+            p.tag = -1;
+        }
     }
 }
 

@@ -42,6 +42,18 @@ const CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
     return cloud.GetCloudGrid(3.0f * spacing);
 }
 
+// The tag and colour word of the nearest cloud point within distance, else
+// the tag -1 and the colour kept.
+void TakeOverNearest(const CORVACloudGrid* grid, CORVAPt& p, float distance)
+{
+    if (const CORVAPt* near = grid ? grid->FindNearestPoint(p.x, p.y, p.z, distance) : nullptr) {
+        p.tag = near->tag;
+        p.colour = near->colour;
+    } else {
+        p.tag = -1;
+    }
+}
+
 void PrepareGrid(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
@@ -237,13 +249,7 @@ void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first
         CORVAPt& p = mesh.m_vPoints[i];
         if (i < first && p.tag != -1)
             continue;
-        const CORVAPt* near = grid ? grid->FindNearestPoint(p.x, p.y, p.z, TagDistance) : nullptr;
-        if (near) {
-            p.tag = near->tag;
-            p.colour = near->colour;
-        } else {
-            p.tag = -1;
-        }
+        TakeOverNearest(grid, p, TagDistance);
     }
 }
 
@@ -251,15 +257,8 @@ void CCastBlockOutManualDlg::TakeOverTagsAndColours(CObjTriMesh& reference, CObj
 {
     CObjPtCloud cloud;
     const CORVACloudGrid* grid = VertexCloudGrid(reference, cloud);
-    for (CORVAPt& p : mesh.m_vPoints) {
-        const CORVAPt* near = grid ? grid->FindNearestPoint(p.x, p.y, p.z, distance) : nullptr;
-        if (near) {
-            p.tag = near->tag;
-            p.colour = near->colour;
-        } else {
-            p.tag = -1;
-        }
-    }
+    for (CORVAPt& p : mesh.m_vPoints)
+        TakeOverNearest(grid, p, distance);
 }
 
 void CCastBlockOutManualDlg::CollectUnmatchedVertices(CObjTriMesh& x, CObjTriMesh& y, float distance,

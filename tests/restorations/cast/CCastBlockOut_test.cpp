@@ -169,6 +169,12 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     EXPECT_GT(deep, 50);
     EXPECT_EQ(tooDeep, 0);
 
+    // The input's tags are its own again after the undercut removal.
+    int retagged = 0;
+    for (const CORVAPt& p : work->m_vPoints)
+        retagged += p.tag == 1 ? 0 : 1;
+    EXPECT_EQ(retagged, 0);
+
     // Undo takes both new meshes out and brings the work model back.
     td.doc.m_Undo.Undo();
     EXPECT_EQ(FindMesh(td, "WorkModel"), work);
@@ -385,6 +391,59 @@ TEST(CastBlockOut, EntriesRefuseMissingSmallAndBorderedModels)
         }
         if (auto* dialog = dynamic_cast<CInteractionDlg*>(tool))
             dialog->OnCancel();
+    }
+}
+
+namespace {
+
+// A cup: a tube of radius 3 with `n` vertices around, 5 high, under a cone
+// to its tip at z = 6, open at the bottom; its border has n vertices.
+CObjTriMesh Cup(int n)
+{
+    CObjTriMesh mesh;
+    for (int ring = 0; ring < 2; ++ring) {
+        for (int i = 0; i < n; ++i) {
+            const float a = 2.0f * 3.14159265f * static_cast<float>(i) / static_cast<float>(n);
+            CORVAPt p;
+            p.x = 3.0f * std::cos(a);
+            p.y = 3.0f * std::sin(a);
+            p.z = 5.0f * static_cast<float>(ring);
+            mesh.AddVertex(p);
+        }
+    }
+    CORVAPt tip;
+    tip.z = 6.0f;
+    mesh.AddVertex(tip);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        mesh.m_vTriangles.emplace_back(i, j, n + j);
+        mesh.m_vTriangles.emplace_back(i, n + j, n + i);
+        mesh.m_vTriangles.emplace_back(n + i, n + j, 2 * n);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+}   // namespace
+
+TEST(CastBlockOut, ExposeUndercutsTakesTwentyBorderVerticesButNotTwentyOne)
+{
+    for (const int n : {20, 21}) {
+        SCOPED_TRACE(n);
+        ToolDocument td;
+        td.CaptureLog();
+        AddMesh(td, Cup(n), "BlockedModel");
+        AddMesh(td, Cup(n), "WorkModel");
+        if (n > CCastBlockOut::MaxBorderVertices)
+            td.services.ui.ExpectMessage("Bordered mesh: aborted!");
+        CCastBlockOut().StartExposeUndercuts();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_NE(td.LogText().find("Border Points: " + std::to_string(n) + "\n"), std::string::npos);
+        auto* tool = dynamic_cast<CCastExposeUCDlg*>(td.views.Current());
+        EXPECT_EQ(tool != nullptr, n <= CCastBlockOut::MaxBorderVertices);
+        if (tool)
+            tool->OnCancel();
     }
 }
 

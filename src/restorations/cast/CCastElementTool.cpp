@@ -39,6 +39,20 @@ CCastElementTool::CCastElementTool(int templateId) : CInteractionDlg(templateId)
 
 CCastElementTool::~CCastElementTool() = default;
 
+void CCastElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
+{
+    if (!PreTranslateKey(virtualKey))
+        CInteractionDlg::OnKeyDown(virtualKey, repeatCount, keyFlags);
+}
+
+bool CCastElementTool::PreTranslateKey(int virtualKey)
+{
+    if (virtualKey != 'I' && virtualKey != 'i')
+        return false;
+    ToggleInfo();
+    return true;
+}
+
 void CCastElementTool::SetElementToEdit(CORVAObject* element)
 {
     m_pElementToEdit = element;

@@ -18,7 +18,8 @@
 //             edited one comes back), window destroyed;
 //   closing   CloseElementTool from PostNcDestroy: the tool's curves
 //             deleted, display mode 12 on every "CastConst" object, the
-//             edited element unlocked.
+//             edited element unlocked;
+//   keys      I toggles the help lines (OnKeyDown, PreTranslateKey).
 //
 // The dimensions last accepted with each tool in this run of the program
 // are in RememberedCastDimensions(); a tool starts from them while the
@@ -74,6 +75,12 @@ public:
 
     explicit CCastElementTool(int templateId);
     ~CCastElementTool() override;
+
+    // The I key (either case) toggles the help lines, in the views and in
+    // the panel; there the key goes no further (true). Other keys take the
+    // usual way (Escape cancels).
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    bool PreTranslateKey(int virtualKey);
 
     // The element to reopen (null: a new element); set before Create.
     void SetElementToEdit(CORVAObject* element);

@@ -93,8 +93,9 @@ protected:
     // True when the element to edit carries a record of the given type that
     // its tool can read; the tools check the record's load too.
     bool ElementToEditHasRecord(int recordType) const;
-    // An element that cannot be reopened: message 380, the window destroyed,
-    // the document as it was (no step begun, nothing locked).
+    // An element that cannot be reopened: message 380, the element in
+    // progress taken back if one was added (the edited element returns,
+    // unlocked), the window destroyed: the document as it was.
     void RefuseEditing();
 
     // Begins the undo step (string labelId, English fallback) and adds

@@ -52,6 +52,12 @@ struct CastRememberedDimensions {
     float connectorB = 0.0f;
     float finishLineWidth = 0.0f;
     float finishLineHeight = 0.0f;
+    // The upper base: thickness, and the enhancement's thickness and width.
+    float okBaseThickness = 0.0f;
+    float okBaseEnhanceThickness = 0.0f;
+    float okBaseEnhanceWidth = 0.0f;
+    float occRestThickness = 0.0f;
+    float occRestOffset = 0.0f;
 };
 CastRememberedDimensions& RememberedCastDimensions();
 
@@ -88,6 +94,8 @@ public:
     // The element the tool makes or edits, once added to the document.
     CObjTriMesh* GetElement() const { return m_pElement; }
     bool IsElementCreated() const { return m_bCreated; }
+    // A point follows the mouse (BeginPointDrag below).
+    bool IsPointDragging() const { return m_bPointDragging; }
 
 protected:
     // True when the element to edit carries a record of the given type that
@@ -141,6 +149,21 @@ protected:
     // unlocked, all views updated.
     void CloseElementTool(const std::vector<std::string>& curveNames);
 
+    // The view ray under a client point: from (x, y) unprojected at depth
+    // 0.1 along the negated view direction, with the squared world length of
+    // a 10-pixel diagonal there as the pick tolerance. False without a view.
+    bool CursorRay(int x, int y, float start[3], float direction[3], float& tolerance) const;
+    // A point follows the mouse: the view's navigation mode is saved and set
+    // to Nothing, so that the view does not turn, until EndPointDrag (or the
+    // tool's closing) restores it.
+    void BeginPointDrag();
+    void EndPointDrag();
+    // Overlay pieces of the tools that pick points, in the painting view
+    // with colour material on: a lit sphere of 6 pixels' world length, and
+    // a line.
+    void DrawPointSphere(const float point[3], const float colour[3]) const;
+    static void DrawSegment(const float a[3], const float b[3], const float colour[3]);
+
     // The remembered value while "StoreDimensions" is on and it is not 0,
     // else the default.
     float RememberedOr(float remembered, float defaultValue) const;
@@ -164,4 +187,6 @@ private:
 
     CORVAObject* m_pElementToEdit = nullptr;
     int m_nEditedId = -1;
+    bool m_bPointDragging = false;
+    int m_nSavedNavigation = 0;
 };

@@ -232,14 +232,14 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(252, 203, 0);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnLButtonDown(252, 203, MouseKeyLeft);
-    EXPECT_TRUE(tool->IsDragging());
+    EXPECT_TRUE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavNothing);
     // Passing over the other point keeps the drag on the point it began on.
     tool->OnMouseMove(150, 200, MouseKeyLeft);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnMouseMove(250, 100, MouseKeyLeft);
     tool->OnLButtonUp(250, 100, 0);
-    EXPECT_FALSE(tool->IsDragging());
+    EXPECT_FALSE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
     const CORVAPt& b = tool->GetPoints().m_vPoints[1];
     EXPECT_NEAR(b.x, 5.0f, 0.01f);
@@ -255,7 +255,12 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(390, 10, MouseKeyLeft);
     tool->OnLButtonUp(390, 10, 0);
     EXPECT_NEAR(tool->GetPoints().m_vPoints[1].y, 10.0f, 0.01f);
+    // Closed in the middle of a drag, the tool gives the view its navigation back.
+    tool->OnMouseMove(250, 100, 0);
+    tool->OnLButtonDown(250, 100, MouseKeyLeft);
+    ASSERT_TRUE(tool->IsPointDragging());
     tool->OnCancel();
+    EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
 }
 
 // Two points about 9 mm apart on the jaw's crowns, found through the tool's

@@ -303,16 +303,10 @@ void CCastAddStabilizerDlg::DrawOverlay()
 
 void CCastAddStabilizerDlg::OnCommand(int id, int notifyCode)
 {
-    if (id == IdDiameter && notifyCode == NotifyKillFocus) {
+    if (id == IdDiameter && notifyCode == NotifyKillFocus)
         OnKillFocusDiameter();
-        return;
-    }
-    if (notifyCode != NotifyClicked)
-        return;
-    if (id == IdOk)
-        OnOK();
-    else if (id == IdCancel)
-        OnCancel();
+    else
+        CCastElementTool::OnCommand(id, notifyCode);
 }
 
 void CCastAddStabilizerDlg::OnOK()

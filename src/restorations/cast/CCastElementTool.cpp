@@ -41,6 +41,16 @@ CCastElementTool::CCastElementTool(int templateId) : CInteractionDlg(templateId)
 
 CCastElementTool::~CCastElementTool() = default;
 
+void CCastElementTool::OnCommand(int id, int notifyCode)
+{
+    if (notifyCode != NotifyClicked)
+        return;
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
 void CCastElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {
     if (!PreTranslateKey(virtualKey))

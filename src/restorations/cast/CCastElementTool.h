@@ -82,6 +82,9 @@ public:
     explicit CCastElementTool(int templateId);
     ~CCastElementTool() override;
 
+    // Clicks on OK (1) and Cancel (2) of the panel; tools that have fields
+    // handle those first and pass the rest on.
+    void OnCommand(int id, int notifyCode) override;
     // The I key (either case) toggles the help lines, in the views and in
     // the panel; there the key goes no further (true). Other keys take the
     // usual way (Escape cancels).

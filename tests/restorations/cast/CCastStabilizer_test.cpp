@@ -100,6 +100,14 @@ struct StabilizerDocument {
         return Current();
     }
     Tool* Current() { return dynamic_cast<Tool*>(td.views.Current()); }
+    // A new tool with its bar from (-5, 0, 2) to (5, 0, 2) on the plate.
+    Tool* OpenWithBar()
+    {
+        Tool* tool = Open();
+        PickAt(tool, 150, 200);
+        PickAt(tool, 250, 200);
+        return tool;
+    }
     // A Shift + click where the view's pick would land.
     void PickAt(Tool* tool, int x, int y)
     {
@@ -177,9 +185,7 @@ TEST(CCastStabilizer, TwoPicksTenMillimetresApartGiveATwelveMillimetreBarAndAThi
 TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     EXPECT_FALSE(tool->OnMouseWheel(0, 120, 0, 0)) << "without Shift the view zooms";
     EXPECT_EQ(sd.Field(tool), "2.50");
     struct Case {
@@ -201,9 +207,7 @@ TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithThreeDecimals)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     const uint64_t bar = MeshFingerprint::Of(*sd.Element());
     for (const char* text : {"12", "0.9", "abc", "nan", "", "10.5"}) {
         sd.Type(tool, text);
@@ -222,9 +226,7 @@ TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithTh
 TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHeld)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     orvena::test::RecordingView& view = sd.td.views.Main();
     view.SetNavigationMode(CORVAView::NavRotateFree);
     tool->OnMouseMove(120, 120, 0);
@@ -374,9 +376,7 @@ TEST(CCastStabilizer, CancelAfterTheSecondPickLeavesTheDocumentAsItWas)
 {
     StabilizerDocument sd(Plate());
     const Snapshot before = Snap(sd.td);
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     ASSERT_NE(sd.Element(), nullptr);
     tool->OnCancel();
     EXPECT_EQ(sd.Current(), nullptr);

@@ -68,9 +68,10 @@ public:
     // The import of one parameter file, for both variants.
     void ImportParameterFile(const std::string& path, bool interactive);
 
+    // The result in the shape's place under the result name.
+    void ReplaceShape(CObjTriMesh& shape, CObjTriMesh* result, const char* resultName);
+
 private:
     // Both partial variants: the area dialog with these angles, the finder, the reduction.
     void ReducePartly(CObjTriMesh* shape, CObjTriMesh* coping, bool molar);
-    // The result in the shape's place under the result name.
-    void ReplaceShape(CObjTriMesh& shape, CObjTriMesh* result, const char* resultName);
 };

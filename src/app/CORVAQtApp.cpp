@@ -88,6 +88,7 @@
 #include "dialogs/CScanSimPanels.h"
 #include "dialogs/CSmoothingForms.h"
 #include "dialogs/CToolPanel.h"
+#include "dialogs/CTovak_AngleToolPanel.h"
 #include "dialogs/CTovak_CopingForms.h"
 #include "dialogs/CTriangulationMSTForm.h"
 #include "dialogs/CWU_OptionsForm.h"
@@ -611,6 +612,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterFindAreaCommands();
     // The crown shape toolkit: "Mesh Shape" (33358).
     restorations::RegisterCrownShapeCommands();
+    // The transition-curve angle tool of the parameter import (424).
+    dialogs::RegisterTovakAnglePanel();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

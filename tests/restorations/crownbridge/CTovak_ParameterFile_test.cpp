@@ -16,15 +16,13 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/crownbridge/CTovak_AngleDlg.h"
 #include "restorations/crownbridge/CTovak_Main.h"
-#include "restorations/crownbridge/CTovak_Tools.h"
-#include "support/CrownShapes.h"
+#include "support/CrownParameterJobs.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvena::test::CrownShape;
 
 // ---- the reader ---------------------------------------------------------------------
 
@@ -173,53 +171,12 @@ protected:
     void SetUp() override
     {
         tools.CaptureLog();
-        m_folder = fs::temp_directory_path() / ("cparam_import_" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-        WriteShape("crown.asc", false, {});
-        CrownShape inner;
-        inner.a -= 1.0f;
-        inner.b -= 1.0f;
-        inner.capHeight -= 1.0f;
-        WriteShape("coping.asc", false, inner);
-        WriteShape("pontic.asc", true, {});
+        ASSERT_TRUE(m_job.Ok());
     }
-    void TearDown() override
-    {
-        fs::remove_all(m_folder);
-        EXPECT_TRUE(tools.services.ui.Done());
-    }
+    void TearDown() override { EXPECT_TRUE(tools.services.ui.Done()); }
 
-    void WriteShape(const std::string& name, bool pontic, const CrownShape& crown)
-    {
-        CObjPtCloud cloud;
-        if (pontic)
-            orvena::test::MakePonticShape(cloud, 36, 20, crown);
-        else
-            orvena::test::MakeStumpShape(cloud, 36, 20, crown);
-        CTovak_Tools shapes;
-        ASSERT_EQ(shapes.WriteAscShape((m_folder / name).string(), cloud), 0);
-    }
-
-    // The job file with the axes of a crown seen from -y (buccal), x mesial,
-    // z occlusal, and the given further lines.
-    fs::path WriteJob(const std::string& lines, bool axes = true)
-    {
-        const fs::path path = m_folder / "job.log";
-        std::ofstream out(path);
-        out << "; reduction job\n[Params]\n";
-        if (axes)
-            out << "BuccalAxis0=0\nBuccalAxis1=-1\nBuccalAxis2=0\nMesialAxis0=1\nMesialAxis1=0\nMesialAxis2=0\n"
-                   "OcclusalAxis0=0\nOcclusalAxis1=0\nOcclusalAxis2=1\n";
-        out << lines;
-        return path;
-    }
-
-    static std::string FullValues()
-    {
-        return "MesialBlendingThickness=0.3\nDistalBlendingThickness=0.2\nOcclusalBlendingThickness=0.5\n"
-               "VestibularBlendingThickness=0.1\nOralBlendingThickness=0.0\nApicalBlendingThickness=0.4\n";
-    }
+    fs::path WriteJob(const std::string& lines, bool axes = true) { return m_job.WriteJob(lines, axes); }
+    static std::string FullValues() { return orvena::test::ParameterJobFolder::FullValues(); }
 
     void Import(const fs::path& job, bool interactive)
     {
@@ -291,9 +248,10 @@ protected:
         return inside;
     }
 
+    orvena::test::ParameterJobFolder m_job{"cparam_import"};
+    const fs::path& m_folder = m_job.Folder();
     orvena::test::ToolDocument tools;
     CORVADoc& doc = tools.doc;
-    fs::path m_folder;
 };
 
 // The full job: both shapes imported, the coping hidden in blue, the
@@ -354,9 +312,7 @@ TEST_F(ParameterImportTest, PartialReductionOfAPontic)
 // A partial molar job on the stump: the coping stays outside the offset coping.
 TEST_F(ParameterImportTest, PartialReductionOfAMolar)
 {
-    const fs::path job = WriteJob(
-        "Input=crown.asc\nOffset=coping.asc\nToothType=2\n"
-        "VestibularBlendingThickness=0.3\nHorAngle=30\nVerAngle=70\n");
+    const fs::path job = WriteJob(orvena::test::ParameterJobFolder::PartialJob(2, "30", "70"));
     Import(job, false);
     EXPECT_NE(tools.LogText().find("PARTIAL REDUCTION MOLAR!\n"), std::string::npos);
     CObjTriMesh* result = ExpectReducedCoping();
@@ -427,9 +383,7 @@ TEST_F(ParameterImportTest, MissingKeysAndBadAnglesEndTheImport)
 // The bounds themselves are angles the finder is given.
 TEST_F(ParameterImportTest, BoundaryAnglesAreAccepted)
 {
-    Import(WriteJob("Input=crown.asc\nOffset=coping.asc\nToothType=0\nVestibularBlendingThickness=0.3\n"
-                    "HorAngle=90\nVerAngle=180\n"),
-           false);
+    Import(WriteJob(orvena::test::ParameterJobFolder::PartialJob(0, "90", "180")), false);
     EXPECT_NE(tools.LogText().find("horicontal angel = 90.000\nvertical angel = 180.000\n"), std::string::npos);
     ExpectReducedCoping();
 }
@@ -438,9 +392,7 @@ TEST_F(ParameterImportTest, BoundaryAnglesAreAccepted)
 // whole degrees; its OK builds the coping into the shape's place.
 TEST_F(ParameterImportTest, InteractivePartialOpensTheAngleTool)
 {
-    const fs::path job = WriteJob(
-        "Input=crown.asc\nOffset=coping.asc\nToothType=0\n"
-        "VestibularBlendingThickness=0.3\nHorAngle=30.7\nVerAngle=99.5\n");
+    const fs::path job = WriteJob(orvena::test::ParameterJobFolder::PartialJob(0, "30.7", "99.5"));
     Import(job, true);
     auto* tool = dynamic_cast<CTovak_AngleDlg*>(tools.views.Current());
     ASSERT_NE(tool, nullptr);

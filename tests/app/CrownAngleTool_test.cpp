@@ -40,15 +40,6 @@ W* Find(QWidget* panel, int id)
     return panel->findChild<W*>(orvena::ui::ControlName(id));
 }
 
-std::vector<CORVAObject*> WithStatus(CORVADoc& doc, const std::string& status)
-{
-    std::vector<CORVAObject*> found;
-    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-        if (o->GetStatus() == status)
-            found.push_back(o);
-    return found;
-}
-
 void LeaveField(QLineEdit* field, const char* text)
 {
     field->setText(QString::fromUtf8(text));
@@ -158,7 +149,7 @@ TEST_F(CrownAngleToolApp, FieldsAndSlidersFollowTheCurveAndOkBuildsTheCoping)
     orvena::test::Settle(50);
     EXPECT_EQ(static_cast<CORVAView*>(frame->GetMainView())->GetInteractionElement(), nullptr);
     EXPECT_EQ(static_cast<CORVAView*>(frame->GetMainView())->GetHiddenObject(), -1);
-    const std::vector<CORVAObject*> results = WithStatus(*doc, "Reduced Coping");
+    const std::vector<CORVAObject*> results = orvena::test::ObjectsWithStatus(*doc, "Reduced Coping");
     ASSERT_EQ(results.size(), 1u);
     auto* result = dynamic_cast<CObjTriMesh*>(results[0]);
     ASSERT_NE(result, nullptr);
@@ -166,8 +157,12 @@ TEST_F(CrownAngleToolApp, FieldsAndSlidersFollowTheCurveAndOkBuildsTheCoping)
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
     EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.edgeManifold && check.oriented) << check.Describe();
     // The coping and the border stay; the shape is replaced.
-    EXPECT_EQ(WithStatus(*doc, "Imported").size(), 1u);
-    EXPECT_EQ(WithStatus(*doc, "Shape Border").size(), 1u);
+    const std::vector<CORVAObject*> copings = orvena::test::ObjectsWithStatus(*doc, "Imported");
+    ASSERT_EQ(copings.size(), 1u);
+    auto* coping = dynamic_cast<CObjTriMesh*>(copings[0]);
+    ASSERT_NE(coping, nullptr);
+    EXPECT_EQ(orvena::test::CountInsideCoping(*result, *coping), 0);
+    EXPECT_EQ(orvena::test::ObjectsWithStatus(*doc, "Shape Border").size(), 1u);
     EXPECT_EQ(doc->m_Undo.GetStepLabel(), "Reduced Coping");
 }
 
@@ -180,8 +175,8 @@ TEST_F(CrownAngleToolApp, CancelClosesWithoutAResult)
     Find<QAbstractButton>(panel, orvena::ui::IDCANCEL)->click();
     orvena::test::Settle(50);
     EXPECT_EQ(static_cast<CORVAView*>(frame->GetMainView())->GetInteractionElement(), nullptr);
-    EXPECT_TRUE(WithStatus(*doc, "Reduced Coping").empty());
-    EXPECT_EQ(WithStatus(*doc, "Imported").size(), 2u);
+    EXPECT_TRUE(orvena::test::ObjectsWithStatus(*doc, "Reduced Coping").empty());
+    EXPECT_EQ(orvena::test::ObjectsWithStatus(*doc, "Imported").size(), 2u);
 }
 
 }   // namespace

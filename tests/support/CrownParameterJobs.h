@@ -3,7 +3,8 @@
 // crown "crown.asc" (36 x 20), its offset coping "coping.asc" (1 mm narrower
 // and lower) and a pontic "pontic.asc", and the parameter file "job.log"
 // written into it. The crown is seen along -y (buccal), x mesial, z
-// occlusal. The folder goes with the object.
+// occlusal. The folder goes with the object. Beside it the checks of what a
+// reduction left in the document.
 
 #include <unistd.h>
 
@@ -11,7 +12,12 @@
 #include <fstream>
 #include <string>
 
+#include <vector>
+
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "support/CrownShapes.h"
 
@@ -86,5 +92,31 @@ private:
     std::filesystem::path m_folder;
     bool m_ok = false;
 };
+
+// The document's objects with this status text, in list order.
+inline std::vector<CORVAObject*> ObjectsWithStatus(const CORVADoc& doc, const std::string& status)
+{
+    std::vector<CORVAObject*> found;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->GetStatus() == status)
+            found.push_back(o);
+    return found;
+}
+
+// Vertices of the mesh more than 0.05 mm inside the coping.
+inline int CountInsideCoping(const CObjTriMesh& mesh, CObjTriMesh& coping)
+{
+    coping.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = coping.GetMeshGrid(0.7f * coping.GetAverageEdgeLength());
+    int inside = 0;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        float s, t, d;
+        int location;
+        if (grid->FindNearestTriangle(q, 1.0f, s, t, d, location, true) && d < -0.05f)
+            ++inside;
+    }
+    return inside;
+}
 
 }   // namespace orvena::test

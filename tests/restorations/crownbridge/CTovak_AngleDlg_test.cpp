@@ -13,6 +13,7 @@
 #include "platform/DialogModel.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
+#include "support/CrownParameterJobs.h"
 #include "support/CrownShapes.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
@@ -56,11 +57,7 @@ protected:
 
     std::vector<CORVAObject*> WithStatus(const std::string& status) const
     {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
+        return orvena::test::ObjectsWithStatus(doc, status);
     }
 
     orvena::test::ToolDocument tools;

@@ -13,7 +13,6 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/crownbridge/CTovak_AngleDlg.h"
 #include "restorations/crownbridge/CTovak_Main.h"
 #include "support/CrownParameterJobs.h"
@@ -191,11 +190,7 @@ protected:
 
     std::vector<CORVAObject*> WithStatus(const std::string& status) const
     {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
+        return orvena::test::ObjectsWithStatus(doc, status);
     }
 
     int ObjectCount() const { return static_cast<int>(doc.GetObjects().GetCount()); }
@@ -232,22 +227,6 @@ protected:
         return result;
     }
 
-    // Vertices of the mesh more than 0.05 mm inside the coping.
-    static int CountInsideCoping(const CObjTriMesh& mesh, CObjTriMesh& coping)
-    {
-        coping.EnsureMeshEdges();
-        const CORVAMeshGrid* grid = coping.GetMeshGrid(0.7f * coping.GetAverageEdgeLength());
-        int inside = 0;
-        for (const CORVAPt& p : mesh.m_vPoints) {
-            const float q[3] = {p.x, p.y, p.z};
-            float s, t, d;
-            int location;
-            if (grid->FindNearestTriangle(q, 1.0f, s, t, d, location, true) && d < -0.05f)
-                ++inside;
-        }
-        return inside;
-    }
-
     orvena::test::ParameterJobFolder m_job{"cparam_import"};
     const fs::path& m_folder = m_job.Folder();
     orvena::test::ToolDocument tools;
@@ -273,7 +252,7 @@ TEST_F(ParameterImportTest, FullReductionFromAFolder)
     EXPECT_EQ(coping->GetColor(), 0x0000FFu);
     EXPECT_EQ(coping->GetVisible(), 0);
     EXPECT_EQ(coping->GetMosaicIndex(), coping->GetId());
-    EXPECT_EQ(CountInsideCoping(*result, *coping), 0);
+    EXPECT_EQ(orvena::test::CountInsideCoping(*result, *coping), 0);
     const std::vector<CORVAObject*> borders = WithStatus("Shape Border");
     ASSERT_EQ(borders.size(), 1u);
     EXPECT_EQ(borders[0]->GetName(), "crown");
@@ -318,7 +297,7 @@ TEST_F(ParameterImportTest, PartialReductionOfAMolar)
     CObjTriMesh* result = ExpectReducedCoping();
     ASSERT_NE(result, nullptr);
     ASSERT_NE(Coping(), nullptr);
-    EXPECT_EQ(CountInsideCoping(*result, *Coping()), 0);
+    EXPECT_EQ(orvena::test::CountInsideCoping(*result, *Coping()), 0);
 }
 
 // Files that end the import before anything is added.
@@ -405,7 +384,7 @@ TEST_F(ParameterImportTest, InteractivePartialOpensTheAngleTool)
     EXPECT_EQ(tools.views.Current(), nullptr);
     CObjTriMesh* result = ExpectReducedCoping();
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(CountInsideCoping(*result, *Coping()), 0);
+    EXPECT_EQ(orvena::test::CountInsideCoping(*result, *Coping()), 0);
 }
 
 // The interactive full job smooths the result onto the shape.
@@ -414,7 +393,7 @@ TEST_F(ParameterImportTest, InteractiveFullReduction)
     Import(WriteJob("Input=crown.asc\nOffset=coping.asc\nFullBlendingReduction= true\n" + FullValues()), true);
     CObjTriMesh* result = ExpectReducedCoping();
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(CountInsideCoping(*result, *Coping()), 0);
+    EXPECT_EQ(orvena::test::CountInsideCoping(*result, *Coping()), 0);
 }
 
 }   // namespace

@@ -20,24 +20,29 @@ int CTovak_ParameterFile::Read(const std::filesystem::path& path, char separator
     std::ifstream file(path);
     if (!file)
         return -1;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return -1;
-    return ReadText(text.str(), separator);
+    return ReadLines(file, separator);
 }
 
 int CTovak_ParameterFile::ReadText(const std::string& text, char separator)
 {
     m_Sections.clear();
-    Section* current = nullptr;
     std::istringstream lines(text);
+    return ReadLines(lines, separator);
+}
+
+int CTovak_ParameterFile::ReadLines(std::istream& lines, char separator)
+{
+    Section* current = nullptr;
     std::string line;
     while (std::getline(lines, line)) {
         if (ParseLine(std::move(line), separator, current) != 0) {
             m_Sections.clear();
             return -1;
         }
+    }
+    if (lines.bad()) {
+        m_Sections.clear();
+        return -1;
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 // Created on the stack for one import; user-interface thread only.
 
 #include <filesystem>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -60,6 +61,8 @@ public:
     static std::filesystem::path ResolveRelative(const std::filesystem::path& folder, const std::string& value);
 
 private:
+    // Line by line, so that a large file never lies in memory whole.
+    int ReadLines(std::istream& lines, char separator);
     int ParseLine(std::string line, char separator, Section*& current);
 
     std::map<std::string, Section> m_Sections;

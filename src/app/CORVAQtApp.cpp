@@ -132,7 +132,9 @@
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/GlueCaseImport.h"
+#include "restorations/crownbridge/GlueCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
+#include "restorations/crownbridge/ShapingCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -612,6 +614,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterFindAreaCommands();
     // The crown shape toolkit: "Mesh Shape" (33358).
     restorations::RegisterCrownShapeCommands();
+    // The crown module's "Build Shape" on meshes and their border clouds (33361).
+    restorations::RegisterShapingCommands();
+    // The glue tool's commands on single bridge elements (33468 to 33535).
+    restorations::RegisterGlueCommands();
     // The transition-curve angle tool of the parameter import (424).
     dialogs::RegisterTovakAnglePanel();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

@@ -11,15 +11,18 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 
 class CObjPtCloud;
 class CObjTriMesh;
+class CORVAObject;
 
 class CTovak_GlueTool : public CORVABase {
 public:
@@ -31,6 +34,62 @@ public:
     // Largest ring or meridian count of a case file element (the raster word
     // packs each into 16 bits).
     static constexpr int MaxCaseGridCount = 65535;
+
+    // BEGIN commands section
+    // ---- document commands on single bridge elements (CTovak_GlueCommands*.cpp) ----
+    // Each takes the selections as the dispatcher hands them over and uses
+    // the first mesh of each (all meshes of the first for CheckSelfIntersections,
+    // CheckMutualIntersections and CloseConnector). A command with a dialog
+    // changes nothing on Cancel; otherwise it runs as one undo step, adds its
+    // result in place of the first input and, unless "Keep old data" is
+    // ticked, takes its inputs out of the document into that step.
+
+    // Cement layer and coping glued into one crown ("Glued").
+    void GlueCrown(const std::vector<CORVAObject*>& cement, const std::vector<CORVAObject*>& coping);
+    // The connector glued to the element (or the bridge so far), with no
+    // neighbours ("Connected").
+    void ConnectElements(const std::vector<CORVAObject*>& element, const std::vector<CORVAObject*>& connector);
+    // Per mesh a message with its self-intersection count and, when there
+    // are any, a cloud "SI points" of the crossings.
+    void CheckSelfIntersections(const std::vector<CORVAObject*>& meshes);
+    // Per pair i < j of at least two meshes a cloud "SI points" of the
+    // crossings, when there are any; no message.
+    void CheckMutualIntersections(const std::vector<CORVAObject*>& meshes);
+    // A claw ring at both connector ends against the element ("Clawed").
+    void AddClawRing(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& element);
+    // One closed polyline cloud "Cloud <i>" per intersection curve of the two
+    // meshes ("Intersected"); the inputs stay.
+    void IntersectionCurves(const std::vector<CORVAObject*>& mesh1, const std::vector<CORVAObject*>& mesh2);
+    // Corrupt connector meridians interpolated ("Cleaned").
+    void RemoveSelfIntersections(const std::vector<CORVAObject*>& connector);
+    // Every selected connector closed at both ends ("Closed"); failures pass.
+    void CloseConnector(const std::vector<CORVAObject*>& connectors);
+    // Both connector ends re-meshed ("Cleaned").
+    void RecalcConnector(const std::vector<CORVAObject*>& connector);
+    // The bridge united with the crown ("Added"); an empty union retitles the
+    // main window instead.
+    void AddCrown(const std::vector<CORVAObject*>& bridge, const std::vector<CORVAObject*>& crown);
+    // A cylinder connector of 7 mm² between pre and post element ("Cylinder").
+    void BuildCylinderConnector(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                                const std::vector<CORVAObject*>& post);
+    // A connector spanned between the entry curves ("Connected").
+    void ConnectEntryCurves(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                            const std::vector<CORVAObject*>& post);
+    // The connector's self-intersections refilled over the asked area
+    // ("Cleaned").
+    void RefillConnector(const std::vector<CORVAObject*>& connector);
+    // The connector remeshed into pre and post element ("Locally Extruded").
+    void LocalExtrusion(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                        const std::vector<CORVAObject*>& post);
+    // As LocalExtrusion on the union of pre and post element.
+    void LocalExtrusionConnected(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                                 const std::vector<CORVAObject*>& post);
+
+    // mesh becomes its union with other; curves gets the union's
+    // intersection curves and, when there is one, mesh keeps only its largest
+    // edge-connected part. Always 0.
+    int UniteElements(CObjTriMesh& mesh, CObjTriMesh& other, std::vector<CObjPtCloud>& curves);
+    // END commands section
 
     // ---- case files and element order (CTovak_GlueCase.cpp) ---------------------------------
 
@@ -84,6 +143,74 @@ public:
     // a crossing. 0 when none. Searches only where the two meshes' boxes
     // overlap; builds A's adjacency and leaves B as it is.
     int32_t FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B, CObjPtCloud* cloud);
+
+    // BEGIN pipeline section
+    // ---- bridge glue pipeline (CTovak_GluePipeline.cpp) ----------------------------------------
+
+    // What one GlueBridge run did, for callers that report or time it. The
+    // connector lists run in list order: status "ignored", "connected",
+    // "separated" or empty when the run ended before the connector; level 0-5
+    // or -1. Seconds per stage of the run.
+    struct GlueBridgeReport {
+        std::vector<std::string> connectorStatus;
+        std::vector<int> connectorLevels;
+        double secondsNeighbourTest = 0.0;
+        double secondsCrowns = 0.0;
+        double secondsUnions = 0.0;
+        double secondsConnectors = 0.0;
+        double secondsRepair = 0.0;
+    };
+
+    // Joins the ordered element list (SortBridgeElements) into one surface:
+    // neighbour test, crowns closed, units united, connectors glued through
+    // the correction levels or dropped where the units overlap over more than
+    // minArea (mm²), the result repaired. selfIntersects is 1 when the final
+    // surface still intersects itself. 0, or -1 with result undefined: also
+    // for a cement not followed by its coping, a coping without its cement
+    // and a union that fails, each with its log line.
+    int GlueBridge(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds, float minArea, CObjTriMesh& result,
+                   uint8_t& selfIntersects, GlueBridgeReport* report = nullptr);
+    // The inverted cement stitched to the coping without its last ring band.
+    // Both must be stump meshes. Uses the coping's triangle tags as marks
+    // (they are left changed). 0, or -1 with result undefined.
+    int GlueCementToCoping(CObjTriMesh& cement, CObjTriMesh& coping, CObjTriMesh& result);
+    // Progress total of a run over these kinds: 7 per connector, 1 per
+    // cement, 2.
+    static int GetGlueProgressTotal(const std::vector<int>& kinds);
+    // Adds step to counter and shows counter * 1000 / total (per mille,
+    // single precision) on the progress bar.
+    void AdvanceGlueProgress(int& counter, int step, int total);
+    // counter * 1000 / total in single precision, at most 1000 (0 for no
+    // total).
+    static int GluePermille(int counter, int total);
+    // While it lives, the progress that the routines of a step report stays
+    // inside the step's span of the bar, counter to counter + steps.
+    class GlueStepSpan {
+    public:
+        GlueStepSpan(CORVAApp* app, int counter, int total, int steps = 1);
+        GlueStepSpan(const GlueStepSpan&) = delete;
+        GlueStepSpan& operator=(const GlueStepSpan&) = delete;
+
+    private:
+        std::optional<CORVAApp::ProgressStage> m_stage;
+    };
+
+    // ---- connector correction levels (CTovak_GlueLevels.cpp) ----------------------------------
+
+    // Glue ladders for units that do not touch (Separated) or touch
+    // (Connected): levels 0-5 tried in order on the connector as given, the
+    // first success replaces target. progress advances by exactly 6; level
+    // gets 0-5, or -1 when every level failed (target unchanged, -1).
+    int GlueConnectorSeparated(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh& elementA,
+                               CObjTriMesh& elementB, float cylinderArea, int& progress, int total, int& level);
+    int GlueConnectorConnected(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh& elementA,
+                               CObjTriMesh& elementB, float cylinderArea, int& progress, int total, int& level);
+    // One attempt: the claw ring against target while clawRing is 1, then
+    // GlueConnector; on success the glued mesh replaces target. The log
+    // lines carry "Level <level>: ". 0 or -1.
+    int GlueConnectorAtLevel(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh* elementA, CObjTriMesh* elementB,
+                             uint8_t clawRing, int level);
+    // END pipeline section
 
     // ---- claw ring and closing (CTovak_GlueClaw.cpp) ------------------------------------------
 

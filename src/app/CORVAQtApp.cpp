@@ -132,6 +132,7 @@
 #include "restorations/crownbridge/FindAreaCommands.h"
 #include "restorations/crownbridge/GlueCaseImport.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
+#include "restorations/crownbridge/UncoverCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -609,6 +610,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterNoiseFilterCommands();
     // The reduction-area finders of crown shapes (33385, 33386).
     restorations::RegisterFindAreaCommands();
+    // The glue tool's "Repair Intersections" (33527) and "Uncover PL" (33605, 33607).
+    restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

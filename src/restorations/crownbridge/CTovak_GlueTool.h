@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
@@ -85,6 +87,71 @@ public:
     // a crossing. 0 when none. Searches only where the two meshes' boxes
     // overlap; builds A's adjacency and leaves B as it is.
     int32_t FindMutualIntersections(CObjTriMesh& A, CObjTriMesh& B, CObjPtCloud* cloud);
+
+    // BEGIN pipeline section
+    // ---- bridge glue pipeline (CTovak_GluePipeline.cpp) ----------------------------------------
+
+    // What one GlueBridge run did, for callers that report or time it. The
+    // connector lists run in list order: status "ignored", "connected",
+    // "separated" or empty when the run ended before the connector; level 0-5
+    // or -1. Seconds per stage of the run.
+    struct GlueBridgeReport {
+        std::vector<std::string> connectorStatus;
+        std::vector<int> connectorLevels;
+        double secondsNeighbourTest = 0.0;
+        double secondsCrowns = 0.0;
+        double secondsUnions = 0.0;
+        double secondsConnectors = 0.0;
+        double secondsRepair = 0.0;
+    };
+
+    // Joins the ordered element list (SortBridgeElements) into one surface:
+    // neighbour test, crowns closed, units united, connectors glued through
+    // the correction levels or dropped where the units overlap over more than
+    // minArea (mm²), the result repaired. selfIntersects is 1 when the final
+    // surface still intersects itself. 0, or -1 with result undefined.
+    int GlueBridge(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds, float minArea, CObjTriMesh& result,
+                   uint8_t& selfIntersects, GlueBridgeReport* report = nullptr);
+    // The inverted cement stitched to the coping without its last ring band.
+    // Both must be stump meshes. Uses the coping's triangle tags as marks
+    // (they are left changed). 0, or -1 with result undefined.
+    int GlueCementToCoping(CObjTriMesh& cement, CObjTriMesh& coping, CObjTriMesh& result);
+    // Progress total of a run over these kinds: 7 per connector, 1 per
+    // cement, 2.
+    static int GetGlueProgressTotal(const std::vector<int>& kinds);
+    // Adds step to counter and shows counter * 1000 / total (per mille,
+    // single precision) on the progress bar.
+    void AdvanceGlueProgress(int& counter, int step, int total);
+    // counter * 1000 / total in single precision (0 for no total).
+    static int GluePermille(int counter, int total);
+    // While it lives, the progress that the routines of one step report
+    // stays inside the step's span of the bar, counter to counter + 1.
+    class GlueStepSpan {
+    public:
+        GlueStepSpan(CORVAApp* app, int counter, int total);
+        GlueStepSpan(const GlueStepSpan&) = delete;
+        GlueStepSpan& operator=(const GlueStepSpan&) = delete;
+
+    private:
+        std::optional<CORVAApp::ProgressStage> m_stage;
+    };
+
+    // ---- connector correction levels (CTovak_GlueLevels.cpp) ----------------------------------
+
+    // Glue ladders for units that do not touch (Separated) or touch
+    // (Connected): levels 0-5 tried in order on the connector as given, the
+    // first success replaces target. progress advances by exactly 6; level
+    // gets 0-5, or -1 when every level failed (target unchanged, -1).
+    int GlueConnectorSeparated(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh& elementA,
+                               CObjTriMesh& elementB, float cylinderArea, int& progress, int total, int& level);
+    int GlueConnectorConnected(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh& elementA,
+                               CObjTriMesh& elementB, float cylinderArea, int& progress, int total, int& level);
+    // One attempt: the claw ring against target while clawRing is 1, then
+    // GlueConnector; on success the glued mesh replaces target. The log
+    // lines carry "Level <level>: ". 0 or -1.
+    int GlueConnectorAtLevel(CObjTriMesh& target, CObjTriMesh& connector, CObjTriMesh* elementA, CObjTriMesh* elementB,
+                             uint8_t clawRing, int level);
+    // END pipeline section
 
     // ---- claw ring and closing (CTovak_GlueClaw.cpp) ------------------------------------------
 

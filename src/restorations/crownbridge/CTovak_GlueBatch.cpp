@@ -404,18 +404,27 @@ std::string TestCaseResultPath(const std::string& folder, const std::string& fil
 
 }   // namespace
 
-void CTovak_GlueTool::ProcessTestCase(const std::string& folder, const std::string& fileName)
+namespace {
+
+// Empties the document and loads the test-case workspace: true with its
+// parts when it is one.
+bool LoadTestCase(CORVADoc& doc, const std::string& folder, const std::string& fileName, CObjTriMesh*& connector,
+                  CObjTriMesh*& unit1, CObjTriMesh*& unit2)
 {
-    if (!m_pDoc)
-        return;
-    CORVADoc& doc = *m_pDoc;
     ClearDocument(doc);
     CORVAImportData import;
     import.m_pDoc = &doc;
     if (import.LoadWorkspace((std::filesystem::path(folder) / fileName).string(), true) != 0)
-        return;
+        return false;
+    return FindTestCaseParts(doc, connector, unit1, unit2);
+}
+
+}   // namespace
+
+void CTovak_GlueTool::ProcessTestCase(const std::string& folder, const std::string& fileName)
+{
     CObjTriMesh *connector = nullptr, *unit1 = nullptr, *unit2 = nullptr;
-    if (!FindTestCaseParts(doc, connector, unit1, unit2))
+    if (!m_pDoc || !LoadTestCase(*m_pDoc, folder, fileName, connector, unit1, unit2))
         return;
     CObjTriMesh united;
     united = *unit1;
@@ -428,16 +437,8 @@ void CTovak_GlueTool::ProcessTestCase(const std::string& folder, const std::stri
 
 void CTovak_GlueTool::ProcessTestCaseRemeshing(const std::string& folder, const std::string& fileName)
 {
-    if (!m_pDoc)
-        return;
-    CORVADoc& doc = *m_pDoc;
-    ClearDocument(doc);
-    CORVAImportData import;
-    import.m_pDoc = &doc;
-    if (import.LoadWorkspace((std::filesystem::path(folder) / fileName).string(), true) != 0)
-        return;
     CObjTriMesh *connector = nullptr, *unit1 = nullptr, *unit2 = nullptr;
-    if (!FindTestCaseParts(doc, connector, unit1, unit2))
+    if (!m_pDoc || !LoadTestCase(*m_pDoc, folder, fileName, connector, unit1, unit2))
         return;
     CObjTriMesh result;
     LocalRemeshing(*connector, *unit1, *unit2, result);

@@ -291,6 +291,12 @@ TEST_F(GlueBatchTest, TestCasesFromAResultLogAndTheirProcessing)
         CORVAExportData exporter;
         ASSERT_EQ(exporter.SaveWorkspace(folder.File("7_other.ovw")), 0);
     }
+    // The remeshing variant on one test case.
+    tool.ProcessTestCaseRemeshing(folder.Path().string(), "8_five_1.ovw");
+    ASSERT_TRUE(fs::exists(folder.File("8_five_1_result.ois")));
+    EXPECT_EQ(Objects().size(), 3u);
+    fs::remove(folder.File("8_five_1_result.ois"));
+
     tool.ProcessTestCases(folder.Path().string());
     EXPECT_TRUE(fs::exists(folder.File("8_five_1_result.ois")));
     EXPECT_TRUE(fs::exists(folder.File("9_five_3_result.ois")));

@@ -186,7 +186,7 @@ void CTovak_GlueTool::GlueCaseFiles()
     doc.UpdateAllViews(0);
 }
 
-int CTovak_GlueTool::GlueCaseFile(const std::string& path, bool singleFile)
+int CTovak_GlueTool::GlueCaseFile(const std::string& path, bool singleFile, GlueBridgeReport* report)
 {
     if (!m_pDoc)
         return -1;
@@ -206,7 +206,7 @@ int CTovak_GlueTool::GlueCaseFile(const std::string& path, bool singleFile)
     int status = -1;
     {
         orvena::platform::WaitCursor wait;
-        status = GlueBridge(elements, kinds, MinConnectorArea, *result, selfIntersects);
+        status = GlueBridge(elements, kinds, MinConnectorArea, *result, selfIntersects, report);
     }
     if (status != 0) {
         result.reset();

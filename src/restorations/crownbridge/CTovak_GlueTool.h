@@ -284,8 +284,9 @@ public:
     // The multi-select "Import files" dialog; the chosen full paths sorted
     // bytewise. Their number, or -1 when the dialog is cancelled.
     int SelectCaseFiles(std::vector<std::string>& paths);
-    // Loads, orders and glues one case file; the result of GlueBridge.
-    int GlueCaseFile(const std::string& path, bool singleFile);
+    // Loads, orders and glues one case file; the result of GlueBridge,
+    // whose report (optional) tells the connectors' levels.
+    int GlueCaseFile(const std::string& path, bool singleFile, GlueBridgeReport* report = nullptr);
     // Logs the number of self-intersection points of every chosen mesh file.
     void CountSelfIntersectionsOfFiles();
     // Writes one test-case workspace per connector whose code in the result

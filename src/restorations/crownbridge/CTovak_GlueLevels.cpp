@@ -66,11 +66,12 @@ struct LadderRun {
     int& level;
     bool connected;
 
-    // A correction or attempt, its own progress kept inside the current step.
+    // A correction or attempt, its own progress kept inside the current step
+    // (level 5 has no step of its own: the counter is through).
     template <class Step>
-    int InStep(Step step)
+    int InStep(Step step, int steps = 1)
     {
-        const CTovak_GlueTool::GlueStepSpan span(app, progress, total);
+        const CTovak_GlueTool::GlueStepSpan span(app, progress, total, steps);
         return step();
     }
 
@@ -110,14 +111,15 @@ struct LadderRun {
             return Reached(4, 1);
         tool.AdvanceGlueProgress(progress, 1, total);
 
-        if (InStep([&] {
-                return tool.BuildCylinderConnectorMesh(connector, elementA, elementB, cylinderArea, scratch);
-            }) < 0) {
+        auto cylinder = [&] {
+            return tool.BuildCylinderConnectorMesh(connector, elementA, elementB, cylinderArea, scratch);
+        };
+        if (InStep(cylinder, 0) < 0) {
             LogFailedCorrection(monitor, 5);
             level = -1;
             return -1;
         }
-        if (InStep([&] { return tool.GlueConnectorAtLevel(target, scratch, a, b, 0, 5); }) == 0) {
+        if (InStep([&] { return tool.GlueConnectorAtLevel(target, scratch, a, b, 0, 5); }, 0) == 0) {
             level = 5;
             return 0;
         }

@@ -5,6 +5,7 @@
 // between the last two through the correction levels, unless the units
 // already overlap over more than the minimum connector area.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -76,13 +77,17 @@ int CTovak_GlueTool::GetGlueProgressTotal(const std::vector<int>& kinds)
 
 int CTovak_GlueTool::GluePermille(int counter, int total)
 {
-    return total > 0 ? static_cast<int>(static_cast<float>(counter) * 1000.0f / static_cast<float>(total)) : 0;
+    if (total <= 0)
+        return 0;
+    // Units united without a connector between them take steps the total
+    // does not count; the bar stops at its end.
+    return std::min(1000, static_cast<int>(static_cast<float>(counter) * 1000.0f / static_cast<float>(total)));
 }
 
-CTovak_GlueTool::GlueStepSpan::GlueStepSpan(CORVAApp* app, int counter, int total)
+CTovak_GlueTool::GlueStepSpan::GlueStepSpan(CORVAApp* app, int counter, int total, int steps)
 {
     if (app)
-        m_stage.emplace(app, GluePermille(counter, total), GluePermille(counter + 1, total));
+        m_stage.emplace(app, GluePermille(counter, total), GluePermille(counter + steps, total));
 }
 
 void CTovak_GlueTool::AdvanceGlueProgress(int& counter, int step, int total)

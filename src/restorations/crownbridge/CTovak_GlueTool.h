@@ -122,13 +122,14 @@ public:
     // Adds step to counter and shows counter * 1000 / total (per mille,
     // single precision) on the progress bar.
     void AdvanceGlueProgress(int& counter, int step, int total);
-    // counter * 1000 / total in single precision (0 for no total).
+    // counter * 1000 / total in single precision, at most 1000 (0 for no
+    // total).
     static int GluePermille(int counter, int total);
-    // While it lives, the progress that the routines of one step report
-    // stays inside the step's span of the bar, counter to counter + 1.
+    // While it lives, the progress that the routines of a step report stays
+    // inside the step's span of the bar, counter to counter + steps.
     class GlueStepSpan {
     public:
-        GlueStepSpan(CORVAApp* app, int counter, int total);
+        GlueStepSpan(CORVAApp* app, int counter, int total, int steps = 1);
         GlueStepSpan(const GlueStepSpan&) = delete;
         GlueStepSpan& operator=(const GlueStepSpan&) = delete;
 

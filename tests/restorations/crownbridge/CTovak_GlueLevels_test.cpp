@@ -12,6 +12,7 @@
 #include "restorations/crownbridge/CTovak_GlueTool.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "support/CrownShapes.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
@@ -48,19 +49,11 @@ struct Units {
     }
 };
 
+// Positions and corners alike.
 bool SameMesh(const CObjTriMesh& x, const CObjTriMesh& y)
 {
-    if (x.GetNumPoints() != y.GetNumPoints() || x.GetNumTriangles() != y.GetNumTriangles())
-        return false;
-    for (size_t v = 0; v < x.m_vPoints.size(); ++v)
-        if (x.m_vPoints[v].x != y.m_vPoints[v].x || x.m_vPoints[v].y != y.m_vPoints[v].y ||
-            x.m_vPoints[v].z != y.m_vPoints[v].z)
-            return false;
-    for (size_t t = 0; t < x.m_vTriangles.size(); ++t)
-        for (int k = 0; k < 3; ++k)
-            if (x.m_vTriangles[t].Corner(k) != y.m_vTriangles[t].Corner(k))
-                return false;
-    return true;
+    using orvena::test::MeshFingerprint;
+    return MeshFingerprint::Of(x, 0) == MeshFingerprint::Of(y, 0);
 }
 
 std::vector<std::string> LevelLines(const std::string& text)

@@ -15,6 +15,7 @@
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "restorations/crownbridge/GlueTestSupport.h"
 #include "support/BridgeCases.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/OneProcessor.h"
@@ -161,16 +162,7 @@ TEST_F(GluePipelineTest, ResultIsTheSameOnOneProcessor)
         ASSERT_EQ(Glue(), 0);
     }
     EXPECT_EQ(report.connectorLevels, levels);
-    ASSERT_EQ(result.GetNumPoints(), many.GetNumPoints());
-    ASSERT_EQ(result.GetNumTriangles(), many.GetNumTriangles());
-    for (int v = 0; v < many.GetNumPoints(); ++v) {
-        const CORVAPt &a = many.m_vPoints[static_cast<size_t>(v)], &b = result.m_vPoints[static_cast<size_t>(v)];
-        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << v;
-    }
-    for (int t = 0; t < many.GetNumTriangles(); ++t)
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(result.m_vTriangles[static_cast<size_t>(t)].Corner(k),
-                      many.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+    EXPECT_EQ(orvena::test::MeshFingerprint::Of(result), orvena::test::MeshFingerprint::Of(many));
 }
 
 TEST_F(GluePipelineTest, OneCrownAloneIsClosedWithoutConnectorLines)
@@ -285,6 +277,50 @@ TEST(GlueCementToCoping, StitchesTheCementInPlaceOfTheLastCopingBand)
     // Both must be stump meshes.
     EXPECT_EQ(tool.GlueCementToCoping(connector, coping, crown), -1);
     EXPECT_EQ(tool.GlueCementToCoping(cement, connector, crown), -1);
+}
+
+TEST_F(GluePipelineTest, FailedUnionEndsTheRunInsteadOfDroppingTheUnit)
+{
+    // The second pontic lost its top half: the union with the open unit
+    // fails and must not hand back the first pontic as the bridge.
+    const BridgeSize size;
+    const float d = orvena::test::UnitSpacing(BridgeVariant::Overlapping);
+    CObjTriMesh first, second, connector;
+    orvena::test::MeshElement(orvena::test::MakePontic(0.0f, size), first);
+    orvena::test::MeshElement(orvena::test::MakePontic(d, size), second);
+    const float from[3] = {d - 3.2f, 0.0f, 4.0f}, to[3] = {3.2f, 0.0f, 4.0f};
+    orvena::test::MeshElement(orvena::test::MakeConnectorTube(from, to, 1.3f, size.M, 24), connector);
+    for (CORVAMeshTri& t : second.m_vTriangles)
+        t.tag = second.m_vPoints[static_cast<size_t>(t.i0)].z > 3.0f ? -1 : 0;
+    second.PurgeDeletedTriangles();
+    second.ComputeBoundingBox();
+    second.RebuildMeshEdges();
+    second.UpdateNormals();
+    elements = {&first, &connector, &second};
+    kinds = {TOVAKSHAPETYPE_PONTIC, TOVAKSHAPETYPE_CONNECTOR, TOVAKSHAPETYPE_PONTIC};
+    EXPECT_EQ(Glue(), -1);
+    EXPECT_TRUE(log.Contains("Uniting crown 1 failed!\n")) << log.Text();
+    EXPECT_FALSE(log.Contains("Glueing connector 0: ")) << log.Text();
+    EXPECT_EQ(log.services.status.Progress().back(), 0);
+}
+
+TEST_F(GluePipelineTest, UnitsWithoutAConnectorAreUnitedOnly)
+{
+    // Two overlapping pontics and no connector: no connector line, and the
+    // union's step, which the total does not count, keeps the bar at 1000.
+    const BridgeSize size;
+    CObjTriMesh first, second;
+    orvena::test::MeshElement(orvena::test::MakePontic(0.0f, size), first);
+    orvena::test::MeshElement(orvena::test::MakePontic(orvena::test::UnitSpacing(BridgeVariant::Overlapping), size),
+                              second);
+    elements = {&first, &second};
+    kinds = {TOVAKSHAPETYPE_PONTIC, TOVAKSHAPETYPE_PONTIC};
+    ASSERT_EQ(Glue(), 0) << log.Text();
+    ExpectOneClosedSurface(result);
+    EXPECT_FALSE(log.Contains("Glueing connector")) << log.Text();
+    const std::vector<int> progress = log.services.status.Progress();
+    EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 1000);
+    EXPECT_EQ(progress.back(), 0);
 }
 
 }   // namespace

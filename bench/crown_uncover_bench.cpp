@@ -52,17 +52,18 @@ void MeshLayer(const orvena::test::BridgeElement& element, CObjTriMesh& mesh)
     mesh.ComputeBoundingBox();
 }
 
-// The neighbour's preparation line: a circle of radius 3 about (6.5, 0) at
-// z = -2, whose stretch near x = 3.5 lies over the crown's wall.
+// The neighbour's preparation line: a circle of radius 3 about (6, 0) at
+// z = 1, whose stretch near x = 3 runs inside the crown's wall above its
+// margin (z = 0).
 CObjPtCloud MakeNeighbourLine()
 {
     CObjPtCloud line;
     for (int i = 0; i < 1000; ++i) {
         const double a = 2.0 * M_PI * i / 1000;
         CORVAPt p;
-        p.x = 6.5f + 3.0f * static_cast<float>(std::cos(a));
+        p.x = 6.0f + 3.0f * static_cast<float>(std::cos(a));
         p.y = 3.0f * static_cast<float>(std::sin(a));
-        p.z = -2.0f;
+        p.z = 1.0f;
         line.AddPoint(p);
     }
     line.ComputeBoundingBox();
@@ -151,6 +152,17 @@ void UncoverBench(std::vector<double>& ratios)
         ourTriangles = result.GetNumTriangles();
         return seconds;
     };
+    {
+        // The subtraction's own stopwatch lines, once.
+        GetMonitor()->m_bLogging = true;
+        const orvena::bench::LoggedCall run = orvena::bench::TimeLogged([&]() {
+            CObjTriMesh result;
+            return CORVABoole().Subtract(crown, band, result);
+        });
+        GetMonitor()->m_bLogging = false;
+        std::printf("Subtract %.3f s, its stages:\n", run.seconds);
+        orvena::bench::PrintStages(run.log);
+    }
 #ifdef ORVENA_HAVE_CGAL
     using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
     using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;

@@ -7,6 +7,7 @@
 
 #include "dialogs/CQRXMeshingForm.h"
 #include "dialogs/CQRXQuadFilterForm.h"
+#include "dialogs/ValuesForm.h"
 #include "platform/DialogModel.h"
 #include "platform_qt/DialogRegistry.h"
 
@@ -30,22 +31,6 @@ std::string ListItems()
         items.append(entry);
     }
     return items;
-}
-
-// A form whose controls' members are its model class `values`: the model
-// read in, the form run, and on OK the model made anew from the members.
-template <class Form>
-void RegisterValuesForm()
-{
-    using Values = decltype(Form::values);
-    orvena::ui::RegisterDialog(Values::IDD, [](platform::DialogModel& m, QWidget* parent) {
-        Form d(parent);
-        d.values.ReadModel(m);
-        if (d.DoModal() != orvena::ui::IDOK)
-            return false;
-        m = d.values.MakeModel();
-        return true;
-    });
 }
 
 }   // namespace

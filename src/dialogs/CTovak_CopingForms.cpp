@@ -1,7 +1,6 @@
 #include "dialogs/CTovak_CopingForms.h"
 
-#include "platform/DialogModel.h"
-#include "platform_qt/DialogRegistry.h"
+#include "dialogs/ValuesForm.h"
 
 namespace orvena::dialogs {
 
@@ -12,20 +11,20 @@ namespace {
 constexpr const char* Millimetre = "mm";
 constexpr const char* Degree = "\xC2\xB0";
 
-// A form whose controls' members are its model class `values`: the model
-// read in, the form run, and on OK the model made anew from the members.
-template <class Form>
-void RegisterValuesForm()
+// A number field in one row: its label, the edit and the unit.
+void AddValueRow(orvena::ui::DialogBase& form, int row, int column, const char* label, int id, const char* unit)
 {
-    using Values = decltype(Form::values);
-    orvena::ui::RegisterDialog(Values::IDD, [](platform::DialogModel& m, QWidget* parent) {
-        Form d(parent);
-        d.values.ReadModel(m);
-        if (d.DoModal() != orvena::ui::IDOK)
-            return false;
-        m = d.values.MakeModel();
-        return true;
-    });
+    form.AddControl({0, Ctl::Static, label, row, column});
+    form.AddControl({id, Ctl::Edit, "", row, column + 1});
+    if (*unit)
+        form.AddControl({0, Ctl::Static, unit, row, column + 2});
+}
+
+// An axis text in one row: its label and the text, spanning `span` columns.
+void AddAxisRow(orvena::ui::DialogBase& form, int row, const char* label, int id, int span)
+{
+    form.AddControl({0, Ctl::Static, label, row, 0});
+    form.AddControl({id, Ctl::Static, "", row, 1, 1, span});
 }
 
 }   // namespace
@@ -34,19 +33,12 @@ CTovak_OptionsForm::CTovak_OptionsForm(QWidget* parent) : DialogBase(CTovak_Opti
 {
     using D = CTovak_OptionsDlg;
     setWindowTitle(QString::fromUtf8(D::Title));
-    AddControls({
-        {0, Ctl::Group, D::SmoothingGroup, 0, 0, 1, 3},
-        {0, Ctl::Static, "Neighborhood:", 1, 0},
-        {D::IDC_NBHOOD, Ctl::Edit, "", 1, 1},
-        {0, Ctl::Static, Millimetre, 1, 2},
-        {0, Ctl::Static, "Iterations:", 2, 0},
-        {D::IDC_ITERATIONS, Ctl::Edit, "", 2, 1},
-        {D::IDC_MAX_AVERAGING, Ctl::Check, "Max. Averaging:", 3, 0, 1, 2},
-        {0, Ctl::Group, D::ShapeGroup, 4, 0, 1, 3},
-        {0, Ctl::Static, "Max. Distance:", 5, 0},
-        {D::IDC_MAX_DIST, Ctl::Edit, "", 5, 1},
-        {0, Ctl::Static, Millimetre, 5, 2},
-    });
+    AddControl({0, Ctl::Group, D::SmoothingGroup, 0, 0, 1, 3});
+    AddValueRow(*this, 1, 0, "Neighborhood:", D::IDC_NBHOOD, Millimetre);
+    AddValueRow(*this, 2, 0, "Iterations:", D::IDC_ITERATIONS, "");
+    AddControl({D::IDC_MAX_AVERAGING, Ctl::Check, "Max. Averaging:", 3, 0, 1, 2});
+    AddControl({0, Ctl::Group, D::ShapeGroup, 4, 0, 1, 3});
+    AddValueRow(*this, 5, 0, "Max. Distance:", D::IDC_MAX_DIST, Millimetre);
     AddOkCancel();
     BindFloat(D::IDC_NBHOOD, values.m_fNBHoodSmoothFR);
     BindInt(D::IDC_ITERATIONS, values.m_nIterSmoothFR);
@@ -59,21 +51,17 @@ CTovak_FullyRedCopingForm::CTovak_FullyRedCopingForm(QWidget* parent)
 {
     using D = CTovak_FullyRedCopingDlg;
     setWindowTitle(QString::fromUtf8(D::Title));
-    AddControls({
-        {0, Ctl::Group, D::ValuesGroup, 0, 0, 1, 6}, {0, Ctl::Static, "Mesial:", 1, 0},
-        {D::IDC_MESIAL, Ctl::Edit, "", 1, 1},        {0, Ctl::Static, Millimetre, 1, 2},
-        {0, Ctl::Static, "Distal:", 1, 3},           {D::IDC_DISTAL, Ctl::Edit, "", 1, 4},
-        {0, Ctl::Static, Millimetre, 1, 5},          {0, Ctl::Static, "Oral:", 2, 0},
-        {D::IDC_ORAL, Ctl::Edit, "", 2, 1},          {0, Ctl::Static, Millimetre, 2, 2},
-        {0, Ctl::Static, "Buccal:", 2, 3},           {D::IDC_BUCCAL, Ctl::Edit, "", 2, 4},
-        {0, Ctl::Static, Millimetre, 2, 5},          {0, Ctl::Static, "Occlusal:", 3, 0},
-        {D::IDC_OCCLUSAL, Ctl::Edit, "", 3, 1},      {0, Ctl::Static, Millimetre, 3, 2},
-        {0, Ctl::Static, "Apical:", 3, 3},           {D::IDC_APICAL, Ctl::Edit, "", 3, 4},
-        {0, Ctl::Static, Millimetre, 3, 5},          {0, Ctl::Group, D::AxesGroup, 4, 0, 1, 6},
-        {0, Ctl::Static, "Occlusal:", 5, 0},         {D::IDC_OCCLUSAL_AXIS, Ctl::Static, "", 5, 1, 1, 5},
-        {0, Ctl::Static, "Buccal:", 6, 0},           {D::IDC_BUCCAL_AXIS, Ctl::Static, "", 6, 1, 1, 5},
-        {0, Ctl::Static, "Mesial:", 7, 0},           {D::IDC_MESIAL_AXIS, Ctl::Static, "", 7, 1, 1, 5},
-    });
+    AddControl({0, Ctl::Group, D::ValuesGroup, 0, 0, 1, 6});
+    AddValueRow(*this, 1, 0, "Mesial:", D::IDC_MESIAL, Millimetre);
+    AddValueRow(*this, 1, 3, "Distal:", D::IDC_DISTAL, Millimetre);
+    AddValueRow(*this, 2, 0, "Oral:", D::IDC_ORAL, Millimetre);
+    AddValueRow(*this, 2, 3, "Buccal:", D::IDC_BUCCAL, Millimetre);
+    AddValueRow(*this, 3, 0, "Occlusal:", D::IDC_OCCLUSAL, Millimetre);
+    AddValueRow(*this, 3, 3, "Apical:", D::IDC_APICAL, Millimetre);
+    AddControl({0, Ctl::Group, D::AxesGroup, 4, 0, 1, 6});
+    AddAxisRow(*this, 5, "Occlusal:", D::IDC_OCCLUSAL_AXIS, 5);
+    AddAxisRow(*this, 6, "Buccal:", D::IDC_BUCCAL_AXIS, 5);
+    AddAxisRow(*this, 7, "Mesial:", D::IDC_MESIAL_AXIS, 5);
     AddOkCancel();
     BindFloat(D::IDC_MESIAL, values.m_fMesial);
     BindFloat(D::IDC_ORAL, values.m_fOral);
@@ -91,11 +79,7 @@ CTovak_PartlyRedCopingForm::CTovak_PartlyRedCopingForm(QWidget* parent)
 {
     using D = CTovak_PartlyRedCopingDlg;
     setWindowTitle(QString::fromUtf8(D::Title));
-    AddControls({
-        {0, Ctl::Static, "Reduction Distance:", 0, 0},
-        {D::IDC_DISTANCE, Ctl::Edit, "", 0, 1},
-        {0, Ctl::Static, Millimetre, 0, 2},
-    });
+    AddValueRow(*this, 0, 0, "Reduction Distance:", D::IDC_DISTANCE, Millimetre);
     AddOkCancel();
     BindFloat(D::IDC_DISTANCE, values.m_fDistance);
 }
@@ -104,22 +88,13 @@ CTovak_FindRedAreaForm::CTovak_FindRedAreaForm(QWidget* parent) : DialogBase(CTo
 {
     using D = CTovak_FindRedAreaDlg;
     setWindowTitle(QString::fromUtf8(D::Title));
-    AddControls({
-        {0, Ctl::Group, D::AnglesGroup, 0, 0, 1, 3},
-        {0, Ctl::Static, "Horizontal:", 1, 0},
-        {D::IDC_HORIZONTAL, Ctl::Edit, "", 1, 1},
-        {0, Ctl::Static, Degree, 1, 2},
-        {0, Ctl::Static, "Vertical:", 2, 0},
-        {D::IDC_VERTICAL, Ctl::Edit, "", 2, 1},
-        {0, Ctl::Static, Degree, 2, 2},
-        {0, Ctl::Group, D::AxesGroup, 3, 0, 1, 3},
-        {0, Ctl::Static, "Occlusal:", 4, 0},
-        {D::IDC_OCCLUSAL_AXIS, Ctl::Static, "", 4, 1, 1, 2},
-        {0, Ctl::Static, "Buccal:", 5, 0},
-        {D::IDC_BUCCAL_AXIS, Ctl::Static, "", 5, 1, 1, 2},
-        {0, Ctl::Static, "Mesial:", 6, 0},
-        {D::IDC_MESIAL_AXIS, Ctl::Static, "", 6, 1, 1, 2},
-    });
+    AddControl({0, Ctl::Group, D::AnglesGroup, 0, 0, 1, 3});
+    AddValueRow(*this, 1, 0, "Horizontal:", D::IDC_HORIZONTAL, Degree);
+    AddValueRow(*this, 2, 0, "Vertical:", D::IDC_VERTICAL, Degree);
+    AddControl({0, Ctl::Group, D::AxesGroup, 3, 0, 1, 3});
+    AddAxisRow(*this, 4, "Occlusal:", D::IDC_OCCLUSAL_AXIS, 2);
+    AddAxisRow(*this, 5, "Buccal:", D::IDC_BUCCAL_AXIS, 2);
+    AddAxisRow(*this, 6, "Mesial:", D::IDC_MESIAL_AXIS, 2);
     AddOkCancel();
     BindFloat(D::IDC_HORIZONTAL, values.m_fHorizontal);
     BindFloat(D::IDC_VERTICAL, values.m_fVertical);

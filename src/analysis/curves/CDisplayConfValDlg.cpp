@@ -239,21 +239,18 @@ bool CDisplayConfValDlg::OnInitDialog()
 
 void CDisplayConfValDlg::HideObjects()
 {
+    // The listed objects are told apart from the others by the list itself, not by a mark in the
+    // objects: their scan-grid word is the raster of range scans and crown shapes, which a command
+    // run while the display is open must read and may write.
     m_vDocObjects.clear();
-    m_vSavedMarks.clear();
     if (m_pDoc)
-        for (CORVAObject* o = m_pDoc->GetObjects().GetFirst(); o; o = o->GetNext()) {
+        for (CORVAObject* o = m_pDoc->GetObjects().GetFirst(); o; o = o->GetNext())
             m_vDocObjects.push_back(o);
-            m_vSavedMarks.push_back(o->m_nScanGridSize);
-            o->m_nScanGridSize = 0;
-        }
     m_vListVisible.clear();
     for (CORVAObject* o : objects) {
         m_vListVisible.push_back(o ? o->GetVisible() : 0);
-        if (o) {
+        if (o)
             o->SetVisible(0);
-            o->m_nScanGridSize = -1;
-        }
     }
     m_bObjectsHidden = true;
     m_vOthersVisible.clear();
@@ -265,7 +262,7 @@ void CDisplayConfValDlg::HideOtherObjects()
 {
     m_vOthersVisible.clear();
     for (CORVAObject* o : m_vDocObjects)
-        if (o->m_nScanGridSize == 0) {
+        if (std::find(objects.begin(), objects.end(), o) == objects.end()) {
             m_vOthersVisible.emplace_back(o, o->GetVisible());
             o->SetVisible(0);
         }
@@ -301,8 +298,6 @@ void CDisplayConfValDlg::RestoreObjects()
             objects[i]->SetVisible(m_vListVisible[i]);
     if (HideOthers)
         ShowOtherObjects();
-    for (size_t i = 0; i < m_vDocObjects.size(); ++i)
-        m_vDocObjects[i]->m_nScanGridSize = m_vSavedMarks[i];
 }
 
 void CDisplayConfValDlg::Redock()

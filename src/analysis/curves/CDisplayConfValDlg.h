@@ -140,9 +140,8 @@ private:
     float m_fMarker[3] = {0.0f, 0.0f, 0.0f};
     bool m_bMarker = false;
     std::vector<int> m_vListVisible;
-    // The document's objects as found (marks and visibility), in document order.
+    // The document's objects as found when the listed ones were hidden, in document order.
     std::vector<CORVAObject*> m_vDocObjects;
-    std::vector<int32_t> m_vSavedMarks;
     std::vector<std::pair<CORVAObject*, int>> m_vOthersVisible;
     bool m_bObjectsHidden = false;
     bool m_bActive = false;

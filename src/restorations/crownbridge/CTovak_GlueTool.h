@@ -35,6 +35,62 @@ public:
     // packs each into 16 bits).
     static constexpr int MaxCaseGridCount = 65535;
 
+    // BEGIN commands section
+    // ---- document commands on single bridge elements (CTovak_GlueCommands*.cpp) ----
+    // Each takes the selections as the dispatcher hands them over and uses
+    // the first mesh of each (all meshes of the first for CheckSelfIntersections,
+    // CheckMutualIntersections and CloseConnector). A command with a dialog
+    // changes nothing on Cancel; otherwise it runs as one undo step, adds its
+    // result in place of the first input and, unless "Keep old data" is
+    // ticked, takes its inputs out of the document into that step.
+
+    // Cement layer and coping glued into one crown ("Glued").
+    void GlueCrown(const std::vector<CORVAObject*>& cement, const std::vector<CORVAObject*>& coping);
+    // The connector glued to the element (or the bridge so far), with no
+    // neighbours ("Connected").
+    void ConnectElements(const std::vector<CORVAObject*>& element, const std::vector<CORVAObject*>& connector);
+    // Per mesh a message with its self-intersection count and, when there
+    // are any, a cloud "SI points" of the crossings.
+    void CheckSelfIntersections(const std::vector<CORVAObject*>& meshes);
+    // Per pair i < j of at least two meshes a cloud "SI points" of the
+    // crossings, when there are any; no message.
+    void CheckMutualIntersections(const std::vector<CORVAObject*>& meshes);
+    // A claw ring at both connector ends against the element ("Clawed").
+    void AddClawRing(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& element);
+    // One closed polyline cloud "Cloud <i>" per intersection curve of the two
+    // meshes ("Intersected"); the inputs stay.
+    void IntersectionCurves(const std::vector<CORVAObject*>& mesh1, const std::vector<CORVAObject*>& mesh2);
+    // Corrupt connector meridians interpolated ("Cleaned").
+    void RemoveSelfIntersections(const std::vector<CORVAObject*>& connector);
+    // Every selected connector closed at both ends ("Closed"); failures pass.
+    void CloseConnector(const std::vector<CORVAObject*>& connectors);
+    // Both connector ends re-meshed ("Cleaned").
+    void RecalcConnector(const std::vector<CORVAObject*>& connector);
+    // The bridge united with the crown ("Added"); an empty union retitles the
+    // main window instead.
+    void AddCrown(const std::vector<CORVAObject*>& bridge, const std::vector<CORVAObject*>& crown);
+    // A cylinder connector of 7 mm² between pre and post element ("Cylinder").
+    void BuildCylinderConnector(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                                const std::vector<CORVAObject*>& post);
+    // A connector spanned between the entry curves ("Connected").
+    void ConnectEntryCurves(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                            const std::vector<CORVAObject*>& post);
+    // The connector's self-intersections refilled over the asked area
+    // ("Cleaned").
+    void RefillConnector(const std::vector<CORVAObject*>& connector);
+    // The connector remeshed into pre and post element ("Locally Extruded").
+    void LocalExtrusion(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                        const std::vector<CORVAObject*>& post);
+    // As LocalExtrusion on the union of pre and post element.
+    void LocalExtrusionConnected(const std::vector<CORVAObject*>& connector, const std::vector<CORVAObject*>& pre,
+                                 const std::vector<CORVAObject*>& post);
+
+    // mesh becomes its union with other; curves gets the union's
+    // intersection curves and, when there is one, mesh keeps only its largest
+    // edge-connected part. Always 0.
+    int UniteElements(CObjTriMesh& mesh, CObjTriMesh& other, std::vector<CObjPtCloud>& curves);
+    // END commands section
+
     // ---- case files and element order (CTovak_GlueCase.cpp) ---------------------------------
 
     // Adds one mesh per element of the case file that could be read and

@@ -239,7 +239,7 @@ protected:
     std::vector<float> values;
 };
 
-TEST_F(ValueDisplayTest, OpeningMarksAndHidesAndEnterTogglesTheOthers)
+TEST_F(ValueDisplayTest, OpeningHidesTheListKeepsRasterWordsAndEnterTogglesTheOthers)
 {
     const std::vector<int> before = Visibility();
     const std::vector<int32_t> marksBefore = Marks();
@@ -248,7 +248,8 @@ TEST_F(ValueDisplayTest, OpeningMarksAndHidesAndEnterTogglesTheOthers)
     EXPECT_TRUE(tool->IsActive());
     EXPECT_EQ(tool->GetWindow()->GetCaption(), "Show OffsetTable");
     EXPECT_EQ(tools.services.status.GetText(1), Tool::Hint);
-    EXPECT_EQ(Marks(), (std::vector<int32_t>{-1, -1, -1, 0, 0}));
+    // The raster words of the objects stay as they were while the display is open.
+    EXPECT_EQ(Marks(), marksBefore);
     EXPECT_EQ(Visibility(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(tools.views.Main().GetInteractionMode(), 2);
 

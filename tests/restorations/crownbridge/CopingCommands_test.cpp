@@ -19,6 +19,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/DialogModel.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
+#include "restorations/crownbridge/CTovak_FindRedArea.h"
 #include "restorations/crownbridge/CTovak_Main.h"
 #include "restorations/crownbridge/CTovak_Tools.h"
 #include "support/CrownShapes.h"
@@ -305,6 +306,56 @@ TEST_F(CopingCommandsTest, TableCommandsWriteTheFiles)
         ++lines;
     EXPECT_EQ(lines, 720);
     // The tables change no object.
+    EXPECT_EQ(WithStatus("Meshed").size(), 1u);
+}
+
+// A cancelled dialog writes and shows nothing and sets no status text; the
+// partial tables take the transition curve as their last selection.
+TEST_F(CopingCommandsTest, TableCommandsAfterCancelAndWithTheCurve)
+{
+    CObjTriMesh* shape = AddShape("Crown");
+    CObjTriMesh* coping = AddCoping();
+    Run(cmd::FindFullyReducingAreas, 1, {shape});
+    CloseDisplay(shape->m_vPoints.size());
+    const auto before = fs::last_write_time(m_folder / "offsettable.ost");
+    const size_t statusTexts = tools.services.status.Texts(0).size();
+
+    tools.services.ui.ExpectDialog(CTovak_FullyRedCopingDlg::IDD, [](DialogModel&) { return false; });
+    Run(cmd::FullyReducedCopingTable, 2, {shape}, {coping});
+    EXPECT_EQ(tools.views.Current(), nullptr);
+    EXPECT_EQ(tools.services.status.Texts(0).size(), statusTexts);
+    EXPECT_EQ(fs::last_write_time(m_folder / "offsettable.ost"), before);
+
+    tools.services.ui.ExpectDialog(CTovak_FullyRedCopingDlg::IDD, [](DialogModel&) { return true; });
+    Run(cmd::FullyReducedCopingTablePontic, 1, {shape});
+    CloseDisplay(shape->m_vPoints.size());
+
+    const float buccal[3] = {0, -1, 0}, occlusal[3] = {0, 0, 1};
+    auto* curve = new CObjPtCloud;
+    CTovak_FindRedArea finder;
+    ASSERT_EQ(finder.FindReductionAreaFront(*shape, buccal, occlusal, 30.0f, 110.0f, *curve), 0);
+    doc.AddObject(nullptr, curve, 0);
+    curve->SetName("Crown");
+    curve->SetStatus("Transition curve");
+
+    tools.services.ui.ExpectDialog(CTovak_PartlyRedCopingDlg::IDD, [](DialogModel&) { return true; });
+    Run(cmd::PartlyReducedCopingTablePontic, 2, {shape}, {curve});
+    auto* display = dynamic_cast<CDisplayConfValDlg*>(tools.views.Current());
+    ASSERT_NE(display, nullptr);
+    // The reduction area holds 0.3 mm, the rest of the shape 0.
+    int reduced = 0;
+    for (float v : display->GetValues()) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 0.3f + 1e-6f);
+        reduced += v > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(reduced, 0);
+    EXPECT_LT(reduced, shape->GetNumPoints());
+    CloseDisplay(shape->m_vPoints.size());
+
+    tools.services.ui.ExpectDialog(CTovak_PartlyRedCopingDlg::IDD, [](DialogModel&) { return true; });
+    Run(cmd::PartlyReducedCopingTable, 3, {shape}, {coping}, {curve});
+    CloseDisplay(shape->m_vPoints.size());
     EXPECT_EQ(WithStatus("Meshed").size(), 1u);
 }
 

@@ -24,7 +24,6 @@
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "restorations/crownbridge/CTovak_GlueTool.h"
-#include "volume/booleans/CORVAGlueing.h"
 
 namespace {
 
@@ -77,21 +76,6 @@ void ClearDocument(CORVADoc& doc)
 {
     doc.m_Objects.DeleteAll();
     doc.m_Undo.Clear();
-}
-
-// Stands in for the union of a unit with another element until the glue
-// commands' UniteElements is merged.
-void UniteCopies(CObjTriMesh& mesh, CObjTriMesh& other, std::vector<CObjPtCloud>& curves)
-{
-    const CObjTriMesh first = mesh;
-    CORVAGlueing glueing;
-    glueing.MergeAlongIntersection(mesh, first, other);
-    curves.clear();
-    glueing.GetIntersectionCurves(curves);
-    if (!curves.empty()) {
-        CORVAMeshFunc meshFunc;
-        meshFunc.RemoveOutlierParts(mesh, mesh, -1);
-    }
 }
 
 }   // namespace
@@ -429,7 +413,7 @@ void CTovak_GlueTool::ProcessTestCase(const std::string& folder, const std::stri
     CObjTriMesh united;
     united = *unit1;
     std::vector<CObjPtCloud> curves;
-    UniteCopies(united, *unit2, curves);
+    UniteElements(united, *unit2, curves);
     CObjTriMesh result;
     LocalRemeshingUnited(united, *connector, *unit1, *unit2, result);
     result.SaveOIS(TestCaseResultPath(folder, fileName));

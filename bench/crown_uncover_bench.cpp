@@ -136,7 +136,10 @@ void UncoverBench(std::vector<double>& ratios)
         const float up[3] = {0.0f, 0.0f, 1.0f};
         const auto t0 = Clock::now();
         const int rc = tool.UncoverPrepLine(crown, line, up, nullptr, 0.5f, result);
-        std::printf("UncoverPrepLine: %d, %.3f s, %d triangles\n", rc, Seconds(t0), result.GetNumTriangles());
+        const double seconds = Seconds(t0);
+        result.ComputeBoundingBox();
+        std::printf("UncoverPrepLine: %d, %.3f s, %d triangles, self-intersecting %d\n", rc, seconds,
+                    result.GetNumTriangles(), CORVAMeshFunc().FindSelfIntersections(result, nullptr));
     }
     CObjTriMesh band;
     if (!BuildBand(tool, crown, line, 0.5f, band)) {

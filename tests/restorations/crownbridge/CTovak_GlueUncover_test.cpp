@@ -10,6 +10,7 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/crownbridge/CTovak_GlueTool.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -50,8 +51,10 @@ CObjPtCloud MakePolyline(const std::vector<std::array<float, 3>>& points)
     return line;
 }
 
-// A slab whose side x = 4.5 runs under the right-hand arc of a circle of
-// radius 5 about the origin: the arc over the slab is covered.
+// A slab whose side x = 4.4 runs under the right-hand arc of a circle of
+// radius 5 about the origin: the arc over the slab is covered. (A side at
+// 4.5 would lie in the plane of the band's far face where the band reaches
+// 0.5 behind the line at x = 5.)
 // Faces of 0.5 mm quads.
 CObjTriMesh MakeSlab()
 {
@@ -61,7 +64,7 @@ CObjTriMesh MakeSlab()
             v.push_back(x);
         return v;
     };
-    return orvena::test::MakeGridBox(steps(4.5f, 12.0f), steps(-6.0f, 6.0f), steps(-8.0f, 0.0f));
+    return orvena::test::MakeGridBox(steps(4.4f, 11.9f), steps(-6.0f, 6.0f), steps(-8.0f, 0.0f));
 }
 
 // Inside a closed mesh by the parity of a ray's crossings (a direction that
@@ -99,9 +102,11 @@ bool Inside(const CObjTriMesh& mesh, double x, double y, double z)
 void ExpectSound(const CObjTriMesh& mesh, const std::string& what)
 {
     const MeshCheck check = CheckMesh(mesh);
-    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented)
+    EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.closed && check.edgeManifold &&
+                check.vertexManifold && check.oriented)
         << what << ": " << check.Describe();
     EXPECT_GT(orvena::test::SignedVolume(mesh), 0.0) << what;
+    EXPECT_EQ(orvena::test::MeshSelfIntersects(mesh), 0) << what;
 }
 
 class GlueUncoverTest : public ::testing::Test {
@@ -136,7 +141,7 @@ TEST_F(GlueUncoverTest, CutsTheBandUnderTheCoveredArc)
         }
         EXPECT_TRUE(Inside(result, row.keptX, 0.0, -2.0));
         EXPECT_TRUE(Inside(result, 10.0, 0.0, -2.0));
-        // The arc over the slab ends near y = +-2.18; beyond it the slab is whole.
+        // The arc over the slab ends near y = +-2.4; beyond it the slab is whole.
         EXPECT_TRUE(Inside(result, 4.7, 3.0, -0.5));
         EXPECT_LT(orvena::test::SignedVolume(result), orvena::test::SignedVolume(slab));
         // The input stays as it was.
@@ -151,7 +156,7 @@ TEST_F(GlueUncoverTest, WhollyCoveredFailsAndWhollyUncoveredCopies)
 {
     CObjTriMesh slab = MakeSlab();
     CObjTriMesh result;
-    EXPECT_EQ(tool.UncoverPrepLine(slab, MakeCircle(10.0f, 0.0f, 2.0f, 0.5f), Up, nullptr, 0.5f, result), -1);
+    EXPECT_EQ(tool.UncoverPrepLine(slab, MakeCircle(8.0f, 0.0f, 2.0f, 0.5f), Up, nullptr, 0.5f, result), -1);
 
     CObjTriMesh copy;
     ASSERT_EQ(tool.UncoverPrepLine(slab, MakeCircle(-10.0f, 0.0f, 2.0f, 0.5f), Up, nullptr, 0.5f, copy), 0);

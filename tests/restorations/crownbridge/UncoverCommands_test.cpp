@@ -98,7 +98,7 @@ protected:
     CObjTriMesh* AddSlab()
     {
         std::vector<float> xs, ys, zs;
-        for (float x = 4.5f; x <= 12.0f + 1e-4f; x += 0.5f)
+        for (float x = 4.4f; x <= 11.9f + 1e-4f; x += 0.5f)
             xs.push_back(x);
         for (float y = -6.0f; y <= 6.0f + 1e-4f; y += 0.5f)
             ys.push_back(y);
@@ -255,6 +255,7 @@ TEST_F(UncoverCommandsTest, UncoverPLReplacesTheMesh)
     EXPECT_EQ(result->GetDisplayMode(), static_cast<int>(dispShadedExtras));
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(orvena::test::MeshSelfIntersects(*result), 0);
     EXPECT_LT(orvena::test::SignedVolume(*result), orvena::test::SignedVolume(*slab));
     EXPECT_FALSE(Listed(slab));
     EXPECT_TRUE(Listed(line));
@@ -289,6 +290,7 @@ TEST_F(UncoverCommandsTest, UncoverPLWithNeighbourAsksForBothLines)
     auto* result = dynamic_cast<CObjTriMesh*>(results[0]);
     const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(orvena::test::MeshSelfIntersects(*result), 0);
     EXPECT_TRUE(Listed(slab)) << "kept";
     EXPECT_LT(orvena::test::SignedVolume(*result), orvena::test::SignedVolume(*slab));
 }

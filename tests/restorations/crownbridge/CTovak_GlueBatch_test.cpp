@@ -16,10 +16,10 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "restorations/crownbridge/CTovak_GlueTool.h"
+#include "restorations/crownbridge/GlueDocumentTest.h"
 #include "restorations/crownbridge/GlueTestSupport.h"
 #include "support/BridgeCases.h"
 #include "support/MeshShapes.h"
-#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool WriteStl(const CObjTriMesh& mesh, const std::string& path)
     return static_cast<bool>(out);
 }
 
-class GlueBatchTest : public ::testing::Test {
+class GlueBatchTest : public orvena::test::GlueDocumentTest {
 protected:
     void SetUp() override
     {
@@ -130,22 +130,6 @@ protected:
             return !paths.empty();
         });
     }
-    std::vector<CORVAObject*> Objects() const
-    {
-        std::vector<CORVAObject*> all;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            all.push_back(o);
-        return all;
-    }
-    std::string UndoLabel()
-    {
-        std::string label;
-        doc.m_Undo.GetLabel(label);
-        return label;
-    }
-
-    orvena::test::ToolDocument tools;
-    CORVADoc& doc = tools.doc;
     orvena::test::GlueScratchFolder folder;
     CTovak_GlueTool tool;
 };

@@ -14,9 +14,9 @@
 #include "objects/document/CORVADoc.h"
 #include "platform/DialogModel.h"
 #include "platform/StandardDialogs.h"
+#include "restorations/crownbridge/GlueDocumentTest.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
-#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ CObjTriMesh MakeCrossedSphere(int subdivisions)
     return mesh;
 }
 
-class UncoverCommandsTest : public ::testing::Test {
+class UncoverCommandsTest : public orvena::test::GlueDocumentTest {
 protected:
     static void SetUpTestSuite() { orvena::restorations::RegisterUncoverCommands(); }
     void TearDown() override { EXPECT_TRUE(tools.services.ui.Done()); }
@@ -107,27 +107,6 @@ protected:
         return Add(orvena::test::MakeGridBox(xs, ys, zs), "Slab");
     }
 
-    void Run(int commandId, int slot, std::vector<CORVAObject*> first, std::vector<CORVAObject*> second = {},
-             std::vector<CORVAObject*> third = {})
-    {
-        doc.m_nCommandId = commandId;
-        doc.m_nSelectionSlot = slot;
-        doc.m_Selection1 = std::move(first);
-        doc.m_Selection2 = std::move(second);
-        doc.m_Selection3 = std::move(third);
-        ASSERT_TRUE(CORVADispatcher::Dispatch(doc));
-    }
-
-    std::vector<CORVAObject*> WithStatus(const std::string& status) const
-    {
-        std::vector<CORVAObject*> found;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
-            if (o->GetStatus() == status)
-                found.push_back(o);
-        return found;
-    }
-    bool Listed(const CORVAObject* object) const { return doc.GetObjects().FindById(object->GetId()) == object; }
-
     void AnswerKeepOldData(bool ok, bool keep, int preset)
     {
         tools.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [=](DialogModel& m) {
@@ -149,15 +128,6 @@ protected:
             return true;
         });
     }
-    std::string UndoLabel()
-    {
-        std::string label;
-        doc.m_Undo.GetLabel(label);
-        return label;
-    }
-
-    orvena::test::ToolDocument tools;
-    CORVADoc& doc = tools.doc;
 };
 
 // Two meshes, one crossing itself: both come back "Repaired" under their

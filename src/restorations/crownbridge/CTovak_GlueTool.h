@@ -165,7 +165,9 @@ public:
     // neighbour test, crowns closed, units united, connectors glued through
     // the correction levels or dropped where the units overlap over more than
     // minArea (mm²), the result repaired. selfIntersects is 1 when the final
-    // surface still intersects itself. 0, or -1 with result undefined.
+    // surface still intersects itself. 0, or -1 with result undefined: also
+    // for a cement not followed by its coping, a coping without its cement
+    // and a union that fails, each with its log line.
     int GlueBridge(std::vector<CObjTriMesh*>& elements, std::vector<int>& kinds, float minArea, CObjTriMesh& result,
                    uint8_t& selfIntersects, GlueBridgeReport* report = nullptr);
     // The inverted cement stitched to the coping without its last ring band.

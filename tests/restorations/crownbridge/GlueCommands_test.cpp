@@ -519,6 +519,22 @@ TEST_F(GlueCommandsTest, IntersectionCurvesAddOneNumberedPolylinePerCurve)
         EXPECT_TRUE(IsListed(inputs[Pontic]) && IsListed(inputs[Coping]));
     }
 
+    // A tube through a ball crosses it in two loops.
+    doc.GetObjects().DeleteAll();
+    const float from[3] = {-10.0f, 0.0f, 0.0f}, to[3] = {10.0f, 0.0f, 0.0f};
+    CObjTriMesh tube;
+    orvena::test::MeshElement(orvena::test::MakeConnectorTube(from, to, 1.0f, 16, 20), tube);
+    AddMesh(Tube, tube, "Tube");
+    AddMesh(LeftUnit, orvena::test::MakeIcosphere(3, 3.0f, 0.3f, 0.1f, 0.2f), "Ball");
+    Run(cmd::IntersectionCurves, {inputs[Tube]});
+    std::vector<std::string> names;
+    for (CORVAObject* o : Listed())
+        if (dynamic_cast<CObjPtCloud*>(o)) {
+            names.push_back(o->GetName());
+            EXPECT_NE(dynamic_cast<CObjPtCloud*>(o)->m_cDrawFlags & CObjPtCloud::drawClosed, 0);
+        }
+    EXPECT_EQ(names, (std::vector<std::string>{"Cloud 0", "Cloud 1"}));
+
     doc.GetObjects().DeleteAll();
     Load(BridgeVariant::Overlapping);
     const std::vector<CORVAObject*> before = Listed();

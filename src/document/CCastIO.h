@@ -290,6 +290,11 @@ public:
     // per step; "filled %d/%d" counts only holes left without an open edge.
     // 0; -1, the mesh untouched, when the file cannot be read.
     int ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHoles);
+    // Reads a scan (stl, ply or obj by its extension in any case, English
+    // number format) into the mesh as it is in the file: every part, hole
+    // and vertex colour kept, no reduction. 0; -1, the mesh untouched, when
+    // the file cannot be read or holds no triangle (GetLastError says why).
+    int ReadScanFile(const std::string& path, CObjTriMesh& mesh);
     // Why the last ImportScan failed, in the program's language.
     const std::string& GetLastError() const { return m_strLastError; }
     // Every vertex of the mesh takes the colour of the nearest cloud point

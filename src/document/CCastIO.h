@@ -304,6 +304,8 @@ public:
     void TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
 
 private:
+    // The reader step of both imports: the file into the mesh as it is.
+    int ReadScanGeometry(const std::string& path, CObjTriMesh& mesh);
     std::string m_strLastError;
     // Index operations inside a FolderLock the caller holds; NotInIndex when
     // the update finds no record of the order.

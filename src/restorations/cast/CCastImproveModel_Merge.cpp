@@ -7,6 +7,7 @@
 #include "core/CORVAMonitor.h"
 #include "document/CCastIO.h"
 #include "mesh/meshing/CORVAMeshingUC.h"
+#include "mesh/repair/CORVAFillHole2.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -31,9 +32,42 @@ constexpr float SampleFactor = 0.75f;
 constexpr float NormalRadiusFactor = 5.0f;
 constexpr size_t NormalMinimumVertices = 5;
 
+// A hole point at a fixed border point's position is that point.
+constexpr float SamePointDistance = 1.0e-5f;
+
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The re-meshing leaves open the edges for which it finds no apex: small
+// holes among the crowns' samples, which would leave the merged model open
+// there. They are filled; a hole that runs through a fixed border point is
+// the model's own border (its base) and stays open.
+void CloseRemeshGaps(CObjTriMesh& mesh, CObjPtCloud& fixedBorder)
+{
+    fixedBorder.ComputeBoundingBox();
+    const CORVACloudGrid* fixed = fixedBorder.GetNumPoints() > 0 ? fixedBorder.GetCloudGrid(1.0f) : nullptr;
+    CORVAFillHole2 filler;
+    const int holes = filler.FindHoles(mesh);
+    bool filled = false;
+    for (int i = 0; i < holes; ++i) {
+        const CObjPtCloud* boundary = filler.GetBoundary(i);
+        if (!boundary)
+            continue;
+        bool own = false;
+        for (const CORVAPt& p : boundary->m_vPoints)
+            if (fixed && fixed->FindNearestPoint(p.x, p.y, p.z, SamePointDistance)) {
+                own = true;
+                break;
+            }
+        if (!own && filler.FillOneHole(i, -1, 1) == 0)
+            filled = true;
+    }
+    if (filled) {
+        mesh.RebuildMeshEdges();
+        mesh.UpdateNormals(false);
+    }
 }
 
 }   // namespace
@@ -180,6 +214,7 @@ int CCastImproveModel::MergeCrownsIntoModel(CObjTriMesh& workModel, CObjTriMesh&
     } catch (const std::exception&) {
         return Failure;
     }
+    CloseRemeshGaps(output, farBorder);
     m_StageTimes.remesh = Seconds(stage);
     stage = std::chrono::steady_clock::now();
 

@@ -46,7 +46,7 @@ struct MatchScene {
     {
         rotation = orvena::test::AxisRotation(ScanAxis, ScanAngle);
         workModel = orvena::test::RemoveCrownTops(jaw, sites, ScanCrowns);
-        scan = orvena::test::CutCrownScan(second, sites, ScanCrowns, rotation.data(), ScanShift);
+        scan = orvena::test::CutCrownScan(second, sites, ScanCrowns, rotation.data(), ScanShift, 5.5f, 0.0f);
         scan.SetName("PrimCrowns");
         scan.SetColor(0x123456);
     }
@@ -176,5 +176,156 @@ TEST_P(ImproveModelPickCountTest, RecoversTheKnownPose)
 }
 
 INSTANTIATE_TEST_SUITE_P(PickPairs, ImproveModelPickCountTest, ::testing::Values(1, 2, 3));
+
+}   // namespace
+
+namespace {
+
+// Matched with three pairs and merged: one part, open only at the model's
+// base, and the missing tops are there again, on the scan's crowns.
+TEST_F(ImproveModelMatchTest, MergedModelIsOnePartWithTheCrownsCompleted)
+{
+    const MatchScene& scene = Scene();
+    CObjTriMesh crowns(scene.scan);
+    CObjTriMesh model(scene.workModel);
+    CObjPtCloud crownPicks, modelPicks;
+    scene.MakePicks(3, crownPicks, modelPicks);
+    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+
+    CObjTriMesh merged;
+    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    std::vector<CObjTriMesh*> parts;
+    CORVAMeshFunc().GetConnectedParts(merged, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    for (CObjTriMesh* p : parts)
+        delete p;
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc().GetMeshBoundaries(merged, loops, -1);
+    ASSERT_EQ(loops.size(), 1u);
+    // The one loop is the jaw's own border, untouched.
+    CObjTriMesh jaw(scene.jaw);
+    CObjPtCloud base;
+    ASSERT_EQ(CORVAMeshFunc().GetLongestMeshBoundary(jaw, base), 0);
+    EXPECT_EQ(loops.front()->GetNumPoints(), base.GetNumPoints());
+    base.ComputeBoundingBox();
+    const CORVACloudGrid* baseGrid = base.GetCloudGrid(1.0f);
+    for (const CORVAPt& p : loops.front()->m_vPoints)
+        EXPECT_NE(baseGrid->FindNearestPoint(p.x, p.y, p.z, 1.0e-5f), nullptr);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(merged);
+    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+
+    // The missing tops are covered (no gap of half a millimetre; the re-meshed
+    // facets are chords of the 0.7 mm scan), and what covers them lies on the
+    // scan's crowns.
+    auto inTop = [&scene](const CORVAPt& p) {
+        if (orvena::test::ToUpright(p)[2] <= 26.5f)
+            return false;
+        for (int c : ScanCrowns)
+            if (orvena::test::DistanceFromCrownAxis(p, scene.sites[static_cast<size_t>(c)]) < 2.5f)
+                return true;
+        return false;
+    };
+    int tops = 0, uncovered = 0, covering = 0, off = 0;
+    for (const CORVAPt& p : scene.jaw.m_vPoints) {
+        if (!inTop(p))
+            continue;
+        ++tops;
+        const float q[3] = {p.x, p.y, p.z};
+        uncovered += orvena::test::DistanceToMesh(merged, q, 1.0f) > 0.5f;
+    }
+    for (const CORVAPt& p : merged.m_vPoints) {
+        if (!inTop(p))
+            continue;
+        ++covering;
+        const float q[3] = {p.x, p.y, p.z};
+        off += orvena::test::DistanceToMesh(crowns, q, 1.0f) > 0.05f;
+    }
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_GT(covering, 30);
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(tops, 30);
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(merged.m_bVertexColors, 0);
+}
+
+}   // namespace
+
+namespace {
+
+// A scan with a hole in each crown (where the scanner saw nothing) leaves
+// gaps in the re-meshed crowns; the merged model still has no opening but
+// the base.
+TEST_F(ImproveModelMatchTest, ScanHolesLeaveNoOpeningInTheMergedModel)
+{
+    const MatchScene& scene = Scene();
+    CObjTriMesh crowns = orvena::test::CutCrownScan(scene.second, scene.sites, ScanCrowns, scene.rotation.data(),
+                                                    ScanShift, 5.5f, 0.6f);
+    CObjTriMesh model(scene.workModel);
+    CObjPtCloud crownPicks, modelPicks;
+    scene.MakePicks(3, crownPicks, modelPicks);
+    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+    CObjTriMesh merged;
+    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc().GetMeshBoundaries(merged, loops, -1);
+    EXPECT_EQ(loops.size(), 1u);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+}
+
+// Vertex colours survive the merge only when both meshes carry them; the
+// crown scan keeps its own flag through the matching.
+TEST_F(ImproveModelMatchTest, MergedColoursOnlyWhenBothHaveThem)
+{
+    const MatchScene& scene = Scene();
+    struct Case {
+        bool modelColours, crownColours, merged;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "model " << c.modelColours << ", crowns " << c.crownColours);
+        CObjTriMesh crowns(scene.scan);
+        CObjTriMesh model(scene.workModel);
+        if (c.crownColours)
+            orvena::test::PaintJaw(crowns);
+        if (c.modelColours)
+            orvena::test::PaintJaw(model);
+        CObjPtCloud crownPicks, modelPicks;
+        scene.MakePicks(1, crownPicks, modelPicks);
+        ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+        EXPECT_EQ(crowns.m_bVertexColors != 0, c.crownColours);
+        CObjTriMesh merged;
+        ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+        EXPECT_EQ(merged.m_bVertexColors != 0, c.merged);
+    }
+}
+
+// Crown extensions left at 0: the first cut keeps nothing, matching fails
+// before any registration, and the scan keeps geometry, frame and flag.
+TEST_F(ImproveModelMatchTest, DiameterZeroFailsAndLeavesTheScan)
+{
+    const MatchScene& scene = Scene();
+    app.m_fCrownExtensionDiameter = 0.0f;
+    CObjTriMesh crowns(scene.scan);
+    orvena::test::PaintJaw(crowns);
+    const float frame[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    crowns.SetFrameRotation(frame);
+    CObjTriMesh model(scene.workModel);
+    CObjPtCloud crownPicks, modelPicks;
+    scene.MakePicks(2, crownPicks, modelPicks);
+    EXPECT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Failure);
+    EXPECT_EQ(crowns.GetNumTriangles(), scene.scan.GetNumTriangles());
+    EXPECT_EQ(crowns.GetNumPoints(), scene.scan.GetNumPoints());
+    for (int i = 0; i < crowns.GetNumPoints(); i += 97)
+        EXPECT_EQ(crowns.m_vPoints[static_cast<size_t>(i)].x, scene.scan.m_vPoints[static_cast<size_t>(i)].x);
+    float R[9];
+    crowns.GetFrameRotation(R);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(R[k], frame[k]);
+    EXPECT_EQ(crowns.m_bVertexColors, 1);
+    // No registration ran: the picks did not gain the auxiliary point.
+    EXPECT_EQ(crownPicks.GetNumPoints(), 2);
+}
 
 }   // namespace

@@ -4,16 +4,20 @@
 // by scripted answers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/CORVAExportData.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CInteractionDlg.h"
 #include "restorations/cast/CCastCrownExtensionsDlg.h"
 #include "restorations/cast/CCastImproveModelDlg.h"
+#include "restorations/cast/CCastImproveModel_Fixtures.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
@@ -472,6 +476,177 @@ TEST_F(ImproveModelTool, WindowEndDuringAPassDeletesTheScanAndRestoresTheModel)
     EXPECT_EQ(model->GetDisplayMode(), kModelDisplayMode);
     EXPECT_EQ(td.views.Current(), nullptr);
     EXPECT_EQ(td.views.Main().GetInteractionMode(), 0);
+}
+
+// After "Matching failed!" (crown extensions left at 0) Enter still merges
+// the crowns as they lie; a merge that fails ("Merging failed!") leaves the
+// work model and the undo step alone. Both end the pass with the scan deleted.
+class ImproveModelEnterAfterFailedMatch : public ImproveModelTool, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ImproveModelEnterAfterFailedMatch, MergesOrKeepsTheModel)
+{
+    const bool emptyModel = GetParam();
+    CObjTriMesh* model = emptyModel ? new CObjTriMesh : new CObjTriMesh(orvena::test::MakeSyntheticJaw(4000));
+    td.doc.AddObject(nullptr, model, 0);
+    model->SetName(Tool::WorkModelName);
+    td.doc.BeginUndoStep("Earlier");
+    OpenTool();
+    AnswerFile(crownFile);
+    Click(Tool::IdCompletePrimaryCrown);
+    const int scanId = tool->GetCrownScan()->GetId();
+    Pick(0.5f, 0.5f, 1.0f);
+    tool->FinishStep();
+    td.services.ui.ExpectMessage(Tool::MatchingFailedText);
+    Pick(1.0f, 2.0f, 3.0f);
+    ASSERT_EQ(tool->GetState(), Tool::StateMatched);
+    if (emptyModel)
+        td.services.ui.ExpectMessage(Tool::MergingFailedText);
+    tool->FinishStep();
+    EXPECT_EQ(td.services.ui.Messages().size(), emptyModel ? 2u : 1u);
+    EXPECT_EQ(tool->GetState(), Tool::StateIdle);
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_EQ(td.doc.GetObjects().FindById(scanId), nullptr);
+    EXPECT_EQ(td.doc.GetObjects().FindByName(Tool::WorkModelName) == model, emptyModel);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), emptyModel ? "Earlier" : Tool::UndoLabel);
+    EXPECT_EQ(td.doc.GetObjects().FindByName(Tool::CrownPositionsName) == nullptr, emptyModel);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkModels, ImproveModelEnterAfterFailedMatch, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("EmptyModelFailsTheMerge") : std::string("Jaw");
+                         });
+
+// ---- a crown scan of known pose completes the jaw -----------------------------------
+
+int BorderLoops(CObjTriMesh& mesh)
+{
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc().GetMeshBoundaries(mesh, loops, -1);
+    const int count = static_cast<int>(loops.size());
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return count;
+}
+
+// Two crowns of a second scan of the jaw, turned 30° and shifted, complete
+// the work model that lacks their tops: picked on each crown's top, Enter,
+// picked on the model where the tops belong, Enter.
+TEST_F(ImproveModelTool, KnownPoseCrownScanCompletesTheWorkModelThroughThePicks)
+{
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(40000, 1u);
+    const std::vector<orvena::test::CrownSite> sites = orvena::test::FindCrownSites(jaw);
+    ASSERT_EQ(sites.size(), 14u);
+    const std::vector<int> crowns{4, 9};
+    const float axis[3] = {0.0f, 0.6f, 0.8f};
+    const std::array<float, 9> R = orvena::test::AxisRotation(axis, 30.0f);
+    const float t[3] = {-6.0f, 4.0f, 2.0f};
+    const CObjTriMesh scan = orvena::test::CutCrownScan(orvena::test::MakeSyntheticJaw(40000, 2u), sites, crowns,
+                                                        R.data(), t);
+    crownFile = WriteStl("known.stl", scan);
+    // Where the technician picks: on the model a vertex of the crown's side
+    // that kept its place (the highest 3.3-4 mm off the axis), on the scan
+    // the same vertex of the second jaw (the scan's tags name them).
+    std::vector<std::array<float, 3>> modelAt, scanAt;
+    for (int c : crowns) {
+        const orvena::test::CrownSite& site = sites[static_cast<size_t>(c)];
+        int best = -1;
+        float height = 0.0f;
+        for (const CORVAPt& v : scan.m_vPoints) {
+            const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v.tag)];
+            const float off = orvena::test::DistanceFromCrownAxis(p, site);
+            const float z = orvena::test::ToUpright(p)[2];
+            if (off > 3.3f && off < 4.0f && (best < 0 || z > height)) {
+                best = v.tag;
+                height = z;
+                scanAt.push_back({v.x, v.y, v.z});
+            }
+        }
+        ASSERT_GE(best, 0);
+        // Only the last candidate of this crown stays.
+        scanAt.erase(scanAt.begin() + static_cast<long>(modelAt.size()), scanAt.end() - 1);
+        const CORVAPt& m = jaw.m_vPoints[static_cast<size_t>(best)];
+        modelAt.push_back({m.x, m.y, m.z});
+    }
+
+    auto* model = new CObjTriMesh(orvena::test::RemoveCrownTops(jaw, sites, crowns));
+    td.doc.AddObject(nullptr, model, 0);
+    model->SetName(Tool::WorkModelName);
+    model->SetColor(kModelColour);
+    model->SetDisplayMode(kModelDisplayMode);
+    ASSERT_EQ(BorderLoops(*model), 1 + static_cast<int>(crowns.size()));
+    // The tags the work model came with survive the matching and merging steps.
+    for (size_t i = 0; i < model->m_vPoints.size(); ++i)
+        model->m_vPoints[i].tag = static_cast<int32_t>(i % 7);
+    for (size_t i = 0; i < model->m_vTriangles.size(); ++i)
+        model->m_vTriangles[i].tag = static_cast<int32_t>(i % 5);
+    const CObjTriMesh before(*model);
+    td.app.m_fCrownExtensionDiameter = 12.0f;
+    td.app.m_fCrownExtensionAngle = 60.0f;
+
+    OpenTool();
+    AnswerFile(crownFile);
+    Click(Tool::IdCompletePrimaryCrown);
+    ASSERT_EQ(tool->GetState(), Tool::StatePickCrowns);
+    const int scanId = tool->GetCrownScan()->GetId();
+    for (const std::array<float, 3>& p : scanAt)
+        Pick(p[0], p[1], p[2]);
+    tool->PreTranslateKey(Tool::KeyEnter);
+    ASSERT_EQ(tool->GetState(), Tool::StatePickModel);
+    for (const std::array<float, 3>& p : modelAt)
+        Pick(p[0], p[1], p[2]);
+    ASSERT_EQ(tool->GetState(), Tool::StateMatched);
+    EXPECT_TRUE(td.services.ui.Messages().empty());
+    // The crowns are back where they were cut: every vertex on the jaw.
+    {
+        CObjTriMesh onJaw(jaw);
+        int away = 0;
+        for (const CORVAPt& v : tool->GetCrownScan()->m_vPoints) {
+            const float q[3] = {v.x, v.y, v.z};
+            away += orvena::test::DistanceToMesh(onJaw, q, 1.0f) > 0.05f;
+        }
+        EXPECT_GT(tool->GetCrownScan()->GetNumPoints(), 200);
+        EXPECT_EQ(away, 0);
+    }
+    tool->PreTranslateKey(Tool::KeyEnter);
+
+    EXPECT_EQ(tool->GetState(), Tool::StateIdle);
+    EXPECT_TRUE(ButtonsEnabled(true));
+    EXPECT_TRUE(td.services.ui.Messages().empty());
+    EXPECT_EQ(td.doc.GetObjects().FindById(scanId), nullptr);
+    // One work model, closed over the crowns and open only at its base.
+    const std::vector<CORVAObject*> models = Named(Tool::WorkModelName);
+    ASSERT_EQ(models.size(), 1u);
+    ASSERT_NE(models[0], model);
+    auto* merged = dynamic_cast<CObjTriMesh*>(models[0]);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(BorderLoops(*merged), 1);
+    std::vector<CObjTriMesh*> parts;
+    CORVAMeshFunc().GetConnectedParts(*merged, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    for (CObjTriMesh* part : parts)
+        delete part;
+    EXPECT_EQ(merged->GetColor(), kModelColour);
+    EXPECT_EQ(merged->GetDisplayMode(), kModelDisplayMode);
+    // The old model went into the undo step, tags and all.
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), Tool::UndoLabel);
+    const std::vector<CORVAObject*>& removed = td.doc.m_Undo.GetRemovedObjects();
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0], model);
+    ASSERT_EQ(model->m_vPoints.size(), before.m_vPoints.size());
+    bool tagsKept = true;
+    for (size_t i = 0; i < model->m_vPoints.size(); ++i)
+        tagsKept = tagsKept && model->m_vPoints[i].tag == before.m_vPoints[i].tag;
+    for (size_t i = 0; i < model->m_vTriangles.size(); ++i)
+        tagsKept = tagsKept && model->m_vTriangles[i].tag == before.m_vTriangles[i].tag;
+    EXPECT_TRUE(tagsKept);
+    // The crown positions: the two model picks, without the auxiliary pick
+    // that the matching added for two pairs.
+    EXPECT_EQ(tool->GetModelPicks().GetNumPoints(), 3);
+    auto* positions = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName(Tool::CrownPositionsName));
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(positions->GetVisible(), 0);
+    ASSERT_EQ(positions->GetNumPoints(), 2);
+    EXPECT_EQ(positions->m_vPoints[1].x, modelAt[1][0]);
 }
 
 }   // namespace

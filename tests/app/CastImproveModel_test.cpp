@@ -38,15 +38,12 @@ using Tool = CCastImproveModelDlg;
 using Form = orvena::dialogs::CCastCrownExtensionsForm;
 using D = CCastCrownExtensionsDlg;
 
-void SendKey(QWidget* target, Qt::Key key)
+// The tool's keys act on the press; the panel's filter sees presses only.
+void Press(QWidget* target, Qt::Key key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
 }
-
-QAbstractButton* Button(QWidget* panel, int id) { return panel->findChild<QAbstractButton*>(ControlName(id)); }
 
 struct ImproveModelInTheProgram : orvena::test::CubeProgram {
     void SetUp() override
@@ -76,11 +73,12 @@ struct ImproveModelInTheProgram : orvena::test::CubeProgram {
             return orvena::ui::RunModelDialog(m, running->app->GetMainFrame());
         });
     }
+    QAbstractButton* Button(int id) const { return panel->findChild<QAbstractButton*>(ControlName(id)); }
     bool PickingButtonsEnabled(bool expected) const
     {
         for (int id : {Tool::IdAddGingivaMask, Tool::IdCompletePrimaryCrown, Tool::IdCompleteAdjacentTeeth,
                        Tool::IdPickCompleteCrown})
-            if (Button(panel, id)->isEnabled() != expected)
+            if (Button(id)->isEnabled() != expected)
                 return false;
         return true;
     }
@@ -102,23 +100,27 @@ TEST_F(ImproveModelInTheProgram, PanelPicksCrownPositionsThroughTheViewAndKeepsI
                    {Tool::IdAddGingivaMask, "Add Gingiva Mask"},
                    {Tool::IdSetCrownExtensions, "Set Crown Extensions"}};
     for (const auto& b : buttons) {
-        QAbstractButton* button = Button(panel, b.id);
+        QAbstractButton* button = Button(b.id);
         ASSERT_NE(button, nullptr) << b.id;
         EXPECT_EQ(button->text().toStdString(), b.text);
         EXPECT_TRUE(button->isEnabled());
     }
 
-    // Escape and Enter of the idle tool: the panel stays, nothing happens.
-    SendKey(panel, Qt::Key_Escape);
-    SendKey(panel, Qt::Key_Return);
+    // Escape and Enter of the idle tool, also on a button: the panel stays,
+    // no button is pressed, nothing happens.
+    for (QWidget* target :
+         {static_cast<QWidget*>(panel.data()), static_cast<QWidget*>(Button(Tool::IdPickCompleteCrown))})
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            Press(target, key);
     orvena::test::Settle(20);
     ASSERT_EQ(Current(), tool);
     EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(tool->GetState(), Tool::StateIdle);
 
-    Button(panel, Tool::IdPickCompleteCrown)->click();
+    Button(Tool::IdPickCompleteCrown)->click();
     ASSERT_EQ(tool->GetState(), Tool::StatePickCrowns);
     EXPECT_TRUE(PickingButtonsEnabled(false));
-    EXPECT_TRUE(Button(panel, Tool::IdSetCrownExtensions)->isEnabled());
+    EXPECT_TRUE(Button(Tool::IdSetCrownExtensions)->isEnabled());
     EXPECT_EQ(view->GetInteractionMode(), 2);
     // A click on the cube's top, seen from above, is a crown position.
     const QPoint centre(view->width() / 2, view->height() / 2);
@@ -129,7 +131,7 @@ TEST_F(ImproveModelInTheProgram, PanelPicksCrownPositionsThroughTheViewAndKeepsI
     orvena::test::Settle(20);
     orvena::test::ShootScreen("cast-improve-model-crown-position", panel);
 
-    SendKey(panel, Qt::Key_Return);
+    Press(panel, Qt::Key_Return);
     EXPECT_EQ(tool->GetState(), Tool::StateIdle);
     EXPECT_TRUE(PickingButtonsEnabled(true));
     auto* positions = dynamic_cast<CObjPtCloud*>(doc->GetObjects().FindByName(Tool::CrownPositionsName));
@@ -138,9 +140,9 @@ TEST_F(ImproveModelInTheProgram, PanelPicksCrownPositionsThroughTheViewAndKeepsI
     EXPECT_EQ(positions->GetVisible(), 0);
 
     // Escape leaves a second pass; the panel stays.
-    Button(panel, Tool::IdPickCompleteCrown)->click();
+    Button(Tool::IdPickCompleteCrown)->click();
     ASSERT_EQ(tool->GetState(), Tool::StatePickCrowns);
-    SendKey(Button(panel, Tool::IdPickCompleteCrown), Qt::Key_Escape);
+    Press(Button(Tool::IdPickCompleteCrown), Qt::Key_Escape);
     orvena::test::Settle(20);
     EXPECT_EQ(tool->GetState(), Tool::StateIdle);
     EXPECT_EQ(Current(), tool);
@@ -173,7 +175,7 @@ TEST_F(ImproveModelInTheProgram, CrownExtensionsFormTransfersBothFieldsOnOkOnly)
         },
         &seen);
     ThroughForm();
-    Button(panel, Tool::IdSetCrownExtensions)->click();
+    Button(Tool::IdSetCrownExtensions)->click();
     EXPECT_TRUE(seen);
     EXPECT_FLOAT_EQ(app->m_fCrownExtensionDiameter, 7.5f);
     EXPECT_FLOAT_EQ(app->m_fCrownExtensionAngle, -45.0f);
@@ -186,7 +188,7 @@ TEST_F(ImproveModelInTheProgram, CrownExtensionsFormTransfersBothFieldsOnOkOnly)
         },
         &seen);
     ThroughForm();
-    Button(panel, Tool::IdSetCrownExtensions)->click();
+    Button(Tool::IdSetCrownExtensions)->click();
     EXPECT_TRUE(seen);
     EXPECT_FLOAT_EQ(app->m_fCrownExtensionDiameter, 7.5f);
     EXPECT_FLOAT_EQ(app->m_fCrownExtensionAngle, -45.0f);

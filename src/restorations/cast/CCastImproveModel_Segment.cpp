@@ -197,19 +197,8 @@ int CCastImproveModel::BuildCrownCone(CObjTriMesh& region, const CORVAPt& positi
     return Success;
 }
 
-int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out)
+int CCastImproveModel::SelectInsideCone(CObjTriMesh& region, CObjTriMesh& cone, CObjTriMesh& out)
 {
-    CObjPtCloud axis;
-    axis.m_vPoints.push_back(position);
-    CObjTriMesh region;
-    CutAlongAxes(model, axis, SegmentHalfLength, region);
-    if (region.GetNumTriangles() == 0)
-        return Failure;
-    region.UpdateNormals(false);
-    CObjTriMesh cone;
-    if (BuildCrownCone(region, position, cone) != Success)
-        return Failure;
-
     const CORVAMeshGrid* grid = cone.GetMeshGrid(cone.GetAverageEdgeLength());
     const int n = region.GetNumPoints();
     // Each vertex writes only its own tag; the grid's ray walk only reads.
@@ -229,6 +218,23 @@ int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt&
     out.UpdateNormals(false);
     for (CORVAPt& v : out.m_vPoints)
         v.tag = 0;
+    return Success;
+}
+
+int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out)
+{
+    CObjPtCloud axis;
+    axis.m_vPoints.push_back(position);
+    CObjTriMesh region;
+    CutAlongAxes(model, axis, SegmentHalfLength, region);
+    if (region.GetNumTriangles() == 0)
+        return Failure;
+    region.UpdateNormals(false);
+    CObjTriMesh cone;
+    if (BuildCrownCone(region, position, cone) != Success)
+        return Failure;
+
+    SelectInsideCone(region, cone, out);
     out.m_bVertexColors = model.m_bVertexColors;
     return Success;
 }

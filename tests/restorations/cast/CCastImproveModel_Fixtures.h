@@ -22,8 +22,14 @@ namespace orvena::test {
 struct CrownSite {
     float uprightX = 0.0f, uprightY = 0.0f;
     std::array<float, 3> top{};
-    float halfAngle = 0.0f;
+    float angle = 0.0f, halfAngle = 0.0f;
 };
+
+// The arch angle of a jaw vertex (upright x = 25 sin a, y = 38 cos a).
+float ArchAngleOf(const CORVAPt& p);
+// Whether a jaw vertex is crown material (above the ridge's crest) of that
+// crown: raised, and within the crown's arch angles.
+bool IsOnCrown(const CORVAPt& p, const CrownSite& site);
 
 // Jaw coordinates to upright ones and back (12° about x).
 std::array<float, 3> ToUpright(const CORVAPt& p);
@@ -53,10 +59,11 @@ CObjTriMesh CutCrownScan(const CObjTriMesh& jaw, const std::vector<CrownSite>& s
 std::array<float, 9> AxisRotation(const float* axis, float degrees);
 
 // A ring of the jaw's surface around crown `site`: the triangles whose
-// vertices lie between `inner` and `outer` upright distance from its axis,
-// lifted by `lift` along their normals. Two boundary loops; vertex colour
-// flag clear.
-CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float lift);
+// vertices lie between `inner` and `outer` upright distance from its axis
+// and above upright height `floor`, lifted by `lift` along their normals.
+// Two boundary loops; vertex colour flag clear.
+CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float floor,
+                           float lift);
 
 // Distance from a point to the mesh's surface through its cached grid
 // (3 mean edges), or `reach` + 1 when no triangle lies within reach.

@@ -446,6 +446,8 @@ TEST_F(ImproveModelTool, CrownExtensionsDialogTransfersBothValuesOnOkOnly)
     for (const Case& c : cases) {
         td.services.ui.ExpectDialog(CCastCrownExtensionsDlg::IDD, [&](DialogModel& m) {
             EXPECT_EQ(m.Title(), "Crown Extensions");
+            EXPECT_FALSE(m.Field(CCastCrownExtensionsDlg::IDC_DIAMETER).hasRange);
+            EXPECT_FALSE(m.Field(CCastCrownExtensionsDlg::IDC_ANGLE).hasRange);
             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CCastCrownExtensionsDlg::IDC_DIAMETER)), shownDiameter);
             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CCastCrownExtensionsDlg::IDC_ANGLE)), shownAngle);
             m.SetFloat(CCastCrownExtensionsDlg::IDC_DIAMETER, c.diameter);

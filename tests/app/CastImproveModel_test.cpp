@@ -161,37 +161,38 @@ TEST_F(ImproveModelInTheProgram, CrownExtensionsFormTransfersBothFieldsOnOkOnly)
     EXPECT_EQ(app->m_fCrownExtensionDiameter, 0.0f);
     EXPECT_EQ(app->m_fCrownExtensionAngle, 0.0f);
 
-    bool seen = false;
-    orvena::test::WhenOpen<Form>(
-        [](Form* form) {
-            EXPECT_EQ(form->windowTitle(), "Crown Extensions");
-            EXPECT_EQ(form->Control<QLineEdit>(D::IDC_DIAMETER)->text(), "0.000");
-            EXPECT_EQ(form->Control<QLineEdit>(D::IDC_ANGLE)->text(), "0.000");
-            EXPECT_EQ(form->Control<QLabel>(D::IDC_ANGLE_LABEL)->text(), "Angle:");
-            EXPECT_EQ(form->Control<QLabel>(D::IDC_ANGLE_UNIT)->text(), QString::fromUtf8("°"));
-            orvena::test::Type(form, D::IDC_DIAMETER, "7.5");
-            orvena::test::Type(form, D::IDC_ANGLE, "-45");
-            orvena::test::Click(form, orvena::ui::IDOK);
-        },
-        &seen);
-    ThroughForm();
-    Button(Tool::IdSetCrownExtensions)->click();
-    EXPECT_TRUE(seen);
-    EXPECT_FLOAT_EQ(app->m_fCrownExtensionDiameter, 7.5f);
-    EXPECT_FLOAT_EQ(app->m_fCrownExtensionAngle, -45.0f);
-
-    orvena::test::WhenOpen<Form>(
-        [](Form* form) {
-            EXPECT_EQ(form->Control<QLineEdit>(D::IDC_DIAMETER)->text(), "7.500");
-            orvena::test::Type(form, D::IDC_DIAMETER, "3");
-            orvena::test::Click(form, orvena::ui::IDCANCEL);
-        },
-        &seen);
-    ThroughForm();
-    Button(Tool::IdSetCrownExtensions)->click();
-    EXPECT_TRUE(seen);
-    EXPECT_FLOAT_EQ(app->m_fCrownExtensionDiameter, 7.5f);
-    EXPECT_FLOAT_EQ(app->m_fCrownExtensionAngle, -45.0f);
+    // OK takes both fields as typed (no range check), Cancel takes nothing.
+    struct Case {
+        const char* shownDiameter;
+        const char* shownAngle;
+        const char* typedDiameter;
+        const char* typedAngle;
+        int button;
+        float diameter, angle;
+    };
+    const Case cases[] = {{"0.000", "0.000", "7.5", "-45", orvena::ui::IDOK, 7.5f, -45.0f},
+                          {"7.500", "-45.000", "3", "10", orvena::ui::IDCANCEL, 7.5f, -45.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        bool seen = false;
+        orvena::test::WhenOpen<Form>(
+            [&c](Form* form) {
+                EXPECT_EQ(form->windowTitle(), "Crown Extensions");
+                EXPECT_EQ(form->Control<QLineEdit>(D::IDC_DIAMETER)->text(), c.shownDiameter);
+                EXPECT_EQ(form->Control<QLineEdit>(D::IDC_ANGLE)->text(), c.shownAngle);
+                EXPECT_EQ(form->Control<QLabel>(D::IDC_ANGLE_LABEL)->text(), "Angle:");
+                EXPECT_EQ(form->Control<QLabel>(D::IDC_ANGLE_UNIT)->text(), QString::fromUtf8("°"));
+                orvena::test::Type(form, D::IDC_DIAMETER, c.typedDiameter);
+                orvena::test::Type(form, D::IDC_ANGLE, c.typedAngle);
+                orvena::test::Click(form, c.button);
+            },
+            &seen);
+        ThroughForm();
+        Button(Tool::IdSetCrownExtensions)->click();
+        EXPECT_TRUE(seen);
+        EXPECT_FLOAT_EQ(app->m_fCrownExtensionDiameter, c.diameter);
+        EXPECT_FLOAT_EQ(app->m_fCrownExtensionAngle, c.angle);
+    }
 }
 
 }   // namespace

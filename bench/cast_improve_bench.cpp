@@ -124,6 +124,31 @@ void Apply(const float* R, const float* t, const float* p, float* out)
         out[r] = R[3 * r] * p[0] + R[3 * r + 1] * p[1] + R[3 * r + 2] * p[2] + t[r];
 }
 
+// The best of three runs of a merge, with the stage times of that run.
+struct Staged {
+    bool ok = true;
+    double seconds = 1e30;
+    CCastImproveModel::StageTimes stages;
+};
+template <class F>
+Staged BestStaged(const CCastImproveModel& improve, F run)
+{
+    Staged best;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        if (run() != 0) {
+            best.ok = false;
+            return best;
+        }
+        const double seconds = Seconds(start);
+        if (seconds < best.seconds) {
+            best.seconds = seconds;
+            best.stages = improve.m_StageTimes;
+        }
+    }
+    return best;
+}
+
 CORVAPt Pick(const float* p)
 {
     CORVAPt pick = CORVAPt::At(p, 0);
@@ -248,64 +273,44 @@ int main(int argc, char** argv)
     }
 
     // Merge of the matched crowns.
-    {
-        CCastImproveModel improve;
-        improve.m_pApp = &app;
-        double best = 1e30;
-        CCastImproveModel::StageTimes stages;
-        for (int round = 0; round < 3; ++round) {
-            CObjTriMesh m(workModel), crowns(matched), out;
-            const auto start = Clock::now();
-            if (improve.MergeCrownsIntoModel(m, crowns, modelPicks, out) != 0) {
-                std::printf("merging failed\n");
-                return 1;
-            }
-            const double seconds = Seconds(start);
-            if (seconds < best) {
-                best = seconds;
-                stages = improve.m_StageTimes;
-            }
-        }
-        std::printf(
-            "MergeCrownsIntoModel %.3f s (goal <= 1): border and trim %.3f, samples %.3f, re-meshing %.3f, "
-            "seam and largest part %.3f\n",
-            best, stages.border, stages.sampling, stages.remesh, stages.finish);
+    CCastImproveModel improve;
+    improve.m_pApp = &app;
+    const Staged crownMerge = BestStaged(improve, [&] {
+        CObjTriMesh m(workModel), crowns(matched), out;
+        return improve.MergeCrownsIntoModel(m, crowns, modelPicks, out);
+    });
+    if (!crownMerge.ok) {
+        std::printf("merging failed\n");
+        return 1;
     }
+    std::printf(
+        "MergeCrownsIntoModel %.3f s (goal <= 1): border and trim %.3f, samples %.3f, re-meshing %.3f, "
+        "seam and largest part %.3f\n",
+        crownMerge.seconds, crownMerge.stages.border, crownMerge.stages.sampling, crownMerge.stages.remesh,
+        crownMerge.stages.finish);
 
     // Gingiva on the closed jaw.
-    {
-        const CObjTriMesh closed = orvena::test::MakeClosedSyntheticJaw(triangles, 1u);
-        CObjTriMesh maskSource(closed);
-        const CObjTriMesh mask = orvena::test::CutGingivaRing(maskSource, sites[3], 3.5f, 6.0f, 17.0f, 0.3f);
-        CCastImproveModel improve;
-        double best = 1e30;
-        CCastImproveModel::StageTimes stages;
-        for (int round = 0; round < 3; ++round) {
-            CObjTriMesh m(closed), g(mask), out;
-            const auto start = Clock::now();
-            if (improve.MergeGingivaMask(m, g, out) != 0) {
-                std::printf("gingiva merging failed\n");
-                return 1;
-            }
-            const double seconds = Seconds(start);
-            if (seconds < best) {
-                best = seconds;
-                stages = improve.m_StageTimes;
-            }
-        }
-        std::printf(
-            "MergeGingivaMask %.3f s (goal <= 1, mask %d triangles): borders and outer clip %.3f, collapses and "
-            "outer stitch %.3f, smoothing, inner clip and stitch %.3f, holes and tags %.3f\n",
-            best, mask.GetNumTriangles(), stages.border, stages.sampling, stages.remesh, stages.finish);
+    const CObjTriMesh closed = orvena::test::MakeClosedSyntheticJaw(triangles, 1u);
+    const CObjTriMesh mask = orvena::test::CutGingivaRing(closed, sites[3], 3.5f, 6.0f, 17.0f, 0.3f);
+    const Staged gingiva = BestStaged(improve, [&] {
+        CObjTriMesh m(closed), g(mask), out;
+        return improve.MergeGingivaMask(m, g, out);
+    });
+    if (!gingiva.ok) {
+        std::printf("gingiva merging failed\n");
+        return 1;
     }
+    std::printf(
+        "MergeGingivaMask %.3f s (goal <= 1, mask %d triangles): borders and outer clip %.3f, collapses and "
+        "outer stitch %.3f, smoothing, inner clip and stitch %.3f, holes and tags %.3f\n",
+        gingiva.seconds, mask.GetNumTriangles(), gingiva.stages.border, gingiva.stages.sampling, gingiva.stages.remesh,
+        gingiva.stages.finish);
 
     // Segmentation at the 14 crowns.
     {
         app.m_fCrownExtensionDiameter = 8.0f;
         const double seconds = orvena::bench::BestSeconds(3, [&] {
             CObjTriMesh m(jaw);
-            CCastImproveModel improve;
-            improve.m_pApp = &app;
             for (const CrownSite& site : sites) {
                 CORVAPt p = CORVAPt::At(site.top.data(), 0);
                 p.nz = 1.0f;

@@ -41,6 +41,17 @@ protected:
         return scene;
     }
 
+    // The crowns matched with the first `pairs` pick pairs of the scene and
+    // merged into the work model.
+    void MatchAndMerge(CObjTriMesh& crowns, int pairs, CObjTriMesh& merged)
+    {
+        CObjTriMesh model(Scene().workModel);
+        CObjPtCloud crownPicks, modelPicks;
+        Scene().MakePicks(pairs, crownPicks, modelPicks);
+        ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+        ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    }
+
     CORVAApp app;
     CCastImproveModel improve;
 };
@@ -124,14 +135,10 @@ namespace {
 TEST_F(ImproveModelMatchTest, MergedModelIsOnePartWithTheCrownsCompleted)
 {
     const MatchScene& scene = Scene();
-    CObjTriMesh crowns(scene.scan);
-    CObjTriMesh model(scene.workModel);
-    CObjPtCloud crownPicks, modelPicks;
-    scene.MakePicks(3, crownPicks, modelPicks);
-    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
-
-    CObjTriMesh merged;
-    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    CObjTriMesh crowns(scene.scan), merged;
+    MatchAndMerge(crowns, 3, merged);
+    if (HasFatalFailure())
+        return;
     std::vector<CObjTriMesh*> parts;
     CORVAMeshFunc().GetConnectedParts(merged, parts);
     EXPECT_EQ(parts.size(), 1u);
@@ -200,12 +207,10 @@ TEST_F(ImproveModelMatchTest, ScanHolesLeaveNoOpeningInTheMergedModel)
     const MatchScene& scene = Scene();
     CObjTriMesh crowns = orvena::test::CutCrownScan(scene.second, scene.sites, ScanCrowns, scene.rotation.data(),
                                                     scene.motion.shift.data(), 5.5f, 0.6f);
-    CObjTriMesh model(scene.workModel);
-    CObjPtCloud crownPicks, modelPicks;
-    scene.MakePicks(3, crownPicks, modelPicks);
-    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
     CObjTriMesh merged;
-    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    MatchAndMerge(crowns, 3, merged);
+    if (HasFatalFailure())
+        return;
     std::vector<CObjPtCloud*> loops;
     CORVAMeshFunc().GetMeshBoundaries(merged, loops, -1);
     EXPECT_EQ(loops.size(), 1u);

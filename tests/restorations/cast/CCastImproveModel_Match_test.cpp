@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -11,6 +13,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "restorations/cast/CCastImproveModel.h"
 #include "restorations/cast/CCastImproveModel_Fixtures.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -269,6 +272,21 @@ TEST_F(ImproveModelMatchTest, DiameterZeroFailsAndLeavesTheScan)
     EXPECT_EQ(crowns.m_bVertexColors, 1);
     // No registration ran: the picks did not gain the auxiliary point.
     EXPECT_EQ(crownPicks.GetNumPoints(), 2);
+}
+
+// Matching and merging give the same meshes on one thread and on sixteen.
+TEST_F(ImproveModelMatchTest, ResultsDoNotDependOnTheThreadCount)
+{
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CObjTriMesh crowns(Scene().scan), merged;
+        MatchAndMerge(crowns, 3, merged);
+        omp_set_num_threads(saved);
+        return std::make_pair(orvena::test::MeshFingerprint::Of(crowns), orvena::test::MeshFingerprint::Of(merged));
+    };
+    const auto one = run(1);
+    EXPECT_EQ(run(16), one);
 }
 
 }   // namespace

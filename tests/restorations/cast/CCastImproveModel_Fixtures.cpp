@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/SyntheticJaw.h"
 
 namespace orvena::test {
 
@@ -201,6 +202,56 @@ CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float 
     ring.UpdateNormals(false);
     ring.ComputeBoundingBox();
     return ring;
+}
+
+MatchScene::MatchScene(int triangles) : MatchScene(triangles, SceneMotion{}) {}
+
+MatchScene::MatchScene(int triangles, const SceneMotion& m)
+    : motion(m),
+      jaw(MakeSyntheticJaw(triangles, 1u)),
+      second(MakeSyntheticJaw(triangles, 2u)),
+      sites(FindCrownSites(jaw))
+{
+    rotation = AxisRotation(motion.axis.data(), motion.angle);
+    if (sites.empty())
+        return;
+    workModel = RemoveCrownTops(jaw, sites, motion.crowns);
+    scan = CutCrownScan(second, sites, motion.crowns, rotation.data(), motion.shift.data(), 5.5f, 0.0f);
+    scan.SetName("PrimCrowns");
+    scan.SetColor(0x123456);
+}
+
+void MatchScene::Move(const float* p, float* out) const
+{
+    for (int r = 0; r < 3; ++r)
+        out[r] = rotation[3 * r] * p[0] + rotation[3 * r + 1] * p[1] + rotation[3 * r + 2] * p[2] + motion.shift[r];
+}
+
+void MatchScene::MakePicks(int count, CObjPtCloud& crownPicks, CObjPtCloud& modelPicks) const
+{
+    for (int k = 0; k < count && k < static_cast<int>(motion.crowns.size()); ++k) {
+        const CrownSite& site = sites[static_cast<size_t>(motion.crowns[static_cast<size_t>(k)])];
+        int best = -1;
+        float height = -1.0f;
+        for (int i = 0; i < jaw.GetNumPoints(); ++i) {
+            const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(i)];
+            const float d = DistanceFromCrownAxis(p, site);
+            const float z = ToUpright(p)[2];
+            if (d > 3.3f && d < 4.0f && z > height) {
+                height = z;
+                best = i;
+            }
+        }
+        const CORVAPt& m = jaw.m_vPoints[static_cast<size_t>(best)];
+        const CORVAPt& c = second.m_vPoints[static_cast<size_t>(best)];
+        const float model[3] = {m.x, m.y, m.z}, scanned[3] = {c.x, c.y, c.z};
+        float crown[3];
+        Move(scanned, crown);
+        CORVAPt a = CORVAPt::At(model, 0), b = CORVAPt::At(crown, 0);
+        a.nz = b.nz = 1.0f;
+        modelPicks.m_vPoints.push_back(a);
+        crownPicks.m_vPoints.push_back(b);
+    }
 }
 
 float DistanceToMesh(CObjTriMesh& mesh, const float* p, float reach)

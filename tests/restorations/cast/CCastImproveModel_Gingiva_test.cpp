@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -8,6 +10,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "restorations/cast/CCastImproveModel.h"
 #include "restorations/cast/CCastImproveModel_Fixtures.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -76,6 +79,26 @@ TEST_F(ImproveModelGingivaTest, MergedModelFollowsModelAndMask)
     EXPECT_EQ(beyondOff, 0);
     EXPECT_EQ(betweenOff, 0);
     EXPECT_GT(between, 100);
+}
+
+// The merged model is the same on one thread and on sixteen.
+TEST_F(ImproveModelGingivaTest, MergeDoesNotDependOnTheThreadCount)
+{
+    const Scene& scene = Jaw();
+    ASSERT_EQ(scene.sites.size(), 14u);
+    const CObjTriMesh mask = orvena::test::CutGingivaRing(scene.model, scene.sites[9], RingInner, RingOuter, RingFloor,
+                                                          RingLift);
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CObjTriMesh model(scene.model), g(mask), merged;
+        const int result = improve.MergeGingivaMask(model, g, merged);
+        omp_set_num_threads(saved);
+        return std::make_pair(result, orvena::test::MeshFingerprint::Of(merged));
+    };
+    const auto one = run(1);
+    EXPECT_EQ(one.first, CCastImproveModel::Success);
+    EXPECT_EQ(run(16), one);
 }
 
 }   // namespace

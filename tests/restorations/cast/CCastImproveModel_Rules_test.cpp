@@ -9,21 +9,11 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "restorations/cast/CCastImproveModel.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 
 namespace {
 
-CORVAPt Point(float x, float y, float z, float nx = 0.0f, float ny = 0.0f, float nz = 0.0f, int32_t tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.nx = nx;
-    p.ny = ny;
-    p.nz = nz;
-    p.tag = tag;
-    return p;
-}
+using orvena::test::MakePt;
 
 class ImproveModelRulesTest : public ::testing::Test {
 protected:
@@ -48,20 +38,20 @@ TEST_F(ImproveModelRulesTest, AxisSegmentIncludesItsEndsAndRadius)
         bool near;
     };
     const Case cases[] = {
-        {"upper end", Point(0, 0, 5), false, true},
-        {"past the upper end", Point(0, 0, 5.001f), false, false},
-        {"lower end", Point(0, 0, -5), false, true},
-        {"past the lower end", Point(0, 0, -5.001f), false, false},
-        {"on the radius", Point(1, 0, 2), false, true},
-        {"beyond the radius", Point(1.001f, 0, 2), false, false},
-        {"corner of the cylinder", Point(0, 1, 5), false, true},
-        {"zero axis, within the radius", Point(0.6f, 0.7f, 0), true, true},
-        {"zero axis, along the would-be axis", Point(0, 0, 3), true, false},
+        {"upper end", MakePt(0, 0, 5), false, true},
+        {"past the upper end", MakePt(0, 0, 5.001f), false, false},
+        {"lower end", MakePt(0, 0, -5), false, true},
+        {"past the lower end", MakePt(0, 0, -5.001f), false, false},
+        {"on the radius", MakePt(1, 0, 2), false, true},
+        {"beyond the radius", MakePt(1.001f, 0, 2), false, false},
+        {"corner of the cylinder", MakePt(0, 1, 5), false, true},
+        {"zero axis, within the radius", MakePt(0.6f, 0.7f, 0), true, true},
+        {"zero axis, along the would-be axis", MakePt(0, 0, 3), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CObjPtCloud axes, cloud, nearCloud, farCloud;
-        axes.m_vPoints.push_back(Point(0, 0, 0, 0, 0, c.zeroAxis ? 0.0f : 1.0f));
+        axes.m_vPoints.push_back(MakePt(0, 0, 0, 0, 0, c.zeroAxis ? 0.0f : 1.0f));
         cloud.m_vPoints.push_back(c.point);
         EXPECT_EQ(improve.SplitCloudByAxes(cloud, axes, 5.0f, nearCloud, farCloud), 0);
         EXPECT_EQ(nearCloud.GetNumPoints(), c.near ? 1 : 0);
@@ -74,7 +64,7 @@ TEST_F(ImproveModelRulesTest, AxisCutKeepsTrianglesWithAllCornersNear)
 {
     CObjTriMesh mesh = orvena::test::MakeGrid(4, 1);   // unit squares, x 0..4
     CObjPtCloud axes;
-    axes.m_vPoints.push_back(Point(0.5f, 0.5f, 0, 0, 0, 1));
+    axes.m_vPoints.push_back(MakePt(0.5f, 0.5f, 0, 0, 0, 1));
     app.m_fCrownExtensionDiameter = 2.0f * std::sqrt(0.5f) + 0.01f;
     CObjTriMesh out;
     EXPECT_EQ(improve.CutAlongAxes(mesh, axes, 1.0f, out), 0);
@@ -89,8 +79,8 @@ TEST_F(ImproveModelRulesTest, AxisCutKeepsTrianglesWithAllCornersNear)
 TEST_F(ImproveModelRulesTest, AuxiliaryPickLiesTenAboveTheMiddle)
 {
     CObjPtCloud crowns, model;
-    crowns.m_vPoints = {Point(0, 0, 0, 0, 0, 1), Point(4, 0, 0, 0, 0, 1)};
-    model.m_vPoints = {Point(1, 1, 1, 0, 0, 1), Point(1, 5, 1, 0, 1, 0)};
+    crowns.m_vPoints = {MakePt(0, 0, 0, 0, 0, 1), MakePt(4, 0, 0, 0, 0, 1)};
+    model.m_vPoints = {MakePt(1, 1, 1, 0, 0, 1), MakePt(1, 5, 1, 0, 1, 0)};
     ASSERT_EQ(improve.AddAuxiliaryPick(crowns, model), 0);
     ASSERT_EQ(crowns.GetNumPoints(), 3);
     ASSERT_EQ(model.GetNumPoints(), 3);
@@ -131,7 +121,7 @@ TEST_F(ImproveModelRulesTest, RecutTakesTheNearestPickLineFirstOnTies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CObjPtCloud picks;
-        picks.m_vPoints = {Point(-3, 0, 0, 0, 0, 1), Point(c.second, 0, 0, 0, 0, 1)};
+        picks.m_vPoints = {MakePt(-3, 0, 0, 0, 0, 1), MakePt(c.second, 0, 0, 0, 0, 1)};
         // A part centred at the origin in the registered pose (identity frame).
         CObjTriMesh part = orvena::test::MakeGrid(2, 2);
         for (CORVAPt& p : part.m_vPoints) {
@@ -161,7 +151,7 @@ TEST_F(ImproveModelRulesTest, ConeVotesTieGoesInsideAndOneInsideCornerKeepsTheTr
             q[axis] = 1.0f;
             q[u] = c[0];
             q[v] = c[1];
-            cone.m_vPoints.push_back(Point(q[0], q[1], q[2]));
+            cone.m_vPoints.push_back(MakePt(q[0], q[1], q[2]));
         }
         // (u, v) counter-clockwise faces +axis.
         if (facingPlus) {
@@ -197,7 +187,7 @@ TEST_F(ImproveModelRulesTest, ConeVotesTieGoesInsideAndOneInsideCornerKeepsTheTr
         // Corners 1 and 2 beyond both planes: every ray misses or meets a
         // plane from its back.
         CObjTriMesh region;
-        region.m_vPoints = {Point(0, 0, 0), Point(2, 2, 0), Point(2, 3, 0)};
+        region.m_vPoints = {MakePt(0, 0, 0), MakePt(2, 2, 0), MakePt(2, 3, 0)};
         region.m_vTriangles.emplace_back(0, 1, 2);
         region.UpdateNormals(false);
         CObjTriMesh out;
@@ -276,7 +266,7 @@ TEST_F(ImproveModelRulesTest, TagsComeFromModelVerticesWithinAThousandth)
     for (const bool coloured : {false, true}) {
         SCOPED_TRACE(coloured ? "coloured model" : "plain model");
         CObjTriMesh model;
-        model.m_vPoints = {Point(0, 0, 0, 0, 0, 1, 17), Point(10, 0, 0, 0, 0, 1, 23)};
+        model.m_vPoints = {MakePt(0, 0, 0, 0, 0, 1, 17), MakePt(10, 0, 0, 0, 0, 1, 23)};
         model.m_vPoints[0].colour = 0x112233;
         model.m_vPoints[1].colour = 0x445566;
         model.m_bVertexColors = coloured ? 1 : 0;
@@ -292,7 +282,7 @@ TEST_F(ImproveModelRulesTest, TagsComeFromModelVerticesWithinAThousandth)
                               {10.0f, 23, 0x445566},
                               {5.0f, 0, 0x777777}};
         for (const Case& c : cases) {
-            CORVAPt p = Point(c.x, 0, 0, 0, 0, 1, 99);
+            CORVAPt p = MakePt(c.x, 0, 0, 0, 0, 1, 99);
             p.colour = 0x777777;
             mesh.m_vPoints.push_back(p);
         }
@@ -310,10 +300,10 @@ TEST_F(ImproveModelRulesTest, TagsComeFromModelVerticesWithinAThousandth)
 TEST_F(ImproveModelRulesTest, ColoursFromNearestSourcePointElseTheMean)
 {
     CObjPtCloud source, target;
-    source.m_vPoints = {Point(0, 0, 0), Point(1, 0, 0)};
+    source.m_vPoints = {MakePt(0, 0, 0), MakePt(1, 0, 0)};
     source.m_vPoints[0].colour = 0xFF102030u;
     source.m_vPoints[1].colour = 0x00305070u;
-    target.m_vPoints = {Point(0.1f, 0, 0), Point(0.9f, 0, 0), Point(0, 5, 0)};
+    target.m_vPoints = {MakePt(0.1f, 0, 0), MakePt(0.9f, 0, 0), MakePt(0, 5, 0)};
     EXPECT_EQ(improve.TransferVertexColours(target, source, 0.5f), 0);
     EXPECT_EQ(target.m_vPoints[0].colour, 0x102030u);
     EXPECT_EQ(target.m_vPoints[1].colour, 0x305070u);
@@ -340,7 +330,7 @@ TEST_F(ImproveModelRulesTest, TrimRemovesOnlyAroundBorderPoints)
 
     // Vertex 0 is the corner (0, 0).
     CObjPtCloud border;
-    border.m_vPoints.push_back(Point(0, 0, 0, 0, 0, 0, 0));
+    border.m_vPoints.push_back(MakePt(0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(improve.TrimAroundBorderPoints(mesh, crowns, border, out), 0);
     EXPECT_LT(out.GetNumTriangles(), mesh.GetNumTriangles());
     for (const CORVAMeshTri& tri : out.m_vTriangles) {
@@ -378,10 +368,10 @@ TEST_F(ImproveModelRulesTest, EmptyCrownRegionFailsTheSegmentation)
     CObjTriMesh model = orvena::test::MakeSphere(12, 24, 5.0f);
     app.m_fCrownExtensionDiameter = 0.0f;
     CObjTriMesh out;
-    EXPECT_EQ(improve.SegmentCrownAtPosition(model, Point(0, 0, 5, 0, 0, 1), out), -1);
+    EXPECT_EQ(improve.SegmentCrownAtPosition(model, MakePt(0, 0, 5, 0, 0, 1), out), -1);
     EXPECT_EQ(out.GetNumTriangles(), 0);
     app.m_fCrownExtensionDiameter = 4.0f;
-    EXPECT_EQ(improve.SegmentCrownAtPosition(model, Point(50, 0, 5, 0, 0, 1), out), -1);
+    EXPECT_EQ(improve.SegmentCrownAtPosition(model, MakePt(50, 0, 5, 0, 0, 1), out), -1);
 }
 
 // The projection of a closed curve joins a polyline whose ends lie apart,
@@ -393,11 +383,11 @@ TEST_F(ImproveModelRulesTest, CircleProjectionIsAlwaysClosed)
     CObjPtCloud curve;
     // Three sides of a square: the ends lie 8 apart over a path of 24.
     for (int i = 0; i <= 8; ++i)
-        curve.m_vPoints.push_back(Point(6.0f + i, 6.0f, 0.0f));
+        curve.m_vPoints.push_back(MakePt(6.0f + i, 6.0f, 0.0f));
     for (int i = 1; i <= 8; ++i)
-        curve.m_vPoints.push_back(Point(14.0f, 6.0f + i, 0.0f));
+        curve.m_vPoints.push_back(MakePt(14.0f, 6.0f + i, 0.0f));
     for (int i = 1; i <= 8; ++i)
-        curve.m_vPoints.push_back(Point(14.0f - i, 14.0f, 0.0f));
+        curve.m_vPoints.push_back(MakePt(14.0f - i, 14.0f, 0.0f));
     ASSERT_FALSE(CORVAClipMesh::IsClosedPolyline(curve));
     CORVAClipMesh clip;
     CObjPtCloud open, closed;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -9,6 +11,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "restorations/cast/CCastImproveModel.h"
 #include "restorations/cast/CCastImproveModel_Fixtures.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -92,6 +95,28 @@ TEST_F(ImproveModelSegmentTest, EachPositionGivesThatCrown)
         for (CObjTriMesh* p : parts)
             delete p;
     }
+}
+
+}   // namespace
+
+namespace {
+
+// The segment is the same on one thread and on sixteen.
+TEST_F(ImproveModelSegmentTest, SegmentDoesNotDependOnTheThreadCount)
+{
+    const Scene& scene = Jaw();
+    ASSERT_EQ(scene.sites.size(), 14u);
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CObjTriMesh model(scene.jaw), segment;
+        improve.SegmentCrownAtPosition(model, Position(scene.sites[9]), segment);
+        omp_set_num_threads(saved);
+        return std::make_pair(orvena::test::MeshFingerprint::Of(segment), segment.GetNumTriangles());
+    };
+    const auto one = run(1);
+    EXPECT_GT(one.second, 0);
+    EXPECT_EQ(run(16), one);
 }
 
 }   // namespace

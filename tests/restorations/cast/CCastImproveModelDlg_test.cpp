@@ -531,46 +531,23 @@ int BorderLoops(CObjTriMesh& mesh)
 }
 
 // Two crowns of a second scan of the jaw, turned 30° and shifted, complete
-// the work model that lacks their tops: picked on each crown's top, Enter,
-// picked on the model where the tops belong, Enter.
+// the work model that lacks their tops: picked on each crown of the scan,
+// Enter, picked on the model where they belong, Enter.
 TEST_F(ImproveModelTool, KnownPoseCrownScanCompletesTheWorkModelThroughThePicks)
 {
-    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(40000, 1u);
-    const std::vector<orvena::test::CrownSite> sites = orvena::test::FindCrownSites(jaw);
-    ASSERT_EQ(sites.size(), 14u);
-    const std::vector<int> crowns{4, 9};
-    const float axis[3] = {0.0f, 0.6f, 0.8f};
-    const std::array<float, 9> R = orvena::test::AxisRotation(axis, 30.0f);
-    const float t[3] = {-6.0f, 4.0f, 2.0f};
-    const CObjTriMesh scan = orvena::test::CutCrownScan(orvena::test::MakeSyntheticJaw(40000, 2u), sites, crowns,
-                                                        R.data(), t);
-    crownFile = WriteStl("known.stl", scan);
-    // Where the technician picks: on the model a vertex of the crown's side
-    // that kept its place (the highest 3.3-4 mm off the axis), on the scan
-    // the same vertex of the second jaw (the scan's tags name them).
-    std::vector<std::array<float, 3>> modelAt, scanAt;
-    for (int c : crowns) {
-        const orvena::test::CrownSite& site = sites[static_cast<size_t>(c)];
-        int best = -1;
-        float height = 0.0f;
-        for (const CORVAPt& v : scan.m_vPoints) {
-            const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(v.tag)];
-            const float off = orvena::test::DistanceFromCrownAxis(p, site);
-            const float z = orvena::test::ToUpright(p)[2];
-            if (off > 3.3f && off < 4.0f && (best < 0 || z > height)) {
-                best = v.tag;
-                height = z;
-                scanAt.push_back({v.x, v.y, v.z});
-            }
-        }
-        ASSERT_GE(best, 0);
-        // Only the last candidate of this crown stays.
-        scanAt.erase(scanAt.begin() + static_cast<long>(modelAt.size()), scanAt.end() - 1);
-        const CORVAPt& m = jaw.m_vPoints[static_cast<size_t>(best)];
-        modelAt.push_back({m.x, m.y, m.z});
-    }
+    orvena::test::SceneMotion motion;
+    motion.crowns = {4, 9};
+    motion.axis = {0.0f, 0.6f, 0.8f};
+    motion.angle = 30.0f;
+    motion.shift = {-6.0f, 4.0f, 2.0f};
+    const orvena::test::MatchScene scene(40000, motion);
+    ASSERT_EQ(scene.sites.size(), 14u);
+    const std::vector<int>& crowns = motion.crowns;
+    crownFile = WriteStl("known.stl", scene.scan);
+    CObjPtCloud scanAt, modelAt;
+    scene.MakePicks(2, scanAt, modelAt);
 
-    auto* model = new CObjTriMesh(orvena::test::RemoveCrownTops(jaw, sites, crowns));
+    auto* model = new CObjTriMesh(scene.workModel);
     td.doc.AddObject(nullptr, model, 0);
     model->SetName(Tool::WorkModelName);
     model->SetColor(kModelColour);
@@ -590,17 +567,18 @@ TEST_F(ImproveModelTool, KnownPoseCrownScanCompletesTheWorkModelThroughThePicks)
     Click(Tool::IdCompletePrimaryCrown);
     ASSERT_EQ(tool->GetState(), Tool::StatePickCrowns);
     const int scanId = tool->GetCrownScan()->GetId();
-    for (const std::array<float, 3>& p : scanAt)
-        Pick(p[0], p[1], p[2]);
+    for (const CORVAPt& p : scanAt.m_vPoints)
+        Pick(p.x, p.y, p.z);
     tool->PreTranslateKey(Tool::KeyEnter);
     ASSERT_EQ(tool->GetState(), Tool::StatePickModel);
-    for (const std::array<float, 3>& p : modelAt)
-        Pick(p[0], p[1], p[2]);
+    for (const CORVAPt& p : modelAt.m_vPoints)
+        Pick(p.x, p.y, p.z);
     ASSERT_EQ(tool->GetState(), Tool::StateMatched);
     EXPECT_TRUE(td.services.ui.Messages().empty());
-    // The crowns are back where they were cut: every vertex on the jaw.
+    // The crowns are back where they were cut: every vertex on the jaw it
+    // was cut from.
     {
-        CObjTriMesh onJaw(jaw);
+        CObjTriMesh onJaw(scene.second);
         int away = 0;
         for (const CORVAPt& v : tool->GetCrownScan()->m_vPoints) {
             const float q[3] = {v.x, v.y, v.z};
@@ -609,6 +587,7 @@ TEST_F(ImproveModelTool, KnownPoseCrownScanCompletesTheWorkModelThroughThePicks)
         EXPECT_GT(tool->GetCrownScan()->GetNumPoints(), 200);
         EXPECT_EQ(away, 0);
     }
+    const CObjTriMesh matched(*tool->GetCrownScan());
     tool->PreTranslateKey(Tool::KeyEnter);
 
     EXPECT_EQ(tool->GetState(), Tool::StateIdle);
@@ -648,7 +627,36 @@ TEST_F(ImproveModelTool, KnownPoseCrownScanCompletesTheWorkModelThroughThePicks)
     ASSERT_NE(positions, nullptr);
     EXPECT_EQ(positions->GetVisible(), 0);
     ASSERT_EQ(positions->GetNumPoints(), 2);
-    EXPECT_EQ(positions->m_vPoints[1].x, modelAt[1][0]);
+    EXPECT_EQ(positions->m_vPoints[1].x, modelAt.m_vPoints[1].x);
+    // The missing tops are covered (within half a millimetre: the re-meshed
+    // facets are chords of the scan), and what covers them lies on the
+    // matched crowns.
+    CObjTriMesh crownsOnModel(matched);
+    auto inTop = [&](const CORVAPt& p) {
+        if (orvena::test::ToUpright(p)[2] <= 26.5f)
+            return false;
+        for (int c : crowns)
+            if (orvena::test::DistanceFromCrownAxis(p, scene.sites[static_cast<size_t>(c)]) < 2.5f)
+                return true;
+        return false;
+    };
+    int tops = 0, uncovered = 0, covering = 0, off = 0;
+    for (const CORVAPt& p : scene.jaw.m_vPoints)
+        if (inTop(p)) {
+            ++tops;
+            const float q[3] = {p.x, p.y, p.z};
+            uncovered += orvena::test::DistanceToMesh(*merged, q, 1.0f) > 0.5f;
+        }
+    for (const CORVAPt& p : merged->m_vPoints)
+        if (inTop(p)) {
+            ++covering;
+            const float q[3] = {p.x, p.y, p.z};
+            off += orvena::test::DistanceToMesh(crownsOnModel, q, 1.0f) > 0.05f;
+        }
+    EXPECT_GT(tops, 20);
+    EXPECT_GT(covering, 20);
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_EQ(off, 0);
 }
 
 }   // namespace

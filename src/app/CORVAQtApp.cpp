@@ -49,6 +49,7 @@
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
+#include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -411,6 +412,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
     dialogs::RegisterCTVolFilterForm();
+    // "Crown Extensions" of the cast model improvement tool.
+    dialogs::RegisterCastCrownExtensionsForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();

@@ -142,39 +142,15 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
             monitor->LogFormat(format, args...);
     };
 
-    // The scan is read into a mesh of its own, so that a failed read leaves
-    // the caller's mesh as it was.
-    CObjTriMesh scan;
-    int read = -1;
-    m_strLastError.clear();
     {
         ScopedStopwatch loading(monitor, "Loading");
-        {
-            NumericLocale::Scope english(NumericLocale::English);
-            const std::string ext = LowerExtension(path);
-            CORVAImportData reader;
-            if (ext == "stl")
-                read = reader.ReadSTL(path, scan);
-            else if (ext == "ply")
-                read = reader.ReadPLY(path, scan);
-            else if (ext == "obj")
-                read = reader.ReadOBJ(path, scan);
-            app->SetProgress(73);
-            m_strLastError = reader.GetLastError();
-        }
-        if (read != 0 || scan.GetNumTriangles() == 0) {
+        const int read = ReadScanGeometry(path, mesh);
+        app->SetProgress(73);
+        if (read != Ok) {
             loading.Cancel();
-            // The reader logged its own reason; a file it gave nothing from
-            // gets one here.
-            if (m_strLastError.empty()) {
-                m_strLastError = CORVAImportData::RefusalReason(path);
-                log("Import failed: %s\n", m_strLastError.c_str());
-            }
             return Failed;
         }
     }
-    mesh.SwapGeometry(scan);
-    mesh.m_bVertexColors = scan.m_bVertexColors;
 
     ScopedStopwatch preprocessing(monitor, "Preprocessing scan");
     status.Set(app->GetString(188, "Preprocessing scan..."));
@@ -254,7 +230,67 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
     return Ok;
 }
 
+int CCastIO::ReadScanFile(const std::string& path, CObjTriMesh& mesh)
+{
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    orvena::platform::WaitCursor wait;
+    ViewWaitCursor viewCursor(ActiveView(*this));
+    ScopedStatusText status(app, app->GetString(187, "Loading data..."));
+    ScopedStopwatch loading(m_pMonitor, "Loading");
+    if (ReadScanGeometry(path, mesh) != Ok) {
+        loading.Cancel();
+        return Failed;
+    }
+    mesh.ComputeBoundingBox();
+    mesh.EnsureMeshEdges();
+    return Ok;
+}
+
+int CCastIO::ReadScanGeometry(const std::string& path, CObjTriMesh& mesh)
+{
+    // The scan is read into a mesh of its own, so that a failed read leaves
+    // the caller's mesh as it was.
+    CObjTriMesh scan;
+    int read = -1;
+    m_strLastError.clear();
+    {
+        NumericLocale::Scope english(NumericLocale::English);
+        const std::string ext = LowerExtension(path);
+        CORVAImportData reader;
+        if (ext == "stl")
+            read = reader.ReadSTL(path, scan);
+        else if (ext == "ply")
+            read = reader.ReadPLY(path, scan);
+        else if (ext == "obj")
+            read = reader.ReadOBJ(path, scan);
+        m_strLastError = reader.GetLastError();
+    }
+    if (read != 0 || scan.GetNumTriangles() == 0) {
+        // The reader logged its own reason; a file it gave nothing from gets
+        // one here.
+        if (m_strLastError.empty()) {
+            m_strLastError = CORVAImportData::RefusalReason(path);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Import failed: %s\n", m_strLastError.c_str());
+        }
+        return Failed;
+    }
+    mesh.SwapGeometry(scan);
+    mesh.m_bVertexColors = scan.m_bVertexColors;
+    return Ok;
+}
+
 void CCastIO::TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance)
+{
+    TransferColours(mesh.m_vPoints, cloud, maxDistance);
+}
+
+void CCastIO::TransferVertexColours(CObjPtCloud& target, CObjPtCloud& cloud, float maxDistance)
+{
+    TransferColours(target.m_vPoints, cloud, maxDistance);
+}
+
+void CCastIO::TransferColours(std::vector<CORVAPt>& targets, CObjPtCloud& cloud, float maxDistance)
 {
     const size_t count = cloud.m_vPoints.size();
     if (count == 0)
@@ -272,11 +308,11 @@ void CCastIO::TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float
     if (!(spacing > 0.0f))
         spacing = maxDistance > 0.0f ? maxDistance : 1.0f;
     const CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * spacing);
-    const int n = mesh.GetNumPoints();
+    const int n = static_cast<int>(targets.size());
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int i = 0; i < n; ++i) {
-        CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(i)];
+        CORVAPt& v = targets[static_cast<size_t>(i)];
         const CORVAPt* nearest = grid ? grid->FindNearestPoint(v.x, v.y, v.z, maxDistance) : nullptr;
         v.colour = (nearest ? nearest->colour : mean) & 0x00FFFFFFu;
     }

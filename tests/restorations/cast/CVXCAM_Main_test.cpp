@@ -3,6 +3,7 @@
 #include "restorations/cast/CVXCAM_Main.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <memory>
@@ -77,6 +78,32 @@ TEST(CVXCAM_MainEdges, ThirtyDegreesIsSharpAndJustBelowIsSmooth)
             borders += CVXCAM_Main::Mark(detector.HalfEdges().GetHalfEdge(i)) == CVXCAM_Main::MarkBorder;
         EXPECT_EQ(borders, 4) << c.degrees;
     }
+}
+
+TEST(CVXCAM_MainEdges, MarksAndListAreTheSameOnOneAndSixteenThreads)
+{
+    CObjTriMesh mesh = MakeGrooveBox(4000);
+    std::vector<int32_t> marks[2];
+    std::vector<int> listed[2];
+    std::vector<int32_t> pairs[2];
+    const int threads[2] = {1, 16};
+    const int saved = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        Detection d;
+        d.BuildCurves(mesh);
+        ASSERT_GT(d.detector.HalfEdges().GetNumHalfEdges(), 100000);
+        for (int i = 0; i < d.detector.HalfEdges().GetNumHalfEdges(); ++i)
+            marks[k].push_back(CVXCAM_Main::Mark(d.detector.HalfEdges().GetHalfEdge(i)));
+        for (CHalfEdge* h : d.sharp)
+            listed[k].push_back(d.detector.HalfEdges().GetHalfEdgeIndex(h));
+        pairs[k] = d.detector.DoubleEdgeIndex();
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_EQ(pairs[0], pairs[1]);
+    EXPECT_FALSE(listed[0].empty());
 }
 
 TEST(CVXCAM_MainEdges, GapContinuationIsRefusedFromFortyDegrees)
@@ -181,6 +208,42 @@ TEST(CVXCAM_MainRings, APartAroundARingIsLargeFromThirtyVertices)
         }
         CVXCAM_Main detector;
         EXPECT_EQ(detector.IsPenetrating(mesh, ring), c.expected) << c.k;
+    }
+}
+
+TEST(CVXCAM_MainRings, APartWithOneLargeBorderGivesABorderRing)
+{
+    // A cup open at the top (one border loop of n points) and a tube open at
+    // both ends (two such loops), each a part of its own.
+    const struct {
+        int n;
+        bool tube;
+        int rings;
+    } cases[] = {{100, false, 1}, {99, false, 0}, {100, true, 0}};
+    for (const auto& c : cases) {
+        std::vector<orvena::test::cast::ProfileRing> profile;
+        if (!c.tube)
+            profile.push_back({0.0f, 0.0f, 1});
+        for (int k = 0; k <= 4; ++k)
+            profile.push_back({2.0f, static_cast<float>(k), c.n});
+        CObjTriMesh mesh = MakeLathe(profile);
+        CVXCAM_Main detector;
+        std::vector<CObjPtCloud*> rings;
+        detector.FindBorderRings(mesh, rings);
+        std::vector<std::unique_ptr<CObjPtCloud>> owned(rings.begin(), rings.end());
+        ASSERT_EQ(static_cast<int>(rings.size()), c.rings) << c.n << " " << c.tube;
+        if (c.rings == 0)
+            continue;
+        ASSERT_EQ(rings[0]->GetNumPoints(), c.n);
+        // Every point names the mesh vertex it lies on: the top ring's.
+        for (const CORVAPt& p : rings[0]->m_vPoints) {
+            ASSERT_GE(p.tag, 0);
+            ASSERT_LT(p.tag, mesh.GetNumPoints());
+            const CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(p.tag)];
+            EXPECT_EQ(v.x, p.x);
+            EXPECT_EQ(v.y, p.y);
+            EXPECT_EQ(v.z, 4.0f);
+        }
     }
 }
 

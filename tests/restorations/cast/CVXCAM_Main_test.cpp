@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -157,6 +158,51 @@ TEST(CVXCAM_MainCurves, ACurveNeedsFiftyDoubleEdges)
             for (int i = 0; i < d.detector.HalfEdges().GetNumHalfEdges(); ++i)
                 EXPECT_LT(d.detector.DoubleEdgeIndex()[static_cast<size_t>(i)], 0) << c.n;
         }
+    }
+}
+
+TEST(CVXCAM_MainCurves, AFanWalkAddsNothingAtABorderOrAfterAFullTurn)
+{
+    // A closed fan of 12 triangles around a pole, and the same fan with one
+    // triangle taken out (its pole then lies on a border).
+    for (bool open : {false, true}) {
+        CObjTriMesh mesh = MakeLathe({{0.0f, 0.0f, 1}, {1.0f, 0.0f, 12}});
+        if (open)
+            mesh.m_vTriangles.pop_back();
+        CVXCAM_Main detector;
+        detector.HalfEdges().BuildFromMesh(mesh);
+        detector.DoubleEdgeIndex().assign(static_cast<size_t>(detector.HalfEdges().GetNumHalfEdges()), -1);
+        CHalfEdgeVertex* pole = detector.HalfEdges().GetVertex(0);
+        CVXCAM_Main::CDoubleCurve curve(detector.DoubleEdges());
+        std::vector<CHalfEdge*> scratch;
+        // Towards a vertex no step reaches: a full turn, or the border.
+        CHalfEdgeVertex* from = detector.HalfEdges().GetVertex(open ? 1 : 5);
+        EXPECT_EQ(detector.FillFanGap(pole, from, pole, 0, curve, scratch), -1) << open;
+        EXPECT_TRUE(detector.DoubleEdges().empty()) << open;
+        EXPECT_TRUE(curve.indices.empty()) << open;
+        if (open)
+            continue;
+        // Three steps one way round the pole, nine the other: as many double
+        // edges, degenerate on side A and chained.
+        std::vector<size_t> steps;
+        for (int k : {2, 8}) {
+            detector.DoubleEdges().clear();
+            curve.indices.clear();
+            CHalfEdgeVertex* to = detector.HalfEdges().GetVertex(k);
+            ASSERT_EQ(detector.FillFanGap(pole, from, to, 0, curve, scratch), 0) << k;
+            steps.push_back(curve.indices.size());
+            for (size_t e = 0; e < curve.indices.size(); ++e) {
+                EXPECT_TRUE(curve.Edge(e).IsDegenerateA());
+                EXPECT_EQ(curve.Edge(e).sideAStart, pole);
+                if (e > 0) {
+                    EXPECT_TRUE(curve.Edge(e).ContinuesDirectly(curve.Edge(e - 1)));
+                }
+            }
+            EXPECT_EQ(curve.Edge(0).sideBEnd, from);
+            EXPECT_EQ(curve.Edge(curve.indices.size() - 1).sideBStart, to);
+        }
+        std::sort(steps.begin(), steps.end());
+        EXPECT_EQ(steps, (std::vector<size_t>{3, 9}));
     }
 }
 

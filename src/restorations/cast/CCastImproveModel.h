@@ -136,6 +136,13 @@ public:
     // crown cone, into out (vertex tags 0, the model's vertex-colour flag).
     // -1 when the axis cut is empty or the cone fails.
     int SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out);
+    // The segmentation's choice: every region vertex is tagged inside the
+    // cone (-1) or outside (0) by three rays (+y, -y, +x; a ray leaving
+    // through a triangle that faces along it votes inside, a miss or a
+    // triangle facing against it outside; ties are inside), and the
+    // triangles with an inside vertex are copied into out (bounding box and
+    // normals computed, vertex tags 0). Always 0.
+    int SelectInsideCone(CObjTriMesh& region, CObjTriMesh& cone, CObjTriMesh& out);
     // The crown cone of the crown region: its top, grown within the extension
     // angle and then along its border ring, offset by 0.25, with a skirt out
     // by 7 in the border's plane and down by 16. region's tags change.

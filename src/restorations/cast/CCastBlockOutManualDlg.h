@@ -27,6 +27,7 @@
 // Millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
@@ -37,6 +38,7 @@
 class CCastBlockOutManualDlg : public CInteractionDlg {
 public:
     static constexpr int TemplateId = 502;
+    static constexpr const char* Caption = "Block Out";
     static constexpr int IdOk = 1;
     static constexpr int IdCancel = 2;
     static constexpr int IdRadius = 1565;
@@ -47,10 +49,9 @@ public:
     static constexpr float TagDistance = 0.01f;
     static constexpr float MatchDistance = 0.005f;
     static constexpr float PickDepth = 0.1f;
-    static constexpr int MouseKeyLeft = 1;
-    static constexpr int MouseKeyRight = 2;
-    static constexpr int MouseKeyShift = 4;
     static constexpr int KeyI = 'I';
+    // Wheel units per millimetre of radius.
+    static constexpr float WheelDivisor = 1200.0f;
 
     CCastBlockOutManualDlg();
     ~CCastBlockOutManualDlg() override;
@@ -62,14 +63,21 @@ public:
     void OnCommand(int id, int notifyCode) override;
     void PostNcDestroy() override;
     void OnKillFocusRadius();
+    // Keys typed in the panel: I toggles the help lines and is swallowed
+    // (true); every other key takes the panel's usual way (false).
+    bool PreTranslateKey(int virtualKey);
 
     // ---- the element protocol ----
-    void Draw() override;
+    // The overlay pass: the brush disc (depth test and writes off), then the
+    // help lines when the info flag is set.
+    void Draw() override { DrawOverlay(); }
+    void DrawOverlay();
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // Consumed (true) with Shift while active; otherwise the view zooms.
-    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    bool OnMouseWheel(int keyFlags, int delta, int, int) override { return OnWheel(keyFlags, delta); }
+    bool OnWheel(int keyFlags, int delta);
 
     // The wheel step on the radius, clamped; the field and view redrawn.
     void ChangeRadius(float step);
@@ -93,7 +101,9 @@ public:
     void LiftPatch(CObjTriMesh& hole, CObjTriMesh& cut);
     // Cuts the region out of the working copy and fills its holes with lifted
     // patches.
-    void FillAndLiftHoles(CObjTriMesh& cut);
+    // `kept` (optional): the vertex count left after the cut, before the
+    // patches' new vertices.
+    void FillAndLiftHoles(CObjTriMesh& cut, size_t* kept = nullptr);
     // Tags and colour words of the nearest reference vertex within distance,
     // else tag -1 and the colour kept.
     static void TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
@@ -107,6 +117,9 @@ public:
     static void CopyWithoutVertices(CObjTriMesh& mesh, const std::vector<int>& list, CObjTriMesh& out);
     // Re-meshes the open region of mesh with the sample points. 0 or -1.
     static int RemeshWithVertices(CObjTriMesh& mesh, const std::vector<CORVAPt>& samples);
+    // The radius field's text: a number clamped to the limits, or the current
+    // radius when the text is no number.
+    float ReadRadiusText(const std::string& text);
 
     // ---- read by tests and the panel ----
     float GetRadius() const { return m_fRadius; }
@@ -127,6 +140,11 @@ public:
 
 private:
     float EdgeLength();
+    // TakeOverTagsAndColours from the blocked model within TagDistance for
+    // the vertices from `first` on and those tagged -1 (the others kept the
+    // tags an earlier take-over gave them), through a cloud grid of the
+    // blocked model built once: it does not change while the tool runs.
+    void TakeOverFromBlocked(CObjTriMesh& mesh, size_t first);
     void ShowRadius();
     void SetBusy(bool on, int stringId, const char* fallback);
 
@@ -139,4 +157,6 @@ private:
     CORVAPt m_BrushPoint;
     int m_nState = -1;
     CObjPtCloud m_Outline;
+    CObjPtCloud m_BlockedCloud;
+    bool m_bBlockedCloudBuilt = false;
 };

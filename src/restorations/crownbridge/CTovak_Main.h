@@ -58,9 +58,20 @@ public:
     // ".asc" or ".sb" by the extension (any case), meshed with its border. 0, or -1.
     int LoadShapeMesh(const std::string& path, CObjTriMesh& mesh, CObjPtCloud& border);
 
+    // ---- reduction parameter files (CTovak_ParameterImport.cpp) ----
+    // Asks for a ".log" file ("Import Parameters"), imports its shapes and
+    // builds the reduced coping without asking for values.
+    void ImportParameters();
+    // The same, but a full reduction is smoothed onto the shape and a partial
+    // one opens the angle tool with the file's angles.
+    void ImportParametersInteractive();
+    // The import of one parameter file, for both variants.
+    void ImportParameterFile(const std::string& path, bool interactive);
+
+    // The result in the shape's place under the result name.
+    void ReplaceShape(CObjTriMesh& shape, CObjTriMesh* result, const char* resultName);
+
 private:
     // Both partial variants: the area dialog with these angles, the finder, the reduction.
     void ReducePartly(CObjTriMesh* shape, CObjTriMesh* coping, bool molar);
-    // The result in the shape's place under the result name.
-    void ReplaceShape(CObjTriMesh& shape, CObjTriMesh* result, const char* resultName);
 };

@@ -262,6 +262,11 @@ public:
     // all part adjustments together, and the number of adjustments made.
     int32_t m_nMatchingIterations = 0;
     float m_fMatchingAdjustments = 0.0f;
+    // The crown extensions of the cast model improvement: the diameter (mm)
+    // and the angle (degrees), set only by the dialog "Crown Extensions";
+    // 0 at start and never saved.
+    float m_fCrownExtensionDiameter = 0.0f;
+    float m_fCrownExtensionAngle = 0.0f;
 
     // What the tools hand each other (the manual insertion rotation).
     CSharedData m_SharedData;

@@ -380,6 +380,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRetentionBeadsPanel();
     case 505:
         return BuildRetentionOffsetPanel();
+    case 502:
+        return BuildManualBlockOutPanel();
+    case 503:
+        return BuildExposeUndercutsPanel();
     case 651:
         return BuildAttachHandlePanel();
     case 285:

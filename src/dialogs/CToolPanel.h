@@ -13,7 +13,7 @@
 //   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
 //   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
 //   "Retention Area" (holes and stops), 601 "Retention Beads", 505
-//   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
+//   "Retention Offset", 502 "Block Out", 503 "Expose Undercuts", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 //   431 "Fill Hole" (the manual hole filling tool).
@@ -127,6 +127,10 @@ CToolPanel* BuildRetentionAreaPanel(int templateId);
 CToolPanel* BuildRingRetentionPanel();
 CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
+// The manual block-out tool's panel, template 502 (CCastBlockOutPanel.cpp).
+CToolPanel* BuildManualBlockOutPanel();
+// The expose-undercuts tool's panel, template 503 (CCastExposeUCPanel.cpp).
+CToolPanel* BuildExposeUndercutsPanel();
 // The attach handle tool's panel, template 651 (CKerbixAttachHandlePanel.cpp).
 CToolPanel* BuildAttachHandlePanel();
 // The registration tools' panels, templates 182 (best fit) and 379

@@ -43,6 +43,7 @@
 #include "objects/document/OrderRecord.h"
 
 class CORVAObject;
+class CORVAPt;
 class CObjPtCloud;
 class CObjTriMesh;
 struct LibraryTable;
@@ -297,9 +298,13 @@ public:
     // the top byte of the colour word becomes 0. An empty cloud changes
     // nothing.
     void TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
+    // The same rule for the points of a cloud.
+    void TransferVertexColours(CObjPtCloud& target, CObjPtCloud& cloud, float maxDistance);
 
 private:
     std::string m_strLastError;
+    // The colour rule of both TransferVertexColours over the target points.
+    static void TransferColours(std::vector<CORVAPt>& targets, CObjPtCloud& cloud, float maxDistance);
     // Index operations inside a FolderLock the caller holds; NotInIndex when
     // the update finds no record of the order.
     static constexpr int NotInIndex = -2;

@@ -256,6 +256,16 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
 
 void CCastIO::TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance)
 {
+    TransferColours(mesh.m_vPoints, cloud, maxDistance);
+}
+
+void CCastIO::TransferVertexColours(CObjPtCloud& target, CObjPtCloud& cloud, float maxDistance)
+{
+    TransferColours(target.m_vPoints, cloud, maxDistance);
+}
+
+void CCastIO::TransferColours(std::vector<CORVAPt>& targets, CObjPtCloud& cloud, float maxDistance)
+{
     const size_t count = cloud.m_vPoints.size();
     if (count == 0)
         return;
@@ -272,11 +282,11 @@ void CCastIO::TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float
     if (!(spacing > 0.0f))
         spacing = maxDistance > 0.0f ? maxDistance : 1.0f;
     const CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * spacing);
-    const int n = mesh.GetNumPoints();
+    const int n = static_cast<int>(targets.size());
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (int i = 0; i < n; ++i) {
-        CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(i)];
+        CORVAPt& v = targets[static_cast<size_t>(i)];
         const CORVAPt* nearest = grid ? grid->FindNearestPoint(v.x, v.y, v.z, maxDistance) : nullptr;
         v.colour = (nearest ? nearest->colour : mean) & 0x00FFFFFFu;
     }

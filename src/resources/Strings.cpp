@@ -43,11 +43,14 @@ constexpr Entry kTable[] = {
     {194, QT_TRANSLATE_NOOP3("StringTable", "Do you really want to delete this order?", "194")},
     {195, QT_TRANSLATE_NOOP3("StringTable", "LMB to rotate model, ENTER to finish, ESC to abort", "195")},
     {196, QT_TRANSLATE_NOOP3("StringTable", "Blocking out failed!", "196")},
+    {200, QT_TRANSLATE_NOOP3("StringTable", "Calculating...", "200")},
     {201, QT_TRANSLATE_NOOP3("StringTable", "Ready", "201")},
     {202, QT_TRANSLATE_NOOP3("StringTable", "Freehand, correct, accept or cancel contour definition", "202")},
     {204, QT_TRANSLATE_NOOP3("StringTable", "Processing...", "204")},
     {205, QT_TRANSLATE_NOOP3("StringTable", "Depth:", "205")},
+    {207, QT_TRANSLATE_NOOP3("StringTable", "Mouse: Transform view", "207")},
     {208, QT_TRANSLATE_NOOP3("StringTable", "SHIFT/MMB + Wheel: Alter diameter", "208")},
+    {215, QT_TRANSLATE_NOOP3("StringTable", "Finalizing...", "215")},
     {218, QT_TRANSLATE_NOOP3("StringTable", "mm", "218")},
     {219, QT_TRANSLATE_NOOP3("StringTable", "%", "219")},
     {220, QT_TRANSLATE_NOOP3("StringTable", "Intensity:", "220")},
@@ -84,6 +87,10 @@ constexpr Entry kTable[] = {
     {266, QT_TRANSLATE_NOOP3("StringTable", "Undo", "266")},
     {267, QT_TRANSLATE_NOOP3("StringTable", "Delete Objects", "267")},
     {280, QT_TRANSLATE_NOOP3("StringTable", "Insertion Direction", "280")},
+    {283, QT_TRANSLATE_NOOP3("StringTable", "Block Out", "283")},
+    {285, QT_TRANSLATE_NOOP3("StringTable", "Less than 3 triangles: aborted!", "285")},
+    {286, QT_TRANSLATE_NOOP3("StringTable", "Bordered mesh: aborted!", "286")},
+    {287, QT_TRANSLATE_NOOP3("StringTable", "Manual Block Out", "287")},
     {288, QT_TRANSLATE_NOOP3("StringTable", "LMB: Perform operation", "288")},
     {293, QT_TRANSLATE_NOOP3("StringTable", "Finalize Basis", "293")},
     {294, QT_TRANSLATE_NOOP3("StringTable", "ENTER: Toggle other elements", "294")},
@@ -98,6 +105,7 @@ constexpr Entry kTable[] = {
     {327, QT_TRANSLATE_NOOP3("StringTable", "Do you want to save your changes before exiting the wizard?", "327")},
     {336, QT_TRANSLATE_NOOP3("StringTable", "Finish", "336")},
     {337, QT_TRANSLATE_NOOP3("StringTable", "Next", "337")},
+    {343, QT_TRANSLATE_NOOP3("StringTable", "Unable to merge gingiva to model!", "343")},
     {346, QT_TRANSLATE_NOOP3("StringTable", "Reduction Area", "346")},
     {356, QT_TRANSLATE_NOOP3("StringTable", "ESC to Finish", "356")},
     {364, QT_TRANSLATE_NOOP3("StringTable", "Insert Cut", "364")},
@@ -461,6 +469,7 @@ constexpr Entry kTable[] = {
                                "The hole would fold the tray's surface or make it cross itself here. Look straight "
                                "onto the wall where the hole is to go, or place it elsewhere.",
                                "61366")},
+    {61367, QT_TRANSLATE_NOOP3("StringTable", "A: Antagonist clearance on / off", "61367")},
 };
 
 constexpr bool SortedById()

@@ -162,6 +162,11 @@ public:
     // kind that has none.
     int ProjectCurveObjectOntoMesh(const CORVAObject& curveObject, CObjTriMesh& mesh, float searchRadius,
                                    CObjPtCloud& out);
+    // ProjectCurveObjectOntoMesh with the polyline always closed (a point
+    // cloud whose ends lie apart is joined back to its start), foot points by
+    // the nearest point within maxDistance. 0, or -1 for a kind without a
+    // polyline, a negative distance or a failed projection.
+    int ProjectCircleOntoMesh(const CORVAObject& curveObject, CObjTriMesh& mesh, float maxDistance, CObjPtCloud& out);
     // True when the first and the last point lie at most 3 L / (n - 1) apart,
     // L the length of the open polyline through the n points. Up to four
     // points always pass (the bound is then at least L); fewer than two never.

@@ -85,6 +85,20 @@ int CORVAClipMesh::ProjectCurveObjectOntoMesh(const CORVAObject& curveObject, CO
     return ProjectPolylineOntoMesh(polyline, closed, mesh, out, searchRadius);
 }
 
+int CORVAClipMesh::ProjectCircleOntoMesh(const CORVAObject& curveObject, CObjTriMesh& mesh, float maxDistance,
+                                         CObjPtCloud& out)
+{
+    // A negative distance would switch the projection to rays along the
+    // point normals, which a closed curve lying beside the mesh does not want.
+    if (!(maxDistance >= 0.0f))
+        return -1;
+    CObjPtCloud polyline;
+    bool closed = false;
+    if (!ConvertCurveObject(curveObject, polyline, closed))
+        return -1;
+    return ProjectPolylineOntoMesh(polyline, true, mesh, out, maxDistance);
+}
+
 bool CORVAClipMesh::IsClosedPolyline(const CObjPtCloud& cloud)
 {
     const int n = cloud.GetNumPoints();

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "mesh/topology/CORVAMeshFunc.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
 #include "support/UndercutShapes.h"

@@ -201,5 +201,6 @@ private:
     bool CursorRay(int x, int y, float origin[3], float direction[3]);
     void SetModeHints();
     bool m_bLeftDown = false;
+    bool m_bRefused = false;
     std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
 };

@@ -50,6 +50,7 @@
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastClaspPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -622,6 +623,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterGlueCommands();
     // The transition-curve angle tool of the parameter import (424).
     dialogs::RegisterTovakAnglePanel();
+    // The clasp tool's panel (497): clasp, lower base and connector bar.
+    dialogs::RegisterClaspPanel();
     // The glue tool's "Repair Intersections" (33527) and "Uncover PL" (33605, 33607).
     restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

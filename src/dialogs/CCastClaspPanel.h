@@ -9,7 +9,7 @@ namespace orvena::dialogs {
 class CToolPanel;
 
 CToolPanel* BuildClaspPanel();
-// Installs the panel for template 497 in front of the window factory in use.
+// Adds the panel to the tool panels at start-up (after RegisterToolPanels).
 void RegisterClaspPanel();
 
 }   // namespace orvena::dialogs

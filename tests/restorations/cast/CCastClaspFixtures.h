@@ -10,6 +10,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/cast/CCastClaspDlg.h"
+#include "support/JawWallContour.h"
 #include "support/ToolTestSupport.h"
 
 namespace orvena::test {
@@ -17,10 +18,8 @@ namespace orvena::test {
 // The closed jaw of about 20 000 triangles.
 const CObjTriMesh& ClaspJaw();
 
-// About `length` mm of the jaw's outer wall 8 mm above its lower edge,
-// centred on the front of the arch, every 0.25 mm, with the jaw's outward
-// face normals.
-CObjPtCloud ClaspContour(const CObjTriMesh& jaw, float length);
+// About `length` mm of the jaw's outer wall (JawWallContour).
+inline CObjPtCloud ClaspContour(const CObjTriMesh& jaw, float length) { return JawWallContour(jaw, length); }
 
 class ClaspToolDocument {
 public:

@@ -30,13 +30,13 @@ const CObjTriMesh& ClaspJaw()
     return jaw;
 }
 
-ClaspToolDocument::ClaspToolDocument()
+ClaspToolDocument::ClaspToolDocument(const CObjTriMesh& jaw)
 {
     td.app.m_Settings.m_nStoreDimensions = 0;
     RememberedCastDimensions() = CastRememberedDimensions{};
-    auto jaw = std::make_unique<CObjTriMesh>(ClaspJaw());
-    model = jaw.get();
-    td.doc.AddObject(nullptr, jaw.release(), 0);
+    auto copy = std::make_unique<CObjTriMesh>(jaw);
+    model = copy.get();
+    td.doc.AddObject(nullptr, copy.release(), 0);
     model->SetName("WorkModel");
 }
 

@@ -23,7 +23,8 @@ inline CObjPtCloud ClaspContour(const CObjTriMesh& jaw, float length) { return J
 
 class ClaspToolDocument {
 public:
-    ClaspToolDocument();
+    // The model: a copy of `jaw` named "WorkModel".
+    explicit ClaspToolDocument(const CObjTriMesh& jaw = ClaspJaw());
     ~ClaspToolDocument();
     ClaspToolDocument(const ClaspToolDocument&) = delete;
     ClaspToolDocument& operator=(const ClaspToolDocument&) = delete;

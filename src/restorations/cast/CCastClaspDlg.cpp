@@ -3,14 +3,12 @@
 #include "restorations/cast/CCastClaspDlg.h"
 
 #include <cmath>
+#include <cstdint>
 
-#include "analysis/curves/CPreplineDlg.h"
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CORVADoc.h"
-#include "objects/document/CORVAViewSet.h"
-#include "platform/Services.h"
 #include "restorations/cast/CCastClaspSmoothing.h"
 
 namespace {
@@ -19,8 +17,8 @@ constexpr const char* kProfileItems[] = {"Half-Round", "Half-Drop"};
 constexpr const char* kArmTypeItems[] = {"Double-Armed", "Single-Armed1", "Single-Armed2", "Constant"};
 constexpr const char* kAdjustItems[] = {"Width", "Height", "Total Size"};
 constexpr float kInProgressTransparency = 0.1f;
-constexpr float kModelGridEdges = 3.0f;
 constexpr int kSharedStateOffered = 2;
+constexpr int kSharedStateOn = 3;
 
 const CCastClaspDlg::KindDefaults kKinds[3] = {
     {542, "Clasp", 2.0f, 1.0f, 0.0f, CCastClaspDlg::ProfileHalfRound, CCastClaspDlg::ArmDouble,
@@ -42,7 +40,7 @@ const CCastClaspDlg::KindDefaults& CCastClaspDlg::DefaultsOf(int kindValue)
     return kKinds[kindValue >= KindClasp && kindValue <= KindConnectorBar ? kindValue : KindClasp];
 }
 
-CCastClaspDlg::CCastClaspDlg() : CCastElementTool(TemplateId) {}
+CCastClaspDlg::CCastClaspDlg() : CCastContourElementTool(TemplateId) {}
 
 CCastClaspDlg::~CCastClaspDlg() = default;
 
@@ -56,12 +54,7 @@ void CCastClaspDlg::SetKind(int kindValue)
 bool CCastClaspDlg::OnInitDialog()
 {
     CCastElementTool::OnInitDialog();
-    model = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
-    if (model) {
-        model->ComputeBoundingBox();
-        // The contour's smoothing stays near the model through its grid.
-        model->GetMeshGrid(kModelGridEdges * model->GetAverageEdgeLength());
-    }
+    TakeModel();
     if (CToolWindow* window = GetWindow()) {
         const struct {
             int id;
@@ -78,7 +71,7 @@ bool CCastClaspDlg::OnInitDialog()
     }
     if (GetElementToEdit()) {
         // A refusal ends the tool: nothing of it may be touched afterwards.
-        const std::weak_ptr<char> life = m_pLifeToken;
+        const std::weak_ptr<char> life = LifeToken();
         InitEdit();
         if (life.expired() || IsWindowDestroyed())
             return false;
@@ -199,125 +192,11 @@ void CCastClaspDlg::InitEdit()
         m_pElement->ComputeBoundingBox();
     }
     clearance.LookUp(m_pDoc);
-    if (m_pDoc) {
-        auto* line = new CObjPtCloud;
-        line->m_vPoints = contour.m_vPoints;
-        line->ComputeBoundingBox();
-        m_pDoc->AddObject(nullptr, line, 0);
-        line->SetName(ContourName);
-        line->SetStatus("Defined");
-        line->SetColor(0x00FFFF);
-        line->SetDisplayMode(5);
-        line->SetPointSize(3.0f);
-        line->m_cDrawFlags = 4;
-    }
+    AddContourObject();
     EnterEditing();
 }
 
-void CCastClaspDlg::EnterEditing()
-{
-    EnableItem(IdDefine, false);
-    if (CToolWindow* window = GetWindow()) {
-        window->ShowControl(IdDefine, false);
-        window->ShowControl(IdAdjust, true);
-        window->ShowControl(IdAdjustLabel, true);
-    }
-    EnableItem(IdAdjust, true);
-    EnableItem(IdOk, true);
-    editor.Attach(&contour, model, 0);
-    editor.SetCurve(&contour, 1);
-    editing = true;
-    if (m_pApp)
-        m_pApp->m_nSharedToolState = kSharedStateOffered;
-    SetModeHints();
-}
-
-void CCastClaspDlg::SetModeHints()
-{
-    keyHelp.clear();
-    if (clearance.IsOn())
-        keyHelp.push_back(CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::HelpEnterString));
-    if (editing)
-        clearance.AppendToggleHelp(m_pApp, keyHelp);
-}
-
-// ---- the contour ----------------------------------------------------------------------------
-
-void CCastClaspDlg::OnDefine()
-{
-    if (editing || !model)
-        return;
-    ShowWindow(false);
-    auto* curveTool = new CPreplineDlg;
-    curveTool->SetCurveType(ContourCurveType);
-    curveTool->parentTool = this;
-    curveTool->m_bOpenAllowed = 1;
-    curveTool->SetObjectList({model});
-    curveTool->Create(CurveToolTemplate);
-    curveTool->ShowWindow();
-}
-
-void CCastClaspDlg::OnChildToolUpdate(void* pointer, int /*index*/)
-{
-    OnCurveChanged(static_cast<CObjPtCloud*>(pointer), ModeUniform);
-}
-
-void CCastClaspDlg::OnChildToolEnded(int code, int result) { OnCurveToolClosed(code, result); }
-
-void CCastClaspDlg::ReattachToViews()
-{
-    if (m_pDoc && m_pDoc->GetViewSet())
-        m_pDoc->GetViewSet()->SetInteractionElement(this);
-    if (m_pDoc)
-        m_pDoc->m_nBusy = 1;
-    savedBusyFlag = 0;
-    pickMode = PickModeNone;
-    attached = 1;
-}
-
-void CCastClaspDlg::OnCurveToolClosed(int /*curveType*/, int accepted)
-{
-    ReattachToViews();
-    CObjPtCloud* line = nullptr;
-    if (accepted && m_pDoc)
-        line = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(ContourName));
-    if (line && line->GetNumPoints() >= 2) {
-        // A curve read from a file reaches the document without a change report.
-        OnCurveChanged(line, ModeUniform);
-        EnterEditing();
-    } else if (m_pElement) {
-        contour.m_vPoints.clear();
-        m_pElement->Clear();
-        m_pElement->DeleteMeshGrid();
-    }
-    UpdateViews();
-    if (CToolWindow* window = GetWindow())
-        window->DockTopRight(m_pView);
-    ShowWindow(true);
-    if (CToolWindow* window = GetWindow())
-        window->FocusView();
-}
-
-void CCastClaspDlg::ElementChanged()
-{
-    if (m_pElement) {
-        m_pElement->DeleteMeshGrid();
-        m_pElement->ComputeBoundingBox();
-        clearance.Update(m_pElement);
-    }
-    UpdateViews();
-}
-
 // ---- the panel's values ---------------------------------------------------------------------
-
-bool CCastClaspDlg::ConfirmDiscardChanges()
-{
-    if (!profileChanged)
-        return true;
-    return orvena::platform::Ui().Message(Text(DiscardQuestionString,
-                                               "All changes will be lost.\nDo you really want to continue?"),
-                                          orvena::platform::MsgButtons::YesNo) != orvena::platform::MsgResult::No;
-}
 
 void CCastClaspDlg::ReadSizeField(int id, bool isWidth)
 {
@@ -380,20 +259,45 @@ void CCastClaspDlg::OnSelChangeAdjust()
     window->FocusView();
 }
 
-void CCastClaspDlg::IncreaseSmoothing()
+void CCastClaspDlg::ChangeSmoothing(int step)
 {
-    if (smoothingLevel >= CastContourSmoothingMaxLevel)
+    const int level = smoothingLevel + step;
+    if (level < 0 || level > CastContourSmoothingMaxLevel)
         return;
-    ++smoothingLevel;
+    smoothingLevel = level;
     OnCurveChanged(nullptr, ModeKeep);
 }
 
-void CCastClaspDlg::DecreaseSmoothing()
+void CCastClaspDlg::IncreaseSmoothing() { ChangeSmoothing(1); }
+void CCastClaspDlg::DecreaseSmoothing() { ChangeSmoothing(-1); }
+
+void CCastClaspDlg::OnEditingEntered()
 {
-    if (smoothingLevel <= 0)
-        return;
-    --smoothingLevel;
-    OnCurveChanged(nullptr, ModeKeep);
+    if (m_pApp)
+        m_pApp->m_nSharedToolState = kSharedStateOffered;
+}
+
+void CCastClaspDlg::OnClearanceModeChanged()
+{
+    if (m_pApp)
+        m_pApp->m_nSharedToolState = clearance.IsOn() ? kSharedStateOn : kSharedStateOffered;
+}
+
+bool CCastClaspDlg::OnMouseWheel(int keyFlags, int delta, int /*x*/, int /*y*/)
+{
+    if (!editing || selectedPoint < 0 || (keyFlags & (MouseKeyLeft | MouseKeyShift)) != 0 || !m_pElement)
+        return false;
+    if (static_cast<size_t>(selectedPoint) >= sweptCurve.m_vPoints.size())
+        return false;
+    // The wheel delta arrives as a signed 16-bit word.
+    const float step = static_cast<float>(static_cast<int16_t>(delta)) / WheelDivisor;
+    const float widthStep = adjust == AdjustHeight ? 0.0f : step;
+    const float heightStep = adjust == AdjustWidth ? 0.0f : step;
+    const CORVAPt& p = sweptCurve.m_vPoints[static_cast<size_t>(selectedPoint)];
+    sweptSolid.AdjustProfileAtPoint(p.x, p.y, p.z, widthStep, heightStep, 0.0f, *m_pElement);
+    profileChanged = true;
+    ElementChanged();
+    return true;
 }
 
 void CCastClaspDlg::OnCommand(int id, int notifyCode)
@@ -479,12 +383,8 @@ void CCastClaspDlg::OnCancel()
 
 void CCastClaspDlg::PostNcDestroy()
 {
-    // A refused edit leaves the document exactly as it was.
-    if (!m_bRefused)
-        CloseElementTool({ContourName});
-    clearance.RestoreAntagonist();
+    ClosingSteps();
     if (m_pApp)
         m_pApp->m_nSharedToolState = 0;
-    UpdateViews();
     CCastElementTool::PostNcDestroy();
 }

@@ -24,36 +24,24 @@
 // User-interface thread only.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "restorations/cast/CCastAntagonistClearance.h"
-#include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastContourElementTool.h"
 #include "volume/booleans/CCastVolume.h"
 
-class CCastClaspDlg : public CCastElementTool {
+class CCastClaspDlg : public CCastContourElementTool {
 public:
     static constexpr int TemplateId = 497;
-    static constexpr int IdOk = 1;
-    static constexpr int IdCancel = 2;
     static constexpr int IdProfile = 1373;
     static constexpr int IdArmType = 1374;
-    static constexpr int IdAdjust = 1375;
-    static constexpr int IdAdjustLabel = 1633;
-    static constexpr int IdDefine = 1626;
     static constexpr int IdWidth = 1632;
     static constexpr int IdHeight = 1634;
     static constexpr int IdOffset = 1630;
     static constexpr int OffsetRangeString = 543;
-    static constexpr int DiscardQuestionString = 544;
     static constexpr int RecordType = 4;
-    static constexpr int ContourCurveType = 7;
-    static constexpr int CurveToolTemplate = 435;
-    static constexpr const char* ContourName = "ContourLine";
 
     enum Kind : int32_t { KindClasp = 0, KindLowerBase = 1, KindConnectorBar = 2 };
     enum Profile : int32_t { ProfileHalfRound = 0, ProfileHalfDrop = 1 };
@@ -75,12 +63,6 @@ public:
         int32_t endCapMode;
     };
     static const KindDefaults& DefaultsOf(int kind);
-
-    // Virtual keys.
-    static constexpr int KeyEnter = 13;
-    static constexpr int KeyPageUp = 33;
-    static constexpr int KeyPageDown = 34;
-    static constexpr int KeyDelete = 46;
 
     // Typed half width and height, both ends included; the offset at OK.
     static constexpr float MinHalfWidth = 0.1f;
@@ -111,44 +93,27 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void PostNcDestroy() override;
-    // Keys that reach the panel: Enter, Page Up, Page Down, Delete and A are
-    // handled here (true) and skip the panel's own handling (Enter presses
-    // no OK).
-    bool PreTranslateKey(int virtualKey);
 
-    void OnDefine();
     void OnSelChangeProfile();
     void OnSelChangeType();
     void OnSelChangeAdjust();
     void OnKillFocusWidth();
     void OnKillFocusHeight();
-    // The curve tool's reports: its end, and the curve while it is drawn.
-    void OnCurveToolClosed(int curveType, int accepted);
-    void OnChildToolEnded(int code, int result) override;
-    void OnChildToolUpdate(void* pointer, int index) override;
 
-    // ---- the views' protocol ----
-    void Draw() override;
-    void DrawLate() override;
-    void OnMouseMove(int x, int y, int flags) override;
-    void OnLButtonDown(int x, int y, int flags) override;
-    void OnLButtonUp(int x, int y, int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    // The wheel over a selected contour point changes the profile there
+    // (Shift or a held left button: the view zooms).
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    void ToggleAntagonist() override;
-
-    void CycleAntagonistDisplay();
     void IncreaseSmoothing();
     void DecreaseSmoothing();
-    void DeleteControlPoint();
+    void ChangeSmoothing(int step) override;
     // True unless wheel changes would be lost and the user answers No.
-    bool ConfirmDiscardChanges();
+    bool ConfirmDiscardChanges() { return ConfirmDiscard(profileChanged); }
 
     // ---- geometry (CCastClaspDlg_Geometry.cpp) ----
     // Rebuilds the element: the contour becomes a copy of `curve` when
     // given; with two points or more it is copied into the swept curve,
     // smoothed, given its profile values by `mode` and swept.
-    void OnCurveChanged(CObjPtCloud* curve, int mode);
+    void OnCurveChanged(CObjPtCloud* curve, int mode) override;
     void SmoothContourByLevel(CObjPtCloud& curve, CObjTriMesh& mesh, int level);
     void SetProfileValues(CObjPtCloud& curve, int mode);
     void SweepClasp(CObjPtCloud& curve, CObjTriMesh& mesh);
@@ -164,13 +129,8 @@ public:
     static int32_t PackProfile(float halfWidth, float height);
     static void UnpackProfile(int32_t tag, float& halfWidth, float& height);
 
-    // Expires when the tool is deleted.
-    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
-
     // ---- data ----
     int32_t kind = KindClasp;
-    CObjTriMesh* model = nullptr;
-    CObjPtCloud contour;
     CObjPtCloud sweptCurve;
     float halfWidth = 1.0f;
     float height = 1.0f;
@@ -181,26 +141,17 @@ public:
     int32_t smoothingLevel = DefaultSmoothingLevel;
     CCastVolume sweptSolid;
     bool profileChanged = false;
-    CORVAControlPointCorrection editor;
-    bool editing = false;
-    int32_t selectedPoint = -1;
-    CCastAntagonistClearance clearance;
+
+protected:
+    // The antagonist-toggle state the application publishes: 2 offered, 3 on.
+    void OnEditingEntered() override;
+    void OnClearanceModeChanged() override;
 
 private:
     void InitNew();
     void InitEdit();
     void ShowValues();
     void SetAdjustLimits();
-    void EnterEditing();
-    void ReattachToViews();
     void ReadSizeField(int id, bool isWidth);
-    // After a change of the element's geometry: grid dropped, clearances
-    // recomputed in the mode, views redrawn.
-    void ElementChanged();
     void StoreRecord(ObjectParamRecord& record, const CObjTriMesh& unfinished) const;
-    bool CursorRay(int x, int y, float origin[3], float direction[3]);
-    void SetModeHints();
-    bool m_bLeftDown = false;
-    bool m_bRefused = false;
-    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
 };

@@ -57,9 +57,10 @@ bool CCastFinishingEdgeDlg::OnInitDialog()
         model->GetMeshGrid(kModelGridEdges * model->GetAverageEdgeLength());
     }
     if (CToolWindow* window = GetWindow()) {
-        window->ResetContent(IdAdjustMode);
-        for (const char* item : kAdjustItems)
-            window->AddItem(IdAdjustMode, item, 0);
+        // A panel brings its own (translated) items.
+        if (window->GetItemCount(IdAdjustMode) == 0)
+            for (const char* item : kAdjustItems)
+                window->AddItem(IdAdjustMode, item, 0);
         window->SetSliderRange(IdAngle, MinAngle, MaxAngle);
     }
     if (GetElementToEdit()) {

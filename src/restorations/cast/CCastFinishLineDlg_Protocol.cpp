@@ -128,17 +128,20 @@ bool CCastFinishingEdgeDlg::PreTranslateKey(int virtualKey)
     switch (virtualKey) {
     case KeyPageUp:
         ChangeSmoothing(-1);
-        return true;
+        return false;
     case KeyPageDown:
         ChangeSmoothing(1);
-        return true;
+        return false;
     case KeyDelete:
         if (lineDefined)
             lineEditor.DeleteSelectedControlPoint();
+        return false;
+    case KeyEnter:
+        clearance.HandleKey(virtualKey, *this);
         return true;
     default:
-        // Enter and A.
-        return clearance.HandleKey(virtualKey, *this);
+        clearance.HandleKey(virtualKey, *this);
+        return false;
     }
 }
 

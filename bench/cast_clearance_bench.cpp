@@ -33,6 +33,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastFinishLineDlg.h"
+#include "support/OpposingJaw.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 #include "tray/core/AntagonistClearance.h"
@@ -45,22 +46,6 @@ using orvena::tray::kClearanceDirections;
 
 constexpr int kThreads = 16;
 constexpr int kElementTriangles = 60000;
-
-// The upper element: the jaw mirrored in z (triangles turned) and lifted so
-// that its crowns reach 0.2 mm into those of the lower jaw.
-CObjTriMesh MakeElement(const CObjTriMesh& lower)
-{
-    float xmin, xmax, ymin, ymax, zmin, zmax;
-    lower.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    CObjTriMesh upper = orvena::test::MakeSyntheticJaw(kElementTriangles, 7u);
-    for (CORVAPt& p : upper.m_vPoints)
-        p.z = 2.0f * zmax - p.z - 0.2f;
-    for (CORVAMeshTri& t : upper.m_vTriangles)
-        std::swap(t.i1, t.i2);
-    upper.ComputeBoundingBox();
-    upper.UpdateNormals(false);
-    return upper;
-}
 
 // The clearance loop of a peer: the same rays in turn, the same tags.
 template <class Peer>
@@ -108,7 +93,7 @@ ClearanceFigures RunClearance(const CObjTriMesh& jaw, int rounds, float cellFact
     const double gridBuild = Seconds(t0);
     float xmin, xmax, ymin, ymax, zmin, zmax;
     antagonist.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const CObjTriMesh element = MakeElement(antagonist);
+    const CObjTriMesh element = orvena::test::MakeOpposingJaw(antagonist, kElementTriangles);
     const int n = element.GetNumPoints();
     std::vector<int32_t> ours(static_cast<size_t>(n)), cgal(static_cast<size_t>(n), 0), embree(ours.size(), 0);
     std::printf("clearance: element of %d vertices over the %d-triangle jaw; grid build %.3f s (cell %.3f mm)\n", n,

@@ -151,7 +151,6 @@ private:
     // clearances recomputed in the mode, all views redrawn.
     void RidgeChanged();
     int FinalizeRidge(CObjTriMesh& result);
-    bool CursorRay(int x, int y, float origin[3], float direction[3]);
     void SetModeHints();
     bool m_bLeftDown = false;
     bool m_bRefused = false;

@@ -58,16 +58,17 @@ TEST_F(ClearanceDisplayTest, TagsTheElementAndReadsATriangleUnderTheRay)
         EXPECT_EQ(p.tag, p.z > -0.01f ? 123 : 73) << p.z;
     // Straight down onto the top face: the three tags' mean, "%.3f".
     const float origin[3] = {0.3f, 0.1f, 5.0f};
-    const float down[3] = {0.0f, 0.0f, -1.0f};
-    EXPECT_TRUE(display.UpdateReadout(element, origin, down));
+    // The pick ray's direction points toward the eye, above.
+    const float towardsEye[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(display.UpdateReadout(element, origin, towardsEye));
     EXPECT_EQ(display.Readout(), "0.123");
     EXPECT_NEAR(display.ReadoutPoint()[2], 0.0f, 1e-5f);
-    EXPECT_FALSE(display.UpdateReadout(element, origin, down));
+    EXPECT_FALSE(display.UpdateReadout(element, origin, towardsEye));
     // A miss empties it; so does a recomputation.
     const float aside[3] = {9.0f, 9.0f, 5.0f};
-    EXPECT_TRUE(display.UpdateReadout(element, aside, down));
+    EXPECT_TRUE(display.UpdateReadout(element, aside, towardsEye));
     EXPECT_EQ(display.Readout(), "");
-    display.UpdateReadout(element, origin, down);
+    display.UpdateReadout(element, origin, towardsEye);
     display.Update(&element);
     EXPECT_EQ(display.Readout(), "");
     // Outside the mode there is no readout and no recomputation.
@@ -77,7 +78,7 @@ TEST_F(ClearanceDisplayTest, TagsTheElementAndReadsATriangleUnderTheRay)
         p.tag = 5;
     display.Update(&element);
     EXPECT_EQ(element.m_vPoints[0].tag, 5);
-    EXPECT_FALSE(display.UpdateReadout(element, origin, down));
+    EXPECT_FALSE(display.UpdateReadout(element, origin, towardsEye));
 }
 
 // Enter after switching on: 0.75, 0.5, 0.25, opaque, hidden, 0.75 ...;

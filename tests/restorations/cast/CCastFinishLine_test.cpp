@@ -23,6 +23,7 @@
 #include "objects/ObjectParamRecord.h"
 #include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
+#include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -545,6 +546,49 @@ TEST_F(FinishLineTest, KeyAToggleTheClearanceOfTheRidge)
     tool->OnCancelButton();
     EXPECT_EQ(antagonist->GetVisible(), 1);
     EXPECT_EQ(antagonist->GetDisplayMode(), 12);
+}
+
+// On the closed jaw: a line 20 mm along the outer wall (the jaw contour's
+// normals turned out of the model), the wheel over it, then OK: a closed
+// element, nothing of it inside the jaw.
+TEST(FinishLineOnTheJaw, OkGivesAClosedElementClearOfTheModel)
+{
+    ToolDocument td;
+    td.app.m_Settings.m_nStoreDimensions = 0;
+    auto* jaw = new CObjTriMesh(orvena::test::MakeClosedSyntheticJaw(40000));
+    jaw->SetName("WorkModel");
+    td.doc.AddObject(nullptr, jaw, 0);
+    const CObjPtCloud contour = orvena::test::MakeJawContour(1200);
+    CObjPtCloud line;
+    float length = 0.0f;
+    for (size_t i = 0; i < contour.m_vPoints.size() && length < 20.0f; ++i) {
+        CORVAPt p = contour.m_vPoints[i];
+        p.nx = -p.nx;
+        p.ny = -p.ny;
+        p.nz = -p.nz;
+        if (!line.m_vPoints.empty()) {
+            const CORVAPt& q = line.m_vPoints.back();
+            length += std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+        }
+        line.AddPoint(p);
+    }
+    auto* tool = new Tool;
+    const auto token = tool->LifeToken();
+    tool->SetObjectList({jaw});
+    tool->Create(Tool::TemplateId);
+    tool->OnCurveChanged(&line, -1);
+    tool->lineDefined = true;
+    tool->hoverIndex = line.GetNumPoints() / 2;
+    ASSERT_TRUE(tool->OnMouseWheel(0, 240, 0, 0));
+    CObjTriMesh* ridge = tool->finishLine;
+    tool->OnOKButton();
+    ASSERT_TRUE(token.expired());
+    EXPECT_EQ(ridge->GetStatus(), "CastConst");
+    EXPECT_EQ(orvena::test::SolidFaults(*ridge, "finish_line_jaw"), "");
+    int inside = 0;
+    for (const CORVAPt& p : ridge->m_vPoints)
+        inside += orvena::test::SignedDistanceTo(*jaw, {p.x, p.y, p.z}, 1.0f) < -0.01f;
+    EXPECT_EQ(inside, 0);
 }
 
 }   // namespace

@@ -51,6 +51,7 @@
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastClaspPanel.h"
+#include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -412,6 +413,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "Block Out", the draft angle of the cast block-out.
     dialogs::RegisterCastBlockOutForm();
+    // 499 "Finish Line", the finish line tool's panel.
+    dialogs::RegisterCastFinishLinePanel();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
     // "CT-Options" of "Subvoxeling" (33230).

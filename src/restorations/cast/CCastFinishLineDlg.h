@@ -76,7 +76,8 @@ public:
     void OnCancel() override { OnCancelButton(); }
     void PostNcDestroy() override;
     // Keys that reach the panel: Enter, Page Up, Page Down, Delete and A are
-    // handled (true) and then go on as usual.
+    // handled. True only for Enter, which must then go no further (it would
+    // press OK); the others go on to the focused control as usual.
     bool PreTranslateKey(int virtualKey);
 
     void OnDefine();
@@ -150,7 +151,6 @@ private:
     // clearances recomputed in the mode, all views redrawn.
     void RidgeChanged();
     int FinalizeRidge(CObjTriMesh& result);
-    bool CursorRay(int x, int y, float origin[3], float direction[3]);
     void SetModeHints();
     bool m_bLeftDown = false;
     bool m_bRefused = false;

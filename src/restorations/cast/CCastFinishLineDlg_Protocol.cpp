@@ -35,16 +35,6 @@ void CCastFinishingEdgeDlg::DrawLate()
 
 // ---- mouse --------------------------------------------------------------------------------
 
-bool CCastFinishingEdgeDlg::CursorRay(int x, int y, float origin[3], float direction[3])
-{
-    float towardsEye[3];
-    if (!PickRay(x, y, origin, towardsEye))
-        return false;
-    for (int k = 0; k < 3; ++k)
-        direction[k] = -towardsEye[k];
-    return true;
-}
-
 void CCastFinishingEdgeDlg::OnMouseMove(int x, int y, int flags)
 {
     if (!lineDefined)
@@ -62,9 +52,9 @@ void CCastFinishingEdgeDlg::OnMouseMove(int x, int y, int flags)
     if ((flags & (MouseKeyLeft | MouseKeyRight)) != 0)
         return;
     if (clearance.IsOn()) {
-        float origin[3], direction[3];
-        if (finishLine && CursorRay(x, y, origin, direction))
-            clearance.UpdateReadout(*finishLine, origin, direction);
+        float origin[3], towardsEye[3];
+        if (finishLine && PickRay(x, y, origin, towardsEye))
+            clearance.UpdateReadout(*finishLine, origin, towardsEye);
         hoverIndex = lineEditor.PickPoint(x, y, 0);
         UpdateViews();
         return;
@@ -128,17 +118,20 @@ bool CCastFinishingEdgeDlg::PreTranslateKey(int virtualKey)
     switch (virtualKey) {
     case KeyPageUp:
         ChangeSmoothing(-1);
-        return true;
+        return false;
     case KeyPageDown:
         ChangeSmoothing(1);
-        return true;
+        return false;
     case KeyDelete:
         if (lineDefined)
             lineEditor.DeleteSelectedControlPoint();
+        return false;
+    case KeyEnter:
+        clearance.HandleKey(virtualKey, *this);
         return true;
     default:
-        // Enter and A.
-        return clearance.HandleKey(virtualKey, *this);
+        clearance.HandleKey(virtualKey, *this);
+        return false;
     }
 }
 

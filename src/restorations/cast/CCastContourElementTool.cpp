@@ -244,14 +244,15 @@ bool CCastContourElementTool::PreTranslateKey(int virtualKey)
         DeleteControlPoint();
         return true;
     default:
-        // Enter and A.
-        return clearance.HandleKey(virtualKey, *this);
+        // Enter and A, then I.
+        return clearance.HandleKey(virtualKey, *this) || CCastElementTool::PreTranslateKey(virtualKey);
     }
 }
 
-void CCastContourElementTool::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/)
+void CCastContourElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {
-    PreTranslateKey(virtualKey);
+    if (!PreTranslateKey(virtualKey))
+        CInteractionDlg::OnKeyDown(virtualKey, repeatCount, keyFlags);
 }
 
 void CCastContourElementTool::ToggleAntagonist()

@@ -66,9 +66,9 @@ public:
     void OnChildToolEnded(int code, int result) override;
     void OnChildToolUpdate(void* pointer, int index) override;
 
-    // Keys that reach the panel: Enter, Page Up, Page Down, Delete and A are
-    // handled here (true) and skip the panel's own handling (Enter presses
-    // no OK).
+    // Keys that reach the panel: Enter, Page Up, Page Down, Delete, A and I
+    // are handled here (true) and skip the panel's own handling (Enter
+    // presses no OK).
     bool PreTranslateKey(int virtualKey);
 
     // ---- the views' protocol ----

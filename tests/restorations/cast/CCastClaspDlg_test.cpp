@@ -436,6 +436,29 @@ TEST_F(ClaspToolTest, OffsetHalfAMillimetreKeepsTheGap)
     EXPECT_FLOAT_EQ(RememberedCastDimensions().claspOffset[0], 0.5f);
 }
 
+TEST_F(ClaspToolTest, AHalfRingContourFinishesToASolid)
+{
+    // The sweep closes its tube with a band from tip to tip; on a half ring
+    // that band runs through the air, where the model cuts nothing away.
+    Tool* tool = d.Open(Tool::KindClasp);
+    ASSERT_NE(tool, nullptr);
+    CObjPtCloud ring;
+    for (int i = 0; i <= 120; ++i) {
+        const float a = 3.14159265f * static_cast<float>(i) / 120.0f;
+        CORVAPt p;
+        p.x = 10.0f * std::cos(a);
+        p.y = 10.0f * std::sin(a);
+        p.z = d.model->m_fBBox[5] + 10.0f;
+        p.nz = 1.0f;
+        ring.m_vPoints.push_back(p);
+    }
+    ring.ComputeBoundingBox();
+    tool->OnCurveChanged(&ring, Tool::ModeUniform);
+    CObjTriMesh result;
+    ASSERT_EQ(tool->FinishWithoutOffset(result), 0);
+    EXPECT_EQ(orvena::test::SolidFaults(result, "half ring clasp"), "");
+}
+
 TEST_F(ClaspToolTest, FootPointsMissingTheOffsetSurfaceFailWithTheirCounts)
 {
     Tool* tool = d.Open(Tool::KindClasp);

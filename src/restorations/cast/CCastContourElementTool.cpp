@@ -174,16 +174,6 @@ void CCastContourElementTool::DrawLate()
         clearance.DrawReadout(PaintingView());
 }
 
-bool CCastContourElementTool::CursorRay(int x, int y, float origin[3], float direction[3])
-{
-    float towardsEye[3];
-    if (!PickRay(x, y, origin, towardsEye))
-        return false;
-    for (int k = 0; k < 3; ++k)
-        direction[k] = -towardsEye[k];
-    return true;
-}
-
 void CCastContourElementTool::OnMouseMove(int x, int y, int flags)
 {
     if (!editing)
@@ -201,9 +191,9 @@ void CCastContourElementTool::OnMouseMove(int x, int y, int flags)
     if ((flags & (MouseKeyLeft | MouseKeyRight)) != 0)
         return;
     if (clearance.IsOn()) {
-        float origin[3], direction[3];
-        if (m_pElement && CursorRay(x, y, origin, direction))
-            clearance.UpdateReadout(*m_pElement, origin, direction);
+        float origin[3], towardsEye[3];
+        if (m_pElement && PickRay(x, y, origin, towardsEye))
+            clearance.UpdateReadout(*m_pElement, origin, towardsEye);
         selectedPoint = editor.PickPoint(x, y, 0);
         UpdateViews();
         return;

@@ -126,6 +126,5 @@ protected:
 
 private:
     void ReattachToViews();
-    bool CursorRay(int x, int y, float origin[3], float direction[3]);
     std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
 };

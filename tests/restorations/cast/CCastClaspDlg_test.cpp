@@ -586,6 +586,14 @@ TEST_F(ClaspToolTest, AntagonistDisplayCyclesAndTagsTheClearance)
     tool->selectedPoint = 10;
     ASSERT_TRUE(tool->OnMouseWheel(0, 240, 0, 0));
     expectClearanceTags();
+    // The readout under the mouse: looking down onto the clasp's middle,
+    // the clearance where the ray meets it.
+    const CORVAPt& mid = tool->contour.m_vPoints[tool->contour.m_vPoints.size() / 2];
+    const float cx = mid.x + 0.5f * mid.nx, cy = mid.y + 0.5f * mid.ny;
+    d.td.views.Main().LookDownZ(cx, cy, 10.0f, 400, 400);
+    tool->OnMouseMove(200, 200, 0);
+    ASSERT_FALSE(tool->clearance.Readout().empty());
+    EXPECT_NEAR(std::stof(tool->clearance.Readout()), tool->clearance.ReadoutPoint()[2] - top, 0.05f);
     const float transparency[] = {0.75f, 0.5f, 0.25f};
     for (float t : transparency) {
         tool->OnKeyDown(Tool::KeyEnter, 1, 0);

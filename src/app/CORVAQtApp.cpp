@@ -50,7 +50,9 @@
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastClaspPanel.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -412,6 +414,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "Block Out", the draft angle of the cast block-out.
     dialogs::RegisterCastBlockOutForm();
+    // 499 "Finish Line", the finish line tool's panel.
+    dialogs::RegisterCastFinishLinePanel();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
     // "CT-Options" of "Subvoxeling" (33230).
@@ -628,6 +632,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterGlueCommands();
     // The transition-curve angle tool of the parameter import (424).
     dialogs::RegisterTovakAnglePanel();
+    // The clasp tool's panel (497): clasp, lower base and connector bar.
+    dialogs::RegisterClaspPanel();
     // The glue tool's "Repair Intersections" (33527) and "Uncover PL" (33605, 33607).
     restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);

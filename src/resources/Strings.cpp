@@ -73,6 +73,8 @@ constexpr Entry kTable[] = {
     {236, QT_TRANSLATE_NOOP3("StringTable", "Processing State", "236")},
     {237, QT_TRANSLATE_NOOP3("StringTable", "Comment", "237")},
     {241, QT_TRANSLATE_NOOP3("StringTable", "Retention Area", "241")},
+    {244, QT_TRANSLATE_NOOP3("StringTable", "Enter: Toggle antagonist", "244")},
+    {251, QT_TRANSLATE_NOOP3("StringTable", "ENTER to toggle antagonist", "251")},
     {252,
      QT_TRANSLATE_NOOP3("StringTable",
                         "Freehand, correct, accept or cancel contour definition, ENTER to toggle antagonist", "252")},
@@ -214,6 +216,8 @@ constexpr Entry kTable[] = {
     {539, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Transparent", "539")},
     {540, QT_TRANSLATE_NOOP3("StringTable", "Object Color", "540")},
     {541, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Flat-Shaded + Wireframe", "541")},
+    {544, QT_TRANSLATE_NOOP3("StringTable", "All changes will be lost.\nDo you really want to continue?", "544")},
+    {545, QT_TRANSLATE_NOOP3("StringTable", "Finish Line", "545")},
     {547, QT_TRANSLATE_NOOP3("StringTable", "Library Tooth", "547")},
     {548, QT_TRANSLATE_NOOP3("StringTable", "Stabilizer", "548")},
     {1389, QT_TRANSLATE_NOOP3("StringTable", "Best Fit Registration", "1389")},
@@ -475,6 +479,7 @@ constexpr Entry kTable[] = {
                                "The hole would fold the tray's surface or make it cross itself here. Look straight "
                                "onto the wall where the hole is to go, or place it elsewhere.",
                                "61366")},
+    {61367, QT_TRANSLATE_NOOP3("StringTable", "A: Antagonist clearance on / off", "61367")},
 };
 
 constexpr bool SortedById()

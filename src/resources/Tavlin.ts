@@ -773,6 +773,14 @@
         <translation>%s ist keine Datei</translation>
     </message>
     <message>
+        <source>No bridge case loader is installed to read %s</source>
+        <translation>Zum Lesen von %s ist kein Leser für Brückenfälle installiert</translation>
+    </message>
+    <message>
+        <source>No bridge element was read from %s</source>
+        <translation>Aus %s wurde kein Brückenelement gelesen</translation>
+    </message>
+    <message>
         <source>No object was read from %s</source>
         <translation>Aus %s wurde kein Objekt gelesen</translation>
     </message>

@@ -143,8 +143,7 @@ public:
     int BuildConnector(float a, float b, CObjTriMesh& mesh);
     // The ring cast along direction onto the crown, 0.005 inside; 0 or -1
     // (a ray that misses, a jump of more than 8 times the ring's spacing).
-    static int ProjectRing(const CObjPtCloud& ring, const float direction[3], CObjTriMesh& crown,
-                           CObjPtCloud& curve);
+    static int ProjectRing(const CObjPtCloud& ring, const float direction[3], CObjTriMesh& crown, CObjPtCloud& curve);
     static void MarkControlPoints(CObjPtCloud& curve, int count);
     static void SetContactNormals(CObjPtCloud& curve);
     // The corrected curve resampled to 100 points starting nearest to the

@@ -49,8 +49,9 @@
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
-#include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastConnectorPanel.h"
+#include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -414,6 +415,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastBlockOutForm();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
+    // 602 "Connector", the panel of the cast connector tool.
+    dialogs::RegisterCastConnectorPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

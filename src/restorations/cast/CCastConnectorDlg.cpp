@@ -258,17 +258,9 @@ void CCastConnectorDlg::OnObjectPicked(CORVAObject* object, int /*pointIndex*/, 
 bool CCastConnectorDlg::PickObjects(int x, int y, float hit[3], int& listIndex, float& tolerance)
 {
     listIndex = -1;
-    if (!m_pView)
+    float start[3], dir[3];
+    if (!CursorRay(x, y, start, dir, &tolerance))
         return false;
-    float start[3], corner[3], towardEye[3];
-    if (!m_pView->ClientToWorld(x, y, kPickDepth, start) ||
-        !m_pView->ClientToWorld(x + PickPixels, y + PickPixels, kPickDepth, corner))
-        return false;
-    tolerance = 0.0f;
-    for (int k = 0; k < 3; ++k)
-        tolerance += (corner[k] - start[k]) * (corner[k] - start[k]);
-    m_pView->GetViewDirection(towardEye);
-    const float dir[3] = {-towardEye[0], -towardEye[1], -towardEye[2]};
     float best = -1.0f;
     for (size_t i = 0; i < m_Crowns.size(); ++i) {
         CObjTriMesh* crown = m_Crowns[i];
@@ -291,6 +283,23 @@ bool CCastConnectorDlg::PickObjects(int x, int y, float hit[3], int& listIndex, 
         }
     }
     return listIndex >= 0;
+}
+
+bool CCastConnectorDlg::CursorRay(int x, int y, float start[3], float direction[3], float* tolerance)
+{
+    float towardEye[3], corner[3];
+    if (!PickRay(x, y, start, towardEye))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        direction[k] = -towardEye[k];
+    if (!tolerance)
+        return true;
+    if (!m_pView->ClientToWorld(x + PickPixels, y + PickPixels, kPickDepth, corner))
+        return false;
+    *tolerance = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        *tolerance += (corner[k] - start[k]) * (corner[k] - start[k]);
+    return true;
 }
 
 void CCastConnectorDlg::DragHoveredPoint(int x, int y)
@@ -329,15 +338,10 @@ void CCastConnectorDlg::OnMouseMove(int x, int y, int flags)
 {
     if (m_bClosing || m_Points.GetNumPoints() != 2)
         return;
-    if (m_Clearance.IsOn() && m_pElement && m_pView) {
-        float origin[3], towardEye[3];
-        if (m_pView->ClientToWorld(x, y, kPickDepth, origin)) {
-            m_pView->GetViewDirection(towardEye);
-            const float dir[3] = {-towardEye[0], -towardEye[1], -towardEye[2]};
-            if (m_Clearance.UpdateReadout(*m_pElement, origin, dir))
-                m_pView->Redraw();
-        }
-    }
+    float origin[3], dir[3];
+    if (m_Clearance.IsOn() && m_pElement && CursorRay(x, y, origin, dir, nullptr) &&
+        m_Clearance.UpdateReadout(*m_pElement, origin, dir))
+        m_pView->Redraw();
     const bool buttons = (flags & (MouseKeyLeft | MouseKeyRight)) != 0;
     if (m_bAdjusting) {
         CObjPtCloud* curves[2] = {&m_C1, &m_C2};

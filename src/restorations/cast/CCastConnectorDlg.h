@@ -199,6 +199,9 @@ private:
     // Rebuilds after a change of a, b or the transition; restores the old
     // values and mesh on a failure after an earlier success.
     void RebuildAfterChange(float oldA, float oldB, float oldTransition, bool showArea);
+    // The view ray under the client point into the scene (from depth 0.1)
+    // and, when asked, the squared world length of a 10-pixel diagonal.
+    bool CursorRay(int x, int y, float start[3], float direction[3], float* tolerance);
     void DrawContactCurve(const CObjPtCloud& curve);
     void ReloftFromAdjusted(int editor);
 

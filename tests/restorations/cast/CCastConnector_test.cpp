@@ -506,4 +506,48 @@ TEST(CCastConnector, AnElementWhosePointsLeftTheCrownsIsRefusedWithNothingChange
     }
 }
 
+TEST(CCastConnector, ADragThatBreaksTheBuildPutsThePointAndTheConnectorBack)
+{
+    // Zoomed out (1 mm per pixel): the cursor over the right cap's top finds
+    // P1; dragged onto the left cap both points lie on one crown.
+    ConnectorDocument cd(LeftCap(), RightCap(), 200.0f);
+    Tool* tool = cd.Open();
+    cd.PickBoth(tool);
+    ASSERT_TRUE(tool->IsValid());
+    const uint64_t built = MeshFingerprint::Of(*cd.Element());
+    const int x = kSize / 2 + 2, y = kSize / 2;
+    tool->OnMouseMove(x, y, 0);
+    ASSERT_EQ(tool->GetHoveredPoint(), 1);
+    tool->OnLButtonDown(x, y, MouseKeyLeft);
+    ASSERT_TRUE(tool->IsDragging());
+    EXPECT_EQ(cd.td.views.Main().GetNavigationMode(), CORVAView::NavNothing);
+    tool->OnMouseMove(kSize / 2 - 3, y, MouseKeyLeft);
+    EXPECT_TRUE(tool->IsValid());
+    EXPECT_EQ(tool->GetPickedPoints().m_vPoints[1].x, 1.0f);
+    EXPECT_EQ(tool->GetPickedPoints().m_vPoints[1].tag, 1);
+    EXPECT_EQ(MeshFingerprint::Of(*cd.Element()), built);
+    tool->OnLButtonUp(x, y, 0);
+    EXPECT_FALSE(tool->IsDragging());
+    EXPECT_NE(cd.td.views.Main().GetNavigationMode(), CORVAView::NavNothing);
+    tool->OnCancel();
+}
+
+TEST(CCastConnector, TheAntagonistClearanceNeedsABuiltConnector)
+{
+    ConnectorDocument cd;
+    // An opposing block above the bar.
+    cd.Add(new CObjTriMesh(Box(-4, 4, -4, 4, 3.5f, 6)), "Antagonist");
+    Tool* tool = cd.Open();
+    tool->ToggleAntagonist();
+    EXPECT_FALSE(tool->Clearance().IsOn()) << "nothing placed yet";
+    cd.PickBoth(tool);
+    tool->OnKeyDown('A', 1, 0);
+    ASSERT_TRUE(tool->Clearance().IsOn());
+    EXPECT_EQ(cd.Element()->m_cDrawFlags, 16);
+    tool->OnKeyDown('a', 1, 0);
+    EXPECT_FALSE(tool->Clearance().IsOn());
+    EXPECT_EQ(cd.Element()->m_cDrawFlags, 0);
+    tool->OnCancel();
+}
+
 }   // namespace

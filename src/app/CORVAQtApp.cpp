@@ -52,6 +52,7 @@
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastConnectorPanel.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -413,6 +414,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "Block Out", the draft angle of the cast block-out.
     dialogs::RegisterCastBlockOutForm();
+    // 499 "Finish Line", the finish line tool's panel.
+    dialogs::RegisterCastFinishLinePanel();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
     // 602 "Connector", the panel of the cast connector tool.

@@ -3067,6 +3067,28 @@ Statusleiste ein/aus</translation>
         <translation>Retentionsbereich</translation>
     </message>
     <message>
+        <source>Enter: Toggle antagonist</source>
+        <comment>244</comment>
+        <translation>Enter: Antagonist umschalten</translation>
+    </message>
+    <message>
+        <source>ENTER to toggle antagonist</source>
+        <comment>251</comment>
+        <translation>ENTER schaltet den Antagonisten um</translation>
+    </message>
+    <message>
+        <source>All changes will be lost.
+Do you really want to continue?</source>
+        <comment>544</comment>
+        <translation>Alle Änderungen gehen verloren.
+Wollen Sie wirklich fortfahren?</translation>
+    </message>
+    <message>
+        <source>Finish Line</source>
+        <comment>545</comment>
+        <translation>Abschlusslinie</translation>
+    </message>
+    <message>
         <source>Freehand, correct, accept or cancel contour definition, ENTER to toggle antagonist</source>
         <comment>252</comment>
         <translation>Freihand, korrigieren, übernehmen oder Konturdefinition abbrechen, ENTER schaltet den Antagonisten um</translation>

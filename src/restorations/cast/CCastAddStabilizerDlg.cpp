@@ -294,24 +294,7 @@ void CCastAddStabilizerDlg::OnKillFocusDiameter()
     SetRadius(radius);
 }
 
-// ---- keys, drawing ----------------------------------------------------------------------
-
-void CCastAddStabilizerDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
-{
-    if (virtualKey == KeyI || virtualKey == 'i') {
-        ToggleInfo();
-        return;
-    }
-    CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
-}
-
-bool CCastAddStabilizerDlg::PreTranslateKey(int virtualKey)
-{
-    if (virtualKey != KeyI && virtualKey != 'i')
-        return false;
-    ToggleInfo();
-    return true;
-}
+// ---- drawing ----------------------------------------------------------------------
 
 void CCastAddStabilizerDlg::DrawOverlay()
 {

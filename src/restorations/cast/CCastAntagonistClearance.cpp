@@ -30,12 +30,9 @@ const char* EnglishText(int id)
 
 void CCastAntagonistClearance::LookUp(CORVADoc* doc)
 {
-    m_pAntagonist = doc ? dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName("Antagonist")) : nullptr;
+    m_pAntagonist = orvena::tray::PrepareAntagonist(doc);
     if (!m_pAntagonist)
         return;
-    m_pAntagonist->ComputeBoundingBox();
-    // Built here, on the user-interface thread, so that the parallel loop only reads it.
-    m_pAntagonist->GetMeshGrid(m_pAntagonist->GetAverageEdgeLength());
     m_fSavedTransparency = m_pAntagonist->m_fTransparency;
     m_nSavedDisplayMode = m_pAntagonist->GetDisplayMode();
     m_nSavedVisible = m_pAntagonist->GetVisible();
@@ -93,10 +90,11 @@ bool CCastAntagonistClearance::CycleAntagonistDisplay()
     return true;
 }
 
-bool CCastAntagonistClearance::UpdateReadout(CObjTriMesh& element, const float origin[3], const float direction[3])
+bool CCastAntagonistClearance::UpdateReadout(CObjTriMesh& element, const float origin[3], const float towardsEye[3])
 {
     if (!m_bOn || element.GetNumTriangles() == 0)
         return false;
+    const float direction[3] = {-towardsEye[0], -towardsEye[1], -towardsEye[2]};
     const std::string before = m_strReadout;
     const float beforePoint[3] = {m_fReadoutPoint[0], m_fReadoutPoint[1], m_fReadoutPoint[2]};
     element.ComputeBoundingBox();

@@ -75,12 +75,13 @@ public:
     // true when it stepped, so that the caller redraws.
     bool CycleAntagonistDisplay();
 
-    // The readout under the mouse: the ray (origin and unit direction into the
-    // scene) through the element's grid (built at its average edge length
-    // when missing); a hit triangle gives its three tags' sum / 3000 with
-    // "%.3f" at the hit point, a miss an empty text. Only in the mode; true
-    // when the text or point changed.
-    bool UpdateReadout(CObjTriMesh& element, const float origin[3], const float direction[3]);
+    // The readout under the mouse: the pick ray (origin and unit direction
+    // toward the eye, as CORVAInteractionElement::PickRay gives them) cast
+    // the other way through the element's grid (built at its average edge
+    // length when missing); a hit triangle gives its three tags' sum / 3000
+    // with "%.3f" at the hit point, a miss an empty text. Only in the mode;
+    // true when the text or point changed.
+    bool UpdateReadout(CObjTriMesh& element, const float origin[3], const float towardsEye[3]);
     void ClearReadout() { m_strReadout.clear(); }
     const std::string& Readout() const { return m_strReadout; }
     const float* ReadoutPoint() const { return m_fReadoutPoint; }

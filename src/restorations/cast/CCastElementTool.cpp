@@ -39,6 +39,20 @@ CCastElementTool::CCastElementTool(int templateId) : CInteractionDlg(templateId)
 
 CCastElementTool::~CCastElementTool() = default;
 
+void CCastElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
+{
+    if (!PreTranslateKey(virtualKey))
+        CInteractionDlg::OnKeyDown(virtualKey, repeatCount, keyFlags);
+}
+
+bool CCastElementTool::PreTranslateKey(int virtualKey)
+{
+    if (virtualKey != 'I' && virtualKey != 'i')
+        return false;
+    ToggleInfo();
+    return true;
+}
+
 void CCastElementTool::SetElementToEdit(CORVAObject* element)
 {
     m_pElementToEdit = element;
@@ -54,7 +68,14 @@ bool CCastElementTool::ElementToEditHasRecord(int recordType) const
 void CCastElementTool::RefuseEditing()
 {
     ShowMessage(EditingImpossibleString, EditingImpossibleText);
-    // Nothing was begun or locked: the element stays as the user left it.
+    // A tool that found the fault after adding its element takes it back,
+    // which returns the edited element: the document is as the user left it.
+    if (m_bCreated && m_pDoc)
+        m_pDoc->m_Undo.CancelStep();
+    m_bCreated = false;
+    m_pElement = nullptr;
+    if (CORVAObject* edited = FindEdited())
+        edited->m_nLockFlag = 0;
     m_pElementToEdit = nullptr;
     m_nEditedId = -1;
     DestroyWindow();

@@ -18,7 +18,8 @@
 //             edited one comes back), window destroyed;
 //   closing   CloseElementTool from PostNcDestroy: the tool's curves
 //             deleted, display mode 12 on every "CastConst" object, the
-//             edited element unlocked.
+//             edited element unlocked;
+//   keys      I toggles the help lines (OnKeyDown, PreTranslateKey).
 //
 // The dimensions last accepted with each tool in this run of the program
 // are in RememberedCastDimensions(); a tool starts from them while the
@@ -75,6 +76,12 @@ public:
     explicit CCastElementTool(int templateId);
     ~CCastElementTool() override;
 
+    // The I key (either case) toggles the help lines, in the views and in
+    // the panel; there the key goes no further (true). Other keys take the
+    // usual way (Escape cancels).
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    bool PreTranslateKey(int virtualKey);
+
     // The element to reopen (null: a new element); set before Create.
     void SetElementToEdit(CORVAObject* element);
     CORVAObject* GetElementToEdit() const { return m_pElementToEdit; }
@@ -86,8 +93,9 @@ protected:
     // True when the element to edit carries a record of the given type that
     // its tool can read; the tools check the record's load too.
     bool ElementToEditHasRecord(int recordType) const;
-    // An element that cannot be reopened: message 380, the window destroyed,
-    // the document as it was (no step begun, nothing locked).
+    // An element that cannot be reopened: message 380, the element in
+    // progress taken back if one was added (the edited element returns,
+    // unlocked), the window destroyed: the document as it was.
     void RefuseEditing();
 
     // Begins the undo step (string labelId, English fallback) and adds

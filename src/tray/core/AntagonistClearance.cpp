@@ -7,6 +7,7 @@
 
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace orvena::tray {
@@ -61,6 +62,16 @@ void TagAntagonistClearance(CObjTriMesh& element, const CObjTriMesh* antagonist,
     ComputeClearanceTags(grid, zmin, kClearanceDirections, element.m_vPoints, tags, threads);
     for (size_t v = 0; v < tags.size(); ++v)
         element.m_vPoints[v].tag = tags[v];
+}
+
+CObjTriMesh* PrepareAntagonist(CORVADoc* doc)
+{
+    auto* antagonist = doc ? dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName("Antagonist")) : nullptr;
+    if (!antagonist)
+        return nullptr;
+    antagonist->ComputeBoundingBox();
+    antagonist->GetMeshGrid(antagonist->GetAverageEdgeLength());
+    return antagonist;
 }
 
 }   // namespace orvena::tray

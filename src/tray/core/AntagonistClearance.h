@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+class CORVADoc;
 class CORVAMeshGrid;
 class CObjTriMesh;
 struct CORVAPt;
@@ -48,5 +49,11 @@ void ComputeClearanceTags(const CORVAMeshGrid* grid, float lowestZ, std::span<co
 // on it before), lowestZ from its bounding box, which must be current. A null
 // antagonist, or one without a cached grid, tags every vertex 0.
 void TagAntagonistClearance(CObjTriMesh& element, const CObjTriMesh* antagonist, int threads = 0);
+
+// The document's mesh named "Antagonist" made ready for the kernel: its
+// bounding box computed and its triangle grid built at its average edge
+// length (on the calling thread, before any parallel loop reads it). Null
+// without a document or such a mesh.
+CObjTriMesh* PrepareAntagonist(CORVADoc* doc);
 
 }   // namespace orvena::tray

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
+#include "support/OpposingJaw.h"
 #include "support/SyntheticJaw.h"
 
 namespace {
@@ -33,24 +33,14 @@ CObjTriMesh MakeAntagonistBox(float x0, float y0, float x1, float y1, float gap)
     return box;
 }
 
-// An element over the lower jaw: the same jaw turned upside down (z and the
-// triangles' orientation flipped) and lifted so that its crowns come within
-// about 0.2 mm of the lower ones.
+// An element over the lower jaw, its crowns 0.2 mm into the lower ones.
 struct JawPair {
     JawPair()
     {
         lower = orvena::test::MakeSyntheticJaw(20000);
         lower.ComputeBoundingBox();
         lower.GetMeshGrid(lower.GetAverageEdgeLength());
-        float xmin, xmax, ymin, ymax, zmin, zmax;
-        lower.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-        upper = orvena::test::MakeSyntheticJaw(8000, 7u);
-        for (CORVAPt& p : upper.m_vPoints)
-            p.z = 2.0f * zmax - p.z - 0.2f;
-        for (CORVAMeshTri& t : upper.m_vTriangles)
-            std::swap(t.i1, t.i2);
-        upper.ComputeBoundingBox();
-        upper.UpdateNormals(false);
+        upper = orvena::test::MakeOpposingJaw(lower, 8000);
     }
     CObjTriMesh lower;
     CObjTriMesh upper;

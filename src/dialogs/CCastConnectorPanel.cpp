@@ -11,11 +11,10 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+#include "dialogs/CCastElementPanel.h"
 #include "dialogs/CToolPanel.h"
 #include "platform_qt/KeyState.h"
 #include "restorations/cast/CCastConnectorDlg.h"
@@ -42,7 +41,7 @@ protected:
             const auto* keyEvent = static_cast<QKeyEvent*>(event);
             const int key = orvena::platform::VirtualKeyFromQtKey(keyEvent->key());
             auto* tool = dynamic_cast<Tool*>(m_pPanel->Tool());
-            if (!keyEvent->isAutoRepeat() && key != 0 && tool && tool->PreTranslateKey(key, false))
+            if (!keyEvent->isAutoRepeat() && key != 0 && tool && tool->PreTranslateKeyUp(key))
                 return true;
         }
         return QObject::eventFilter(watched, event);
@@ -56,35 +55,22 @@ private:
 
 CToolPanel* BuildCastConnectorPanel()
 {
-    auto* p = CToolPanel::Create(Tool::TemplateId, ConnectorText(Tool::Caption));
+    CToolPanel* p = BuildCastFieldPanel<Tool>(kContext, {{Tool::IdArea, "Min. Area:", "mm²"}});
     QGridLayout* grid = p->Grid();
-    grid->addWidget(new QLabel(ConnectorText("Min. Area:"), p), 0, 0);
-    auto* edit = new QLineEdit(p);
-    edit->setMaximumWidth(70);
-    grid->addWidget(edit, 0, 1);
-    p->AddToolControl(Tool::IdArea, edit);
-    grid->addWidget(new QLabel(ConnectorText("mm\u00B2"), p), 0, 2);
+    const int row = grid->rowCount();
     auto* adjust = new QPushButton(ConnectorText("Adjust"), p);
     adjust->setAutoDefault(false);
-    grid->addWidget(adjust, 1, 0, 1, 3);
+    grid->addWidget(adjust, row, 0, 1, 3);
     p->AddToolControl(Tool::IdAdjust, adjust);
     auto* finish = new QPushButton(ConnectorText("Finish"), p);
     finish->setAutoDefault(false);
-    grid->addWidget(finish, 1, 0, 1, 3);
+    grid->addWidget(finish, row, 0, 1, 3);
     p->AddToolControl(Tool::IdFinish, finish);
-    auto* ok = new QPushButton(ConnectorText("OK"), p);
-    ok->setDefault(true);
-    ok->setAutoDefault(false);
-    grid->addWidget(ok, 2, 0);
-    p->AddToolControl(Tool::IdOk, ok);
-    auto* cancel = new QPushButton(ConnectorText("Cancel"), p);
-    cancel->setAutoDefault(false);
-    grid->addWidget(cancel, 2, 1, 1, 2);
-    p->AddToolControl(Tool::IdCancel, cancel);
-    InstallWheelToView(p);
+    // The key filter watches the controls that exist when it is set: set it
+    // again now that the buttons are there.
     p->SetKeyFilter([p](int key) {
         auto* tool = dynamic_cast<Tool*>(p->Tool());
-        return tool && tool->PreTranslateKey(key, true);
+        return tool && tool->PreTranslateKey(key);
     });
     auto* releases = new KeyReleaseForwarder(p);
     p->installEventFilter(releases);

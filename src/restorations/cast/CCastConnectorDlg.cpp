@@ -588,24 +588,31 @@ bool CCastConnectorDlg::OnWheel(int keyFlags, int delta)
 
 // ---- keys -------------------------------------------------------------------------------
 
-bool CCastConnectorDlg::PreTranslateKey(int virtualKey, bool down)
+bool CCastConnectorDlg::PreTranslateKey(int virtualKey)
 {
     if (IsLetter(virtualKey, KeyX)) {
-        m_bXHeld = down;
+        m_bXHeld = true;
         return true;
     }
     if (IsLetter(virtualKey, KeyY)) {
-        m_bYHeld = down;
+        m_bYHeld = true;
         return true;
     }
-    if (!down)
-        return false;
     if (virtualKey == KeyDelete) {
         DeleteControlPoints();
         return true;
     }
-    if (IsLetter(virtualKey, KeyI)) {
-        ToggleInfo();
+    return CCastElementTool::PreTranslateKey(virtualKey);
+}
+
+bool CCastConnectorDlg::PreTranslateKeyUp(int virtualKey)
+{
+    if (IsLetter(virtualKey, KeyX)) {
+        m_bXHeld = false;
+        return true;
+    }
+    if (IsLetter(virtualKey, KeyY)) {
+        m_bYHeld = false;
         return true;
     }
     return false;
@@ -613,18 +620,15 @@ bool CCastConnectorDlg::PreTranslateKey(int virtualKey, bool down)
 
 void CCastConnectorDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {
-    if (PreTranslateKey(virtualKey, true))
-        return;
-    if (m_Clearance.HandleKey(virtualKey, *this))
+    if (PreTranslateKey(virtualKey) || m_Clearance.HandleKey(virtualKey, *this))
         return;
     CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
 }
 
 void CCastConnectorDlg::OnKeyUp(int virtualKey, int repeatCount, int keyFlags)
 {
-    if (PreTranslateKey(virtualKey, false))
-        return;
-    CCastElementTool::OnKeyUp(virtualKey, repeatCount, keyFlags);
+    if (!PreTranslateKeyUp(virtualKey))
+        CCastElementTool::OnKeyUp(virtualKey, repeatCount, keyFlags);
 }
 
 void CCastConnectorDlg::ToggleAntagonist()

@@ -101,10 +101,11 @@ public:
     void OnKillFocusArea();
     void OnAdjust();
     void OnFinish();
-    // Keys typed in the panel: Delete, I, X, Y (down) and X, Y (up) are
-    // handled and swallowed (true); every other key takes the panel's usual
-    // way (false).
-    bool PreTranslateKey(int virtualKey, bool down);
+    // Keys typed in the panel: Delete, I, X and Y pressed, X and Y released
+    // are handled and swallowed (true); every other key takes the panel's
+    // usual way (false).
+    bool PreTranslateKey(int virtualKey);
+    bool PreTranslateKeyUp(int virtualKey);
 
     // ---- the element protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],

@@ -724,20 +724,26 @@ void CCastConnectorDlg::DrawLate()
 
 void CCastConnectorDlg::OnCommand(int id, int notifyCode)
 {
-    if (id == IdArea && notifyCode == NotifyKillFocus) {
+    if (notifyCode == NotifyKillFocus && id == IdArea)
         OnKillFocusArea();
-        return;
-    }
     if (notifyCode != NotifyClicked)
         return;
-    if (id == IdOk)
+    switch (id) {
+    case IdOk:
         OnOK();
-    else if (id == IdCancel)
+        break;
+    case IdCancel:
         OnCancel();
-    else if (id == IdAdjust)
+        break;
+    case IdAdjust:
         OnAdjust();
-    else if (id == IdFinish)
+        break;
+    case IdFinish:
         OnFinish();
+        break;
+    default:
+        break;
+    }
 }
 
 void CCastConnectorDlg::OnOK()

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -18,6 +17,7 @@
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastConnectorDlg.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
@@ -27,22 +27,18 @@ namespace {
 
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
+using orvena::test::cast::DocumentSnapshot;
+using orvena::test::cast::GridSteps;
+using orvena::test::cast::Snap;
+using orvena::test::cast::VerticesInside;
 using Tool = CCastConnectorDlg;
 
 constexpr int kSize = 400;
 
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    const int n = static_cast<int>(std::lround((to - from) / step));
-    for (int i = 0; i <= n; ++i)
-        v.push_back(from + step * static_cast<float>(i));
-    return v;
-}
-
 CObjTriMesh Box(float x0, float x1, float y0, float y1, float z0, float z1, float step = 0.5f)
 {
-    CObjTriMesh box = orvena::test::MakeGridBox(Steps(x0, x1, step), Steps(y0, y1, step), Steps(z0, z1, step));
+    CObjTriMesh box = orvena::test::MakeGridBox(GridSteps(x0, x1, step), GridSteps(y0, y1, step),
+                                                GridSteps(z0, z1, step));
     box.UpdateNormals();
     box.ComputeBoundingBox();
     return box;
@@ -59,17 +55,6 @@ CObjTriMesh Merged(const std::vector<CObjTriMesh*>& meshes)
     m.UpdateNormals();
     m.ComputeBoundingBox();
     return m;
-}
-
-using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>>;
-Snapshot Snap(ToolDocument& td)
-{
-    Snapshot s;
-    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
-        const auto* mesh = dynamic_cast<const CObjTriMesh*>(o);
-        s.emplace_back(o->GetId(), o->GetName(), o->GetStatus(), mesh ? MeshFingerprint::Of(*mesh) : 0u);
-    }
-    return s;
 }
 
 struct ConnectorDocument {
@@ -118,14 +103,6 @@ struct ConnectorDocument {
     CObjTriMesh* crown1 = nullptr;
     CObjTriMesh* model = nullptr;
 };
-
-int VerticesInside(CObjTriMesh& solid, const CObjTriMesh& mesh, float depth)
-{
-    int inside = 0;
-    for (const CORVAPt& p : mesh.m_vPoints)
-        inside += orvena::test::SignedDistanceTo(solid, {p.x, p.y, p.z}, 1.0f) < -depth ? 1 : 0;
-    return inside;
-}
 
 int ControlPoints(const CObjPtCloud& curve)
 {
@@ -397,7 +374,7 @@ TEST(CCastConnector, OkMakesAClosedElementClearOfTheModelThatReopensWithTheSameV
 
     // Reopened: the same values, points and open band; Cancel brings the
     // element back unchanged.
-    const Snapshot before = Snap(cd.td);
+    const DocumentSnapshot before = Snap(cd.td);
     tool = cd.Open(element);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(cd.Field(tool), "2.27");
@@ -434,7 +411,7 @@ TEST(CCastConnector, OkMakesAClosedElementClearOfTheModelThatReopensWithTheSameV
 TEST(CCastConnector, CancelLeavesTheDocumentAsItWas)
 {
     ConnectorDocument cd;
-    const Snapshot before = Snap(cd.td);
+    const DocumentSnapshot before = Snap(cd.td);
     Tool* tool = cd.Open();
     cd.PickBoth(tool);
     ASSERT_NE(cd.Element(), nullptr);
@@ -493,7 +470,7 @@ TEST(CCastConnector, AnElementWhosePointsLeftTheCrownsIsRefusedWithNothingChange
     auto* bare = cd.Add(new CObjTriMesh(noRecord), "Bare");
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
-        const Snapshot before = Snap(cd.td);
+        const DocumentSnapshot before = Snap(cd.td);
         cd.td.services.ui.ExpectMessage("Editing not possible!\nPlease delete and create the element once again.");
         auto* refused = new Tool;
         refused->SetObjectList({cd.crown0, variant == 0 ? moved : cd.crown1, cd.model});

@@ -527,4 +527,36 @@ TEST(CCastConnector, TheAntagonistClearanceNeedsABuiltConnector)
     tool->OnCancel();
 }
 
+TEST(CCastConnector, WhileAdjustingTheCursorSelectsAControlPointOfOneCurveAndDeleteDropsIt)
+{
+    // Caps 4.5 high, so that the view from above finds C1's top points
+    // close under the cap's top face (0.1 mm per pixel, (200, 200) at the
+    // origin).
+    ConnectorDocument cd(Box(-7, -1, -3, 3, -3, 1.5f), Box(1, 7, -3, 3, -3, 1.5f));
+    Tool* tool = cd.Open();
+    cd.PickBoth(tool);
+    ASSERT_TRUE(tool->IsValid());
+    tool->OnMouseMove(kSize / 2 + 12, kSize / 2, 0);
+    EXPECT_LT(tool->GetEditor(0).m_nSelected, 0) << "no selection before Adjust";
+    tool->OnAdjust();
+    EXPECT_EQ(ControlPoints(tool->GetAdjustedCurve1()), 8);
+    // (1.2, 0) on the right cap's top: C1's top point is under it.
+    tool->OnMouseMove(kSize / 2 + 12, kSize / 2, 0);
+    ASSERT_GE(tool->GetEditor(0).m_nSelected, 0);
+    EXPECT_LT(tool->GetEditor(1).m_nSelected, 0);
+    // (-1.2, 0): C2's, and the first editor lets go.
+    tool->OnMouseMove(kSize / 2 - 12, kSize / 2, 0);
+    EXPECT_LT(tool->GetEditor(0).m_nSelected, 0);
+    ASSERT_GE(tool->GetEditor(1).m_nSelected, 0);
+    tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(ControlPoints(tool->GetContactCurve2()), 7);
+    EXPECT_EQ(ControlPoints(tool->GetContactCurve1()), 8);
+    // Delete outside the correction does nothing.
+    tool->OnFinish();
+    tool->OnMouseMove(kSize / 2 + 12, kSize / 2, 0);
+    tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(ControlPoints(tool->GetContactCurve1()), 8);
+    tool->OnCancel();
+}
+
 }   // namespace

@@ -11,7 +11,7 @@
 //   distance between where a result puts the scan's points and where they
 //   came from (ours over the matched crowns, each registered on its own;
 //   Open3D's over the cut under its one transform); Open3D gets the fewest
-//   iterations (of 5, 10, 20, 30, 50, 100, 200) that bring it to ours.
+//   iterations (of 1, 2, 3, 5, 10, 20, 30, 50, 100, 200) that bring it to ours.
 // - MergeCrownsIntoModel on the matched crowns and MergeGingivaMask (a ring
 //   around a crown's neck on the closed jaw), with their stage times; goal
 //   at most 1 s each.
@@ -67,7 +67,7 @@ target = o3d.geometry.PointCloud()
 target.points = o3d.utility.Vector3dVector(tgt[:, :3])
 target.normals = o3d.utility.Vector3dVector(tgt[:, 3:])
 est = o3d.pipelines.registration.TransformationEstimationPointToPlane()
-for n in [5, 10, 20, 30, 50, 100, 200]:
+for n in [1, 2, 3, 5, 10, 20, 30, 50, 100, 200]:
     crit = o3d.pipelines.registration.ICPConvergenceCriteria(1e-12, 1e-12, n)
     t = time.perf_counter()
     r = o3d.pipelines.registration.registration_icp(source, target, 1.0, np.eye(4), est, crit)

@@ -75,7 +75,8 @@ public:
     // vertex-colour flag is kept. crownPicks and modelPicks hold the same
     // number (at least one) of picks; two pairs gain the auxiliary pick. On
     // failure crownScan keeps geometry and frame (its tags are overwritten):
-    // -1, or the negative code of the pre-registration.
+    // -1 (also for an empty work model or pick clouds of different sizes), or
+    // the negative code of the pre-registration.
     int MatchCrownsToModel(CObjTriMesh& crownScan, CObjTriMesh& workModel, CObjPtCloud& crownPicks,
                            CObjPtCloud& modelPicks);
     // Copies the triangles of mesh whose three vertices lie near an axis of

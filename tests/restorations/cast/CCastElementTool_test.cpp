@@ -101,6 +101,15 @@ struct ProbeDocument {
         return dynamic_cast<ProbeTool*>(td.views.Current());
     }
     CObjTriMesh* Element() { return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("ProbeElement")); }
+    // A finished element of the tool, its record left to the test.
+    CObjTriMesh* AddFinished()
+    {
+        auto* element = new CObjTriMesh(Box(2.0f));
+        td.doc.AddObject(nullptr, element, 0);
+        element->SetName("ProbeElement");
+        element->SetStatus("CastConst");
+        return element;
+    }
 
     ToolDocument td;
     CObjTriMesh* other = nullptr;
@@ -140,10 +149,7 @@ TEST(CCastElementTool, OkStylesTheElementStoresItsRecordAndClosesWithTheCurvesGo
 TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCancel)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
     const int oldId = old->GetId();
     const uint64_t oldShape = MeshFingerprint::Of(*old);
@@ -176,10 +182,7 @@ TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCan
 TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoChange)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     const float floats[2] = {1.0f, 2.0f};
     old->m_ParamRecord.StoreOccRest(floats, nullptr);
     const int nextId = pd.td.doc.GetObjects().GetNextId();
@@ -196,10 +199,7 @@ TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoCh
 TEST(CCastElementTool, ARefusalAfterTheElementWasAddedTakesItBackAndReturnsTheEditedOne)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
     old->m_ParamRecord.m_nVersion = 99;
     const int oldId = old->GetId();

@@ -272,6 +272,15 @@ TEST_F(ImproveModelMatchTest, DiameterZeroFailsAndLeavesTheScan)
     EXPECT_EQ(crowns.m_bVertexColors, 1);
     // No registration ran: the picks did not gain the auxiliary point.
     EXPECT_EQ(crownPicks.GetNumPoints(), 2);
+
+    // Nor with pick clouds of different sizes, or without a work model.
+    app.m_fCrownExtensionDiameter = 12.0f;
+    crownPicks.m_vPoints.pop_back();
+    EXPECT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Failure);
+    modelPicks.m_vPoints.pop_back();
+    CObjTriMesh none;
+    EXPECT_EQ(improve.MatchCrownsToModel(crowns, none, crownPicks, modelPicks), CCastImproveModel::Failure);
+    EXPECT_EQ(crowns.GetNumTriangles(), scene.scan.GetNumTriangles());
 }
 
 // Matching and merging give the same meshes on one thread and on sixteen.

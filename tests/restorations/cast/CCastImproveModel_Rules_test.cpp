@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -400,6 +401,61 @@ TEST_F(ImproveModelRulesTest, CircleProjectionIsAlwaysClosed)
     EXPECT_NEAR(last.x, 6.0f, 1.0f);
     EXPECT_NEAR(last.y, 6.0f, 1.0f);
     EXPECT_EQ(clip.ProjectCircleOntoMesh(curve, b, -1.0f, closed), -1);
+}
+
+}   // namespace
+
+namespace {
+
+// A sphere cap of radius 3 above z = 1, its pole at (5, 0, 3), or its mirror
+// image in x = 0 (exactly: every distance from a point on x = 0 repeats).
+CObjTriMesh MakeBump(bool mirrored)
+{
+    CObjTriMesh sphere = orvena::test::MakeSphere(24, 48, 3.0f);
+    for (CORVAMeshTri& tri : sphere.m_vTriangles) {
+        const bool low = sphere.m_vPoints[static_cast<size_t>(tri.i0)].z <= 1.0f ||
+                         sphere.m_vPoints[static_cast<size_t>(tri.i1)].z <= 1.0f ||
+                         sphere.m_vPoints[static_cast<size_t>(tri.i2)].z <= 1.0f;
+        tri.tag = low ? -1 : 0;
+    }
+    sphere.PurgeDeletedTriangles();
+    for (CORVAPt& p : sphere.m_vPoints)
+        p.x = mirrored ? -(p.x + 5.0f) : p.x + 5.0f;
+    if (mirrored)
+        for (CORVAMeshTri& tri : sphere.m_vTriangles)
+            std::swap(tri.i1, tri.i2);
+    sphere.UpdateNormals(false);
+    sphere.ComputeBoundingBox();
+    return sphere;
+}
+
+// Two crown tops at the same distance from the position: the one whose
+// vertex comes first seeds the cap, and the cone stands over it.
+TEST_F(ImproveModelRulesTest, FirstOfEquallyNearVerticesSeedsTheCone)
+{
+    app.m_fCrownExtensionAngle = 75.0f;
+    const CORVAPt position = MakePt(0, 0, 3, 0, 0, 1);
+    for (const float first : {-5.0f, 5.0f}) {
+        SCOPED_TRACE(first);
+        CObjTriMesh region = MakeBump(first < 0.0f);
+        region.AppendMesh(MakeBump(first > 0.0f));
+        region.UpdateNormals(false);
+        region.ComputeBoundingBox();
+        CObjTriMesh cone;
+        ASSERT_EQ(improve.BuildCrownCone(region, position, cone), 0);
+        ASSERT_GT(cone.GetNumTriangles(), 0);
+        // The cap's offset lies over the first bump only: every cone vertex
+        // above the bumps' rims is on its side.
+        int above = 0, wrongSide = 0;
+        for (const CORVAPt& p : cone.m_vPoints) {
+            if (p.z <= 1.5f)
+                continue;
+            ++above;
+            wrongSide += (p.x > 0.0f) != (first > 0.0f);
+        }
+        EXPECT_GT(above, 20);
+        EXPECT_EQ(wrongSide, 0);
+    }
 }
 
 }   // namespace

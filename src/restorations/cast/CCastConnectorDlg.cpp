@@ -27,7 +27,6 @@ constexpr int kHelpControlPointsString = 373;
 constexpr int kHelpTransitionString = 375;
 constexpr int kHelpWidthString = 376;
 constexpr int kHelpHeightString = 377;
-constexpr float kPickDepth = 0.1f;
 constexpr double kPi = 3.14159265358979323846;
 
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
@@ -259,7 +258,7 @@ bool CCastConnectorDlg::PickObjects(int x, int y, float hit[3], int& listIndex, 
 {
     listIndex = -1;
     float start[3], dir[3];
-    if (!CursorRay(x, y, start, dir, &tolerance))
+    if (!CursorRay(x, y, start, dir, tolerance))
         return false;
     float best = -1.0f;
     for (size_t i = 0; i < m_Crowns.size(); ++i) {
@@ -285,26 +284,9 @@ bool CCastConnectorDlg::PickObjects(int x, int y, float hit[3], int& listIndex, 
     return listIndex >= 0;
 }
 
-bool CCastConnectorDlg::CursorRay(int x, int y, float start[3], float direction[3], float* tolerance)
-{
-    float towardEye[3], corner[3];
-    if (!PickRay(x, y, start, towardEye))
-        return false;
-    for (int k = 0; k < 3; ++k)
-        direction[k] = -towardEye[k];
-    if (!tolerance)
-        return true;
-    if (!m_pView->ClientToWorld(x + PickPixels, y + PickPixels, kPickDepth, corner))
-        return false;
-    *tolerance = 0.0f;
-    for (int k = 0; k < 3; ++k)
-        *tolerance += (corner[k] - start[k]) * (corner[k] - start[k]);
-    return true;
-}
-
 void CCastConnectorDlg::DragHoveredPoint(int x, int y)
 {
-    if (!m_bDragging || m_nHoveredPoint < 0 || m_nHoveredPoint >= m_Points.GetNumPoints() || !m_pElement)
+    if (!IsPointDragging() || m_nHoveredPoint < 0 || m_nHoveredPoint >= m_Points.GetNumPoints() || !m_pElement)
         return;
     float hit[3], tolerance = 0.0f;
     int index = -1;
@@ -338,8 +320,8 @@ void CCastConnectorDlg::OnMouseMove(int x, int y, int flags)
 {
     if (m_bClosing || m_Points.GetNumPoints() != 2)
         return;
-    float origin[3], dir[3];
-    if (m_Clearance.IsOn() && m_pElement && CursorRay(x, y, origin, dir, nullptr) &&
+    float origin[3], dir[3], readoutTolerance = 0.0f;
+    if (m_Clearance.IsOn() && m_pElement && CursorRay(x, y, origin, dir, readoutTolerance) &&
         m_Clearance.UpdateReadout(*m_pElement, origin, dir))
         m_pView->Redraw();
     const bool buttons = (flags & (MouseKeyLeft | MouseKeyRight)) != 0;
@@ -399,12 +381,8 @@ void CCastConnectorDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/)
             editor.BeginDrag();
         return;
     }
-    if (m_nHoveredPoint < 0 || m_bDragging || !m_pView)
-        return;
-    m_bDragging = true;
-    m_nSavedNavigation = m_pView->GetNavigationMode();
-    // The view must not turn while the point follows the mouse.
-    m_pView->SetNavigationMode(CORVAView::NavNothing);
+    if (m_nHoveredPoint >= 0 && !IsPointDragging())
+        BeginPointDrag();
 }
 
 void CCastConnectorDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
@@ -417,11 +395,8 @@ void CCastConnectorDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
                 ReloftFromAdjusted(e);
         return;
     }
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    if (m_pView)
-        m_pView->SetNavigationMode(m_nSavedNavigation);
+    if (IsPointDragging())
+        EndPointDrag();
 }
 
 void CCastConnectorDlg::ReloftFromAdjusted(int e)
@@ -687,29 +662,22 @@ void CCastConnectorDlg::DrawOverlay()
         return;
     }
     if (m_Points.GetNumPoints() == 2) {
-        const CORVAPt& a = m_Points.m_vPoints[0];
-        const CORVAPt& b = m_Points.m_vPoints[1];
-        if (m_bValid)
-            glColor3f(1.0f, 0.8f, 0.2f);
-        else
-            glColor3f(1.0f, 0.5f, 0.2f);
-        glBegin(GL_LINES);
-        glVertex3f(a.x, a.y, a.z);
-        glVertex3f(b.x, b.y, b.z);
-        glEnd();
+        const CORVAPt& p = m_Points.m_vPoints[0];
+        const CORVAPt& q = m_Points.m_vPoints[1];
+        const float a[3] = {p.x, p.y, p.z}, b[3] = {q.x, q.y, q.z};
+        static constexpr float kValidLine[3] = {1.0f, 0.8f, 0.2f};
+        static constexpr float kInvalidLine[3] = {1.0f, 0.5f, 0.2f};
+        DrawSegment(a, b, m_bValid ? kValidLine : kInvalidLine);
     }
-    const float radius = view->PixelsToWorldLength(PointPixels);
+    // By validity (row) and hover (column).
+    static constexpr float kPointColours[2][2][3] = {{{1.0f, 0.1f, 0.0f}, {1.0f, 0.25f, 1.0f}},
+                                                     {{0.0f, 0.1f, 1.0f}, {0.0f, 1.0f, 0.1f}}};
     for (int i = 0; i < m_Points.GetNumPoints(); ++i) {
-        const CORVAPt& p = m_Points.m_vPoints[static_cast<size_t>(i)];
         if (!IsCrownVisible(CrownOfPoint(i)))
             continue;
-        const bool hovered = i == m_nHoveredPoint;
-        if (m_bValid)
-            hovered ? glColor3f(0.0f, 1.0f, 0.1f) : glColor3f(0.0f, 0.1f, 1.0f);
-        else
-            hovered ? glColor3f(1.0f, 0.25f, 1.0f) : glColor3f(1.0f, 0.1f, 0.0f);
+        const CORVAPt& p = m_Points.m_vPoints[static_cast<size_t>(i)];
         const float centre[3] = {p.x, p.y, p.z};
-        view->DrawSphere(centre, radius, true);
+        DrawPointSphere(centre, kPointColours[m_bValid ? 1 : 0][i == m_nHoveredPoint ? 1 : 0]);
     }
     glPopAttrib();
 }
@@ -724,26 +692,14 @@ void CCastConnectorDlg::DrawLate()
 
 void CCastConnectorDlg::OnCommand(int id, int notifyCode)
 {
-    if (notifyCode == NotifyKillFocus && id == IdArea)
+    if (id == IdArea && notifyCode == NotifyKillFocus)
         OnKillFocusArea();
-    if (notifyCode != NotifyClicked)
-        return;
-    switch (id) {
-    case IdOk:
-        OnOK();
-        break;
-    case IdCancel:
-        OnCancel();
-        break;
-    case IdAdjust:
+    else if (id == IdAdjust && notifyCode == NotifyClicked)
         OnAdjust();
-        break;
-    case IdFinish:
+    else if (id == IdFinish && notifyCode == NotifyClicked)
         OnFinish();
-        break;
-    default:
-        break;
-    }
+    else
+        CCastElementTool::OnCommand(id, notifyCode);
 }
 
 void CCastConnectorDlg::OnOK()
@@ -793,9 +749,6 @@ void CCastConnectorDlg::OnCancel()
 void CCastConnectorDlg::PostNcDestroy()
 {
     m_bClosing = true;
-    if (m_bDragging && m_pView)
-        m_pView->SetNavigationMode(m_nSavedNavigation);
-    m_bDragging = false;
     for (CObjTriMesh* crown : m_Crowns)
         if (crown)
             crown->m_bPickOnlyWhenVisible = 0;

@@ -86,8 +86,6 @@ public:
     static constexpr int FlagRButton = 0x0002;
     static constexpr int FlagShift = 0x0004;
     static constexpr int FlagControl = 0x0008;
-    static constexpr int PointPixels = 6;
-    static constexpr int PickPixels = 10;
 
     CCastConnectorDlg();
     ~CCastConnectorDlg() override;
@@ -165,7 +163,7 @@ public:
     bool IsValid() const { return m_bValid; }
     bool IsAdjusting() const { return m_bAdjusting; }
     bool IsClosing() const { return m_bClosing; }
-    bool IsDragging() const { return m_bDragging; }
+    bool IsDragging() const { return IsPointDragging(); }
     int GetHoveredPoint() const { return m_nHoveredPoint; }
     CObjTriMesh* GetTarget() const { return m_pTarget; }
     const std::vector<CObjTriMesh*>& GetCrowns() const { return m_Crowns; }
@@ -200,9 +198,6 @@ private:
     // Rebuilds after a change of a, b or the transition; restores the old
     // values and mesh on a failure after an earlier success.
     void RebuildAfterChange(float oldA, float oldB, float oldTransition, bool showArea);
-    // The view ray under the client point into the scene (from depth 0.1)
-    // and, when asked, the squared world length of a 10-pixel diagonal.
-    bool CursorRay(int x, int y, float start[3], float direction[3], float* tolerance);
     void DrawContactCurve(const CObjPtCloud& curve);
     void ReloftFromAdjusted(int editor);
 
@@ -217,8 +212,6 @@ private:
     float m_fB = DefaultB;
     CObjPtCloud m_Points;
     int m_nHoveredPoint = -1;
-    bool m_bDragging = false;
-    int m_nSavedNavigation = 0;
     float m_fTransition = DefaultTransition;
     int m_nSelection1 = -1;
     int m_nSelection2 = -1;

@@ -163,13 +163,11 @@ int CCastConnectorDlg::InitEdit()
     m_Middle = middle;
     m_A1 = a1;
     m_A2 = a2;
-    // The control points of the contact curves are their positions along
-    // the curve: marked again for a record that kept no tags.
-    if (m_C1.GetNumPoints() == RingPoints)
-        MarkControlPoints(m_C1, ControlPointCount);
-    if (m_C2.GetNumPoints() == RingPoints)
-        MarkControlPoints(m_C2, ControlPointCount);
-
+    // A contact curve without control points (a record written without
+    // tags) gets the eight along its length again.
+    for (CObjPtCloud* curve : {&m_C1, &m_C2})
+        if (std::none_of(curve->m_vPoints.begin(), curve->m_vPoints.end(), [](const CORVAPt& p) { return p.tag >= 0; }))
+            MarkControlPoints(*curve, ControlPointCount);
     if (m_pView)
         m_pView->EndInteractionMode(false);
     AddElementInProgress(mesh, ConnectorString, ConnectorLabel, ElementName, ElementTransparency);

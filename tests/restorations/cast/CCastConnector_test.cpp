@@ -527,7 +527,7 @@ TEST(CCastConnector, TheAntagonistClearanceNeedsABuiltConnector)
     tool->OnCancel();
 }
 
-TEST(CCastConnector, WhileAdjustingTheCursorSelectsAControlPointOfOneCurveAndDeleteDropsIt)
+TEST(CCastConnector, WhileAdjustingTheCursorSelectsAControlPointOfOneCurveAndDeleteDropsItForTheRecord)
 {
     // Caps 4.5 high, so that the view from above finds C1's top points
     // close under the cap's top face (0.1 mm per pixel, (200, 200) at the
@@ -555,6 +555,13 @@ TEST(CCastConnector, WhileAdjustingTheCursorSelectsAControlPointOfOneCurveAndDel
     tool->OnFinish();
     tool->OnMouseMove(kSize / 2 + 12, kSize / 2, 0);
     tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(ControlPoints(tool->GetContactCurve1()), 8);
+    // The record keeps the control points as they were left.
+    tool->OnOK();
+    ASSERT_EQ(cd.Current(), nullptr);
+    tool = cd.Open(cd.Element());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(ControlPoints(tool->GetContactCurve2()), 7);
     EXPECT_EQ(ControlPoints(tool->GetContactCurve1()), 8);
     tool->OnCancel();
 }

@@ -51,6 +51,7 @@
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastClaspPanel.h"
+#include "dialogs/CCastConnectorPanel.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
@@ -418,6 +419,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastFinishLinePanel();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
+    // 602 "Connector", the panel of the cast connector tool.
+    dialogs::RegisterCastConnectorPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

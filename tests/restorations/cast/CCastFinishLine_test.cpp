@@ -525,6 +525,12 @@ TEST_F(FinishLineTest, KeyAToggleTheClearanceOfTheRidge)
     EXPECT_EQ(tool->keyHelp[0], "Enter: Toggle antagonist");
     for (const CORVAPt& p : ridge->m_vPoints)
         ASSERT_EQ(p.tag, static_cast<int32_t>(1000.0f * (p.z + 6.0f))) << p.z;
+    // The readout under the mouse: the hit triangle's mean clearance.
+    HoverAt(0.0f);
+    ASSERT_FALSE(tool->clearance.Readout().empty());
+    const float read = std::stof(tool->clearance.Readout());
+    EXPECT_GT(read, 6.0f);
+    EXPECT_LT(read, 8.05f);
     // Enter in the panel goes no further (it would press OK).
     EXPECT_TRUE(tool->PreTranslateKey(Tool::KeyEnter));
     EXPECT_EQ(antagonist->GetVisible(), 1);

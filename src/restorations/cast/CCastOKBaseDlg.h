@@ -25,6 +25,7 @@
 // Millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,8 @@ public:
     bool IsOkEnabled() const { return m_bOkEnabled; }
     bool IsSkeletonizeEnabled() const { return m_bSkeletonizeEnabled; }
     CORVAControlPointCorrection& GetBorderEditor() { return m_BorderEditor; }
+    // Expires when the tool is deleted (an opener that shows it after Create).
+    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
     // The curve tool this tool opened (null when none runs).
     CInteractionDlg* GetCurveTool() const { return m_pCurveTool; }
 
@@ -135,9 +138,10 @@ private:
     void RemoveDisplayFromDocument();
     void OpenCurveTool(int curveType);
     CObjPtCloud* FindCurve(const char* name) const;
-    void AddStoredCurve(const CObjPtCloud& stored, const char* name);
-    bool CutSkeleton(CObjTriMesh& patch);
+    // The patch less the openings of "OKBaseSkelBorder" into `cut`.
+    bool CutSkeleton(CObjTriMesh& cut);
 
+    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
     CObjTriMesh m_Patch;
     // Document-owned while linked; the tool deletes it when it closes.
     CObjTriMesh* m_pDisplay = nullptr;

@@ -18,6 +18,8 @@
 //
 // Millimetres. User-interface thread only.
 
+#include <memory>
+
 #include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -68,10 +70,13 @@ public:
     CORVAControlPointCorrection& GetBorderEditor() { return m_BorderEditor; }
     float GetThickness() const { return m_fThickness; }
     float GetOffset() const { return m_fOffset; }
+    // Expires when the tool is deleted (an opener that shows it after Create).
+    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
 
 private:
     float ReadField(int id, float current) const;
 
+    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
     CORVAControlPointCorrection m_BorderEditor;
     CObjTriMesh* m_pModel = nullptr;
     CObjPtCloud* m_pBorderCurve = nullptr;

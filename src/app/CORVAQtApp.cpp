@@ -49,8 +49,9 @@
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
-#include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastOKBasePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -414,6 +415,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastBlockOutForm();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
+    // 496 "Upper Base" and 498 "Occlusal Rest", the curve tool's follow-ups of types 4 and 8.
+    dialogs::RegisterOKBaseTools();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

@@ -8,6 +8,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 namespace orvena::test {
 
@@ -77,6 +78,38 @@ inline CObjPtCloud MakeDomeLine(float x0, float y0, float x1, float y1)
     }
     line.ComputeBoundingBox();
     return line;
+}
+
+// The highest point of a mesh (a crown's cusp on the synthetic jaw).
+inline const CORVAPt& HighestPoint(const CObjTriMesh& mesh)
+{
+    const CORVAPt* top = &mesh.m_vPoints[0];
+    for (const CORVAPt& p : mesh.m_vPoints)
+        if (p.z > top->z)
+            top = &p;
+    return *top;
+}
+
+// An ellipse of semi-axes r and 0.8 r around (cx, cy) dropped along -z onto
+// the mesh from 5 mm above `top`: 60 points, counter-clockwise from +z.
+inline CObjPtCloud DropEllipse(CObjTriMesh& mesh, float cx, float cy, float top, float r)
+{
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    CObjPtCloud curve;
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    for (int k = 0; k < 60; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / 60.0f;
+        const float start[3] = {cx + r * std::cos(a), cy + 0.8f * r * std::sin(a), top + 5.0f};
+        int triangle = -1;
+        float hit[3];
+        grid->IntersectRay(start, down, triangle, hit, nullptr);
+        if (triangle < 0)
+            continue;
+        curve.AddPoint(CORVAPt::At(hit));
+    }
+    curve.ComputeBoundingBox();
+    return curve;
 }
 
 }   // namespace orvena::test

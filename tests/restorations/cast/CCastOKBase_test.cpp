@@ -21,6 +21,7 @@
 #include "support/ElementPackageFiles.h"
 #include "support/MeshFingerprint.h"
 #include "support/SolidChecks.h"
+#include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -278,6 +279,23 @@ TEST(CCastOKBase, TheOcclusalRestLiesOnTheModelOrLiftedByItsOffset)
         const float lift = offset > CCastOKBase::MinRestOffset ? offset : 0.0f;
         EXPECT_NEAR(lowest, lift, 0.03f);
     }
+}
+
+TEST(CCastOKBase, APlateAndARestOnACrownOfTheJawAreClosedSolids)
+{
+    // Dense enough that a 5 mm outline encloses some 800 triangles.
+    CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(150000);
+    const CORVAPt top = orvena::test::HighestPoint(jaw);
+    CCastOKBase base;
+    CObjTriMesh patch, plate;
+    ASSERT_EQ(base.CutPatch(jaw, orvena::test::DropEllipse(jaw, top.x, top.y, top.z, 2.5f), patch, 0), 0);
+    const std::vector<float> thickness(static_cast<size_t>(patch.GetNumPoints()), 0.6f);
+    ASSERT_EQ(base.BuildPlate(patch, thickness, 1, CCastOKBase::TextureFine, plate), 0);
+    EXPECT_EQ(orvena::test::SolidFaults(plate, "plate on the crown"), "");
+    CObjTriMesh rest;
+    ASSERT_EQ(base.BuildOcclusalRest(jaw, orvena::test::DropEllipse(jaw, top.x, top.y, top.z, 1.5f), 0.5f, 0.1f, rest),
+              0);
+    EXPECT_EQ(orvena::test::SolidFaults(rest, "rest on the crown"), "");
 }
 
 TEST(CCastOKBase, CurvesThatEncloseNothingFail)

@@ -38,6 +38,22 @@ QLineEdit* AddField(CToolPanel* p, QGridLayout* grid, int row, int id, const cha
 
 }   // namespace
 
+void FinishElementPanel(CToolPanel* panel, QGridLayout* grid, int row, const QString& ok, const QString& cancel,
+                        int okId, int cancelId, bool (*preTranslateKey)(CToolPanel* panel, int key))
+{
+    auto* okButton = new QPushButton(ok, panel);
+    okButton->setDefault(true);
+    okButton->setAutoDefault(false);
+    grid->addWidget(okButton, row, 0);
+    panel->AddToolControl(okId, okButton);
+    auto* cancelButton = new QPushButton(cancel, panel);
+    cancelButton->setAutoDefault(false);
+    grid->addWidget(cancelButton, row, 1, 1, 2);
+    panel->AddToolControl(cancelId, cancelButton);
+    InstallWheelToView(panel);
+    panel->SetKeyFilter([panel, preTranslateKey](int key) { return preTranslateKey(panel, key); });
+}
+
 CToolPanel* BuildOKBasePanel()
 {
     using Tool = CCastOKBaseDlg;
@@ -62,20 +78,11 @@ CToolPanel* BuildOKBasePanel()
     inner->addWidget(start, 2, 0, 1, 3);
     p->AddToolControl(Tool::IdStartEnhancement, start);
 
-    auto* ok = new QPushButton(BaseText("OK"), p);
-    ok->setDefault(true);
-    ok->setAutoDefault(false);
-    grid->addWidget(ok, 4, 0);
-    p->AddToolControl(Tool::IdOk, ok);
-    auto* cancel = new QPushButton(BaseText("Cancel"), p);
-    cancel->setAutoDefault(false);
-    grid->addWidget(cancel, 4, 1, 1, 2);
-    p->AddToolControl(Tool::IdCancel, cancel);
-    InstallWheelToView(p);
-    p->SetKeyFilter([p](int key) {
-        auto* tool = dynamic_cast<Tool*>(p->Tool());
-        return tool && tool->PreTranslateKey(key);
-    });
+    FinishElementPanel(p, grid, 4, BaseText("OK"), BaseText("Cancel"), Tool::IdOk, Tool::IdCancel,
+                       [](CToolPanel* panel, int key) {
+                           auto* tool = dynamic_cast<Tool*>(panel->Tool());
+                           return tool && tool->PreTranslateKey(key);
+                       });
     return p;
 }
 

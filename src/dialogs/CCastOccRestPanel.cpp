@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
+#include "dialogs/CCastOKBasePanel.h"
 #include "dialogs/CToolPanel.h"
 #include "restorations/cast/CCastOccRestDlg.h"
 
@@ -39,20 +39,11 @@ CToolPanel* BuildOccRestPanel()
         p->AddToolControl(fields[row].id, edit);
         grid->addWidget(new QLabel(RestText("mm"), p), row, 2);
     }
-    auto* ok = new QPushButton(RestText("OK"), p);
-    ok->setDefault(true);
-    ok->setAutoDefault(false);
-    grid->addWidget(ok, 2, 0);
-    p->AddToolControl(Tool::IdOk, ok);
-    auto* cancel = new QPushButton(RestText("Cancel"), p);
-    cancel->setAutoDefault(false);
-    grid->addWidget(cancel, 2, 1, 1, 2);
-    p->AddToolControl(Tool::IdCancel, cancel);
-    InstallWheelToView(p);
-    p->SetKeyFilter([p](int key) {
-        auto* tool = dynamic_cast<Tool*>(p->Tool());
-        return tool && tool->PreTranslateKey(key);
-    });
+    FinishElementPanel(p, grid, 2, RestText("OK"), RestText("Cancel"), Tool::IdOk, Tool::IdCancel,
+                       [](CToolPanel* panel, int key) {
+                           auto* tool = dynamic_cast<Tool*>(panel->Tool());
+                           return tool && tool->PreTranslateKey(key);
+                       });
     return p;
 }
 

@@ -2,8 +2,6 @@
 
 #include "restorations/cast/CCastOKBaseDlg.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -125,8 +123,8 @@ int CCastOKBaseDlg::InitNewBase()
     RebuildDisplayMesh();
     AddDisplayToDocument();
     m_nTexture = 0;
-    m_BorderEditor.Attach(m_pBorderCurve, m_pModel, 1);
-    m_BorderEditor.SetCurve(m_pBorderCurve, 1);
+    m_Outline.Editor().Attach(m_pBorderCurve, m_pModel, 1);
+    m_Outline.Editor().SetCurve(m_pBorderCurve, 1);
     return 0;
 }
 
@@ -182,8 +180,8 @@ int CCastOKBaseDlg::InitFromElement()
     m_nTexture = kind;
     if (CToolWindow* window = GetWindow())
         window->SetCurrentItem(IdTexture, kind);
-    m_BorderEditor.Attach(m_pBorderCurve, m_pModel, 1);
-    m_BorderEditor.SetCurve(m_pBorderCurve, 1);
+    m_Outline.Editor().Attach(m_pBorderCurve, m_pModel, 1);
+    m_Outline.Editor().SetCurve(m_pBorderCurve, 1);
     element->m_nLockFlag = 1;
     return 0;
 }
@@ -408,7 +406,7 @@ bool CCastOKBaseDlg::ApplyBorderChange()
 {
     if (!m_pModel || !m_pBorderCurve)
         return false;
-    m_BorderEditor.RebuildControlPoints();
+    m_Outline.Editor().RebuildControlPoints();
     orvena::platform::WaitCursor wait;
     CCastOKBase base;
     CObjTriMesh patch;
@@ -493,7 +491,7 @@ void CCastOKBaseDlg::OnCancel() { CancelElement(); }
 
 bool CCastOKBaseDlg::PreTranslateKey(int virtualKey)
 {
-    if (virtualKey == KeyDelete && m_BorderEditor.DeleteSelectedControlPoint())
+    if (m_Outline.DeleteKey(virtualKey))
         UpdateViews();
     return false;
 }
@@ -507,39 +505,19 @@ void CCastOKBaseDlg::PostNcDestroy()
 
 // ---- the views' protocol ----------------------------------------------------------------------
 
-void CCastOKBaseDlg::Draw()
-{
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT, GL_DIFFUSE);
-    m_BorderEditor.DrawControlPoints();
-    glDisable(GL_COLOR_MATERIAL);
-}
+void CCastOKBaseDlg::Draw() { m_Outline.Draw(); }
 
 void CCastOKBaseDlg::OnMouseMove(int x, int y, int flags)
 {
-    if (m_bDragging) {
-        m_BorderEditor.DragControlPoint(x, y, flags);
+    if (m_Outline.MouseMove(x, y, flags))
         UpdateViews();
-        return;
-    }
-    if ((flags & (MouseKeyLeft | MouseKeyRight)) == 0)
-        m_BorderEditor.PickPoint(x, y, 1);
 }
 
-void CCastOKBaseDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/)
-{
-    if (m_BorderEditor.AddSelectedControlPoint() < 0)
-        return;
-    m_BorderEditor.BeginDrag();
-    m_bDragging = true;
-}
+void CCastOKBaseDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/) { m_Outline.LButtonDown(); }
 
 void CCastOKBaseDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
 {
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    if (m_BorderEditor.EndDrag() == 0)
+    if (m_Outline.LButtonUp())
         ApplyBorderChange();
 }
 

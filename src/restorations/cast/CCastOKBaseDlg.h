@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastOKBaseSupport.h"
 
 class CCastOKBaseDlg : public CCastElementTool {
 public:
@@ -123,7 +123,7 @@ public:
     CObjPtCloud* GetBorderCurve() const { return m_pBorderCurve; }
     bool IsOkEnabled() const { return m_bOkEnabled; }
     bool IsSkeletonizeEnabled() const { return m_bSkeletonizeEnabled; }
-    CORVAControlPointCorrection& GetBorderEditor() { return m_BorderEditor; }
+    CORVAControlPointCorrection& GetBorderEditor() { return m_Outline.Editor(); }
     // Expires when the tool is deleted (an opener that shows it after Create).
     std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
     // The curve tool this tool opened (null when none runs).
@@ -148,7 +148,7 @@ private:
     std::vector<float> m_LiveWeight;
     std::vector<float> m_EnhancementWeight;
     std::vector<float> m_ExtraThickness;
-    CORVAControlPointCorrection m_BorderEditor;
+    okbase::OutlineEditing m_Outline;
     CObjTriMesh* m_pModel = nullptr;
     CObjPtCloud* m_pBorderCurve = nullptr;
     CInteractionDlg* m_pCurveTool = nullptr;
@@ -158,5 +158,4 @@ private:
     float m_fEnhanceWidth = DefaultEnhanceWidth;
     bool m_bOkEnabled = true;
     bool m_bSkeletonizeEnabled = true;
-    bool m_bDragging = false;
 };

@@ -2,12 +2,15 @@
 
 #include "restorations/cast/CCastOKBaseSupport.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAInteractionElement.h"
 
 namespace okbase {
 
@@ -80,6 +83,50 @@ float BandWeight(float d, float halfWidth)
         return 3.0f * t * t - 2.0f * t * t * t;
     }
     return 0.0f;
+}
+
+void OutlineEditing::Draw()
+{
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    m_Editor.DrawControlPoints();
+    glDisable(GL_COLOR_MATERIAL);
+}
+
+bool OutlineEditing::MouseMove(int x, int y, int flags)
+{
+    if (m_bDragging) {
+        m_Editor.DragControlPoint(x, y, flags);
+        return true;
+    }
+    if ((flags & (MouseKeyLeft | MouseKeyRight)) == 0)
+        m_Editor.PickPoint(x, y, 1);
+    return false;
+}
+
+void OutlineEditing::LButtonDown()
+{
+    if (m_Editor.AddSelectedControlPoint() < 0)
+        return;
+    m_Editor.BeginDrag();
+    m_bDragging = true;
+}
+
+bool OutlineEditing::LButtonUp()
+{
+    if (!m_bDragging)
+        return false;
+    m_bDragging = false;
+    if (m_Editor.EndDrag() != 0)
+        return false;
+    m_Editor.RebuildControlPoints();
+    return true;
+}
+
+bool OutlineEditing::DeleteKey(int virtualKey)
+{
+    constexpr int kDelete = 46;
+    return virtualKey == kDelete && m_Editor.DeleteSelectedControlPoint();
 }
 
 PlateDimensions& RememberedPlateDimensions()

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/curves/CORVAControlPointCorrection.h"
+
 class CORVADoc;
 class CObjPtCloud;
 
@@ -36,6 +38,29 @@ std::vector<float> FloatsFromBits(const std::vector<int32_t>& bits);
 // (d < 0 but not -1, the empty line), 3t^2 - 2t^3 with t = (h - d) / h inside
 // the half width h, 0 beyond.
 float BandWeight(float d, float halfWidth);
+
+// The outline's control points on the model, as both tools edit them:
+// hovering picks a curve point, the left button makes it a control point and
+// drags it, Delete makes the selected control point ordinary again.
+class OutlineEditing {
+public:
+    CORVAControlPointCorrection& Editor() { return m_Editor; }
+    bool IsDragging() const { return m_bDragging; }
+    // The control points, with colour material for the front faces' diffuse colour.
+    void Draw();
+    // True when a drag step moved the curve (the caller redraws).
+    bool MouseMove(int x, int y, int flags);
+    void LButtonDown();
+    // True when a drag ended that changed the curve; the control points are
+    // then rebuilt from it.
+    bool LButtonUp();
+    // Delete (key code 46): true when a control point was made ordinary.
+    bool DeleteKey(int virtualKey);
+
+private:
+    CORVAControlPointCorrection m_Editor;
+    bool m_bDragging = false;
+};
 
 // The values accepted with OK in this run of the program (0: nothing yet).
 struct PlateDimensions {

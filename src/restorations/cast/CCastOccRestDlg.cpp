@@ -2,8 +2,6 @@
 
 #include "restorations/cast/CCastOccRestDlg.h"
 
-#include <GL/gl.h>
-
 #include <memory>
 
 #include "analysis/curves/CPreplineDlg.h"
@@ -68,8 +66,8 @@ int CCastOccRestDlg::InitNewRest()
     m_pBorderCurve = okbase::FindCurve(m_pDoc, BorderName);
     if (!m_pModel || !m_pBorderCurve)
         return okbase::InputsMissing;
-    m_BorderEditor.Attach(m_pBorderCurve, m_pModel, 1);
-    m_BorderEditor.SetCurve(m_pBorderCurve, 1);
+    m_Outline.Editor().Attach(m_pBorderCurve, m_pModel, 1);
+    m_Outline.Editor().SetCurve(m_pBorderCurve, 1);
     return 0;
 }
 
@@ -90,8 +88,8 @@ int CCastOccRestDlg::InitFromElement()
     m_pBorderCurve = okbase::AddNamedCurve(m_pDoc, outline, BorderName, true);
     m_pModel->ComputeBoundingBox();
     m_pModel->GetMeshGrid(3.0f * m_pModel->GetAverageEdgeLength());
-    m_BorderEditor.Attach(m_pBorderCurve, m_pModel, 1);
-    m_BorderEditor.SetCurve(m_pBorderCurve, 1);
+    m_Outline.Editor().Attach(m_pBorderCurve, m_pModel, 1);
+    m_Outline.Editor().SetCurve(m_pBorderCurve, 1);
     element->m_nLockFlag = 1;
     return 0;
 }
@@ -129,7 +127,7 @@ void CCastOccRestDlg::OnCancel() { CancelElement(); }
 
 bool CCastOccRestDlg::PreTranslateKey(int virtualKey)
 {
-    if (virtualKey == KeyDelete && m_BorderEditor.DeleteSelectedControlPoint())
+    if (m_Outline.DeleteKey(virtualKey))
         UpdateViews();
     return false;
 }
@@ -142,40 +140,16 @@ void CCastOccRestDlg::PostNcDestroy()
     CCastElementTool::PostNcDestroy();
 }
 
-void CCastOccRestDlg::Draw()
-{
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT, GL_DIFFUSE);
-    m_BorderEditor.DrawControlPoints();
-    glDisable(GL_COLOR_MATERIAL);
-}
+void CCastOccRestDlg::Draw() { m_Outline.Draw(); }
 
 void CCastOccRestDlg::OnMouseMove(int x, int y, int flags)
 {
-    if (m_bDragging) {
-        m_BorderEditor.DragControlPoint(x, y, flags);
+    if (m_Outline.MouseMove(x, y, flags))
         UpdateViews();
-        return;
-    }
-    if ((flags & (MouseKeyLeft | MouseKeyRight)) == 0)
-        m_BorderEditor.PickPoint(x, y, 1);
 }
 
-void CCastOccRestDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/)
-{
-    if (m_BorderEditor.AddSelectedControlPoint() < 0)
-        return;
-    m_BorderEditor.BeginDrag();
-    m_bDragging = true;
-}
+void CCastOccRestDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/) { m_Outline.LButtonDown(); }
 
-void CCastOccRestDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
-{
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    if (m_BorderEditor.EndDrag() == 0)
-        m_BorderEditor.RebuildControlPoints();
-}
+void CCastOccRestDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/) { m_Outline.LButtonUp(); }
 
 void CCastOccRestDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/) { PreTranslateKey(virtualKey); }

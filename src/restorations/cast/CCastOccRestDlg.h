@@ -20,10 +20,10 @@
 
 #include <memory>
 
-#include "analysis/curves/CORVAControlPointCorrection.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastOKBaseSupport.h"
 
 class CCastOccRestDlg : public CCastElementTool {
 public:
@@ -67,7 +67,7 @@ public:
     // ---- read by tests and the panel ----
     CObjTriMesh* GetModel() const { return m_pModel; }
     CObjPtCloud* GetBorderCurve() const { return m_pBorderCurve; }
-    CORVAControlPointCorrection& GetBorderEditor() { return m_BorderEditor; }
+    CORVAControlPointCorrection& GetBorderEditor() { return m_Outline.Editor(); }
     float GetThickness() const { return m_fThickness; }
     float GetOffset() const { return m_fOffset; }
     // Expires when the tool is deleted (an opener that shows it after Create).
@@ -77,10 +77,9 @@ private:
     float ReadField(int id, float current) const;
 
     std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
-    CORVAControlPointCorrection m_BorderEditor;
+    okbase::OutlineEditing m_Outline;
     CObjTriMesh* m_pModel = nullptr;
     CObjPtCloud* m_pBorderCurve = nullptr;
     float m_fThickness = DefaultThickness;
     float m_fOffset = DefaultOffset;
-    bool m_bDragging = false;
 };

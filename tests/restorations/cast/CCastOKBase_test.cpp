@@ -3,6 +3,7 @@
 // one repeating, a tile missing from the package failing the plate) and the
 // occlusal rest with and without its lift.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <array>
@@ -296,6 +297,26 @@ TEST(CCastOKBase, APlateAndARestOnACrownOfTheJawAreClosedSolids)
     ASSERT_EQ(base.BuildOcclusalRest(jaw, orvena::test::DropEllipse(jaw, top.x, top.y, top.z, 1.5f), 0.5f, 0.1f, rest),
               0);
     EXPECT_EQ(orvena::test::SolidFaults(rest, "rest on the crown"), "");
+}
+
+TEST(CCastOKBase, OneAndSixteenThreadsBuildTheSamePlate)
+{
+    const int saved = omp_get_max_threads();
+    uint64_t prints[2];
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        CObjTriMesh patch = Patch(MakeDomeEllipse(0.5f, 0.0f, 5.0f, 4.0f, 90));
+        std::vector<float> thickness(static_cast<size_t>(patch.GetNumPoints()), 0.6f);
+        for (size_t i = 0; i < thickness.size(); ++i)
+            thickness[i] += std::fabs(patch.m_vPoints[i].y) < 1.0f ? 0.3f : 0.0f;
+        CObjTriMesh plate;
+        CCastOKBase base;
+        ASSERT_EQ(base.BuildPlate(patch, thickness, 1, CCastOKBase::TextureFine, plate), 0);
+        prints[k] = MeshFingerprint::Of(plate);
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(prints[0], prints[1]);
 }
 
 TEST(CCastOKBase, CurvesThatEncloseNothingFail)

@@ -36,8 +36,8 @@ QLineEdit* AddField(CToolPanel* p, QGridLayout* grid, int row, int id, const cha
     return edit;
 }
 
-}   // namespace
-
+// OK (default) and Cancel in `row`, the wheel to the tool's view, keys to
+// the tool first.
 void FinishElementPanel(CToolPanel* panel, QGridLayout* grid, int row, const QString& ok, const QString& cancel,
                         int okId, int cancelId, bool (*preTranslateKey)(CToolPanel* panel, int key))
 {
@@ -53,6 +53,8 @@ void FinishElementPanel(CToolPanel* panel, QGridLayout* grid, int row, const QSt
     InstallWheelToView(panel);
     panel->SetKeyFilter([panel, preTranslateKey](int key) { return preTranslateKey(panel, key); });
 }
+
+}   // namespace
 
 CToolPanel* BuildOKBasePanel()
 {

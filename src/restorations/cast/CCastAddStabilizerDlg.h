@@ -42,10 +42,6 @@ public:
     static constexpr float WheelDivisor = 2400.0f;
     static constexpr int StabilizerString = 548;
     static constexpr const char* ElementName = "Stabilizer";
-    static constexpr int KeyI = 'I';
-    // Pixels of the end points' spheres; of the pick tolerance's diagonal.
-    static constexpr int PointPixels = 6;
-    static constexpr int PickPixels = 10;
 
     CCastAddStabilizerDlg();
     ~CCastAddStabilizerDlg() override;
@@ -57,9 +53,6 @@ public:
     void OnCommand(int id, int notifyCode) override;
     void PostNcDestroy() override;
     void OnKillFocusDiameter();
-    // Keys typed in the panel: I toggles the help lines and is swallowed
-    // (true); every other key takes the panel's usual way (false).
-    bool PreTranslateKey(int virtualKey);
 
     // ---- the element protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
@@ -69,7 +62,6 @@ public:
     void OnMouseMove(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnLButtonUp(int x, int y, int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
     // Consumed with Shift (the radius steps); without it the view zooms.
     bool OnWheel(int keyFlags, int delta);
@@ -92,7 +84,6 @@ public:
     float GetRadius() const { return m_fRadius; }
     const CObjPtCloud& GetPoints() const { return m_Points; }
     int GetHoveredPoint() const { return m_nHoveredPoint; }
-    bool IsDragging() const { return m_bDragging; }
     CObjTriMesh* GetTarget() const { return m_pTarget; }
     const CObjTriMesh& GetPickMesh() const { return m_PickMesh; }
 
@@ -110,6 +101,4 @@ private:
     float m_fRadius = DefaultRadius;
     CObjPtCloud m_Points;
     int m_nHoveredPoint = -1;
-    bool m_bDragging = false;
-    int m_nSavedNavigation = 0;
 };

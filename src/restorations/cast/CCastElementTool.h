@@ -18,7 +18,8 @@
 //             edited one comes back), window destroyed;
 //   closing   CloseElementTool from PostNcDestroy: the tool's curves
 //             deleted, display mode 12 on every "CastConst" object, the
-//             edited element unlocked.
+//             edited element unlocked;
+//   keys      I toggles the help lines (OnKeyDown, PreTranslateKey).
 //
 // The dimensions last accepted with each tool in this run of the program
 // are in RememberedCastDimensions(); a tool starts from them while the
@@ -51,6 +52,12 @@ struct CastRememberedDimensions {
     float connectorB = 0.0f;
     float finishLineWidth = 0.0f;
     float finishLineHeight = 0.0f;
+    // The upper base: thickness, and the enhancement's thickness and width.
+    float okBaseThickness = 0.0f;
+    float okBaseEnhanceThickness = 0.0f;
+    float okBaseEnhanceWidth = 0.0f;
+    float occRestThickness = 0.0f;
+    float occRestOffset = 0.0f;
 };
 CastRememberedDimensions& RememberedCastDimensions();
 
@@ -75,19 +82,31 @@ public:
     explicit CCastElementTool(int templateId);
     ~CCastElementTool() override;
 
+    // Clicks on OK (1) and Cancel (2) of the panel; tools that have fields
+    // handle those first and pass the rest on.
+    void OnCommand(int id, int notifyCode) override;
+    // The I key (either case) toggles the help lines, in the views and in
+    // the panel; there the key goes no further (true). Other keys take the
+    // usual way (Escape cancels).
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    bool PreTranslateKey(int virtualKey);
+
     // The element to reopen (null: a new element); set before Create.
     void SetElementToEdit(CORVAObject* element);
     CORVAObject* GetElementToEdit() const { return m_pElementToEdit; }
     // The element the tool makes or edits, once added to the document.
     CObjTriMesh* GetElement() const { return m_pElement; }
     bool IsElementCreated() const { return m_bCreated; }
+    // A point follows the mouse (BeginPointDrag below).
+    bool IsPointDragging() const { return m_bPointDragging; }
 
 protected:
     // True when the element to edit carries a record of the given type that
     // its tool can read; the tools check the record's load too.
     bool ElementToEditHasRecord(int recordType) const;
-    // An element that cannot be reopened: message 380, the window destroyed,
-    // the document as it was (no step begun, nothing locked).
+    // An element that cannot be reopened: message 380, the element in
+    // progress taken back if one was added (the edited element returns,
+    // unlocked), the window destroyed: the document as it was.
     void RefuseEditing();
 
     // Begins the undo step (string labelId, English fallback) and adds
@@ -133,6 +152,21 @@ protected:
     // unlocked, all views updated.
     void CloseElementTool(const std::vector<std::string>& curveNames);
 
+    // The view ray under a client point: from (x, y) unprojected at depth
+    // 0.1 along the negated view direction, with the squared world length of
+    // a 10-pixel diagonal there as the pick tolerance. False without a view.
+    bool CursorRay(int x, int y, float start[3], float direction[3], float& tolerance) const;
+    // A point follows the mouse: the view's navigation mode is saved and set
+    // to Nothing, so that the view does not turn, until EndPointDrag (or the
+    // tool's closing) restores it.
+    void BeginPointDrag();
+    void EndPointDrag();
+    // Overlay pieces of the tools that pick points, in the painting view
+    // with colour material on: a lit sphere of 6 pixels' world length, and
+    // a line.
+    void DrawPointSphere(const float point[3], const float colour[3]) const;
+    static void DrawSegment(const float a[3], const float b[3], const float colour[3]);
+
     // The remembered value while "StoreDimensions" is on and it is not 0,
     // else the default.
     float RememberedOr(float remembered, float defaultValue) const;
@@ -156,4 +190,6 @@ private:
 
     CORVAObject* m_pElementToEdit = nullptr;
     int m_nEditedId = -1;
+    bool m_bPointDragging = false;
+    int m_nSavedNavigation = 0;
 };

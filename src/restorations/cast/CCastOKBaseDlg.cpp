@@ -97,7 +97,7 @@ bool CCastOKBaseDlg::OnInitDialog()
 
 int CCastOKBaseDlg::InitNewBase()
 {
-    okbase::PlateDimensions& remembered = okbase::RememberedPlateDimensions();
+    CastRememberedDimensions& remembered = RememberedCastDimensions();
     m_fThickness = RememberedOr(remembered.okBaseThickness, DefaultThickness);
     m_fEnhanceThickness = RememberedOr(remembered.okBaseEnhanceThickness, DefaultEnhanceThickness);
     m_fEnhanceWidth = RememberedOr(remembered.okBaseEnhanceWidth, DefaultEnhanceWidth);
@@ -279,12 +279,14 @@ void CCastOKBaseDlg::OnCommand(int id, int notifyCode)
         m_nTexture = TextureKind();
         return;
     }
-    if (notifyCode != NotifyClicked)
-        return;
-    if (id == IdSkeletonize && m_bSkeletonizeEnabled)
-        OnSkeletonize();
-    else if (id == IdStartEnhancement)
+    if (notifyCode == NotifyClicked && id == IdSkeletonize) {
+        if (m_bSkeletonizeEnabled)
+            OnSkeletonize();
+    } else if (notifyCode == NotifyClicked && id == IdStartEnhancement) {
         OnStartEnhancement();
+    } else {
+        CCastElementTool::OnCommand(id, notifyCode);
+    }
 }
 
 void CCastOKBaseDlg::OnSkeletonize() { OpenCurveTool(CurveTypeSkeleton); }
@@ -467,7 +469,7 @@ void CCastOKBaseDlg::OnOK()
         ShowMessage(DefineFailedString, DefineFailedText);
         return;
     }
-    okbase::PlateDimensions& remembered = okbase::RememberedPlateDimensions();
+    CastRememberedDimensions& remembered = RememberedCastDimensions();
     remembered.okBaseThickness = m_fThickness;
     remembered.okBaseEnhanceThickness = m_fEnhanceThickness;
     remembered.okBaseEnhanceWidth = m_fEnhanceWidth;
@@ -491,9 +493,11 @@ void CCastOKBaseDlg::OnCancel() { CancelElement(); }
 
 bool CCastOKBaseDlg::PreTranslateKey(int virtualKey)
 {
-    if (m_Outline.DeleteKey(virtualKey))
+    if (m_Outline.DeleteKey(virtualKey)) {
         UpdateViews();
-    return false;
+        return false;
+    }
+    return CCastElementTool::PreTranslateKey(virtualKey);
 }
 
 void CCastOKBaseDlg::PostNcDestroy()
@@ -521,4 +525,10 @@ void CCastOKBaseDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
         ApplyBorderChange();
 }
 
-void CCastOKBaseDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/) { PreTranslateKey(virtualKey); }
+void CCastOKBaseDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
+{
+    if (m_Outline.DeleteKey(virtualKey))
+        UpdateViews();
+    else
+        CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
+}

@@ -129,10 +129,4 @@ bool OutlineEditing::DeleteKey(int virtualKey)
     return virtualKey == kDelete && m_Editor.DeleteSelectedControlPoint();
 }
 
-PlateDimensions& RememberedPlateDimensions()
-{
-    static PlateDimensions dimensions;
-    return dimensions;
-}
-
 }   // namespace okbase

@@ -1,7 +1,7 @@
 #pragma once
 // Steps the upper base and occlusal rest tools share: their number fields,
 // the named curves they find or put back, the record's float lists, the
-// enhancement band's weight and the values they remember.
+// enhancement band's weight and the outline editing.
 
 #include <cstdint>
 #include <string>
@@ -61,15 +61,5 @@ private:
     CORVAControlPointCorrection m_Editor;
     bool m_bDragging = false;
 };
-
-// The values accepted with OK in this run of the program (0: nothing yet).
-struct PlateDimensions {
-    float okBaseThickness = 0.0f;
-    float okBaseEnhanceThickness = 0.0f;
-    float okBaseEnhanceWidth = 0.0f;
-    float occRestThickness = 0.0f;
-    float occRestOffset = 0.0f;
-};
-PlateDimensions& RememberedPlateDimensions();
 
 }   // namespace okbase

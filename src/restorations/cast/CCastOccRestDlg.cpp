@@ -57,7 +57,7 @@ bool CCastOccRestDlg::OnInitDialog()
 
 int CCastOccRestDlg::InitNewRest()
 {
-    const okbase::PlateDimensions& remembered = okbase::RememberedPlateDimensions();
+    const CastRememberedDimensions& remembered = RememberedCastDimensions();
     m_fThickness = RememberedOr(remembered.occRestThickness, DefaultThickness);
     m_fOffset = RememberedOr(remembered.occRestOffset, DefaultOffset);
     SetItemText(IdThickness, okbase::FormatNumber(m_fThickness));
@@ -113,7 +113,7 @@ void CCastOccRestDlg::OnOK()
         ReportFinalizingFailed();
         return;
     }
-    okbase::PlateDimensions& remembered = okbase::RememberedPlateDimensions();
+    CastRememberedDimensions& remembered = RememberedCastDimensions();
     remembered.occRestThickness = m_fThickness;
     remembered.occRestOffset = m_fOffset;
 
@@ -127,9 +127,11 @@ void CCastOccRestDlg::OnCancel() { CancelElement(); }
 
 bool CCastOccRestDlg::PreTranslateKey(int virtualKey)
 {
-    if (m_Outline.DeleteKey(virtualKey))
+    if (m_Outline.DeleteKey(virtualKey)) {
         UpdateViews();
-    return false;
+        return false;
+    }
+    return CCastElementTool::PreTranslateKey(virtualKey);
 }
 
 void CCastOccRestDlg::PostNcDestroy()
@@ -152,4 +154,10 @@ void CCastOccRestDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/) { m_Out
 
 void CCastOccRestDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/) { m_Outline.LButtonUp(); }
 
-void CCastOccRestDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/) { PreTranslateKey(virtualKey); }
+void CCastOccRestDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
+{
+    if (m_Outline.DeleteKey(virtualKey))
+        UpdateViews();
+    else
+        CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
+}

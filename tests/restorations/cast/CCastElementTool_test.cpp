@@ -59,6 +59,10 @@ public:
             return true;
         }
         AddElementInProgress(new CObjTriMesh(Box(1.0f)), 9999, "Probe", "ProbeElement", 0.1f);
+        // A fault found only once the element is added (a record that does
+        // not load into a usable element).
+        if (GetElementToEdit() && GetElementToEdit()->m_ParamRecord.m_nVersion == 99)
+            RefuseEditing();
         return true;
     }
     void Finish(float size)
@@ -97,6 +101,15 @@ struct ProbeDocument {
         return dynamic_cast<ProbeTool*>(td.views.Current());
     }
     CObjTriMesh* Element() { return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("ProbeElement")); }
+    // A finished element of the tool, its record left to the test.
+    CObjTriMesh* AddFinished()
+    {
+        auto* element = new CObjTriMesh(Box(2.0f));
+        td.doc.AddObject(nullptr, element, 0);
+        element->SetName("ProbeElement");
+        element->SetStatus("CastConst");
+        return element;
+    }
 
     ToolDocument td;
     CObjTriMesh* other = nullptr;
@@ -136,10 +149,7 @@ TEST(CCastElementTool, OkStylesTheElementStoresItsRecordAndClosesWithTheCurvesGo
 TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCancel)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
     const int oldId = old->GetId();
     const uint64_t oldShape = MeshFingerprint::Of(*old);
@@ -172,10 +182,7 @@ TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCan
 TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoChange)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     const float floats[2] = {1.0f, 2.0f};
     old->m_ParamRecord.StoreOccRest(floats, nullptr);
     const int nextId = pd.td.doc.GetObjects().GetNextId();
@@ -187,6 +194,22 @@ TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoCh
     EXPECT_EQ(pd.td.doc.GetObjects().GetNextId(), nextId) << "no element was made";
     EXPECT_TRUE(pd.td.doc.m_Undo.IsEmpty());
     EXPECT_EQ(old->GetStatus(), "CastConst");
+}
+
+TEST(CCastElementTool, ARefusalAfterTheElementWasAddedTakesItBackAndReturnsTheEditedOne)
+{
+    ProbeDocument pd;
+    CObjTriMesh* old = pd.AddFinished();
+    old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
+    old->m_ParamRecord.m_nVersion = 99;
+    const int oldId = old->GetId();
+    pd.td.services.ui.ExpectMessage("Editing not possible!\nPlease delete and create the element once again.");
+    EXPECT_EQ(pd.Open(old), nullptr);
+    EXPECT_TRUE(pd.td.services.ui.Done());
+    EXPECT_EQ(pd.td.doc.GetObjects().FindById(oldId), old);
+    EXPECT_EQ(old->m_nLockFlag, 0);
+    EXPECT_EQ(pd.Element(), old) << "the element in progress is gone";
+    EXPECT_EQ(pd.td.doc.GetObjects().FindByName("ContourLine"), nullptr) << "closed as any tool closes";
 }
 
 TEST(CCastElementTool, RememberedDimensionsCountOnlyWithTheSettingAndOnceAccepted)

@@ -100,6 +100,14 @@ struct StabilizerDocument {
         return Current();
     }
     Tool* Current() { return dynamic_cast<Tool*>(td.views.Current()); }
+    // A new tool with its bar from (-5, 0, 2) to (5, 0, 2) on the plate.
+    Tool* OpenWithBar()
+    {
+        Tool* tool = Open();
+        PickAt(tool, 150, 200);
+        PickAt(tool, 250, 200);
+        return tool;
+    }
     // A Shift + click where the view's pick would land.
     void PickAt(Tool* tool, int x, int y)
     {
@@ -177,9 +185,7 @@ TEST(CCastStabilizer, TwoPicksTenMillimetresApartGiveATwelveMillimetreBarAndAThi
 TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     EXPECT_FALSE(tool->OnMouseWheel(0, 120, 0, 0)) << "without Shift the view zooms";
     EXPECT_EQ(sd.Field(tool), "2.50");
     struct Case {
@@ -201,9 +207,7 @@ TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithThreeDecimals)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     const uint64_t bar = MeshFingerprint::Of(*sd.Element());
     for (const char* text : {"12", "0.9", "abc", "nan", "", "10.5"}) {
         sd.Type(tool, text);
@@ -222,9 +226,7 @@ TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithTh
 TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHeld)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     orvena::test::RecordingView& view = sd.td.views.Main();
     view.SetNavigationMode(CORVAView::NavRotateFree);
     tool->OnMouseMove(120, 120, 0);
@@ -232,14 +234,14 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(252, 203, 0);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnLButtonDown(252, 203, MouseKeyLeft);
-    EXPECT_TRUE(tool->IsDragging());
+    EXPECT_TRUE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavNothing);
     // Passing over the other point keeps the drag on the point it began on.
     tool->OnMouseMove(150, 200, MouseKeyLeft);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnMouseMove(250, 100, MouseKeyLeft);
     tool->OnLButtonUp(250, 100, 0);
-    EXPECT_FALSE(tool->IsDragging());
+    EXPECT_FALSE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
     const CORVAPt& b = tool->GetPoints().m_vPoints[1];
     EXPECT_NEAR(b.x, 5.0f, 0.01f);
@@ -255,7 +257,12 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(390, 10, MouseKeyLeft);
     tool->OnLButtonUp(390, 10, 0);
     EXPECT_NEAR(tool->GetPoints().m_vPoints[1].y, 10.0f, 0.01f);
+    // Closed in the middle of a drag, the tool gives the view its navigation back.
+    tool->OnMouseMove(250, 100, 0);
+    tool->OnLButtonDown(250, 100, MouseKeyLeft);
+    ASSERT_TRUE(tool->IsPointDragging());
     tool->OnCancel();
+    EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
 }
 
 // Two points about 9 mm apart on the jaw's crowns, found through the tool's
@@ -369,9 +376,7 @@ TEST(CCastStabilizer, CancelAfterTheSecondPickLeavesTheDocumentAsItWas)
 {
     StabilizerDocument sd(Plate());
     const Snapshot before = Snap(sd.td);
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     ASSERT_NE(sd.Element(), nullptr);
     tool->OnCancel();
     EXPECT_EQ(sd.Current(), nullptr);

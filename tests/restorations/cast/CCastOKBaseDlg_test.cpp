@@ -382,6 +382,14 @@ TEST(CCastOKBaseDlg, MissingInputsOrARecordThatDoesNotLoadCloseWithNothingChange
     EXPECT_EQ(b.td.views.Current(), nullptr);
     EXPECT_EQ(b.Snap(), before);
 
+    // An outline that encloses nothing of the model: 308, then 380; the
+    // outline goes with the tool.
+    b.td.services.ui.ExpectMessage(CCastOKBaseDlg::DefineFailedText);
+    b.td.services.ui.ExpectMessage(CCastElementTool::EditingImpossibleText);
+    b.OpenByCurve(4, MakeDomeEllipse(60.0f, 60.0f, 3.0f, 3.0f, 40));
+    EXPECT_EQ(b.td.views.Current(), nullptr);
+    EXPECT_EQ(b.Snap(), before);
+
     // An element with an occlusal rest record is no upper base.
     auto* element = new CObjTriMesh;
     *element = orvena::test::MakeDome(2.0f, 1.0f);

@@ -40,6 +40,8 @@ using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>
 struct BaseDocument {
     BaseDocument()
     {
+        // Each test is a fresh run of the program: nothing accepted yet.
+        RememberedCastDimensions() = CastRememberedDimensions{};
         CCastOKBaseDlg::RegisterOKBaseTool();
         CCastOccRestDlg::RegisterOccRestTool();
         auto* dome = new CObjTriMesh;
@@ -435,6 +437,7 @@ TEST(CCastOccRestDlg, OkStoresTheRestAndAFailedOkKeepsTheTool)
     tool->GetWindow()->SetItemText(CCastOccRestDlg::IdThickness, "0.7");
     tool->GetWindow()->SetItemText(CCastOccRestDlg::IdOffset, "0.2");
     tool->OnOK();
+    ASSERT_EQ(b.td.views.Current(), nullptr);
     auto* rest = dynamic_cast<CObjTriMesh*>(b.Find(CCastOccRestDlg::ElementName));
     ASSERT_NE(rest, nullptr);
     EXPECT_EQ(rest->GetStatus(), "CastConst");
@@ -456,6 +459,30 @@ TEST(CCastOccRestDlg, OkStoresTheRestAndAFailedOkKeepsTheTool)
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(MeshFingerprint::Of(*replaced), print);
     EXPECT_EQ(b.td.doc.GetObjects().GetCount(), 2);
+}
+
+TEST(CCastOccRestDlg, TextsThatAreNoNumberKeepTheValuesAndTheNextRestStartsWithTheAcceptedOnes)
+{
+    BaseDocument b;
+    b.td.app.m_Settings.m_nStoreDimensions = 1;
+    b.OpenByCurve(8, MakeDomeEllipse(2.0f, 1.0f, 2.5f, 2.0f, 60));
+    ASSERT_NE(b.Rest(), nullptr);
+    b.Rest()->GetWindow()->SetItemText(CCastOccRestDlg::IdThickness, "0.45");
+    b.Rest()->GetWindow()->SetItemText(CCastOccRestDlg::IdOffset, "thin");
+    b.Rest()->OnOK();
+    auto* rest = b.Find(CCastOccRestDlg::ElementName);
+    ASSERT_NE(rest, nullptr);
+    float floats[2] = {0.0f, 0.0f};
+    CObjPtCloud outline;
+    ASSERT_EQ(rest->m_ParamRecord.LoadOccRest(floats, &outline), 0);
+    EXPECT_FLOAT_EQ(floats[0], 0.45f);
+    EXPECT_FLOAT_EQ(floats[1], 0.0f) << "the offset as it was";
+    EXPECT_GT(outline.GetNumPoints(), 10);
+
+    b.OpenByCurve(8, MakeDomeEllipse(-3.0f, 1.0f, 2.0f, 2.0f, 60));
+    ASSERT_NE(b.Rest(), nullptr);
+    EXPECT_EQ(b.Rest()->GetWindow()->GetItemText(CCastOccRestDlg::IdThickness), "0.450");
+    EXPECT_EQ(b.Rest()->GetWindow()->GetItemText(CCastOccRestDlg::IdOffset), "0.000");
 }
 
 TEST(CCastOccRestDlg, CancelLeavesTheDocumentAsItWas)

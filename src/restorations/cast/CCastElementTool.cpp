@@ -18,11 +18,7 @@ CastRememberedDimensions& RememberedCastDimensions()
     return dimensions;
 }
 
-struct CCastElementTool::FinalizingScope::Cursor {
-    orvena::platform::WaitCursor wait;
-};
-
-CCastElementTool::FinalizingScope::FinalizingScope(CCastElementTool& tool) : m_Tool(tool), m_pCursor(new Cursor)
+CCastElementTool::FinalizingScope::FinalizingScope(CCastElementTool& tool) : m_Tool(tool)
 {
     m_Tool.SetStatus(FinalizingString, "Finalizing...", 0);
     if (m_Tool.m_pView)
@@ -34,7 +30,6 @@ CCastElementTool::FinalizingScope::~FinalizingScope()
     if (m_Tool.m_pView)
         m_Tool.m_pView->SetCursorMode(0);
     m_Tool.SetStatus(ReadyString, "Ready", 0);
-    delete m_pCursor;
 }
 
 CCastElementTool::CCastElementTool(int templateId) : CInteractionDlg(templateId) {}

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "objects/document/CInteractionDlg.h"
+#include "platform/Services.h"
 
 class CORVAObject;
 class CObjTriMesh;
@@ -128,8 +129,7 @@ protected:
 
     private:
         CCastElementTool& m_Tool;
-        struct Cursor;
-        Cursor* m_pCursor;
+        orvena::platform::WaitCursor m_Wait;
     };
 
     // "Finalizing failed!" (216); the tool stays open with its element.

@@ -11,6 +11,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/ObjectParamRecord.h"
 #include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
@@ -19,19 +20,12 @@ namespace {
 
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
-
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    for (float x = from; x <= to + 1e-4f; x += step)
-        v.push_back(x);
-    return v;
-}
+using orvena::test::cast::GridSteps;
 
 CObjTriMesh Box(float size)
 {
-    CObjTriMesh box = orvena::test::MakeGridBox(Steps(0.0f, size, 0.5f), Steps(0.0f, size, 0.5f),
-                                                Steps(0.0f, size, 0.5f));
+    CObjTriMesh box = orvena::test::MakeGridBox(GridSteps(0.0f, size, 0.5f), GridSteps(0.0f, size, 0.5f),
+                                                GridSteps(0.0f, size, 0.5f));
     box.UpdateNormals();
     box.ComputeBoundingBox();
     return box;

@@ -18,6 +18,7 @@
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastAddStabilizerDlg.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
@@ -28,24 +29,19 @@ namespace {
 
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
+using orvena::test::cast::DocumentSnapshot;
+using orvena::test::cast::GridSteps;
+using orvena::test::cast::Snap;
+using orvena::test::cast::VerticesInside;
 using Tool = CCastAddStabilizerDlg;
 
 constexpr int kSize = 400;
 
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    const int n = static_cast<int>(std::lround((to - from) / step));
-    for (int i = 0; i <= n; ++i)
-        v.push_back(from + step * static_cast<float>(i));
-    return v;
-}
-
 // A plate 30 x 30 x 2 on a 1 mm grid, top at z = 2.
 CObjTriMesh Plate()
 {
-    CObjTriMesh plate = orvena::test::MakeGridBox(Steps(-15.0f, 15.0f, 1.0f), Steps(-15.0f, 15.0f, 1.0f),
-                                                  Steps(0.0f, 2.0f, 1.0f));
+    CObjTriMesh plate = orvena::test::MakeGridBox(GridSteps(-15.0f, 15.0f, 1.0f), GridSteps(-15.0f, 15.0f, 1.0f),
+                                                  GridSteps(0.0f, 2.0f, 1.0f));
     plate.UpdateNormals();
     plate.ComputeBoundingBox();
     return plate;
@@ -60,18 +56,6 @@ const CObjTriMesh& Jaw()
         return m;
     }();
     return jaw;
-}
-
-// What the document holds, object by object: id, name, status and geometry.
-using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>>;
-Snapshot Snap(ToolDocument& td)
-{
-    Snapshot s;
-    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
-        const auto* mesh = dynamic_cast<const CObjTriMesh*>(o);
-        s.emplace_back(o->GetId(), o->GetName(), o->GetStatus(), mesh ? MeshFingerprint::Of(*mesh) : 0u);
-    }
-    return s;
 }
 
 // The model in the document, seen from above: 0.1 mm per pixel around the
@@ -298,15 +282,6 @@ void PickOnJaw(StabilizerDocument& sd, Tool* tool)
     sd.PickAt(tool, other->x, other->y);
 }
 
-// No vertex of the element more than 0.01 inside the model.
-int VerticesInside(CObjTriMesh& model, const CObjTriMesh& element)
-{
-    int inside = 0;
-    for (const CORVAPt& p : element.m_vPoints)
-        inside += orvena::test::SignedDistanceTo(model, {p.x, p.y, p.z}, 1.0f) < -0.01f ? 1 : 0;
-    return inside;
-}
-
 TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReopensAsItWas)
 {
     StabilizerDocument sd(Jaw(), 40.0f);
@@ -316,7 +291,7 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     tool->OnMouseWheel(MouseKeyShift, 120, 0, 0);
     const CObjPtCloud points = tool->GetPoints();
-    ASSERT_GT(VerticesInside(*sd.model, *sd.Element()), 0) << "the bar lies in the model before OK";
+    ASSERT_GT(VerticesInside(*sd.model, *sd.Element(), 0.01f), 0) << "the bar lies in the model before OK";
     tool->OnOK();
     EXPECT_EQ(sd.Current(), nullptr) << "OK closes the tool";
     EXPECT_TRUE(sd.td.services.ui.Messages().empty());
@@ -331,13 +306,13 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
     EXPECT_EQ(sd.td.doc.m_Undo.GetStepLabel(), "Stabilizer");
     EXPECT_FLOAT_EQ(RememberedCastDimensions().stabilizerDiameter, 2.6f);
     EXPECT_EQ(orvena::test::SolidFaults(*element, "stabilizer"), "");
-    EXPECT_EQ(VerticesInside(*sd.model, *element), 0);
+    EXPECT_EQ(VerticesInside(*sd.model, *element, 0.01f), 0);
     const uint64_t finished = MeshFingerprint::Of(*element);
     const int firstId = element->GetId();
 
     // Reopened: the same diameter and points, the element moved into the
     // step and back out on Cancel.
-    const Snapshot before = Snap(sd.td);
+    const DocumentSnapshot before = Snap(sd.td);
     tool = sd.Open(element);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(sd.Field(tool), "2.60");
@@ -375,7 +350,7 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
 TEST(CCastStabilizer, CancelAfterTheSecondPickLeavesTheDocumentAsItWas)
 {
     StabilizerDocument sd(Plate());
-    const Snapshot before = Snap(sd.td);
+    const DocumentSnapshot before = Snap(sd.td);
     Tool* tool = sd.OpenWithBar();
     ASSERT_NE(sd.Element(), nullptr);
     tool->OnCancel();
@@ -387,8 +362,9 @@ TEST(CCastStabilizer, OkThatLeavesNothingOfTheBarReportsFailureAndKeepsTheToolOp
 {
     // The bar lies wholly inside the target: the difference is empty.
     StabilizerDocument sd(Plate());
-    auto* block = new CObjTriMesh(
-        orvena::test::MakeGridBox(Steps(-14.0f, 14.0f, 1.0f), Steps(-14.0f, 14.0f, 1.0f), Steps(-10.0f, 10.0f, 1.0f)));
+    auto* block =
+        new CObjTriMesh(orvena::test::MakeGridBox(GridSteps(-14.0f, 14.0f, 1.0f), GridSteps(-14.0f, 14.0f, 1.0f),
+                                                  GridSteps(-10.0f, 10.0f, 1.0f)));
     block->UpdateNormals();
     block->ComputeBoundingBox();
     sd.td.doc.AddObject(nullptr, block, 0);
@@ -443,7 +419,7 @@ TEST(CCastStabilizer, AnElementWithoutItsRecordIsRefusedWithNothingChanged)
                               loaded.GetNumPoints() == 2 && std::isfinite(radius);
         if (readable)
             continue;
-        const Snapshot before = Snap(sd.td);
+        const DocumentSnapshot before = Snap(sd.td);
         sd.td.services.ui.ExpectMessage("Editing not possible!\nPlease delete and create the element once again.");
         auto* tool = new Tool;
         tool->SetObjectList({sd.model, sd.model});

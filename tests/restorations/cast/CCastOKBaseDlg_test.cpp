@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "analysis/curves/CPreplineDlg.h"
@@ -23,6 +22,7 @@
 #include "restorations/cast/CCastOKBaseDlg.h"
 #include "restorations/cast/CCastOKBase_Fixtures.h"
 #include "restorations/cast/CCastOccRestDlg.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/SolidChecks.h"
 #include "support/ToolTestSupport.h"
@@ -35,7 +35,7 @@ using orvena::test::MakeDomeLine;
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
 
-using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>>;
+using Snapshot = orvena::test::cast::DocumentSnapshot;
 
 struct BaseDocument {
     BaseDocument()
@@ -61,15 +61,7 @@ struct BaseDocument {
         std::filesystem::remove(file);
     }
 
-    Snapshot Snap()
-    {
-        Snapshot s;
-        for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
-            const auto* mesh = dynamic_cast<const CObjTriMesh*>(o);
-            s.emplace_back(o->GetId(), o->GetName(), o->GetStatus(), mesh ? MeshFingerprint::Of(*mesh) : 0u);
-        }
-        return s;
-    }
+    Snapshot Snap() { return orvena::test::cast::Snap(td); }
 
     // The curve tool of `type` on `target` (or the model) reads the curve
     // from a polyline file and accepts it.

@@ -424,14 +424,16 @@ bool CCastOKBaseDlg::ApplyBorderChange()
     m_Patch.ComputeBoundingBox();
     if (FindCurve(SkeletonName)) {
         CObjTriMesh cut;
-        if (!CutSkeleton(cut)) {
+        if (CutSkeleton(cut)) {
+            m_Patch.Clear();
+            m_Patch.SwapGeometryWithAdjacency(cut);
+            m_Patch.ComputeBoundingBox();
+        } else {
+            // The plate goes on without openings; the display and the
+            // vectors follow the new patch all the same, so that they keep
+            // one entry per patch vertex.
             ShowMessage(SkeletonFailedString, SkeletonFailedText);
-            UpdateViews();
-            return true;
         }
-        m_Patch.Clear();
-        m_Patch.SwapGeometryWithAdjacency(cut);
-        m_Patch.ComputeBoundingBox();
     }
     RebuildDisplayMeshKeepValues();
     UpdateViews();

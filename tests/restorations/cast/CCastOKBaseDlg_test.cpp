@@ -262,13 +262,40 @@ TEST(CCastOKBaseDlg, ASkeletonCutOpensThePlateAndResetsTheEnhancements)
     EXPECT_EQ(MaxOf(tool->GetExtraThickness()), 0.0f);
     EXPECT_NE(b.Find(CCastOKBaseDlg::SkeletonName), nullptr);
 
+    tool->GetWindow()->SetCurrentItem(CCastOKBaseDlg::IdTexture, CCastOKBase::TextureFine);
+    b.Enhance(MakeDomeLine(-6.0f, -3.0f, 6.0f, -3.0f));
     tool->OnOK();
     CORVAObject* element = b.Find(CCastOKBaseDlg::ElementName);
     ASSERT_NE(element, nullptr);
     auto* plate = dynamic_cast<CObjTriMesh*>(element);
     EXPECT_EQ(orvena::test::SolidFaults(*plate, "plate with an opening"), "");
+    EXPECT_GT(DeepestBelowDome(*plate), -0.01f);
     EXPECT_EQ(b.Find(CCastOKBaseDlg::SkeletonName), nullptr);
     EXPECT_EQ(b.Find(CCastOKBaseDlg::BorderName), nullptr);
+}
+
+TEST(CCastOKBaseDlg, OpeningsThatNoLongerFitAfterABorderChangeLeaveAConsistentPlate)
+{
+    BaseDocument b;
+    b.OpenByCurve(4, MakeDomeEllipse(0.0f, 0.0f, 8.0f, 6.0f, 120));
+    CCastOKBaseDlg* tool = b.Base();
+    ASSERT_NE(tool, nullptr);
+    tool->OnCommand(CCastOKBaseDlg::IdSkeletonize, NotifyClicked);
+    auto* curveTool = dynamic_cast<CPreplineDlg*>(b.td.views.Current());
+    ASSERT_NE(curveTool, nullptr);
+    b.DrawCurve(curveTool, MakeDomeEllipse(5.0f, 0.0f, 1.5f, 1.5f, 40));
+    ASSERT_EQ(b.td.views.Current(), tool);
+    // The border shrunk to the left: the opening lies outside the new patch.
+    CObjPtCloud* border = tool->GetBorderCurve();
+    border->m_vPoints = MakeDomeEllipse(-3.0f, 0.0f, 3.0f, 3.0f, 80).m_vPoints;
+    b.td.services.ui.ExpectMessage(CCastOKBaseDlg::SkeletonFailedText);
+    ASSERT_TRUE(tool->ApplyBorderChange());
+    EXPECT_TRUE(b.td.services.ui.Done());
+    const size_t n = static_cast<size_t>(tool->GetPatch().GetNumPoints());
+    EXPECT_EQ(static_cast<size_t>(tool->GetDisplay()->GetNumPoints()), n);
+    EXPECT_EQ(tool->GetExtraThickness().size(), n);
+    EXPECT_EQ(tool->GetEnhancementWeight().size(), n);
+    EXPECT_LT(tool->GetPatch().m_fBBox[1], 0.2f);
 }
 
 TEST(CCastOKBaseDlg, AFailedOkKeepsTheToolWithItsOutlineAndEnhancements)

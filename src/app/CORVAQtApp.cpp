@@ -54,6 +54,7 @@
 #include "dialogs/CCastConnectorPanel.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastFinishLinePanel.h"
+#include "dialogs/CCastOKBasePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -421,6 +422,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastStabilizerPanel();
     // 602 "Connector", the panel of the cast connector tool.
     dialogs::RegisterCastConnectorPanel();
+    // 496 "Upper Base" and 498 "Occlusal Rest", the curve tool's follow-ups of types 4 and 8.
+    dialogs::RegisterOKBaseTools();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

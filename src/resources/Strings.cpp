@@ -105,6 +105,8 @@ constexpr Entry kTable[] = {
     {298, QT_TRANSLATE_NOOP3("StringTable", "Define Contour", "298")},
     {299, QT_TRANSLATE_NOOP3("StringTable", "Occlusal Rest", "299")},
     {307, QT_TRANSLATE_NOOP3("StringTable", "Please enter a value between %.3f and %.3f", "307")},
+    {308, QT_TRANSLATE_NOOP3("StringTable", "Error defining upper base!", "308")},
+    {309, QT_TRANSLATE_NOOP3("StringTable", "Error skeletonizing upper base!", "309")},
     {313, QT_TRANSLATE_NOOP3("StringTable", "Dimensions resetted!", "313")},
     {324, QT_TRANSLATE_NOOP3("StringTable", "Margin Line", "324")},
     {327, QT_TRANSLATE_NOOP3("StringTable", "Do you want to save your changes before exiting the wizard?", "327")},

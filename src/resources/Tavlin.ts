@@ -2310,6 +2310,16 @@ Es wird Englisch verwendet.</translation>
         <translation>Bitte geben Sie einen Wert zwischen %.3f und %.3f ein</translation>
     </message>
     <message>
+        <source>Error defining upper base!</source>
+        <comment>308</comment>
+        <translation>Fehler beim Definieren der Oberkieferbasis!</translation>
+    </message>
+    <message>
+        <source>Error skeletonizing upper base!</source>
+        <comment>309</comment>
+        <translation>Fehler beim Skelettieren der Oberkieferbasis!</translation>
+    </message>
+    <message>
         <source>Import Wax-Up</source>
         <comment>378</comment>
         <translation>Wax-up importieren</translation>

@@ -50,6 +50,7 @@
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
@@ -138,6 +139,7 @@
 #include "restorations/crownbridge/GlueCommands.h"
 #include "restorations/crownbridge/NoiseFilterCommands.h"
 #include "restorations/crownbridge/ShapingCommands.h"
+#include "restorations/crownbridge/UncoverCommands.h"
 #include "scanners/intraoral/BuccalCommands.h"
 #include "scanners/intraoral/CIOOptionsDlg.h"
 #include "scanners/intraoral/InEarCommands.h"
@@ -419,6 +421,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.
     dialogs::RegisterCTVolFilterForm();
+    // "Crown Extensions" of the cast model improvement tool.
+    dialogs::RegisterCastCrownExtensionsForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();
@@ -621,14 +625,14 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     restorations::RegisterNoiseFilterCommands();
     // The reduction-area finders of crown shapes (33385, 33386).
     restorations::RegisterFindAreaCommands();
-    // The crown shape toolkit: "Mesh Shape" (33358).
-    restorations::RegisterCrownShapeCommands();
     // The crown module's "Build Shape" on meshes and their border clouds (33361).
     restorations::RegisterShapingCommands();
     // The glue tool's commands on single bridge elements (33468 to 33535).
     restorations::RegisterGlueCommands();
     // The transition-curve angle tool of the parameter import (424).
     dialogs::RegisterTovakAnglePanel();
+    // The glue tool's "Repair Intersections" (33527) and "Uncover PL" (33605, 33607).
+    restorations::RegisterUncoverCommands();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

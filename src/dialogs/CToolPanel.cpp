@@ -44,6 +44,7 @@
 #include "platform_qt/KeyState.h"
 #include "prepline/dialogs/CPLInlayCorrectionDlg.h"
 #include "prepline/dialogs/CPLViewerFrame.h"
+#include "restorations/cast/CCastImproveModelDlg.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
@@ -479,6 +480,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildConstructPlanePanel();
     case CCreateModelClipDlg::TemplateId:
         return BuildCreateModelClipPanel();
+    case CCastImproveModelDlg::TemplateId:
+        return BuildImproveModelPanel();
     default:
         break;
     }

@@ -35,6 +35,7 @@
 //   438 and 222 "Compare With Nominal" (CCompareToolPanels.cpp).
 //   348 and 347, the 2D and the 3D modelling tool (CModellingPanels.cpp).
 //   278, the point collection tools, and 341 "Construct Plane" (CConstructPanels.cpp).
+//   543 "Improve Model", the cast model improvement tool (CCastImproveModelPanel.cpp).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -132,6 +133,8 @@ CToolPanel* BuildRetentionAreaPanel(int templateId);
 CToolPanel* BuildRingRetentionPanel();
 CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
+// The model improvement tool's panel, template 543 (CCastImproveModelPanel.cpp).
+CToolPanel* BuildImproveModelPanel();
 // The manual block-out tool's panel, template 502 (CCastBlockOutPanel.cpp).
 CToolPanel* BuildManualBlockOutPanel();
 // The expose-undercuts tool's panel, template 503 (CCastExposeUCPanel.cpp).

@@ -291,6 +291,11 @@ public:
     // per step; "filled %d/%d" counts only holes left without an open edge.
     // 0; -1, the mesh untouched, when the file cannot be read.
     int ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHoles);
+    // Reads a scan (stl, ply or obj by its extension in any case, English
+    // number format) into the mesh as it is in the file: every part, hole
+    // and vertex colour kept, no reduction. 0; -1, the mesh untouched, when
+    // the file cannot be read or holds no triangle (GetLastError says why).
+    int ReadScanFile(const std::string& path, CObjTriMesh& mesh);
     // Why the last ImportScan failed, in the program's language.
     const std::string& GetLastError() const { return m_strLastError; }
     // Every vertex of the mesh takes the colour of the nearest cloud point
@@ -302,6 +307,8 @@ public:
     void TransferVertexColours(CObjPtCloud& target, CObjPtCloud& cloud, float maxDistance);
 
 private:
+    // The reader step of both imports: the file into the mesh as it is.
+    int ReadScanGeometry(const std::string& path, CObjTriMesh& mesh);
     std::string m_strLastError;
     // The colour rule of both TransferVertexColours over the target points.
     static void TransferColours(std::vector<CORVAPt>& targets, CObjPtCloud& cloud, float maxDistance);

@@ -142,39 +142,15 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
             monitor->LogFormat(format, args...);
     };
 
-    // The scan is read into a mesh of its own, so that a failed read leaves
-    // the caller's mesh as it was.
-    CObjTriMesh scan;
-    int read = -1;
-    m_strLastError.clear();
     {
         ScopedStopwatch loading(monitor, "Loading");
-        {
-            NumericLocale::Scope english(NumericLocale::English);
-            const std::string ext = LowerExtension(path);
-            CORVAImportData reader;
-            if (ext == "stl")
-                read = reader.ReadSTL(path, scan);
-            else if (ext == "ply")
-                read = reader.ReadPLY(path, scan);
-            else if (ext == "obj")
-                read = reader.ReadOBJ(path, scan);
-            app->SetProgress(73);
-            m_strLastError = reader.GetLastError();
-        }
-        if (read != 0 || scan.GetNumTriangles() == 0) {
+        const int read = ReadScanGeometry(path, mesh);
+        app->SetProgress(73);
+        if (read != Ok) {
             loading.Cancel();
-            // The reader logged its own reason; a file it gave nothing from
-            // gets one here.
-            if (m_strLastError.empty()) {
-                m_strLastError = CORVAImportData::RefusalReason(path);
-                log("Import failed: %s\n", m_strLastError.c_str());
-            }
             return Failed;
         }
     }
-    mesh.SwapGeometry(scan);
-    mesh.m_bVertexColors = scan.m_bVertexColors;
 
     ScopedStopwatch preprocessing(monitor, "Preprocessing scan");
     status.Set(app->GetString(188, "Preprocessing scan..."));
@@ -251,6 +227,56 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
     }
     mesh.ComputeBoundingBox();
     mesh.EnsureMeshEdges();
+    return Ok;
+}
+
+int CCastIO::ReadScanFile(const std::string& path, CObjTriMesh& mesh)
+{
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    orvena::platform::WaitCursor wait;
+    ViewWaitCursor viewCursor(ActiveView(*this));
+    ScopedStatusText status(app, app->GetString(187, "Loading data..."));
+    ScopedStopwatch loading(m_pMonitor, "Loading");
+    if (ReadScanGeometry(path, mesh) != Ok) {
+        loading.Cancel();
+        return Failed;
+    }
+    mesh.ComputeBoundingBox();
+    mesh.EnsureMeshEdges();
+    return Ok;
+}
+
+int CCastIO::ReadScanGeometry(const std::string& path, CObjTriMesh& mesh)
+{
+    // The scan is read into a mesh of its own, so that a failed read leaves
+    // the caller's mesh as it was.
+    CObjTriMesh scan;
+    int read = -1;
+    m_strLastError.clear();
+    {
+        NumericLocale::Scope english(NumericLocale::English);
+        const std::string ext = LowerExtension(path);
+        CORVAImportData reader;
+        if (ext == "stl")
+            read = reader.ReadSTL(path, scan);
+        else if (ext == "ply")
+            read = reader.ReadPLY(path, scan);
+        else if (ext == "obj")
+            read = reader.ReadOBJ(path, scan);
+        m_strLastError = reader.GetLastError();
+    }
+    if (read != 0 || scan.GetNumTriangles() == 0) {
+        // The reader logged its own reason; a file it gave nothing from gets
+        // one here.
+        if (m_strLastError.empty()) {
+            m_strLastError = CORVAImportData::RefusalReason(path);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Import failed: %s\n", m_strLastError.c_str());
+        }
+        return Failed;
+    }
+    mesh.SwapGeometry(scan);
+    mesh.m_bVertexColors = scan.m_bVertexColors;
     return Ok;
 }
 

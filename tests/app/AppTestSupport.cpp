@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -29,6 +30,8 @@
 #include "app/TrayWizard.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "document/CORVADispatcher.h"
+#include "objects/document/CORVADoc.h"
 
 namespace orvena::test {
 namespace {
@@ -255,6 +258,45 @@ void CubeProgram::TearDown()
 {
     running.reset();
     Settle(20);
+}
+
+void RealDialogsProgram::SetUp()
+{
+    ResetSettings();
+    running = StartApp({}, nullptr, true, true);
+    ASSERT_TRUE(running->started);
+    frame = running->app->GetMainFrame();
+    doc = running->app->GetDocument();
+    view = frame->GetMainView();
+    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+}
+
+void RealDialogsProgram::TearDown()
+{
+    running.reset();
+    Settle(20);
+}
+
+int RealDialogsProgram::RunAcceptingDialogs(int command, std::vector<CORVAObject*> selection, const std::string& shot)
+{
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (dialogs++ == 0)
+                ShootScreen(shot, dialog);
+            dialog->accept();
+        }
+    });
+    answer.start(20);
+    doc->m_nSelectionSlot = 1;
+    doc->m_Selection1 = std::move(selection);
+    doc->m_nCommandId = command;
+    DispatchCommand(doc);
+    answer.stop();
+    doc->UpdateAllViews(0);
+    Settle(50);
+    return dialogs;
 }
 
 }   // namespace orvena::test

@@ -21,6 +21,7 @@
 
 class CMainFrame;
 class CORVADoc;
+class CORVAObject;
 class CORVAViewWidget;
 #include "platform/testing/TestDoubles.h"
 
@@ -87,6 +88,23 @@ class CubeProgram : public ::testing::Test {
 protected:
     void StartOnCube(float edge);
     void TearDown() override;
+
+    std::unique_ptr<RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
+
+// The program on a first start with its real dialogs and message boxes, as a
+// technician sees it, its main view shown with a GL context.
+class RealDialogsProgram : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Dispatches the command on the selection (slot 1), accepting every modal
+    // dialog as it comes and shooting the first as `shot`; the number of
+    // dialogs seen.
+    int RunAcceptingDialogs(int command, std::vector<CORVAObject*> selection, const std::string& shot);
 
     std::unique_ptr<RunningApp> running;
     CMainFrame* frame = nullptr;

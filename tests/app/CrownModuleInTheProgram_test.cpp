@@ -6,19 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
-
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
-#include "document/CORVADispatcher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -31,47 +24,7 @@
 
 namespace {
 
-struct CrownInTheProgram : ::testing::Test {
-    void SetUp() override
-    {
-        orvena::test::ResetSettings();
-        running = orvena::test::StartApp({}, nullptr, true, true);
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        view = frame->GetMainView();
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    }
-    void TearDown() override
-    {
-        running.reset();
-        orvena::test::Settle(20);
-    }
-
-    // Runs a command on the selection, accepting every modal dialog as it
-    // comes (and shooting the first); the number of dialogs seen.
-    int Run(int command, std::vector<CORVAObject*> selection, const std::string& shot)
-    {
-        int dialogs = 0;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                if (dialogs++ == 0)
-                    orvena::test::ShootScreen(shot, dialog);
-                dialog->accept();
-            }
-        });
-        answer.start(20);
-        doc->m_nSelectionSlot = 1;
-        doc->m_Selection1 = std::move(selection);
-        doc->m_nCommandId = command;
-        DispatchCommand(doc);
-        answer.stop();
-        doc->UpdateAllViews(0);
-        orvena::test::Settle(50);
-        return dialogs;
-    }
-
+struct CrownInTheProgram : orvena::test::RealDialogsProgram {
     CORVAObject* FindByStatus(const std::string& status) const
     {
         for (CORVAObject* o = doc->m_Objects.GetFirst(); o; o = o->GetNext())
@@ -79,11 +32,6 @@ struct CrownInTheProgram : ::testing::Test {
                 return o;
         return nullptr;
     }
-
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
-    CORVAViewWidget* view = nullptr;
 };
 
 TEST_F(CrownInTheProgram, APonticIsMeshedItsAreaFoundAndItIsPartlyReduced)
@@ -95,7 +43,7 @@ TEST_F(CrownInTheProgram, APonticIsMeshedItsAreaFoundAndItIsPartlyReduced)
     doc->UpdateAllViews(0);
     orvena::test::Settle(50);
 
-    EXPECT_EQ(Run(orvena::restorations::cmd::MeshShape, {shape}, "crown-mesh-shape-dialog"), 1);
+    EXPECT_EQ(RunAcceptingDialogs(orvena::restorations::cmd::MeshShape, {shape}, "crown-mesh-shape-dialog"), 1);
     auto* mesh = dynamic_cast<CObjTriMesh*>(FindByStatus("Meshed"));
     ASSERT_NE(mesh, nullptr);
     const orvena::test::MeshCheck meshed = orvena::test::CheckMesh(*mesh);
@@ -110,13 +58,16 @@ TEST_F(CrownInTheProgram, APonticIsMeshedItsAreaFoundAndItIsPartlyReduced)
     orvena::test::Settle(50);
     orvena::test::ShootScreen("crown-meshed", frame);
 
-    EXPECT_EQ(Run(orvena::restorations::cmd::FindReductionAreaFront, {mesh}, "crown-find-area-dialog"), 1);
+    EXPECT_EQ(RunAcceptingDialogs(orvena::restorations::cmd::FindReductionAreaFront, {mesh}, "crown-find-area-dialog"),
+              1);
     CORVAObject* curve = FindByStatus("Transition curve");
     ASSERT_NE(curve, nullptr);
     EXPECT_GT(dynamic_cast<CObjPtCloud*>(curve)->GetNumPoints(), 10);
     orvena::test::ShootScreen("crown-transition-curve", frame);
 
-    EXPECT_EQ(Run(orvena::restorations::cmd::PartlyReducedCopingPonticFront, {mesh}, "crown-partly-reduced-dialog"), 2);
+    EXPECT_EQ(RunAcceptingDialogs(orvena::restorations::cmd::PartlyReducedCopingPonticFront, {mesh},
+                                  "crown-partly-reduced-dialog"),
+              2);
     auto* coping = dynamic_cast<CObjTriMesh*>(FindByStatus("Reduced Coping"));
     ASSERT_NE(coping, nullptr);
     EXPECT_GT(coping->GetNumTriangles(), 1000);

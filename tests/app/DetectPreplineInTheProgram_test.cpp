@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -27,23 +23,7 @@
 namespace {
 
 // The program with its real dialogs and message boxes, as a technician sees it.
-struct StumpInTheProgram : ::testing::Test {
-    void SetUp() override
-    {
-        orvena::test::ResetSettings();
-        running = orvena::test::StartApp({}, nullptr, true, true);
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        view = frame->GetMainView();
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    }
-    void TearDown() override
-    {
-        running.reset();
-        orvena::test::Settle(20);
-    }
-
+struct StumpInTheProgram : orvena::test::RealDialogsProgram {
     CObjPointCloud* AddStump(const orvena::test::StumpShape& shape)
     {
         doc->OnClearAll();
@@ -58,27 +38,9 @@ struct StumpInTheProgram : ::testing::Test {
         return cloud;
     }
 
-    // Runs a command on the stump, accepting every modal dialog it opens as
-    // it comes (and shooting the first).
     int Run(int command, CObjPointCloud* stump, const std::string& shot)
     {
-        int dialogs = 0;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                if (dialogs++ == 0)
-                    orvena::test::ShootScreen(shot, dialog);
-                dialog->accept();
-            }
-        });
-        answer.start(20);
-        doc->m_Selection1 = {stump};
-        doc->m_nCommandId = command;
-        DispatchCommand(doc);
-        answer.stop();
-        doc->UpdateAllViews(0);
-        orvena::test::Settle(50);
-        return dialogs;
+        return RunAcceptingDialogs(command, {stump}, shot);
     }
 
     std::vector<CORVAObject*> Objects() const
@@ -88,11 +50,6 @@ struct StumpInTheProgram : ::testing::Test {
             objects.push_back(o);
         return objects;
     }
-
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
-    CORVAViewWidget* view = nullptr;
 };
 
 TEST_F(StumpInTheProgram, DetectPreplineAddsTheCutAndTheLineOnTheMargin)

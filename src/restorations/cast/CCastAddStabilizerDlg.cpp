@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -21,7 +22,6 @@ constexpr int kHelpViewString = 207;
 constexpr int kHelpDiameterString = 208;
 constexpr int kHelpPickString = 210;
 constexpr int kHelpDragString = 217;
-constexpr float kPickDepth = 0.1f;
 
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 
@@ -167,17 +167,9 @@ void CCastAddStabilizerDlg::BuildStabilizer()
 
 bool CCastAddStabilizerDlg::PickModel(int x, int y, float hit[3], float& tolerance)
 {
-    if (!m_pView || m_PickMesh.GetNumTriangles() == 0)
+    float start[3], dir[3];
+    if (m_PickMesh.GetNumTriangles() == 0 || !CursorRay(x, y, start, dir, tolerance))
         return false;
-    float start[3], corner[3], towardEye[3];
-    if (!m_pView->ClientToWorld(x, y, kPickDepth, start) ||
-        !m_pView->ClientToWorld(x + PickPixels, y + PickPixels, kPickDepth, corner))
-        return false;
-    tolerance = 0.0f;
-    for (int k = 0; k < 3; ++k)
-        tolerance += (corner[k] - start[k]) * (corner[k] - start[k]);
-    m_pView->GetViewDirection(towardEye);
-    const float dir[3] = {-towardEye[0], -towardEye[1], -towardEye[2]};
     int triangle = -1;
     float point[3];
     m_PickMesh.GetMeshGrid(m_PickMesh.GetAverageEdgeLength())->IntersectRay(start, dir, triangle, point, nullptr);
@@ -201,7 +193,7 @@ bool CCastAddStabilizerDlg::PickModel(int x, int y, float hit[3], float& toleran
 void CCastAddStabilizerDlg::OnMouseMove(int x, int y, int flags)
 {
     float hit[3], tolerance = 0.0f;
-    if (m_bDragging && m_nHoveredPoint >= 0 && m_nHoveredPoint < m_Points.GetNumPoints() &&
+    if (IsPointDragging() && m_nHoveredPoint >= 0 && m_nHoveredPoint < m_Points.GetNumPoints() &&
         PickModel(x, y, hit, tolerance)) {
         CORVAPt& p = m_Points.m_vPoints[static_cast<size_t>(m_nHoveredPoint)];
         p.x = hit[0];
@@ -229,22 +221,11 @@ void CCastAddStabilizerDlg::OnMouseMove(int x, int y, int flags)
 
 void CCastAddStabilizerDlg::OnLButtonDown(int /*x*/, int /*y*/, int /*flags*/)
 {
-    if (m_nHoveredPoint < 0 || m_bDragging || !m_pView)
-        return;
-    m_bDragging = true;
-    m_nSavedNavigation = m_pView->GetNavigationMode();
-    // The view must not turn while the point follows the mouse.
-    m_pView->SetNavigationMode(CORVAView::NavNothing);
+    if (m_nHoveredPoint >= 0)
+        BeginPointDrag();
 }
 
-void CCastAddStabilizerDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/)
-{
-    if (!m_bDragging)
-        return;
-    m_bDragging = false;
-    if (m_pView)
-        m_pView->SetNavigationMode(m_nSavedNavigation);
-}
+void CCastAddStabilizerDlg::OnLButtonUp(int /*x*/, int /*y*/, int /*flags*/) { EndPointDrag(); }
 
 // ---- the diameter -----------------------------------------------------------------------
 
@@ -298,33 +279,23 @@ void CCastAddStabilizerDlg::OnKillFocusDiameter()
 
 void CCastAddStabilizerDlg::DrawOverlay()
 {
-    CORVAView* view = PaintingView();
-    if (infoFlag && view == m_pView)
+    if (infoFlag && PaintingView() == m_pView)
         DrawInfo();
-    if (!view || m_Points.GetNumPoints() == 0)
+    if (!PaintingView() || m_Points.GetNumPoints() == 0)
         return;
+    static constexpr float kLine[3] = {1.0f, 0.8f, 0.2f};
+    static constexpr float kPoint[3] = {0.0f, 0.1f, 1.0f};
+    static constexpr float kHovered[3] = {0.0f, 1.0f, 0.1f};
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
-    if (m_Points.GetNumPoints() == 2) {
-        const CORVAPt& a = m_Points.m_vPoints[0];
-        const CORVAPt& b = m_Points.m_vPoints[1];
-        glColor3f(1.0f, 0.8f, 0.2f);
-        glBegin(GL_LINES);
-        glVertex3f(a.x, a.y, a.z);
-        glVertex3f(b.x, b.y, b.z);
-        glEnd();
-    }
-    const float radius = view->PixelsToWorldLength(PointPixels);
-    for (int i = 0; i < m_Points.GetNumPoints(); ++i) {
-        const CORVAPt& p = m_Points.m_vPoints[static_cast<size_t>(i)];
-        if (i == m_nHoveredPoint)
-            glColor3f(0.0f, 1.0f, 0.1f);
-        else
-            glColor3f(0.0f, 0.1f, 1.0f);
-        const float centre[3] = {p.x, p.y, p.z};
-        view->DrawSphere(centre, radius, true);
-    }
+    std::vector<std::array<float, 3>> at;
+    for (const CORVAPt& p : m_Points.m_vPoints)
+        at.push_back({p.x, p.y, p.z});
+    if (at.size() == 2)
+        DrawSegment(at[0].data(), at[1].data(), kLine);
+    for (size_t i = 0; i < at.size(); ++i)
+        DrawPointSphere(at[i].data(), static_cast<int>(i) == m_nHoveredPoint ? kHovered : kPoint);
     glPopAttrib();
 }
 
@@ -332,16 +303,10 @@ void CCastAddStabilizerDlg::DrawOverlay()
 
 void CCastAddStabilizerDlg::OnCommand(int id, int notifyCode)
 {
-    if (id == IdDiameter && notifyCode == NotifyKillFocus) {
+    if (id == IdDiameter && notifyCode == NotifyKillFocus)
         OnKillFocusDiameter();
-        return;
-    }
-    if (notifyCode != NotifyClicked)
-        return;
-    if (id == IdOk)
-        OnOK();
-    else if (id == IdCancel)
-        OnCancel();
+    else
+        CCastElementTool::OnCommand(id, notifyCode);
 }
 
 void CCastAddStabilizerDlg::OnOK()
@@ -376,9 +341,6 @@ void CCastAddStabilizerDlg::OnCancel()
 
 void CCastAddStabilizerDlg::PostNcDestroy()
 {
-    if (m_bDragging && m_pView)
-        m_pView->SetNavigationMode(m_nSavedNavigation);
-    m_bDragging = false;
     CloseElementTool({});
     m_bCreated = false;
     infoFlag = 0;

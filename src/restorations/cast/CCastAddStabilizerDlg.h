@@ -42,9 +42,6 @@ public:
     static constexpr float WheelDivisor = 2400.0f;
     static constexpr int StabilizerString = 548;
     static constexpr const char* ElementName = "Stabilizer";
-    // Pixels of the end points' spheres; of the pick tolerance's diagonal.
-    static constexpr int PointPixels = 6;
-    static constexpr int PickPixels = 10;
 
     CCastAddStabilizerDlg();
     ~CCastAddStabilizerDlg() override;
@@ -87,7 +84,6 @@ public:
     float GetRadius() const { return m_fRadius; }
     const CObjPtCloud& GetPoints() const { return m_Points; }
     int GetHoveredPoint() const { return m_nHoveredPoint; }
-    bool IsDragging() const { return m_bDragging; }
     CObjTriMesh* GetTarget() const { return m_pTarget; }
     const CObjTriMesh& GetPickMesh() const { return m_PickMesh; }
 
@@ -105,6 +101,4 @@ private:
     float m_fRadius = DefaultRadius;
     CObjPtCloud m_Points;
     int m_nHoveredPoint = -1;
-    bool m_bDragging = false;
-    int m_nSavedNavigation = 0;
 };

@@ -377,6 +377,16 @@ int CCastBlockOutManualDlg::BuildFinalModel(CObjTriMesh& backup, CObjTriMesh& ed
     samples.reserve(addedOut.size());
     for (int index : addedOut)
         samples.push_back(edited.m_vPoints[static_cast<size_t>(index)]);
+    // A starting vertex above the edit whose triangles all had a covered
+    // corner left with them; the new surface must pass through it, or the
+    // result would lie below the starting model there.
+    std::vector<char> kept(backup.m_vPoints.size(), 0);
+    for (const CORVAMeshTri& t : backup.m_vTriangles)
+        if (t.tag != -1)
+            kept[static_cast<size_t>(t.i0)] = kept[static_cast<size_t>(t.i1)] = kept[static_cast<size_t>(t.i2)] = 1;
+    for (int index : removedOut)
+        if (!kept[static_cast<size_t>(index)])
+            samples.push_back(backup.m_vPoints[static_cast<size_t>(index)]);
     if (RemeshWithVertices(rebuilt, samples) != 0)
         return -1;
     CObjTriMesh& reference = m_pBlockedModel ? *m_pBlockedModel : backup;

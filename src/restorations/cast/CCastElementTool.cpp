@@ -1,5 +1,7 @@
 #include "restorations/cast/CCastElementTool.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
 #include "core/CORVAApp.h"
@@ -16,11 +18,7 @@ CastRememberedDimensions& RememberedCastDimensions()
     return dimensions;
 }
 
-struct CCastElementTool::FinalizingScope::Cursor {
-    orvena::platform::WaitCursor wait;
-};
-
-CCastElementTool::FinalizingScope::FinalizingScope(CCastElementTool& tool) : m_Tool(tool), m_pCursor(new Cursor)
+CCastElementTool::FinalizingScope::FinalizingScope(CCastElementTool& tool) : m_Tool(tool)
 {
     m_Tool.SetStatus(FinalizingString, "Finalizing...", 0);
     if (m_Tool.m_pView)
@@ -32,12 +30,21 @@ CCastElementTool::FinalizingScope::~FinalizingScope()
     if (m_Tool.m_pView)
         m_Tool.m_pView->SetCursorMode(0);
     m_Tool.SetStatus(ReadyString, "Ready", 0);
-    delete m_pCursor;
 }
 
 CCastElementTool::CCastElementTool(int templateId) : CInteractionDlg(templateId) {}
 
 CCastElementTool::~CCastElementTool() = default;
+
+void CCastElementTool::OnCommand(int id, int notifyCode)
+{
+    if (notifyCode != NotifyClicked)
+        return;
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
 
 void CCastElementTool::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
 {
@@ -155,6 +162,7 @@ CORVAObject* CCastElementTool::FindEdited() const
 
 void CCastElementTool::CloseElementTool(const std::vector<std::string>& curveNames)
 {
+    EndPointDrag();
     if (!m_pDoc)
         return;
     for (const std::string& name : curveNames)
@@ -166,6 +174,60 @@ void CCastElementTool::CloseElementTool(const std::vector<std::string>& curveNam
     if (CORVAObject* edited = FindEdited())
         edited->m_nLockFlag = 0;
     UpdateViews();
+}
+
+bool CCastElementTool::CursorRay(int x, int y, float start[3], float direction[3], float& tolerance) const
+{
+    constexpr double kDepth = 0.1;
+    constexpr int kPixels = 10;
+    float corner[3];
+    if (!m_pView || !m_pView->ClientToWorld(x, y, kDepth, start) ||
+        !m_pView->ClientToWorld(x + kPixels, y + kPixels, kDepth, corner))
+        return false;
+    tolerance = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        tolerance += (corner[k] - start[k]) * (corner[k] - start[k]);
+    float towardEye[3];
+    m_pView->GetViewDirection(towardEye);
+    for (int k = 0; k < 3; ++k)
+        direction[k] = -towardEye[k];
+    return true;
+}
+
+void CCastElementTool::BeginPointDrag()
+{
+    if (m_bPointDragging || !m_pView)
+        return;
+    m_bPointDragging = true;
+    m_nSavedNavigation = m_pView->GetNavigationMode();
+    m_pView->SetNavigationMode(CORVAView::NavNothing);
+}
+
+void CCastElementTool::EndPointDrag()
+{
+    if (!m_bPointDragging)
+        return;
+    m_bPointDragging = false;
+    if (m_pView)
+        m_pView->SetNavigationMode(m_nSavedNavigation);
+}
+
+void CCastElementTool::DrawPointSphere(const float point[3], const float colour[3]) const
+{
+    CORVAView* view = PaintingView();
+    if (!view)
+        return;
+    glColor3f(colour[0], colour[1], colour[2]);
+    view->DrawSphere(point, view->PixelsToWorldLength(6), true);
+}
+
+void CCastElementTool::DrawSegment(const float a[3], const float b[3], const float colour[3])
+{
+    glColor3f(colour[0], colour[1], colour[2]);
+    glBegin(GL_LINES);
+    glVertex3f(a[0], a[1], a[2]);
+    glVertex3f(b[0], b[1], b[2]);
+    glEnd();
 }
 
 float CCastElementTool::RememberedOr(float remembered, float defaultValue) const

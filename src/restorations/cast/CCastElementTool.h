@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "objects/document/CInteractionDlg.h"
+#include "platform/Services.h"
 
 class CORVAObject;
 class CObjTriMesh;
@@ -52,6 +53,12 @@ struct CastRememberedDimensions {
     float connectorB = 0.0f;
     float finishLineWidth = 0.0f;
     float finishLineHeight = 0.0f;
+    // The upper base: thickness, and the enhancement's thickness and width.
+    float okBaseThickness = 0.0f;
+    float okBaseEnhanceThickness = 0.0f;
+    float okBaseEnhanceWidth = 0.0f;
+    float occRestThickness = 0.0f;
+    float occRestOffset = 0.0f;
 };
 CastRememberedDimensions& RememberedCastDimensions();
 
@@ -76,6 +83,9 @@ public:
     explicit CCastElementTool(int templateId);
     ~CCastElementTool() override;
 
+    // Clicks on OK (1) and Cancel (2) of the panel; tools that have fields
+    // handle those first and pass the rest on.
+    void OnCommand(int id, int notifyCode) override;
     // The I key (either case) toggles the help lines, in the views and in
     // the panel; there the key goes no further (true). Other keys take the
     // usual way (Escape cancels).
@@ -88,6 +98,8 @@ public:
     // The element the tool makes or edits, once added to the document.
     CObjTriMesh* GetElement() const { return m_pElement; }
     bool IsElementCreated() const { return m_bCreated; }
+    // A point follows the mouse (BeginPointDrag below).
+    bool IsPointDragging() const { return m_bPointDragging; }
 
 protected:
     // True when the element to edit carries a record of the given type that
@@ -117,8 +129,7 @@ protected:
 
     private:
         CCastElementTool& m_Tool;
-        struct Cursor;
-        Cursor* m_pCursor;
+        orvena::platform::WaitCursor m_Wait;
     };
 
     // "Finalizing failed!" (216); the tool stays open with its element.
@@ -140,6 +151,21 @@ protected:
     // deleted, display mode 12 on every cast object, the edited element
     // unlocked, all views updated.
     void CloseElementTool(const std::vector<std::string>& curveNames);
+
+    // The view ray under a client point: from (x, y) unprojected at depth
+    // 0.1 along the negated view direction, with the squared world length of
+    // a 10-pixel diagonal there as the pick tolerance. False without a view.
+    bool CursorRay(int x, int y, float start[3], float direction[3], float& tolerance) const;
+    // A point follows the mouse: the view's navigation mode is saved and set
+    // to Nothing, so that the view does not turn, until EndPointDrag (or the
+    // tool's closing) restores it.
+    void BeginPointDrag();
+    void EndPointDrag();
+    // Overlay pieces of the tools that pick points, in the painting view
+    // with colour material on: a lit sphere of 6 pixels' world length, and
+    // a line.
+    void DrawPointSphere(const float point[3], const float colour[3]) const;
+    static void DrawSegment(const float a[3], const float b[3], const float colour[3]);
 
     // The remembered value while "StoreDimensions" is on and it is not 0,
     // else the default.
@@ -164,4 +190,6 @@ private:
 
     CORVAObject* m_pElementToEdit = nullptr;
     int m_nEditedId = -1;
+    bool m_bPointDragging = false;
+    int m_nSavedNavigation = 0;
 };

@@ -529,11 +529,18 @@ void CCastExposeUCDlg::OnOK()
     if (m_nToolState != 0 || !m_pModelled)
         return;
     orvena::platform::WaitCursor wait;
+    if (m_pView)
+        m_pView->SetCursorMode(2);
+    if (m_pApp)
+        m_pApp->SetStatusText("Processing...", 0);
     // The whole volume once more; a failed meshing commits nothing and
     // leaves the tool open with the surface of the last stroke.
     CObjTriMesh finished;
     const int meshed = CORVAExtMCGrid::MeshForToolUpdate(m_G1, finished, true);
+    if (m_pView)
+        m_pView->SetCursorMode(0);
     if (meshed != 0 || finished.GetNumTriangles() == 0) {
+        ShowStatus(ReadyString, "Ready", 0);
         orvena::platform::Ui().Message(m_pApp ? m_pApp->GetString(FinalizingFailedString, "Finalizing failed!")
                                               : "Finalizing failed!");
         return;

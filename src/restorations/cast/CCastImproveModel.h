@@ -75,7 +75,8 @@ public:
     // vertex-colour flag is kept. crownPicks and modelPicks hold the same
     // number (at least one) of picks; two pairs gain the auxiliary pick. On
     // failure crownScan keeps geometry and frame (its tags are overwritten):
-    // -1, or the negative code of the pre-registration.
+    // -1 (also for an empty work model or pick clouds of different sizes), or
+    // the negative code of the pre-registration.
     int MatchCrownsToModel(CObjTriMesh& crownScan, CObjTriMesh& workModel, CObjPtCloud& crownPicks,
                            CObjPtCloud& modelPicks);
     // Copies the triangles of mesh whose three vertices lie near an axis of
@@ -136,6 +137,13 @@ public:
     // crown cone, into out (vertex tags 0, the model's vertex-colour flag).
     // -1 when the axis cut is empty or the cone fails.
     int SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out);
+    // The segmentation's choice: every region vertex is tagged inside the
+    // cone (-1) or outside (0) by three rays (+y, -y, +x; a ray leaving
+    // through a triangle that faces along it votes inside, a miss or a
+    // triangle facing against it outside; ties are inside), and the
+    // triangles with an inside vertex are copied into out (bounding box and
+    // normals computed, vertex tags 0). Always 0.
+    int SelectInsideCone(CObjTriMesh& region, CObjTriMesh& cone, CObjTriMesh& out);
     // The crown cone of the crown region: its top, grown within the extension
     // angle and then along its border ring, offset by 0.25, with a skirt out
     // by 7 in the border's plane and down by 16. region's tags change.

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "mesh/meshing/CORVAClipMesh.h"
@@ -10,7 +9,6 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/grids/CORVACloudGrid.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "restorations/cast/CCastImproveModel.h"
 
@@ -34,36 +32,6 @@ constexpr float SameVertexDistance = 0.001f;
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Of the two sides of a clip, `inner` is to be the one that lies under the
-// mask's vertices: most of them are nearer to it than to the other side.
-// Which side a clip calls inner depends on the running direction of the
-// mask's loops, which a scan does not fix.
-void PutMaskSideFirst(CObjTriMesh& inner, CObjTriMesh& outer, const CObjTriMesh& mask, float reach)
-{
-    if (inner.GetNumTriangles() == 0 || outer.GetNumTriangles() == 0)
-        return;
-    const CORVAMeshGrid* a = inner.GetMeshGrid(3.0f * inner.GetAverageEdgeLength());
-    const CORVAMeshGrid* b = outer.GetMeshGrid(3.0f * outer.GetAverageEdgeLength());
-    int votes = 0;
-    for (const CORVAPt& v : mask.m_vPoints) {
-        const float q[3] = {v.x, v.y, v.z};
-        float s = 0.0f, t = 0.0f, da = reach, db = reach;
-        int location = 0;
-        const bool hitA = a->FindNearestTriangle(q, reach, s, t, da, location, false) != nullptr;
-        const bool hitB = b->FindNearestTriangle(q, reach, s, t, db, location, false) != nullptr;
-        if (!hitA && !hitB)
-            continue;
-        if (!hitB || (hitA && da < db))
-            ++votes;
-        else if (!hitA || db < da)
-            --votes;
-    }
-    if (votes < 0)
-        inner.SwapGeometryWithAdjacency(outer);
-    inner.DeleteMeshGrid();
-    outer.DeleteMeshGrid();
 }
 
 }   // namespace
@@ -145,12 +113,13 @@ int CCastImproveModel::MergeGingivaMask(CObjTriMesh& model, CObjTriMesh& mask, C
         return Failure;
     if (CORVAMeshFunc().OffsetPolylineOnMesh(projected, 1, model, OuterClipOffset, clipCurve) != 0)
         return Failure;
-    // M1 holds the model under the mask and inside it, M2 the model beyond.
+    // The mask's loops run as the model's surface does (the mask is scanned
+    // on it), so the clip's inner side M1 is the model under and inside the
+    // mask, M2 the model beyond it.
     CObjTriMesh m1, m2;
     CObjPtCloud chain;
     if (clipper.ClipMeshWithCurve(model, clipCurve, true, m1, m2, chain, -1, -1, reach) != 0)
         return Failure;
-    PutMaskSideFirst(m1, m2, mask, reach);
     m_StageTimes.border = Seconds(stage);
     stage = std::chrono::steady_clock::now();
 
@@ -184,8 +153,8 @@ int CCastImproveModel::MergeGingivaMask(CObjTriMesh& model, CObjTriMesh& mask, C
     CObjTriMesh m3, m4;
     if (clipper.ClipMeshWithCurve(m1, innerSmooth, true, m3, m4, innerChain, -1, -1, reach) != 0)
         return Failure;
-    // M3 lies under the mask and goes; M4 is the model inside the inner border.
-    PutMaskSideFirst(m3, m4, mask, reach);
+    // M3 lies under the mask and goes; M4 is the model inside the inner
+    // border.
     if (collapser.CollapseShortEdges(m4, m4, t, 1, -1) != 0 || meshFunc.InvertOrientation(m4) != 0)
         return Failure;
     CORVAStitchMeshes fairStitcher;

@@ -234,7 +234,7 @@ int CCastImproveModel::MatchCrownsToModel(CObjTriMesh& crownScan, CObjTriMesh& w
                                           CObjPtCloud& modelPicks)
 {
     const int picks = crownPicks.GetNumPoints();
-    if (picks < 1 || modelPicks.GetNumPoints() != picks)
+    if (picks < 1 || modelPicks.GetNumPoints() != picks || workModel.GetNumTriangles() == 0)
         return Failure;
     const uint8_t vertexColours = crownScan.m_bVertexColors;
     CObjTriMesh part(crownScan);

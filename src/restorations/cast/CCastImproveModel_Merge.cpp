@@ -86,8 +86,9 @@ int CCastImproveModel::TrimAroundBorderPoints(CObjTriMesh& mesh, const CObjTriMe
             return Failure;
         marked[static_cast<size_t>(p.tag)] = 1;
     }
-    // The regions use the tags as visit marks (1 may join, 0 collected), so
-    // a collected triangle is one to remove.
+    // The regions use the tags as visit marks and hand them back as 1; the
+    // collected triangles are kept apart.
+    std::vector<char> removed(static_cast<size_t>(mesh.GetNumTriangles()), 0);
     std::vector<CORVAPt*> vertices;
     std::vector<CORVAMeshTri*> triangles;
     for (CORVAMeshTri& tri : mesh.m_vTriangles) {
@@ -97,9 +98,11 @@ int CCastImproveModel::TrimAroundBorderPoints(CObjTriMesh& mesh, const CObjTriMe
         vertices.clear();
         triangles.clear();
         mesh.CollectRegionAroundTriangle(&tri, vertices, triangles, TrimRadius);
+        for (const CORVAMeshTri* t : triangles)
+            removed[static_cast<size_t>(mesh.GetTriangleIndex(t))] = 1;
     }
-    for (CORVAMeshTri& tri : mesh.m_vTriangles)
-        tri.tag = tri.tag == 0 ? -1 : 0;
+    for (size_t t = 0; t < removed.size(); ++t)
+        mesh.m_vTriangles[t].tag = removed[t] ? -1 : 0;
     mesh.CopyWithoutDeletedTriangles(out);
     out.ComputeBoundingBox();
     return Success;

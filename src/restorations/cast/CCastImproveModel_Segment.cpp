@@ -51,50 +51,46 @@ bool IsInsideCone(const CObjTriMesh& cone, const CORVAMeshGrid& grid, const CORV
     return inside >= 3 - inside;
 }
 
+// The region growth of the cone's cap: a popped triangle joins the region
+// (tag 0), and its edge neighbours outside the region that `accept` takes are
+// stacked. Needs the mesh's edge tables.
+template <class Accept>
+void GrowRegion(CObjTriMesh& mesh, std::vector<int32_t>& stack, Accept accept)
+{
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    std::vector<CORVAMeshTri*> neighbours;
+    while (!stack.empty()) {
+        const int32_t t = stack.back();
+        stack.pop_back();
+        mesh.m_vTriangles[static_cast<size_t>(t)].tag = 0;
+        neighbours.clear();
+        edges->GetAdjacentTriangles(t, neighbours);
+        for (CORVAMeshTri* other : neighbours)
+            if (other && other->tag != 0 && accept(*other))
+                stack.push_back(mesh.GetTriangleIndex(other));
+    }
+}
+
 }   // namespace
 
 void CCastImproveModel::GrowByNormalAngle(CObjTriMesh& mesh, std::vector<int32_t>& stack)
 {
     const float limit = GetExtensionAngle();
     const float up[3] = {0.0f, 0.0f, 1.0f};
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-    std::vector<CORVAMeshTri*> neighbours;
-    while (!stack.empty()) {
-        const int32_t t = stack.back();
-        stack.pop_back();
-        mesh.m_vTriangles[static_cast<size_t>(t)].tag = 0;
-        neighbours.clear();
-        edges->GetAdjacentTriangles(t, neighbours);
-        for (CORVAMeshTri* other : neighbours) {
-            if (!other || other->tag == 0)
-                continue;
-            const float normal[3] = {other->nx, other->ny, other->nz};
-            if (m_MathCore.AngleBetweenVectors(up, normal) <= limit)
-                stack.push_back(mesh.GetTriangleIndex(other));
-        }
-    }
+    GrowRegion(mesh, stack, [this, limit, &up](const CORVAMeshTri& other) {
+        const float normal[3] = {other.nx, other.ny, other.nz};
+        return m_MathCore.AngleBetweenVectors(up, normal) <= limit;
+    });
 }
 
 void CCastImproveModel::GrowAlongRing(CObjTriMesh& mesh, CObjPtCloud& ring, std::vector<int32_t>& stack)
 {
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVACloudGrid* grid = ring.GetCloudGrid(RingGridFactor * ring.GetAveragePointDistance());
-    std::vector<CORVAMeshTri*> neighbours;
-    while (!stack.empty()) {
-        const int32_t t = stack.back();
-        stack.pop_back();
-        mesh.m_vTriangles[static_cast<size_t>(t)].tag = 0;
-        neighbours.clear();
-        edges->GetAdjacentTriangles(t, neighbours);
-        for (CORVAMeshTri* other : neighbours) {
-            if (!other || other->tag == 0)
-                continue;
-            float centre[3];
-            mesh.GetTriangleCenter(mesh.GetTriangleIndex(other), centre);
-            if (grid->FindNearestPoint(centre[0], centre[1], centre[2], RingReach))
-                stack.push_back(mesh.GetTriangleIndex(other));
-        }
-    }
+    GrowRegion(mesh, stack, [&mesh, grid](const CORVAMeshTri& other) {
+        float centre[3];
+        mesh.GetTriangleCenter(mesh.GetTriangleIndex(&other), centre);
+        return grid->FindNearestPoint(centre[0], centre[1], centre[2], RingReach) != nullptr;
+    });
 }
 
 int CCastImproveModel::BuildCrownCone(CObjTriMesh& region, const CORVAPt& position, CObjTriMesh& cone)
@@ -197,19 +193,8 @@ int CCastImproveModel::BuildCrownCone(CObjTriMesh& region, const CORVAPt& positi
     return Success;
 }
 
-int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out)
+int CCastImproveModel::SelectInsideCone(CObjTriMesh& region, CObjTriMesh& cone, CObjTriMesh& out)
 {
-    CObjPtCloud axis;
-    axis.m_vPoints.push_back(position);
-    CObjTriMesh region;
-    CutAlongAxes(model, axis, SegmentHalfLength, region);
-    if (region.GetNumTriangles() == 0)
-        return Failure;
-    region.UpdateNormals(false);
-    CObjTriMesh cone;
-    if (BuildCrownCone(region, position, cone) != Success)
-        return Failure;
-
     const CORVAMeshGrid* grid = cone.GetMeshGrid(cone.GetAverageEdgeLength());
     const int n = region.GetNumPoints();
     // Each vertex writes only its own tag; the grid's ray walk only reads.
@@ -229,6 +214,23 @@ int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt&
     out.UpdateNormals(false);
     for (CORVAPt& v : out.m_vPoints)
         v.tag = 0;
+    return Success;
+}
+
+int CCastImproveModel::SegmentCrownAtPosition(CObjTriMesh& model, const CORVAPt& position, CObjTriMesh& out)
+{
+    CObjPtCloud axis;
+    axis.m_vPoints.push_back(position);
+    CObjTriMesh region;
+    CutAlongAxes(model, axis, SegmentHalfLength, region);
+    if (region.GetNumTriangles() == 0)
+        return Failure;
+    region.UpdateNormals(false);
+    CObjTriMesh cone;
+    if (BuildCrownCone(region, position, cone) != Success)
+        return Failure;
+
+    SelectInsideCone(region, cone, out);
     out.m_bVertexColors = model.m_bVertexColors;
     return Success;
 }

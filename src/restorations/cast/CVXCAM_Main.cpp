@@ -376,8 +376,8 @@ bool CVXCAM_Main::ExtendCurve(CDoubleCurve& curve)
 {
     if (curve.indices.empty())
         return false;
-    std::vector<int32_t> candidates;
-    std::vector<CHalfEdge*> scratch;
+    std::vector<int32_t>& candidates = m_vCandidates;
+    std::vector<CHalfEdge*>& scratch = m_vFanScratch;
     const size_t limit = CurveGrowthPerHalfEdge * static_cast<size_t>(m_HalfEdges.GetNumHalfEdges()) + 1;
     while (curve.indices.size() < limit) {
         const CDoubleEdge p = m_vDoubleEdges[static_cast<size_t>(curve.indices.back())];
@@ -571,7 +571,8 @@ bool CVXCAM_Main::IsChainStart(const CDoubleEdge& n, bool flip)
     CDoubleEdge copy = n;
     if (flip)
         copy.Flip();
-    std::vector<int32_t> adjacent;
+    std::vector<int32_t>& adjacent = m_vChainAdjacent;
+    adjacent.clear();
     FindAdjacentDoubleEdges(copy, adjacent);
     for (int32_t c : adjacent) {
         const CDoubleEdge& e = m_vDoubleEdges[static_cast<size_t>(c)];

@@ -212,6 +212,10 @@ private:
     CORVAHalfEdgeStructure m_HalfEdges;
     std::vector<CDoubleEdge> m_vDoubleEdges;
     std::vector<int32_t> m_vDoubleEdgeIndex;
-    // Scratch of the vertex walks.
+    // Scratch of the vertex walks, of ExtendCurve and of IsChainStart (none
+    // of them runs inside itself).
     std::vector<CHalfEdge*> m_vAround;
+    std::vector<int32_t> m_vCandidates;
+    std::vector<int32_t> m_vChainAdjacent;
+    std::vector<CHalfEdge*> m_vFanScratch;
 };

@@ -332,6 +332,70 @@ public:
     bool IsTopNormalUp(const CObjTriMesh& mesh);
     // END connector section
 
+    // BEGIN batch section
+    // ---- batch glue runs and connector test cases (CTovak_GlueBatch.cpp) ----
+    // Developer routines that no command reaches: files and folders come from
+    // the caller or the open-file dialog. Paths use the platform separator.
+
+    // Glues every chosen ".den" file; one file runs as one undo step
+    // "Glueing" and keeps its elements for inspection when it fails.
+    void GlueCaseFiles();
+    // The multi-select "Import files" dialog; the chosen full paths sorted
+    // bytewise. Their number, or -1 when the dialog is cancelled.
+    int SelectCaseFiles(std::vector<std::string>& paths);
+    // Loads, orders and glues one case file; the result of GlueBridge,
+    // whose report (optional) tells the connectors' levels.
+    int GlueCaseFile(const std::string& path, bool singleFile, GlueBridgeReport* report = nullptr);
+    // Logs the number of self-intersection points of every chosen mesh file.
+    void CountSelfIntersectionsOfFiles();
+    // Writes one test-case workspace per connector whose code in the result
+    // log is 8 or 9.
+    void GenerateTestCases(const std::string& logPath);
+    // The workspace of connector k of the case with its two neighbouring
+    // units; a connector without a unit on either side writes nothing.
+    void WriteConnectorTestCase(const std::string& casePath, int k, int code);
+    // Every "*.ovw" of the folder, in bytewise order, through ProcessTestCase;
+    // the log stays switched off afterwards.
+    void ProcessTestCases(const std::string& folder);
+    void ProcessTestCase(const std::string& folder, const std::string& fileName);
+    void ProcessTestCaseRemeshing(const std::string& folder, const std::string& fileName);
+    // The file name without folder and without extension.
+    static std::string CaseBaseName(const std::string& path);
+    // A result-log line split at its last colon, both sides trimmed; false
+    // for a line without a colon.
+    static bool SplitResultLine(const std::string& line, std::string& casePath, std::string& codes);
+    // "<folder><code>_<case>_<k>.ovw" beside the case file.
+    static std::string TestCasePath(const std::string& casePath, int k, int code);
+
+    // ---- uncovering the preparation line (CTovak_GlueUncover.cpp) ----
+    // The command: asks the offset, cuts a band along the covered part of the
+    // line out of the mesh and adds the result "Modified". neighbourLine may
+    // be null.
+    void UncoverPL(CObjTriMesh* mesh, CObjPtCloud* hiddenLine, CObjPtCloud* neighbourLine);
+    // direction: unit vector "up"; the band reaches 5 below the line.
+    int UncoverPrepLine(CObjTriMesh& mesh, const CObjPtCloud& hiddenLine, const float* direction,
+                        const CObjPtCloud* neighbourLine, float offset, CObjTriMesh& result);
+    // Points of the line that a ray along -direction from them meets the mesh
+    // are covered; hidden gets the part from the end of the longest uncovered
+    // run round to its start. 0 (hidden empty when nothing is covered), -1
+    // when everything is.
+    int FindHiddenPart(CObjPtCloud& line, const float* direction, CObjTriMesh& mesh, CObjPtCloud& hidden);
+    // The offset curve a * side beside every hidden point, a stopping 0.1
+    // before the neighbouring line; side is to the right of the chord from
+    // the first to the last hidden point, seen along -direction.
+    int OffsetHiddenPart(const CObjPtCloud& hidden, float offset, const float* direction,
+                         const CObjPtCloud* neighbourLine, float* side, CObjPtCloud& offsetCurve,
+                         CObjPtCloud& neighbourCurve);
+    // A closed band through the curves (all of one point count), read
+    // cyclically, with both ends capped; ringCounts gets one count per pair.
+    void LoftCurves(const std::vector<const CObjPtCloud*>& curves, std::vector<int>& ringCounts, CObjTriMesh& band);
+
+    // ---- mesh repair command (CTovak_GlueRepairCommand.cpp) ----
+    // "Repair Intersections": every selected mesh without self-intersections
+    // as a result "Repaired"; meshes that cannot be repaired pass silently.
+    void RepairMesh(const std::vector<CORVAObject*>& objects);
+    // END batch section
+
     // Rejects a glued connector that intersects itself while 1; set by the
     // constructor and again by each bridge run.
     uint8_t m_bCheckSelfIntersection = 1;

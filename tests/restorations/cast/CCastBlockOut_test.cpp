@@ -604,9 +604,8 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
 
     // One brush stroke over a crown, then OK. Within the brushed disc the cap
     // rises along the patch's vertex normals, which lean outward on a crown's
-    // dome, and the re-meshing on OK joins the new vertices afresh: there the
-    // result may hang over itself and pass under covered model vertices by a
-    // little, so that disc is left out of the checks below.
+    // dome, so that the result may hang over itself there: that disc is left
+    // out of the vertical lines below.
     CCastBlockOut().StartManualBlockOut();
     auto* tool = dynamic_cast<CCastBlockOutManualDlg*>(td.views.Current());
     ASSERT_NE(tool, nullptr);
@@ -617,9 +616,26 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     tool->OnMouseMove(px, py, 0);
     ASSERT_TRUE(tool->IsBrushPlaced());
     tool->OnLButtonDown(px, py, MouseKeyShift | MouseKeyLeft);
+    // Where the cap dipped below the blocked model: its vertices that the
+    // edited surface left and that lie outside it.
+    CObjTriMesh start(tool->GetBackup()), edited(*tool->GetWorkingCopy());
+    start.ComputeBoundingBox();
+    edited.ComputeBoundingBox();
+    start.GetMeshGrid(start.GetAverageEdgeLength());
+    edited.GetMeshGrid(edited.GetAverageEdgeLength());
+    std::vector<int> left, dipped, covered;
+    CCastBlockOutManualDlg::CollectUnmatchedVertices(start, edited, CCastBlockOutManualDlg::MatchDistance, left);
+    CCastBlockOutManualDlg::SplitInsideOutside(start, left, edited, dipped, covered);
+    ASSERT_FALSE(dipped.empty()) << "the brush dipped";
     tool->OnOK();
     blocked = FindMesh(td, "BlockedModel");
     ASSERT_NE(blocked, nullptr);
+    // OK keeps the starting surface there.
+    blocked->ComputeBoundingBox();
+    int lost = 0;
+    for (const int i : dipped)
+        lost += DistanceToSurface(*blocked, start.m_vPoints[static_cast<size_t>(i)], 1.0f) > 0.005f ? 1 : 0;
+    EXPECT_EQ(lost, 0) << "of " << dipped.size();
 
     // Crown positions on three crowns, and a gingiva mask around a fourth.
     auto* positions = new CObjPtCloud;
@@ -646,7 +662,7 @@ TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
     int outside = 0;
     for (const CORVAPt& p : jaw.m_vPoints)
         if (p.z > wz0 + 4.0f && AwayFromArchEnds(p) && !orvena::test::InsideClosedMesh(*fixed, {p.x, p.y, p.z}) &&
-            DistanceToSurface(*fixed, p, 1.0f) > 0.05f && !Brushed(p))
+            DistanceToSurface(*fixed, p, 1.0f) > 0.05f)
             ++outside;
     EXPECT_EQ(outside, 0);
     EXPECT_LE(CrossVertically(*fixed, 0.7f, Brushed).wrong, 1);

@@ -11,6 +11,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/ObjectParamRecord.h"
 #include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
@@ -19,19 +20,12 @@ namespace {
 
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
-
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    for (float x = from; x <= to + 1e-4f; x += step)
-        v.push_back(x);
-    return v;
-}
+using orvena::test::cast::GridSteps;
 
 CObjTriMesh Box(float size)
 {
-    CObjTriMesh box = orvena::test::MakeGridBox(Steps(0.0f, size, 0.5f), Steps(0.0f, size, 0.5f),
-                                                Steps(0.0f, size, 0.5f));
+    CObjTriMesh box = orvena::test::MakeGridBox(GridSteps(0.0f, size, 0.5f), GridSteps(0.0f, size, 0.5f),
+                                                GridSteps(0.0f, size, 0.5f));
     box.UpdateNormals();
     box.ComputeBoundingBox();
     return box;
@@ -101,6 +95,15 @@ struct ProbeDocument {
         return dynamic_cast<ProbeTool*>(td.views.Current());
     }
     CObjTriMesh* Element() { return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("ProbeElement")); }
+    // A finished element of the tool, its record left to the test.
+    CObjTriMesh* AddFinished()
+    {
+        auto* element = new CObjTriMesh(Box(2.0f));
+        td.doc.AddObject(nullptr, element, 0);
+        element->SetName("ProbeElement");
+        element->SetStatus("CastConst");
+        return element;
+    }
 
     ToolDocument td;
     CObjTriMesh* other = nullptr;
@@ -140,10 +143,7 @@ TEST(CCastElementTool, OkStylesTheElementStoresItsRecordAndClosesWithTheCurvesGo
 TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCancel)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
     const int oldId = old->GetId();
     const uint64_t oldShape = MeshFingerprint::Of(*old);
@@ -176,10 +176,7 @@ TEST(CCastElementTool, AnEditedElementIsLockedInTheStepAndComesBackUnlockedOnCan
 TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoChange)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     const float floats[2] = {1.0f, 2.0f};
     old->m_ParamRecord.StoreOccRest(floats, nullptr);
     const int nextId = pd.td.doc.GetObjects().GetNextId();
@@ -196,10 +193,7 @@ TEST(CCastElementTool, AnElementWithoutItsRecordGives380AndTheToolClosesWithNoCh
 TEST(CCastElementTool, ARefusalAfterTheElementWasAddedTakesItBackAndReturnsTheEditedOne)
 {
     ProbeDocument pd;
-    auto* old = new CObjTriMesh(Box(2.0f));
-    pd.td.doc.AddObject(nullptr, old, 0);
-    old->SetName("ProbeElement");
-    old->SetStatus("CastConst");
+    CObjTriMesh* old = pd.AddFinished();
     old->m_ParamRecord.StoreStabilizer(2.0f, TwoPoints());
     old->m_ParamRecord.m_nVersion = 99;
     const int oldId = old->GetId();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,11 +32,17 @@ CObjTriMesh MakeWorkModel()
                       {0.0f, 5.5f, 1}});
 }
 
-// The blocked-out model: the undercut under the cap filled along +z.
+// The blocked-out model: the undercut under the cap filled along +z. Its
+// wall has a ring every 0.25 mm, so that the local plane a pick is
+// projected onto is the wall's.
 CObjTriMesh MakeBlockedModel()
 {
-    return MakeLathe(
-        {{0.0f, 0.0f, 1}, {5.0f, 0.0f, 64}, {5.0f, 1.0f, 64}, {3.0f, 1.0f, 64}, {3.0f, 5.5f, 64}, {0.0f, 5.5f, 1}});
+    std::vector<orvena::test::cast::ProfileRing> profile = {{0.0f, 0.0f, 1}, {5.0f, 0.0f, 64}, {5.0f, 1.0f, 64}};
+    for (int k = 0; k <= 18; ++k)
+        profile.push_back({3.0f, 1.0f + 0.25f * static_cast<float>(k), 64});
+    profile.push_back({1.5f, 5.5f, 32});
+    profile.push_back({0.0f, 5.5f, 1});
+    return MakeLathe(profile);
 }
 
 struct Snapshot {
@@ -210,6 +217,13 @@ TEST_F(ExposeUndercutsTest, OkKeepsTheRemeshedModelInOneUndoStep)
 {
     Stroke(2.5f, -20.0f, 20.0f, 4);
     CObjTriMesh* modelled = tool->GetModelledMesh();
+    // The cylinder's axis runs r - d = 2 outside the picked wall: it cuts
+    // d = 0.5 deep, down to radius 2.5, and no deeper.
+    float deepest = 10.0f;
+    for (const CORVAPt& p : modelled->m_vPoints)
+        if (p.z > 2.0f && p.z < 3.0f && p.x > 0.0f && std::fabs(p.y) < 0.5f)
+            deepest = std::min(deepest, std::hypot(p.x, p.y));
+    EXPECT_NEAR(deepest, 2.5f, CCastExposeUCDlg::CellSize);
     tool->OnOK();
     EXPECT_TRUE(life.expired());
     EXPECT_EQ(CountInDocument(modelled), 1);
@@ -293,6 +307,20 @@ TEST_F(ExposeUndercutsTest, APlainDragClearsThePickAndTheInfoKeyToggles)
     tool->OnMouseMove(12, 10, MouseKeyLeft);
     EXPECT_EQ(tool->GetPickTag(), -1);
     EXPECT_EQ(tool->GetStrokeState(), -1);
+    // SHIFT + left button starts a stroke on the pick (its first point
+    // recorded); releasing it ends the stroke and picks on a fresh copy of
+    // the modelled mesh from then on.
+    tool->SetPickFromHit(hit, 0, eye);
+    EXPECT_EQ(tool->GetPickMesh(), blocked);
+    tool->OnLButtonDown(10, 10, MouseKeyLeft | MouseKeyShift);
+    EXPECT_TRUE(tool->IsDragging());
+    EXPECT_EQ(tool->GetStrokeState(), 0);
+    EXPECT_EQ(t.views.Main().GetNavigationMode(), 1);
+    tool->OnLButtonUp(10, 10, MouseKeyShift);
+    EXPECT_FALSE(tool->IsDragging());
+    EXPECT_NE(t.views.Main().GetNavigationMode(), 1);
+    ASSERT_NE(tool->GetPickMesh(), blocked);
+    EXPECT_EQ(tool->GetPickMesh()->GetNumTriangles(), tool->GetModelledMesh()->GetNumTriangles());
     const uint8_t info = tool->infoFlag;
     tool->OnKeyDown(CCastExposeUCDlg::KeyInfoUpper, 1, 0);
     EXPECT_NE(tool->infoFlag, info);

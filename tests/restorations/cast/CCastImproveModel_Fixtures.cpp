@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/SyntheticJaw.h"
 
 namespace orvena::test {
 
@@ -14,10 +15,8 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double Tilt = 12.0 * Pi / 180.0;
 constexpr double ArchA = 25.0;
 constexpr double ArchB = 38.0;
-// Crowns stand above this upright height; a gap of this arch angle between
-// such vertices separates two crowns.
+// Crowns stand above this upright height.
 constexpr float CrownFloor = 23.5f;
-constexpr double CrownGap = 0.02;
 constexpr float ScanFloor = 20.0f;
 
 double ArchAngle(const std::array<float, 3>& u) { return std::atan2(u[0] / ArchA, u[1] / ArchB); }
@@ -53,19 +52,31 @@ std::vector<CrownSite> FindCrownSites(const CObjTriMesh& jaw)
             raised.push_back({ArchAngle(u), i});
     }
     std::sort(raised.begin(), raised.end(), [](const Raised& a, const Raised& b) { return a.angle < b.angle; });
+    // The 13 widest gaps between raised vertices along the arch part the 14
+    // crowns.
+    if (raised.size() < 14)
+        return {};
+    std::vector<size_t> gaps(raised.size() - 1);
+    for (size_t i = 0; i + 1 < raised.size(); ++i)
+        gaps[i] = i + 1;
+    std::partial_sort(gaps.begin(), gaps.begin() + 13, gaps.end(), [&raised](size_t a, size_t b) {
+        return raised[a].angle - raised[a - 1].angle > raised[b].angle - raised[b - 1].angle;
+    });
+    std::vector<size_t> starts(gaps.begin(), gaps.begin() + 13);
+    starts.push_back(raised.size());
+    std::sort(starts.begin(), starts.end());
     std::vector<CrownSite> sites;
     size_t begin = 0;
-    for (size_t i = 1; i <= raised.size(); ++i) {
-        if (i < raised.size() && raised[i].angle - raised[i - 1].angle <= CrownGap)
-            continue;
-        const double lo = raised[begin].angle, hi = raised[i - 1].angle;
+    for (const size_t end : starts) {
+        const double lo = raised[begin].angle, hi = raised[end - 1].angle;
         const double mid = 0.5 * (lo + hi);
         CrownSite site;
         site.uprightX = static_cast<float>(ArchA * std::sin(mid));
         site.uprightY = static_cast<float>(ArchB * std::cos(mid));
+        site.angle = static_cast<float>(mid);
         site.halfAngle = static_cast<float>(0.5 * (hi - lo));
         float best = -1.0f;
-        for (size_t k = begin; k < i; ++k) {
+        for (size_t k = begin; k < end; ++k) {
             const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(raised[k].vertex)];
             const std::array<float, 3> u = ToUpright(p);
             if (DistanceFromCrownAxis(p, site) <= 1.5f && u[2] > best) {
@@ -75,11 +86,18 @@ std::vector<CrownSite> FindCrownSites(const CObjTriMesh& jaw)
         }
         if (best > 0.0f)
             sites.push_back(site);
-        begin = i;
+        begin = end;
     }
     if (sites.size() != 14)
         sites.clear();
     return sites;
+}
+
+float ArchAngleOf(const CORVAPt& p) { return static_cast<float>(ArchAngle(ToUpright(p))); }
+
+bool IsOnCrown(const CORVAPt& p, const CrownSite& site)
+{
+    return ToUpright(p)[2] > CrownFloor && std::fabs(ArchAngleOf(p) - site.angle) <= site.halfAngle;
 }
 
 float DistanceFromCrownAxis(const CORVAPt& p, const CrownSite& site)
@@ -157,14 +175,16 @@ std::array<float, 9> AxisRotation(const float* axis, float degrees)
             static_cast<float>(c + z * z * C)};
 }
 
-CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float lift)
+CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float floor,
+                           float lift)
 {
     CObjTriMesh ring(jaw);
     ring.UpdateNormals(false);
     std::vector<char> kept(static_cast<size_t>(ring.GetNumPoints()), 0);
     for (int i = 0; i < ring.GetNumPoints(); ++i) {
-        const float d = DistanceFromCrownAxis(ring.m_vPoints[static_cast<size_t>(i)], site);
-        kept[static_cast<size_t>(i)] = d > inner && d < outer;
+        const CORVAPt& p = ring.m_vPoints[static_cast<size_t>(i)];
+        const float d = DistanceFromCrownAxis(p, site);
+        kept[static_cast<size_t>(i)] = d > inner && d < outer && ToUpright(p)[2] > floor;
     }
     for (CORVAMeshTri& tri : ring.m_vTriangles)
         tri.tag = (kept[static_cast<size_t>(tri.i0)] && kept[static_cast<size_t>(tri.i1)] &&
@@ -182,6 +202,56 @@ CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float 
     ring.UpdateNormals(false);
     ring.ComputeBoundingBox();
     return ring;
+}
+
+MatchScene::MatchScene(int triangles) : MatchScene(triangles, SceneMotion{}) {}
+
+MatchScene::MatchScene(int triangles, const SceneMotion& m)
+    : motion(m),
+      jaw(MakeSyntheticJaw(triangles, 1u)),
+      second(MakeSyntheticJaw(triangles, 2u)),
+      sites(FindCrownSites(jaw))
+{
+    rotation = AxisRotation(motion.axis.data(), motion.angle);
+    if (sites.empty())
+        return;
+    workModel = RemoveCrownTops(jaw, sites, motion.crowns);
+    scan = CutCrownScan(second, sites, motion.crowns, rotation.data(), motion.shift.data(), 5.5f, 0.0f);
+    scan.SetName("PrimCrowns");
+    scan.SetColor(0x123456);
+}
+
+void MatchScene::Move(const float* p, float* out) const
+{
+    for (int r = 0; r < 3; ++r)
+        out[r] = rotation[3 * r] * p[0] + rotation[3 * r + 1] * p[1] + rotation[3 * r + 2] * p[2] + motion.shift[r];
+}
+
+void MatchScene::MakePicks(int count, CObjPtCloud& crownPicks, CObjPtCloud& modelPicks) const
+{
+    for (int k = 0; k < count && k < static_cast<int>(motion.crowns.size()); ++k) {
+        const CrownSite& site = sites[static_cast<size_t>(motion.crowns[static_cast<size_t>(k)])];
+        int best = -1;
+        float height = -1.0f;
+        for (int i = 0; i < jaw.GetNumPoints(); ++i) {
+            const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(i)];
+            const float d = DistanceFromCrownAxis(p, site);
+            const float z = ToUpright(p)[2];
+            if (d > 3.3f && d < 4.0f && z > height) {
+                height = z;
+                best = i;
+            }
+        }
+        const CORVAPt& m = jaw.m_vPoints[static_cast<size_t>(best)];
+        const CORVAPt& c = second.m_vPoints[static_cast<size_t>(best)];
+        const float model[3] = {m.x, m.y, m.z}, scanned[3] = {c.x, c.y, c.z};
+        float crown[3];
+        Move(scanned, crown);
+        CORVAPt a = CORVAPt::At(model, 0), b = CORVAPt::At(crown, 0);
+        a.nz = b.nz = 1.0f;
+        modelPicks.m_vPoints.push_back(a);
+        crownPicks.m_vPoints.push_back(b);
+    }
 }
 
 float DistanceToMesh(CObjTriMesh& mesh, const float* p, float reach)

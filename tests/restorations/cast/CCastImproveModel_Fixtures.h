@@ -22,8 +22,14 @@ namespace orvena::test {
 struct CrownSite {
     float uprightX = 0.0f, uprightY = 0.0f;
     std::array<float, 3> top{};
-    float halfAngle = 0.0f;
+    float angle = 0.0f, halfAngle = 0.0f;
 };
+
+// The arch angle of a jaw vertex (upright x = 25 sin a, y = 38 cos a).
+float ArchAngleOf(const CORVAPt& p);
+// Whether a jaw vertex is crown material (above the ridge's crest) of that
+// crown: raised, and within the crown's arch angles.
+bool IsOnCrown(const CORVAPt& p, const CrownSite& site);
 
 // Jaw coordinates to upright ones and back (12° about x).
 std::array<float, 3> ToUpright(const CORVAPt& p);
@@ -53,10 +59,41 @@ CObjTriMesh CutCrownScan(const CObjTriMesh& jaw, const std::vector<CrownSite>& s
 std::array<float, 9> AxisRotation(const float* axis, float degrees);
 
 // A ring of the jaw's surface around crown `site`: the triangles whose
-// vertices lie between `inner` and `outer` upright distance from its axis,
-// lifted by `lift` along their normals. Two boundary loops; vertex colour
-// flag clear.
-CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float lift);
+// vertices lie between `inner` and `outer` upright distance from its axis
+// and above upright height `floor`, lifted by `lift` along their normals.
+// Two boundary loops; vertex colour flag clear.
+CObjTriMesh CutGingivaRing(const CObjTriMesh& jaw, const CrownSite& site, float inner, float outer, float floor,
+                           float lift);
+
+// A work model and a crown scan of one surface: the jaw (seed 1) without
+// the listed crowns' tops, and those crowns cut from a second jaw of the same
+// tessellation (seed 2: other noise, other ragged edge) and moved by the
+// rotation of `angle` degrees about `axis` and then by `shift`, named
+// "PrimCrowns" in the colour 0x123456.
+struct SceneMotion {
+    std::vector<int> crowns{3, 7, 11};
+    std::array<float, 3> axis{0.09950372f, 0.04975186f, 0.99380799f};
+    float angle = 35.0f;
+    std::array<float, 3> shift{8.0f, -5.0f, 3.0f};
+};
+struct MatchScene {
+    explicit MatchScene(int triangles = 40000);
+    MatchScene(int triangles, const SceneMotion& motion);
+
+    // The scan's motion applied to a point.
+    void Move(const float* p, float* out) const;
+    // Pick pairs on the first `count` crowns of the scan (normal (0, 0, 1), as
+    // the tool stores them): on the model the highest vertex 3.3-4 mm off the
+    // crown's axis (the top is missing there), on the scan the same vertex of
+    // the second jaw, moved.
+    void MakePicks(int count, CObjPtCloud& crownPicks, CObjPtCloud& modelPicks) const;
+
+    SceneMotion motion;
+    CObjTriMesh jaw, second;
+    std::vector<CrownSite> sites;
+    std::array<float, 9> rotation{};
+    CObjTriMesh workModel, scan;
+};
 
 // Distance from a point to the mesh's surface through its cached grid
 // (3 mean edges), or `reach` + 1 when no triangle lies within reach.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -11,6 +13,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "restorations/cast/CCastImproveModel.h"
 #include "restorations/cast/CCastImproveModel_Fixtures.h"
+#include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -18,73 +21,13 @@ namespace {
 
 using orvena::test::CrownSite;
 
-constexpr int JawTriangles = 40000;
-// The crowns of the scan, and the transform that moved it off the model.
-const std::vector<int> ScanCrowns{3, 7, 11};
-constexpr float ScanAxis[3] = {0.09950372f, 0.04975186f, 0.99380799f};
-constexpr float ScanAngle = 35.0f;
-constexpr float ScanShift[3] = {8.0f, -5.0f, 3.0f};
+using orvena::test::MatchScene;
+
+// The crowns of the scan.
+const std::vector<int> ScanCrowns = orvena::test::SceneMotion{}.crowns;
 // What the technician sets in "Crown Extensions".
 constexpr float Diameter = 12.0f;
 constexpr float Angle = 60.0f;
-
-CORVAPt Pick(const float* p)
-{
-    CORVAPt pick = CORVAPt::At(p, 0);
-    pick.nz = 1.0f;
-    return pick;
-}
-
-// A jaw pair of one tessellation: the work model from the first scan, the
-// crowns from the second (other noise, other ragged edge), so that matching
-// works on independent samples of one surface.
-struct MatchScene {
-    MatchScene()
-        : jaw(orvena::test::MakeSyntheticJaw(JawTriangles, 1u)),
-          second(orvena::test::MakeSyntheticJaw(JawTriangles, 2u)),
-          sites(orvena::test::FindCrownSites(jaw))
-    {
-        rotation = orvena::test::AxisRotation(ScanAxis, ScanAngle);
-        workModel = orvena::test::RemoveCrownTops(jaw, sites, ScanCrowns);
-        scan = orvena::test::CutCrownScan(second, sites, ScanCrowns, rotation.data(), ScanShift, 5.5f, 0.0f);
-        scan.SetName("PrimCrowns");
-        scan.SetColor(0x123456);
-    }
-
-    // Pick pairs on the first `count` crowns of the scan: on the model the
-    // highest vertex 3.3-4 mm off the crown's axis (the top is missing
-    // there), on the scan the same vertex of the second jaw, moved.
-    void MakePicks(int count, CObjPtCloud& crownPicks, CObjPtCloud& modelPicks) const
-    {
-        for (int k = 0; k < count; ++k) {
-            const CrownSite& site = sites[static_cast<size_t>(ScanCrowns[static_cast<size_t>(k)])];
-            int best = -1;
-            float height = -1.0f;
-            for (int i = 0; i < jaw.GetNumPoints(); ++i) {
-                const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(i)];
-                const float d = orvena::test::DistanceFromCrownAxis(p, site);
-                const float z = orvena::test::ToUpright(p)[2];
-                if (d > 3.3f && d < 4.0f && z > height) {
-                    height = z;
-                    best = i;
-                }
-            }
-            const CORVAPt& m = jaw.m_vPoints[static_cast<size_t>(best)];
-            const CORVAPt& c = second.m_vPoints[static_cast<size_t>(best)];
-            const float model[3] = {m.x, m.y, m.z};
-            float crown[3];
-            for (int r = 0; r < 3; ++r)
-                crown[r] = rotation[3 * r] * c.x + rotation[3 * r + 1] * c.y + rotation[3 * r + 2] * c.z + ScanShift[r];
-            modelPicks.m_vPoints.push_back(Pick(model));
-            crownPicks.m_vPoints.push_back(Pick(crown));
-        }
-    }
-
-    CObjTriMesh jaw, second;
-    std::vector<CrownSite> sites;
-    std::array<float, 9> rotation{};
-    CObjTriMesh workModel, scan;
-};
 
 class ImproveModelMatchTest : public ::testing::Test {
 protected:
@@ -99,6 +42,17 @@ protected:
     {
         static const MatchScene scene;
         return scene;
+    }
+
+    // The crowns matched with the first `pairs` pick pairs of the scene and
+    // merged into the work model.
+    void MatchAndMerge(CObjTriMesh& crowns, int pairs, CObjTriMesh& merged)
+    {
+        CObjTriMesh model(Scene().workModel);
+        CObjPtCloud crownPicks, modelPicks;
+        Scene().MakePicks(pairs, crownPicks, modelPicks);
+        ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+        ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
     }
 
     CORVAApp app;
@@ -152,9 +106,7 @@ TEST_P(ImproveModelPickCountTest, RecoversTheKnownPose)
     EXPECT_LT(RotationError(R, scene.rotation.data()), 0.1);
     const CrownSite& site = scene.sites[static_cast<size_t>(ScanCrowns[0])];
     float moved[3], back[3];
-    for (int r = 0; r < 3; ++r)
-        moved[r] = scene.rotation[3 * r] * site.top[0] + scene.rotation[3 * r + 1] * site.top[1] +
-                   scene.rotation[3 * r + 2] * site.top[2] + ScanShift[r];
+    scene.Move(site.top.data(), moved);
     for (int r = 0; r < 3; ++r)
         back[r] = R[3 * r] * moved[0] + R[3 * r + 1] * moved[1] + R[3 * r + 2] * moved[2] + t[r];
     EXPECT_LT(std::hypot(std::hypot(back[0] - site.top[0], back[1] - site.top[1]), back[2] - site.top[2]), 0.05);
@@ -186,14 +138,10 @@ namespace {
 TEST_F(ImproveModelMatchTest, MergedModelIsOnePartWithTheCrownsCompleted)
 {
     const MatchScene& scene = Scene();
-    CObjTriMesh crowns(scene.scan);
-    CObjTriMesh model(scene.workModel);
-    CObjPtCloud crownPicks, modelPicks;
-    scene.MakePicks(3, crownPicks, modelPicks);
-    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
-
-    CObjTriMesh merged;
-    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    CObjTriMesh crowns(scene.scan), merged;
+    MatchAndMerge(crowns, 3, merged);
+    if (HasFatalFailure())
+        return;
     std::vector<CObjTriMesh*> parts;
     CORVAMeshFunc().GetConnectedParts(merged, parts);
     EXPECT_EQ(parts.size(), 1u);
@@ -261,13 +209,11 @@ TEST_F(ImproveModelMatchTest, ScanHolesLeaveNoOpeningInTheMergedModel)
 {
     const MatchScene& scene = Scene();
     CObjTriMesh crowns = orvena::test::CutCrownScan(scene.second, scene.sites, ScanCrowns, scene.rotation.data(),
-                                                    ScanShift, 5.5f, 0.6f);
-    CObjTriMesh model(scene.workModel);
-    CObjPtCloud crownPicks, modelPicks;
-    scene.MakePicks(3, crownPicks, modelPicks);
-    ASSERT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Success);
+                                                    scene.motion.shift.data(), 5.5f, 0.6f);
     CObjTriMesh merged;
-    ASSERT_EQ(improve.MergeCrownsIntoModel(model, crowns, modelPicks, merged), CCastImproveModel::Success);
+    MatchAndMerge(crowns, 3, merged);
+    if (HasFatalFailure())
+        return;
     std::vector<CObjPtCloud*> loops;
     CORVAMeshFunc().GetMeshBoundaries(merged, loops, -1);
     EXPECT_EQ(loops.size(), 1u);
@@ -326,6 +272,30 @@ TEST_F(ImproveModelMatchTest, DiameterZeroFailsAndLeavesTheScan)
     EXPECT_EQ(crowns.m_bVertexColors, 1);
     // No registration ran: the picks did not gain the auxiliary point.
     EXPECT_EQ(crownPicks.GetNumPoints(), 2);
+
+    // Nor with pick clouds of different sizes, or without a work model.
+    app.m_fCrownExtensionDiameter = 12.0f;
+    crownPicks.m_vPoints.pop_back();
+    EXPECT_EQ(improve.MatchCrownsToModel(crowns, model, crownPicks, modelPicks), CCastImproveModel::Failure);
+    modelPicks.m_vPoints.pop_back();
+    CObjTriMesh none;
+    EXPECT_EQ(improve.MatchCrownsToModel(crowns, none, crownPicks, modelPicks), CCastImproveModel::Failure);
+    EXPECT_EQ(crowns.GetNumTriangles(), scene.scan.GetNumTriangles());
+}
+
+// Matching and merging give the same meshes on one thread and on sixteen.
+TEST_F(ImproveModelMatchTest, ResultsDoNotDependOnTheThreadCount)
+{
+    auto run = [&](int threads) {
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        CObjTriMesh crowns(Scene().scan), merged;
+        MatchAndMerge(crowns, 3, merged);
+        omp_set_num_threads(saved);
+        return std::make_pair(orvena::test::MeshFingerprint::Of(crowns), orvena::test::MeshFingerprint::Of(merged));
+    };
+    const auto one = run(1);
+    EXPECT_EQ(run(16), one);
 }
 
 }   // namespace

@@ -18,6 +18,7 @@
 #include "objects/ObjectParamRecord.h"
 #include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastAddStabilizerDlg.h"
+#include "restorations/cast/CastElementToolChecks.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
 #include "support/SolidChecks.h"
@@ -28,24 +29,19 @@ namespace {
 
 using orvena::test::MeshFingerprint;
 using orvena::test::ToolDocument;
+using orvena::test::cast::DocumentSnapshot;
+using orvena::test::cast::GridSteps;
+using orvena::test::cast::Snap;
+using orvena::test::cast::VerticesInside;
 using Tool = CCastAddStabilizerDlg;
 
 constexpr int kSize = 400;
 
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    const int n = static_cast<int>(std::lround((to - from) / step));
-    for (int i = 0; i <= n; ++i)
-        v.push_back(from + step * static_cast<float>(i));
-    return v;
-}
-
 // A plate 30 x 30 x 2 on a 1 mm grid, top at z = 2.
 CObjTriMesh Plate()
 {
-    CObjTriMesh plate = orvena::test::MakeGridBox(Steps(-15.0f, 15.0f, 1.0f), Steps(-15.0f, 15.0f, 1.0f),
-                                                  Steps(0.0f, 2.0f, 1.0f));
+    CObjTriMesh plate = orvena::test::MakeGridBox(GridSteps(-15.0f, 15.0f, 1.0f), GridSteps(-15.0f, 15.0f, 1.0f),
+                                                  GridSteps(0.0f, 2.0f, 1.0f));
     plate.UpdateNormals();
     plate.ComputeBoundingBox();
     return plate;
@@ -60,18 +56,6 @@ const CObjTriMesh& Jaw()
         return m;
     }();
     return jaw;
-}
-
-// What the document holds, object by object: id, name, status and geometry.
-using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>>;
-Snapshot Snap(ToolDocument& td)
-{
-    Snapshot s;
-    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
-        const auto* mesh = dynamic_cast<const CObjTriMesh*>(o);
-        s.emplace_back(o->GetId(), o->GetName(), o->GetStatus(), mesh ? MeshFingerprint::Of(*mesh) : 0u);
-    }
-    return s;
 }
 
 // The model in the document, seen from above: 0.1 mm per pixel around the
@@ -100,6 +84,14 @@ struct StabilizerDocument {
         return Current();
     }
     Tool* Current() { return dynamic_cast<Tool*>(td.views.Current()); }
+    // A new tool with its bar from (-5, 0, 2) to (5, 0, 2) on the plate.
+    Tool* OpenWithBar()
+    {
+        Tool* tool = Open();
+        PickAt(tool, 150, 200);
+        PickAt(tool, 250, 200);
+        return tool;
+    }
     // A Shift + click where the view's pick would land.
     void PickAt(Tool* tool, int x, int y)
     {
@@ -177,9 +169,7 @@ TEST(CCastStabilizer, TwoPicksTenMillimetresApartGiveATwelveMillimetreBarAndAThi
 TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     EXPECT_FALSE(tool->OnMouseWheel(0, 120, 0, 0)) << "without Shift the view zooms";
     EXPECT_EQ(sd.Field(tool), "2.50");
     struct Case {
@@ -201,9 +191,7 @@ TEST(CCastStabilizer, ShiftWheelStepsTheDiameterByATenthAndStopsAtOneAndTen)
 TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithThreeDecimals)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     const uint64_t bar = MeshFingerprint::Of(*sd.Element());
     for (const char* text : {"12", "0.9", "abc", "nan", "", "10.5"}) {
         sd.Type(tool, text);
@@ -222,9 +210,7 @@ TEST(CCastStabilizer, TypedDiametersOutsideOneToTenOrNoNumberShowTheOldOneWithTh
 TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHeld)
 {
     StabilizerDocument sd(Plate());
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    Tool* tool = sd.OpenWithBar();
     orvena::test::RecordingView& view = sd.td.views.Main();
     view.SetNavigationMode(CORVAView::NavRotateFree);
     tool->OnMouseMove(120, 120, 0);
@@ -232,14 +218,14 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(252, 203, 0);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnLButtonDown(252, 203, MouseKeyLeft);
-    EXPECT_TRUE(tool->IsDragging());
+    EXPECT_TRUE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavNothing);
     // Passing over the other point keeps the drag on the point it began on.
     tool->OnMouseMove(150, 200, MouseKeyLeft);
     EXPECT_EQ(tool->GetHoveredPoint(), 1);
     tool->OnMouseMove(250, 100, MouseKeyLeft);
     tool->OnLButtonUp(250, 100, 0);
-    EXPECT_FALSE(tool->IsDragging());
+    EXPECT_FALSE(tool->IsPointDragging());
     EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
     const CORVAPt& b = tool->GetPoints().m_vPoints[1];
     EXPECT_NEAR(b.x, 5.0f, 0.01f);
@@ -255,7 +241,12 @@ TEST(CCastStabilizer, AnEndPointUnderTheCursorIsDraggedOverTheModelWithTheViewHe
     tool->OnMouseMove(390, 10, MouseKeyLeft);
     tool->OnLButtonUp(390, 10, 0);
     EXPECT_NEAR(tool->GetPoints().m_vPoints[1].y, 10.0f, 0.01f);
+    // Closed in the middle of a drag, the tool gives the view its navigation back.
+    tool->OnMouseMove(250, 100, 0);
+    tool->OnLButtonDown(250, 100, MouseKeyLeft);
+    ASSERT_TRUE(tool->IsPointDragging());
     tool->OnCancel();
+    EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavRotateFree);
 }
 
 // Two points about 9 mm apart on the jaw's crowns, found through the tool's
@@ -291,15 +282,6 @@ void PickOnJaw(StabilizerDocument& sd, Tool* tool)
     sd.PickAt(tool, other->x, other->y);
 }
 
-// No vertex of the element more than 0.01 inside the model.
-int VerticesInside(CObjTriMesh& model, const CObjTriMesh& element)
-{
-    int inside = 0;
-    for (const CORVAPt& p : element.m_vPoints)
-        inside += orvena::test::SignedDistanceTo(model, {p.x, p.y, p.z}, 1.0f) < -0.01f ? 1 : 0;
-    return inside;
-}
-
 TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReopensAsItWas)
 {
     StabilizerDocument sd(Jaw(), 40.0f);
@@ -309,7 +291,7 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     tool->OnMouseWheel(MouseKeyShift, 120, 0, 0);
     const CObjPtCloud points = tool->GetPoints();
-    ASSERT_GT(VerticesInside(*sd.model, *sd.Element()), 0) << "the bar lies in the model before OK";
+    ASSERT_GT(VerticesInside(*sd.model, *sd.Element(), 0.01f), 0) << "the bar lies in the model before OK";
     tool->OnOK();
     EXPECT_EQ(sd.Current(), nullptr) << "OK closes the tool";
     EXPECT_TRUE(sd.td.services.ui.Messages().empty());
@@ -324,13 +306,13 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
     EXPECT_EQ(sd.td.doc.m_Undo.GetStepLabel(), "Stabilizer");
     EXPECT_FLOAT_EQ(RememberedCastDimensions().stabilizerDiameter, 2.6f);
     EXPECT_EQ(orvena::test::SolidFaults(*element, "stabilizer"), "");
-    EXPECT_EQ(VerticesInside(*sd.model, *element), 0);
+    EXPECT_EQ(VerticesInside(*sd.model, *element, 0.01f), 0);
     const uint64_t finished = MeshFingerprint::Of(*element);
     const int firstId = element->GetId();
 
     // Reopened: the same diameter and points, the element moved into the
     // step and back out on Cancel.
-    const Snapshot before = Snap(sd.td);
+    const DocumentSnapshot before = Snap(sd.td);
     tool = sd.Open(element);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(sd.Field(tool), "2.60");
@@ -368,10 +350,8 @@ TEST(CCastStabilizer, OkOnTheJawLeavesAClosedCastElementClearOfTheModelThatReope
 TEST(CCastStabilizer, CancelAfterTheSecondPickLeavesTheDocumentAsItWas)
 {
     StabilizerDocument sd(Plate());
-    const Snapshot before = Snap(sd.td);
-    Tool* tool = sd.Open();
-    sd.PickAt(tool, 150, 200);
-    sd.PickAt(tool, 250, 200);
+    const DocumentSnapshot before = Snap(sd.td);
+    Tool* tool = sd.OpenWithBar();
     ASSERT_NE(sd.Element(), nullptr);
     tool->OnCancel();
     EXPECT_EQ(sd.Current(), nullptr);
@@ -382,8 +362,9 @@ TEST(CCastStabilizer, OkThatLeavesNothingOfTheBarReportsFailureAndKeepsTheToolOp
 {
     // The bar lies wholly inside the target: the difference is empty.
     StabilizerDocument sd(Plate());
-    auto* block = new CObjTriMesh(
-        orvena::test::MakeGridBox(Steps(-14.0f, 14.0f, 1.0f), Steps(-14.0f, 14.0f, 1.0f), Steps(-10.0f, 10.0f, 1.0f)));
+    auto* block =
+        new CObjTriMesh(orvena::test::MakeGridBox(GridSteps(-14.0f, 14.0f, 1.0f), GridSteps(-14.0f, 14.0f, 1.0f),
+                                                  GridSteps(-10.0f, 10.0f, 1.0f)));
     block->UpdateNormals();
     block->ComputeBoundingBox();
     sd.td.doc.AddObject(nullptr, block, 0);
@@ -438,7 +419,7 @@ TEST(CCastStabilizer, AnElementWithoutItsRecordIsRefusedWithNothingChanged)
                               loaded.GetNumPoints() == 2 && std::isfinite(radius);
         if (readable)
             continue;
-        const Snapshot before = Snap(sd.td);
+        const DocumentSnapshot before = Snap(sd.td);
         sd.td.services.ui.ExpectMessage("Editing not possible!\nPlease delete and create the element once again.");
         auto* tool = new Tool;
         tool->SetObjectList({sd.model, sd.model});

@@ -3,7 +3,9 @@
 #include "restorations/cast/CVXCAM_Main.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -79,6 +81,32 @@ TEST(CVXCAM_MainEdges, ThirtyDegreesIsSharpAndJustBelowIsSmooth)
     }
 }
 
+TEST(CVXCAM_MainEdges, MarksAndListAreTheSameOnOneAndSixteenThreads)
+{
+    CObjTriMesh mesh = MakeGrooveBox(4000);
+    std::vector<int32_t> marks[2];
+    std::vector<int> listed[2];
+    std::vector<int32_t> pairs[2];
+    const int threads[2] = {1, 16};
+    const int saved = omp_get_max_threads();
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(threads[k]);
+        Detection d;
+        d.BuildCurves(mesh);
+        ASSERT_GT(d.detector.HalfEdges().GetNumHalfEdges(), 100000);
+        for (int i = 0; i < d.detector.HalfEdges().GetNumHalfEdges(); ++i)
+            marks[k].push_back(CVXCAM_Main::Mark(d.detector.HalfEdges().GetHalfEdge(i)));
+        for (CHalfEdge* h : d.sharp)
+            listed[k].push_back(d.detector.HalfEdges().GetHalfEdgeIndex(h));
+        pairs[k] = d.detector.DoubleEdgeIndex();
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_EQ(pairs[0], pairs[1]);
+    EXPECT_FALSE(listed[0].empty());
+}
+
 TEST(CVXCAM_MainEdges, GapContinuationIsRefusedFromFortyDegrees)
 {
     // P runs along +x on both sides of a strip one wide; N leaves P's side A
@@ -133,6 +161,51 @@ TEST(CVXCAM_MainCurves, ACurveNeedsFiftyDoubleEdges)
     }
 }
 
+TEST(CVXCAM_MainCurves, AFanWalkAddsNothingAtABorderOrAfterAFullTurn)
+{
+    // A closed fan of 12 triangles around a pole, and the same fan with one
+    // triangle taken out (its pole then lies on a border).
+    for (bool open : {false, true}) {
+        CObjTriMesh mesh = MakeLathe({{0.0f, 0.0f, 1}, {1.0f, 0.0f, 12}});
+        if (open)
+            mesh.m_vTriangles.pop_back();
+        CVXCAM_Main detector;
+        detector.HalfEdges().BuildFromMesh(mesh);
+        detector.DoubleEdgeIndex().assign(static_cast<size_t>(detector.HalfEdges().GetNumHalfEdges()), -1);
+        CHalfEdgeVertex* pole = detector.HalfEdges().GetVertex(0);
+        CVXCAM_Main::CDoubleCurve curve(detector.DoubleEdges());
+        std::vector<CHalfEdge*> scratch;
+        // Towards a vertex no step reaches: a full turn, or the border.
+        CHalfEdgeVertex* from = detector.HalfEdges().GetVertex(open ? 1 : 5);
+        EXPECT_EQ(detector.FillFanGap(pole, from, pole, 0, curve, scratch), -1) << open;
+        EXPECT_TRUE(detector.DoubleEdges().empty()) << open;
+        EXPECT_TRUE(curve.indices.empty()) << open;
+        if (open)
+            continue;
+        // Three steps one way round the pole, nine the other: as many double
+        // edges, degenerate on side A and chained.
+        std::vector<size_t> steps;
+        for (int k : {2, 8}) {
+            detector.DoubleEdges().clear();
+            curve.indices.clear();
+            CHalfEdgeVertex* to = detector.HalfEdges().GetVertex(k);
+            ASSERT_EQ(detector.FillFanGap(pole, from, to, 0, curve, scratch), 0) << k;
+            steps.push_back(curve.indices.size());
+            for (size_t e = 0; e < curve.indices.size(); ++e) {
+                EXPECT_TRUE(curve.Edge(e).IsDegenerateA());
+                EXPECT_EQ(curve.Edge(e).sideAStart, pole);
+                if (e > 0) {
+                    EXPECT_TRUE(curve.Edge(e).ContinuesDirectly(curve.Edge(e - 1)));
+                }
+            }
+            EXPECT_EQ(curve.Edge(0).sideBEnd, from);
+            EXPECT_EQ(curve.Edge(curve.indices.size() - 1).sideBStart, to);
+        }
+        std::sort(steps.begin(), steps.end());
+        EXPECT_EQ(steps, (std::vector<size_t>{3, 9}));
+    }
+}
+
 TEST(CVXCAM_MainCurves, TheGrooveFloorGivesOneClosedDoubleCurve)
 {
     CObjTriMesh mesh = MakeGrooveBox();
@@ -181,6 +254,42 @@ TEST(CVXCAM_MainRings, APartAroundARingIsLargeFromThirtyVertices)
         }
         CVXCAM_Main detector;
         EXPECT_EQ(detector.IsPenetrating(mesh, ring), c.expected) << c.k;
+    }
+}
+
+TEST(CVXCAM_MainRings, APartWithOneLargeBorderGivesABorderRing)
+{
+    // A cup open at the top (one border loop of n points) and a tube open at
+    // both ends (two such loops), each a part of its own.
+    const struct {
+        int n;
+        bool tube;
+        int rings;
+    } cases[] = {{100, false, 1}, {99, false, 0}, {100, true, 0}};
+    for (const auto& c : cases) {
+        std::vector<orvena::test::cast::ProfileRing> profile;
+        if (!c.tube)
+            profile.push_back({0.0f, 0.0f, 1});
+        for (int k = 0; k <= 4; ++k)
+            profile.push_back({2.0f, static_cast<float>(k), c.n});
+        CObjTriMesh mesh = MakeLathe(profile);
+        CVXCAM_Main detector;
+        std::vector<CObjPtCloud*> rings;
+        detector.FindBorderRings(mesh, rings);
+        std::vector<std::unique_ptr<CObjPtCloud>> owned(rings.begin(), rings.end());
+        ASSERT_EQ(static_cast<int>(rings.size()), c.rings) << c.n << " " << c.tube;
+        if (c.rings == 0)
+            continue;
+        ASSERT_EQ(rings[0]->GetNumPoints(), c.n);
+        // Every point names the mesh vertex it lies on: the top ring's.
+        for (const CORVAPt& p : rings[0]->m_vPoints) {
+            ASSERT_GE(p.tag, 0);
+            ASSERT_LT(p.tag, mesh.GetNumPoints());
+            const CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(p.tag)];
+            EXPECT_EQ(v.x, p.x);
+            EXPECT_EQ(v.y, p.y);
+            EXPECT_EQ(v.z, 4.0f);
+        }
     }
 }
 

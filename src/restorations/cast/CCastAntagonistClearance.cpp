@@ -20,7 +20,7 @@ const char* EnglishText(int id)
     case CCastAntagonistClearance::GuidanceString:
         return "ENTER to toggle antagonist";
     case CCastAntagonistClearance::HelpToggleString:
-        return "A: Antagonist clearance on / off";
+        return orvena::tray::kToggleHelpText;
     default:
         return "";
     }

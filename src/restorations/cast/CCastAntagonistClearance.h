@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "tray/core/AntagonistClearance.h"
+
 class CORVAApp;
 class CORVADoc;
 class CORVAInteractionElement;
@@ -36,15 +38,15 @@ public:
     // case, as in the curve tool) toggles the mode through the tool's
     // ToggleAntagonist.
     static constexpr int KeyEnter = 13;
-    static constexpr int KeyToggleUpper = 65;
-    static constexpr int KeyToggleLower = 97;
+    static constexpr int KeyToggleUpper = orvena::tray::kToggleKeyUpper;
+    static constexpr int KeyToggleLower = orvena::tray::kToggleKeyLower;
     // The element's draw flags in the mode (tags read as micrometres).
     static constexpr uint8_t ClearanceDrawFlags = 16;
     // String ids: "Enter: Toggle antagonist", "ENTER to toggle antagonist",
     // "A: Antagonist clearance on / off".
     static constexpr int HelpEnterString = 244;
     static constexpr int GuidanceString = 251;
-    static constexpr int HelpToggleString = 61367;
+    static constexpr int HelpToggleString = orvena::tray::kToggleHelpString;
 
     // Finds the document's mesh "Antagonist" (none: the mode stays
     // unavailable), computes its bounding box, builds its triangle grid at its

@@ -32,6 +32,7 @@
 class CCastFinishingEdgeDlg : public CCastElementTool {
 public:
     static constexpr int TemplateId = 499;
+    static constexpr const char* Caption = "Finish Line";
     static constexpr int IdOk = 1;
     static constexpr int IdCancel = 2;
     static constexpr int IdWidth = 1634;
@@ -77,7 +78,8 @@ public:
     void PostNcDestroy() override;
     // Keys that reach the panel: Enter, Page Up, Page Down, Delete and A are
     // handled. True only for Enter, which must then go no further (it would
-    // press OK); the others go on to the focused control as usual.
+    // press OK), and for the base's I; the others go on to the focused
+    // control as usual.
     bool PreTranslateKey(int virtualKey);
 
     void OnDefine();
@@ -152,6 +154,8 @@ private:
     void RidgeChanged();
     int FinalizeRidge(CObjTriMesh& result);
     void SetModeHints();
+    // Enter, Page Up, Page Down, Delete and A; false for any other key.
+    bool HandleOwnKey(int virtualKey);
     bool m_bLeftDown = false;
     bool m_bRefused = false;
     std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);

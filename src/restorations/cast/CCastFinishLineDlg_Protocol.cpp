@@ -113,31 +113,36 @@ bool CCastFinishingEdgeDlg::OnMouseWheel(int keyFlags, int delta, int /*x*/, int
 
 // ---- keys -------------------------------------------------------------------------------
 
-bool CCastFinishingEdgeDlg::PreTranslateKey(int virtualKey)
+bool CCastFinishingEdgeDlg::HandleOwnKey(int virtualKey)
 {
     switch (virtualKey) {
     case KeyPageUp:
         ChangeSmoothing(-1);
-        return false;
+        return true;
     case KeyPageDown:
         ChangeSmoothing(1);
-        return false;
+        return true;
     case KeyDelete:
         if (lineDefined)
             lineEditor.DeleteSelectedControlPoint();
-        return false;
-    case KeyEnter:
-        clearance.HandleKey(virtualKey, *this);
         return true;
     default:
-        clearance.HandleKey(virtualKey, *this);
-        return false;
+        // Enter and A.
+        return clearance.HandleKey(virtualKey, *this);
     }
 }
 
-void CCastFinishingEdgeDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/)
+bool CCastFinishingEdgeDlg::PreTranslateKey(int virtualKey)
 {
-    PreTranslateKey(virtualKey);
+    if (HandleOwnKey(virtualKey))
+        return virtualKey == KeyEnter;
+    return CCastElementTool::PreTranslateKey(virtualKey);
+}
+
+void CCastFinishingEdgeDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
+{
+    if (!HandleOwnKey(virtualKey))
+        CCastElementTool::OnKeyDown(virtualKey, repeatCount, keyFlags);
 }
 
 // ---- antagonist clearance ------------------------------------------------------------------

@@ -30,6 +30,13 @@ inline constexpr std::array<RayDirection, 3> kClearanceDirections = {RayDirectio
                                                                      RayDirection{0.0f, 0.4472f, -0.8944f},
                                                                      RayDirection{0.4472f, 0.0f, -0.8944f}};
 
+// Key A (either case) switches a tool's clearance display on and off, as in
+// the curve tool; its help line is string 61367.
+inline constexpr int kToggleKeyUpper = 65;
+inline constexpr int kToggleKeyLower = 97;
+inline constexpr int kToggleHelpString = 61367;
+inline constexpr const char* kToggleHelpText = "A: Antagonist clearance on / off";
+
 // The clearance of one point in micrometres: 0 when the point lies below
 // lowestZ (no ray is cast) or when a ray misses; otherwise the distance along
 // the first direction x 1000, truncated. Directions after the first are cast

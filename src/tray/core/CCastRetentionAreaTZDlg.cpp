@@ -105,6 +105,8 @@ void CCastRetentionAreaTZDlg::SetSizeHints()
     keyHelp.push_back(GetText(kHelpHeightString, "Y + Wheel: Alter height"));
     keyHelp.push_back(GetText(kHelpWidthString, "X + Wheel: Alter width"));
     keyHelp.push_back(GetText(kHelpZoomPatternString, "SHIFT + Wheel: Zoom pattern"));
+    if (m_pAntagonist)
+        keyHelp.push_back(GetText(orvena::tray::kToggleHelpString, orvena::tray::kToggleHelpText));
 }
 
 void CCastRetentionAreaTZDlg::ShowGuidance()

@@ -49,6 +49,13 @@ bool CCastRetentionAreaTZDlg::PreTranslateKey(int virtualKey)
     case KeyInfo:
         ToggleInfo();
         return true;
+    case orvena::tray::kToggleKeyUpper:
+    case orvena::tray::kToggleKeyLower:
+        // As in the curve tool: without an antagonist the key goes on.
+        if (!m_pAntagonist)
+            return false;
+        ToggleAntagonist();
+        return true;
     case KeyX:
         m_bXHeld = 1;
         return true;

@@ -165,6 +165,9 @@ TEST_F(RingToolTest, AnAcceptedContourGivesTheRingPreviewAndEnablesOk)
     DefineContour(-8.0f, 8.0f);
     EXPECT_EQ(td.views.Current(), tool);
     EXPECT_EQ(tool->m_bContourDefined, 1);
+    // Without an antagonist key A goes on, and nothing changes.
+    EXPECT_FALSE(tool->PreTranslateKey('A'));
+    EXPECT_EQ(tool->m_bDistanceDisplay, 0);
     EXPECT_FALSE(Window().IsControlEnabled(Tool::IdDefine));
     EXPECT_TRUE(Window().IsControlEnabled(Tool::IdOk));
     EXPECT_TRUE(Window().IsControlEnabled(Tool::IdAddStops));
@@ -405,8 +408,10 @@ TEST_F(RingToolTest, TheDistanceDisplayTagsTheRingsAndCyclesTheAntagonist)
     lower->SetDisplayMode(Tool::ShadedMode);
     lower->m_fTransparency = 0.1f;
     Open();
+    EXPECT_EQ(tool->keyHelp.back(), "A: Antagonist clearance on / off");
     DefineContour(-6.0f, 6.0f);
-    tool->ToggleAntagonist();
+    // Key A, as in the curve tool.
+    EXPECT_TRUE(tool->PreTranslateKey('a'));
     ASSERT_EQ(tool->m_bDistanceDisplay, 1);
     auto* preview = dynamic_cast<CObjTriMesh*>(Find("RetentionArea"));
     EXPECT_EQ(preview->m_cDrawFlags, Tool::DistanceDrawFlags);
@@ -427,7 +432,8 @@ TEST_F(RingToolTest, TheDistanceDisplayTagsTheRingsAndCyclesTheAntagonist)
     EXPECT_EQ(lower->GetDisplayMode(), Tool::ShadedMode);
     tool->OnKeyDown(Tool::KeyEnter, 1, 0);
     EXPECT_EQ(lower->GetVisible(), 0);
-    tool->ToggleAntagonist();
+    tool->OnKeyDown('A', 1, 0);
+    EXPECT_EQ(tool->m_bDistanceDisplay, 0);
     EXPECT_EQ(preview->m_cDrawFlags, 0);
     EXPECT_EQ(lower->GetVisible(), 1);
     EXPECT_FLOAT_EQ(lower->m_fTransparency, 0.1f);

@@ -49,6 +49,7 @@
 #include "dialogs/CCTContourForm.h"
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
+#include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -408,6 +409,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshParamForms();
     // The value dialogs of the primitive constructions (box, cone, quadric, sphere).
     dialogs::RegisterConstructForms();
+    // "Block Out", the draft angle of the cast block-out.
+    dialogs::RegisterCastBlockOutForm();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

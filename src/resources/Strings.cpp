@@ -469,6 +469,7 @@ constexpr Entry kTable[] = {
                                "The hole would fold the tray's surface or make it cross itself here. Look straight "
                                "onto the wall where the hole is to go, or place it elsewhere.",
                                "61366")},
+    {61367, QT_TRANSLATE_NOOP3("StringTable", "A: Antagonist clearance on / off", "61367")},
 };
 
 constexpr bool SortedById()

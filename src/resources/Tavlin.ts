@@ -3282,6 +3282,11 @@ Statusleiste ein/aus</translation>
         <translation>Das Loch würde die Oberfläche des Löffels hier falten oder sich selbst durchdringen lassen. Blicken Sie senkrecht auf die Wand, durch die das Loch gehen soll, oder setzen Sie es an eine andere Stelle.</translation>
     </message>
     <message>
+        <source>A: Antagonist clearance on / off</source>
+        <comment>61367</comment>
+        <translation>A: Abstand zum Antagonisten ein / aus</translation>
+    </message>
+    <message>
         <source>Alinging...</source>
         <comment>61244</comment>
         <translation>Ausrichten...</translation>

@@ -1,0 +1,151 @@
+#pragma once
+// The tool "Library Tooth" (template 500): a prefabricated tooth of the
+// built-in package placed where the user picks the model, turned, shifted and
+// stretched along its own axes with the mouse, and on OK hollowed to a wall
+// thickness (unless "Solid"), the model subtracted, and stored as a cast
+// element that reopens from its record.
+//
+//   auto* tool = new CCastLibToothDlg;
+//   tool->SetObjectList({model});
+//   tool->SetElementToEdit(tooth);        // reopening only
+//   tool->Create(CCastLibToothDlg::TemplateId);
+//
+// Mouse (view interaction mode 5, both buttons claimed): a left drag turns
+// about the centre (free or about the checked frame axis), a right drag
+// shifts, the wheel stretches (1.025 per notch forward); with Shift the view
+// keeps the mouse. Enter steps the antagonist's display, A the clearance
+// colouring, I the info flag.
+//
+// Close or Cancel from the views run the tool's own Cancel: the element in
+// progress goes and an edited element comes back. A failed subtraction keeps
+// the tooth as placed (the inner wall is not left on it).
+//
+// User-interface thread only.
+
+#include <string>
+
+#include "core/CORVAQTrafo.h"
+#include "restorations/cast/CCastAntagonistClearance.h"
+#include "restorations/cast/CCastElementTool.h"
+
+class CObjTriMesh;
+
+class CCastLibToothDlg : public CCastElementTool {
+public:
+    static constexpr int TemplateId = 500;
+    // Controls of template 500.
+    static constexpr int IdLibrary = 1373;
+    static constexpr int IdTooth = 1374;
+    static constexpr int IdThickness = 1631;
+    static constexpr int IdSolid = 1005;
+    static constexpr int IdAxisX = 1033;
+    static constexpr int IdAxisY = 1034;
+    static constexpr int IdAxisZ = 1035;
+    static constexpr int IdAxisFree = 1036;
+    // The adjustment axes, in the order of the radio buttons.
+    enum Axis : int { AxisX = 0, AxisY = 1, AxisZ = 2, AxisFree = 3 };
+
+    static constexpr int LabelString = 547;
+    static constexpr const char* ElementName = "Library Tooth";
+    static constexpr float DefaultThickness = 0.5f;
+    // A new tooth sits with the point this far above its lowest point on
+    // the picked point.
+    static constexpr float PlacementLift = 3.0f;
+    static constexpr float FrameHalfLength = 10.0f;
+
+    CCastLibToothDlg();
+    ~CCastLibToothDlg() override;
+
+    // The thickness last accepted with OK in this run (0 before).
+    static float& RememberedThickness();
+
+    // ---- dialog ----
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCommand(int id, int notifyCode) override;
+    void PostNcDestroy() override;
+
+    // ---- element protocol ----
+    void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
+                        int flags) override;
+    void Draw() override;
+    void DrawLate() override;
+    void OnDragMove(int x, int y, int flags) override;
+    void OnDragEnd(int x, int y) override;
+    void OnDrag2Move(int x, int y, int flags) override;
+    void OnDrag2End(int x, int y) override;
+    int ClaimedDragButtons() const override;
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    void ToggleAntagonist() override;
+    void Close() override;
+    void Cancel() override;
+
+    // ---- handlers ----
+    void OnBnClickedOk();
+    void OnBnClickedCancel();
+    void OnCbnSelchangeLibrary(int index);
+    void OnCbnSelchangeTooth(int index);
+    void OnBnClickedSolid();
+    void SetAxis(Axis axis);
+    void CycleAntagonistDisplay();
+
+    // ---- operations ----
+    void InitNewTooth();
+    // False when the record is missing or does not load (the tool refuses).
+    bool InitFromObject();
+    void LoadAndPlaceTooth(bool firstPlacement);
+    void ApplyTransform(bool rotation);
+    void RotateFree(int dx, int dy);
+    void RotateAboutAxis(Axis axis, int dx, int dy);
+    void ScaleTooth(Axis axis, float factor);
+
+    // ---- state ----
+    bool IsPlaced() const { return m_bPlaced; }
+    int LibraryIndex() const { return m_nLibrary; }
+    int ToothIndex() const { return m_nTooth; }
+    Axis CheckedAxis() const { return m_eAxis; }
+    bool IsSolid() const { return m_bSolid; }
+    float Thickness() const { return m_fThickness; }
+    int DragState() const { return m_nDragState; }
+    const float* Anchor() const { return m_fAnchor; }
+    const float* FrameX() const { return m_fX; }
+    const float* FrameY() const { return m_fY; }
+    const float* FrameZ() const { return m_fZ; }
+    const float* Centre() const { return m_fCentre; }
+    CObjTriMesh* Tooth() const { return m_pElement; }
+    CObjTriMesh* Model() const { return m_pModel; }
+    const CCastAntagonistClearance& Clearance() const { return m_Clearance; }
+
+private:
+    double AlignFactor() const;
+    bool ClientSize(int& w, int& h) const;
+    bool Unproject(double x, double y, float world[3]) const;
+    void TakeCentre();
+    void SetPlacedHints();
+    // The thickness field read with "%f"; text that is no number keeps the
+    // current value.
+    float ReadThickness();
+    void ShowThickness();
+
+    CObjTriMesh* m_pModel = nullptr;
+    int m_nLibrary = 0;
+    int m_nTooth = 0;
+    float m_fThickness = DefaultThickness;
+    bool m_bSolid = false;
+    Axis m_eAxis = AxisFree;
+    bool m_bPlaced = false;
+    float m_fAnchor[3] = {0.0f, 0.0f, 0.0f};
+    float m_fX[3] = {1.0f, 0.0f, 0.0f};
+    float m_fY[3] = {0.0f, 1.0f, 0.0f};
+    float m_fZ[3] = {0.0f, 0.0f, 1.0f};
+    float m_fCentre[3] = {0.0f, 0.0f, 0.0f};
+    CORVAQTrafo m_Trafo;
+    int m_nDragState = 0;
+    int m_nLastX = 0;
+    int m_nLastY = 0;
+    float m_fLastDragPoint[3] = {0.0f, 0.0f, 0.0f};
+    CCastAntagonistClearance m_Clearance;
+};

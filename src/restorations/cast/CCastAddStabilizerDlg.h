@@ -97,7 +97,8 @@ public:
     const CObjTriMesh& GetPickMesh() const { return m_PickMesh; }
 
 private:
-    void ShowDiameter(const char* format);
+    // The diameter in field 1635 with 2 or 3 decimals.
+    void ShowDiameter(int decimals);
     void SetRadius(float radius);
     // Takes the target (last) off the object list and merges the others but
     // `skip` into the pick mesh, which becomes the list.

@@ -51,6 +51,7 @@
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -411,6 +412,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "Block Out", the draft angle of the cast block-out.
     dialogs::RegisterCastBlockOutForm();
+    // 499 "Finish Line", the finish line tool's panel.
+    dialogs::RegisterCastFinishLinePanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

@@ -180,8 +180,14 @@ void CCastLibToothDlg::LoadAndPlaceTooth(bool firstPlacement)
     try {
         CCastIO io;
         if (io.LoadBuiltInGeometry(LibToothFileName(m_nTooth), loaded) != 0 || loaded.GetNumTriangles() == 0)
-            return;
+            loaded.Clear();
     } catch (...) {
+        loaded.Clear();
+    }
+    // A missing entry leaves the tooth empty until a later load succeeds.
+    if (loaded.GetNumTriangles() == 0) {
+        tooth->Clear();
+        UpdateViews();
         return;
     }
     tooth->SwapGeometry(loaded);
@@ -242,9 +248,8 @@ void CCastLibToothDlg::RotateFree(int dx, int dy)
     float axis[3];
     if (!ClientSize(w, h) || (dx == 0 && dy == 0) || !cp::ScreenAxisAcross(m_pView, *m_pMathCore, dx, dy, axis))
         return;
-    const double angle =
-        2.0 * AlignFactor() * kPi * std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) /
-        std::min(w, h);
+    const double angle = 2.0 * AlignFactor() * kPi *
+                         std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) / std::min(w, h);
     m_Trafo.SetRotationAboutAxis(m_fCentre[0], m_fCentre[1], m_fCentre[2], axis[0], axis[1], axis[2], angle);
     ApplyTransform(true);
     UpdateViews();
@@ -296,6 +301,17 @@ void CCastLibToothDlg::RotateAboutAxis(Axis axis, int dx, int dy)
 
 int CCastLibToothDlg::ClaimedDragButtons() const { return MouseKeyLeft | MouseKeyRight; }
 
+// A press in the view starts the drag there, so that the first move turns
+// already; without it the first move only starts it.
+void CCastLibToothDlg::OnDragBegin(int x, int y)
+{
+    if (!m_bPlaced)
+        return;
+    m_nDragState = 2;
+    m_nLastX = x;
+    m_nLastY = y;
+}
+
 void CCastLibToothDlg::OnDragMove(int x, int y, int)
 {
     if (!m_bPlaced)
@@ -329,6 +345,15 @@ void CCastLibToothDlg::OnDragEnd(int, int)
 }
 
 // ---- shifting --------------------------------------------------------------------------------
+
+void CCastLibToothDlg::OnDrag2Begin(int x, int y)
+{
+    if (!m_bPlaced || !Unproject(x, y, m_fLastDragPoint))
+        return;
+    m_nDragState = 1;
+    m_nLastX = x;
+    m_nLastY = y;
+}
 
 void CCastLibToothDlg::OnDrag2Move(int x, int y, int)
 {
@@ -431,8 +456,8 @@ void CCastLibToothDlg::OnMouseMove(int x, int y, int)
     if (!m_Clearance.IsOn() || !m_pElement)
         return;
     float origin[3], direction[3];
-    if (cp::MouseRay(m_pView, x, y, origin, direction) &&
-        m_Clearance.UpdateReadout(*m_pElement, origin, direction) && m_pDoc)
+    if (cp::MouseRay(m_pView, x, y, origin, direction) && m_Clearance.UpdateReadout(*m_pElement, origin, direction) &&
+        m_pDoc)
         m_pDoc->RedrawViewOverlays();
 }
 

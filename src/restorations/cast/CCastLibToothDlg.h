@@ -71,8 +71,10 @@ public:
                         int flags) override;
     void Draw() override;
     void DrawLate() override;
+    void OnDragBegin(int x, int y) override;
     void OnDragMove(int x, int y, int flags) override;
     void OnDragEnd(int x, int y) override;
+    void OnDrag2Begin(int x, int y) override;
     void OnDrag2Move(int x, int y, int flags) override;
     void OnDrag2End(int x, int y) override;
     int ClaimedDragButtons() const override;

@@ -255,11 +255,22 @@ bool CCastRetentionDlg::Unproject(double x, double y, float world[3]) const
 
 int CCastRetentionDlg::ClaimedDragButtons() const { return MouseKeyLeft | MouseKeyRight; }
 
+void CCastRetentionDlg::OnDragBegin(int x, int y)
+{
+    if (!m_bPlaced)
+        return;
+    m_nDragState = DragPending;
+    m_nLastX = x;
+    m_nLastY = y;
+}
+
 void CCastRetentionDlg::OnDragMove(int x, int y, int flags)
 {
     if (!m_bPlaced)
         return;
-    if (m_nDragState != 2 && m_nDragState != 3) {
+    if (m_nDragState == DragPending) {
+        m_nDragState = (flags & MouseKeyControl) != 0 ? 3 : 2;
+    } else if (m_nDragState != 2 && m_nDragState != 3) {
         m_nDragState = (flags & MouseKeyControl) != 0 ? 3 : 2;
         m_nLastX = x;
         m_nLastY = y;
@@ -272,8 +283,7 @@ void CCastRetentionDlg::OnDragMove(int x, int y, int flags)
         const double a = (y - m_nLastY) * kPi / h;
         const double b = (m_nLastX - x) * kPi / w;
         const double angle = AlignFactor() * (std::fabs(a) > std::fabs(b) ? a : b);
-        m_Trafo.SetRotationAboutAxis(m_fCentre[0], m_fCentre[1], m_fCentre[2], m_fUp[0], m_fUp[1], m_fUp[2],
-                                     angle);
+        m_Trafo.SetRotationAboutAxis(m_fCentre[0], m_fCentre[1], m_fCentre[2], m_fUp[0], m_fUp[1], m_fUp[2], angle);
         ApplyTransform();
         UpdateViews();
     } else if (m_nDragState == 3) {
@@ -289,8 +299,8 @@ void CCastRetentionDlg::TiltElement(int dx, int dy)
     float across[3];
     if (!ClientSize(w, h) || (dx == 0 && dy == 0) || !cp::ScreenAxisAcross(m_pView, *m_pMathCore, dx, dy, across))
         return;
-    const double angle =
-        AlignFactor() * kPi * std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) / std::min(w, h);
+    const double angle = AlignFactor() * kPi * std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) /
+                         std::min(w, h);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     float axis[3];
     m_pMathCore->ProjectPointOnPlane(across, origin, m_fReference, axis);
@@ -309,6 +319,8 @@ void CCastRetentionDlg::TiltElement(int dx, int dy)
 
 void CCastRetentionDlg::OnDragEnd(int, int)
 {
+    if (m_nDragState == DragPending)
+        m_nDragState = 0;
     if (m_nDragState != 2 && m_nDragState != 3)
         return;
     if (m_pElement) {
@@ -319,6 +331,15 @@ void CCastRetentionDlg::OnDragEnd(int, int)
 }
 
 // ---- sliding ---------------------------------------------------------------------------------
+
+void CCastRetentionDlg::OnDrag2Begin(int x, int y)
+{
+    if (!m_bPlaced)
+        return;
+    m_nDragState = 1;
+    m_nLastX = x;
+    m_nLastY = y;
+}
 
 void CCastRetentionDlg::OnDrag2Move(int x, int y, int)
 {
@@ -420,8 +441,8 @@ void CCastRetentionDlg::OnMouseMove(int x, int y, int)
     if (!m_Clearance.IsOn() || !m_pElement)
         return;
     float origin[3], direction[3];
-    if (cp::MouseRay(m_pView, x, y, origin, direction) &&
-        m_Clearance.UpdateReadout(*m_pElement, origin, direction) && m_pDoc)
+    if (cp::MouseRay(m_pView, x, y, origin, direction) && m_Clearance.UpdateReadout(*m_pElement, origin, direction) &&
+        m_pDoc)
         m_pDoc->RedrawViewOverlays();
 }
 

@@ -50,12 +50,17 @@ public:
     void PostNcDestroy() override;
 
     // ---- element protocol ----
+    // A left drag that the view began: the first move chooses turning or,
+    // with Ctrl, tilting.
+    static constexpr int DragPending = -1;
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
     void Draw() override;
     void DrawLate() override;
+    void OnDragBegin(int x, int y) override;
     void OnDragMove(int x, int y, int flags) override;
     void OnDragEnd(int x, int y) override;
+    void OnDrag2Begin(int x, int y) override;
     void OnDrag2Move(int x, int y, int flags) override;
     void OnDrag2End(int x, int y) override;
     int ClaimedDragButtons() const override;

@@ -1,0 +1,205 @@
+#pragma once
+// Fixtures of the library tooth and retention tool tests: a tool document
+// seen from above with the test package written into the program folder (two
+// library teeth with region tags, the three retention elements), a thick
+// plate and the closed crowned jaw as models, the picks the views would
+// make, and snapshots of the document.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "document/OrderBytes.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "restorations/cast/CCastElementTool.h"
+#include "support/ElementPackageFiles.h"
+#include "support/MeshFingerprint.h"
+#include "support/MeshShapes.h"
+#include "support/SolidChecks.h"
+#include "support/SyntheticJaw.h"
+#include "support/ToolTestSupport.h"
+
+namespace orvena::test::tooth {
+
+inline constexpr int kViewSize = 400;
+
+inline std::vector<float> Steps(float from, float to, float step)
+{
+    std::vector<float> v;
+    const int n = static_cast<int>(std::lround((to - from) / step));
+    for (int i = 0; i <= n; ++i)
+        v.push_back(from + step * static_cast<float>(i));
+    return v;
+}
+
+// An ellipsoid tooth of radii rx, ry, rz around (0, 0, 20) (far from where
+// it will stand, so that placement has to move it), crown and root tagged 1
+// and 2 on the vertices, 3 and 4 on the triangles.
+inline CObjTriMesh ToothShape(float rx, float ry, float rz, int rings = 24, int segments = 32)
+{
+    CObjTriMesh m = MakeSphere(rings, segments, 1.0f);
+    for (CORVAPt& p : m.m_vPoints) {
+        p.x *= rx;
+        p.y *= ry;
+        p.z = p.z * rz + 20.0f;
+        p.tag = p.z > 20.0f ? 1 : 2;
+    }
+    for (CORVAMeshTri& t : m.m_vTriangles)
+        t.tag = m.m_vPoints[static_cast<size_t>(t.i0)].z > 20.0f ? 3 : 4;
+    m.ComputeBoundingBox();
+    m.UpdateNormals();
+    return m;
+}
+
+// A ".lit" entry: counts, points, point tags, triangles, triangle tags.
+inline std::vector<uint8_t> LitBytes(const CObjTriMesh& mesh)
+{
+    std::vector<uint8_t> e;
+    document::PutInt32(e, mesh.GetNumPoints());
+    document::PutInt32(e, mesh.GetNumTriangles());
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        document::PutFloat(e, p.x);
+        document::PutFloat(e, p.y);
+        document::PutFloat(e, p.z);
+    }
+    for (const CORVAPt& p : mesh.m_vPoints)
+        document::PutInt32(e, p.tag);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        document::PutInt32(e, t.i0);
+        document::PutInt32(e, t.i1);
+        document::PutInt32(e, t.i2);
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        document::PutInt32(e, t.tag);
+    return e;
+}
+
+// The retention elements: a 2 x 2 x 8 post (z 0 .. 8), a ball of radius 1.5
+// around z = 10 and a ring; each closed.
+inline CObjTriMesh Post() { return MakeGridBox(Steps(-1, 1, 0.5f), Steps(-1, 1, 0.5f), Steps(0, 8, 0.5f)); }
+inline CObjTriMesh Ball() { return MakeIcosphere(3, 1.5f, 0.0f, 0.0f, 10.0f); }
+inline CObjTriMesh Ring() { return MakeTorus(48, 16, 2.0f, 0.6f); }
+
+// The package: teeth 11 (index 0) and 14 (index 3); the other 26 entries
+// are missing.
+inline void WriteToothPackage(ToolDocument& td)
+{
+    td.app.SetProgramFolder(td.services.env.programFolder);
+    WritePackage(td.app.GetProgramFolder() / "SurfData.bin",
+                 {{"A6-T2S-11-V01.lit", LitBytes(ToothShape(3.5f, 3.0f, 5.0f))},
+                  {"A6-O23E-14-V01.lit", LitBytes(ToothShape(4.5f, 4.0f, 4.0f))},
+                  {"Vexo_RetCyl.ois", OisBytes(Post())},
+                  {"Vexo_RetBalls.ois", OisBytes(Ball())},
+                  {"Vexo_RetRings.ois", OisBytes(Ring())}},
+                 td.app.m_Settings.GetPasswords().m_strSurfData);
+}
+
+// A plate 30 x 30, 8 thick, top at z = 2 on a 1 mm grid.
+inline CObjTriMesh Plate()
+{
+    CObjTriMesh plate = MakeGridBox(Steps(-15, 15, 1), Steps(-15, 15, 1), Steps(-6, 2, 1));
+    plate.UpdateNormals();
+    plate.ComputeBoundingBox();
+    return plate;
+}
+
+inline const CObjTriMesh& Jaw()
+{
+    static const CObjTriMesh jaw = [] {
+        CObjTriMesh m = MakeClosedSyntheticJaw(12000);
+        m.UpdateNormals();
+        m.ComputeBoundingBox();
+        return m;
+    }();
+    return jaw;
+}
+
+// What the document holds, object by object: id, name, status, geometry.
+using Snapshot = std::vector<std::tuple<int, std::string, std::string, uint64_t>>;
+inline Snapshot Snap(ToolDocument& td)
+{
+    Snapshot s;
+    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
+        const auto* mesh = dynamic_cast<const CObjTriMesh*>(o);
+        s.emplace_back(o->GetId(), o->GetName(), o->GetStatus(), mesh ? MeshFingerprint::Of(*mesh) : 0u);
+    }
+    return s;
+}
+
+// Where the model lies under a world (x, y), seen from above: the hit and
+// its triangle.
+struct SurfaceHit {
+    std::array<float, 3> p{};
+    int triangle = -1;
+};
+inline SurfaceHit HitFromAbove(CObjTriMesh& model, float x, float y)
+{
+    SurfaceHit h;
+    CORVAMeshGrid* grid = model.GetMeshGrid(model.GetAverageEdgeLength());
+    const float start[3] = {x, y, 100.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    grid->IntersectRay(start, down, h.triangle, h.p.data(), nullptr);
+    return h;
+}
+
+// A tool document looking down -z at 0.1 mm per pixel around (cx, cy), the
+// package written, "StoreDimensions" off and nothing remembered, the model
+// added as "WorkModel".
+template <class Tool>
+struct ElementDocument {
+    explicit ElementDocument(const CObjTriMesh& shape, float cx = 0.0f, float cy = 0.0f, float half = 20.0f)
+    {
+        td.views.Main().LookDownZ(cx, cy, half, kViewSize, kViewSize);
+        td.app.m_Settings.m_nStoreDimensions = 0;
+        RememberedCastDimensions() = CastRememberedDimensions{};
+        WriteToothPackage(td);
+        model = new CObjTriMesh(shape);
+        td.doc.AddObject(nullptr, model, 0);
+        model->SetName("WorkModel");
+    }
+    Tool* Open(CORVAObject* edit = nullptr)
+    {
+        auto* tool = new Tool;
+        tool->SetObjectList({model});
+        tool->SetElementToEdit(edit);
+        tool->Create(Tool::TemplateId);
+        return Current();
+    }
+    Tool* Current() { return dynamic_cast<Tool*>(td.views.Current()); }
+    // The pick the view makes at world (x, y) from above.
+    void PickAt(Tool* tool, float x, float y)
+    {
+        const SurfaceHit h = HitFromAbove(*model, x, y);
+        ASSERT_GE(h.triangle, 0) << x << " " << y;
+        tool->OnObjectPicked(model, -1, h.triangle, h.p.data(), MouseKeyLeft);
+    }
+    CObjTriMesh* Element(const char* name) { return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName(name)); }
+    // A left or right drag along the client points, with the flags.
+    template <class Move, class End>
+    static void Drag(const std::vector<std::array<int, 2>>& path, int flags, Move move, End end)
+    {
+        for (const auto& p : path)
+            move(p[0], p[1], flags);
+        end(path.back()[0], path.back()[1]);
+    }
+
+    ToolDocument td;
+    CObjTriMesh* model = nullptr;
+};
+
+// The largest depth of the mesh's vertices inside the model (0 when none is
+// inside).
+inline float DeepestInside(const CObjTriMesh& mesh, CObjTriMesh& model)
+{
+    float deepest = 0.0f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        deepest = std::max(deepest, -SignedDistanceTo(model, {p.x, p.y, p.z}, 1.0f));
+    return deepest;
+}
+
+}   // namespace orvena::test::tooth

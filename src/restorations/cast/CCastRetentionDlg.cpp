@@ -198,10 +198,15 @@ void CCastRetentionDlg::CutAndPlaceElement(bool reload)
         UpdateViews();
         return;
     }
+    const size_t rimPoints = cut.m_vPoints.size();
     CORVAFillHole2 filler;
     const int holes = filler.FindHoles(cut);
     for (int i = 0; i < holes; ++i)
         filler.FillOneHole(i, 0, 1);
+    // The holes lie in the cut plane: the filler's faired inner points are
+    // laid back into it, so that the bottom stays a flat cut.
+    for (size_t i = rimPoints; i < cut.m_vPoints.size(); ++i)
+        cut.m_vPoints[i].z = planePoint[2];
     cut.ComputeBoundingBox();
     cut.UpdateNormals();
     element->SwapGeometry(cut);

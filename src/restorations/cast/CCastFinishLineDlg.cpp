@@ -40,6 +40,56 @@ float ToRadians(float degrees) { return static_cast<float>(degrees * kDegreesToR
 
 bool InSizeRange(float v) { return v >= CCastFinishingEdgeDlg::MinSize && v <= CCastFinishingEdgeDlg::MaxSize; }
 
+// The sweep closes its tube by joining the tip rings of the two end caps
+// with one band across the whole length; that band runs through the ridge
+// (and, on a curved line, through the model), so an element is closed at
+// each tip by a fan of its own instead. The sweep's layout: m lines of L
+// points each, line after line, the band's 2m triangles last. False, mesh
+// unchanged, when the mesh does not end in that band.
+bool CloseTipsSeparately(CObjTriMesh& ridge)
+{
+    const int m = CCastVolume::TriangleRingSize;
+    const int points = ridge.GetNumPoints();
+    const int triangles = ridge.GetNumTriangles();
+    if (points < 2 * m || points % m != 0 || triangles < 2 * m)
+        return false;
+    const int32_t L = points / m;
+    const size_t first = static_cast<size_t>(triangles - 2 * m);
+    for (int k = 0; k < m; ++k) {
+        const int32_t s0 = k * L, e0 = s0 + L - 1, s1 = ((k + 1) % m) * L, e1 = s1 + L - 1;
+        const CORVAMeshTri& a = ridge.m_vTriangles[first + 2 * static_cast<size_t>(k)];
+        const CORVAMeshTri& b = ridge.m_vTriangles[first + 2 * static_cast<size_t>(k) + 1];
+        if (a.i0 != s0 || a.i1 != e0 || a.i2 != s1 || b.i0 != e0 || b.i1 != e1 || b.i2 != s1)
+            return false;
+    }
+    ridge.m_vTriangles.resize(first);
+    float start[3] = {0.0f, 0.0f, 0.0f}, end[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < m; ++k) {
+        const CORVAPt& s = ridge.m_vPoints[static_cast<size_t>(k * L)];
+        const CORVAPt& e = ridge.m_vPoints[static_cast<size_t>(k * L + L - 1)];
+        start[0] += s.x / m;
+        start[1] += s.y / m;
+        start[2] += s.z / m;
+        end[0] += e.x / m;
+        end[1] += e.y / m;
+        end[2] += e.z / m;
+    }
+    const int32_t cs = points, ce = points + 1;
+    ridge.m_vPoints.push_back(CORVAPt::At(start));
+    ridge.m_vPoints.push_back(CORVAPt::At(end));
+    // Each fan runs the tip ring's edges as the band did.
+    for (int k = 0; k < m; ++k) {
+        const int32_t s0 = k * L, e0 = s0 + L - 1, s1 = ((k + 1) % m) * L, e1 = s1 + L - 1;
+        ridge.m_vTriangles.emplace_back(cs, s1, s0);
+        ridge.m_vTriangles.emplace_back(ce, e0, e1);
+    }
+    ridge.DeleteMeshEdges();
+    ridge.DeleteMeshGrid();
+    ridge.ComputeBoundingBox();
+    ridge.UpdateNormals(false);
+    return true;
+}
+
 }   // namespace
 
 CCastFinishingEdgeDlg::CCastFinishingEdgeDlg() : CCastElementTool(TemplateId) {}
@@ -425,6 +475,7 @@ int CCastFinishingEdgeDlg::FinalizeRidge(CObjTriMesh& result)
     if (!model || !finishLine || finishLine->GetNumTriangles() == 0)
         return -1;
     CObjTriMesh healed = *finishLine;
+    CloseTipsSeparately(healed);
     CCastMeshHealing healing;
     healing.HealMesh(healed, 0, 1, kHealPartLimit);
     CORVABoole boole;

@@ -52,6 +52,8 @@
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastFinishLinePanel.h"
+#include "dialogs/CCastLibToothPanel.h"
+#include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -417,6 +419,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastFinishLinePanel();
     // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
     dialogs::RegisterCastStabilizerPanel();
+    dialogs::RegisterLibToothPanel();
+    dialogs::RegisterRetentionPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

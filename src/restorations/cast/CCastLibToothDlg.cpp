@@ -467,8 +467,19 @@ void CCastLibToothDlg::ToggleAntagonist()
 {
     if (!m_bPlaced || !m_pElement)
         return;
-    if (m_Clearance.Toggle(m_pElement))
-        UpdateViews();
+    if (!m_Clearance.Toggle(m_pElement))
+        return;
+    if (m_Clearance.IsOn())
+        SetStatus(CCastAntagonistClearance::GuidanceString,
+                  CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::GuidanceString).c_str(), 1);
+    else
+        SetStatus(197, "Mouse to rotate / move / zoom tooth, +SHIFT to transform view", 1);
+    UpdateViews();
+}
+
+bool CCastLibToothDlg::PreTranslateKey(int virtualKey)
+{
+    return cp::PreTranslateToolKey(virtualKey, m_Clearance, *this);
 }
 
 void CCastLibToothDlg::CycleAntagonistDisplay()

@@ -93,6 +93,8 @@ public:
     void OnBnClickedSolid();
     void SetAxis(Axis axis);
     void CycleAntagonistDisplay();
+    // Keys over the panel (Enter, I, code 105); true keeps them from it.
+    bool PreTranslateKey(int virtualKey);
 
     // ---- operations ----
     void InitNewTooth();

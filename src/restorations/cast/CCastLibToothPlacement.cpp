@@ -124,4 +124,17 @@ void HandleToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInt
     clearance.HandleKey(virtualKey, tool);
 }
 
+bool PreTranslateToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInteractionElement& tool)
+{
+    if (virtualKey == CCastAntagonistClearance::KeyEnter) {
+        clearance.HandleKey(virtualKey, tool);
+        return true;
+    }
+    if (virtualKey == KeyInfo || virtualKey == KeyInfoPad) {
+        tool.ToggleInfo();
+        return true;
+    }
+    return false;
+}
+
 }   // namespace cast_placement

@@ -62,5 +62,9 @@ void DrawFrame(const float centre[3], const float a1[3], const float a2[3], cons
 // The element tools' keys in the view: I and code 105 the info flag, Enter
 // and A the clearance display; every other key, Escape too, does nothing.
 void HandleToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInteractionElement& tool);
+// The same keys pressed over the tool's panel: Enter steps the antagonist's
+// display and I or code 105 the info flag; true for these, so that Enter
+// never presses OK. Every other key (Escape too) is the panel's.
+bool PreTranslateToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInteractionElement& tool);
 
 }   // namespace cast_placement

@@ -455,8 +455,19 @@ void CCastRetentionDlg::OnKeyDown(int virtualKey, int, int) { cp::HandleToolKey(
 
 void CCastRetentionDlg::ToggleAntagonist()
 {
-    if (m_bPlaced && m_pElement && m_Clearance.Toggle(m_pElement))
-        UpdateViews();
+    if (!m_bPlaced || !m_pElement || !m_Clearance.Toggle(m_pElement))
+        return;
+    if (m_Clearance.IsOn())
+        SetStatus(CCastAntagonistClearance::GuidanceString,
+                  CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::GuidanceString).c_str(), 1);
+    else
+        SetStatus(249, "Mouse to rotate / move / zoom retention, +SHIFT to transform view", 1);
+    UpdateViews();
+}
+
+bool CCastRetentionDlg::PreTranslateKey(int virtualKey)
+{
+    return cp::PreTranslateToolKey(virtualKey, m_Clearance, *this);
 }
 
 void CCastRetentionDlg::CycleAntagonistDisplay()

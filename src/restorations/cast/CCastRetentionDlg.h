@@ -77,6 +77,8 @@ public:
     void OnCbnSelchangeLibrary(int index);
     void OnCbnSelchangeRetention(int index);
     void CycleAntagonistDisplay();
+    // Keys over the panel (Enter, I, code 105); true keeps them from it.
+    bool PreTranslateKey(int virtualKey);
 
     // ---- operations ----
     void InitNewElement();

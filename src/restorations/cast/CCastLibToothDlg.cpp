@@ -587,25 +587,8 @@ void CCastLibToothDlg::OnBnClickedOk()
     const CObjTriMesh placed(*tooth);
     const float thickness = ReadThickness();
     FinalizingScope scope(*this);
-    // The hollow tooth is built on a copy, so that a failure leaves the
-    // tooth as placed and a second OK does not hollow it twice.
-    CObjTriMesh work(*tooth);
-    if (!m_bSolid) {
-        CObjTriMesh inner;
-        const std::vector<float> offsets(static_cast<size_t>(work.GetNumPoints()), -thickness);
-        CORVAOffsetParallel offset;
-        if (offset.OffsetMesh(work, inner, work.GetAverageEdgeLength(), offsets, -1.0f, 1.0f, 1, 1) != 0 ||
-            inner.GetNumTriangles() == 0) {
-            ReportFinalizingFailed();
-            return;
-        }
-        CORVAMeshFunc().InvertOrientation(inner);
-        work.AppendMesh(inner);
-        work.ComputeBoundingBox();
-    }
     CObjTriMesh result;
-    CORVABoole boole;
-    if (boole.Subtract(work, *m_pModel, result) != 0 || result.GetNumTriangles() == 0) {
+    if (BuildFinishedTooth(*tooth, *m_pModel, m_bSolid, thickness, result) != 0) {
         ReportFinalizingFailed();
         return;
     }
@@ -620,6 +603,29 @@ void CCastLibToothDlg::OnBnClickedOk()
     m_Clearance.SwitchOff(tooth);
     tooth->m_cDrawFlags = 0;
     CommitElement(result, [&](ObjectParamRecord& record) { record.StoreLibTooth(ints, axes, &placed); });
+}
+
+int CCastLibToothDlg::BuildFinishedTooth(const CObjTriMesh& tooth, CObjTriMesh& model, bool solid, float thickness,
+                                         CObjTriMesh& result)
+{
+    // The hollow tooth is built on a copy, so that a failure leaves the
+    // tooth as placed and a second OK does not hollow it twice.
+    CObjTriMesh work(tooth);
+    if (!solid) {
+        CObjTriMesh inner;
+        const std::vector<float> offsets(static_cast<size_t>(work.GetNumPoints()), -thickness);
+        CORVAOffsetParallel offset;
+        if (offset.OffsetMesh(work, inner, work.GetAverageEdgeLength(), offsets, -1.0f, 1.0f, 1, 1) != 0 ||
+            inner.GetNumTriangles() == 0)
+            return -1;
+        CORVAMeshFunc().InvertOrientation(inner);
+        work.AppendMesh(inner);
+        work.ComputeBoundingBox();
+    }
+    CORVABoole boole;
+    if (boole.Subtract(work, model, result) != 0 || result.GetNumTriangles() == 0)
+        return -1;
+    return 0;
 }
 
 void CCastLibToothDlg::OnBnClickedCancel() { CancelElement(); }

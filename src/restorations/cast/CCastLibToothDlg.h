@@ -106,6 +106,13 @@ public:
     void RotateAboutAxis(Axis axis, int dx, int dy);
     void ScaleTooth(Axis axis, float factor);
 
+    // The finished tooth: the placed tooth hollowed to `thickness` (unless
+    // solid: its flipped offset at -thickness appended to a copy) minus the
+    // model, into `result`. The tooth itself is not changed. 0, or -1 when the
+    // offset or the subtraction fails.
+    static int BuildFinishedTooth(const CObjTriMesh& tooth, CObjTriMesh& model, bool solid, float thickness,
+                                  CObjTriMesh& result);
+
     // ---- state ----
     bool IsPlaced() const { return m_bPlaced; }
     int LibraryIndex() const { return m_nLibrary; }

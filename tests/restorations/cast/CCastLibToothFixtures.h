@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "document/OrderBytes.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastLibToothShapes.h"
 #include "support/ElementPackageFiles.h"
 #include "support/MeshFingerprint.h"
 #include "support/MeshShapes.h"
@@ -29,74 +29,12 @@ namespace orvena::test::tooth {
 
 inline constexpr int kViewSize = 400;
 
-inline std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    const int n = static_cast<int>(std::lround((to - from) / step));
-    for (int i = 0; i <= n; ++i)
-        v.push_back(from + step * static_cast<float>(i));
-    return v;
-}
-
-// An ellipsoid tooth of radii rx, ry, rz around (0, 0, 20) (far from where
-// it will stand, so that placement has to move it), crown and root tagged 1
-// and 2 on the vertices, 3 and 4 on the triangles.
-inline CObjTriMesh ToothShape(float rx, float ry, float rz, int rings = 24, int segments = 32)
-{
-    CObjTriMesh m = MakeSphere(rings, segments, 1.0f);
-    for (CORVAPt& p : m.m_vPoints) {
-        p.x *= rx;
-        p.y *= ry;
-        p.z = p.z * rz + 20.0f;
-        p.tag = p.z > 20.0f ? 1 : 2;
-    }
-    for (CORVAMeshTri& t : m.m_vTriangles)
-        t.tag = m.m_vPoints[static_cast<size_t>(t.i0)].z > 20.0f ? 3 : 4;
-    m.ComputeBoundingBox();
-    m.UpdateNormals();
-    return m;
-}
-
-// A ".lit" entry: counts, points, point tags, triangles, triangle tags.
-inline std::vector<uint8_t> LitBytes(const CObjTriMesh& mesh)
-{
-    std::vector<uint8_t> e;
-    document::PutInt32(e, mesh.GetNumPoints());
-    document::PutInt32(e, mesh.GetNumTriangles());
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        document::PutFloat(e, p.x);
-        document::PutFloat(e, p.y);
-        document::PutFloat(e, p.z);
-    }
-    for (const CORVAPt& p : mesh.m_vPoints)
-        document::PutInt32(e, p.tag);
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        document::PutInt32(e, t.i0);
-        document::PutInt32(e, t.i1);
-        document::PutInt32(e, t.i2);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        document::PutInt32(e, t.tag);
-    return e;
-}
-
-// The retention elements: a 2 x 2 x 8 post (z 0 .. 8), a ball of radius 1.5
-// around z = 10 and a ring; each closed.
-inline CObjTriMesh Post() { return MakeGridBox(Steps(-1, 1, 0.5f), Steps(-1, 1, 0.5f), Steps(0, 8, 0.5f)); }
-inline CObjTriMesh Ball() { return MakeIcosphere(3, 1.5f, 0.0f, 0.0f, 10.0f); }
-inline CObjTriMesh Ring() { return MakeTorus(48, 16, 2.0f, 0.6f); }
-
-// The package: teeth 11 (index 0) and 14 (index 3); the other 26 entries
-// are missing.
+// The package of the tests in the program folder; the other 26 teeth are
+// missing.
 inline void WriteToothPackage(ToolDocument& td)
 {
     td.app.SetProgramFolder(td.services.env.programFolder);
-    WritePackage(td.app.GetProgramFolder() / "SurfData.bin",
-                 {{"A6-T2S-11-V01.lit", LitBytes(ToothShape(3.5f, 3.0f, 5.0f))},
-                  {"A6-O23E-14-V01.lit", LitBytes(ToothShape(4.5f, 4.0f, 4.0f))},
-                  {"Vexo_RetCyl.ois", OisBytes(Post())},
-                  {"Vexo_RetBalls.ois", OisBytes(Ball())},
-                  {"Vexo_RetRings.ois", OisBytes(Ring())}},
+    WritePackage(td.app.GetProgramFolder() / "SurfData.bin", ToothPackageEntries(ToothShape(3.5f, 3.0f, 5.0f)),
                  td.app.m_Settings.GetPasswords().m_strSurfData);
 }
 
@@ -179,15 +117,6 @@ struct ElementDocument {
         tool->OnObjectPicked(model, -1, h.triangle, h.p.data(), MouseKeyLeft);
     }
     CObjTriMesh* Element(const char* name) { return dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName(name)); }
-    // A left or right drag along the client points, with the flags.
-    template <class Move, class End>
-    static void Drag(const std::vector<std::array<int, 2>>& path, int flags, Move move, End end)
-    {
-        for (const auto& p : path)
-            move(p[0], p[1], flags);
-        end(path.back()[0], path.back()[1]);
-    }
-
     ToolDocument td;
     CObjTriMesh* model = nullptr;
 };

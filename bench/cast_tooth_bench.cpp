@@ -20,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "document/ZipKit.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastLibToothDlg.h"
@@ -27,7 +28,6 @@
 #include "restorations/cast/CCastRetentionDlg.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
-#include "mesh/topology/CORVAMeshFunc.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
@@ -138,9 +138,10 @@ void RunOk(CObjTriMesh& jaw, const CObjTriMesh& tooth, std::vector<double>& okRa
         const double a = ok();
         const double b = sub();
         const double c = peer();
-        std::printf("round %d: OK %.3f s (%d, %d triangles), Subtract %.3f s (%d), "
-                    "corefine_and_compute_difference %.3f s (%s, %zu faces)\n",
-                    round, a, okResult, okTriangles, b, subResult, c, peerOk ? "ok" : "failed", peerFaces);
+        std::printf(
+            "round %d: OK %.3f s (%d, %d triangles), Subtract %.3f s (%d), "
+            "corefine_and_compute_difference %.3f s (%s, %zu faces)\n",
+            round, a, okResult, okTriangles, b, subResult, c, peerOk ? "ok" : "failed", peerFaces);
         okRatios.push_back(a / c);
         subRatios.push_back(b / c);
     }
@@ -230,8 +231,8 @@ int main()
     const CObjTriMesh tooth = PlacedTooth(top);
     std::vector<double> okRatios, subRatios;
     RunOk(jaw, tooth, okRatios, subRatios);
-    const Steps toothSteps = RunSteps<CCastLibToothDlg>(jaw, orvena::test::tooth::ToothShape(3.5f, 3.0f, 5.0f, 100, 200),
-                                                        top);
+    const Steps toothSteps =
+        RunSteps<CCastLibToothDlg>(jaw, orvena::test::tooth::ToothShape(3.5f, 3.0f, 5.0f, 100, 200), top);
     const Steps retentionSteps =
         RunSteps<CCastRetentionDlg>(jaw, orvena::test::tooth::ToothShape(3.5f, 3.0f, 5.0f, 100, 200), top);
     std::printf("tooth drag ms: median %.2f p95 %.2f max %.2f; wheel: median %.2f p95 %.2f max %.2f\n",

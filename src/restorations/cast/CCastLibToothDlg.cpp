@@ -46,7 +46,14 @@ float BitsFloat(int32_t bits)
 
 }   // namespace
 
-CCastLibToothDlg::CCastLibToothDlg() : CCastElementTool(TemplateId) { pickMode = PickModeObjects; }
+CCastLibToothDlg::CCastLibToothDlg()
+    : CCastPlacedElementTool(TemplateId, {LabelString,
+                                          ElementName,
+                                          {197, "Mouse to rotate / move / zoom tooth, +SHIFT to transform view"},
+                                          {{245, "SHIFT + Mouse: Rotate / move / zoom view"},
+                                           {246, "Mouse: Rotate / move / zoom tooth"}}})
+{
+}
 
 CCastLibToothDlg::~CCastLibToothDlg() = default;
 
@@ -58,26 +65,13 @@ float& CCastLibToothDlg::RememberedThickness()
 
 // ---- opening ---------------------------------------------------------------------------------
 
-bool CCastLibToothDlg::OnInitDialog()
+void CCastLibToothDlg::FillLists(CToolWindow& window)
 {
-    CCastElementTool::OnInitDialog();
-    if (CToolWindow* w = GetWindow()) {
-        w->ResetContent(IdLibrary);
-        w->AddItem(IdLibrary, kLibraryName, 0);
-        w->ResetContent(IdTooth);
-        for (int i = 0; i < LibToothCount; ++i)
-            w->AddItem(IdTooth, std::to_string(LibToothNumber(i)), i);
-    }
-    if (GetElementToEdit()) {
-        if (!InitFromObject()) {
-            RefuseEditing();
-            return true;
-        }
-    } else {
-        InitNewTooth();
-    }
-    UpdateViews();
-    return true;
+    window.ResetContent(IdLibrary);
+    window.AddItem(IdLibrary, kLibraryName, 0);
+    window.ResetContent(IdTooth);
+    for (int i = 0; i < LibToothCount; ++i)
+        window.AddItem(IdTooth, std::to_string(LibToothNumber(i)), i);
 }
 
 void CCastLibToothDlg::InitNewTooth()
@@ -86,15 +80,9 @@ void CCastLibToothDlg::InitNewTooth()
     m_nTooth = 0;
     m_fThickness = RememberedOr(RememberedThickness(), DefaultThickness);
     ShowThickness();
-    if (CToolWindow* w = GetWindow()) {
-        w->SetCurrentItem(IdLibrary, m_nLibrary);
-        w->SetCurrentItem(IdTooth, m_nTooth);
-    }
     SetAxis(AxisFree);
-    m_pModel = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
-    EnableItem(IDOK, false);
-    m_Clearance.LookUp(m_pDoc);
-    SetStatus(129, "LMB to pick, mouse to transform view, DoubleClick LMB to end", 1);
+    TakeModelAndLists(m_nLibrary, m_nTooth);
+    AwaitPick();
 }
 
 bool CCastLibToothDlg::InitFromObject()
@@ -108,7 +96,7 @@ bool CCastLibToothDlg::InitFromObject()
     if (edited->m_ParamRecord.LoadLibTooth(ints, axes, &placed) != 0 || placed.GetNumTriangles() == 0)
         return false;
     const float thickness = BitsFloat(ints[3]);
-    m_nLibrary = ints[0] == 0 ? 0 : 0;
+    m_nLibrary = 0;   // the only library
     m_nTooth = std::clamp(ints[1], 0, LibToothCount - 1);
     m_bSolid = ints[2] == 1;
     m_fThickness = std::isfinite(thickness) ? thickness : DefaultThickness;
@@ -118,35 +106,13 @@ bool CCastLibToothDlg::InitFromObject()
         m_fZ[k] = axes[6 + k];
     }
     ShowThickness();
-    if (CToolWindow* w = GetWindow()) {
-        w->SetCurrentItem(IdLibrary, m_nLibrary);
-        w->SetCurrentItem(IdTooth, m_nTooth);
+    if (CToolWindow* w = GetWindow())
         w->SetCheck(IdSolid, m_bSolid ? 1 : 0);
-    }
     EnableItem(IdThickness, !m_bSolid);
     SetAxis(AxisFree);
-    m_pModel = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
-    m_Clearance.LookUp(m_pDoc);
-    if (m_pView)
-        m_pView->EndInteractionMode(false);
-    auto* tooth = new CObjTriMesh;
-    AddElementInProgress(tooth, LabelString, ElementName, ElementName, 0.1f);
-    m_bPlaced = true;
-    SetPlacedHints();
-    tooth->SwapGeometry(placed);
-    tooth->ComputeBoundingBox();
-    tooth->UpdateNormals();
-    TakeCentre();
+    TakeModelAndLists(m_nLibrary, m_nTooth);
+    AddPlacedElement(&placed);
     return true;
-}
-
-void CCastLibToothDlg::SetPlacedHints()
-{
-    SetStatus(197, "Mouse to rotate / move / zoom tooth, +SHIFT to transform view", 1);
-    keyHelp = {Text(245, "SHIFT + Mouse: Rotate / move / zoom view"), Text(246, "Mouse: Rotate / move / zoom tooth")};
-    m_Clearance.AppendToggleHelp(m_pApp, keyHelp);
-    if (m_pView)
-        m_pView->SetInteractionMode(5);
 }
 
 // ---- placing ---------------------------------------------------------------------------------
@@ -161,12 +127,7 @@ void CCastLibToothDlg::OnObjectPicked(CORVAObject*, int, int, const float hitPoi
         m_fY[k] = k == 1 ? 1.0f : 0.0f;
         m_fZ[k] = k == 2 ? 1.0f : 0.0f;
     }
-    if (m_pView)
-        m_pView->EndInteractionMode(false);
-    SetStatus(0, "", 1);
-    AddElementInProgress(new CObjTriMesh, LabelString, ElementName, ElementName, 0.1f);
-    m_bPlaced = true;
-    SetPlacedHints();
+    AddPlacedElement(nullptr);
     LoadAndPlaceTooth(true);
     EnableItem(IDOK, true);
 }
@@ -208,12 +169,6 @@ void CCastLibToothDlg::LoadAndPlaceTooth(bool firstPlacement)
     UpdateViews();
 }
 
-void CCastLibToothDlg::TakeCentre()
-{
-    if (m_pElement)
-        cp::TakeCentre(*m_pElement, m_fCentre);
-}
-
 void CCastLibToothDlg::ApplyTransform(bool rotation)
 {
     CObjTriMesh* tooth = m_pElement;
@@ -232,15 +187,6 @@ void CCastLibToothDlg::ApplyTransform(bool rotation)
 }
 
 // ---- turning ---------------------------------------------------------------------------------
-
-double CCastLibToothDlg::AlignFactor() const { return cp::AlignFactor(m_pApp); }
-
-bool CCastLibToothDlg::ClientSize(int& w, int& h) const { return cp::ClientSize(m_pView, w, h); }
-
-bool CCastLibToothDlg::Unproject(double x, double y, float world[3]) const
-{
-    return cp::Unproject(m_pView, x, y, world);
-}
 
 void CCastLibToothDlg::RotateFree(int dx, int dy)
 {
@@ -299,8 +245,6 @@ void CCastLibToothDlg::RotateAboutAxis(Axis axis, int dx, int dy)
     UpdateViews();
 }
 
-int CCastLibToothDlg::ClaimedDragButtons() const { return MouseKeyLeft | MouseKeyRight; }
-
 // A press in the view starts the drag there, so that the first move turns
 // already; without it the first move only starts it.
 void CCastLibToothDlg::OnDragBegin(int x, int y)
@@ -333,16 +277,7 @@ void CCastLibToothDlg::OnDragMove(int x, int y, int)
     m_nLastY = y;
 }
 
-void CCastLibToothDlg::OnDragEnd(int, int)
-{
-    if (m_nDragState != 2)
-        return;
-    if (m_pElement) {
-        m_pElement->ComputeBoundingBox();
-        m_pElement->m_bCenterValid = 0;
-    }
-    m_nDragState = 0;
-}
+void CCastLibToothDlg::OnDragEnd(int, int) { EndDrag(2, 2); }
 
 // ---- shifting --------------------------------------------------------------------------------
 
@@ -393,16 +328,7 @@ void CCastLibToothDlg::OnDrag2Move(int x, int y, int)
         m_fLastDragPoint[k] = P[k];
 }
 
-void CCastLibToothDlg::OnDrag2End(int, int)
-{
-    if (m_nDragState != 1)
-        return;
-    if (m_pElement) {
-        m_pElement->ComputeBoundingBox();
-        m_pElement->m_bCenterValid = 0;
-    }
-    m_nDragState = 0;
-}
+void CCastLibToothDlg::OnDrag2End(int, int) { EndDrag(1, 1); }
 
 // ---- stretching ------------------------------------------------------------------------------
 
@@ -449,78 +375,27 @@ void CCastLibToothDlg::Draw()
         cp::DrawFrame(m_fCentre, m_fX, m_fY, m_fZ, FrameHalfLength);
 }
 
-void CCastLibToothDlg::DrawLate() { m_Clearance.DrawReadout(PaintingView()); }
-
-void CCastLibToothDlg::OnMouseMove(int x, int y, int)
-{
-    if (!m_Clearance.IsOn() || !m_pElement)
-        return;
-    float origin[3], direction[3];
-    if (cp::MouseRay(m_pView, x, y, origin, direction) && m_Clearance.UpdateReadout(*m_pElement, origin, direction) &&
-        m_pDoc)
-        m_pDoc->RedrawViewOverlays();
-}
-
-void CCastLibToothDlg::OnKeyDown(int virtualKey, int, int) { cp::HandleToolKey(virtualKey, m_Clearance, *this); }
-
-void CCastLibToothDlg::ToggleAntagonist()
-{
-    if (!m_bPlaced || !m_pElement)
-        return;
-    if (!m_Clearance.Toggle(m_pElement))
-        return;
-    if (m_Clearance.IsOn())
-        SetStatus(CCastAntagonistClearance::GuidanceString,
-                  CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::GuidanceString).c_str(), 1);
-    else
-        SetStatus(197, "Mouse to rotate / move / zoom tooth, +SHIFT to transform view", 1);
-    UpdateViews();
-}
-
-bool CCastLibToothDlg::PreTranslateKey(int virtualKey)
-{
-    return cp::PreTranslateToolKey(virtualKey, m_Clearance, *this);
-}
-
-void CCastLibToothDlg::CycleAntagonistDisplay()
-{
-    if (m_Clearance.CycleAntagonistDisplay())
-        UpdateViews();
-}
-
 // ---- panel -----------------------------------------------------------------------------------
 
 void CCastLibToothDlg::OnCommand(int id, int notifyCode)
 {
-    CToolWindow* w = GetWindow();
-    switch (id) {
-    case IDOK:
-        OnBnClickedOk();
-        return;
-    case IDCANCEL:
-        OnBnClickedCancel();
-        return;
-    case IdLibrary:
-        if (notifyCode == NotifySelChange && w)
-            OnCbnSelchangeLibrary(w->GetCurrentItem(IdLibrary));
-        return;
-    case IdTooth:
-        if (notifyCode == NotifySelChange && w)
-            OnCbnSelchangeTooth(w->GetCurrentItem(IdTooth));
-        return;
-    case IdSolid:
+    if (id == IdSolid) {
         OnBnClickedSolid();
-        return;
-    case IdAxisX:
-    case IdAxisY:
-    case IdAxisZ:
-    case IdAxisFree:
+    } else if (id >= IdAxisX && id <= IdAxisFree) {
+        CToolWindow* w = GetWindow();
         if (!w || w->GetCheck(id) == 1)
             SetAxis(static_cast<Axis>(id - IdAxisX));
-        return;
-    default:
-        CCastElementTool::OnCommand(id, notifyCode);
+    } else {
+        CCastPlacedElementTool::OnCommand(id, notifyCode);
     }
+}
+
+void CCastLibToothDlg::OnListChange(int id, int index)
+{
+    if (id == IdLibrary)
+        OnCbnSelchangeLibrary(index);
+    else
+        OnCbnSelchangeTooth(index);
 }
 
 void CCastLibToothDlg::SetAxis(Axis axis)
@@ -538,8 +413,7 @@ void CCastLibToothDlg::OnCbnSelchangeLibrary(int index)
         m_nLibrary = index;
         LoadAndPlaceTooth(false);
     }
-    if (CToolWindow* w = GetWindow())
-        w->FocusView();
+    FocusView();
 }
 
 void CCastLibToothDlg::OnCbnSelchangeTooth(int index)
@@ -548,8 +422,7 @@ void CCastLibToothDlg::OnCbnSelchangeTooth(int index)
         m_nTooth = index;
         LoadAndPlaceTooth(false);
     }
-    if (CToolWindow* w = GetWindow())
-        w->FocusView();
+    FocusView();
 }
 
 void CCastLibToothDlg::OnBnClickedSolid()
@@ -574,10 +447,6 @@ void CCastLibToothDlg::ShowThickness()
 }
 
 // ---- OK and Cancel ---------------------------------------------------------------------------
-
-void CCastLibToothDlg::OnOK() { OnBnClickedOk(); }
-
-void CCastLibToothDlg::OnCancel() { OnBnClickedCancel(); }
 
 void CCastLibToothDlg::OnBnClickedOk()
 {
@@ -626,18 +495,4 @@ int CCastLibToothDlg::BuildFinishedTooth(const CObjTriMesh& tooth, CObjTriMesh& 
     if (boole.Subtract(work, model, result) != 0 || result.GetNumTriangles() == 0)
         return -1;
     return 0;
-}
-
-void CCastLibToothDlg::OnBnClickedCancel() { CancelElement(); }
-
-void CCastLibToothDlg::Close() { OnBnClickedCancel(); }
-
-void CCastLibToothDlg::Cancel() { OnBnClickedCancel(); }
-
-void CCastLibToothDlg::PostNcDestroy()
-{
-    m_Clearance.RestoreAntagonist();
-    CloseElementTool({});
-    m_bPlaced = false;
-    CCastElementTool::PostNcDestroy();
 }

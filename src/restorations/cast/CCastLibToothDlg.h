@@ -22,20 +22,15 @@
 //
 // User-interface thread only.
 
-#include <string>
-
-#include "core/CORVAQTrafo.h"
-#include "restorations/cast/CCastAntagonistClearance.h"
-#include "restorations/cast/CCastElementTool.h"
+#include "restorations/cast/CCastLibToothPlacement.h"
 
 class CObjTriMesh;
 
-class CCastLibToothDlg : public CCastElementTool {
+class CCastLibToothDlg : public CCastPlacedElementTool {
 public:
     static constexpr int TemplateId = 500;
     // Controls of template 500.
-    static constexpr int IdLibrary = 1373;
-    static constexpr int IdTooth = 1374;
+    static constexpr int IdTooth = IdElementList;
     static constexpr int IdThickness = 1631;
     static constexpr int IdSolid = 1005;
     static constexpr int IdAxisX = 1033;
@@ -59,42 +54,26 @@ public:
     // The thickness last accepted with OK in this run (0 before).
     static float& RememberedThickness();
 
-    // ---- dialog ----
-    bool OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
     void OnCommand(int id, int notifyCode) override;
-    void PostNcDestroy() override;
 
     // ---- element protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
     void Draw() override;
-    void DrawLate() override;
     void OnDragBegin(int x, int y) override;
     void OnDragMove(int x, int y, int flags) override;
     void OnDragEnd(int x, int y) override;
     void OnDrag2Begin(int x, int y) override;
     void OnDrag2Move(int x, int y, int flags) override;
     void OnDrag2End(int x, int y) override;
-    int ClaimedDragButtons() const override;
-    void OnMouseMove(int x, int y, int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    void ToggleAntagonist() override;
-    void Close() override;
-    void Cancel() override;
 
     // ---- handlers ----
-    void OnBnClickedOk();
-    void OnBnClickedCancel();
+    void OnBnClickedOk() override;
     void OnCbnSelchangeLibrary(int index);
     void OnCbnSelchangeTooth(int index);
     void OnBnClickedSolid();
     void SetAxis(Axis axis);
-    void CycleAntagonistDisplay();
-    // Keys over the panel (Enter, I, code 105); true keeps them from it.
-    bool PreTranslateKey(int virtualKey);
 
     // ---- operations ----
     void InitNewTooth();
@@ -105,7 +84,6 @@ public:
     void RotateFree(int dx, int dy);
     void RotateAboutAxis(Axis axis, int dx, int dy);
     void ScaleTooth(Axis axis, float factor);
-
     // The finished tooth: the placed tooth hollowed to `thickness` (unless
     // solid: its flipped offset at -thickness appended to a copy) minus the
     // model, into `result`. The tooth itself is not changed. 0, or -1 when the
@@ -114,49 +92,37 @@ public:
                                   CObjTriMesh& result);
 
     // ---- state ----
-    bool IsPlaced() const { return m_bPlaced; }
     int LibraryIndex() const { return m_nLibrary; }
     int ToothIndex() const { return m_nTooth; }
     Axis CheckedAxis() const { return m_eAxis; }
     bool IsSolid() const { return m_bSolid; }
     float Thickness() const { return m_fThickness; }
-    int DragState() const { return m_nDragState; }
     const float* Anchor() const { return m_fAnchor; }
     const float* FrameX() const { return m_fX; }
     const float* FrameY() const { return m_fY; }
     const float* FrameZ() const { return m_fZ; }
-    const float* Centre() const { return m_fCentre; }
     CObjTriMesh* Tooth() const { return m_pElement; }
-    CObjTriMesh* Model() const { return m_pModel; }
-    const CCastAntagonistClearance& Clearance() const { return m_Clearance; }
+
+protected:
+    void OpenNew() override { InitNewTooth(); }
+    bool OpenForEditing() override { return InitFromObject(); }
+    void FillLists(CToolWindow& window) override;
+    void OnListChange(int id, int index) override;
 
 private:
-    double AlignFactor() const;
-    bool ClientSize(int& w, int& h) const;
-    bool Unproject(double x, double y, float world[3]) const;
-    void TakeCentre();
-    void SetPlacedHints();
     // The thickness field read with "%f"; text that is no number keeps the
     // current value.
     float ReadThickness();
     void ShowThickness();
 
-    CObjTriMesh* m_pModel = nullptr;
     int m_nLibrary = 0;
     int m_nTooth = 0;
     float m_fThickness = DefaultThickness;
     bool m_bSolid = false;
     Axis m_eAxis = AxisFree;
-    bool m_bPlaced = false;
     float m_fAnchor[3] = {0.0f, 0.0f, 0.0f};
     float m_fX[3] = {1.0f, 0.0f, 0.0f};
     float m_fY[3] = {0.0f, 1.0f, 0.0f};
     float m_fZ[3] = {0.0f, 0.0f, 1.0f};
-    float m_fCentre[3] = {0.0f, 0.0f, 0.0f};
-    CORVAQTrafo m_Trafo;
-    int m_nDragState = 0;
-    int m_nLastX = 0;
-    int m_nLastY = 0;
     float m_fLastDragPoint[3] = {0.0f, 0.0f, 0.0f};
-    CCastAntagonistClearance m_Clearance;
 };

@@ -7,8 +7,10 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
+#include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastAntagonistClearance.h"
 
 namespace cast_placement {
@@ -138,3 +140,177 @@ bool PreTranslateToolKey(int virtualKey, CCastAntagonistClearance& clearance, CO
 }
 
 }   // namespace cast_placement
+
+namespace cp = cast_placement;
+
+CCastPlacedElementTool::CCastPlacedElementTool(int templateId, Texts texts)
+    : CCastElementTool(templateId), m_Texts(std::move(texts))
+{
+    pickMode = PickModeObjects;
+}
+
+CCastPlacedElementTool::~CCastPlacedElementTool() = default;
+
+bool CCastPlacedElementTool::OnInitDialog()
+{
+    CCastElementTool::OnInitDialog();
+    if (CToolWindow* w = GetWindow())
+        FillLists(*w);
+    if (GetElementToEdit()) {
+        if (!OpenForEditing()) {
+            RefuseEditing();
+            return true;
+        }
+    } else {
+        OpenNew();
+    }
+    UpdateViews();
+    return true;
+}
+
+void CCastPlacedElementTool::TakeModelAndLists(int library, int element)
+{
+    if (CToolWindow* w = GetWindow()) {
+        w->SetCurrentItem(IdLibrary, library);
+        w->SetCurrentItem(IdElementList, element);
+    }
+    m_pModel = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
+    m_Clearance.LookUp(m_pDoc);
+}
+
+void CCastPlacedElementTool::AwaitPick()
+{
+    EnableItem(IDOK, false);
+    SetStatus(129, "LMB to pick, mouse to transform view, DoubleClick LMB to end", 1);
+}
+
+CObjTriMesh* CCastPlacedElementTool::AddPlacedElement(CObjTriMesh* geometry)
+{
+    if (m_pView)
+        m_pView->EndInteractionMode(false);
+    SetStatus(0, "", 1);
+    auto* element = new CObjTriMesh;
+    AddElementInProgress(element, m_Texts.labelId, m_Texts.name, m_Texts.name, InProgressTransparency);
+    m_bPlaced = true;
+    ShowPlacedHint();
+    keyHelp.clear();
+    for (const auto& [id, english] : m_Texts.help)
+        keyHelp.push_back(Text(id, english));
+    m_Clearance.AppendToggleHelp(m_pApp, keyHelp);
+    if (m_pView)
+        m_pView->SetInteractionMode(5);
+    if (geometry) {
+        element->SwapGeometry(*geometry);
+        element->ComputeBoundingBox();
+        element->UpdateNormals();
+        TakeCentre();
+    }
+    return element;
+}
+
+void CCastPlacedElementTool::ShowPlacedHint()
+{
+    if (m_Clearance.IsOn())
+        SetStatus(CCastAntagonistClearance::GuidanceString,
+                  CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::GuidanceString).c_str(), 1);
+    else
+        SetStatus(m_Texts.placedHint.first, m_Texts.placedHint.second, 1);
+}
+
+void CCastPlacedElementTool::EndDrag(int stateA, int stateB)
+{
+    if (m_nDragState != stateA && m_nDragState != stateB)
+        return;
+    if (m_pElement) {
+        m_pElement->ComputeBoundingBox();
+        m_pElement->m_bCenterValid = 0;
+    }
+    m_nDragState = 0;
+}
+
+void CCastPlacedElementTool::TakeCentre()
+{
+    if (m_pElement)
+        cp::TakeCentre(*m_pElement, m_fCentre);
+}
+
+double CCastPlacedElementTool::AlignFactor() const { return cp::AlignFactor(m_pApp); }
+
+bool CCastPlacedElementTool::ClientSize(int& w, int& h) const { return cp::ClientSize(m_pView, w, h); }
+
+bool CCastPlacedElementTool::Unproject(double x, double y, float world[3]) const
+{
+    return cp::Unproject(m_pView, x, y, world);
+}
+
+void CCastPlacedElementTool::FocusView()
+{
+    if (CToolWindow* w = GetWindow())
+        w->FocusView();
+}
+
+int CCastPlacedElementTool::ClaimedDragButtons() const { return MouseKeyLeft | MouseKeyRight; }
+
+void CCastPlacedElementTool::DrawLate() { m_Clearance.DrawReadout(PaintingView()); }
+
+void CCastPlacedElementTool::OnMouseMove(int x, int y, int)
+{
+    if (!m_Clearance.IsOn() || !m_pElement)
+        return;
+    float origin[3], direction[3];
+    if (cp::MouseRay(m_pView, x, y, origin, direction) && m_Clearance.UpdateReadout(*m_pElement, origin, direction) &&
+        m_pDoc)
+        m_pDoc->RedrawViewOverlays();
+}
+
+void CCastPlacedElementTool::OnKeyDown(int virtualKey, int, int) { cp::HandleToolKey(virtualKey, m_Clearance, *this); }
+
+bool CCastPlacedElementTool::PreTranslateKey(int virtualKey)
+{
+    return cp::PreTranslateToolKey(virtualKey, m_Clearance, *this);
+}
+
+void CCastPlacedElementTool::ToggleAntagonist()
+{
+    if (!m_bPlaced || !m_pElement || !m_Clearance.Toggle(m_pElement))
+        return;
+    ShowPlacedHint();
+    UpdateViews();
+}
+
+void CCastPlacedElementTool::CycleAntagonistDisplay()
+{
+    if (m_Clearance.CycleAntagonistDisplay())
+        UpdateViews();
+}
+
+void CCastPlacedElementTool::OnCommand(int id, int notifyCode)
+{
+    CToolWindow* w = GetWindow();
+    if (id == IDOK)
+        OnBnClickedOk();
+    else if (id == IDCANCEL)
+        OnBnClickedCancel();
+    else if ((id == IdLibrary || id == IdElementList) && notifyCode == NotifySelChange && w)
+        OnListChange(id, w->GetCurrentItem(id));
+    else
+        CCastElementTool::OnCommand(id, notifyCode);
+}
+
+void CCastPlacedElementTool::OnOK() { OnBnClickedOk(); }
+
+void CCastPlacedElementTool::OnCancel() { OnBnClickedCancel(); }
+
+void CCastPlacedElementTool::OnBnClickedCancel() { CancelElement(); }
+
+void CCastPlacedElementTool::Close() { OnBnClickedCancel(); }
+
+void CCastPlacedElementTool::Cancel() { OnBnClickedCancel(); }
+
+void CCastPlacedElementTool::PostNcDestroy()
+{
+    m_Clearance.RestoreAntagonist();
+    CloseElementTool({});
+    m_bPlaced = false;
+    CCastElementTool::PostNcDestroy();
+}

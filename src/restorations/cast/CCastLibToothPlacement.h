@@ -8,9 +8,14 @@
 //
 // User-interface thread only.
 
-#include "core/CORVAQTrafo.h"
+#include <string>
+#include <utility>
+#include <vector>
 
-class CCastAntagonistClearance;
+#include "core/CORVAQTrafo.h"
+#include "restorations/cast/CCastAntagonistClearance.h"
+#include "restorations/cast/CCastElementTool.h"
+
 class CORVAApp;
 class CORVAInteractionElement;
 class CORVAMathCore;
@@ -68,3 +73,96 @@ void HandleToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInt
 bool PreTranslateToolKey(int virtualKey, CCastAntagonistClearance& clearance, CORVAInteractionElement& tool);
 
 }   // namespace cast_placement
+
+// The steps the library tooth and the retention tool take alike: the two
+// lists of the panel (library 1373 and the element 1374), the wait for the
+// pick, the element in progress with the tool's hints and help lines once
+// placed (view interaction mode 5), both drag buttons claimed, the
+// clearance display with its keys, readout and hint, OK and Cancel of the
+// panel, and Close or Cancel from the views as the tool's own Cancel, so
+// that no element in progress is left behind and an edited one comes back.
+class CCastPlacedElementTool : public CCastElementTool {
+public:
+    static constexpr int IdLibrary = 1373;
+    static constexpr int IdElementList = 1374;
+    static constexpr float InProgressTransparency = 0.1f;
+
+    // What differs between the tools: undo label and element name, the
+    // status hint once placed and the help lines (string id, English).
+    struct Texts {
+        int labelId;
+        const char* name;
+        std::pair<int, const char*> placedHint;
+        std::vector<std::pair<int, const char*>> help;
+    };
+    CCastPlacedElementTool(int templateId, Texts texts);
+    ~CCastPlacedElementTool() override;
+
+    // ---- dialog ----
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCommand(int id, int notifyCode) override;
+    void PostNcDestroy() override;
+
+    // ---- element protocol ----
+    void DrawLate() override;
+    int ClaimedDragButtons() const override;
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    void ToggleAntagonist() override;
+    void Close() override;
+    void Cancel() override;
+
+    // ---- handlers ----
+    virtual void OnBnClickedOk() = 0;
+    void OnBnClickedCancel();
+    void CycleAntagonistDisplay();
+    // Keys over the panel (Enter, I, code 105); true keeps them from it.
+    bool PreTranslateKey(int virtualKey);
+
+    // ---- state ----
+    bool IsPlaced() const { return m_bPlaced; }
+    int DragState() const { return m_nDragState; }
+    const float* Centre() const { return m_fCentre; }
+    CObjTriMesh* Model() const { return m_pModel; }
+    const CCastAntagonistClearance& Clearance() const { return m_Clearance; }
+
+protected:
+    // The tool's own opening: a new element, or the element to edit from
+    // its record (false: refused with 380).
+    virtual void OpenNew() = 0;
+    virtual bool OpenForEditing() = 0;
+    // The panel's lists: their items and a changed selection.
+    virtual void FillLists(CToolWindow& window) = 0;
+    virtual void OnListChange(int id, int index) = 0;
+
+    // The first listed object as the model; the panel's lists at the given
+    // selections; the antagonist looked up.
+    void TakeModelAndLists(int library, int element);
+    // The wait for the pick: OK disabled, its hint.
+    void AwaitPick();
+    // The element in progress, added to the document: the view's pick mode
+    // ended, the placed state with the tool's hints, help lines and view
+    // mode 5. With `geometry` (an edited element's) it is swapped in.
+    CObjTriMesh* AddPlacedElement(CObjTriMesh* geometry);
+    void ShowPlacedHint();
+    // The release of a drag from one of the given states: bounding box,
+    // centre invalid, state 0.
+    void EndDrag(int stateA, int stateB);
+    void TakeCentre();
+    double AlignFactor() const;
+    bool ClientSize(int& w, int& h) const;
+    bool Unproject(double x, double y, float world[3]) const;
+    void FocusView();
+
+    Texts m_Texts;
+    CObjTriMesh* m_pModel = nullptr;
+    bool m_bPlaced = false;
+    float m_fCentre[3] = {0.0f, 0.0f, 0.0f};
+    CORVAQTrafo m_Trafo;
+    int m_nDragState = 0;
+    int m_nLastX = 0;
+    int m_nLastY = 0;
+    CCastAntagonistClearance m_Clearance;
+};

@@ -28,37 +28,39 @@ const char* const kLibraryName = "Vexolan";
 
 }   // namespace
 
-CCastRetentionDlg::CCastRetentionDlg() : CCastElementTool(TemplateId) { pickMode = PickModeObjects; }
+CCastRetentionDlg::CCastRetentionDlg()
+    : CCastPlacedElementTool(TemplateId, {LabelString,
+                                          ElementName,
+                                          {249, "Mouse to rotate / move / zoom retention, +SHIFT to transform view"},
+                                          {{245, "SHIFT + Mouse: Rotate / move / zoom view"},
+                                           {253, "CTRL+LMB: Tilt retention"},
+                                           {248, "Mouse: Rotate / move / zoom retention"}}})
+{
+}
+
+void CCastRetentionDlg::FillLists(CToolWindow& window)
+{
+    window.ResetContent(IdLibrary);
+    window.AddItem(IdLibrary, kLibraryName, 0);
+    window.ResetContent(IdRetention);
+    for (int i = 0; i < RetentionElementCount; ++i)
+        window.AddItem(IdRetention, RetentionItemNames[static_cast<size_t>(i)], i);
+}
+
+void CCastRetentionDlg::OnListChange(int id, int index)
+{
+    if (id == IdLibrary)
+        OnCbnSelchangeLibrary(index);
+    else
+        OnCbnSelchangeRetention(index);
+}
 
 CCastRetentionDlg::~CCastRetentionDlg() = default;
 
 // ---- opening ---------------------------------------------------------------------------------
 
-bool CCastRetentionDlg::OnInitDialog()
-{
-    CCastElementTool::OnInitDialog();
-    if (CToolWindow* w = GetWindow()) {
-        w->ResetContent(IdLibrary);
-        w->AddItem(IdLibrary, kLibraryName, 0);
-        w->ResetContent(IdRetention);
-        for (int i = 0; i < RetentionElementCount; ++i)
-            w->AddItem(IdRetention, RetentionItemNames[static_cast<size_t>(i)], i);
-    }
-    if (GetElementToEdit()) {
-        if (!InitFromObject()) {
-            RefuseEditing();
-            return true;
-        }
-    } else {
-        InitNewElement();
-    }
-    UpdateViews();
-    return true;
-}
-
 void CCastRetentionDlg::PrepareModelGrid()
 {
-    m_pModel = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
     if (m_pModel && m_pModel->GetNumTriangles() > 0)
         m_pModel->GetMeshGrid(m_pModel->GetAverageEdgeLength());
 }
@@ -67,14 +69,9 @@ void CCastRetentionDlg::InitNewElement()
 {
     m_nLibrary = 0;
     m_nElement = 0;
-    if (CToolWindow* w = GetWindow()) {
-        w->SetCurrentItem(IdLibrary, m_nLibrary);
-        w->SetCurrentItem(IdRetention, m_nElement);
-    }
+    TakeModelAndLists(m_nLibrary, m_nElement);
     PrepareModelGrid();
-    EnableItem(IDOK, false);
-    m_Clearance.LookUp(m_pDoc);
-    SetStatus(129, "LMB to pick, mouse to transform view, DoubleClick LMB to end", 1);
+    AwaitPick();
 }
 
 bool CCastRetentionDlg::InitFromObject()
@@ -101,27 +98,9 @@ bool CCastRetentionDlg::InitFromObject()
     }
     m_LibraryElement.SwapGeometry(library);
     m_LibraryElement.ComputeBoundingBox();
-    if (CToolWindow* w = GetWindow()) {
-        w->SetCurrentItem(IdLibrary, m_nLibrary);
-        w->SetCurrentItem(IdRetention, m_nElement);
-    }
+    TakeModelAndLists(m_nLibrary, m_nElement);
     PrepareModelGrid();
-    m_Clearance.LookUp(m_pDoc);
-    if (m_pView)
-        m_pView->EndInteractionMode(false);
-    auto* element = new CObjTriMesh;
-    AddElementInProgress(element, LabelString, ElementName, ElementName, 0.1f);
-    m_bPlaced = true;
-    SetStatus(249, "Mouse to rotate / move / zoom retention, +SHIFT to transform view", 1);
-    keyHelp = {Text(245, "SHIFT + Mouse: Rotate / move / zoom view"), Text(253, "CTRL+LMB: Tilt retention"),
-               Text(248, "Mouse: Rotate / move / zoom retention")};
-    m_Clearance.AppendToggleHelp(m_pApp, keyHelp);
-    if (m_pView)
-        m_pView->SetInteractionMode(5);
-    element->SwapGeometry(placed);
-    element->ComputeBoundingBox();
-    element->UpdateNormals();
-    TakeCentre();
+    AddPlacedElement(&placed);
     return true;
 }
 
@@ -153,17 +132,7 @@ void CCastRetentionDlg::OnObjectPicked(CORVAObject* object, int, int elementInde
     cp::RotateVector(turn, m_fX);
     cp::RotateVector(turn, m_fY);
     m_fHeight = DefaultHeight;
-    if (m_pView)
-        m_pView->EndInteractionMode(false);
-    SetStatus(0, "", 1);
-    AddElementInProgress(new CObjTriMesh, LabelString, ElementName, ElementName, 0.1f);
-    m_bPlaced = true;
-    SetStatus(249, "Mouse to rotate / move / zoom retention, +SHIFT to transform view", 1);
-    keyHelp = {Text(245, "SHIFT + Mouse: Rotate / move / zoom view"), Text(253, "CTRL+LMB: Tilt retention"),
-               Text(248, "Mouse: Rotate / move / zoom retention")};
-    m_Clearance.AppendToggleHelp(m_pApp, keyHelp);
-    if (m_pView)
-        m_pView->SetInteractionMode(5);
+    AddPlacedElement(nullptr);
     CutAndPlaceElement(true);
     EnableItem(IDOK, true);
 }
@@ -227,12 +196,6 @@ void CCastRetentionDlg::CutAndPlaceElement(bool reload)
     UpdateViews();
 }
 
-void CCastRetentionDlg::TakeCentre()
-{
-    if (m_pElement)
-        cp::TakeCentre(*m_pElement, m_fCentre);
-}
-
 void CCastRetentionDlg::ApplyTransform()
 {
     CObjTriMesh* element = m_pElement;
@@ -248,17 +211,6 @@ void CCastRetentionDlg::ApplyTransform()
 }
 
 // ---- turning and tilting ---------------------------------------------------------------------
-
-double CCastRetentionDlg::AlignFactor() const { return cp::AlignFactor(m_pApp); }
-
-bool CCastRetentionDlg::ClientSize(int& w, int& h) const { return cp::ClientSize(m_pView, w, h); }
-
-bool CCastRetentionDlg::Unproject(double x, double y, float world[3]) const
-{
-    return cp::Unproject(m_pView, x, y, world);
-}
-
-int CCastRetentionDlg::ClaimedDragButtons() const { return MouseKeyLeft | MouseKeyRight; }
 
 void CCastRetentionDlg::OnDragBegin(int x, int y)
 {
@@ -326,15 +278,8 @@ void CCastRetentionDlg::OnDragEnd(int, int)
 {
     if (m_nDragState == DragPending)
         m_nDragState = 0;
-    if (m_nDragState != 2 && m_nDragState != 3)
-        return;
-    if (m_pElement) {
-        m_pElement->ComputeBoundingBox();
-        m_pElement->m_bCenterValid = 0;
-    }
-    m_nDragState = 0;
+    EndDrag(2, 3);
 }
-
 // ---- sliding ---------------------------------------------------------------------------------
 
 void CCastRetentionDlg::OnDrag2Begin(int x, int y)
@@ -439,67 +384,7 @@ void CCastRetentionDlg::Draw()
         cp::DrawFrame(m_fCentre, m_fX, m_fY, m_fUp, FrameHalfLength);
 }
 
-void CCastRetentionDlg::DrawLate() { m_Clearance.DrawReadout(PaintingView()); }
-
-void CCastRetentionDlg::OnMouseMove(int x, int y, int)
-{
-    if (!m_Clearance.IsOn() || !m_pElement)
-        return;
-    float origin[3], direction[3];
-    if (cp::MouseRay(m_pView, x, y, origin, direction) && m_Clearance.UpdateReadout(*m_pElement, origin, direction) &&
-        m_pDoc)
-        m_pDoc->RedrawViewOverlays();
-}
-
-void CCastRetentionDlg::OnKeyDown(int virtualKey, int, int) { cp::HandleToolKey(virtualKey, m_Clearance, *this); }
-
-void CCastRetentionDlg::ToggleAntagonist()
-{
-    if (!m_bPlaced || !m_pElement || !m_Clearance.Toggle(m_pElement))
-        return;
-    if (m_Clearance.IsOn())
-        SetStatus(CCastAntagonistClearance::GuidanceString,
-                  CCastAntagonistClearance::Text(m_pApp, CCastAntagonistClearance::GuidanceString).c_str(), 1);
-    else
-        SetStatus(249, "Mouse to rotate / move / zoom retention, +SHIFT to transform view", 1);
-    UpdateViews();
-}
-
-bool CCastRetentionDlg::PreTranslateKey(int virtualKey)
-{
-    return cp::PreTranslateToolKey(virtualKey, m_Clearance, *this);
-}
-
-void CCastRetentionDlg::CycleAntagonistDisplay()
-{
-    if (m_Clearance.CycleAntagonistDisplay())
-        UpdateViews();
-}
-
 // ---- panel -----------------------------------------------------------------------------------
-
-void CCastRetentionDlg::OnCommand(int id, int notifyCode)
-{
-    CToolWindow* w = GetWindow();
-    switch (id) {
-    case IDOK:
-        OnBnClickedOk();
-        return;
-    case IDCANCEL:
-        OnBnClickedCancel();
-        return;
-    case IdLibrary:
-        if (notifyCode == NotifySelChange && w)
-            OnCbnSelchangeLibrary(w->GetCurrentItem(IdLibrary));
-        return;
-    case IdRetention:
-        if (notifyCode == NotifySelChange && w)
-            OnCbnSelchangeRetention(w->GetCurrentItem(IdRetention));
-        return;
-    default:
-        CCastElementTool::OnCommand(id, notifyCode);
-    }
-}
 
 void CCastRetentionDlg::OnCbnSelchangeLibrary(int index)
 {
@@ -507,8 +392,7 @@ void CCastRetentionDlg::OnCbnSelchangeLibrary(int index)
         m_nLibrary = index;
         CutAndPlaceElement(true);
     }
-    if (CToolWindow* w = GetWindow())
-        w->FocusView();
+    FocusView();
 }
 
 void CCastRetentionDlg::OnCbnSelchangeRetention(int index)
@@ -517,15 +401,10 @@ void CCastRetentionDlg::OnCbnSelchangeRetention(int index)
         m_nElement = index;
         CutAndPlaceElement(true);
     }
-    if (CToolWindow* w = GetWindow())
-        w->FocusView();
+    FocusView();
 }
 
 // ---- OK and Cancel ---------------------------------------------------------------------------
-
-void CCastRetentionDlg::OnOK() { OnBnClickedOk(); }
-
-void CCastRetentionDlg::OnCancel() { OnBnClickedCancel(); }
 
 void CCastRetentionDlg::OnBnClickedOk()
 {
@@ -556,18 +435,4 @@ void CCastRetentionDlg::OnBnClickedOk()
     CommitElement(result, [&](ObjectParamRecord& record) {
         record.StoreRetention(ints, height, points, &placed, &m_LibraryElement);
     });
-}
-
-void CCastRetentionDlg::OnBnClickedCancel() { CancelElement(); }
-
-void CCastRetentionDlg::Close() { OnBnClickedCancel(); }
-
-void CCastRetentionDlg::Cancel() { OnBnClickedCancel(); }
-
-void CCastRetentionDlg::PostNcDestroy()
-{
-    m_Clearance.RestoreAntagonist();
-    CloseElementTool({});
-    m_bPlaced = false;
-    CCastElementTool::PostNcDestroy();
 }

@@ -247,26 +247,11 @@ void CCastLibToothDlg::RotateAboutAxis(Axis axis, int dx, int dy)
 
 // A press in the view starts the drag there, so that the first move turns
 // already; without it the first move only starts it.
-void CCastLibToothDlg::OnDragBegin(int x, int y)
-{
-    if (!m_bPlaced)
-        return;
-    m_nDragState = 2;
-    m_nLastX = x;
-    m_nLastY = y;
-}
+void CCastLibToothDlg::OnDragBegin(int x, int y) { StartDrag(2, x, y); }
 
 void CCastLibToothDlg::OnDragMove(int x, int y, int)
 {
-    if (!m_bPlaced)
-        return;
-    if (m_nDragState != 2) {
-        m_nDragState = 2;
-        m_nLastX = x;
-        m_nLastY = y;
-        return;
-    }
-    if (x == m_nLastX && y == m_nLastY)
+    if (!DragStep(2, x, y))
         return;
     const int dx = x - m_nLastX, dy = y - m_nLastY;
     if (m_eAxis == AxisFree)
@@ -283,26 +268,15 @@ void CCastLibToothDlg::OnDragEnd(int, int) { EndDrag(2, 2); }
 
 void CCastLibToothDlg::OnDrag2Begin(int x, int y)
 {
-    if (!m_bPlaced || !Unproject(x, y, m_fLastDragPoint))
-        return;
-    m_nDragState = 1;
-    m_nLastX = x;
-    m_nLastY = y;
+    if (Unproject(x, y, m_fLastDragPoint))
+        StartDrag(1, x, y);
 }
 
 void CCastLibToothDlg::OnDrag2Move(int x, int y, int)
 {
-    if (!m_bPlaced)
+    if (m_nDragState != 1 && !Unproject(x, y, m_fLastDragPoint))
         return;
-    if (m_nDragState != 1) {
-        if (!Unproject(x, y, m_fLastDragPoint))
-            return;
-        m_nDragState = 1;
-        m_nLastX = x;
-        m_nLastY = y;
-        return;
-    }
-    if (x == m_nLastX && y == m_nLastY)
+    if (!DragStep(1, x, y))
         return;
     float P[3];
     if (!Unproject(x, y, P))

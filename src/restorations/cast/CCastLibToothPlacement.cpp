@@ -217,6 +217,26 @@ void CCastPlacedElementTool::ShowPlacedHint()
         SetStatus(m_Texts.placedHint.first, m_Texts.placedHint.second, 1);
 }
 
+void CCastPlacedElementTool::StartDrag(int state, int x, int y)
+{
+    if (!m_bPlaced)
+        return;
+    m_nDragState = state;
+    m_nLastX = x;
+    m_nLastY = y;
+}
+
+bool CCastPlacedElementTool::DragStep(int state, int x, int y)
+{
+    if (!m_bPlaced)
+        return false;
+    if (m_nDragState != state) {
+        StartDrag(state, x, y);
+        return false;
+    }
+    return x != m_nLastX || y != m_nLastY;
+}
+
 void CCastPlacedElementTool::EndDrag(int stateA, int stateB)
 {
     if (m_nDragState != stateA && m_nDragState != stateB)

@@ -147,6 +147,11 @@ protected:
     // mode 5. With `geometry` (an edited element's) it is swapped in.
     CObjTriMesh* AddPlacedElement(CObjTriMesh* geometry);
     void ShowPlacedHint();
+    // A drag in `state`: the press (or a first move of another state)
+    // starts it at (x, y) and answers false, as does a move to where the
+    // last one went; true for a move to go on with. Nothing before placing.
+    void StartDrag(int state, int x, int y);
+    bool DragStep(int state, int x, int y);
     // The release of a drag from one of the given states: bounding box,
     // centre invalid, state 0.
     void EndDrag(int stateA, int stateB);

@@ -212,28 +212,15 @@ void CCastRetentionDlg::ApplyTransform()
 
 // ---- turning and tilting ---------------------------------------------------------------------
 
-void CCastRetentionDlg::OnDragBegin(int x, int y)
-{
-    if (!m_bPlaced)
-        return;
-    m_nDragState = DragPending;
-    m_nLastX = x;
-    m_nLastY = y;
-}
+void CCastRetentionDlg::OnDragBegin(int x, int y) { StartDrag(DragPending, x, y); }
 
 void CCastRetentionDlg::OnDragMove(int x, int y, int flags)
 {
-    if (!m_bPlaced)
-        return;
-    if (m_nDragState == DragPending) {
-        m_nDragState = (flags & MouseKeyControl) != 0 ? 3 : 2;
-    } else if (m_nDragState != 2 && m_nDragState != 3) {
-        m_nDragState = (flags & MouseKeyControl) != 0 ? 3 : 2;
-        m_nLastX = x;
-        m_nLastY = y;
-        return;
-    }
-    if (x == m_nLastX && y == m_nLastY)
+    const int state = (flags & MouseKeyControl) != 0 ? 3 : 2;
+    // Ctrl at the drag's first event chooses tilting; it holds until the release.
+    if (m_nDragState == DragPending)
+        m_nDragState = state;
+    if (!DragStep(m_nDragState == 2 || m_nDragState == 3 ? m_nDragState : state, x, y))
         return;
     int w = 0, h = 0;
     if (m_nDragState == 2 && ClientSize(w, h)) {
@@ -282,26 +269,11 @@ void CCastRetentionDlg::OnDragEnd(int, int)
 }
 // ---- sliding ---------------------------------------------------------------------------------
 
-void CCastRetentionDlg::OnDrag2Begin(int x, int y)
-{
-    if (!m_bPlaced)
-        return;
-    m_nDragState = 1;
-    m_nLastX = x;
-    m_nLastY = y;
-}
+void CCastRetentionDlg::OnDrag2Begin(int x, int y) { StartDrag(1, x, y); }
 
 void CCastRetentionDlg::OnDrag2Move(int x, int y, int)
 {
-    if (!m_bPlaced)
-        return;
-    if (m_nDragState != 1) {
-        m_nDragState = 1;
-        m_nLastX = x;
-        m_nLastY = y;
-        return;
-    }
-    if (x == m_nLastX && y == m_nLastY)
+    if (!DragStep(1, x, y))
         return;
     m_nLastX = x;
     m_nLastY = y;

@@ -429,9 +429,14 @@ void CCastLibToothDlg::OnBnClickedOk()
         return;
     const CObjTriMesh placed(*tooth);
     const float thickness = ReadThickness();
-    FinalizingScope scope(*this);
     CObjTriMesh result;
-    if (BuildFinishedTooth(*tooth, *m_pModel, m_bSolid, thickness, result) != 0) {
+    int built = -1;
+    {
+        // Ends before the commit, which destroys the tool.
+        FinalizingScope scope(*this);
+        built = BuildFinishedTooth(*tooth, *m_pModel, m_bSolid, thickness, result);
+    }
+    if (built != 0) {
         ReportFinalizingFailed();
         return;
     }

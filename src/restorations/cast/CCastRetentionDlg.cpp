@@ -384,11 +384,15 @@ void CCastRetentionDlg::OnBnClickedOk()
     if (!m_bPlaced || !element || element->GetNumTriangles() == 0 || !m_pModel)
         return;
     const CObjTriMesh placed(*element);
-    FinalizingScope scope(*this);
-    CObjTriMesh work(*element);
     CObjTriMesh result;
-    CORVABoole boole;
-    if (boole.Subtract(work, *m_pModel, result) != 0 || result.GetNumTriangles() == 0) {
+    int built = -1;
+    {
+        // Ends before the commit, which destroys the tool.
+        FinalizingScope scope(*this);
+        CObjTriMesh work(*element);
+        built = CORVABoole().Subtract(work, *m_pModel, result) == 0 && result.GetNumTriangles() > 0 ? 0 : -1;
+    }
+    if (built != 0) {
         ReportFinalizingFailed();
         return;
     }

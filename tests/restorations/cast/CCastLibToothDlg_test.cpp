@@ -305,6 +305,11 @@ TEST(CCastLibToothDlg, OkHollowsTheToothSubtractsTheJawAndReopensWithItsValues)
     std::memcpy(&thickness, &ints[3], sizeof thickness);
     EXPECT_FLOAT_EQ(thickness, 0.8f);
     EXPECT_EQ(MeshFingerprint::Of(stored, 0), placed) << "the record holds the tooth as placed";
+    // Hollow: vertices of the inner wall lie 0.8 inside the placed surface.
+    int wall = 0;
+    for (const CORVAPt& p : tooth->m_vPoints)
+        wall += std::fabs(SignedDistanceTo(stored, {p.x, p.y, p.z}, 2.0f) + 0.8f) < 0.05f ? 1 : 0;
+    EXPECT_GT(wall, 50);
     // The next new tooth starts from the accepted thickness.
     Tool* next = d.Open();
     EXPECT_EQ(next->GetWindow()->GetItemText(Tool::IdThickness), "0.800");
@@ -351,6 +356,46 @@ TEST(CCastLibToothDlg, ASolidToothKeepsItsFullVolumeAndStoresSolid)
             orvena::test::SignedDistanceTo(*d.model, {p.x, p.y, p.z}, 1.0f) > 0.1f)
             ++inner;
     EXPECT_EQ(inner, 0);
+}
+
+// An antagonist 0.3 into the placed tooth's top: key A colours the tooth by
+// its clearance, the steps keep it current, and leaving gives the antagonist
+// its display back.
+TEST(CCastLibToothDlg, KeyAColoursTheToothByItsClearanceBelowTheAntagonist)
+{
+    Doc d(Plate());
+    d.td.app.m_Settings.m_fAlignFactor = 0.5f;
+    auto* antagonist = new CObjTriMesh(MakeGridBox(Steps(-15, 15, 1), Steps(-15, 15, 1), Steps(8.7f, 12.7f, 1)));
+    antagonist->UpdateNormals();
+    antagonist->ComputeBoundingBox();
+    d.td.doc.AddObject(nullptr, antagonist, 0);
+    antagonist->SetName("Antagonist");
+    antagonist->m_fTransparency = 0.75f;
+    Tool* tool = PlacedOnPlate(d);
+    ASSERT_TRUE(tool->Clearance().HasAntagonist());
+    tool->OnKeyDown(CCastAntagonistClearance::KeyToggleUpper, 1, 0);
+    ASSERT_TRUE(tool->Clearance().IsOn());
+    CObjTriMesh* tooth = tool->Tooth();
+    EXPECT_EQ(tooth->m_cDrawFlags, CCastAntagonistClearance::ClearanceDrawFlags);
+    const auto topTag = [&] {
+        const CORVAPt* top = &tooth->m_vPoints[0];
+        for (const CORVAPt& p : tooth->m_vPoints)
+            if (p.z > top->z)
+                top = &p;
+        return top->tag;
+    };
+    EXPECT_NEAR(topTag(), 300, 20) << "the top 0.3 into the antagonist, in micrometres";
+    tool->OnMouseWheel(0, 65416, 0, 0);
+    EXPECT_NEAR(topTag(), 175, 20) << "the wheel's step is measured anew";
+    EXPECT_TRUE(tool->PreTranslateKey(13)) << "Enter steps the display and is kept from OK";
+    EXPECT_EQ(d.Current(), tool);
+    tool->OnKeyDown(CCastAntagonistClearance::KeyToggleLower, 1, 0);
+    EXPECT_FALSE(tool->Clearance().IsOn());
+    EXPECT_EQ(tooth->m_cDrawFlags, 0);
+    tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_EQ(d.Current(), tool) << "Escape in the view does not close the tool";
+    tool->OnBnClickedCancel();
+    EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.75f);
 }
 
 TEST(CCastLibToothDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas)

@@ -398,25 +398,7 @@ TEST(CCastLibToothDlg, KeyAColoursTheToothByItsClearanceBelowTheAntagonist)
     EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.75f);
 }
 
-TEST(CCastLibToothDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas)
-{
-    for (int how = 0; how < 3; ++how) {
-        SCOPED_TRACE(how);
-        Doc d(Plate());
-        const Snapshot before = Snap(d.td);
-        Tool* tool = PlacedOnPlate(d);
-        ASSERT_NE(d.Element(Tool::ElementName), nullptr);
-        if (how == 0)
-            tool->OnCommand(Tool::IDCANCEL, NotifyClicked);
-        else if (how == 1)
-            d.td.views.Current()->Close();
-        else
-            d.td.views.Current()->Cancel();
-        EXPECT_EQ(d.Current(), nullptr);
-        EXPECT_EQ(Snap(d.td), before) << "no orphan CastConstIP";
-        EXPECT_EQ(d.td.doc.GetObjects().FindByStatus("CastConstIP"), nullptr);
-    }
-}
+TEST(CCastLibToothDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas) { ExpectEveryCancelRestores<Tool>(); }
 
 TEST(CCastLibToothDlg, ClosingAReopenedToothFromTheViewsBringsTheElementBack)
 {
@@ -440,34 +422,7 @@ TEST(CCastLibToothDlg, ClosingAReopenedToothFromTheViewsBringsTheElementBack)
 
 TEST(CCastLibToothDlg, AnElementWithoutAToothRecordIsRefusedWith380AndLeftAsItWas)
 {
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
-        Doc d(Plate());
-        auto* element = new CObjTriMesh(Plate());
-        d.td.doc.AddObject(nullptr, element, 0);
-        element->SetName(Tool::ElementName);
-        element->SetStatus("CastConst");
-        if (kind == 1) {
-            const int32_t ints[2] = {0, 0};
-            const float pts[15] = {};
-            const CObjTriMesh post = Post();
-            element->m_ParamRecord.StoreRetention(ints, 4.0f, pts, &post, &post);
-        } else if (kind == 2) {
-            const int32_t ints[4] = {0, 0, 0, 0};
-            const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            CObjTriMesh none;
-            element->m_ParamRecord.StoreLibTooth(ints, axes, &none);
-        }
-        const Snapshot before = Snap(d.td);
-        d.td.services.ui.ExpectMessage(CCastElementTool::EditingImpossibleText);
-        auto* tool = new Tool;
-        tool->SetObjectList({d.model});
-        tool->SetElementToEdit(element);
-        tool->Create(Tool::TemplateId);
-        EXPECT_TRUE(d.td.services.ui.Done());
-        EXPECT_EQ(d.Current(), nullptr);
-        EXPECT_EQ(Snap(d.td), before);
-    }
+    ExpectUnreadableRecordsRefused<Tool>(ObjectParamRecord::typeLibTooth);
 }
 
 // A subtraction that fails (an open tooth on an open model) reports 216,

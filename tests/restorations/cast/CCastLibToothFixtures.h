@@ -10,11 +10,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "objects/ObjectParamRecord.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastElementTool.h"
 #include "restorations/cast/CCastLibToothShapes.h"
@@ -129,6 +131,66 @@ inline float DeepestInside(const CObjTriMesh& mesh, CObjTriMesh& model)
     for (const CORVAPt& p : mesh.m_vPoints)
         deepest = std::max(deepest, -SignedDistanceTo(model, {p.x, p.y, p.z}, 1.0f));
     return deepest;
+}
+
+// Cancel from the panel, the views' Close and the views' Cancel, each after
+// a placement on the plate: the document as it was, ids and geometry.
+template <class Tool>
+void ExpectEveryCancelRestores()
+{
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        ElementDocument<Tool> d(Plate());
+        const Snapshot before = Snap(d.td);
+        Tool* tool = d.Open();
+        d.PickAt(tool, 0.0f, 0.0f);
+        ASSERT_NE(d.Element(Tool::ElementName), nullptr);
+        if (how == 0)
+            tool->OnCommand(Tool::IDCANCEL, NotifyClicked);
+        else if (how == 1)
+            d.td.views.Current()->Close();
+        else
+            d.td.views.Current()->Cancel();
+        EXPECT_EQ(d.Current(), nullptr);
+        EXPECT_EQ(Snap(d.td), before) << "no element in progress is left";
+    }
+}
+
+// Elements the tool cannot reopen (no record, the other tool's record, a
+// record without its mesh): 380, the tool closed, the document as it was.
+template <class Tool>
+void ExpectUnreadableRecordsRefused(int ownType)
+{
+    const CObjTriMesh post = Post(), none;
+    const int32_t ints[4] = {0, 0, 0, 0};
+    const float points[15] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::vector<std::pair<int, std::function<void(ObjectParamRecord&)>>> records = {
+        {0, [](ObjectParamRecord&) {}},
+        {ObjectParamRecord::typeLibTooth, [&](ObjectParamRecord& r) { r.StoreLibTooth(ints, points, &post); }},
+        {-ObjectParamRecord::typeLibTooth, [&](ObjectParamRecord& r) { r.StoreLibTooth(ints, points, &none); }},
+        {ObjectParamRecord::typeRetention,
+         [&](ObjectParamRecord& r) { r.StoreRetention(ints, 4.0f, points, &post, &post); }},
+        {-ObjectParamRecord::typeRetention,
+         [&](ObjectParamRecord& r) { r.StoreRetention(ints, 4.0f, points, &none, &none); }},
+    };
+    for (const auto& [type, write] : records) {
+        if (type == ownType)
+            continue;
+        SCOPED_TRACE(type);
+        ElementDocument<Tool> d(Plate());
+        auto* element = new CObjTriMesh(Post());
+        d.td.doc.AddObject(nullptr, element, 0);
+        element->SetName(Tool::ElementName);
+        element->SetStatus("CastConst");
+        write(element->m_ParamRecord);
+        const Snapshot before = Snap(d.td);
+        d.td.services.ui.ExpectMessage(CCastElementTool::EditingImpossibleText);
+        d.Open(element);
+        EXPECT_TRUE(d.td.services.ui.Done());
+        EXPECT_EQ(d.Current(), nullptr);
+        EXPECT_EQ(Snap(d.td), before);
+        EXPECT_EQ(element->m_nLockFlag, 0);
+    }
 }
 
 }   // namespace orvena::test::tooth

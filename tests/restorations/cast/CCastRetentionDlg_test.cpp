@@ -284,55 +284,11 @@ TEST(CCastRetentionDlg, OkSubtractsTheJawAndReopensWithItsValuesAndGeometry)
     EXPECT_EQ(Snap(d.td), before);
 }
 
-TEST(CCastRetentionDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas)
-{
-    for (int how = 0; how < 3; ++how) {
-        SCOPED_TRACE(how);
-        Doc d(Plate());
-        const Snapshot before = Snap(d.td);
-        Tool* tool = PlacedOnPlate(d);
-        ASSERT_NE(d.Element(Tool::ElementName), nullptr);
-        if (how == 0)
-            tool->OnCommand(Tool::IDCANCEL, NotifyClicked);
-        else if (how == 1)
-            d.td.views.Current()->Close();
-        else
-            d.td.views.Current()->Cancel();
-        EXPECT_EQ(d.Current(), nullptr);
-        EXPECT_EQ(Snap(d.td), before);
-    }
-}
+TEST(CCastRetentionDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas) { ExpectEveryCancelRestores<Tool>(); }
 
 TEST(CCastRetentionDlg, AnElementWithoutARetentionRecordIsRefusedWith380AndLeftAsItWas)
 {
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
-        Doc d(Plate());
-        auto* element = new CObjTriMesh(Post());
-        d.td.doc.AddObject(nullptr, element, 0);
-        element->SetName(Tool::ElementName);
-        element->SetStatus("CastConst");
-        if (kind == 1) {
-            const int32_t ints[4] = {0, 0, 0, 0};
-            const float axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            const CObjTriMesh post = Post();
-            element->m_ParamRecord.StoreLibTooth(ints, axes, &post);
-        } else if (kind == 2) {
-            const int32_t ints[2] = {0, 0};
-            const float pts[15] = {};
-            const CObjTriMesh none;
-            element->m_ParamRecord.StoreRetention(ints, 4.0f, pts, &none, &none);
-        }
-        const Snapshot before = Snap(d.td);
-        d.td.services.ui.ExpectMessage(CCastElementTool::EditingImpossibleText);
-        auto* tool = new Tool;
-        tool->SetObjectList({d.model});
-        tool->SetElementToEdit(element);
-        tool->Create(Tool::TemplateId);
-        EXPECT_TRUE(d.td.services.ui.Done());
-        EXPECT_EQ(d.Current(), nullptr);
-        EXPECT_EQ(Snap(d.td), before);
-    }
+    ExpectUnreadableRecordsRefused<Tool>(ObjectParamRecord::typeRetention);
 }
 
 }   // namespace

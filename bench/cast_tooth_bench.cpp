@@ -1,6 +1,7 @@
 // The library tooth tool's OK on the 300 k jaw: a hollowed tooth of about
 // 40 k triangles minus the closed jaw (CCastLibToothDlg::BuildFinishedTooth:
-// the wall's offset, then CORVABoole::Subtract), and its subtraction alone,
+// the wall's offset, then the subtraction of the jaw's part near the tooth),
+// and CORVABoole::Subtract of the whole jaw from the same hollowed tooth,
 // against CGAL's PMP::corefine_and_compute_difference of the same hollowed
 // tooth and jaw, alternated A B A B A B in one process (the peer's time
 // includes copying its inputs, which corefinement changes). Then the drag
@@ -139,7 +140,7 @@ void RunOk(CObjTriMesh& jaw, const CObjTriMesh& tooth, std::vector<double>& okRa
         const double b = sub();
         const double c = peer();
         std::printf(
-            "round %d: OK %.3f s (%d, %d triangles), Subtract %.3f s (%d), "
+            "round %d: OK %.3f s (%d, %d triangles), Subtract of the whole jaw %.3f s (%d), "
             "corefine_and_compute_difference %.3f s (%s, %zu faces)\n",
             round, a, okResult, okTriangles, b, subResult, c, peerOk ? "ok" : "failed", peerFaces);
         okRatios.push_back(a / c);
@@ -246,7 +247,8 @@ int main()
     if (!okRatios.empty()) {
         std::printf("  tooth OK (offset + subtraction) / CGAL difference, median of 3: %.3f (goal <= 0.5)\n",
                     orvena::bench::Median(okRatios));
-        std::printf("  subtraction alone / CGAL difference, median of 3: %.3f\n", orvena::bench::Median(subRatios));
+        std::printf("  Subtract of the whole jaw / CGAL difference, median of 3: %.3f (for information)\n",
+                    orvena::bench::Median(subRatios));
     }
     std::printf("  tooth drag step p95 / 16 ms: %.3f\n", toothSteps.drag.p95 / 16.0);
     std::printf("  tooth wheel step p95 / 16 ms: %.3f\n", toothSteps.wheel.p95 / 16.0);

@@ -18,7 +18,6 @@
 #include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastFileTables.h"
 #include "restorations/cast/CCastLibToothPlacement.h"
-#include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace cp = cast_placement;
@@ -470,8 +469,5 @@ int CCastLibToothDlg::BuildFinishedTooth(const CObjTriMesh& tooth, CObjTriMesh& 
         work.AppendMesh(inner);
         work.ComputeBoundingBox();
     }
-    CORVABoole boole;
-    if (boole.Subtract(work, model, result) != 0 || result.GetNumTriangles() == 0)
-        return -1;
-    return 0;
+    return cp::SubtractModelNear(work, model, result);
 }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
@@ -12,6 +13,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/CToolWindow.h"
 #include "restorations/cast/CCastAntagonistClearance.h"
+#include "volume/booleans/CORVABoole.h"
 
 namespace cast_placement {
 
@@ -93,6 +95,55 @@ void RotateByMatrix(const float R[9], float v[3])
     const float x = v[0], y = v[1], z = v[2];
     for (int r = 0; r < 3; ++r)
         v[r] = R[3 * r] * x + R[3 * r + 1] * y + R[3 * r + 2] * z;
+}
+
+int SubtractModelNear(CObjTriMesh& element, const CObjTriMesh& model, CObjTriMesh& result)
+{
+    element.ComputeBoundingBox();
+    float lo[3], hi[3];
+    element.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    for (int k = 0; k < 3; ++k) {
+        lo[k] -= NearMargin;
+        hi[k] += NearMargin;
+    }
+    CObjTriMesh near;
+    std::vector<int32_t> index(model.m_vPoints.size(), -1);
+    const auto take = [&](int32_t v) {
+        int32_t& i = index[static_cast<size_t>(v)];
+        if (i < 0) {
+            i = near.GetNumPoints();
+            near.m_vPoints.push_back(model.m_vPoints[static_cast<size_t>(v)]);
+        }
+        return i;
+    };
+    for (const CORVAMeshTri& t : model.m_vTriangles) {
+        const CORVAPt* c[3] = {&model.m_vPoints[static_cast<size_t>(t.i0)], &model.m_vPoints[static_cast<size_t>(t.i1)],
+                               &model.m_vPoints[static_cast<size_t>(t.i2)]};
+        bool overlaps = true;
+        for (int k = 0; k < 3 && overlaps; ++k) {
+            const float a = (&c[0]->x)[k], b = (&c[1]->x)[k], d = (&c[2]->x)[k];
+            overlaps = std::max({a, b, d}) >= lo[k] && std::min({a, b, d}) <= hi[k];
+        }
+        if (!overlaps)
+            continue;
+        CORVAMeshTri copy = t;
+        copy.i0 = take(t.i0);
+        copy.i1 = take(t.i1);
+        copy.i2 = take(t.i2);
+        near.m_vTriangles.push_back(copy);
+    }
+    CORVABoole boole;
+    if (near.GetNumTriangles() > 0 && near.GetNumTriangles() < model.GetNumTriangles()) {
+        near.ComputeBoundingBox();
+        if (boole.Subtract(element, near, result) == 0 && result.GetNumTriangles() > 0)
+            return 0;
+    }
+    result.Clear();
+    CObjTriMesh whole(model);
+    if (boole.Subtract(element, whole, result) == 0 && result.GetNumTriangles() > 0)
+        return 0;
+    result.Clear();
+    return -1;
 }
 
 void TakeCentre(CObjTriMesh& mesh, float centre[3])

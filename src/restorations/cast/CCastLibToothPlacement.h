@@ -58,6 +58,14 @@ void TransformPoint(const CORVAQTrafo& trafo, float p[3]);
 // v turned by the row-major rotation R.
 void RotateByMatrix(const float R[9], float v[3]);
 
+// element minus model into result, with the model cut down first to its
+// triangles near the element (its bounding box widened by NearMargin): the
+// element is closed, so the subtraction takes the open patch, and every
+// crossing lies well inside it. When that patch is empty or its subtraction
+// fails, the whole model is subtracted. 0, or -1 (result empty) on failure.
+inline constexpr float NearMargin = 1.0f;
+int SubtractModelNear(CObjTriMesh& element, const CObjTriMesh& model, CObjTriMesh& result);
+
 // The mesh's centre marked invalid and taken anew.
 void TakeCentre(CObjTriMesh& mesh, float centre[3]);
 // Three lines of width 2 from centre - half · axis to centre + half · axis,

@@ -16,7 +16,6 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastFileTables.h"
 #include "restorations/cast/CCastLibToothPlacement.h"
-#include "volume/booleans/CORVABoole.h"
 
 namespace cp = cast_placement;
 
@@ -390,7 +389,7 @@ void CCastRetentionDlg::OnBnClickedOk()
         // Ends before the commit, which destroys the tool.
         FinalizingScope scope(*this);
         CObjTriMesh work(*element);
-        built = CORVABoole().Subtract(work, *m_pModel, result) == 0 && result.GetNumTriangles() > 0 ? 0 : -1;
+        built = cp::SubtractModelNear(work, *m_pModel, result);
     }
     if (built != 0) {
         ReportFinalizingFailed();

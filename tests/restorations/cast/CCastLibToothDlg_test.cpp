@@ -398,6 +398,29 @@ TEST(CCastLibToothDlg, KeyAColoursTheToothByItsClearanceBelowTheAntagonist)
     EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.75f);
 }
 
+// A solid tooth lifted clear of the plate, 0.5 above it (within the margin
+// by which the model is cut down near the tooth): OK keeps the whole tooth.
+TEST(CCastLibToothDlg, ASolidToothClearOfTheModelStaysWhole)
+{
+    Doc d(Plate());
+    Tool* tool = PlacedOnPlate(d);
+    tool->GetWindow()->SetCheck(Tool::IdSolid, 1);
+    tool->OnCommand(Tool::IdSolid, NotifyClicked);
+    // A view from above cannot shift along world Z: the tooth is lifted
+    // directly, its bottom from -1 to 2.5.
+    const int triangles = tool->Tooth()->GetNumTriangles();
+    for (CORVAPt& p : tool->Tooth()->m_vPoints)
+        p.z += 3.5f;
+    tool->Tooth()->ComputeBoundingBox();
+    tool->OnBnClickedOk();
+    ASSERT_TRUE(d.td.services.ui.Messages().empty());
+    CObjTriMesh* tooth = d.Element(Tool::ElementName);
+    ASSERT_NE(tooth, nullptr);
+    EXPECT_EQ(tooth->GetStatus(), "CastConst");
+    EXPECT_EQ(tooth->GetNumTriangles(), triangles);
+    EXPECT_EQ(SolidFaults(*tooth, "lifted tooth"), "");
+}
+
 TEST(CCastLibToothDlg, CancelFromThePanelOrTheViewsLeavesTheDocumentAsItWas) { ExpectEveryCancelRestores<Tool>(); }
 
 TEST(CCastLibToothDlg, ClosingAReopenedToothFromTheViewsBringsTheElementBack)

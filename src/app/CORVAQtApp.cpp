@@ -54,7 +54,9 @@
 #include "dialogs/CCastConnectorPanel.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
 #include "dialogs/CCastFinishLinePanel.h"
+#include "dialogs/CCastLibToothPanel.h"
 #include "dialogs/CCastOKBasePanel.h"
+#include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
@@ -424,6 +426,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCastConnectorPanel();
     // 496 "Upper Base" and 498 "Occlusal Rest", the curve tool's follow-ups of types 4 and 8.
     dialogs::RegisterOKBaseTools();
+    dialogs::RegisterLibToothPanel();
+    dialogs::RegisterRetentionPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

@@ -93,23 +93,83 @@ bool AwayFromArchEnds(const CORVAPt& p)
     return std::fabs(std::atan2(p.x / 25.0f, p.y / 38.0f)) < 90.0f * 3.14159265f / 180.0f;
 }
 
+// The vertices of the jaw above its lower 4 mm and away from the arch ends
+// (`above`), and those of them neither inside the blocked model nor within
+// 0.05 of it.
+int JawVerticesOutside(CObjTriMesh& blocked, const CObjTriMesh& jaw, float zmin, int& above)
+{
+    int outside = 0;
+    above = 0;
+    blocked.ComputeBoundingBox();
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        if (p.z < zmin + 4.0f || !AwayFromArchEnds(p))
+            continue;
+        ++above;
+        // Most vertices lie on the blocked surface: the distance goes first.
+        // Both checks take the same grid, which the box is not computed
+        // again to drop.
+        const std::array<float, 3> q{p.x, p.y, p.z};
+        if (std::fabs(orvena::test::SignedDistanceTo(blocked, q, 1.0f)) > 0.05f &&
+            !orvena::test::InsideClosedMesh(blocked, q))
+            ++outside;
+    }
+    return outside;
+}
+
+// The blocked model's tags: 0 on the work model, -1 on filled surface, both
+// present, and no other value.
+void ExpectBlockedTags(const CObjTriMesh& blocked)
+{
+    int onWork = 0, filled = 0, other = 0;
+    for (const CORVAPt& p : blocked.m_vPoints)
+        (p.tag == 0 ? onWork : p.tag == -1 ? filled : other)++;
+    EXPECT_GT(onWork, 0);
+    EXPECT_GT(filled, 0);
+    EXPECT_EQ(other, 0);
+}
+
+int VerticesNotTagged(const CObjTriMesh& mesh, int32_t tag)
+{
+    int n = 0;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        n += p.tag == tag ? 0 : 1;
+    return n;
+}
+
+// The bulged jaw of `triangles` with all work-model tags 1, blocked out in
+// `td` without a message.
+struct BlockedJaw {
+    CObjTriMesh jaw;
+    CObjTriMesh* work = nullptr;
+    CObjTriMesh* blocked = nullptr;
+    CObjTriMesh* closed = nullptr;
+};
+void BlockOutJaw(ToolDocument& td, int triangles, BlockedJaw& out)
+{
+    out.jaw = orvena::test::MakeBulgedCrownJaw(triangles, 0.6f);
+    out.work = AddMesh(td, out.jaw, "WorkModel");
+    TagAll(*out.work, 1);
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(td.services.ui.Done());
+    ASSERT_TRUE(td.services.ui.Messages().empty()) << td.services.ui.Messages().front();
+    out.blocked = FindMesh(td, "BlockedModel");
+    out.closed = FindMesh(td, "WorkModel");
+    ASSERT_NE(out.blocked, nullptr);
+    ASSERT_NE(out.closed, nullptr);
+}
+
 }   // namespace
 
 TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 {
     ToolDocument td;
-    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
-    CObjTriMesh* work = AddMesh(td, jaw, "WorkModel");
-    TagAll(*work, 1);
-    AnswerDraftAngle(td);
-    CCastBlockOut().BlockOut();
-    ASSERT_TRUE(td.services.ui.Done());
-    ASSERT_TRUE(td.services.ui.Messages().empty()) << td.services.ui.Messages().front();
-
-    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
-    CObjTriMesh* closed = FindMesh(td, "WorkModel");
-    ASSERT_NE(blocked, nullptr);
-    ASSERT_NE(closed, nullptr);
+    BlockedJaw b;
+    ASSERT_NO_FATAL_FAILURE(BlockOutJaw(td, 20000, b));
+    const CObjTriMesh& jaw = b.jaw;
+    CObjTriMesh* work = b.work;
+    CObjTriMesh* blocked = b.blocked;
+    CObjTriMesh* closed = b.closed;
     EXPECT_NE(closed, work) << "the input work model goes into the undo step";
     EXPECT_EQ(blocked->GetStatus(), "Calculated");
     EXPECT_EQ(blocked->m_cDrawFlags, 1);
@@ -125,16 +185,9 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     // takes over at the bottom).
     float wx0, wx1, wy0, wy1, wz0, wz1;
     work->GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
-    int outside = 0, above = 0;
-    for (const CORVAPt& p : jaw.m_vPoints) {
-        if (p.z < wz0 + 4.0f || !AwayFromArchEnds(p))
-            continue;
-        ++above;
-        if (!orvena::test::InsideClosedMesh(*blocked, {p.x, p.y, p.z}) && DistanceToSurface(*blocked, p, 1.0f) > 0.05f)
-            ++outside;
-    }
+    int above = 0;
+    EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
     EXPECT_GT(above, 5000);
-    EXPECT_EQ(outside, 0);
 
     // The undercut removal along +z leaves one fold of 0.13 mm at the ragged
     // lower edge of this jaw (one line of about 3500 crosses four times);
@@ -151,12 +204,7 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
 
     // The blocked model's tags: 0 on the work model, -1 on filled surface;
     // the undercut under the bulge is measured in micrometres.
-    int onWork = 0, filled = 0, other = 0;
-    for (const CORVAPt& p : blocked->m_vPoints)
-        (p.tag == 0 ? onWork : p.tag == -1 ? filled : other)++;
-    EXPECT_GT(onWork, 0);
-    EXPECT_GT(filled, 0);
-    EXPECT_EQ(other, 0);
+    ExpectBlockedTags(*blocked);
     // Under the bulge (downward-facing vertices near the base measure their
     // height over it).
     int deep = 0, tooDeep = 0;
@@ -170,16 +218,46 @@ TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
     EXPECT_EQ(tooDeep, 0);
 
     // The input's tags are its own again after the undercut removal.
-    int retagged = 0;
-    for (const CORVAPt& p : work->m_vPoints)
-        retagged += p.tag == 1 ? 0 : 1;
-    EXPECT_EQ(retagged, 0);
+    EXPECT_EQ(VerticesNotTagged(*work, 1), 0);
 
     // Undo takes both new meshes out and brings the work model back.
     td.doc.m_Undo.Undo();
     EXPECT_EQ(FindMesh(td, "WorkModel"), work);
     EXPECT_EQ(FindMesh(td, "BlockedModel"), nullptr);
 }
+
+// What holds at the finer densities of real scans too, up to 300 k
+// triangles: a closed blocked model on the base 0.3 below the jaw, the tag
+// contract, the input's tags given back, and the work model held above the
+// ragged lower edge and away from the arch ends.
+class CastBlockOutDensity : public ::testing::TestWithParam<int> {};
+
+TEST_P(CastBlockOutDensity, ClosedOnItsBaseWithTheTagsAndHoldsTheJaw)
+{
+    ToolDocument td;
+    BlockedJaw b;
+    ASSERT_NO_FATAL_FAILURE(BlockOutJaw(td, GetParam(), b));
+    const CObjTriMesh& jaw = b.jaw;
+    CObjTriMesh* work = b.work;
+    CObjTriMesh* blocked = b.blocked;
+
+    EXPECT_EQ(CCastBlockOut::CountBorderVertices(*blocked), 0);
+    float wx0, wx1, wy0, wy1, wz0, wz1;
+    work->GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
+    float bx0, bx1, by0, by1, bz0, bz1;
+    blocked->ComputeBoundingBox();
+    blocked->GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
+    EXPECT_NEAR(bz0, wz0 - 0.3f, 0.05f);
+
+    ExpectBlockedTags(*blocked);
+    EXPECT_EQ(VerticesNotTagged(*work, 1), 0);
+
+    int above = 0;
+    EXPECT_EQ(JawVerticesOutside(*blocked, jaw, wz0, above), 0);
+    EXPECT_GT(above, GetParam() / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triangles, CastBlockOutDensity, ::testing::Values(40000, 60000, 300000));
 
 TEST(CastBlockOut, MushroomStemDepthIsTheCapOverhang)
 {

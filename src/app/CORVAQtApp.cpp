@@ -51,6 +51,8 @@
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastBlockOutForm.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastFinishLinePanel.h"
+#include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -411,6 +413,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterConstructForms();
     // "Block Out", the draft angle of the cast block-out.
     dialogs::RegisterCastBlockOutForm();
+    // 499 "Finish Line", the finish line tool's panel.
+    dialogs::RegisterCastFinishLinePanel();
+    // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
+    dialogs::RegisterCastStabilizerPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

@@ -116,6 +116,11 @@ private:
 
 // Builds the panel of a template; null for a template without one.
 CToolPanel* BuildToolPanel(int templateId);
+// A panel its owner adds at start-up, for a template the list above does not
+// name (the cast element tools register theirs this way); a second builder
+// for one template replaces the first.
+using ToolPanelBuilder = std::function<CToolPanel*()>;
+void RegisterToolPanel(int templateId, ToolPanelBuilder builder);
 // The wax-layer tool's panel, template 495 (CWaxLayerPanel.cpp).
 CToolPanel* BuildWaxLayerPanel();
 // The wheel over the panel and its controls goes to the tool's view, which

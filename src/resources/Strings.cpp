@@ -50,7 +50,10 @@ constexpr Entry kTable[] = {
     {205, QT_TRANSLATE_NOOP3("StringTable", "Depth:", "205")},
     {207, QT_TRANSLATE_NOOP3("StringTable", "Mouse: Transform view", "207")},
     {208, QT_TRANSLATE_NOOP3("StringTable", "SHIFT/MMB + Wheel: Alter diameter", "208")},
+    {210, QT_TRANSLATE_NOOP3("StringTable", "SHIFT + LMB: Pick Position", "210")},
     {215, QT_TRANSLATE_NOOP3("StringTable", "Finalizing...", "215")},
+    {216, QT_TRANSLATE_NOOP3("StringTable", "Finalizing failed!", "216")},
+    {217, QT_TRANSLATE_NOOP3("StringTable", "LMB: Drag Points", "217")},
     {218, QT_TRANSLATE_NOOP3("StringTable", "mm", "218")},
     {219, QT_TRANSLATE_NOOP3("StringTable", "%", "219")},
     {220, QT_TRANSLATE_NOOP3("StringTable", "Intensity:", "220")},
@@ -70,6 +73,8 @@ constexpr Entry kTable[] = {
     {236, QT_TRANSLATE_NOOP3("StringTable", "Processing State", "236")},
     {237, QT_TRANSLATE_NOOP3("StringTable", "Comment", "237")},
     {241, QT_TRANSLATE_NOOP3("StringTable", "Retention Area", "241")},
+    {244, QT_TRANSLATE_NOOP3("StringTable", "Enter: Toggle antagonist", "244")},
+    {251, QT_TRANSLATE_NOOP3("StringTable", "ENTER to toggle antagonist", "251")},
     {252,
      QT_TRANSLATE_NOOP3("StringTable",
                         "Freehand, correct, accept or cancel contour definition, ENTER to toggle antagonist", "252")},
@@ -111,6 +116,8 @@ constexpr Entry kTable[] = {
     {364, QT_TRANSLATE_NOOP3("StringTable", "Insert Cut", "364")},
     {365, QT_TRANSLATE_NOOP3("StringTable", "Retention Beads", "365")},
     {378, QT_TRANSLATE_NOOP3("StringTable", "Import Wax-Up", "378")},
+    {380, QT_TRANSLATE_NOOP3("StringTable", "Editing not possible!\nPlease delete and create the element once again.",
+                             "380")},
     {383, QT_TRANSLATE_NOOP3("StringTable", "English", "383")},
     {384, QT_TRANSLATE_NOOP3("StringTable", "German", "384")},
     {391, QT_TRANSLATE_NOOP3("StringTable", "Boundary", "391")},
@@ -209,7 +216,10 @@ constexpr Entry kTable[] = {
     {539, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Transparent", "539")},
     {540, QT_TRANSLATE_NOOP3("StringTable", "Object Color", "540")},
     {541, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Flat-Shaded + Wireframe", "541")},
+    {544, QT_TRANSLATE_NOOP3("StringTable", "All changes will be lost.\nDo you really want to continue?", "544")},
+    {545, QT_TRANSLATE_NOOP3("StringTable", "Finish Line", "545")},
     {547, QT_TRANSLATE_NOOP3("StringTable", "Library Tooth", "547")},
+    {548, QT_TRANSLATE_NOOP3("StringTable", "Stabilizer", "548")},
     {1389, QT_TRANSLATE_NOOP3("StringTable", "Best Fit Registration", "1389")},
     {1390, QT_TRANSLATE_NOOP3("StringTable", "Abort", "1390")},
     {1391, QT_TRANSLATE_NOOP3("StringTable", "Merge And Exit", "1391")},
@@ -469,6 +479,7 @@ constexpr Entry kTable[] = {
                                "The hole would fold the tray's surface or make it cross itself here. Look straight "
                                "onto the wall where the hole is to go, or place it elsewhere.",
                                "61366")},
+    {61367, QT_TRANSLATE_NOOP3("StringTable", "A: Antagonist clearance on / off", "61367")},
 };
 
 constexpr bool SortedById()

@@ -3067,6 +3067,28 @@ Statusleiste ein/aus</translation>
         <translation>Retentionsbereich</translation>
     </message>
     <message>
+        <source>Enter: Toggle antagonist</source>
+        <comment>244</comment>
+        <translation>Enter: Antagonist umschalten</translation>
+    </message>
+    <message>
+        <source>ENTER to toggle antagonist</source>
+        <comment>251</comment>
+        <translation>ENTER schaltet den Antagonisten um</translation>
+    </message>
+    <message>
+        <source>All changes will be lost.
+Do you really want to continue?</source>
+        <comment>544</comment>
+        <translation>Alle Änderungen gehen verloren.
+Wollen Sie wirklich fortfahren?</translation>
+    </message>
+    <message>
+        <source>Finish Line</source>
+        <comment>545</comment>
+        <translation>Abschlusslinie</translation>
+    </message>
+    <message>
         <source>Freehand, correct, accept or cancel contour definition, ENTER to toggle antagonist</source>
         <comment>252</comment>
         <translation>Freihand, korrigieren, übernehmen oder Konturdefinition abbrechen, ENTER schaltet den Antagonisten um</translation>
@@ -3280,6 +3302,11 @@ Statusleiste ein/aus</translation>
         <source>The hole would fold the tray&apos;s surface or make it cross itself here. Look straight onto the wall where the hole is to go, or place it elsewhere.</source>
         <comment>61366</comment>
         <translation>Das Loch würde die Oberfläche des Löffels hier falten oder sich selbst durchdringen lassen. Blicken Sie senkrecht auf die Wand, durch die das Loch gehen soll, oder setzen Sie es an eine andere Stelle.</translation>
+    </message>
+    <message>
+        <source>A: Antagonist clearance on / off</source>
+        <comment>61367</comment>
+        <translation>A: Abstand zum Antagonisten ein / aus</translation>
     </message>
     <message>
         <source>Alinging...</source>

@@ -6,6 +6,7 @@
 
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
 #include "support/UndercutShapes.h"
@@ -43,6 +44,16 @@ bool InsideClosedMesh(CObjTriMesh& mesh, const std::array<float, 3>& p)
     for (const CORVAPt& c : crossings.m_vPoints)
         ahead += (c.x - p[0]) * dir[0] + (c.y - p[1]) * dir[1] + (c.z - p[2]) * dir[2] > 0.0f ? 1 : 0;
     return ahead % 2 == 1;
+}
+
+float SignedDistanceTo(CObjTriMesh& mesh, const std::array<float, 3>& p, float range)
+{
+    float s = 0.0f, t = 0.0f, distance = range;
+    int location = 0;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
+    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
+    return tri ? distance : range;
 }
 
 }   // namespace orvena::test

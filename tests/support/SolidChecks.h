@@ -1,6 +1,6 @@
 #pragma once
-// Checks of closed meshes: whether a mesh is a solid, and whether a point
-// lies inside one.
+// Checks of closed meshes: whether a mesh is a solid, whether a point lies
+// inside one, and how far from its surface.
 
 #include <array>
 #include <string>
@@ -17,5 +17,8 @@ std::string SolidFaults(const CObjTriMesh& mesh, const std::string& name);
 
 // Inside the closed mesh: an odd number of crossings along a slanted ray.
 bool InsideClosedMesh(CObjTriMesh& mesh, const std::array<float, 3>& p);
+// Distance of p from the mesh surface, negative inside (within `range`;
+// +range when nothing is that near).
+float SignedDistanceTo(CObjTriMesh& mesh, const std::array<float, 3>& p, float range);
 
 }   // namespace orvena::test

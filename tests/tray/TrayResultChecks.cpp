@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "mesh/topology/CORVAMeshFunc.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
@@ -552,16 +551,6 @@ std::string ThicknessFigures::Describe() const
     out << "thinnest " << thinnest << " at " << thinnestAt[0] << ", " << thinnestAt[1] << ", " << thinnestAt[2] << "; "
         << thin << " of " << measured << " vertices thinner than the limit";
     return out.str();
-}
-
-float SignedDistanceTo(CObjTriMesh& mesh, const Vec& p, float range)
-{
-    float s = 0.0f, t = 0.0f, distance = range;
-    int location = 0;
-    mesh.EnsureMeshEdges();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
-    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
-    return tri ? distance : range;
 }
 
 float MedianOf(std::vector<float> values)

@@ -84,9 +84,6 @@ struct NonManifoldFigures {
 };
 NonManifoldFigures NonManifold(const CObjTriMesh& mesh);
 
-// Distance of p from the mesh surface, negative inside (within `range`;
-// +range when nothing is that near).
-float SignedDistanceTo(CObjTriMesh& mesh, const TrayVec& p, float range);
 float MedianOf(std::vector<float> values);
 float DistanceToCurve(const CObjPtCloud& curve, const TrayVec& p);
 

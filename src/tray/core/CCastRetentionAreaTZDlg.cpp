@@ -14,6 +14,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
+#include "tray/core/AntagonistClearance.h"
 #include "volume/booleans/CORVABoole.h"
 
 namespace {
@@ -138,11 +139,9 @@ void CCastRetentionAreaTZDlg::StylePreview(CObjTriMesh* preview)
 
 void CCastRetentionAreaTZDlg::LookUpAntagonist()
 {
-    m_pAntagonist = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("Antagonist")) : nullptr;
+    m_pAntagonist = orvena::tray::PrepareAntagonist(m_pDoc);
     if (!m_pAntagonist)
         return;
-    m_pAntagonist->ComputeBoundingBox();
-    m_pAntagonist->GetMeshGrid(m_pAntagonist->GetAverageEdgeLength());
     m_fAntagonistTransparency = m_pAntagonist->m_fTransparency;
     m_nAntagonistDisplayMode = m_pAntagonist->GetDisplayMode();
     m_nAntagonistVisible = m_pAntagonist->GetVisible();

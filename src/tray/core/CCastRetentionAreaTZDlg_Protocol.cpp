@@ -1,7 +1,6 @@
 // The retention area tool with holes and stops: the views' protocol, the
 // contour's control points, stop picking and the distance display.
 #include <GL/gl.h>
-#include <omp.h>
 
 #include <cmath>
 
@@ -14,6 +13,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "tray/core/AntagonistClearance.h"
 #include "tray/core/CCastRetentionAreaTZDlg.h"
 
 namespace {
@@ -29,9 +29,6 @@ constexpr int kAntagonistGuidanceString = 251;
 // and reaches this far below the retention offset (mm).
 constexpr float kStopLift = 0.1f;
 constexpr float kStopDepthBeyondOffset = 1.0f;
-// Directions of the antagonist rays: straight down and two 26.6-degree tilts.
-constexpr float kTiltA = 0.4472f;
-constexpr float kTiltB = 0.8944f;
 
 }   // namespace
 
@@ -389,34 +386,8 @@ void CCastRetentionAreaTZDlg::ToggleDistanceDisplay()
 void CCastRetentionAreaTZDlg::ComputeAntagonistDistances()
 {
     m_strLabel.clear();
-    if (!m_pPreview)
-        return;
-    CObjTriMesh& preview = *m_pPreview;
-    const CORVAMeshGrid* grid = m_pAntagonist ? m_pAntagonist->m_pMeshGrid.get() : nullptr;
-    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f, zmin = 0.0f, zmax = 0.0f;
-    if (m_pAntagonist)
-        m_pAntagonist->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const int count = preview.GetNumPoints();
-    const float down[3] = {0.0f, 0.0f, -1.0f};
-    const float tiltY[3] = {0.0f, kTiltA, -kTiltB};
-    const float tiltX[3] = {kTiltA, 0.0f, -kTiltB};
-    // Each iteration writes only its own vertex's tag; the grid is only read.
-#pragma omp parallel for schedule(static)
-    for (int v = 0; v < count; ++v) {
-        CORVAPt& p = preview.m_vPoints[static_cast<size_t>(v)];
-        int32_t tag = 0;
-        if (grid && p.z >= zmin) {
-            const float start[3] = {p.x, p.y, p.z};
-            int t0 = -1, t1 = -1, t2 = -1;
-            float hit[3];
-            const float d = grid->IntersectRay(start, down, t0, hit, nullptr);
-            grid->IntersectRay(start, tiltY, t1, hit, nullptr);
-            grid->IntersectRay(start, tiltX, t2, hit, nullptr);
-            if (t0 >= 0 && t1 >= 0 && t2 >= 0)
-                tag = static_cast<int32_t>(1000.0f * d);
-        }
-        p.tag = tag;
-    }
+    if (m_pPreview)
+        orvena::tray::TagAntagonistClearance(*m_pPreview, m_pAntagonist);
 }
 
 void CCastRetentionAreaTZDlg::CycleAntagonistDisplay()

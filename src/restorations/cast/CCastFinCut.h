@@ -68,7 +68,7 @@ public:
     // saved). The dialog starts from it when "StoreDimensions" is on.
     static float& RememberedDepth();
     // The depth the dialog opens with.
-    static float StartDepth();
+    float StartDepth() const;
 
     void CutAlongLine(CORVAObject* construction, CObjPtCloud& line);
     // The cut into the empty mesh result: 0 or -1.

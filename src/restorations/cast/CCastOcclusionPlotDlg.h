@@ -11,7 +11,8 @@
 //
 // Opening (no command opens it):
 //   auto* tool = new CCastOcclusionPlotDlg;
-//   tool->Create(CCastOcclusionPlotDlg::TemplateId);
+//   auto token = tool->LifeToken();
+//   tool->Create(CCastOcclusionPlotDlg::TemplateId);   // may end at once
 // The tool deletes itself when its window is destroyed. It has no panel.
 //
 // Depths in millimetres. User-interface thread; the depth loop runs OpenMP
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,8 @@ public:
     const std::vector<int>& GetVertexEnds() const { return m_vVertexEnds; }
     CORVAObject* GetAntagonist() const { return m_pAntagonist; }
     const std::string& GetValueText() const { return m_strValueText; }
+    // Expires when the tool is deleted.
+    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
 
 private:
     int ElementOfVertex(int vertex) const;
@@ -101,4 +105,5 @@ private:
     int m_nToggleCount = 0;
     float m_fAntagonistTransparency = 0.0f;
     int m_nAntagonistDisplayMode = 0;
+    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
 };

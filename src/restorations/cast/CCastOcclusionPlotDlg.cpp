@@ -21,11 +21,6 @@ constexpr const char* kAntagonist = "Antagonist";
 constexpr const char* kModelNames[] = {"FixedModel", "BlockedModel", "WorkModel"};
 constexpr const char* kCastStatus = "CastConst";
 constexpr const char* kInfoLines[] = {"ESC: Abort operation", "Enter: Toggle antagonist"};
-// Straight down, then both ways along y: the vertex must be covered from
-// three sides before it counts as inside the antagonist.
-constexpr std::array<orvena::tray::RayDirection, 3> kPenetrationDirections =
-    {orvena::tray::RayDirection{0.0f, 0.0f, -1.0f}, orvena::tray::RayDirection{0.0f, 1.0f, 0.0f},
-     orvena::tray::RayDirection{0.0f, -1.0f, 0.0f}};
 constexpr int kTransparentMode = 11;
 constexpr int kOpaqueMode = 12;
 constexpr float kToggleTransparency[] = {0.0f, 0.75f, 0.5f, 0.25f};
@@ -126,7 +121,7 @@ void CCastOcclusionPlotDlg::ComputePenetrationDepths(CObjTriMesh& merged)
     float xmin, xmax, ymin, ymax, zmin, zmax;
     antagonist->GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
     std::vector<int32_t> micrometres(merged.GetNumPoints(), 0);
-    orvena::tray::ComputeClearanceTags(antagonist->m_pMeshGrid.get(), zmin, kPenetrationDirections, merged.m_vPoints,
+    orvena::tray::ComputeClearanceTags(antagonist->m_pMeshGrid.get(), zmin, PenetrationDirections, merged.m_vPoints,
                                        micrometres);
     for (size_t i = 0; i < micrometres.size(); ++i)
         m_vDepths[i] = static_cast<float>(micrometres[i]) / 1000.0f;

@@ -26,6 +26,7 @@
 
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/core/AntagonistClearance.h"
 
 class CORVAObject;
 
@@ -38,6 +39,11 @@ public:
     static constexpr int KeyInfoLower = 105;
     // Window depth of the unprojected pointer the pick ray starts from.
     static constexpr float RayStartDepth = 0.1f;
+    // Straight down, then both ways along y: a vertex counts as inside the
+    // antagonist only when it is covered from all three.
+    static constexpr std::array<orvena::tray::RayDirection, 3> PenetrationDirections =
+        {orvena::tray::RayDirection{0.0f, 0.0f, -1.0f}, orvena::tray::RayDirection{0.0f, 1.0f, 0.0f},
+         orvena::tray::RayDirection{0.0f, -1.0f, 0.0f}};
 
     CCastOcclusionPlotDlg();
     ~CCastOcclusionPlotDlg() override;

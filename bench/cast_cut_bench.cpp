@@ -32,8 +32,8 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "restorations/cast/CCastFinCut.h"
 #include "restorations/cast/CCastOcclusionPlotDlg.h"
-#include "support/MeshShapes.h"
 #include "support/OpposingJaw.h"
+#include "support/ScaledBox.h"
 #include "tray/core/AntagonistClearance.h"
 
 namespace {
@@ -120,15 +120,7 @@ double RunOcclusion(int rounds)
 }
 
 // A closed 40 x 40 x 2 plate of about 60 k triangles.
-CObjTriMesh MakePlate()
-{
-    CObjTriMesh plate = orvena::test::MakeNoisyCube(71, 40.0f, 0.0f);
-    for (CORVAPt& p : plate.m_vPoints)
-        p.z *= 2.0f / 40.0f;
-    plate.ComputeBoundingBox();
-    plate.UpdateNormals(false);
-    return plate;
-}
+CObjTriMesh MakePlate() { return orvena::test::MakeScaledBox(0.0f, 0.0f, 0.0f, 40.0f, 40.0f, 2.0f, 71); }
 
 CObjPtCloud Circle(float cx, float cy, float z, float radius)
 {

@@ -26,7 +26,7 @@
 #include "resources/CommandIds.h"
 #include "restorations/cast/CCastFinCut.h"
 #include "restorations/cast/CCastOcclusionPlotDlg.h"
-#include "support/MeshShapes.h"
+#include "support/ScaledBox.h"
 
 namespace {
 
@@ -44,19 +44,6 @@ CObjTriMesh* AddMesh(CORVADoc* doc, CObjTriMesh mesh, const char* name, const ch
     return object;
 }
 
-CObjTriMesh Box(float x0, float y0, float z0, float x1, float y1, float z1, int n)
-{
-    CObjTriMesh box = orvena::test::MakeNoisyCube(n, 1.0f, 0.0f);
-    for (CORVAPt& p : box.m_vPoints) {
-        p.x = x0 + p.x * (x1 - x0);
-        p.y = y0 + p.y * (y1 - y0);
-        p.z = z0 + p.z * (z1 - z0);
-    }
-    box.ComputeBoundingBox();
-    box.UpdateNormals(false);
-    return box;
-}
-
 TEST(CastFinCutInTheProgram, ReductionDialogByControlIdsThroughTheCurveTool)
 {
     using D = CCastPartRedDlg;
@@ -68,8 +55,8 @@ TEST(CastFinCutInTheProgram, ReductionDialogByControlIdsThroughTheCurveTool)
     CORVADoc* doc = app.GetDocument();
     CCastFinCut::RememberedDepth() = 0.0f;
     app.m_Settings.m_nStoreDimensions = 1;
-    CObjTriMesh* plate = AddMesh(doc, Box(0.0f, 0.0f, 0.0f, 20.0f, 20.0f, 2.0f, 40), "FinalConstruction", "CastConst",
-                                 0x4A9543);
+    CObjTriMesh* plate = AddMesh(doc, orvena::test::MakeScaledBox(0.0f, 0.0f, 0.0f, 20.0f, 20.0f, 2.0f, 40),
+                                 "FinalConstruction", "CastConst", 0x4A9543);
     const int id = plate->GetId();
 
     const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
@@ -124,10 +111,10 @@ TEST(CastOcclusionPlotInTheProgram, PlotOverTheModelIsDrawn)
     CORVADoc* doc = running->app->GetDocument();
     CORVAViewWidget* view = frame->GetMainView();
     ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    CObjTriMesh* model = AddMesh(doc, Box(0.0f, 0.0f, -4.0f, 10.0f, 10.0f, 0.0f, 10), "FixedModel", "Fixed",
-                                 0x00C0C0C0);
-    AddMesh(doc, Box(2.0f, 2.0f, 0.0f, 5.0f, 5.0f, 1.45f, 12), "Clasp", "CastConst", 0x4A9543);
-    AddMesh(doc, Box(1.0f, 3.0f, 1.1f, 8.0f, 8.0f, 5.0f, 20), "Antagonist", "", 0x00E0E0E0);
+    CObjTriMesh* model = AddMesh(doc, orvena::test::MakeScaledBox(0.0f, 0.0f, -4.0f, 10.0f, 10.0f, 0.0f, 10),
+                                 "FixedModel", "Fixed", 0x00C0C0C0);
+    AddMesh(doc, orvena::test::MakeScaledBox(2.0f, 2.0f, 0.0f, 5.0f, 5.0f, 1.45f, 12), "Clasp", "CastConst", 0x4A9543);
+    AddMesh(doc, orvena::test::MakeScaledBox(1.0f, 3.0f, 1.1f, 8.0f, 8.0f, 5.0f, 20), "Antagonist", "", 0x00E0E0E0);
     doc->UpdateAllViews(0);
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_VIEW_TOP));
     orvena::test::Settle(50);

@@ -14,7 +14,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
-#include "support/MeshShapes.h"
+#include "support/ScaledBox.h"
 #include "support/SolidChecks.h"
 #include "support/ToolTestSupport.h"
 
@@ -28,12 +28,7 @@ constexpr float kCentre = 10.0f;
 // A closed plate 20 x 20 x 2 with 0.5 mm squares on its top and bottom.
 CObjTriMesh MakePlate()
 {
-    CObjTriMesh plate = orvena::test::MakeNoisyCube(40, kPlateSize, 0.0f);
-    for (CORVAPt& p : plate.m_vPoints)
-        p.z *= kPlateThickness / kPlateSize;
-    plate.ComputeBoundingBox();
-    plate.UpdateNormals(false);
-    return plate;
+    return orvena::test::MakeScaledBox(0.0f, 0.0f, 0.0f, kPlateSize, kPlateSize, kPlateThickness, 40);
 }
 
 // The closed circle drawn on the plate's top.

@@ -7,28 +7,20 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
-#include "support/MeshShapes.h"
+#include "support/ScaledBox.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
 
+// The test boxes, 8 x 8 cells a face unless told.
+CObjTriMesh Box(float x0, float y0, float z0, float x1, float y1, float z1, int n = 8)
+{
+    return orvena::test::MakeScaledBox(x0, y0, z0, x1, y1, z1, n);
+}
+
 constexpr float kOverlap = 0.3f;
 constexpr float kAntagonistBottom = 1.0f;
 constexpr uint32_t kCastColour = 0x4A9543;
-
-// A closed box [x0, x1] x [y0, y1] x [z0, z1] with n x n squares per face.
-CObjTriMesh FineBox(float x0, float y0, float z0, float x1, float y1, float z1, int n = 8)
-{
-    CObjTriMesh box = orvena::test::MakeNoisyCube(n, 1.0f, 0.0f);
-    for (CORVAPt& p : box.m_vPoints) {
-        p.x = x0 + p.x * (x1 - x0);
-        p.y = y0 + p.y * (y1 - y0);
-        p.z = z0 + p.z * (z1 - z0);
-    }
-    box.ComputeBoundingBox();
-    box.UpdateNormals(false);
-    return box;
-}
 
 class OcclusionPlotTest : public ::testing::Test {
 protected:
@@ -45,11 +37,11 @@ protected:
     // antagonist, and the antagonist above both.
     void AddJaws(const char* modelName = "FixedModel", bool antagonist = true)
     {
-        model = Add(FineBox(0.0f, 0.0f, -4.0f, 10.0f, 10.0f, 0.0f), modelName, "Fixed", 0x00C0C0C0);
-        element = Add(FineBox(2.0f, 2.0f, 0.0f, 4.0f, 4.0f, kAntagonistBottom + kOverlap), "Clasp", "CastConst",
+        model = Add(Box(0.0f, 0.0f, -4.0f, 10.0f, 10.0f, 0.0f), modelName, "Fixed", 0x00C0C0C0);
+        element = Add(Box(2.0f, 2.0f, 0.0f, 4.0f, 4.0f, kAntagonistBottom + kOverlap), "Clasp", "CastConst",
                       kCastColour);
         if (antagonist)
-            opposing = Add(FineBox(0.0f, 0.0f, kAntagonistBottom, 10.0f, 10.0f, 5.0f, 20), "Antagonist", "", 0);
+            opposing = Add(Box(0.0f, 0.0f, kAntagonistBottom, 10.0f, 10.0f, 5.0f, 20), "Antagonist", "", 0);
     }
     CCastOcclusionPlotDlg* Open()
     {
@@ -162,14 +154,14 @@ TEST_F(OcclusionPlotTest, EnterStepsTheAntagonistAndFivePressesHideItAgain)
 TEST_F(OcclusionPlotTest, ModelByNameOrNoPlot)
 {
     AddJaws("WorkModel");
-    CObjTriMesh* blocked = Add(FineBox(0.0f, 0.0f, -5.0f, 1.0f, 1.0f, -4.0f), "BlockedModel", "", 0);
+    CObjTriMesh* blocked = Add(Box(0.0f, 0.0f, -5.0f, 1.0f, 1.0f, -4.0f), "BlockedModel", "", 0);
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(tool->GetElements()[0], blocked);
     tool->OnCancel();
 
     for (const bool withAntagonist : {false, true}) {
         orvena::test::ToolDocument other;
-        auto* mesh = new CObjTriMesh(FineBox(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
+        auto* mesh = new CObjTriMesh(Box(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f));
         other.doc.AddObject(nullptr, mesh, 0);
         mesh->SetName(withAntagonist ? "Antagonist" : "FixedModel");
         auto* lone = new CCastOcclusionPlotDlg;

@@ -20,6 +20,7 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/PointSpacing.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
@@ -51,18 +52,12 @@ constexpr unsigned kMedianHalfWindow = 2;
 constexpr unsigned kMeanHalfWindow = 5;
 constexpr int kMeanPasses = 10;
 
-float SquaredDistance(const CORVAPt& a, const CORVAPt& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 float NearestSquaredDistance(const CORVAPt& p, const CObjPtCloud& line)
 {
     float best = std::numeric_limits<float>::max();
     for (const CORVAPt& q : line.m_vPoints)
-        best = std::min(best, SquaredDistance(p, q));
-    return std::max(best, 0.0f);
+        best = std::min(best, orvena::objects::SpacingSquaredDistance(p, q));
+    return best;
 }
 
 // The closed line resampled at the cut spacing and run counter-clockwise in
@@ -313,9 +308,13 @@ int CCastFinCut::SortCutBorders(CObjTriMesh& mesh, CObjPtCloud& line, CObjPtClou
             second = i;
     front = *owned[second];
     back = *owned[first];
+    const int64_t corners = 3 * static_cast<int64_t>(mesh.GetNumTriangles());
     for (CObjPtCloud* loop : {&front, &back})
-        for (CORVAPt& p : loop->m_vPoints)
+        for (CORVAPt& p : loop->m_vPoints) {
+            if (p.tag < 0 || p.tag >= corners)
+                return -1;
             p.tag = mesh.m_vTriangles[p.tag / 3].Corner(p.tag % 3);
+        }
 
     double sumFront = 0.0, sumBack = 0.0;
     for (int k = 0; k < kBorderSamples; ++k) {

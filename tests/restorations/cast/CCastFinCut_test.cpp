@@ -216,8 +216,9 @@ TEST_F(FinCutTest, PartialReductionThroughTheCurveTool)
     EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Partial Reduction");
 }
 
-// A line off the construction: the message, and the document as it was.
-TEST_F(FinCutTest, FailedCutChangesNothing)
+// A line off the construction: the message, and the document as it was;
+// the reduction still remembers the depth it was given.
+TEST_F(FinCutTest, FailedCutOrReductionChangesNothing)
 {
     const int id = plate->GetId();
     CObjPtCloud line;
@@ -227,6 +228,19 @@ TEST_F(FinCutTest, FailedCutChangesNothing)
     EXPECT_EQ(td.services.ui.Messages().size(), 1u);
     EXPECT_EQ(Construction()->GetId(), id);
     EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+
+    td.services.ui.ExpectDialog(CCastPartRedDlg::IDD, [](orvena::platform::DialogModel& m) {
+        m.SetFloat(CCastPartRedDlg::IDC_DEPTH, 0.4);
+        return true;
+    });
+    td.services.ui.ExpectMessage("Error defining reduction area!");
+    cut.PartialReduction(plate, line);
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_FLOAT_EQ(CCastFinCut::RememberedDepth(), 0.4f);
+    EXPECT_EQ(Construction()->GetId(), id);
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+    std::string label;
+    EXPECT_EQ(td.doc.m_Undo.GetLabel(label), -1) << label;
 }
 
 }   // namespace

@@ -133,6 +133,16 @@ void CCastFinCut::ShowError(int stringId, const char* fallback)
     orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);
 }
 
+void CCastFinCut::SetWorking(bool on)
+{
+    if (m_pApp)
+        m_pApp->SetStatusText(on ? m_pApp->GetString(kProcessingString, "Processing...")
+                                 : m_pApp->GetString(kReadyString, "Ready"),
+                              0);
+    if (m_pView)
+        m_pView->SetCursorMode(on ? 2 : 0);
+}
+
 void CCastFinCut::ReplaceConstruction(CORVAObject* construction, CObjTriMesh* result, int labelId, const char* label)
 {
     m_pDoc->m_Undo.BeginStep(m_pApp ? m_pApp->GetString(labelId, label) : std::string(label));
@@ -150,12 +160,10 @@ void CCastFinCut::CutAlongLine(CORVAObject* construction, CObjPtCloud& line)
     int status = -1;
     {
         orvena::platform::WaitCursor wait;
-        if (m_pApp)
-            m_pApp->SetStatusText(m_pApp->GetString(kProcessingString, "Processing..."), 0);
+        SetWorking(true);
         if (mesh && m_pDoc)
             status = CutThrough(*mesh, line, *result);
-        if (m_pApp)
-            m_pApp->SetStatusText(m_pApp->GetString(kReadyString, "Ready"), 0);
+        SetWorking(false);
     }
     if (status != 0) {
         ShowError(kCutFailedString, "Error inserting cuts!");
@@ -177,14 +185,12 @@ void CCastFinCut::PartialReduction(CORVAObject* construction, CObjPtCloud& line)
     int status = -1;
     {
         orvena::platform::WaitCursor wait;
-        if (m_pApp)
-            m_pApp->SetStatusText(m_pApp->GetString(kProcessingString, "Processing..."), 0);
+        SetWorking(true);
         // The dialog refuses a depth of 0 or below; a caller that sets the
         // member past it still gets no inverted slab.
         if (mesh && m_pDoc && depth > 0.0f)
             status = ReduceArea(*mesh, line, depth, *result);
-        if (m_pApp)
-            m_pApp->SetStatusText(m_pApp->GetString(kReadyString, "Ready"), 0);
+        SetWorking(false);
     }
     if (status != 0) {
         ShowError(kReductionFailedString, "Error defining reduction area!");

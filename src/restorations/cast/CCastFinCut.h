@@ -96,4 +96,7 @@ private:
     // labelId; the display copy, redraw, changed flag and commit hook.
     void ReplaceConstruction(CORVAObject* construction, CObjTriMesh* result, int labelId, const char* label);
     void ShowError(int stringId, const char* fallback);
+    // "Processing..." and the view's busy cursor state, or "Ready" and the
+    // cursor back.
+    void SetWorking(bool on);
 };

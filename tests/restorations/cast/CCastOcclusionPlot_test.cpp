@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
@@ -170,6 +172,37 @@ TEST_F(OcclusionPlotTest, ModelByNameOrNoPlot)
         EXPECT_TRUE(life.expired()) << withAntagonist;
         EXPECT_EQ(mesh->GetVisible(), 1);
     }
+}
+
+// The depth under the pointer, seen from above: the mean of the hit
+// triangle's corners, "0.000" over the model, nothing while a button is held.
+TEST_F(OcclusionPlotTest, DepthUnderThePointer)
+{
+    constexpr float half = 10.0f;
+    constexpr int pixels = 600;
+    td.views.Main().LookDownZ(5.0f, 5.0f, half, pixels, pixels);
+    const auto px = [&](float x, float y) {
+        return std::array<int, 2>{static_cast<int>(std::lround((x - 5.0f + half) / (2.0f * half) * pixels)),
+                                  static_cast<int>(std::lround((half - (y - 5.0f)) / (2.0f * half) * pixels))};
+    };
+    AddJaws();
+    ASSERT_NE(Open(), nullptr);
+    const auto onElement = px(3.1f, 3.1f);
+    tool->OnMouseMove(onElement[0], onElement[1], 0);
+    // The kernel counts whole micrometres.
+    ASSERT_EQ(tool->GetValueText().size(), 5u);
+    EXPECT_NEAR(std::stof(tool->GetValueText()), kOverlap, 0.0015f);
+    const std::string shown = tool->GetValueText();
+    EXPECT_NEAR(tool->GetValueAtPoint(onElement[0], onElement[1]), kOverlap, 0.002f);
+    const auto onModel = px(8.1f, 8.1f);
+    tool->OnMouseMove(onModel[0], onModel[1], 0x0001);
+    EXPECT_EQ(tool->GetValueText(), shown);
+    tool->OnMouseMove(onModel[0], onModel[1], 0);
+    EXPECT_EQ(tool->GetValueText(), "0.000");
+    const auto outside = px(14.5f, 14.5f);
+    EXPECT_EQ(tool->GetValueAtPoint(outside[0], outside[1]), -1.0f);
+    tool->OnMouseMove(outside[0], outside[1], 0);
+    EXPECT_EQ(tool->GetValueText(), "");
 }
 
 }   // namespace

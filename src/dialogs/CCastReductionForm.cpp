@@ -26,6 +26,14 @@ public:
         BindFloat(Dlg::IDC_DEPTH, depth, Dlg::MinDepth, Dlg::MaxDepth);
     }
 
+    // Over the view's top right corner, its top one pixel above the view's.
+    bool OnInitDialog() override
+    {
+        DialogBase::OnInitDialog();
+        MoveToViewTopRight(nullptr, 0, 1);
+        return true;
+    }
+
     float depth = 0.0f;
 };
 

@@ -72,6 +72,7 @@ TEST(CastFinCutInTheProgram, ReductionDialogByControlIdsThroughTheCurveTool)
     WhenOpen<orvena::ui::DialogBase>(
         [&](orvena::ui::DialogBase* form) {
             EXPECT_EQ(form->windowTitle(), "Reduction");
+            orvena::test::ShootScreen("cast_reduction_form", form);
             EXPECT_EQ(form->GetItemText(D::IDC_DEPTH), "0");
             ASSERT_NE(form->FindControl(orvena::ui::IDOK), nullptr);
             ASSERT_NE(form->FindControl(orvena::ui::IDCANCEL), nullptr);

@@ -56,6 +56,7 @@
 #include "dialogs/CCastFinishLinePanel.h"
 #include "dialogs/CCastLibToothPanel.h"
 #include "dialogs/CCastOKBasePanel.h"
+#include "dialogs/CCastReductionForm.h"
 #include "dialogs/CCastRetentionPanel.h"
 #include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
@@ -135,6 +136,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "restorations/cast/CCastFinCut.h"
 #include "restorations/crownbridge/CTovak_Dialogs.h"
 #include "restorations/crownbridge/CopingCommands.h"
 #include "restorations/crownbridge/CrownShapeCommands.h"
@@ -434,6 +436,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterCTVolFilterForm();
     // "Crown Extensions" of the cast model improvement tool.
     dialogs::RegisterCastCrownExtensionsForm();
+    // 603 "Reduction", the depth of the cast partial reduction.
+    dialogs::RegisterCastReductionForm();
     document::RegisterToolDispatch();
     // "Add Triangles", "Delete Triangles", "Invert Triangles" and "Cylinder Cut".
     document::RegisterMeshEditToolDispatch();
@@ -454,6 +458,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     CCastRetentionAreaDlg::RegisterRetentionAreaTool();
     // The occlusal rim tool after the rim curve (type 19).
     CKerbixBiteRimDlg::RegisterBiteRimTool();
+    // The cast construction's cut (curve type 12) and partial reduction (14).
+    CCastFinCut::RegisterCastCutHook();
     // The insertion direction tool reads undercut depths out in the side views,
     // the interactive alignment tool shows them while it runs.
     const auto sideViews = [this](bool show) {

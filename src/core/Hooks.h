@@ -162,8 +162,9 @@
 //   rim) by CKerbixBiteRimDlg::RegisterBiteRimTool (tray/wizard/CKerbixBiteRimDlg.h); the other types are
 //   meant for the cast and telescopic tools that follow a curve. Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
 //   as for a type without follow-up.
-// - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). No library fills it (meant for
-//   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
+// - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). Filled by
+//   CCastFinCut::RegisterCastCutHook (restorations/cast/CCastFinCut.h, called by CORVAQtApp::InitInstance):
+//   type 12 cuts the construction along the line, type 14 reduces it inside the line. Empty: Accept of
 //   those types changes nothing.
 // - "Command 33197" ("Find Base" on inlay clouds and meshes): bound by the same
 //   orvena::analysis::RegisterPrepLineDispatch.

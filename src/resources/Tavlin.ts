@@ -3152,6 +3152,21 @@ Wollen Sie wirklich fortfahren?</translation>
         <translation>Schnitt einfügen</translation>
     </message>
     <message>
+        <source>Error defining reduction area!</source>
+        <comment>347</comment>
+        <translation>Fehler beim Festlegen des Reduktionsbereichs!</translation>
+    </message>
+    <message>
+        <source>Partial Reduction</source>
+        <comment>349</comment>
+        <translation>Teilreduktion</translation>
+    </message>
+    <message>
+        <source>Error inserting cuts!</source>
+        <comment>366</comment>
+        <translation>Fehler beim Einfügen der Schnitte!</translation>
+    </message>
+    <message>
         <source>Retention Beads</source>
         <comment>365</comment>
         <translation>Retentionsperlen</translation>

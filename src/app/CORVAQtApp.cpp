@@ -50,6 +50,8 @@
 #include "dialogs/CCTOptionsForm.h"
 #include "dialogs/CCTVolFilterForm.h"
 #include "dialogs/CCastCrownExtensionsForm.h"
+#include "dialogs/CCastBlockOutForm.h"
+#include "dialogs/CCastStabilizerPanel.h"
 #include "dialogs/CConstructForms.h"
 #include "dialogs/CCreateModelForm.h"
 #include "dialogs/CCreateModelNewForm.h"
@@ -408,6 +410,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterMeshParamForms();
     // The value dialogs of the primitive constructions (box, cone, quadric, sphere).
     dialogs::RegisterConstructForms();
+    // "Block Out", the draft angle of the cast block-out.
+    dialogs::RegisterCastBlockOutForm();
+    // 504 "Add Stabilizer", the panel of the cast stabilizer tool.
+    dialogs::RegisterCastStabilizerPanel();
     // "CT-Options" of "Subvoxeling" (33230).
     dialogs::RegisterCTOptionsForm();
     // "Filter Volume" of the CT volume filter, segmentation and morphological filter.

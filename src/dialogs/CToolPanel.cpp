@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/compare/CCompareNewDlg.h"
 #include "analysis/compare/CComparePointSTLDlg.h"
@@ -354,6 +355,16 @@ void DeleteLater(CInteractionDlg* tool)
 
 }   // namespace
 
+namespace {
+
+std::map<int, ToolPanelBuilder>& AddedToolPanels()
+{
+    static std::map<int, ToolPanelBuilder> builders;
+    return builders;
+}
+
+}   // namespace
+
 CToolPanel* BuildToolPanel(int templateId)
 {
     switch (templateId) {
@@ -381,6 +392,10 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRetentionBeadsPanel();
     case 505:
         return BuildRetentionOffsetPanel();
+    case 502:
+        return BuildManualBlockOutPanel();
+    case 503:
+        return BuildExposeUndercutsPanel();
     case 651:
         return BuildAttachHandlePanel();
     case 285:
@@ -468,9 +483,14 @@ CToolPanel* BuildToolPanel(int templateId)
     case CCastImproveModelDlg::TemplateId:
         return BuildImproveModelPanel();
     default:
-        return nullptr;
+        break;
     }
+    const auto& added = AddedToolPanels();
+    const auto it = added.find(templateId);
+    return it == added.end() ? nullptr : it->second();
 }
+
+void RegisterToolPanel(int templateId, ToolPanelBuilder builder) { AddedToolPanels()[templateId] = std::move(builder); }
 
 void RegisterToolPanels()
 {

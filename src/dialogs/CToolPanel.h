@@ -13,7 +13,7 @@
 //   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
 //   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
 //   "Retention Area" (holes and stops), 601 "Retention Beads", 505
-//   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
+//   "Retention Offset", 502 "Block Out", 503 "Expose Undercuts", 651 "Attach Adapter" (the attach handle tool) and
 //   642, the tray wizard (CKerbixWizardPanel.h), and 204 "Match Pointclouds".
 //   182 "Best-Fit Registration" and 379 "Inspection" (CRegistrationToolPanels.cpp).
 //   431 "Fill Hole" (the manual hole filling tool).
@@ -116,6 +116,11 @@ private:
 
 // Builds the panel of a template; null for a template without one.
 CToolPanel* BuildToolPanel(int templateId);
+// A panel its owner adds at start-up, for a template the list above does not
+// name (the cast element tools register theirs this way); a second builder
+// for one template replaces the first.
+using ToolPanelBuilder = std::function<CToolPanel*()>;
+void RegisterToolPanel(int templateId, ToolPanelBuilder builder);
 // The wax-layer tool's panel, template 495 (CWaxLayerPanel.cpp).
 CToolPanel* BuildWaxLayerPanel();
 // The wheel over the panel and its controls goes to the tool's view, which
@@ -130,6 +135,10 @@ CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
 // The model improvement tool's panel, template 543 (CCastImproveModelPanel.cpp).
 CToolPanel* BuildImproveModelPanel();
+// The manual block-out tool's panel, template 502 (CCastBlockOutPanel.cpp).
+CToolPanel* BuildManualBlockOutPanel();
+// The expose-undercuts tool's panel, template 503 (CCastExposeUCPanel.cpp).
+CToolPanel* BuildExposeUndercutsPanel();
 // The attach handle tool's panel, template 651 (CKerbixAttachHandlePanel.cpp).
 CToolPanel* BuildAttachHandlePanel();
 // The registration tools' panels, templates 182 (best fit) and 379

@@ -7,24 +7,14 @@
 #include "OrderTestSupport.h"
 #include "document/OrderBytes.h"
 #include "document/ZipKit.h"
+#include "support/ElementPackageFiles.h"
 
 namespace {
 
 using namespace orvena::test;
 using namespace orvena::document;
 
-using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
-void WritePackage(const std::filesystem::path& path, const Entries& entries, const std::string& password)
-{
-    ZipWriter writer(password);
-    for (const auto& [name, bytes] : entries)
-        writer.AddEntry(name, bytes);
-    std::vector<uint8_t> archive;
-    ASSERT_TRUE(writer.Finish(archive));
-    std::filesystem::create_directories(path.parent_path());
-    WriteBytes(path.string(), std::string(archive.begin(), archive.end()));
-}
+using Entries = PackageEntries;
 
 // A tetrahedron as OIS, or as LIT with tags.
 std::vector<uint8_t> Tetrahedron(bool lit, int32_t lastCorner = 3)

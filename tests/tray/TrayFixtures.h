@@ -6,43 +6,13 @@
 #include <string>
 
 #include "objects/CObjTriMesh.h"
+#include "support/UndercutShapes.h"
 
 namespace orvena::test {
-
-// A stem of radius r1 under a cap of radius r2 on an open round plate, as one
-// surface of revolution about the z axis: the plate z = 0 from plateRadius in
-// to r1, the stem wall up to stemHeight, the cap's underside out to r2, its
-// wall up to stemHeight + capHeight and its top in to the pole. One boundary
-// loop (the plate's rim), outward normals (+z on the plate), edges of about
-// `edge` along the profile and `segments` around.
-struct MushroomSize {
-    float r1 = 2.0f;
-    float r2 = 4.0f;
-    float stemHeight = 8.0f;
-    float capHeight = 2.0f;
-    float plateRadius = 10.0f;
-    float edge = 0.25f;
-    int segments = 128;
-};
-CObjTriMesh MakeMushroom(const MushroomSize& size = {});
-
-// The mushroom's envelope seen from +z, built the same way: the plate from
-// plateRadius in to r2, a wall of radius r2 up to stemHeight + capHeight and
-// the cap's top. What a height field of the mushroom along +z approximates.
-CObjTriMesh MakeMushroomHull(const MushroomSize& size = {});
-
-// A box [0, 10] x [0, 10] x [0, 6] open at z = 0 with a shelf x in [10, 13],
-// z in [4, 6] along its whole y range: the wall x = 10 below z = 4 faces +x
-// but lies under the shelf, whose underside faces -z. Faces are grids of
-// squares of side `cell` (it must divide 1), outward, one boundary loop
-// around the open bottom.
-CObjTriMesh MakeBoxWithOverhang(float cell = 0.5f);
 
 // The synthetic jaw with crowns (MakeSyntheticJaw) at the fast density of
 // about 20 000 triangles, tilted 12° about the x axis.
 CObjTriMesh MakeTiltedDentateJaw(int triangles = 20000);
-// The unit axis of that jaw's arch after the tilt: (0, -sin 12°, cos 12°).
-std::array<float, 3> TiltedJawAxis();
 
 }   // namespace orvena::test
 
@@ -100,9 +70,6 @@ std::array<float, 3> TiltedAxis(float degrees);
 // it. Faces are grids of about `cell`.
 CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float width = 3.0f, float height = 6.0f,
                             float cell = 0.5f);
-
-// The mesh written as binary STL (32-bit floats) and read back welded.
-CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 
 // A mesh kept as a fixture file (vertices "v x y z", triangles "f a b c"
 // counted from 1, other lines ignored), with its normals and box; empty when

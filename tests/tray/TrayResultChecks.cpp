@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "mesh/topology/CORVAMeshFunc.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
@@ -28,27 +27,6 @@ Vec At(const CORVAPt& p) { return {p.x, p.y, p.z}; }
 Vec NormalOf(const CORVAPt& p) { return {p.nx, p.ny, p.nz}; }
 
 }   // namespace
-
-std::string SolidFaults(const CObjTriMesh& tray, const std::string& name)
-{
-    std::ostringstream faults;
-    const MeshCheck check = CheckMesh(tray);
-    if (!(check.indicesInRange && check.closed && check.edgeManifold && check.oriented && check.vertexManifold))
-        faults << check.Describe() << "; ";
-    if (const double volume = SignedVolume(tray); volume <= 0.0)
-        faults << "signed volume " << volume << "; ";
-    CObjTriMesh copy = tray;
-    std::vector<int32_t> parts;
-    CORVAMeshFunc().LabelParts(copy, parts);
-    if (parts.size() != 1u)
-        faults << parts.size() << " parts; ";
-    const CObjTriMesh back = StlRoundTripped(tray, name);
-    if (back.GetNumTriangles() != tray.GetNumTriangles())
-        faults << back.GetNumTriangles() << " of " << tray.GetNumTriangles() << " triangles read back; ";
-    else if (const int crossing = MeshSelfIntersects(back); crossing != 0)
-        faults << (crossing > 0 ? "crossing triangles" : "CGAL cannot take the mesh") << "; ";
-    return faults.str();
-}
 
 FoldFigures FoldedEdges(const CObjTriMesh& mesh, float limit)
 {
@@ -573,28 +551,6 @@ std::string ThicknessFigures::Describe() const
     out << "thinnest " << thinnest << " at " << thinnestAt[0] << ", " << thinnestAt[1] << ", " << thinnestAt[2] << "; "
         << thin << " of " << measured << " vertices thinner than the limit";
     return out.str();
-}
-
-bool InsideClosedMesh(CObjTriMesh& mesh, const Vec& p)
-{
-    const Vec dir{0.2672612f, 0.5345225f, 0.8017837f};
-    CObjPtCloud crossings;
-    mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
-    mesh.IntersectLine(p.data(), dir.data(), crossings);
-    int ahead = 0;
-    for (const CORVAPt& c : crossings.m_vPoints)
-        ahead += Dot(Sub(At(c), p), dir) > 0.0f ? 1 : 0;
-    return ahead % 2 == 1;
-}
-
-float SignedDistanceTo(CObjTriMesh& mesh, const Vec& p, float range)
-{
-    float s = 0.0f, t = 0.0f, distance = range;
-    int location = 0;
-    mesh.EnsureMeshEdges();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
-    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
-    return tri ? distance : range;
 }
 
 float MedianOf(std::vector<float> values)

@@ -11,6 +11,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/SolidChecks.h"
 
 namespace orvena::test {
 
@@ -18,12 +19,6 @@ using TrayVec = std::array<float, 3>;
 
 // The name of a kind of tray flaw (TrayFlawKind) in the tests' reports.
 const char* TrayFlawName(int kind);
-
-// What keeps a tray from being a solid: empty when it is a closed, oriented
-// 2-manifold of positive volume in one piece whose binary STL (written and
-// read back welded under `name`) has no crossing triangles by CGAL's exact
-// predicates; else the faults found, in words.
-std::string SolidFaults(const CObjTriMesh& tray, const std::string& name);
 
 // Folded edges: two triangles on one edge whose unit normals have a dot
 // below `limit` (one turned against the other). Edges of more than two
@@ -89,11 +84,6 @@ struct NonManifoldFigures {
 };
 NonManifoldFigures NonManifold(const CObjTriMesh& mesh);
 
-// Inside the closed mesh: an odd number of crossings along a slanted ray.
-bool InsideClosedMesh(CObjTriMesh& mesh, const TrayVec& p);
-// Distance of p from the mesh surface, negative inside (within `range`;
-// +range when nothing is that near).
-float SignedDistanceTo(CObjTriMesh& mesh, const TrayVec& p, float range);
 float MedianOf(std::vector<float> values);
 float DistanceToCurve(const CObjPtCloud& curve, const TrayVec& p);
 

@@ -1,0 +1,121 @@
+// The cast block-out on the bulged crowned jaw of about 300 k triangles (and
+// 1.3 M unless "--no-large"): the blocked model along +z, the closed work
+// model and the depth tags, as BlockOut computes them (goal <= 3 s on 300 k);
+// then the manual block-out tool's brush (radius 2.5) applied at 20 places
+// along the arch's crowns, with the median, 95th percentile and maximum of
+// the applications (goal p95 <= 50 ms). Best of "--rounds R" (3 without it),
+// the load average printed last. The program always exits 0.
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "objects/CObjTriMesh.h"
+#include "restorations/cast/CCastBlockOut.h"
+#include "restorations/cast/CCastBlockOutManualDlg.h"
+#include "support/BulgedCrownJaw.h"
+#include "support/ToolTestSupport.h"
+
+namespace {
+
+constexpr int kPixels = 1000;
+constexpr float kHalfView = 50.0f;
+constexpr int kBrushPlaces = 20;
+
+struct BlockOutRun {
+    double seconds = 0.0;
+    int result = -1;
+    int triangles = 0;
+};
+
+BlockOutRun BlockOutOnce(const CObjTriMesh& jaw)
+{
+    CObjTriMesh work = jaw;
+    for (CORVAPt& p : work.m_vPoints)
+        p.tag = 1;
+    CObjTriMesh blocked, closed;
+    CCastBlockOut blockOut;
+    const auto start = orvena::bench::Clock::now();
+    float level = 0.0f;
+    int result = blockOut.ComputeBlockedModel(work, level, CCastBlockOut::DefaultDraftAngle, blocked);
+    if (result == 0)
+        result = blockOut.CloseAtLevel(work, level, closed);
+    if (result == 0)
+        blockOut.MeasureBlockOutDepth(blocked, closed);
+    return {orvena::bench::Seconds(start), result, blocked.GetNumTriangles()};
+}
+
+// Brush applications over the crowns of the blocked model, seen from above:
+// the times of each in milliseconds.
+std::vector<double> BrushStroke(const CObjTriMesh& blocked)
+{
+    orvena::test::ToolDocument td;
+    td.views.Main().LookDownZ(0.0f, 10.0f, kHalfView, kPixels, kPixels);
+    auto* model = new CObjTriMesh(blocked);
+    td.doc.AddObject(nullptr, model, 0);
+    model->SetName("BlockedModel");
+    CCastBlockOut().StartManualBlockOut();
+    auto* tool = dynamic_cast<CCastBlockOutManualDlg*>(td.views.Current());
+    std::vector<double> ms;
+    if (!tool)
+        return ms;
+    for (int k = 0; k < kBrushPlaces; ++k) {
+        // Along the arch's centre line, 80° to either side.
+        const double phi = (-80.0 + 160.0 * k / (kBrushPlaces - 1)) * 3.14159265358979 / 180.0;
+        const float x = static_cast<float>(25.0 * std::sin(phi)), y = static_cast<float>(38.0 * std::cos(phi));
+        const int px = static_cast<int>((x / kHalfView * 0.5f + 0.5f) * kPixels);
+        const int py = static_cast<int>((0.5f - (y - 10.0f) / kHalfView * 0.5f) * kPixels);
+        tool->OnMouseMove(px, py, 0);
+        if (!tool->IsBrushPlaced())
+            continue;
+        const auto start = orvena::bench::Clock::now();
+        tool->ApplyBrush();
+        ms.push_back(1000.0 * orvena::bench::Seconds(start));
+    }
+    tool->OnCancel();
+    return ms;
+}
+
+void RunSize(int triangles, int rounds)
+{
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(triangles, 0.6f);
+    std::printf("bulged crowned jaw: %d triangles\n", jaw.GetNumTriangles());
+    BlockOutRun best;
+    best.seconds = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const BlockOutRun run = BlockOutOnce(jaw);
+        if (run.seconds < best.seconds)
+            best = run;
+    }
+    std::printf("  BlockOut: %.3f s (result %d, blocked model %d triangles; goal <= 3 s on 300 k)\n", best.seconds,
+                best.result, best.triangles);
+
+    CObjTriMesh work = jaw, blocked;
+    float level = 0.0f;
+    if (CCastBlockOut().ComputeBlockedModel(work, level, CCastBlockOut::DefaultDraftAngle, blocked) != 0) {
+        std::printf("  no blocked model for the brush\n");
+        return;
+    }
+    orvena::bench::EventStats stats{};
+    for (int r = 0; r < rounds; ++r) {
+        const orvena::bench::EventStats s = orvena::bench::SummariseEvents(BrushStroke(blocked));
+        if (r == 0 || s.p95 < stats.p95)
+            stats = s;
+    }
+    std::printf("  ApplyBrush (radius 2.5, %d places): median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 50 ms)\n",
+                kBrushPlaces, stats.median, stats.p95, stats.max);
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    orvena::bench::PrintLoad("at the start");
+    RunSize(orvena::bench::kJawTriangles, options.rounds);
+    if (options.large)
+        RunSize(orvena::bench::kLargeJawTriangles, options.rounds);
+    orvena::bench::PrintLoad("at the end");
+    return 0;
+}

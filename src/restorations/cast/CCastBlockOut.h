@@ -1,0 +1,109 @@
+#pragma once
+// Block-out of the work model of a cast partial denture: the undercuts of
+// "WorkModel" (aligned so that the insertion direction is +Z) filled along +Z
+// into the closed "BlockedModel", a closed copy of the work model at the same
+// base level, and the work model's block-out depths in its vertex tags.
+//
+// Tags after BlockOut:
+// - "WorkModel": depth below the blocked surface in micrometres (d x 1000
+//   truncated) where the input tag was positive, 0 for the other vertices
+//   that match the input, -1 where no input vertex lies within 0.001; 10000
+//   when no facing blocked triangle lies within 10;
+// - "BlockedModel": 0 on the work model (within 0.001), -1 on filled or new
+//   surface; draw style 1, and 2 once it is the "FixedModel".
+//
+// Workflow: BlockOut; any number of StartManualBlockOut / StartExposeUndercuts
+// sessions, one at a time; FinalizeBlockOut once. A missing "WorkModel" or
+// "BlockedModel" ends an entry with its own message and changes nothing.
+//
+// Millimetres. Created on the stack for one operation; owns nothing after it.
+// User-interface thread only.
+
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "platform/DialogModel.h"
+
+class CObjTriMesh;
+
+// "Block Out" (template 507): the draft angle in degrees. The angle is asked
+// and handed on; the undercuts are filled straight along +Z.
+class CCastBlockOutDlg {
+public:
+    static constexpr int IDD = 507;
+    static constexpr int IDC_DRAFT_ANGLE = 1631;
+    static constexpr const char* Title = "Block Out";
+
+    CCastBlockOutDlg() = default;
+    virtual ~CCastBlockOutDlg() = default;
+
+    orvena::platform::DialogModel MakeModel() const;
+    void ReadModel(const orvena::platform::DialogModel& model);
+    // True for OK (the member then holds the answer); Cancel leaves it.
+    bool DoModal();
+
+    float m_fDraftAngle = 0.0f;
+};
+
+class CCastBlockOut : public CORVABase {
+public:
+    static constexpr float DefaultDraftAngle = 2.0f;
+    // The base lies this far below the blocked model's lowest point.
+    static constexpr float BaseOffset = 0.3f;
+    // A closed blocked model has at most this many border vertices.
+    static constexpr int MaxBorderVertices = 20;
+    static constexpr float CoincidenceDistance = 0.001f;
+    // Search range of the depth measurement, and the depth without a hit.
+    static constexpr float MaxDepth = 10.0f;
+
+    CCastBlockOut();
+    ~CCastBlockOut() override;
+    CCastBlockOut(const CCastBlockOut&) = delete;
+    CCastBlockOut& operator=(const CCastBlockOut&) = delete;
+
+    // ---- entry operations (failures end in a message box) ----
+    // Asks the draft angle, builds "BlockedModel" and the closed "WorkModel"
+    // in the undo step "Block Out". A "BlockedModel" of an earlier run is
+    // replaced and kept in that step, so that Undo brings it back with the
+    // earlier work model.
+    void BlockOut();
+    // Opens the manual block-out tool on "BlockedModel".
+    void StartManualBlockOut();
+    // Opens the expose-undercuts tool on "WorkModel" and "BlockedModel".
+    void StartExposeUndercuts();
+    // "FixedModel" with its crown segments and gingiva model; deletes
+    // "WorkModel", "InsertionDir" and "SegInfoCld"; cannot be undone.
+    void FinalizeBlockOut();
+
+    // ---- steps (output meshes are empty meshes owned by the caller) ----
+    // 0 or -1; the level (z of the base) is written as soon as it is known,
+    // even when a later step fails.
+    int ComputeBlockedModel(CObjTriMesh& workModel, float& level, float draftAngle, CObjTriMesh& blocked);
+    // A closed copy of the model with its base at the level, the model's
+    // tags carried over within 0.001. 0 or -1.
+    int CloseAtLevel(CObjTriMesh& model, float level, CObjTriMesh& closed);
+    // Each vertex of mesh takes the tag of the nearest reference vertex within
+    // distance (negative: 3 x the reference's average point distance), else -1.
+    void TransferTags(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
+    // Tag 0 where a reference vertex lies within 0.001, else -1.
+    void MarkCoincidentVertices(CObjTriMesh& reference, CObjTriMesh& mesh);
+    // Block-out depths (µm) into the closed work mesh's tags.
+    void MeasureBlockOutDepth(CObjTriMesh& blocked, CObjTriMesh& closedWork);
+    // Adds "CrownPos%d" (numbered from 1 by cloud position) for each point of
+    // "SegInfoCld" whose segmentation succeeds; the model's tags are kept.
+    void SegmentCrownPositions(CObjTriMesh& fixedModel);
+    // Adds "GingivaModel" merged from the model and "GingivaMask".
+    void AddGingivaModel(CObjTriMesh& model);
+
+    // The closing by UnifyZLevel in mode 0 at a level object (0, 0, level).
+    int CloseInPlace(CObjTriMesh& mesh, float level);
+    // Vertices on the border of the mesh.
+    static int CountBorderVertices(CObjTriMesh& mesh);
+
+private:
+    void SetWorking(bool on, int statusString, const char* fallback);
+    void ShowMessage(int stringId, const char* fallback);
+    // For each vertex of mesh: the reference vertex index nearest within
+    // distance, or -1 (negative distance: 3 x the average point distance).
+    std::vector<int> NearestReferenceVertices(CObjTriMesh& reference, CObjTriMesh& mesh, float distance);
+};

@@ -1,0 +1,387 @@
+// The manual block-out tool's geometry: the brush cut with its lifted hole
+// patches, and the final model that never lies below the starting one.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "mesh/meshing/CORVAMeshingUC.h"
+#include "mesh/repair/CORVAFillHole.h"
+#include "mesh/repair/CORVAFillHole2.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
+#include "restorations/cast/CCastBlockOutManualDlg.h"
+
+namespace {
+
+constexpr float kOnBorder = 0.001f;
+constexpr float kAtPeak = 0.001f;
+constexpr float kFillRefineFactor = 1.0f;
+constexpr float kRemeshMaxAngleDeg = 120.0f;
+constexpr float kRemeshRadiusFactor = 2.5f;
+constexpr float kFinalHoleArea = 10.0f;
+
+float Distance(const CORVAPt& a, const CORVAPt& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The cloud of the mesh's vertices with its search grid of 3 x the average
+// point distance; null grid for a mesh without vertices.
+const CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
+{
+    CORVAEditFunc().CopyMeshPointsToCloud(mesh, cloud);
+    const float spacing = cloud.GetAveragePointDistance();
+    if (cloud.m_vPoints.empty() || !(spacing > 0.0f))
+        return nullptr;
+    return cloud.GetCloudGrid(3.0f * spacing);
+}
+
+// The tag and colour word of the nearest cloud point within distance, else
+// the tag -1 and the colour kept.
+void TakeOverNearest(const CORVACloudGrid* grid, CORVAPt& p, float distance)
+{
+    if (const CORVAPt* near = grid ? grid->FindNearestPoint(p.x, p.y, p.z, distance) : nullptr) {
+        p.tag = near->tag;
+        p.colour = near->colour;
+    } else {
+        p.tag = -1;
+    }
+}
+
+void PrepareGrid(CObjTriMesh& mesh)
+{
+    mesh.ComputeBoundingBox();
+    mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+}
+
+}   // namespace
+
+void CCastBlockOutManualDlg::ApplyBrush()
+{
+    if (!m_pWorkingCopy || m_BrushPoint.tag < 0 || m_BrushPoint.tag >= m_pWorkingCopy->GetNumTriangles())
+        return;
+    CObjTriMesh& w = *m_pWorkingCopy;
+    // The cut marks the vertices in their tags; the tags the last take-over
+    // gave them come back before the vertices move.
+    std::vector<int32_t> tags(w.m_vPoints.size());
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i] = w.m_vPoints[i].tag;
+    CObjTriMesh cut;
+    CutBrushRegion(cut);
+    for (size_t i = 0; i < tags.size(); ++i)
+        w.m_vPoints[i].tag = tags[i];
+    size_t kept = 0;
+    FillAndLiftHoles(cut, &kept);
+    TakeOverFromBlocked(w, kept);
+    // The merge of the patches left the box, the adjacency and the normals
+    // (the same bits as UpdateNormals) current.
+    w.ComputeAverageEdgeLength();
+    w.DeleteMeshGrid();
+    w.GetMeshGrid(w.GetAverageEdgeLength());
+    w.EnsureMeshEdges();
+}
+
+void CCastBlockOutManualDlg::FillAndLiftHoles(CObjTriMesh& cut, size_t* kept)
+{
+    CObjTriMesh& w = *m_pWorkingCopy;
+    // The region leaves the working copy.
+    for (CORVAMeshTri& t : w.m_vTriangles)
+        t.tag = t.tag == 1 ? -1 : 1;
+    w.PurgeDeletedTriangles();
+    if (kept)
+        *kept = w.m_vPoints.size();
+    w.DeleteMeshEdges();
+    w.DeleteMeshGrid();
+    w.EnsureMeshEdges();
+    w.ComputeBoundingBox();
+
+    CORVAFillHole2 filler;
+    filler.RefineFactor = kFillRefineFactor;
+    const int holes = filler.FindHoles(w);
+    for (int i = 0; i < holes; ++i) {
+        if (filler.FillOneHole(i, 0, 0) != 0)
+            continue;
+        if (CObjTriMesh* patch = filler.GetHolePatch(i))
+            LiftPatch(*patch, cut);
+    }
+    filler.MergeAllPatches();
+}
+
+void CCastBlockOutManualDlg::CutBrushRegion(CObjTriMesh& patch)
+{
+    CObjTriMesh& w = *m_pWorkingCopy;
+    const float centre[3] = {m_BrushPoint.x, m_BrushPoint.y, m_BrushPoint.z};
+    const float normal[3] = {m_BrushPoint.nx, m_BrushPoint.ny, m_BrushPoint.nz};
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    float R[9], t[3];
+    m_pMathCore->ComputeAlignmentTransform(centre, origin, normal, up, R, t, false);
+    const float r2 = m_fRadius * m_fRadius;
+    for (CORVAPt& p : w.m_vPoints) {
+        const float in[3] = {p.x, p.y, p.z};
+        float local[3];
+        m_pMathCore->TransformPoint(in, local, R, t);
+        p.tag = local[0] * local[0] + local[1] * local[1] < r2 ? 1 : -1;
+    }
+    for (CORVAMeshTri& tri : w.m_vTriangles) {
+        const bool inside = w.m_vPoints[static_cast<size_t>(tri.i0)].tag == 1 &&
+                            w.m_vPoints[static_cast<size_t>(tri.i1)].tag == 1 &&
+                            w.m_vPoints[static_cast<size_t>(tri.i2)].tag == 1;
+        tri.tag = inside ? 1 : -1;
+    }
+    w.EnsureMeshEdges();
+    std::vector<int> marks(w.m_vTriangles.size(), -1);
+    GrowRegion(w, {m_BrushPoint.tag}, marks);
+    for (size_t i = 0; i < marks.size(); ++i)
+        w.m_vTriangles[i].tag = marks[i];
+    w.CopyWithoutDeletedTriangles(patch);
+}
+
+void CCastBlockOutManualDlg::GrowRegion(CObjTriMesh& mesh, std::vector<int> seeds, std::vector<int>& marks)
+{
+    marks.resize(mesh.m_vTriangles.size(), -1);
+    while (!seeds.empty()) {
+        const int index = seeds.back();
+        seeds.pop_back();
+        if (index < 0 || static_cast<size_t>(index) >= marks.size())
+            continue;
+        marks[static_cast<size_t>(index)] = 1;
+        const CORVAMeshTri* tri = &mesh.m_vTriangles[static_cast<size_t>(index)];
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            const CORVAMeshTri* next = mesh.GetEdgeNeighbour(tri, k, slot);
+            if (!next)
+                continue;
+            const int n = mesh.GetTriangleIndex(next);
+            if (next->tag == 1 && marks[static_cast<size_t>(n)] == -1)
+                seeds.push_back(n);
+        }
+    }
+}
+
+void CCastBlockOutManualDlg::LiftPatch(CObjTriMesh& hole, CObjTriMesh& cut)
+{
+    if (hole.m_vPoints.empty() || hole.m_vTriangles.empty())
+        return;
+    hole.UpdateNormals(false);
+    double m[3] = {0.0, 0.0, 0.0};
+    for (const CORVAMeshTri& tri : hole.m_vTriangles) {
+        const CORVAPt& a = hole.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& b = hole.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& c = hole.m_vPoints[static_cast<size_t>(tri.i2)];
+        // Twice the area times the unit normal.
+        const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+        const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+        m[0] += u[1] * v[2] - u[2] * v[1];
+        m[1] += u[2] * v[0] - u[0] * v[2];
+        m[2] += u[0] * v[1] - u[1] * v[0];
+    }
+    const double length = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (!(length > 0.0))
+        return;
+    const float mean[3] = {static_cast<float>(m[0] / length), static_cast<float>(m[1] / length),
+                           static_cast<float>(m[2] / length)};
+
+    PrepareGrid(cut);
+    const CORVAMeshGrid* grid = cut.m_vTriangles.empty() ? nullptr : cut.GetMeshGrid(cut.GetAverageEdgeLength());
+    std::vector<float> d(hole.m_vPoints.size(), 0.0f);
+    float peak = -1.0f;
+    size_t peakVertex = 0;
+    for (size_t i = 0; grid && i < hole.m_vPoints.size(); ++i) {
+        const CORVAPt& p = hole.m_vPoints[i];
+        if (p.nx * mean[0] + p.ny * mean[1] + p.nz * mean[2] < 0.0f)
+            continue;
+        const float start[3] = {p.x, p.y, p.z};
+        int triangle = -1;
+        float hit[3];
+        const float distance = grid->IntersectRay(start, mean, triangle, hit, nullptr);
+        if (triangle < 0)
+            continue;
+        d[i] = distance;
+        if (distance > peak) {
+            peak = distance;
+            peakVertex = i;
+        }
+    }
+    if (m_pMonitor)
+        m_pMonitor->Log(StrPrintf("PeekDist: %f\n", static_cast<double>(peak)));
+    if (peak < MinPeakDistance)
+        return;   // the faired patch fills a hollow
+
+    std::vector<size_t> border;
+    for (size_t i = 0; i < hole.m_vPoints.size(); ++i)
+        if (hole.m_vPoints[i].tag != -1)
+            border.push_back(i);
+    const CORVAPt top = hole.m_vPoints[peakVertex];
+    for (size_t l = 0; l < hole.m_vPoints.size(); ++l) {
+        CORVAPt& p = hole.m_vPoints[l];
+        float b = std::numeric_limits<float>::max();
+        for (size_t k : border)
+            b = std::min(b, Distance(p, hole.m_vPoints[k]));
+        const float t = Distance(p, top);
+        const float s = b < kOnBorder ? 1.0f : (t < kAtPeak ? 0.0f : t / (b + t));
+        const float h = (2.0f * s * s * s - 3.0f * s * s + 1.0f) * peak;
+        const float lift = std::max(d[l], h);
+        p.x += lift * p.nx;
+        p.y += lift * p.ny;
+        p.z += lift * p.nz;
+    }
+}
+
+void CCastBlockOutManualDlg::TakeOverFromBlocked(CObjTriMesh& mesh, size_t first)
+{
+    CObjTriMesh& reference = m_pBlockedModel ? *m_pBlockedModel : m_Backup;
+    if (!m_bBlockedCloudBuilt) {
+        m_BlockedCloud.Clear();
+        VertexCloudGrid(reference, m_BlockedCloud);
+        m_bBlockedCloudBuilt = true;
+    }
+    const float spacing = m_BlockedCloud.GetAveragePointDistance();
+    const CORVACloudGrid* grid =
+        m_BlockedCloud.m_vPoints.empty() || !(spacing > 0.0f) ? nullptr : m_BlockedCloud.GetCloudGrid(3.0f * spacing);
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        CORVAPt& p = mesh.m_vPoints[i];
+        if (i < first && p.tag != -1)
+            continue;
+        TakeOverNearest(grid, p, TagDistance);
+    }
+}
+
+void CCastBlockOutManualDlg::TakeOverTagsAndColours(CObjTriMesh& reference, CObjTriMesh& mesh, float distance)
+{
+    CObjPtCloud cloud;
+    const CORVACloudGrid* grid = VertexCloudGrid(reference, cloud);
+    for (CORVAPt& p : mesh.m_vPoints)
+        TakeOverNearest(grid, p, distance);
+}
+
+void CCastBlockOutManualDlg::CollectUnmatchedVertices(CObjTriMesh& x, CObjTriMesh& y, float distance,
+                                                      std::vector<int>& list)
+{
+    list.clear();
+    CObjPtCloud cloud;
+    const CORVACloudGrid* grid = VertexCloudGrid(y, cloud);
+    for (size_t i = 0; i < x.m_vPoints.size(); ++i) {
+        const CORVAPt& p = x.m_vPoints[i];
+        if (!grid || !grid->FindNearestPoint(p.x, p.y, p.z, distance))
+            list.push_back(static_cast<int>(i));
+    }
+}
+
+void CCastBlockOutManualDlg::SplitInsideOutside(const CObjTriMesh& owner, const std::vector<int>& list,
+                                                CObjTriMesh& closed, std::vector<int>& outside,
+                                                std::vector<int>& inside)
+{
+    outside.clear();
+    inside.clear();
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    closed.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    const float far[3] = {xmin - 1.0f, ymin - 1.0f, zmin - 1.0f};
+    CORVAMeshGrid* grid = closed.GetMeshGrid(closed.GetAverageEdgeLength());
+    std::vector<CORVAMeshTri*> triangles;
+    std::vector<int32_t> locations;
+    std::vector<float> points;
+    for (int index : list) {
+        const CORVAPt& p = owner.m_vPoints[static_cast<size_t>(index)];
+        const float start[3] = {p.x, p.y, p.z};
+        triangles.clear();
+        locations.clear();
+        points.clear();
+        if (grid)
+            grid->IntersectSegmentParallel(start, far, triangles, locations, points);
+        (triangles.size() % 2 == 1 ? inside : outside).push_back(index);
+    }
+}
+
+void CCastBlockOutManualDlg::CopyWithoutVertices(CObjTriMesh& mesh, const std::vector<int>& list, CObjTriMesh& out)
+{
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = 0;
+    for (int index : list)
+        mesh.m_vPoints[static_cast<size_t>(index)].tag = 1;
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        const bool dropped = mesh.m_vPoints[static_cast<size_t>(tri.i0)].tag == 1 ||
+                             mesh.m_vPoints[static_cast<size_t>(tri.i1)].tag == 1 ||
+                             mesh.m_vPoints[static_cast<size_t>(tri.i2)].tag == 1;
+        tri.tag = dropped ? -1 : 0;
+    }
+    mesh.CopyWithoutDeletedTriangles(out);
+    out.ComputeBoundingBox();
+}
+
+int CCastBlockOutManualDlg::RemeshWithVertices(CObjTriMesh& mesh, const std::vector<CORVAPt>& samples)
+{
+    CObjPtCloud cloud;
+    for (const CORVAPt& p : samples)
+        cloud.AddPoint(p);
+    cloud.ComputeBoundingBox();
+    const float spacing = cloud.GetAveragePointDistance();
+    if (!(spacing > 0.0f))
+        return -1;
+    const float radius = kRemeshRadiusFactor * spacing;
+    CObjTriMesh remeshed;
+    CObjPtCloud border;
+    mesh.UpdateNormals(false);
+    try {
+        CORVAMeshingUC mesher;
+        mesher.m_nProgressStart = 0;
+        mesher.m_nProgressEnd = 100;
+        mesher.RemeshFromSamples(mesh, cloud, border, radius, kRemeshMaxAngleDeg * 3.14159265f / 180.0f, remeshed);
+    } catch (...) {
+        return -1;
+    }
+    if (remeshed.m_vTriangles.empty())
+        return -1;
+    mesh.Clear();
+    if (CORVAMeshFunc().RemoveOutlierParts(remeshed, mesh, -1) != 0)
+        return -1;
+    CORVAFillHole filler;
+    filler.m_nTriangulationLimit = 400;
+    filler.m_fRefineFactor = 1.5f;
+    filler.FillHoles(mesh, mesh, 1, kFinalHoleArea, 0);
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);
+    return 0;
+}
+
+int CCastBlockOutManualDlg::BuildFinalModel(CObjTriMesh& backup, CObjTriMesh& edited, CObjTriMesh& out)
+{
+    PrepareGrid(backup);
+    PrepareGrid(edited);
+    std::vector<int> added, removed;
+    CollectUnmatchedVertices(edited, backup, MatchDistance, added);
+    CollectUnmatchedVertices(backup, edited, MatchDistance, removed);
+    if (m_pMonitor)
+        m_pMonitor->Log(StrPrintf("NewVertices: %d\nOrgVertices: %d\n", static_cast<int>(added.size()),
+                                  static_cast<int>(removed.size())));
+    if (added.empty())
+        return -1;
+    std::vector<int> addedOut, addedIn, removedOut, removedIn;
+    SplitInsideOutside(edited, added, backup, addedOut, addedIn);
+    SplitInsideOutside(backup, removed, edited, removedOut, removedIn);
+    if (m_pMonitor)
+        m_pMonitor->Log(StrPrintf("OuterNewVertices: %d\nOuterOrgVertices: %d\n", static_cast<int>(addedOut.size()),
+                                  static_cast<int>(removedOut.size())));
+    // The edited surface lies nowhere below the starting one: it stays.
+    if (removedOut.empty())
+        return -1;
+    CObjTriMesh rebuilt;
+    CopyWithoutVertices(backup, removedIn, rebuilt);
+    std::vector<CORVAPt> samples;
+    samples.reserve(addedOut.size());
+    for (int index : addedOut)
+        samples.push_back(edited.m_vPoints[static_cast<size_t>(index)]);
+    if (RemeshWithVertices(rebuilt, samples) != 0)
+        return -1;
+    CObjTriMesh& reference = m_pBlockedModel ? *m_pBlockedModel : backup;
+    TakeOverTagsAndColours(reference, rebuilt, TagDistance);
+    rebuilt.m_bVertexColors = reference.m_bVertexColors;
+    out = rebuilt;
+    return 0;
+}

@@ -1,0 +1,217 @@
+#pragma once
+// Detection of narrow sharp features on a triangle mesh and of the insertion
+// directions they imply.
+//
+// A thin rim or ridge shows up as a strip of long, thin triangles between two
+// roughly parallel sharp edge lines. The detector pairs each sharp half-edge
+// with the edge across its thin triangle into a double edge, chains double
+// edges into double curves and closes small gaps in them with fans of
+// degenerate double edges (CVXCAM_Main.cpp). The curves are grouped into rings;
+// mesh parts with one large open border give rings as well; from each ring
+// the enclosed surface is grown (an inner surface) and its optimal insertion
+// direction computed (CVXCAM_Main_Rings.cpp, CVXCAM_Main_Command.cpp).
+//
+//   CVXCAM_Main detector;
+//   std::vector<CObjTriMesh*> surfaces;
+//   std::vector<CObjPtCloud*> borders;
+//   std::vector<float> directions;   // three floats per inner surface
+//   float centre[3];
+//   if (detector.FindInsertionDirections(mesh, surfaces, borders, 0, directions, centre) == 0) ...
+//   // the caller owns what the lists hold
+//
+// Half-edge marks (CHalfEdge's heapIndex, which the detection uses as its
+// int field): 0 not yet classified, 1 border, 2 smooth or released, 3 sharp,
+// 4 paired into a double edge. The detection overwrites the mesh's vertex and
+// triangle tags. One detection at a time per object; user-interface thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
+
+class CObjPtCloud;
+class CObjTriMesh;
+class CORVAObject;
+
+class CVXCAM_Main : public CORVABase {
+public:
+    // Two half-edges facing each other across a strip of thin triangles.
+    class CDoubleEdge : public CORVABase {
+    public:
+        CDoubleEdge() = default;
+        CDoubleEdge(CHalfEdgeVertex* aStart, CHalfEdgeVertex* aEnd, CHalfEdgeVertex* bStart, CHalfEdgeVertex* bEnd)
+            : sideAStart(aStart), sideAEnd(aEnd), sideBStart(bStart), sideBEnd(bEnd)
+        {
+        }
+        CDoubleEdge(const CDoubleEdge&) = default;
+        CDoubleEdge& operator=(const CDoubleEdge&) = default;
+        ~CDoubleEdge() override = default;
+
+        // Swaps side A and side B (start with start, end with end).
+        void Flip();
+        bool IsDegenerateA() const { return sideAStart == sideAEnd; }
+        bool IsDegenerateB() const { return sideBStart == sideBEnd; }
+        // This edge directly continues p (vertex identity).
+        bool ContinuesDirectly(const CDoubleEdge& p) const;
+        // This edge flipped directly continues p.
+        bool ContinuesReversed(const CDoubleEdge& p) const;
+
+        // The sharp half-edge that was paired, from start to end, and its
+        // partner, which runs the opposite way along the strip.
+        CHalfEdgeVertex* sideAStart = nullptr;
+        CHalfEdgeVertex* sideAEnd = nullptr;
+        CHalfEdgeVertex* sideBStart = nullptr;
+        CHalfEdgeVertex* sideBEnd = nullptr;
+        // 0 when created, 1 once the edge belongs to a curve.
+        int32_t used = 0;
+    };
+
+    // An ordered chain of double edges, by index into the owner's vector;
+    // it must not outlive its CVXCAM_Main.
+    class CDoubleCurve : public CORVABase {
+    public:
+        explicit CDoubleCurve(std::vector<CDoubleEdge>& edges) : m_pEdges(&edges) {}
+        CDoubleCurve(const CDoubleCurve&) = default;
+        CDoubleCurve& operator=(const CDoubleCurve&) = default;
+        ~CDoubleCurve() override = default;
+
+        // Side A's and side B's vertices as polylines (tag = half-edge mark
+        // of the vertex record's state, colour 0xD0D0C0).
+        void GetSidePolylines(CObjPtCloud& sideA, CObjPtCloud& sideB) const;
+        // Per double edge: A start, A end, B end, B start, each unless it is
+        // the vertex added just before on its side. Returns the number added.
+        int GetVertices(std::vector<CHalfEdgeVertex*>& out) const;
+        // The first double edge directly continues the last.
+        bool IsClosed() const;
+        // Flips every double edge and reverses the order.
+        void Reverse();
+        const CDoubleEdge& Edge(size_t k) const { return (*m_pEdges)[static_cast<size_t>(indices[k])]; }
+
+        std::vector<int32_t> indices;
+
+    private:
+        std::vector<CDoubleEdge>* m_pEdges;
+    };
+
+    // Sharp from this dihedral angle (radians, 30 degrees) on.
+    static constexpr float SharpAngle = 0.5235988f;
+    // Gap continuations are refused from this angle between sides on (40 degrees).
+    static constexpr float GapAngleLimit = 0.6981317f;
+    // A curve is kept from this many double edges degenerate on neither side.
+    static constexpr int MinCurveEdges = 50;
+    // A group of curves gives a ring from this many vertices; so does a border loop.
+    static constexpr int MinRingVertices = 100;
+    // A part around a ring with this many vertices is large.
+    static constexpr int LargePartVertices = 30;
+    // The steepest an inner surface's ring plane may lie to XY (degrees, 30).
+    static constexpr float MinPlaneAngleDegrees = 30.0f;
+    // An inner surface may cover at most this share of its mesh's area.
+    static constexpr float MaxAreaShare = 0.6f;
+    // Direction lines run this far to either side of the surface's centre.
+    static constexpr float DirectionLineHalfLength = 10.0f;
+
+    enum EdgeMark : int32_t {
+        MarkUnclassified = 0,
+        MarkBorder = 1,
+        MarkSmooth = 2,
+        MarkSharp = 3,
+        MarkPaired = 4,
+    };
+
+    CVXCAM_Main();
+    ~CVXCAM_Main() override;
+    CVXCAM_Main(const CVXCAM_Main&) = delete;
+    CVXCAM_Main& operator=(const CVXCAM_Main&) = delete;
+
+    // ---- double edges and double curves (CVXCAM_Main.cpp) -------------------
+
+    // Marks every half-edge; lists each sharp edge's two half-edges (h, then
+    // its opposite). Returns the number listed.
+    int ClassifyEdges(std::vector<CHalfEdge*>& sharp);
+    // The double edge of h and the better of its two candidates, or null.
+    // A tolerance of 0 or less skips the angle test.
+    CDoubleEdge* PairDoubleEdge(CHalfEdge* h, float toleranceRad);
+    // Empties the double edges and pairs every listed half-edge still sharp.
+    void PairSharpEdges(const std::vector<CHalfEdge*>& list);
+    // Chains the unused double edges into curves; short curves are released.
+    // Returns the number of curves kept.
+    int BuildDoubleCurves(std::vector<CDoubleCurve>& curves);
+    // Extends the curve at its end; whether it closed.
+    bool ExtendCurve(CDoubleCurve& curve);
+    // Pairs the strips' far sides and extends the curves that are not closed.
+    void CompleteCurves(std::vector<CDoubleCurve>& curves);
+    int FindAdjacentDoubleEdges(const CDoubleEdge& p, std::vector<int32_t>& out);
+    // Index of the first candidate continuing p directly or reversed, or -1.
+    int FindDirectContinuation(const CDoubleEdge& p, const std::vector<int32_t>& candidates, bool& reversed);
+    // Index of the last unused candidate that passes a gap case, or -1.
+    int FindGapContinuation(const CDoubleEdge& p, const std::vector<int32_t>& candidates, bool& reversed,
+                            bool& sideAConnects, bool& sideBConnects);
+    static bool CheckGapAngles(const float* planePoint, const float* planeNormal, const CHalfEdgeVertex* p0,
+                               const CHalfEdgeVertex* p1, const CHalfEdgeVertex* p2, const CHalfEdgeVertex* p3,
+                               const CHalfEdgeVertex* q0, const CHalfEdgeVertex* q1, const CHalfEdgeVertex* q2,
+                               const CHalfEdgeVertex* q3);
+    // No double edge continues n (flipped when asked) directly or reversed.
+    bool IsChainStart(const CDoubleEdge& n, bool flip);
+    // Walks around the pivot from `from` to `to`, adding degenerate double
+    // edges to the curve; 0, or -1 with nothing added.
+    int FillFanGap(CHalfEdgeVertex* pivot, CHalfEdgeVertex* from, CHalfEdgeVertex* to, int reverse, CDoubleCurve& curve,
+                   std::vector<CHalfEdge*>& scratch);
+    // Angle (radians) between P1->P2 and Q1->Q2 projected onto the plane.
+    static float AngleInPlane(const float* planePoint, const float* planeNormal, const float* p1, const float* p2,
+                              const float* q1, const float* q2);
+    // The larger of |h.start - x.end|^2 and |h.end - x.start|^2.
+    float EdgeGap(const CHalfEdge* h, const CHalfEdge* x) const;
+    static void FitPlaneToFourPoints(const CHalfEdgeVertex* v0, const CHalfEdgeVertex* v1, const CHalfEdgeVertex* v2,
+                                     const CHalfEdgeVertex* v3, float* planePoint, float* planeNormal);
+
+    // ---- rings and inner surfaces (CVXCAM_Main_Rings.cpp) --------------------
+
+    // The command over the selected objects (meshes; others are skipped).
+    void DetectInsertionDirections(const std::vector<CORVAObject*>& selection);
+    // 0 or -1; the lists receive objects the caller owns.
+    int FindInsertionDirections(CObjTriMesh& mesh, std::vector<CObjTriMesh*>& surfaces,
+                                std::vector<CObjPtCloud*>& borders, int combine, std::vector<float>& directions,
+                                float* centre);
+    // Rings from the double curves; the caller owns the clouds. Returns 0.
+    int FindRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    void BuildRings(std::vector<CDoubleCurve>& curves, CObjTriMesh& mesh, const std::vector<CHalfEdge*>& sharp,
+                    std::vector<CObjPtCloud*>& rings);
+    // -1 when the ring does not separate the surface around it, else 0.
+    int IsPenetrating(CObjTriMesh& mesh, const CObjPtCloud& ring);
+    int CountPartVertices(CObjTriMesh& mesh, std::vector<int32_t>& stack, std::vector<int32_t>& visited);
+    // cornerMarks: one int per triangle corner edge (3 x triangle + slot).
+    void AddSharpPoints(CObjTriMesh& mesh, CObjPtCloud& ring, std::vector<int32_t>& cornerMarks);
+    void CollectSharpEdges(CObjTriMesh& mesh, std::vector<int32_t>& cornerMarks, std::vector<int32_t>& stack,
+                           std::vector<int32_t>& out);
+    void FindBorderRings(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& rings);
+    int GrowInnerSurface(CObjTriMesh& mesh, const CObjPtCloud& ring, CObjTriMesh& surface);
+    void GrowSurfaceRegion(CObjTriMesh& mesh, CObjTriMesh& region, std::vector<int32_t>& stack);
+
+    // ---- access ------------------------------------------------------------------
+
+    CORVAHalfEdgeStructure& HalfEdges() { return m_HalfEdges; }
+    std::vector<CDoubleEdge>& DoubleEdges() { return m_vDoubleEdges; }
+    std::vector<int32_t>& DoubleEdgeIndex() { return m_vDoubleEdgeIndex; }
+    static int32_t& Mark(CHalfEdge* h) { return h->heapIndex; }
+    static int32_t Mark(const CHalfEdge* h) { return h->heapIndex; }
+
+private:
+    // What PairDoubleEdge finds of h's two candidates from the geometry
+    // alone (the marks are read when the pair is made).
+    struct PairingGeometry {
+        CHalfEdge* candidates[2] = {nullptr, nullptr};
+        bool withinAngle[2] = {false, false};
+        bool firstNearer = false;
+    };
+    PairingGeometry MeasurePairing(CHalfEdge* h, float toleranceRad) const;
+    CDoubleEdge* MakePair(CHalfEdge* h, const PairingGeometry& geometry);
+    CHalfEdge* HalfEdgeBetween(const CHalfEdgeVertex* from, const CHalfEdgeVertex* to);
+    void ReleaseCurve(const CDoubleCurve& curve);
+
+    CORVAHalfEdgeStructure m_HalfEdges;
+    std::vector<CDoubleEdge> m_vDoubleEdges;
+    std::vector<int32_t> m_vDoubleEdgeIndex;
+    // Scratch of the vertex walks.
+    std::vector<CHalfEdge*> m_vAround;
+};

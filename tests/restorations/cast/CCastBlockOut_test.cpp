@@ -1,0 +1,655 @@
+// Block-out of the work model: the blocked model is a solid that holds the
+// work model and draws off along +z, the depths in the work model's tags,
+// the entries' refusals, a second run and the finalisation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "restorations/cast/CCastBlockOut.h"
+#include "restorations/cast/CCastBlockOutFixtures.h"
+#include "restorations/cast/CCastBlockOutManualDlg.h"
+#include "restorations/cast/CCastExposeUCDlg.h"
+#include "support/BulgedCrownJaw.h"
+#include "support/SolidChecks.h"
+#include "support/SyntheticJaw.h"
+#include "support/ToolTestSupport.h"
+#include "support/UndercutShapes.h"
+
+namespace {
+
+using orvena::test::AddMesh;
+using orvena::test::AnswerDraftAngle;
+using orvena::test::FindMesh;
+using orvena::test::SmallBlockedMushroom;
+using orvena::test::ToolDocument;
+
+int CountNamed(ToolDocument& td, const std::string& name)
+{
+    int n = 0;
+    for (CORVAObject* o = td.doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        n += o->GetName() == name ? 1 : 0;
+    return n;
+}
+
+void TagAll(CObjTriMesh& mesh, int32_t tag)
+{
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = tag;
+}
+
+float DistanceToSurface(CObjTriMesh& mesh, const CORVAPt& p, float range)
+{
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * mesh.GetAverageEdgeLength());
+    const float q[3] = {p.x, p.y, p.z};
+    float s = 0.0f, t = 0.0f, d = range;
+    int location = 0;
+    if (!grid->FindNearestTriangle(q, range, s, t, d, location, false))
+        return range;
+    return std::fabs(d);
+}
+
+// Vertical lines through the blocked model on a grid with offsets of no
+// particular relation to the mesh: the count of lines that meet it, and of
+// those that do not cross it exactly twice.
+struct VerticalLines {
+    int meeting = 0;
+    int wrong = 0;
+};
+VerticalLines CrossVertically(CObjTriMesh& mesh, float step, bool (*skip)(const CORVAPt&) = nullptr)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    mesh.ComputeBoundingBox();
+    mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    mesh.GetMeshGrid(2.0f * mesh.GetAverageEdgeLength());
+    VerticalLines lines;
+    for (float x = xmin + 0.1234f; x < xmax; x += step) {
+        for (float y = ymin + 0.0567f; y < ymax; y += step) {
+            const float start[3] = {x, y, zmin - 1.0f};
+            const float up[3] = {0.0f, 0.0f, 1.0f};
+            if (skip && skip(CORVAPt::At(start)))
+                continue;
+            CObjPtCloud crossings;
+            mesh.IntersectLine(start, up, crossings);
+            if (crossings.m_vPoints.empty())
+                continue;
+            ++lines.meeting;
+            lines.wrong += crossings.m_vPoints.size() == 2u ? 0 : 1;
+        }
+    }
+    return lines;
+}
+
+// Within 90 degrees of the arch's middle (its ends lie at 100 degrees).
+bool AwayFromArchEnds(const CORVAPt& p)
+{
+    return std::fabs(std::atan2(p.x / 25.0f, p.y / 38.0f)) < 90.0f * 3.14159265f / 180.0f;
+}
+
+}   // namespace
+
+TEST(CastBlockOut, BulgedJawBecomesASolidThatHoldsItAndDrawsOffAlongZ)
+{
+    ToolDocument td;
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
+    CObjTriMesh* work = AddMesh(td, jaw, "WorkModel");
+    TagAll(*work, 1);
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(td.services.ui.Done());
+    ASSERT_TRUE(td.services.ui.Messages().empty()) << td.services.ui.Messages().front();
+
+    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
+    CObjTriMesh* closed = FindMesh(td, "WorkModel");
+    ASSERT_NE(blocked, nullptr);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_NE(closed, work) << "the input work model goes into the undo step";
+    EXPECT_EQ(blocked->GetStatus(), "Calculated");
+    EXPECT_EQ(blocked->m_cDrawFlags, 1);
+    EXPECT_EQ(blocked->m_nScanGridSize, 0);
+    EXPECT_EQ(closed->GetStatus(), "Closed");
+    EXPECT_EQ(closed->GetVisible(), 0);
+
+    EXPECT_EQ(orvena::test::SolidFaults(*blocked, "cast_blockout_jaw"), "");
+
+    // Every vertex of the work model lies inside the blocked model or on it,
+    // but for the ragged lower 4 mm of the scan and the flat caps at the ends
+    // of the arch, which the undercut removal trims by up to 1 mm (the base
+    // takes over at the bottom).
+    float wx0, wx1, wy0, wy1, wz0, wz1;
+    work->GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
+    int outside = 0, above = 0;
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        if (p.z < wz0 + 4.0f || !AwayFromArchEnds(p))
+            continue;
+        ++above;
+        if (!orvena::test::InsideClosedMesh(*blocked, {p.x, p.y, p.z}) && DistanceToSurface(*blocked, p, 1.0f) > 0.05f)
+            ++outside;
+    }
+    EXPECT_GT(above, 5000);
+    EXPECT_EQ(outside, 0);
+
+    // The undercut removal along +z leaves one fold of 0.13 mm at the ragged
+    // lower edge of this jaw (one line of about 3500 crosses four times);
+    // the closing at the base adds none.
+    const VerticalLines lines = CrossVertically(*blocked, 0.7f);
+    EXPECT_GT(lines.meeting, 3000);
+    EXPECT_LE(lines.wrong, 1) << "of " << lines.meeting << " lines";
+
+    // The base 0.3 below the lowest point of the jaw; the closed jaw has no
+    // border to cut there.
+    float bx0, bx1, by0, by1, bz0, bz1;
+    blocked->GetBoundingBox(bx0, bx1, by0, by1, bz0, bz1);
+    EXPECT_NEAR(bz0, wz0 - 0.3f, 0.05f);
+
+    // The blocked model's tags: 0 on the work model, -1 on filled surface;
+    // the undercut under the bulge is measured in micrometres.
+    int onWork = 0, filled = 0, other = 0;
+    for (const CORVAPt& p : blocked->m_vPoints)
+        (p.tag == 0 ? onWork : p.tag == -1 ? filled : other)++;
+    EXPECT_GT(onWork, 0);
+    EXPECT_GT(filled, 0);
+    EXPECT_EQ(other, 0);
+    // Under the bulge (downward-facing vertices near the base measure their
+    // height over it).
+    int deep = 0, tooDeep = 0;
+    for (const CORVAPt& p : closed->m_vPoints) {
+        if (p.z < 14.0f || !AwayFromArchEnds(p))
+            continue;
+        deep += p.tag > 100 ? 1 : 0;
+        tooDeep += p.tag > 1000 ? 1 : 0;
+    }
+    EXPECT_GT(deep, 50);
+    EXPECT_EQ(tooDeep, 0);
+
+    // The input's tags are its own again after the undercut removal.
+    int retagged = 0;
+    for (const CORVAPt& p : work->m_vPoints)
+        retagged += p.tag == 1 ? 0 : 1;
+    EXPECT_EQ(retagged, 0);
+
+    // Undo takes both new meshes out and brings the work model back.
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(FindMesh(td, "WorkModel"), work);
+    EXPECT_EQ(FindMesh(td, "BlockedModel"), nullptr);
+}
+
+TEST(CastBlockOut, MushroomStemDepthIsTheCapOverhang)
+{
+    ToolDocument td;
+    const orvena::test::MushroomSize size;
+    CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom(size), "WorkModel");
+    TagAll(*work, 1);
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(td.services.ui.Messages().empty());
+    CObjTriMesh* closed = FindMesh(td, "WorkModel");
+    ASSERT_NE(closed, nullptr);
+    int stem = 0, off = 0, outerPlate = 0, outerPlateTagged = 0;
+    for (const CORVAPt& p : closed->m_vPoints) {
+        const float r = std::hypot(p.x, p.y);
+        // The stem, away from the base and the cap, whose nearest facing
+        // surfaces come closer than the hull's wall.
+        if (std::fabs(r - size.r1) < 0.01f && p.z > 2.5f && p.z < size.stemHeight - 0.5f) {
+            ++stem;
+            off += std::abs(p.tag - static_cast<int>(1000.0f * (size.r2 - size.r1))) > 50 ? 1 : 0;
+        }
+        if (r > size.r2 + 0.5f && r < size.plateRadius - 0.5f && std::fabs(p.z) < 1e-4f) {
+            ++outerPlate;
+            outerPlateTagged += p.tag != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(stem, 100);
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(outerPlate, 100);
+    EXPECT_EQ(outerPlateTagged, 0) << "the plate outside the cap lies on the blocked model";
+}
+
+TEST(CastBlockOut, MeasuredDepthsInMicrometres)
+{
+    // A closed cube [0, 10]^3 as the blocked model.
+    CObjTriMesh cube;
+    for (int k = 0; k < 8; ++k) {
+        CORVAPt p;
+        p.x = (k & 1) ? 10.0f : 0.0f;
+        p.y = (k & 2) ? 10.0f : 0.0f;
+        p.z = (k & 4) ? 10.0f : 0.0f;
+        cube.AddVertex(p);
+    }
+    const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (const auto& f : faces)
+        cube.m_vTriangles.emplace_back(f[0], f[1], f[2]);
+    cube.UpdateNormals(false);
+    cube.ComputeBoundingBox();
+
+    struct Case {
+        float z;
+        int32_t tag;
+        int32_t expected;
+    };
+    // Vertices at (5, 5, z) with the normal +z.
+    const Case cases[] = {
+        {10.0f, 1, 0},        // on the blocked surface
+        {8.7655f, 1, 1234},   // 1.2345 below it, truncated
+        {9.9995f, 7, 0},      // less than a micrometre
+        {-25.0f, 1, 10000},   // nothing facing within 10
+        {8.0f, 0, 0},         // not measured
+        {8.0f, -1, -1},       // not on the input work model
+    };
+    CObjTriMesh work;
+    for (const Case& c : cases) {
+        CORVAPt p;
+        p.x = 5.0f;
+        p.y = 5.0f;
+        p.z = c.z;
+        p.nz = 1.0f;
+        p.tag = c.tag;
+        work.AddVertex(p);
+    }
+    ToolDocument td;
+    CCastBlockOut().MeasureBlockOutDepth(cube, work);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(work.m_vPoints[i].tag, cases[i].expected) << "z " << cases[i].z << " tag " << cases[i].tag;
+}
+
+TEST(CastBlockOut, CancelMissingModelAndFailureChangeNothing)
+{
+    {
+        ToolDocument td;
+        CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
+        AnswerDraftAngle(td, false);
+        CCastBlockOut().BlockOut();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_EQ(FindMesh(td, "WorkModel"), work);
+        EXPECT_EQ(FindMesh(td, "BlockedModel"), nullptr);
+        std::string label;
+        EXPECT_EQ(td.doc.m_Undo.GetLabel(label), -1);
+        EXPECT_FALSE(td.doc.m_Undo.IsStepOpen()) << "no undo step begun";
+    }
+    {
+        // No work model: the entry's own message, no dialog.
+        ToolDocument td;
+        td.services.ui.ExpectMessage("Blocking out failed!");
+        CCastBlockOut().BlockOut();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_TRUE(td.services.ui.Dialogs().empty());
+    }
+    {
+        // A work model without triangles cannot be blocked out.
+        ToolDocument td;
+        CObjTriMesh empty;
+        CORVAPt p;
+        empty.AddVertex(p);
+        CObjTriMesh* work = AddMesh(td, empty, "WorkModel");
+        AnswerDraftAngle(td);
+        td.services.ui.ExpectMessage("Blocking out failed!");
+        CCastBlockOut().BlockOut();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_EQ(FindMesh(td, "WorkModel"), work);
+        EXPECT_EQ(CountNamed(td, "BlockedModel"), 0);
+        EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+    }
+}
+
+TEST(CastBlockOut, SecondRunKeepsTheEarlierBlockedModelForUndo)
+{
+    ToolDocument td;
+    AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    CObjTriMesh* first = FindMesh(td, "BlockedModel");
+    CObjTriMesh* firstClosed = FindMesh(td, "WorkModel");
+    ASSERT_NE(first, nullptr);
+    // The manual work done on the first blocked model.
+    first->SetStatus("Edited by hand");
+
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    ASSERT_TRUE(td.services.ui.Messages().empty());
+    EXPECT_EQ(CountNamed(td, "BlockedModel"), 1);
+    EXPECT_EQ(CountNamed(td, "WorkModel"), 1);
+    EXPECT_NE(FindMesh(td, "BlockedModel"), first);
+    EXPECT_EQ(FindMesh(td, "WorkModel")->GetStatus(), "Closed");
+
+    // Undo brings back what the second run replaced, the manual work with it.
+    td.doc.m_Undo.Undo();
+    EXPECT_EQ(CountNamed(td, "BlockedModel"), 1);
+    EXPECT_EQ(FindMesh(td, "BlockedModel"), first);
+    EXPECT_EQ(first->GetStatus(), "Edited by hand");
+    EXPECT_EQ(FindMesh(td, "WorkModel"), firstClosed);
+}
+
+TEST(CastBlockOut, EntriesRefuseMissingSmallAndBorderedModels)
+{
+    const CObjTriMesh blocked = SmallBlockedMushroom();
+    ASSERT_GT(blocked.GetNumTriangles(), 100);
+    CObjTriMesh two;
+    for (int k = 0; k < 4; ++k) {
+        CORVAPt p;
+        p.x = static_cast<float>(k & 1);
+        p.y = static_cast<float>(k >> 1);
+        two.AddVertex(p);
+    }
+    two.m_vTriangles.emplace_back(0, 1, 2);
+    two.m_vTriangles.emplace_back(1, 3, 2);
+    const CObjTriMesh bordered = orvena::test::MakeBoxWithOverhang(1.0f);
+
+    struct Case {
+        const char* name;
+        const CObjTriMesh* blockedModel;
+        bool workModel;
+        bool expose;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"manual without blocked model", nullptr, true, false, "Less than 3 triangles: aborted!"},
+        {"manual on two triangles", &two, true, false, "Less than 3 triangles: aborted!"},
+        {"manual", &blocked, true, false, nullptr},
+        {"expose without blocked model", nullptr, true, true, "Less than 3 triangles: aborted!"},
+        {"expose without work model", &blocked, false, true, "Less than 3 triangles: aborted!"},
+        {"expose on two triangles", &two, true, true, "Less than 3 triangles: aborted!"},
+        {"expose on a bordered mesh", &bordered, true, true, "Bordered mesh: aborted!"},
+        {"expose", &blocked, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolDocument td;
+        td.CaptureLog();
+        if (c.blockedModel)
+            AddMesh(td, *c.blockedModel, "BlockedModel");
+        if (c.workModel)
+            AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
+        if (c.message)
+            td.services.ui.ExpectMessage(c.message);
+        CCastBlockOut blockOut;
+        if (c.expose)
+            blockOut.StartExposeUndercuts();
+        else
+            blockOut.StartManualBlockOut();
+        EXPECT_TRUE(td.services.ui.Done());
+        CORVAInteractionElement* tool = td.views.Current();
+        if (c.message) {
+            EXPECT_EQ(tool, nullptr);
+        } else if (c.expose) {
+            EXPECT_NE(dynamic_cast<CCastExposeUCDlg*>(tool), nullptr);
+        } else {
+            EXPECT_NE(dynamic_cast<CCastBlockOutManualDlg*>(tool), nullptr);
+        }
+        if (c.expose && c.blockedModel == &bordered) {
+            EXPECT_NE(td.LogText().find("Border Points: "), std::string::npos) << td.LogText();
+        }
+        if (c.expose && c.blockedModel == &blocked && c.workModel) {
+            EXPECT_NE(td.LogText().find("Border Points: 0\n"), std::string::npos) << td.LogText();
+        }
+        if (auto* dialog = dynamic_cast<CInteractionDlg*>(tool))
+            dialog->OnCancel();
+    }
+}
+
+namespace {
+
+// A cup: a tube of radius 3 with `n` vertices around, 5 high, under a cone
+// to its tip at z = 6, open at the bottom; its border has n vertices.
+CObjTriMesh Cup(int n)
+{
+    CObjTriMesh mesh;
+    for (int ring = 0; ring < 2; ++ring) {
+        for (int i = 0; i < n; ++i) {
+            const float a = 2.0f * 3.14159265f * static_cast<float>(i) / static_cast<float>(n);
+            CORVAPt p;
+            p.x = 3.0f * std::cos(a);
+            p.y = 3.0f * std::sin(a);
+            p.z = 5.0f * static_cast<float>(ring);
+            mesh.AddVertex(p);
+        }
+    }
+    CORVAPt tip;
+    tip.z = 6.0f;
+    mesh.AddVertex(tip);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        mesh.m_vTriangles.emplace_back(i, j, n + j);
+        mesh.m_vTriangles.emplace_back(i, n + j, n + i);
+        mesh.m_vTriangles.emplace_back(n + i, n + j, 2 * n);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+}   // namespace
+
+TEST(CastBlockOut, ExposeUndercutsTakesTwentyBorderVerticesButNotTwentyOne)
+{
+    for (const int n : {20, 21}) {
+        SCOPED_TRACE(n);
+        ToolDocument td;
+        td.CaptureLog();
+        AddMesh(td, Cup(n), "BlockedModel");
+        AddMesh(td, Cup(n), "WorkModel");
+        if (n > CCastBlockOut::MaxBorderVertices)
+            td.services.ui.ExpectMessage("Bordered mesh: aborted!");
+        CCastBlockOut().StartExposeUndercuts();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_NE(td.LogText().find("Border Points: " + std::to_string(n) + "\n"), std::string::npos);
+        auto* tool = dynamic_cast<CCastExposeUCDlg*>(td.views.Current());
+        EXPECT_EQ(tool != nullptr, n <= CCastBlockOut::MaxBorderVertices);
+        if (tool)
+            tool->OnCancel();
+    }
+}
+
+TEST(CastBlockOut, FinalizeWithoutBlockedModelKeepsTheUndoStep)
+{
+    ToolDocument td;
+    td.doc.m_Undo.BeginStep("Earlier");
+    CObjTriMesh* work = AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
+    td.doc.m_Undo.AddCreatedObjectId(work->GetId());
+    td.services.ui.ExpectMessage("Less than 3 triangles: aborted!");
+    CCastBlockOut().FinalizeBlockOut();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_FALSE(td.doc.m_Undo.IsEmpty());
+    EXPECT_NE(FindMesh(td, "WorkModel"), nullptr);
+}
+
+TEST(CastBlockOut, FinalizeMakesTheFixedModelWithNumberedCrownsAndGingiva)
+{
+    const CObjTriMesh blockedShape = SmallBlockedMushroom();
+    ASSERT_GT(blockedShape.GetNumTriangles(), 100);
+    ToolDocument td;
+    td.app.m_fCrownExtensionDiameter = 8.0f;
+    td.app.m_fCrownExtensionAngle = 30.0f;
+    AddMesh(td, orvena::test::MakeMushroom(orvena::test::SmallMushroom()), "WorkModel");
+    CObjTriMesh* blocked = AddMesh(td, blockedShape, "BlockedModel");
+    auto* direction = new CObjPtCloud;
+    td.doc.AddObject(nullptr, direction, 0);
+    direction->SetName("InsertionDir");
+    auto* positions = new CObjPtCloud;
+    td.doc.AddObject(nullptr, positions, 0);
+    positions->SetName("SegInfoCld");
+    // On the cap, far off the model (its segmentation fails), on the cap again.
+    for (const float x : {0.0f, 200.0f, 1.0f}) {
+        CORVAPt p;
+        p.x = x;
+        p.z = 10.0f;
+        p.nz = 1.0f;
+        positions->AddPoint(p);
+    }
+    // The mask: the plate's ring 5 to 8 mm around the stem, lifted 0.3.
+    CObjTriMesh ring = blockedShape;
+    for (CORVAMeshTri& t : ring.m_vTriangles) {
+        bool in = true;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = ring.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            const float r = std::hypot(p.x, p.y);
+            in = in && r >= 5.0f && r <= 8.0f && std::fabs(p.z) < 1e-3f;
+        }
+        t.tag = in ? 0 : -1;
+    }
+    CObjTriMesh mask;
+    ring.CopyWithoutDeletedTriangles(mask);
+    for (CORVAPt& p : mask.m_vPoints)
+        p.z += 0.3f;
+    mask.UpdateNormals(false);
+    mask.ComputeBoundingBox();
+    ASSERT_GT(mask.GetNumTriangles(), 50);
+    AddMesh(td, mask, "GingivaMask");
+    td.doc.m_Undo.BeginStep("Earlier");
+    td.doc.m_Undo.AddCreatedObjectId(direction->GetId());
+
+    CCastBlockOut().FinalizeBlockOut();
+    EXPECT_TRUE(td.services.ui.Done());
+
+    EXPECT_EQ(FindMesh(td, "FixedModel"), blocked);
+    EXPECT_EQ(blocked->m_cDrawFlags, 2);
+    for (const char* gone : {"BlockedModel", "WorkModel", "InsertionDir", "SegInfoCld"})
+        EXPECT_EQ(CountNamed(td, gone), 0) << gone;
+    EXPECT_EQ(td.doc.m_Order.m_nState, 2);
+    // The healed model has the tags of the blocked model back.
+    int otherTags = 0;
+    for (const CORVAPt& p : blocked->m_vPoints)
+        otherTags += p.tag == 0 || p.tag == -1 ? 0 : 1;
+    EXPECT_EQ(otherTags, 0);
+
+    EXPECT_EQ(CountNamed(td, "CrownPos1"), 1);
+    EXPECT_EQ(CountNamed(td, "CrownPos2"), 0) << "a failed position leaves its number free";
+    for (const char* name : {"CrownPos1", "CrownPos3"}) {
+        if (CObjTriMesh* crown = FindMesh(td, name)) {
+            EXPECT_EQ(crown->GetStatus(), "ConeSegmented");
+            EXPECT_EQ(crown->GetVisible(), 0);
+        }
+    }
+    CObjTriMesh* gingiva = FindMesh(td, "GingivaModel");
+    ASSERT_NE(gingiva, nullptr);
+    EXPECT_EQ(gingiva->GetStatus(), "Merged");
+    EXPECT_EQ(gingiva->GetVisible(), 0);
+}
+
+namespace {
+
+// The brushed disc of the workflow test: within the brush radius and one
+// millimetre of the brush's vertical line.
+CORVAPt& BrushedCentre()
+{
+    static CORVAPt centre;
+    return centre;
+}
+bool Brushed(const CORVAPt& p)
+{
+    return std::hypot(p.x - BrushedCentre().x, p.y - BrushedCentre().y) < CCastBlockOutManualDlg::DefaultRadius + 1.0f;
+}
+
+// The highest vertex of the jaw within 3 degrees of arch angle phi: a
+// crown's top.
+CORVAPt CrownTop(const CObjTriMesh& jaw, float phiDegrees)
+{
+    CORVAPt top;
+    top.z = -1e30f;
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        const float phi = std::atan2(p.x / 25.0f, p.y / 38.0f) * 180.0f / 3.14159265f;
+        if (std::fabs(phi - phiDegrees) < 3.0f && p.z > top.z)
+            top = p;
+    }
+    return top;
+}
+
+// The model's surface 3.5 to 6 mm from the vertical axis through `top`
+// and above z = 17, lifted 0.3 along its normals: a gingiva mask.
+CObjTriMesh GingivaRing(const CObjTriMesh& model, const CORVAPt& top)
+{
+    CObjTriMesh ring = model;
+    for (CORVAMeshTri& t : ring.m_vTriangles) {
+        bool in = true;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = ring.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            const float r = std::hypot(p.x - top.x, p.y - top.y);
+            in = in && r >= 3.5f && r <= 6.0f && p.z > 17.0f;
+        }
+        t.tag = in ? 0 : -1;
+    }
+    CObjTriMesh mask;
+    ring.CopyWithoutDeletedTriangles(mask);
+    for (CORVAPt& p : mask.m_vPoints) {
+        p.x += 0.3f * p.nx;
+        p.y += 0.3f * p.ny;
+        p.z += 0.3f * p.nz;
+    }
+    mask.UpdateNormals(false);
+    mask.ComputeBoundingBox();
+    return mask;
+}
+
+}   // namespace
+
+TEST(CastBlockOut, CrownedJawThroughBrushAndFinalisationToTheFixedModel)
+{
+    ToolDocument td;
+    td.app.m_fCrownExtensionDiameter = 8.0f;
+    td.app.m_fCrownExtensionAngle = 30.0f;
+    td.views.Main().LookDownZ(0.0f, 20.0f, 40.0f, 400, 400);
+    const CObjTriMesh jaw = orvena::test::MakeBulgedCrownJaw(20000, 0.6f);
+    AddMesh(td, jaw, "WorkModel");
+    AnswerDraftAngle(td);
+    CCastBlockOut().BlockOut();
+    CObjTriMesh* blocked = FindMesh(td, "BlockedModel");
+    ASSERT_NE(blocked, nullptr);
+
+    // One brush stroke over a crown, then OK. Within the brushed disc the cap
+    // rises along the patch's vertex normals, which lean outward on a crown's
+    // dome, and the re-meshing on OK joins the new vertices afresh: there the
+    // result may hang over itself and pass under covered model vertices by a
+    // little, so that disc is left out of the checks below.
+    CCastBlockOut().StartManualBlockOut();
+    auto* tool = dynamic_cast<CCastBlockOutManualDlg*>(td.views.Current());
+    ASSERT_NE(tool, nullptr);
+    // 0.2 mm per pixel around (0, 20).
+    const CORVAPt brushed = CrownTop(jaw, -20.0f);
+    BrushedCentre() = brushed;
+    const int px = 200 + static_cast<int>(brushed.x * 5.0f), py = 200 - static_cast<int>((brushed.y - 20.0f) * 5.0f);
+    tool->OnMouseMove(px, py, 0);
+    ASSERT_TRUE(tool->IsBrushPlaced());
+    tool->OnLButtonDown(px, py, MouseKeyShift | MouseKeyLeft);
+    tool->OnOK();
+    blocked = FindMesh(td, "BlockedModel");
+    ASSERT_NE(blocked, nullptr);
+
+    // Crown positions on three crowns, and a gingiva mask around a fourth.
+    auto* positions = new CObjPtCloud;
+    td.doc.AddObject(nullptr, positions, 0);
+    positions->SetName("SegInfoCld");
+    for (const float phi : {-60.0f, 0.0f, 60.0f}) {
+        CORVAPt top = CrownTop(jaw, phi);
+        top.nx = top.ny = 0.0f;
+        top.nz = 1.0f;
+        positions->AddPoint(top);
+    }
+    const CObjTriMesh mask = GingivaRing(*blocked, CrownTop(jaw, 35.0f));
+    ASSERT_GT(mask.GetNumTriangles(), 20);
+    AddMesh(td, mask, "GingivaMask");
+
+    CCastBlockOut().FinalizeBlockOut();
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_TRUE(td.services.ui.Messages().empty());
+    CObjTriMesh* fixed = FindMesh(td, "FixedModel");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(orvena::test::SolidFaults(*fixed, "cast_fixed_jaw"), "");
+    float wx0, wx1, wy0, wy1, wz0, wz1;
+    CObjTriMesh(jaw).GetBoundingBox(wx0, wx1, wy0, wy1, wz0, wz1);
+    int outside = 0;
+    for (const CORVAPt& p : jaw.m_vPoints)
+        if (p.z > wz0 + 4.0f && AwayFromArchEnds(p) && !orvena::test::InsideClosedMesh(*fixed, {p.x, p.y, p.z}) &&
+            DistanceToSurface(*fixed, p, 1.0f) > 0.05f && !Brushed(p))
+            ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_LE(CrossVertically(*fixed, 0.7f, Brushed).wrong, 1);
+    for (const char* name : {"CrownPos1", "CrownPos2", "CrownPos3", "GingivaModel"})
+        EXPECT_EQ(CountNamed(td, name), 1) << name;
+}

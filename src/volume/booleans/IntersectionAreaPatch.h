@@ -38,3 +38,7 @@ struct IntersectionPatchOptions {
 // decimation, or no seam when that counts as failure). Vertex tags of the
 // mesh are consumed; on success the triangle tags of the kept part are 0.
 int ReduceIntersectionPatch(CObjTriMesh& mesh, const IntersectionPatchOptions& options, CORVAMonitor* monitor);
+
+// Every hole of the mesh filled (measured by area, no size or border-point
+// limit, each patch merged at once).
+void FillEveryHole(CObjTriMesh& mesh);

@@ -83,6 +83,15 @@ void CCastFinalize::ShowMessage(int id, const char* english)
                                    orvena::platform::MsgButtons::Ok);
 }
 
+void CCastFinalize::FinishResult(CObjTriMesh& result)
+{
+    result.BuildReducedMesh(ReducedCopyTolerance);
+    if (m_pDoc) {
+        m_pDoc->m_bChanged = 1;
+        m_pDoc->OnToolCommitted();
+    }
+}
+
 // ---- penetration --------------------------------------------------------------------
 
 void CCastFinalize::RemovePenetration(CObjTriMesh* antagonist, const std::vector<CORVAObject*>& selection)
@@ -273,11 +282,7 @@ int CCastFinalize::MergeByMeshBooleans(CObjTriMesh* reference, const std::vector
     } catch (...) {
         return -1;
     }
-    result.BuildReducedMesh(ReducedCopyTolerance);
-    if (m_pDoc) {
-        m_pDoc->m_bChanged = 1;
-        m_pDoc->OnToolCommitted();
-    }
+    FinishResult(result);
     return 0;
 }
 
@@ -321,11 +326,7 @@ int CCastFinalize::MergeVolumetric(CObjTriMesh* /*reference*/, const std::vector
     } catch (...) {
         return -1;
     }
-    result.BuildReducedMesh(ReducedCopyTolerance);
-    if (m_pDoc) {
-        m_pDoc->m_bChanged = 1;
-        m_pDoc->OnToolCommitted();
-    }
+    FinishResult(result);
     return 0;
 }
 

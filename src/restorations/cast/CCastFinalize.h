@@ -92,4 +92,6 @@ private:
     static std::unique_ptr<CORVABoole> NewBoole();
     void SetStatusText(int id, const char* english);
     void ShowMessage(int id, const char* english);
+    // Reduced display copy, changed flag and tool-committed hook of a merge.
+    void FinishResult(CObjTriMesh& result);
 };

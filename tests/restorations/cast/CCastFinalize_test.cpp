@@ -338,8 +338,13 @@ TEST(CCastFinalizeMerge, OneElementIsCopiedAsItIs)
     }
 }
 
-TEST(CCastFinalizeMerge, RoundSeamIsSmoothedAndStaysASolid)
+// Two overlapping balls: the round seam is re-meshed, unless the reference
+// mesh (here the first ball itself) lies within 0.02 of every seam point.
+class CCastFinalizeSeam : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CCastFinalizeSeam, RoundSeamIsSmoothedAwayFromTheReferenceAndStaysASolid)
 {
+    const bool referenceOnSeam = GetParam();
     ToolDocument td;
     std::vector<CObjTriMesh*> balls;
     for (const float x : {0.0f, 1.6f}) {
@@ -352,14 +357,19 @@ TEST(CCastFinalizeMerge, RoundSeamIsSmoothedAndStaysASolid)
         ball->SetStatus("CastConst");
         balls.push_back(ball);
     }
+    CObjTriMesh reference;
+    reference = *balls.front();
     td.CaptureLog();
-    CCastFinalize().MergeElements(nullptr, balls, {});
+    CCastFinalize().MergeElements(referenceOnSeam ? &reference : nullptr, balls, {});
     auto* merged = dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("FinalConstruction"));
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(orvena::test::SolidFaults(*merged, "round_seam"), "");
-    EXPECT_NE(td.LogText().find("Reducing intersection area, "), std::string::npos);
+    EXPECT_EQ(td.LogText().find("Reducing intersection area, ") != std::string::npos, !referenceOnSeam);
     EXPECT_EQ(td.LogText().find("not taken"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reference, CCastFinalizeSeam, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OnTheSeam" : "None"; });
 
 TEST(CCastFinalizeMerge, UnionOfDisjointElementsSucceedsWithBothKept)
 {

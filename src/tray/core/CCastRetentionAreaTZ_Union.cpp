@@ -23,6 +23,7 @@
 #include "tray/core/CCastRetentionAreaTZ.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "volume/booleans/CORVABoole.h"
+#include "volume/booleans/IntersectionAreaPatch.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ constexpr float kReduceFeatureCosine = 0.0f;
 constexpr float kReduceMinQuality = 0.05f;
 constexpr int kReduceFixedBoundary = 1;
 constexpr int kReducePasses = 50;
-// Vertex and triangle tags of the band during ReduceIntersectionArea.
-constexpr int32_t kOutsideBand = 0;
-constexpr int32_t kFirstRing = 1;
-constexpr int32_t kSecondRing = 2;
-constexpr int32_t kDeleted = -1;
 
 // Geometry only: the construction is a document object whose name, status
 // and colours stay.
@@ -119,132 +115,19 @@ void CCastRetentionAreaTZ::MarkIntersectionPoints(CObjTriMesh& construction, COb
 
 int CCastRetentionAreaTZ::ReduceIntersectionArea(CObjTriMesh& construction)
 {
-    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
-    CObjTriMesh& c = construction;
-    c.EnsureMeshEdges();
-    for (CORVAMeshTri& t : c.m_vTriangles)
-        t.tag = kOutsideBand;
-    std::vector<CORVAMeshTri*> band;
-    std::vector<CORVAMeshTri*> around;
-    for (int v = 0; v < c.GetNumPoints(); ++v) {
-        if (c.m_vPoints[static_cast<size_t>(v)].tag < 0)
-            continue;
-        c.GetMeshEdges()->GetVertexTriangles(v, around);
-        for (CORVAMeshTri* t : around)
-            if (t->tag == kOutsideBand) {
-                t->tag = kFirstRing;
-                band.push_back(t);
-            }
-    }
-    const size_t firstRing = band.size();
-    for (size_t i = 0; i < firstRing; ++i) {
-        const CORVAMeshTri* seed = band[i];
-        const int32_t corners[3] = {seed->i0, seed->i1, seed->i2};
-        for (int32_t v : corners) {
-            c.GetMeshEdges()->GetVertexTriangles(v, around);
-            for (CORVAMeshTri* t : around)
-                if (t->tag == kOutsideBand) {
-                    t->tag = kSecondRing;
-                    band.push_back(t);
-                }
-        }
-    }
-    // Without seam vertices there is no band to re-mesh.
-    if (band.empty())
-        return Failure;
-    CObjTriMesh bandMesh;
-    c.ExtractSubMesh(band, bandMesh);
-    CORVAMeshFunc meshFunc;
-    if (meshFunc.HasMultiEdges(bandMesh))
-        return Failure;
-    {
-        // The band's border stays where it is, so that it still fits the hole.
-        CORVAMeshBoundaries boundaries;
-        CObjPtCloud borderCloud;
-        std::vector<bool> onBorder;
-        boundaries.GetBoundaryVertices(bandMesh, borderCloud, &onBorder);
-        std::vector<CORVAPt*> movable;
-        for (int v = 0; v < bandMesh.GetNumPoints(); ++v)
-            if (v >= static_cast<int>(onBorder.size()) || !onBorder[static_cast<size_t>(v)])
-                movable.push_back(&bandMesh.m_vPoints[static_cast<size_t>(v)]);
-        CORVASmoother smoother;
-        smoother.SmoothMeshOnSurface(bandMesh, bandMesh, kBandSmoothPasses, &movable);
-    }
-    CObjTriMesh reduced;
-    {
-        CReduceSTLFunc reducer;
-        reducer.m_bShowProgress = false;
-        const bool logging = m_pMonitor ? m_pMonitor->m_bLogging.load() : false;
-        if (m_pMonitor)
-            m_pMonitor->m_bLogging = false;
-        const int result = reducer.ReduceMesh(bandMesh, reduced, kReduceTolerance, kReduceFeatureCosine,
-                                              kReduceMinQuality, kReduceFixedBoundary, kReducePasses,
-                                              c.GetAverageEdgeLength());
-        if (m_pMonitor)
-            m_pMonitor->m_bLogging = logging;
-        if (result != 0)
-            return Failure;
-    }
-    meshFunc.AlignNormals(reduced, reduced);
-    // The band leaves the construction; its border vertices stay (tag 1).
-    for (CORVAPt& p : c.m_vPoints)
-        p.tag = 0;
-    for (CORVAMeshTri& t : c.m_vTriangles)
-        if (t.tag == kFirstRing || t.tag == kSecondRing) {
-            c.m_vPoints[static_cast<size_t>(t.i0)].tag = 1;
-            c.m_vPoints[static_cast<size_t>(t.i1)].tag = 1;
-            c.m_vPoints[static_cast<size_t>(t.i2)].tag = 1;
-            t.tag = kDeleted;
-        }
-    c.PurgeDeletedTriangles();
-    const int32_t kept = c.GetNumPoints();
-    CObjPtCloud border;
-    for (int32_t v = 0; v < kept; ++v) {
-        const CORVAPt& p = c.m_vPoints[static_cast<size_t>(v)];
-        if (p.tag != 0) {
-            CORVAPt copy = p;
-            copy.tag = v;
-            border.AddPoint(copy);
-        }
-    }
-    border.ComputeBoundingBox();
-    CORVACloudGrid* grid = border.GetNumPoints() > 0 ? border.GetCloudGrid(3.0f * border.GetAveragePointDistance())
-                                                     : nullptr;
-    reduced.ComputeMinEdgeLength();
-    const float rho = 0.5f * reduced.GetMinEdgeLength();
-    int32_t nextIndex = kept;
-    for (CORVAPt& p : reduced.m_vPoints) {
-        const CORVAPt* glued = grid ? grid->FindNearestPoint(p.x, p.y, p.z, rho) : nullptr;
-        p.tag = glued ? glued->tag : nextIndex++;
-    }
-    for (const CORVAPt& p : reduced.m_vPoints)
-        if (p.tag >= kept)
-            c.m_vPoints.push_back(p);
-    for (const CORVAMeshTri& t : reduced.m_vTriangles) {
-        CORVAMeshTri glued = t;
-        glued.i0 = reduced.m_vPoints[static_cast<size_t>(t.i0)].tag;
-        glued.i1 = reduced.m_vPoints[static_cast<size_t>(t.i1)].tag;
-        glued.i2 = reduced.m_vPoints[static_cast<size_t>(t.i2)].tag;
-        c.m_vTriangles.push_back(glued);
-    }
-    c.ComputeBoundingBox();
-    c.DeleteMeshEdges();
-    c.DeleteMeshGrid();
-    c.m_fAverageEdgeLength = -1.0f;
-    c.m_fMinEdgeLength = -1.0f;
-    {
-        CORVAFillHole filler;
-        const int holes = filler.FindHoles(c, -1.0f, 1);
-        for (int i = 0; i < holes; ++i)
-            filler.FillOneHole(i, 0, 1);
-    }
-    if (m_pMonitor) {
-        char label[96];
-        std::snprintf(label, sizeof label, "Reducing intersection area, %d->%d tris", bandMesh.GetNumTriangles(),
-                      reduced.GetNumTriangles());
-        m_pMonitor->StopTimer(timer, label);
-    }
-    return Success;
+    IntersectionPatchOptions options;
+    options.reduceTolerance = kReduceTolerance;
+    options.reduceFeatureCosine = kReduceFeatureCosine;
+    options.reduceMinQuality = kReduceMinQuality;
+    options.reduceBoundaryOption = kReduceFixedBoundary;
+    options.reducePasses = kReducePasses;
+    options.smoothPasses = kBandSmoothPasses;
+    options.keepPatchBorder = true;
+    options.failWithoutSeam = true;
+    options.fillHoles = true;
+    options.tagNewVertices = true;
+    options.timed = true;
+    return ReduceIntersectionPatch(construction, options, m_pMonitor) == 0 ? Success : Failure;
 }
 
 int CCastRetentionAreaTZ::AddStops(CObjTriMesh& construction, std::vector<CObjTriMesh>& stops)

@@ -163,6 +163,12 @@ public:
     // Empties a grid for the next mesh: cell VolumetricCellSize, tolerance 1 %
     // of it, no voxels, hash heads -1, normal cloud and work vectors empty.
     static void EmptyGrid(CORVAExtMCGrid& grid);
+    // The grid emptied, then the mesh scan-converted into it at
+    // VolumetricCellSize.
+    static void ScanConvertOnGrid(CORVAExtMCGrid& grid, CObjTriMesh& mesh);
+    // `result` cleared, the grid meshed into it by dual marching cubes (quad
+    // split on), box and normals, then healed in the short mode. 0 or -1.
+    static int MeshGridAndHeal(CORVAExtMCGrid& grid, CObjTriMesh& result);
 
     // ---- work model with implant cylinders (CORVAKerbixCore_WorkModel.cpp) --------------
 

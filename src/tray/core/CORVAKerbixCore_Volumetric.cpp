@@ -20,26 +20,6 @@ constexpr int HealNeedles = 1;
 constexpr int HealFull = 0;
 constexpr int HealPartLimit = 100;
 
-int MeshAndHeal(CORVAExtMCGrid& grid, KerbixLogSwitch& log, CObjTriMesh& result)
-{
-    log.Restore();
-    result.Clear();
-    // Quad split on: each dual quad becomes four triangles around its centre.
-    if (grid.MeshDualMarchingCubes(result, true) != 0)
-        return CORVAKerbixCore::Failure;
-    result.ComputeBoundingBox();
-    result.UpdateNormals();
-    CCastMeshHealing healing;
-    healing.HealMesh(result, HealNeedles, HealFull, HealPartLimit);
-    return CORVAKerbixCore::Success;
-}
-
-void ScanConvert(CORVAExtMCGrid& grid, CObjTriMesh& mesh)
-{
-    CORVAKerbixCore::EmptyGrid(grid);
-    grid.ScanConvertObject(&mesh, CORVAKerbixCore::VolumetricCellSize);
-}
-
 std::string Formatted(const char* format, int value)
 {
     char text[64];
@@ -47,7 +27,32 @@ std::string Formatted(const char* format, int value)
     return text;
 }
 
+int MeshAndHeal(CORVAExtMCGrid& grid, KerbixLogSwitch& log, CObjTriMesh& result)
+{
+    log.Restore();
+    return CORVAKerbixCore::MeshGridAndHeal(grid, result);
+}
+
 }   // namespace
+
+void CORVAKerbixCore::ScanConvertOnGrid(CORVAExtMCGrid& grid, CObjTriMesh& mesh)
+{
+    EmptyGrid(grid);
+    grid.ScanConvertObject(&mesh, VolumetricCellSize);
+}
+
+int CORVAKerbixCore::MeshGridAndHeal(CORVAExtMCGrid& grid, CObjTriMesh& result)
+{
+    result.Clear();
+    // Quad split on: each dual quad becomes four triangles around its centre.
+    if (grid.MeshDualMarchingCubes(result, true) != 0)
+        return Failure;
+    result.ComputeBoundingBox();
+    result.UpdateNormals();
+    CCastMeshHealing healing;
+    healing.HealMesh(result, HealNeedles, HealFull, HealPartLimit);
+    return Success;
+}
 
 void CORVAKerbixCore::EmptyGrid(CORVAExtMCGrid& grid)
 {
@@ -96,17 +101,17 @@ int CORVAKerbixCore::UniteOnGrids(const std::vector<CObjTriMesh*>& meshes, CObjT
                 return Failure;
         CORVAExtMCGrid first;
         CORVAExtMCGrid second;
-        ScanConvert(first, *meshes.front());
+        ScanConvertOnGrid(first, *meshes.front());
         for (size_t i = 1; i < meshes.size(); ++i) {
             if (finalMesh)
                 log.Line(Formatted("Adding element %d\n", static_cast<int>(i)));
-            ScanConvert(second, *meshes[i]);
+            ScanConvertOnGrid(second, *meshes[i]);
             if (first.UniteGrid(0, 0, 0, second) != 0)
                 return Failure;
         }
         if (finalMesh) {
             log.Line("Final Union: ");
-            ScanConvert(second, *finalMesh);
+            ScanConvertOnGrid(second, *finalMesh);
             if (first.UniteGrid(0, 0, 0, second) != 0)
                 return Failure;
         }
@@ -124,14 +129,14 @@ int CORVAKerbixCore::SubtractOnGrids(CObjTriMesh& element, CObjTriMesh* noGo, CO
     try {
         CORVAExtMCGrid first;
         CORVAExtMCGrid second;
-        ScanConvert(first, element);
+        ScanConvertOnGrid(first, element);
         if (noGo) {
             CORVAExtMCGrid third;
-            ScanConvert(third, *noGo);
+            ScanConvertOnGrid(third, *noGo);
             if (first.SubtractGrid(0, 0, 0, third) != 0)
                 return Failure;
         }
-        ScanConvert(second, subtrahend);
+        ScanConvertOnGrid(second, subtrahend);
         if (first.SubtractGrid(0, 0, 0, second) != 0)
             return Failure;
         if (MeshAndHeal(first, log, result) != Success)

@@ -15,6 +15,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAEditFunc.h"
 #include "volume/booleans/CORVAIntersection.h"
+#include "volume/booleans/IntersectionAreaPatch.h"
 
 namespace {
 
@@ -335,104 +336,11 @@ int CORVAIntersection::ReduceIntersectionArea()
 {
     if (!m_pResult)
         return -1;
-    CObjTriMesh& result = *m_pResult;
-    result.EnsureMeshEdges();
-    const CORVAMeshEdges* edges = result.GetMeshEdges();
-    for (CORVAMeshTri& t : result.m_vTriangles)
-        t.tag = 0;
-
-    std::vector<CORVAMeshTri*> listed;
-    CORVAMeshTri* const* around = nullptr;
-    const int nPoints = result.GetNumPoints();
-    for (int v = 0; v < nPoints; ++v) {
-        if (result.m_vPoints[static_cast<size_t>(v)].tag < 0)
-            continue;
-        const int n = edges->GetVertexTriangleList(v, around);
-        for (int k = 0; k < n; ++k)
-            if (around[k]->tag == 0) {
-                around[k]->tag = 1;
-                listed.push_back(around[k]);
-            }
-    }
-    const size_t ring1 = listed.size();
-    for (size_t i = 0; i < ring1; ++i) {
-        const CORVAMeshTri* t = listed[i];
-        for (int c = 0; c < 3; ++c) {
-            const int n = edges->GetVertexTriangleList(t->Corner(c), around);
-            for (int k = 0; k < n; ++k)
-                if (around[k]->tag == 0) {
-                    around[k]->tag = 2;
-                    listed.push_back(around[k]);
-                }
-        }
-    }
-
-    CObjTriMesh patch;
-    result.ExtractSubMesh(listed, patch);
-    CORVAMeshFunc func;
-    if (func.HasMultiEdges(patch))
-        return -1;
-
-    CORVASmoother smoother;
-    smoother.SmoothMeshOnSurface(patch, patch, 10);
-    CObjTriMesh reduced;
-    {
-        ScopedLoggingOff quiet(m_pMonitor);
-        CReduceSTLFunc reducer;
-        if (reducer.ReduceMesh(patch, reduced, 0.01f, 0.0f, 0.05f, 1, 50, AverageEdgeLength(result)) != 0)
-            return -1;
-    }
-    func.AlignNormals(reduced, reduced);
-
-    for (CORVAPt& p : result.m_vPoints)
-        p.tag = 0;
-    for (CORVAMeshTri* t : listed)
-        for (int c = 0; c < 3; ++c)
-            result.m_vPoints[static_cast<size_t>(t->Corner(c))].tag = 1;
-    for (CORVAMeshTri* t : listed)
-        t->tag = -1;
-    listed.clear();
-    result.PurgeDeletedTriangles();
-
-    CObjPtCloud rim;
-    std::vector<int32_t> rimIndex;
-    for (int v = 0; v < result.GetNumPoints(); ++v)
-        if (result.m_vPoints[static_cast<size_t>(v)].tag == 1) {
-            rim.m_vPoints.push_back(result.m_vPoints[static_cast<size_t>(v)]);
-            rimIndex.push_back(v);
-        }
-    CORVACloudGrid* grid = rim.m_vPoints.empty() ? nullptr : MakeCloudGrid(rim);
-
-    reduced.ComputeMinEdgeLength();
-    const float snap = 0.5f * reduced.GetMinEdgeLength();
-    std::vector<int32_t> index(reduced.m_vPoints.size());
-    for (size_t i = 0; i < reduced.m_vPoints.size(); ++i) {
-        const CORVAPt& p = reduced.m_vPoints[i];
-        const CORVAPt* found = grid ? grid->FindNearestPoint(p.x, p.y, p.z, snap) : nullptr;
-        if (found) {
-            index[i] = rimIndex[static_cast<size_t>(found - rim.m_vPoints.data())];
-        } else {
-            index[i] = result.GetNumPoints();
-            result.m_vPoints.push_back(p);
-        }
-    }
-    for (const CORVAMeshTri& source : reduced.m_vTriangles) {
-        CORVAMeshTri tri = source;
-        tri.i0 = index[static_cast<size_t>(source.i0)];
-        tri.i1 = index[static_cast<size_t>(source.i1)];
-        tri.i2 = index[static_cast<size_t>(source.i2)];
-        result.m_vTriangles.push_back(tri);
-    }
-
-    result.ComputeBoundingBox();
-    result.DeleteMeshEdges();
-    result.DeleteMeshGrid();
-    result.m_fAverageEdgeLength = -1.0f;
-    result.m_fMinEdgeLength = -1.0f;
-    result.m_bCenterValid = 0;
-    m_pMonitor->LogFormat("Reducing intersection area, %d->%d tris\n", patch.GetNumTriangles(),
-                          reduced.GetNumTriangles());
-    return 0;
+    // The whole band is smoothed and the holes left by the gluing stay for
+    // the result check to see.
+    IntersectionPatchOptions options;
+    options.reduceTolerance = 0.01f;
+    return ReduceIntersectionPatch(*m_pResult, options, m_pMonitor);
 }
 
 int CORVAIntersection::CheckResult()

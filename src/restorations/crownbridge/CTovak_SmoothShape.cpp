@@ -111,23 +111,50 @@ int CTovak_SmoothShape::ClassifyAgainstReference(const float* point, float* foot
 }
 
 int CTovak_SmoothShape::ClassifyInGrid(const float* point, float* foot, float searchDistance,
-                                       const CObjTriMesh& reference) const
+                                       const CObjTriMesh& reference, int32_t* hint) const
 {
+    const std::vector<CORVAPt>& p = reference.m_vPoints;
+    const auto footOn = [&](const CORVAMeshTri& tri, float u, float v, float* out) {
+        m_pMathCore->PointFromBarycentric(&p[tri.i0].x, &p[tri.i1].x, &p[tri.i2].x, u, v, out);
+    };
     float u = 0.0f, v = 0.0f, distance = 0.0f;
     int location = 0;
-    const CORVAMeshTri* tri = reference.m_pMeshGrid->FindNearestTriangle(point, searchDistance, u, v, distance,
-                                                                         location, false);
+    // The search from the hint gives the plain search's triangle, or all the
+    // triangles exactly as near as the nearest: which of them the plain
+    // search keeps matters only when they disagree on the side, or when the
+    // point goes onto the foot (behind).
+    thread_local std::vector<CORVAMeshGrid::NearestFoot> tied;
+    const CORVAMeshGrid& grid = *reference.m_pMeshGrid;
+    const CORVAMeshTri* tri = grid.FindNearestTriangleOrTies(point, searchDistance, *hint, u, v, distance, location,
+                                                             false, tied);
     if (!tri)
         return NoReferenceNear;
-    const std::vector<CORVAPt>& p = reference.m_vPoints;
-    m_pMathCore->PointFromBarycentric(&p[tri->i0].x, &p[tri->i1].x, &p[tri->i2].x, u, v, foot);
+    if (!tied.empty()) {
+        int side = -1;
+        bool agree = true;
+        for (const CORVAMeshGrid::NearestFoot& f : tied) {
+            float at[3];
+            footOn(*f.triangle, f.s, f.t, at);
+            const int own = SideOfFoot(*f.triangle, point, at, reference);
+            agree = agree && (side < 0 || own == side);
+            side = own;
+        }
+        if (!agree || side == BehindReference)
+            tri = grid.FindNearestTriangle(point, searchDistance, u, v, distance, location, false);
+        else {
+            *hint = static_cast<int32_t>(tri - reference.m_vTriangles.data());
+            return side;
+        }
+    }
+    *hint = static_cast<int32_t>(tri - reference.m_vTriangles.data());
+    footOn(*tri, u, v, foot);
     return SideOfFoot(*tri, point, foot, reference);
 }
 
 bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                                           const std::vector<int32_t>& rings, const std::vector<float>& current,
                                           double limit, const CObjTriMesh* reference, float searchDistance,
-                                          float* candidate) const
+                                          float* candidate, int32_t* hint) const
 {
     const int32_t first = ringStarts[i], end = ringStarts[i + 1];
     if (first == end)
@@ -149,7 +176,7 @@ bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const 
     if (!reference)
         return true;
     float foot[3];
-    const int side = ClassifyInGrid(candidate, foot, searchDistance, *reference);
+    const int side = ClassifyInGrid(candidate, foot, searchDistance, *reference, hint);
     if (side == NoReferenceNear)
         return false;
     if (side == BehindReference)
@@ -227,7 +254,8 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
         reference = nullptr;
     if (reference) {
         reference->RebuildMeshEdges();
-        BuildSearchGrid(*reference);
+        // Six searches per vertex: worth the grid's search aids.
+        BuildSearchGrid(*reference)->PrepareNearestSearch();
         mesh.ComputeBoundingBox();
         searchDistance = GetUnionBoxDiagonal(mesh, *reference);
     }
@@ -248,6 +276,9 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     const int passes = std::max(iterations, 0) + (reference ? 1 : 0);
     const int64_t total = static_cast<int64_t>(passes) * n;
     int64_t visits = 0;
+    // Per vertex the reference triangle its last search found: the next
+    // search of the vertex starts from it.
+    std::vector<int32_t> hints(n, -1);
     if (reference) {
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i) {
@@ -256,7 +287,7 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
             const CORVAPt& p = mesh.m_vPoints[i];
             const float position[3] = {p.x, p.y, p.z};
             float foot[3];
-            if (ClassifyInGrid(position, foot, searchDistance, *reference) != InFrontOfReference)
+            if (ClassifyInGrid(position, foot, searchDistance, *reference, &hints[i]) != InFrontOfReference)
                 flags[i] = -1;
         }
         for (int i = 0; i < n; ++i)
@@ -292,7 +323,7 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i)
             hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, reference,
-                                                                searchDistance, candidates.data() + 3 * i);
+                                                                searchDistance, candidates.data() + 3 * i, &hints[i]);
         for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
             float* out = next.data() + 3 * static_cast<size_t>(i);
             std::copy_n(At(current, i), 3, out);

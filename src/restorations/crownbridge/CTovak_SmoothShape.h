@@ -91,13 +91,18 @@ private:
                                      const std::vector<float>& next);
     void ReportProgress(int64_t visits, int64_t total);
     // ClassifyAgainstReference on the reference's existing grid; reads only,
-    // so that several threads may call it at once.
-    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference) const;
+    // so that several threads may call it at once. hint: a reference
+    // triangle near the point or -1, replaced by the triangle found; the
+    // result does not depend on it. The foot is written only when the
+    // point lies behind the reference (else it may be left as it was).
+    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference,
+                       int32_t* hint) const;
     // The candidate of free vertex i from the current positions; false when
-    // the vertex keeps its position (no reference triangle near).
+    // the vertex keeps its position (no reference triangle near). hint: as
+    // ClassifyInGrid's.
     bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                           const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
-                          const CObjTriMesh* reference, float searchDistance, float* candidate) const;
+                          const CObjTriMesh* reference, float searchDistance, float* candidate, int32_t* hint) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

@@ -1,6 +1,7 @@
 #include "restorations/crownbridge/CTovak_SmoothShape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -184,13 +185,12 @@ bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const 
     return true;
 }
 
-int CTovak_SmoothShape::IsFlipFree(CObjTriMesh& mesh, int vertex, const float* position,
-                                   const std::vector<float>& current, const std::vector<float>& next)
+int CTovak_SmoothShape::FlipFreeAmong(const CObjTriMesh& mesh, int vertex, const float* position,
+                                      const std::vector<float>& current, const std::vector<float>& next,
+                                      const std::vector<CORVAMeshTri*>& triangles) const
 {
-    m_vTriangles.clear();
-    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
     const auto corner = [&](int32_t v) { return v == vertex ? position : SeenPosition(v, vertex, current, next); };
-    for (CORVAMeshTri* tri : m_vTriangles) {
+    for (const CORVAMeshTri* tri : triangles) {
         const int k = tri->CornerSlot(vertex);
         if (k < 0)
             return -1;
@@ -207,12 +207,11 @@ int CTovak_SmoothShape::IsFlipFree(CObjTriMesh& mesh, int vertex, const float* p
     return 0;
 }
 
-int CTovak_SmoothShape::IsMoveAllowedAngles(CObjTriMesh& mesh, int vertex, const float* position,
-                                            const std::vector<float>& current, const std::vector<float>& next)
+int CTovak_SmoothShape::AnglesAllowedAmong(int vertex, const float* position, const std::vector<float>& current,
+                                           const std::vector<float>& next,
+                                           const std::vector<CORVAMeshTri*>& triangles) const
 {
-    m_vTriangles.clear();
-    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
-    for (const CORVAMeshTri* tri : m_vTriangles) {
+    for (const CORVAMeshTri* tri : triangles) {
         const auto before = [&](int32_t v) { return SeenPosition(v, vertex, current, next); };
         const auto after = [&](int32_t v) { return v == vertex ? position : before(v); };
         // A vertex's own buffer entry is in current while it is checked.
@@ -225,12 +224,37 @@ int CTovak_SmoothShape::IsMoveAllowedAngles(CObjTriMesh& mesh, int vertex, const
     return 0;
 }
 
+int CTovak_SmoothShape::MoveAllowedWith(const CObjTriMesh& mesh, int vertex, const float* position,
+                                        const std::vector<float>& current, const std::vector<float>& next,
+                                        std::vector<CORVAMeshTri*>& triangles) const
+{
+    triangles.clear();
+    mesh.GetMeshEdges()->GetVertexTriangles(vertex, triangles);
+    if (FlipFreeAmong(mesh, vertex, position, current, next, triangles) != 0)
+        return -1;
+    return AnglesAllowedAmong(vertex, position, current, next, triangles);
+}
+
+int CTovak_SmoothShape::IsFlipFree(CObjTriMesh& mesh, int vertex, const float* position,
+                                   const std::vector<float>& current, const std::vector<float>& next)
+{
+    m_vTriangles.clear();
+    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
+    return FlipFreeAmong(mesh, vertex, position, current, next, m_vTriangles);
+}
+
+int CTovak_SmoothShape::IsMoveAllowedAngles(CObjTriMesh& mesh, int vertex, const float* position,
+                                            const std::vector<float>& current, const std::vector<float>& next)
+{
+    m_vTriangles.clear();
+    mesh.GetMeshEdges()->GetVertexTriangles(vertex, m_vTriangles);
+    return AnglesAllowedAmong(vertex, position, current, next, m_vTriangles);
+}
+
 int CTovak_SmoothShape::IsMoveAllowed(CObjTriMesh& mesh, int vertex, const float* position,
                                       const std::vector<float>& current, const std::vector<float>& next)
 {
-    if (IsFlipFree(mesh, vertex, position, current, next) != 0)
-        return -1;
-    return IsMoveAllowedAngles(mesh, vertex, position, current, next);
+    return MoveAllowedWith(mesh, vertex, position, current, next, m_vTriangles);
 }
 
 int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference, float limit, int iterations,
@@ -319,17 +343,48 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     // iteration and run in index order.
     std::vector<float> candidates(3 * static_cast<size_t>(n));
     std::vector<uint8_t> hasCandidate(n, 0);
+    // The move checks of an iteration see the moves already made in it, so
+    // they decide in index order. They are first made on all threads as if
+    // every earlier candidate were taken (guess: candidate or current
+    // position); a vertex whose check read a position that turns out
+    // otherwise (a neighbour on a shared triangle whose move was refused) is
+    // checked again in the ordered pass, on the positions as they are then.
+    std::vector<float> guess(3 * static_cast<size_t>(n));
+    std::vector<uint8_t> allowed(n, 0), stale(n, 0);
     for (int iteration = 0; iteration < iterations; ++iteration) {
 #pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            float* candidate = candidates.data() + 3 * static_cast<size_t>(i);
             hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, reference,
-                                                                searchDistance, candidates.data() + 3 * i, &hints[i]);
+                                                                searchDistance, candidate, &hints[i]);
+            std::copy_n(hasCandidate[i] ? candidate : At(current, i), 3, guess.data() + 3 * static_cast<size_t>(i));
+        }
+#pragma omp parallel
+        {
+            std::vector<CORVAMeshTri*> triangles;
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i)
+                allowed[i] = hasCandidate[i] &&
+                             MoveAllowedWith(mesh, i, At(candidates, i), current, guess, triangles) == 0;
+        }
+        std::fill(stale.begin(), stale.end(), 0);
         for (int i = 0; i < n; ++i, ReportProgress(++visits, total)) {
             float* out = next.data() + 3 * static_cast<size_t>(i);
             std::copy_n(At(current, i), 3, out);
             const float* candidate = At(candidates, i);
-            if (hasCandidate[i] && IsMoveAllowed(mesh, i, candidate, current, next) == 0)
+            if (hasCandidate[i] && stale[i])
+                allowed[i] = MoveAllowedWith(mesh, i, candidate, current, next, m_vTriangles) == 0;
+            if (allowed[i])
                 std::copy_n(candidate, 3, out);
+            if (std::equal(out, out + 3, At(guess, i),
+                           [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }))
+                continue;
+            m_vTriangles.clear();
+            edges->GetVertexTriangles(i, m_vTriangles);
+            for (const CORVAMeshTri* tri : m_vTriangles)
+                for (int k = 0; k < 3; ++k)
+                    if (tri->Corner(k) > i)
+                        stale[tri->Corner(k)] = 1;
         }
         current.swap(next);
     }

@@ -90,6 +90,15 @@ private:
     static const float* SeenPosition(int v, int moving, const std::vector<float>& current,
                                      const std::vector<float>& next);
     void ReportProgress(int64_t visits, int64_t total);
+    // The move checks on the triangles around the vertex (`triangles`, filled
+    // by MoveAllowedWith); they read and write nothing else, so that several
+    // threads may run them at once, each with its own list.
+    int FlipFreeAmong(const CObjTriMesh& mesh, int vertex, const float* position, const std::vector<float>& current,
+                      const std::vector<float>& next, const std::vector<CORVAMeshTri*>& triangles) const;
+    int AnglesAllowedAmong(int vertex, const float* position, const std::vector<float>& current,
+                           const std::vector<float>& next, const std::vector<CORVAMeshTri*>& triangles) const;
+    int MoveAllowedWith(const CObjTriMesh& mesh, int vertex, const float* position, const std::vector<float>& current,
+                        const std::vector<float>& next, std::vector<CORVAMeshTri*>& triangles) const;
     // ClassifyAgainstReference on the reference's existing grid; reads only,
     // so that several threads may call it at once. hint: a reference
     // triangle near the point or -1, replaced by the triangle found; the

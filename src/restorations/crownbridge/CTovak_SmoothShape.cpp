@@ -104,6 +104,182 @@ int SideOfFoot(const CORVAMeshTri& tri, const float* point, const float* foot, c
 
 }   // namespace
 
+namespace {
+
+// Proves for whole cells of space that every point in them lies in front of
+// the reference, so that their searches can be left out: with c the centre
+// of a cell, d its distance from its nearest triangle and h the cell's half
+// diagonal, the nearest triangle of any point of the cell lies within
+// U = d + h of it; when every triangle that the box bounds leave within U of
+// the cell has the whole cell more than 0.01 above its plane, the point lies
+// in front of whichever of them the search finds (its foot lies in that
+// plane), and farther than 0.01 from it. The cells are those of the
+// reference grid (of its size and origin), one verdict each, made when a
+// point first falls into them.
+class FrontCells {
+public:
+    FrontCells(const CObjTriMesh& reference, float searchDistance, const CObjTriMesh& mesh)
+        : m_reference(reference), m_grid(*reference.m_pMeshGrid), m_searchDistance(searchDistance)
+    {
+        m_cell = m_grid.GetCellSize();
+        const float* bounds = m_grid.GetBounds();
+        size_t cells = 1;
+        for (int a = 0; a < 3; ++a) {
+            m_origin[a] = bounds[2 * a];
+            m_dims[a] = m_grid.GetNumCells(a);
+            cells *= static_cast<size_t>(std::max(m_dims[a], 0));
+        }
+        // Rounding of the foot points and normals grows with the size of
+        // the coordinates; the margin covers it many times over.
+        double largest = 0.0;
+        for (const CObjTriMesh* object : {&reference, &mesh})
+            for (const CORVAPt& q : object->m_vPoints)
+                largest = std::max({largest, std::fabs(double(q.x)), std::fabs(double(q.y)), std::fabs(double(q.z))});
+        m_height = CTovak_SmoothShape::OnReferenceDistance * 1.01 + 1e-4 + 1e-5 * largest;
+        if (cells > 0 && cells <= MaxCells && std::isfinite(largest) && m_cell > 0.0f)
+            m_verdicts.assign(cells, Unknown);
+    }
+
+    // Verdicts for the cells of the given points (three floats each, those
+    // with use[i] set) that have none yet; on many threads.
+    void Prepare(const std::vector<float>& points, const std::vector<uint8_t>& use)
+    {
+        if (m_verdicts.empty())
+            return;
+        m_pending.clear();
+        for (size_t i = 0; i < use.size(); ++i) {
+            size_t cell = 0;
+            if (use[i] && CellOf(points.data() + 3 * i, cell) && m_verdicts[cell] == Unknown) {
+                m_verdicts[cell] = Pending;
+                m_pending.push_back(cell);
+            }
+        }
+        const int64_t count = static_cast<int64_t>(m_pending.size());
+#pragma omp parallel for schedule(dynamic, 16)
+        for (int64_t q = 0; q < count; ++q) {
+            const size_t cell = m_pending[static_cast<size_t>(q)];
+            m_verdicts[cell] = Decide(cell) ? InFront : Open;
+        }
+    }
+
+    // True when the point lies in a cell proven in front.
+    bool InFrontOf(const float* point) const
+    {
+        size_t cell = 0;
+        return !m_verdicts.empty() && CellOf(point, cell) && m_verdicts[cell] == InFront;
+    }
+
+private:
+    static constexpr size_t MaxCells = size_t(1) << 24;
+    enum : uint8_t { Unknown, Pending, InFront, Open };
+
+    // The cell of the point, when the point lies inside its widened box.
+    bool CellOf(const float* point, size_t& cell) const
+    {
+        size_t index = 0;
+        for (int a = 0; a < 3; ++a) {
+            const double offset = (double(point[a]) - m_origin[a]) / m_cell;
+            if (!(offset >= 0.0 && offset < m_dims[a]))
+                return false;
+            index = index * static_cast<size_t>(m_dims[a]) + static_cast<size_t>(offset);
+        }
+        cell = index;
+        return true;
+    }
+
+    bool Decide(size_t cell) const
+    {
+        int index[3];
+        size_t rest = cell;
+        for (int a = 2; a >= 0; --a) {
+            index[a] = static_cast<int>(rest % static_cast<size_t>(m_dims[a]));
+            rest /= static_cast<size_t>(m_dims[a]);
+        }
+        // The cell's box, widened for the rounding of CellOf.
+        const double half = 0.5 * m_cell * (1.0 + 1e-3);
+        double centre[3];
+        float centreF[3];
+        for (int a = 0; a < 3; ++a) {
+            centre[a] = m_origin[a] + (index[a] + 0.5) * double(m_cell);
+            centreF[a] = static_cast<float>(centre[a]);
+        }
+        float u = 0.0f, v = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* nearest = m_grid.FindNearestTriangle(centreF, m_searchDistance, u, v, distance, location,
+                                                                 false);
+        if (!nearest)
+            return false;
+        double shift2 = 0.0;
+        for (int a = 0; a < 3; ++a)
+            shift2 += (centre[a] - centreF[a]) * (centre[a] - centreF[a]);
+        const double reach = (double(distance) + std::sqrt(3.0) * half + std::sqrt(shift2)) * (1.0 + 1e-4) + 1e-6;
+        if (!(reach < 0.999 * double(m_searchDistance)))
+            return false;
+        int lo[3], hi[3];
+        if (!m_grid.GetCellRange(centreF, static_cast<float>((half + reach) * (1.0 + 1e-4)) + m_cell * 1e-3f, lo, hi))
+            return false;
+        const std::vector<int32_t>& runs = m_grid.GetTriangleIndices();
+        const std::vector<CORVAPt>& p = m_reference.m_vPoints;
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    const CORVAMeshGrid::CGridCube* cube = m_grid.FindCell(i, j, k);
+                    if (!cube)
+                        continue;
+                    for (int32_t r = cube->first; r < cube->first + cube->count; ++r)
+                        if (!AboveOrFar(runs[static_cast<size_t>(r)], p, centre, half, reach))
+                            return false;
+                }
+        return true;
+    }
+
+    // Whether triangle t lies farther than reach from every point of the box
+    // (by the box bounds the grid's search itself trusts), or has the whole
+    // box more than m_height above its plane.
+    bool AboveOrFar(int32_t t, const std::vector<CORVAPt>& p, const double* centre, double half, double reach) const
+    {
+        const CORVAMeshTri& tri = m_reference.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAPt* corner[3] = {&p[tri.i0], &p[tri.i1], &p[tri.i2]};
+        double lower = 0.0, far2 = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            double tlo = HUGE_VAL, thi = -HUGE_VAL;
+            for (const CORVAPt* c : corner) {
+                const double x = (&c->x)[a];
+                tlo = std::min(tlo, x);
+                thi = std::max(thi, x);
+            }
+            const double blo = centre[a] - half, bhi = centre[a] + half;
+            const double gap = std::max({tlo - bhi, blo - thi, 0.0});
+            lower += gap * gap;
+            const double f = std::max(std::fabs(bhi - tlo), std::fabs(thi - blo));
+            far2 += f * f;
+        }
+        if (lower - 2e-4 * far2 > reach * reach)
+            return true;
+        float n[3];
+        m_reference.ComputeTriangleNormalAt(t, n);
+        const double n2 = double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2];
+        if (!(std::fabs(n2 - 1.0) < 1e-4))
+            return false;
+        double height = 0.0;
+        for (int a = 0; a < 3; ++a)
+            height += (centre[a] - (&corner[0]->x)[a]) * n[a] - std::fabs(double(n[a])) * half;
+        return height > m_height;
+    }
+
+    const CObjTriMesh& m_reference;
+    const CORVAMeshGrid& m_grid;
+    float m_searchDistance;
+    float m_cell = 0.0f;
+    double m_origin[3] = {0.0, 0.0, 0.0};
+    int m_dims[3] = {0, 0, 0};
+    double m_height = 0.0;
+    std::vector<uint8_t> m_verdicts;
+    std::vector<size_t> m_pending;
+};
+
+}   // namespace
+
 int CTovak_SmoothShape::ClassifyAgainstReference(const float* point, float* foot, float searchDistance,
                                                  CObjTriMesh& reference)
 {
@@ -174,10 +350,14 @@ bool CTovak_SmoothShape::ComputeCandidate(const CObjTriMesh& mesh, int i, const 
     candidate[0] = static_cast<float>(o.x + scale * d[0]);
     candidate[1] = static_cast<float>(o.y + scale * d[1]);
     candidate[2] = static_cast<float>(o.z + scale * d[2]);
-    if (!reference)
-        return true;
+    return !reference || KeepInFront(candidate, *reference, searchDistance, hint);
+}
+
+bool CTovak_SmoothShape::KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance,
+                                     int32_t* hint) const
+{
     float foot[3];
-    const int side = ClassifyInGrid(candidate, foot, searchDistance, *reference, hint);
+    const int side = ClassifyInGrid(candidate, foot, searchDistance, reference, hint);
     if (side == NoReferenceNear)
         return false;
     if (side == BehindReference)
@@ -303,15 +483,26 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     // Per vertex the reference triangle its last search found: the next
     // search of the vertex starts from it.
     std::vector<int32_t> hints(n, -1);
+    std::vector<float> current(3 * static_cast<size_t>(n)), next(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = mesh.m_vPoints[i];
+        current[3 * i] = p.x;
+        current[3 * i + 1] = p.y;
+        current[3 * i + 2] = p.z;
+    }
+    std::unique_ptr<FrontCells> front;
     if (reference) {
+        front = std::make_unique<FrontCells>(*reference, searchDistance, mesh);
+        std::vector<uint8_t> free(n);
+        for (int i = 0; i < n; ++i)
+            free[i] = flags[i] == 0;
+        front->Prepare(current, free);
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i) {
-            if (flags[i] != 0)
+            if (flags[i] != 0 || front->InFrontOf(At(current, i)))
                 continue;
-            const CORVAPt& p = mesh.m_vPoints[i];
-            const float position[3] = {p.x, p.y, p.z};
             float foot[3];
-            if (ClassifyInGrid(position, foot, searchDistance, *reference, &hints[i]) != InFrontOfReference)
+            if (ClassifyInGrid(At(current, i), foot, searchDistance, *reference, &hints[i]) != InFrontOfReference)
                 flags[i] = -1;
         }
         for (int i = 0; i < n; ++i)
@@ -331,13 +522,6 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
         ringStarts[i + 1] = static_cast<int32_t>(rings.size());
     }
 
-    std::vector<float> current(3 * static_cast<size_t>(n)), next(3 * static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const CORVAPt& p = mesh.m_vPoints[i];
-        current[3 * i] = p.x;
-        current[3 * i + 1] = p.y;
-        current[3 * i + 2] = p.z;
-    }
     // The candidates read only the current buffer, so they are computed in
     // parallel; the move checks see the moves already made in this
     // iteration and run in index order.
@@ -353,10 +537,18 @@ int CTovak_SmoothShape::SmoothOneRing(CObjTriMesh& mesh, CObjTriMesh* reference,
     std::vector<uint8_t> allowed(n, 0), stale(n, 0);
     for (int iteration = 0; iteration < iterations; ++iteration) {
 #pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i)
+            hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, nullptr,
+                                                                searchDistance, candidates.data() + 3 * i, &hints[i]);
+        // Candidates in cells proven in front of the reference stay as they
+        // are without a search.
+        if (front)
+            front->Prepare(candidates, hasCandidate);
+#pragma omp parallel for schedule(static)
         for (int i = 0; i < n; ++i) {
             float* candidate = candidates.data() + 3 * static_cast<size_t>(i);
-            hasCandidate[i] = flags[i] == 0 && ComputeCandidate(mesh, i, ringStarts, rings, current, limit, reference,
-                                                                searchDistance, candidate, &hints[i]);
+            if (hasCandidate[i] && front && !front->InFrontOf(candidate))
+                hasCandidate[i] = KeepInFront(candidate, *reference, searchDistance, &hints[i]);
             std::copy_n(hasCandidate[i] ? candidate : At(current, i), 3, guess.data() + 3 * static_cast<size_t>(i));
         }
 #pragma omp parallel

@@ -112,6 +112,9 @@ private:
     bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                           const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
                           const CObjTriMesh* reference, float searchDistance, float* candidate, int32_t* hint) const;
+    // The reference's part of the candidate: false when no reference
+    // triangle is near; a candidate behind the reference goes onto its foot.
+    bool KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance, int32_t* hint) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

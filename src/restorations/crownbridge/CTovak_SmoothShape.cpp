@@ -113,31 +113,39 @@ namespace {
 // U = d + h of it; when every triangle that the box bounds leave within U of
 // the cell has the whole cell more than 0.01 above its plane, the point lies
 // in front of whichever of them the search finds (its foot lies in that
-// plane), and farther than 0.01 from it. The cells are those of the
-// reference grid (of its size and origin), one verdict each, made when a
-// point first falls into them.
+// plane), and farther than 0.01 from it. The cells have the reference
+// grid's size, one verdict each, made when a point first falls into them.
 class FrontCells {
 public:
     FrontCells(const CObjTriMesh& reference, float searchDistance, const CObjTriMesh& mesh)
         : m_reference(reference), m_grid(*reference.m_pMeshGrid), m_searchDistance(searchDistance)
     {
         m_cell = m_grid.GetCellSize();
-        const float* bounds = m_grid.GetBounds();
-        size_t cells = 1;
-        for (int a = 0; a < 3; ++a) {
-            m_origin[a] = bounds[2 * a];
-            m_dims[a] = m_grid.GetNumCells(a);
-            cells *= static_cast<size_t>(std::max(m_dims[a], 0));
-        }
         // Rounding of the foot points and normals grows with the size of
         // the coordinates; the margin covers it many times over.
-        double largest = 0.0;
+        double largest = 0.0, lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
         for (const CObjTriMesh* object : {&reference, &mesh})
             for (const CORVAPt& q : object->m_vPoints)
-                largest = std::max({largest, std::fabs(double(q.x)), std::fabs(double(q.y)), std::fabs(double(q.z))});
+                for (int a = 0; a < 3; ++a) {
+                    const double x = (&q.x)[a];
+                    largest = std::max(largest, std::fabs(x));
+                    lo[a] = std::min(lo[a], x);
+                    hi[a] = std::max(hi[a], x);
+                }
         m_height = CTovak_SmoothShape::OnReferenceDistance * 1.01 + 1e-4 + 1e-5 * largest;
-        if (cells > 0 && cells <= MaxCells && std::isfinite(largest) && m_cell > 0.0f)
-            m_verdicts.assign(cells, Unknown);
+        if (!(std::isfinite(largest) && m_cell > 0.0f))
+            return;
+        // Cells of the grid's size over both meshes (the mesh reaches beyond
+        // the reference's box), a margin of one cell on every side.
+        double cells = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            m_origin[a] = lo[a] - m_cell;
+            const double count = std::floor((hi[a] - m_origin[a]) / m_cell) + 2.0;
+            m_dims[a] = static_cast<int>(std::min(count, static_cast<double>(MaxCells)));
+            cells *= count;
+        }
+        if (cells <= static_cast<double>(MaxCells))
+            m_verdicts.assign(static_cast<size_t>(cells), Unknown);
     }
 
     // Verdicts for the cells of the given points (three floats each, those
@@ -224,13 +232,29 @@ private:
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const CORVAMeshGrid::CGridCube* cube = m_grid.FindCell(i, j, k);
-                    if (!cube)
+                    if (!cube || CubeFarther(*cube, centre, half, reach))
                         continue;
                     for (int32_t r = cube->first; r < cube->first + cube->count; ++r)
                         if (!AboveOrFar(runs[static_cast<size_t>(r)], p, centre, half, reach))
                             return false;
                 }
         return true;
+    }
+
+    // Whether the grid cell lies farther than reach from the box about
+    // centre (half its width): then so do the triangles of its run, each
+    // as far at least as the parts of it inside the cell.
+    bool CubeFarther(const CORVAMeshGrid::CGridCube& cube, const double* centre, double half, double reach) const
+    {
+        const float* bounds = m_grid.GetBounds();
+        const int index[3] = {cube.i, cube.j, cube.k};
+        double gap2 = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            const double lo = bounds[2 * a] + double(index[a]) * m_cell, hi = lo + m_cell;
+            const double gap = std::max({lo - (centre[a] + half), (centre[a] - half) - hi, 0.0});
+            gap2 += gap * gap;
+        }
+        return gap2 > reach * reach * (1.0 + 1e-3) + 1e-3 * m_cell * m_cell;
     }
 
     // Whether triangle t lies farther than reach from every point of the box

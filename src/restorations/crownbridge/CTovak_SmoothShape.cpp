@@ -144,8 +144,10 @@ public:
             m_dims[a] = static_cast<int>(std::min(count, static_cast<double>(MaxCells)));
             cells *= count;
         }
-        if (cells <= static_cast<double>(MaxCells))
-            m_verdicts.assign(static_cast<size_t>(cells), Unknown);
+        if (cells > static_cast<double>(MaxCells))
+            return;
+        m_verdicts.assign(static_cast<size_t>(cells), Unknown);
+        DescribeTriangles();
     }
 
     // Verdicts for the cells of the given points (three floats each, those
@@ -227,7 +229,6 @@ private:
         if (!m_grid.GetCellRange(centreF, static_cast<float>((half + reach) * (1.0 + 1e-4)) + m_cell * 1e-3f, lo, hi))
             return false;
         const std::vector<int32_t>& runs = m_grid.GetTriangleIndices();
-        const std::vector<CORVAPt>& p = m_reference.m_vPoints;
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
@@ -235,7 +236,7 @@ private:
                     if (!cube || CubeFarther(*cube, centre, half, reach))
                         continue;
                     for (int32_t r = cube->first; r < cube->first + cube->count; ++r)
-                        if (!AboveOrFar(runs[static_cast<size_t>(r)], p, centre, half, reach))
+                        if (!AboveOrFar(runs[static_cast<size_t>(r)], centre, half, reach))
                             return false;
                 }
         return true;
@@ -260,18 +261,12 @@ private:
     // Whether triangle t lies farther than reach from every point of the box
     // (by the box bounds the grid's search itself trusts), or has the whole
     // box more than m_height above its plane.
-    bool AboveOrFar(int32_t t, const std::vector<CORVAPt>& p, const double* centre, double half, double reach) const
+    bool AboveOrFar(int32_t t, const double* centre, double half, double reach) const
     {
-        const CORVAMeshTri& tri = m_reference.m_vTriangles[static_cast<size_t>(t)];
-        const CORVAPt* corner[3] = {&p[tri.i0], &p[tri.i1], &p[tri.i2]};
+        const Triangle& tri = m_triangles[static_cast<size_t>(t)];
         double lower = 0.0, far2 = 0.0;
         for (int a = 0; a < 3; ++a) {
-            double tlo = HUGE_VAL, thi = -HUGE_VAL;
-            for (const CORVAPt* c : corner) {
-                const double x = (&c->x)[a];
-                tlo = std::min(tlo, x);
-                thi = std::max(thi, x);
-            }
+            const double tlo = tri.lo[a], thi = tri.hi[a];
             const double blo = centre[a] - half, bhi = centre[a] + half;
             const double gap = std::max({tlo - bhi, blo - thi, 0.0});
             lower += gap * gap;
@@ -280,15 +275,49 @@ private:
         }
         if (lower - 2e-4 * far2 > reach * reach)
             return true;
-        float n[3];
-        m_reference.ComputeTriangleNormalAt(t, n);
-        const double n2 = double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2];
-        if (!(std::fabs(n2 - 1.0) < 1e-4))
-            return false;
         double height = 0.0;
         for (int a = 0; a < 3; ++a)
-            height += (centre[a] - (&corner[0]->x)[a]) * n[a] - std::fabs(double(n[a])) * half;
+            height += (centre[a] - tri.corner[a]) * tri.n[a] - std::fabs(double(tri.n[a])) * half;
         return height > m_height;
+    }
+
+    // Per reference triangle: its box, first corner and normal (as the side
+    // test computes it; not a number where it is not of unit length or a
+    // corner is not finite, so that no cell near it is proven).
+    struct Triangle {
+        float lo[3], hi[3], corner[3], n[3];
+    };
+    void DescribeTriangles()
+    {
+        const std::vector<CORVAPt>& p = m_reference.m_vPoints;
+        const int64_t count = static_cast<int64_t>(m_reference.m_vTriangles.size());
+        m_triangles.resize(static_cast<size_t>(count));
+#pragma omp parallel for schedule(static)
+        for (int64_t t = 0; t < count; ++t) {
+            const CORVAMeshTri& tri = m_reference.m_vTriangles[static_cast<size_t>(t)];
+            const CORVAPt* corner[3] = {&p[tri.i0], &p[tri.i1], &p[tri.i2]};
+            Triangle& out = m_triangles[static_cast<size_t>(t)];
+            bool finite = true;
+            for (int a = 0; a < 3; ++a) {
+                out.lo[a] = HUGE_VALF;
+                out.hi[a] = -HUGE_VALF;
+                for (const CORVAPt* c : corner) {
+                    const float x = (&c->x)[a];
+                    finite = finite && std::isfinite(x);
+                    out.lo[a] = std::min(out.lo[a], x);
+                    out.hi[a] = std::max(out.hi[a], x);
+                }
+                out.corner[a] = (&corner[0]->x)[a];
+            }
+            m_reference.ComputeTriangleNormalAt(static_cast<int>(t), out.n);
+            const double n2 = double(out.n[0]) * out.n[0] + double(out.n[1]) * out.n[1] + double(out.n[2]) * out.n[2];
+            if (!finite || !(std::fabs(n2 - 1.0) < 1e-4))
+                for (int a = 0; a < 3; ++a) {
+                    out.lo[a] = -HUGE_VALF;
+                    out.hi[a] = HUGE_VALF;
+                    out.n[a] = NAN;
+                }
+        }
     }
 
     const CObjTriMesh& m_reference;
@@ -300,6 +329,7 @@ private:
     double m_height = 0.0;
     std::vector<uint8_t> m_verdicts;
     std::vector<size_t> m_pending;
+    std::vector<Triangle> m_triangles;
 };
 
 }   // namespace

@@ -133,6 +133,7 @@ public:
                     hi[a] = std::max(hi[a], x);
                 }
         m_height = CTovak_SmoothShape::OnReferenceDistance * 1.01 + 1e-4 + 1e-5 * largest;
+        m_largest = largest;
         if (!(std::isfinite(largest) && m_cell > 0.0f))
             return;
         // Cells of the grid's size over both meshes (the mesh reaches beyond
@@ -222,7 +223,27 @@ private:
         double shift2 = 0.0;
         for (int a = 0; a < 3; ++a)
             shift2 += (centre[a] - centreF[a]) * (centre[a] - centreF[a]);
-        const double reach = (double(distance) + std::sqrt(3.0) * half + std::sqrt(shift2)) * (1.0 + 1e-4) + 1e-6;
+        // The distance from one triangle is convex, so that its largest over
+        // the box is at a corner: far tighter than the centre's distance
+        // and the half diagonal where the triangle lies below the box. The
+        // corners in single precision stand off the box by their rounding,
+        // which the distance follows at most one to one.
+        const std::vector<CORVAPt>& p = m_reference.m_vPoints;
+        double corners = 0.0;
+        for (int c = 0; c < 8; ++c) {
+            float corner[3], cs = 0.0f, ct = 0.0f;
+            int code = 0;
+            for (int a = 0; a < 3; ++a)
+                corner[a] = static_cast<float>(centre[a] + ((c >> a) & 1 ? half : -half));
+            corners = std::max(corners,
+                               double(m_math.SquaredDistancePointTriangle(corner, &p[nearest->i0].x, &p[nearest->i1].x,
+                                                                          &p[nearest->i2].x, &cs, &ct, &code)));
+        }
+        const double rounding = 1e-6 * (1.0 + m_largest);
+        const double reach = std::min(double(distance) + std::sqrt(3.0) * half + std::sqrt(shift2),
+                                      std::sqrt(corners) + rounding) *
+                                 (1.0 + 1e-4) +
+                             1e-6;
         if (!(reach < 0.999 * double(m_searchDistance)))
             return false;
         int lo[3], hi[3];
@@ -327,6 +348,8 @@ private:
     double m_origin[3] = {0.0, 0.0, 0.0};
     int m_dims[3] = {0, 0, 0};
     double m_height = 0.0;
+    double m_largest = 0.0;
+    CORVAMathCore m_math;
     std::vector<uint8_t> m_verdicts;
     std::vector<size_t> m_pending;
     std::vector<Triangle> m_triangles;

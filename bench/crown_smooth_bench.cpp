@@ -12,6 +12,7 @@
 // Usage: crown_smooth_bench [rounds (default 3)]
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
         std::printf("crown M = %d, P = %d: %d triangles, %d vertices\n", c.meridians, c.rings, crown.GetNumTriangles(),
                     crown.GetNumPoints());
         std::vector<double> ours, peer, ratios;
+        uint64_t fingerprint = 0;
         for (int r = 0; r < rounds; ++r) {
             {
                 CObjTriMesh mesh = crown;
@@ -97,6 +99,14 @@ int main(int argc, char** argv)
                 const auto start = Clock::now();
                 smoother.SmoothOneRing(mesh, &reference, Limit, Iterations, out);
                 ours.push_back(Seconds(start));
+                // Every round gives the same mesh; the figure compares thread
+                // counts and changes.
+                const uint64_t print =
+                    orvena::bench::MeshFingerprint::Of(out, orvena::bench::MeshFingerprint::AllPointValues |
+                                                                orvena::bench::MeshFingerprint::TriangleNormal);
+                if (r > 0 && print != fingerprint)
+                    std::printf("  result fingerprint differs in round %d\n", r);
+                fingerprint = print;
             }
 #ifdef ORVENA_HAVE_CGAL
             {
@@ -110,7 +120,8 @@ int main(int argc, char** argv)
             ratios.push_back(ours.back() / peer.back());
 #endif
         }
-        std::printf("  SmoothOneRing (5 iterations, reference)   median %8.4f s\n", Median(ours));
+        std::printf("  SmoothOneRing (5 iterations, reference)   median %8.4f s, result fingerprint %016llx\n",
+                    Median(ours), static_cast<unsigned long long>(fingerprint));
         char line[200];
         if (!peer.empty()) {
             std::printf("  CGAL angle_and_area_smoothing (5, angle)  median %8.4f s\n", Median(peer));

@@ -90,14 +90,31 @@ private:
     static const float* SeenPosition(int v, int moving, const std::vector<float>& current,
                                      const std::vector<float>& next);
     void ReportProgress(int64_t visits, int64_t total);
+    // The move checks on the triangles around the vertex (`triangles`, filled
+    // by MoveAllowedWith); they read and write nothing else, so that several
+    // threads may run them at once, each with its own list.
+    int FlipFreeAmong(const CObjTriMesh& mesh, int vertex, const float* position, const std::vector<float>& current,
+                      const std::vector<float>& next, const std::vector<CORVAMeshTri*>& triangles) const;
+    int AnglesAllowedAmong(int vertex, const float* position, const std::vector<float>& current,
+                           const std::vector<float>& next, const std::vector<CORVAMeshTri*>& triangles) const;
+    int MoveAllowedWith(const CObjTriMesh& mesh, int vertex, const float* position, const std::vector<float>& current,
+                        const std::vector<float>& next, std::vector<CORVAMeshTri*>& triangles) const;
     // ClassifyAgainstReference on the reference's existing grid; reads only,
-    // so that several threads may call it at once.
-    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference) const;
+    // so that several threads may call it at once. hint: a reference
+    // triangle near the point or -1, replaced by the triangle found; the
+    // result does not depend on it. The foot is written only when the
+    // point lies behind the reference (else it may be left as it was).
+    int ClassifyInGrid(const float* point, float* foot, float searchDistance, const CObjTriMesh& reference,
+                       int32_t* hint) const;
     // The candidate of free vertex i from the current positions; false when
-    // the vertex keeps its position (no reference triangle near).
+    // the vertex keeps its position (no reference triangle near). hint: as
+    // ClassifyInGrid's.
     bool ComputeCandidate(const CObjTriMesh& mesh, int i, const std::vector<int32_t>& ringStarts,
                           const std::vector<int32_t>& rings, const std::vector<float>& current, double limit,
-                          const CObjTriMesh* reference, float searchDistance, float* candidate) const;
+                          const CObjTriMesh* reference, float searchDistance, float* candidate, int32_t* hint) const;
+    // The reference's part of the candidate: false when no reference
+    // triangle is near; a candidate behind the reference goes onto its foot.
+    bool KeepInFront(float* candidate, const CObjTriMesh& reference, float searchDistance, int32_t* hint) const;
 
     // Triangles around the vertex being checked; emptied before every use.
     std::vector<CORVAMeshTri*> m_vTriangles;

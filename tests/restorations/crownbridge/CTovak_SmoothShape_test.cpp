@@ -6,8 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "platform/CQRXSmoothingDlg.h"
 #include "restorations/crownbridge/CrownSmoothCommands.h"
 #include "scanners/ScannerCommandTest.h"
@@ -151,6 +153,99 @@ TEST_F(SmoothShapeTest, OneAndSixteenThreadsSmoothAlike)
     omp_set_num_threads(before);
     EXPECT_EQ(results[0], results[1]);
     EXPECT_NE(results[0], Positions(sphere));
+}
+
+// The smoothing one vertex after the other with a search per point, as the
+// smoothing is defined, on the reference grid SmoothOneRing built (the same
+// grid keeps the same one of equally near triangles).
+std::vector<float> SmoothVertexByVertex(CTovak_SmoothShape& smoother, CObjTriMesh& mesh, const CObjTriMesh& reference,
+                                        float limit, int iterations)
+{
+    const CORVAMathCore math;
+    const int n = mesh.GetNumPoints();
+    mesh.RebuildMeshEdges();
+    mesh.ComputeBoundingBox();
+    const float reach = CTovak_SmoothShape::GetUnionBoxDiagonal(mesh, const_cast<CObjTriMesh&>(reference));
+    const CORVAMeshGrid& grid = *reference.m_pMeshGrid;
+    const std::vector<CORVAPt>& r = reference.m_vPoints;
+    // 0 none near, 1 in front, 2 on, 3 behind (foot written).
+    auto classify = [&](const float* point, float* foot) {
+        float u = 0.0f, v = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* tri = grid.FindNearestTriangle(point, reach, u, v, distance, location, false);
+        if (!tri)
+            return 0;
+        math.PointFromBarycentric(&r[tri->i0].x, &r[tri->i1].x, &r[tri->i2].x, u, v, foot);
+        const double d[3] = {double(point[0]) - foot[0], double(point[1]) - foot[1], double(point[2]) - foot[2]};
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 0.0001)
+            return 2;
+        float normal[3];
+        reference.ComputeTriangleNormalAt(reference.GetTriangleIndex(tri), normal);
+        return d[0] * normal[0] + d[1] * normal[1] + d[2] * normal[2] < 0.0 ? 3 : 1;
+    };
+    std::vector<int> fixed(n, 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            int slot = 0;
+            if (!mesh.GetEdgeNeighbour(&tri, k, slot))
+                fixed[tri.Corner(k)] = fixed[tri.Corner((k + 1) % 3)] = 1;
+        }
+    std::vector<float> current = Positions(mesh), next(current.size());
+    for (int i = 0; i < n; ++i) {
+        float foot[3];
+        if (!fixed[i] && classify(&current[3 * i], foot) != 1)
+            fixed[i] = 1;
+    }
+    std::vector<CORVAPt*> ring;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (int i = 0; i < n; ++i) {
+            std::copy_n(&current[3 * i], 3, &next[3 * i]);
+            ring.clear();
+            if (fixed[i] || mesh.GetMeshEdges()->GetNeighbourVertices(i, ring) == 0 || ring.empty())
+                continue;
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (const CORVAPt* q : ring)
+                for (int a = 0; a < 3; ++a)
+                    sum[a] += current[3 * (q - mesh.m_vPoints.data()) + a];
+            const CORVAPt& o = mesh.m_vPoints[i];
+            const double d[3] = {sum[0] / ring.size() - o.x, sum[1] / ring.size() - o.y, sum[2] / ring.size() - o.z};
+            const double scale = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > double(limit) * limit ? limit : 1.0;
+            float candidate[3] = {static_cast<float>(o.x + scale * d[0]), static_cast<float>(o.y + scale * d[1]),
+                                  static_cast<float>(o.z + scale * d[2])};
+            float foot[3];
+            const int side = classify(candidate, foot);
+            if (side == 0)
+                continue;
+            if (side == 3)
+                std::copy_n(foot, 3, candidate);
+            if (smoother.IsMoveAllowed(mesh, i, candidate, current, next) == 0)
+                std::copy_n(candidate, 3, &next[3 * i]);
+        }
+        current.swap(next);
+    }
+    return current;
+}
+
+// Searches left out where a whole cell of space is proven in front of the
+// reference, and move checks made on all threads ahead of the ordered
+// pass, give the positions of the smoothing vertex by vertex: a sphere
+// partly behind its reference (vertices fixed, candidates laid on it),
+// partly just in front, and with a limit that lets some moves fold.
+TEST_F(SmoothShapeTest, SmoothsAsVertexByVertex)
+{
+    struct Row {
+        float radius, noise, limit;
+    };
+    for (const Row& row : {Row{5.0f, 0.15f, 0.3f}, Row{4.95f, 0.3f, 1.0f}, Row{6.0f, 0.4f, 1.0f}}) {
+        const CObjTriMesh sphere = MakeNoisySphere(30, 40, row.radius, row.noise);
+        CObjTriMesh mesh = sphere;
+        CObjTriMesh reference = MakeIcosphere(3, 4.9f);
+        CObjTriMesh out;
+        ASSERT_EQ(smoother.SmoothOneRing(mesh, &reference, row.limit, 4, out), 0);
+        CObjTriMesh plain = sphere;
+        EXPECT_EQ(Positions(out), SmoothVertexByVertex(smoother, plain, reference, row.limit, 4)) << row.radius;
+        EXPECT_NE(Positions(out), Positions(sphere));
+    }
 }
 
 TEST_F(SmoothShapeTest, ClassifiesAgainstTheReference)

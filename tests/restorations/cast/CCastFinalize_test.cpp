@@ -8,9 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "objects/CORVADataStructure.h"
 #include "objects/CObjTriMesh.h"
@@ -233,6 +236,31 @@ TEST(CCastFinalizeMerge, MeshPathGivesOneSolidOfTheUnionVolumeAndLeavesTheRemova
             EXPECT_NEAR(orvena::test::SignedVolume(*dynamic_cast<CObjTriMesh*>(o)), firstVolume, 1e-3 * firstVolume);
         }
     EXPECT_EQ(finals, 2);
+}
+
+// "Export Object" finds the merged construction, not the locked copies, and
+// writes it as a binary STL (its reduced copy).
+TEST(CCastFinalizeMerge, ExportObjectWritesTheMergedConstruction)
+{
+    Construction c;
+    CCastFinalize().MergeElements(c.jaw, c.add, c.remove);
+    CObjTriMesh* merged = c.Final();
+    ASSERT_NE(merged, nullptr);
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("orvena-final-construction-" + std::to_string(::getpid()) + ".stl");
+    std::filesystem::remove(path);
+    c.td.services.ui.ExpectSaveFile(path);
+    c.td.doc.OnExportObject();
+    EXPECT_TRUE(c.td.services.ui.FileDialogsDone());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const uintmax_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 84u);
+    EXPECT_EQ((size - 84u) % 50u, 0u);
+    const uintmax_t written = (size - 84u) / 50u;
+    EXPECT_GT(written, 100u);
+    EXPECT_LE(written, static_cast<uintmax_t>(merged->GetNumTriangles()));
+    EXPECT_EQ(c.td.doc.m_Order.m_nState, 3);
+    std::filesystem::remove(path);
 }
 
 TEST(CCastFinalizeMerge, SeparateBringsTheElementsBackUnlockedAndOneUndoRestoresTheMerge)
